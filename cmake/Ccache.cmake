@@ -1,0 +1,7 @@
+# Use ccache when the machine has it; the sloppiness lets precompiled headers hit the cache.
+find_program(KORVAN_CCACHE ccache)
+if(KORVAN_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${KORVAN_CCACHE})
+endif()

@@ -1,0 +1,179 @@
+#include "core/api/api_client.h"
+
+#include "core/async/abort_scope.h"
+
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+QString detailOrBody(const QByteArray &body)
+{
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.startsWith('{')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(trimmed);
+        if (doc.isObject()) {
+            const QJsonValue detail = doc.object().value(QStringLiteral("detail"));
+            if (detail.isString() && !detail.toString().trimmed().isEmpty())
+                return detail.toString().trimmed();
+        }
+    }
+    return QString::fromUtf8(trimmed);
+}
+
+QJsonValue decodeJson(const QByteArray &body)
+{
+    if (body.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    // Wrapping lets scalars ("ok", 12) decode too.
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        throw DecodeException(QStringLiteral("FormatException: respuesta no es JSON válido (%1)")
+                                  .arg(error.error != QJsonParseError::NoError ? error.errorString()
+                                                                               : QStringLiteral("varios valores")));
+    return doc.array().at(0);
+}
+
+ApiClient::ApiClient(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId)
+    : m_baseUrl(std::move(baseUrl)), m_getToken(std::move(getToken)), m_getOrgId(std::move(getOrgId))
+{
+}
+
+QUrl ApiClient::urlUnderApiAuth(const QString &path, const url_rules::QueryItems &query) const
+{
+    return url_rules::withEncodedQuery(url_rules::joinUnderApiAuth(m_baseUrl, path),
+                                       url_rules::encodeQueryPercent(query));
+}
+
+QUrl ApiClient::urlPlain(const QString &path, const url_rules::QueryItems &query) const
+{
+    return url_rules::withEncodedQuery(url_rules::joinPlain(m_baseUrl, path), url_rules::encodeQueryPercent(query));
+}
+
+QUrl ApiClient::urlResolved(const QString &path, const url_rules::QueryItems &query) const
+{
+    return url_rules::withEncodedQuery(url_rules::resolve(m_baseUrl, path), url_rules::encodeQueryPercent(query));
+}
+
+RawHeaders ApiClient::buildHeaders(const QString &token, const QString &orgId, bool json)
+{
+    RawHeaders h;
+    if (json)
+        h.emplaceBack("Content-Type", "application/json");
+    if (!token.trimmed().isEmpty())
+        h.emplaceBack("Authorization", "Bearer " + token.trimmed().toUtf8());
+    if (!orgId.trimmed().isEmpty())
+        h.emplaceBack("X-Organization-Id", orgId.trimmed().toUtf8());
+    return h;
+}
+
+QCoro::Task<RawHeaders> ApiClient::headersNow(bool json) const
+{
+    const QString token = m_getToken ? co_await m_getToken() : QString();
+    const QString orgId = m_getOrgId ? m_getOrgId() : QString();
+    co_return buildHeaders(token, orgId, json);
+}
+
+QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                          CallOptions options)
+{
+    const auto scope = AbortScope::current();
+    HttpRequest req;
+    req.method = std::move(method);
+    req.url = std::move(url);
+    req.body = std::move(body);
+    req.deadline = options.deadline;
+    req.timeoutMessage = options.timeoutMessage;
+    req.headers = co_await headersNow(true);
+    co_return co_await sendHttpInScope(scope, std::move(req));
+}
+
+QString ApiClient::statusMessage(int status, const QByteArray &body) const
+{
+    const QString detail = detailOrBody(body);
+    if (detail.isEmpty())
+        return QStringLiteral("Error del servidor (%1)").arg(status);
+    return QStringLiteral("Error del servidor (%1): %2").arg(status).arg(detail);
+}
+
+void ApiClient::throwIfFailed(const HttpResponse &response) const
+{
+    if (!response.isSuccess())
+        throw ApiException(response.status, response.body, statusMessage(response.status, response.body));
+}
+
+QCoro::Task<QJsonValue> ApiClient::getJson(QUrl url, CallOptions options)
+{
+    const HttpResponse r = co_await send("GET", std::move(url), std::nullopt, std::move(options));
+    throwIfFailed(r);
+    co_return decodeJson(r.body);
+}
+
+QCoro::Task<QJsonValue> ApiClient::sendJson(QByteArray method, QUrl url, QByteArray body, CallOptions options)
+{
+    const HttpResponse r = co_await send(std::move(method), std::move(url), std::move(body), std::move(options));
+    throwIfFailed(r);
+    co_return decodeJson(r.body);
+}
+
+QCoro::Task<QJsonValue> ApiClient::sendJson(QByteArray method, QUrl url, const OrderedJsonObject &body,
+                                            CallOptions options)
+{
+    return sendJson(std::move(method), std::move(url), body.toJson(), std::move(options));
+}
+
+QCoro::Task<QJsonValue> ApiClient::uploadMultipart(QUrl url, QList<MultipartField> fields,
+                                                   QList<MultipartFile> files, CallOptions options)
+{
+    const auto scope = AbortScope::current();
+    HttpRequest req;
+    req.method = "POST";
+    req.url = std::move(url);
+    req.deadline = options.deadline;
+    req.timeoutMessage = options.timeoutMessage;
+    req.headers = co_await headersNow(false);
+
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &f : fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(f.name));
+        part.setBody(f.value.toUtf8());
+        multi->append(part);
+    }
+    for (const auto &f : files) {
+        QHttpPart part;
+        QString safeName = f.fileName;
+        safeName.replace(QLatin1Char('"'), QLatin1Char('_'));
+        safeName.remove(QLatin1Char('\r'));
+        safeName.remove(QLatin1Char('\n'));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(f.field, safeName));
+        part.setHeader(QNetworkRequest::ContentTypeHeader,
+                       f.contentType.isEmpty() ? QByteArray("application/octet-stream") : f.contentType);
+        part.setBody(f.bytes);
+        multi->append(part);
+    }
+    req.multipart = multi;
+    const HttpResponse r = co_await sendHttpInScope(scope, std::move(req));
+    throwIfFailed(r);
+    co_return decodeJson(r.body);
+}
+
+QCoro::Task<HttpResponse> ApiClient::download(QUrl url, QIODevice *sink, CallOptions options,
+                                              std::function<void(qint64, qint64)> progress)
+{
+    const auto scope = AbortScope::current();
+    HttpRequest req;
+    req.method = "GET";
+    req.url = std::move(url);
+    req.sink = sink;
+    req.progress = std::move(progress);
+    req.deadline = options.deadline;
+    req.timeoutMessage = options.timeoutMessage;
+    req.headers = co_await headersNow(false);
+    const HttpResponse r = co_await sendHttpInScope(scope, std::move(req));
+    throwIfFailed(r);
+    co_return r;
+}

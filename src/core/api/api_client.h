@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/api/http.h"
+#include "core/api/ordered_json.h"
+#include "core/api/url_rules.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+
+class QIODevice;
+
+// Returns the current access token (empty when there is none). Asked before
+// every request: clients never keep a token.
+using TokenProvider = std::function<QCoro::Task<QString>()>;
+// Returns the current organisation id (empty when there is none).
+using OrgIdProvider = std::function<QString()>;
+
+// The service answered with a status outside 2xx.
+class ApiException : public AppException
+{
+public:
+    ApiException(int statusCode, QByteArray body, QString message)
+        : AppException(std::move(message)), m_statusCode(statusCode), m_body(std::move(body)) {}
+    int statusCode() const { return m_statusCode; }
+    const QByteArray &body() const { return m_body; }
+
+private:
+    int m_statusCode;
+    QByteArray m_body;
+};
+
+// The answer was not the JSON the client expected.
+class DecodeException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// The `detail` of a JSON error body when it is a text, else the body itself
+// (trimmed, UTF-8). Used for status errors.
+QString detailOrBody(const QByteArray &body);
+
+// Decodes a body as UTF-8 JSON (object, list or scalar); throws DecodeException.
+QJsonValue decodeJson(const QByteArray &body);
+
+struct MultipartField
+{
+    QString name;
+    QString value;
+};
+
+struct MultipartFile
+{
+    QString field;
+    QString fileName;
+    QByteArray contentType;
+    QByteArray bytes;
+};
+
+struct CallOptions
+{
+    std::chrono::milliseconds deadline{60000};
+    QString timeoutMessage = QStringLiteral("El servidor tardó demasiado en responder. Intentá de nuevo.");
+};
+
+// The base of every module's API client: base URL plus the two providers,
+// the common headers, status → ApiException, JSON decoding, multipart upload
+// and streamed download. Module clients keep their paths and messages.
+class ApiClient
+{
+public:
+    ApiClient(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId);
+    virtual ~ApiClient() = default;
+
+    const QString &baseUrl() const { return m_baseUrl; }
+
+    // URL rules (see url_rules).
+    QUrl urlUnderApiAuth(const QString &path, const url_rules::QueryItems &query = {}) const;
+    QUrl urlPlain(const QString &path, const url_rules::QueryItems &query = {}) const;
+    QUrl urlResolved(const QString &path, const url_rules::QueryItems &query = {}) const;
+
+    // Content-Type, Authorization and X-Organization-Id (the last two only when non-empty).
+    static RawHeaders buildHeaders(const QString &token, const QString &orgId, bool json = true);
+
+    // Sends with the common headers and returns the answer whatever its status.
+    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, std::optional<QByteArray> body = std::nullopt,
+                                   CallOptions options = {});
+
+    // As send(), then a non-2xx status throws ApiException (message from
+    // `statusMessage`) and a 2xx body is decoded as JSON (an empty body is null).
+    QCoro::Task<QJsonValue> getJson(QUrl url, CallOptions options = {});
+    QCoro::Task<QJsonValue> sendJson(QByteArray method, QUrl url, QByteArray body, CallOptions options = {});
+    QCoro::Task<QJsonValue> sendJson(QByteArray method, QUrl url, const OrderedJsonObject &body,
+                                     CallOptions options = {});
+
+    QCoro::Task<QJsonValue> uploadMultipart(QUrl url, QList<MultipartField> fields, QList<MultipartFile> files,
+                                            CallOptions options = {});
+
+    // Streams a 2xx body into `sink`; returns the answer's headers and status.
+    QCoro::Task<HttpResponse> download(QUrl url, QIODevice *sink, CallOptions options = {},
+                                       std::function<void(qint64, qint64)> progress = {});
+
+    // The message of an ApiException; module clients override it to word their own.
+    virtual QString statusMessage(int status, const QByteArray &body) const;
+
+    void throwIfFailed(const HttpResponse &response) const;
+
+private:
+    QCoro::Task<RawHeaders> headersNow(bool json) const;
+
+    QString m_baseUrl;
+    TokenProvider m_getToken;
+    OrgIdProvider m_getOrgId;
+};

@@ -1,0 +1,149 @@
+#include "core/api/http.h"
+
+#include "core/api/url_rules.h"
+#include "core/async/abort_scope.h"
+
+#include <QCoreApplication>
+#include <QHttpMultiPart>
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QScopedPointer>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+QNetworkAccessManager &networkManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setAutoDeleteReplies(false);
+        manager->setTransferTimeout(0);
+    }
+    return *manager;
+}
+
+namespace {
+
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
+{
+    // Captured before the first suspension, while the caller's scope is current.
+    const std::shared_ptr<AbortScope> scope = AbortScope::current();
+    std::unique_ptr<QHttpMultiPart> multipart(request.multipart);
+
+    if (!url_rules::isAllowedServiceUrl(request.url))
+        throw InsecureUrlException(
+            QStringLiteral("La dirección del servicio no es segura o no es válida (se requiere https)."));
+
+    QNetworkRequest req(request.url);
+    for (const auto &[k, v] : request.headers)
+        req.setRawHeader(k, v);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    QNetworkAccessManager &nam = networkManager();
+    std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
+    if (multipart) {
+        reply.reset(nam.sendCustomRequest(req, request.method, multipart.get()));
+        multipart.release()->setParent(reply.get());
+    } else if (request.body) {
+        reply.reset(nam.sendCustomRequest(req, request.method, *request.body));
+    } else {
+        reply.reset(nam.sendCustomRequest(req, request.method));
+    }
+
+    QNetworkReply *r = reply.get();
+    // Deleted later: the coroutine may finish inside this timer's own signal.
+    bool timedOut = false;
+    std::unique_ptr<QTimer, QScopedPointerDeleteLater> deadline(new QTimer);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline.get(), &QTimer::timeout, r, [&timedOut, r] {
+        timedOut = true;
+        r->abort();
+    });
+    deadline->start(request.deadline);
+
+    if (scope) {
+        QPointer<QNetworkReply> weak(r);
+        scope->onAbort([weak] {
+            if (weak && weak->isRunning())
+                weak->abort();
+        });
+    }
+
+    QByteArray body;
+    bool streaming = false;
+    if (request.sink || request.progress) {
+        QObject::connect(r, &QNetworkReply::readyRead, r, [&, r] {
+            const int status = statusOf(r);
+            if (request.sink && status >= 200 && status < 300) {
+                streaming = true;
+                request.sink->write(r->readAll());
+            } else {
+                body += r->readAll();
+            }
+        });
+        if (request.progress)
+            QObject::connect(r, &QNetworkReply::downloadProgress, r,
+                             [&request](qint64 rec, qint64 total) { request.progress(rec, total); });
+    }
+
+    if (!r->isFinished())
+        co_await r;
+    deadline->stop();
+    QObject::disconnect(r, &QNetworkReply::readyRead, nullptr, nullptr);
+    QObject::disconnect(r, &QNetworkReply::downloadProgress, nullptr, nullptr);
+
+    if (timedOut)
+        throw TimeoutException(request.timeoutMessage);
+    if (scope && scope->aborted())
+        throw AppException(QStringLiteral("Solicitud cancelada."));
+
+    HttpResponse response;
+    response.status = statusOf(r);
+    if (response.status == 0) {
+        throw NetworkException(r->error(), r->errorString());
+    }
+    if (request.sink && response.isSuccess()) {
+        streaming = true;
+        request.sink->write(r->readAll());
+    } else {
+        body += r->readAll();
+    }
+    // A transfer that broke off after the status line is no answer either.
+    const auto err = r->error();
+    if (err == QNetworkReply::RemoteHostClosedError || err == QNetworkReply::NetworkSessionFailedError
+        || err == QNetworkReply::TemporaryNetworkFailureError || err == QNetworkReply::UnknownNetworkError)
+        throw NetworkException(err, r->errorString());
+    Q_UNUSED(streaming);
+
+    response.body = body;
+    for (const auto &pair : r->rawHeaderPairs())
+        response.headers.append(pair);
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> sendHttpInScope(const std::shared_ptr<AbortScope> &scope, HttpRequest request)
+{
+    if (!scope)
+        return sendHttp(std::move(request));
+    AbortScope::Push push(scope);
+    return sendHttp(std::move(request));
+}

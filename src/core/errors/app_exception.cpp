@@ -1,0 +1,23 @@
+#include "core/errors/app_exception.h"
+
+const char *AppException::what() const noexcept
+{
+    if (m_what.isEmpty())
+        m_what = toString().toUtf8();
+    return m_what.constData();
+}
+
+QString describeException(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Error desconocido");
+    }
+}

@@ -1,0 +1,2 @@
+// Placeholder until the friendly-message rules land.
+#include "core/errors/mensaje_error_amigable.h"

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <exception>
+#include <optional>
+
+// Default sentence for an empty error.
+inline const QString kMensajeErrorVacio = QStringLiteral("Ocurrió un error. Intentá de nuevo.");
+
+// Turns an error's text into one short Spanish sentence for the user.
+QString mensajeErrorAmigable(const QString &errorText, const QString &vacio = kMensajeErrorVacio);
+// The same for a caught exception (typed failures are recognised first).
+QString mensajeErrorAmigable(const std::exception_ptr &error, const QString &vacio = kMensajeErrorVacio);
+
+// The message of a JSON error body of the service (`detail`, validation list, `message`).
+std::optional<QString> mensajeDesdeCuerpoFastapi(const QString &body);
+// The message of a `detail` value.
+std::optional<QString> mensajeDesdeDetailFastapi(const QJsonValue &detail);

@@ -1,0 +1,2 @@
+// Placeholder until the local stores land.
+#include "services/storage/storage_service.h"
