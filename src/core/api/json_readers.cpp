@@ -61,14 +61,6 @@ std::optional<QString> string(const QJsonValue &v)
     return v.toString();
 }
 
-bool isIntegerLiteral(const QJsonValue &v)
-{
-    if (!v.isDouble())
-        return false;
-    const int type = v.toVariant().typeId();
-    return type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::ULongLong;
-}
-
 std::optional<qint64> integer(const QJsonValue &v)
 {
     if (v.isDouble()) {

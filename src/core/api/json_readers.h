@@ -22,8 +22,6 @@ std::optional<QString> trimmedText(const QJsonValue &v);
 // A JSON string only; anything else gives none.
 std::optional<QString> string(const QJsonValue &v);
 
-// True only when the value was written as a whole number (12, not 12.0).
-bool isIntegerLiteral(const QJsonValue &v);
 // A whole number, or a text that parses as one after trimming.
 std::optional<qint64> integer(const QJsonValue &v);
 // A number, or a text that parses as one (C locale) after trimming.

@@ -1,0 +1,291 @@
+#include "core/api/api_client.h"
+#include "core/api/json_readers.h"
+#include "core/api/ordered_json.h"
+#include "core/api/url_rules.h"
+#include "core/async/async.h"
+#include "fake_service.h"
+#include "task_runner.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace test_support;
+
+class TstApiClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void jsonReaders_data();
+    void jsonReaders();
+    void orderedWriterKeepsOrderAndEscapes();
+    void joinUnderApiAuth_data();
+    void joinUnderApiAuth();
+    void resolveKeepsOnlyOrigin();
+    void encodingRules();
+    void allowedServiceUrls_data();
+    void allowedServiceUrls();
+
+    void sendsCommonHeadersOnlyWhenPresent();
+    void inputSegmentCannotChangePath();
+    void statusBecomesApiExceptionWithDetail();
+    void nonJsonAnswerIsDecodeError();
+    void deadlineGivesTimeoutMessage();
+    void outerTimeoutAbortsRequest();
+    void refusedConnectionIsNetworkError();
+    void insecureBaseIsRefusedBeforeSending();
+    void multipartUpload();
+    void downloadStreamsIntoSink();
+
+private:
+    ApiClient client(const QString &base, QString token = QStringLiteral("tok"), QString org = QStringLiteral("12"))
+    {
+        return ApiClient(
+            base, [token]() -> QCoro::Task<QString> { co_return token; }, [org] { return org; });
+    }
+};
+
+void TstApiClient::jsonReaders_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("integer"); // -1: none
+    QTest::addColumn<bool>("isTrue");
+    QTest::newRow("string") << QByteArray("\"abc\"") << "abc" << qint64(-1) << false;
+    QTest::newRow("integer text") << QByteArray("\" 15 \"") << " 15 " << qint64(15) << false;
+    QTest::newRow("whole number") << QByteArray("12") << "12" << qint64(12) << false;
+    QTest::newRow("whole double") << QByteArray("12.0") << "12" << qint64(12) << false;
+    QTest::newRow("fraction") << QByteArray("12.5") << "12.5" << qint64(-1) << false;
+    QTest::newRow("true") << QByteArray("true") << "true" << qint64(-1) << true;
+    QTest::newRow("text true is not true") << QByteArray("\"true\"") << "true" << qint64(-1) << false;
+    QTest::newRow("null") << QByteArray("null") << "" << qint64(-1) << false;
+}
+
+void TstApiClient::jsonReaders()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, text);
+    QFETCH(qint64, integer);
+    QFETCH(bool, isTrue);
+    const QJsonValue v = decodeJson(value);
+    QCOMPARE(json::text(v), text);
+    QCOMPARE(json::integer(v).value_or(-1), integer);
+    QCOMPARE(json::isTrue(v), isTrue);
+}
+
+void TstApiClient::orderedWriterKeepsOrderAndEscapes()
+{
+    OrderedJsonObject body{{"zeta", 1}, {"alfa", "a\"b\\\n"}, {"ñandú", true}};
+    body.insert("lista", OrderedJsonArray{1.5, nullptr, OrderedJsonObject{{"b", 2}, {"a", 1}}});
+    body.insert("zeta", 3); // replaced in place
+    QCOMPARE(body.toJson(),
+             QByteArray("{\"zeta\":3,\"alfa\":\"a\\\"b\\\\\\n\",\"ñandú\":true,\"lista\":[1.5,null,{\"b\":2,\"a\":1}]}"));
+    // What we write must read back as the same document.
+    QVERIFY(QJsonDocument::fromJson(body.toJson()).isObject());
+}
+
+void TstApiClient::joinUnderApiAuth_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("origin") << "https://x.pe" << "/api/auth/clientes/" << "https://x.pe/api/auth/clientes/";
+    QTest::newRow("base already under prefix") << "https://x.pe/api/auth/" << "/api/auth/clientes/"
+                                               << "https://x.pe/api/auth/clientes/";
+    QTest::newRow("path without prefix") << "https://x.pe" << "/clientes" << "https://x.pe/api/auth/clientes";
+    QTest::newRow("both without") << " https://x.pe/api/auth " << "clientes" << "https://x.pe/api/auth/clientes";
+    QTest::newRow("lookalike prefix is not the prefix") << "https://x.pe" << "/api/authors"
+                                                        << "https://x.pe/api/auth/api/authors";
+}
+
+void TstApiClient::joinUnderApiAuth()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, path);
+    QFETCH(QString, url);
+    QCOMPARE(url_rules::joinUnderApiAuth(base, path).toString(), url);
+}
+
+void TstApiClient::resolveKeepsOnlyOrigin()
+{
+    QCOMPARE(url_rules::resolve(QStringLiteral("https://x.pe/base/path/"), QStringLiteral("/api/auth/login")).toString(),
+             QStringLiteral("https://x.pe/api/auth/login"));
+    QCOMPARE(url_rules::resolve(QStringLiteral("http://127.0.0.1:8080/v1"), QStringLiteral("/api/auth/me")).toString(),
+             QStringLiteral("http://127.0.0.1:8080/api/auth/me"));
+}
+
+void TstApiClient::encodingRules()
+{
+    QCOMPARE(url_rules::encodePathSegment(QStringLiteral("20/1 ?#..")), QStringLiteral("20%2F1%20%3F%23.."));
+    const url_rules::QueryItems q{{QStringLiteral("q"), QStringLiteral("a b&c")}, {QStringLiteral("mes"), QStringLiteral("2026-01")}};
+    QCOMPARE(url_rules::encodeQueryPercent(q), QStringLiteral("q=a%20b%26c&mes=2026-01"));
+    QCOMPARE(url_rules::encodeQueryForm(q), QStringLiteral("q=a+b%26c&mes=2026-01"));
+}
+
+void TstApiClient::allowedServiceUrls_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("https") << "https://api.x.pe/api" << true;
+    QTest::newRow("http remote") << "http://api.x.pe" << false;
+    QTest::newRow("http loopback v4") << "http://127.0.0.1:9000" << true;
+    QTest::newRow("http localhost") << "http://localhost:9000" << true;
+    QTest::newRow("http loopback v6") << "http://[::1]:9000" << true;
+    QTest::newRow("http private range") << "http://192.168.1.5" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("no host") << "https:///x" << false;
+}
+
+void TstApiClient::allowedServiceUrls()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(url_rules::isAllowedServiceUrl(QUrl(url)), allowed);
+}
+
+void TstApiClient::sendsCommonHeadersOnlyWhenPresent()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/clientes/", FakeResponse::json(200, "{\"items\":[]}"));
+    auto withAll = client(fake.baseUrl());
+    const QJsonValue v = runTask(withAll.getJson(withAll.urlUnderApiAuth("/api/auth/clientes/")));
+    QVERIFY(v.toObject().value("items").isArray());
+    const FakeRequest first = fake.requests().at(0);
+    QCOMPARE(first.header("content-type"), QByteArray("application/json"));
+    QCOMPARE(first.header("authorization"), QByteArray("Bearer tok"));
+    QCOMPARE(first.header("x-organization-id"), QByteArray("12"));
+
+    auto anonymous = client(fake.baseUrl(), QString(), QStringLiteral("  "));
+    runTask(anonymous.getJson(anonymous.urlUnderApiAuth("/api/auth/clientes/")));
+    const FakeRequest second = fake.requests().at(1);
+    QVERIFY(!second.hasHeader("authorization"));
+    QVERIFY(!second.hasHeader("x-organization-id"));
+}
+
+void TstApiClient::inputSegmentCannotChangePath()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/conductores/dni/..%2F..%2Fadmin%3Fx%3D1", FakeResponse::json(200, "{}"));
+    auto c = client(fake.baseUrl());
+    const QString typed = QStringLiteral("../../admin?x=1");
+    runTask(c.getJson(c.urlUnderApiAuth("/api/auth/conductores/dni/" + url_rules::encodePathSegment(typed))));
+    QCOMPARE(fake.requests().size(), 1);
+    QCOMPARE(fake.requests().at(0).path, QStringLiteral("/api/auth/conductores/dni/..%2F..%2Fadmin%3Fx%3D1"));
+    QVERIFY(fake.requests().at(0).query.isEmpty());
+}
+
+void TstApiClient::statusBecomesApiExceptionWithDetail()
+{
+    FakeService fake;
+    fake.on("POST", "/api/auth/x", FakeResponse::json(409, "{\"detail\":\"  Ya existe  \"}"));
+    fake.on("GET", "/api/auth/y", FakeResponse::text(500, "boom"));
+    auto c = client(fake.baseUrl());
+    const auto e409 = errorAs<ApiException>(
+        runTaskError(c.sendJson("POST", c.urlUnderApiAuth("/x"), OrderedJsonObject{{"a", 1}})));
+    QVERIFY(e409);
+    QCOMPARE(e409->statusCode(), 409);
+    QCOMPARE(e409->message(), QStringLiteral("Error del servidor (409): Ya existe"));
+    QCOMPARE(fake.requests().at(0).body, QByteArray("{\"a\":1}"));
+
+    const auto e500 = errorAs<ApiException>(runTaskError(c.getJson(c.urlUnderApiAuth("/y"))));
+    QVERIFY(e500);
+    QCOMPARE(e500->body(), QByteArray("boom"));
+}
+
+void TstApiClient::nonJsonAnswerIsDecodeError()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/x", FakeResponse::text(200, "<html>proxy</html>"));
+    auto c = client(fake.baseUrl());
+    QVERIFY(errorAs<DecodeException>(runTaskError(c.getJson(c.urlUnderApiAuth("/x")))));
+}
+
+void TstApiClient::deadlineGivesTimeoutMessage()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/lento", FakeResponse::json(200, "{}").after(2000));
+    auto c = client(fake.baseUrl());
+    QElapsedTimer t;
+    t.start();
+    const auto error = runTaskError(
+        c.getJson(c.urlUnderApiAuth("/lento"), CallOptions{50ms, QStringLiteral("La carga se demoró demasiado (timeout).")}));
+    QVERIFY(errorAs<TimeoutException>(error));
+    QCOMPARE(errorMessage(error), QStringLiteral("La carga se demoró demasiado (timeout)."));
+    QVERIFY(t.elapsed() < 1500);
+}
+
+void TstApiClient::outerTimeoutAbortsRequest()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/cuelga", FakeResponse::never());
+    auto c = client(fake.baseUrl());
+    bool sawAbortedReply = false;
+    QObject::connect(&networkManager(), &QNetworkAccessManager::finished, this,
+                     [&](QNetworkReply *r) { sawAbortedReply = r->error() == QNetworkReply::OperationCanceledError; });
+    const auto error = runTaskError(withTimeout([&] { return c.getJson(c.urlUnderApiAuth("/cuelga")); }, 50ms,
+                                                QStringLiteral("La carga de clientes se demoró demasiado (timeout).")));
+    QCOMPARE(errorMessage(error), QStringLiteral("La carga de clientes se demoró demasiado (timeout)."));
+    QTRY_VERIFY_WITH_TIMEOUT(sawAbortedReply, 1000);
+    QObject::disconnect(&networkManager(), &QNetworkAccessManager::finished, this, nullptr);
+}
+
+void TstApiClient::refusedConnectionIsNetworkError()
+{
+    auto c = client(FakeService::refusedBaseUrl());
+    const auto e = errorAs<NetworkException>(runTaskError(c.getJson(c.urlUnderApiAuth("/x"))));
+    QVERIFY(e);
+    QCOMPARE(e->code(), QNetworkReply::ConnectionRefusedError);
+}
+
+void TstApiClient::insecureBaseIsRefusedBeforeSending()
+{
+    auto c = client(QStringLiteral("http://api.example.pe"));
+    QVERIFY(errorAs<InsecureUrlException>(runTaskError(c.getJson(c.urlUnderApiAuth("/x")))));
+}
+
+void TstApiClient::multipartUpload()
+{
+    FakeService fake;
+    fake.on("POST", "/api/auth/adjuntos", FakeResponse::json(201, "{\"data\":{\"id\":5}}"));
+    auto c = client(fake.baseUrl());
+    const QJsonValue v = runTask(c.uploadMultipart(c.urlUnderApiAuth("/adjuntos"), {{"tipo", "guia"}},
+                                                   {{"archivo", "gu\"ia.pdf", "application/pdf", "%PDF-1.4 x"}}));
+    QCOMPARE(v.toObject().value("data").toObject().value("id").toInt(), 5);
+    const FakeRequest r = fake.requests().at(0);
+    QVERIFY(r.header("content-type").startsWith("multipart/form-data; boundary="));
+    QVERIFY(!r.header("content-type").contains("application/json"));
+    QVERIFY(r.body.contains("name=\"tipo\"\r\n\r\nguia"));
+    QVERIFY(r.body.contains("filename=\"gu_ia.pdf\""));
+    QVERIFY(r.body.contains("%PDF-1.4 x"));
+    QCOMPARE(r.header("authorization"), QByteArray("Bearer tok"));
+}
+
+void TstApiClient::downloadStreamsIntoSink()
+{
+    FakeService fake;
+    const QByteArray pdf = QByteArray("%PDF-").append(QByteArray(300000, 'x'));
+    fake.on("GET", "/api/auth/doc.pdf", FakeResponse{200, pdf, {{"Content-Type", "application/pdf"}}});
+    fake.on("GET", "/api/auth/falta.pdf", FakeResponse::json(404, "{\"detail\":\"No existe\"}"));
+    auto c = client(fake.baseUrl());
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    qint64 lastProgress = 0;
+    const HttpResponse r = runTask(c.download(c.urlUnderApiAuth("/doc.pdf"), &sink, {},
+                                              [&](qint64 rec, qint64) { lastProgress = rec; }));
+    QCOMPARE(r.status, 200);
+    QCOMPARE(sink.data(), pdf);
+    QVERIFY(r.body.isEmpty());
+    QCOMPARE(lastProgress, pdf.size());
+
+    QBuffer untouched;
+    untouched.open(QIODevice::WriteOnly);
+    const auto e = errorAs<ApiException>(runTaskError(c.download(c.urlUnderApiAuth("/falta.pdf"), &untouched)));
+    QVERIFY(e);
+    QCOMPARE(e->statusCode(), 404);
+    QVERIFY(untouched.data().isEmpty()); // an error page never lands in the file
+}
+
+QTEST_GUILESS_MAIN(TstApiClient)
+#include "tst_api_client.moc"
