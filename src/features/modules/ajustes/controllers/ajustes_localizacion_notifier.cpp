@@ -1,0 +1,73 @@
+#include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
+
+#include "features/modules/ajustes/services/ajustes_localizacion_service.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace {
+QPointer<AjustesLocalizacionNotifier> &programWide()
+{
+    static QPointer<AjustesLocalizacionNotifier> holder;
+    return holder;
+}
+} // namespace
+
+AjustesLocalizacionNotifier::AjustesLocalizacionNotifier(QObject *parent)
+    : QObject(parent)
+{
+}
+
+const AjustesLocalizacion &AjustesLocalizacionNotifier::data() const
+{
+    if (!m_current)
+        throw std::logic_error("AjustesLocalizacionNotifier: load() no se ha completado.");
+    return *m_current;
+}
+
+QCoro::Task<void> AjustesLocalizacionNotifier::load()
+{
+    QPointer<AjustesLocalizacionNotifier> self(this);
+    AjustesLocalizacion stored = co_await AjustesLocalizacionService::load();
+    if (!self)
+        co_return;
+    if (m_current && *m_current == stored)
+        co_return;
+    m_current = std::move(stored);
+    emit changed();
+}
+
+QCoro::Task<void> AjustesLocalizacionNotifier::apply(AjustesLocalizacion value)
+{
+    QPointer<AjustesLocalizacionNotifier> self(this);
+    co_await AjustesLocalizacionService::save(value);
+    if (!self)
+        co_return;
+    m_current = std::move(value);
+    emit changed();
+}
+
+AjustesLocalizacionNotifier *AjustesLocalizacionNotifier::instance()
+{
+    return programWide().data();
+}
+
+void AjustesLocalizacionNotifier::setInstance(AjustesLocalizacionNotifier *notifier)
+{
+    programWide() = notifier;
+}
+
+void AjustesLocalizacionNotifier::clearInstance(AjustesLocalizacionNotifier *notifier)
+{
+    if (programWide() == notifier)
+        programWide().clear();
+}
+
+QCoro::Task<void> syncLocalizacionFromMeMap(AjustesLocalizacionNotifier &notifier, QJsonObject me)
+{
+    const std::optional<AjustesLocalizacion> value = ajustesLocalizacionFromMe(me);
+    if (!value)
+        co_return;
+    co_await notifier.apply(*value);
+}
