@@ -1,5 +1,8 @@
 #pragma once
 
+// A Qt header first: moc cannot parse <concepts> when it meets it before any Qt header.
+#include <QtGlobal>
+
 #include <coroutine>
 #include <exception>
 #include <memory>

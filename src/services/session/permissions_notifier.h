@@ -1,0 +1,32 @@
+#pragma once
+
+#include "models/user_permissions.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <qcoro/qcorotask.h>
+
+// Holds the signed-in user's rights and tells the screens when they change.
+class PermissionsNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    // `baseUrl` defaults to the build-time service origin.
+    explicit PermissionsNotifier(QString baseUrl = {}, QObject *parent = nullptr);
+
+    const UserPermissions &permissions() const { return m_permissions; }
+    bool canAccessModule(const QString &id) const { return m_permissions.canAccessModule(id); }
+
+    // Reads the profile and replaces the rights; never fails (a failure
+    // leaves the failed-load value, which opens nothing but the free modules).
+    QCoro::Task<void> load();
+    void applyFromMe(const QJsonObject &me);
+
+signals:
+    void changed();
+
+private:
+    QString m_baseUrl;
+    UserPermissions m_permissions;
+    quint64 m_generation = 0;
+};
