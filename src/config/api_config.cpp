@@ -3,6 +3,12 @@
 #include "config/build_config.h"
 
 namespace {
+QString &testBaseUrl()
+{
+    static QString url;
+    return url;
+}
+
 QString orDefault(const char *setting, const char *fallback)
 {
     const QString value = QString::fromUtf8(setting).trimmed();
@@ -10,8 +16,15 @@ QString orDefault(const char *setting, const char *fallback)
 }
 } // namespace
 
+void ApiConfig::setBaseUrlForTests(const QString &baseUrl)
+{
+    testBaseUrl() = baseUrl.trimmed();
+}
+
 QString ApiConfig::baseUrl()
 {
+    if (!testBaseUrl().isEmpty())
+        return testBaseUrl();
     return orDefault(KORVAN_API_BASE_URL_SETTING, kDefaultBaseUrl);
 }
 

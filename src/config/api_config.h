@@ -12,6 +12,9 @@ public:
     // The origin of the service's web pages; reset e-mails link there.
     static QString resetBaseUrl();
 
+    // Tests point the whole program at their fake service; empty restores the build-time value.
+    static void setBaseUrlForTests(const QString &baseUrl);
+
     static constexpr const char *kDefaultBaseUrl = "https://api.korvandaltrum.pe";
     static constexpr const char *kDefaultResetBaseUrl = "https://app.korvandaltrum.pe";
 };

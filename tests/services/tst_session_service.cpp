@@ -35,6 +35,7 @@ private slots:
     void restoreEndsLoginWhenRefreshFails_data();
     void restoreEndsLoginWhenRefreshFails();
     void restoreKeepsLoginWhenServiceUnreachable();
+    void lateRestoreLeavesNewerLoginAlone();
     void loginSuccessStoresTokensAndMeta();
     void displayName_data();
     void displayName();
@@ -213,6 +214,27 @@ void TstSessionService::restoreKeepsLoginWhenServiceUnreachable()
     QVERIFY(!result->me);
     QCOMPARE(StorageService::getSessionLastActivity()->toMSecsSinceEpoch(), activityBefore);
     QCOMPARE(runTask(StorageService::getTokens()).accessToken.value_or(""), QStringLiteral("acc"));
+}
+
+void TstSessionService::lateRestoreLeavesNewerLoginAlone()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/me", FakeResponse::json(401, "{}").after(100));
+    fake.on("POST", "/api/auth/refresh", FakeResponse::json(400, "{}"));
+    storeLogin(QStringLiteral("2026-01-15T20:00:00Z"), true);
+    auto restore = SessionService::restoreIfValid(fake.baseUrl());
+
+    // Meanwhile the user signs in on the sign-in screen.
+    AuthLoginResponse fresh;
+    fresh.tokenAcceso = QStringLiteral("otro");
+    fresh.tokenRefresco = QStringLiteral("otro-ref");
+    fresh.fechaExpiracion = QStringLiteral("2026-01-15T22:00:00Z");
+    runTask(SessionService::onLoginSuccess(true, fresh));
+
+    QVERIFY(!runTask(std::move(restore)));
+    QVERIFY(fake.requestsTo("POST", "/api/auth/refresh").isEmpty());
+    QCOMPARE(runTask(StorageService::getTokens()).accessToken.value_or(""), QStringLiteral("otro"));
+    QVERIFY(StorageService::getSessionExpiresAt());
 }
 
 void TstSessionService::loginSuccessStoresTokensAndMeta()

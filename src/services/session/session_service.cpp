@@ -8,6 +8,25 @@
 
 namespace {
 
+quint64 &generationCounter()
+{
+    static quint64 g = 0;
+    return g;
+}
+
+// Thrown inside a restore when a sign-in happened meanwhile.
+class RestoreSuperseded : public AppException
+{
+public:
+    RestoreSuperseded() : AppException(QStringLiteral("restore superseded by a sign-in")) {}
+};
+
+void ensureCurrent(quint64 generation)
+{
+    if (generation != generationCounter())
+        throw RestoreSuperseded();
+}
+
 bool isBlank(const std::optional<QString> &s)
 {
     return !s || s->trimmed().isEmpty();
@@ -15,18 +34,25 @@ bool isBlank(const std::optional<QString> &s)
 
 // The refresh step of a restore: any failure inside it ends the login.
 QCoro::Task<SessionRestoreResult> refreshAndReadProfile(const AuthService &auth, QString refreshToken,
-                                                        std::optional<QString> organizationId)
+                                                        std::optional<QString> organizationId, quint64 generation)
 {
     const AuthRefreshResponse refreshed = co_await auth.refreshSession(refreshToken);
+    ensureCurrent(generation);
     const bool rememberMe = StorageService::getSessionRememberMe();
     co_await StorageService::saveTokens(refreshed.tokenAcceso, refreshToken, rememberMe);
     StorageService::updateSessionExpiration(refreshed.fechaExpiracion);
     const QJsonObject me = co_await auth.getMe(refreshed.tokenAcceso, organizationId);
+    ensureCurrent(generation);
     StorageService::touchSessionActivity();
     co_return SessionRestoreResult{refreshed.tokenAcceso, SessionService::displayNameFromMe(me), me};
 }
 
 } // namespace
+
+quint64 SessionService::loginGeneration()
+{
+    return generationCounter();
+}
 
 QString SessionService::displayNameFromMe(const QJsonObject &me)
 {
@@ -65,14 +91,17 @@ QCoro::Task<void> SessionService::clearExpiredSession()
 
 QCoro::Task<void> SessionService::onLoginSuccess(bool rememberMe, AuthLoginResponse response)
 {
+    ++generationCounter();
     co_await StorageService::saveTokens(response.tokenAcceso, response.tokenRefresco, rememberMe);
     StorageService::saveSessionMeta(response.fechaExpiracion, rememberMe);
 }
 
 QCoro::Task<std::optional<SessionRestoreResult>> SessionService::restoreIfValid(std::optional<QString> baseUrl)
 {
+    const quint64 generation = generationCounter();
     if (co_await isSessionExpiredLocally()) {
-        co_await clearExpiredSession();
+        if (generation == generationCounter())
+            co_await clearExpiredSession();
         co_return std::nullopt;
     }
     const TokenPair tokens = co_await StorageService::getTokens();
@@ -86,6 +115,8 @@ QCoro::Task<std::optional<SessionRestoreResult>> SessionService::restoreIfValid(
     bool tokenRefused = false;
     try {
         const QJsonObject me = co_await auth.getMe(accessToken, organizationId);
+        if (generation != generationCounter())
+            co_return std::nullopt;
         StorageService::touchSessionActivity();
         co_return SessionRestoreResult{accessToken, displayNameFromMe(me), me};
     } catch (const AuthTokenInvalidException &) {
@@ -93,6 +124,8 @@ QCoro::Task<std::optional<SessionRestoreResult>> SessionService::restoreIfValid(
     } catch (...) {
         // Unreachable or failing service: the stored login stays valid.
     }
+    if (generation != generationCounter())
+        co_return std::nullopt;
     if (!tokenRefused)
         co_return SessionRestoreResult{accessToken, QStringLiteral("Usuario"), std::nullopt};
 
@@ -101,10 +134,13 @@ QCoro::Task<std::optional<SessionRestoreResult>> SessionService::restoreIfValid(
         co_return std::nullopt;
     }
     try {
-        co_return co_await refreshAndReadProfile(auth, *tokens.refreshToken, organizationId);
+        co_return co_await refreshAndReadProfile(auth, *tokens.refreshToken, organizationId, generation);
+    } catch (const RestoreSuperseded &) {
+        co_return std::nullopt;
     } catch (...) {
         // A refused refresh, a time-out or a lost connection all end the login.
     }
-    co_await clearExpiredSession();
+    if (generation == generationCounter())
+        co_await clearExpiredSession();
     co_return std::nullopt;
 }

@@ -30,6 +30,11 @@ public:
     // `baseUrl` defaults to the build-time service origin.
     static QCoro::Task<std::optional<SessionRestoreResult>> restoreIfValid(std::optional<QString> baseUrl = std::nullopt);
 
+    // Bumped by every sign-in. A restore that started before a sign-in stops
+    // without touching the stores, so a late restore can never clear or
+    // overwrite the login made meanwhile.
+    static quint64 loginGeneration();
+
     // The profile's `nombre`, else its `email` (as text, trimmed); "Usuario" when both are empty.
     static QString displayNameFromMe(const QJsonObject &me);
 };
