@@ -1,5 +1,6 @@
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 
+#include "core/formatting/region_format.h"
 #include "features/modules/ajustes/services/ajustes_localizacion_service.h"
 
 #include <QPointer>
@@ -11,6 +12,16 @@ QPointer<AjustesLocalizacionNotifier> &programWide()
 {
     static QPointer<AjustesLocalizacionNotifier> holder;
     return holder;
+}
+
+// What the core formatters read: the program-wide notifier's current value.
+std::optional<RegionFormat> programWideRegionFormat()
+{
+    const AjustesLocalizacionNotifier *notifier = programWide().data();
+    if (!notifier || !notifier->current())
+        return std::nullopt;
+    const AjustesLocalizacion &value = *notifier->current();
+    return RegionFormat{value.currencyCode(), value.currencyDisplayMode(), value.timezone(), value.localeTag()};
 }
 } // namespace
 
@@ -56,12 +67,15 @@ AjustesLocalizacionNotifier *AjustesLocalizacionNotifier::instance()
 void AjustesLocalizacionNotifier::setInstance(AjustesLocalizacionNotifier *notifier)
 {
     programWide() = notifier;
+    setRegionFormatProvider(notifier ? RegionFormatProvider(programWideRegionFormat) : RegionFormatProvider());
 }
 
 void AjustesLocalizacionNotifier::clearInstance(AjustesLocalizacionNotifier *notifier)
 {
-    if (programWide() == notifier)
+    if (programWide() == notifier) {
         programWide().clear();
+        setRegionFormatProvider({});
+    }
 }
 
 QCoro::Task<void> syncLocalizacionFromMeMap(AjustesLocalizacionNotifier &notifier, QJsonObject me)

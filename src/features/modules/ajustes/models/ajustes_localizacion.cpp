@@ -1,6 +1,7 @@
 #include "features/modules/ajustes/models/ajustes_localizacion.h"
 
 #include "core/api/json_readers.h"
+#include "core/formatting/app_format.h"
 
 #include <algorithm>
 
@@ -54,16 +55,6 @@ const CountryRow *findRow(const QString &code)
 
 } // namespace
 
-CurrencyDisplayMode CurrencyDisplayModePrefs::fromStorage(const std::optional<QString> &stored)
-{
-    return stored && *stored == QLatin1String("iso") ? CurrencyDisplayMode::isoCode : CurrencyDisplayMode::symbol;
-}
-
-QString CurrencyDisplayModePrefs::storageValue(CurrencyDisplayMode mode)
-{
-    return mode == CurrencyDisplayMode::isoCode ? QStringLiteral("iso") : QStringLiteral("symbol");
-}
-
 QList<CountryOption> supportedCountries()
 {
     QList<CountryOption> list;
@@ -74,6 +65,14 @@ QList<CountryOption> supportedCountries()
     std::stable_sort(list.begin(), list.end(),
                      [](const CountryOption &a, const CountryOption &b) { return a.name < b.name; });
     return list;
+}
+
+QList<QLocale> supportedAppLocales()
+{
+    QList<QLocale> locales;
+    for (const CountryOption &country : supportedCountries())
+        locales.append(localeFromTag(QStringLiteral("es-") + country.code));
+    return locales;
 }
 
 QString currencyForCountry(const QString &countryCode)

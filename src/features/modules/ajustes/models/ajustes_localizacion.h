@@ -1,24 +1,14 @@
 #pragma once
 
+#include "core/formatting/currency_display_mode.h"
+
 #include <QJsonObject>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-// How amounts show their currency: the local symbol ("S/ 100") or the ISO
-// code ("PEN 100"). The order of the values is part of the contract.
-enum class CurrencyDisplayMode { symbol, isoCode };
-
-struct CurrencyDisplayModePrefs
-{
-    // Only the exact text "iso" means the ISO code; anything else, a missing
-    // value included, is the symbol.
-    static CurrencyDisplayMode fromStorage(const std::optional<QString> &stored);
-    // "iso" or "symbol".
-    static QString storageValue(CurrencyDisplayMode mode);
-};
 
 // The user's region settings. Immutable: a change replaces the whole value.
 class AjustesLocalizacion
@@ -63,6 +53,9 @@ struct CountryOption
 
 // A new list of the supported countries, sorted by name (character codes).
 QList<CountryOption> supportedCountries();
+
+// The program's locales: Spanish in each supported country, in the same order.
+QList<QLocale> supportedAppLocales();
 
 // The default currency of a country code (upper-cased first); "PEN" for an
 // unknown code.

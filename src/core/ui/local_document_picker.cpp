@@ -1,0 +1,30 @@
+#include "core/ui/local_document_picker.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+QString localDocumentDialogFilter(bool allowImages, bool allowPdf)
+{
+    QStringList patterns;
+    for (const QString &extension : localDocumentExtensions(allowImages, allowPdf))
+        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    if (patterns.isEmpty())
+        return {};
+    return QStringLiteral("Documentos (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+QCoro::Task<std::optional<LocalPickedFile>> pickLocalDocument(bool allowImages, bool allowPdf,
+                                                              std::function<void(const QString &)> onError,
+                                                              QWidget *parent)
+{
+    QWidget *owner = parent ? parent : QApplication::activeWindow();
+    const QString path = QFileDialog::getOpenFileName(owner, QStringLiteral("Seleccionar archivo"), QString(),
+                                                      localDocumentDialogFilter(allowImages, allowPdf));
+    if (path.isEmpty())
+        co_return std::nullopt;
+    PlatformFile file;
+    file.name = QFileInfo(path).fileName();
+    file.path = path;
+    co_return co_await loadPickedDocument(std::move(file), allowImages, allowPdf, std::move(onError));
+}
