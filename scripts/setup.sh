@@ -2,12 +2,14 @@
 # Installs every system package the project builds, runs and tests with.
 # Safe to run again: only what is missing is installed.
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
   build-essential g++ cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libquazip1-qt6-dev
   fonts-dejavu-core
+  python3 python3-fonttools python3-brotli
 )
 
 missing=()
@@ -17,11 +19,30 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# npm may come from another source than Debian's packages; only its absence matters.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   echo "[setup] installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The icon fonts and the display typeface, pinned by the committed lock file,
+# go to a git-ignored folder that the build compiles into the resources.
+fonts_manifest="$root/resources/fonts"
+fonts_dir="$root/third_party_assets"
+if ! cmp -s "$fonts_manifest/package-lock.json" "$fonts_dir/package-lock.json" \
+   || [ ! -f "$fonts_dir/node_modules/@material-design-icons/font/package.json" ] \
+   || [ ! -f "$fonts_dir/node_modules/@fontsource/montserrat/package.json" ]; then
+  echo "[setup] installing the npm font packages"
+  mkdir -p "$fonts_dir"
+  cp "$fonts_manifest/package.json" "$fonts_manifest/package-lock.json" "$fonts_dir/"
+  (cd "$fonts_dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi

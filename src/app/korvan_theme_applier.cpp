@@ -1,0 +1,88 @@
+#include "app/korvan_theme_applier.h"
+
+#include "app/theme_mode_notifier.h"
+#include "theme/korvan_style.h"
+#include "theme/korvan_theme.h"
+#include "theme/system_color_scheme.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+KorvanThemeApplier::KorvanThemeApplier(ThemeModeNotifier *notifier, QObject *parent)
+    : QObject(parent)
+    , m_notifier(notifier)
+    , m_platformPalette(QGuiApplication::palette())
+{
+    if (notifier)
+        connect(notifier, &ThemeModeNotifier::changed, this, &KorvanThemeApplier::apply);
+    qApp->installEventFilter(this);
+    apply();
+}
+
+KorvanThemeApplier::~KorvanThemeApplier()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void KorvanThemeApplier::applyTheme(const KorvanThemeData &theme)
+{
+    if (!qobject_cast<KorvanStyle *>(QApplication::style()))
+        QApplication::setStyle(new KorvanStyle);
+    // Plain text takes bodyMedium; the family stays the platform's.
+    QFont font = QApplication::font();
+    const QFont body = theme.text.bodyMedium.font();
+    if (font.pointSizeF() != body.pointSizeF()) {
+        font.setPointSizeF(body.pointSizeF());
+        QApplication::setFont(font);
+    }
+    QApplication::setPalette(KorvanTheme::palette(theme));
+    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+}
+
+void KorvanThemeApplier::apply()
+{
+    const ThemeMode mode = m_notifier ? m_notifier->themeMode() : ThemeMode::system;
+    bool dark = false;
+    switch (mode) {
+    case ThemeMode::light:
+        dark = false;
+        break;
+    case ThemeMode::dark:
+        dark = true;
+        break;
+    case ThemeMode::system:
+        dark = platformPrefersDarkScheme(m_platformPalette);
+        break;
+    }
+    if (m_applied && dark == m_dark)
+        return;
+    m_dark = dark;
+    m_applied = true;
+    applyTheme(dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight());
+}
+
+void KorvanThemeApplier::refreshPlatformPalette()
+{
+    m_platformRefreshQueued = false;
+    // An application palette without resolved roles takes every colour from
+    // the platform; ours is put back right after when the mode says so.
+    QPalette unset = QGuiApplication::palette();
+    unset.setResolveMask(0);
+    QApplication::setPalette(unset);
+    m_platformPalette = QGuiApplication::palette();
+    m_applied = false;
+    apply();
+}
+
+bool KorvanThemeApplier::eventFilter(QObject *watched, QEvent *event)
+{
+    // The platform announces a new colour scheme to every window; one refresh
+    // after they have all been told is enough.
+    if (event->type() == QEvent::ThemeChange && !m_platformRefreshQueued) {
+        m_platformRefreshQueued = true;
+        QTimer::singleShot(0, this, &KorvanThemeApplier::refreshPlatformPalette);
+    }
+    return QObject::eventFilter(watched, event);
+}

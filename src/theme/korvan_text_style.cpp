@@ -1,0 +1,117 @@
+#include "theme/korvan_text_style.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+KorvanTextStyle KorvanTextStyle::withSize(double value) const
+{
+    KorvanTextStyle s = *this;
+    s.size = value;
+    return s;
+}
+
+KorvanTextStyle KorvanTextStyle::withWeight(int value) const
+{
+    KorvanTextStyle s = *this;
+    s.weight = value;
+    return s;
+}
+
+KorvanTextStyle KorvanTextStyle::withHeight(double value) const
+{
+    KorvanTextStyle s = *this;
+    s.height = value;
+    return s;
+}
+
+KorvanTextStyle KorvanTextStyle::withColor(const QColor &value) const
+{
+    KorvanTextStyle s = *this;
+    s.color = value;
+    return s;
+}
+
+KorvanTextStyle KorvanTextStyle::merged(const KorvanTextStyle &over) const
+{
+    KorvanTextStyle s = *this;
+    if (!over.family.isEmpty())
+        s.family = over.family;
+    if (over.size > 0)
+        s.size = over.size;
+    if (over.weight > 0)
+        s.weight = over.weight;
+    if (over.height > 0)
+        s.height = over.height;
+    if (over.letterSpacing != 0)
+        s.letterSpacing = over.letterSpacing;
+    if (over.color.isValid())
+        s.color = over.color;
+    return s;
+}
+
+QFont KorvanTextStyle::font(const QWidget *context) const
+{
+    QFont f = QApplication::font();
+    if (!family.isEmpty())
+        f.setFamilies({family});
+    if (size > 0) {
+        double dpi = 96.0;
+        if (context)
+            dpi = context->logicalDpiY();
+        else if (const QScreen *screen = QGuiApplication::primaryScreen())
+            dpi = screen->logicalDotsPerInchY();
+        f.setPointSizeF(size * 72.0 / (dpi > 0 ? dpi : 96.0));
+    }
+    if (weight > 0)
+        f.setWeight(static_cast<QFont::Weight>(weight));
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return f;
+}
+
+void KorvanTextStyle::applyTo(QWidget *widget) const
+{
+    if (!widget)
+        return;
+    widget->setFont(font(widget));
+    if (color.isValid()) {
+        QPalette p = widget->palette();
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(role, color);
+        widget->setPalette(p);
+    }
+}
+
+KorvanTextTheme materialTypeScale2021(const QColor &color)
+{
+    // size, line height in px, weight, letter spacing
+    const auto role = [&color](double size, double lineHeight, int weight, double spacing) {
+        KorvanTextStyle s;
+        s.size = size;
+        s.height = lineHeight / size;
+        s.weight = weight;
+        s.letterSpacing = spacing;
+        s.color = color;
+        return s;
+    };
+    KorvanTextTheme t;
+    t.displayLarge = role(57, 64, 400, -0.25);
+    t.displayMedium = role(45, 52, 400, 0);
+    t.displaySmall = role(36, 44, 400, 0);
+    t.headlineLarge = role(32, 40, 400, 0);
+    t.headlineMedium = role(28, 36, 400, 0);
+    t.headlineSmall = role(24, 32, 400, 0);
+    t.titleLarge = role(22, 28, 400, 0);
+    t.titleMedium = role(16, 24, 500, 0.15);
+    t.titleSmall = role(14, 20, 500, 0.1);
+    t.bodyLarge = role(16, 24, 400, 0.5);
+    t.bodyMedium = role(14, 20, 400, 0.25);
+    t.bodySmall = role(12, 16, 400, 0.4);
+    t.labelLarge = role(14, 20, 500, 0.1);
+    t.labelMedium = role(12, 16, 500, 0.5);
+    t.labelSmall = role(11, 16, 500, 0.5);
+    return t;
+}

@@ -1,0 +1,65 @@
+#include "theme/korvan_theme_binding.h"
+
+#include "theme/korvan_theme.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+// Lives as a child of the widget it watches.
+class ThemeFollower final : public QObject
+{
+public:
+    ThemeFollower(QWidget *widget, std::function<void()> apply)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_apply(std::move(apply))
+    {
+        m_dark = KorvanTheme::isDark(widget);
+        widget->installEventFilter(this);
+        run();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A new theme reaches a widget as a palette change (running event
+        // loop), a style change (the new style sheet) or a move to another window.
+        switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::ParentChange:
+            if (!m_running && KorvanTheme::isDark(m_widget) != m_dark) {
+                m_dark = !m_dark;
+                run();
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void run()
+    {
+        m_running = true;
+        m_apply();
+        m_running = false;
+    }
+
+    QWidget *m_widget;
+    std::function<void()> m_apply;
+    bool m_dark = false;
+    bool m_running = false;
+};
+
+} // namespace
+
+void followKorvanTheme(QWidget *widget, std::function<void()> apply)
+{
+    if (widget && apply)
+        new ThemeFollower(widget, std::move(apply));
+}
