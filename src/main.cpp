@@ -1,12 +1,12 @@
+#include "app/app_frame.h"
+#include "app/app_session_root.h"
 #include "app/app_startup.h"
 #include "app/theme_mode_notifier.h"
+#include "config/build_config.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/notificaciones/controllers/notificaciones_prefs_notifier.h"
 
-#include "config/build_config.h"
-
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
@@ -19,15 +19,16 @@ int main(int argc, char **argv)
     AjustesLocalizacionNotifier ajustesLocalizacion;
     AjustesLocalizacionNotifier::setInstance(&ajustesLocalizacion);
     NotificacionesPrefsNotifier notificacionesPrefs;
+    const AppNotifiers notifiers{&themeMode, &ajustesLocalizacion, &notificacionesPrefs};
 
-    // The frame of the signed-in and signed-out screens comes with the root view.
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("korvanDAltrum"));
-    window.resize(1280, 800);
-    scheduleStartupLoads(&window, {&themeMode, &ajustesLocalizacion, &notificacionesPrefs});
-    window.show();
-
-    const int code = app.exec();
+    int code = 0;
+    {
+        AppFrame frame(notifiers, createAppSessionRoot());
+        frame.resize(1280, 800);
+        scheduleStartupLoads(&frame, notifiers);
+        frame.show();
+        code = app.exec();
+    }
     AjustesLocalizacionNotifier::clearInstance(&ajustesLocalizacion);
     return code;
 }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <chrono>
+
+class QWidget;
+
+// The first page of the program: a spinner while a stored login is restored
+// (at most `restoreLimit`), then the sign-in screen or the signed-in root.
+QWidget *createAppSessionRoot(std::chrono::milliseconds restoreLimit = std::chrono::seconds(8));

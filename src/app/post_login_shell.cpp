@@ -1,0 +1,139 @@
+#include "app/post_login_shell.h"
+
+#include "app/session_activity_scope.h"
+#include "config/api_config.h"
+#include "core/async/async.h"
+#include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
+#include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "features/modules/notificaciones/services/notificaciones_push_service.h"
+#include "services/auth/auth_service.h"
+#include "services/session/permissions_notifier.h"
+#include "services/storage/storage_service.h"
+#include "widgets/circular_progress_indicator.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *centredSpinner()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(new CircularProgressIndicator, 0, Qt::AlignCenter);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace
+
+PostLoginShell::PostLoginShell(QString userLabel, QString initialModule, AsyncAction onLogout,
+                               AsyncAction onSessionExpired, bool syncLocalizacionOnStart, QWidget *parent)
+    : QWidget(parent), m_userLabel(std::move(userLabel)), m_initialModule(std::move(initialModule)),
+      m_onLogout(std::move(onLogout)), m_onSessionExpired(std::move(onSessionExpired)),
+      m_syncLocalizacionOnStart(syncLocalizacionOnStart),
+      m_permissions(new PermissionsNotifier(ApiConfig::baseUrl(), this)), m_stack(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("PostLoginShell"));
+    m_stack->addWidget(centredSpinner());
+}
+
+PostLoginShell::~PostLoginShell() = default;
+
+SessionActivityScope *PostLoginShell::activityScope() const
+{
+    return m_activityScope;
+}
+
+void PostLoginShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // After the first frame, as the spinner must be on screen first.
+    QTimer::singleShot(0, this, [this] { startDetached(start(), QStringLiteral("[PostLoginShell]")); });
+}
+
+QCoro::Task<void> PostLoginShell::start()
+{
+    QPointer<PostLoginShell> self(this);
+    co_await m_permissions->load();
+    if (!self)
+        co_return;
+    m_ready = true;
+    buildReadyContent();
+    emit readyChanged();
+    if (m_syncLocalizacionOnStart)
+        startDetached(syncLocalizacionFromMe(), QStringLiteral("[PostLoginShell] sync:"));
+    startDetached(NotificacionesPushService::syncForCurrentUser(m_permissions->permissions().esTitular),
+                  QStringLiteral("[PostLoginShell] push:"));
+}
+
+void PostLoginShell::buildReadyContent()
+{
+    m_shellVariant = new ShellVariantNotifier(this);
+    startDetached(m_shellVariant->load(), QStringLiteral("[PostLoginShell] shell preferences:"));
+
+    // The office and operator shells take this place once they exist; until
+    // then the page names the user and offers the logout.
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("ShellContent"));
+    auto *layout = new QVBoxLayout(content);
+    layout->addStretch();
+    auto *name = new QLabel(m_userLabel);
+    name->setObjectName(QStringLiteral("ShellUserLabel"));
+    name->setAlignment(Qt::AlignCenter);
+    layout->addWidget(name);
+    auto *logoutButton = new QPushButton(QStringLiteral("Salir"));
+    logoutButton->setObjectName(QStringLiteral("ShellLogoutButton"));
+    connect(logoutButton, &QPushButton::clicked, this, [this, logoutButton] {
+        logoutButton->setEnabled(false);
+        startDetached(logout(), QStringLiteral("[PostLoginShell] logout:"));
+    });
+    layout->addWidget(logoutButton, 0, Qt::AlignCenter);
+    layout->addStretch();
+
+    QPointer<PostLoginShell> self(this);
+    m_activityScope = new SessionActivityScope(content, [self]() -> QCoro::Task<void> {
+        co_await NotificacionesPushService::revokeOnLogout();
+        if (self && self->m_onSessionExpired) {
+            const AsyncAction action = self->m_onSessionExpired;
+            co_await action();
+        }
+    });
+    m_stack->addWidget(m_activityScope);
+    m_stack->setCurrentWidget(m_activityScope);
+}
+
+QCoro::Task<void> PostLoginShell::logout()
+{
+    // The creator's action replaces this shell: keep a copy, touch nothing after.
+    const AsyncAction action = m_onLogout;
+    co_await NotificacionesPushService::revokeOnLogout();
+    if (action)
+        co_await action();
+}
+
+QCoro::Task<void> PostLoginShell::syncLocalizacionFromMe()
+{
+    QPointer<PostLoginShell> self(this);
+    try {
+        const TokenPair tokens = co_await StorageService::getTokens();
+        if (!tokens.accessToken || tokens.accessToken->trimmed().isEmpty())
+            co_return;
+        const AuthService auth(ApiConfig::baseUrl());
+        const QJsonObject me = co_await auth.getMe(*tokens.accessToken, StorageService::getOrganizationId());
+        if (!self)
+            co_return;
+        m_permissions->applyFromMe(me);
+        if (auto *ajustes = AjustesLocalizacionNotifier::instance())
+            co_await syncLocalizacionFromMeMap(*ajustes, me);
+    } catch (...) {
+        // The first load's rights and the region settings stay as they were.
+    }
+}

@@ -1,0 +1,294 @@
+#include "features/auth/presentation/auth_kit.h"
+
+#include "features/auth/presentation/auth_style.h"
+#include "widgets/circular_progress_indicator.h"
+
+#include <QAction>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// The small "Volver" chip of the recovery pages.
+class BackChip : public QPushButton
+{
+public:
+    explicit BackChip(QWidget *parent) : QPushButton(QStringLiteral("Volver"), parent)
+    {
+        setObjectName(QStringLiteral("AuthBackChip"));
+        setCursor(Qt::PointingHandCursor);
+        setIcon(authIcon(this, QStringLiteral("arrow_back"), authColor(this, AuthRole::onSurface)));
+        setIconSize(QSize(18, 18));
+        QFont f = font();
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        const QColor bg = withAlpha(authColor(this, AuthRole::surface), 0.85);
+        setStyleSheet(QStringLiteral("QPushButton#AuthBackChip { background: %1; color: %2; border: none;"
+                                     " border-radius: 18px; padding: 10px 12px; }")
+                          .arg(bg.name(QColor::HexArgb), authColor(this, AuthRole::onSurface).name()));
+        adjustSize();
+    }
+};
+
+} // namespace
+
+AuthBg::AuthBg(QWidget *content, bool showBack, int maxWidth, int padding, QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *canvas = new QWidget;
+    canvas->setAutoFillBackground(false);
+    auto *row = new QHBoxLayout(canvas);
+    row->setContentsMargins(padding, padding, padding, padding);
+    auto *column = new QWidget;
+    column->setMaximumWidth(maxWidth);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->addStretch();
+    columnLayout->addWidget(content);
+    columnLayout->addStretch();
+    row->addStretch();
+    row->addWidget(column, 1);
+    row->addStretch();
+    scroll->setWidget(canvas);
+    outer->addWidget(scroll);
+
+    if (showBack) {
+        auto *chip = new BackChip(this);
+        connect(chip, &QPushButton::clicked, this, &AuthBg::backRequested);
+        m_backChip = chip;
+        m_backChip->move(8, 8);
+        m_backChip->raise();
+    }
+}
+
+void AuthBg::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_backChip)
+        m_backChip->raise();
+}
+
+AuthCard::AuthCard(QWidget *child, int padding, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("AuthCard"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->addWidget(child);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(withAlpha(authColor(this, AuthRole::shadow), 0.18));
+    setGraphicsEffect(shadow);
+}
+
+void AuthCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(authColor(this, AuthRole::card));
+    p.drawRoundedRect(QRectF(rect()), 24, 24);
+}
+
+AuthPrimaryButton::AuthPrimaryButton(const QString &label, QWidget *parent)
+    : QPushButton(label, parent), m_label(label), m_spinner(new CircularProgressIndicator(24, 2.5, this))
+{
+    setObjectName(QStringLiteral("AuthPrimaryButton"));
+    // Painted here; the application style sheet must not resize it.
+    setStyleSheet(QStringLiteral("QPushButton#AuthPrimaryButton { min-height: 56px; max-height: 56px; padding: 0; }"));
+    setFixedHeight(56);
+    setCursor(Qt::PointingHandCursor);
+    m_spinner->setColor(authColor(this, AuthRole::onPrimary));
+    m_spinner->hide();
+}
+
+void AuthPrimaryButton::setLoading(bool loading)
+{
+    m_loading = loading;
+    setEnabled(!loading);
+    setText(loading ? QString() : m_label);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    m_spinner->setVisible(loading);
+}
+
+void AuthPrimaryButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor bg = authColor(this, AuthRole::primary);
+    QColor fg = authColor(this, AuthRole::onPrimary);
+    if (!isEnabled() && !m_loading) {
+        bg = withAlpha(authColor(this, AuthRole::onSurface), 0.12);
+        fg = withAlpha(authColor(this, AuthRole::onSurface), 0.38);
+    } else if (isDown()) {
+        bg = bg.darker(112);
+    } else if (underMouse()) {
+        bg = bg.lighter(108);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(rect()), 16, 16);
+    if (hasFocus() && !m_loading) {
+        p.setPen(QPen(withAlpha(fg, 0.6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 13, 13);
+    }
+    if (!m_loading) {
+        QFont f = font();
+        f.setPixelSize(16);
+        f.setWeight(QFont::Bold);
+        p.setPen(fg);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}
+
+AuthTextField::AuthTextField(const QString &label, const QString &iconName, const QString &hint, bool password,
+                             QWidget *parent)
+    : QWidget(parent), m_label(new QLabel(label)), m_edit(new QLineEdit)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    QFont lf = m_label->font();
+    lf.setPixelSize(12);
+    lf.setWeight(QFont::Medium);
+    m_label->setFont(lf);
+    m_label->setBuddy(m_edit);
+    layout->addWidget(m_label);
+    layout->addWidget(m_edit);
+    m_edit->setObjectName(QStringLiteral("AuthFieldEdit"));
+    m_edit->setPlaceholderText(hint);
+    m_edit->setMinimumHeight(52);
+    m_edit->setAccessibleName(label);
+    m_edit->addAction(authIcon(this, iconName, authColor(this, AuthRole::onSurfaceVariant)), QLineEdit::LeadingPosition);
+    if (password) {
+        m_edit->setEchoMode(QLineEdit::Password);
+        m_eye = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+        m_eye->setToolTip(QStringLiteral("Mostrar u ocultar"));
+        connect(m_eye, &QAction::triggered, this, [this] { setTextVisible(!m_textVisible); });
+    }
+    refreshStyle();
+}
+
+void AuthTextField::setTextVisible(bool visible)
+{
+    m_textVisible = visible;
+    if (m_eye)
+        m_edit->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+    refreshStyle();
+}
+
+void AuthTextField::setFieldEnabled(bool enabled)
+{
+    m_edit->setEnabled(enabled);
+    refreshStyle();
+}
+
+void AuthTextField::setEyeEnabled(bool enabled)
+{
+    if (m_eye)
+        m_eye->setEnabled(enabled);
+}
+
+void AuthTextField::refreshStyle()
+{
+    if (m_eye)
+        m_eye->setIcon(authIcon(this, m_textVisible ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                                authColor(this, AuthRole::onSurfaceVariant)));
+    const QColor fill = withAlpha(authColor(this, AuthRole::surfaceContainerHighest), 0.35);
+    const QColor border = withAlpha(authColor(this, AuthRole::outlineVariant), m_edit->isEnabled() ? 0.60 : 0.35);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit#AuthFieldEdit { background: %1; border: 1px solid %2;"
+                                         " border-radius: 16px; padding: 0 12px; font-size: 15px; }"
+                                         "QLineEdit#AuthFieldEdit:focus { border: 2px solid %3; }")
+                              .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb),
+                                   authColor(this, AuthRole::primary).name()));
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, authColor(this, AuthRole::onSurfaceVariant));
+    m_label->setPalette(pal);
+}
+
+AuthErrorBox::AuthErrorBox(QWidget *parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("AuthErrorBox"));
+    setWordWrap(true);
+    setAlignment(Qt::AlignCenter);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setStyleSheet(QStringLiteral("QLabel#AuthErrorBox { background: %1; color: %2; border-radius: 12px; padding: 12px; }")
+                      .arg(authColor(this, AuthRole::errorContainer).name(),
+                           authColor(this, AuthRole::onErrorContainer).name()));
+    hide();
+}
+
+void AuthErrorBox::setError(const QString &text)
+{
+    setText(text);
+    setVisible(!text.isEmpty());
+}
+
+QPushButton *makeAuthTextButton(const QString &text, QWidget *parent, bool secondaryColour)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    const QColor c = secondaryColour ? authColor(b, AuthRole::onSurfaceVariant) : authColor(b, AuthRole::primary);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; font-weight: 600; }"
+                                    "QPushButton:disabled { color: %2; }"
+                                    "QPushButton:hover { text-decoration: underline; }")
+                         .arg(c.name(), withAlpha(c, 0.38).name(QColor::HexArgb)));
+    return b;
+}
+
+QLabel *makeAuthTitle(const QString &text)
+{
+    auto *l = new QLabel(text);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPixelSize(24);
+    f.setWeight(QFont::ExtraBold);
+    l->setFont(f);
+    return l;
+}
+
+QLabel *makeAuthSubtitle(const QString &text)
+{
+    auto *l = new QLabel(text);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    QFont f = l->font();
+    f.setPixelSize(14);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, authColor(l, AuthRole::onSurfaceVariant));
+    l->setPalette(pal);
+    return l;
+}
+
+QLabel *makeAuthIcon(const QString &iconName, int size, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setAlignment(Qt::AlignCenter);
+    l->setPixmap(authIcon(l, iconName, authColor(l, AuthRole::primary)).pixmap(size, size));
+    return l;
+}
+
+QWidget *authSpace(int height)
+{
+    auto *w = new QWidget;
+    w->setFixedHeight(height);
+    return w;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class AuthErrorBox;
+class AuthPrimaryButton;
+class AuthTextField;
+class QCheckBox;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+struct AuthLoginResponse;
+
+// The first screen without a valid login: sign in, or create an account with
+// a registration token.
+class AuthScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AuthScreen(QWidget *parent = nullptr);
+
+    int tabIndex() const;
+    bool loggingIn() const { return m_loggingIn; }
+    bool registering() const { return m_registering; }
+
+    // Named parts, for keyboard focus and tests.
+    AuthTextField *loginEmail() const { return m_loginEmail; }
+    AuthTextField *loginPassword() const { return m_loginPassword; }
+    QCheckBox *rememberMe() const { return m_rememberMe; }
+    AuthPrimaryButton *loginButton() const { return m_loginButton; }
+    AuthTextField *registerToken() const { return m_regToken; }
+    AuthTextField *registerEmail() const { return m_regEmail; }
+    AuthTextField *registerName() const { return m_regName; }
+    AuthTextField *registerPassword() const { return m_regPassword; }
+    AuthTextField *registerConfirm() const { return m_regConfirm; }
+    AuthPrimaryButton *registerButton() const { return m_registerButton; }
+    QTabBar *tabBar() const { return m_tabs; }
+    AuthErrorBox *errorBox() const { return m_error; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refreshLogo();
+    void fitPagesToCurrent();
+    QWidget *buildLoginTab();
+    QWidget *buildRegisterTab();
+    void setTab(int index);
+    void setLoggingIn(bool on);
+    void setRegistering(bool on);
+    QCoro::Task<void> loadRememberMe();
+    QCoro::Task<void> onLoginPressed();
+    QCoro::Task<void> onRegisterPressed();
+
+    QTabBar *m_tabs = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    AuthTextField *m_loginEmail = nullptr;
+    AuthTextField *m_loginPassword = nullptr;
+    QCheckBox *m_rememberMe = nullptr;
+    AuthPrimaryButton *m_loginButton = nullptr;
+    QPushButton *m_forgotButton = nullptr;
+    AuthTextField *m_regToken = nullptr;
+    AuthTextField *m_regEmail = nullptr;
+    AuthTextField *m_regName = nullptr;
+    AuthTextField *m_regPassword = nullptr;
+    AuthTextField *m_regConfirm = nullptr;
+    AuthPrimaryButton *m_registerButton = nullptr;
+    AuthErrorBox *m_error = nullptr;
+    bool m_loggingIn = false;
+    bool m_registering = false;
+    bool m_shown = false;
+    QWidget *m_logoBox = nullptr;
+    int m_logoWidth = 0;
+};
+
+// The actions a freshly signed-in root is given: logout and expiry both end
+// on a fresh sign-in screen as the only page.
+QCoro::Task<void> authScreenLogout();
+QCoro::Task<void> authScreenSessionExpired();

@@ -1,0 +1,140 @@
+#include "features/auth/presentation/forgot_password_page.h"
+
+#include "config/api_config.h"
+#include "core/async/async.h"
+#include "core/errors/mensaje_error_amigable.h"
+#include "core/ui/app_navigator.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/auth/presentation/auth_kit.h"
+#include "features/auth/presentation/auth_style.h"
+#include "features/auth/presentation/reset_password_page.h"
+#include "services/auth/auth_service.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The shield over an e-mail badge at the top of the page.
+QWidget *header(QWidget *context)
+{
+    auto *w = new QWidget;
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(makeAuthIcon(QStringLiteral("shield"), 84), 0, Qt::AlignHCenter);
+    l->addWidget(authSpace(10));
+    auto *badge = new QLabel;
+    badge->setFixedSize(84, 84);
+    QPixmap pm(84 * 2, 84 * 2);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(authColor(context, AuthRole::primary), 0.12));
+        p.drawEllipse(QRectF(0, 0, 84, 84));
+        const QPixmap icon = authIcon(context, QStringLiteral("email"), authColor(context, AuthRole::primary))
+                                 .pixmap(QSize(44, 44), 2.0);
+        p.drawPixmap(QRectF(20, 20, 44, 44), icon, QRectF(icon.rect()));
+    }
+    badge->setPixmap(pm);
+    l->addWidget(badge, 0, Qt::AlignHCenter);
+    l->addWidget(authSpace(18));
+    l->addWidget(makeAuthTitle(QStringLiteral("Recuperar contraseña")));
+    l->addWidget(authSpace(8));
+    l->addWidget(makeAuthSubtitle(
+        QStringLiteral("Te enviamos un enlace. Revisa tu bandeja de entrada y también la carpeta de spam.")));
+    return w;
+}
+
+} // namespace
+
+ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ForgotPasswordPage"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(authSpace(8));
+    column->addWidget(header(this));
+    column->addWidget(authSpace(28));
+
+    auto *card = new QWidget;
+    auto *cl = new QVBoxLayout(card);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    m_email = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"),
+                                QStringLiteral("nombre@empresa.pe"));
+    cl->addWidget(m_email);
+    cl->addWidget(authSpace(22));
+    m_send = new AuthPrimaryButton(QStringLiteral("Enviar enlace"));
+    cl->addWidget(m_send);
+    cl->addWidget(authSpace(10));
+    m_haveCode = makeAuthTextButton(QStringLiteral("Ya tengo el código del correo"));
+    cl->addWidget(m_haveCode, 0, Qt::AlignHCenter);
+    m_error = new AuthErrorBox;
+    cl->addSpacing(14);
+    cl->addWidget(m_error);
+    column->addWidget(new AuthCard(card, 32));
+    column->addWidget(authSpace(18));
+    m_back = makeAuthTextButton(QStringLiteral("Volver al login"), nullptr, true);
+    column->addWidget(m_back, 0, Qt::AlignHCenter);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AuthBg(content, false));
+
+    auto send = [this] {
+        if (!m_sending)
+            startDetached(onSendPressed(), QStringLiteral("[ForgotPassword]"));
+    };
+    connect(m_send, &QPushButton::clicked, this, send);
+    connect(m_email->edit(), &QLineEdit::returnPressed, this, send);
+    connect(m_haveCode, &QPushButton::clicked, this, [] {
+        if (PageHost *host = AppNavigator::host())
+            host->push(new ResetPasswordPage);
+    });
+    connect(m_back, &QPushButton::clicked, this, [] {
+        if (PageHost *host = AppNavigator::host())
+            host->pop();
+    });
+}
+
+void ForgotPasswordPage::setSending(bool on)
+{
+    m_sending = on;
+    m_email->setFieldEnabled(!on);
+    m_send->setLoading(on);
+    m_haveCode->setEnabled(!on);
+    m_back->setEnabled(!on);
+}
+
+QCoro::Task<void> ForgotPasswordPage::onSendPressed()
+{
+    const QString email = m_email->text().trimmed();
+    if (email.isEmpty()) {
+        MirethFeedback::error(QStringLiteral("Ingresa tu correo primero."));
+        co_return;
+    }
+    setSending(true);
+    m_error->clearError();
+    QPointer<ForgotPasswordPage> self(this);
+    try {
+        co_await AuthService(ApiConfig::baseUrl()).sendPasswordResetEmail(email, ApiConfig::resetBaseUrl());
+        if (!self)
+            co_return;
+        setSending(false);
+        MirethFeedback::success(QStringLiteral("Si el correo existe, te enviamos un enlace para restablecer tu clave."));
+        if (PageHost *host = AppNavigator::host())
+            host->pop();
+    } catch (...) {
+        if (self) {
+            m_error->setError(mensajeErrorAmigable(std::current_exception()));
+            setSending(false);
+        }
+    }
+}

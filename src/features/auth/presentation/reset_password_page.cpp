@@ -1,0 +1,155 @@
+#include "features/auth/presentation/reset_password_page.h"
+
+#include "config/api_config.h"
+#include "core/async/async.h"
+#include "core/errors/mensaje_error_amigable.h"
+#include "core/ui/app_navigator.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/auth/presentation/auth_kit.h"
+#include "features/auth/presentation/auth_screen.h"
+#include "services/auth/auth_service.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ResetPasswordPage"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(authSpace(8));
+    column->addWidget(makeAuthIcon(QStringLiteral("lock_reset"), 72), 0, Qt::AlignHCenter);
+    column->addWidget(authSpace(16));
+    column->addWidget(makeAuthTitle(QStringLiteral("Nueva contraseña")));
+    column->addWidget(authSpace(8));
+    column->addWidget(
+        makeAuthSubtitle(QStringLiteral("Ingresá el código de 6 dígitos del correo y elegí una contraseña nueva.")));
+    column->addWidget(authSpace(28));
+
+    auto *card = new QWidget;
+    auto *cl = new QVBoxLayout(card);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    m_token = new AuthTextField(QStringLiteral("Token del enlace"), QStringLiteral("link"),
+                                QStringLiteral("Pegá el token del correo"));
+    cl->addWidget(m_token);
+    cl->addWidget(authSpace(14));
+    m_code = new AuthTextField(QStringLiteral("Código de verificación *"), QStringLiteral("pin"),
+                               QStringLiteral("6 dígitos"));
+    m_code->edit()->setMaxLength(6);
+    m_code->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    cl->addWidget(m_code);
+    auto *counter = makeAuthSubtitle(QStringLiteral("0/6"));
+    QFont cf = counter->font();
+    cf.setPixelSize(12);
+    counter->setFont(cf);
+    counter->setAlignment(Qt::AlignRight);
+    connect(m_code->edit(), &QLineEdit::textChanged, counter,
+            [counter](const QString &t) { counter->setText(QStringLiteral("%1/6").arg(t.size())); });
+    cl->addWidget(counter);
+    cl->addWidget(authSpace(6));
+    m_password = new AuthTextField(QStringLiteral("Nueva contraseña *"), QStringLiteral("lock"), {}, true);
+    cl->addWidget(m_password);
+    cl->addWidget(authSpace(14));
+    m_confirm = new AuthTextField(QStringLiteral("Repetir contraseña *"), QStringLiteral("lock"), {}, true);
+    cl->addWidget(m_confirm);
+    cl->addWidget(authSpace(22));
+    m_save = new AuthPrimaryButton(QStringLiteral("Guardar contraseña"));
+    cl->addWidget(m_save);
+    m_error = new AuthErrorBox;
+    cl->addSpacing(14);
+    cl->addWidget(m_error);
+    column->addWidget(new AuthCard(card, 32));
+    column->addWidget(authSpace(18));
+    m_back = makeAuthTextButton(QStringLiteral("Volver al login"), nullptr, true);
+    column->addWidget(m_back, 0, Qt::AlignHCenter);
+
+    PageHost *host = AppNavigator::host();
+    // The back chip shows exactly when there is a page to go back to; this
+    // page is about to be pushed, so whatever the host holds now lies beneath it.
+    const bool canGoBack = host && host->count() >= 1;
+    auto *bg = new AuthBg(content, canGoBack);
+    connect(bg, &AuthBg::backRequested, this, [] {
+        if (PageHost *h = AppNavigator::host())
+            h->pop();
+    });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bg);
+
+    const QList<AuthTextField *> order{m_token, m_code, m_password, m_confirm};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        AuthTextField *next = order[i + 1];
+        connect(order[i]->edit(), &QLineEdit::returnPressed, this, [next] { next->edit()->setFocus(); });
+    }
+    auto submit = [this] {
+        if (!m_saving)
+            startDetached(onSubmit(), QStringLiteral("[ResetPassword]"));
+    };
+    connect(m_confirm->edit(), &QLineEdit::returnPressed, this, submit);
+    connect(m_save, &QPushButton::clicked, this, submit);
+    connect(m_back, &QPushButton::clicked, this, [this] { goToLogin(); });
+}
+
+void ResetPasswordPage::setSaving(bool on)
+{
+    m_saving = on;
+    for (AuthTextField *f : {m_token, m_code, m_password, m_confirm})
+        f->setFieldEnabled(!on);
+    m_password->setEyeEnabled(!on);
+    m_confirm->setEyeEnabled(!on);
+    m_save->setLoading(on);
+    m_back->setEnabled(!on);
+}
+
+void ResetPasswordPage::goToLogin()
+{
+    PageHost *host = AppNavigator::host();
+    if (!host)
+        return;
+    if (!host->pop())
+        host->replaceTop(new AuthScreen);
+}
+
+QCoro::Task<void> ResetPasswordPage::onSubmit()
+{
+    const QString token = m_token->text().trimmed();
+    const QString code = m_code->text().trimmed();
+    const QString password = m_password->text();
+    const QString confirm = m_confirm->text();
+    if (token.isEmpty() || code.isEmpty() || password.isEmpty() || confirm.isEmpty()) {
+        MirethFeedback::error(QStringLiteral("Completa todos los campos."));
+        co_return;
+    }
+    if (code.size() != 6) {
+        MirethFeedback::error(QStringLiteral("El código debe tener 6 dígitos."));
+        co_return;
+    }
+    if (password.size() < 8) {
+        MirethFeedback::error(QStringLiteral("La contraseña debe tener al menos 8 caracteres."));
+        co_return;
+    }
+    if (password != confirm) {
+        MirethFeedback::error(QStringLiteral("Las contraseñas no coinciden."));
+        co_return;
+    }
+    setSaving(true);
+    m_error->clearError();
+    QPointer<ResetPasswordPage> self(this);
+    try {
+        co_await AuthService(ApiConfig::baseUrl()).confirmPasswordReset(code, password, token);
+        if (!self)
+            co_return;
+        setSaving(false);
+        MirethFeedback::success(QStringLiteral("Contraseña actualizada. Ya podés iniciar sesión."));
+        if (PageHost *host = AppNavigator::host())
+            host->pushAndRemoveAll(new AuthScreen);
+    } catch (...) {
+        if (self) {
+            setSaving(false);
+            m_error->setError(mensajeErrorAmigable(std::current_exception()));
+        }
+    }
+}

@@ -1,0 +1,357 @@
+#include "app/app_frame.h"
+#include "app/app_session_root.h"
+#include "app/post_login_shell.h"
+#include "app/session_activity_scope.h"
+#include "app/theme_mode_notifier.h"
+#include "config/api_config.h"
+#include "core/time/clock.h"
+#include "core/ui/app_navigator.h"
+#include "core/ui/mireth_feedback.h"
+#include "core/ui/mireth_toast.h"
+#include "fake_secure_store.h"
+#include "fake_service.h"
+#include "features/auth/presentation/auth_kit.h"
+#include "features/auth/presentation/auth_screen.h"
+#include "features/auth/presentation/forgot_password_page.h"
+#include "features/auth/presentation/reset_password_page.h"
+#include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
+#include "features/modules/notificaciones/controllers/notificaciones_prefs_notifier.h"
+#include "services/session/permissions_notifier.h"
+#include "services/storage/storage_service.h"
+#include "snapshot.h"
+#include "task_runner.h"
+#include "temp_preferences.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace test_support;
+
+namespace {
+const QByteArray kLoginOk =
+    "{\"token_acceso\":\"acc\",\"token_refresco\":\"ref\",\"fecha_expiracion\":\"2026-01-16T12:00:00Z\","
+    "\"id_usuario\":7,\"email\":\"ana@x.pe\",\"nombre\":\"  \",\"id_organizacion\":\"12\"}";
+const QByteArray kMe = "{\"nombre\":\"Ana Quispe\",\"email\":\"ana@x.pe\",\"modulos_permitidos\":[\"fina_pagos\"],"
+                       "\"timezone\":\"America/Lima\",\"locale\":\"es-PE\",\"moneda_preferida\":\"usd\"}";
+} // namespace
+
+class TstAuthFlow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void signInThenLogoutReturnsToSignIn();
+    void failedSignInKeepsInputAndSendsOnce();
+    void emptySignInIsRefusedWithToast();
+    void restoreRefreshesOnceThenIdleEndsLogin();
+    void registration_data();
+    void registration();
+    void registrationSuccessFillsSignIn();
+    void recoveryPages();
+    void snapshots();
+
+private:
+    void startApp(std::chrono::milliseconds restoreLimit = 3s);
+    template<typename T>
+    T *waitFor()
+    {
+        T *found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = m_frame->findChild<T *>()) != nullptr && found->isVisible(); }, 4000);
+        if (!found)
+            qWarning("waited in vain for %s", T::staticMetaObject.className());
+        return found;
+    }
+    QString lastToast() const
+    {
+        MirethFloatingToast *t = MirethFeedback::currentToast();
+        return t ? t->message() : QString();
+    }
+
+    std::unique_ptr<TempPreferences> m_prefs;
+    std::shared_ptr<FakeSecureStore> m_vault;
+    std::unique_ptr<FakeService> m_fake;
+    ManualClock m_clock;
+    std::unique_ptr<ThemeModeNotifier> m_theme;
+    std::unique_ptr<AjustesLocalizacionNotifier> m_ajustes;
+    std::unique_ptr<NotificacionesPrefsNotifier> m_notif;
+    std::unique_ptr<AppFrame> m_frame;
+};
+
+void TstAuthFlow::init()
+{
+    m_prefs = std::make_unique<TempPreferences>();
+    m_vault = std::make_shared<FakeSecureStore>();
+    StorageService::setSecureBackend(m_vault);
+    StorageService::resetMemoryForTests();
+    m_fake = std::make_unique<FakeService>();
+    ApiConfig::setBaseUrlForTests(m_fake->baseUrl());
+    m_clock.set(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
+    setAppClock(&m_clock);
+    m_theme = std::make_unique<ThemeModeNotifier>();
+    m_ajustes = std::make_unique<AjustesLocalizacionNotifier>();
+    AjustesLocalizacionNotifier::setInstance(m_ajustes.get());
+    m_notif = std::make_unique<NotificacionesPrefsNotifier>();
+}
+
+void TstAuthFlow::cleanup()
+{
+    m_frame.reset();
+    processEventsFor(20);
+    runTask(StorageService::flushSecureStore());
+    AjustesLocalizacionNotifier::clearInstance(m_ajustes.get());
+    ApiConfig::setBaseUrlForTests({});
+    setAppClock(nullptr);
+    m_fake.reset();
+    m_prefs.reset();
+}
+
+void TstAuthFlow::startApp(std::chrono::milliseconds restoreLimit)
+{
+    m_frame = std::make_unique<AppFrame>(AppNotifiers{m_theme.get(), m_ajustes.get(), m_notif.get()},
+                                         createAppSessionRoot(restoreLimit));
+    m_frame->resize(1100, 820);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+}
+
+void TstAuthFlow::signInThenLogoutReturnsToSignIn()
+{
+    m_fake->on("POST", "/api/auth/login", FakeResponse::json(200, kLoginOk));
+    m_fake->on("GET", "/api/auth/me", FakeResponse::json(200, kMe));
+    m_fake->on("POST", "/api/auth/logout", FakeResponse::json(200, "{}"));
+    startApp();
+    AuthScreen *auth = waitFor<AuthScreen>();
+    QVERIFY(auth);
+    QVERIFY(m_fake->requests().isEmpty()); // no stored login: nothing was asked
+
+    QTest::keyClicks(auth->loginEmail()->edit(), "  Ana@X.pe ");
+    QTest::keyClicks(auth->loginPassword()->edit(), "clave secreta");
+    QTest::mouseClick(auth->loginButton(), Qt::LeftButton);
+
+    PostLoginShell *shell = waitFor<PostLoginShell>();
+    QVERIFY(shell);
+    QCOMPARE(shell->userLabel(), QStringLiteral("ana@x.pe")); // blank nombre: greeted by e-mail
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("¡Bienvenido ana@x.pe!"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(shell->ready(), 3000);
+    QVERIFY(shell->permissionsNotifier()->canAccessModule("fina_pagos"));
+    // The region settings of the profile were applied after the first load.
+    QTRY_VERIFY_WITH_TIMEOUT(m_ajustes->current() && m_ajustes->current()->currencyCode() == "USD", 3000);
+    QCOMPARE(StorageService::getOrganizationId().value_or(""), QStringLiteral("12"));
+    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/login").at(0).body,
+             QByteArray("{\"email\":\"ana@x.pe\",\"password\":\"clave secreta\",\"recordar_sesion\":false}"));
+    QVERIFY(!m_frame->findChild<AuthScreen *>());
+
+    auto *logout = m_frame->findChild<QPushButton *>(QStringLiteral("ShellLogoutButton"));
+    QVERIFY(logout);
+    QTest::mouseClick(logout, Qt::LeftButton);
+    AuthScreen *again = waitFor<AuthScreen>();
+    QVERIFY(again);
+    QVERIFY(again != auth);
+    QCOMPARE(AppNavigator::host()->count(), 1);
+    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/logout").size(), 1);
+    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/logout").at(0).header("authorization"), QByteArray("Bearer acc"));
+    QVERIFY(!runTask(StorageService::getTokens()).accessToken);
+    QVERIFY(!StorageService::getOrganizationId());
+}
+
+void TstAuthFlow::failedSignInKeepsInputAndSendsOnce()
+{
+    m_fake->on("POST", "/api/auth/login",
+               FakeResponse::json(401, "{\"detail\":\"Correo o contraseña incorrectos\"}").after(150));
+    startApp();
+    AuthScreen *auth = waitFor<AuthScreen>();
+    QVERIFY(auth);
+    auth->loginEmail()->setText("ana@x.pe");
+    auth->loginPassword()->setText("mala");
+    QTest::mouseClick(auth->loginButton(), Qt::LeftButton);
+    QTest::mouseClick(auth->loginButton(), Qt::LeftButton);
+    QTest::keyClick(auth->loginPassword()->edit(), Qt::Key_Return);
+    QVERIFY(auth->loggingIn());
+    QVERIFY(!auth->loginEmail()->edit()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!auth->loggingIn(), 3000);
+    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/login").size(), 1);
+    QCOMPARE(auth->errorBox()->text(), QStringLiteral("Correo o contraseña incorrectos"));
+    QVERIFY(auth->errorBox()->isVisible());
+    QCOMPARE(auth->loginPassword()->text(), QStringLiteral("mala"));
+    QVERIFY(auth->loginButton()->isEnabled());
+    // The error stays on the other tab until the next attempt.
+    auth->tabBar()->setCurrentIndex(1);
+    QVERIFY(auth->errorBox()->isVisible());
+}
+
+void TstAuthFlow::emptySignInIsRefusedWithToast()
+{
+    startApp();
+    AuthScreen *auth = waitFor<AuthScreen>();
+    QVERIFY(auth);
+    auth->loginEmail()->setText("   ");
+    auth->loginPassword()->setText("   ");
+    QTest::mouseClick(auth->loginButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Completa correo y contraseña."), 2000);
+    QVERIFY(m_fake->requests().isEmpty());
+    QVERIFY(MirethFeedback::currentToast()->closeButton()); // errors can be closed
+}
+
+void TstAuthFlow::restoreRefreshesOnceThenIdleEndsLogin()
+{
+    runTask(StorageService::saveTokens("viejo", QStringLiteral("ref"), true));
+    StorageService::saveSessionMeta("2026-01-15T20:00:00Z", true);
+    runTask(StorageService::flushSecureStore());
+    StorageService::resetMemoryForTests(); // a restart: the vault holds the login
+    m_fake->on("GET", "/api/auth/me", QList<FakeResponse>{FakeResponse::json(401, "{}"), FakeResponse::json(200, kMe)});
+    m_fake->on("POST", "/api/auth/refresh",
+               FakeResponse::json(200, "{\"token_acceso\":\"nuevo\",\"fecha_expiracion\":\"2026-01-15T23:00:00Z\"}"));
+
+    startApp();
+    PostLoginShell *shell = waitFor<PostLoginShell>();
+    QVERIFY(shell);
+    QCOMPARE(shell->userLabel(), QStringLiteral("Ana Quispe"));
+    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/refresh").size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(shell->ready(), 3000);
+    QCOMPARE(m_fake->requestsTo("GET", "/api/auth/me").last().header("authorization"), QByteArray("Bearer nuevo"));
+
+    // Four hours and a second without activity end the login.
+    m_clock.advanceSecs(4 * 3600 + 1);
+    runTask(shell->activityScope()->checkIdleExpiry());
+    QVERIFY(waitFor<AuthScreen>());
+    QVERIFY(!runTask(StorageService::getTokens()).accessToken);
+    QVERIFY(m_fake->requestsTo("POST", "/api/auth/logout").isEmpty()); // expiry tells the service nothing
+}
+
+void TstAuthFlow::registration_data()
+{
+    QTest::addColumn<QStringList>("fields"); // token, e-mail, name, password, confirmation
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("missing name") << QStringList{"tk", "a@x.pe", " ", "12345678", "12345678"}
+                                  << "Completa todos los campos.";
+    QTest::newRow("missing confirmation") << QStringList{"tk", "a@x.pe", "Ana", "12345678", ""}
+                                          << "Completa todos los campos.";
+    QTest::newRow("seven characters") << QStringList{"tk", "a@x.pe", "Ana", "1234567", "1234567"}
+                                      << "La contraseña debe tener al menos 8 caracteres.";
+    QTest::newRow("trailing blank differs") << QStringList{"tk", "a@x.pe", "Ana", "12345678", "12345678 "}
+                                            << "Las contraseñas no coinciden.";
+}
+
+void TstAuthFlow::registration()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, toast);
+    startApp();
+    AuthScreen *auth = waitFor<AuthScreen>();
+    QVERIFY(auth);
+    auth->tabBar()->setCurrentIndex(1);
+    const QList<AuthTextField *> inputs{auth->registerToken(), auth->registerEmail(), auth->registerName(),
+                                        auth->registerPassword(), auth->registerConfirm()};
+    for (int i = 0; i < inputs.size(); ++i)
+        inputs[i]->setText(fields[i]);
+    QTest::mouseClick(auth->registerButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 2000);
+    QVERIFY(m_fake->requests().isEmpty());
+}
+
+void TstAuthFlow::registrationSuccessFillsSignIn()
+{
+    m_fake->on("POST", "/api/auth/register-with-token", FakeResponse::json(201, "{}"));
+    startApp();
+    AuthScreen *auth = waitFor<AuthScreen>();
+    QVERIFY(auth);
+    auth->tabBar()->setCurrentIndex(1);
+    auth->registerToken()->setText(" tk ");
+    auth->registerEmail()->setText(" Nuevo@X.pe ");
+    QTest::keyClicks(auth->registerName()->edit(), "ana maria");
+    QCOMPARE(auth->registerName()->text(), QStringLiteral("Ana Maria"));
+    auth->registerPassword()->setText("12345678");
+    auth->registerConfirm()->setText("12345678");
+    QTest::keyClick(auth->registerConfirm()->edit(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(auth->tabIndex(), 0, 3000);
+    QCOMPARE(auth->loginEmail()->text(), QStringLiteral("Nuevo@X.pe"));
+    QCOMPARE(auth->loginPassword()->text(), QStringLiteral("12345678"));
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Cuenta creada. Ahora inicia sesión."), 2000);
+    QCOMPARE(m_fake->requests().at(0).body,
+             QByteArray("{\"token_registro\":\"tk\",\"email\":\"nuevo@x.pe\",\"password\":\"12345678\",\"nombre\":\"Ana Maria\"}"));
+}
+
+void TstAuthFlow::recoveryPages()
+{
+    m_fake->on("POST", "/api/auth/password-reset/request", FakeResponse::json(202, ""));
+    m_fake->on("POST", "/api/auth/password/reset", FakeResponse::json(200, "{}"));
+    startApp();
+    AuthScreen *auth = waitFor<AuthScreen>();
+    QVERIFY(auth);
+    auto *forgotLink = [&]() -> QPushButton * {
+        for (QPushButton *b : auth->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("¿Olvidaste tu contraseña?"))
+                return b;
+        return nullptr;
+    }();
+    QVERIFY(forgotLink);
+    QTest::mouseClick(forgotLink, Qt::LeftButton);
+    ForgotPasswordPage *forgot = waitFor<ForgotPasswordPage>();
+    QVERIFY(forgot);
+
+    QTest::mouseClick(forgot->sendButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Ingresa tu correo primero."), 2000);
+    QVERIFY(m_fake->requests().isEmpty());
+
+    QTest::mouseClick(forgot->haveCodeButton(), Qt::LeftButton);
+    ResetPasswordPage *reset = waitFor<ResetPasswordPage>();
+    QVERIFY(reset);
+    reset->token()->setText("tok");
+    reset->code()->setText(" 12345 ");
+    reset->newPassword()->setText("nueva-clave");
+    reset->confirmation()->setText("nueva-clave");
+    QTest::mouseClick(reset->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("El código debe tener 6 dígitos."), 2000);
+
+    // Back returns to the forgot-password page.
+    QTest::mouseClick(reset->backButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(AppNavigator::host()->top() == forgot, 2000);
+    QTest::mouseClick(forgot->haveCodeButton(), Qt::LeftButton);
+    reset = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((reset = qobject_cast<ResetPasswordPage *>(AppNavigator::host()->top())), 2000);
+    reset->token()->setText(" tok ");
+    reset->code()->setText("654321");
+    reset->newPassword()->setText("nueva-clave");
+    reset->confirmation()->setText("nueva-clave");
+    QTest::keyClick(reset->confirmation()->edit(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AuthScreen *>(AppNavigator::host()->top()), 3000);
+    QCOMPARE(AppNavigator::host()->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Contraseña actualizada. Ya podés iniciar sesión."), 2000);
+    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/password/reset").at(0).body,
+             QByteArray("{\"token\":\"tok\",\"codigo\":\"654321\",\"nueva_password\":\"nueva-clave\"}"));
+}
+
+void TstAuthFlow::snapshots()
+{
+    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
+    startApp();
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        const QString suffix = mode == ThemeMode::light ? "light" : "dark";
+        runTask(m_theme->setThemeMode(mode));
+        PageHost *host = AppNavigator::host();
+        host->pushAndRemoveAll(new AuthScreen);
+        auto *auth = qobject_cast<AuthScreen *>(host->top());
+        auth->errorBox()->setError("Correo o contraseña incorrectos");
+        MirethFeedback::error("No hay conexión con el servidor o la consulta tardó demasiado. Verificá tu red e intentá de nuevo.");
+        QTest::qWait(400);
+        saveSnapshot(m_frame.get(), "auth_login_" + suffix);
+        auth->tabBar()->setCurrentIndex(1);
+        QTest::qWait(50);
+        saveSnapshot(m_frame.get(), "auth_register_" + suffix);
+        host->push(new ForgotPasswordPage);
+        QTest::qWait(50);
+        saveSnapshot(m_frame.get(), "auth_forgot_" + suffix);
+        host->push(new ResetPasswordPage);
+        QTest::qWait(50);
+        saveSnapshot(m_frame.get(), "auth_reset_" + suffix);
+    }
+}
+
+QTEST_MAIN(TstAuthFlow)
+#include "tst_auth_flow.moc"
