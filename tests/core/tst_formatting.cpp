@@ -219,7 +219,7 @@ void TstFormatting::parseBackendDateTime_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("spec");
+    QTest::addColumn<int>("zoneKind");
     QTest::addColumn<QString>("expected"); // ISO with milliseconds
 
     const int utcSpec = Qt::UTC;
@@ -246,7 +246,7 @@ void TstFormatting::parseBackendDateTime()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    QFETCH(int, spec);
+    QFETCH(int, zoneKind);
     QFETCH(QString, expected);
 
     const std::optional<QDateTime> parsed = ::parseBackendDateTime(text);
@@ -254,7 +254,7 @@ void TstFormatting::parseBackendDateTime()
     if (!valid)
         return;
     QVERIFY(parsed->isValid());
-    QCOMPARE(int(parsed->timeSpec()), spec);
+    QCOMPARE(int(parsed->timeSpec()), zoneKind);
     QCOMPARE(parsed->toString(Qt::ISODateWithMs), expected);
 }
 
