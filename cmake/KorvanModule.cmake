@@ -1,5 +1,11 @@
 # One helper for every library and test executable of the project.
 #
+# Precompiled headers are off by default: measured on this code base a cold
+# build takes about 20 s of wall time without them and about 3 min with them,
+# because gcc's precompiled Qt Widgets header is ~150 MB and loading it costs
+# more than parsing the headers each translation unit really includes.
+option(KORVAN_USE_PCH "Build with the shared precompiled Qt headers" OFF)
+#
 # Two precompiled-header hosts are built once and reused: one for targets that
 # use Qt Core/Network only, one for widget targets. Reusing a PCH needs the same
 # compile definitions, so every target of a kind links the same Qt set.
@@ -33,10 +39,18 @@ function(korvan_pch_host name kind)
   endif()
 endfunction()
 
-korvan_pch_host(korvan_pch_core core)
-korvan_pch_host(korvan_pch_ui ui)
-korvan_pch_host(korvan_pch_test_core core TEST)
-korvan_pch_host(korvan_pch_test_ui ui TEST)
+if(KORVAN_USE_PCH)
+  korvan_pch_host(korvan_pch_core core)
+  korvan_pch_host(korvan_pch_ui ui)
+  korvan_pch_host(korvan_pch_test_core core TEST)
+  korvan_pch_host(korvan_pch_test_ui ui TEST)
+endif()
+
+function(korvan_reuse_pch target host)
+  if(KORVAN_USE_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  endif()
+endfunction()
 
 # korvan_library(<name> [UI] [TEST] SOURCES ... [DEPS ...])
 # UI libraries may use widgets; the others stay on Qt Core and Network.
@@ -53,10 +67,10 @@ function(korvan_library name)
   endif()
   if(K_UI)
     target_link_libraries(${name} PUBLIC ${KORVAN_UI_QT} ${K_DEPS})
-    target_precompile_headers(${name} REUSE_FROM ${host}_ui)
+    korvan_reuse_pch(${name} ${host}_ui)
   else()
     target_link_libraries(${name} PUBLIC ${KORVAN_CORE_QT} ${K_DEPS})
-    target_precompile_headers(${name} REUSE_FROM ${host}_core)
+    korvan_reuse_pch(${name} ${host}_core)
   endif()
 endfunction()
 
@@ -70,10 +84,10 @@ function(korvan_test name)
   if(K_UI)
     target_link_libraries(${name} PRIVATE korvan_test_support_ui)
     target_link_libraries(${name} PRIVATE ${KORVAN_UI_QT})
-    target_precompile_headers(${name} REUSE_FROM korvan_pch_test_ui)
+    korvan_reuse_pch(${name} korvan_pch_test_ui)
   else()
     target_link_libraries(${name} PRIVATE ${KORVAN_CORE_QT})
-    target_precompile_headers(${name} REUSE_FROM korvan_pch_test_core)
+    korvan_reuse_pch(${name} korvan_pch_test_core)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

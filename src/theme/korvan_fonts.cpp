@@ -1,5 +1,6 @@
 #include "theme/korvan_fonts.h"
 
+#include <QDebug>
 #include <QFontDatabase>
 #include <QStringList>
 
