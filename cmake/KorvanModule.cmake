@@ -1,9 +1,9 @@
 # One helper for every library and test executable of the project.
 #
-# Precompiled headers are off by default: measured on this code base a cold
-# build takes about 20 s of wall time without them and about 3 min with them,
-# because gcc's precompiled Qt Widgets header is ~150 MB and loading it costs
-# more than parsing the headers each translation unit really includes.
+# Precompiled headers are off by default: measured on this code base (8 cores,
+# no ccache) a cold build takes about 1 min 50 s without them and 3 min with
+# them, because gcc's precompiled Qt Widgets header is ~150 MB and loading it
+# costs more than parsing the headers each translation unit really includes.
 option(KORVAN_USE_PCH "Build with the shared precompiled Qt headers" OFF)
 #
 # Two precompiled-header hosts are built once and reused: one for targets that
