@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -112,15 +114,34 @@ AuthPrimaryButton::AuthPrimaryButton(const QString &label, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     m_spinner->setColor(authColor(this, AuthRole::onPrimary));
     m_spinner->hide();
+    auto *spinnerFade = new QGraphicsOpacityEffect(m_spinner);
+    m_spinner->setGraphicsEffect(spinnerFade);
+    m_fade = new QPropertyAnimation(this, "labelOpacity", this);
+    m_fade->setDuration(200);
 }
 
 void AuthPrimaryButton::setLoading(bool loading)
 {
+    if (loading == m_loading)
+        return;
     m_loading = loading;
     setEnabled(!loading);
-    setText(loading ? QString() : m_label);
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
-    m_spinner->setVisible(loading);
+    m_spinner->setVisible(true);
+    // Label and indicator cross-fade.
+    m_fade->stop();
+    m_fade->setStartValue(m_labelOpacity);
+    m_fade->setEndValue(loading ? 0.0 : 1.0);
+    m_fade->start();
+}
+
+void AuthPrimaryButton::setLabelOpacity(qreal opacity)
+{
+    m_labelOpacity = opacity;
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_spinner->graphicsEffect()))
+        effect->setOpacity(1.0 - opacity);
+    m_spinner->setVisible(opacity < 1.0);
+    update();
 }
 
 void AuthPrimaryButton::paintEvent(QPaintEvent *)
@@ -145,7 +166,8 @@ void AuthPrimaryButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 13, 13);
     }
-    if (!m_loading) {
+    if (m_labelOpacity > 0.0) {
+        p.setOpacity(m_labelOpacity);
         QFont f = font();
         f.setPixelSize(16);
         f.setWeight(QFont::Bold);

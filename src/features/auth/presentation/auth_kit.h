@@ -10,6 +10,7 @@
 class QLabel;
 class QStackedLayout;
 class CircularProgressIndicator;
+class QPropertyAnimation;
 
 // The visual kit of the sign-in and password-recovery pages.
 
@@ -47,11 +48,14 @@ protected:
 class AuthPrimaryButton : public QPushButton
 {
     Q_OBJECT
+    Q_PROPERTY(qreal labelOpacity READ labelOpacity WRITE setLabelOpacity)
 public:
     explicit AuthPrimaryButton(const QString &label, QWidget *parent = nullptr);
 
     void setLoading(bool loading);
     bool loading() const { return m_loading; }
+    qreal labelOpacity() const { return m_labelOpacity; }
+    void setLabelOpacity(qreal opacity);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,6 +63,8 @@ protected:
 private:
     QString m_label;
     bool m_loading = false;
+    qreal m_labelOpacity = 1.0;
+    QPropertyAnimation *m_fade = nullptr;
     CircularProgressIndicator *m_spinner;
 };
 

@@ -20,7 +20,9 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -98,9 +100,19 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     cardLayout->addWidget(m_error);
     column->addWidget(new AuthCard(cardContent, 22));
 
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+    auto *fade = new QGraphicsOpacityEffect(m_pages);
+    fade->setOpacity(1.0);
+    m_pages->setGraphicsEffect(fade);
+    auto *fadeIn = new QPropertyAnimation(fade, "opacity", this);
+    fadeIn->setDuration(180);
+    fadeIn->setEasingCurve(QEasingCurve::InOutQuad);
+    fadeIn->setStartValue(0.0);
+    fadeIn->setEndValue(1.0);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this, fadeIn](int index) {
         m_pages->setCurrentIndex(index);
         fitPagesToCurrent();
+        fadeIn->stop();
+        fadeIn->start();
     });
     fitPagesToCurrent();
 
