@@ -25,6 +25,12 @@ void CircularProgressIndicator::setColor(const QColor &color)
     update();
 }
 
+void CircularProgressIndicator::setOpacity(qreal opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
 void CircularProgressIndicator::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -41,6 +47,7 @@ void CircularProgressIndicator::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
     const QColor color = m_color.isValid() ? m_color : palette().color(QPalette::Highlight);
     QPen pen(color, m_strokeWidth, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);

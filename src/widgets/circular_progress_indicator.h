@@ -14,6 +14,8 @@ public:
     explicit CircularProgressIndicator(int diameter = 36, qreal strokeWidth = 4.0, QWidget *parent = nullptr);
 
     void setColor(const QColor &color);
+    // Painted opacity (no graphics effect, so it nests in faded containers).
+    void setOpacity(qreal opacity);
     QSize sizeHint() const override { return {m_diameter, m_diameter}; }
 
 protected:
@@ -26,5 +28,6 @@ private:
     qreal m_strokeWidth;
     QColor m_color;
     qreal m_phase = 0; // 0..1 over one cycle
+    qreal m_opacity = 1.0;
     QVariantAnimation *m_animation;
 };

@@ -342,7 +342,7 @@ void TstAuthFlow::snapshots()
         QTest::qWait(400);
         saveSnapshot(m_frame.get(), "auth_login_" + suffix);
         auth->tabBar()->setCurrentIndex(1);
-        QTest::qWait(50);
+        QTest::qWait(250); // past the tab cross-fade
         saveSnapshot(m_frame.get(), "auth_register_" + suffix);
         host->push(new ForgotPasswordPage);
         QTest::qWait(50);

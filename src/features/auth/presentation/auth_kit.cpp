@@ -4,8 +4,6 @@
 #include "widgets/circular_progress_indicator.h"
 
 #include <QAction>
-#include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -82,17 +80,20 @@ void AuthBg::resizeEvent(QResizeEvent *event)
         m_backChip->raise();
 }
 
+namespace {
+// Room around the card for its painted shadow. The shadow is painted rather
+// than a graphics effect, because effects do not nest: the faded tab content
+// inside the card would be drawn out of place.
+constexpr int kShadowMargin = 6;
+}
+
 AuthCard::AuthCard(QWidget *child, int padding, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("AuthCard"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
+    const int m = padding + kShadowMargin;
+    layout->setContentsMargins(m, m, m, m);
     layout->addWidget(child);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    shadow->setColor(withAlpha(authColor(this, AuthRole::shadow), 0.18));
-    setGraphicsEffect(shadow);
 }
 
 void AuthCard::paintEvent(QPaintEvent *)
@@ -100,8 +101,17 @@ void AuthCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
+    const QRectF card = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+    // Elevation 2: a soft shadow a little below the card, at most 18 % opaque.
+    const QColor shadow = authColor(this, AuthRole::shadow);
+    for (int i = kShadowMargin; i >= 1; --i) {
+        QColor c = shadow;
+        c.setAlphaF(0.18 * (1.0 - qreal(i) / (kShadowMargin + 1)) / 2.5);
+        p.setBrush(c);
+        p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 24 + i, 24 + i);
+    }
     p.setBrush(authColor(this, AuthRole::card));
-    p.drawRoundedRect(QRectF(rect()), 24, 24);
+    p.drawRoundedRect(card, 24, 24);
 }
 
 AuthPrimaryButton::AuthPrimaryButton(const QString &label, QWidget *parent)
@@ -114,8 +124,6 @@ AuthPrimaryButton::AuthPrimaryButton(const QString &label, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     m_spinner->setColor(authColor(this, AuthRole::onPrimary));
     m_spinner->hide();
-    auto *spinnerFade = new QGraphicsOpacityEffect(m_spinner);
-    m_spinner->setGraphicsEffect(spinnerFade);
     m_fade = new QPropertyAnimation(this, "labelOpacity", this);
     m_fade->setDuration(200);
 }
@@ -138,8 +146,7 @@ void AuthPrimaryButton::setLoading(bool loading)
 void AuthPrimaryButton::setLabelOpacity(qreal opacity)
 {
     m_labelOpacity = opacity;
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_spinner->graphicsEffect()))
-        effect->setOpacity(1.0 - opacity);
+    m_spinner->setOpacity(1.0 - opacity);
     m_spinner->setVisible(opacity < 1.0);
     update();
 }
