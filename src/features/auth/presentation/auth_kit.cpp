@@ -268,6 +268,21 @@ void AuthErrorBox::setError(const QString &text)
     setVisible(!text.isEmpty());
 }
 
+std::optional<QString> newPasswordProblem(const QStringList &requiredTexts, const QString &password,
+                                          const QString &confirmation)
+{
+    for (const QString &text : requiredTexts)
+        if (text.isEmpty())
+            return QStringLiteral("Completa todos los campos.");
+    if (password.isEmpty() || confirmation.isEmpty())
+        return QStringLiteral("Completa todos los campos.");
+    if (password.size() < 8)
+        return QStringLiteral("La contraseña debe tener al menos 8 caracteres.");
+    if (password != confirmation)
+        return QStringLiteral("Las contraseñas no coinciden.");
+    return std::nullopt;
+}
+
 QPushButton *makeAuthTextButton(const QString &text, QWidget *parent, bool secondaryColour)
 {
     auto *b = new QPushButton(text, parent);

@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QStackedLayout;
@@ -105,6 +108,11 @@ public:
     void setError(const QString &text);
     void clearError() { setError(QString()); }
 };
+
+// The checks a new password shares on the registration and reset pages, in
+// order: the message to show, or none when every field passes.
+std::optional<QString> newPasswordProblem(const QStringList &requiredTexts, const QString &password,
+                                          const QString &confirmation);
 
 // A flat text button in the primary (or given) colour.
 QPushButton *makeAuthTextButton(const QString &text, QWidget *parent = nullptr, bool secondaryColour = false);

@@ -332,16 +332,8 @@ QCoro::Task<void> AuthScreen::onRegisterPressed()
     const QString name = m_regName->text().trimmed();
     const QString password = m_regPassword->text();
     const QString confirm = m_regConfirm->text();
-    if (token.isEmpty() || email.isEmpty() || name.isEmpty() || password.isEmpty() || confirm.isEmpty()) {
-        MirethFeedback::error(QStringLiteral("Completa todos los campos."));
-        co_return;
-    }
-    if (password.size() < 8) {
-        MirethFeedback::error(QStringLiteral("La contraseña debe tener al menos 8 caracteres."));
-        co_return;
-    }
-    if (password != confirm) {
-        MirethFeedback::error(QStringLiteral("Las contraseñas no coinciden."));
+    if (const auto problem = newPasswordProblem({token, email, name}, password, confirm)) {
+        MirethFeedback::error(*problem);
         co_return;
     }
     setRegistering(true);

@@ -119,6 +119,7 @@ QCoro::Task<void> ResetPasswordPage::onSubmit()
     const QString code = m_code->text().trimmed();
     const QString password = m_password->text();
     const QString confirm = m_confirm->text();
+    // The code's length is checked between the empty fields and the password rules.
     if (token.isEmpty() || code.isEmpty() || password.isEmpty() || confirm.isEmpty()) {
         MirethFeedback::error(QStringLiteral("Completa todos los campos."));
         co_return;
@@ -127,12 +128,8 @@ QCoro::Task<void> ResetPasswordPage::onSubmit()
         MirethFeedback::error(QStringLiteral("El código debe tener 6 dígitos."));
         co_return;
     }
-    if (password.size() < 8) {
-        MirethFeedback::error(QStringLiteral("La contraseña debe tener al menos 8 caracteres."));
-        co_return;
-    }
-    if (password != confirm) {
-        MirethFeedback::error(QStringLiteral("Las contraseñas no coinciden."));
+    if (const auto problem = newPasswordProblem({}, password, confirm)) {
+        MirethFeedback::error(*problem);
         co_return;
     }
     setSaving(true);
