@@ -1,3 +1,4 @@
+#include "ui_test_main.h"
 #include "app/app_startup.h"
 #include "app/theme_mode_notifier.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
@@ -48,5 +49,5 @@ void TstAppStartup::settingsLoadOnlyAfterFirstFrameAndDelay()
     QVERIFY(loadTimeZoneDatabase());
 }
 
-QTEST_MAIN(TstAppStartup)
+KORVAN_UI_TEST_MAIN(TstAppStartup)
 #include "tst_app_startup.moc"

@@ -1,3 +1,4 @@
+#include "ui_test_main.h"
 #include "app/app_frame.h"
 #include "app/app_session_root.h"
 #include "app/post_login_shell.h"
@@ -128,6 +129,7 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     AuthScreen *auth = waitFor<AuthScreen>();
     QVERIFY(auth);
     QVERIFY(m_fake->requests().isEmpty()); // no stored login: nothing was asked
+    QPointer<AuthScreen> firstAuth(auth);
 
     QTest::keyClicks(auth->loginEmail()->edit(), "  Ana@X.pe ");
     QTest::keyClicks(auth->loginPassword()->edit(), "clave secreta");
@@ -144,14 +146,13 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     QCOMPARE(StorageService::getOrganizationId().value_or(""), QStringLiteral("12"));
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/login").at(0).body,
              QByteArray("{\"email\":\"ana@x.pe\",\"password\":\"clave secreta\",\"recordar_sesion\":false}"));
-    QVERIFY(!m_frame->findChild<AuthScreen *>());
+    QTRY_VERIFY(!firstAuth); // the sign-in page was replaced, not hidden
 
     auto *logout = m_frame->findChild<QPushButton *>(QStringLiteral("ShellLogoutButton"));
     QVERIFY(logout);
     QTest::mouseClick(logout, Qt::LeftButton);
     AuthScreen *again = waitFor<AuthScreen>();
     QVERIFY(again);
-    QVERIFY(again != auth);
     QCOMPARE(AppNavigator::host()->count(), 1);
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/logout").size(), 1);
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/logout").at(0).header("authorization"), QByteArray("Bearer acc"));
@@ -353,5 +354,5 @@ void TstAuthFlow::snapshots()
     }
 }
 
-QTEST_MAIN(TstAuthFlow)
+KORVAN_UI_TEST_MAIN(TstAuthFlow)
 #include "tst_auth_flow.moc"

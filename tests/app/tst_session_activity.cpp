@@ -1,3 +1,4 @@
+#include "ui_test_main.h"
 #include "app/session_activity_scope.h"
 #include "core/time/clock.h"
 #include "fake_secure_store.h"
@@ -103,5 +104,5 @@ void TstSessionActivity::activeLoginIsKept()
     QCOMPARE(runTask(StorageService::getTokens()).accessToken.value_or(""), QStringLiteral("acc"));
 }
 
-QTEST_MAIN(TstSessionActivity)
+KORVAN_UI_TEST_MAIN(TstSessionActivity)
 #include "tst_session_activity.moc"

@@ -1,3 +1,4 @@
+#include "ui_test_main.h"
 #include "core/ui/external_url.h"
 #include "core/ui/local_document_picker.h"
 
@@ -143,5 +144,5 @@ void TstLocalDocumentsUi::picker()
     }
 }
 
-QTEST_MAIN(TstLocalDocumentsUi)
+KORVAN_UI_TEST_MAIN(TstLocalDocumentsUi)
 #include "tst_local_documents_ui.moc"

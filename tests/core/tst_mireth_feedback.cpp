@@ -1,3 +1,4 @@
+#include "ui_test_main.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/mireth_toast.h"
@@ -181,5 +182,5 @@ void TstMirethFeedback::fallbackSnackBarWithoutOverlay()
     QCOMPARE(m_window->findChildren<MirethSnackBar *>().size(), 1);
 }
 
-QTEST_MAIN(TstMirethFeedback)
+KORVAN_UI_TEST_MAIN(TstMirethFeedback)
 #include "tst_mireth_feedback.moc"

@@ -1,3 +1,4 @@
+#include "ui_test_main.h"
 #include "core/ui/monto_miles_input_validator.h"
 
 #include <QLineEdit>
@@ -91,5 +92,5 @@ void TstMontoInput::pastedTextIsCleaned()
     QCOMPARE(m_field->cursorPosition(), 8);
 }
 
-QTEST_MAIN(TstMontoInput)
+KORVAN_UI_TEST_MAIN(TstMontoInput)
 #include "tst_monto_input.moc"

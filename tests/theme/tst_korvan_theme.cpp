@@ -1,3 +1,4 @@
+#include "ui_test_main.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 
@@ -527,5 +528,5 @@ void TestKorvanTheme::chipAndTrashColors()
     QCOMPARE(hex(KorvanTheme::statusPendingBase(w.child)), hex(argb(quint32(pendingBase))));
 }
 
-QTEST_MAIN(TestKorvanTheme)
+KORVAN_UI_TEST_MAIN(TestKorvanTheme)
 #include "tst_korvan_theme.moc"

@@ -1,3 +1,4 @@
+#include "ui_test_main.h"
 #include "app/theme_mode_notifier.h"
 #include "theme/brand_assets.h"
 #include "theme/korvan_fonts.h"
@@ -634,5 +635,5 @@ void TestThemeGallery::systemModeFollowsPlatform()
     QVERIFY(!applier.darkInForce());
 }
 
-QTEST_MAIN(TestThemeGallery)
+KORVAN_UI_TEST_MAIN(TestThemeGallery)
 #include "tst_theme_gallery.moc"
