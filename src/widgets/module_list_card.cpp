@@ -1,0 +1,499 @@
+#include "widgets/module_list_card.h"
+
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_theme.h"
+#include "theme/material_icons.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using korvan_color::compositeOver;
+using korvan_color::withAlpha;
+
+namespace {
+
+constexpr qreal kBorderWidth = 1.0;
+
+// The card border, drawn over whatever the card holds.
+class CardBorderOverlay final : public QWidget
+{
+public:
+    CardBorderOverlay(const QMargins &margin, QWidget *parent)
+        : QWidget(parent)
+        , m_margin(margin)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    void follow()
+    {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        ModuleListCardPaint::paintCardBorder(&painter, QRectF(rect().marginsRemoved(m_margin)), KorvanTheme::of(this));
+    }
+
+private:
+    QMargins m_margin;
+};
+
+class LeadingTile final : public QWidget
+{
+public:
+    LeadingTile(const QString &moduleId, QWidget *parent)
+        : QWidget(parent)
+        , m_moduleId(moduleId)
+    {
+        setFixedSize(sizeHint());
+    }
+    QSize sizeHint() const override { return {ModuleListCardLayout::leadingSize, ModuleListCardLayout::leadingSize}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        ModuleListCardPaint::paintLeadingTile(&painter, QRectF(rect()), KorvanTheme::of(this), m_moduleId);
+    }
+
+private:
+    QString m_moduleId;
+};
+
+class TrailingChevron final : public QWidget
+{
+public:
+    explicit TrailingChevron(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(sizeHint());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override { return {ModuleListCardLayout::chevronSize, ModuleListCardLayout::chevronSize}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        ModuleListCardPaint::paintChevron(&painter, QRectF(rect()), KorvanTheme::of(this));
+    }
+};
+
+QPainterPath cardPath(const QRectF &card)
+{
+    QPainterPath path;
+    path.addRoundedRect(card, ModuleListCardLayout::radius, ModuleListCardLayout::radius);
+    return path;
+}
+
+int lineHeight(const KorvanTextStyle &style, const QWidget *context)
+{
+    return std::max(QFontMetrics(style.font(context)).height(), int(std::ceil(style.lineHeight())));
+}
+
+} // namespace
+
+// ---- layout
+
+ModuleListCardLayout ModuleListCardLayout::compute(const QRect &row, const QMargins &margin, const QSize &trailingSize,
+                                                   int contentHeight)
+{
+    ModuleListCardLayout layout;
+    layout.card = QRectF(row.marginsRemoved(margin));
+    const QRectF inner = layout.card.adjusted(insetHorizontal, insetVertical, -insetHorizontal, -insetVertical);
+    const qreal middle = inner.center().y();
+    layout.leading = QRectF(inner.left(), middle - leadingSize / 2.0, leadingSize, leadingSize);
+    layout.trailing = QRectF(inner.right() - trailingSize.width(), middle - trailingSize.height() / 2.0,
+                             trailingSize.width(), trailingSize.height());
+    const qreal contentLeft = layout.leading.right() + gap;
+    layout.content = QRectF(contentLeft, middle - contentHeight / 2.0,
+                            std::max<qreal>(0, layout.trailing.left() - contentLeft), contentHeight);
+    return layout;
+}
+
+int ModuleListCardLayout::rowHeight(const QMargins &margin, int contentHeight, int trailingHeight)
+{
+    return margin.top() + margin.bottom() + 2 * insetVertical
+        + std::max({int(leadingSize), contentHeight, trailingHeight});
+}
+
+// ---- painting
+
+QColor ModuleListCardPaint::borderColor(const KorvanThemeData &theme)
+{
+    QColor outline = theme.scheme.outline;
+    outline.setAlpha(200);
+    return compositeOver(withAlpha(theme.scheme.primary, 0.22), outline);
+}
+
+QColor ModuleListCardPaint::fillColor(const KorvanThemeData &theme)
+{
+    return compositeOver(withAlpha(theme.scheme.primary, 0.045), theme.scheme.surfaceContainer);
+}
+
+void ModuleListCardPaint::paintCardFill(QPainter *painter, const QRectF &card, const KorvanThemeData &theme)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(cardPath(card), fillColor(theme));
+    painter->restore();
+}
+
+void ModuleListCardPaint::paintCardBorder(QPainter *painter, const QRectF &card, const KorvanThemeData &theme)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(borderColor(theme), kBorderWidth));
+    painter->setBrush(Qt::NoBrush);
+    const qreal half = kBorderWidth / 2;
+    const qreal r = ModuleListCardLayout::radius - half;
+    painter->drawRoundedRect(card.adjusted(half, half, -half, -half), r, r);
+    painter->restore();
+}
+
+void ModuleListCardPaint::paintInk(QPainter *painter, const QRectF &card, const KorvanThemeData &theme, bool hovered,
+                                   bool pressed)
+{
+    if (!hovered && !pressed)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(cardPath(card), withAlpha(theme.scheme.onSurface, pressed ? 0.10 : 0.04));
+    painter->restore();
+}
+
+void ModuleListCardPaint::paintLeadingTile(QPainter *painter, const QRectF &tile, const KorvanThemeData &theme,
+                                           const QString &moduleId)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withAlpha(theme.scheme.surfaceContainerHighest, 0.8));
+    painter->drawRoundedRect(tile, ModuleListCardLayout::leadingRadius, ModuleListCardLayout::leadingRadius);
+    const qreal size = ModuleListCardLayout::leadingIconSize;
+    const QRectF icon(tile.center() - QPointF(size / 2, size / 2), QSizeF(size, size));
+    MaterialIcons::paint(painter, icon, KorvanTheme::moduleIconOutlined(moduleId), theme.scheme.onSurfaceVariant);
+    painter->restore();
+}
+
+void ModuleListCardPaint::paintChevron(QPainter *painter, const QRectF &rect, const KorvanThemeData &theme)
+{
+    MaterialIcons::paint(painter, rect, QStringLiteral("chevron_right"), theme.scheme.onSurfaceVariant);
+}
+
+// ---- ModuleListCard
+
+ModuleListCard::ModuleListCard(QWidget *child, const QMargins &margin, QWidget *parent)
+    : QWidget(parent)
+    , m_margin(margin)
+    , m_child(child)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(margin + QMargins(1, 1, 1, 1));
+    if (child)
+        layout->addWidget(child);
+    m_border = new CardBorderOverlay(margin, this);
+}
+
+void ModuleListCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    ModuleListCardPaint::paintCardFill(&painter, QRectF(rect().marginsRemoved(m_margin)), KorvanTheme::of(this));
+}
+
+void ModuleListCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    static_cast<CardBorderOverlay *>(m_border)->follow();
+}
+
+// ---- ModuleDataMasterListCard
+
+ModuleDataMasterListCard::ModuleDataMasterListCard(const QString &moduleId, std::function<void()> onTap,
+                                                   QWidget *title, const QList<QWidget *> &belowTitle,
+                                                   const QMargins &margin, QWidget *trailing, QWidget *parent)
+    : QWidget(parent)
+    , m_moduleId(moduleId)
+    , m_onTap(std::move(onTap))
+    , m_margin(margin)
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_column = new QWidget(this);
+    auto *column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (title)
+        column->addWidget(title);
+    if (!belowTitle.isEmpty()) {
+        column->addSpacing(ModuleListCardLayout::belowTitleGap);
+        for (QWidget *view : belowTitle)
+            column->addWidget(view);
+    }
+    m_trailing = trailing ? trailing : new TrailingChevron(this);
+    m_trailing->setParent(this);
+    m_border = new CardBorderOverlay(margin, this);
+}
+
+ModuleListCardLayout ModuleDataMasterListCard::currentLayout() const
+{
+    const int trailingWidth = m_trailing->sizeHint().width();
+    const int columnWidth = width() - m_margin.left() - m_margin.right() - 2 * ModuleListCardLayout::insetHorizontal
+        - ModuleListCardLayout::leadingSize - ModuleListCardLayout::gap - trailingWidth;
+    const int columnHeight = m_column->hasHeightForWidth() ? m_column->heightForWidth(std::max(columnWidth, 0))
+                                                           : m_column->sizeHint().height();
+    return ModuleListCardLayout::compute(rect(), m_margin, m_trailing->sizeHint(), columnHeight);
+}
+
+int ModuleDataMasterListCard::heightForWidth(int width) const
+{
+    const int columnWidth = width - m_margin.left() - m_margin.right() - 2 * ModuleListCardLayout::insetHorizontal
+        - ModuleListCardLayout::leadingSize - ModuleListCardLayout::gap - m_trailing->sizeHint().width();
+    const int columnHeight = m_column->hasHeightForWidth() ? m_column->heightForWidth(std::max(columnWidth, 0))
+                                                           : m_column->sizeHint().height();
+    return ModuleListCardLayout::rowHeight(m_margin, columnHeight, m_trailing->sizeHint().height());
+}
+
+QSize ModuleDataMasterListCard::sizeHint() const
+{
+    const int width = m_margin.left() + m_margin.right() + 2 * ModuleListCardLayout::insetHorizontal
+        + ModuleListCardLayout::leadingSize + ModuleListCardLayout::gap + m_column->sizeHint().width()
+        + m_trailing->sizeHint().width();
+    return {width, ModuleListCardLayout::rowHeight(m_margin, m_column->sizeHint().height(),
+                                                   m_trailing->sizeHint().height())};
+}
+
+QSize ModuleDataMasterListCard::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void ModuleDataMasterListCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const ModuleListCardLayout layout = currentLayout();
+    m_column->setGeometry(layout.content.toRect());
+    m_trailing->setGeometry(layout.trailing.toRect());
+    static_cast<CardBorderOverlay *>(m_border)->follow();
+}
+
+void ModuleDataMasterListCard::paintEvent(QPaintEvent *)
+{
+    const KorvanThemeData theme = KorvanTheme::of(this);
+    const ModuleListCardLayout layout = currentLayout();
+    QPainter painter(this);
+    ModuleListCardPaint::paintCardFill(&painter, layout.card, theme);
+    ModuleListCardPaint::paintInk(&painter, layout.card, theme, m_hovered, m_pressed);
+    ModuleListCardPaint::paintLeadingTile(&painter, layout.leading, theme, m_moduleId);
+}
+
+void ModuleDataMasterListCard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        update();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ModuleDataMasterListCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    update();
+    if (wasPressed && event->button() == Qt::LeftButton && currentLayout().card.contains(event->position())) {
+        emit tapped();
+        if (m_onTap)
+            m_onTap();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ModuleDataMasterListCard::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void ModuleDataMasterListCard::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+// ---- ModuleDataMasterListDelegate
+
+ModuleDataMasterListDelegate::ModuleDataMasterListDelegate(QWidget *context, const QMargins &margin, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_context(context)
+    , m_margin(margin)
+{
+}
+
+int ModuleDataMasterListDelegate::contentHeight(const QModelIndex &index) const
+{
+    const QWidget *context = m_context.data();
+    int height = lineHeight(KorvanTheme::cardTitleStyle(context), context);
+    const QStringList below = index.data(BelowTitleRole).toStringList();
+    if (!below.isEmpty())
+        height += ModuleListCardLayout::belowTitleGap
+            + int(below.size()) * lineHeight(KorvanTheme::cardSubtitleStyle(context), context);
+    return height;
+}
+
+QSize ModuleDataMasterListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // No width of its own: the row takes the list's width.
+    Q_UNUSED(option);
+    return {0, ModuleListCardLayout::rowHeight(m_margin, contentHeight(index), ModuleListCardLayout::chevronSize)};
+}
+
+void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    const QWidget *context = m_context.data();
+    const KorvanThemeData theme = KorvanTheme::of(context);
+    const QSize chevron(ModuleListCardLayout::chevronSize, ModuleListCardLayout::chevronSize);
+    const ModuleListCardLayout layout =
+        ModuleListCardLayout::compute(option.rect, m_margin, chevron, contentHeight(index));
+
+    painter->save();
+    ModuleListCardPaint::paintCardFill(painter, layout.card, theme);
+    ModuleListCardPaint::paintInk(painter, layout.card, theme, option.state & QStyle::State_MouseOver,
+                                  option.state & QStyle::State_Sunken);
+    ModuleListCardPaint::paintLeadingTile(painter, layout.leading, theme, index.data(ModuleIdRole).toString());
+
+    const KorvanTextStyle titleStyle = KorvanTheme::cardTitleStyle(context);
+    const KorvanTextStyle belowStyle = KorvanTheme::cardSubtitleStyle(context);
+    const int width = int(layout.content.width());
+    QRectF line(layout.content.left(), layout.content.top(), width, lineHeight(titleStyle, context));
+    painter->setFont(titleStyle.font(context));
+    painter->setPen(titleStyle.color.isValid() ? titleStyle.color : theme.scheme.onSurface);
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+    const QStringList below = index.data(BelowTitleRole).toStringList();
+    if (!below.isEmpty()) {
+        line.translate(0, line.height() + ModuleListCardLayout::belowTitleGap);
+        line.setHeight(lineHeight(belowStyle, context));
+        painter->setFont(belowStyle.font(context));
+        painter->setPen(belowStyle.color.isValid() ? belowStyle.color : theme.scheme.onSurfaceVariant);
+        for (const QString &text : below) {
+            painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              painter->fontMetrics().elidedText(text, Qt::ElideRight, width));
+            line.translate(0, line.height());
+        }
+    }
+    ModuleListCardPaint::paintChevron(painter, layout.trailing, theme);
+    ModuleListCardPaint::paintCardBorder(painter, layout.card, theme);
+    painter->restore();
+}
+
+// ---- ModuleLeadingAvatar
+
+ModuleLeadingAvatar::ModuleLeadingAvatar(const QString &icon, std::function<void()> onTap,
+                                         std::optional<QColor> outlineColor, const QString &tooltip, QWidget *parent)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_onTap(std::move(onTap))
+    , m_outline(outlineColor)
+{
+    setFixedSize(40, 40);
+    const QString trimmed = tooltip.trimmed();
+    if (!trimmed.isEmpty())
+        setToolTip(trimmed);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void ModuleLeadingAvatar::paintEvent(QPaintEvent *)
+{
+    const KorvanColorScheme scheme = KorvanTheme::of(this).scheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF center = QRectF(rect()).center();
+    qreal radius = 20;
+    if (m_outline) {
+        const qreal ring = 1.25;
+        painter.setPen(QPen(*m_outline, ring));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(center, 20 - ring / 2, 20 - ring / 2);
+        radius = 17.25;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(scheme.surfaceContainerHighest);
+    painter.drawEllipse(center, radius, radius);
+    if (m_onTap && (m_pressed || underMouse())) {
+        painter.setBrush(withAlpha(scheme.onSurface, m_pressed ? 0.12 : 0.06));
+        painter.drawEllipse(center, 20, 20);
+    }
+    MaterialIcons::paint(&painter, QRectF(center - QPointF(10, 10), QSizeF(20, 20)), m_icon, scheme.onSurfaceVariant);
+}
+
+void ModuleLeadingAvatar::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_onTap || event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressed = true;
+    update();
+}
+
+void ModuleLeadingAvatar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_onTap || !m_pressed)
+        return QWidget::mouseReleaseEvent(event);
+    m_pressed = false;
+    update();
+    const QPointF offset = event->position() - QRectF(rect()).center();
+    if (std::hypot(offset.x(), offset.y()) <= 20)
+        m_onTap();
+}
+
+// ---- KorvanListViews
+
+ModuleListCard *KorvanListViews::moduleListCard(QWidget *parent, QWidget *child, const QMargins &margin)
+{
+    return new ModuleListCard(child, margin, parent);
+}
+
+ModuleDataMasterListCard *KorvanListViews::moduleDataMasterListCard(QWidget *parent, const QString &moduleId,
+                                                                    std::function<void()> onTap, QWidget *title,
+                                                                    const QList<QWidget *> &belowTitle,
+                                                                    const QMargins &margin, QWidget *trailing)
+{
+    return new ModuleDataMasterListCard(moduleId, std::move(onTap), title, belowTitle, margin, trailing, parent);
+}
+
+QWidget *KorvanListViews::moduleListItemLeadingForModule(QWidget *parent, const QString &moduleId)
+{
+    return new LeadingTile(moduleId, parent);
+}
+
+ModuleLeadingAvatar *KorvanListViews::moduleLeadingAvatar(QWidget *parent, const QString &icon,
+                                                          std::function<void()> onTap,
+                                                          std::optional<QColor> outlineColor, const QString &tooltip)
+{
+    return new ModuleLeadingAvatar(icon, std::move(onTap), outlineColor, tooltip, parent);
+}
+
+ModuleLeadingAvatar *KorvanListViews::moduleLeadingAvatarForModule(QWidget *parent, const QString &moduleId)
+{
+    return moduleLeadingAvatar(parent, KorvanTheme::moduleIconOutlined(moduleId));
+}
+
+QWidget *KorvanListViews::moduleTrailingChevron(QWidget *parent)
+{
+    return new TrailingChevron(parent);
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "theme/korvan_theme_data.h"
+
+#include <QColor>
+#include <QMargins>
+#include <QPointer>
+#include <QRectF>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+// Where the parts of a master-data list row go inside the row's rectangle.
+// Both the row widget and the list delegate place and paint from this, so
+// the two look the same.
+struct ModuleListCardLayout
+{
+    static constexpr int radius = 18;
+    static constexpr int insetHorizontal = 16;
+    static constexpr int insetVertical = 14;
+    static constexpr int leadingSize = 44;
+    static constexpr int leadingRadius = 12;
+    static constexpr int leadingIconSize = 24;
+    static constexpr int gap = 14;
+    static constexpr int belowTitleGap = 6;
+    static constexpr int chevronSize = 24;
+    static QMargins defaultMargin() { return {16, 4, 16, 4}; }
+
+    QRectF card;
+    QRectF leading;
+    QRectF content; // title and the views below it
+    QRectF trailing;
+
+    // `contentHeight`: height of the title column; `trailingSize`: size of the trailing view.
+    static ModuleListCardLayout compute(const QRect &row, const QMargins &margin, const QSize &trailingSize,
+                                        int contentHeight);
+    // Height of a row whose title column is `contentHeight` high.
+    static int rowHeight(const QMargins &margin, int contentHeight, int trailingHeight);
+};
+
+// The painting shared by the row widget and the list delegate.
+namespace ModuleListCardPaint {
+QColor borderColor(const KorvanThemeData &theme);
+QColor fillColor(const KorvanThemeData &theme);
+void paintCardFill(QPainter *painter, const QRectF &card, const KorvanThemeData &theme);
+void paintCardBorder(QPainter *painter, const QRectF &card, const KorvanThemeData &theme);
+// Hover and press overlay of the ink area.
+void paintInk(QPainter *painter, const QRectF &card, const KorvanThemeData &theme, bool hovered, bool pressed);
+void paintLeadingTile(QPainter *painter, const QRectF &tile, const KorvanThemeData &theme, const QString &moduleId);
+void paintChevron(QPainter *painter, const QRectF &rect, const KorvanThemeData &theme);
+} // namespace ModuleListCardPaint
+
+// The card that frames one list row: radius 18, 1 px border drawn over the child.
+class ModuleListCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ModuleListCard(QWidget *child, const QMargins &margin = ModuleListCardLayout::defaultMargin(),
+                            QWidget *parent = nullptr);
+    QMargins cardMargin() const { return m_margin; }
+    QWidget *child() const { return m_child; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QMargins m_margin;
+    QWidget *m_child;
+    QWidget *m_border;
+};
+
+// A whole master-data list row: the module's leading tile, the title view with
+// the views below it, and the trailing view (a chevron unless one is given).
+class ModuleDataMasterListCard : public QWidget
+{
+    Q_OBJECT
+public:
+    ModuleDataMasterListCard(const QString &moduleId, std::function<void()> onTap, QWidget *title,
+                             const QList<QWidget *> &belowTitle = {},
+                             const QMargins &margin = ModuleListCardLayout::defaultMargin(),
+                             QWidget *trailing = nullptr, QWidget *parent = nullptr);
+
+    ModuleListCardLayout currentLayout() const;
+    QWidget *titleColumn() const { return m_column; }
+    QWidget *trailingView() const { return m_trailing; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_moduleId;
+    std::function<void()> m_onTap;
+    QMargins m_margin;
+    QWidget *m_column;
+    QWidget *m_trailing;
+    QWidget *m_border;
+    bool m_pressed = false;
+    bool m_hovered = false;
+};
+
+// Paints master-data list rows of a model/view list with the look of
+// ModuleDataMasterListCard, one row per model row: the display text is the
+// title, BelowTitleRole (QStringList) the lines under it, ModuleIdRole the module.
+class ModuleDataMasterListDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    enum Role { ModuleIdRole = Qt::UserRole + 1, BelowTitleRole };
+
+    explicit ModuleDataMasterListDelegate(QWidget *context, const QMargins &margin = ModuleListCardLayout::defaultMargin(),
+                                          QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    int contentHeight(const QModelIndex &index) const;
+
+    QPointer<QWidget> m_context;
+    QMargins m_margin;
+};
+
+// A 40 × 40 round avatar for list rows; with an outline colour the inner
+// avatar shrinks to leave a 1.25 px ring; with a tap action it is pressable.
+class ModuleLeadingAvatar : public QWidget
+{
+    Q_OBJECT
+public:
+    ModuleLeadingAvatar(const QString &icon, std::function<void()> onTap = {},
+                        std::optional<QColor> outlineColor = std::nullopt, const QString &tooltip = {},
+                        QWidget *parent = nullptr);
+    bool isTappable() const { return bool(m_onTap); }
+    QSize sizeHint() const override { return {40, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_icon;
+    std::function<void()> m_onTap;
+    std::optional<QColor> m_outline;
+    bool m_pressed = false;
+};
+
+// Builders for list rows.
+class KorvanListViews
+{
+public:
+    KorvanListViews() = delete;
+
+    static ModuleListCard *moduleListCard(QWidget *parent, QWidget *child,
+                                          const QMargins &margin = ModuleListCardLayout::defaultMargin());
+    static ModuleDataMasterListCard *moduleDataMasterListCard(QWidget *parent, const QString &moduleId,
+                                                              std::function<void()> onTap, QWidget *title,
+                                                              const QList<QWidget *> &belowTitle = {},
+                                                              const QMargins &margin = ModuleListCardLayout::defaultMargin(),
+                                                              QWidget *trailing = nullptr);
+    static QWidget *moduleListItemLeadingForModule(QWidget *parent, const QString &moduleId);
+    static ModuleLeadingAvatar *moduleLeadingAvatar(QWidget *parent, const QString &icon, std::function<void()> onTap = {},
+                                                    std::optional<QColor> outlineColor = std::nullopt,
+                                                    const QString &tooltip = {});
+    static ModuleLeadingAvatar *moduleLeadingAvatarForModule(QWidget *parent, const QString &moduleId);
+    static QWidget *moduleTrailingChevron(QWidget *parent);
+};
