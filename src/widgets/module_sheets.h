@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QFrame;
+class QScrollArea;
+class QVBoxLayout;
+
+struct ModuleSheetOptions
+{
+    bool enableDrag = true;
+    bool expandSheetToMaxHeight = false;
+    std::optional<double> heightFactor;
+    int minHeight = 360;
+};
+
+// The height a bottom sheet takes in a window: `height` is the sheet's, `available`
+// what its content may fill once the on-screen keyboard has taken its share.
+struct ModuleSheetHeight
+{
+    int height = 0;
+    int available = 0;
+};
+
+// `safeHeight` is the window's safe layout height. In a window too short for the
+// clamping ranges the sheet takes the whole safe height.
+ModuleSheetHeight moduleSheetHeight(double safeHeight, bool phoneLayout, int topInset, int keyboardInset,
+                                    const ModuleSheetOptions &options = {});
+
+// Width of the side sheet shown on wide windows.
+inline constexpr int moduleSideSheetWidth = 420;
+
+// The drag handle bar above a sheet's body.
+QFrame *moduleMasterSheetDragHandle(QWidget *parent = nullptr);
+
+// A column of the drag handle above a vertically scrolling body with insets 24.
+QWidget *moduleMasterSheetScrollableFrame(QWidget *body, QWidget *parent = nullptr);
+
+// A modal sheet over the window of its parent: a bottom sheet in the phone layout,
+// a side sheet at the window's trailing edge otherwise. Escape dismisses it.
+class ModuleSheetDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ModuleSheetDialog(QWidget *parent, ModuleSheetOptions options = {});
+
+    // The sheet takes ownership of its content.
+    void setContent(QWidget *content);
+
+    bool isSideSheet() const { return m_sideSheet; }
+    QFrame *surface() const { return m_surface; }
+    // Top safe-area and keyboard insets; both 0 on the desktop.
+    void setInsets(int topInset, int keyboardInset);
+    // Places and sizes the sheet for the window it covers now.
+    void relayout();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    ModuleSheetOptions m_options;
+    QFrame *m_surface;
+    QWidget *m_content = nullptr;
+    bool m_sideSheet = false;
+    int m_topInset = 0;
+    int m_keyboardInset = 0;
+};
+
+// A sheet that closes with a value of type T. The save action returns the value,
+// or none when saving failed: the sheet then stays open with what the user typed.
+template <typename T>
+class ModuleSheet : public ModuleSheetDialog
+{
+public:
+    using SaveAction = std::function<std::optional<T>()>;
+
+    explicit ModuleSheet(QWidget *parent, ModuleSheetOptions options = {})
+        : ModuleSheetDialog(parent, options)
+    {
+    }
+
+    void setSaveAction(SaveAction save) { m_save = std::move(save); }
+
+    void save()
+    {
+        if (!m_save)
+            return;
+        std::optional<T> value = m_save();
+        if (!value)
+            return;
+        m_result = std::move(value);
+        accept();
+    }
+
+    void reject() override
+    {
+        m_result.reset();
+        ModuleSheetDialog::reject();
+    }
+
+    const std::optional<T> &result() const { return m_result; }
+
+private:
+    SaveAction m_save;
+    std::optional<T> m_result;
+};
+
+// Opens the sheet modally and returns its value, none when dismissed. The
+// builder gives the sheet its save action and returns its content.
+template <typename T>
+std::optional<T> showModuleMasterBottomSheet(QWidget *context, const std::function<QWidget *(ModuleSheet<T> &)> &builder,
+                                             ModuleSheetOptions options = {})
+{
+    ModuleSheet<T> sheet(context, options);
+    sheet.setContent(builder(sheet));
+    sheet.exec();
+    return sheet.result();
+}

@@ -1,0 +1,397 @@
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/module_sheet_buttons.h"
+#include "widgets/module_sheet_fields.h"
+#include "theme/korvan_color_scheme.h"
+#include "widgets/module_sheets.h"
+
+#include "snapshot.h"
+#include "ui_test_main.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+void useTheme(bool dark)
+{
+    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
+    qApp->setPalette(KorvanTheme::palette(theme));
+    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+}
+
+// A sheet with one name field; saving fails while `failSave` is set.
+struct NameSheet
+{
+    NameSheet(QWidget *parent, ModuleSheetOptions options = {})
+        : sheet(parent, options)
+    {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->addWidget(new QLabel(QStringLiteral("Nuevo cliente")));
+        field = new QLineEdit;
+        applyModuleMasterSheetInputStyle(field, QStringLiteral("Razón social"));
+        column->addWidget(field);
+        auto *saveButton = moduleMasterSheetSaveButton(nullptr, false, [this] { sheet.save(); });
+        column->addWidget(saveButton);
+        auto *primary = new QPushButton(QStringLiteral("Registrar"));
+        applySheetFooterPrimaryFilledButtonStyle(primary);
+        column->addWidget(sheetFooterCancelPrimaryRow([this] { sheet.reject(); }, primary));
+        button = saveButton;
+        sheet.setContent(moduleMasterSheetScrollableFrame(body));
+        sheet.setSaveAction([this]() -> std::optional<QString> {
+            ++saveCalls;
+            if (failSave)
+                return std::nullopt;
+            return field->text();
+        });
+    }
+
+    ModuleSheet<QString> sheet;
+    QLineEdit *field = nullptr;
+    QPushButton *button = nullptr;
+    bool failSave = false;
+    int saveCalls = 0;
+};
+
+} // namespace
+
+class TestModuleSheets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void heightRules_data();
+    void heightRules();
+    void presenterPicksSheetByWindow_data();
+    void presenterPicksSheetByWindow();
+    void saveClosesWithTypedValue();
+    void dismissGivesNone_data();
+    void dismissGivesNone();
+    void failingSaveKeepsSheetOpen();
+    void showHelperReturnsValue();
+    void saveButtonStates_data();
+    void saveButtonStates();
+    void footerRow_data();
+    void footerRow();
+    void searchFieldFill_data();
+    void searchFieldFill();
+    void snapshots_data();
+    void snapshots();
+};
+
+void TestModuleSheets::searchFieldFill_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light: no fill") << false;
+    QTest::newRow("dark: filled") << true;
+}
+
+void TestModuleSheets::searchFieldFill()
+{
+    QFETCH(bool, dark);
+    useTheme(dark);
+    QWidget top;
+    top.setAutoFillBackground(true);
+    top.resize(320, 80);
+    auto *column = new QVBoxLayout(&top);
+    auto *field = new QLineEdit;
+    applySearchFieldStyle(field, QStringLiteral("Buscar cliente"));
+    column->addWidget(field);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QCOMPARE(field->placeholderText(), QStringLiteral("Buscar cliente"));
+
+    const QImage picture = top.grab().toImage();
+    const QPoint inside = field->geometry().topLeft() + QPoint(field->width() - 10, field->height() / 2);
+    const QColor seen = picture.pixelColor(inside);
+    const KorvanColorScheme s = KorvanTheme::of(&top).scheme;
+    const QColor expected = dark ? korvan_color::compositeOver(korvan_color::withAlpha(s.onSurface, 0.06), s.surfaceContainerHigh)
+                                 : top.palette().color(QPalette::Window);
+    QCOMPARE(seen.rgb(), expected.rgb());
+    useTheme(false);
+}
+
+void TestModuleSheets::saveButtonStates_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("hasAction");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("idle with action") << false << true << QStringLiteral("Guardar");
+    QTest::newRow("idle without action") << false << false << QStringLiteral("Guardar");
+    QTest::newRow("busy with action") << true << true << QStringLiteral("Guardando…");
+    QTest::newRow("busy without action") << true << false << QStringLiteral("Guardando…");
+}
+
+void TestModuleSheets::saveButtonStates()
+{
+    QFETCH(bool, busy);
+    QFETCH(bool, hasAction);
+    QFETCH(QString, text);
+    QWidget top;
+    top.resize(390, 200);
+    auto *column = new QVBoxLayout(&top);
+    int clicks = 0;
+    auto *button = moduleMasterSheetSaveButton(&top, busy, hasAction ? std::function<void()>([&] { ++clicks; }) : nullptr);
+    column->addWidget(button);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QCOMPARE(button->text(), text);
+    QCOMPARE(button->isEnabled(), hasAction);
+    QCOMPARE(button->spinner()->isVisible(), busy);
+    QCOMPARE(button->width(), top.contentsRect().width() - column->contentsMargins().left() - column->contentsMargins().right());
+    QVERIFY(button->height() >= 54);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, hasAction ? 1 : 0);
+}
+
+void TestModuleSheets::footerRow_data()
+{
+    QTest::addColumn<int>("height"); // 0: none
+    QTest::newRow("plain") << 0;
+    QTest::newRow("height 44") << 44;
+}
+
+void TestModuleSheets::footerRow()
+{
+    QFETCH(int, height);
+    QWidget top;
+    top.resize(412, 120);
+    auto *column = new QVBoxLayout(&top);
+    column->setContentsMargins(0, 0, 0, 0);
+    int cancels = 0;
+    auto *primary = new QPushButton(QStringLiteral("Registrar"));
+    applySheetFooterPrimaryFilledButtonStyle(primary);
+    QWidget *row = sheetFooterCancelPrimaryRow([&] { ++cancels; }, primary, QStringLiteral("Cancelar"),
+                                               height > 0 ? std::optional<int>(height) : std::nullopt);
+    column->addWidget(row);
+    column->addStretch(1);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    auto *cancel = row->findChild<QPushButton *>(QStringLiteral("sheetFooterCancel"));
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancelar"));
+    // One share against two, with the 12 gap between.
+    QCOMPARE(cancel->width() + primary->width() + 12, 412);
+    QVERIFY(qAbs(primary->width() - 2 * cancel->width()) <= 2);
+    if (height > 0) {
+        QCOMPARE(cancel->height(), height);
+        QCOMPARE(primary->height(), height);
+        QVERIFY(cancel->styleSheet().contains(QStringLiteral("padding: 0px 12px")));
+    } else {
+        QVERIFY(cancel->styleSheet().contains(QStringLiteral("padding: 14px 0px")));
+    }
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCOMPARE(cancels, 1);
+}
+
+void TestModuleSheets::heightRules_data()
+{
+    QTest::addColumn<double>("safeHeight");
+    QTest::addColumn<bool>("phone");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("keyboard");
+    QTest::addColumn<bool>("expand");
+    QTest::addColumn<double>("factor"); // 0: none
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("available");
+
+    QTest::newRow("desktop 900") << 900.0 << false << 0 << 0 << false << 0.0 << 720 << 720;
+    QTest::newRow("desktop keyboard 300") << 900.0 << false << 0 << 300 << false << 0.0 << 720 << 420;
+    QTest::newRow("phone 800") << 800.0 << true << 0 << 0 << false << 0.0 << 736 << 736;
+    QTest::newRow("factor 0.5 on 900") << 900.0 << false << 0 << 0 << false << 0.5 << 450 << 450;
+    QTest::newRow("factor 0.5 on 600 raised to min") << 600.0 << false << 0 << 0 << false << 0.5 << 360 << 360;
+    QTest::newRow("expand with top 24") << 900.0 << true << 24 << 0 << true << 0.0 << 876 << 876;
+    QTest::newRow("keyboard taller than sheet") << 800.0 << true << 0 << 1000 << false << 0.0 << 736 << 120;
+    QTest::newRow("window shorter than min") << 300.0 << true << 0 << 0 << false << 0.0 << 300 << 300;
+    QTest::newRow("short sheet, keyboard") << 100.0 << true << 0 << 50 << false << 0.0 << 100 << 100;
+}
+
+void TestModuleSheets::heightRules()
+{
+    QFETCH(double, safeHeight);
+    QFETCH(bool, phone);
+    QFETCH(int, top);
+    QFETCH(int, keyboard);
+    QFETCH(bool, expand);
+    QFETCH(double, factor);
+    QFETCH(int, height);
+    QFETCH(int, available);
+
+    ModuleSheetOptions options;
+    options.expandSheetToMaxHeight = expand;
+    if (factor > 0)
+        options.heightFactor = factor;
+    const ModuleSheetHeight h = moduleSheetHeight(safeHeight, phone, top, keyboard, options);
+    QCOMPARE(h.height, height);
+    QCOMPARE(h.available, available);
+}
+
+void TestModuleSheets::presenterPicksSheetByWindow_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("side");
+
+    QTest::newRow("phone 390x844") << QSize(390, 844) << false;
+    QTest::newRow("short landscape 900x599") << QSize(900, 599) << false;
+    QTest::newRow("exactly 600x600") << QSize(600, 600) << true;
+    QTest::newRow("desktop 1280x900") << QSize(1280, 900) << true;
+}
+
+void TestModuleSheets::presenterPicksSheetByWindow()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, side);
+
+    QWidget top;
+    top.resize(window);
+    NameSheet s(&top);
+    s.sheet.open();
+    QVERIFY(s.sheet.isVisible());
+    QVERIFY(s.sheet.isModal());
+    QCOMPARE(s.sheet.isSideSheet(), side);
+    QCOMPARE(s.sheet.surface()->property(KorvanStyleVariant::property).toString(),
+             QString::fromLatin1(side ? KorvanStyleVariant::sideSheet : KorvanStyleVariant::sheet));
+    if (side) {
+        QCOMPARE(s.sheet.height(), window.height());
+        QCOMPARE(s.sheet.width(), std::min(moduleSideSheetWidth, window.width()));
+        QCOMPARE(s.sheet.geometry().right(), top.mapToGlobal(QPoint(window.width() - 1, 0)).x());
+    } else {
+        QCOMPARE(s.sheet.width(), window.width());
+        QVERIFY(s.sheet.height() <= int(0.92 * window.height() + 0.5));
+        QCOMPARE(s.sheet.geometry().bottom(), top.mapToGlobal(QPoint(0, window.height() - 1)).y());
+    }
+    s.sheet.reject();
+}
+
+void TestModuleSheets::saveClosesWithTypedValue()
+{
+    QWidget top;
+    top.resize(390, 844);
+    NameSheet s(&top);
+    QSignalSpy accepted(&s.sheet, &QDialog::accepted);
+    s.sheet.open();
+    QTest::keyClicks(s.field, QStringLiteral("Transportes Nazca"));
+    QTest::mouseClick(s.button, Qt::LeftButton);
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(!s.sheet.isVisible());
+    QCOMPARE(s.sheet.result(), std::optional<QString>(QStringLiteral("Transportes Nazca")));
+}
+
+void TestModuleSheets::dismissGivesNone_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("escape") << true;
+    QTest::newRow("cancel") << false;
+}
+
+void TestModuleSheets::dismissGivesNone()
+{
+    QFETCH(bool, escape);
+    QWidget top;
+    top.resize(1280, 900);
+    NameSheet s(&top);
+    s.sheet.open();
+    QTest::keyClicks(s.field, QStringLiteral("abc"));
+    if (escape)
+        QTest::keyClick(s.field, Qt::Key_Escape);
+    else
+        s.sheet.reject();
+    QVERIFY(!s.sheet.isVisible());
+    QCOMPARE(s.sheet.result(), std::nullopt);
+    QCOMPARE(s.saveCalls, 0);
+}
+
+void TestModuleSheets::failingSaveKeepsSheetOpen()
+{
+    QWidget top;
+    top.resize(390, 844);
+    NameSheet s(&top);
+    s.failSave = true;
+    s.sheet.open();
+    QTest::keyClicks(s.field, QStringLiteral("RUC 20123456789"));
+    QTest::mouseClick(s.button, Qt::LeftButton);
+    QCOMPARE(s.saveCalls, 1);
+    QVERIFY(s.sheet.isVisible());
+    QCOMPARE(s.field->text(), QStringLiteral("RUC 20123456789"));
+    QCOMPARE(s.sheet.result(), std::nullopt);
+
+    // A later save that works closes with what was kept.
+    s.failSave = false;
+    QTest::mouseClick(s.button, Qt::LeftButton);
+    QVERIFY(!s.sheet.isVisible());
+    QCOMPARE(s.sheet.result(), std::optional<QString>(QStringLiteral("RUC 20123456789")));
+}
+
+void TestModuleSheets::showHelperReturnsValue()
+{
+    QWidget top;
+    top.resize(1280, 900);
+    QLineEdit *field = nullptr;
+    ModuleSheet<int> *shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(shown && shown->isVisible());
+        QTest::keyClicks(field, QStringLiteral("42"));
+        shown->save();
+    });
+    const std::optional<int> value = showModuleMasterBottomSheet<int>(&top, [&](ModuleSheet<int> &sheet) -> QWidget * {
+        shown = &sheet;
+        field = new QLineEdit;
+        sheet.setSaveAction([&]() -> std::optional<int> {
+            bool ok = false;
+            const int n = field->text().toInt(&ok);
+            return ok ? std::optional<int>(n) : std::nullopt;
+        });
+        return moduleMasterSheetScrollableFrame(field);
+    });
+    QCOMPARE(value, std::optional<int>(42));
+}
+
+void TestModuleSheets::snapshots_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("390 light") << 390 << 844 << false;
+    QTest::newRow("390 dark") << 390 << 844 << true;
+    QTest::newRow("1280 light") << 1280 << 800 << false;
+    QTest::newRow("1280 dark") << 1280 << 800 << true;
+}
+
+void TestModuleSheets::snapshots()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, dark);
+    useTheme(dark);
+    QWidget top;
+    top.resize(width, height);
+    NameSheet s(&top);
+    s.field->setText(QStringLiteral("Transportes del Sur"));
+    s.sheet.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.sheet));
+
+    // The window with the sheet over it at its place.
+    QImage picture(top.size(), QImage::Format_ARGB32);
+    picture.fill(qApp->palette().color(QPalette::Window));
+    s.sheet.render(&picture, top.mapFromGlobal(s.sheet.geometry().topLeft()), QRegion(), QWidget::DrawChildren);
+    QLabel view;
+    view.setPixmap(QPixmap::fromImage(picture));
+    view.resize(top.size());
+    saveSnapshot(&view, QStringLiteral("module_sheet_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+    s.sheet.reject();
+    useTheme(false);
+}
+
+KORVAN_UI_TEST_MAIN(TestModuleSheets)
+
+#include "tst_module_sheets.moc"
