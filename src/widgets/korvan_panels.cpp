@@ -1,5 +1,7 @@
 #include "widgets/korvan_panels.h"
 
+#include "widgets/window_resize_watcher.h"
+
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
@@ -161,6 +163,7 @@ KorvanSectionHeader::KorvanSectionHeader(const QString &icon, const QString &tit
     m_layout->addWidget(m_title, 1, Qt::AlignVCenter);
     relayout();
     followKorvanTheme(this, [this] { relayout(); });
+    new WindowResizeWatcher(this, [this] { relayout(); });
 }
 
 KorvanSectionHeaderMetrics KorvanSectionHeader::metrics() const
@@ -176,31 +179,6 @@ void KorvanSectionHeader::relayout()
     m_icon->setFixedSize(m.iconSize, m.iconSize);
     m_title->updateGeometry();
     m_title->update();
-}
-
-bool KorvanSectionHeader::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        QWidget *top = window();
-        if (top != m_watchedWindow) {
-            if (m_watchedWindow)
-                m_watchedWindow->removeEventFilter(this);
-            m_watchedWindow = top;
-            if (top != this)
-                top->installEventFilter(this);
-        }
-        relayout();
-    } else if (event->type() == QEvent::Resize && window() == this) {
-        relayout();
-    }
-    return QWidget::event(event);
-}
-
-bool KorvanSectionHeader::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
-        relayout();
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---- KorvanChip

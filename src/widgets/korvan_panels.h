@@ -84,17 +84,12 @@ public:
     class ElidedTextLabel *titleLabel() const { return m_title; }
     void relayout();
 
-protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     bool m_compact;
     bool m_dense;
     QHBoxLayout *m_layout;
     QWidget *m_icon;
     class ElidedTextLabel *m_title;
-    QWidget *m_watchedWindow = nullptr;
 };
 
 // A small rounded label: an icon (or a leading view), a 4 gap and a short text,

@@ -1,5 +1,7 @@
 #include "widgets/module_screen_parts.h"
 
+#include "widgets/window_resize_watcher.h"
+
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
@@ -90,6 +92,7 @@ ModuleScreenTitle::ModuleScreenTitle(const QString &icon, const QString &title, 
         m_rowLayout->addWidget(m_assistant, 0, Qt::AlignVCenter);
     }
     relayout();
+    new WindowResizeWatcher(this, [this] { relayout(); });
 }
 
 void ModuleScreenTitle::setShowModuleScreenTitle(bool show)
@@ -129,36 +132,6 @@ void ModuleScreenTitle::relayout()
         insets = QMargins(wrap.left(), wrap.top(), wrap.right(), wrap.bottom() + insets.bottom());
     }
     m_rowLayout->setContentsMargins(insets);
-}
-
-void ModuleScreenTitle::watchWindow()
-{
-    QWidget *top = window();
-    if (top == m_watchedWindow)
-        return;
-    if (m_watchedWindow)
-        m_watchedWindow->removeEventFilter(this);
-    m_watchedWindow = top;
-    if (top != this)
-        top->installEventFilter(this);
-}
-
-bool ModuleScreenTitle::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        watchWindow();
-        relayout();
-    } else if (event->type() == QEvent::Resize && window() == this) {
-        relayout();
-    }
-    return QWidget::event(event);
-}
-
-bool ModuleScreenTitle::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
-        relayout();
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---- ModuleCreateFab

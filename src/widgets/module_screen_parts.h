@@ -38,13 +38,7 @@ public:
     // Re-applies the width-dependent insets; runs on every resize of the window.
     void relayout();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    bool event(QEvent *event) override;
-
 private:
-    void watchWindow();
-
     bool m_show;
     bool m_wrapped;
     bool m_showAssistant = true;
@@ -53,7 +47,6 @@ private:
     QWidget *m_badge;
     ElidedTextLabel *m_title;
     QWidget *m_assistant;
-    QWidget *m_watchedWindow = nullptr;
 };
 
 // The extended floating action button that creates a record. While loading it
