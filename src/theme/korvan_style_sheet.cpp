@@ -372,7 +372,7 @@ void writeSurfaces(SheetWriter &w, const KorvanThemeData &t)
             QStringLiteral("border-top-left-radius: 16px"), QStringLiteral("border-bottom-left-radius: 16px")});
     w.rule({variant("QFrame", KorvanStyleVariant::dragHandle)},
            {decl("background-color", css(withAlpha(s.onSurfaceVariant, 0.4))), QStringLiteral("border: none"),
-            QStringLiteral("border-radius: 2px"), QStringLiteral("min-width: 32px"), QStringLiteral("max-width: 32px"),
+            QStringLiteral("border-radius: 2px"), QStringLiteral("min-width: 40px"), QStringLiteral("max-width: 40px"),
             QStringLiteral("min-height: 4px"), QStringLiteral("max-height: 4px")});
     w.rule({variant("QFrame", KorvanStyleVariant::drawer)}, {decl("background-color", css(t.drawerBackground)), QStringLiteral("border: none")});
     w.rule({variant("QFrame", KorvanStyleVariant::card)},

@@ -6,6 +6,9 @@
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
 
+#include "theme/korvan_color_scheme.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 
 namespace {
@@ -18,6 +21,52 @@ void shapeButton(QPushButton *button, int horizontal, int vertical, int radius)
                               .arg(horizontal)
                               .arg(radius));
 }
+
+QString css(const QColor &c)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+// Style sheets take whole pixels; points keep fractional text sizes.
+QString fontRule(const QWidget *context, const KorvanTextStyle &style)
+{
+    const QFont f = style.font(context);
+    return QStringLiteral("font-size: %1pt; font-weight: %2;").arg(f.pointSizeF(), 0, 'f', 3).arg(style.weight);
+}
+
+// Keeps a widget at a fixed height through later polishes: a style sheet that
+// sets a minimum height resets the widget's limits whenever it is applied again.
+class FixedHeightKeeper : public QObject
+{
+public:
+    FixedHeightKeeper(QWidget *widget, int height)
+        : QObject(widget)
+        , m_height(height)
+    {
+        widget->installEventFilter(this);
+        widget->setFixedHeight(height);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::StyleChange:
+        case QEvent::Show:
+        case QEvent::DynamicPropertyChange:
+            if (widget->minimumHeight() != m_height || widget->maximumHeight() != m_height)
+                widget->setFixedHeight(m_height);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    int m_height;
+};
 
 } // namespace
 
@@ -38,6 +87,102 @@ void applySheetFooterPrimaryFilledButtonStyle(QPushButton *button)
 {
     setKorvanStyleVariant(button, KorvanStyleVariant::filledButton);
     shapeButton(button, 0, 14, 12);
+}
+
+void applySheetFooterPlainOutlinedTextButtonStyle(QPushButton *button)
+{
+    setKorvanStyleVariant(button, KorvanStyleVariant::textButton);
+    followKorvanTheme(button, [button] {
+        const QColor outline = korvan_color::withAlpha(KorvanTheme::of(button).scheme.outline, 0.28);
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 14px 22px; border-radius: 12px; border: 1px solid %1; }")
+                                  .arg(css(outline)));
+    });
+}
+
+void applyUploaderButtonStyle(QPushButton *button)
+{
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    followKorvanTheme(button, [button] {
+        using korvan_color::withAlpha;
+        const bool dark = KorvanTheme::isDark(button);
+        const KorvanColorScheme s = KorvanTheme::of(button).scheme;
+        const QColor base = dark ? QColor(0xFFF8FAFC) : s.outlineVariant;
+        const QColor active = withAlpha(s.accent(), dark ? 0.8 : 0.65);
+        const QColor idle = withAlpha(base, dark ? 0.8 : 1.0);
+        // Later rules win, so the disabled look, tried first, comes last. The 1.4
+        // and 1.8 widths draw as whole pixels: 1 and 2. The minimum height counts
+        // without the border: 54 + 2 × 1 = 56.
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background-color: transparent; color: %1; border: 1px solid %2;"
+                           " border-radius: 14px; padding: 0px 16px; min-height: 54px; }"
+                           "QPushButton:hover, QPushButton:focus { border: 2px solid %3; }"
+                           "QPushButton:pressed { border: 2px solid %3; background-color: %4; }"
+                           "QPushButton:disabled { color: %5; border: 1px solid %6; background-color: transparent; }")
+                .arg(css(s.onSurface), css(idle), css(active), css(withAlpha(s.accent(), 0.12)),
+                     css(withAlpha(s.onSurfaceVariant, 0.55)), css(withAlpha(base, 0.35))));
+    });
+}
+
+QIcon tertiaryTrashStandardIcon(const QWidget *context)
+{
+    return MaterialIcons::icon(QStringLiteral("delete_outline"), KorvanTheme::of(context).scheme.accent());
+}
+
+void applyTertiaryTrashFootnoteButtonStyle(QPushButton *button)
+{
+    setKorvanStyleVariant(button, KorvanStyleVariant::textButton);
+    button->setIconSize(QSize(18, 18));
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    followKorvanTheme(button, [button] {
+        const KorvanThemeData t = KorvanTheme::of(button);
+        button->setIcon(tertiaryTrashStandardIcon(button));
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 8px; min-height: 20px; background: transparent;"
+                                             " border: none; %2 }")
+                                  .arg(css(KorvanTheme::tertiaryTrashActionColor(button)),
+                                       fontRule(button, t.text.bodySmall.withWeight(400))));
+    });
+}
+
+void applyEmpresaSectionSecondaryActionStyle(QPushButton *button)
+{
+    setKorvanStyleVariant(button, KorvanStyleVariant::outlinedButton);
+    followKorvanTheme(button, [button] {
+        const KorvanColorScheme s = KorvanTheme::of(button).scheme;
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 15px 18px; border-radius: 14px; border: 1px solid %1;"
+                                             " color: %2; min-width: 26px; min-height: 22px; }")
+                                  .arg(css(s.outlineVariant), css(s.onSurface)));
+    });
+}
+
+void applyServiciosFlowChoiceSegmentStyle(QPushButton *segment)
+{
+    // Colours, borders and corners stay with the theme's segment look; only the sizes are set.
+    setKorvanStyleVariant(segment, KorvanStyleVariant::segment);
+    segment->setCheckable(true);
+    segment->setIconSize(QSize(20, 20));
+    // Style-sheet minimums count without padding and border: 64 × 56 overall.
+    segment->setStyleSheet(QStringLiteral("QPushButton { padding: 16px; min-width: 30px; min-height: 22px; }"));
+}
+
+void applyServiciosPrimaryPill(QPushButton *button, bool compact)
+{
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(compact ? 40 : 48);
+    followKorvanTheme(button, [button, compact] {
+        const bool dark = KorvanTheme::isDark(button);
+        const KorvanThemeData t = KorvanTheme::of(button);
+        const KorvanColorScheme &s = t.scheme;
+        const QColor overlay = korvan_color::compositeOver(korvan_color::withAlpha(s.onPrimary, dark ? 0.12 : 0.10), s.primary);
+        const KorvanTextStyle text = compact ? t.text.labelMedium.withWeight(600) : t.text.labelLarge.withWeight(900);
+        button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: 16px;"
+                                             " padding: %3; min-height: %4px; %5 }"
+                                             "QPushButton:hover, QPushButton:pressed, QPushButton:focus { background-color: %6; }"
+                                             "QPushButton:disabled { background-color: %1; color: %2; }")
+                                  .arg(css(s.primary), css(s.onPrimary),
+                                       compact ? QStringLiteral("8px 12px") : QStringLiteral("12px 16px"))
+                                  .arg(compact ? 40 - 16 : 48 - 24)
+                                  .arg(fontRule(button, text), css(overlay)));
+    });
 }
 
 ModuleMasterSheetSaveButton::ModuleMasterSheetSaveButton(QWidget *parent)
@@ -144,9 +289,9 @@ QWidget *sheetFooterCancelPrimaryRow(std::function<void()> cancel, QWidget *prim
         setKorvanStyleVariant(cancelButton, KorvanStyleVariant::textButton);
         shapeButton(cancelButton, 12, 0, 12);
         cancelButton->setMinimumSize(0, 0);
-        cancelButton->setFixedHeight(*height);
+        new FixedHeightKeeper(cancelButton, *height);
         if (primary)
-            primary->setFixedHeight(*height);
+            new FixedHeightKeeper(primary, *height);
     }
     cancelButton->setSizePolicy(QSizePolicy::Ignored, cancelButton->sizePolicy().verticalPolicy());
     layout->addWidget(cancelButton, 1);

@@ -15,6 +15,22 @@ void applyModuleSaveFilledButtonStyle(QPushButton *button);
 void applySheetFooterPlainTextButtonStyle(QPushButton *button);
 // Filled primary button of sheet footers: insets 0 × 14, radius 12.
 void applySheetFooterPrimaryFilledButtonStyle(QPushButton *button);
+// Footer text button with a rounded outline: insets 22 × 14, radius 12, outline at 0.28.
+void applySheetFooterPlainOutlinedTextButtonStyle(QPushButton *button);
+
+// Attachment upload buttons: full width, 56 high, transparent, a border that
+// turns to the accent and widens while hovered, focused or pressed.
+void applyUploaderButtonStyle(QPushButton *button);
+// The bin icon of small bin actions: delete_outline, 18 px, in the accent.
+QIcon tertiaryTrashStandardIcon(const QWidget *context);
+// The small bin action under forms ("Enviar a papelera"), with its icon.
+void applyTertiaryTrashFootnoteButtonStyle(QPushButton *button);
+// Outlined secondary actions of the company screen: minimum 64 × 54, insets 18 × 15, radius 14.
+void applyEmpresaSectionSecondaryActionStyle(QPushButton *button);
+// Segments that choose a flow: the theme's segment colours, insets 16, minimum 64 × 56, icons 20.
+void applyServiciosFlowChoiceSegmentStyle(QPushButton *segment);
+// Full-width primary pill: primary fill in every state, radius 16; `compact` is 40 high instead of 48.
+void applyServiciosPrimaryPill(QPushButton *button, bool compact = false);
 
 // The filled save button of module sheets. Busy, it shows a spinner and the
 // loading label; it is enabled exactly while it has an action.

@@ -4,6 +4,7 @@
 #include "theme/korvan_theme.h"
 
 #include <QFrame>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -26,8 +27,22 @@ public:
     {
         QSize hint = QScrollArea::sizeHint();
         if (widget())
-            hint.setHeight(widget()->sizeHint().height() + 2 * frameWidth());
+            hint.setHeight(std::min(widget()->sizeHint().height() + 2 * frameWidth(), limit()));
         return hint;
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        setMaximumHeight(limit());
+        QScrollArea::showEvent(event);
+    }
+
+private:
+    int limit() const
+    {
+        const QWidget *frame = parentWidget();
+        return moduleSheetBodyMaxHeight(this, frame ? frame->maximumHeight() : 0, KorvanTheme::windowSize(this).height());
     }
 };
 
@@ -47,6 +62,13 @@ ModuleSheetHeight moduleSheetHeight(double safeHeight, bool phoneLayout, int top
     const double height = clampOrTop(wanted, options.minHeight, safeHeight);
     const double available = clampOrTop(height - keyboardInset, minContentHeight, height);
     return {int(std::lround(height)), int(std::lround(available))};
+}
+
+int moduleSheetBodyMaxHeight(const QWidget *context, int frameMaxHeight, int windowHeight)
+{
+    const int h = frameMaxHeight > 0 && frameMaxHeight < QWIDGETSIZE_MAX ? frameMaxHeight : windowHeight;
+    const double safe = KorvanTheme::safeLayoutHeight(context, h);
+    return int(std::lround(clampOrTop(safe - 24, minContentHeight, safe)));
 }
 
 QFrame *moduleMasterSheetDragHandle(QWidget *parent)
@@ -157,4 +179,36 @@ void ModuleSheetDialog::showEvent(QShowEvent *event)
 {
     relayout();
     QDialog::showEvent(event);
+}
+
+void ModuleSheetDialog::mousePressEvent(QMouseEvent *event)
+{
+    if (m_options.enableDrag && !m_sideSheet && event->button() == Qt::LeftButton) {
+        m_dragStart = event->globalPosition().toPoint();
+        m_restingPos = pos();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void ModuleSheetDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragStart) {
+        const int dy = std::max(0, event->globalPosition().toPoint().y() - m_dragStart->y());
+        move(m_restingPos + QPoint(0, dy));
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void ModuleSheetDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragStart) {
+        const int dy = event->globalPosition().toPoint().y() - m_dragStart->y();
+        m_dragStart.reset();
+        move(m_restingPos);
+        if (dy > moduleSheetDragCloseFraction * height()) {
+            reject();
+            return;
+        }
+    }
+    QDialog::mouseReleaseEvent(event);
 }

@@ -40,6 +40,14 @@ QFrame *moduleMasterSheetDragHandle(QWidget *parent = nullptr);
 // A column of the drag handle above a vertically scrolling body with insets 24.
 QWidget *moduleMasterSheetScrollableFrame(QWidget *body, QWidget *parent = nullptr);
 
+// The most the scrolling body may take: S − 24 clamped to 120 … S, where S is the
+// safe layout height of the frame's limit (`frameMaxHeight` when finite and above 0,
+// else the window's height).
+int moduleSheetBodyMaxHeight(const QWidget *context, int frameMaxHeight, int windowHeight);
+
+// Share of a bottom sheet's height it must be dragged down to close.
+inline constexpr double moduleSheetDragCloseFraction = 0.25;
+
 // A modal sheet over the window of its parent: a bottom sheet in the phone layout,
 // a side sheet at the window's trailing edge otherwise. Escape dismisses it.
 class ModuleSheetDialog : public QDialog
@@ -60,9 +68,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A bottom sheet follows a downward drag and closes past a quarter of its height.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     ModuleSheetOptions m_options;
+    std::optional<QPoint> m_dragStart;
+    QPoint m_restingPos;
     QFrame *m_surface;
     QWidget *m_content = nullptr;
     bool m_sideSheet = false;

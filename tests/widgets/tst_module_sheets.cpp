@@ -10,7 +10,10 @@
 #include "ui_test_main.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QMouseEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -39,8 +42,8 @@ struct NameSheet
         auto *column = new QVBoxLayout(body);
         column->addWidget(new QLabel(QStringLiteral("Nuevo cliente")));
         field = new QLineEdit;
-        applyModuleMasterSheetInputStyle(field, QStringLiteral("Razón social"));
-        column->addWidget(field);
+        column->addWidget(moduleMasterSheetInputDecoration(field, QStringLiteral("Razón social"),
+                                                           {.hintText = QStringLiteral("Nombre o razón social")}));
         auto *saveButton = moduleMasterSheetSaveButton(nullptr, false, [this] { sheet.save(); });
         column->addWidget(saveButton);
         auto *primary = new QPushButton(QStringLiteral("Registrar"));
@@ -85,9 +88,164 @@ private slots:
     void footerRow();
     void searchFieldFill_data();
     void searchFieldFill();
+    void bodyMaxHeight_data();
+    void bodyMaxHeight();
+    void dragToClose_data();
+    void dragToClose();
+    void masterFieldDecoration();
+    void filterDropdown_data();
+    void filterDropdown();
+    void uploaderBorderWidensWithFocus();
     void snapshots_data();
     void snapshots();
 };
+
+void TestModuleSheets::bodyMaxHeight_data()
+{
+    QTest::addColumn<int>("frameMax");
+    QTest::addColumn<int>("windowHeight");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no frame limit: window 900") << 0 << 900 << 876;
+    QTest::newRow("unbounded frame: window 900") << QWIDGETSIZE_MAX << 900 << 876;
+    QTest::newRow("frame 500") << 500 << 900 << 476;
+    QTest::newRow("frame 130: raised to 120") << 130 << 900 << 120;
+    QTest::newRow("frame 100: whole safe height") << 100 << 900 << 100;
+}
+
+void TestModuleSheets::bodyMaxHeight()
+{
+    QFETCH(int, frameMax);
+    QFETCH(int, windowHeight);
+    QFETCH(int, expected);
+    QCOMPARE(moduleSheetBodyMaxHeight(nullptr, frameMax, windowHeight), expected);
+}
+
+void TestModuleSheets::dragToClose_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<bool>("enableDrag");
+    QTest::addColumn<double>("dragFraction");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("bottom sheet, 40 % down") << 390 << true << 0.4 << true;
+    QTest::newRow("bottom sheet, 10 % down: springs back") << 390 << true << 0.1 << false;
+    QTest::newRow("bottom sheet, 40 % up") << 390 << true << -0.4 << false;
+    QTest::newRow("drag disabled") << 390 << false << 0.4 << false;
+    QTest::newRow("side sheet") << 1280 << true << 0.4 << false;
+}
+
+void TestModuleSheets::dragToClose()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(bool, enableDrag);
+    QFETCH(double, dragFraction);
+    QFETCH(bool, closes);
+    QWidget top;
+    top.resize(windowWidth, 844);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    NameSheet s(&top, {.enableDrag = enableDrag});
+    s.sheet.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.sheet));
+    const QPoint resting = s.sheet.pos();
+    const QPoint start(s.sheet.width() / 2, 6);
+    const int dy = int(dragFraction * s.sheet.height());
+    QTest::mousePress(&s.sheet, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)), QPointF(s.sheet.mapToGlobal(start + QPoint(0, dy))),
+                     Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&s.sheet, &move);
+    if (enableDrag && windowWidth < 600 && dy > 0)
+        QCOMPARE(s.sheet.pos(), resting + QPoint(0, dy));
+    else
+        QCOMPARE(s.sheet.pos(), resting);
+    QTest::mouseRelease(&s.sheet, Qt::LeftButton, {}, start + QPoint(0, dy));
+    QCOMPARE(s.sheet.isVisible(), !closes);
+    if (!closes)
+        QCOMPARE(s.sheet.pos(), resting);
+    QCOMPARE(s.sheet.result(), std::nullopt);
+}
+
+void TestModuleSheets::masterFieldDecoration()
+{
+    QWidget top;
+    top.resize(390, 200);
+    auto *column = new QVBoxLayout(&top);
+    auto *field = new QLineEdit;
+    KorvanLabeledField *decorated = moduleMasterSheetInputDecoration(
+        field, QStringLiteral("Monto"), {.errorText = QStringLiteral("Ingrese un monto"), .prefixText = QStringLiteral("S/")});
+    column->addWidget(decorated);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QCOMPARE(decorated->labelView()->text(), QStringLiteral("Monto"));
+    QVERIFY(decorated->labelView()->isVisible());
+    QVERIFY(decorated->errorView()->isVisible());
+    QCOMPARE(field->property(KorvanStyleVariant::errorProperty).toString(), QStringLiteral("true"));
+    // The typed text starts after the prefix.
+    auto *prefix = field->findChild<QLabel *>(QStringLiteral("fieldPrefix"));
+    QVERIFY(prefix && prefix->isVisible());
+    QCOMPARE(prefix->text(), QStringLiteral("S/"));
+    QVERIFY(field->textMargins().left() >= prefix->sizeHint().width());
+
+    // Clearing the error hides its line and the error border.
+    decorated->setErrorText({});
+    QVERIFY(!decorated->errorView()->isVisible());
+    QCOMPARE(field->property(KorvanStyleVariant::errorProperty).toString(), QStringLiteral("false"));
+    QVERIFY(field->isEnabled());
+}
+
+void TestModuleSheets::filterDropdown_data()
+{
+    QTest::addColumn<bool>("withLabel");
+    QTest::newRow("with label") << true;
+    QTest::newRow("label as hint") << false;
+}
+
+void TestModuleSheets::filterDropdown()
+{
+    QFETCH(bool, withLabel);
+    QWidget top;
+    top.resize(390, 200);
+    auto *column = new QVBoxLayout(&top);
+    auto *box = new QComboBox;
+    box->addItems({QStringLiteral("Todos"), QStringLiteral("Activos")});
+    box->setCurrentIndex(-1);
+    KorvanLabeledField *decorated = filterLabeledDropdownDecoration(box, withLabel, QStringLiteral("Estado"));
+    column->addWidget(decorated);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QCOMPARE(box->height(), KorvanTheme::filterLabeledControlHeight(box));
+    QCOMPARE(decorated->labelView()->isVisible(), withLabel);
+    QCOMPARE(box->placeholderText(), withLabel ? QString() : QStringLiteral("Estado"));
+}
+
+void TestModuleSheets::uploaderBorderWidensWithFocus()
+{
+    QWidget top;
+    top.resize(390, 120);
+    auto *column = new QVBoxLayout(&top);
+    auto *other = new QLineEdit;
+    auto *button = new QPushButton(QStringLiteral("Adjuntar archivo"));
+    applyUploaderButtonStyle(button);
+    column->addWidget(other);
+    column->addWidget(button);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QApplication::processEvents();
+    QCOMPARE(button->height(), 56);
+    QCOMPARE(button->width(), top.width() - column->contentsMargins().left() - column->contentsMargins().right());
+
+    // The second pixel in from the straight left edge belongs to the border only while focused.
+    const auto edgeInner = [&] {
+        return top.grab().toImage().pixelColor(button->geometry().topLeft() + QPoint(1, button->height() / 2));
+    };
+    other->setFocus();
+    const QColor idle = edgeInner();
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    const QColor focused = edgeInner();
+    const QColor accent = korvan_color::withAlpha(KorvanTheme::of(button).scheme.accent(), 0.65);
+    QVERIFY2(idle != focused, qPrintable(idle.name(QColor::HexArgb)));
+    QCOMPARE(focused.rgb(), korvan_color::compositeOver(accent, top.palette().color(QPalette::Window)).rgb());
+}
 
 void TestModuleSheets::searchFieldFill_data()
 {
@@ -105,7 +263,7 @@ void TestModuleSheets::searchFieldFill()
     top.resize(320, 80);
     auto *column = new QVBoxLayout(&top);
     auto *field = new QLineEdit;
-    applySearchFieldStyle(field, QStringLiteral("Buscar cliente"));
+    searchDecoration(field, QStringLiteral("Buscar cliente"));
     column->addWidget(field);
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
@@ -164,6 +322,8 @@ void TestModuleSheets::footerRow_data()
 void TestModuleSheets::footerRow()
 {
     QFETCH(int, height);
+    // The application style sheet gives buttons taller minimums than 44.
+    useTheme(false);
     QWidget top;
     top.resize(412, 120);
     auto *column = new QVBoxLayout(&top);
@@ -359,35 +519,124 @@ void TestModuleSheets::showHelperReturnsValue()
 void TestModuleSheets::snapshots_data()
 {
     QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
     QTest::addColumn<bool>("dark");
-    QTest::newRow("390 light") << 390 << 844 << false;
-    QTest::newRow("390 dark") << 390 << 844 << true;
-    QTest::newRow("1280 light") << 1280 << 800 << false;
-    QTest::newRow("1280 dark") << 1280 << 800 << true;
+    for (bool dark : {false, true})
+        for (int width : {390, 700, 1280})
+            QTest::addRow("%s %d", dark ? "dark" : "light", width) << width << dark;
 }
 
+// The sheet kit on a page and a sheet opened over it, for a person to look at.
 void TestModuleSheets::snapshots()
 {
     QFETCH(int, width);
-    QFETCH(int, height);
     QFETCH(bool, dark);
     useTheme(dark);
     QWidget top;
-    top.resize(width, height);
+    top.setAutoFillBackground(true);
+    top.resize(width, 900);
+    auto *page = new QVBoxLayout(&top);
+    page->setContentsMargins(16, 16, 16, 16);
+    page->setSpacing(12);
+
+    auto *bar = new QFrame;
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(12, 8, 12, 8);
+    auto *search = new QLineEdit;
+    auto *clear = new QLabel(QStringLiteral("×"));
+    searchDecoration(search, QStringLiteral("Buscar cliente"), clear);
+    barRow->addWidget(search, 2);
+    auto *estado = new QComboBox;
+    estado->addItems({QStringLiteral("Todos"), QStringLiteral("Activos")});
+    barRow->addWidget(filterLabeledDropdownDecoration(estado, true, QStringLiteral("Estado")), 1);
+    auto *tipo = new QComboBox;
+    tipo->addItems({QStringLiteral("Empresa"), QStringLiteral("Persona")});
+    tipo->setCurrentIndex(-1);
+    barRow->addWidget(filterLabeledDropdownDecoration(tipo, false, QStringLiteral("Tipo")), 1);
+    moduleDataListFilterBarDecoration(bar);
+    page->addWidget(bar);
+
+    auto *ruc = new QLineEdit(QStringLiteral("2012345678"));
+    page->addWidget(moduleMasterSheetInputDecoration(ruc, QStringLiteral("RUC"),
+                                                     {.errorText = QStringLiteral("El RUC debe tener 11 dígitos."),
+                                                      .prefixIcon = QStringLiteral("badge_outlined")}));
+    auto *monto = new QLineEdit(QStringLiteral("1,250.00"));
+    page->addWidget(moduleMasterSheetInputDecoration(monto, QStringLiteral("Monto"), {.prefixText = QStringLiteral("S/")}));
+
+    page->addWidget(moduleMasterSheetSaveButton(&top, false, [] {}));
+    page->addWidget(moduleMasterSheetSaveButton(&top, true, nullptr));
+    auto *confirmed = moduleMasterSheetSaveButton(&top, false, nullptr, QStringLiteral("lock_outline"),
+                                                  QStringLiteral("Confirmado"));
+    page->addWidget(confirmed);
+    auto *primary = new QPushButton(QStringLiteral("Registrar pago"));
+    applySheetFooterPrimaryFilledButtonStyle(primary);
+    page->addWidget(sheetFooterCancelPrimaryRow([] {}, primary, QStringLiteral("Cancelar"), 44));
+
+    auto *actions = new QHBoxLayout;
+    auto *outlined = new QPushButton(QStringLiteral("Volver"));
+    applySheetFooterPlainOutlinedTextButtonStyle(outlined);
+    actions->addWidget(outlined);
+    auto *secondary = new QPushButton(QStringLiteral("Editar sucursales"));
+    applyEmpresaSectionSecondaryActionStyle(secondary);
+    actions->addWidget(secondary);
+    auto *trash = new QPushButton(QStringLiteral("Enviar a papelera"));
+    applyTertiaryTrashFootnoteButtonStyle(trash);
+    actions->addWidget(trash);
+    actions->addStretch(1);
+    page->addLayout(actions);
+
+    auto *upload = new QPushButton(QStringLiteral("Adjuntar comprobante"));
+    applyUploaderButtonStyle(upload);
+    page->addWidget(upload);
+    auto *uploadOff = new QPushButton(QStringLiteral("Adjuntar comprobante"));
+    applyUploaderButtonStyle(uploadOff);
+    uploadOff->setEnabled(false);
+    page->addWidget(uploadOff);
+
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    const QStringList flows{QStringLiteral("Nuevo servicio"), QStringLiteral("Desde cotización")};
+    for (int i = 0; i < flows.size(); ++i) {
+        auto *segment = new QPushButton(flows[i]);
+        applyServiciosFlowChoiceSegmentStyle(segment);
+        setKorvanSegmentPosition(segment, i == 0 ? "first" : "last");
+        segment->setChecked(i == 0);
+        segments->addWidget(segment);
+    }
+    page->addLayout(segments);
+    auto *pill = new QPushButton(QStringLiteral("Continuar"));
+    applyServiciosPrimaryPill(pill);
+    page->addWidget(pill);
+    auto *compactPill = new QPushButton(QStringLiteral("Agregar tramo"));
+    applyServiciosPrimaryPill(compactPill, true);
+    page->addWidget(compactPill);
+    page->addStretch(1);
+
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QCOMPARE(pill->height(), 48);
+    QCOMPARE(compactPill->height(), 40);
+    QCOMPARE(upload->height(), 56);
+    QVERIFY(secondary->height() >= 54);
+    QVERIFY(!confirmed->isEnabled());
+    saveSnapshot(&top, QStringLiteral("sheet_kit_%1_%2").arg(dark ? "dark" : "light").arg(width));
+
     NameSheet s(&top);
     s.field->setText(QStringLiteral("Transportes del Sur"));
     s.sheet.open();
     QVERIFY(QTest::qWaitForWindowExposed(&s.sheet));
+    QCOMPARE(s.sheet.isSideSheet(), width >= 600);
 
     // The window with the sheet over it at its place.
-    QImage picture(top.size(), QImage::Format_ARGB32);
-    picture.fill(qApp->palette().color(QPalette::Window));
+    QImage picture = top.grab().toImage();
+    {
+        QPainter dim(&picture);
+        dim.fillRect(picture.rect(), QColor(0, 0, 0, 80));
+    }
     s.sheet.render(&picture, top.mapFromGlobal(s.sheet.geometry().topLeft()), QRegion(), QWidget::DrawChildren);
     QLabel view;
     view.setPixmap(QPixmap::fromImage(picture));
     view.resize(top.size());
-    saveSnapshot(&view, QStringLiteral("module_sheet_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+    saveSnapshot(&view, QStringLiteral("module_sheet_%1_%2").arg(dark ? "dark" : "light").arg(width));
     s.sheet.reject();
     useTheme(false);
 }

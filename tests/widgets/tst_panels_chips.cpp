@@ -316,14 +316,17 @@ private slots:
     void snapshots_data()
     {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<int>("width");
+        for (bool dark : {false, true})
+            for (int width : {390, 700, 1280})
+                QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
     }
 
     void snapshots()
     {
         QFETCH(bool, dark);
-        Window w(720, dark, 760);
+        QFETCH(int, width);
+        Window w(width, dark, 760);
         w.top.setAutoFillBackground(true);
         const QColor green = argb(0xFF2E7D32);
         const QColor orange = argb(0xFFEF6C00);
@@ -381,8 +384,8 @@ private slots:
 
         w.top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.top));
-        const QString path = saveSnapshot(&w.top, dark ? QStringLiteral("panels_chips_dark")
-                                                        : QStringLiteral("panels_chips_light"));
+        const QString path =
+            saveSnapshot(&w.top, QStringLiteral("panels_chips_%1_%2").arg(dark ? "dark" : "light").arg(width));
         if (!qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
             QVERIFY(!path.isEmpty());
     }

@@ -341,13 +341,16 @@ void TestPillToggles::vistaModoIconModeChange()
 void TestPillToggles::snapshots_data()
 {
     QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    QTest::addColumn<int>("width");
+    for (bool dark : {false, true})
+        for (int width : {390, 700, 1280})
+            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
 }
 
 void TestPillToggles::snapshots()
 {
     QFETCH(bool, dark);
+    QFETCH(int, width);
     AppliedTheme applied(dark);
 
     QWidget window;
@@ -380,12 +383,12 @@ void TestPillToggles::snapshots()
     icons->addStretch();
     column->addLayout(icons);
 
-    window.resize(360, 240);
+    window.resize(width, 240);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(selector->width(), 328);
-    QCOMPARE(selector->currentPillRect(), ModuleSlidingPillSelector::pillRect(threeOptions(), 1, 328));
-    saveSnapshot(&window, dark ? "pill_toggles_dark" : "pill_toggles_light");
+    QCOMPARE(selector->width(), width - 32);
+    QCOMPARE(selector->currentPillRect(), ModuleSlidingPillSelector::pillRect(threeOptions(), 1, width - 32));
+    saveSnapshot(&window, QStringLiteral("pill_toggles_%1_%2").arg(dark ? "dark" : "light").arg(width));
 }
 
 KORVAN_UI_TEST_MAIN(TestPillToggles)
