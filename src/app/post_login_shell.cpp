@@ -5,14 +5,14 @@
 #include "core/async/async.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "features/modules/navigation/ui/modules_providers_scope.h"
+#include "features/modules/navigation/ui/shell_switcher.h"
 #include "features/modules/notificaciones/services/notificaciones_push_service.h"
 #include "services/auth/auth_service.h"
 #include "services/session/permissions_notifier.h"
 #include "services/storage/storage_service.h"
 #include "widgets/circular_progress_indicator.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +49,11 @@ SessionActivityScope *PostLoginShell::activityScope() const
     return m_activityScope;
 }
 
+ModulesProvidersScope *PostLoginShell::providersScope() const
+{
+    return m_providersScope;
+}
+
 void PostLoginShell::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -79,26 +84,19 @@ void PostLoginShell::buildReadyContent()
     m_shellVariant = new ShellVariantNotifier(this);
     startDetached(m_shellVariant->load(), QStringLiteral("[PostLoginShell] shell preferences:"));
 
-    // The office and operator shells take this place once they exist; until
-    // then the page names the user and offers the logout.
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("ShellContent"));
-    auto *layout = new QVBoxLayout(content);
-    layout->addStretch();
-    auto *name = new QLabel(m_userLabel);
-    name->setObjectName(QStringLiteral("ShellUserLabel"));
-    name->setAlignment(Qt::AlignCenter);
-    layout->addWidget(name);
-    auto *logoutButton = new QPushButton(QStringLiteral("Salir"));
-    logoutButton->setObjectName(QStringLiteral("ShellLogoutButton"));
-    connect(logoutButton, &QPushButton::clicked, this, [this, logoutButton] {
-        logoutButton->setEnabled(false);
-        startDetached(logout(), QStringLiteral("[PostLoginShell] logout:"));
-    });
-    layout->addWidget(logoutButton, 0, Qt::AlignCenter);
-    layout->addStretch();
-
+    // The module objects live as long as this login; the shell below them
+    // is swapped in place when the rights or the shell preference change.
     QPointer<PostLoginShell> self(this);
+    auto *content = new ModulesProvidersScope([self](ModulesProviders &providers) -> QWidget * {
+        return new ShellSwitcher(providers, self->m_permissions, self->m_shellVariant, self->m_userLabel,
+                                 [self] {
+                                     if (self)
+                                         startDetached(self->logout(), QStringLiteral("[PostLoginShell] logout:"));
+                                 },
+                                 self->m_initialModule);
+    });
+    m_providersScope = content;
+
     m_activityScope = new SessionActivityScope(content, [self]() -> QCoro::Task<void> {
         co_await NotificacionesPushService::revokeOnLogout();
         if (self && self->m_onSessionExpired) {

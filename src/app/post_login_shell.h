@@ -8,6 +8,7 @@
 #include <functional>
 
 class PermissionsNotifier;
+class ModulesProvidersScope;
 class SessionActivityScope;
 class ShellVariantNotifier;
 class QStackedLayout;
@@ -31,6 +32,7 @@ public:
     PermissionsNotifier *permissionsNotifier() const { return m_permissions; }
     ShellVariantNotifier *shellVariantNotifier() const { return m_shellVariant; }
     SessionActivityScope *activityScope() const;
+    ModulesProvidersScope *providersScope() const;
 
     // The shell's logout command: revokes push, then the creator's action.
     QCoro::Task<void> logout();
@@ -56,5 +58,6 @@ private:
     PermissionsNotifier *m_permissions;
     ShellVariantNotifier *m_shellVariant = nullptr;
     QPointer<SessionActivityScope> m_activityScope;
+    QPointer<ModulesProvidersScope> m_providersScope;
     QStackedLayout *m_stack;
 };

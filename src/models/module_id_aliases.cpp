@@ -39,6 +39,18 @@ const std::vector<ModuleIdAlias> &generalModuleIdAliases()
     return table;
 }
 
+const std::vector<ModuleIdAlias> &userGrantLegacyModuleAliases()
+{
+    static const std::vector<ModuleIdAlias> table = [] {
+        std::vector<ModuleIdAlias> rows;
+        for (const ModuleIdAlias &row : billingModuleIdAliases())
+            if (row.first != QLatin1String("fact_modelos"))
+                rows.push_back(row);
+        return rows;
+    }();
+    return table;
+}
+
 QString normalizeFacturacionModuleId(const QString &id)
 {
     for (const auto *table : {&billingModuleIdAliases(), &generalModuleIdAliases()})

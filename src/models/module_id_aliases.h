@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,16 @@ const std::vector<ModuleIdAlias> &generalModuleIdAliases();
 // The current id for `id` (unchanged when it is not an old id).
 QString normalizeFacturacionModuleId(const QString &id);
 
-// True when an old id of either table that maps to `currentId` is in `granted`.
+// The per-user gate's own table of old billing ids: the billing table without
+// "fact_modelos", and no general ids.
+const std::vector<ModuleIdAlias> &userGrantLegacyModuleAliases();
+
+// True when an old id of one of the tables that maps to `currentId` is in `granted`.
 template<typename Container>
-bool grantedThroughAlias(const Container &granted, const QString &currentId)
+bool grantedThroughAlias(const Container &granted, const QString &currentId,
+                         std::initializer_list<const std::vector<ModuleIdAlias> *> tables)
 {
-    for (const auto *table : {&billingModuleIdAliases(), &generalModuleIdAliases()})
+    for (const auto *table : tables)
         for (const auto &[oldId, current] : *table)
             if (current == currentId && granted.contains(oldId))
                 return true;

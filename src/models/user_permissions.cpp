@@ -70,5 +70,5 @@ bool UserPermissions::canAccessModule(const QString &id) const
         return true;
     if (id == QLatin1String("fact_dashboard") && modulosPermitidos.contains(QStringLiteral("fact_operaciones")))
         return true;
-    return grantedThroughAlias(modulosPermitidos, id);
+    return grantedThroughAlias(modulosPermitidos, id, {&userGrantLegacyModuleAliases()});
 }

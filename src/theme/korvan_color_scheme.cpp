@@ -37,6 +37,17 @@ QColor compositeOver(const QColor &top, const QColor &bottom)
     return result;
 }
 
+QString cssColor(const QColor &color)
+{
+    if (!color.isValid())
+        return QStringLiteral("transparent");
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 3);
+}
+
 double contrastRatio(const QColor &a, const QColor &b)
 {
     const auto luminance = [](const QColor &c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 // The colour roles of one Material 3 colour scheme (0xAARRGGBB values).
 struct KorvanColorScheme
@@ -82,6 +83,10 @@ QColor withAlpha(const QColor &color, double fraction);
 
 // Source-over compositing of `top` onto `bottom`.
 QColor compositeOver(const QColor &top, const QColor &bottom);
+
+// The colour as a style-sheet value, "rgba(r, g, b, a)" with a fractional alpha
+// (an alpha of 1 would otherwise be read as opaque); "transparent" when invalid.
+QString cssColor(const QColor &color);
 
 // WCAG contrast ratio of two opaque colours (1 … 21).
 double contrastRatio(const QColor &a, const QColor &b);

@@ -1,5 +1,6 @@
 // The application style sheet: every component look of a theme, and the
 // subtree rules of the derived themes, generated from the theme's values.
+#include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_style_hooks.h"
 
@@ -18,12 +19,7 @@ using korvan_color::withAlpha;
 
 namespace {
 
-QString css(const QColor &color)
-{
-    if (!color.isValid())
-        return QStringLiteral("transparent");
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
+using korvan_color::cssColor;
 
 QString px(double value)
 {
@@ -107,9 +103,9 @@ void buttonRules(SheetWriter &w, const QStringList &selectors, const ButtonLook 
             return b.background;
         return b.background.isValid() ? compositeOver(overlay, b.background) : overlay;
     };
-    QStringList base{decl("background-color", css(b.background)),
-                     decl("color", css(b.foreground)),
-                     border > 0 ? decl("border", px(border) + QStringLiteral(" solid ") + css(b.borderColor))
+    QStringList base{decl("background-color", cssColor(b.background)),
+                     decl("color", cssColor(b.foreground)),
+                     border > 0 ? decl("border", px(border) + QStringLiteral(" solid ") + cssColor(b.borderColor))
                                 : QStringLiteral("border: none"),
                      decl("border-radius", px(b.radius)),
                      padding(look.padding - QMargins(border, border, border, border)),
@@ -120,14 +116,14 @@ void buttonRules(SheetWriter &w, const QStringList &selectors, const ButtonLook 
     if (!extraFont.isEmpty())
         base << extraFont;
     w.rule(selectors, base);
-    w.rule(selectors, QStringLiteral(":hover"), {decl("background-color", css(layer(b.hoverOverlay)))});
-    w.rule(selectors, QStringLiteral(":focus"), {decl("background-color", css(layer(b.focusOverlay)))});
-    w.rule(selectors, QStringLiteral(":pressed"), {decl("background-color", css(layer(b.pressedOverlay)))});
-    QStringList disabled{decl("color", css(look.disabledForeground))};
+    w.rule(selectors, QStringLiteral(":hover"), {decl("background-color", cssColor(layer(b.hoverOverlay)))});
+    w.rule(selectors, QStringLiteral(":focus"), {decl("background-color", cssColor(layer(b.focusOverlay)))});
+    w.rule(selectors, QStringLiteral(":pressed"), {decl("background-color", cssColor(layer(b.pressedOverlay)))});
+    QStringList disabled{decl("color", cssColor(look.disabledForeground))};
     if (b.background.isValid())
-        disabled << decl("background-color", css(look.disabledBackground));
+        disabled << decl("background-color", cssColor(look.disabledBackground));
     if (border > 0)
-        disabled << decl("border-color", css(look.disabledBorder));
+        disabled << decl("border-color", cssColor(look.disabledBorder));
     w.rule(selectors, QStringLiteral(":disabled"), disabled);
 }
 
@@ -200,13 +196,13 @@ void writeFields(SheetWriter &w, const KorvanThemeData &t)
         const int b = static_cast<int>(std::lround(border));
         return f.contentPadding - QMargins(b, b, b, b);
     };
-    const QString fill = css(f.filled ? f.fillColor : QColor());
+    const QString fill = cssColor(f.filled ? f.fillColor : QColor());
     const QString inputFont = decl("font-size", fontSize(t.text.bodyLarge.size));
 
-    w.rule(all, {decl("background-color", fill), decl("color", css(s.onSurface)),
-                 decl("border", px(f.enabledBorderWidth) + QStringLiteral(" solid ") + css(f.enabledBorderColor)),
-                 decl("border-radius", px(f.radius)), decl("selection-background-color", css(t.selectionColor)),
-                 decl("selection-color", css(s.onSurface)), inputFont});
+    w.rule(all, {decl("background-color", fill), decl("color", cssColor(s.onSurface)),
+                 decl("border", px(f.enabledBorderWidth) + QStringLiteral(" solid ") + cssColor(f.enabledBorderColor)),
+                 decl("border-radius", px(f.radius)), decl("selection-background-color", cssColor(t.selectionColor)),
+                 decl("selection-color", cssColor(s.onSurface)), inputFont});
     // Multi-line fields already keep a document margin of 4 px. A thicker
     // border takes its width from the padding, so the text does not move.
     const QMargins documentMargin(4, 4, 4, 4);
@@ -214,7 +210,7 @@ void writeFields(SheetWriter &w, const KorvanThemeData &t)
     w.rule(pickers, {padding(inner(f.enabledBorderWidth) + arrowSpace)});
     w.rule(boxes, {padding(inner(f.enabledBorderWidth) - documentMargin)});
     w.rule(all, QStringLiteral(":focus"),
-           {decl("border", px(f.focusedBorderWidth) + QStringLiteral(" solid ") + css(f.focusedBorderColor))});
+           {decl("border", px(f.focusedBorderWidth) + QStringLiteral(" solid ") + cssColor(f.focusedBorderColor))});
     w.rule(lines, QStringLiteral(":focus"), {padding(inner(f.focusedBorderWidth))});
     w.rule(pickers, QStringLiteral(":focus"), {padding(inner(f.focusedBorderWidth) + arrowSpace)});
     w.rule(boxes, QStringLiteral(":focus"), {padding(inner(f.focusedBorderWidth) - documentMargin)});
@@ -222,12 +218,12 @@ void writeFields(SheetWriter &w, const KorvanThemeData &t)
     QStringList error;
     for (const QString &selector : all)
         error << selector + QStringLiteral("[%1=\"true\"]").arg(QLatin1String(KorvanStyleVariant::errorProperty));
-    w.rule(error, {decl("border", px(f.errorBorderWidth) + QStringLiteral(" solid ") + css(f.errorBorderColor))});
+    w.rule(error, {decl("border", px(f.errorBorderWidth) + QStringLiteral(" solid ") + cssColor(f.errorBorderColor))});
     w.rule(error, QStringLiteral(":focus"),
-           {decl("border", px(f.focusedErrorBorderWidth) + QStringLiteral(" solid ") + css(f.errorBorderColor))});
+           {decl("border", px(f.focusedErrorBorderWidth) + QStringLiteral(" solid ") + cssColor(f.errorBorderColor))});
 
     w.rule(all, QStringLiteral(":disabled"),
-           {decl("color", css(withAlpha(s.onSurface, 0.38))), decl("border-color", css(withAlpha(s.onSurface, 0.12)))});
+           {decl("color", cssColor(withAlpha(s.onSurface, 0.38))), decl("border-color", cssColor(withAlpha(s.onSurface, 0.12)))});
 
     // Chevrons, drawn at build time in this scheme's field icon colour.
     const QString scheme = t.dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -247,7 +243,7 @@ void writeFields(SheetWriter &w, const KorvanThemeData &t)
         const QString arrow = QStringLiteral("QAbstractSpinBox::%1-arrow").arg(QLatin1String(part));
         w.rule({button}, {QStringLiteral("subcontrol-origin: padding"), decl("subcontrol-position", QLatin1String(position)),
                           QStringLiteral("width: 32px"), QStringLiteral("border: none"), QStringLiteral("background: transparent")});
-        w.rule({button}, QStringLiteral(":hover"), {decl("background", css(withAlpha(s.onSurface, 0.08))), QStringLiteral("border-radius: 6px")});
+        w.rule({button}, QStringLiteral(":hover"), {decl("background", cssColor(withAlpha(s.onSurface, 0.08))), QStringLiteral("border-radius: 6px")});
         w.rule({arrow}, {chevron(direction, false), QStringLiteral("width: 16px"), QStringLiteral("height: 16px")});
         w.rule({arrow}, QStringLiteral(":disabled"), {chevron(direction, true)});
         w.rule({arrow}, QStringLiteral(":off"), {chevron(direction, true)});
@@ -257,7 +253,7 @@ void writeFields(SheetWriter &w, const KorvanThemeData &t)
 void writeTabs(SheetWriter &w, const KorvanThemeData &t)
 {
     const KorvanTabTheme &tabs = t.tabs;
-    QStringList tab{decl("background", QStringLiteral("transparent")), decl("color", css(tabs.unselectedLabelColor)),
+    QStringList tab{decl("background", QStringLiteral("transparent")), decl("color", cssColor(tabs.unselectedLabelColor)),
                     QStringLiteral("border: none"),
                     decl("border-bottom", px(tabs.indicatorThickness) + QStringLiteral(" solid transparent")),
                     QStringLiteral("padding: 10px 16px 9px 16px"), QStringLiteral("margin: 0px")};
@@ -266,16 +262,16 @@ void writeTabs(SheetWriter &w, const KorvanThemeData &t)
     if (tabs.unselectedLabelStyle.size > 0)
         tab << decl("font-size", fontSize(tabs.unselectedLabelStyle.size));
     w.rule({QStringLiteral("QTabBar::tab")}, tab);
-    QStringList selected{decl("color", css(tabs.labelColor)), decl("border-bottom-color", css(tabs.indicatorColor))};
+    QStringList selected{decl("color", cssColor(tabs.labelColor)), decl("border-bottom-color", cssColor(tabs.indicatorColor))};
     if (tabs.labelStyle.weight > 0)
         selected << decl("font-weight", QString::number(tabs.labelStyle.weight));
     w.rule({QStringLiteral("QTabBar::tab")}, QStringLiteral(":selected"), selected);
     w.rule({QStringLiteral("QTabBar::tab")}, QStringLiteral(":hover:!selected"),
-           {decl("background", css(withAlpha(t.scheme.onSurface, 0.08)))});
+           {decl("background", cssColor(withAlpha(t.scheme.onSurface, 0.08)))});
     w.rule({QStringLiteral("QTabBar::tab")}, QStringLiteral(":disabled"),
-           {decl("color", css(withAlpha(t.scheme.onSurface, 0.38)))});
+           {decl("color", cssColor(withAlpha(t.scheme.onSurface, 0.38)))});
     w.rule({QStringLiteral("QTabWidget::pane")},
-           {QStringLiteral("border: none"), decl("border-top", QStringLiteral("1px solid ") + css(tabs.dividerColor))});
+           {QStringLiteral("border: none"), decl("border-top", QStringLiteral("1px solid ") + cssColor(tabs.dividerColor))});
 }
 
 void writeChipsAndSegments(SheetWriter &w, const KorvanThemeData &t)
@@ -284,25 +280,25 @@ void writeChipsAndSegments(SheetWriter &w, const KorvanThemeData &t)
     const KorvanChipTheme &c = t.chip;
     const QStringList chips{variant("QPushButton", KorvanStyleVariant::chip), variant("QToolButton", KorvanStyleVariant::chip)};
     const QColor selected = c.selectedColor.value_or(t.accentOverlay());
-    w.rule(chips, {decl("background-color", css(c.backgroundColor)), decl("color", css(c.labelColor)),
-                   decl("border", px(c.borderWidth) + QStringLiteral(" solid ") + css(c.borderColor)),
+    w.rule(chips, {decl("background-color", cssColor(c.backgroundColor)), decl("color", cssColor(c.labelColor)),
+                   decl("border", px(c.borderWidth) + QStringLiteral(" solid ") + cssColor(c.borderColor)),
                    QStringLiteral("border-radius: 8px"), QStringLiteral("padding: 5px 12px"),
                    QStringLiteral("min-height: 20px"), QStringLiteral("font-weight: 500")});
     w.rule(chips, QStringLiteral(":hover"),
-           {decl("background-color", css(compositeOver(withAlpha(s.onSurface, 0.08), c.backgroundColor)))});
+           {decl("background-color", cssColor(compositeOver(withAlpha(s.onSurface, 0.08), c.backgroundColor)))});
     w.rule(chips, QStringLiteral(":pressed"),
-           {decl("background-color", css(compositeOver(withAlpha(s.onSurface, 0.10), c.backgroundColor)))});
-    w.rule(chips, QStringLiteral(":checked"), {decl("background-color", css(selected)), decl("color", css(c.labelColor))});
+           {decl("background-color", cssColor(compositeOver(withAlpha(s.onSurface, 0.10), c.backgroundColor)))});
+    w.rule(chips, QStringLiteral(":checked"), {decl("background-color", cssColor(selected)), decl("color", cssColor(c.labelColor))});
     w.rule(chips, QStringLiteral(":disabled"),
-           {decl("color", css(withAlpha(s.onSurface, 0.38))), decl("border-color", css(withAlpha(s.onSurface, 0.12)))});
+           {decl("color", cssColor(withAlpha(s.onSurface, 0.38))), decl("border-color", cssColor(withAlpha(s.onSurface, 0.12)))});
 
     const QStringList segments{variant("QPushButton", KorvanStyleVariant::segment)};
     const KorvanWidgetStates off;
     KorvanWidgetStates on;
     on.selected = true;
-    w.rule(segments, {decl("background-color", css(KorvanTheme::segmentFillColor(t, off))),
-                      decl("color", css(KorvanTheme::segmentForegroundColor(t, off))),
-                      decl("border", QStringLiteral("1px solid ") + css(t.segmentBorderColor)),
+    w.rule(segments, {decl("background-color", cssColor(KorvanTheme::segmentFillColor(t, off))),
+                      decl("color", cssColor(KorvanTheme::segmentForegroundColor(t, off))),
+                      decl("border", QStringLiteral("1px solid ") + cssColor(t.segmentBorderColor)),
                       QStringLiteral("border-radius: 0px"), QStringLiteral("padding: 7px 16px"),
                       QStringLiteral("min-height: 24px"), QStringLiteral("font-weight: 500")});
     const QString pos = QLatin1String(KorvanStyleVariant::segmentPositionProperty);
@@ -314,10 +310,10 @@ void writeChipsAndSegments(SheetWriter &w, const KorvanThemeData &t)
            {QStringLiteral("border-left: none"), decl("border-top-right-radius", radius),
             decl("border-bottom-right-radius", radius)});
     w.rule({segments.first() + QStringLiteral("[%1=\"only\"]").arg(pos)}, {decl("border-radius", radius)});
-    w.rule(segments, QStringLiteral(":hover"), {decl("background-color", css(compositeOver(t.accentOverlay(), KorvanTheme::segmentFillColor(t, off))))});
-    w.rule(segments, QStringLiteral(":checked"), {decl("background-color", css(KorvanTheme::segmentFillColor(t, on))),
-                                                  decl("color", css(KorvanTheme::segmentForegroundColor(t, on)))});
-    w.rule(segments, QStringLiteral(":disabled"), {decl("color", css(withAlpha(s.onSurface, 0.38)))});
+    w.rule(segments, QStringLiteral(":hover"), {decl("background-color", cssColor(compositeOver(t.accentOverlay(), KorvanTheme::segmentFillColor(t, off))))});
+    w.rule(segments, QStringLiteral(":checked"), {decl("background-color", cssColor(KorvanTheme::segmentFillColor(t, on))),
+                                                  decl("color", cssColor(KorvanTheme::segmentForegroundColor(t, on)))});
+    w.rule(segments, QStringLiteral(":disabled"), {decl("color", cssColor(withAlpha(s.onSurface, 0.38)))});
 }
 
 void writeToolButtons(SheetWriter &w, const KorvanThemeData &t)
@@ -326,66 +322,66 @@ void writeToolButtons(SheetWriter &w, const KorvanThemeData &t)
     const QStringList tool{QStringLiteral("QToolButton")};
     w.rule(tool, {QStringLiteral("background: transparent"), QStringLiteral("border: none"),
                   QStringLiteral("border-radius: 12px"), QStringLiteral("padding: 6px"),
-                  decl("color", css(s.onSurfaceVariant))});
-    w.rule(tool, QStringLiteral(":hover"), {decl("background", css(withAlpha(s.onSurfaceVariant, 0.08)))});
-    w.rule(tool, QStringLiteral(":pressed"), {decl("background", css(withAlpha(s.onSurfaceVariant, 0.10)))});
-    w.rule(tool, QStringLiteral(":checked"), {decl("background", css(t.accentOverlay())), decl("color", css(t.accent()))});
-    w.rule(tool, QStringLiteral(":disabled"), {decl("color", css(withAlpha(s.onSurface, 0.38)))});
+                  decl("color", cssColor(s.onSurfaceVariant))});
+    w.rule(tool, QStringLiteral(":hover"), {decl("background", cssColor(withAlpha(s.onSurfaceVariant, 0.08)))});
+    w.rule(tool, QStringLiteral(":pressed"), {decl("background", cssColor(withAlpha(s.onSurfaceVariant, 0.10)))});
+    w.rule(tool, QStringLiteral(":checked"), {decl("background", cssColor(t.accentOverlay())), decl("color", cssColor(t.accent()))});
+    w.rule(tool, QStringLiteral(":disabled"), {decl("color", cssColor(withAlpha(s.onSurface, 0.38)))});
 }
 
 void writeSurfaces(SheetWriter &w, const KorvanThemeData &t)
 {
     const KorvanColorScheme &s = t.scheme;
     // App bar and menu bar
-    w.rule({QStringLiteral("QToolBar")}, {decl("background", css(t.appBarBackground)), QStringLiteral("border: none"),
+    w.rule({QStringLiteral("QToolBar")}, {decl("background", cssColor(t.appBarBackground)), QStringLiteral("border: none"),
                                           QStringLiteral("padding: 4px"), QStringLiteral("spacing: 4px")});
-    w.rule({QStringLiteral("QToolBar QToolButton")}, {decl("color", css(t.appBarForeground))});
-    w.rule({QStringLiteral("QMenuBar")}, {decl("background", css(t.appBarBackground)), decl("color", css(t.appBarForeground))});
+    w.rule({QStringLiteral("QToolBar QToolButton")}, {decl("color", cssColor(t.appBarForeground))});
+    w.rule({QStringLiteral("QMenuBar")}, {decl("background", cssColor(t.appBarBackground)), decl("color", cssColor(t.appBarForeground))});
     w.rule({QStringLiteral("QMenuBar::item")}, {QStringLiteral("background: transparent"), QStringLiteral("padding: 6px 12px"),
                                                 QStringLiteral("border-radius: 8px")});
-    w.rule({QStringLiteral("QMenuBar::item:selected")}, {decl("background", css(withAlpha(s.onSurface, 0.08)))});
+    w.rule({QStringLiteral("QMenuBar::item:selected")}, {decl("background", cssColor(withAlpha(s.onSurface, 0.08)))});
 
     // Menus: surfaceContainer; the border stands in for the elevation shadow.
-    w.rule({QStringLiteral("QMenu")}, {decl("background-color", css(s.surfaceContainer)), decl("color", css(s.onSurface)),
-                                       decl("border", QStringLiteral("1px solid ") + css(s.outlineVariant)),
+    w.rule({QStringLiteral("QMenu")}, {decl("background-color", cssColor(s.surfaceContainer)), decl("color", cssColor(s.onSurface)),
+                                       decl("border", QStringLiteral("1px solid ") + cssColor(s.outlineVariant)),
                                        QStringLiteral("border-radius: 4px"), QStringLiteral("padding: 8px 0px")});
     w.rule({QStringLiteral("QMenu::item")}, {QStringLiteral("background: transparent"), QStringLiteral("padding: 8px 24px 8px 12px"),
                                              QStringLiteral("min-height: 24px")});
-    w.rule({QStringLiteral("QMenu::item:selected")}, {decl("background", css(compositeOver(withAlpha(s.onSurface, 0.08), s.surfaceContainer)))});
-    w.rule({QStringLiteral("QMenu::item:disabled")}, {decl("color", css(withAlpha(s.onSurface, 0.38)))});
-    w.rule({QStringLiteral("QMenu::separator")}, {QStringLiteral("height: 1px"), decl("background", css(s.outlineVariant)),
+    w.rule({QStringLiteral("QMenu::item:selected")}, {decl("background", cssColor(compositeOver(withAlpha(s.onSurface, 0.08), s.surfaceContainer)))});
+    w.rule({QStringLiteral("QMenu::item:disabled")}, {decl("color", cssColor(withAlpha(s.onSurface, 0.38)))});
+    w.rule({QStringLiteral("QMenu::separator")}, {QStringLiteral("height: 1px"), decl("background", cssColor(s.outlineVariant)),
                                                   QStringLiteral("margin: 8px 0px")});
     w.rule({QStringLiteral("QMenu::icon")}, {QStringLiteral("padding-left: 12px")});
 
     // Plain tooltips
-    w.rule({QStringLiteral("QToolTip")}, {decl("background-color", css(s.inverseSurface)), decl("color", css(s.onInverseSurface)),
+    w.rule({QStringLiteral("QToolTip")}, {decl("background-color", cssColor(s.inverseSurface)), decl("color", cssColor(s.onInverseSurface)),
                                           QStringLiteral("border: none"), QStringLiteral("padding: 4px 8px"),
                                           decl("font-size", fontSize(t.text.bodySmall.size))});
 
     // Dialogs, sheets, drawer, cards
-    w.rule({QStringLiteral("QDialog")}, {decl("background-color", css(s.surfaceContainerHigh))});
+    w.rule({QStringLiteral("QDialog")}, {decl("background-color", cssColor(s.surfaceContainerHigh))});
     w.rule({variant("QFrame", KorvanStyleVariant::sheet)},
-           {decl("background-color", css(s.surfaceContainerLow)), QStringLiteral("border: none"),
+           {decl("background-color", cssColor(s.surfaceContainerLow)), QStringLiteral("border: none"),
             QStringLiteral("border-top-left-radius: 28px"), QStringLiteral("border-top-right-radius: 28px")});
     w.rule({variant("QFrame", KorvanStyleVariant::sideSheet)},
-           {decl("background-color", css(s.surfaceContainerLow)), QStringLiteral("border: none"),
+           {decl("background-color", cssColor(s.surfaceContainerLow)), QStringLiteral("border: none"),
             QStringLiteral("border-top-left-radius: 16px"), QStringLiteral("border-bottom-left-radius: 16px")});
     w.rule({variant("QFrame", KorvanStyleVariant::dragHandle)},
-           {decl("background-color", css(withAlpha(s.onSurfaceVariant, 0.4))), QStringLiteral("border: none"),
+           {decl("background-color", cssColor(withAlpha(s.onSurfaceVariant, 0.4))), QStringLiteral("border: none"),
             QStringLiteral("border-radius: 2px"), QStringLiteral("min-width: 40px"), QStringLiteral("max-width: 40px"),
             QStringLiteral("min-height: 4px"), QStringLiteral("max-height: 4px")});
-    w.rule({variant("QFrame", KorvanStyleVariant::drawer)}, {decl("background-color", css(t.drawerBackground)), QStringLiteral("border: none")});
+    w.rule({variant("QFrame", KorvanStyleVariant::drawer)}, {decl("background-color", cssColor(t.drawerBackground)), QStringLiteral("border: none")});
     w.rule({variant("QFrame", KorvanStyleVariant::card)},
-           {decl("background-color", css(t.card.color)),
-            decl("border", px(t.card.borderWidth) + QStringLiteral(" solid ") + css(t.card.borderColor)),
+           {decl("background-color", cssColor(t.card.color)),
+            decl("border", px(t.card.borderWidth) + QStringLiteral(" solid ") + cssColor(t.card.borderColor)),
             decl("border-radius", px(t.card.radius))});
 
     // Dividers: a hairline, whatever the frame's own shadow.
     w.rule({QStringLiteral("QFrame[frameShape=\"4\"]"), QStringLiteral("QFrame[frameShape=\"HLine\"]")},
-           {QStringLiteral("border: none"), decl("background", css(t.dividerColor)), QStringLiteral("min-height: 1px"),
+           {QStringLiteral("border: none"), decl("background", cssColor(t.dividerColor)), QStringLiteral("min-height: 1px"),
             QStringLiteral("max-height: 1px")});
     w.rule({QStringLiteral("QFrame[frameShape=\"5\"]"), QStringLiteral("QFrame[frameShape=\"VLine\"]")},
-           {QStringLiteral("border: none"), decl("background", css(t.dividerColor)), QStringLiteral("min-width: 1px"),
+           {QStringLiteral("border: none"), decl("background", cssColor(t.dividerColor)), QStringLiteral("min-width: 1px"),
             QStringLiteral("max-width: 1px")});
 
     // Snack bars: inverse surface; the action takes inversePrimary unless that
@@ -394,15 +390,15 @@ void writeSurfaces(SheetWriter &w, const KorvanThemeData &t)
                               ? s.inversePrimary
                               : s.onInverseSurface;
     const QString snack = variant("QFrame", KorvanStyleVariant::snackBar);
-    w.rule({snack}, {decl("background-color", css(s.inverseSurface)), QStringLiteral("border: none"),
+    w.rule({snack}, {decl("background-color", cssColor(s.inverseSurface)), QStringLiteral("border: none"),
                      QStringLiteral("border-radius: 4px")});
-    w.rule({snack + QStringLiteral(" QLabel")}, {decl("color", css(s.onInverseSurface)), QStringLiteral("background: transparent")});
+    w.rule({snack + QStringLiteral(" QLabel")}, {decl("color", cssColor(s.onInverseSurface)), QStringLiteral("background: transparent")});
     const QStringList snackButton{snack + QStringLiteral(" QPushButton"), snack + QStringLiteral(" QToolButton")};
-    w.rule(snackButton, {QStringLiteral("background: transparent"), decl("color", css(action)), QStringLiteral("border: none"),
+    w.rule(snackButton, {QStringLiteral("background: transparent"), decl("color", cssColor(action)), QStringLiteral("border: none"),
                          QStringLiteral("padding: 8px 12px"), QStringLiteral("border-radius: 12px"),
                          QStringLiteral("font-weight: 600")});
-    w.rule(snackButton, QStringLiteral(":hover"), {decl("background", css(withAlpha(action, 0.08)))});
-    w.rule(snackButton, QStringLiteral(":pressed"), {decl("background", css(withAlpha(action, 0.10)))});
+    w.rule(snackButton, QStringLiteral(":hover"), {decl("background", cssColor(withAlpha(action, 0.08)))});
+    w.rule(snackButton, QStringLiteral(":pressed"), {decl("background", cssColor(withAlpha(action, 0.10)))});
 }
 
 void writeListsAndViews(SheetWriter &w, const KorvanThemeData &t)
@@ -410,27 +406,27 @@ void writeListsAndViews(SheetWriter &w, const KorvanThemeData &t)
     const KorvanColorScheme &s = t.scheme;
     const KorvanListTileTheme &l = t.listTile;
     w.rule({QStringLiteral("QAbstractItemView")},
-           {decl("background-color", css(s.surface)), decl("color", css(l.textColor)), QStringLiteral("border: none"),
-            decl("selection-background-color", css(l.selectedTileColor)), decl("selection-color", css(l.selectedColor)),
-            decl("alternate-background-color", css(s.surfaceContainerLow)), QStringLiteral("outline: 0")});
+           {decl("background-color", cssColor(s.surface)), decl("color", cssColor(l.textColor)), QStringLiteral("border: none"),
+            decl("selection-background-color", cssColor(l.selectedTileColor)), decl("selection-color", cssColor(l.selectedColor)),
+            decl("alternate-background-color", cssColor(s.surfaceContainerLow)), QStringLiteral("outline: 0")});
     // A background of their own makes the style sheet lay out every row, not only the selected ones.
     w.rule({QStringLiteral("QListView::item")}, {padding(l.contentPadding), QStringLiteral("background: transparent"),
                                                  QStringLiteral("border: none")});
     w.rule({QStringLiteral("QTreeView::item"), QStringLiteral("QTableView::item")},
            {QStringLiteral("padding: 6px 8px"), QStringLiteral("background: transparent"), QStringLiteral("border: none")});
     const QStringList items{QStringLiteral("QListView::item"), QStringLiteral("QTreeView::item"), QStringLiteral("QTableView::item")};
-    w.rule(items, QStringLiteral(":hover:!selected"), {decl("background", css(withAlpha(s.onSurface, 0.04)))});
-    w.rule(items, QStringLiteral(":selected"), {decl("background", css(l.selectedTileColor)), decl("color", css(l.selectedColor))});
-    w.rule({QStringLiteral("QTableView")}, {decl("gridline-color", css(s.outlineVariant))});
+    w.rule(items, QStringLiteral(":hover:!selected"), {decl("background", cssColor(withAlpha(s.onSurface, 0.04)))});
+    w.rule(items, QStringLiteral(":selected"), {decl("background", cssColor(l.selectedTileColor)), decl("color", cssColor(l.selectedColor))});
+    w.rule({QStringLiteral("QTableView")}, {decl("gridline-color", cssColor(s.outlineVariant))});
     w.rule({QStringLiteral("QHeaderView")}, {QStringLiteral("background: transparent"), QStringLiteral("border: none")});
     w.rule({QStringLiteral("QHeaderView::section")},
-           {decl("background-color", css(s.surfaceContainer)), decl("color", css(s.onSurfaceVariant)), QStringLiteral("border: none"),
-            decl("border-bottom", QStringLiteral("1px solid ") + css(s.outlineVariant)), QStringLiteral("padding: 8px 12px"),
+           {decl("background-color", cssColor(s.surfaceContainer)), decl("color", cssColor(s.onSurfaceVariant)), QStringLiteral("border: none"),
+            decl("border-bottom", QStringLiteral("1px solid ") + cssColor(s.outlineVariant)), QStringLiteral("padding: 8px 12px"),
             QStringLiteral("font-weight: 600")});
-    w.rule({QStringLiteral("QTableCornerButton::section")}, {decl("background-color", css(s.surfaceContainer)), QStringLiteral("border: none")});
+    w.rule({QStringLiteral("QTableCornerButton::section")}, {decl("background-color", cssColor(s.surfaceContainer)), QStringLiteral("border: none")});
     // The popup list of combo boxes is a menu.
     w.rule({QStringLiteral("QComboBox QAbstractItemView")},
-           {decl("background-color", css(s.surfaceContainer)), decl("border", QStringLiteral("1px solid ") + css(s.outlineVariant)),
+           {decl("background-color", cssColor(s.surfaceContainer)), decl("border", QStringLiteral("1px solid ") + cssColor(s.outlineVariant)),
             QStringLiteral("padding: 4px 0px")});
 }
 
@@ -444,45 +440,45 @@ void writeControls(SheetWriter &w, const KorvanThemeData &t)
     w.rule({QStringLiteral("QSlider:horizontal")}, {QStringLiteral("min-height: 24px")});
     w.rule({QStringLiteral("QSlider:vertical")}, {QStringLiteral("min-width: 24px")});
     w.rule({QStringLiteral("QSlider::groove:horizontal")}, {QStringLiteral("height: 4px"), QStringLiteral("margin: 10px 0px"),
-                                                            decl("background", css(sl.inactiveTrackColor)), QStringLiteral("border-radius: 2px")});
+                                                            decl("background", cssColor(sl.inactiveTrackColor)), QStringLiteral("border-radius: 2px")});
     w.rule({QStringLiteral("QSlider::groove:vertical")}, {QStringLiteral("width: 4px"), QStringLiteral("margin: 0px 10px"),
-                                                          decl("background", css(sl.inactiveTrackColor)), QStringLiteral("border-radius: 2px")});
+                                                          decl("background", cssColor(sl.inactiveTrackColor)), QStringLiteral("border-radius: 2px")});
     w.rule({QStringLiteral("QSlider::sub-page:horizontal")},
-           {decl("background", css(sl.activeTrackColor)), QStringLiteral("border-radius: 2px"), QStringLiteral("margin: 10px 0px")});
+           {decl("background", cssColor(sl.activeTrackColor)), QStringLiteral("border-radius: 2px"), QStringLiteral("margin: 10px 0px")});
     w.rule({QStringLiteral("QSlider::add-page:vertical")},
-           {decl("background", css(sl.activeTrackColor)), QStringLiteral("border-radius: 2px"), QStringLiteral("margin: 0px 10px")});
-    w.rule({QStringLiteral("QSlider::handle:horizontal")}, {decl("background", css(sl.thumbColor)), QStringLiteral("width: 20px"),
+           {decl("background", cssColor(sl.activeTrackColor)), QStringLiteral("border-radius: 2px"), QStringLiteral("margin: 0px 10px")});
+    w.rule({QStringLiteral("QSlider::handle:horizontal")}, {decl("background", cssColor(sl.thumbColor)), QStringLiteral("width: 20px"),
                                                             QStringLiteral("height: 20px"), QStringLiteral("margin: -8px 0px"),
                                                             QStringLiteral("border-radius: 10px")});
-    w.rule({QStringLiteral("QSlider::handle:vertical")}, {decl("background", css(sl.thumbColor)), QStringLiteral("width: 20px"),
+    w.rule({QStringLiteral("QSlider::handle:vertical")}, {decl("background", cssColor(sl.thumbColor)), QStringLiteral("width: 20px"),
                                                           QStringLiteral("height: 20px"), QStringLiteral("margin: 0px -8px"),
                                                           QStringLiteral("border-radius: 10px")});
     w.rule({QStringLiteral("QSlider::handle:horizontal:hover"), QStringLiteral("QSlider::handle:vertical:hover")},
-           {decl("border", QStringLiteral("3px solid ") + css(compositeOver(sl.overlayColor, s.surface)))});
+           {decl("border", QStringLiteral("3px solid ") + cssColor(compositeOver(sl.overlayColor, s.surface)))});
     w.rule({QStringLiteral("QSlider::handle:disabled"), QStringLiteral("QSlider::sub-page:disabled"), QStringLiteral("QSlider::add-page:vertical:disabled")},
-           {decl("background", css(withAlpha(s.onSurface, 0.38)))});
+           {decl("background", cssColor(withAlpha(s.onSurface, 0.38)))});
 
     const KorvanProgressTheme &p = t.progress;
-    w.rule({QStringLiteral("QProgressBar")}, {decl("background-color", css(p.linearTrackColor)), QStringLiteral("border: none"),
+    w.rule({QStringLiteral("QProgressBar")}, {decl("background-color", cssColor(p.linearTrackColor)), QStringLiteral("border: none"),
                                               QStringLiteral("border-radius: 2px"), QStringLiteral("min-height: 4px"),
                                               QStringLiteral("max-height: 4px"), QStringLiteral("color: transparent")});
-    w.rule({QStringLiteral("QProgressBar::chunk")}, {decl("background-color", css(p.color)), QStringLiteral("border-radius: 2px")});
+    w.rule({QStringLiteral("QProgressBar::chunk")}, {decl("background-color", cssColor(p.color)), QStringLiteral("border-radius: 2px")});
 
     // Scroll bars: a thin thumb on no track.
     w.rule({QStringLiteral("QScrollBar:vertical")}, {QStringLiteral("background: transparent"), QStringLiteral("width: 12px"),
                                                      QStringLiteral("margin: 0px"), QStringLiteral("border: none")});
     w.rule({QStringLiteral("QScrollBar:horizontal")}, {QStringLiteral("background: transparent"), QStringLiteral("height: 12px"),
                                                        QStringLiteral("margin: 0px"), QStringLiteral("border: none")});
-    w.rule({QStringLiteral("QScrollBar::handle:vertical")}, {decl("background", css(withAlpha(s.onSurfaceVariant, 0.40))),
+    w.rule({QStringLiteral("QScrollBar::handle:vertical")}, {decl("background", cssColor(withAlpha(s.onSurfaceVariant, 0.40))),
                                                              QStringLiteral("min-height: 32px"), QStringLiteral("border-radius: 3px"),
                                                              QStringLiteral("margin: 2px 3px")});
-    w.rule({QStringLiteral("QScrollBar::handle:horizontal")}, {decl("background", css(withAlpha(s.onSurfaceVariant, 0.40))),
+    w.rule({QStringLiteral("QScrollBar::handle:horizontal")}, {decl("background", cssColor(withAlpha(s.onSurfaceVariant, 0.40))),
                                                                QStringLiteral("min-width: 32px"), QStringLiteral("border-radius: 3px"),
                                                                QStringLiteral("margin: 3px 2px")});
     w.rule({QStringLiteral("QScrollBar::handle:vertical:hover"), QStringLiteral("QScrollBar::handle:horizontal:hover")},
-           {decl("background", css(withAlpha(s.onSurfaceVariant, 0.60)))});
+           {decl("background", cssColor(withAlpha(s.onSurfaceVariant, 0.60)))});
     w.rule({QStringLiteral("QScrollBar::handle:vertical:pressed"), QStringLiteral("QScrollBar::handle:horizontal:pressed")},
-           {decl("background", css(withAlpha(s.onSurfaceVariant, 0.75)))});
+           {decl("background", cssColor(withAlpha(s.onSurfaceVariant, 0.75)))});
     w.rule({QStringLiteral("QScrollBar::add-line"), QStringLiteral("QScrollBar::sub-line")},
            {QStringLiteral("width: 0px"), QStringLiteral("height: 0px"), QStringLiteral("border: none"), QStringLiteral("background: none")});
     w.rule({QStringLiteral("QScrollBar::add-page"), QStringLiteral("QScrollBar::sub-page")}, {QStringLiteral("background: none")});

@@ -13,6 +13,8 @@
 
 namespace {
 
+using korvan_color::cssColor;
+
 void shapeButton(QPushButton *button, int horizontal, int vertical, int radius)
 {
     // Only the shape: colours stay with the application style sheet.
@@ -20,11 +22,6 @@ void shapeButton(QPushButton *button, int horizontal, int vertical, int radius)
                               .arg(vertical)
                               .arg(horizontal)
                               .arg(radius));
-}
-
-QString css(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
 // Style sheets take whole pixels; points keep fractional text sizes.
@@ -95,7 +92,7 @@ void applySheetFooterPlainOutlinedTextButtonStyle(QPushButton *button)
     followKorvanTheme(button, [button] {
         const QColor outline = korvan_color::withAlpha(KorvanTheme::of(button).scheme.outline, 0.28);
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 14px 22px; border-radius: 12px; border: 1px solid %1; }")
-                                  .arg(css(outline)));
+                                  .arg(cssColor(outline)));
     });
 }
 
@@ -118,8 +115,8 @@ void applyUploaderButtonStyle(QPushButton *button)
                            "QPushButton:hover, QPushButton:focus { border: 2px solid %3; }"
                            "QPushButton:pressed { border: 2px solid %3; background-color: %4; }"
                            "QPushButton:disabled { color: %5; border: 1px solid %6; background-color: transparent; }")
-                .arg(css(s.onSurface), css(idle), css(active), css(withAlpha(s.accent(), 0.12)),
-                     css(withAlpha(s.onSurfaceVariant, 0.55)), css(withAlpha(base, 0.35))));
+                .arg(cssColor(s.onSurface), cssColor(idle), cssColor(active), cssColor(withAlpha(s.accent(), 0.12)),
+                     cssColor(withAlpha(s.onSurfaceVariant, 0.55)), cssColor(withAlpha(base, 0.35))));
     });
 }
 
@@ -138,7 +135,7 @@ void applyTertiaryTrashFootnoteButtonStyle(QPushButton *button)
         button->setIcon(tertiaryTrashStandardIcon(button));
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 8px; min-height: 20px; background: transparent;"
                                              " border: none; %2 }")
-                                  .arg(css(KorvanTheme::tertiaryTrashActionColor(button)),
+                                  .arg(cssColor(KorvanTheme::tertiaryTrashActionColor(button)),
                                        fontRule(button, t.text.bodySmall.withWeight(400))));
     });
 }
@@ -150,7 +147,7 @@ void applyEmpresaSectionSecondaryActionStyle(QPushButton *button)
         const KorvanColorScheme s = KorvanTheme::of(button).scheme;
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 15px 18px; border-radius: 14px; border: 1px solid %1;"
                                              " color: %2; min-width: 26px; min-height: 22px; }")
-                                  .arg(css(s.outlineVariant), css(s.onSurface)));
+                                  .arg(cssColor(s.outlineVariant), cssColor(s.onSurface)));
     });
 }
 
@@ -178,10 +175,10 @@ void applyServiciosPrimaryPill(QPushButton *button, bool compact)
                                              " padding: %3; min-height: %4px; %5 }"
                                              "QPushButton:hover, QPushButton:pressed, QPushButton:focus { background-color: %6; }"
                                              "QPushButton:disabled { background-color: %1; color: %2; }")
-                                  .arg(css(s.primary), css(s.onPrimary),
+                                  .arg(cssColor(s.primary), cssColor(s.onPrimary),
                                        compact ? QStringLiteral("8px 12px") : QStringLiteral("12px 16px"))
                                   .arg(compact ? 40 - 16 : 48 - 24)
-                                  .arg(fontRule(button, text), css(overlay)));
+                                  .arg(fontRule(button, text), cssColor(overlay)));
     });
 }
 

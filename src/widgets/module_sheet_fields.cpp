@@ -19,10 +19,7 @@ using korvan_color::withAlpha;
 
 namespace {
 
-QString css(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
+using korvan_color::cssColor;
 
 QString padding(const QMargins &m)
 {
@@ -147,8 +144,8 @@ KorvanLabeledField *moduleMasterSheetInputDecoration(QLineEdit *field, const QSt
                                             "QLineEdit:focus { border: 2px solid %3; }"
                                             "QLineEdit%5 { border: 1px solid %6; }"
                                             "QLineEdit%5:focus { border: 2px solid %6; }")
-                                 .arg(css(withAlpha(s.surfaceContainerLowest, 0.5)), css(s.outlineVariant), css(s.accent()),
-                                      padding(insets), error, css(s.error)));
+                                 .arg(cssColor(withAlpha(s.surfaceContainerLowest, 0.5)), cssColor(s.outlineVariant), cssColor(s.accent()),
+                                      padding(insets), error, cssColor(s.error)));
     });
     if (!options.errorText.isEmpty())
         wrapper->setErrorText(options.errorText);
@@ -177,7 +174,7 @@ void searchDecoration(QLineEdit *field, const QString &hintText, QWidget *suffix
         const KorvanThemeData t = KorvanTheme::of(field);
         const KorvanColorScheme &s = t.scheme;
         icon->setPixmap(MaterialIcons::icon(QStringLiteral("search"), s.onSurfaceVariant).pixmap(24, 24));
-        const QString fill = dark ? css(compositeOver(withAlpha(s.onSurface, 0.06), s.surfaceContainerHigh))
+        const QString fill = dark ? cssColor(compositeOver(withAlpha(s.onSurface, 0.06), s.surfaceContainerHigh))
                                   : QStringLiteral("transparent");
         const QString error = QStringLiteral("[%1=\"true\"]").arg(QLatin1String(KorvanStyleVariant::errorProperty));
         field->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2; border-radius: 12px;"
@@ -185,7 +182,7 @@ void searchDecoration(QLineEdit *field, const QString &hintText, QWidget *suffix
                                             "QLineEdit:focus { border: 2px solid %3; }"
                                             "QLineEdit%4 { border: 1px solid %5; }"
                                             "QLineEdit%4:focus { border: 2px solid %5; }")
-                                 .arg(fill, css(outlineBorder(t, dark)), css(s.accent()), error, css(s.error)));
+                                 .arg(fill, cssColor(outlineBorder(t, dark)), cssColor(s.accent()), error, cssColor(s.error)));
     });
 }
 
@@ -216,7 +213,7 @@ KorvanLabeledField *filterLabeledDropdownDecoration(QComboBox *box, bool withLab
         box->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; border: 1px solid %2; border-radius: 12px;"
                                           " padding: 0px 12px; }"
                                           "QComboBox:focus { border: 2px solid %3; }")
-                               .arg(css(s.surfaceContainerHigh), css(outlineBorder(t, dark)), css(s.accent())));
+                               .arg(cssColor(s.surfaceContainerHigh), cssColor(outlineBorder(t, dark)), cssColor(s.accent())));
     });
     return wrapper;
 }
@@ -229,6 +226,6 @@ void moduleDataListFilterBarDecoration(QFrame *bar)
     followKorvanTheme(bar, [bar] {
         const KorvanColorScheme s = KorvanTheme::of(bar).scheme;
         bar->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; border-radius: 12px; }")
-                               .arg(bar->objectName(), css(s.surfaceContainerLow), css(withAlpha(s.outlineVariant, 0.5))));
+                               .arg(bar->objectName(), cssColor(s.surfaceContainerLow), cssColor(withAlpha(s.outlineVariant, 0.5))));
     });
 }

@@ -11,15 +11,12 @@ using korvan_color::withAlpha;
 
 namespace {
 
+using korvan_color::cssColor;
+
 KorvanTextStyle spaced(KorvanTextStyle style, double letterSpacing)
 {
     style.letterSpacing = letterSpacing;
     return style;
-}
-
-QString css(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
 } // namespace
@@ -46,7 +43,7 @@ SucursalListingItemCard::SucursalListingItemCard(QLayout *content, QWidget *pare
         shadow->setColor(withAlpha(s.shadow, 0.05));
         m_surface->setStyleSheet(QStringLiteral("QFrame#sucursalCard { background: %1; border: 1px solid %2; "
                                                 "border-radius: 18px; }")
-                                     .arg(css(s.surfaceContainerHigh), css(withAlpha(s.outlineVariant, 0.8))));
+                                     .arg(cssColor(s.surfaceContainerHigh), cssColor(withAlpha(s.outlineVariant, 0.8))));
     });
 }
 

@@ -16,6 +16,9 @@
 #include "features/auth/presentation/forgot_password_page.h"
 #include "features/auth/presentation/reset_password_page.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/navigation/ui/modules_providers_scope.h"
+#include "features/modules/navigation/ui/shell_switcher.h"
 #include "features/modules/notificaciones/controllers/notificaciones_prefs_notifier.h"
 #include "services/session/permissions_notifier.h"
 #include "services/storage/storage_service.h"
@@ -37,6 +40,14 @@ const QByteArray kLoginOk =
     "\"id_usuario\":7,\"email\":\"ana@x.pe\",\"nombre\":\"  \",\"id_organizacion\":\"12\"}";
 const QByteArray kMe = "{\"nombre\":\"Ana Quispe\",\"email\":\"ana@x.pe\",\"modulos_permitidos\":[\"fina_pagos\"],"
                        "\"timezone\":\"America/Lima\",\"locale\":\"es-PE\",\"moneda_preferida\":\"usd\"}";
+// A module controller stand-in that counts its lives and first loads.
+struct ProbeController
+{
+    static inline int alive = 0;
+    ProbeController() { ++alive; }
+    ~ProbeController() { --alive; }
+    int loads = 0;
+};
 } // namespace
 
 class TstAuthFlow : public QObject
@@ -47,6 +58,7 @@ private slots:
     void cleanup();
 
     void signInThenLogoutReturnsToSignIn();
+    void moduleObjectsLiveForOneLogin();
     void failedSignInKeepsInputAndSendsOnce();
     void emptySignInIsRefusedWithToast();
     void restoreRefreshesOnceThenIdleEndsLogin();
@@ -158,6 +170,50 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/logout").at(0).header("authorization"), QByteArray("Bearer acc"));
     QVERIFY(!runTask(StorageService::getTokens()).accessToken);
     QVERIFY(!StorageService::getOrganizationId());
+}
+
+void TstAuthFlow::moduleObjectsLiveForOneLogin()
+{
+    const QByteArray secondLogin = QByteArray(kLoginOk).replace("\"acc\"", "\"acc-2\"");
+    m_fake->on("POST", "/api/auth/login", QList<FakeResponse>{FakeResponse::json(200, kLoginOk), FakeResponse::json(200, secondLogin)});
+    m_fake->on("GET", "/api/auth/me", FakeResponse::json(200, kMe));
+    m_fake->on("POST", "/api/auth/logout", FakeResponse::json(200, "{}"));
+    startApp();
+
+    QString firstKey;
+    for (int login = 0; login < 2; ++login) {
+        AuthScreen *auth = waitFor<AuthScreen>();
+        QVERIFY(auth);
+        auth->loginEmail()->setText("ana@x.pe");
+        auth->loginPassword()->setText("clave");
+        QTest::mouseClick(auth->loginButton(), Qt::LeftButton);
+        PostLoginShell *shell = waitFor<PostLoginShell>();
+        QVERIFY(shell);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->providersScope() && shell->providersScope()->child(), 3000);
+        QVERIFY(qobject_cast<ShellSwitcher *>(shell->providersScope()->child()));
+        ModulesProviders &providers = shell->providersScope()->providers();
+        QVERIFY(providers.hasAccessToken());
+        if (login == 0)
+            firstKey = providers.scopeKey();
+        else
+            QVERIFY(providers.scopeKey() != firstKey); // a new login, a new scope
+
+        providers.provide<ProbeController>([](ModulesProviders &) { return std::make_unique<ProbeController>(); },
+                                           [](ProbeController &c) { ++c.loads; });
+        QVERIFY(!providers.existing<ProbeController>());
+        ProbeController *controller = &providers.get<ProbeController>();
+        QCOMPARE(&providers.get<ProbeController>(), controller);
+        QCOMPARE(ProbeController::alive, 1);
+        QTRY_COMPARE(controller->loads, 1); // the first load starts once, after creation
+        processEventsFor(20);
+        QCOMPARE(controller->loads, 1);
+
+        QPointer<ModulesProvidersScope> scope(shell->providersScope());
+        QTest::mouseClick(m_frame->findChild<QPushButton *>(QStringLiteral("ShellLogoutButton")), Qt::LeftButton);
+        QVERIFY(waitFor<AuthScreen>());
+        QTRY_VERIFY(!scope);
+        QCOMPARE(ProbeController::alive, 0); // dropped with the login
+    }
 }
 
 void TstAuthFlow::failedSignInKeepsInputAndSendsOnce()

@@ -55,11 +55,13 @@ void TstPermissions::gate_data()
         << QByteArray("{\"modulos_permitidos\":[\"fact_operaciones\"]}") << "fact_dashboard" << true;
     QTest::newRow("dashboard does not open operations")
         << QByteArray("{\"modulos_permitidos\":[\"fact_dashboard\"]}") << "fact_operaciones" << false;
-    // Old ids of the navigation tables grant their module here too.
+    QTest::newRow("old operations id") << QByteArray("{\"modulos_permitidos\":[\"fact_webhooks\"]}")
+                                       << "fact_operaciones" << true;
+    // The gate's own table lacks the navigation tables' templates and general ids.
     QTest::newRow("old templates id") << QByteArray("{\"modulos_permitidos\":[\"fact_modelos\"]}") << "fact_operaciones"
-                                      << true;
+                                      << false;
     QTest::newRow("old general id") << QByteArray("{\"modulos_permitidos\":[\"reportes_carga_fiscal\"]}")
-                                    << "reportes_eventuales" << true;
+                                    << "reportes_eventuales" << false;
 }
 
 void TstPermissions::gate()

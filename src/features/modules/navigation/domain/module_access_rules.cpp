@@ -22,7 +22,7 @@ bool moduleAllowed(const QSet<QString> &grantedIds, const QString &id)
         return true;
     if (id == QLatin1String("fact_dashboard") && grantedIds.contains(QStringLiteral("fact_operaciones")))
         return true;
-    return grantedThroughAlias(grantedIds, id);
+    return grantedThroughAlias(grantedIds, id, {&billingModuleIdAliases(), &generalModuleIdAliases()});
 }
 
 } // namespace module_access_detail

@@ -1,0 +1,126 @@
+#include "features/modules/navigation/ui/module_content.h"
+
+#include "features/modules/navigation/domain/module_catalog.h"
+#include "services/session/permissions_notifier.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+using korvan_color::cssColor;
+
+using ScreenBuilder = std::function<QWidget *(ModulesProviders &, const ModuleContentArgs &)>;
+
+// The screens built so far, by module id. Ids that are not here get the placeholder.
+const QHash<QString, ScreenBuilder> &moduleScreens()
+{
+    static const QHash<QString, ScreenBuilder> screens{};
+    return screens;
+}
+
+// Ids outside the catalogue that still have a screen of their own: the
+// placeholder names the module whose screen they open.
+const QHash<QString, QString> &screenOwnerIds()
+{
+    static const QHash<QString, QString> owners{
+        {QStringLiteral("fina_detracciones"), QStringLiteral("fact_detracciones")},
+        {QStringLiteral("fact_emitidos"), QStringLiteral("fact_facturar")},
+        {QStringLiteral("fact_panel_sunat"), QStringLiteral("fact_operaciones")},
+        {QStringLiteral("fact_configuracion"), QStringLiteral("fact_operaciones")},
+        {QStringLiteral("reportes_rentabilidad"), QStringLiteral("reportes_servicios")},
+        {QStringLiteral("reportes_productividad"), QStringLiteral("reportes_servicios")},
+        {QStringLiteral("reportes_carga_fiscal"), QStringLiteral("reportes_eventuales")},
+    };
+    return owners;
+}
+
+ModuleItem catalogueEntryOrInicio(const QString &id)
+{
+    for (const ModuleItem &item : moduleCatalog())
+        if (item.id == id)
+            return item;
+    return moduleCatalog().first();
+}
+
+} // namespace
+
+QWidget *buildModuleContent(ModulesProviders &providers, const ModuleContentArgs &args)
+{
+    if (const auto it = moduleScreens().find(args.moduleId); it != moduleScreens().end())
+        return it.value()(providers, args);
+    const ModuleItem entry = catalogueEntryOrInicio(screenOwnerIds().value(args.moduleId, args.moduleId));
+    return new ComingSoonScreen(entry.title, entry.selectedIcon);
+}
+
+ComingSoonScreen::ComingSoonScreen(QString title, QString icon, QWidget *parent)
+    : QWidget(parent)
+    , m_title(std::move(title))
+    , m_icon(std::move(icon))
+{
+    setObjectName(QStringLiteral("ComingSoonScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->addStretch(1);
+    auto *iconView = new QLabel(this);
+    iconView->setAlignment(Qt::AlignCenter);
+    column->addWidget(iconView, 0, Qt::AlignHCenter);
+    column->addSpacing(14);
+    auto *titleView = new QLabel(m_title, this);
+    titleView->setObjectName(QStringLiteral("ComingSoonTitle"));
+    titleView->setAlignment(Qt::AlignCenter);
+    column->addWidget(titleView, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    auto *chip = new QLabel(QStringLiteral("En construcción"), this);
+    chip->setObjectName(QStringLiteral("ComingSoonChip"));
+    column->addWidget(chip, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    followKorvanTheme(this, [this, iconView, titleView, chip] {
+        const KorvanThemeData t = KorvanTheme::of(this);
+        const QColor iconColor = t.scheme.surfaceContainerHighest.isValid() ? t.scheme.surfaceContainerHighest
+                                                                             : t.scheme.surface;
+        iconView->setPixmap(MaterialIcons::icon(m_icon, iconColor).pixmap(72, 72));
+        t.text.headlineSmall.applyTo(titleView);
+        t.text.labelLarge.withColor(t.chip.labelColor).applyTo(chip);
+        chip->setStyleSheet(QStringLiteral("QLabel#ComingSoonChip { background-color: %1; border: %2px solid %3;"
+                                           " border-radius: 8px; padding: 6px 12px; }")
+                                .arg(cssColor(t.chip.backgroundColor))
+                                .arg(qRound(t.chip.borderWidth))
+                                .arg(cssColor(t.chip.borderColor)));
+    });
+}
+
+ModuleContentHost::ModuleContentHost(ModulesProviders &providers, const PermissionsNotifier *permissions,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_providers(providers)
+    , m_permissions(permissions)
+    , m_stack(new QStackedLayout(this))
+    , m_empty(new QWidget(this))
+{
+    setObjectName(QStringLiteral("ModuleContentHost"));
+    m_stack->addWidget(m_empty);
+}
+
+void ModuleContentHost::showModule(const ModuleContentArgs &args)
+{
+    if (m_moduleId == args.moduleId && m_screen)
+        return;
+    delete m_screen;
+    m_screen = nullptr;
+    if (m_permissions && !m_permissions->canAccessModule(args.moduleId)) {
+        m_moduleId.reset();
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+    m_moduleId = args.moduleId;
+    m_screen = buildModuleContent(m_providers, args);
+    m_stack->addWidget(m_screen);
+    m_stack->setCurrentWidget(m_screen);
+}

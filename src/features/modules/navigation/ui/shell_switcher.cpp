@@ -1,0 +1,96 @@
+#include "features/modules/navigation/ui/shell_switcher.h"
+
+#include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "features/modules/navigation/domain/module_catalog.h"
+#include "features/modules/navigation/ui/module_content.h"
+#include "features/modules/navigation/ui/office_modules_page.h"
+#include "services/session/permissions_notifier.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// Until the driver app exists: its placeholder, with the user and the logout.
+QWidget *operatorPlaceholder(const QString &userLabel, const std::function<void()> &onLogout)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("OperadorShell"));
+    auto *column = new QVBoxLayout(page);
+    const ModuleItem &inicio = moduleCatalog().first();
+    column->addWidget(new ComingSoonScreen(inicio.title, inicio.selectedIcon, page), 1);
+    auto *name = new QLabel(userLabel, page);
+    name->setObjectName(QStringLiteral("ShellUserLabel"));
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
+    auto *logoutButton = new QPushButton(QStringLiteral("Salir"), page);
+    logoutButton->setObjectName(QStringLiteral("ShellLogoutButton"));
+    QObject::connect(logoutButton, &QPushButton::clicked, page, [logoutButton, onLogout] {
+        logoutButton->setEnabled(false);
+        if (onLogout)
+            onLogout();
+    });
+    column->addWidget(logoutButton, 0, Qt::AlignCenter);
+    return page;
+}
+
+} // namespace
+
+ShellSwitcher::ShellSwitcher(ModulesProviders &providers, PermissionsNotifier *permissions,
+                             ShellVariantNotifier *shellVariant, QString userLabel, std::function<void()> onLogout,
+                             QString initialModule, QWidget *parent)
+    : QWidget(parent)
+    , m_providers(providers)
+    , m_permissions(permissions)
+    , m_shellVariant(shellVariant)
+    , m_userLabel(std::move(userLabel))
+    , m_onLogout(std::move(onLogout))
+    , m_initialModule(std::move(initialModule))
+    , m_stack(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("ShellSwitcher"));
+    if (m_permissions)
+        connect(m_permissions, &PermissionsNotifier::changed, this, &ShellSwitcher::update);
+    if (m_shellVariant)
+        connect(m_shellVariant, &ShellVariantNotifier::changed, this, &ShellSwitcher::update);
+    m_kind = kindFor(m_permissions ? m_permissions->permissions() : UserPermissions::defaultValue(),
+                     m_shellVariant ? m_shellVariant->variant() : ShellVariant::classic);
+    m_shell = makeShell(m_kind);
+    m_stack->addWidget(m_shell);
+}
+
+ShellSwitcher::ShellKind ShellSwitcher::kindFor(const UserPermissions &permissions, ShellVariant variant)
+{
+    if (permissions.esOperador())
+        return ShellKind::operador;
+    return variant == ShellVariant::modern ? ShellKind::modern : ShellKind::classic;
+}
+
+void ShellSwitcher::update()
+{
+    const ShellKind kind = kindFor(m_permissions ? m_permissions->permissions() : UserPermissions::defaultValue(),
+                                   m_shellVariant ? m_shellVariant->variant() : ShellVariant::classic);
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    // The new shell registers with the bus before the old one is gone; the
+    // old one clears only its own registration, so the order does not matter.
+    QWidget *next = makeShell(kind);
+    m_stack->addWidget(next);
+    m_stack->setCurrentWidget(next);
+    delete std::exchange(m_shell, next);
+    emit shellChanged();
+}
+
+QWidget *ShellSwitcher::makeShell(ShellKind kind)
+{
+    if (kind == ShellKind::operador)
+        return operatorPlaceholder(m_userLabel, m_onLogout);
+    return new OfficeModulesPage(m_providers, m_permissions,
+                                 kind == ShellKind::modern ? ShellVariant::modern : ShellVariant::classic, m_userLabel,
+                                 m_onLogout, m_initialModule);
+}
