@@ -1,0 +1,97 @@
+#include "features/shared/terceros/tercero_trash_confirm_sheet.h"
+
+#include "features/shared/widgets/modal_panel_route.h"
+
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/korvan_panels.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxWidth = 400;
+constexpr int kSideMargin = 24;
+
+QString css(const QColor &c)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+
+KorvanSurfaceLook dialogLook(const QWidget *context)
+{
+    const KorvanColorScheme s = KorvanTheme::of(context).scheme;
+    KorvanSurfaceLook look;
+    look.fill = s.surfaceContainerHigh;
+    look.radius = 28;
+    look.shadow = korvan_color::withAlpha(s.shadow, 0.2);
+    look.shadowOffset = QPointF(0, 6);
+    look.shadowBlur = 24;
+    return look;
+}
+
+} // namespace
+
+bool showTerceroTrashConfirmSheet(QWidget *context, const QString &message, const QString &title,
+                                  const QString &confirmLabel)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto *icon = new QLabel(body);
+    icon->setFixedSize(28, 28);
+    auto *titleLabel = new QLabel(title, body);
+    titleLabel->setWordWrap(true);
+    titleLabel->setAlignment(Qt::AlignHCenter);
+    auto *messageLabel = new QLabel(message, body);
+    messageLabel->setWordWrap(true);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(titleLabel);
+    column->addWidget(messageLabel);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), body);
+    setKorvanStyleVariant(cancel, KorvanStyleVariant::textButton);
+    auto *confirm = new QPushButton(confirmLabel, body);
+    setKorvanStyleVariant(confirm, KorvanStyleVariant::filledButton);
+    confirm->setObjectName(QStringLiteral("terceroTrashConfirm"));
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addSpacing(8);
+    column->addLayout(actions);
+
+    followKorvanTheme(body, [=] {
+        const KorvanThemeData t = KorvanTheme::of(body);
+        const KorvanColorScheme &s = t.scheme;
+        icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("delete_outline_rounded"), 28, s.error, body->devicePixelRatioF()));
+        t.text.titleLarge.withWeight(600).withColor(s.onSurface).applyTo(titleLabel);
+        t.text.bodyMedium.withColor(s.onSurfaceVariant).applyTo(messageLabel);
+        confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }"
+                                              "QPushButton:hover { background-color: %3; }")
+                                   .arg(css(s.error), css(s.onError),
+                                        css(korvan_color::compositeOver(korvan_color::withAlpha(s.onError, 0.08), s.error))));
+    });
+
+    auto *surface = new KorvanSurface(body, QMargins(24, 24, 24, 20), &dialogLook);
+    ModalPanelRoute route(context, surface, [surface](const QSize &windowSize) {
+        const int width = std::max(0, std::min(kMaxWidth, windowSize.width() - 2 * kSideMargin));
+        const int height = surface->hasHeightForWidth() ? surface->heightForWidth(width) : surface->sizeHint().height();
+        return QRect((windowSize.width() - width) / 2, (windowSize.height() - height) / 2, width, height);
+    });
+    route.setAccessibleDescription(title);
+    QObject::connect(cancel, &QPushButton::clicked, &route, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, &route, &QDialog::accept);
+    confirm->setDefault(true);
+    return route.exec() == QDialog::Accepted;
+}

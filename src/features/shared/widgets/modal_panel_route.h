@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+
+#include <functional>
+
+// A modal layer over the whole window of its context: the screen dimmed by a
+// barrier and one panel placed where the caller says. Tapping the barrier or
+// pressing Escape dismisses it (rejected). With a backdrop blur, the panel's
+// translucent surface shows a blurred picture of the screen behind it.
+class ModalPanelRoute : public QDialog
+{
+    Q_OBJECT
+public:
+    // The panel's place in window coordinates, computed again when the window resizes.
+    using PanelPlacement = std::function<QRect(const QSize &windowSize)>;
+
+    ModalPanelRoute(QWidget *context, QWidget *panel, PanelPlacement placement);
+
+    QWidget *panel() const { return m_panel; }
+    QWidget *contextWidget() const { return m_context; }
+    // Blurs what lies behind the panel inside a rounded rectangle of this radius.
+    void setBackdropBlur(double cornerRadius);
+    // The panel comes in over `durationMs`, fading in and sliding down from a
+    // twentieth of its height above its place; 0 shows it at once.
+    void setEntranceDurationMs(int durationMs);
+    // Sizes and places the layer and the panel for the window as it is now.
+    void relayout();
+
+    static QColor barrierColor();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void captureBackdrop();
+    void startEntrance();
+
+    QPointer<QWidget> m_context;
+    QWidget *m_panel;
+    PanelPlacement m_placement;
+    QRect m_panelRect;
+    double m_blurRadius = 0;
+    QImage m_backdrop;
+    int m_entranceMs = 0;
+    double m_entranceProgress = 1;
+};

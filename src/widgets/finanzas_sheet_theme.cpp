@@ -1,0 +1,917 @@
+#include "widgets/finanzas_sheet_theme.h"
+
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/finanzas_sheet_views.h"
+#include "widgets/korvan_panels.h"
+#include "widgets/module_sheet_fields.h"
+#include "widgets/window_resize_watcher.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using korvan_color::argb;
+using korvan_color::cssColor;
+using korvan_color::withAlpha;
+
+namespace {
+
+constexpr double kSheetShellRadius = 28;
+
+// Runs `apply` now, on a light/dark swap and whenever the window is resized or
+// the widget moves, for looks that depend on the theme and the window width.
+void followLookAndWidth(QWidget *widget, std::function<void()> apply)
+{
+    followKorvanTheme(widget, apply);
+    new WindowResizeWatcher(widget, std::move(apply));
+}
+
+bool wide(const QWidget *context)
+{
+    return KorvanTheme::windowWidthAtLeast(context, FinanzasSheetTheme::kWideBreakpoint);
+}
+
+// The sheet-field decoration shared by the standard and drop-down fields.
+FinanzasFieldDecoration sheetFieldDecoration(const QString &label, const QString &hintText, const QString &prefixIcon)
+{
+    FinanzasFieldDecoration d;
+    d.labelText = label;
+    d.hintText = hintText;
+    d.prefixIcon = prefixIcon;
+    d.labelAlwaysFloats = true;
+    d.isDense = false;
+    d.contentPadding = QMargins(14, 14, 14, 14);
+    return d;
+}
+
+// Completes the decoration with the field theme in effect, as defaults: what the
+// decoration sets stays (inside a form scope that theme is the compact one).
+FinanzasFieldDecoration mergeCompactInputTheme(const QWidget *context, FinanzasFieldDecoration d)
+{
+    const KorvanFieldTheme f = KorvanTheme::of(context).field;
+    if (!d.isDense)
+        d.isDense = f.dense;
+    if (!d.contentPadding)
+        d.contentPadding = f.contentPadding;
+    if (!d.filled)
+        d.filled = f.filled;
+    if (!d.fillColor.isValid())
+        d.fillColor = f.fillColor;
+    if (!d.iconColor.isValid())
+        d.iconColor = f.iconColor;
+    if (!d.radius)
+        d.radius = f.radius;
+    if (!d.enabledBorderColor.isValid())
+        d.enabledBorderColor = f.enabledBorderColor;
+    if (!d.enabledBorderWidth)
+        d.enabledBorderWidth = f.enabledBorderWidth;
+    if (!d.focusedBorderColor.isValid())
+        d.focusedBorderColor = f.focusedBorderColor;
+    if (!d.focusedBorderWidth)
+        d.focusedBorderWidth = f.focusedBorderWidth;
+    if (!d.errorBorderColor.isValid())
+        d.errorBorderColor = f.errorBorderColor;
+    if (!d.errorBorderWidth)
+        d.errorBorderWidth = f.errorBorderWidth;
+    if (!d.labelStyle)
+        d.labelStyle = f.floatingLabelStyle ? f.floatingLabelStyle : f.labelStyle;
+    if (!d.hintStyle)
+        d.hintStyle = f.hintStyle;
+    return d;
+}
+
+// A text block whose style is computed from the theme at each paint.
+FinanzasClampedText *styledText(QWidget *parent, const QString &text, FinanzasClampedText::StyleOf style, int maxLines = 0,
+                                Qt::Alignment alignment = Qt::AlignLeft)
+{
+    return new FinanzasClampedText(text, std::move(style), maxLines, alignment, parent);
+}
+
+// A Material icon glyph in a colour read from the theme at each paint.
+class IconGlyph final : public QWidget
+{
+public:
+    IconGlyph(const QString &icon, int size, std::function<QColor(const QWidget *)> color, QWidget *parent)
+        : QWidget(parent)
+        , m_icon(icon)
+        , m_color(std::move(color))
+    {
+        setFixedSize(size, size);
+        followKorvanTheme(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        MaterialIcons::paint(&painter, QRectF(rect()), m_icon, m_color(this));
+    }
+
+private:
+    QString m_icon;
+    std::function<QColor(const QWidget *)> m_color;
+};
+
+// The transparent surface inside the sheet shell, clipped to its rounded top
+// corners. Widget masks have no anti-aliasing; the shell's own edge is painted smooth.
+class TopRoundedClip final : public QWidget
+{
+public:
+    explicit TopRoundedClip(QWidget *child, QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        if (child)
+            layout->addWidget(child);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const QRectF r(rect());
+        const double radius = std::min({kSheetShellRadius, r.width() / 2, r.height() / 2});
+        QPainterPath path;
+        path.moveTo(r.left(), r.bottom());
+        path.lineTo(r.left(), r.top() + radius);
+        path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
+        path.lineTo(r.right() - radius, r.top());
+        path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
+        path.lineTo(r.right(), r.bottom());
+        path.closeSubpath();
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+};
+
+// Two actions side by side (secondary 1 share, primary 2) from 420 wide, stacked below that.
+class ConfirmarYGuardarPie final : public QWidget
+{
+public:
+    ConfirmarYGuardarPie(QWidget *primary, QWidget *secondary, QWidget *parent)
+        : QWidget(parent)
+        , m_primary(primary)
+        , m_secondary(secondary)
+    {
+        m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        if (m_secondary)
+            m_layout->addWidget(m_secondary);
+        if (m_primary)
+            m_layout->addWidget(m_primary);
+        m_primaryPolicy = m_primary ? m_primary->sizePolicy().horizontalPolicy() : QSizePolicy::Preferred;
+        m_secondaryPolicy = m_secondary ? m_secondary->sizePolicy().horizontalPolicy() : QSizePolicy::Preferred;
+        new WindowResizeWatcher(this, [this] { relayout(); });
+        relayout();
+    }
+
+private:
+    void relayout()
+    {
+        const bool row = wide(this);
+        m_layout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        m_layout->setSpacing(row ? 12 : 10);
+        int index = 0;
+        const auto place = [&](QWidget *w, int stretch, QSizePolicy::Policy own) {
+            if (!w)
+                return;
+            // Ignored widths split the row exactly by the weights.
+            w->setSizePolicy(row ? QSizePolicy::Ignored : own, w->sizePolicy().verticalPolicy());
+            m_layout->setStretch(index, row ? stretch : 0);
+            m_layout->setAlignment(w, row ? Qt::AlignTop : Qt::Alignment());
+            ++index;
+        };
+        place(m_secondary, 1, m_secondaryPolicy);
+        place(m_primary, 2, m_primaryPolicy);
+    }
+
+    QWidget *m_primary;
+    QWidget *m_secondary;
+    QBoxLayout *m_layout;
+    QSizePolicy::Policy m_primaryPolicy;
+    QSizePolicy::Policy m_secondaryPolicy;
+};
+
+constexpr int kPrefixLeft = 12;
+
+// Keeps a field's prefix at the box's leading edge, vertically centred. A layout
+// inside the line edit would sit within its style-sheet padding instead.
+class PrefixPlacer final : public QObject
+{
+public:
+    PrefixPlacer(QLineEdit *field, QLabel *prefix)
+        : QObject(field)
+        , m_field(field)
+        , m_prefix(prefix)
+    {
+        field->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::StyleChange) {
+            const QSize size = m_prefix->sizeHint();
+            m_prefix->setGeometry(kPrefixLeft, (m_field->height() - size.height()) / 2, size.width(), size.height());
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_field;
+    QLabel *m_prefix;
+};
+
+QString padding(const QMargins &m)
+{
+    return QStringLiteral("padding: %1px %2px %3px %4px;").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
+}
+
+} // namespace
+
+QString toString(FinanzasModuloRegistro kind)
+{
+    switch (kind) {
+    case FinanzasModuloRegistro::pago:
+        return QStringLiteral("FinanzasModuloRegistro.pago");
+    case FinanzasModuloRegistro::cobro:
+        return QStringLiteral("FinanzasModuloRegistro.cobro");
+    case FinanzasModuloRegistro::ingresoAdministrativo:
+        break;
+    }
+    return QStringLiteral("FinanzasModuloRegistro.ingresoAdministrativo");
+}
+
+QColor FinanzasSheetTheme::confirmedGreen()
+{
+    return argb(0xFF22C55E);
+}
+
+QColor FinanzasSheetTheme::selectionAccent()
+{
+    return argb(0xFFE65100);
+}
+
+// ---- Sheet frame
+
+FinanzasBoxDecoration FinanzasSheetTheme::sheetShellDecoration(const QWidget *context)
+{
+    const KorvanThemeData t = KorvanTheme::of(context);
+    FinanzasBoxDecoration d;
+    d.fill = t.scheme.surface;
+    d.topLeftRadius = kSheetShellRadius;
+    d.topRightRadius = kSheetShellRadius;
+    if (t.dark) {
+        d.border = withAlpha(t.scheme.outline, 0.4);
+        d.borderWidth = 1;
+    }
+    return d;
+}
+
+FinanzasDecoratedBox *FinanzasSheetTheme::sheetShell(QWidget *context, QWidget *child)
+{
+    auto *box = new FinanzasDecoratedBox(nullptr, QMargins(), &FinanzasSheetTheme::sheetShellDecoration, context);
+    auto *surface = new TopRoundedClip(child, box);
+    surface->setAutoFillBackground(false);
+    box->layout()->addWidget(surface);
+    // The child sits inside the border line, as a decorated box insets it.
+    followKorvanTheme(box, [box] {
+        const FinanzasBoxDecoration d = sheetShellDecoration(box);
+        const int inset = d.border.isValid() ? int(std::ceil(d.borderWidth)) : 0;
+        box->layout()->setContentsMargins(inset, inset, inset, inset);
+    });
+    return box;
+}
+
+QWidget *FinanzasSheetTheme::wrapFormScope(QWidget *, QWidget *child)
+{
+    KorvanTheme::setScope(child, KorvanThemeScope::compactSheet);
+    return child;
+}
+
+QWidget *FinanzasSheetTheme::groupedSection(QWidget *context, QWidget *child, const QString &icon, const QString &title,
+                                            QWidget *headerTrailing)
+{
+    auto *section = new QWidget(context);
+    section->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    KorvanSectionHeader *header = KorvanPanels::serviciosSectionHeader(section, icon, title);
+    if (headerTrailing) {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(header, 1, Qt::AlignVCenter);
+        row->addWidget(headerTrailing, 0, Qt::AlignVCenter);
+        column->addLayout(row);
+    } else {
+        column->addWidget(header);
+    }
+    column->addWidget(KorvanPanels::serviciosPanelShell(section, child));
+    return section;
+}
+
+QWidget *FinanzasSheetTheme::sectionLabel(QWidget *context, const QString &text)
+{
+    auto *label = styledText(context, text, [](const QWidget *w) {
+        KorvanTextStyle s = KorvanTheme::of(w).text.titleSmall.withWeight(700);
+        s.letterSpacing = 0.15;
+        return s;
+    });
+    label->setContentsMargins(4, 0, 0, 12);
+    return label;
+}
+
+KorvanTextStyle FinanzasSheetTheme::voucherCaptionStyle(const QWidget *context)
+{
+    const KorvanThemeData t = KorvanTheme::of(context);
+    return t.text.labelLarge.withColor(t.scheme.onSurfaceVariant);
+}
+
+// ---- Field decorations
+
+FinanzasFieldDecoration FinanzasSheetTheme::standardFieldDecoration(const QWidget *context, const QString &label,
+                                                                    const QString &hintText, const QString &prefixIcon)
+{
+    return mergeCompactInputTheme(context, sheetFieldDecoration(label, hintText, prefixIcon));
+}
+
+FinanzasFieldDecoration FinanzasSheetTheme::dropdownCuentaDecoration(const QWidget *context, const QString &label,
+                                                                     const QString &hintText)
+{
+    return mergeCompactInputTheme(context, sheetFieldDecoration(label, hintText, QString()));
+}
+
+FinanzasFieldDecoration FinanzasSheetTheme::referenciaDecoration(const QWidget *context,
+                                                                 const std::optional<QString> &hintText)
+{
+    FinanzasFieldDecoration d;
+    d.labelText = KorvanTheme::windowWidthAtLeast(context, kReferenciaBreakpoint) ? QStringLiteral("Referencia (opcional)")
+                                                                                  : QStringLiteral("Ref. (opcional)");
+    d.hintText = hintText.value_or(QStringLiteral("Nº operación, cheque, etc."));
+    return mergeCompactInputTheme(context, d);
+}
+
+FinanzasFieldDecoration FinanzasSheetTheme::inlineAmountDecoration(const QWidget *context)
+{
+    FinanzasFieldDecoration d;
+    d.hintText = QStringLiteral("0.00");
+    return mergeCompactInputTheme(context, d);
+}
+
+FinanzasFieldDecoration FinanzasSheetTheme::montoHeroDecoration(const QWidget *context, const QString &label,
+                                                                const QString &prefixText,
+                                                                const std::optional<QMargins> &contentPadding,
+                                                                const std::optional<Qt::Alignment> &floatingLabelAlignment)
+{
+    FinanzasFieldDecoration d;
+    d.labelText = label;
+    d.hintText = QStringLiteral("0.00");
+    d.prefixText = prefixText;
+    d.floatingLabelAlignment = floatingLabelAlignment;
+    d = mergeCompactInputTheme(context, d);
+    if (contentPadding)
+        d.contentPadding = contentPadding;
+    return d;
+}
+
+KorvanLabeledField *FinanzasSheetTheme::applyFieldDecoration(QWidget *editor, FinanzasFieldDecorationOf decoration)
+{
+    auto *field = new KorvanLabeledField(editor, editor->parentWidget());
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    QLabel *prefix = nullptr;
+    if (line) {
+        // The prefix (icon or text) lies inside the box at its leading edge; a text
+        // margin keeps the typing clear of it.
+        prefix = new QLabel(line);
+        prefix->setObjectName(QStringLiteral("fieldPrefix"));
+        new PrefixPlacer(line, prefix);
+    }
+    QPointer<QLabel> prefixView(prefix);
+    const auto apply = [field, editor, line, combo, prefixView, decoration] {
+        const FinanzasFieldDecoration d = decoration(editor);
+        const KorvanThemeData t = KorvanTheme::of(editor);
+        field->setLabelText(d.labelText);
+        field->labelView()->setAlignment(d.floatingLabelAlignment.value_or(Qt::AlignLeft) | Qt::AlignVCenter);
+        field->setLabelStyle(t.text.bodySmall.withWeight(500).withColor(t.scheme.onSurfaceVariant)
+                                 .merged(d.labelStyle.value_or(KorvanTextStyle{})));
+        editor->setAccessibleName(d.labelText.isEmpty() ? d.hintText : d.labelText);
+        if (line)
+            line->setPlaceholderText(d.hintText);
+        if (combo)
+            combo->setPlaceholderText(d.hintText);
+        if (d.hintStyle && d.hintStyle->color.isValid()) {
+            QPalette p = editor->palette();
+            p.setColor(QPalette::PlaceholderText, d.hintStyle->color);
+            editor->setPalette(p);
+        }
+        int prefixWidth = 0;
+        if (prefixView) {
+            const bool hasPrefix = !d.prefixIcon.isEmpty() || !d.prefixText.isEmpty();
+            prefixView->setVisible(hasPrefix);
+            if (!d.prefixIcon.isEmpty()) {
+                prefixView->setPixmap(MaterialIcons::icon(d.prefixIcon, d.iconColor).pixmap(22, 22));
+                prefixView->setFixedSize(22 + 8, 22);
+            } else {
+                prefixView->setText(d.prefixText);
+                t.text.bodyLarge.withColor(t.scheme.onSurfaceVariant).applyTo(prefixView);
+                prefixView->setMinimumSize(0, 0);
+                prefixView->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            }
+            if (hasPrefix)
+                prefixWidth = prefixView->sizeHint().width();
+        }
+        const QMargins boxPad = d.contentPadding.value_or(QMargins(16, 14, 16, 14));
+        if (line) {
+            const int clear = prefixWidth > 0 ? std::max(0, kPrefixLeft + prefixWidth + 4 - boxPad.left()) : 0;
+            line->setTextMargins(clear, 0, 0, 0);
+        }
+        const QString type = combo ? QStringLiteral("QComboBox") : line ? QStringLiteral("QLineEdit") : QStringLiteral("QWidget");
+        const QString error = QStringLiteral("[%1=\"true\"]").arg(QLatin1String(KorvanStyleVariant::errorProperty));
+        const auto px = [](std::optional<double> w, double fallback) { return std::max(1, int(std::lround(w.value_or(fallback)))); };
+        editor->setStyleSheet(QStringLiteral("%1 { background-color: %2; border: %3px solid %4; border-radius: %5px; %6 }"
+                                             "%1:focus { border: %7px solid %8; }"
+                                             "%1%9 { border: %10px solid %11; }"
+                                             "%1%9:focus { border: %12px solid %11; }")
+                                  .arg(type, cssColor(d.filled.value_or(true) ? d.fillColor : QColor()))
+                                  .arg(px(d.enabledBorderWidth, 1))
+                                  .arg(cssColor(d.enabledBorderColor))
+                                  .arg(int(std::lround(d.radius.value_or(12))))
+                                  .arg(padding(boxPad))
+                                  .arg(px(d.focusedBorderWidth, 2))
+                                  .arg(cssColor(d.focusedBorderColor), error)
+                                  .arg(px(d.errorBorderWidth, 1))
+                                  .arg(cssColor(d.errorBorderColor))
+                                  .arg(px(d.focusedBorderWidth, 2)));
+    };
+    followLookAndWidth(editor, apply);
+    return field;
+}
+
+// ---- Choice chips and option tiles
+
+FinanzasChoiceChip *FinanzasSheetTheme::compactChoiceChip(QWidget *context, const QString &icon, const QString &label,
+                                                          std::function<void()> onTap, bool selected,
+                                                          const FinanzasCompactChipOptions &options)
+{
+    FinanzasChoiceChipLook look;
+    look.centred = options.alignToInputHeight;
+    look.expand = options.expand;
+    look.keepEnabledLook = options.preserveEnabledLook;
+    if (options.alignToInputHeight) {
+        look.minHeight = 44; // the height of the sheet's inputs
+        look.fontSize = 13;
+        look.iconSize = 17;
+        look.insetHorizontal = 12;
+        look.insetVertical = 0;
+    } else {
+        look.fontSize = 12;
+        look.iconSize = 15;
+        look.insetHorizontal = 8;
+        look.insetVertical = 5;
+    }
+    return new FinanzasChoiceChip(icon, label, std::move(onTap), selected, look, context);
+}
+
+FinanzasChoiceChip *FinanzasSheetTheme::secondaryChoiceChip(QWidget *context, const QString &icon, const QString &label,
+                                                            std::function<void()> onTap, bool selected,
+                                                            std::optional<int> width)
+{
+    FinanzasChoiceChipLook look;
+    look.centred = width.has_value();
+    look.expand = width.has_value();
+    look.fontSize = 13;
+    look.iconSize = 16;
+    look.insetHorizontal = 10;
+    look.insetVertical = 9;
+    auto *chip = new FinanzasChoiceChip(icon, label, std::move(onTap), selected, look, context);
+    if (width)
+        chip->setFixedWidth(*width);
+    return chip;
+}
+
+QColor FinanzasSheetTheme::sheetRadioOptionBorderColor(const QWidget *context, bool selected)
+{
+    const KorvanColorScheme s = KorvanTheme::of(context).scheme;
+    return selected ? s.tertiary : withAlpha(s.outlineVariant, 0.45);
+}
+
+QColor FinanzasSheetTheme::sheetRadioOptionFill(const QWidget *context, bool selected)
+{
+    const KorvanThemeData t = KorvanTheme::of(context);
+    if (selected)
+        return t.scheme.tertiaryContainer;
+    return t.card.color.isValid() ? t.card.color : t.scheme.surfaceContainerHigh;
+}
+
+QWidget *FinanzasSheetTheme::billeterasFavoritasFila(bool hasWallets, std::function<void()> onChoose,
+                                                     QWidget *segmentedButton)
+{
+    auto *row = new QWidget(segmentedButton ? segmentedButton->parentWidget() : nullptr);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    if (segmentedButton)
+        layout->addWidget(segmentedButton, 1);
+    auto *choose = new QToolButton(row);
+    choose->setObjectName(QStringLiteral("billeterasElegir"));
+    choose->setIconSize(QSize(18, 18));
+    choose->setFixedSize(40, 40);
+    choose->setEnabled(hasWallets);
+    choose->setToolTip(hasWallets ? QStringLiteral("Elegir billeteras visibles") : QStringLiteral("Sin billeteras en Mi Empresa"));
+    choose->setAccessibleName(choose->toolTip());
+    // A disabled button shows no tooltip; the row carries it too so the reason stays readable.
+    if (!hasWallets)
+        row->setToolTip(choose->toolTip());
+    if (hasWallets) {
+        QObject::connect(choose, &QToolButton::clicked, row, [onChoose = std::move(onChoose)] {
+            if (onChoose)
+                onChoose();
+        });
+    }
+    followKorvanTheme(choose, [choose] {
+        const KorvanColorScheme s = KorvanTheme::of(choose).scheme;
+        choose->setIcon(MaterialIcons::icon(QStringLiteral("tune"), s.onSurfaceVariant));
+        choose->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 1px solid %1; border-radius: 20px; padding: 0px; }"
+                                             "QToolButton:hover { background: %2; }"
+                                             "QToolButton:pressed { background: %3; }"
+                                             "QToolButton:disabled { border: 1px solid %4; }")
+                                  .arg(cssColor(s.outline), cssColor(withAlpha(s.onSurfaceVariant, 0.08)),
+                                       cssColor(withAlpha(s.onSurfaceVariant, 0.10)), cssColor(withAlpha(s.onSurface, 0.12))));
+    });
+    layout->addWidget(choose, 0, Qt::AlignVCenter);
+    return row;
+}
+
+// ---- Rows and buttons
+
+QWidget *FinanzasSheetTheme::detalleConsultaFila(QWidget *context, const QString &label, const QString &value,
+                                                 bool emphasized, bool multiline)
+{
+    const QString trimmed = value.trimmed();
+    const QString shown = trimmed.isEmpty() ? QStringLiteral("—") : trimmed;
+    auto *row = new QWidget(context);
+    const auto labelStyle = [](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.bodySmall.withColor(t.scheme.onSurfaceVariant);
+    };
+    const auto base = [emphasized](const QWidget *w) {
+        return emphasized ? KorvanTheme::cardTitleStyle(w) : KorvanTheme::cardSubtitleStyle(w);
+    };
+    auto *labelView = styledText(row, label, labelStyle);
+    labelView->setObjectName(QStringLiteral("detalleLabel"));
+    if (multiline) {
+        auto *column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        auto *valueView = styledText(row, shown, [base](const QWidget *w) { return base(w).withWeight(600); });
+        valueView->setObjectName(QStringLiteral("detalleValor"));
+        column->addWidget(labelView);
+        column->addWidget(valueView);
+        return row;
+    }
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *valueView = styledText(
+        row, shown, [base, emphasized](const QWidget *w) { return base(w).withWeight(emphasized ? 700 : 600); }, 2,
+        Qt::AlignRight);
+    valueView->setObjectName(QStringLiteral("detalleValor"));
+    for (QWidget *w : {static_cast<QWidget *>(labelView), static_cast<QWidget *>(valueView)}) {
+        QSizePolicy p(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        p.setHeightForWidth(true);
+        w->setSizePolicy(p);
+    }
+    layout->addWidget(labelView, 5, Qt::AlignTop);
+    layout->addWidget(valueView, 6, Qt::AlignTop);
+    return row;
+}
+
+void FinanzasSheetTheme::confirmButtonStyle(QPushButton *button)
+{
+    setKorvanStyleVariant(button, KorvanStyleVariant::filledButton);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // QSS minimums count without padding: 24 + 2 × 12 = 48.
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 0px; border-radius: 12px; border: none; min-height: 24px; }"));
+}
+
+QWidget *FinanzasSheetTheme::confirmarYGuardarPie(QWidget *context, QWidget *primary, QWidget *secondary)
+{
+    return new ConfirmarYGuardarPie(primary, secondary, context);
+}
+
+FinanzasRegistroSheetFooter *FinanzasSheetTheme::registroSheetActionFooter(QWidget *context, bool confirming, bool saving,
+                                                                           bool editingDraft, std::function<void()> onCancel,
+                                                                           std::function<void()> onConfirm,
+                                                                           std::function<void()> onSave, bool confirmed,
+                                                                           const FinanzasRegistroFooterOptions &options)
+{
+    FinanzasRegistroFooterState state;
+    state.confirming = confirming;
+    state.saving = saving;
+    state.editingDraft = editingDraft;
+    state.confirmed = confirmed;
+    state.busyExcepcion = options.busyExcepcion;
+    return new FinanzasRegistroSheetFooter(state, std::move(onCancel), std::move(onConfirm), std::move(onSave),
+                                           options.columnaConfirmarOverride, context);
+}
+
+FinanzasBusyIconButton *FinanzasSheetTheme::registroSheetExcepcionColumn(QWidget *context, bool locked, bool busy,
+                                                                         std::function<void()> onPressed)
+{
+    auto *button = new FinanzasBusyIconButton(QStringLiteral("flag_outlined"), &KorvanTheme::statusPendingBase,
+                                              QStringLiteral("Aplicar excepción"), QStringLiteral("Aplicando excepción…"),
+                                              context);
+    button->setBusy(busy);
+    // Also closed while busy, so one exception is never applied twice.
+    button->setEnabled(!locked && !busy && bool(onPressed));
+    QObject::connect(button, &QPushButton::clicked, button, [button, onPressed = std::move(onPressed)] {
+        if (!button->isBusy() && onPressed)
+            onPressed();
+    });
+    return button;
+}
+
+// ---- Floating action buttons and labels
+
+FinanzasModalSheetFab *FinanzasSheetTheme::modalSheetFab(QWidget *context, const QString &icon, const QString &label,
+                                                         std::function<void()> onPressed, const FinanzasFabOptions &options)
+{
+    return new FinanzasModalSheetFab(icon, label, std::move(onPressed), options, context);
+}
+
+int FinanzasSheetTheme::modalSheetFabApproxWidth(const QWidget *context)
+{
+    return wide(context) ? 218 : 162;
+}
+
+QString FinanzasSheetTheme::fabRegistrarLabel(FinanzasModuloRegistro kind, int n)
+{
+    switch (kind) {
+    case FinanzasModuloRegistro::ingresoAdministrativo:
+        return QStringLiteral("Registrar ingreso");
+    case FinanzasModuloRegistro::cobro:
+        return QStringLiteral("Registrar cobro");
+    case FinanzasModuloRegistro::pago:
+        break;
+    }
+    return n > 1 ? QStringLiteral("Registrar pago (%1)").arg(n) : QStringLiteral("Registrar pago");
+}
+
+QString FinanzasSheetTheme::fabConfirmarLabel(FinanzasModuloRegistro kind, int n)
+{
+    switch (kind) {
+    case FinanzasModuloRegistro::ingresoAdministrativo:
+        return n == 1 ? QStringLiteral("Editar ingreso") : QStringLiteral("Editar ingresos (%1)").arg(n);
+    case FinanzasModuloRegistro::cobro:
+        return n == 1 ? QStringLiteral("Confirmar cobro") : QStringLiteral("Confirmar cobros (%1)").arg(n);
+    case FinanzasModuloRegistro::pago:
+        break;
+    }
+    return n == 1 ? QStringLiteral("Confirmar pago") : QStringLiteral("Confirmar pagos (%1)").arg(n);
+}
+
+QWidget *FinanzasSheetTheme::listScreenRegistroFab(int n, QWidget *context, bool shown,
+                                                   const std::optional<QString> &amountText, FinanzasModuloRegistro kind,
+                                                   std::function<void()> onClearSelection,
+                                                   std::function<void()> onConfirmSelection,
+                                                   std::function<void()> onContinueDraft, std::function<void()> onRegister,
+                                                   const QString &continuarIcon)
+{
+    if (!shown)
+        return nullptr;
+    if (n > 0 && amountText && onClearSelection && onConfirmSelection) {
+        auto *fab = modalSheetFab(context, QStringLiteral("check_circle_outline"), fabConfirmarLabel(kind, n),
+                                  std::move(onConfirmSelection));
+        return selectionGlassFabRow(context, *amountText, fab, std::move(onClearSelection), n);
+    }
+    if (onContinueDraft)
+        return modalSheetFab(context, continuarIcon, QStringLiteral("Continuar borrador"), std::move(onContinueDraft),
+                             {.labelNarrow = QStringLiteral("Continuar")});
+    if (onRegister)
+        return modalSheetFab(context, QStringLiteral("add_rounded"), fabRegistrarLabel(kind, 0), std::move(onRegister));
+    return nullptr;
+}
+
+// ---- Selection band
+
+FinanzasSelectionGlassFabRow *FinanzasSheetTheme::selectionGlassFabRow(QWidget *context, const QString &amountText,
+                                                                       QWidget *actionButton, std::function<void()> onClear,
+                                                                       int n, const FinanzasSelectionBandOptions &options)
+{
+    return new FinanzasSelectionGlassFabRow(amountText, actionButton, std::move(onClear), n, options, context);
+}
+
+int FinanzasSheetTheme::selectionGlassCardMaxWidthForScreenWidth(int width)
+{
+    if (width >= kWideBreakpoint)
+        return std::clamp(width - 200, 64, 124);
+    return std::clamp(width - 168, 52, 92);
+}
+
+int FinanzasSheetTheme::selectionGlassCardMaxWidth(const QWidget *context)
+{
+    return selectionGlassCardMaxWidthForScreenWidth(KorvanTheme::windowSize(context).width());
+}
+
+int FinanzasSheetTheme::selectionGlassFabFullBandWidth(const QWidget *context)
+{
+    return selectionGlassCardMaxWidth(context) + 10 + modalSheetFabApproxWidth(context);
+}
+
+// ---- Confirmed expense
+
+FinanzasDecoratedBox *FinanzasSheetTheme::gastoConfirmadoBanner(QWidget *context, const QString &subtitle,
+                                                                const QString &title, const QColor &accent)
+{
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new IconGlyph(QStringLiteral("check_circle_rounded"), 22, [accent](const QWidget *) { return accent; },
+                                 content),
+                   0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    auto *titleView = styledText(content, title, &FinanzasSheetTheme::gastoConfirmadoTituloBannerStyle);
+    titleView->setObjectName(QStringLiteral("bannerTitulo"));
+    auto *subtitleView = styledText(content, subtitle, &FinanzasSheetTheme::gastoConfirmadoSubtituloBannerStyle);
+    subtitleView->setObjectName(QStringLiteral("bannerSubtitulo"));
+    texts->addWidget(titleView);
+    texts->addWidget(subtitleView);
+    row->addLayout(texts, 1);
+    return new FinanzasDecoratedBox(
+        content, QMargins(14, 12, 14, 12),
+        [accent](const QWidget *w) {
+            const bool dark = KorvanTheme::isDark(w);
+            FinanzasBoxDecoration d;
+            d.fill = withAlpha(accent, dark ? 0.16 : 0.10);
+            d.border = withAlpha(accent, dark ? 0.35 : 0.22);
+            d.borderWidth = 1;
+            d.topLeftRadius = d.topRightRadius = d.bottomRightRadius = d.bottomLeftRadius = 12;
+            return d;
+        },
+        context);
+}
+
+KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoTituloBannerStyle(const QWidget *context)
+{
+    return KorvanTheme::moduleSheetInputTextStyle(context)
+        .withColor(KorvanTheme::of(context).scheme.onSurface)
+        .withWeight(800)
+        .withSize(14);
+}
+
+KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoSubtituloBannerStyle(const QWidget *context)
+{
+    return KorvanTheme::cardMetaStyle(context)
+        .withColor(KorvanTheme::of(context).scheme.onSurfaceVariant)
+        .withWeight(600)
+        .withSize(12)
+        .withHeight(1.35);
+}
+
+QWidget *FinanzasSheetTheme::gastoConfirmadoConceptoFila(QWidget *context, QWidget *content, const QString &amountText,
+                                                         const std::optional<KorvanTextStyle> &montoStyle)
+{
+    auto *row = new QWidget(context);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 10, 0, 10);
+    layout->setSpacing(0);
+    layout->addWidget(new IconGlyph(QStringLiteral("check_circle_rounded"), 20,
+                                    [](const QWidget *) { return confirmedGreen(); }, row),
+                      0, Qt::AlignVCenter);
+    layout->addSpacing(10);
+    if (content)
+        layout->addWidget(content, 1, Qt::AlignVCenter);
+    else
+        layout->addStretch(1);
+    layout->addSpacing(12);
+    auto *amount = styledText(
+        row, amountText,
+        [montoStyle](const QWidget *w) { return montoStyle.value_or(gastoConfirmadoMontoStyle(w)); }, 1,
+        Qt::AlignRight | Qt::AlignVCenter);
+    amount->setObjectName(QStringLiteral("conceptoMonto"));
+    amount->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout->addWidget(amount, 0, Qt::AlignVCenter);
+    return row;
+}
+
+KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoMontoStyle(const QWidget *context, const QColor &accent)
+{
+    KorvanTextStyle s = KorvanTheme::of(context).text.titleMedium.withWeight(900).withColor(accent);
+    s.letterSpacing = -0.5;
+    return s;
+}
+
+QWidget *FinanzasSheetTheme::gastoConfirmadoEtiquetasEconomico(QWidget *context, const QString &especifica,
+                                                               const QString &nombreFallback, const QString &generica,
+                                                               const std::optional<QString> &subtitulo)
+{
+    const QString g = generica.trimmed();
+    const QString e = especifica.trimmed();
+    auto *column = new QWidget(context);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    const auto add = [&](const QString &text, FinanzasClampedText::StyleOf style, const char *name) {
+        auto *view = styledText(column, text, std::move(style));
+        view->setObjectName(QLatin1String(name));
+        layout->addWidget(view);
+    };
+    if (!g.isEmpty() || !e.isEmpty()) {
+        if (!g.isEmpty())
+            add(g, &FinanzasSheetTheme::gastoConfirmadoGenericaStyle, "etiquetaGenerica");
+        if (!e.isEmpty())
+            add(e, &FinanzasSheetTheme::gastoConfirmadoEspecificaStyle, "etiquetaEspecifica");
+    } else {
+        add(nombreFallback, &FinanzasSheetTheme::gastoConfirmadoGenericaStyle, "etiquetaNombre");
+    }
+    if (subtitulo)
+        add(*subtitulo, &FinanzasSheetTheme::gastoConfirmadoEspecificaStyle, "etiquetaSubtitulo");
+    return column;
+}
+
+KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoGenericaStyle(const QWidget *context)
+{
+    const KorvanThemeData t = KorvanTheme::of(context);
+    return t.text.bodyMedium.withWeight(700).withColor(t.scheme.onSurface).withHeight(1.2);
+}
+
+KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoEspecificaStyle(const QWidget *context)
+{
+    const KorvanThemeData t = KorvanTheme::of(context);
+    return t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).withWeight(600).withHeight(1.2);
+}
+
+QWidget *FinanzasSheetTheme::gastoConfirmadoCampoLectura(QWidget *context, const QString &label, const QString &value,
+                                                         int maxLines)
+{
+    auto *column = new QWidget(context);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *labelView = styledText(column, label, &FinanzasSheetTheme::gastoConfirmadoCampoLabelStyle);
+    labelView->setObjectName(QStringLiteral("campoLabel"));
+    auto *valueView = styledText(column, value, &FinanzasSheetTheme::gastoConfirmadoCampoValorStyle, std::max(1, maxLines));
+    valueView->setObjectName(QStringLiteral("campoValor"));
+    layout->addWidget(labelView);
+    layout->addWidget(valueView);
+    return column;
+}
+
+KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoCampoLabelStyle(const QWidget *context)
+{
+    return KorvanTheme::moduleCompactFieldLabelStyle(context)
+        .withWeight(700)
+        .withSize(11)
+        .withColor(KorvanTheme::of(context).scheme.onSurfaceVariant);
+}
+
+KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoCampoValorStyle(const QWidget *context)
+{
+    return KorvanTheme::moduleCompactFieldValueStyle(context)
+        .withWeight(800)
+        .withSize(14)
+        .withColor(KorvanTheme::of(context).scheme.onSurface);
+}
+
+QColor FinanzasSheetTheme::gastoConfirmadoPanelFill(const QWidget *context)
+{
+    const KorvanThemeData t = KorvanTheme::of(context);
+    return t.field.fillColor.isValid() ? t.field.fillColor : t.scheme.surface;
+}
+
+KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoTotalLabelStyle(const QWidget *context)
+{
+    KorvanTextStyle s = KorvanTheme::cardMetaStyle(context).withWeight(900).withSize(9.5).withColor(confirmedGreen());
+    s.letterSpacing = 1.2;
+    return s;
+}
+
+KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoMontoTotalStyle(const QWidget *context)
+{
+    const KorvanTextStyle title = KorvanTheme::of(context).text.titleMedium;
+    KorvanTextStyle s = title.withWeight(900).withSize((title.size > 0 ? title.size : 16) + 2).withColor(confirmedGreen());
+    s.letterSpacing = -0.5;
+    return s;
+}
