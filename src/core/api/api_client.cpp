@@ -1,5 +1,7 @@
 #include "core/api/api_client.h"
 
+#include <cctype>
+
 #include "core/async/abort_scope.h"
 
 #include <QHttpMultiPart>
@@ -24,10 +26,21 @@ QString detailOrBody(const QByteArray &body)
 
 QJsonValue decodeJson(const QByteArray &body)
 {
-    if (body.trimmed().isEmpty())
+    qsizetype at = 0;
+    while (at < body.size() && std::isspace(static_cast<unsigned char>(body.at(at))))
+        ++at;
+    if (at == body.size())
         return QJsonValue(QJsonValue::Null);
-    // Wrapping lets scalars ("ok", 12) decode too.
     QJsonParseError error;
+    // Objects and lists parse as they are; wrapping (a copy of the whole body)
+    // is only needed for scalars ("ok", 12).
+    const char first = body.at(at);
+    if (first == '{' || first == '[') {
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw DecodeException(QStringLiteral("FormatException: respuesta no es JSON válido (%1)").arg(error.errorString()));
+        return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
     const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         throw DecodeException(QStringLiteral("FormatException: respuesta no es JSON válido (%1)")

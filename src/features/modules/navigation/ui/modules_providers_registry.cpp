@@ -1,19 +1,34 @@
 #include "features/modules/navigation/ui/modules_providers_registry.h"
 
+#include "core/async/async.h"
+#include "features/modules/clientes/controllers/clientes_controller.h"
+#include "features/modules/clientes/repositories/clientes_repository.h"
+#include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 
-// One block per module, outermost first. Each row names how its object is
-// made from the objects above it and, for controllers, the first load that
-// starts right after creation while an access token is stored, e.g.:
-//
-//   p.provide<ClientesRepository>([](ModulesProviders &p) {
-//       return std::make_unique<ClientesRepository>(
-//           std::make_unique<ClientesApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
-//   });
-//   p.provide<ClientesController>(
-//       [](ModulesProviders &p) { return std::make_unique<ClientesController>(p.get<ClientesRepository>()); },
-//       [](ClientesController &c) { startDetached(c.refresh(), QStringLiteral("[ClientesController]")); });
-void registerModuleProviders(ModulesProviders &providers)
+#include <memory>
+
+// One block per module. A row says how its object is made from the objects
+// it looks up and, for controllers, the first load that starts right after
+// creation while an access token is stored.
+void registerModuleProviders(ModulesProviders &p)
 {
-    Q_UNUSED(providers);
+    // Shared finance: the month choice of every module and the treasury counter.
+    p.provide<FinanzasPeriodoStore>([](ModulesProviders &) { return std::make_unique<FinanzasPeriodoStore>(); });
+    p.provide<FinanzasTesoreriaSync>([](ModulesProviders &) { return std::make_unique<FinanzasTesoreriaSync>(); });
+
+    // Customers.
+    p.provide<ClientesRepository>([](ModulesProviders &p) {
+        return std::make_unique<ClientesRepository>(
+            std::make_unique<ClientesApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<ClientesController>(
+        [](ModulesProviders &p) { return std::make_unique<ClientesController>(p.get<ClientesRepository>()); },
+        [](ClientesController &c) { startDetached(c.refresh(), QStringLiteral("[ClientesController]")); });
+
+    // The ubigeo catalogue, with its caches for the login.
+    p.provide<UbigeosApi>(
+        [](ModulesProviders &p) { return std::make_unique<UbigeosApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
 }

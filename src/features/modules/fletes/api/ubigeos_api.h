@@ -1,0 +1,34 @@
+#pragma once
+
+#include "features/modules/fletes/models/ubigeo.h"
+#include "features/modules/shared/registers/register_api_client.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <optional>
+
+// The ubigeo catalogue (department → province → district). The three name
+// lists are cached for the login; a failure caches nothing. No time-out of
+// its own: callers add theirs.
+class UbigeosApi : public RegisterApiClient
+{
+public:
+    using RegisterApiClient::RegisterApiClient;
+
+    QCoro::Task<QStringList> getDepartamentos();
+    QCoro::Task<QStringList> getProvincias(QString departamento);
+    QCoro::Task<QStringList> getDistritos(QString departamento, QString provincia);
+    QCoro::Task<UbigeoById> getUbigeoPorId(qint64 id);
+    // None for a 404 and for any failure (logged), never throws.
+    QCoro::Task<std::optional<qint64>> resolverUbigeoId(QString departamento, QString provincia, QString distrito);
+    // None for a 404.
+    QCoro::Task<std::optional<UbigeoData>> getByCodigo(QString codigo);
+
+private:
+    static QStringList itemsAsTexts(const QJsonValue &reply);
+
+    std::optional<QStringList> m_departamentos;
+    QHash<QString, QStringList> m_provincias;
+    QHash<QString, QStringList> m_distritos;
+};

@@ -1,0 +1,36 @@
+#include "features/modules/shared/registers/register_api_client.h"
+
+#include "core/api/json_readers.h"
+
+QCoro::Task<QJsonValue> RegisterApiClient::call(QByteArray method, QString path, std::optional<QByteArray> body,
+                                                QString failureText, ReplyBody reply)
+{
+    const QUrl url = registerUrl(path);
+    const HttpResponse response = co_await send(std::move(method), url, std::move(body));
+    if (!response.isSuccess())
+        throw ApiException(response.status, response.body,
+                           QStringLiteral("%1 (%2): %3")
+                               .arg(failureText)
+                               .arg(response.status)
+                               .arg(QString::fromUtf8(response.body)));
+    if (reply == ReplyBody::ignored)
+        co_return QJsonValue();
+    co_return decodeJson(response.body);
+}
+
+namespace register_json {
+
+qint64 requiredInteger(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isNull() || value.isUndefined())
+        return 0;
+    const QString text = json::text(value);
+    bool ok = false;
+    const qint64 number = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw DecodeException(QStringLiteral("%1 no es un número entero: %2").arg(key, text));
+    return number;
+}
+
+} // namespace register_json

@@ -1,0 +1,66 @@
+#include "features/modules/shared/registers/register_controller.h"
+
+#include <QPointer>
+
+RegisterController::RegisterController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void RegisterController::setSearch(const QString &text)
+{
+    m_search = text;
+    emit changed();
+}
+
+QCoro::Task<void> RegisterController::refresh(bool force)
+{
+    if (m_inFlight.running()) {
+        if (!force)
+            return m_inFlight.run([this] { return runLoad(); });
+        if (!m_followUp) {
+            m_followUp = AsyncResult<void>();
+            startDetached(reloadAfterRunning(*m_followUp), QStringLiteral("[RegisterController]"));
+        }
+        return [](AsyncResult<void> done) -> QCoro::Task<void> { co_await done; }(*m_followUp);
+    }
+    const QDateTime now = appClock().nowUtc();
+    if (!force && m_lastStart && m_lastStart->msecsTo(now) < m_minInterval.count())
+        return QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }());
+    m_lastStart = now;
+    m_loading = true;
+    m_error.reset();
+    emit changed();
+    return m_inFlight.run([this] { return runLoad(); });
+}
+
+QCoro::Task<void> RegisterController::runLoad()
+{
+    QPointer<RegisterController> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await loadItems();
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        m_error = failure;
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<void> RegisterController::reloadAfterRunning(AsyncResult<void> done)
+{
+    QPointer<RegisterController> self(this);
+    QCoro::Task<void> running = m_inFlight.run([this] { return runLoad(); });
+    co_await std::move(running);
+    if (self) {
+        // Forced refreshes asked from now on wait for a load after this one.
+        m_followUp.reset();
+        QCoro::Task<void> again = refresh(true);
+        co_await std::move(again);
+    }
+    done.setValue();
+}
