@@ -110,6 +110,13 @@ public:
         accept();
     }
 
+    // Closes with a value found without the save action (an asynchronous save).
+    void closeWith(T value)
+    {
+        m_result = std::move(value);
+        accept();
+    }
+
     void reject() override
     {
         m_result.reset();

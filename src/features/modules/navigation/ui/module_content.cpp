@@ -1,6 +1,10 @@
 #include "features/modules/navigation/ui/module_content.h"
 
+#include "features/modules/clientes/controllers/clientes_controller.h"
+#include "features/modules/clientes/ui/clientes_screen.h"
+#include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/navigation/domain/module_catalog.h"
+#include "features/modules/navigation/providers/modules_providers.h"
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -21,7 +25,12 @@ using ScreenBuilder = std::function<QWidget *(ModulesProviders &, const ModuleCo
 // The screens built so far, by module id. Ids that are not here get the placeholder.
 const QHash<QString, ScreenBuilder> &moduleScreens()
 {
-    static const QHash<QString, ScreenBuilder> screens{};
+    static const QHash<QString, ScreenBuilder> screens{
+        {QStringLiteral("maes_clientes"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ClientesScreen(p.get<ClientesController>(), p.get<UbigeosApi>(), a.shellVariant);
+         }},
+    };
     return screens;
 }
 

@@ -8,6 +8,7 @@
 
 class ModulesProviders;
 class PermissionsNotifier;
+class ShellVariantNotifier;
 class QStackedLayout;
 
 // What a shell hands to the screen of the module it opens.
@@ -22,6 +23,8 @@ struct ModuleContentArgs
     std::function<void()> onEmpresaScrollConsumed;
     std::function<void()> onLogout;
     QString userLabel;
+    // The navigation preferences: screens draw their own title only when they say so.
+    ShellVariantNotifier *shellVariant = nullptr;
 };
 
 // The screen of a module id; ids whose screen is not built get a placeholder

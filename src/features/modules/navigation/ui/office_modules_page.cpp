@@ -44,11 +44,12 @@ QList<ModuleSection> filterSections(const PermissionsNotifier *permissions)
 
 OfficeModulesPage::OfficeModulesPage(ModulesProviders &providers, PermissionsNotifier *permissions,
                                      ShellVariant variant, QString userLabel, std::function<void()> onLogout,
-                                     const QString &initialModule, QWidget *parent)
+                                     const QString &initialModule, ShellVariantNotifier *shellVariant, QWidget *parent)
     : QWidget(parent)
     , m_providers(providers)
     , m_permissions(permissions)
     , m_variant(variant)
+    , m_shellVariant(shellVariant)
     , m_userLabel(std::move(userLabel))
     , m_onLogout(std::move(onLogout))
     , m_moduleIndex(moduleIndexForId(initialModule))
@@ -198,6 +199,7 @@ void OfficeModulesPage::showCurrent()
     args.onAjustesRouteChanged = [](const std::optional<QString> &) {};
     args.onLogout = m_onLogout;
     args.userLabel = m_userLabel;
+    args.shellVariant = m_shellVariant;
     m_host->showModule(args);
     for (int row = 0; row < m_menu->count(); ++row)
         if (m_menu->item(row)->data(IndexRole).toInt() == m_moduleIndex && m_menu->item(row)->data(IndexRole).isValid())

@@ -24,7 +24,7 @@ class OfficeModulesPage : public QWidget
 public:
     OfficeModulesPage(ModulesProviders &providers, PermissionsNotifier *permissions, ShellVariant variant,
                       QString userLabel, std::function<void()> onLogout, const QString &initialModule,
-                      QWidget *parent = nullptr);
+                      ShellVariantNotifier *shellVariant = nullptr, QWidget *parent = nullptr);
     ~OfficeModulesPage() override;
 
     ShellVariant variant() const { return m_variant; }
@@ -47,6 +47,7 @@ private:
     ModulesProviders &m_providers;
     PermissionsNotifier *m_permissions;
     ShellVariant m_variant;
+    ShellVariantNotifier *m_shellVariant;
     QString m_userLabel;
     std::function<void()> m_onLogout;
     int m_moduleIndex = 0;

@@ -92,5 +92,5 @@ QWidget *ShellSwitcher::makeShell(ShellKind kind)
         return operatorPlaceholder(m_userLabel, m_onLogout);
     return new OfficeModulesPage(m_providers, m_permissions,
                                  kind == ShellKind::modern ? ShellVariant::modern : ShellVariant::classic, m_userLabel,
-                                 m_onLogout, m_initialModule);
+                                 m_onLogout, m_initialModule, m_shellVariant);
 }

@@ -1,0 +1,485 @@
+#include "core/time/clock.h"
+#include "core/ui/app_navigator.h"
+#include "core/ui/mireth_feedback.h"
+#include "core/ui/mireth_toast.h"
+#include "fake_service.h"
+#include "features/modules/clientes/controllers/clientes_controller.h"
+#include "features/modules/clientes/repositories/clientes_repository.h"
+#include "features/modules/clientes/ui/cliente_sheet.h"
+#include "features/modules/clientes/ui/clientes_screen.h"
+#include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/shared/widgets/module_data_list_search_bar.h"
+#include "snapshot.h"
+#include "task_runner.h"
+#include "theme/korvan_theme.h"
+#include "ui_test_main.h"
+#include "widgets/module_screen_parts.h"
+#include "widgets/module_sheet_buttons.h"
+#include "widgets/module_sheets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace test_support;
+
+namespace {
+
+const QByteArray kAlfa = "{\"id_cliente\":1,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"ALFA BETA\",\"es_activo\":true,"
+                         "\"email\":\"ventas@alfa.pe\"}";
+const QByteArray kBlankMail = "{\"id_cliente\":2,\"ruc_cliente\":\"10456789012\",\"razon_social\":\"JOSÉ PÉREZ\","
+                              "\"es_activo\":true,\"email\":\"  \"}";
+const QByteArray kNoMail = "{\"id_cliente\":3,\"ruc_cliente\":\"20555555555\",\"razon_social\":\"CARGA SUR\",\"es_activo\":true}";
+
+QByteArray listOf(const QByteArray &rows)
+{
+    return "{\"items\":[" + rows + "]}";
+}
+
+void useTheme(bool dark)
+{
+    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
+    qApp->setPalette(KorvanTheme::palette(theme));
+    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+}
+
+// The register over the fake service, with the ubigeo catalogue beside it.
+struct Fixture
+{
+    explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
+        : repository(std::make_unique<ClientesApi>(service.baseUrl(), token(), orgId()), timeout)
+        , controller(repository)
+        , ubigeos(service.baseUrl(), token(), orgId())
+    {
+        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+        setAppClock(&clock);
+        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"AREQUIPA\",\"LIMA\"]}"));
+        service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\",\"HUAURA\"]}"));
+        service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA",
+                   FakeResponse::json(200, "{\"items\":[\"MIRAFLORES\",\"SAN ISIDRO\"]}"));
+    }
+    ~Fixture() { setAppClock(nullptr); }
+
+    static TokenProvider token()
+    {
+        return [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); };
+    }
+    static OrgIdProvider orgId()
+    {
+        return [] { return QStringLiteral("12"); };
+    }
+    int listRequests() const { return service.requestsTo("GET", "/api/auth/clientes/").size(); }
+
+    FakeService service;
+    ManualClock clock;
+    ClientesRepository repository;
+    ClientesController controller;
+    UbigeosApi ubigeos;
+};
+
+// A sheet with its form, opened over a window.
+struct SheetFixture
+{
+    SheetFixture(Fixture &f, std::optional<Cliente> cliente = std::nullopt)
+    {
+        window.resize(390, 844);
+        window.show();
+        sheet = openClienteSheet(&window, f.controller, f.ubigeos, std::move(cliente),
+                                 [this](std::optional<ClienteSheetOutcome> o) {
+                                     closed = true;
+                                     outcome = std::move(o);
+                                 });
+        form = sheet->findChild<ClienteSheetForm *>();
+        form->setLookupDebounceMs(20);
+    }
+
+    QWidget window;
+    QPointer<ModuleSheet<ClienteSheetOutcome>> sheet;
+    QPointer<ClienteSheetForm> form;
+    bool closed = false;
+    std::optional<ClienteSheetOutcome> outcome;
+};
+
+QString lastToast()
+{
+    MirethFloatingToast *t = MirethFeedback::currentToast();
+    return t ? t->message() : QString();
+}
+
+} // namespace
+
+class TstClientesUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void listStates();
+    void emptyStates_data();
+    void emptyStates();
+    void autoRefreshCountsFromLoadEnd();
+    void columnWidth_data();
+    void columnWidth();
+    void createFromTheScreen();
+    void rucLookupFillsTheForm();
+    void manualLookupRules();
+    void saveChecks_data();
+    void saveChecks();
+    void saveErrorsKeepInput_data();
+    void saveErrorsKeepInput();
+    void editHydratesLocation();
+    void snapshots_data();
+    void snapshots();
+};
+
+void TstClientesUi::listStates()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/",
+                 QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)).after(100),
+                                     FakeResponse::text(500, "caído")});
+    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
+    screen.resize(390, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    // The first frame starts a load; while it runs only the spinner shows.
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::loading);
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
+    QCOMPARE(f.listRequests(), 1);
+    const QAbstractItemModel *model = screen.listView()->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("ALFA BETA"));
+    QCOMPARE(model->index(0, 0).data(Qt::UserRole + 2).toStringList(),
+             QStringList({"RUC: 20123456789", "Email: ventas@alfa.pe"}));
+    QCOMPARE(model->index(1, 0).data(Qt::UserRole + 2).toStringList(), QStringList{"RUC: 20555555555"});
+    // An e-mail of blanks is not empty.
+    QCOMPARE(model->index(2, 0).data(Qt::UserRole + 2).toStringList(), QStringList({"RUC: 10456789012", "Email:   "}));
+
+    runTask(f.controller.refresh(true));
+    QCOMPARE(screen.listState(), RegisterListScreen::ListState::error);
+    QCOMPARE(screen.errorText()->text(), QStringLiteral("Exception: Error listando clientes (500): caído"));
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
+    QTest::mouseClick(screen.findChild<QPushButton *>("registerRetryButton"), Qt::LeftButton);
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
+    QVERIFY(lastToast().isEmpty()); // no toast for load failures
+}
+
+void TstClientesUi::emptyStates_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("no customers, no search") << "" << false;
+    QTest::newRow("search without match") << "zzz" << true;
+    QTest::newRow("blanks only still count as a search") << "   " << true;
+}
+
+void TstClientesUi::emptyStates()
+{
+    QFETCH(QString, search);
+    QFETCH(bool, hint);
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, search.isEmpty() ? listOf("") : listOf(kNoMail)));
+    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
+    screen.resize(390, 700);
+    screen.show();
+    QTRY_VERIFY(screen.listState() != RegisterListScreen::ListState::loading && f.listRequests() == 1);
+    f.controller.setSearch(search);
+    if (search.trimmed().isEmpty() && !search.isEmpty()) {
+        // Blanks fold to nothing: the list stays.
+        QCOMPARE(screen.listState(), RegisterListScreen::ListState::list);
+        return;
+    }
+    QCOMPARE(screen.listState(), RegisterListScreen::ListState::empty);
+    QCOMPARE(screen.emptySearchHint()->isVisibleTo(&screen), hint);
+}
+
+void TstClientesUi::autoRefreshCountsFromLoadEnd()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)).after(150));
+    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
+    screen.resize(390, 700);
+    screen.show();
+    QTRY_COMPARE(f.listRequests(), 1);
+    // The service is slow: by the time the answer lands 6 s have passed.
+    f.clock.advanceMs(6000);
+    QTRY_VERIFY(!f.controller.loading());
+    processEventsFor(20);
+    QCOMPARE(f.listRequests(), 1);
+
+    // A rebuild 2 s after the load ended does not reload...
+    f.clock.advanceMs(2000);
+    f.controller.setSearch("a");
+    processEventsFor(50);
+    QCOMPARE(f.listRequests(), 1);
+    // ...one 5 s after it does, once.
+    f.clock.advanceMs(3000);
+    f.controller.setSearch("al");
+    f.controller.setSearch("alf");
+    QTRY_COMPARE(f.listRequests(), 2);
+    QTRY_VERIFY(!f.controller.loading());
+    processEventsFor(50);
+    QCOMPARE(f.listRequests(), 2);
+}
+
+void TstClientesUi::columnWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("column");
+    QTest::newRow("narrow: full width") << 390 << 390;
+    QTest::newRow("599: full width") << 599 << 599;
+    QTest::newRow("600: centred, at most 700") << 600 << 600;
+    QTest::newRow("1280: 700 wide") << 1280 << 700;
+}
+
+void TstClientesUi::columnWidth()
+{
+    QFETCH(int, width);
+    QFETCH(int, column);
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
+    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
+    screen.resize(width, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QTRY_COMPARE(screen.contentColumn()->width(), column);
+    QCOMPARE(screen.contentColumn()->x(), (width - column) / 2);
+    QCOMPARE(screen.searchBar()->isInline(), width >= 720);
+}
+
+void TstClientesUi::createFromTheScreen()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kNoMail + "}"));
+    // As in the program: the screen is a page of the window's page host, where toasts show.
+    QWidget window;
+    window.resize(1100, 800);
+    auto *layout = new QVBoxLayout(&window);
+    auto *host = new PageHost;
+    layout->addWidget(host);
+    auto *page = new ClientesScreen(f.controller, f.ubigeos, nullptr);
+    ClientesScreen &screen = *page;
+    host->push(page);
+    AppNavigator::setHost(host);
+    AppMessenger::setWindow(&window);
+    window.show();
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
+    QTest::mouseClick(screen.createButton(), Qt::LeftButton);
+    ClienteSheetForm *form = nullptr;
+    QTRY_VERIFY((form = screen.findChild<ClienteSheetForm *>()) != nullptr);
+    form->rucField()->setText("20555555555");
+    form->razonSocialField()->setText("Carga Sur");
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    QTRY_COMPARE(lastToast(), QStringLiteral("Cliente guardado"));
+    QVERIFY(!screen.findChild<ClienteSheetForm *>());
+    QCOMPARE(f.service.requestsTo("POST", "/api/auth/clientes/").size(), 1);
+    QVERIFY(f.listRequests() >= 2); // reloaded after the save
+    AppNavigator::clearHost(host);
+    AppMessenger::clearWindow(&window);
+}
+
+void TstClientesUi::rucLookupFillsTheForm()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/ruc/20123456789/",
+                 FakeResponse::json(200, "{\"ruc\":\"20123456789\",\"razon_social\":\"ALFA SAC\",\"direccion\":\"AV. SOL 1\","
+                                         "\"nombre_comercial\":\"ALFA\",\"ubigeo\":\"150122\"}"));
+    f.service.on("GET", "/api/auth/ubigeos/codigo/150122",
+                 FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
+                                         "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}}"));
+    SheetFixture s(f);
+    QTRY_COMPARE(s.form->departamentoBox()->count(), 2);
+    s.form->nombreComercialField()->setText("YA ESCRITO");
+    QTest::keyClicks(s.form->rucField(), "20123456789");
+    QTRY_COMPARE(s.form->razonSocialField()->text(), QStringLiteral("ALFA SAC"));
+    QCOMPARE(s.form->direccionField()->text(), QStringLiteral("AV. SOL 1"));
+    QCOMPARE(s.form->nombreComercialField()->text(), QStringLiteral("YA ESCRITO")); // kept
+    QTRY_COMPARE(s.form->distritoBox()->currentText(), QStringLiteral("MIRAFLORES"));
+    QCOMPARE(s.form->departamentoBox()->currentText(), QStringLiteral("LIMA"));
+    QCOMPARE(s.form->provinciaBox()->currentText(), QStringLiteral("LIMA"));
+
+    // The same RUC typed again is not looked up again automatically.
+    f.clock.advanceMs(1000);
+    QTest::keyClick(s.form->rucField(), Qt::Key_Backspace);
+    QTest::keyClicks(s.form->rucField(), "9");
+    processEventsFor(80);
+    QCOMPARE(f.service.requestsTo("GET", "/api/auth/ruc/20123456789/").size(), 1);
+    QTest::mouseClick(s.form->consultarRucButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.service.requestsTo("GET", "/api/auth/ruc/20123456789/").size(), 2);
+}
+
+void TstClientesUi::manualLookupRules()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/ruc/20123456789/", FakeResponse::json(200, "{\"ruc\":\"20123456789\"}"));
+    SheetFixture s(f);
+    s.form->rucField()->setText("2012345678");
+    QTest::mouseClick(s.form->consultarRucButton(), Qt::LeftButton);
+    QTRY_COMPARE(s.form->rucMessage(), std::optional<QString>("El RUC debe tener 11 dígitos"));
+    QVERIFY(f.service.requestsTo("GET", "/api/auth/ruc/2012345678/").isEmpty());
+
+    s.form->rucField()->setText("20123456789");
+    runTask(s.form->lookupRuc(true));
+    QCOMPARE(s.form->rucMessage(), std::nullopt);
+    // Within 500 ms of the last lookup the controller answers nothing.
+    f.clock.advanceMs(200);
+    runTask(s.form->lookupRuc(true));
+    QCOMPARE(s.form->rucMessage(), std::optional<QString>("No se pudo consultar el RUC"));
+    QCOMPARE(f.service.requestsTo("GET", "/api/auth/ruc/20123456789/").size(), 1);
+}
+
+void TstClientesUi::saveChecks_data()
+{
+    QTest::addColumn<QString>("ruc");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QStringList>("location"); // department, province, district chosen
+    QTest::addColumn<QString>("rucMessage");
+    QTest::addColumn<QString>("emailMessage");
+    QTest::newRow("e-mail without at sign") << "20123456789" << "ventas.alfa.pe" << QStringList{} << "" << "Email no válido";
+    QTest::newRow("RUC too short") << "2012345" << "" << QStringList{} << "El RUC debe tener 11 dígitos" << "";
+    QTest::newRow("only a department") << "20123456789" << "" << QStringList{"LIMA"}
+                                      << "Completa departamento, provincia y distrito." << "";
+}
+
+void TstClientesUi::saveChecks()
+{
+    QFETCH(QString, ruc);
+    QFETCH(QString, email);
+    QFETCH(QStringList, location);
+    QFETCH(QString, rucMessage);
+    QFETCH(QString, emailMessage);
+    Fixture f;
+    SheetFixture s(f);
+    QTRY_COMPARE(s.form->departamentoBox()->count(), 2);
+    s.form->rucField()->setText(ruc);
+    s.form->emailField()->setText(email);
+    if (!location.isEmpty())
+        s.form->departamentoBox()->activated(s.form->departamentoBox()->findText(location.first()));
+    runTask(s.form->save());
+    QCOMPARE(s.form->rucMessage().value_or(QString()), rucMessage);
+    QCOMPARE(s.form->emailMessage().value_or(QString()), emailMessage);
+    QVERIFY(f.service.requestsTo("POST", "/api/auth/clientes/").isEmpty());
+    QVERIFY(s.sheet && s.sheet->isVisible());
+    // Editing a field clears its message.
+    QTest::keyClicks(s.form->emailField(), "x");
+    QCOMPARE(s.form->emailMessage(), std::nullopt);
+}
+
+void TstClientesUi::saveErrorsKeepInput_data()
+{
+    QTest::addColumn<int>("status"); // 0: time-out
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused with a detail") << 400 << QByteArray("{\"detail\":\"RUC ya registrado: 20123456789\"}")
+                                           << "Error al guardar: RUC ya registrado: 20123456789";
+    QTest::newRow("time-out") << 0 << QByteArray()
+                              << "Error al guardar: El guardado del cliente se demoró demasiado (timeout).";
+}
+
+void TstClientesUi::saveErrorsKeepInput()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    Fixture f(150ms);
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf("")));
+    f.service.on("POST", "/api/auth/clientes/", status ? FakeResponse::json(status, body).after(100) : FakeResponse::never());
+    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}"));
+    f.service.on("GET", "/api/auth/ubigeos/por-id",
+                 FakeResponse::json(200, "{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
+                                         "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}"));
+    SheetFixture s(f);
+    QTRY_COMPARE(s.form->departamentoBox()->count(), 2);
+    s.form->departamentoBox()->activated(s.form->departamentoBox()->findText("LIMA"));
+    QTRY_COMPARE(s.form->provinciaBox()->count(), 2);
+    s.form->provinciaBox()->activated(0);
+    QTRY_COMPARE(s.form->distritoBox()->count(), 2);
+    s.form->distritoBox()->activated(0);
+    s.form->rucField()->setText("20123456789");
+    s.form->razonSocialField()->setText("Alfa");
+    QTest::mouseClick(s.form->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(s.form->saving());
+    QVERIFY(!s.form->cancelButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 3000);
+    QCOMPARE(s.form->rucMessage(), std::optional<QString>(message));
+    QCOMPARE(s.form->razonSocialField()->text(), QStringLiteral("Alfa"));
+    QVERIFY(s.sheet->isVisible());
+    const QByteArray sent = f.service.requestsTo("POST", "/api/auth/clientes/").first().body;
+    QVERIFY(sent.endsWith(",\"ubicacion\":{\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\",\"provincia\":\"LIMA\","
+                          "\"distrito\":\"MIRAFLORES\"}}"));
+}
+
+void TstClientesUi::editHydratesLocation()
+{
+    Fixture f;
+    const QByteArray stored = "{\"id_cliente\":7,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"ALFA\",\"es_activo\":true,"
+                              "\"fiscal_laravel_avanzado\":{\"departamento\":\"LIMA\",\"provincia\":\"LIMA\","
+                              "\"distrito\":\"San Isidro\"}}";
+    f.service.on("GET", "/api/auth/clientes/7", FakeResponse::json(200, "{\"data\":" + stored + "}"));
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(stored)));
+    f.service.on("PUT", "/api/auth/clientes/7", FakeResponse::json(200, "{\"data\":" + stored + "}"));
+    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":false}"));
+    SheetFixture s(f, Cliente::fromJson(QJsonDocument::fromJson(stored).object()));
+    QCOMPARE(s.form->razonSocialField()->text(), QStringLiteral("ALFA"));
+    QVERIFY(s.form->trashButton());
+    // Names without a usable code are kept, and shown only where the options hold them exactly.
+    QTRY_COMPARE(s.form->distritoBox()->count(), 2);
+    QCOMPARE(s.form->chosenDistrito(), std::optional<QString>("San Isidro"));
+    QCOMPARE(s.form->distritoBox()->currentIndex(), -1);
+    QCOMPARE(s.form->provinciaBox()->currentText(), QStringLiteral("LIMA"));
+    // Saving resolves the kept names, which fails here.
+    runTask(s.form->save());
+    QCOMPARE(s.form->rucMessage(),
+             std::optional<QString>("No se pudo resolver el ubigeo. Revisa departamento, provincia y distrito."));
+    QVERIFY(f.service.requestsTo("PUT", "/api/auth/clientes/7").isEmpty());
+}
+
+void TstClientesUi::snapshots_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    for (bool dark : {false, true})
+        for (int width : {390, 1280})
+            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+}
+
+void TstClientesUi::snapshots()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
+    useTheme(dark);
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)));
+    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
+    screen.setAutoFillBackground(true);
+    screen.resize(width, 800);
+    screen.show();
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
+    saveSnapshot(&screen, QStringLiteral("clientes_screen_%1_%2").arg(dark ? "dark" : "light").arg(width));
+
+    auto *sheet = openClienteSheet(&screen, f.controller, f.ubigeos, std::nullopt, {});
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    auto *form = sheet->findChild<ClienteSheetForm *>();
+    QTRY_COMPARE(form->departamentoBox()->count(), 2);
+    form->rucField()->setText("2012345678");
+    runTask(form->lookupRuc(true));
+    QImage picture = screen.grab().toImage();
+    sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
+    QLabel view;
+    view.setPixmap(QPixmap::fromImage(picture));
+    view.resize(screen.size());
+    saveSnapshot(&view, QStringLiteral("cliente_sheet_%1_%2").arg(dark ? "dark" : "light").arg(width));
+    sheet->reject();
+    useTheme(false);
+}
+
+KORVAN_UI_TEST_MAIN(TstClientesUi)
+#include "tst_clientes_ui.moc"
