@@ -62,6 +62,7 @@ bool showTerceroTrashConfirmSheet(QWidget *context, const QString &message, cons
     actions->setSpacing(8);
     actions->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancelar"), body);
+    cancel->setObjectName(QStringLiteral("terceroTrashCancel"));
     setKorvanStyleVariant(cancel, KorvanStyleVariant::textButton);
     auto *confirm = new QPushButton(confirmLabel, body);
     setKorvanStyleVariant(confirm, KorvanStyleVariant::filledButton);

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QJsonDocument>
+#include <QTimer>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -133,6 +135,8 @@ private slots:
     void saveErrorsKeepInput_data();
     void saveErrorsKeepInput();
     void editHydratesLocation();
+    void sendToTrash_data();
+    void sendToTrash();
     void snapshots_data();
     void snapshots();
 };
@@ -438,6 +442,51 @@ void TstClientesUi::editHydratesLocation()
     QCOMPARE(s.form->rucMessage(),
              std::optional<QString>("No se pudo resolver el ubigeo. Revisa departamento, provincia y distrito."));
     QVERIFY(f.service.requestsTo("PUT", "/api/auth/clientes/7").isEmpty());
+}
+
+void TstClientesUi::sendToTrash_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed and binned") << 200 << true;
+    QTest::newRow("not confirmed") << 200 << false;
+    QTest::newRow("refused by the service") << 409 << true;
+}
+
+void TstClientesUi::sendToTrash()
+{
+    QFETCH(int, status);
+    QFETCH(bool, confirm);
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/1", FakeResponse::json(200, "{\"data\":" + kAlfa + "}"));
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("DELETE", "/api/auth/clientes/1", FakeResponse::text(status, "en uso"));
+    SheetFixture s(f, Cliente::fromJson(QJsonDocument::fromJson(kAlfa).object()));
+    QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
+    // Answer the confirmation as soon as it shows.
+    QTimer::singleShot(0, [confirm] {
+        for (QWidget *w : QApplication::allWidgets()) {
+            auto *button = qobject_cast<QPushButton *>(w);
+            if (button && button->isVisible()
+                && button->objectName() == (confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel"))) {
+                button->click();
+                return;
+            }
+        }
+        QFAIL("no confirmation on screen");
+    });
+    QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
+    if (status == 200 && confirm) {
+        QTRY_VERIFY(s.closed);
+        QVERIFY(s.outcome && std::holds_alternative<TerceroSheetResult>(*s.outcome));
+        QVERIFY(f.listRequests() >= 1); // the list was reloaded before it closed
+        return;
+    }
+    processEventsFor(200);
+    QVERIFY(!s.closed);
+    QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/clientes/1").size(), confirm ? 1 : 0);
+    QVERIFY(!s.form->saving());
+    QVERIFY(s.form->trashButton()->isEnabled());
 }
 
 void TstClientesUi::snapshots_data()

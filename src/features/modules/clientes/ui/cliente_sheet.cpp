@@ -55,18 +55,6 @@ std::optional<QString> emptyToNull(const QString &text)
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
-// A section of the form: its header, then its fields in a panel.
-QWidget *section(QWidget *parent, const QString &icon, const QString &title, QWidget *content)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(KorvanPanels::serviciosSectionHeader(box, icon, title));
-    column->addWidget(KorvanPanels::serviciosPanelShell(box, content));
-    return box;
-}
-
 // A drop-down with a small spinner at its end while its options load.
 CircularProgressIndicator *addLoadingSpinner(QComboBox *box)
 {
@@ -99,7 +87,7 @@ QString saveErrorText(const std::exception_ptr &error)
 
 ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &ubigeos, std::optional<Cliente> cliente,
                                    ModuleSheet<ClienteSheetOutcome> &sheet, QWidget *parent)
-    : QWidget(parent)
+    : RegisterSheetFrame(cliente ? QStringLiteral("Editar Cliente") : QStringLiteral("Nuevo Cliente"), parent)
     , m_controller(controller)
     , m_ubigeos(ubigeos)
     , m_cliente(std::move(cliente))
@@ -115,10 +103,8 @@ ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &u
     , m_dist(new QComboBox)
     , m_consultar(new QToolButton)
     , m_rucSpinner(new CircularProgressIndicator(18, 2.0))
-    , m_save(moduleMasterSheetSaveButton(nullptr, false, {}))
 {
     setObjectName(QStringLiteral("ClienteSheetForm"));
-    KorvanTheme::setScope(this, KorvanThemeScope::compactSheet);
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(350);
     connect(&m_debounce, &QTimer::timeout, this, &ClienteSheetForm::onDebounce);
@@ -131,15 +117,6 @@ ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &u
         m_telefono->setText(m_cliente->telefono.value_or(QString()));
         m_email->setText(m_cliente->email.value_or(QString()));
     }
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *title = new QLabel(m_cliente ? QStringLiteral("Editar Cliente") : QStringLiteral("Nuevo Cliente"));
-    title->setObjectName(QStringLiteral("ClienteSheetTitle"));
-    followKorvanTheme(title, [title] { KorvanTheme::moduleSheetTitleStyle(title).applyTo(title); });
-    column->addWidget(title);
-    column->addSpacing(12);
 
     // 1. RUC, with its lookup at the end of the field.
     auto *rucTrailing = new QStackedWidget;
@@ -160,8 +137,7 @@ ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &u
     auto *identificacionLayout = new QVBoxLayout(identificacion);
     identificacionLayout->setContentsMargins(0, 0, 0, 0);
     identificacionLayout->addWidget(m_rucField);
-    column->addWidget(section(this, QStringLiteral("badge_outlined"), QStringLiteral("1. Identificación fiscal"), identificacion));
-    column->addSpacing(24);
+    addSection(QStringLiteral("badge_outlined"), QStringLiteral("1. Identificación fiscal"), identificacion);
 
     // 2. Commercial data.
     auto *comerciales = new QWidget;
@@ -172,8 +148,7 @@ ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &u
                                                                   {.prefixIcon = QStringLiteral("business_outlined")}));
     comercialesLayout->addWidget(moduleMasterSheetInputDecoration(m_comercial, QStringLiteral("Nombre Comercial"),
                                                                   {.prefixIcon = QStringLiteral("store_outlined")}));
-    column->addWidget(section(this, QStringLiteral("storefront_outlined"), QStringLiteral("2. Datos comerciales"), comerciales));
-    column->addSpacing(24);
+    addSection(QStringLiteral("storefront_outlined"), QStringLiteral("2. Datos comerciales"), comerciales);
 
     // 3. Location.
     auto *ubicacion = new QWidget;
@@ -199,8 +174,7 @@ ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &u
     m_provSpinner = addLoadingSpinner(m_prov);
     m_distSpinner = addLoadingSpinner(m_dist);
     ubicacionLayout->addLayout(lists);
-    column->addWidget(section(this, QStringLiteral("place_outlined"), QStringLiteral("3. Ubicación"), ubicacion));
-    column->addSpacing(24);
+    addSection(QStringLiteral("place_outlined"), QStringLiteral("3. Ubicación"), ubicacion);
 
     // 4. Contact.
     auto *contacto = new QWidget;
@@ -214,30 +188,24 @@ ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &u
     m_emailField = moduleMasterSheetInputDecoration(m_email, QStringLiteral("Email"),
                                                     {.prefixIcon = QStringLiteral("email_outlined")});
     contactoLayout->addWidget(m_emailField);
-    column->addWidget(section(this, QStringLiteral("contact_phone_outlined"), QStringLiteral("4. Contacto"), contacto));
-    column->addSpacing(24);
+    addSection(QStringLiteral("contact_phone_outlined"), QStringLiteral("4. Contacto"), contacto);
 
     // Footer.
     QPointer<ClienteSheetForm> self(this);
-    m_save->setAction([self] {
-        if (self)
-            startDetached(self->save(), QStringLiteral("[ClienteSheet]"));
-    });
-    QWidget *footer = sheetFooterCancelPrimaryRow([self] {
-        if (self)
-            self->m_sheet.reject();
-    }, m_save);
-    m_cancel = footer->findChild<QPushButton *>(QStringLiteral("sheetFooterCancel"));
-    column->addWidget(footer);
-    if (m_cliente) {
-        column->addSpacing(12);
-        m_trash = new QPushButton(QStringLiteral("Enviar a papelera"));
-        m_trash->setObjectName(QStringLiteral("ClienteTrashButton"));
-        applyTertiaryTrashFootnoteButtonStyle(m_trash);
-        connect(m_trash, &QPushButton::clicked, this,
-                [this] { startDetached(sendToTrash(), QStringLiteral("[ClienteSheet]")); });
-        column->addWidget(m_trash, 0, Qt::AlignLeft);
-    }
+    addFooter(
+        [self] {
+            if (self)
+                self->m_sheet.reject();
+        },
+        [self] {
+            if (self)
+                startDetached(self->save(), QStringLiteral("[ClienteSheet]"));
+        });
+    if (m_cliente)
+        addTrashButton([self] {
+            if (self)
+                startDetached(self->sendToTrash(), QStringLiteral("[ClienteSheet]"));
+        });
 
     connect(m_ruc, &QLineEdit::textEdited, this, &ClienteSheetForm::onRucEdited);
     connect(m_email, &QLineEdit::textEdited, this, [this] { setEmailMessage(std::nullopt); });
@@ -437,8 +405,8 @@ void ClienteSheetForm::syncLists()
         if (spinner)
             spinner->setVisible(list->loading);
     }
-    m_prov->setEnabled(m_chosenDep.has_value() && !m_saving);
-    m_dist->setEnabled(m_chosenProv.has_value() && !m_saving);
+    m_prov->setEnabled(m_chosenDep.has_value() && !saving());
+    m_dist->setEnabled(m_chosenProv.has_value() && !saving());
     m_dpto->setEnabled(true);
 }
 
@@ -620,7 +588,7 @@ QCoro::Task<void> ClienteSheetForm::save()
 QCoro::Task<void> ClienteSheetForm::sendToTrash()
 {
     QPointer<ClienteSheetForm> self(this);
-    if (!m_cliente || m_saving)
+    if (!m_cliente || saving())
         co_return;
     const bool confirmed = showTerceroTrashConfirmSheet(
         this, QStringLiteral("¿Enviar a la papelera? El registro se ocultará de la lista. Podrás reactivarlo cuando quieras."));
@@ -643,17 +611,7 @@ QCoro::Task<void> ClienteSheetForm::sendToTrash()
 
 void ClienteSheetForm::setSaving(bool saving)
 {
-    m_saving = saving;
-    m_save->setBusy(saving);
-    QPointer<ClienteSheetForm> self(this);
-    m_save->setAction(saving ? std::function<void()>() : std::function<void()>([self] {
-        if (self)
-            startDetached(self->save(), QStringLiteral("[ClienteSheet]"));
-    }));
-    if (m_cancel)
-        m_cancel->setEnabled(!saving);
-    if (m_trash)
-        m_trash->setEnabled(!saving);
+    RegisterSheetFrame::setSaving(saving);
     syncLists();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/clientes/models/cliente.h"
+#include "features/modules/shared/registers/ui/register_sheet_frame.h"
 #include "features/shared/terceros/tercero_sheet_result.h"
 
 #include <QTimer>
@@ -34,7 +35,7 @@ using ClienteSheetOutcome = std::variant<ClienteSheetSaved, TerceroSheetResult>;
 
 // The form that creates, edits or bins a customer: RUC with its lookup,
 // commercial data, location from the ubigeo catalogue, contact.
-class ClienteSheetForm : public QWidget
+class ClienteSheetForm : public RegisterSheetFrame
 {
     Q_OBJECT
 public:
@@ -52,12 +53,8 @@ public:
     QComboBox *provinciaBox() const { return m_prov; }
     QComboBox *distritoBox() const { return m_dist; }
     QToolButton *consultarRucButton() const { return m_consultar; }
-    ModuleMasterSheetSaveButton *saveButton() const { return m_save; }
-    QPushButton *cancelButton() const { return m_cancel; }
-    QPushButton *trashButton() const { return m_trash; }
     std::optional<QString> rucMessage() const;
     std::optional<QString> emailMessage() const;
-    bool saving() const { return m_saving; }
     const std::optional<QString> &chosenDepartamento() const { return m_chosenDep; }
     const std::optional<QString> &chosenProvincia() const { return m_chosenProv; }
     const std::optional<QString> &chosenDistrito() const { return m_chosenDist; }
@@ -94,7 +91,7 @@ private:
     void chooseProvincia(const QString &name);
     void syncLists();
     void syncRucTrailing();
-    void setSaving(bool saving);
+    void setSaving(bool saving) override;
     void setRucMessage(const std::optional<QString> &message);
     void setEmailMessage(const std::optional<QString> &message);
 
@@ -119,9 +116,6 @@ private:
     CircularProgressIndicator *m_distSpinner = nullptr;
     QToolButton *m_consultar;
     CircularProgressIndicator *m_rucSpinner;
-    ModuleMasterSheetSaveButton *m_save;
-    QPushButton *m_cancel = nullptr;
-    QPushButton *m_trash = nullptr;
 
     OptionList m_dptos;
     OptionList m_provs;
@@ -131,7 +125,6 @@ private:
     std::optional<QString> m_chosenDist;
     std::optional<QString> m_lastAutoRuc;
     QTimer m_debounce;
-    bool m_saving = false;
     bool m_saveRunning = false;
     bool m_started = false;
 };

@@ -1,0 +1,74 @@
+#include "features/modules/shared/registers/ui/register_sheet_frame.h"
+
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "widgets/korvan_panels.h"
+#include "widgets/module_sheet_buttons.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RegisterSheetFrame::RegisterSheetFrame(const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , m_column(new QVBoxLayout(this))
+{
+    KorvanTheme::setScope(this, KorvanThemeScope::compactSheet);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    auto *titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("registerSheetTitle"));
+    followKorvanTheme(titleLabel, [titleLabel] { KorvanTheme::moduleSheetTitleStyle(titleLabel).applyTo(titleLabel); });
+    m_column->addWidget(titleLabel);
+}
+
+void RegisterSheetFrame::addSection(const QString &icon, const QString &title, QWidget *content)
+{
+    m_column->addSpacing(m_firstSection ? 12 : 24);
+    m_firstSection = false;
+    auto *box = new QWidget(this);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(KorvanPanels::serviciosSectionHeader(box, icon, title));
+    column->addWidget(KorvanPanels::serviciosPanelShell(box, content));
+    m_column->addWidget(box);
+}
+
+void RegisterSheetFrame::addFooter(std::function<void()> cancel, std::function<void()> save)
+{
+    m_column->addSpacing(24);
+    m_saveAction = std::move(save);
+    m_save = moduleMasterSheetSaveButton(nullptr, false, m_saveAction);
+    QWidget *footer = sheetFooterCancelPrimaryRow(std::move(cancel), m_save, QStringLiteral("Cancelar"), std::nullopt, this);
+    m_cancel = footer->findChild<QPushButton *>(QStringLiteral("sheetFooterCancel"));
+    m_column->addWidget(footer);
+}
+
+QPushButton *RegisterSheetFrame::addTrashButton(std::function<void()> trash)
+{
+    m_column->addSpacing(12);
+    m_trash = new QPushButton(QStringLiteral("Enviar a papelera"), this);
+    m_trash->setObjectName(QStringLiteral("registerTrashButton"));
+    applyTertiaryTrashFootnoteButtonStyle(m_trash);
+    connect(m_trash, &QPushButton::clicked, this, [trash = std::move(trash)] {
+        if (trash)
+            trash();
+    });
+    m_column->addWidget(m_trash, 0, Qt::AlignLeft);
+    return m_trash;
+}
+
+void RegisterSheetFrame::setSaving(bool saving)
+{
+    m_saving = saving;
+    if (m_save) {
+        m_save->setBusy(saving);
+        // No action while saving: the button shows the spinner and takes no click.
+        m_save->setAction(saving ? std::function<void()>() : m_saveAction);
+    }
+    if (m_cancel)
+        m_cancel->setEnabled(!saving);
+    if (m_trash)
+        m_trash->setEnabled(!saving);
+}

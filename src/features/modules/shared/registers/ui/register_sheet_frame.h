@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class ModuleMasterSheetSaveButton;
+class QPushButton;
+class QVBoxLayout;
+
+// The body of a master-data sheet: its title, numbered sections (header and
+// panel), the cancel-and-save footer and, for an edit, the small bin action.
+// The saving mark disables all of them and turns the save button busy.
+class RegisterSheetFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    ModuleMasterSheetSaveButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    // Null unless added.
+    QPushButton *trashButton() const { return m_trash; }
+    bool saving() const { return m_saving; }
+
+protected:
+    explicit RegisterSheetFrame(const QString &title, QWidget *parent = nullptr);
+
+    // Sections stand 24 apart, the first 12 below the title.
+    void addSection(const QString &icon, const QString &title, QWidget *content);
+    void addFooter(std::function<void()> cancel, std::function<void()> save);
+    QPushButton *addTrashButton(std::function<void()> trash);
+    virtual void setSaving(bool saving);
+
+private:
+    QVBoxLayout *m_column;
+    bool m_firstSection = true;
+    bool m_saving = false;
+    std::function<void()> m_saveAction;
+    ModuleMasterSheetSaveButton *m_save = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_trash = nullptr;
+};
