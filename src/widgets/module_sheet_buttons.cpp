@@ -5,6 +5,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/fixed_height_keeper.h"
 
 #include "theme/korvan_color_scheme.h"
 
@@ -30,40 +31,6 @@ QString fontRule(const QWidget *context, const KorvanTextStyle &style)
     const QFont f = style.font(context);
     return QStringLiteral("font-size: %1pt; font-weight: %2;").arg(f.pointSizeF(), 0, 'f', 3).arg(style.weight);
 }
-
-// Keeps a widget at a fixed height through later polishes: a style sheet that
-// sets a minimum height resets the widget's limits whenever it is applied again.
-class FixedHeightKeeper : public QObject
-{
-public:
-    FixedHeightKeeper(QWidget *widget, int height)
-        : QObject(widget)
-        , m_height(height)
-    {
-        widget->installEventFilter(this);
-        widget->setFixedHeight(height);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *widget = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::Polish:
-        case QEvent::StyleChange:
-        case QEvent::Show:
-        case QEvent::DynamicPropertyChange:
-            if (widget->minimumHeight() != m_height || widget->maximumHeight() != m_height)
-                widget->setFixedHeight(m_height);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    int m_height;
-};
 
 } // namespace
 
@@ -286,9 +253,9 @@ QWidget *sheetFooterCancelPrimaryRow(std::function<void()> cancel, QWidget *prim
         setKorvanStyleVariant(cancelButton, KorvanStyleVariant::textButton);
         shapeButton(cancelButton, 12, 0, 12);
         cancelButton->setMinimumSize(0, 0);
-        new FixedHeightKeeper(cancelButton, *height);
+        keepFixedHeight(cancelButton, *height);
         if (primary)
-            new FixedHeightKeeper(primary, *height);
+            keepFixedHeight(primary, *height);
     }
     cancelButton->setSizePolicy(QSizePolicy::Ignored, cancelButton->sizePolicy().verticalPolicy());
     layout->addWidget(cancelButton, 1);

@@ -5,6 +5,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/fixed_height_keeper.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -200,7 +201,6 @@ KorvanLabeledField *filterLabeledDropdownDecoration(QComboBox *box, bool withLab
         const bool dark = KorvanTheme::isDark(box);
         const KorvanThemeData t = KorvanTheme::of(box);
         const KorvanColorScheme &s = t.scheme;
-        box->setFixedHeight(KorvanTheme::filterLabeledControlHeight(box));
         if (withLabel) {
             wrapper->setLabelStyle(t.text.labelSmall.withWeight(500).withColor(s.onSurfaceVariant));
         } else {
@@ -214,6 +214,7 @@ KorvanLabeledField *filterLabeledDropdownDecoration(QComboBox *box, bool withLab
                                           " padding: 0px 12px; }"
                                           "QComboBox:focus { border: 2px solid %3; }")
                                .arg(cssColor(s.surfaceContainerHigh), cssColor(outlineBorder(t, dark)), cssColor(s.accent())));
+        keepFixedHeight(box, KorvanTheme::filterLabeledControlHeight(box));
     });
     return wrapper;
 }

@@ -166,7 +166,9 @@ ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &u
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(0);
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        KorvanLabeledField *field = filterLabeledDropdownDecoration(box, true, label);
+        auto *field = new KorvanLabeledField(box);
+        field->setLabelText(label);
+        box->setAccessibleName(label);
         field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         lists->addWidget(field, 1);
     }

@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kShadowRoom = 16;
+}
+
 RegisterSheetFrame::RegisterSheetFrame(const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_column(new QVBoxLayout(this))
@@ -24,11 +28,13 @@ RegisterSheetFrame::RegisterSheetFrame(const QString &title, QWidget *parent)
 
 void RegisterSheetFrame::addSection(const QString &icon, const QString &title, QWidget *content)
 {
-    m_column->addSpacing(m_firstSection ? 12 : 24);
+    // The panel's shadow reaches 16 below it and is drawn inside this box, so
+    // the box keeps that room and the next gap is shorter by as much.
+    m_column->addSpacing(m_firstSection ? 12 : 24 - kShadowRoom);
     m_firstSection = false;
     auto *box = new QWidget(this);
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 0, kShadowRoom);
     column->setSpacing(8);
     column->addWidget(KorvanPanels::serviciosSectionHeader(box, icon, title));
     column->addWidget(KorvanPanels::serviciosPanelShell(box, content));
@@ -37,7 +43,7 @@ void RegisterSheetFrame::addSection(const QString &icon, const QString &title, Q
 
 void RegisterSheetFrame::addFooter(std::function<void()> cancel, std::function<void()> save)
 {
-    m_column->addSpacing(24);
+    m_column->addSpacing(24 - kShadowRoom);
     m_saveAction = std::move(save);
     m_save = moduleMasterSheetSaveButton(nullptr, false, m_saveAction);
     QWidget *footer = sheetFooterCancelPrimaryRow(std::move(cancel), m_save, QStringLiteral("Cancelar"), std::nullopt, this);
