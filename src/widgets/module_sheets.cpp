@@ -42,7 +42,17 @@ private:
     int limit() const
     {
         const QWidget *frame = parentWidget();
-        return moduleSheetBodyMaxHeight(this, frame ? frame->maximumHeight() : 0, KorvanTheme::windowSize(this).height());
+        // Inside a sheet the window that counts is the one the sheet covers,
+        // not the sheet's own (as high as it opened).
+        const QWidget *context = this;
+        for (const QWidget *w = this; w; w = w->parentWidget())
+            if (auto *sheet = qobject_cast<const ModuleSheetDialog *>(w)) {
+                if (sheet->parentWidget())
+                    context = sheet->parentWidget();
+                break;
+            }
+        return moduleSheetBodyMaxHeight(context, frame ? frame->maximumHeight() : 0,
+                                        KorvanTheme::windowSize(context).height());
     }
 };
 

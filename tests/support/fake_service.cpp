@@ -69,8 +69,16 @@ FakeService::FakeService(QObject *parent) : QObject(parent)
 FakeService::~FakeService()
 {
     m_server.close();
-    for (auto it = m_connections.keyBegin(); it != m_connections.keyEnd(); ++it)
-        (*it)->abort();
+    // Aborting emits disconnected(), whose handler edits the table: take the
+    // sockets out first and cut their signals, so nothing touches this object
+    // while it goes away.
+    const QList<QTcpSocket *> sockets = m_connections.keys();
+    m_connections.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
 }
 
 QString FakeService::baseUrl() const
