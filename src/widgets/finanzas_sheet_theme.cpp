@@ -1,5 +1,7 @@
 #include "widgets/finanzas_sheet_theme.h"
 
+#include "widgets/themed_icon_view.h"
+
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -101,31 +103,6 @@ FinanzasClampedText *styledText(QWidget *parent, const QString &text, FinanzasCl
     return new FinanzasClampedText(text, std::move(style), maxLines, alignment, parent);
 }
 
-// A Material icon glyph in a colour read from the theme at each paint.
-class IconGlyph final : public QWidget
-{
-public:
-    IconGlyph(const QString &icon, int size, std::function<QColor(const QWidget *)> color, QWidget *parent)
-        : QWidget(parent)
-        , m_icon(icon)
-        , m_color(std::move(color))
-    {
-        setFixedSize(size, size);
-        followKorvanTheme(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        MaterialIcons::paint(&painter, QRectF(rect()), m_icon, m_color(this));
-    }
-
-private:
-    QString m_icon;
-    std::function<QColor(const QWidget *)> m_color;
-};
 
 // The transparent surface inside the sheet shell, clipped to its rounded top
 // corners. Widget masks have no anti-aliasing; the shell's own edge is painted smooth.
@@ -745,7 +722,7 @@ FinanzasDecoratedBox *FinanzasSheetTheme::gastoConfirmadoBanner(QWidget *context
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new IconGlyph(QStringLiteral("check_circle_rounded"), 22, [accent](const QWidget *) { return accent; },
+    row->addWidget(new ThemedIconView(QStringLiteral("check_circle_rounded"), 22, [accent](const QWidget *) { return accent; },
                                  content),
                    0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
@@ -796,7 +773,7 @@ QWidget *FinanzasSheetTheme::gastoConfirmadoConceptoFila(QWidget *context, QWidg
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 10, 0, 10);
     layout->setSpacing(0);
-    layout->addWidget(new IconGlyph(QStringLiteral("check_circle_rounded"), 20,
+    layout->addWidget(new ThemedIconView(QStringLiteral("check_circle_rounded"), 20,
                                     [](const QWidget *) { return confirmedGreen(); }, row),
                       0, Qt::AlignVCenter);
     layout->addSpacing(10);

@@ -1,5 +1,7 @@
 #include "widgets/korvan_panels.h"
 
+#include "widgets/themed_icon_view.h"
+
 #include "widgets/window_resize_watcher.h"
 
 #include "theme/korvan_color_scheme.h"
@@ -34,31 +36,6 @@ constexpr int kChipGap = 4;
 constexpr int kChipRowHeight = 28;
 constexpr int kChipRowGap = 6;
 
-// An icon glyph in a colour read from the theme each time it is drawn.
-class IconView final : public QWidget
-{
-public:
-    IconView(const QString &icon, int size, std::function<QColor(const QWidget *)> color, QWidget *parent)
-        : QWidget(parent)
-        , m_icon(icon)
-        , m_color(std::move(color))
-    {
-        setFixedSize(size, size);
-        followKorvanTheme(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        MaterialIcons::paint(&painter, QRectF(rect()), m_icon, m_color(this));
-    }
-
-private:
-    QString m_icon;
-    std::function<QColor(const QWidget *)> m_color;
-};
 
 KorvanTextStyle chipLabelStyle(const QColor &color)
 {
@@ -156,7 +133,7 @@ KorvanSectionHeader::KorvanSectionHeader(const QString &icon, const QString &tit
     , m_dense(dense)
 {
     m_layout = new QHBoxLayout(this);
-    m_icon = new IconView(icon, 18, &KorvanTheme::brandIconColor, this);
+    m_icon = new ThemedIconView(icon, 18, &KorvanTheme::brandIconColor, this);
     m_title = new ElidedTextLabel(
         title, [this](const QWidget *) { return metrics().titleStyle; }, this);
     m_layout->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -196,7 +173,7 @@ KorvanChip::KorvanChip(const QColor &color, const QString &icon, const QString &
     layout->setSpacing(kChipGap);
     if (!m_leading) {
         Q_ASSERT_X(!icon.isEmpty(), "KorvanChip", "an icon is needed when no leading view is given");
-        m_leading = new IconView(icon, kChipIconSize, [color](const QWidget *) { return color; }, this);
+        m_leading = new ThemedIconView(icon, kChipIconSize, [color](const QWidget *) { return color; }, this);
     } else {
         m_leading->setParent(this);
     }

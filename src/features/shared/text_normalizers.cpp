@@ -80,6 +80,13 @@ std::optional<QString> nonEmpty(const QString &text)
 
 } // namespace
 
+bool TextNormalizers::isAsciiDigits(const QString &text, qsizetype length)
+{
+    if (text.size() != length)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 QString TextNormalizers::foldKey(const std::optional<QString> &text)
 {
     if (!text)

@@ -16,6 +16,8 @@ public:
 
     // Trimmed, white-space runs made one blank, lower-cased; none gives "".
     static QString foldKey(const std::optional<QString> &text);
+    // Exactly `length` characters, each an ASCII digit 0–9 (RUCs, ubigeo codes).
+    static bool isAsciiDigits(const QString &text, qsizetype length);
     // Trimmed, white-space runs made one blank, upper-cased.
     static std::optional<QString> normTextUpper(const std::optional<QString> &text);
     // Trimmed, all white space removed, upper-cased.

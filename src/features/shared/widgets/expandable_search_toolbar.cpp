@@ -1,5 +1,7 @@
 #include "features/shared/widgets/expandable_search_toolbar.h"
 
+#include "widgets/themed_icon_view.h"
+
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -32,6 +34,16 @@ constexpr int kCompactGap = 10;
 constexpr int kWideFieldMinWidth = 220;
 constexpr int kCompactCellMinWidth = 48;
 constexpr int kIconSize = 20;
+
+// The search icon in onSurfaceVariant; it lets clicks through to the field.
+QWidget *searchGlyph()
+{
+    auto *glyph = new ThemedIconView(QStringLiteral("search"), kIconSize,
+                                     [](const QWidget *w) { return KorvanTheme::of(w).scheme.onSurfaceVariant; });
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return glyph;
+}
+
 constexpr int kIconGap = 8;
 constexpr int kSearchFieldMinHeight = 44;
 
@@ -79,29 +91,6 @@ private:
     BoxLook m_look = BoxLook::none;
 };
 
-class IconGlyph final : public QWidget
-{
-public:
-    IconGlyph(const QString &icon, int size, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_icon(icon)
-    {
-        setFixedSize(size, size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        followKorvanTheme(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        MaterialIcons::paint(&painter, QRectF(rect()), m_icon, KorvanTheme::of(this).scheme.onSurfaceVariant);
-    }
-
-private:
-    QString m_icon;
-};
 
 } // namespace
 
@@ -139,7 +128,7 @@ ExpandableSearchToolbar::ExpandableSearchToolbar(ExpandableSearchToolbarSettings
     auto *previewRow = new QHBoxLayout(m_preview);
     previewRow->setContentsMargins(14, 0, 14, 0);
     previewRow->setSpacing(kIconGap);
-    previewRow->addWidget(new IconGlyph(QStringLiteral("search"), kIconSize), 0, Qt::AlignVCenter);
+    previewRow->addWidget(searchGlyph(), 0, Qt::AlignVCenter);
     m_previewText = new ElidedTextLabel({}, [this](const QWidget *w) {
         const KorvanThemeData t = KorvanTheme::of(w);
         return t.text.bodyMedium.withColor(previewShowsHint() ? t.scheme.onSurfaceVariant : t.scheme.onSurface);
@@ -208,7 +197,7 @@ void ExpandableSearchToolbar::decorateField()
         return;
     }
     // Framed: a borderless, transparent field inside the toolbar's boxes.
-    m_leadingIcon = new IconGlyph(QStringLiteral("search"), kIconSize);
+    m_leadingIcon = searchGlyph();
     auto *row = new QHBoxLayout(m_field);
     row->setSpacing(0);
     row->addWidget(m_leadingIcon, 0, Qt::AlignVCenter);

@@ -7,6 +7,7 @@
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/shared/terceros/tercero_trash_confirm_sheet.h"
 #include "features/shared/terceros/tercero_validators.h"
+#include "features/shared/text_normalizers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
@@ -31,22 +32,12 @@ namespace {
 
 bool isSixDigits(const QString &text)
 {
-    if (text.size() != 6)
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
+    return TextNormalizers::isAsciiDigits(text, 6);
 }
 
 bool isElevenDigits(const QString &text)
 {
-    if (text.size() != 11)
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
+    return TextNormalizers::isAsciiDigits(text, 11);
 }
 
 std::optional<QString> emptyToNull(const QString &text)
@@ -334,6 +325,23 @@ QCoro::Task<void> ClienteSheetForm::chooseAndLoad(QString departamento, QString 
     co_await loadDistritos(departamento, provincia);
 }
 
+QCoro::Task<bool> ClienteSheetForm::chooseFromCode(QString code)
+{
+    if (!isSixDigits(code))
+        co_return false;
+    QPointer<ClienteSheetForm> self(this);
+    std::optional<UbigeoData> record;
+    try {
+        record = co_await m_ubigeos.getByCodigo(code);
+    } catch (...) {
+        record.reset();
+    }
+    if (!self || !record)
+        co_return false;
+    co_await chooseAndLoad(record->departamento, record->provincia, record->distrito);
+    co_return true;
+}
+
 QCoro::Task<void> ClienteSheetForm::hydrateLocation()
 {
     QPointer<ClienteSheetForm> self(this);
@@ -342,20 +350,9 @@ QCoro::Task<void> ClienteSheetForm::hydrateLocation()
         co_return;
     const ClienteFiscalLaravelAvanzado fiscal = *fresh->fiscalLaravelAvanzado;
     const QString code = fiscal.codigoUbigeo.value_or(QString()).trimmed();
-    if (isSixDigits(code)) {
-        std::optional<UbigeoData> record;
-        try {
-            record = co_await m_ubigeos.getByCodigo(code);
-        } catch (...) {
-            record.reset();
-        }
-        if (!self)
-            co_return;
-        if (record) {
-            co_await chooseAndLoad(record->departamento, record->provincia, record->distrito);
-            co_return;
-        }
-    }
+    const bool chosen = co_await chooseFromCode(code);
+    if (!self || chosen)
+        co_return;
     const QString dep = fiscal.departamento.value_or(QString()).trimmed();
     const QString prov = fiscal.provincia.value_or(QString()).trimmed();
     const QString dist = fiscal.distrito.value_or(QString()).trimmed();
@@ -476,20 +473,9 @@ QCoro::Task<void> ClienteSheetForm::applyRucLocation(RucLookupResult reply)
         if (!self)
             co_return;
     }
-    if (isSixDigits(code)) {
-        std::optional<UbigeoData> record;
-        try {
-            record = co_await m_ubigeos.getByCodigo(code);
-        } catch (...) {
-            record.reset();
-        }
-        if (!self)
-            co_return;
-        if (record) {
-            co_await chooseAndLoad(record->departamento, record->provincia, record->distrito);
-            co_return;
-        }
-    }
+    const bool chosen = co_await chooseFromCode(code);
+    if (!self || chosen)
+        co_return;
     if (!namesGiven)
         co_return;
     try {

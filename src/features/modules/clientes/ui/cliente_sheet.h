@@ -82,6 +82,8 @@ private:
     QCoro::Task<void> loadDistritos(QString departamento, QString provincia);
     QCoro::Task<void> chooseAndLoad(QString departamento, QString provincia, QString distrito);
     QCoro::Task<void> hydrateLocation();
+    // Chooses the ubigeo of a six-digit code; false when the code or its lookup gives none.
+    QCoro::Task<bool> chooseFromCode(QString code);
     QCoro::Task<void> applyRucLocation(RucLookupResult reply);
     QCoro::Task<std::optional<ClienteUbicacionInput>> resolveLocation();
 

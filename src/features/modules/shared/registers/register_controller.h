@@ -2,6 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/time/clock.h"
+#include "features/shared/text_normalizers.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -79,7 +80,7 @@ public:
             return none();
         m_state->lastAttempt = now;
         const QString trimmed = ruc.trimmed();
-        if (!isElevenDigits(trimmed)) {
+        if (!TextNormalizers::isAsciiDigits(trimmed, 11)) {
             m_state->error = QStringLiteral("El RUC debe tener exactamente 11 dígitos.");
             changed();
             return none();
@@ -100,16 +101,6 @@ private:
         std::optional<QDateTime> lastAttempt;
         std::chrono::milliseconds minInterval{500};
     };
-
-    static bool isElevenDigits(const QString &text)
-    {
-        if (text.size() != 11)
-            return false;
-        for (QChar c : text)
-            if (c < u'0' || c > u'9')
-                return false;
-        return true;
-    }
 
     static QCoro::Task<std::optional<Result>> none() { co_return std::nullopt; }
 
