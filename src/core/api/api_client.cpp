@@ -84,7 +84,12 @@ RawHeaders ApiClient::buildHeaders(const QString &token, const QString &orgId, b
 
 QCoro::Task<RawHeaders> ApiClient::headersNow(bool json) const
 {
-    const QString token = m_getToken ? co_await m_getToken() : QString();
+    // Not `cond ? co_await … : …`: gcc 12 destroys that result twice.
+    QString token;
+    if (m_getToken) {
+        QCoro::Task<QString> read = m_getToken();
+        token = co_await std::move(read);
+    }
     const QString orgId = m_getOrgId ? m_getOrgId() : QString();
     co_return buildHeaders(token, orgId, json);
 }

@@ -44,7 +44,8 @@ QCoro::Task<SessionRestoreResult> refreshAndReadProfile(const AuthService &auth,
     const QJsonObject me = co_await auth.getMe(refreshed.tokenAcceso, organizationId);
     ensureCurrent(generation);
     StorageService::touchSessionActivity();
-    co_return SessionRestoreResult{refreshed.tokenAcceso, SessionService::displayNameFromMe(me), me};
+    const SessionRestoreResult restored{refreshed.tokenAcceso, SessionService::displayNameFromMe(me), me};
+    co_return restored;
 }
 
 } // namespace
@@ -118,7 +119,8 @@ QCoro::Task<std::optional<SessionRestoreResult>> SessionService::restoreIfValid(
         if (generation != generationCounter())
             co_return std::nullopt;
         StorageService::touchSessionActivity();
-        co_return SessionRestoreResult{accessToken, displayNameFromMe(me), me};
+        const SessionRestoreResult restored{accessToken, displayNameFromMe(me), me};
+        co_return restored;
     } catch (const AuthTokenInvalidException &) {
         tokenRefused = true;
     } catch (...) {
@@ -126,8 +128,10 @@ QCoro::Task<std::optional<SessionRestoreResult>> SessionService::restoreIfValid(
     }
     if (generation != generationCounter())
         co_return std::nullopt;
-    if (!tokenRefused)
-        co_return SessionRestoreResult{accessToken, QStringLiteral("Usuario"), std::nullopt};
+    if (!tokenRefused) {
+        const SessionRestoreResult restored{accessToken, QStringLiteral("Usuario"), std::nullopt};
+        co_return restored;
+    }
 
     if (isBlank(tokens.refreshToken)) {
         co_await clearExpiredSession();

@@ -209,11 +209,18 @@ QCoro::Task<TokenPair> readVaultTokens()
     const auto refresh = trimmedOrNone(co_await secureCall(SecureOp::Read, kRefreshToken));
     auto &m = memory();
     // A pair saved or cleared while the vault was read is newer than the vault.
-    if (m.generation != generation)
-        co_return TokenPair{m.accessToken, m.refreshToken};
+    // Named pairs, not braced temporaries: gcc 12 mishandles those in co_return.
+    TokenPair pair;
+    if (m.generation != generation) {
+        pair.accessToken = m.accessToken;
+        pair.refreshToken = m.refreshToken;
+        co_return pair;
+    }
     m.accessToken = access;
     m.refreshToken = refresh;
-    co_return TokenPair{access, refresh};
+    pair.accessToken = access;
+    pair.refreshToken = refresh;
+    co_return pair;
 }
 
 // ISO 8601 with any number of fraction digits; Qt reads at most milliseconds
@@ -294,10 +301,17 @@ bool boolOr(const QString &key, bool fallback)
 QCoro::Task<TokenPair> StorageService::getTokens()
 {
     const auto &m = memory();
-    if (m.accessToken || m.refreshToken)
-        co_return TokenPair{m.accessToken, m.refreshToken};
+    if (m.accessToken || m.refreshToken) {
+        TokenPair pair;
+        pair.accessToken = m.accessToken;
+        pair.refreshToken = m.refreshToken;
+        co_return pair;
+    }
     // Callers that arrive while the vault is being read share that read.
-    co_return co_await secure().vaultRead.run([] { return readVaultTokens(); });
+    const auto readVault = [] { return readVaultTokens(); };
+    QCoro::Task<TokenPair> read = secure().vaultRead.run(readVault);
+    TokenPair pair = co_await std::move(read);
+    co_return pair;
 }
 
 QCoro::Task<void> StorageService::saveTokens(const QString &accessToken, const std::optional<QString> &refreshToken,

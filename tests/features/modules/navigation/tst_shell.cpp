@@ -2,19 +2,20 @@
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/navigation/ui/module_content.h"
-#include "features/modules/navigation/ui/office_modules_page.h"
+#include "features/modules/navigation/ui/modules_providers_registry.h"
+#include "features/modules/navigation/ui/modern_shell.h"
+#include "features/modules/navigation/ui/modules_shell.h"
 #include "features/modules/navigation/ui/shell_switcher.h"
+#include "features/modules/navigation/ui/group_top_nav_bar.h"
+#include "features/modules/navigation/ui/classic_shell_menu.h"
 #include "services/session/permissions_notifier.h"
-#include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
-#include "theme/korvan_theme.h"
 #include "ui_test_main.h"
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
-#include <QListWidget>
+#include <QScrollArea>
 #include <QPointer>
 #include <QtTest>
 
@@ -47,11 +48,16 @@ private slots:
     void placeholders_data();
     void placeholders();
     void hostBuildsNothingForARefusedModule();
-    void officePageOffersPermittedModules();
-    void officePageFollowsTheBus();
     void switcherPicksAndSwapsShells();
-    void snapshots_data();
-    void snapshots();
+    void menuSections_data();
+    void menuSections();
+    void classicTitles_data();
+    void classicTitles();
+    void navBarLayout_data();
+    void navBarLayout();
+    void navBarScrollsToTheSelectedButton();
+    void classicRecentsAndBus();
+    void modernDomains();
 };
 
 void TstShell::placeholders_data()
@@ -107,63 +113,6 @@ void TstShell::hostBuildsNothingForARefusedModule()
     QCOMPARE(host.moduleId(), std::optional<QString>("inicio"));
 }
 
-void TstShell::officePageOffersPermittedModules()
-{
-    TempPreferences prefs;
-    ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
-    PermissionsNotifier permissions(QStringLiteral("http://127.0.0.1:9"));
-    OfficeModulesPage page(providers, &permissions, ShellVariant::classic, "Ana", {}, "inicio");
-    // Rights not loaded yet: no section is listed.
-    QVERIFY(page.offeredIndexes().isEmpty());
-
-    permissions.applyFromMe(me({"maes_clientes", "fina_cobros", "archivos_pagos", "fact_modelos"}));
-    // The hidden entry is never offered, and the per-user gate opens nothing for
-    // the old templates id.
-    QCOMPARE(page.offeredIndexes(), QList<int>({0, 2, 14, 41}));
-    permissions.applyFromMe(me({"fact_webhooks"}));
-    QCOMPARE(page.offeredIndexes(), QList<int>({0, 21, 41}));
-
-    permissions.applyFromMe(me({}, {}, true));
-    QCOMPARE(page.offeredIndexes().size(), 40); // everything but the three hidden entries
-
-    // Keyboard: arrows and Enter open an entry.
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    page.menu()->setFocus();
-    page.menu()->setCurrentRow(4); // Inicio header, Inicio, Datos header, Empresa, Clientes
-    QTest::keyClick(page.menu(), Qt::Key_Down);
-    QTest::keyClick(page.menu(), Qt::Key_Return);
-    QCOMPARE(page.moduleId(), QStringLiteral("maes_proveedores"));
-    auto *screen = qobject_cast<ComingSoonScreen *>(page.contentHost()->screen());
-    QVERIFY(screen);
-    QCOMPARE(screen->title(), QStringLiteral("Proveedores"));
-}
-
-void TstShell::officePageFollowsTheBus()
-{
-    TempPreferences prefs;
-    ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
-    PermissionsNotifier permissions(QStringLiteral("http://127.0.0.1:9"));
-    permissions.applyFromMe(me({"maes_empresa", "fact_facturar"}));
-    auto page = std::make_unique<OfficeModulesPage>(providers, &permissions, ShellVariant::classic, "Ana",
-                                                    std::function<void()>(), "inicio");
-
-    ModuleNavigationBus::goToModule("fact_emitidos"); // normalised by the shell
-    QCOMPARE(page->moduleId(), QStringLiteral("fact_facturar"));
-    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::cuentasBancarias);
-    QCOMPARE(page->moduleId(), QStringLiteral("maes_empresa"));
-    QCOMPARE(page->empresaScrollAnchor(), std::optional<QString>("cuentas"));
-    // A refused module is not built; the shell goes back to its landing module.
-    ModuleNavigationBus::goToModule("fina_pagos");
-    QCOMPARE(page->moduleId(), QStringLiteral("inicio"));
-    QCOMPARE(page->contentHost()->moduleId(), std::optional<QString>("inicio"));
-    QCOMPARE(page->empresaScrollAnchor(), std::nullopt);
-
-    page.reset();
-    QVERIFY(!ModuleNavigationBus::hasTarget());
-    ModuleNavigationBus::goToModule("fact_facturar"); // no shell: dropped, no crash
-}
-
 void TstShell::switcherPicksAndSwapsShells()
 {
     TempPreferences prefs;
@@ -177,7 +126,7 @@ void TstShell::switcherPicksAndSwapsShells()
 
     ShellSwitcher switcher(providers, &permissions, &variant, "Ana", {});
     QCOMPARE(switcher.shellKind(), ShellSwitcher::ShellKind::classic);
-    auto *classic = qobject_cast<OfficeModulesPage *>(switcher.shell());
+    auto *classic = qobject_cast<ModulesShell *>(switcher.shell());
     QVERIFY(classic);
     ModuleNavigationBus::goToModule("fina_pagos");
     QCOMPARE(classic->moduleId(), QStringLiteral("fina_pagos"));
@@ -186,13 +135,12 @@ void TstShell::switcherPicksAndSwapsShells()
     runTask(variant.setVariant(ShellVariant::modern));
     QCOMPARE(switcher.shellKind(), ShellSwitcher::ShellKind::modern);
     QVERIFY(!old);
-    auto *modern = qobject_cast<OfficeModulesPage *>(switcher.shell());
+    auto *modern = qobject_cast<ModernShell *>(switcher.shell());
     QVERIFY(modern);
-    QCOMPARE(modern->variant(), ShellVariant::modern);
-    QCOMPARE(modern->moduleId(), QStringLiteral("inicio")); // a new shell starts at home
+    QCOMPARE(modern->selectedModuleId(), QStringLiteral("inicio")); // a new shell starts at home
     // The new shell follows the bus although the old one cleared on its way out.
     ModuleNavigationBus::goToModule("fina_pagos");
-    QCOMPARE(modern->moduleId(), QStringLiteral("fina_pagos"));
+    QCOMPARE(modern->selectedModuleId(), QStringLiteral("fina_pagos"));
     QCOMPARE(providers.existing<SharedThing>(), thing); // module objects survive the swap
 
     // A driver gets the operator shell whatever the preference says.
@@ -202,30 +150,241 @@ void TstShell::switcherPicksAndSwapsShells()
     QVERIFY(!ModuleNavigationBus::hasTarget());
 }
 
-void TstShell::snapshots_data()
+void TstShell::menuSections_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    QTest::addColumn<QStringList>("granted");
+    QTest::addColumn<bool>("titular");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QStringList>("expected"); // "Section: ids"
+    QTest::newRow("not loaded") << QStringList{"maes_clientes"} << false << false << QStringList{};
+    QTest::newRow("clientes and pagos")
+        << QStringList{"maes_clientes", "fina_pagos"} << false << true
+        << QStringList{"Inicio: inicio", "Datos: maes_clientes", "Finanzas: fina_pagos", "Ajustes: configuracion"};
+    // The hidden entry is never listed; old ids open what the per-user gate maps.
+    QTest::newRow("hidden and old ids")
+        << QStringList{"archivos_pagos", "fact_webhooks", "fact_modelos", "fina_cobros"} << false << true
+        << QStringList{"Inicio: inicio", "Finanzas: fina_cobros", "Facturación: fact_operaciones",
+                       "Ajustes: configuracion"};
+    QTest::newRow("nothing granted") << QStringList{} << false << true
+                                     << QStringList{"Inicio: inicio", "Ajustes: configuracion"};
+    QTest::newRow("account holder") << QStringList{} << true << true
+                                    << QStringList{"Inicio: inicio",
+                                                   "Datos: maes_empresa maes_clientes maes_proveedores maes_conductores "
+                                                   "maes_vehiculos maes_fletes maes_ejecutoras maes_economicos",
+                                                   "Operación: oper_servicios oper_gastos",
+                                                   "Finanzas: fina_gastos_admin fina_ingresos_administrativos "
+                                                   "fina_cobros fina_pagos fina_comprobantes fina_caja_bancos",
+                                                   "Facturación: fact_dashboard fact_facturar fact_detracciones "
+                                                   "fact_guias fact_cotizaciones fact_operaciones",
+                                                   "Contabilidad: stag_igv stag_renta_ejercicio stag_planillas "
+                                                   "stag_sire_compras stag_sire_ventas stag_conciliacion "
+                                                   "stag_declaraciones",
+                                                   "Resultados: resultados_rentabilidad resultados_productividad "
+                                                   "resultados_carga_fiscal",
+                                                   "Reportes: reportes_servicios reportes_eventuales reportes_cuentas "
+                                                   "reportes_subsidio_s4 reportes_devolucion_isc",
+                                                   "Documentos: archivos_servicios", "Ajustes: configuracion"};
 }
 
-void TstShell::snapshots()
+void TstShell::menuSections()
 {
-    QFETCH(bool, dark);
+    QFETCH(QStringList, granted);
+    QFETCH(bool, titular);
+    QFETCH(bool, loaded);
+    QFETCH(QStringList, expected);
+    PermissionsNotifier permissions(QStringLiteral("http://127.0.0.1:9"));
+    if (loaded)
+        permissions.applyFromMe(me(granted, {}, titular));
+    QStringList actual;
+    for (const ModuleSection &section : ModulesShell::filterSections(&permissions)) {
+        QStringList ids;
+        for (int index : section.indexes)
+            ids << moduleCatalog()[index].id;
+        actual << section.title + ": " + ids.join(' ');
+    }
+    QCOMPARE(actual, expected);
+}
+
+void TstShell::classicTitles_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("ajustesTitle");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("showSection");
+    QTest::newRow("cobros") << "fina_cobros" << "" << "Finanzas" << "Cobros" << true;
+    QTest::newRow("inicio") << "inicio" << "" << "Inicio" << "Inicio" << false;
+    QTest::newRow("settings main page") << "configuracion" << "" << "Ajustes" << "Ajustes" << false;
+    QTest::newRow("settings sub-page") << "configuracion" << "  Desconfirmar movimientos " << "Ajustes"
+                                       << "Desconfirmar movimientos" << true;
+    QTest::newRow("blank sub-page") << "configuracion" << "   " << "Ajustes" << "Ajustes" << false;
+    QTest::newRow("hidden entry") << "archivos_pagos" << "" << "Inicio" << "Pagos" << false;
+}
+
+void TstShell::classicTitles()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, ajustesTitle);
+    QFETCH(QString, section);
+    QFETCH(QString, title);
+    QFETCH(bool, showSection);
+    const ClassicShellTitles titles = ModulesShell::titlesFor(
+        moduleIndexForId(id), ajustesTitle.isEmpty() ? std::nullopt : std::optional<QString>(ajustesTitle));
+    QCOMPARE(titles.section, section);
+    QCOMPARE(titles.title, title);
+    QCOMPARE(titles.showSection, showSection);
+}
+
+void TstShell::navBarLayout_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("scroll");
+    QTest::addColumn<double>("box");
+    QTest::newRow("1000, 4: centred row") << 1000.0 << 4 << false << 240.0;
+    QTest::newRow("700, 8: row") << 700.0 << 8 << false << 464.0;
+    QTest::newRow("700, 9: scrolls") << 700.0 << 9 << true << 464.0;
+    QTest::newRow("450, 5: scrolls") << 450.0 << 5 << true << 240.0;
+    QTest::newRow("200, 4: too wide") << 200.0 << 4 << true << 176.0;
+    QTest::newRow("90, 2: at least 80") << 90.0 << 2 << true << 80.0;
+}
+
+void TstShell::navBarLayout()
+{
+    QFETCH(double, width);
+    QFETCH(int, count);
+    QFETCH(bool, scroll);
+    QFETCH(double, box);
+    const GroupTopNavBarLayout layout = groupTopNavBarLayout(width, count);
+    QCOMPARE(layout.scrollForm, scroll);
+    QCOMPARE(layout.boxWidth, box);
+}
+
+void TstShell::navBarScrollsToTheSelectedButton()
+{
+    QWidget window;
+    window.resize(700, 200);
+    auto *bar = new GroupTopNavBar(&window);
+    bar->setGeometry(0, 0, 700, 56);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QList<int> nine{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QList<int> pressed;
+    const auto at = [](int i) { return moduleCatalog()[i]; };
+    const auto onSelect = [&pressed](int i) { pressed << i; };
+    bar->setEntries(nine, 3, at, onSelect, &ClassicShellMenu::paintModuleIcon);
+    QVERIFY(bar->currentLayout().scrollForm);
+    QCOMPARE(bar->maximumScrollExtent(), 9 * 56 + 16 - 464);
+    processEventsFor(260);
+    QCOMPARE(bar->scrollOffset(), 0); // nothing scrolls on the first appearance
+
+    bar->setEntries(nine, 3, at, onSelect, &ClassicShellMenu::paintModuleIcon); // third entry
+    QTRY_COMPARE(bar->scrollOffset(), 28);
+    bar->setEntries(nine, 9, at, onSelect, &ClassicShellMenu::paintModuleIcon); // clamped to the extent
+    QTRY_COMPARE(bar->scrollOffset(), bar->maximumScrollExtent());
+    bar->setEntries(nine, 1, at, onSelect, &ClassicShellMenu::paintModuleIcon); // (0 - 1.5) × 56 clamps to 0
+    QTRY_COMPARE(bar->scrollOffset(), 0);
+    QVERIFY(bar->buttons().at(0)->selected());
+
+    // The wheel moves the list at once, clamped.
+    QWheelEvent wheel(QPointF(20, 20), bar->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, -90), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar->scrollArea()->viewport(), &wheel);
+    QCOMPARE(bar->scrollOffset(), 56);
+
+    // An index that is not among the entries highlights nothing.
+    bar->setEntries(nine, 30, at, onSelect, &ClassicShellMenu::paintModuleIcon);
+    for (AnimatedNavPill *button : bar->buttons())
+        QVERIFY(!button->selected());
+    QTest::mouseClick(bar->buttons().at(4), Qt::LeftButton);
+    QCOMPARE(pressed, QList<int>{5});
+    QCOMPARE(bar->buttons().at(4)->toolTip(), moduleCatalog()[5].title);
+}
+
+void TstShell::classicRecentsAndBus()
+{
     TempPreferences prefs;
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
     ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
     PermissionsNotifier permissions(QStringLiteral("http://127.0.0.1:9"));
-    permissions.applyFromMe(me({"maes_clientes", "fina_cobros", "fina_pagos"}));
-    OfficeModulesPage page(providers, &permissions, ShellVariant::classic, "ana@x.pe", {}, "inicio");
-    page.resize(1100, 700);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    registerModuleProviders(providers);
+    permissions.applyFromMe(me({}, {}, true));
+    ShellVariantNotifier variant;
+    ModulesShell shell(providers, &permissions, &variant, "Ana", {});
+    QSignalSpy synced(&shell, &ModulesShell::currentModuleChanged);
+    for (const char *id : {"fina_cobros", "oper_servicios", "fina_pagos", "stag_igv", "maes_clientes"})
+        shell.selectModuleIndex(moduleIndexForId(id));
+    QCOMPARE(shell.recentIndexes(), QList<int>({2, 22, 15, 9}));
+    shell.selectModuleIndex(0);
+    QCOMPARE(shell.recentIndexes(), QList<int>({2, 22, 15, 9}));
+    QCOMPARE(synced.count(), 6);
+    QCOMPARE(synced.last().at(0).toString(), QStringLiteral("inicio"));
+    QCOMPARE(ClassicShellMenu::quickAccessIndexes({13, 0, 13, 2, 5, 7}), QList<int>({13, 2, 5, 7}));
+
+    ModuleNavigationBus::goToModule("fact_emitidos");
+    QCOMPARE(shell.moduleIndex(), 17);
+    QCOMPARE(shell.expandedSection(), std::optional<QString>("Facturación"));
+    ModuleNavigationBus::goToModule("xyz");
+    QCOMPARE(shell.moduleId(), QStringLiteral("inicio"));
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::tarjetas);
+    QCOMPARE(shell.empresaScrollAnchor(), std::optional<QString>("tarjetas"));
+    // The module on screen again: a new anchor still arrives.
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::billeteras);
+    QCOMPARE(shell.empresaScrollAnchor(), std::optional<QString>("billeteras"));
+    shell.selectModuleIndex(moduleIndexForId("maes_clientes"));
+    QCOMPARE(shell.empresaScrollAnchor(), std::nullopt);
+
+    // The icons bar of "Operación" needs both of its modules.
+    permissions.applyFromMe(me({"oper_servicios"}));
+    shell.selectModuleIndex(moduleIndexForId("oper_servicios"));
+    QVERIFY(shell.moduleIconsBarIndexes().isEmpty());
+    permissions.applyFromMe(me({"oper_servicios", "oper_gastos"}));
+    QCOMPARE(shell.moduleIconsBarIndexes(), QList<int>({9, 10}));
+    runTask(variant.setShowModuleIconsBar(false));
+    QVERIFY(shell.moduleIconsBarIndexes().isEmpty());
+
+    // A refused module gives way to the landing module after the frame.
+    permissions.applyFromMe(me({"maes_clientes"}));
+    QTRY_COMPARE(shell.moduleId(), QStringLiteral("inicio"));
+}
+
+void TstShell::modernDomains()
+{
+    TempPreferences prefs;
+    ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
+    PermissionsNotifier permissions(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(providers);
+    ShellVariantNotifier variant;
+    ModernShell shell(providers, &permissions, &variant, "Ana", {});
+    QCOMPARE(shell.selectedModuleId(), QStringLiteral("inicio"));
+    QVERIFY(shell.railButtons().isEmpty()); // nothing until the rights are loaded
+    QCOMPARE(shell.panelTiles().size(), 2);
+    // A request into a group domain before the rights arrive is undone after the frame.
     ModuleNavigationBus::goToModule("fina_cobros");
-    saveSnapshot(&page, QStringLiteral("office_page_%1").arg(dark ? "dark" : "light"));
-    qApp->setStyleSheet({});
+    QTRY_COMPARE(shell.selectedModuleId(), QStringLiteral("inicio"));
+
+    permissions.applyFromMe(me({"fina_cobros", "fact_facturar"}));
+    QStringList rail;
+    for (ShellNavButton *button : shell.railButtons())
+        rail << button->toolTip();
+    QCOMPARE(rail, QStringList({"Finanzas", "Facturación"}));
+    shell.selectRailDomain(AppDomain::facturacion);
+    QCOMPARE(shell.selectedModuleId(), QStringLiteral("fact_facturar"));
+    QVERIFY(!shell.topNavBar()); // one module only: no bar
+    shell.selectPanelTile("inicio");
+    QCOMPARE(shell.activeDomain(), AppDomain::inicio);
+    QCOMPARE(shell.panelDomain(), AppDomain::facturacion);
+    for (ShellNavButton *button : shell.railButtons())
+        QVERIFY(!button->selected());
+
+    ModuleNavigationBus::goToModule("fact_emitidos");
+    QCOMPARE(shell.selectedModuleId(), QStringLiteral("fact_facturar"));
+    QCOMPARE(shell.activeDomain(), AppDomain::facturacion);
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::tarjetas);
+    QCOMPARE(shell.empresaScrollAnchor(), std::optional<QString>("tarjetas"));
+    QTRY_COMPARE(shell.selectedModuleId(), QStringLiteral("inicio")); // refused, back to the landing module
+    QCOMPARE(domainForModuleId("fina_detracciones"), AppDomain::facturacion);
+    QCOMPARE(domainForModuleId("reportes_rentabilidad"), AppDomain::reportes);
+    QCOMPARE(domainForModuleId("archivos_pagos"), AppDomain::inicio);
 }
 
 KORVAN_UI_TEST_MAIN(TstShell)

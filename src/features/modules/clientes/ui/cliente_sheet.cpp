@@ -503,8 +503,9 @@ QCoro::Task<std::optional<ClienteUbicacionInput>> ClienteSheetForm::resolveLocat
     const QString code = record.codigoUbigeo.trimmed();
     if (!isSixDigits(code))
         throw AppException(QStringLiteral("Código ubigeo inválido."));
-    co_return ClienteUbicacionInput{code, record.departamento.trimmed(), record.provincia.trimmed(),
-                                    record.distrito.trimmed()};
+    const ClienteUbicacionInput ubicacion{code, record.departamento.trimmed(), record.provincia.trimmed(),
+                                          record.distrito.trimmed()};
+    co_return ubicacion;
 }
 
 QCoro::Task<void> ClienteSheetForm::save()

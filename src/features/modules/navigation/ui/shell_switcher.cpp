@@ -1,9 +1,12 @@
 #include "features/modules/navigation/ui/shell_switcher.h"
 
+#include "features/korvan_expert/domain/korvan_expert_context.h"
+#include "features/korvan_expert/ui/korvan_expert_compact_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/ui/module_content.h"
-#include "features/modules/navigation/ui/office_modules_page.h"
+#include "features/modules/navigation/ui/modern_shell.h"
+#include "features/modules/navigation/ui/modules_shell.h"
 #include "services/session/permissions_notifier.h"
 
 #include <QLabel>
@@ -90,7 +93,16 @@ QWidget *ShellSwitcher::makeShell(ShellKind kind)
 {
     if (kind == ShellKind::operador)
         return operatorPlaceholder(m_userLabel, m_onLogout);
-    return new OfficeModulesPage(m_providers, m_permissions,
-                                 kind == ShellKind::modern ? ShellVariant::modern : ShellVariant::classic, m_userLabel,
-                                 m_onLogout, m_initialModule, m_shellVariant);
+    // The help assistant follows the module on screen.
+    if (kind == ShellKind::modern) {
+        auto *modern = new ModernShell(m_providers, m_permissions, m_shellVariant, m_userLabel, m_onLogout, m_initialModule);
+        connect(modern, &ModernShell::currentModuleChanged, modern, &syncKorvanExpertFromModuleId);
+        syncKorvanExpertFromModuleId(modern->selectedModuleId());
+        return modern;
+    }
+    auto *classic = new ModulesShell(m_providers, m_permissions, m_shellVariant, m_userLabel, m_onLogout, m_initialModule);
+    connect(classic, &ModulesShell::currentModuleChanged, classic, &syncKorvanExpertFromModuleId);
+    syncKorvanExpertFromModuleId(classic->moduleId());
+    classic->setAssistantButton(new KorvanExpertCompactButton(m_shellVariant, KorvanExpertCompactVariant::chip));
+    return classic;
 }

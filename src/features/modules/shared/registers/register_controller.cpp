@@ -2,6 +2,20 @@
 
 #include <QPointer>
 
+namespace {
+
+QCoro::Task<void> waitFor(AsyncResult<void> done)
+{
+    co_await done;
+}
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+} // namespace
+
 RegisterController::RegisterController(QObject *parent)
     : QObject(parent)
 {
@@ -22,11 +36,11 @@ QCoro::Task<void> RegisterController::refresh(bool force)
             m_followUp = AsyncResult<void>();
             startDetached(reloadAfterRunning(*m_followUp), QStringLiteral("[RegisterController]"));
         }
-        return [](AsyncResult<void> done) -> QCoro::Task<void> { co_await done; }(*m_followUp);
+        return waitFor(*m_followUp);
     }
     const QDateTime now = appClock().nowUtc();
     if (!force && m_lastStart && m_lastStart->msecsTo(now) < m_minInterval.count())
-        return QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }());
+        return nothing();
     m_lastStart = now;
     m_loading = true;
     m_error.reset();
