@@ -1,5 +1,6 @@
 #include "app/post_login_shell.h"
 
+#include "app/app_update_host.h"
 #include "app/session_activity_scope.h"
 #include "config/api_config.h"
 #include "core/async/async.h"
@@ -88,12 +89,15 @@ void PostLoginShell::buildReadyContent()
     // is swapped in place when the rights or the shell preference change.
     QPointer<PostLoginShell> self(this);
     auto *content = new ModulesProvidersScope([self](ModulesProviders &providers) -> QWidget * {
-        return new ShellSwitcher(providers, self->m_permissions, self->m_shellVariant, self->m_userLabel,
-                                 [self] {
-                                     if (self)
-                                         startDetached(self->logout(), QStringLiteral("[PostLoginShell] logout:"));
-                                 },
-                                 self->m_initialModule);
+        auto *switcher = new ShellSwitcher(providers, self->m_permissions, self->m_shellVariant, self->m_userLabel,
+                                           [self] {
+                                               if (self)
+                                                   startDetached(self->logout(),
+                                                                 QStringLiteral("[PostLoginShell] logout:"));
+                                           },
+                                           self->m_initialModule);
+        // The update check runs once per process, after the shell's first frame.
+        return new AppUpdateHost(switcher);
     });
     m_providersScope = content;
 

@@ -1,5 +1,6 @@
 #include "ui_test_main.h"
 #include "app/app_frame.h"
+#include "app/app_update_host.h"
 #include "app/app_session_root.h"
 #include "app/post_login_shell.h"
 #include "app/session_activity_scope.h"
@@ -190,7 +191,9 @@ void TstAuthFlow::moduleObjectsLiveForOneLogin()
         PostLoginShell *shell = waitFor<PostLoginShell>();
         QVERIFY(shell);
         QTRY_VERIFY_WITH_TIMEOUT(shell->providersScope() && shell->providersScope()->child(), 3000);
-        QVERIFY(qobject_cast<ShellSwitcher *>(shell->providersScope()->child()));
+        // The update host wraps the shell switcher.
+        auto *updateHost = qobject_cast<AppUpdateHost *>(shell->providersScope()->child());
+        QVERIFY(updateHost && qobject_cast<ShellSwitcher *>(updateHost->child()));
         ModulesProviders &providers = shell->providersScope()->providers();
         QVERIFY(providers.hasAccessToken());
         if (login == 0)

@@ -1,7 +1,14 @@
 #include "fake_service.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -57,18 +64,70 @@ bool dechunk(const QByteArray &data, qsizetype start, QByteArray &body, qsizetyp
         pos += size + 2;
     }
 }
+
+struct TestIdentity
+{
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+// A self-signed certificate for 127.0.0.1, made once per process with openssl.
+const TestIdentity &testIdentity()
+{
+    static const TestIdentity identity = [] {
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            qFatal("FakeService: no temporary folder for the test certificate");
+        const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+        const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath, QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        if (!openssl.waitForFinished(20000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+            qFatal("FakeService: openssl could not make the test certificate: %s",
+                   openssl.readAllStandardError().constData());
+        QFile certFile(certPath);
+        QFile keyFile(keyPath);
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+            qFatal("FakeService: cannot read the test certificate");
+        TestIdentity made{QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
+        if (made.certificate.isNull() || made.key.isNull())
+            qFatal("FakeService: the test certificate could not be loaded");
+        return made;
+    }();
+    return identity;
+}
 } // namespace
 
-FakeService::FakeService(QObject *parent) : QObject(parent)
+FakeService::FakeService(QObject *parent) : FakeService(FakeTransport::http, parent) {}
+
+FakeService::FakeService(FakeTransport transport, QObject *parent) : QObject(parent), m_transport(transport)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &FakeService::onNewConnection);
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (transport == FakeTransport::tls) {
+        auto server = std::make_unique<QSslServer>();
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(testIdentity().certificate);
+        config.setPrivateKey(testIdentity().key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(config);
+        // A TLS connection is ready only once its handshake is done.
+        connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeService::onNewConnection);
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+        connect(m_server.get(), &QTcpServer::newConnection, this, &FakeService::onNewConnection);
+    }
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("FakeService: cannot listen on 127.0.0.1");
 }
 
 FakeService::~FakeService()
 {
-    m_server.close();
+    m_server->close();
     // Aborting emits disconnected(), whose handler edits the table: take the
     // sockets out first and cut their signals, so nothing touches this object
     // while it goes away.
@@ -83,7 +142,22 @@ FakeService::~FakeService()
 
 QString FakeService::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    const QString scheme = m_transport == FakeTransport::tls ? QStringLiteral("https") : QStringLiteral("http");
+    return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port());
+}
+
+QSslCertificate FakeService::testCertificate()
+{
+    return testIdentity().certificate;
+}
+
+void FakeService::trustTestCertificate()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    if (config.caCertificates().contains(testCertificate()))
+        return;
+    config.addCaCertificate(testCertificate());
+    QSslConfiguration::setDefaultConfiguration(config);
 }
 
 void FakeService::on(const QByteArray &method, const QString &path, QList<FakeResponse> responses)
@@ -121,7 +195,7 @@ QString FakeService::refusedBaseUrl()
 
 void FakeService::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         m_connections.insert(socket, Connection{});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -216,15 +290,40 @@ void FakeService::respond(QPointer<QTcpSocket> socket, const FakeResponse &respo
         socket->abort();
         return;
     }
+    // Without a true length the body can only end with the connection.
+    const bool lengthless = response.omitContentLength || response.declaredLength.has_value();
+    closeAfter = closeAfter || lengthless;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[k, v] : response.headers)
         out += k + ": " + v + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!response.omitContentLength)
+        out += "Content-Length: " + QByteArray::number(response.declaredLength.value_or(response.body.size())) + "\r\n";
     if (closeAfter)
         out += "Connection: close\r\n";
     out += "\r\n";
-    out += response.body;
+    if (response.chunkSize <= 0) {
+        out += response.body;
+        socket->write(out);
+        if (closeAfter)
+            socket->disconnectFromHost();
+        return;
+    }
     socket->write(out);
-    if (closeAfter)
-        socket->disconnectFromHost();
+    writeBody(socket, response.body, response.chunkSize, response.chunkIntervalMs, closeAfter);
+}
+
+void FakeService::writeBody(QPointer<QTcpSocket> socket, QByteArray rest, int chunkSize, int intervalMs, bool closeAfter)
+{
+    if (!socket)
+        return;
+    socket->write(rest.left(chunkSize));
+    rest.remove(0, chunkSize);
+    if (rest.isEmpty()) {
+        if (closeAfter)
+            socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(intervalMs, this, [this, socket, rest, chunkSize, intervalMs, closeAfter] {
+        writeBody(socket, rest, chunkSize, intervalMs, closeAfter);
+    });
 }

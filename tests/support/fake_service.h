@@ -6,9 +6,12 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QString>
 #include <QTcpServer>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QTcpSocket;
 
@@ -33,16 +36,26 @@ struct FakeResponse
     int delayMs = 0;
     bool hang = false;           // never answer
     bool dropConnection = false; // close the connection without an answer
+    // Content-Length sent in place of the body's own; the connection closes
+    // after the body, so a larger value makes a cut-off download.
+    std::optional<qint64> declaredLength;
+    bool omitContentLength = false; // no length: the body ends when the connection closes
+    int chunkSize = 0;              // above 0: the body goes out in pieces of this size …
+    int chunkIntervalMs = 0;        // … this far apart
 
     static FakeResponse json(int status, const QByteArray &body) { return {status, body, {{"Content-Type", "application/json"}}}; }
     static FakeResponse text(int status, const QByteArray &body) { return {status, body, {{"Content-Type", "text/plain; charset=utf-8"}}}; }
     static FakeResponse never() { FakeResponse r; r.hang = true; return r; }
     static FakeResponse drop() { FakeResponse r; r.dropConnection = true; return r; }
     FakeResponse &after(int ms) { delayMs = ms; return *this; }
+    FakeResponse &inChunks(int size, int intervalMs) { chunkSize = size; chunkIntervalMs = intervalMs; return *this; }
 };
 
+enum class FakeTransport { http, tls };
+
 // A real HTTP/1.1 server on 127.0.0.1 for API client tests: routes by
-// method and path, optional delays, and a log of every request.
+// method and path, optional delays, and a log of every request. With
+// FakeTransport::tls it speaks HTTPS with a certificate made for the test run.
 class FakeService : public QObject
 {
     Q_OBJECT
@@ -50,10 +63,18 @@ public:
     using Handler = std::function<FakeResponse(const FakeRequest &)>;
 
     explicit FakeService(QObject *parent = nullptr);
+    explicit FakeService(FakeTransport transport, QObject *parent = nullptr);
     ~FakeService() override;
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server->serverPort(); }
+    // "http://127.0.0.1:<port>", or "https://…" over TLS.
     QString baseUrl() const;
+
+    // The self-signed certificate (for 127.0.0.1) that TLS services present,
+    // made with openssl once per test process.
+    static QSslCertificate testCertificate();
+    // Makes this process's default TLS configuration trust testCertificate().
+    static void trustTestCertificate();
 
     // Successive requests to the route take the responses in order; the last one repeats.
     void on(const QByteArray &method, const QString &path, QList<FakeResponse> responses);
@@ -80,12 +101,14 @@ private:
     };
 
     void onNewConnection();
+    void writeBody(QPointer<QTcpSocket> socket, QByteArray rest, int chunkSize, int intervalMs, bool closeAfter);
     void onReadyRead(QTcpSocket *socket);
     bool tryTakeRequest(QByteArray &buffer, FakeRequest &out, bool &closeAfter);
     FakeResponse answerFor(const FakeRequest &request);
     void respond(QPointer<QTcpSocket> socket, const FakeResponse &response, bool closeAfter);
 
-    QTcpServer m_server;
+    FakeTransport m_transport;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QString, Route> m_routes;
     QHash<QTcpSocket *, Connection> m_connections;
     QList<FakeRequest> m_requests;

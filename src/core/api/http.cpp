@@ -57,6 +57,8 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     for (const auto &[k, v] : request.headers)
         req.setRawHeader(k, v);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (!request.followRedirects)
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkAccessManager &nam = networkManager();
     std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;

@@ -31,6 +31,9 @@ struct HttpRequest
     std::chrono::milliseconds deadline{60000};
     QString timeoutMessage = QStringLiteral("El servidor tardó demasiado en responder. Intentá de nuevo.");
     std::function<void(qint64 received, qint64 total)> progress;
+    // Off for requests whose host was checked: a redirect then comes back as
+    // its 3xx answer instead of being followed to another host.
+    bool followRedirects = true;
 };
 
 struct HttpResponse

@@ -1,4 +1,5 @@
 #include "app/app_frame.h"
+#include "app/app_update_host.h"
 #include "app/app_session_root.h"
 #include "app/post_login_shell.h"
 #include "app/theme_mode_notifier.h"
@@ -146,7 +147,9 @@ void TstOfficeShells::signedInUserGetsOnlyPermittedModulesInBothShells()
     PostLoginShell *root = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((root = m_frame->findChild<PostLoginShell *>()) && root->ready(), 4000);
     QTRY_VERIFY_WITH_TIMEOUT(root->providersScope() && root->providersScope()->child(), 3000);
-    auto *switcher = qobject_cast<ShellSwitcher *>(root->providersScope()->child());
+    auto *updateHost = qobject_cast<AppUpdateHost *>(root->providersScope()->child());
+    QVERIFY(updateHost);
+    auto *switcher = qobject_cast<ShellSwitcher *>(updateHost->child());
     QVERIFY(switcher);
 
     // Classic shell, wide window: the side panel lists exactly the granted modules.
