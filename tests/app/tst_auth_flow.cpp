@@ -1,4 +1,5 @@
 #include "ui_test_main.h"
+#include "app_session_fixture.h"
 #include "app/app_frame.h"
 #include "app/app_update_host.h"
 #include "app/app_session_root.h"
@@ -51,7 +52,7 @@ struct ProbeController
 };
 } // namespace
 
-class TstAuthFlow : public QObject
+class TstAuthFlow : public QObject, protected AppSessionFixture
 {
     Q_OBJECT
 private slots:
@@ -86,47 +87,21 @@ private:
         return t ? t->message() : QString();
     }
 
-    std::unique_ptr<TempPreferences> m_prefs;
-    std::shared_ptr<FakeSecureStore> m_vault;
-    std::unique_ptr<FakeService> m_fake;
-    ManualClock m_clock;
-    std::unique_ptr<ThemeModeNotifier> m_theme;
-    std::unique_ptr<AjustesLocalizacionNotifier> m_ajustes;
-    std::unique_ptr<NotificacionesPrefsNotifier> m_notif;
-    std::unique_ptr<AppFrame> m_frame;
 };
 
 void TstAuthFlow::init()
 {
-    m_prefs = std::make_unique<TempPreferences>();
-    m_vault = std::make_shared<FakeSecureStore>();
-    StorageService::setSecureBackend(m_vault);
-    StorageService::resetMemoryForTests();
-    m_fake = std::make_unique<FakeService>();
-    ApiConfig::setBaseUrlForTests(m_fake->baseUrl());
-    m_clock.set(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
-    setAppClock(&m_clock);
-    m_theme = std::make_unique<ThemeModeNotifier>();
-    m_ajustes = std::make_unique<AjustesLocalizacionNotifier>();
-    AjustesLocalizacionNotifier::setInstance(m_ajustes.get());
-    m_notif = std::make_unique<NotificacionesPrefsNotifier>();
+    setUpAppSession();
 }
 
 void TstAuthFlow::cleanup()
 {
-    m_frame.reset();
-    processEventsFor(20);
-    runTask(StorageService::flushSecureStore());
-    AjustesLocalizacionNotifier::clearInstance(m_ajustes.get());
-    ApiConfig::setBaseUrlForTests({});
-    setAppClock(nullptr);
-    m_fake.reset();
-    m_prefs.reset();
+    tearDownAppSession();
 }
 
 void TstAuthFlow::startApp(std::chrono::milliseconds restoreLimit)
 {
-    m_frame = std::make_unique<AppFrame>(AppNotifiers{m_theme.get(), m_ajustes.get(), m_notif.get()},
+    m_frame = std::make_unique<AppFrame>(appNotifiers(),
                                          createAppSessionRoot(restoreLimit));
     m_frame->resize(1100, 820);
     m_frame->show();

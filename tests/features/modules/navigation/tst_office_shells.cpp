@@ -30,6 +30,7 @@
 #include "temp_preferences.h"
 #include "theme/korvan_theme.h"
 #include "ui_test_main.h"
+#include "app_session_fixture.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -78,7 +79,7 @@ QJsonObject me(const QStringList &modules)
 
 } // namespace
 
-class TstOfficeShells : public QObject
+class TstOfficeShells : public QObject, protected AppSessionFixture
 {
     Q_OBJECT
 private slots:
@@ -91,41 +92,17 @@ private slots:
     void snapshots();
 
 private:
-    std::unique_ptr<TempPreferences> m_prefs;
-    std::unique_ptr<FakeService> m_fake;
-    ManualClock m_clock;
-    std::unique_ptr<ThemeModeNotifier> m_theme;
-    std::unique_ptr<AjustesLocalizacionNotifier> m_ajustes;
-    std::unique_ptr<NotificacionesPrefsNotifier> m_notif;
-    std::unique_ptr<AppFrame> m_frame;
 };
 
 void TstOfficeShells::init()
 {
     ModuleNavigationBus::resetForTests();
-    m_prefs = std::make_unique<TempPreferences>();
-    StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
-    StorageService::resetMemoryForTests();
-    m_fake = std::make_unique<FakeService>();
-    ApiConfig::setBaseUrlForTests(m_fake->baseUrl());
-    m_clock.set(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
-    setAppClock(&m_clock);
-    m_theme = std::make_unique<ThemeModeNotifier>();
-    m_ajustes = std::make_unique<AjustesLocalizacionNotifier>();
-    AjustesLocalizacionNotifier::setInstance(m_ajustes.get());
-    m_notif = std::make_unique<NotificacionesPrefsNotifier>();
+    setUpAppSession();
 }
 
 void TstOfficeShells::cleanup()
 {
-    m_frame.reset();
-    processEventsFor(20);
-    runTask(StorageService::flushSecureStore());
-    AjustesLocalizacionNotifier::clearInstance(m_ajustes.get());
-    ApiConfig::setBaseUrlForTests({});
-    setAppClock(nullptr);
-    m_fake.reset();
-    m_prefs.reset();
+    tearDownAppSession();
     ModuleNavigationBus::resetForTests();
     qApp->setStyleSheet({});
 }
@@ -134,7 +111,7 @@ void TstOfficeShells::signedInUserGetsOnlyPermittedModulesInBothShells()
 {
     m_fake->on("POST", "/api/auth/login", FakeResponse::json(200, kLoginOk));
     m_fake->on("GET", "/api/auth/me", FakeResponse::json(200, kMe));
-    m_frame = std::make_unique<AppFrame>(AppNotifiers{m_theme.get(), m_ajustes.get(), m_notif.get()},
+    m_frame = std::make_unique<AppFrame>(appNotifiers(),
                                          createAppSessionRoot(std::chrono::seconds(3)));
     m_frame->resize(1100, 820);
     m_frame->show();
