@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -21,10 +22,14 @@ private slots:
     void jsonReaders_data();
     void jsonReaders();
     void orderedWriterKeepsOrderAndEscapes();
+    void orderedWriterStringsAsQtWrites_data();
+    void orderedWriterStringsAsQtWrites();
     void joinUnderApiAuth_data();
     void joinUnderApiAuth();
     void resolveKeepsOnlyOrigin();
     void encodingRules();
+    void pathSegmentNamingNoRecord_data();
+    void pathSegmentNamingNoRecord();
     void allowedServiceUrls_data();
     void allowedServiceUrls();
 
@@ -38,6 +43,8 @@ private slots:
     void insecureBaseIsRefusedBeforeSending();
     void multipartUpload();
     void downloadStreamsIntoSink();
+    void redirects_data();
+    void redirects();
 
 private:
     ApiClient client(const QString &base, QString token = QStringLiteral("tok"), QString org = QStringLiteral("12"))
@@ -86,6 +93,29 @@ void TstApiClient::orderedWriterKeepsOrderAndEscapes()
     QVERIFY(QJsonDocument::fromJson(body.toJson()).isObject());
 }
 
+void TstApiClient::orderedWriterStringsAsQtWrites_data()
+{
+    QTest::addColumn<QString>("text");
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    QTest::newRow("escapes and controls") << QStringLiteral("a\"b\\\n\t\x01\x1f");
+    QTest::newRow("non-ASCII and a pair") << QStringLiteral("ñandú ") + high + low;
+    QTest::newRow("lone high surrogate") << QStringLiteral("a") + high + QStringLiteral("b");
+    QTest::newRow("lone low surrogate") << QString(low) + QStringLiteral("z");
+    QTest::newRow("high surrogate at the end") << QStringLiteral("fin") + high;
+    QTest::newRow("pair the wrong way round") << QString(low) + high;
+}
+
+// No text changes on its way to the service: strings come out as Qt's own
+// writer puts them, lone surrogates as \u escapes rather than "?".
+void TstApiClient::orderedWriterStringsAsQtWrites()
+{
+    QFETCH(QString, text);
+    const QByteArray ours = OrderedJsonArray{text}.toJson();
+    QCOMPARE(ours, QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    QCOMPARE(QJsonDocument::fromJson(ours).array().at(0).toString(), text);
+}
+
 void TstApiClient::joinUnderApiAuth_data()
 {
     QTest::addColumn<QString>("base");
@@ -122,6 +152,36 @@ void TstApiClient::encodingRules()
     const url_rules::QueryItems q{{QStringLiteral("q"), QStringLiteral("a b&c")}, {QStringLiteral("mes"), QStringLiteral("2026-01")}};
     QCOMPARE(url_rules::encodeQueryPercent(q), QStringLiteral("q=a%20b%26c&mes=2026-01"));
     QCOMPARE(url_rules::encodeQueryForm(q), QStringLiteral("q=a+b%26c&mes=2026-01"));
+}
+
+void TstApiClient::pathSegmentNamingNoRecord_data()
+{
+    QTest::addColumn<QString>("segment");
+    QTest::addColumn<QString>("callerText");
+    QTest::addColumn<QString>("message");
+
+    const QString fallback = QStringLiteral("Dato inválido para la consulta.");
+    QTest::newRow("empty") << "" << "" << fallback;
+    QTest::newRow("dot") << "." << "" << fallback;
+    QTest::newRow("two dots") << ".." << "" << fallback;
+    QTest::newRow("caller's text") << ".." << "RUC inválido." << "RUC inválido.";
+}
+
+// Such a segment would change the path ("/ruc/../" is "/"), and no record is named so.
+void TstApiClient::pathSegmentNamingNoRecord()
+{
+    QFETCH(QString, segment);
+    QFETCH(QString, callerText);
+    QFETCH(QString, message);
+    try {
+        url_rules::encodePathSegment(segment, callerText);
+        QFAIL("the segment was encoded");
+    } catch (const AppException &e) {
+        QCOMPARE(e.message(), message);
+    }
+    // Dots among other characters name a record like any other text.
+    QCOMPARE(url_rules::encodePathSegment(segment + QStringLiteral("...")), segment + QStringLiteral("..."));
+    QCOMPARE(url_rules::encodePathSegment(QStringLiteral("a") + segment), QStringLiteral("a") + segment);
 }
 
 void TstApiClient::allowedServiceUrls_data()
@@ -285,6 +345,76 @@ void TstApiClient::downloadStreamsIntoSink()
     QVERIFY(e);
     QCOMPARE(e->statusCode(), 404);
     QVERIFY(untouched.data().isEmpty()); // an error page never lands in the file
+}
+
+void TstApiClient::redirects_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("status");
+    // "{same}" and "{other}" stand for the two services' base URLs.
+    QTest::addColumn<QList<QByteArray>>("locations");
+    QTest::addColumn<bool>("followed");
+
+    using Hops = QList<QByteArray>;
+    QTest::newRow("302 to another port") << QByteArray("GET") << 302 << Hops{"{other}/api/auth/destino"} << false;
+    QTest::newRow("307 POST to another port") << QByteArray("POST") << 307 << Hops{"{other}/api/auth/destino"}
+                                              << false;
+    QTest::newRow("same origin, then elsewhere")
+        << QByteArray("GET") << 302 << Hops{"/api/auth/medio", "{other}/api/auth/destino"} << false;
+    QTest::newRow("same port, other host name") << QByteArray("GET") << 302 << Hops{"{sameAsLocalhost}/api/auth/destino"}
+                                                << false;
+    QTest::newRow("same origin, relative") << QByteArray("GET") << 302 << Hops{"/api/auth/destino"} << true;
+    QTest::newRow("same origin, absolute") << QByteArray("GET") << 301 << Hops{"{same}/api/auth/destino"} << true;
+    QTest::newRow("two same-origin hops") << QByteArray("GET") << 302
+                                          << Hops{"/api/auth/medio", "{same}/api/auth/destino"} << true;
+}
+
+// The bearer token goes only where the call was sent: a redirect to another
+// origin fails the call with its own error, and the other host hears nothing.
+void TstApiClient::redirects()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(int, status);
+    QFETCH(QList<QByteArray>, locations);
+    QFETCH(bool, followed);
+
+    FakeService service;
+    FakeService other;
+    const QByteArray sameBase = service.baseUrl().toUtf8();
+    const QByteArray localhostBase = "http://localhost:" + QByteArray::number(service.port());
+    QStringList hops{QStringLiteral("/api/auth/inicio")};
+    for (QByteArray location : locations) {
+        location.replace("{same}", sameBase).replace("{other}", other.baseUrl().toUtf8());
+        location.replace("{sameAsLocalhost}", localhostBase);
+        service.on(method, hops.last(), FakeResponse{status, {}, {{"Location", location}}});
+        hops << QUrl(QString::fromUtf8(location)).path();
+    }
+    const QByteArray answer = "{\"ok\":true}";
+    service.on(method, QStringLiteral("/api/auth/destino"), FakeResponse::json(200, answer));
+    other.on(method, QStringLiteral("/api/auth/destino"), FakeResponse::json(200, answer));
+
+    auto c = client(service.baseUrl());
+    const QUrl start = c.urlUnderApiAuth(QStringLiteral("/inicio"));
+    auto call = [&] {
+        return method == "GET" ? c.getJson(start) : c.sendJson(method, start, OrderedJsonObject{{"a", 1}});
+    };
+    if (followed) {
+        const auto outcome = runTaskOutcome(call());
+        QVERIFY2(!outcome.error, qPrintable(errorMessage(outcome.error)));
+        QVERIFY(outcome.value->toObject().value("ok").toBool());
+        const QList<FakeRequest> arrived = service.requestsTo(method, QStringLiteral("/api/auth/destino"));
+        QCOMPARE(arrived.size(), 1);
+        QCOMPARE(arrived.at(0).header("authorization"), QByteArray("Bearer tok"));
+    } else {
+        const std::exception_ptr error = runTaskError(call());
+        QVERIFY2(other.requests().isEmpty(), "the other origin was called");
+        QVERIFY2(service.requestsTo(method, QStringLiteral("/api/auth/destino")).isEmpty(),
+                 "the other host name was called");
+        const auto e = errorAs<ApiException>(error);
+        QVERIFY(e);
+        QCOMPARE(e->statusCode(), status);
+        QCOMPARE(e->message(), QStringLiteral("Error del servidor (%1)").arg(status));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstApiClient)

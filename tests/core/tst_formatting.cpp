@@ -80,6 +80,8 @@ private slots:
 
     void currency_data();
     void currency();
+    void nonFiniteCurrency_data();
+    void nonFiniteCurrency();
     void labels_data();
     void labels();
     void accountLabel_data();
@@ -169,6 +171,26 @@ void TstFormatting::currency()
     QCOMPARE(formatAppCurrency(*exact, code), expected);
 }
 
+void TstFormatting::nonFiniteCurrency_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "PEN";
+    QTest::newRow("minus infinity, USD") << -std::numeric_limits<double>::infinity() << "USD";
+    QTest::newRow("NaN, code without symbol") << std::numeric_limits<double>::quiet_NaN() << "KWD";
+}
+
+// Not a number is no amount: shown as an invalid date is.
+void TstFormatting::nonFiniteCurrency()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, code);
+    const ScopedRegion scope(loaded("PEN"));
+    QCOMPARE(formatAppCurrency(amount, code), QStringLiteral("—"));
+}
+
 void TstFormatting::labels_data()
 {
     QTest::addColumn<RegionRow>("region");
@@ -231,6 +253,17 @@ void TstFormatting::parseBackendDateTime_data()
     QTest::newRow("fraction and positive offset")
         << "2026-01-15T03:00:00.250+05:30" << true << utcSpec << "2026-01-14T21:30:00.250Z";
     QTest::newRow("trimmed") << "  2026-01-15T03:00:00Z \n" << true << utcSpec << "2026-01-15T03:00:00.000Z";
+    // Fractions past milliseconds are cut, never rounded into the next second.
+    QTest::newRow("microseconds at the end of the day") << "2025-01-31T23:59:59.999999-05:00" << true << utcSpec
+                                                        << "2025-02-01T04:59:59.999Z";
+    QTest::newRow("seven fraction digits, Z") << "2025-01-31T23:59:59.9999999Z" << true << utcSpec
+                                              << "2025-01-31T23:59:59.999Z";
+    QTest::newRow("microseconds without zone") << "2025-01-31T23:59:59.999999" << true << utcSpec
+                                               << "2025-01-31T23:59:59.999Z";
+    QTest::newRow("fourth digit cut, not rounded") << "2025-01-31T10:00:00.1239+00:00" << true << utcSpec
+                                                   << "2025-01-31T10:00:00.123Z";
+    QTest::newRow("comma fraction") << "2025-01-31T23:59:59,999999Z" << true << utcSpec
+                                    << "2025-01-31T23:59:59.999Z";
     QTest::newRow("blank instead of T is local") << "2026-01-15 03:00:00" << true << localSpec
                                                  << "2026-01-15T03:00:00.000";
     QTest::newRow("date only is local midnight") << "2026-01-15" << true << localSpec << "2026-01-15T00:00:00.000";
@@ -314,6 +347,10 @@ void TstFormatting::dateFromIsoString_data()
     QTest::newRow("UTC instant in Lima") << std::optional<QString>("2026-01-15T03:00:00Z") << "14/01/2026";
     QTest::newRow("no zone read as UTC") << std::optional<QString>("2026-01-15T03:00:00") << "14/01/2026";
     QTest::newRow("date only keeps its day") << std::optional<QString>("2026-01-15") << "15/01/2026";
+    QTest::newRow("end-of-day stamp in microseconds")
+        << std::optional<QString>("2025-01-31T23:59:59.999999-05:00") << "31/01/2025";
+    QTest::newRow("last instant of a Lima day in 100 ns")
+        << std::optional<QString>("2025-01-31T04:59:59.9999999Z") << "30/01/2025";
     QTest::newRow("unreadable 10 characters") << std::optional<QString>("2026-13-45") << "45/13/2026";
     QTest::newRow("unreadable offset, longer") << std::optional<QString>("2026-01-15T03:00:00-0500")
                                                << "15/01/2026";
@@ -556,7 +593,17 @@ void TstFormatting::parseMonto_data()
     QTest::newRow("blanks") << "   " << false << qint64(0);
     QTest::newRow("letters") << "12a" << false << qint64(0);
     QTest::newRow("two points") << "1.2.3" << false << qint64(0);
-    QTest::newRow("decimal comma") << "1,25" << false << qint64(0);
+    // A lone "," with one or two digits after it is a decimal comma.
+    QTest::newRow("decimal comma, two digits") << "179,49" << true << qint64(1794900);
+    QTest::newRow("decimal comma, one digit") << "12,5" << true << qint64(125000);
+    QTest::newRow("decimal comma, small") << "1,25" << true << qint64(12500);
+    QTest::newRow("decimal comma, negative with prefix") << "-S/ 0,5" << true << qint64(-5000);
+    QTest::newRow("decimal comma, nothing before") << ",5" << true << qint64(5000);
+    QTest::newRow("three digits after a lone comma group") << "12,345" << true << qint64(123450000);
+    QTest::newRow("comma, nothing after") << "12," << false << qint64(0);
+    QTest::newRow("two commas, last short") << "1,250,5" << false << qint64(0);
+    QTest::newRow("point groups, comma decimals") << "1.234,50" << false << qint64(0);
+    QTest::newRow("comma after a point") << "12.5,3" << false << qint64(0);
     QTest::newRow("group of four") << "1,2500" << false << qint64(0);
     QTest::newRow("leading comma") << ",250" << false << qint64(0);
     QTest::newRow("double comma") << "1,,250" << false << qint64(0);

@@ -2,6 +2,7 @@
 #include "core/io/local_document.h"
 #include "core/io/save_file.h"
 #include "core/io/sunat_xml.h"
+#include "core/io/zip_extract.h"
 
 #include "task_runner.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <quazip/quacrc32.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -25,30 +27,98 @@ const QByteArray kPng("\x89PNG\r\n\x1A\n....", 12);
 const QByteArray kWebp("RIFF\x10\0\0\0WEBPVP8 ", 16);
 const QByteArray kVoucher("<?xml version=\"1.0\"?><Invoice><ID>F001-1</ID></Invoice>");
 
+constexpr int kStored = 0;
+constexpr int kDeflated = Z_DEFLATED;
+
 struct Entry
 {
     QString name;
     QByteArray content;
+    int method = kDeflated;
+    const char *password = nullptr;
+    QByteArray extra;   // the same extra field in the local and the central header
 };
 
 // An archive built in memory the way common tools write one (deflated).
-QByteArray makeZip(const QList<Entry> &entries)
+// Without `utf8` the names carry no UTF-8 flag, as older archivers write them.
+QByteArray makeZip(const QList<Entry> &entries, bool utf8 = true)
 {
     QByteArray data;
     QBuffer buffer(&data);
     QuaZip zip(&buffer);
-    zip.setUtf8Enabled(true);
+    zip.setUtf8Enabled(utf8);
     if (!zip.open(QuaZip::mdCreate))
         qFatal("cannot create zip fixture");
     for (const Entry &e : entries) {
         QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(e.name)))
+        QuaZipNewInfo info(e.name);
+        info.extraLocal = e.extra;
+        info.extraGlobal = e.extra;
+        if (!file.open(QIODevice::WriteOnly, info, e.password, 0, e.method))
             qFatal("cannot add zip entry");
         file.write(e.content);
         file.close();
     }
     zip.close();
     return data;
+}
+
+quint16 le16(const QByteArray &bytes, qsizetype at)
+{
+    return quint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
+}
+
+// Where the compressed data of the entry `name` begins, found through its local header.
+qsizetype entryDataStart(const QByteArray &zip, const QByteArray &name)
+{
+    const QByteArray signature("PK\x03\x04", 4);
+    for (qsizetype header = zip.indexOf(signature); header >= 0; header = zip.indexOf(signature, header + 4)) {
+        const qsizetype nameLength = le16(zip, header + 26);
+        if (zip.mid(header + 30, nameLength) == name)
+            return header + 30 + nameLength + le16(zip, header + 28);
+    }
+    qFatal("entry not found in zip fixture");
+}
+
+// Flips bits in the entry's data: a stored entry then fails its CRC.
+QByteArray withFlippedByte(QByteArray zip, const QByteArray &name)
+{
+    const qsizetype at = entryDataStart(zip, name) + 5;
+    zip[at] = char(zip[at] ^ 0x55);
+    return zip;
+}
+
+// Makes the entry's first deflate block one of the reserved type.
+QByteArray withBrokenDeflate(QByteArray zip, const QByteArray &name)
+{
+    const qsizetype at = entryDataStart(zip, name);
+    zip[at] = char(zip[at] | 0x06);
+    return zip;
+}
+
+// Puts raw name bytes where an ASCII stand-in of the same length was written.
+QByteArray withRawName(QByteArray zip, const QByteArray &standIn, const QByteArray &raw)
+{
+    if (standIn.size() != raw.size() || zip.count(standIn) != 2)
+        qFatal("stand-in name must occur once in each header");
+    return zip.replace(standIn, raw);
+}
+
+// The Info-ZIP Unicode Path extra field: the UTF-8 name for the raw bytes whose CRC it gives.
+QByteArray unicodePathField(const QByteArray &rawName, const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    const quint32 crc = QuaCrc32().calculate(rawName);
+    const int size = 1 + 4 + int(utf8.size());
+    QByteArray field;
+    field += char(0x75);
+    field += char(0x70);
+    field += char(size & 0xFF);
+    field += char(size >> 8);
+    field += char(1);
+    for (int i = 0; i < 4; ++i)
+        field += char((crc >> (8 * i)) & 0xFF);
+    return field + utf8;
 }
 
 QByteArray receipt(int size)
@@ -111,6 +181,10 @@ private slots:
     void zipChoice();
     void zipRejected_data();
     void zipRejected();
+    void zipDamagedXmlEntry_data();
+    void zipDamagedXmlEntry();
+    void zipEntryNames_data();
+    void zipEntryNames();
     void xmlBytes_data();
     void xmlBytes();
 
@@ -341,6 +415,81 @@ void TstLocalDocuments::zipRejected()
         limits.maxTotalBytes = maxTotal;
     }
     QVERIFY(!extractSunatXmlFromZipBytes(zip, "comprobante.zip", limits));
+}
+
+void TstLocalDocuments::zipDamagedXmlEntry_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+
+    const char *voucher = "20123456789-01-F001-1.xml";
+    const char *receiptName = "R-20123456789-01-F001-1.xml";
+    QTest::newRow("voucher fails its CRC, receipt beside") << withFlippedByte(
+        makeZip({{receiptName, receipt(10)}, {voucher, kVoucher, kStored}}), voucher);
+    QTest::newRow("voucher deflate stream broken, receipt beside") << withBrokenDeflate(
+        makeZip({{voucher, kVoucher}, {receiptName, receipt(10)}}), voucher);
+    QTest::newRow("password on the voucher alone, receipt beside")
+        << makeZip({{receiptName, receipt(10)}, {voucher, kVoucher, kDeflated, "secreto"}});
+    QTest::newRow("damaged receipt beside a good voucher") << withFlippedByte(
+        makeZip({{voucher, kVoucher}, {receiptName, receipt(10), kStored}}), receiptName);
+}
+
+// An XML entry that cannot be read may be the voucher: the archive gives none
+// rather than something else in its place.
+void TstLocalDocuments::zipDamagedXmlEntry()
+{
+    QFETCH(QByteArray, zip);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[extractSunatXmlFromZipBytes\\] .*comprobante\\.zip"));
+    QVERIFY(!extractSunatXmlFromZipBytes(zip, "comprobante.zip"));
+}
+
+void TstLocalDocuments::zipEntryNames_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    QTest::addColumn<QString>("name");
+
+    const QString nandu = QStringLiteral("FACTURA-ÑANDU.xml");
+    QTest::newRow("UTF-8 flag") << makeZip({{nandu, kVoucher}}) << nandu;
+    QTest::newRow("no flag: CP437") << withRawName(makeZip({{"FACTURA-#ANDU.xml", kVoucher}}, false),
+                                                   "FACTURA-#ANDU.xml", "FACTURA-\xA5" "ANDU.xml")
+                                    << nandu;
+    QTest::newRow("no flag: CP437 accents")
+        << withRawName(makeZip({{"gu#a-remisi#n.xml", kVoucher}}, false), "gu#a-remisi#n.xml",
+                       "gu\xA1" "a-remisi\xA2" "n.xml")
+        << QStringLiteral("guía-remisión.xml");
+    QTest::newRow("no flag: ASCII") << makeZip({{"F001-1.xml", kVoucher}}, false) << "F001-1.xml";
+    // Info-ZIP writes the local bytes without the flag and the UTF-8 name in an extra field.
+    const QByteArray utf8Raw = nandu.toUtf8();
+    QTest::newRow("no flag: Unicode Path field")
+        << withRawName(makeZip({{"FACTURA-##ANDU.xml", kVoucher, kDeflated, nullptr, unicodePathField(utf8Raw, nandu)}},
+                               false),
+                       "FACTURA-##ANDU.xml", utf8Raw)
+        << nandu;
+    // The field belongs to other bytes (the name was changed after it was written): CP437 again.
+    QTest::newRow("no flag: stale Unicode Path field")
+        << withRawName(makeZip({{"FACTURA-#ANDU.xml", kVoucher, kDeflated, nullptr,
+                                 unicodePathField("OTRO.xml", QStringLiteral("OTRO.xml"))}},
+                               false),
+                       "FACTURA-#ANDU.xml", "FACTURA-\xA5" "ANDU.xml")
+        << nandu;
+}
+
+// Both ZIP readers name an entry the same way.
+void TstLocalDocuments::zipEntryNames()
+{
+    QFETCH(QByteArray, zip);
+    QFETCH(QString, name);
+
+    const auto xml = extractSunatXmlFromZipBytes(zip, "comprobante.zip");
+    QVERIFY(xml);
+    QCOMPARE(xml->fileName, name);
+
+    QTemporaryDir target;
+    QVERIFY(target.isValid());
+    const QString zipPath = target.filePath("descarga.zip");
+    writeFile(zipPath, zip);
+    QVERIFY(QDir(target.path()).mkpath("salida"));
+    extractZipSafely(zipPath, target.filePath("salida"));
+    QCOMPARE(QDir(target.filePath("salida")).entryList(QDir::Files), QStringList{name});
 }
 
 void TstLocalDocuments::xmlBytes_data()

@@ -4,6 +4,7 @@
 #include "core/async/abort_scope.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QHttpMultiPart>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -57,8 +58,12 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     for (const auto &[k, v] : request.headers)
         req.setRawHeader(k, v);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    if (!request.followRedirects)
-        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt's default policy would forward every header, Authorization included,
+    // to whatever host a redirect names. The same-origin policy compares
+    // scheme, host and port at every hop and stops before sending elsewhere.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     request.followRedirects ? QNetworkRequest::SameOriginRedirectPolicy
+                                             : QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkAccessManager &nam = networkManager();
     std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
@@ -120,6 +125,16 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
 
     HttpResponse response;
     response.status = statusOf(r);
+    if (r->error() == QNetworkReply::InsecureRedirectError && response.status >= 300 && response.status < 400) {
+        // A redirect to another origin: nothing was sent there, and the 3xx
+        // comes back as the answer so the caller fails with its own text.
+        // Only the host: the rest of the address may carry a signed query.
+        qWarning().noquote() << "[HTTP] Redirección a otro origen rechazada:"
+                             << r->url().resolved(QUrl::fromEncoded(r->rawHeader("Location"))).host();
+        for (const auto &pair : r->rawHeaderPairs())
+            response.headers.append(pair);
+        co_return response;
+    }
     if (response.status == 0) {
         throw NetworkException(r->error(), r->errorString());
     }

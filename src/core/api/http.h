@@ -31,8 +31,11 @@ struct HttpRequest
     std::chrono::milliseconds deadline{60000};
     QString timeoutMessage = QStringLiteral("El servidor tardó demasiado en responder. Intentá de nuevo.");
     std::function<void(qint64 received, qint64 total)> progress;
-    // Off for requests whose host was checked: a redirect then comes back as
-    // its 3xx answer instead of being followed to another host.
+    // On: redirects are followed within the request's own origin (scheme,
+    // host and port), so its headers and credentials go nowhere else; a
+    // redirect to another origin comes back as its 3xx answer, which callers
+    // turn into their own error. Off (requests whose host was checked): every
+    // redirect comes back as its 3xx answer.
     bool followRedirects = true;
 };
 
@@ -68,7 +71,8 @@ public:
 // The one network manager of the program (GUI thread, lives as long as the application).
 QNetworkAccessManager &networkManager();
 
-// Sends one request. Any HTTP status is an answer (returned, not thrown);
+// Sends one request. Any HTTP status is an answer (returned, not thrown),
+// a redirect refused by `followRedirects` included;
 // a broken transfer throws NetworkException, the deadline TimeoutException
 // with the request's message. The request joins the current AbortScope.
 QCoro::Task<HttpResponse> sendHttp(HttpRequest request);

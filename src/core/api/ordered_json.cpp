@@ -10,29 +10,50 @@
 
 namespace {
 
+const char *shortEscape(char16_t u)
+{
+    switch (u) {
+    case u'"': return "\\\"";
+    case u'\\': return "\\\\";
+    case u'\b': return "\\b";
+    case u'\f': return "\\f";
+    case u'\n': return "\\n";
+    case u'\r': return "\\r";
+    case u'\t': return "\\t";
+    default: return nullptr;
+    }
+}
+
+// As Qt's writer: UTF-8 text, short escapes, other controls and lone
+// surrogates (which UTF-8 cannot carry) as \uXXXX.
 void writeString(const QString &s, QByteArray &out)
 {
     out += '"';
-    const QByteArray utf8 = s.toUtf8();
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += QByteArray::number(u, 16).rightJustified(2, '0');
-            } else {
-                out += c;
-            }
+    const QStringView text(s);
+    qsizetype plainFrom = 0;
+    const auto flushPlain = [&](qsizetype end) {
+        if (end > plainFrom)
+            out += text.mid(plainFrom, end - plainFrom).toUtf8();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i; // a pair is plain text
+            continue;
         }
+        const char *escape = shortEscape(u);
+        if (!escape && u >= 0x20 && !QChar::isSurrogate(u))
+            continue;
+        flushPlain(i);
+        if (escape) {
+            out += escape;
+        } else {
+            out += "\\u";
+            out += QByteArray::number(uint(u), 16).rightJustified(4, '0');
+        }
+        plainFrom = i + 1;
     }
+    flushPlain(text.size());
     out += '"';
 }
 

@@ -1,5 +1,7 @@
 #include "core/api/url_rules.h"
 
+#include "core/errors/app_exception.h"
+
 #include <QHostAddress>
 
 namespace url_rules {
@@ -69,8 +71,11 @@ QUrl resolve(const QString &base, const QString &path)
     return QUrl(base.trimmed()).resolved(QUrl(path));
 }
 
-QString encodePathSegment(const QString &segment)
+QString encodePathSegment(const QString &segment, const QString &invalidMessage)
 {
+    // Resolved as path steps by every URL parser on the way ("/ruc/../" is "/").
+    if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+        throw AppException(invalidMessage.isEmpty() ? QStringLiteral("Dato inválido para la consulta.") : invalidMessage);
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 

@@ -23,8 +23,10 @@ QUrl joinUnderApiAuth(const QString &base, const QString &path);
 // keeping only scheme, host and port.
 QUrl resolve(const QString &base, const QString &path);
 
-// One path segment, every reserved character escaped ("/" included).
-QString encodePathSegment(const QString &segment);
+// One path segment, every reserved character escaped ("/" included). An
+// empty, "." or ".." segment names no record and would change the path: it
+// throws AppException with `invalidMessage` (or "Dato inválido para la consulta.").
+QString encodePathSegment(const QString &segment, const QString &invalidMessage = QString());
 
 // "k=v&k2=v2" with RFC 3986 percent-encoding (space as %20).
 QString encodeQueryPercent(const QueryItems &items);

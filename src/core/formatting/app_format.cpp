@@ -1,5 +1,6 @@
 #include "core/formatting/app_format.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -194,13 +195,15 @@ bool endsWithColonOffset(const QString &text)
 
 QString formatAppCurrency(double amount, const QString &currencyCode)
 {
+    if (!std::isfinite(amount))
+        return kEmptyDate; // no amount: shown as an invalid date is
     const std::optional<RegionFormat> region = currentRegionFormat();
     const QString resolved = resolveCurrency(currencyCode, region);
     const int decimals = currencyDecimals(resolved);
     // Within the money range the double goes through Decimal, so halves round
     // the way they were written (2.675 → 2.68) rather than by binary value.
     constexpr double moneyRange = 9e14;
-    const QString plain = std::isfinite(amount) && std::fabs(amount) < moneyRange
+    const QString plain = std::fabs(amount) < moneyRange
                               ? Decimal::fromDouble(amount).toString(decimals)
                               : QString::number(amount, 'f', decimals);
     return formatAmountText(plain, resolved, region);
@@ -270,6 +273,10 @@ std::optional<QDateTime> parseBackendDateTime(const QString &text)
     QString value = text.trimmed();
     if (value.isEmpty())
         return std::nullopt;
+    // Qt reads milliseconds and rounds longer fractions, so "23:59:59.999999"
+    // would become the next second (and the next day): cut them first.
+    static const QRegularExpression longFraction(QStringLiteral("(\\d{2}:\\d{2}:\\d{2}[.,]\\d{3})\\d+"));
+    value.replace(longFraction, QStringLiteral("\\1"));
     if (value.contains(QLatin1Char('T')) && !value.endsWith(QLatin1Char('Z')) && !endsWithColonOffset(value))
         value += QLatin1Char('Z');
     const QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);

@@ -17,6 +17,7 @@
 // The amount with its currency label, e.g. "S/ 1,234.50", "$1,234.50",
 // "GBP 1,234.50". An empty code means the user's currency ("PEN" by default);
 // "PEN" is shown as the user's currency when that differs (no conversion).
+// NaN and infinities give "—".
 QString formatAppCurrency(double amount, const QString &currencyCode = QString());
 QString formatAppCurrency(Decimal amount, const QString &currencyCode = QString());
 
@@ -40,6 +41,7 @@ QString formatAppDateFromIsoString(const std::optional<QString> &text);
 
 // ISO 8601 text of the service. Date-times without a zone are UTC; a zone or
 // offset gives that instant in UTC; a date alone gives local midnight.
+// Fraction digits past milliseconds are cut, never rounded.
 std::optional<QDateTime> parseBackendDateTime(const QString &text);
 
 // "es-PE" or "es_pe" → es_PE; "es" → the language alone; further parts dropped.

@@ -163,6 +163,25 @@ Decimal operator*(Decimal a, Decimal b)
     return Decimal::fromUnits(static_cast<std::int64_t>(divideRounded(product, Decimal::kUnitsPerOne)));
 }
 
+namespace {
+
+// "179,49" and "12,5" as typed with a decimal comma: exactly one ",", no
+// ".", and one or two digits after it. Three digits after it group thousands.
+std::optional<QString> decimalCommaAsPoint(QStringView body)
+{
+    const qsizetype comma = body.indexOf(QLatin1Char(','));
+    if (comma < 0 || body.count(QLatin1Char(',')) != 1 || body.contains(QLatin1Char('.')))
+        return std::nullopt;
+    const qsizetype after = body.size() - comma - 1;
+    if (after < 1 || after > 2)
+        return std::nullopt;
+    QString text = body.toString();
+    text[comma] = QLatin1Char('.');
+    return text;
+}
+
+} // namespace
+
 std::optional<Decimal> parseMonto(QStringView text)
 {
     QStringView body = text.trimmed();
@@ -179,5 +198,7 @@ std::optional<Decimal> parseMonto(QStringView text)
         negative = true;
         body = body.mid(1).trimmed();
     }
+    if (const std::optional<QString> pointed = decimalCommaAsPoint(body))
+        return readUnsigned(*pointed, negative, false);
     return readUnsigned(body, negative, true);
 }

@@ -77,7 +77,9 @@ private:
 };
 
 // The one reader of amounts typed by the user. Blanks are trimmed, a leading
-// "-" is allowed, a "S/" or "$" prefix is dropped, and "," only groups
-// thousands: "1,250" is 1250 and "1,250.5" is 1250.5. Anything else (letters,
-// a second ".", "," that does not group by three) gives none.
+// "-" is allowed, a "S/" or "$" prefix is dropped. A "," followed by three
+// digits groups thousands: "1,250" is 1250 and "1,250.5" is 1250.5. A text
+// with exactly one ",", no "." and one or two digits after the "," has a
+// decimal comma: "179,49" is 179.49, "12,5" is 12.5. Anything else (letters,
+// a second ".", "1.234,50", "1,250,5") gives none.
 std::optional<Decimal> parseMonto(QStringView text);

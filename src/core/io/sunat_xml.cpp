@@ -1,5 +1,7 @@
 #include "core/io/sunat_xml.h"
 
+#include "core/io/zip_entry_name.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QRegularExpression>
@@ -111,7 +113,7 @@ std::optional<SunatXmlExtraido> extractSunatXmlFromZipBytes(const QByteArray &by
             logRejected(zipName, QStringLiteral("demasiadas entradas"));
             return std::nullopt;
         }
-        const QString entryName = zip.getCurrentFileName();
+        const QString entryName = currentZipEntryName(zip);
         if (isDirectoryEntry(entryName) || !entryName.trimmed().toLower().endsWith(QLatin1String(".xml")))
             continue;
         QByteArray content;
@@ -124,7 +126,9 @@ std::optional<SunatXmlExtraido> extractSunatXmlFromZipBytes(const QByteArray &by
             logRejected(zipName, QStringLiteral("la entrada %1 supera el límite de tamaño").arg(entryName));
             return std::nullopt;
         case EntryRead::unreadable:
-            continue;
+            // It may be the voucher itself: anything else returned would stand in for it.
+            logRejected(zipName, QStringLiteral("la entrada %1 no se puede leer").arg(entryName));
+            return std::nullopt;
         case EntryRead::ok:
             break;
         }

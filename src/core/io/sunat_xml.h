@@ -23,8 +23,9 @@ struct ZipReadLimits
 
 // The voucher's XML inside a ZIP: receipts (names starting "R-"/"R_") lose to
 // any other XML, then the larger entry wins, then the earlier one. None for
-// anything that is not a readable ZIP with a usable XML entry, and for an
-// archive that goes past `limits`.
+// anything that is not a readable ZIP with a usable XML entry, for an archive
+// with an XML entry that cannot be read (damaged or encrypted: it may be the
+// voucher), and for an archive that goes past `limits`.
 std::optional<SunatXmlExtraido> extractSunatXmlFromZipBytes(const QByteArray &bytes, const QString &zipName,
                                                             const ZipReadLimits &limits = {});
 

@@ -1,6 +1,7 @@
 #include "core/io/zip_extract.h"
 
 #include "core/errors/app_exception.h"
+#include "core/io/zip_entry_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,9 @@ void extractZipSafely(const QString &zipPath, const QString &targetDir, const Zi
             refuse(QStringLiteral("demasiadas entradas"));
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
+            throw AppException(QStringLiteral("No se pudo leer el ZIP descargado."));
+        info.name = currentZipEntryName(zip);
+        if (info.name.isEmpty())
             throw AppException(QStringLiteral("No se pudo leer el ZIP descargado."));
         const std::optional<QString> relative = safeRelativePath(info.name);
         if (!relative || info.isSymbolicLink())

@@ -38,18 +38,29 @@ const QRegularExpression &placaShape()
     return re;
 }
 
+// A byte-order mark pasted from a file is never content: it goes with the blanks.
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
 // Hand-written rather than with the patterns above: search keys are folded
 // for every record on every keystroke. QChar::isSpace() is the same set of
 // characters as "\s" with Unicode properties.
+bool isBlank(QChar c)
+{
+    return c.isSpace() || c.unicode() == kByteOrderMark;
+}
+
 QString trimmed(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text.at(begin).isSpace())
+    while (begin < end && isBlank(text.at(begin)))
         ++begin;
-    while (end > begin && text.at(end - 1).isSpace())
+    while (end > begin && isBlank(text.at(end - 1)))
         --end;
-    return text.mid(begin, end - begin);
+    QString out = text.mid(begin, end - begin);
+    if (out.contains(QChar(kByteOrderMark)))
+        out.remove(QChar(kByteOrderMark));
+    return out;
 }
 
 QString singleBlanks(const QString &text)
@@ -58,6 +69,8 @@ QString singleBlanks(const QString &text)
     out.reserve(text.size());
     bool blankPending = false;
     for (const QChar c : text) {
+        if (c.unicode() == kByteOrderMark)
+            continue; // zero width: it neither joins nor splits words
         if (c.isSpace()) {
             blankPending = !out.isEmpty();
             continue;
@@ -79,6 +92,11 @@ std::optional<QString> nonEmpty(const QString &text)
 }
 
 } // namespace
+
+QString TextNormalizers::trimBlanks(const QString &text)
+{
+    return trimmed(text);
+}
 
 bool TextNormalizers::isAsciiDigits(const QString &text, qsizetype length)
 {

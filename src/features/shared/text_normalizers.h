@@ -7,13 +7,18 @@
 
 // Cleans what the user typed before it is compared or sent. White space is
 // every Unicode space character (blanks, tabs, line breaks, no-break spaces…);
-// case changes follow Unicode, so ñ/Ñ and é/É change too; accents are never
-// removed. Every normaliser but foldKey gives none when nothing is left.
+// a byte-order mark (U+FEFF, pasted along with text from a file) is dropped
+// wherever it stands; case changes follow Unicode, so ñ/Ñ and é/É change too;
+// accents are never removed. Every normaliser but foldKey gives none when
+// nothing is left.
 class TextNormalizers
 {
 public:
     TextNormalizers() = delete;
 
+    // Trimmed of white space, byte-order marks dropped: what the field
+    // validators check, so they judge the text that will be saved.
+    static QString trimBlanks(const QString &text);
     // Trimmed, white-space runs made one blank, lower-cased; none gives "".
     static QString foldKey(const std::optional<QString> &text);
     // Exactly `length` characters, each an ASCII digit 0–9 (RUCs, ubigeo codes).

@@ -54,6 +54,8 @@ const QString emSpace = QString(QChar(0x2003));
 const QString ideographic = QString(QChar(0x3000));
 const QString lineSep = QString(QChar(0x2028));
 const QString nel = QString(QChar(0x0085));
+// A byte-order mark pasted along with text copied from a file.
+const QString bom = QString(QChar(0xFEFF));
 
 } // namespace
 
@@ -89,6 +91,9 @@ void TestTextNormalizers::normalizers_data()
         QStringLiteral("río ñuñoa"));
     row("fold NEL and tabs", "foldKey", QStringLiteral("A\t") + nel + QStringLiteral("B"), QStringLiteral("a b"));
     row("fold keeps accents", "foldKey", QStringLiteral("ÁNGEL José"), QStringLiteral("ángel josé"));
+    row("fold byte-order marks", "foldKey", bom + QStringLiteral("Carga") + bom + QStringLiteral(" ") + bom + QStringLiteral("Pesada") + bom,
+        QStringLiteral("carga pesada"));
+    row("fold only a byte-order mark", "foldKey", bom, QString());
 
     // normTextUpper
     row("upper absent", "normTextUpper", none, none);
@@ -97,6 +102,8 @@ void TestTextNormalizers::normalizers_data()
     row("upper empty", "normTextUpper", QString(), none);
     row("upper blank runs", "normTextUpper", QStringLiteral("  ruta  del   norte "), QStringLiteral("RUTA DEL NORTE"));
     row("upper enye and accents", "normTextUpper", QStringLiteral("peña  ñandú  éxito"), QStringLiteral("PEÑA ÑANDÚ ÉXITO"));
+    row("upper byte-order mark", "normTextUpper", bom + QStringLiteral("ruta") + bom + QStringLiteral(" norte"), QStringLiteral("RUTA NORTE"));
+    row("upper only a byte-order mark", "normTextUpper", bom + QStringLiteral(" "), none);
     row("upper nbsp run", "normTextUpper", QStringLiteral("san") + nbsp + nbsp + QStringLiteral("isidro"), QStringLiteral("SAN ISIDRO"));
 
     // normCodeUpper: all white space removed
@@ -105,12 +112,15 @@ void TestTextNormalizers::normalizers_data()
     row("code unicode blanks removed", "normCodeUpper", QStringLiteral("ab") + emSpace + QStringLiteral("ñ") + nbsp + QStringLiteral("1"),
         QStringLiteral("ABÑ1"));
     row("code only blanks", "normCodeUpper", QStringLiteral(" \t "), none);
+    row("code byte-order marks", "normCodeUpper", bom + QStringLiteral("2060") + bom + QStringLiteral("1234567"), QStringLiteral("20601234567"));
 
     // normEmail: trim and lower-case only
     row("email absent", "normEmail", none, none);
     row("email trimmed lowered", "normEmail", QStringLiteral("  Ana.Pérez@Mail.PE "), QStringLiteral("ana.pérez@mail.pe"));
     row("email inner blank kept", "normEmail", QStringLiteral("a b@c.pe"), QStringLiteral("a b@c.pe"));
     row("email only blanks", "normEmail", nbsp + QStringLiteral(" "), none);
+    row("email byte-order marks", "normEmail", bom + QStringLiteral("Ana@Mail.pe") + bom, QStringLiteral("ana@mail.pe"));
+    row("email only a byte-order mark", "normEmail", bom, none);
 
     // normPhone: ASCII digits and "+" where typed
     row("phone absent", "normPhone", none, none);
@@ -140,6 +150,7 @@ void TestTextNormalizers::normalizers_data()
     row("display plate", "placaDisplay", QStringLiteral("abc123"), QStringLiteral("ABC-123"));
     row("display short", "placaDisplay", QStringLiteral("  ab12 "), QStringLiteral("AB12"));
     row("display only blanks", "placaDisplay", QStringLiteral("   "), none);
+    row("display byte-order mark", "placaDisplay", bom + QStringLiteral("peña-1"), QStringLiteral("PEÑA-1"));
     row("display other text upper", "placaDisplay", QStringLiteral(" peña-1 "), QStringLiteral("PEÑA-1"));
 
     // normConstanciaMTC: twelve characters, case kept
@@ -177,6 +188,9 @@ void TestTextNormalizers::uniqueSortedDisplay_data()
         << QStringList{QStringLiteral("Ñuñoa"), QStringLiteral("Zarate"), QStringLiteral("Ánimas"), QStringLiteral("Nazca")}
         << QStringList{QStringLiteral("Nazca"), QStringLiteral("Zarate"), QStringLiteral("Ánimas"), QStringLiteral("Ñuñoa")};
     QTest::newRow("only blanks") << QStringList{QStringLiteral(" "), nbsp} << QStringList{};
+    QTest::newRow("byte-order mark is no difference")
+        << QStringList{bom + QStringLiteral("Lima"), QStringLiteral("lima"), bom}
+        << QStringList{QStringLiteral("Lima")};
 }
 
 void TestTextNormalizers::uniqueSortedDisplay()
@@ -207,6 +221,8 @@ void TestTextNormalizers::validators_data()
     QTest::newRow("ruc arabic-indic digit") << "ruc" << QStringLiteral("2060123456\u0661")
                                             << QVariant(QStringLiteral("El RUC debe contener solo números"));
     QTest::newRow("ruc ok trimmed") << "ruc" << (nbsp + QStringLiteral("20601234567 ")) << none;
+    QTest::newRow("ruc after a byte-order mark") << "ruc" << (bom + QStringLiteral("20601234567")) << none;
+    QTest::newRow("email only a byte-order mark") << "email" << bom << none;
 }
 
 void TestTextNormalizers::validators()

@@ -1,20 +1,12 @@
 #include "features/shared/terceros/tercero_validators.h"
 
+#include "features/shared/text_normalizers.h"
+
 #include <QRegularExpression>
-
-namespace {
-
-QString trimmedUnicode(const QString &text)
-{
-    static const QRegularExpression edges(QStringLiteral("^\\s+|\\s+$"), QRegularExpression::UseUnicodePropertiesOption);
-    return QString(text).remove(edges);
-}
-
-} // namespace
 
 std::optional<QString> TerceroValidators::validateEmail(const QString &text)
 {
-    const QString value = trimmedUnicode(text);
+    const QString value = TextNormalizers::trimBlanks(text);
     if (value.isEmpty())
         return std::nullopt;
     if (!value.contains(QLatin1Char('@')) || !value.contains(QLatin1Char('.')))
@@ -25,7 +17,7 @@ std::optional<QString> TerceroValidators::validateEmail(const QString &text)
 std::optional<QString> TerceroValidators::validateRuc(const QString &text)
 {
     static const QRegularExpression elevenDigits(QStringLiteral("^[0-9]{11}$"));
-    const QString value = trimmedUnicode(text);
+    const QString value = TextNormalizers::trimBlanks(text);
     if (value.isEmpty())
         return QStringLiteral("RUC requerido");
     if (value.size() != 11)
