@@ -1,3 +1,4 @@
+#include "core/api/http.h"
 #include "features/korvan_expert/api/korvan_expert_api.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/korvan_expert/ui/korvan_expert_compact_button.h"
@@ -21,6 +22,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -294,16 +296,20 @@ void TstKorvanExpertUi::failuresShowTextKeepQuestionAndLogNoQuestion()
 void TstKorvanExpertUi::closingWhileWaitingDropsTheLateAnswer()
 {
     FakeService service;
-    service.on("POST", kPath, FakeResponse::json(200, "{\"mensaje\":\"tarde\"}").after(300));
+    service.on("POST", kPath, FakeResponse::json(200, "{\"mensaje\":\"tarde\"}").heldBack());
     LogCapture log;
     auto chat = std::make_unique<ChatWindow>(apiFor(service));
     chat->ask(QStringLiteral("hola"));
-    QTRY_COMPARE(service.requests().size(), 1);
+    QTRY_COMPARE(service.heldCount(), 1);
+    QSignalSpy replies(&networkManager(), &QNetworkAccessManager::finished);
     chat->sheet->findChild<QToolButton *>("korvanExpertClose")->click();
     QTRY_VERIFY(chat->sheet.isNull());
 
     QPointer<QDialog> again = KorvanExpertSheet::open(&chat->window, apiFor(service));
-    processEventsFor(500);
+    // The answer comes only now, after the sheet it was for has gone.
+    service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
+    processEventsFor(20);
     QVERIFY(again->findChildren<QWidget *>("korvanExpertUserBubble").isEmpty());
     QCOMPARE(again->findChildren<QWidget *>("korvanExpertAssistantBubble").size(), 1);
     for (const QString &line : log.lines())
