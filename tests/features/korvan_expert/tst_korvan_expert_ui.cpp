@@ -1,4 +1,3 @@
-#include "core/api/http.h"
 #include "features/korvan_expert/api/korvan_expert_api.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/korvan_expert/ui/korvan_expert_compact_button.h"
@@ -8,6 +7,7 @@
 #include "theme/korvan_theme.h"
 
 #include "fake_service.h"
+#include "finished_replies.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -22,7 +22,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -301,14 +300,14 @@ void TstKorvanExpertUi::closingWhileWaitingDropsTheLateAnswer()
     auto chat = std::make_unique<ChatWindow>(apiFor(service));
     chat->ask(QStringLiteral("hola"));
     QTRY_COMPARE(service.heldCount(), 1);
-    QSignalSpy replies(&networkManager(), &QNetworkAccessManager::finished);
+    FinishedReplies replies(kPath);
     chat->sheet->findChild<QToolButton *>("korvanExpertClose")->click();
     QTRY_VERIFY(chat->sheet.isNull());
 
     QPointer<QDialog> again = KorvanExpertSheet::open(&chat->window, apiFor(service));
     // The answer comes only now, after the sheet it was for has gone.
     service.releaseHeld();
-    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 10000);
     processEventsFor(20);
     QVERIFY(again->findChildren<QWidget *>("korvanExpertUserBubble").isEmpty());
     QCOMPARE(again->findChildren<QWidget *>("korvanExpertAssistantBubble").size(), 1);

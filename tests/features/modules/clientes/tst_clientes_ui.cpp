@@ -516,7 +516,13 @@ void TstClientesUi::sendToTrash()
         QVERIFY(f.listRequests() >= 1); // the list was reloaded before it closed
         return;
     }
-    processEventsFor(200);
+    if (confirm) {
+        // The refusal has been taken in once the form stops saving.
+        QTRY_COMPARE(f.service.requestsTo("DELETE", "/api/auth/clientes/1").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 10000);
+    } else {
+        processEventsFor(200);
+    }
     QVERIFY(!s.closed);
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/clientes/1").size(), confirm ? 1 : 0);
     QVERIFY(!s.form->saving());

@@ -1,5 +1,6 @@
 #include "core/api/http.h"
 #include "fake_service.h"
+#include "finished_replies.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/fletes/ui/ubigeo_selector.h"
 #include "snapshot.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -478,9 +478,9 @@ void TestUbigeoSelector::closingChangesNothing()
     QTRY_COMPARE(f.service.heldCount(), 1);
     QTest::keyClick(in<QLineEdit>(field, "ubigeoLugar"), Qt::Key_Escape);
     QVERIFY(!field->pickerSheet());
-    QSignalSpy replies(&networkManager(), &QNetworkAccessManager::finished);
+    FinishedReplies replies(QStringLiteral("/api/auth/ubigeos/resolver-id"));
     f.service.releaseHeld();
-    QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 10000);
 
     QCOMPARE(field->value(), std::optional(initial));
     QVERIFY(f.changes.isEmpty());
