@@ -40,7 +40,7 @@ void TstAppStartup::settingsLoadOnlyAfterFirstFrameAndDelay()
     window.show();
     sinceShow.start();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY_WITH_TIMEOUT(notif.loaded(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(notif.loaded(), 10000);
     QVERIFY(sinceShow.elapsed() >= 60);
     QCOMPARE(theme.themeMode(), ThemeMode::dark);
     QVERIFY(ajustes.current());

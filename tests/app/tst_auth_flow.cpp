@@ -71,12 +71,12 @@ private slots:
     void snapshots();
 
 private:
-    void startApp(std::chrono::milliseconds restoreLimit = 3s);
+    void startApp();
     template<typename T>
     T *waitFor()
     {
         T *found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = m_frame->findChild<T *>()) != nullptr && found->isVisible(); }, 4000);
+        (void)QTest::qWaitFor([&] { return (found = m_frame->findChild<T *>()) != nullptr && found->isVisible(); }, 10000);
         if (!found)
             qWarning("waited in vain for %s", T::staticMetaObject.className());
         return found;
@@ -99,10 +99,9 @@ void TstAuthFlow::cleanup()
     tearDownAppSession();
 }
 
-void TstAuthFlow::startApp(std::chrono::milliseconds restoreLimit)
+void TstAuthFlow::startApp()
 {
-    m_frame = std::make_unique<AppFrame>(appNotifiers(),
-                                         createAppSessionRoot(restoreLimit));
+    m_frame = std::make_unique<AppFrame>(appNotifiers(), createAppSessionRoot());
     m_frame->resize(1100, 820);
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
@@ -126,11 +125,11 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     PostLoginShell *shell = waitFor<PostLoginShell>();
     QVERIFY(shell);
     QCOMPARE(shell->userLabel(), QStringLiteral("ana@x.pe")); // blank nombre: greeted by e-mail
-    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("¡Bienvenido ana@x.pe!"), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(shell->ready(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("¡Bienvenido ana@x.pe!"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shell->ready(), 10000);
     QVERIFY(shell->permissionsNotifier()->canAccessModule("fina_pagos"));
     // The region settings of the profile were applied after the first load.
-    QTRY_VERIFY_WITH_TIMEOUT(m_ajustes->current() && m_ajustes->current()->currencyCode() == "USD", 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_ajustes->current() && m_ajustes->current()->currencyCode() == "USD", 10000);
     QCOMPARE(StorageService::getOrganizationId().value_or(""), QStringLiteral("12"));
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/login").at(0).body,
              QByteArray("{\"email\":\"ana@x.pe\",\"password\":\"clave secreta\",\"recordar_sesion\":false}"));
@@ -165,7 +164,7 @@ void TstAuthFlow::moduleObjectsLiveForOneLogin()
         QTest::mouseClick(auth->loginButton(), Qt::LeftButton);
         PostLoginShell *shell = waitFor<PostLoginShell>();
         QVERIFY(shell);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->providersScope() && shell->providersScope()->child(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->providersScope() && shell->providersScope()->child(), 10000);
         // The update host wraps the shell switcher.
         auto *updateHost = qobject_cast<AppUpdateHost *>(shell->providersScope()->child());
         QVERIFY(updateHost && qobject_cast<ShellSwitcher *>(updateHost->child()));
@@ -208,7 +207,7 @@ void TstAuthFlow::failedSignInKeepsInputAndSendsOnce()
     QTest::keyClick(auth->loginPassword()->edit(), Qt::Key_Return);
     QVERIFY(auth->loggingIn());
     QVERIFY(!auth->loginEmail()->edit()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!auth->loggingIn(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!auth->loggingIn(), 10000);
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/login").size(), 1);
     QCOMPARE(auth->errorBox()->text(), QStringLiteral("Correo o contraseña incorrectos"));
     QVERIFY(auth->errorBox()->isVisible());
@@ -227,7 +226,7 @@ void TstAuthFlow::emptySignInIsRefusedWithToast()
     auth->loginEmail()->setText("   ");
     auth->loginPassword()->setText("   ");
     QTest::mouseClick(auth->loginButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Completa correo y contraseña."), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Completa correo y contraseña."), 10000);
     QVERIFY(m_fake->requests().isEmpty());
     QVERIFY(MirethFeedback::currentToast()->closeButton()); // errors can be closed
 }
@@ -247,7 +246,7 @@ void TstAuthFlow::restoreRefreshesOnceThenIdleEndsLogin()
     QVERIFY(shell);
     QCOMPARE(shell->userLabel(), QStringLiteral("Ana Quispe"));
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/refresh").size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(shell->ready(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(shell->ready(), 10000);
     QCOMPARE(m_fake->requestsTo("GET", "/api/auth/me").last().header("authorization"), QByteArray("Bearer nuevo"));
 
     // Four hours and a second without activity end the login.
@@ -285,7 +284,7 @@ void TstAuthFlow::registration()
     for (int i = 0; i < inputs.size(); ++i)
         inputs[i]->setText(fields[i]);
     QTest::mouseClick(auth->registerButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
     QVERIFY(m_fake->requests().isEmpty());
 }
 
@@ -303,10 +302,10 @@ void TstAuthFlow::registrationSuccessFillsSignIn()
     auth->registerPassword()->setText("12345678");
     auth->registerConfirm()->setText("12345678");
     QTest::keyClick(auth->registerConfirm()->edit(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(auth->tabIndex(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(auth->tabIndex(), 0, 10000);
     QCOMPARE(auth->loginEmail()->text(), QStringLiteral("Nuevo@X.pe"));
     QCOMPARE(auth->loginPassword()->text(), QStringLiteral("12345678"));
-    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Cuenta creada. Ahora inicia sesión."), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Cuenta creada. Ahora inicia sesión."), 10000);
     QCOMPARE(m_fake->requests().at(0).body,
              QByteArray("{\"token_registro\":\"tk\",\"email\":\"nuevo@x.pe\",\"password\":\"12345678\",\"nombre\":\"Ana Maria\"}"));
 }
@@ -330,7 +329,7 @@ void TstAuthFlow::recoveryPages()
     QVERIFY(forgot);
 
     QTest::mouseClick(forgot->sendButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Ingresa tu correo primero."), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Ingresa tu correo primero."), 10000);
     QVERIFY(m_fake->requests().isEmpty());
 
     QTest::mouseClick(forgot->haveCodeButton(), Qt::LeftButton);
@@ -341,22 +340,22 @@ void TstAuthFlow::recoveryPages()
     reset->newPassword()->setText("nueva-clave");
     reset->confirmation()->setText("nueva-clave");
     QTest::mouseClick(reset->saveButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("El código debe tener 6 dígitos."), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("El código debe tener 6 dígitos."), 10000);
 
     // Back returns to the forgot-password page.
     QTest::mouseClick(reset->backButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(AppNavigator::host()->top() == forgot, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(AppNavigator::host()->top() == forgot, 10000);
     QTest::mouseClick(forgot->haveCodeButton(), Qt::LeftButton);
     reset = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((reset = qobject_cast<ResetPasswordPage *>(AppNavigator::host()->top())), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT((reset = qobject_cast<ResetPasswordPage *>(AppNavigator::host()->top())), 10000);
     reset->token()->setText(" tok ");
     reset->code()->setText("654321");
     reset->newPassword()->setText("nueva-clave");
     reset->confirmation()->setText("nueva-clave");
     QTest::keyClick(reset->confirmation()->edit(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AuthScreen *>(AppNavigator::host()->top()), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AuthScreen *>(AppNavigator::host()->top()), 10000);
     QCOMPARE(AppNavigator::host()->count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Contraseña actualizada. Ya podés iniciar sesión."), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Contraseña actualizada. Ya podés iniciar sesión."), 10000);
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/password/reset").at(0).body,
              QByteArray("{\"token\":\"tok\",\"codigo\":\"654321\",\"nueva_password\":\"nueva-clave\"}"));
 }

@@ -9,7 +9,7 @@
 
 #include <QLineEdit>
 #include <QtTest>
-#include <qcoro/qcorotimer.h>
+#include "core/async/async_result.h"
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -79,13 +79,21 @@ void TstSessionActivity::pressesWheelAndKeysCountMovesDoNot()
 void TstSessionActivity::idleLimitEndsLoginOnce()
 {
     int expiredCalls = 0;
-    SessionActivityScope scope(new QWidget, [&]() -> QCoro::Task<void> {
+    // A slow action, done only when the test says: a check meanwhile must not start another.
+    AsyncResult<void> actionDone;
+    SessionActivityScope scope(new QWidget, [&expiredCalls, actionDone]() -> QCoro::Task<void> {
         ++expiredCalls;
-        co_await QCoro::sleepFor(30ms); // a slow action: a second tick must not start another
+        AsyncResult<void> done = actionDone;
+        co_await done;
     }, nullptr, 10ms);
     m_clock.advanceSecs(1801);
-    QTRY_COMPARE_WITH_TIMEOUT(expiredCalls, 1, 1000);
-    QTest::qWait(80);
+    QTRY_COMPARE_WITH_TIMEOUT(expiredCalls, 1, 10000);
+    runTask(scope.checkIdleExpiry());
+    test_support::processEventsFor(50); // ticks of the 10 ms timer, if it still ran
+    QCOMPARE(expiredCalls, 1);
+    actionDone.setValue();
+    // Ended once: a check after the action starts nothing either.
+    runTask(scope.checkIdleExpiry());
     QCOMPARE(expiredCalls, 1);
     QVERIFY(!runTask(StorageService::getTokens()).accessToken);
     QVERIFY(!StorageService::getSessionExpiresAt());

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+using test_support::processEventsAtLeast;
 using test_support::processEventsFor;
 
 namespace {
@@ -83,8 +84,8 @@ struct Fixture
             json.insert(QStringLiteral("releaseNotes"), notes);
         fake.on("GET", QStringLiteral("/windows/app-version.json"),
                 FakeResponse::json(200, QJsonDocument(json).toJson(QJsonDocument::Compact)));
-        // Slow enough to look at the progress while it runs.
-        fake.on("GET", QStringLiteral("/pkg/korvan-setup.exe"), FakeResponse{200, package, {}}.inChunks(16 * 1024, 110));
+        // Sent piece by piece when the test says, to look at the progress while it runs.
+        fake.on("GET", QStringLiteral("/pkg/korvan-setup.exe"), FakeResponse{200, package, {}}.inSteps(16 * 1024));
     }
 
     // A shown host over a fake shell, with its check already answered.
@@ -96,13 +97,43 @@ struct Fixture
         host->show();
         if (!QTest::qWaitForWindowExposed(host.get()))
             qFatal("host not exposed");
-        waitUntil([this] { return service->checkStarted() && !fake.requests().isEmpty(); });
-        processEventsFor(150);
+        if (!waitUntil([this] { return service->checkStarted() && service->manifest().has_value(); }))
+            qFatal("update check not answered");
+        processEventsFor(20);
         return host;
     }
 
+    // Sends the next piece of the package once its request is in. Qt passes on
+    // download progress at most once per 100 ms, so a piece goes out only that
+    // long after the one before (or the request).
+    bool sendPiece()
+    {
+        if (!waitUntil([this] { return fake.hasPendingChunks(); }))
+            return false;
+        processEventsAtLeast(sincePiece, 150);
+        fake.sendNextChunk();
+        sincePiece.restart();
+        return true;
+    }
+    // Sends pieces until the progress shows a step below the end.
+    bool sendPiecesUntilPartway()
+    {
+        sincePiece.start();
+        while (!(service->progress() > 0.2 && service->progress() < 1.0)) {
+            const double before = service->progress();
+            if (!sendPiece() || !waitUntil([&] { return service->progress() != before; }))
+                return false;
+        }
+        return true;
+    }
+    void sendRest()
+    {
+        while (fake.sendNextChunk()) {
+        }
+    }
+
     template<typename F>
-    static bool waitUntil(F done, int ms = 5000)
+    static bool waitUntil(F done, int ms = 10000)
     {
         QElapsedTimer t;
         t.start();
@@ -120,6 +151,7 @@ struct Fixture
     std::unique_ptr<AppUpdateService> service;
     FakeShell *shell = nullptr;
     int started = 0;
+    QElapsedTimer sincePiece;
 };
 
 } // namespace
@@ -189,7 +221,7 @@ void TstUpdateHost::bannerCountsUpWhileDownloading()
         if (!declared) {
             FakeResponse answer{200, f.package, {}};
             answer.omitContentLength = true;
-            f.fake.on("GET", QStringLiteral("/pkg/korvan-setup.exe"), answer.inChunks(16 * 1024, 110));
+            f.fake.on("GET", QStringLiteral("/pkg/korvan-setup.exe"), answer.inSteps(16 * 1024));
         }
         auto host = f.shownHost();
         SoftUpdateBanner *banner = host->banner();
@@ -209,16 +241,21 @@ void TstUpdateHost::bannerCountsUpWhileDownloading()
         QVERIFY(banner->progressBar()->isVisible());
         QVERIFY(!banner->progressBar()->value().has_value());
         if (declared) {
-            QVERIFY(Fixture::waitUntil([&] { return f.service->progress() > 0.2 && f.service->progress() < 1.0; }));
+            QVERIFY(f.sendPiecesUntilPartway());
             processEventsFor(20);
             saveSnapshot(host.get(), QStringLiteral("update_soft_banner_downloading"));
         } else {
-            processEventsFor(250);
+            // Two pieces in, given the time Qt needs to report them: still no percentage.
+            f.sincePiece.start();
+            QVERIFY(f.sendPiece());
+            QVERIFY(f.sendPiece());
+            processEventsAtLeast(f.sincePiece, 150);
             QVERIFY(f.service->downloading());
             QCOMPARE(banner->updateButton()->text(), QStringLiteral("Descargando… 0%"));
             QVERIFY(!banner->progressBar()->value().has_value());
             saveSnapshot(host.get(), QStringLiteral("update_soft_banner_indeterminate"));
         }
+        f.sendRest();
         QVERIFY(Fixture::waitUntil([&] { return !f.service->downloading(); }));
         QCOMPARE(f.started, 1);
         QCOMPARE(banner->updateButton()->text(), QStringLiteral("Actualizar"));
@@ -257,8 +294,7 @@ void TstUpdateHost::bannerUsesCompactSizesInNarrowWindows()
     saveSnapshot(host.get(), QStringLiteral("update_soft_banner_compact"));
 
     host->resize(800, 640);
-    processEventsFor(50);
-    QVERIFY(!banner->isCompact());
+    QTRY_VERIFY(!banner->isCompact());
     QCOMPARE(banner->layout()->contentsMargins(), QMargins(18, 16, 12, 16));
     useTheme(true);
     processEventsFor(50);
@@ -294,9 +330,10 @@ void TstUpdateHost::forcedBarrierBlocksTheShell()
     QVERIFY(f.service->downloading());
     QCOMPARE(barrier->updateButton()->text(), QStringLiteral("Descargando…"));
     QVERIFY(!barrier->updateButton()->isEnabled());
-    QVERIFY(Fixture::waitUntil([&] { return f.service->progress() > 0.2 && f.service->progress() < 1.0; }));
+    QVERIFY(f.sendPiecesUntilPartway());
     processEventsFor(20);
     saveSnapshot(host.get(), QStringLiteral("update_force_barrier_downloading"));
+    f.sendRest();
     QVERIFY(Fixture::waitUntil([&] { return !f.service->downloading(); }));
     // The barrier stays after the installer started; only the retry is left.
     QCOMPARE(f.started, 1);
@@ -313,7 +350,8 @@ void TstUpdateHost::hostRemovedBeforeTheDelayChecksNothing()
 {
     Fixture f(QStringLiteral("52"));
     auto *shell = new FakeShell;
-    auto host = std::make_unique<AppUpdateHost>(shell, nullptr, f.service.get(), 80);
+    // A delay no run of this test reaches.
+    auto host = std::make_unique<AppUpdateHost>(shell, nullptr, f.service.get(), 600000);
     host->resize(600, 400);
     host->show();
     QVERIFY(QTest::qWaitForWindowExposed(host.get()));

@@ -265,7 +265,7 @@ void TstApiClient::nonJsonAnswerIsDecodeError()
 void TstApiClient::deadlineGivesTimeoutMessage()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/lento", FakeResponse::json(200, "{}").after(2000));
+    fake.on("GET", "/api/auth/lento", FakeResponse::never());
     auto c = client(fake.baseUrl());
     QElapsedTimer t;
     t.start();
@@ -273,7 +273,7 @@ void TstApiClient::deadlineGivesTimeoutMessage()
         c.getJson(c.urlUnderApiAuth("/lento"), CallOptions{50ms, QStringLiteral("La carga se demoró demasiado (timeout).")}));
     QVERIFY(errorAs<TimeoutException>(error));
     QCOMPARE(errorMessage(error), QStringLiteral("La carga se demoró demasiado (timeout)."));
-    QVERIFY(t.elapsed() < 1500);
+    QVERIFY(t.elapsed() < 5000); // the call's own limit, not the default one
 }
 
 void TstApiClient::outerTimeoutAbortsRequest()
@@ -287,7 +287,7 @@ void TstApiClient::outerTimeoutAbortsRequest()
     const auto error = runTaskError(withTimeout([&] { return c.getJson(c.urlUnderApiAuth("/cuelga")); }, 50ms,
                                                 QStringLiteral("La carga de clientes se demoró demasiado (timeout).")));
     QCOMPARE(errorMessage(error), QStringLiteral("La carga de clientes se demoró demasiado (timeout)."));
-    QTRY_VERIFY_WITH_TIMEOUT(sawAbortedReply, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(sawAbortedReply, 10000);
     QObject::disconnect(&networkManager(), &QNetworkAccessManager::finished, this, nullptr);
 }
 

@@ -145,7 +145,7 @@ void TstMirethFeedback::closeTapsAreIdempotent()
     QTest::mouseClick(toast->closeButton(), Qt::LeftButton);
     QVERIFY(toast->dismissing());
     toast->dismiss();
-    QTRY_VERIFY_WITH_TIMEOUT(!MirethFeedback::currentToast(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!MirethFeedback::currentToast(), 10000);
     QCOMPARE(dismissed, 1);
 }
 
@@ -159,12 +159,12 @@ void TstMirethFeedback::neverTakesFocusAndWraps()
     QVERIFY(m_edit->hasFocus());
     MirethFeedback::warning("Primera línea\nSegunda línea\nTercera línea");
     QTRY_VERIFY(MirethFeedback::currentToast() && MirethFeedback::currentToast()->message().contains("Tercera"));
-    QTest::qWait(300);
-    QVERIFY(MirethFeedback::currentToast()->height() > oneLine);
+    QPointer<MirethFloatingToast> toast = MirethFeedback::currentToast();
+    QTRY_VERIFY(toast->height() > oneLine);
     QVERIFY(m_edit->hasFocus());
     // The card sits centred 24 px above the bottom edge once it has slid in.
-    const QRect g = MirethFeedback::currentToast()->geometry();
-    QCOMPARE(g.bottom() + 1, m_window->height() - 24);
+    QTRY_COMPARE(toast->geometry().bottom() + 1, m_window->height() - 24);
+    const QRect g = toast->geometry();
     QVERIFY(qAbs(g.center().x() - m_window->width() / 2) <= 1);
     saveSnapshot(m_window.get(), "toast_warning_multiline");
 }

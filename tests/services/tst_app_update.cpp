@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 #include <memory>
 
 using test_support::runTask;
+using test_support::processEventsAtLeast;
 
 namespace {
 
@@ -480,7 +482,9 @@ void TstAppUpdate::failuresStartNothingAndLeaveNoFile()
     QFETCH(QString, status);
 
     AppUpdateOptions tweak;
-    tweak.downloadIdleTimeout = std::chrono::milliseconds(300);
+    // Only the download that never gets an answer runs on a short idle limit.
+    if (response == 3)
+        tweak.downloadIdleTimeout = std::chrono::milliseconds(300);
     tweak.extractLimits.maxTotalBytes = 4096;
     Fixture f(QStringLiteral("52"), false, tweak);
     const bool zip = packagePath.endsWith(QStringLiteral(".zip"));
@@ -528,22 +532,37 @@ void TstAppUpdate::progressFollowsDeclaredLengthOnly()
         Fixture f;
         const QByteArray package(64 * 1024, 'p');
         f.offer(QStringLiteral("/pkg/a.exe"), package);
+        constexpr int pieces = 4;
         FakeResponse answer{200, package, {}};
         answer.omitContentLength = !declared;
-        // Qt reports download progress at most every 100 ms.
-        answer.inChunks(16 * 1024, 110);
+        answer.inSteps(int(package.size()) / pieces);
         f.fake.on("GET", QStringLiteral("/pkg/a.exe"), answer);
 
         QList<double> seen;
         connect(f.service.get(), &AppUpdateService::progressChanged, this,
                 [&] { seen << f.service->progress(); });
-        runTask(f.service->downloadAndInstall());
+        QCoro::Task<void> download = f.service->downloadAndInstall();
+        QTRY_VERIFY_WITH_TIMEOUT(f.fake.hasPendingChunks(), 10000);
+        // Qt passes on download progress at most once per 100 ms, so each piece
+        // goes out only that long after the last report (or the request); with
+        // a length, each piece is then seen before the next one is sent.
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        while (f.fake.hasPendingChunks()) {
+            processEventsAtLeast(sinceReport, 150);
+            const qsizetype before = seen.size();
+            f.fake.sendNextChunk();
+            if (declared && f.fake.hasPendingChunks())
+                QTRY_VERIFY_WITH_TIMEOUT(seen.size() > before, 10000);
+            sinceReport.restart();
+        }
+        runTask(std::move(download));
         QVERIFY2(!f.started.isEmpty(), qPrintable(f.service->statusMessage().value_or(QString())));
         QCOMPARE(seen.last(), 1.0);
         for (qsizetype i = 1; i < seen.size(); ++i)
             QVERIFY2(seen[i] > seen[i - 1], "progress notified without a change, or went back");
         if (declared)
-            QVERIFY2(seen.size() > 2, "no progress steps during the download");
+            QVERIFY2(seen.size() >= pieces, "a piece of the body made no progress step");
         else
             QCOMPARE(seen, QList<double>{1.0});
     }

@@ -219,7 +219,7 @@ void TstSessionService::restoreKeepsLoginWhenServiceUnreachable()
 void TstSessionService::lateRestoreLeavesNewerLoginAlone()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/me", FakeResponse::json(401, "{}").after(100));
+    fake.on("GET", "/api/auth/me", FakeResponse::json(401, "{}").heldBack());
     fake.on("POST", "/api/auth/refresh", FakeResponse::json(400, "{}"));
     storeLogin(QStringLiteral("2026-01-15T20:00:00Z"), true);
     auto restore = SessionService::restoreIfValid(fake.baseUrl());
@@ -231,6 +231,9 @@ void TstSessionService::lateRestoreLeavesNewerLoginAlone()
     fresh.fechaExpiracion = QStringLiteral("2026-01-15T22:00:00Z");
     runTask(SessionService::onLoginSuccess(true, fresh));
 
+    // Only then does the old session's check get its answer.
+    QTRY_COMPARE_WITH_TIMEOUT(fake.heldCount(), 1, 10000);
+    fake.releaseHeld();
     QVERIFY(!runTask(std::move(restore)));
     QVERIFY(fake.requestsTo("POST", "/api/auth/refresh").isEmpty());
     QCOMPARE(runTask(StorageService::getTokens()).accessToken.value_or(""), QStringLiteral("otro"));

@@ -129,7 +129,7 @@ void TstStorageService::init()
     m_prefs = std::make_unique<TempPreferences>();
     m_vault = std::make_shared<FakeSecureStore>();
     StorageService::setSecureBackend(m_vault);
-    StorageService::setSecureCallTimeout(1000ms);
+    StorageService::setSecureCallTimeout(StorageService::defaultSecureCallTimeout);
     StorageService::resetMemoryForTests();
     m_clock.set(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
     setAppClock(&m_clock);
@@ -223,7 +223,8 @@ void TstStorageService::hangingVaultAnswersNoneAfterTwoBoundedReads()
     QCOMPARE(pair.accessToken, std::nullopt);
     QCOMPARE(pair.refreshToken, std::nullopt);
     QVERIFY2(elapsed.elapsed() >= 90, "each of the two reads waits for its bound");
-    QVERIFY(elapsed.elapsed() < 1000);
+    // Bounded by the short limit set here, not by the default one.
+    QVERIFY(elapsed.elapsed() < 2 * StorageService::defaultSecureCallTimeout.count());
     QCOMPARE(m_vault->calls(), QStringList({"read access_token", "read refresh_token"}));
 
     // The abandoned reads now answer with the tokens: nobody takes them.

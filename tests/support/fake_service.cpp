@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 QString routeKey(const QByteArray &method, const QString &path)
 {
@@ -215,11 +217,14 @@ void FakeService::onReadyRead(QTcpSocket *socket)
     bool closeAfter = false;
     while (tryTakeRequest(it->buffer, request, closeAfter)) {
         m_requests << request;
+        emit requestReceived();
         const FakeResponse response = answerFor(request);
         if (response.hang)
             continue;
         QPointer<QTcpSocket> guarded(socket);
-        if (response.delayMs > 0)
+        if (response.held)
+            m_held << Pending{guarded, response, {}, closeAfter};
+        else if (response.delayMs > 0)
             QTimer::singleShot(response.delayMs, this, [this, guarded, response, closeAfter] { respond(guarded, response, closeAfter); });
         else
             respond(guarded, response, closeAfter);
@@ -306,10 +311,48 @@ void FakeService::respond(QPointer<QTcpSocket> socket, const FakeResponse &respo
         socket->write(out);
         if (closeAfter)
             socket->disconnectFromHost();
+        emit answerWritten();
+        return;
+    }
+    if (response.chunkIntervalMs < 0) {
+        socket->write(out);
+        m_stepped << Pending{socket, response, response.body, closeAfter};
         return;
     }
     socket->write(out);
     writeBody(socket, response.body, response.chunkSize, response.chunkIntervalMs, closeAfter);
+}
+
+int FakeService::releaseHeld()
+{
+    const QList<Pending> held = std::exchange(m_held, {});
+    for (const Pending &p : held) {
+        FakeResponse response = p.response;
+        response.held = false;
+        respond(p.socket, response, p.closeAfter);
+    }
+    return int(held.size());
+}
+
+bool FakeService::sendNextChunk()
+{
+    if (m_stepped.isEmpty())
+        return false;
+    QList<Pending> stepped = std::exchange(m_stepped, {});
+    for (Pending &p : stepped) {
+        if (!p.socket)
+            continue;
+        p.socket->write(p.rest.left(p.response.chunkSize));
+        p.rest.remove(0, p.response.chunkSize);
+        if (!p.rest.isEmpty()) {
+            m_stepped << p;
+            continue;
+        }
+        if (p.closeAfter)
+            p.socket->disconnectFromHost();
+        emit answerWritten();
+    }
+    return true;
 }
 
 void FakeService::writeBody(QPointer<QTcpSocket> socket, QByteArray rest, int chunkSize, int intervalMs, bool closeAfter)
@@ -321,6 +364,7 @@ void FakeService::writeBody(QPointer<QTcpSocket> socket, QByteArray rest, int ch
     if (rest.isEmpty()) {
         if (closeAfter)
             socket->disconnectFromHost();
+        emit answerWritten();
         return;
     }
     QTimer::singleShot(intervalMs, this, [this, socket, rest, chunkSize, intervalMs, closeAfter] {

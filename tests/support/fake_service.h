@@ -41,7 +41,8 @@ struct FakeResponse
     std::optional<qint64> declaredLength;
     bool omitContentLength = false; // no length: the body ends when the connection closes
     int chunkSize = 0;              // above 0: the body goes out in pieces of this size …
-    int chunkIntervalMs = 0;        // … this far apart
+    int chunkIntervalMs = 0;        // … this far apart (below 0: each piece waits for sendNextChunk())
+    bool held = false;              // the answer waits for releaseHeld()
 
     static FakeResponse json(int status, const QByteArray &body) { return {status, body, {{"Content-Type", "application/json"}}}; }
     static FakeResponse text(int status, const QByteArray &body) { return {status, body, {{"Content-Type", "text/plain; charset=utf-8"}}}; }
@@ -49,6 +50,12 @@ struct FakeResponse
     static FakeResponse drop() { FakeResponse r; r.dropConnection = true; return r; }
     FakeResponse &after(int ms) { delayMs = ms; return *this; }
     FakeResponse &inChunks(int size, int intervalMs) { chunkSize = size; chunkIntervalMs = intervalMs; return *this; }
+    // The test decides when the answer goes out, so it can look at the
+    // waiting state first without racing a delay.
+    FakeResponse &heldBack() { held = true; return *this; }
+    // The status line and headers go out at once; each piece of the body
+    // only when the test calls sendNextChunk().
+    FakeResponse &inSteps(int size) { chunkSize = size; chunkIntervalMs = -1; return *this; }
 };
 
 enum class FakeTransport { http, tls };
@@ -82,12 +89,28 @@ public:
     void on(const QByteArray &method, const QString &path, Handler handler);
     void clearRoutes();
 
+    // Answers every held request now; returns how many there were.
+    int releaseHeld();
+    int heldCount() const { return int(m_held.size()); }
+    // Writes the next piece of every stepped body; false when none was waiting.
+    bool sendNextChunk();
+    // Whether a stepped body still has pieces to send.
+    bool hasPendingChunks() const { return !m_stepped.isEmpty(); }
+
+    // Connections the clients still hold open.
+    int connectionCount() const { return int(m_connections.size()); }
+
     const QList<FakeRequest> &requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
     void clearRequests() { m_requests.clear(); }
 
     // A base URL on a loopback port where nothing listens (connection refused).
     static QString refusedBaseUrl();
+
+signals:
+    void requestReceived();
+    // The last byte of an answer was handed to the socket.
+    void answerWritten();
 
 private:
     struct Route
@@ -98,6 +121,13 @@ private:
     struct Connection
     {
         QByteArray buffer;
+    };
+    struct Pending
+    {
+        QPointer<QTcpSocket> socket;
+        FakeResponse response;
+        QByteArray rest;
+        bool closeAfter = false;
     };
 
     void onNewConnection();
@@ -112,4 +142,6 @@ private:
     QHash<QString, Route> m_routes;
     QHash<QTcpSocket *, Connection> m_connections;
     QList<FakeRequest> m_requests;
+    QList<Pending> m_held;
+    QList<Pending> m_stepped;
 };

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QString>
 #include <QTimer>
@@ -102,6 +103,15 @@ inline void processEventsFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Lets events run until at least `ms` have passed since `since` started. Only
+// for a minimum interval that a library imposes (a load can only make the
+// wait longer); never to wait for something to happen.
+inline void processEventsAtLeast(const QElapsedTimer &since, int ms)
+{
+    while (since.elapsed() < ms)
+        processEventsFor(int(ms - since.elapsed()));
 }
 
 } // namespace test_support

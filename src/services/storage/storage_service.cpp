@@ -103,7 +103,7 @@ AsyncResult<void> finishedResult()
 struct SecureStoreState
 {
     std::shared_ptr<SecureStoreBackend> backend;
-    std::chrono::milliseconds timeout{2000};
+    std::chrono::milliseconds timeout = StorageService::defaultSecureCallTimeout;
     AsyncResult<void> tail = finishedResult(); // done when the last queued job is
     bool reportedUnavailable = false;
     SharedTask<TokenPair> vaultRead;

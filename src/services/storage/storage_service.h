@@ -84,6 +84,7 @@ public:
 
     // Wiring: the vault in use (the keychain by default) and its per-call bound.
     static void setSecureBackend(std::shared_ptr<SecureStoreBackend> backend);
+    static constexpr std::chrono::milliseconds defaultSecureCallTimeout{2000};
     static void setSecureCallTimeout(std::chrono::milliseconds timeout);
     // Completes when every queued secure-store job has finished (tests, shutdown).
     static QCoro::Task<void> flushSecureStore();

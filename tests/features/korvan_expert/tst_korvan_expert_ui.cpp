@@ -7,6 +7,7 @@
 #include "theme/korvan_theme.h"
 
 #include "fake_service.h"
+#include "finished_replies.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -294,16 +295,20 @@ void TstKorvanExpertUi::failuresShowTextKeepQuestionAndLogNoQuestion()
 void TstKorvanExpertUi::closingWhileWaitingDropsTheLateAnswer()
 {
     FakeService service;
-    service.on("POST", kPath, FakeResponse::json(200, "{\"mensaje\":\"tarde\"}").after(300));
+    service.on("POST", kPath, FakeResponse::json(200, "{\"mensaje\":\"tarde\"}").heldBack());
     LogCapture log;
     auto chat = std::make_unique<ChatWindow>(apiFor(service));
     chat->ask(QStringLiteral("hola"));
-    QTRY_COMPARE(service.requests().size(), 1);
+    QTRY_COMPARE(service.heldCount(), 1);
+    FinishedReplies replies(kPath);
     chat->sheet->findChild<QToolButton *>("korvanExpertClose")->click();
     QTRY_VERIFY(chat->sheet.isNull());
 
     QPointer<QDialog> again = KorvanExpertSheet::open(&chat->window, apiFor(service));
-    processEventsFor(500);
+    // The answer comes only now, after the sheet it was for has gone.
+    service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 10000);
+    processEventsFor(20);
     QVERIFY(again->findChildren<QWidget *>("korvanExpertUserBubble").isEmpty());
     QCOMPARE(again->findChildren<QWidget *>("korvanExpertAssistantBubble").size(), 1);
     for (const QString &line : log.lines())

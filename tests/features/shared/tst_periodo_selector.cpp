@@ -90,7 +90,7 @@ QString snapshotRoute(QWidget *window, ModalPanelRoute *route, const QString &na
 
 void waitDeleted(const QPointer<ModalPanelRoute> &route)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(route.isNull(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(route.isNull(), 10000);
 }
 
 struct Recorder

@@ -311,14 +311,19 @@ void TstClientes::fetchFailureWording()
 
 void TstClientes::lateAnswerTimesOut()
 {
-    Fixture f(100ms);
+    Fixture f;
     f.service.on("GET", "/api/auth/clientes/",
-                 QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)), FakeResponse::json(200, listOf(kJose)).after(400)});
+                 QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)), FakeResponse::json(200, listOf(kJose)).heldBack()});
     runTask(f.controller.refresh());
+    QCOMPARE(names(f.controller.items()), QStringList{"ALFA BETA"});
+    // Only the load whose answer is held back runs on a short deadline.
+    f.repository.setTimeout(100ms);
     runTask(f.controller.refresh(true));
     QCOMPARE(f.controller.error(),
              std::optional<QString>("Exception: La carga de clientes se demoró demasiado (timeout)."));
-    processEventsFor(500);
+    QCOMPARE(f.service.heldCount(), 1);
+    f.service.releaseHeld();
+    processEventsFor(100);
     QCOMPARE(names(f.controller.items()), QStringList{"ALFA BETA"}); // the late answer changed nothing
 }
 

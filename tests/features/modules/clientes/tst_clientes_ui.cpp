@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -109,6 +111,26 @@ struct SheetFixture
     std::optional<ClienteSheetOutcome> outcome;
 };
 
+// Notes whether `widget` was switched off while `condition` held.
+struct EnabledWatch : QObject
+{
+    EnabledWatch(QWidget *widget, std::function<bool()> condition) : m_widget(widget), m_condition(std::move(condition))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::EnabledChange && !m_widget->isEnabled() && m_condition())
+            sawDisabledWhile = true;
+        return false;
+    }
+    bool sawDisabledWhile = false;
+
+private:
+    QPointer<QWidget> m_widget;
+    std::function<bool()> m_condition;
+};
+
 QString lastToast()
 {
     MirethFloatingToast *t = MirethFeedback::currentToast();
@@ -145,14 +167,16 @@ void TstClientesUi::listStates()
 {
     Fixture f;
     f.service.on("GET", "/api/auth/clientes/",
-                 QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)).after(100),
+                 QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)).heldBack(),
                                      FakeResponse::text(500, "caído")});
     ClientesScreen screen(f.controller, f.ubigeos, nullptr);
     screen.resize(390, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     // The first frame starts a load; while it runs only the spinner shows.
-    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::loading);
+    QTRY_COMPARE(f.service.heldCount(), 1);
+    QCOMPARE(screen.listState(), RegisterListScreen::ListState::loading);
+    f.service.releaseHeld();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QCOMPARE(f.listRequests(), 1);
     const QAbstractItemModel *model = screen.listView()->model();
@@ -205,13 +229,15 @@ void TstClientesUi::emptyStates()
 void TstClientesUi::autoRefreshCountsFromLoadEnd()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)).after(150));
+    f.service.on("GET", "/api/auth/clientes/", QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)).heldBack(),
+                                                                   FakeResponse::json(200, listOf(kAlfa))});
     ClientesScreen screen(f.controller, f.ubigeos, nullptr);
     screen.resize(390, 700);
     screen.show();
-    QTRY_COMPARE(f.listRequests(), 1);
+    QTRY_COMPARE(f.service.heldCount(), 1);
     // The service is slow: by the time the answer lands 6 s have passed.
     f.clock.advanceMs(6000);
+    f.service.releaseHeld();
     QTRY_VERIFY(!f.controller.loading());
     processEventsFor(20);
     QCOMPARE(f.listRequests(), 1);
@@ -391,11 +417,10 @@ void TstClientesUi::saveErrorsKeepInput()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
-    // Only the time-out row runs on a short deadline: a refusal that arrives
-    // late on a busy machine must still be the refusal.
+    // Only the save that never gets an answer runs on a short deadline.
     Fixture f(status ? RegisterRepository::defaultTimeout : 150ms);
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf("")));
-    f.service.on("POST", "/api/auth/clientes/", status ? FakeResponse::json(status, body).after(100) : FakeResponse::never());
+    f.service.on("POST", "/api/auth/clientes/", status ? FakeResponse::json(status, body).heldBack() : FakeResponse::never());
     f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}"));
     f.service.on("GET", "/api/auth/ubigeos/por-id",
                  FakeResponse::json(200, "{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
@@ -409,10 +434,17 @@ void TstClientesUi::saveErrorsKeepInput()
     s.form->distritoBox()->activated(0);
     s.form->rucField()->setText("20123456789");
     s.form->razonSocialField()->setText("Alfa");
+    // The saving state is seen when it starts (the cancel button is switched
+    // off then), not by polling, which a short deadline could slip past.
+    EnabledWatch cancel(s.form->cancelButton(), [&] { return s.form->saving(); });
     QTest::mouseClick(s.form->saveButton(), Qt::LeftButton);
-    QTRY_VERIFY(s.form->saving());
-    QVERIFY(!s.form->cancelButton()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(cancel.sawDisabledWhile, 10000);
+    if (status) {
+        QTRY_COMPARE(f.service.heldCount(), 1);
+        QVERIFY(s.form->saving());
+        f.service.releaseHeld();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 10000);
     QCOMPARE(s.form->rucMessage(), std::optional<QString>(message));
     QCOMPARE(s.form->razonSocialField()->text(), QStringLiteral("Alfa"));
     QVERIFY(s.sheet->isVisible());
@@ -489,7 +521,13 @@ void TstClientesUi::sendToTrash()
         QVERIFY(f.listRequests() >= 1); // the list was reloaded before it closed
         return;
     }
-    processEventsFor(200);
+    if (confirm) {
+        // The refusal has been taken in once the form stops saving.
+        QTRY_COMPARE(f.service.requestsTo("DELETE", "/api/auth/clientes/1").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 10000);
+    } else {
+        processEventsFor(200);
+    }
     QVERIFY(!s.closed);
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/clientes/1").size(), confirm ? 1 : 0);
     QVERIFY(!s.form->saving());

@@ -1,5 +1,6 @@
 #include "core/api/http.h"
 #include "fake_service.h"
+#include "finished_replies.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/fletes/ui/ubigeo_selector.h"
 #include "snapshot.h"
@@ -65,7 +66,7 @@ struct Fixture
     {
         qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
         networkManager().clearConnectionCache();
-        QTest::qWait(50);
+        (void)QTest::qWaitFor([this] { return service.connectionCount() == 0; }, 5000);
     }
 
     UbigeoSelector *field(UbigeoSelectorOptions options)
@@ -253,12 +254,14 @@ void TestUbigeoSelector::trailingSignAndLoadError()
     QFETCH(QString, error);
     Fixture f;
     f.service.on("GET", "/api/auth/ubigeos/departamentos",
-                 FakeResponse::json(departmentsStatus, "{\"items\":[\"LIMA\"]}").after(400));
+                 FakeResponse::json(departmentsStatus, "{\"items\":[\"LIMA\"]}").heldBack());
     UbigeoSelector *field = f.field({.initialValue = pick("LIMA", "LIMA", "MIRAFLORES"), .readOnly = readOnly});
     f.show();
     auto *spinnerView = field->findChild<CircularProgressIndicator *>();
+    QTRY_COMPARE(f.service.heldCount(), 1);
     QCOMPARE(int(field->trailingSign()), whileLoading);
     QVERIFY(spinnerView->isVisible());
+    f.service.releaseHeld();
     QTRY_COMPARE(int(field->trailingSign()), after);
     QVERIFY(!spinnerView->isVisible());
     QCOMPARE(field->errorText(), error);
@@ -335,7 +338,7 @@ void TestUbigeoSelector::cascadeClearsLowerChoices()
 {
     Fixture f;
     f.service.on("GET", "/api/auth/ubigeos/provincias/CUSCO",
-                 FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"URUBAMBA\"]}").after(150));
+                 FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"URUBAMBA\"]}").heldBack());
     UbigeoSelector *field = f.field({.requirePlace = true, .initialValue = pick("LIMA", "LIMA", "MIRAFLORES", "Av. Larco 123")});
     f.show();
     openAndSettle(field);
@@ -356,6 +359,9 @@ void TestUbigeoSelector::cascadeClearsLowerChoices()
     QVERIFY(prov->findChild<CircularProgressIndicator *>()->isVisible());
     QVERIFY(!place->isVisible());
     QCOMPARE(place->text(), QString());
+    QTRY_COMPARE(f.service.heldCount(), 1);
+    QVERIFY(prov->findChild<CircularProgressIndicator *>()->isVisible());
+    f.service.releaseHeld();
     QTRY_COMPARE(itemsOf(prov), QStringList({"CUSCO", "URUBAMBA"}));
     QVERIFY(prov->isEnabled());
     QCOMPARE(shownValue(prov), QString());
@@ -373,10 +379,10 @@ void TestUbigeoSelector::cascadeClearsLowerChoices()
 void TestUbigeoSelector::save_data()
 {
     QTest::addColumn<QString>("district");
-    QTest::addColumn<int>("resolveDelay"); // −1: the service never answers
+    QTest::addColumn<int>("resolver"); // 0: answers at once, 1: answers when the test lets it, −1: never
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("error");
-    QTest::newRow("resolved") << "OLLANTAYTAMBO" << 150 << true << "";
+    QTest::newRow("resolved") << "OLLANTAYTAMBO" << 1 << true << "";
     QTest::newRow("not resolved") << "MIRAFLORES" << 0 << false << "No se pudo resolver el ubigeo. Verifica la selección.";
     QTest::newRow("no answer before the deadline") << "OLLANTAYTAMBO" << -1 << false
                                                     << "Error al resolver ubigeo. Intenta nuevamente.";
@@ -385,21 +391,24 @@ void TestUbigeoSelector::save_data()
 void TestUbigeoSelector::save()
 {
     QFETCH(QString, district);
-    QFETCH(int, resolveDelay);
+    QFETCH(int, resolver);
     QFETCH(bool, closes);
     QFETCH(QString, error);
     Fixture f;
-    if (resolveDelay != 0) {
+    if (resolver != 0) {
         f.service.on("GET", "/api/auth/ubigeos/resolver-id",
-                     resolveDelay < 0 ? FakeResponse::never()
-                                      : FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"81307\"}").after(resolveDelay));
+                     resolver < 0 ? FakeResponse::never()
+                                  : FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"81307\"}").heldBack());
     }
     QLineEdit controller;
     const bool cusco = district == QStringLiteral("OLLANTAYTAMBO");
-    UbigeoSelector *field = f.field({.requirePlace = true,
-                                     .initialValue = pick("LIMA", "LIMA", "MIRAFLORES", "Av. Larco 123"),
-                                     .placeController = &controller,
-                                     .requestTimeout = std::chrono::milliseconds(300)});
+    // Only the resolution that never gets an answer runs on a short deadline.
+    UbigeoSelectorOptions options{.requirePlace = true,
+                                  .initialValue = pick("LIMA", "LIMA", "MIRAFLORES", "Av. Larco 123"),
+                                  .placeController = &controller};
+    if (resolver < 0)
+        options.resolveTimeout = std::chrono::milliseconds(300);
+    UbigeoSelector *field = f.field(std::move(options));
     f.show();
     openAndSettle(field);
     if (cusco) {
@@ -416,7 +425,7 @@ void TestUbigeoSelector::save()
     }
     auto *save = in<QPushButton>(field, "ubigeoGuardar");
     QTest::mouseClick(save, Qt::LeftButton);
-    if (resolveDelay != 0) {
+    if (resolver != 0) {
         // Saving: every way out but dismissing is closed, and the button shows a spinner.
         QVERIFY(!save->isEnabled());
         QCOMPARE(save->text(), QString());
@@ -426,6 +435,9 @@ void TestUbigeoSelector::save()
         QVERIFY(!in<QComboBox>(field, "ubigeoDepartamento")->isEnabled());
     }
     if (closes) {
+        QTRY_COMPARE(f.service.heldCount(), 1);
+        QVERIFY(!save->isEnabled());
+        f.service.releaseHeld();
         QTRY_VERIFY(!field->pickerSheet());
         const UbigeoPick expected = pick("CUSCO", "URUBAMBA", "OLLANTAYTAMBO", "Plaza de Armas", 81307);
         QCOMPARE(field->value(), std::optional(expected));
@@ -448,7 +460,7 @@ void TestUbigeoSelector::save()
 void TestUbigeoSelector::closingChangesNothing()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1\"}").after(200));
+    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1\"}").heldBack());
     QLineEdit controller;
     const UbigeoPick initial = pick("LIMA", "LIMA", "MIRAFLORES", "Av. Larco 123");
     UbigeoSelector *field = f.field({.initialValue = initial, .placeController = &controller});
@@ -463,10 +475,12 @@ void TestUbigeoSelector::closingChangesNothing()
     // Dismissed while the resolver is still answering: the late answer changes nothing.
     openAndSettle(field);
     QTest::mouseClick(in<QPushButton>(field, "ubigeoGuardar"), Qt::LeftButton);
-    QTRY_COMPARE(f.requestsTo("/api/auth/ubigeos/resolver-id"), 1);
+    QTRY_COMPARE(f.service.heldCount(), 1);
     QTest::keyClick(in<QLineEdit>(field, "ubigeoLugar"), Qt::Key_Escape);
     QVERIFY(!field->pickerSheet());
-    QTest::qWait(350);
+    FinishedReplies replies(QStringLiteral("/api/auth/ubigeos/resolver-id"));
+    f.service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 10000);
 
     QCOMPARE(field->value(), std::optional(initial));
     QVERIFY(f.changes.isEmpty());

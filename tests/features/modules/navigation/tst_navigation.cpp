@@ -275,8 +275,7 @@ void TstNavigation::providersCreateLazilyOnce()
         FakeController &controller = providers.get<FakeController>();
         QCOMPARE(g_log, QStringList({"api+", "repo+", "controller+"}));
         QCOMPARE(controller.refreshes, 0); // queued, not run inside the lookup
-        processEventsFor(10);
-        QCOMPARE(controller.refreshes, 1);
+        QTRY_COMPARE(controller.refreshes, 1);
 
         // Later lookups create nothing and queue nothing; other screens share the objects.
         QCOMPARE(&providers.get<FakeController>(), &controller);

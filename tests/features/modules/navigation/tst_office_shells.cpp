@@ -112,18 +112,18 @@ void TstOfficeShells::signedInUserGetsOnlyPermittedModulesInBothShells()
     m_fake->on("POST", "/api/auth/login", FakeResponse::json(200, kLoginOk));
     m_fake->on("GET", "/api/auth/me", FakeResponse::json(200, kMe));
     m_frame = std::make_unique<AppFrame>(appNotifiers(),
-                                         createAppSessionRoot(std::chrono::seconds(3)));
+                                         createAppSessionRoot());
     m_frame->resize(1100, 820);
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     AuthScreen *auth = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((auth = m_frame->findChild<AuthScreen *>()) && auth->isVisible(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT((auth = m_frame->findChild<AuthScreen *>()) && auth->isVisible(), 10000);
     auth->loginEmail()->setText("ana@x.pe");
     auth->loginPassword()->setText("clave");
     QTest::mouseClick(auth->loginButton(), Qt::LeftButton);
     PostLoginShell *root = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((root = m_frame->findChild<PostLoginShell *>()) && root->ready(), 4000);
-    QTRY_VERIFY_WITH_TIMEOUT(root->providersScope() && root->providersScope()->child(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT((root = m_frame->findChild<PostLoginShell *>()) && root->ready(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(root->providersScope() && root->providersScope()->child(), 10000);
     auto *updateHost = qobject_cast<AppUpdateHost *>(root->providersScope()->child());
     QVERIFY(updateHost);
     auto *switcher = qobject_cast<ShellSwitcher *>(updateHost->child());

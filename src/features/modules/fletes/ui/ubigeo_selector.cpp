@@ -559,7 +559,7 @@ private:
             UbigeosApi *api = m_api;
             auto request = [api, dep, prov, dist] { return api->resolverUbigeoId(dep, prov, dist); };
             const std::optional<qint64> id = co_await withTimeout(
-                request, m_options.requestTimeout, QStringLiteral("La resolución del ubigeo se demoró demasiado (timeout)."));
+                request, m_options.resolveTimeout, QStringLiteral("La resolución del ubigeo se demoró demasiado (timeout)."));
             if (!open(self))
                 co_return;
             if (!id) {

@@ -32,6 +32,8 @@ struct UbigeoSelectorOptions
     bool readOnly = false;
     // Deadline of each catalogue request, so no spinner turns for ever.
     std::chrono::milliseconds requestTimeout{60000};
+    // Deadline of the id resolution when saving.
+    std::chrono::milliseconds resolveTimeout{60000};
 };
 
 // A form field whose value is a department, province and district of Peru

@@ -18,6 +18,8 @@ public:
     }
 
     std::chrono::milliseconds timeout() const { return m_timeout; }
+    // For calls started from now on.
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
 protected:
     template<TaskFactory F>
