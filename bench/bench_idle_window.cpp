@@ -2,7 +2,7 @@
 // against the fake service, prints "signed-in" once the shell is ready, then
 // does nothing until it is killed. scripts/measure-idle-cpu.sh measures it
 // from outside.
-//   bench_idle_window [--modern] [--pill] [--minimised | --hidden]
+//   bench_idle_window [--modern] [--chip] [--minimised | --hidden]
 
 #include "app/app_frame.h"
 #include "app/app_session_root.h"
@@ -40,8 +40,8 @@ int main(int argc, char **argv)
     TempPreferences prefs;
     if (args.contains(QStringLiteral("--modern")))
         StorageService::setShellVariant(QStringLiteral("modern"));
-    if (args.contains(QStringLiteral("--pill")))
-        StorageService::setKorvanExpertButtonStyle(QStringLiteral("pill"));
+    if (args.contains(QStringLiteral("--chip")))
+        StorageService::setKorvanExpertButtonStyle(QStringLiteral("compact"));
     StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
     FakeService fake;
     fake.on("POST", "/api/auth/login", FakeResponse::json(200, kLogin));

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Share of one core a signed-in window uses at rest: starts the idle-window
 # bench, waits until it has signed in and settled, then reads its CPU time
-# from /proc/<pid>/stat over a fixed span.
+# over a fixed span from /proc: the scheduler's own run time of every thread
+# (/proc/<pid>/task/*/schedstat, in nanoseconds) and, for comparison, the
+# tick-sampled user and system time of /proc/<pid>/stat, which on a busy or
+# virtual machine over-counts a process that wakes briefly many times a second.
 #   scripts/measure-idle-cpu.sh [BENCH] [SECONDS] [-- bench options]
 # e.g. scripts/measure-idle-cpu.sh build/bench/bench_idle_window 10 -- --modern
 set -euo pipefail
@@ -10,7 +13,7 @@ bench="${1:-$root/build/bench/bench_idle_window}"
 span="${2:-10}"
 shift $(( $# > 2 ? 2 : $# ))
 [ "${1:-}" = "--" ] && shift
-settle=3
+settle=5
 
 out="$(mktemp)"
 trap 'kill "$pid" 2>/dev/null || true; rm -f "$out"' EXIT
@@ -24,10 +27,12 @@ done
 grep -q signed-in "$out" || { echo "bench did not sign in" >&2; exit 1; }
 sleep "$settle"
 
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# The fields after the command name, which may hold blanks: 12 and 13 are utime and stime.
+ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{print $12 + $13}'; }
+runtime() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%d", ns}'; }
 hz="$(getconf CLK_TCK)"
-start_ticks="$(ticks)"; start_ns="$(date +%s%N)"
+start_ticks="$(ticks)"; start_run="$(runtime)"; start_ns="$(date +%s%N)"
 sleep "$span"
-end_ticks="$(ticks)"; end_ns="$(date +%s%N)"
-awk -v t="$((end_ticks - start_ticks))" -v hz="$hz" -v ns="$((end_ns - start_ns))" \
-    'BEGIN { printf "%.2f %% of a core (%d ticks at %d Hz over %.1f s)\n", 100 * t / hz / (ns / 1e9), t, hz, ns / 1e9 }'
+end_ticks="$(ticks)"; end_run="$(runtime)"; end_ns="$(date +%s%N)"
+awk -v run="$((end_run - start_run))" -v t="$((end_ticks - start_ticks))" -v hz="$hz" -v ns="$((end_ns - start_ns))" \
+    'BEGIN { printf "%.2f %% of a core (run time %.1f ms over %.1f s; tick-sampled: %.2f %%)\n", 100 * run / ns, run / 1e6, ns / 1e9, 100 * t / hz / (ns / 1e9) }'
