@@ -68,43 +68,62 @@ private:
         }
         if (!self || !m_booting)
             co_return;
-        showShell(*result);
+        showShell(result->displayName, false);
     }
 
-    void showShell(const SessionRestoreResult &result)
+    // The one way into the signed-in root, after a restore or a sign-in; its
+    // logout and its expiry both come back here to a fresh sign-in screen.
+    void showShell(const QString &displayName, bool syncLocalizacionOnStart)
     {
         QPointer<AppSessionRoot> self(this);
-        const QString accessToken = result.accessToken;
-        auto onLogout = [self, accessToken]() -> QCoro::Task<void> {
-            co_await StorageService::clearAll();
-            co_await AuthService(ApiConfig::baseUrl()).logout(accessToken);
-            if (self)
-                self->showAuthScreen();
-        };
-        auto onSessionExpired = [self]() -> QCoro::Task<void> {
-            if (self)
-                self->showAuthScreen();
-            co_return;
-        };
-        m_shell = new PostLoginShell(result.displayName, QStringLiteral("inicio"), onLogout, onSessionExpired, false);
-        m_stack->addWidget(m_shell);
-        m_stack->setCurrentWidget(m_shell);
+        // Plain lambdas that hand the pointer to a coroutine as a parameter:
+        // a coroutine lambda's own captures are gone after its first suspension.
+        auto onLogout = [self] { return logoutToSignIn(self); };
+        auto onSessionExpired = [self] { return expiryToSignIn(self); };
+        m_shell = new PostLoginShell(displayName, QStringLiteral("inicio"), onLogout, onSessionExpired,
+                                     syncLocalizacionOnStart);
+        showOnly(m_shell);
+    }
+
+    static QCoro::Task<void> logoutToSignIn(QPointer<AppSessionRoot> self)
+    {
+        const TokenPair tokens = co_await StorageService::getTokens();
+        co_await StorageService::clearAll();
+        if (tokens.accessToken && !tokens.accessToken->trimmed().isEmpty())
+            co_await AuthService(ApiConfig::baseUrl()).logout(*tokens.accessToken);
+        if (self)
+            self->showAuthScreen();
+    }
+
+    static QCoro::Task<void> expiryToSignIn(QPointer<AppSessionRoot> self)
+    {
+        co_await SessionService::clearExpiredSession();
+        if (self)
+            self->showAuthScreen();
     }
 
     void showAuthScreen()
     {
         auto *auth = new AuthScreen;
-        m_stack->addWidget(auth);
-        m_stack->setCurrentWidget(auth);
-        // The page shown before goes away once the sign-in screen is up.
+        connect(auth, &AuthScreen::signedIn, this,
+                [this](const QString &displayName) { showShell(displayName, true); });
+        connect(auth, &AuthScreen::freshScreenRequested, this, [this] { showAuthScreen(); });
+        showOnly(auth);
+        m_shell = nullptr;
+    }
+
+    // The page shown before goes away once `page` is up.
+    void showOnly(QWidget *page)
+    {
+        m_stack->addWidget(page);
+        m_stack->setCurrentWidget(page);
         for (int i = m_stack->count() - 1; i >= 0; --i) {
             QWidget *w = m_stack->widget(i);
-            if (w != auth) {
+            if (w != page) {
                 m_stack->removeWidget(w);
                 w->deleteLater();
             }
         }
-        m_shell = nullptr;
     }
 
     QStackedLayout *m_stack;

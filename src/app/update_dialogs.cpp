@@ -5,6 +5,8 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/elided_text_label.h"
+#include "widgets/finanzas_sheet_views.h"
+#include "widgets/themed_icon_view.h"
 #include "widgets/korvan_panels.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -14,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,33 +36,13 @@ QColor accent()
 using korvan_color::cssColor;
 using korvan_color::withAlpha;
 
-// One Material icon in a fixed colour.
-class IconView : public QWidget
+// The accent-coloured icons of the banner and the barrier.
+ThemedIconView *accentIcon(const QString &name, int size, QWidget *parent)
 {
-public:
-    IconView(const QString &name, int size, QWidget *parent = nullptr) : QWidget(parent), m_name(name)
-    {
-        setIconSize(size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setIconSize(int size) { setFixedSize(size, size); }
-    void setColor(const QColor &color)
-    {
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        MaterialIcons::paint(&p, QRectF(rect()), m_name, m_color);
-    }
-
-private:
-    QString m_name;
-    QColor m_color = accent();
-};
+    auto *icon = new ThemedIconView(name, size, [](const QWidget *) { return accent(); }, parent);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return icon;
+}
 
 // The rounded tile behind the barrier's icon.
 class IconTile : public QWidget
@@ -72,7 +53,7 @@ public:
         setFixedSize(44, 44);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *icon = new IconView(QStringLiteral("system_update_rounded"), 24, this);
+        auto *icon = accentIcon(QStringLiteral("system_update_rounded"), 24, this);
         layout->addWidget(icon, 0, Qt::AlignCenter);
     }
 
@@ -218,93 +199,6 @@ void UpdateProgressBar::paintEvent(QPaintEvent *)
     p.drawRoundedRect(bar, radius, radius);
 }
 
-// ---- ClampedTextLabel
-
-ClampedTextLabel::ClampedTextLabel(int maxLines, QWidget *parent) : QWidget(parent), m_maxLines(maxLines)
-{
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-}
-
-void ClampedTextLabel::setText(const QString &text)
-{
-    if (m_text == text)
-        return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void ClampedTextLabel::setTextColor(const QColor &color)
-{
-    m_color = color;
-    update();
-}
-
-QStringList ClampedTextLabel::displayedLines(int width) const
-{
-    QStringList lines;
-    if (m_text.isEmpty() || width <= 0)
-        return lines;
-    const QFontMetricsF fm(font());
-    QTextLayout layout(m_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
-            // The last allowed line takes all that is left, cut with an ellipsis.
-            const QString rest = m_text.mid(line.textStart()).simplified();
-            lines << fm.elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-qreal ClampedTextLabel::lineStep() const
-{
-    return std::max<qreal>(QFontMetricsF(font()).height(), QFontInfo(font()).pixelSize() * m_lineHeight);
-}
-
-int ClampedTextLabel::heightForWidth(int width) const
-{
-    const int count = std::max<qsizetype>(1, displayedLines(width).size());
-    return int(std::ceil(count * lineStep()));
-}
-
-QSize ClampedTextLabel::sizeHint() const
-{
-    const int width = std::max(120, int(QFontMetricsF(font()).horizontalAdvance(m_text)) + 1);
-    return {std::min(width, 480), heightForWidth(std::min(width, 480))};
-}
-
-QSize ClampedTextLabel::minimumSizeHint() const
-{
-    return {40, heightForWidth(40)};
-}
-
-void ClampedTextLabel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font());
-    p.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
-    const QFontMetricsF fm(font());
-    const qreal step = lineStep();
-    qreal y = (step - fm.height()) / 2 + fm.ascent();
-    for (const QString &line : displayedLines(width())) {
-        p.drawText(QPointF(0, y), line);
-        y += step;
-    }
-}
-
 // ---- SoftUpdateBanner
 
 SoftUpdateBanner::SoftUpdateBanner(QWidget *parent) : QWidget(parent)
@@ -317,7 +211,7 @@ SoftUpdateBanner::SoftUpdateBanner(QWidget *parent) : QWidget(parent)
 
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    m_icon = new IconView(QStringLiteral("system_update_alt_rounded"), 36, this);
+    m_icon = accentIcon(QStringLiteral("system_update_alt_rounded"), 36, this);
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addSpacing(10);
     auto *texts = new QVBoxLayout;
@@ -333,7 +227,15 @@ SoftUpdateBanner::SoftUpdateBanner(QWidget *parent) : QWidget(parent)
         },
         this);
     texts->addWidget(m_title);
-    m_body = new ClampedTextLabel(2, this);
+    m_body = new FinanzasClampedText(
+        {},
+        [this](const QWidget *context) {
+            const KorvanThemeData theme = KorvanTheme::of(context);
+            KorvanTextStyle style = m_compact ? theme.text.bodySmall : theme.text.bodyMedium;
+            style.height = 1.35;
+            return style.withColor(m_bodyColor);
+        },
+        2, Qt::AlignLeft, this);
     texts->addWidget(m_body);
     row->addLayout(texts, 1);
     m_close = new QToolButton(this);
@@ -417,8 +319,9 @@ void SoftUpdateBanner::applyLayoutClass()
     m_compact = KorvanTheme::windowSize(this).width() < kCompactBelowWidth;
     const KorvanThemeData theme = KorvanTheme::of(this);
     layout()->setContentsMargins(m_compact ? QMargins(12, 12, 8, 12) : QMargins(18, 16, 12, 16));
-    static_cast<IconView *>(m_icon)->setIconSize(m_compact ? 28 : 36);
-    m_body->setFont((m_compact ? theme.text.bodySmall : theme.text.bodyMedium).font(this));
+    m_icon->setFixedSize(m_compact ? 28 : 36, m_compact ? 28 : 36);
+    m_body->updateGeometry();
+    m_body->update();
     styleAccentButton(m_button, 12, 10, theme.text.labelLarge.withWeight(700));
     m_title->updateGeometry();
     m_title->update();
@@ -430,7 +333,8 @@ void SoftUpdateBanner::applyColors()
     const bool dark = KorvanTheme::isDark(this);
     const QColor title = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF1A1A1A);
     const QColor body = dark ? withAlpha(Qt::white, 0.85) : withAlpha(QColor::fromRgba(0xFF2D2D2D), 0.90);
-    m_body->setTextColor(body);
+    m_bodyColor = body;
+    m_body->update();
     styleLabel(m_status, KorvanTheme::of(this).text.bodySmall, body);
     m_close->setIcon(MaterialIcons::icon(QStringLiteral("close_rounded"), withAlpha(title, 0.80)));
     m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px; border-radius: 18px; background: transparent; }"

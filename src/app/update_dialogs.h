@@ -2,6 +2,7 @@
 
 #include "services/app_update/app_version_manifest.h"
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,8 @@ class QPushButton;
 class QToolButton;
 class QVariantAnimation;
 class ElidedTextLabel;
+class FinanzasClampedText;
+class ThemedIconView;
 class KorvanSurface;
 
 // What both update views show, read from the update service.
@@ -56,37 +59,6 @@ private:
     QVariantAnimation *m_animation;
 };
 
-// Text cut to a number of lines, the last ending in an ellipsis.
-class ClampedTextLabel : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ClampedTextLabel(int maxLines, QWidget *parent = nullptr);
-
-    void setText(const QString &text);
-    const QString &text() const { return m_text; }
-    void setLineHeight(double factor) { m_lineHeight = factor; updateGeometry(); }
-    void setTextColor(const QColor &color);
-    // The lines as drawn at `width`.
-    QStringList displayedLines(int width) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qreal lineStep() const;
-
-    QString m_text;
-    int m_maxLines;
-    double m_lineHeight = 1.35;
-    QColor m_color;
-};
-
 // The floating glass card that offers an optional update.
 class SoftUpdateBanner : public QWidget
 {
@@ -103,7 +75,7 @@ public:
 
     QPushButton *updateButton() const { return m_button; }
     QToolButton *closeButton() const { return m_close; }
-    ClampedTextLabel *bodyLabel() const { return m_body; }
+    FinanzasClampedText *bodyLabel() const { return m_body; }
     UpdateProgressBar *progressBar() const { return m_bar; }
     QLabel *statusLabel() const { return m_status; }
 
@@ -127,9 +99,10 @@ private:
 
     bool m_compact = false;
     QImage m_backdrop;
-    QWidget *m_icon;
+    ThemedIconView *m_icon;
     ElidedTextLabel *m_title;
-    ClampedTextLabel *m_body;
+    FinanzasClampedText *m_body;
+    QColor m_bodyColor;
     QToolButton *m_close;
     QWidget *m_progressBlock;
     UpdateProgressBar *m_bar;

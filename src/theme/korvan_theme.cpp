@@ -170,14 +170,17 @@ QColor KorvanThemeData::accentOverlay() const
     return withAlpha(accent(), dark ? 0.18 : 0.14);
 }
 
+// Built once: both themes are constant data, and views ask for them in every paint.
 KorvanThemeData KorvanTheme::korvanThemeLight()
 {
-    return buildTheme(korvanLightColorScheme(), false);
+    static const KorvanThemeData light = buildTheme(korvanLightColorScheme(), false);
+    return light;
 }
 
 KorvanThemeData KorvanTheme::korvanThemeDark()
 {
-    return buildTheme(korvanDarkColorScheme(), true);
+    static const KorvanThemeData dark = buildTheme(korvanDarkColorScheme(), true);
+    return dark;
 }
 
 bool KorvanTheme::isDark(const QWidget *context)

@@ -4,6 +4,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/clamped_text.h"
 #include "widgets/korvan_panels.h"
 
 #include <QEvent>
@@ -17,7 +18,6 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QScrollerProperties>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -34,32 +34,10 @@ constexpr int kDetailGap = 2;
 constexpr int kRowBottomGap = 6;
 constexpr int kMaxTextLines = 2;
 
-// The text broken into at most `maxLines` lines of `width`, the last one cut
-// with an ellipsis when text is left over.
-QStringList fitLines(const QString &text, const QFont &font, double width, int maxLines)
+// An empty text takes no line on a card.
+QStringList fitKpiLines(const QString &text, const QFont &font, double width, int maxLines)
 {
-    QStringList lines;
-    if (text.isEmpty() || width <= 0 || maxLines <= 0)
-        return lines;
-    const QFontMetricsF metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (int(lines.size()) == maxLines - 1) {
-            lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        QString part = text.mid(line.textStart(), line.textLength());
-        while (!part.isEmpty() && part.back().isSpace())
-            part.chop(1);
-        lines << part;
-    }
-    layout.endLayout();
-    return lines;
+    return text.isEmpty() ? QStringList() : clampTextToLines(text, font, width, maxLines);
 }
 
 double lineHeightOf(const KorvanTextStyle &style, const QFont &font)
@@ -140,7 +118,7 @@ public:
         const QFont title = titleStyle().font(this);
         c.header = std::max({12.0, 14.0, lineHeightOf(titleStyle(), title)});
         const QFont value = valueStyle().font(this);
-        c.valueLines = fitLines(m_card->fields().valueLabel, value, c.width, kMaxTextLines);
+        c.valueLines = fitKpiLines(m_card->fields().valueLabel, value, c.width, kMaxTextLines);
         c.valueHeight = linesHeight(c.valueLines, valueStyle(), value);
         const QFont secondary = secondaryStyle().font(this);
         c.secondary = QFontMetricsF(secondary).elidedText(m_card->secondaryLine(), Qt::ElideRight, c.width);
@@ -278,9 +256,9 @@ void FinancialKpiMetricContent::paintEvent(QPaintEvent *)
     const QFont titleFont = titleStyle().font(this);
     const QFont valueFont = valueStyle().font(this);
     const QFont detailFont = detailStyle().font(this);
-    const QStringList title = fitLines(m_title, titleFont, w, kMaxTextLines);
-    const QStringList value = fitLines(m_value, valueFont, w, kMaxTextLines);
-    const QStringList detail = fitLines(m_detail, detailFont, w, kMaxTextLines);
+    const QStringList title = fitKpiLines(m_title, titleFont, w, kMaxTextLines);
+    const QStringList value = fitKpiLines(m_value, valueFont, w, kMaxTextLines);
+    const QStringList detail = fitKpiLines(m_detail, detailFont, w, kMaxTextLines);
     double total = m_sizes.icon + m_sizes.gap + linesHeight(title, titleStyle(), titleFont) + m_sizes.gap
         + linesHeight(value, valueStyle(), valueFont);
     if (hasDetail())

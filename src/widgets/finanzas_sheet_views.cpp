@@ -6,6 +6,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/clamped_text.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/window_resize_watcher.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -185,43 +185,7 @@ double FinanzasClampedText::linePitch() const
 
 QStringList FinanzasClampedText::displayedLines(std::optional<int> width) const
 {
-    const KorvanTextStyle style = textStyle();
-    const QFont font = style.font(this);
-    const double w = std::max(1, width.value_or(contentsRect().width()));
-    QString text = m_text;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QList<QPair<int, int>> ranges;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(w);
-        ranges.append({line.textStart(), line.textLength()});
-    }
-    layout.endLayout();
-
-    QStringList lines;
-    const qsizetype keep = m_maxLines > 0 ? std::min<qsizetype>(ranges.size(), m_maxLines) : ranges.size();
-    for (qsizetype i = 0; i < keep; ++i) {
-        QString piece = text.mid(ranges[i].first, ranges[i].second);
-        if (m_maxLines > 0 && i == keep - 1 && ranges.size() > keep) {
-            // The last line shown takes the rest of the text and ends in an ellipsis.
-            piece = text.mid(ranges[i].first);
-            piece.replace(QChar::LineSeparator, QLatin1Char(' '));
-            piece = QFontMetricsF(font).elidedText(piece, Qt::ElideRight, w);
-        }
-        piece.remove(QChar::LineSeparator);
-        // A wrapped line keeps its trailing blank; it must not shift centred or trailing text.
-        while (piece.endsWith(QLatin1Char(' ')))
-            piece.chop(1);
-        lines.append(piece);
-    }
-    // A single line that does not fit is elided too (one word longer than the width).
-    if (m_maxLines == 1 && !lines.isEmpty() && QFontMetricsF(font).horizontalAdvance(lines.first()) > w)
-        lines.first() = QFontMetricsF(font).elidedText(text, Qt::ElideRight, w);
+    QStringList lines = clampTextToLines(m_text, textStyle().font(this), width.value_or(contentsRect().width()), m_maxLines);
     if (lines.isEmpty())
         lines.append(QString());
     return lines;

@@ -27,7 +27,7 @@ bool WindowResizeWatcher::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_host && (type == QEvent::ParentChange || type == QEvent::Show)) {
         rewatch();
         m_onChange();
-    } else if (watched == m_window && type == QEvent::Resize) {
+    } else if (watched == m_window && (type == QEvent::Resize || type == QEvent::WindowStateChange)) {
         // The host as its own window lands here too.
         m_onChange();
     }

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-// Runs `onChange` whenever the window holding `host` is resized, when `host`
-// moves into another window and when it is shown: for views whose layout
-// follows the window width rather than their own.
+// Runs `onChange` whenever the window holding `host` is resized, minimised
+// or restored, when `host` moves into another window and when it is shown:
+// for views whose layout or motion follows the window rather than themselves.
 class WindowResizeWatcher : public QObject
 {
 public:

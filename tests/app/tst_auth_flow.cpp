@@ -19,8 +19,8 @@
 #include "features/auth/presentation/reset_password_page.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
-#include "features/modules/navigation/ui/modules_providers_scope.h"
-#include "features/modules/navigation/ui/shell_switcher.h"
+#include "app/shell/modules_providers_scope.h"
+#include "app/shell/shell_switcher.h"
 #include "features/modules/notificaciones/controllers/notificaciones_prefs_notifier.h"
 #include "services/session/permissions_notifier.h"
 #include "services/storage/storage_service.h"
@@ -134,6 +134,10 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/login").at(0).body,
              QByteArray("{\"email\":\"ana@x.pe\",\"password\":\"clave secreta\",\"recordar_sesion\":false}"));
     QTRY_VERIFY(!firstAuth); // the sign-in page was replaced, not hidden
+    // One way in: the signed-in root sits in the session root, the only page.
+    QCOMPARE(AppNavigator::host()->count(), 1);
+    QCOMPARE(AppNavigator::host()->top()->objectName(), QStringLiteral("AppSessionRoot"));
+    QVERIFY(AppNavigator::host()->top()->isAncestorOf(shell));
 
     auto *logout = m_frame->findChild<QPushButton *>(QStringLiteral("ShellLogoutButton"));
     QVERIFY(logout);
@@ -314,9 +318,12 @@ void TstAuthFlow::recoveryPages()
 {
     m_fake->on("POST", "/api/auth/password-reset/request", FakeResponse::json(202, ""));
     m_fake->on("POST", "/api/auth/password/reset", FakeResponse::json(200, "{}"));
+    m_fake->on("POST", "/api/auth/login", FakeResponse::json(200, kLoginOk));
+    m_fake->on("GET", "/api/auth/me", FakeResponse::json(200, kMe));
     startApp();
     AuthScreen *auth = waitFor<AuthScreen>();
     QVERIFY(auth);
+    QPointer<AuthScreen> firstAuth(auth);
     auto *forgotLink = [&]() -> QPushButton * {
         for (QPushButton *b : auth->findChildren<QPushButton *>())
             if (b->text() == QStringLiteral("¿Olvidaste tu contraseña?"))
@@ -353,11 +360,21 @@ void TstAuthFlow::recoveryPages()
     reset->newPassword()->setText("nueva-clave");
     reset->confirmation()->setText("nueva-clave");
     QTest::keyClick(reset->confirmation()->edit(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AuthScreen *>(AppNavigator::host()->top()), 10000);
-    QCOMPARE(AppNavigator::host()->count(), 1);
+    // A fresh sign-in screen as the only page, in the session root.
+    QTRY_VERIFY_WITH_TIMEOUT(!firstAuth, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(AppNavigator::host()->count(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Contraseña actualizada. Ya podés iniciar sesión."), 10000);
     QCOMPARE(m_fake->requestsTo("POST", "/api/auth/password/reset").at(0).body,
              QByteArray("{\"token\":\"tok\",\"codigo\":\"654321\",\"nueva_password\":\"nueva-clave\"}"));
+
+    // And it signs in like the first one.
+    AuthScreen *fresh = waitFor<AuthScreen>();
+    QVERIFY(fresh);
+    QVERIFY(fresh->loginPassword()->text().isEmpty());
+    fresh->loginEmail()->setText("ana@x.pe");
+    fresh->loginPassword()->setText("nueva-clave");
+    QTest::mouseClick(fresh->loginButton(), Qt::LeftButton);
+    QVERIFY(waitFor<PostLoginShell>());
 }
 
 void TstAuthFlow::snapshots()

@@ -5,6 +5,7 @@
 
 #include "app/app_update_host.h"
 #include "app/update_dialogs.h"
+#include "widgets/finanzas_sheet_views.h"
 #include "services/app_update/app_update_service.h"
 #include "theme/korvan_theme.h"
 #include "widgets/korvan_panels.h"

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QToolButton>
+#include <QTimeLine>
 #include <QVariantAnimation>
 #include <QtTest>
 
@@ -147,9 +148,11 @@ QVariantAnimation *animation(QWidget *root, const char *name)
     return root->findChild<QVariantAnimation *>(name);
 }
 
-bool running(QVariantAnimation *a)
+// The marks' looping motions run on time lines of their own.
+bool running(QWidget *root, const char *name)
 {
-    return a && a->state() == QAbstractAnimation::Running;
+    auto *loop = root->findChild<QTimeLine *>(name);
+    return loop && loop->state() == QTimeLine::Running;
 }
 
 void sendMouse(QWidget *w, QEvent::Type type, QPoint at)
@@ -348,8 +351,8 @@ void TstKorvanExpertUi::marksFollowWindowSize()
     QCOMPARE(chip->height(), chipHeight);
     QVERIFY(pill->width() > pill->height() * 2);
     QCOMPARE(pill->toolTip(), QStringLiteral("Ayuda IA — KorvanExpert"));
-    QVERIFY(running(animation(pill, "korvanExpertOrbit")));
-    QCOMPARE(running(animation(chip, "korvanExpertSparkle")), sparkleRocks);
+    QVERIFY(running(pill, "korvanExpertOrbit"));
+    QCOMPARE(running(chip, "korvanExpertSparkle"), sparkleRocks);
 
     // Narrowing the window past 720 shrinks the pill without rebuilding it.
     host.resize(700, 900);
@@ -370,9 +373,9 @@ void TstKorvanExpertUi::reducedMotionStopsEveryMark()
     host.resize(1000, 800);
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
-    QVERIFY(!running(animation(pill, "korvanExpertOrbit")));
-    QVERIFY(!running(animation(brand, "korvanExpertOrbit")));
-    QVERIFY(!running(animation(chip, "korvanExpertSparkle")));
+    QVERIFY(!running(pill, "korvanExpertOrbit"));
+    QVERIFY(!running(brand, "korvanExpertOrbit"));
+    QVERIFY(!running(chip, "korvanExpertSparkle"));
     qunsetenv(korvanReduceMotionVariable);
 }
 

@@ -1,6 +1,5 @@
 #include "features/auth/presentation/auth_screen.h"
 
-#include "app/post_login_shell.h"
 #include "config/api_config.h"
 #include "core/async/async.h"
 #include "core/errors/mensaje_error_amigable.h"
@@ -31,29 +30,7 @@ namespace {
 const QString kTagline = QStringLiteral("Gestión de transporte de carga, de la guía a la factura");
 const QString kEmailHint = QStringLiteral("nombre@empresa.pe");
 
-QCoro::Task<void> showFreshAuthScreenAsOnlyPage()
-{
-    if (PageHost *host = AppNavigator::host())
-        host->pushAndRemoveAll(new AuthScreen);
-    co_return;
-}
-
 } // namespace
-
-QCoro::Task<void> authScreenLogout()
-{
-    const TokenPair tokens = co_await StorageService::getTokens();
-    co_await StorageService::clearAll();
-    if (tokens.accessToken && !tokens.accessToken->trimmed().isEmpty())
-        co_await AuthService(ApiConfig::baseUrl()).logout(*tokens.accessToken);
-    co_await showFreshAuthScreenAsOnlyPage();
-}
-
-QCoro::Task<void> authScreenSessionExpired()
-{
-    co_await SessionService::clearExpiredSession();
-    co_await showFreshAuthScreenAsOnlyPage();
-}
 
 AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
 {
@@ -153,9 +130,19 @@ QWidget *AuthScreen::buildLoginTab()
     };
     connect(m_loginPassword->edit(), &QLineEdit::returnPressed, this, submit);
     connect(m_loginButton, &QPushButton::clicked, this, submit);
-    connect(m_forgotButton, &QPushButton::clicked, this, [] {
-        if (PageHost *host = AppNavigator::host())
-            host->push(new ForgotPasswordPage);
+    connect(m_forgotButton, &QPushButton::clicked, this, [this] {
+        PageHost *host = AppNavigator::host();
+        if (!host)
+            return;
+        // The recovery pages end on the pages beneath them, then ask for a fresh sign-in screen.
+        QPointer<AuthScreen> self(this);
+        host->push(new ForgotPasswordPage([self] {
+            if (PageHost *h = AppNavigator::host())
+                while (h->pop()) {
+                }
+            if (self)
+                emit self->freshScreenRequested();
+        }));
     });
     return tab;
 }
@@ -310,12 +297,8 @@ QCoro::Task<void> AuthScreen::onLoginPressed()
             co_return;
         const QString nombre = response.nombre.value_or(QString()).trimmed();
         const QString displayName = nombre.isEmpty() ? response.email : nombre;
-        PageHost *host = AppNavigator::host();
-        if (!host)
-            throw AppException(QStringLiteral("No se pudo abrir la aplicación."));
-        host->replaceTop(new PostLoginShell(displayName, QStringLiteral("inicio"), authScreenLogout,
-                                            authScreenSessionExpired, true));
         // This screen is leaving: the flag stays set.
+        emit signedIn(displayName);
         MirethFeedback::success(QStringLiteral("¡Bienvenido ") + displayName + QStringLiteral("!"));
     } catch (...) {
         if (self) {

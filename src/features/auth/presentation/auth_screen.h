@@ -14,7 +14,8 @@ class QTabBar;
 struct AuthLoginResponse;
 
 // The first screen without a valid login: sign in, or create an account with
-// a registration token.
+// a registration token. It builds nothing of the signed-in program: whoever
+// shows it hears of a sign-in through `signedIn`.
 class AuthScreen : public QWidget
 {
     Q_OBJECT
@@ -38,6 +39,12 @@ public:
     AuthPrimaryButton *registerButton() const { return m_registerButton; }
     QTabBar *tabBar() const { return m_tabs; }
     AuthErrorBox *errorBox() const { return m_error; }
+
+signals:
+    // The login is stored; `displayName` greets the user.
+    void signedIn(const QString &displayName);
+    // The recovery pages are done: a fresh sign-in screen is wanted as the only page.
+    void freshScreenRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -75,8 +82,3 @@ private:
     QWidget *m_logoBox = nullptr;
     int m_logoWidth = 0;
 };
-
-// The actions a freshly signed-in root is given: logout and expiry both end
-// on a fresh sign-in screen as the only page.
-QCoro::Task<void> authScreenLogout();
-QCoro::Task<void> authScreenSessionExpired();

@@ -52,21 +52,11 @@ QWidget *header(QWidget *context)
 
 } // namespace
 
-ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent)
+ForgotPasswordPage::ForgotPasswordPage(ReturnToSignIn backToSignIn, QWidget *parent)
+    : AuthPasswordPage(QStringLiteral("ForgotPasswordPage"), std::move(backToSignIn), parent)
 {
-    setObjectName(QStringLiteral("ForgotPasswordPage"));
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(authSpace(8));
-    column->addWidget(header(this));
-    column->addWidget(authSpace(28));
-
-    auto *card = new QWidget;
-    auto *cl = new QVBoxLayout(card);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(0);
+    headerColumn()->addWidget(header(this));
+    QVBoxLayout *cl = cardColumn();
     m_email = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"),
                                 QStringLiteral("nombre@empresa.pe"));
     cl->addWidget(m_email);
@@ -76,17 +66,7 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent)
     cl->addWidget(authSpace(10));
     m_haveCode = makeAuthTextButton(QStringLiteral("Ya tengo el código del correo"));
     cl->addWidget(m_haveCode, 0, Qt::AlignHCenter);
-    m_error = new AuthErrorBox;
-    cl->addSpacing(14);
-    cl->addWidget(m_error);
-    column->addWidget(new AuthCard(card, 32));
-    column->addWidget(authSpace(18));
-    m_back = makeAuthTextButton(QStringLiteral("Volver al login"), nullptr, true);
-    column->addWidget(m_back, 0, Qt::AlignHCenter);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AuthBg(content, false));
+    finishPage(false);
 
     auto send = [this] {
         if (!m_sending)
@@ -94,11 +74,11 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent)
     };
     connect(m_send, &QPushButton::clicked, this, send);
     connect(m_email->edit(), &QLineEdit::returnPressed, this, send);
-    connect(m_haveCode, &QPushButton::clicked, this, [] {
+    connect(m_haveCode, &QPushButton::clicked, this, [this] {
         if (PageHost *host = AppNavigator::host())
-            host->push(new ResetPasswordPage);
+            host->push(new ResetPasswordPage(returnToSignIn()));
     });
-    connect(m_back, &QPushButton::clicked, this, [] {
+    connect(backButton(), &QPushButton::clicked, this, [] {
         if (PageHost *host = AppNavigator::host())
             host->pop();
     });
@@ -110,7 +90,7 @@ void ForgotPasswordPage::setSending(bool on)
     m_email->setFieldEnabled(!on);
     m_send->setLoading(on);
     m_haveCode->setEnabled(!on);
-    m_back->setEnabled(!on);
+    backButton()->setEnabled(!on);
 }
 
 QCoro::Task<void> ForgotPasswordPage::onSendPressed()
@@ -121,7 +101,7 @@ QCoro::Task<void> ForgotPasswordPage::onSendPressed()
         co_return;
     }
     setSending(true);
-    m_error->clearError();
+    errorBox()->clearError();
     QPointer<ForgotPasswordPage> self(this);
     try {
         co_await AuthService(ApiConfig::baseUrl()).sendPasswordResetEmail(email, ApiConfig::resetBaseUrl());
@@ -133,7 +113,7 @@ QCoro::Task<void> ForgotPasswordPage::onSendPressed()
             host->pop();
     } catch (...) {
         if (self) {
-            m_error->setError(mensajeErrorAmigable(std::current_exception()));
+            errorBox()->setError(mensajeErrorAmigable(std::current_exception()));
             setSending(false);
         }
     }

@@ -1,26 +1,24 @@
 #pragma once
 
-#include <QWidget>
+#include "features/auth/presentation/auth_password_page.h"
+
 #include <qcoro/qcorotask.h>
 
-class AuthErrorBox;
 class AuthPrimaryButton;
 class AuthTextField;
 class QPushButton;
 
 // Asks for the account's e-mail and has the service send a reset link.
-class ForgotPasswordPage : public QWidget
+class ForgotPasswordPage : public AuthPasswordPage
 {
     Q_OBJECT
 public:
-    explicit ForgotPasswordPage(QWidget *parent = nullptr);
+    explicit ForgotPasswordPage(ReturnToSignIn backToSignIn = {}, QWidget *parent = nullptr);
 
     bool sending() const { return m_sending; }
     AuthTextField *email() const { return m_email; }
     AuthPrimaryButton *sendButton() const { return m_send; }
     QPushButton *haveCodeButton() const { return m_haveCode; }
-    QPushButton *backButton() const { return m_back; }
-    AuthErrorBox *errorBox() const { return m_error; }
 
 private:
     void setSending(bool on);
@@ -29,7 +27,5 @@ private:
     AuthTextField *m_email;
     AuthPrimaryButton *m_send;
     QPushButton *m_haveCode;
-    QPushButton *m_back;
-    AuthErrorBox *m_error;
     bool m_sending = false;
 };

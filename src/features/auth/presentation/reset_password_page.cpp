@@ -6,32 +6,23 @@
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/auth/presentation/auth_kit.h"
-#include "features/auth/presentation/auth_screen.h"
 #include "services/auth/auth_service.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
 
-ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
+ResetPasswordPage::ResetPasswordPage(ReturnToSignIn backToSignIn, QWidget *parent)
+    : AuthPasswordPage(QStringLiteral("ResetPasswordPage"), std::move(backToSignIn), parent)
 {
-    setObjectName(QStringLiteral("ResetPasswordPage"));
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(authSpace(8));
+    QVBoxLayout *column = headerColumn();
     column->addWidget(makeAuthIcon(QStringLiteral("lock_reset"), 72), 0, Qt::AlignHCenter);
     column->addWidget(authSpace(16));
     column->addWidget(makeAuthTitle(QStringLiteral("Nueva contraseña")));
     column->addWidget(authSpace(8));
     column->addWidget(
         makeAuthSubtitle(QStringLiteral("Ingresá el código de 6 dígitos del correo y elegí una contraseña nueva.")));
-    column->addWidget(authSpace(28));
 
-    auto *card = new QWidget;
-    auto *cl = new QVBoxLayout(card);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(0);
+    QVBoxLayout *cl = cardColumn();
     m_token = new AuthTextField(QStringLiteral("Token del enlace"), QStringLiteral("link"),
                                 QStringLiteral("Pegá el token del correo"));
     cl->addWidget(m_token);
@@ -58,26 +49,11 @@ ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
     cl->addWidget(authSpace(22));
     m_save = new AuthPrimaryButton(QStringLiteral("Guardar contraseña"));
     cl->addWidget(m_save);
-    m_error = new AuthErrorBox;
-    cl->addSpacing(14);
-    cl->addWidget(m_error);
-    column->addWidget(new AuthCard(card, 32));
-    column->addWidget(authSpace(18));
-    m_back = makeAuthTextButton(QStringLiteral("Volver al login"), nullptr, true);
-    column->addWidget(m_back, 0, Qt::AlignHCenter);
 
     PageHost *host = AppNavigator::host();
     // The back chip shows exactly when there is a page to go back to; this
     // page is about to be pushed, so whatever the host holds now lies beneath it.
-    const bool canGoBack = host && host->count() >= 1;
-    auto *bg = new AuthBg(content, canGoBack);
-    connect(bg, &AuthBg::backRequested, this, [] {
-        if (PageHost *h = AppNavigator::host())
-            h->pop();
-    });
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(bg);
+    finishPage(host && host->count() >= 1);
 
     const QList<AuthTextField *> order{m_token, m_code, m_password, m_confirm};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
@@ -90,7 +66,7 @@ ResetPasswordPage::ResetPasswordPage(QWidget *parent) : QWidget(parent)
     };
     connect(m_confirm->edit(), &QLineEdit::returnPressed, this, submit);
     connect(m_save, &QPushButton::clicked, this, submit);
-    connect(m_back, &QPushButton::clicked, this, [this] { goToLogin(); });
+    connect(backButton(), &QPushButton::clicked, this, [this] { goToLogin(); });
 }
 
 void ResetPasswordPage::setSaving(bool on)
@@ -101,7 +77,7 @@ void ResetPasswordPage::setSaving(bool on)
     m_password->setEyeEnabled(!on);
     m_confirm->setEyeEnabled(!on);
     m_save->setLoading(on);
-    m_back->setEnabled(!on);
+    backButton()->setEnabled(!on);
 }
 
 void ResetPasswordPage::goToLogin()
@@ -110,7 +86,7 @@ void ResetPasswordPage::goToLogin()
     if (!host)
         return;
     if (!host->pop())
-        host->replaceTop(new AuthScreen);
+        endOnSignIn();
 }
 
 QCoro::Task<void> ResetPasswordPage::onSubmit()
@@ -133,7 +109,7 @@ QCoro::Task<void> ResetPasswordPage::onSubmit()
         co_return;
     }
     setSaving(true);
-    m_error->clearError();
+    errorBox()->clearError();
     QPointer<ResetPasswordPage> self(this);
     try {
         co_await AuthService(ApiConfig::baseUrl()).confirmPasswordReset(code, password, token);
@@ -141,12 +117,11 @@ QCoro::Task<void> ResetPasswordPage::onSubmit()
             co_return;
         setSaving(false);
         MirethFeedback::success(QStringLiteral("Contraseña actualizada. Ya podés iniciar sesión."));
-        if (PageHost *host = AppNavigator::host())
-            host->pushAndRemoveAll(new AuthScreen);
+        endOnSignIn();
     } catch (...) {
         if (self) {
             setSaving(false);
-            m_error->setError(mensajeErrorAmigable(std::current_exception()));
+            errorBox()->setError(mensajeErrorAmigable(std::current_exception()));
         }
     }
 }

@@ -1,21 +1,20 @@
 #pragma once
 
-#include <QWidget>
+#include "features/auth/presentation/auth_password_page.h"
+
 #include <qcoro/qcorotask.h>
 
-class AuthErrorBox;
 class AuthPrimaryButton;
 class AuthTextField;
-class QPushButton;
 
 // Takes the token of the e-mailed link, the 6-character code and the new
 // password twice, and has the service set the new password. The token is only
 // ever sent to the service as a body field.
-class ResetPasswordPage : public QWidget
+class ResetPasswordPage : public AuthPasswordPage
 {
     Q_OBJECT
 public:
-    explicit ResetPasswordPage(QWidget *parent = nullptr);
+    explicit ResetPasswordPage(ReturnToSignIn backToSignIn = {}, QWidget *parent = nullptr);
 
     bool saving() const { return m_saving; }
     AuthTextField *token() const { return m_token; }
@@ -23,8 +22,6 @@ public:
     AuthTextField *newPassword() const { return m_password; }
     AuthTextField *confirmation() const { return m_confirm; }
     AuthPrimaryButton *saveButton() const { return m_save; }
-    QPushButton *backButton() const { return m_back; }
-    AuthErrorBox *errorBox() const { return m_error; }
 
 private:
     void setSaving(bool on);
@@ -36,7 +33,5 @@ private:
     AuthTextField *m_password;
     AuthTextField *m_confirm;
     AuthPrimaryButton *m_save;
-    QPushButton *m_back;
-    AuthErrorBox *m_error;
     bool m_saving = false;
 };

@@ -16,11 +16,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimeLine>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 using korvan_color::argb;
 using korvan_color::withAlpha;
@@ -29,7 +31,14 @@ namespace {
 
 constexpr int kOrbitTurnMs = 4000;
 constexpr double kOrbitStill = 0.25;
+// A turn of the rim light in 32 steps (8 a second, 11.25 degrees each): the
+// light is a sweep whose bright part spans a third of the turn, along a rim
+// under two pixels wide, so finer steps show no difference.
+constexpr int kOrbitFrames = 32;
 constexpr int kSparkleSwingMs = 8000;
+// The sparkle rocks a few degrees over 8 s; its tip moves about a pixel in
+// all, a seventh of a pixel between two frames at two a second.
+constexpr int kSparkleFps = 2;
 constexpr double kSparkleMax = std::numbers::pi / 15;
 constexpr int kPressMs = 120;
 constexpr double kPressedScale = 0.91;
@@ -164,33 +173,99 @@ void dozuZedozoGlassInner(QPainter &painter, const QRectF &face, double radius, 
     painter.fillPath(shape, glass);
 }
 
-// An orbit animation of one turn every 4 s, or a still quarter turn.
-QVariantAnimation *makeOrbitController(QWidget *owner)
+// A looping motion on a timer of its own at the frames the mark needs, not
+// on the animation clock's 60 a second. Each step asks for a frame.
+QTimeLine *makeLoop(QWidget *owner, const QString &name, int loopMs, int framesPerSecond)
 {
-    auto *orbit = new QVariantAnimation(owner);
-    orbit->setObjectName(QStringLiteral("korvanExpertOrbit"));
-    orbit->setStartValue(0.0);
-    orbit->setEndValue(1.0);
-    orbit->setDuration(kOrbitTurnMs);
-    orbit->setLoopCount(-1);
-    QObject::connect(orbit, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
+    auto *loop = new QTimeLine(loopMs, owner);
+    loop->setObjectName(name);
+    loop->setLoopCount(0);
+    loop->setEasingCurve(QEasingCurve::Linear);
+    loop->setUpdateInterval(1000 / framesPerSecond);
+    return loop;
+}
+
+// The orbit: one turn every 4 s, or a still quarter turn.
+QTimeLine *makeOrbitController(QWidget *owner)
+{
+    auto *orbit = makeLoop(owner, QStringLiteral("korvanExpertOrbit"), kOrbitTurnMs, kOrbitFrames * 1000 / kOrbitTurnMs);
+    QObject::connect(orbit, &QTimeLine::valueChanged, owner, [owner] { owner->update(); });
     return orbit;
 }
 
-double orbitValue(const QVariantAnimation *orbit)
+bool isRunning(const QTimeLine *loop)
 {
-    return orbit->state() == QAbstractAnimation::Running ? orbit->currentValue().toDouble() : kOrbitStill;
+    return loop->state() == QTimeLine::Running;
 }
 
-void syncOrbitMotion(QVariantAnimation *orbit, const QWidget *context)
+// Turns of the orbit, on the step the frame shows.
+double orbitValue(const QTimeLine *orbit)
 {
-    if (korvanExpertOrbitMotionEnabled(context)) {
-        if (orbit->state() != QAbstractAnimation::Running)
+    if (!isRunning(orbit))
+        return kOrbitStill;
+    const int step = int(orbit->currentValue() * kOrbitFrames) % kOrbitFrames;
+    return double(step) / kOrbitFrames;
+}
+
+// Marks move only while someone can see them.
+bool markOnScreen(const QWidget *mark)
+{
+    return mark->isVisible() && !mark->window()->isMinimized();
+}
+
+void syncOrbitMotion(QTimeLine *orbit, const QWidget *mark)
+{
+    if (korvanExpertOrbitMotionEnabled(mark) && markOnScreen(mark)) {
+        if (!isRunning(orbit))
             orbit->start();
-    } else if (orbit->state() != QAbstractAnimation::Stopped) {
+    } else if (isRunning(orbit)) {
         orbit->stop();
     }
 }
+
+// The frames of a turning mark, each drawn once and then only copied: the
+// rim light, the glass and the text cost far more to draw than to copy.
+// Kept for one size and pixel ratio; dropped on a theme swap or a resize.
+class OrbitFrames
+{
+public:
+    using Paint = std::function<void(QPainter &, double turns)>;
+
+    void clear()
+    {
+        m_frames.clear();
+        m_still = QImage();
+    }
+
+    void draw(QPainter &painter, const QWidget *mark, double turns, const Paint &paint)
+    {
+        const qreal dpr = mark->devicePixelRatioF();
+        if (mark->size() != m_size || dpr != m_dpr) {
+            clear();
+            m_size = mark->size();
+            m_dpr = dpr;
+        }
+        if (m_frames.empty())
+            m_frames.resize(kOrbitFrames);
+        const bool still = turns == kOrbitStill;
+        QImage &frame = still ? m_still : m_frames[size_t(std::lround(turns * kOrbitFrames)) % kOrbitFrames];
+        if (frame.isNull()) {
+            frame = QImage(m_size * dpr, QImage::Format_ARGB32_Premultiplied);
+            frame.setDevicePixelRatio(dpr);
+            frame.fill(Qt::transparent);
+            QPainter p(&frame);
+            p.setRenderHint(QPainter::Antialiasing);
+            paint(p, turns);
+        }
+        painter.drawImage(QPointF(0, 0), frame);
+    }
+
+private:
+    std::vector<QImage> m_frames;
+    QImage m_still;
+    QSize m_size;
+    qreal m_dpr = 0;
+};
 
 // ---- Views
 
@@ -222,6 +297,8 @@ public:
 
     bool pressed() const { return m_pressed; }
     double scale() const { return m_scale; }
+    // Whether the mark is drawn at its own size (no press in progress).
+    bool atRest() const { return m_scale == 1.0; }
 
 protected:
     // Paints the mark unscaled; the base applies the press scale.
@@ -329,7 +406,10 @@ public:
     {
         setObjectName(QStringLiteral("korvanExpertFabButton"));
         setAccessibleName(QStringLiteral("Ayuda IA"));
-        followKorvanTheme(this, [this] { update(); });
+        followKorvanTheme(this, [this] {
+            m_frames.clear();
+            update();
+        });
         new WindowResizeWatcher(this, [this] { syncDependencies(); });
         resizeToContent();
     }
@@ -337,6 +417,7 @@ public:
 protected:
     void syncDependencies() override
     {
+        m_frames.clear();
         syncOrbitMotion(m_orbit, this);
         resizeToContent();
         update();
@@ -346,6 +427,17 @@ protected:
 
     void paintMark(QPainter &painter) override
     {
+        const double turns = orbitValue(m_orbit);
+        if (!atRest()) {
+            paintPill(painter, turns);
+            return;
+        }
+        m_frames.draw(painter, this, turns, [this](QPainter &p, double t) { paintPill(p, t); });
+    }
+
+private:
+    void paintPill(QPainter &painter, double turns)
+    {
         const double s = korvanExpertPillResponsiveScale(this);
         const double h = 52 * s;
         const double t = h / 28;
@@ -353,7 +445,7 @@ protected:
         const KorvanThemeData theme = KorvanTheme::of(this);
         const bool dark = theme.dark;
 
-        dozuZedozoOrbitRing(painter, box, h / 2, orbitValue(m_orbit) * 2 * std::numbers::pi);
+        dozuZedozoOrbitRing(painter, box, h / 2, turns * 2 * std::numbers::pi);
         const QRectF face = box.adjusted(t, t, -t, -t);
         dozuZedozoGlassInner(painter, face, (h - 2 * t) / 2, withAlpha(theme.scheme.surface, dark ? 0.94 : 0.97),
                              theme.scheme);
@@ -370,7 +462,6 @@ protected:
         painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, QStringLiteral("Ayuda IA"));
     }
 
-private:
     void resizeToContent()
     {
         const double s = korvanExpertPillResponsiveScale(this);
@@ -381,7 +472,8 @@ private:
         setFixedSize(int(std::ceil(w)), int(std::lround(h)));
     }
 
-    QVariantAnimation *m_orbit;
+    QTimeLine *m_orbit;
+    OrbitFrames m_frames;
 };
 
 class KorvanExpertIaChip final : public PressableMark
@@ -428,7 +520,7 @@ protected:
         const IaChipMetrics m = metrics();
         const bool compact = korvanExpertFabIsCompact(this);
         const ChipStyle style = korvanExpertChipStyle(KorvanTheme::isDark(this), !compact, m.radius);
-        const QRectF box(QPointF(0, (height() - m.height) / 2), QSizeF(width(), m.height));
+        const QRectF box = chipBox(m);
 
         QPainterPath shape;
         shape.addRoundedRect(box, m.radius, m.radius);
@@ -441,7 +533,7 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(half, half, -half, -half), m.radius - half, m.radius - half);
 
-        const QRectF icon(box.left() + m.paddingX, box.center().y() - m.iconSize / 2, m.iconSize, m.iconSize);
+        const QRectF icon = iconBox(m, box);
         korvanExpertSparkleIcon(painter, m_motionOn, style.foreground, sparkleValue(), compact ? 0.65 : 0.5, icon);
         painter.setFont(labelStyle(m).font(this));
         painter.setPen(style.foreground);
@@ -451,6 +543,24 @@ protected:
     }
 
 private:
+    QRectF chipBox(const IaChipMetrics &m) const
+    {
+        return {QPointF(0, (height() - m.height) / 2), QSizeF(width(), m.height)};
+    }
+
+    static QRectF iconBox(const IaChipMetrics &m, const QRectF &box)
+    {
+        return {box.left() + m.paddingX, box.center().y() - m.iconSize / 2, m.iconSize, m.iconSize};
+    }
+
+    // The sparkle's square with room for its few degrees of turn.
+    QRectF sparkleRect() const
+    {
+        const IaChipMetrics m = metrics();
+        const double room = m.iconSize * 0.25;
+        return iconBox(m, chipBox(m)).adjusted(-room, -room, room, room);
+    }
+
     IaChipMetrics metrics() const
     {
         return korvanExpertIaChipMetrics(korvanExpertFabIsCompact(this), korvanExpertFabIsLargeScreen(this));
@@ -478,26 +588,23 @@ private:
     {
         if (m_controller)
             return;
-        m_controller = new QVariantAnimation(this);
-        m_controller->setObjectName(QStringLiteral("korvanExpertSparkle"));
         // One forward and one backward swing of 8 s each.
-        m_controller->setStartValue(0.0);
-        m_controller->setEndValue(1.0);
-        m_controller->setDuration(2 * kSparkleSwingMs);
-        m_controller->setLoopCount(-1);
-        connect(m_controller, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        m_controller = makeLoop(this, QStringLiteral("korvanExpertSparkle"), 2 * kSparkleSwingMs, kSparkleFps);
+        // Only the sparkle moves: its own square is drawn again, not the chip.
+        connect(m_controller, &QTimeLine::valueChanged, this, [this] { update(sparkleRect().toAlignedRect()); });
     }
 
     void syncMotion()
     {
         ensure();
         const bool on = !korvanExpertReduceMotion(this);
-        if (m_motionSynced && on == m_motionOn)
+        const bool shown = markOnScreen(this);
+        if (m_motionSynced && on == m_motionOn && shown == isRunning(m_controller))
             return;
         m_motionSynced = true;
         m_motionOn = on;
-        if (on) {
-            if (m_controller->state() != QAbstractAnimation::Running)
+        if (on && shown) {
+            if (!isRunning(m_controller))
                 m_controller->start();
         } else {
             m_controller->stop();
@@ -515,9 +622,9 @@ private:
     // −π/15 … +π/15 on an ease-in-out curve, there and back.
     double sparkleValue() const
     {
-        if (!m_controller || m_controller->state() != QAbstractAnimation::Running)
+        if (!m_controller || !isRunning(m_controller))
             return 0;
-        const double t = m_controller->currentValue().toDouble();
+        const double t = m_controller->currentValue();
         const double swing = t < 0.5 ? 2 * t : 2 - 2 * t;
         const double eased = QEasingCurve(QEasingCurve::InOutSine).valueForProgress(swing);
         return -kSparkleMax + 2 * kSparkleMax * eased;
@@ -537,7 +644,7 @@ private:
         painter.restore();
     }
 
-    QVariantAnimation *m_controller = nullptr;
+    QTimeLine *m_controller = nullptr;
     bool m_motionOn = false;
     bool m_motionSynced = false;
     QGraphicsDropShadowEffect *m_shadow = nullptr;
@@ -553,7 +660,11 @@ public:
         setObjectName(QStringLiteral("korvanExpertSheetBrandIcon"));
         setFixedSize(kSize, kSize);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        followKorvanTheme(this, [this] { update(); });
+        followKorvanTheme(this, [this] {
+            m_frames.clear();
+            update();
+        });
+        new WindowResizeWatcher(this, [this] { syncOrbitMotion(m_orbit, this); });
     }
 
 protected:
@@ -579,10 +690,15 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+        m_frames.draw(painter, this, orbitValue(m_orbit), [this](QPainter &p, double turns) { paintIcon(p, turns); });
+    }
+
+private:
+    void paintIcon(QPainter &painter, double turns)
+    {
         const KorvanThemeData theme = KorvanTheme::of(this);
         const QRectF box(0, 0, kSize, kSize);
-        dozuZedozoOrbitRing(painter, box, kSize / 2.0, orbitValue(m_orbit) * 2 * std::numbers::pi);
+        dozuZedozoOrbitRing(painter, box, kSize / 2.0, turns * 2 * std::numbers::pi);
         const double inset = kSize / 28.0;
         dozuZedozoGlassInner(painter, box.adjusted(inset, inset, -inset, -inset), (kSize - 2 * inset) / 2,
                              withAlpha(theme.scheme.surface, theme.dark ? 0.96 : 0.98), theme.scheme);
@@ -590,9 +706,9 @@ protected:
         MaterialIcons::paint(&painter, QRectF(box.center() - QPointF(11, 11), QSizeF(22, 22)), kSparkle, fg);
     }
 
-private:
     static constexpr int kSize = 44;
-    QVariantAnimation *m_orbit;
+    QTimeLine *m_orbit;
+    OrbitFrames m_frames;
 };
 
 } // namespace

@@ -21,11 +21,6 @@ namespace {
 constexpr int kMaxWidth = 400;
 constexpr int kSideMargin = 24;
 
-QString css(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-
 KorvanSurfaceLook dialogLook(const QWidget *context)
 {
     const KorvanColorScheme s = KorvanTheme::of(context).scheme;
@@ -80,8 +75,8 @@ bool showTerceroTrashConfirmSheet(QWidget *context, const QString &message, cons
         t.text.bodyMedium.withColor(s.onSurfaceVariant).applyTo(messageLabel);
         confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }"
                                               "QPushButton:hover { background-color: %3; }")
-                                   .arg(css(s.error), css(s.onError),
-                                        css(korvan_color::compositeOver(korvan_color::withAlpha(s.onError, 0.08), s.error))));
+                                   .arg(korvan_color::cssColor(s.error), korvan_color::cssColor(s.onError),
+                                        korvan_color::cssColor(korvan_color::compositeOver(korvan_color::withAlpha(s.onError, 0.08), s.error))));
     });
 
     auto *surface = new KorvanSurface(body, QMargins(24, 24, 24, 20), &dialogLook);

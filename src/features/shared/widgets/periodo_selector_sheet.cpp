@@ -40,11 +40,6 @@ const QStringList &monthNames()
     return names;
 }
 
-QString css(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-
 QDate today()
 {
     return appClock().nowUtc().toLocalTime().date();
@@ -541,9 +536,9 @@ void PeriodoSelectorSheet::applyTheme()
         m_addButton->setIcon(MaterialIcons::icon(enabled ? QStringLiteral("add") : QStringLiteral("check"), fg));
         m_addButton->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: none; border-radius: %2px; }"
                                                   "QToolButton:hover { background-color: %3; }")
-                                       .arg(css(fill))
+                                       .arg(korvan_color::cssColor(fill))
                                        .arg(m_addButton->width() / 2)
-                                       .arg(css(korvan_color::compositeOver(withAlpha(fg, 0.08), fill))));
+                                       .arg(korvan_color::cssColor(korvan_color::compositeOver(withAlpha(fg, 0.08), fill))));
     }
     for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it) {
         QWidget *chip = it.value();
@@ -551,8 +546,8 @@ void PeriodoSelectorSheet::applyTheme()
             continue;
         chip->setStyleSheet(QStringLiteral("QFrame#periodoMesChip { background-color: %1; border: 1px solid %2;"
                                            " border-radius: %3px; }")
-                                .arg(css(withAlpha(s.primaryContainer, theme.dark ? 0.55 : 0.7)))
-                                .arg(css(withAlpha(s.primary, 0.35)))
+                                .arg(korvan_color::cssColor(withAlpha(s.primaryContainer, theme.dark ? 0.55 : 0.7)))
+                                .arg(korvan_color::cssColor(withAlpha(s.primary, 0.35)))
                                 .arg(chip->height() / 2));
         if (auto *label = chip->findChild<QLabel *>())
             theme.text.labelMedium.withWeight(600).withColor(s.onPrimaryContainer).applyTo(label);

@@ -1,12 +1,12 @@
-#include "features/modules/navigation/ui/shell_switcher.h"
+#include "app/shell/shell_switcher.h"
 
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/korvan_expert/ui/korvan_expert_compact_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_catalog.h"
-#include "features/modules/navigation/ui/module_content.h"
-#include "features/modules/navigation/ui/modern_shell.h"
-#include "features/modules/navigation/ui/modules_shell.h"
+#include "app/shell/module_content.h"
+#include "app/shell/modern_shell.h"
+#include "app/shell/modules_shell.h"
 #include "services/session/permissions_notifier.h"
 
 #include <QLabel>

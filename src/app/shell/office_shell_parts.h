@@ -2,10 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
-class QVariantAnimation;
-
 // Holds one view centred in its own width, at most `maximumWidth` wide (or
 // the whole width when unlimited). The view is placed, never rebuilt, so the
 // module screen inside keeps its state while the limit changes.
@@ -27,19 +23,4 @@ private:
 
     QWidget *m_child;
     int m_maxWidth = QWIDGETSIZE_MAX;
-};
-
-// Runs `fix` once after the current frame, however often it is scheduled
-// before then: the shells' selection correction.
-class PostFrameCorrection : public QObject
-{
-    Q_OBJECT
-public:
-    PostFrameCorrection(std::function<void()> fix, QObject *parent);
-    void schedule();
-    bool scheduled() const { return m_scheduled; }
-
-private:
-    std::function<void()> m_fix;
-    bool m_scheduled = false;
 };

@@ -1,4 +1,4 @@
-#include "features/modules/navigation/ui/shell_nav_button.h"
+#include "app/shell/shell_nav_button.h"
 
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

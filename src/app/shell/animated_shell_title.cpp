@@ -1,4 +1,4 @@
-#include "features/modules/navigation/ui/animated_shell_title.h"
+#include "app/shell/animated_shell_title.h"
 
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

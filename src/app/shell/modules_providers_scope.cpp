@@ -1,8 +1,8 @@
-#include "features/modules/navigation/ui/modules_providers_scope.h"
+#include "app/shell/modules_providers_scope.h"
 
 #include "core/async/async.h"
 #include "features/modules/navigation/providers/modules_providers.h"
-#include "features/modules/navigation/ui/modules_providers_registry.h"
+#include "app/shell/modules_providers_registry.h"
 
 #include <QPointer>
 #include <QStackedLayout>

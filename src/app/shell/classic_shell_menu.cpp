@@ -1,6 +1,6 @@
-#include "features/modules/navigation/ui/classic_shell_menu.h"
+#include "app/shell/classic_shell_menu.h"
 
-#include "features/modules/navigation/ui/shell_nav_button.h"
+#include "app/shell/shell_nav_button.h"
 #include "theme/brand_assets.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

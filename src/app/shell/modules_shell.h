@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/modules/navigation/domain/module_catalog.h"
-#include "features/modules/navigation/domain/module_navigation_bus.h"
 
 #include <QList>
 #include <QPointer>
@@ -19,7 +18,7 @@ class GroupTopNavBar;
 class ModuleContentHost;
 class ModulesProviders;
 class PermissionsNotifier;
-class PostFrameCorrection;
+class OfficeShellNavigation;
 class ShellTween;
 class ShellVariantNotifier;
 class QToolButton;
@@ -55,7 +54,7 @@ public:
     QString moduleId() const;
     const QList<int> &recentIndexes() const { return m_recentIndexes; }
     const std::optional<QString> &expandedSection() const { return m_expandedSection; }
-    const std::optional<QString> &empresaScrollAnchor() const { return m_empresaScrollAnchor; }
+    const std::optional<QString> &empresaScrollAnchor() const;
     const std::optional<QString> &ajustesTitle() const { return m_ajustesTitle; }
     bool wideLayout() const { return m_wide; }
     bool sidePanelOpen() const { return m_sidePanelOpen; }
@@ -92,11 +91,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void navigateFromBus(const QString &moduleId, const std::optional<QString> &anchor);
+    void navigateFromBus(const QString &moduleId);
     void rebuild();
     void applyNavigationFixes();
     bool canAccessIndex(int index) const;
-    QString landingModuleId() const;
     void updateRecents(int index);
     void applyExpandedSectionFor(int index);
     ClassicShellMenu *makeMenu(bool inDrawer);
@@ -114,14 +112,11 @@ private:
     std::optional<QString> m_expandedSection;
     std::optional<QString> m_ajustesTitle;
     bool m_sidePanelOpen = true;
-    std::optional<QString> m_empresaScrollAnchor;
-    bool m_initialLandingApplied = false;
     std::optional<QString> m_lastSyncedModuleId;
     bool m_wide = false;
     bool m_rebuilding = false;
-    ModuleNavigationBus::Registration m_busRegistration = 0;
 
-    PostFrameCorrection *m_fixes;
+    OfficeShellNavigation *m_rules;
     QWidget *m_sidePanelArea;
     ShellTween *m_sidePanelWidth;
     ClassicShellMenu *m_sidePanel;

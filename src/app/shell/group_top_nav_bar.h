@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/navigation/domain/module_catalog.h"
-#include "features/modules/navigation/ui/shell_nav_button.h"
+#include "app/shell/shell_nav_button.h"
 
 #include <QList>
 #include <QWidget>

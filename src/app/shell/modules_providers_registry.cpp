@@ -1,4 +1,4 @@
-#include "features/modules/navigation/ui/modules_providers_registry.h"
+#include "app/shell/modules_providers_registry.h"
 
 #include "core/async/async.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"

@@ -1,14 +1,15 @@
-#include "features/modules/navigation/ui/modules_shell.h"
+#include "app/shell/modules_shell.h"
 
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
-#include "features/modules/navigation/domain/module_access_rules.h"
 #include "features/modules/navigation/domain/module_layout_rules.h"
-#include "features/modules/navigation/ui/animated_shell_title.h"
-#include "features/modules/navigation/ui/classic_shell_menu.h"
-#include "features/modules/navigation/ui/group_top_nav_bar.h"
-#include "features/modules/navigation/ui/module_content.h"
-#include "features/modules/navigation/ui/office_shell_parts.h"
-#include "features/modules/navigation/ui/shell_nav_button.h"
+#include "app/shell/animated_shell_title.h"
+#include "app/shell/classic_shell_menu.h"
+#include "app/shell/group_top_nav_bar.h"
+#include "app/shell/module_content.h"
+#include "app/shell/office_shell_navigation.h"
+#include "app/shell/office_shell_parts.h"
+#include "app/shell/shell_nav_button.h"
+#include "models/module_id_aliases.h"
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -252,7 +253,7 @@ ModulesShell::ModulesShell(ModulesProviders &providers, PermissionsNotifier *per
     , m_shellVariant(shellVariant)
     , m_userLabel(std::move(userLabel))
     , m_onLogout(std::move(onLogout))
-    , m_fixes(new PostFrameCorrection([this] { applyNavigationFixes(); }, this))
+    , m_rules(new OfficeShellNavigation(permissions, this))
     , m_sidePanelArea(new QWidget(this))
     , m_sidePanelWidth(new ShellTween(sidePanelWidth, 180, QEasingCurve::OutQuad, this))
     , m_sidePanel(nullptr)
@@ -275,12 +276,9 @@ ModulesShell::ModulesShell(ModulesProviders &providers, PermissionsNotifier *per
 {
     setObjectName(QStringLiteral("ModulesShell"));
     // Registered before anything can ask for a module.
-    QPointer<ModulesShell> self(this);
-    m_busRegistration = ModuleNavigationBus::setTarget(
-        [self](const QString &moduleId, const std::optional<QString> &anchor) {
-            if (self)
-                self->navigateFromBus(moduleId, anchor);
-        });
+    connect(m_rules, &OfficeShellNavigation::busNavigation, this, &ModulesShell::navigateFromBus);
+    connect(m_rules, &OfficeShellNavigation::correctionRequested, this, &ModulesShell::applyNavigationFixes);
+    m_rules->followNavigationBus();
     m_moduleIndex = indexOf(normalizeFacturacionModuleId(initialModule));
 
     auto *row = new QHBoxLayout(this);
@@ -365,8 +363,12 @@ ModulesShell::ModulesShell(ModulesProviders &providers, PermissionsNotifier *per
 
 ModulesShell::~ModulesShell()
 {
-    ModuleNavigationBus::clearTarget(m_busRegistration);
     removeSectionsPopover();
+}
+
+const std::optional<QString> &ModulesShell::empresaScrollAnchor() const
+{
+    return m_rules->empresaScrollAnchor();
 }
 
 QString ModulesShell::moduleId() const
@@ -414,18 +416,7 @@ ClassicShellTitles ModulesShell::titlesFor(int moduleIndex, const std::optional<
 
 bool ModulesShell::canAccessIndex(int index) const
 {
-    if (!isValidModuleIndex(index))
-        return false;
-    return !m_permissions || m_permissions->canAccessModule(moduleCatalog()[index].id);
-}
-
-QString ModulesShell::landingModuleId() const
-{
-    if (!m_permissions)
-        return inicioId;
-    const UserPermissions &p = m_permissions->permissions();
-    return resolveLandingModuleId(QSet<QString>(p.modulosPermitidos.cbegin(), p.modulosPermitidos.cend()),
-                                  p.esTitular);
+    return isValidModuleIndex(index) && m_rules->canOpen(moduleCatalog()[index].id);
 }
 
 void ModulesShell::updateRecents(int index)
@@ -452,22 +443,16 @@ void ModulesShell::selectModuleIndex(int index)
         return;
     updateRecents(index);
     m_moduleIndex = index;
-    if (moduleId() != QLatin1String("maes_empresa"))
-        m_empresaScrollAnchor.reset();
+    m_rules->forgetAnchor();
     if (moduleId() == configuracionId)
         m_ajustesTitle.reset();
     applyExpandedSectionFor(index);
     rebuild();
 }
 
-void ModulesShell::navigateFromBus(const QString &requestedId, const std::optional<QString> &anchor)
+void ModulesShell::navigateFromBus(const QString &id)
 {
-    const QString id = normalizeFacturacionModuleId(requestedId);
     // Unlike a selection this runs for the module on screen too, so a new anchor arrives.
-    if (id == QLatin1String("maes_empresa") && anchor && !anchor->isEmpty())
-        m_empresaScrollAnchor = anchor;
-    else
-        m_empresaScrollAnchor.reset();
     const int index = indexOf(id);
     updateRecents(index);
     m_moduleIndex = index;
@@ -479,20 +464,14 @@ void ModulesShell::navigateFromBus(const QString &requestedId, const std::option
 
 void ModulesShell::applyNavigationFixes()
 {
-    if (!m_permissions || !m_permissions->permissions().loaded)
+    const std::optional<QString> target = m_rules->correctedModuleId(moduleId());
+    if (!target)
         return;
-    const int landing = indexOf(landingModuleId());
-    if (!m_initialLandingApplied) {
-        // The landing module is applied once, even over a module opened before the rights arrived.
-        m_initialLandingApplied = true;
-        if (landing != m_moduleIndex)
-            selectModuleIndex(landing);
-        else
-            rebuild();
-        return;
-    }
-    if (!canAccessIndex(m_moduleIndex))
-        selectModuleIndex(landing);
+    const int index = indexOf(*target);
+    if (index != m_moduleIndex)
+        selectModuleIndex(index);
+    else
+        rebuild();
 }
 
 QList<int> ModulesShell::moduleIconsBarIndexes() const
@@ -631,9 +610,8 @@ void ModulesShell::rebuild()
     m_wide = wide;
 
     const QList<ModuleSection> sections = filterSections(m_permissions);
-    if (m_permissions && m_permissions->permissions().loaded
-        && (!m_initialLandingApplied || !canAccessIndex(m_moduleIndex)))
-        m_fixes->schedule();
+    if (m_rules->correctionDue(id))
+        m_rules->scheduleCorrection();
 
     const ClassicShellTitles titles = titlesFor(m_moduleIndex, m_ajustesTitle);
     const std::optional<ModuleSection> section = moduleSectionOfIndex(m_moduleIndex);
@@ -663,8 +641,7 @@ void ModulesShell::rebuild()
 
     ModuleContentArgs args;
     args.moduleId = id;
-    if (id == QLatin1String("maes_empresa"))
-        args.empresaScrollAnchor = m_empresaScrollAnchor;
+    args.empresaScrollAnchor = m_rules->anchorFor(id);
     QPointer<ModulesShell> self(this);
     args.onAjustesRouteChanged = [self](const std::optional<QString> &title) {
         if (!self)
@@ -676,10 +653,8 @@ void ModulesShell::rebuild()
         }
     };
     args.onEmpresaScrollConsumed = [self] {
-        if (self && self->m_empresaScrollAnchor) {
-            self->m_empresaScrollAnchor.reset();
+        if (self && self->m_rules->consumeAnchor())
             self->rebuild();
-        }
     };
     args.onLogout = m_onLogout;
     args.userLabel = m_userLabel;

@@ -1,4 +1,4 @@
-#include "features/modules/navigation/ui/module_content.h"
+#include "app/shell/module_content.h"
 
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/ui/clientes_screen.h"

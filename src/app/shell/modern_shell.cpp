@@ -1,12 +1,13 @@
-#include "features/modules/navigation/ui/modern_shell.h"
+#include "app/shell/modern_shell.h"
 
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
-#include "features/modules/navigation/domain/module_access_rules.h"
 #include "features/modules/navigation/domain/module_layout_rules.h"
-#include "features/modules/navigation/ui/group_top_nav_bar.h"
-#include "features/modules/navigation/ui/module_content.h"
-#include "features/modules/navigation/ui/office_shell_parts.h"
-#include "features/modules/navigation/ui/shell_nav_button.h"
+#include "app/shell/group_top_nav_bar.h"
+#include "app/shell/module_content.h"
+#include "app/shell/office_shell_navigation.h"
+#include "app/shell/office_shell_parts.h"
+#include "app/shell/shell_nav_button.h"
+#include "models/module_id_aliases.h"
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -245,7 +246,7 @@ ModernShell::ModernShell(ModulesProviders &providers, PermissionsNotifier *permi
     , m_shellVariant(shellVariant)
     , m_userLabel(std::move(userLabel))
     , m_onLogout(std::move(onLogout))
-    , m_fixes(new PostFrameCorrection([this] { applyNavigationFixes(); }, this))
+    , m_rules(new OfficeShellNavigation(permissions, this))
     , m_toggle(new QToolButton(this))
     , m_railList(new QWidget)
     , m_railLayout(new QVBoxLayout(m_railList))
@@ -271,12 +272,9 @@ ModernShell::ModernShell(ModulesProviders &providers, PermissionsNotifier *permi
     m_activeDomain = domainForModuleId(m_selectedModuleId);
     if (isGroupDomain(m_activeDomain))
         m_lastGroupDomain = m_activeDomain;
-    QPointer<ModernShell> self(this);
-    m_busRegistration = ModuleNavigationBus::setTarget(
-        [self](const QString &moduleId, const std::optional<QString> &anchor) {
-            if (self)
-                self->navigateFromBus(moduleId, anchor);
-        });
+    connect(m_rules, &OfficeShellNavigation::busNavigation, this, &ModernShell::navigateFromBus);
+    connect(m_rules, &OfficeShellNavigation::correctionRequested, this, &ModernShell::applyNavigationFixes);
+    m_rules->followNavigationBus();
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -376,14 +374,16 @@ ModernShell::ModernShell(ModulesProviders &providers, PermissionsNotifier *permi
     rebuild();
 }
 
-ModernShell::~ModernShell()
+ModernShell::~ModernShell() = default;
+
+const std::optional<QString> &ModernShell::empresaScrollAnchor() const
 {
-    ModuleNavigationBus::clearTarget(m_busRegistration);
+    return m_rules->empresaScrollAnchor();
 }
 
 bool ModernShell::loaded() const
 {
-    return m_permissions && m_permissions->permissions().loaded;
+    return m_rules->rightsLoaded();
 }
 
 QList<ModuleItem> ModernShell::modulesForDomain(AppDomain domain) const
@@ -450,7 +450,7 @@ QList<ShellNavButton *> ModernShell::panelTiles() const
 
 void ModernShell::selectRailDomain(AppDomain domain)
 {
-    m_empresaScrollAnchor.reset();
+    m_rules->forgetAnchor();
     m_activeDomain = domain;
     m_lastGroupDomain = domain;
     const QList<ModuleItem> modules = modulesForDomain(domain);
@@ -461,7 +461,7 @@ void ModernShell::selectRailDomain(AppDomain domain)
 
 void ModernShell::selectPanelTile(const QString &moduleId)
 {
-    m_empresaScrollAnchor.reset();
+    m_rules->forgetAnchor();
     m_selectedModuleId = moduleId;
     m_activeDomain = domainForModuleId(moduleId);
     if (moduleId != inicioId && moduleId != configuracionId)
@@ -471,7 +471,7 @@ void ModernShell::selectPanelTile(const QString &moduleId)
 
 void ModernShell::selectFromTopBar(const QString &moduleId)
 {
-    m_empresaScrollAnchor.reset();
+    m_rules->forgetAnchor();
     m_selectedModuleId = moduleId;
     rebuild();
 }
@@ -482,27 +482,13 @@ void ModernShell::togglePanel()
     rebuild();
 }
 
-void ModernShell::navigateFromBus(const QString &requestedId, const std::optional<QString> &anchor)
+void ModernShell::navigateFromBus(const QString &id)
 {
-    const QString id = normalizeFacturacionModuleId(requestedId);
-    if (id == QLatin1String("maes_empresa") && anchor && !anchor->isEmpty())
-        m_empresaScrollAnchor = anchor;
-    else
-        m_empresaScrollAnchor.reset();
     m_selectedModuleId = id;
     m_activeDomain = domainForModuleId(id);
     if (isGroupDomain(m_activeDomain))
         m_lastGroupDomain = m_activeDomain;
     rebuild();
-}
-
-QString ModernShell::landingModuleId() const
-{
-    if (!m_permissions)
-        return inicioId;
-    const UserPermissions &p = m_permissions->permissions();
-    return resolveLandingModuleId(QSet<QString>(p.modulosPermitidos.cbegin(), p.modulosPermitidos.cend()),
-                                  p.esTitular);
 }
 
 void ModernShell::moveTo(const QString &moduleId)
@@ -515,17 +501,12 @@ void ModernShell::moveTo(const QString &moduleId)
 
 void ModernShell::applyNavigationFixes()
 {
-    const QString landing = landingModuleId();
-    if (loaded() && !m_initialLandingApplied) {
-        m_initialLandingApplied = true;
-        if (m_selectedModuleId != landing || m_activeDomain != domainForModuleId(landing))
-            moveTo(landing);
-    }
-    if (loaded() && !m_permissions->permissions().canAccessModule(m_selectedModuleId))
-        moveTo(landing);
+    if (const std::optional<QString> target = m_rules->correctedModuleId(m_selectedModuleId))
+        moveTo(*target);
+    // A group domain the user may open nothing of is left too (this shell's own rule).
     if (isGroupDomain(m_activeDomain) && modulesForDomain(m_activeDomain).isEmpty()) {
         if (loaded()) {
-            moveTo(landing);
+            moveTo(m_rules->landingModuleId());
         } else {
             m_activeDomain = AppDomain::inicio;
             m_selectedModuleId = inicioId;
@@ -642,10 +623,9 @@ void ModernShell::rebuild()
         m_lastSyncedModuleId = m_selectedModuleId;
         emit currentModuleChanged(m_selectedModuleId);
     }
-    if ((loaded() && !m_initialLandingApplied)
-        || (loaded() && !m_permissions->permissions().canAccessModule(m_selectedModuleId))
+    if (m_rules->correctionDue(m_selectedModuleId)
         || (isGroupDomain(m_activeDomain) && modulesForDomain(m_activeDomain).isEmpty()))
-        m_fixes->schedule();
+        m_rules->scheduleCorrection();
 
     m_toggle->setIcon(MaterialIcons::icon(m_panelVisible ? QStringLiteral("menu_open_rounded")
                                                          : QStringLiteral("menu_rounded")));
@@ -670,16 +650,13 @@ void ModernShell::rebuild()
     fixTabOrder();
     ModuleContentArgs args;
     args.moduleId = m_selectedModuleId;
-    if (m_selectedModuleId == QLatin1String("maes_empresa"))
-        args.empresaScrollAnchor = m_empresaScrollAnchor;
+    args.empresaScrollAnchor = m_rules->anchorFor(m_selectedModuleId);
     QPointer<ModernShell> self(this);
     // This shell shows no page title of the settings screen.
     args.onAjustesRouteChanged = [](const std::optional<QString> &) {};
     args.onEmpresaScrollConsumed = [self] {
-        if (self && self->m_empresaScrollAnchor) {
-            self->m_empresaScrollAnchor.reset();
+        if (self && self->m_rules->consumeAnchor())
             self->rebuild();
-        }
     };
     args.onLogout = m_onLogout;
     args.userLabel = m_userLabel;

@@ -1,4 +1,4 @@
-#include "features/modules/navigation/ui/group_top_nav_bar.h"
+#include "app/shell/group_top_nav_bar.h"
 
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

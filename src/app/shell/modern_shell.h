@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/modules/navigation/domain/module_catalog.h"
-#include "features/modules/navigation/domain/module_navigation_bus.h"
 
 #include <QList>
 #include <QPointer>
@@ -16,7 +15,7 @@ class GroupTopNavBar;
 class ModuleContentHost;
 class ModulesProviders;
 class PermissionsNotifier;
-class PostFrameCorrection;
+class OfficeShellNavigation;
 class ShellNavButton;
 class ShellTween;
 class ShellVariantNotifier;
@@ -60,7 +59,7 @@ public:
     AppDomain activeDomain() const { return m_activeDomain; }
     AppDomain lastGroupDomain() const { return m_lastGroupDomain; }
     bool panelVisible() const { return m_panelVisible; }
-    const std::optional<QString> &empresaScrollAnchor() const { return m_empresaScrollAnchor; }
+    const std::optional<QString> &empresaScrollAnchor() const;
 
     // The domain's modules the user may open; none until the rights are loaded.
     QList<ModuleItem> modulesForDomain(AppDomain domain) const;
@@ -90,10 +89,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void navigateFromBus(const QString &moduleId, const std::optional<QString> &anchor);
+    void navigateFromBus(const QString &moduleId);
     void rebuild();
     void applyNavigationFixes();
-    QString landingModuleId() const;
     void moveTo(const QString &moduleId);
     bool loaded() const;
     void rebuildRail(const QList<AppDomain> &domains);
@@ -113,13 +111,10 @@ private:
     AppDomain m_activeDomain = AppDomain::inicio;
     bool m_panelVisible = true;
     AppDomain m_lastGroupDomain = AppDomain::datos;
-    std::optional<QString> m_empresaScrollAnchor;
-    bool m_initialLandingApplied = false;
     std::optional<QString> m_lastSyncedModuleId;
     bool m_rebuilding = false;
-    ModuleNavigationBus::Registration m_busRegistration = 0;
 
-    PostFrameCorrection *m_fixes;
+    OfficeShellNavigation *m_rules;
     QToolButton *m_toggle;
     QWidget *m_railList;
     QVBoxLayout *m_railLayout;
