@@ -430,12 +430,14 @@ QCoro::Task<AppUpdateService::Download> AppUpdateService::downloadPackage(AppVer
 
     qint64 expected = 0;
     QTimer *idleTimer = idle.get();
-    std::function<void(qint64, qint64)> onProgress = [this, &expected, idleTimer, idleLimit](qint64 received,
-                                                                                         qint64 total) {
+    const AliveGuard alive(this);
+    std::function<void(qint64, qint64)> onProgress = [this, alive, &expected, idleTimer, idleLimit](qint64 received,
+                                                                                                qint64 total) {
         idleTimer->start(idleLimit);
         if (total >= 1) {
             expected = total;
-            setProgress(std::clamp(double(received) / double(total), 0.0, 1.0));
+            if (alive)
+                setProgress(std::clamp(double(received) / double(total), 0.0, 1.0));
         }
     };
     HttpRequest request;
@@ -457,6 +459,10 @@ QCoro::Task<AppUpdateService::Download> AppUpdateService::downloadPackage(AppVer
     }
     idle->stop();
     sink.close();
+    if (!alive) {
+        safeDelete(path);
+        throw CancelledException();
+    }
     try {
         if (failure) {
             if (stalled)
