@@ -533,26 +533,28 @@ void TstClientesUi::sendToTrash()
     f.service.on("DELETE", "/api/auth/clientes/1", FakeResponse::text(status, "en uso"));
     SheetFixture s(f, Cliente::fromJson(QJsonDocument::fromJson(kAlfa).object()));
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
-    // Answer the confirmation as soon as it shows.
-    QTimer::singleShot(0, [confirm] {
-        for (QWidget *w : QApplication::allWidgets()) {
-            auto *button = qobject_cast<QPushButton *>(w);
-            if (button && button->isVisible()
-                && button->objectName() == (confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel"))) {
-                button->click();
-                return;
-            }
-        }
-        QFAIL("no confirmation on screen");
-    });
+    // The confirmation is awaited: the click returns with it on screen.
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
+    QPushButton *answer = nullptr;
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *button = qobject_cast<QPushButton *>(w);
+        if (button && button->isVisible()
+            && button->objectName() == (confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel")))
+            answer = button;
+    }
+    QVERIFY(answer);
+    answer->click();
     if (status == 200 && confirm) {
         QTRY_VERIFY(s.closed);
         QVERIFY(s.outcome && std::holds_alternative<TerceroSheetResult>(*s.outcome));
         QVERIFY(f.listRequests() >= 1); // the list was reloaded before it closed
         return;
     }
-    processEventsFor(200);
+    if (confirm) {
+        // Saving from the answer on, until the refusal came back.
+        QVERIFY(s.form->saving());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 5000);
+    }
     QVERIFY(!s.closed);
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/clientes/1").size(), confirm ? 1 : 0);
     QVERIFY(!s.form->saving());
