@@ -41,13 +41,13 @@ public:
 private:
     QCoro::Task<void> bootstrapSession()
     {
-        QPointer<AppSessionRoot> self(this);
+        const AliveGuard alive(this);
         try {
             co_await withTimeout(bootstrapSessionInner(), m_restoreLimit, QStringLiteral("restore timed out"));
         } catch (...) {
             // A slow or failed restore shows the sign-in screen.
         }
-        if (!self)
+        if (!alive)
             co_return;
         // A restore that ends after this point is ignored (and SessionService
         // keeps it from touching a login made meanwhile).
@@ -58,15 +58,15 @@ private:
 
     QCoro::Task<void> bootstrapSessionInner()
     {
-        QPointer<AppSessionRoot> self(this);
+        const AliveGuard alive(this);
         const std::optional<SessionRestoreResult> result = co_await SessionService::restoreIfValid();
-        if (!result || !self || !m_booting)
+        if (!result || !alive || !m_booting)
             co_return;
         if (result->me) {
             if (auto *ajustes = AjustesLocalizacionNotifier::instance())
                 co_await syncLocalizacionFromMeMap(*ajustes, *result->me);
         }
-        if (!self || !m_booting)
+        if (!alive || !m_booting)
             co_return;
         showShell(result->displayName, false);
     }

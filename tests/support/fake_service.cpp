@@ -1,5 +1,7 @@
 #include "fake_service.h"
 
+#include <utility>
+
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -222,12 +224,14 @@ void FakeService::onReadyRead(QTcpSocket *socket)
         if (response.hang)
             continue;
         QPointer<QTcpSocket> guarded(socket);
-        if (response.held)
+        if (response.held) {
             m_held << Pending{guarded, response, {}, closeAfter};
-        else if (response.delayMs > 0)
+            emit requestHeld();
+        } else if (response.delayMs > 0) {
             QTimer::singleShot(response.delayMs, this, [this, guarded, response, closeAfter] { respond(guarded, response, closeAfter); });
-        else
+        } else {
             respond(guarded, response, closeAfter);
+        }
         it = m_connections.find(socket);
         if (it == m_connections.end())
             return;
@@ -371,3 +375,4 @@ void FakeService::writeBody(QPointer<QTcpSocket> socket, QByteArray rest, int ch
         writeBody(socket, rest, chunkSize, intervalMs, closeAfter);
     });
 }
+

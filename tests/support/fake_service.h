@@ -111,6 +111,8 @@ signals:
     void requestReceived();
     // The last byte of an answer was handed to the socket.
     void answerWritten();
+    // A heldBack() answer is waiting for releaseHeld().
+    void requestHeld();
 
 private:
     struct Route

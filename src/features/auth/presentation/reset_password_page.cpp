@@ -110,16 +110,16 @@ QCoro::Task<void> ResetPasswordPage::onSubmit()
     }
     setSaving(true);
     errorBox()->clearError();
-    QPointer<ResetPasswordPage> self(this);
+    const AliveGuard alive(this);
     try {
         co_await AuthService(ApiConfig::baseUrl()).confirmPasswordReset(code, password, token);
-        if (!self)
+        if (!alive)
             co_return;
         setSaving(false);
         MirethFeedback::success(QStringLiteral("Contraseña actualizada. Ya podés iniciar sesión."));
         endOnSignIn();
     } catch (...) {
-        if (self) {
+        if (alive) {
             setSaving(false);
             errorBox()->setError(mensajeErrorAmigable(std::current_exception()));
         }

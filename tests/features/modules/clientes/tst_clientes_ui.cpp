@@ -1,3 +1,4 @@
+#include "core/api/http.h"
 #include "core/time/clock.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -156,6 +158,8 @@ private slots:
     void saveChecks();
     void saveErrorsKeepInput_data();
     void saveErrorsKeepInput();
+    void saveHoldsTheSheetFromItsFirstAwait_data();
+    void saveHoldsTheSheetFromItsFirstAwait();
     void editHydratesLocation();
     void sendToTrash_data();
     void sendToTrash();
@@ -458,6 +462,72 @@ void TstClientesUi::saveErrorsKeepInput()
                                         "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}}"));
 }
 
+void TstClientesUi::saveHoldsTheSheetFromItsFirstAwait_data()
+{
+    QTest::addColumn<QString>("attempt");
+    QTest::newRow("Cancel pressed") << "cancel";
+    QTest::newRow("Escape pressed") << "escape";
+    QTest::newRow("window closed") << "close";
+    QTest::newRow("sheet destroyed") << "destroy";
+}
+
+// A save that waits for the location to resolve is already saving: Cancel and
+// every way of dismissing the sheet wait for its outcome; a sheet destroyed
+// meanwhile gets no resumption and sends nothing more.
+void TstClientesUi::saveHoldsTheSheetFromItsFirstAwait()
+{
+    QFETCH(QString, attempt);
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf("")));
+    f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kAlfa + "}"));
+    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}").heldBack());
+    f.service.on("GET", "/api/auth/ubigeos/por-id",
+                 FakeResponse::json(200, "{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
+                                         "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}"));
+    auto s = std::make_unique<SheetFixture>(f);
+    QVERIFY(QTest::qWaitForWindowExposed(s->sheet));
+    QTRY_COMPARE(s->form->departamentoBox()->count(), 2);
+    s->form->departamentoBox()->activated(s->form->departamentoBox()->findText("LIMA"));
+    QTRY_COMPARE(s->form->provinciaBox()->count(), 2);
+    s->form->provinciaBox()->activated(0);
+    QTRY_COMPARE(s->form->distritoBox()->count(), 2);
+    s->form->distritoBox()->activated(0);
+    s->form->rucField()->setText("20123456789");
+
+    QSignalSpy held(&f.service, &FakeService::requestHeld);
+    QTest::mouseClick(s->form->saveButton(), Qt::LeftButton);
+    QVERIFY(s->form->saving());
+    QVERIFY(!s->form->cancelButton()->isEnabled());
+    QVERIFY(held.wait(5000));
+
+    if (attempt == QLatin1String("destroy")) {
+        delete s->sheet.data();
+        QVERIFY(s->form.isNull());
+        QSignalSpy answered(&networkManager(), &QNetworkAccessManager::finished);
+        f.service.releaseHeld();
+        QVERIFY(answered.wait(5000));
+        // A request sent after the resolution would be under way by now; a fresh round trip shows none was.
+        QCOMPARE(runTask(f.ubigeos.getDepartamentos()), QStringList({"AREQUIPA", "LIMA"}));
+        QVERIFY(f.service.requestsTo("GET", "/api/auth/ubigeos/por-id").isEmpty());
+        QVERIFY(f.service.requestsTo("POST", "/api/auth/clientes/").isEmpty());
+        return;
+    }
+    if (attempt == QLatin1String("cancel"))
+        QTest::mouseClick(s->form->cancelButton(), Qt::LeftButton);
+    else if (attempt == QLatin1String("escape"))
+        QTest::keyClick(s->sheet, Qt::Key_Escape);
+    else
+        s->sheet->close();
+    QCoreApplication::processEvents();
+    QVERIFY(!s->closed);
+    QVERIFY(s->sheet->isVisible());
+
+    f.service.releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(s->closed, 5000);
+    QVERIFY(s->outcome && std::holds_alternative<ClienteSheetSaved>(*s->outcome));
+    QCOMPARE(f.service.requestsTo("POST", "/api/auth/clientes/").size(), 1);
+}
+
 void TstClientesUi::editHydratesLocation()
 {
     Fixture f;
@@ -502,19 +572,17 @@ void TstClientesUi::sendToTrash()
     f.service.on("DELETE", "/api/auth/clientes/1", FakeResponse::text(status, "en uso"));
     SheetFixture s(f, Cliente::fromJson(QJsonDocument::fromJson(kAlfa).object()));
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
-    // Answer the confirmation as soon as it shows.
-    QTimer::singleShot(0, [confirm] {
-        for (QWidget *w : QApplication::allWidgets()) {
-            auto *button = qobject_cast<QPushButton *>(w);
-            if (button && button->isVisible()
-                && button->objectName() == (confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel"))) {
-                button->click();
-                return;
-            }
-        }
-        QFAIL("no confirmation on screen");
-    });
+    // The confirmation is awaited: the click returns with it on screen.
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
+    QPushButton *answer = nullptr;
+    for (QWidget *w : QApplication::allWidgets()) {
+        auto *button = qobject_cast<QPushButton *>(w);
+        if (button && button->isVisible()
+            && button->objectName() == (confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel")))
+            answer = button;
+    }
+    QVERIFY(answer);
+    answer->click();
     if (status == 200 && confirm) {
         QTRY_VERIFY(s.closed);
         QVERIFY(s.outcome && std::holds_alternative<TerceroSheetResult>(*s.outcome));
@@ -522,11 +590,9 @@ void TstClientesUi::sendToTrash()
         return;
     }
     if (confirm) {
-        // The refusal has been taken in once the form stops saving.
-        QTRY_COMPARE(f.service.requestsTo("DELETE", "/api/auth/clientes/1").size(), 1);
+        // Saving from the answer on, until the refusal came back.
+        QVERIFY(s.form->saving());
         QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 10000);
-    } else {
-        processEventsFor(200);
     }
     QVERIFY(!s.closed);
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/clientes/1").size(), confirm ? 1 : 0);

@@ -15,9 +15,9 @@ ClientesController::ClientesController(ClientesRepository &repository, QObject *
 
 QCoro::Task<void> ClientesController::loadItems()
 {
-    QPointer<ClientesController> self(this);
+    const AliveGuard alive(this);
     QList<Cliente> loaded = co_await m_repository.list();
-    if (self)
+    if (alive)
         m_items = std::move(loaded);
 }
 
@@ -80,29 +80,29 @@ void ClientesController::reloadInBackground()
 
 QCoro::Task<Cliente> ClientesController::createCliente(ClienteInput input)
 {
-    QPointer<ClientesController> self(this);
+    const AliveGuard alive(this);
     const ClienteInput clean = normalized(std::move(input));
     Cliente saved = co_await m_repository.create(clean);
-    if (self)
+    if (alive)
         reloadInBackground();
     co_return saved;
 }
 
 QCoro::Task<Cliente> ClientesController::updateCliente(qint64 id, ClienteInput input)
 {
-    QPointer<ClientesController> self(this);
+    const AliveGuard alive(this);
     const ClienteInput clean = normalized(std::move(input));
     Cliente saved = co_await m_repository.update(id, clean);
-    if (self)
+    if (alive)
         reloadInBackground();
     co_return saved;
 }
 
 QCoro::Task<void> ClientesController::deactivateCliente(qint64 id)
 {
-    QPointer<ClientesController> self(this);
+    const AliveGuard alive(this);
     co_await m_repository.deactivate(id);
-    if (!self)
+    if (!alive)
         co_return;
     QCoro::Task<void> reload = refresh(true);
     co_await std::move(reload);

@@ -254,16 +254,16 @@ void ClienteSheetForm::showEvent(QShowEvent *event)
 
 QCoro::Task<void> ClienteSheetForm::start()
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     co_await loadDepartamentos();
-    if (!self || !m_cliente)
+    if (!alive || !m_cliente)
         co_return;
     co_await hydrateLocation();
 }
 
 QCoro::Task<void> ClienteSheetForm::loadDepartamentos()
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     m_dptos.loading = true;
     syncLists();
     QStringList names;
@@ -272,7 +272,7 @@ QCoro::Task<void> ClienteSheetForm::loadDepartamentos()
     } catch (...) {
         names.clear();
     }
-    if (!self)
+    if (!alive)
         co_return;
     m_dptos = {names, false};
     syncLists();
@@ -280,7 +280,7 @@ QCoro::Task<void> ClienteSheetForm::loadDepartamentos()
 
 QCoro::Task<void> ClienteSheetForm::loadProvincias(QString departamento)
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     m_provs = {{}, true};
     syncLists();
     QStringList names;
@@ -289,7 +289,7 @@ QCoro::Task<void> ClienteSheetForm::loadProvincias(QString departamento)
     } catch (...) {
         names.clear();
     }
-    if (!self)
+    if (!alive)
         co_return;
     m_provs = {names, false};
     syncLists();
@@ -297,7 +297,7 @@ QCoro::Task<void> ClienteSheetForm::loadProvincias(QString departamento)
 
 QCoro::Task<void> ClienteSheetForm::loadDistritos(QString departamento, QString provincia)
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     m_dists = {{}, true};
     syncLists();
     QStringList names;
@@ -306,7 +306,7 @@ QCoro::Task<void> ClienteSheetForm::loadDistritos(QString departamento, QString 
     } catch (...) {
         names.clear();
     }
-    if (!self)
+    if (!alive)
         co_return;
     m_dists = {names, false};
     syncLists();
@@ -314,13 +314,13 @@ QCoro::Task<void> ClienteSheetForm::loadDistritos(QString departamento, QString 
 
 QCoro::Task<void> ClienteSheetForm::chooseAndLoad(QString departamento, QString provincia, QString distrito)
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     m_chosenDep = departamento;
     m_chosenProv = provincia;
     m_chosenDist = distrito;
     syncLists();
     co_await loadProvincias(departamento);
-    if (!self)
+    if (!alive)
         co_return;
     co_await loadDistritos(departamento, provincia);
 }
@@ -329,14 +329,14 @@ QCoro::Task<bool> ClienteSheetForm::chooseFromCode(QString code)
 {
     if (!isSixDigits(code))
         co_return false;
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     std::optional<UbigeoData> record;
     try {
         record = co_await m_ubigeos.getByCodigo(code);
     } catch (...) {
         record.reset();
     }
-    if (!self || !record)
+    if (!alive || !record)
         co_return false;
     co_await chooseAndLoad(record->departamento, record->provincia, record->distrito);
     co_return true;
@@ -344,14 +344,14 @@ QCoro::Task<bool> ClienteSheetForm::chooseFromCode(QString code)
 
 QCoro::Task<void> ClienteSheetForm::hydrateLocation()
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     const std::optional<Cliente> fresh = co_await m_controller.fetchClienteByIdSilently(m_cliente->idCliente);
-    if (!self || !fresh || !fresh->fiscalLaravelAvanzado)
+    if (!alive || !fresh || !fresh->fiscalLaravelAvanzado)
         co_return;
     const ClienteFiscalLaravelAvanzado fiscal = *fresh->fiscalLaravelAvanzado;
     const QString code = fiscal.codigoUbigeo.value_or(QString()).trimmed();
     const bool chosen = co_await chooseFromCode(code);
-    if (!self || chosen)
+    if (!alive || chosen)
         co_return;
     const QString dep = fiscal.departamento.value_or(QString()).trimmed();
     const QString prov = fiscal.provincia.value_or(QString()).trimmed();
@@ -434,7 +434,7 @@ void ClienteSheetForm::onDebounce()
 
 QCoro::Task<void> ClienteSheetForm::lookupRuc(bool manual)
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     const QString ruc = m_ruc->text().trimmed();
     if (!isElevenDigits(ruc)) {
         if (manual)
@@ -443,7 +443,7 @@ QCoro::Task<void> ClienteSheetForm::lookupRuc(bool manual)
     }
     setRucMessage(std::nullopt);
     const std::optional<RucLookupResult> reply = co_await m_controller.lookupRuc(ruc);
-    if (!self)
+    if (!alive)
         co_return;
     if (!reply) {
         if (manual)
@@ -460,7 +460,7 @@ QCoro::Task<void> ClienteSheetForm::lookupRuc(bool manual)
 
 QCoro::Task<void> ClienteSheetForm::applyRucLocation(RucLookupResult reply)
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     const QString code = reply.ubigeo.trimmed();
     const QString dep = reply.departamento.trimmed();
     const QString prov = reply.provincia.trimmed();
@@ -470,20 +470,20 @@ QCoro::Task<void> ClienteSheetForm::applyRucLocation(RucLookupResult reply)
         co_return;
     if (m_dptos.names.isEmpty()) {
         co_await loadDepartamentos();
-        if (!self)
+        if (!alive)
             co_return;
     }
     const bool chosen = co_await chooseFromCode(code);
-    if (!self || chosen)
+    if (!alive || chosen)
         co_return;
     if (!namesGiven)
         co_return;
     try {
         const std::optional<qint64> id = co_await m_ubigeos.resolverUbigeoId(dep, prov, dist);
-        if (!self || !id)
+        if (!alive || !id)
             co_return;
         const UbigeoById record = co_await m_ubigeos.getUbigeoPorId(*id);
-        if (!self)
+        if (!alive)
             co_return;
         co_await chooseAndLoad(record.departamento, record.provincia, record.distrito);
     } catch (...) {
@@ -493,10 +493,14 @@ QCoro::Task<void> ClienteSheetForm::applyRucLocation(RucLookupResult reply)
 
 QCoro::Task<std::optional<ClienteUbicacionInput>> ClienteSheetForm::resolveLocation()
 {
+    const AliveGuard alive(this);
     const QString dep = m_chosenDep.value_or(QString()).trimmed();
     const QString prov = m_chosenProv.value_or(QString()).trimmed();
     const QString dist = m_chosenDist.value_or(QString()).trimmed();
     const std::optional<qint64> id = co_await m_ubigeos.resolverUbigeoId(dep, prov, dist);
+    // A closed sheet sends nothing more.
+    if (!alive)
+        throw CancelledException();
     if (!id)
         throw AppException(QStringLiteral("No se pudo resolver el ubigeo. Revisa departamento, provincia y distrito."));
     const UbigeoById record = co_await m_ubigeos.getUbigeoPorId(*id);
@@ -510,7 +514,7 @@ QCoro::Task<std::optional<ClienteUbicacionInput>> ClienteSheetForm::resolveLocat
 
 QCoro::Task<void> ClienteSheetForm::save()
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     const QString ruc = m_ruc->text().trimmed();
     const QString email = m_email->text().trimmed();
     const std::optional<QString> rucCheck = TerceroValidators::validateRuc(ruc);
@@ -529,14 +533,18 @@ QCoro::Task<void> ClienteSheetForm::save()
         co_return;
     }
 
+    // Saving from the first await on: Cancel and the sheet's dismissal wait
+    // for the outcome, so nothing resumes into a closed sheet.
     m_saveRunning = true;
+    setSaving(true);
     std::optional<ClienteUbicacionInput> ubicacion;
     if (chosen == 3) {
         try {
             ubicacion = co_await resolveLocation();
         } catch (...) {
-            if (self) {
+            if (alive) {
                 m_saveRunning = false;
+                setSaving(false);
                 QString text = describeException(std::current_exception());
                 if (text.startsWith(QLatin1String("Exception: ")))
                     text = text.mid(11);
@@ -544,11 +552,10 @@ QCoro::Task<void> ClienteSheetForm::save()
             }
             co_return;
         }
-        if (!self)
+        if (!alive)
             co_return;
     }
 
-    setSaving(true);
     ClienteInput input;
     input.ruc = ruc;
     input.razonSocial = emptyToNull(m_razon->text());
@@ -562,13 +569,13 @@ QCoro::Task<void> ClienteSheetForm::save()
         QCoro::Task<Cliente> write = isNew ? m_controller.createCliente(input)
                                            : m_controller.updateCliente(m_cliente->idCliente, input);
         const Cliente saved = co_await std::move(write);
-        if (self)
+        if (alive)
             m_sheet.closeWith(ClienteSheetSaved{saved, isNew});
     } catch (...) {
-        if (self)
+        if (alive)
             setRucMessage(QStringLiteral("Error al guardar: ") + saveErrorText(std::current_exception()));
     }
-    if (self) {
+    if (alive) {
         m_saveRunning = false;
         setSaving(false);
     }
@@ -576,22 +583,24 @@ QCoro::Task<void> ClienteSheetForm::save()
 
 QCoro::Task<void> ClienteSheetForm::sendToTrash()
 {
-    QPointer<ClienteSheetForm> self(this);
+    const AliveGuard alive(this);
     if (!m_cliente || saving())
         co_return;
-    const bool confirmed = showTerceroTrashConfirmSheet(
+    // Awaited: no nested event loop while this coroutine waits.
+    QCoro::Task<bool> asking = showTerceroTrashConfirmSheet(
         this, QStringLiteral("¿Enviar a la papelera? El registro se ocultará de la lista. Podrás reactivarlo cuando quieras."));
-    if (!confirmed || !self)
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !alive || saving())
         co_return;
     setSaving(true);
     try {
         QCoro::Task<void> bin = m_controller.deactivateCliente(m_cliente->idCliente);
         co_await std::move(bin);
-        if (self)
+        if (alive)
             m_sheet.closeWith(TerceroSheetResult::deleted);
     } catch (...) {
         const QString text = describeException(std::current_exception());
-        if (self) {
+        if (alive) {
             setSaving(false);
             MirethFeedback::error(QStringLiteral("No se pudo enviar a papelera: ") + text);
         }

@@ -364,12 +364,9 @@ private:
         m_saveSpinner->setVisible(m_saving);
     }
 
-    // The sheet is still open, so an answer may change it.
-    static bool open(const QPointer<UbigeoPickerSheet> &self) { return self && !self->m_closed; }
-
     QCoro::Task<void> start()
     {
-        QPointer<UbigeoPickerSheet> self(this);
+        const AliveGuard alive(this);
         if (m_departamentos.isEmpty()) {
             m_loadingDep = true;
             m_errorText.clear();
@@ -380,7 +377,7 @@ private:
                 const QStringList list =
                     co_await withTimeout(request, m_options.requestTimeout,
                                          QStringLiteral("La carga de departamentos se demoró demasiado (timeout)."));
-                if (!open(self))
+                if (!alive || m_closed)
                     co_return;
                 m_departamentos = list;
                 m_loadingDep = false;
@@ -388,7 +385,7 @@ private:
                     m_onDepartamentosLoaded(list);
                 refresh();
             } catch (...) {
-                if (!open(self))
+                if (!alive || m_closed)
                     co_return;
                 m_loadingDep = false;
                 m_errorText = errorDepartamentos;
@@ -401,7 +398,7 @@ private:
             const int generation = m_provGeneration + 1;
             const QString dep = *m_dep;
             co_await loadProvincias(dep, true);
-            if (!open(self) || m_provGeneration != generation)
+            if (!alive || m_closed || m_provGeneration != generation)
                 co_return;
         }
         if (m_dep && m_prov) {
@@ -413,7 +410,7 @@ private:
 
     QCoro::Task<void> loadProvincias(QString dep, bool keepChoices)
     {
-        QPointer<UbigeoPickerSheet> self(this);
+        const AliveGuard alive(this);
         const int generation = ++m_provGeneration;
         ++m_distGeneration; // any district answer now belongs to an older province
         m_loadingProv = true;
@@ -432,14 +429,14 @@ private:
             auto request = [api, dep] { return api->getProvincias(dep); };
             const QStringList list = co_await withTimeout(request, m_options.requestTimeout,
                                                           QStringLiteral("La carga de provincias se demoró demasiado (timeout)."));
-            if (!open(self) || generation != m_provGeneration)
+            if (!alive || m_closed || generation != m_provGeneration)
                 co_return;
             m_provincias = list;
             m_loadingProv = false;
             if (m_prov && !list.contains(*m_prov))
                 m_prov.reset();
         } catch (...) {
-            if (!open(self) || generation != m_provGeneration)
+            if (!alive || m_closed || generation != m_provGeneration)
                 co_return;
             m_loadingProv = false;
             m_errorText = errorProvincias;
@@ -449,7 +446,7 @@ private:
 
     QCoro::Task<void> loadDistritos(QString dep, QString prov, bool keepChoices)
     {
-        QPointer<UbigeoPickerSheet> self(this);
+        const AliveGuard alive(this);
         const int generation = ++m_distGeneration;
         m_loadingDist = true;
         m_errorText.clear();
@@ -464,14 +461,14 @@ private:
             auto request = [api, dep, prov] { return api->getDistritos(dep, prov); };
             const QStringList list = co_await withTimeout(request, m_options.requestTimeout,
                                                           QStringLiteral("La carga de distritos se demoró demasiado (timeout)."));
-            if (!open(self) || generation != m_distGeneration)
+            if (!alive || m_closed || generation != m_distGeneration)
                 co_return;
             m_distritos = list;
             m_loadingDist = false;
             if (m_dist && !list.contains(*m_dist))
                 m_dist.reset();
         } catch (...) {
-            if (!open(self) || generation != m_distGeneration)
+            if (!alive || m_closed || generation != m_distGeneration)
                 co_return;
             m_loadingDist = false;
             m_errorText = errorDistritos;
@@ -554,13 +551,13 @@ private:
 
     QCoro::Task<void> resolve(QString dep, QString prov, QString dist, QString lugar)
     {
-        QPointer<UbigeoPickerSheet> self(this);
+        const AliveGuard alive(this);
         try {
             UbigeosApi *api = m_api;
             auto request = [api, dep, prov, dist] { return api->resolverUbigeoId(dep, prov, dist); };
             const std::optional<qint64> id = co_await withTimeout(
                 request, m_options.resolveTimeout, QStringLiteral("La resolución del ubigeo se demoró demasiado (timeout)."));
-            if (!open(self))
+            if (!alive || m_closed)
                 co_return;
             if (!id) {
                 m_saving = false;
@@ -571,7 +568,7 @@ private:
             m_resolved = UbigeoPick(dep, prov, dist, lugar, *id);
             m_sheet->save(); // closes the sheet with m_resolved
         } catch (...) {
-            if (!open(self))
+            if (!alive || m_closed)
                 co_return;
             m_saving = false;
             m_errorText = QStringLiteral("Error al resolver ubigeo. Intenta nuevamente.");
@@ -747,7 +744,7 @@ void UbigeoSelector::openPicker()
 
 QCoro::Task<void> UbigeoSelector::loadDepartamentos()
 {
-    QPointer<UbigeoSelector> self(this);
+    const AliveGuard alive(this);
     m_loadingDepartamentos = true;
     m_loadError.clear();
     refresh();
@@ -756,11 +753,11 @@ QCoro::Task<void> UbigeoSelector::loadDepartamentos()
         auto request = [api] { return api->getDepartamentos(); };
         const QStringList list = co_await withTimeout(request, m_options.requestTimeout,
                                                       QStringLiteral("La carga de departamentos se demoró demasiado (timeout)."));
-        if (!self)
+        if (!alive)
             co_return;
         m_departamentos = list;
     } catch (...) {
-        if (!self)
+        if (!alive)
             co_return;
         m_loadError = errorDepartamentos;
     }

@@ -1,7 +1,5 @@
 #include "features/modules/shared/registers/register_controller.h"
 
-#include <QPointer>
-
 namespace {
 
 QCoro::Task<void> waitFor(AsyncResult<void> done)
@@ -31,7 +29,7 @@ QCoro::Task<void> RegisterController::refresh(bool force)
 {
     if (m_inFlight.running()) {
         if (!force)
-            return m_inFlight.run([this] { return runLoad(); });
+            return std::move(*m_inFlight.joinRunning());
         if (!m_followUp) {
             m_followUp = AsyncResult<void>();
             startDetached(reloadAfterRunning(*m_followUp), QStringLiteral("[RegisterController]"));
@@ -50,14 +48,14 @@ QCoro::Task<void> RegisterController::refresh(bool force)
 
 QCoro::Task<void> RegisterController::runLoad()
 {
-    QPointer<RegisterController> self(this);
+    const AliveGuard alive(this);
     std::optional<QString> failure;
     try {
         co_await loadItems();
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    if (!self)
+    if (!alive)
         co_return;
     if (failure)
         m_error = failure;
@@ -67,10 +65,10 @@ QCoro::Task<void> RegisterController::runLoad()
 
 QCoro::Task<void> RegisterController::reloadAfterRunning(AsyncResult<void> done)
 {
-    QPointer<RegisterController> self(this);
+    const AliveGuard alive(this);
     QCoro::Task<void> running = m_inFlight.run([this] { return runLoad(); });
     co_await std::move(running);
-    if (self) {
+    if (alive) {
         // Forced refreshes asked from now on wait for a load after this one.
         m_followUp.reset();
         QCoro::Task<void> again = refresh(true);
