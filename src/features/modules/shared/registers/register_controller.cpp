@@ -1,6 +1,6 @@
 #include "features/modules/shared/registers/register_controller.h"
 
-#include <QPointer>
+#include "features/modules/shared/registers/register_alive.h"
 
 namespace {
 
@@ -30,34 +30,42 @@ void RegisterController::setSearch(const QString &text)
 QCoro::Task<void> RegisterController::refresh(bool force)
 {
     if (m_inFlight.running()) {
-        if (!force)
+        if (m_followUp && force)
+            return waitFor(*m_followUp);
+        // A load that began after the last write is as fresh as a new one.
+        if (!force || m_writesAtLoadStart == m_writes)
             return m_inFlight.run([this] { return runLoad(); });
-        if (!m_followUp) {
-            m_followUp = AsyncResult<void>();
-            startDetached(reloadAfterRunning(*m_followUp), QStringLiteral("[RegisterController]"));
-        }
+        m_followUp = AsyncResult<void>();
+        startDetached(reloadAfterRunning(*m_followUp), QStringLiteral("[RegisterController]"));
         return waitFor(*m_followUp);
     }
     const QDateTime now = appClock().nowUtc();
     if (!force && m_lastStart && m_lastStart->msecsTo(now) < m_minInterval.count())
         return nothing();
     m_lastStart = now;
+    m_writesAtLoadStart = m_writes;
     m_loading = true;
     m_error.reset();
     emit changed();
     return m_inFlight.run([this] { return runLoad(); });
 }
 
+void RegisterController::reloadAfterWrite()
+{
+    noteWrite();
+    startDetached(refresh(true), QStringLiteral("[RegisterController]"));
+}
+
 QCoro::Task<void> RegisterController::runLoad()
 {
-    QPointer<RegisterController> self(this);
+    const RegisterAlive alive(this);
     std::optional<QString> failure;
     try {
         co_await loadItems();
     } catch (...) {
         failure = describeException(std::current_exception());
     }
-    if (!self)
+    if (!alive)
         co_return;
     if (failure)
         m_error = failure;
@@ -67,11 +75,11 @@ QCoro::Task<void> RegisterController::runLoad()
 
 QCoro::Task<void> RegisterController::reloadAfterRunning(AsyncResult<void> done)
 {
-    QPointer<RegisterController> self(this);
+    const RegisterAlive alive(this);
     QCoro::Task<void> running = m_inFlight.run([this] { return runLoad(); });
     co_await std::move(running);
-    if (self) {
-        // Forced refreshes asked from now on wait for a load after this one.
+    if (alive) {
+        // Forced refreshes asked from now on share the load started here.
         m_followUp.reset();
         QCoro::Task<void> again = refresh(true);
         co_await std::move(again);
