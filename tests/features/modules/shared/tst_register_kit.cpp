@@ -216,8 +216,8 @@ void TstRegisterKit::modelKeepsCurrentRow_data()
     QTest::newRow("reload adds rows above") << "insert" << qint64(20) << std::optional<qint64>(20);
     QTest::newRow("reload renames the current record") << "rename" << qint64(20) << std::optional<qint64>(20);
     QTest::newRow("scattered changes in one layout change") << "scatter" << qint64(20) << std::optional<qint64>(20);
-    // The current index goes with its row (a view then picks a neighbour).
-    QTest::newRow("the current record goes") << "remove" << qint64(20) << std::optional<qint64>();
+    // Qt's own rule for a removed current row: the row before it becomes current.
+    QTest::newRow("the current record goes") << "remove" << qint64(20) << std::optional<qint64>(19);
 }
 
 void TstRegisterKit::modelKeepsCurrentRow()
