@@ -261,8 +261,9 @@ void TstRegisterKit::modelKeepsCurrentRow()
     for (int i : f.source.shown())
         wanted << f.store.items().at(i).name;
     QCOMPARE(f.titles(), wanted);
-    if (expected)
-        QCOMPARE(f.selection.selectedIndexes().value(0).row(), f.model.rowOfId(*expected));
+    // The selection stays with a record that stays.
+    if (change != "remove")
+        QCOMPARE(f.selection.selectedIndexes().value(0).row(), f.model.rowOfId(current));
 }
 
 void TstRegisterKit::unchangedReloadSignalsNothing()
