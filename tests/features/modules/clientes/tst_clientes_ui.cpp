@@ -460,7 +460,8 @@ void TstClientesUi::saveErrorsKeepInput()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
-    Fixture f(150ms);
+    // Refusals run under the production deadline; only the time-out row has a short one.
+    Fixture f(status ? RegisterRepository::defaultTimeout : 150ms);
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf("")));
     f.service.on("POST", "/api/auth/clientes/", status ? FakeResponse::json(status, body).after(100) : FakeResponse::never());
     f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}"));
