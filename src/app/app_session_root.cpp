@@ -41,13 +41,13 @@ public:
 private:
     QCoro::Task<void> bootstrapSession()
     {
-        QPointer<AppSessionRoot> self(this);
+        const AliveGuard alive(this);
         try {
             co_await withTimeout(bootstrapSessionInner(), m_restoreLimit, QStringLiteral("restore timed out"));
         } catch (...) {
             // A slow or failed restore shows the sign-in screen.
         }
-        if (!self)
+        if (!alive)
             co_return;
         // A restore that ends after this point is ignored (and SessionService
         // keeps it from touching a login made meanwhile).
@@ -58,29 +58,34 @@ private:
 
     QCoro::Task<void> bootstrapSessionInner()
     {
-        QPointer<AppSessionRoot> self(this);
+        const AliveGuard alive(this);
         const std::optional<SessionRestoreResult> result = co_await SessionService::restoreIfValid();
-        if (!result || !self || !m_booting)
+        if (!result || !alive || !m_booting)
             co_return;
         if (result->me) {
             if (auto *ajustes = AjustesLocalizacionNotifier::instance())
                 co_await syncLocalizacionFromMeMap(*ajustes, *result->me);
         }
-        if (!self || !m_booting)
+        if (!alive || !m_booting)
             co_return;
         showShell(*result);
+    }
+
+    static QCoro::Task<void> logoutThenShowAuth(QPointer<AppSessionRoot> root, QString accessToken)
+    {
+        co_await StorageService::clearAll();
+        co_await AuthService(ApiConfig::baseUrl()).logout(accessToken);
+        if (root)
+            root->showAuthScreen();
     }
 
     void showShell(const SessionRestoreResult &result)
     {
         QPointer<AppSessionRoot> self(this);
         const QString accessToken = result.accessToken;
-        auto onLogout = [self, accessToken]() -> QCoro::Task<void> {
-            co_await StorageService::clearAll();
-            co_await AuthService(ApiConfig::baseUrl()).logout(accessToken);
-            if (self)
-                self->showAuthScreen();
-        };
+        // Plain lambdas that start a coroutine with its inputs as parameters:
+        // the closure may be gone by the time the coroutine resumes.
+        auto onLogout = [self, accessToken] { return logoutThenShowAuth(self, accessToken); };
         auto onSessionExpired = [self]() -> QCoro::Task<void> {
             if (self)
                 self->showAuthScreen();

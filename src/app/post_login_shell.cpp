@@ -67,9 +67,9 @@ void PostLoginShell::showEvent(QShowEvent *event)
 
 QCoro::Task<void> PostLoginShell::start()
 {
-    QPointer<PostLoginShell> self(this);
+    const AliveGuard alive(this);
     co_await m_permissions->load();
-    if (!self)
+    if (!alive)
         co_return;
     m_ready = true;
     buildReadyContent();
@@ -101,15 +101,21 @@ void PostLoginShell::buildReadyContent()
     });
     m_providersScope = content;
 
-    m_activityScope = new SessionActivityScope(content, [self]() -> QCoro::Task<void> {
-        co_await NotificacionesPushService::revokeOnLogout();
-        if (self && self->m_onSessionExpired) {
-            const AsyncAction action = self->m_onSessionExpired;
-            co_await action();
-        }
-    });
+    // A plain lambda: the coroutine gets its inputs as parameters, since the
+    // closure may be gone when it resumes.
+    m_activityScope = new SessionActivityScope(content, [self] { return endExpiredSession(self); });
     m_stack->addWidget(m_activityScope);
     m_stack->setCurrentWidget(m_activityScope);
+}
+
+QCoro::Task<void> PostLoginShell::endExpiredSession(QPointer<PostLoginShell> shell)
+{
+    co_await NotificacionesPushService::revokeOnLogout();
+    if (shell && shell->m_onSessionExpired) {
+        // The creator's action replaces this shell: keep a copy.
+        const AsyncAction action = shell->m_onSessionExpired;
+        co_await action();
+    }
 }
 
 QCoro::Task<void> PostLoginShell::logout()
@@ -123,14 +129,14 @@ QCoro::Task<void> PostLoginShell::logout()
 
 QCoro::Task<void> PostLoginShell::syncLocalizacionFromMe()
 {
-    QPointer<PostLoginShell> self(this);
+    const AliveGuard alive(this);
     try {
         const TokenPair tokens = co_await StorageService::getTokens();
         if (!tokens.accessToken || tokens.accessToken->trimmed().isEmpty())
             co_return;
         const AuthService auth(ApiConfig::baseUrl());
         const QJsonObject me = co_await auth.getMe(*tokens.accessToken, StorageService::getOrganizationId());
-        if (!self)
+        if (!alive)
             co_return;
         m_permissions->applyFromMe(me);
         if (auto *ajustes = AjustesLocalizacionNotifier::instance())

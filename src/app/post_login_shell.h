@@ -46,6 +46,7 @@ protected:
 private:
     QCoro::Task<void> start();
     QCoro::Task<void> syncLocalizacionFromMe();
+    static QCoro::Task<void> endExpiredSession(QPointer<PostLoginShell> shell);
     void buildReadyContent();
 
     QString m_userLabel;

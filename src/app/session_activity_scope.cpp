@@ -74,18 +74,18 @@ QCoro::Task<void> SessionActivityScope::checkIdleExpiry()
 {
     if (m_checking || m_ended)
         co_return;
-    QPointer<SessionActivityScope> self(this);
+    const AliveGuard alive(this);
     m_checking = true;
     try {
         const bool expired = co_await SessionService::isSessionExpiredLocally();
-        if (!self)
+        if (!alive)
             co_return;
         if (expired) {
             // A login ends once, even if the scope outlives the action.
             m_ended = true;
             m_timer->stop();
             co_await SessionService::clearExpiredSession();
-            if (self && m_onExpired) {
+            if (alive && m_onExpired) {
                 // The action may remove this scope: keep the action alive and
                 // touch `this` only through the guard afterwards.
                 const ExpiredAction action = m_onExpired;
@@ -93,10 +93,10 @@ QCoro::Task<void> SessionActivityScope::checkIdleExpiry()
             }
         }
     } catch (...) {
-        if (self)
+        if (alive)
             m_checking = false;
         throw;
     }
-    if (self)
+    if (alive)
         m_checking = false;
 }

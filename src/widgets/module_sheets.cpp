@@ -222,3 +222,10 @@ void ModuleSheetDialog::mouseReleaseEvent(QMouseEvent *event)
     }
     QDialog::mouseReleaseEvent(event);
 }
+
+void ModuleSheetDialog::reject()
+{
+    if (!m_dismissible)
+        return;
+    QDialog::reject();
+}

@@ -66,6 +66,12 @@ public:
     // Places and sizes the sheet for the window it covers now.
     void relayout();
 
+    // While not dismissible (a save is running), Escape, a drag, the barrier
+    // and the window's close leave the sheet open; accept() still closes it.
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    bool dismissible() const { return m_dismissible; }
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     // A bottom sheet follows a downward drag and closes past a quarter of its height.
@@ -82,6 +88,7 @@ private:
     bool m_sideSheet = false;
     int m_topInset = 0;
     int m_keyboardInset = 0;
+    bool m_dismissible = true;
 };
 
 // A sheet that closes with a value of type T. The save action returns the value,
@@ -119,6 +126,8 @@ public:
 
     void reject() override
     {
+        if (!dismissible())
+            return;
         m_result.reset();
         ModuleSheetDialog::reject();
     }

@@ -3,7 +3,12 @@
 #include <QEvent>
 
 WindowResizeWatcher::WindowResizeWatcher(QWidget *host, std::function<void()> onChange)
-    : QObject(host), m_host(host), m_onChange(std::move(onChange))
+    : WindowResizeWatcher(host, host, std::move(onChange))
+{
+}
+
+WindowResizeWatcher::WindowResizeWatcher(QWidget *host, QObject *owner, std::function<void()> onChange)
+    : QObject(owner), m_host(host), m_onChange(std::move(onChange))
 {
     host->installEventFilter(this);
     rewatch();
@@ -11,6 +16,8 @@ WindowResizeWatcher::WindowResizeWatcher(QWidget *host, std::function<void()> on
 
 void WindowResizeWatcher::rewatch()
 {
+    if (!m_host)
+        return;
     QWidget *top = m_host->window();
     if (top == m_window)
         return;
@@ -24,10 +31,10 @@ void WindowResizeWatcher::rewatch()
 bool WindowResizeWatcher::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_host && (type == QEvent::ParentChange || type == QEvent::Show)) {
+    if (m_host && watched == m_host && (type == QEvent::ParentChange || type == QEvent::Show)) {
         rewatch();
         m_onChange();
-    } else if (watched == m_window && type == QEvent::Resize) {
+    } else if (m_window && watched == m_window && type == QEvent::Resize) {
         // The host as its own window lands here too.
         m_onChange();
     }

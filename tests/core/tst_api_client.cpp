@@ -14,6 +14,17 @@
 using namespace std::chrono_literals;
 using namespace test_support;
 
+namespace {
+
+// A token read that ends when the test gives the token.
+QCoro::Task<QString> tokenWhenGiven(AsyncResult<QString> token)
+{
+    const QString value = co_await token;
+    co_return value;
+}
+
+} // namespace
+
 class TstApiClient : public QObject
 {
     Q_OBJECT
@@ -34,6 +45,8 @@ private slots:
     void nonJsonAnswerIsDecodeError();
     void deadlineGivesTimeoutMessage();
     void outerTimeoutAbortsRequest();
+    void disposalEndsRequests_data();
+    void disposalEndsRequests();
     void refusedConnectionIsNetworkError();
     void insecureBaseIsRefusedBeforeSending();
     void multipartUpload();
@@ -229,6 +242,59 @@ void TstApiClient::outerTimeoutAbortsRequest()
     QCOMPARE(errorMessage(error), QStringLiteral("La carga de clientes se demoró demasiado (timeout)."));
     QTRY_VERIFY_WITH_TIMEOUT(sawAbortedReply, 1000);
     QObject::disconnect(&networkManager(), &QNetworkAccessManager::finished, this, nullptr);
+}
+
+void TstApiClient::disposalEndsRequests_data()
+{
+    QTest::addColumn<bool>("duringTokenRead");
+    QTest::addColumn<bool>("destroyClient"); // else: the scope it was made in (a login's) is aborted
+    QTest::newRow("client destroyed, answer pending") << false << true;
+    QTest::newRow("login disposed, answer pending") << false << false;
+    QTest::newRow("client destroyed during the token read") << true << true;
+    QTest::newRow("login disposed during the token read") << true << false;
+}
+
+// Whoever made the client ends its requests: the call stops with a
+// cancellation at once, touches nothing of the client, and a call still
+// reading its token sends nothing.
+void TstApiClient::disposalEndsRequests()
+{
+    QFETCH(bool, duringTokenRead);
+    QFETCH(bool, destroyClient);
+    FakeService fake;
+    fake.on("GET", "/api/auth/espera", FakeResponse::json(200, "{}").held());
+    fake.on("GET", "/api/auth/sonda", FakeResponse::json(200, "{}"));
+    AsyncResult<QString> token;
+    auto login = std::make_shared<AbortScope>();
+    std::unique_ptr<ApiClient> c;
+    {
+        const AbortScope::Push push(login);
+        c = std::make_unique<ApiClient>(
+            fake.baseUrl(),
+            [token] { return tokenWhenGiven(token); },
+            [] { return QStringLiteral("12"); });
+    }
+    if (!duringTokenRead)
+        token.setValue(QStringLiteral("tok"));
+    const QUrl url = c->urlUnderApiAuth("/espera");
+    QCoro::Task<QJsonValue> call = c->getJson(url);
+    if (!duringTokenRead) {
+        QSignalSpy held(&fake, &FakeService::requestHeld);
+        QVERIFY(held.wait(5000));
+    }
+    if (destroyClient)
+        c.reset();
+    else
+        login->abort();
+    if (duringTokenRead)
+        token.setValue(QStringLiteral("tok"));
+    QVERIFY(errorAs<CancelledException>(runTaskError(std::move(call), 5000)));
+    fake.releaseHeld();
+
+    // A later request of the same process goes through; the ended one never reached the service.
+    auto probe = client(fake.baseUrl());
+    runTask(probe.getJson(probe.urlUnderApiAuth("/sonda")));
+    QCOMPARE(fake.requestsTo("GET", "/api/auth/espera").size(), duringTokenRead ? 0 : 1);
 }
 
 void TstApiClient::refusedConnectionIsNetworkError()

@@ -30,7 +30,13 @@ private slots:
     void withTimeoutFactoryAbortsNestedScopes();
     void sharedTaskRunsOnceForConcurrentCallers();
     void sharedTaskSharesFailureAndFreesSlot();
+    void sharedTaskThrowingFactoryLeavesItIdle();
+    void sharedTaskJoinsOnlyARunningOperation();
+    void aliveGuard_data();
+    void aliveGuard();
+    void abortReachesAdoptedScopes();
     void startDetachedLogsFailure();
+    void startDetachedDoesNotLogCancellation();
     void whenAllKeepsOrderAndRethrowsFirstFailure();
 };
 
@@ -100,6 +106,104 @@ void TstAsync::sharedTaskSharesFailureAndFreesSlot()
     QCOMPARE(runTask(shared.run([] { return valueAfter(1ms, 5); })), 5);
 }
 
+void TstAsync::sharedTaskThrowingFactoryLeavesItIdle()
+{
+    SharedTask<int> shared;
+    auto throwing = []() -> QCoro::Task<int> { throw AppException(QStringLiteral("no arrancó")); };
+    QCoro::Task<int> failed = shared.run(throwing);
+    QVERIFY(!shared.running());
+    QCOMPARE(errorMessage(runTaskError(std::move(failed))), QStringLiteral("no arrancó"));
+    // The next caller starts a run of its own instead of waiting for ever.
+    QCOMPARE(runTask(shared.run([] { return valueAfter(1ms, 9); })), 9);
+    QVERIFY(!shared.running());
+}
+
+void TstAsync::sharedTaskJoinsOnlyARunningOperation()
+{
+    SharedTask<int> shared;
+    QVERIFY(!shared.joinRunning());
+    int starts = 0;
+    QCoro::Task<int> first = shared.run([&] {
+        ++starts;
+        return valueAfter(10ms, 4);
+    });
+    std::optional<QCoro::Task<int>> joined = shared.joinRunning();
+    QVERIFY(joined);
+    QCOMPARE(runTask(std::move(*joined)), 4);
+    QCOMPARE(runTask(std::move(first)), 4);
+    QCOMPARE(starts, 1);
+    QVERIFY(!shared.joinRunning());
+}
+
+void TstAsync::aliveGuard_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("aliveAfter");
+    QTest::newRow("object kept") << "object" << "none" << true;
+    QTest::newRow("object deleted") << "object" << "destroy" << false;
+    QTest::newRow("lifetime kept") << "lifetime" << "none" << true;
+    QTest::newRow("lifetime destroyed") << "lifetime" << "destroy" << false;
+    QTest::newRow("scope it was made in aborted") << "lifetime" << "abort" << false;
+}
+
+// A coroutine asks the guard after its await: false once what it serves went
+// away, including a lifetime whose enclosing scope (a login's) was aborted.
+void TstAsync::aliveGuard()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, ending);
+    QFETCH(bool, aliveAfter);
+    auto login = std::make_shared<AbortScope>();
+    auto object = std::make_unique<QObject>();
+    std::unique_ptr<Lifetime> lifetime;
+    {
+        const AbortScope::Push push(login);
+        lifetime = std::make_unique<Lifetime>();
+    }
+    AsyncResult<void> wake;
+    std::optional<bool> seen;
+    auto waiter = [](AsyncResult<void> w, AliveGuard alive, std::optional<bool> *out) -> QCoro::Task<void> {
+        co_await w;
+        *out = alive.alive();
+    };
+    QCoro::Task<void> running = owner == QLatin1String("object") ? waiter(wake, AliveGuard(object.get()), &seen)
+                                                                 : waiter(wake, AliveGuard(*lifetime), &seen);
+    QVERIFY(!seen);
+    if (ending == QLatin1String("destroy")) {
+        object.reset();
+        lifetime.reset();
+    } else if (ending == QLatin1String("abort")) {
+        login->abort();
+    }
+    wake.setValue();
+    runTask(std::move(running));
+    QCOMPARE(seen, std::optional<bool>(aliveAfter));
+}
+
+void TstAsync::abortReachesAdoptedScopes()
+{
+    auto parent = std::make_shared<AbortScope>();
+    int aborted = 0;
+    std::vector<std::shared_ptr<AbortScope>> kept;
+    // Many short-lived children come and go; the ones kept still hear the abort.
+    for (int i = 0; i < 200; ++i) {
+        auto child = std::make_shared<AbortScope>();
+        parent->adopt(child);
+        if (i % 50 == 0) {
+            child->onAbort([&aborted] { ++aborted; });
+            kept.push_back(child);
+        }
+    }
+    parent->abort();
+    QCOMPARE(aborted, 4);
+    for (const auto &child : kept)
+        QVERIFY(child->aborted());
+    auto late = std::make_shared<AbortScope>();
+    parent->adopt(late);
+    QVERIFY(late->aborted());
+}
+
 void TstAsync::startDetachedLogsFailure()
 {
     QTest::ignoreMessage(QtWarningMsg, "[Prueba] Exception: se cayó");
@@ -108,6 +212,20 @@ void TstAsync::startDetachedLogsFailure()
         throw AppException(QStringLiteral("se cayó"));
     }, QStringLiteral("[Prueba]"));
     processEventsFor(50);
+}
+
+void TstAsync::startDetachedDoesNotLogCancellation()
+{
+    QTest::failOnWarning(QRegularExpression(".*"));
+    AsyncResult<void> wake;
+    bool stopped = false;
+    startDetached([](AsyncResult<void> w, bool *out) -> QCoro::Task<void> {
+        co_await w;
+        *out = true;
+        throw CancelledException();
+    }(wake, &stopped), QStringLiteral("[Prueba]"));
+    wake.setValue();
+    QVERIFY(stopped);
 }
 
 void TstAsync::whenAllKeepsOrderAndRethrowsFirstFailure()

@@ -1,5 +1,7 @@
 #include "fake_service.h"
 
+#include <utility>
+
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -219,6 +221,13 @@ void FakeService::onReadyRead(QTcpSocket *socket)
         if (response.hang)
             continue;
         QPointer<QTcpSocket> guarded(socket);
+        if (response.holdBack) {
+            FakeResponse answer = response;
+            answer.holdBack = false;
+            m_held.append({guarded, answer, closeAfter});
+            emit requestHeld();
+            continue;
+        }
         if (response.delayMs > 0)
             QTimer::singleShot(response.delayMs, this, [this, guarded, response, closeAfter] { respond(guarded, response, closeAfter); });
         else
@@ -326,4 +335,11 @@ void FakeService::writeBody(QPointer<QTcpSocket> socket, QByteArray rest, int ch
     QTimer::singleShot(intervalMs, this, [this, socket, rest, chunkSize, intervalMs, closeAfter] {
         writeBody(socket, rest, chunkSize, intervalMs, closeAfter);
     });
+}
+
+void FakeService::releaseHeld()
+{
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held &h : held)
+        respond(h.socket, h.response, h.closeAfter);
 }

@@ -35,6 +35,7 @@ struct FakeResponse
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
     bool hang = false;           // never answer
+    bool holdBack = false;       // answer on releaseHeld()
     bool dropConnection = false; // close the connection without an answer
     // Content-Length sent in place of the body's own; the connection closes
     // after the body, so a larger value makes a cut-off download.
@@ -46,6 +47,8 @@ struct FakeResponse
     static FakeResponse json(int status, const QByteArray &body) { return {status, body, {{"Content-Type", "application/json"}}}; }
     static FakeResponse text(int status, const QByteArray &body) { return {status, body, {{"Content-Type", "text/plain; charset=utf-8"}}}; }
     static FakeResponse never() { FakeResponse r; r.hang = true; return r; }
+    // Kept back until the test calls FakeService::releaseHeld().
+    FakeResponse &held() { holdBack = true; return *this; }
     static FakeResponse drop() { FakeResponse r; r.dropConnection = true; return r; }
     FakeResponse &after(int ms) { delayMs = ms; return *this; }
     FakeResponse &inChunks(int size, int intervalMs) { chunkSize = size; chunkIntervalMs = intervalMs; return *this; }
@@ -82,6 +85,10 @@ public:
     void on(const QByteArray &method, const QString &path, Handler handler);
     void clearRoutes();
 
+    // Sends every answer kept back by FakeResponse::held(), in arrival order.
+    void releaseHeld();
+    int heldCount() const { return int(m_held.size()); }
+
     const QList<FakeRequest> &requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QByteArray &method, const QString &path) const;
     void clearRequests() { m_requests.clear(); }
@@ -99,6 +106,12 @@ private:
     {
         QByteArray buffer;
     };
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        FakeResponse response;
+        bool closeAfter = false;
+    };
 
     void onNewConnection();
     void writeBody(QPointer<QTcpSocket> socket, QByteArray rest, int chunkSize, int intervalMs, bool closeAfter);
@@ -112,4 +125,8 @@ private:
     QHash<QString, Route> m_routes;
     QHash<QTcpSocket *, Connection> m_connections;
     QList<FakeRequest> m_requests;
+    QList<Held> m_held;
+
+signals:
+    void requestHeld();
 };

@@ -84,12 +84,16 @@ RawHeaders ApiClient::buildHeaders(const QString &token, const QString &orgId, b
 
 QCoro::Task<RawHeaders> ApiClient::headersNow(bool json) const
 {
+    const AliveGuard alive(m_lifetime);
     // Not `cond ? co_await … : …`: gcc 12 destroys that result twice.
     QString token;
     if (m_getToken) {
         QCoro::Task<QString> read = m_getToken();
         token = co_await std::move(read);
     }
+    // The token read may outlast the client (a logout meanwhile).
+    if (!alive)
+        throw CancelledException();
     const QString orgId = m_getOrgId ? m_getOrgId() : QString();
     co_return buildHeaders(token, orgId, json);
 }
@@ -97,7 +101,8 @@ QCoro::Task<RawHeaders> ApiClient::headersNow(bool json) const
 QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                           CallOptions options)
 {
-    const auto scope = AbortScope::current();
+    // Captured before the first suspension: the caller's deadline and this client's lifetime.
+    const auto scope = m_lifetime.scopeForCall();
     HttpRequest req;
     req.method = std::move(method);
     req.url = std::move(url);
@@ -124,14 +129,21 @@ void ApiClient::throwIfFailed(const HttpResponse &response) const
 
 QCoro::Task<QJsonValue> ApiClient::getJson(QUrl url, CallOptions options)
 {
+    const AliveGuard alive(m_lifetime);
     const HttpResponse r = co_await send("GET", std::move(url), std::nullopt, std::move(options));
+    // throwIfFailed() calls a virtual of this client.
+    if (!alive)
+        throw CancelledException();
     throwIfFailed(r);
     co_return decodeJson(r.body);
 }
 
 QCoro::Task<QJsonValue> ApiClient::sendJson(QByteArray method, QUrl url, QByteArray body, CallOptions options)
 {
+    const AliveGuard alive(m_lifetime);
     const HttpResponse r = co_await send(std::move(method), std::move(url), std::move(body), std::move(options));
+    if (!alive)
+        throw CancelledException();
     throwIfFailed(r);
     co_return decodeJson(r.body);
 }
@@ -145,7 +157,8 @@ QCoro::Task<QJsonValue> ApiClient::sendJson(QByteArray method, QUrl url, const O
 QCoro::Task<QJsonValue> ApiClient::uploadMultipart(QUrl url, QList<MultipartField> fields,
                                                    QList<MultipartFile> files, CallOptions options)
 {
-    const auto scope = AbortScope::current();
+    const auto scope = m_lifetime.scopeForCall();
+    const AliveGuard alive(m_lifetime);
     HttpRequest req;
     req.method = "POST";
     req.url = std::move(url);
@@ -176,6 +189,8 @@ QCoro::Task<QJsonValue> ApiClient::uploadMultipart(QUrl url, QList<MultipartFiel
     }
     req.multipart = multi;
     const HttpResponse r = co_await sendHttpInScope(scope, std::move(req));
+    if (!alive)
+        throw CancelledException();
     throwIfFailed(r);
     co_return decodeJson(r.body);
 }
@@ -183,7 +198,8 @@ QCoro::Task<QJsonValue> ApiClient::uploadMultipart(QUrl url, QList<MultipartFiel
 QCoro::Task<HttpResponse> ApiClient::download(QUrl url, QIODevice *sink, CallOptions options,
                                               std::function<void(qint64, qint64)> progress)
 {
-    const auto scope = AbortScope::current();
+    const auto scope = m_lifetime.scopeForCall();
+    const AliveGuard alive(m_lifetime);
     HttpRequest req;
     req.method = "GET";
     req.url = std::move(url);
@@ -193,6 +209,8 @@ QCoro::Task<HttpResponse> ApiClient::download(QUrl url, QIODevice *sink, CallOpt
     req.timeoutMessage = options.timeoutMessage;
     req.headers = co_await headersNow(false);
     const HttpResponse r = co_await sendHttpInScope(scope, std::move(req));
+    if (!alive)
+        throw CancelledException();
     throwIfFailed(r);
     co_return r;
 }

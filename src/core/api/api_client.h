@@ -3,6 +3,7 @@
 #include "core/api/http.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
+#include "core/async/alive_guard.h"
 
 #include <QJsonValue>
 #include <QString>
@@ -71,11 +72,20 @@ struct CallOptions
 // The base of every module's API client: base URL plus the two providers,
 // the common headers, status → ApiException, JSON decoding, multipart upload
 // and streamed download. Module clients keep their paths and messages.
+//
+// A client's requests end with it: they run under its Lifetime, nested in the
+// abort scope current when the client was made (the login's, when
+// ModulesProviders makes it), so destroying the client or disposing of the
+// login aborts them and their coroutines stop with CancelledException. A
+// subclass coroutine that writes members after a co_await guards them with
+// `const AliveGuard alive(lifetime());`.
 class ApiClient
 {
 public:
     ApiClient(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId);
     virtual ~ApiClient() = default;
+    ApiClient(const ApiClient &) = delete;
+    ApiClient &operator=(const ApiClient &) = delete;
 
     const QString &baseUrl() const { return m_baseUrl; }
 
@@ -110,9 +120,13 @@ public:
 
     void throwIfFailed(const HttpResponse &response) const;
 
+protected:
+    const Lifetime &lifetime() const { return m_lifetime; }
+
 private:
     QCoro::Task<RawHeaders> headersNow(bool json) const;
 
+    Lifetime m_lifetime;
     QString m_baseUrl;
     TokenProvider m_getToken;
     OrgIdProvider m_getOrgId;

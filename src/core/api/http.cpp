@@ -49,6 +49,9 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     const std::shared_ptr<AbortScope> scope = AbortScope::current();
     std::unique_ptr<QHttpMultiPart> multipart(request.multipart);
 
+    // Nothing is sent for work whose owner went away meanwhile.
+    if (scope && scope->aborted())
+        throw CancelledException();
     if (!url_rules::isAllowedServiceUrl(request.url))
         throw InsecureUrlException(
             QStringLiteral("La dirección del servicio no es segura o no es válida (se requiere https)."));
@@ -116,7 +119,7 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     if (timedOut)
         throw TimeoutException(request.timeoutMessage);
     if (scope && scope->aborted())
-        throw AppException(QStringLiteral("Solicitud cancelada."));
+        throw CancelledException();
 
     HttpResponse response;
     response.status = statusOf(r);

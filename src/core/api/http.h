@@ -70,7 +70,8 @@ QNetworkAccessManager &networkManager();
 
 // Sends one request. Any HTTP status is an answer (returned, not thrown);
 // a broken transfer throws NetworkException, the deadline TimeoutException
-// with the request's message. The request joins the current AbortScope.
+// with the request's message. The request joins the current AbortScope: an
+// aborted scope sends nothing, or ends the transfer, with CancelledException.
 QCoro::Task<HttpResponse> sendHttp(HttpRequest request);
 
 class AbortScope;

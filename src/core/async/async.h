@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/abort_scope.h"
+#include "core/async/alive_guard.h"
 #include "core/async/async_result.h"
 #include "core/errors/app_exception.h"
 
@@ -80,12 +81,14 @@ auto withTimeout(F &&start, std::chrono::milliseconds limit, QString message) ->
     return korvan::async::detail::raceDeadline(std::move(task), limit, std::move(message), scope);
 }
 
-// Starts a task nobody waits for; its failure is logged with `tag`, never lost.
+// Starts a task nobody waits for; its failure is logged with `tag`, never
+// lost. A cancellation is a clean stop and is not logged.
 inline void startDetached(QCoro::Task<void> task, const QString &tag)
 {
     [](QCoro::Task<void> t, QString tagText) -> QCoro::Task<void> {
         try {
             co_await std::move(t);
+        } catch (const CancelledException &) {
         } catch (...) {
             korvan::async::detail::logDetachedFailure(tagText, std::current_exception());
         }
@@ -138,7 +141,8 @@ inline QCoro::Task<void> whenAll(std::vector<QCoro::Task<void>> tasks)
 }
 
 // One running operation that later callers share: run() starts `start` only
-// when nothing is running, otherwise it waits for the running one.
+// when nothing is running, otherwise it waits for the running one. A factory
+// that throws leaves it idle; that caller's task fails with the exception.
 template<typename T>
 class SharedTask
 {
@@ -153,9 +157,26 @@ public:
         if (m_slot->has_value())
             return wait(**m_slot);
         AsyncResult<T> result;
+        // Filled before the start, so a caller reached from inside it shares this run.
         *m_slot = result;
-        launch(start(), result, m_slot);
+        std::optional<QCoro::Task<T>> task;
+        try {
+            task.emplace(start());
+        } catch (...) {
+            m_slot->reset();
+            result.setError(std::current_exception());
+            return wait(result);
+        }
+        launch(std::move(*task), result, m_slot);
         return wait(result);
+    }
+
+    // The running operation's outcome, shared; none when nothing runs.
+    std::optional<QCoro::Task<T>> joinRunning() const
+    {
+        if (!m_slot->has_value())
+            return std::nullopt;
+        return wait(**m_slot);
     }
 
 private:

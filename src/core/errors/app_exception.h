@@ -28,6 +28,15 @@ public:
     using AppException::AppException;
 };
 
+// The work was stopped because what it served went away (its owner was
+// destroyed, a login's objects were disposed of) or its scope was aborted.
+// A clean stop: nobody shows it, and the detached-task logger skips it.
+class CancelledException : public AppException
+{
+public:
+    CancelledException() : AppException(QStringLiteral("Solicitud cancelada.")) {}
+};
+
 // Text form of any caught exception: AppException's "Exception: …" form,
 // std::exception's what(), or a generic text.
 QString describeException(const std::exception_ptr &error);

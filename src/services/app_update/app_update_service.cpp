@@ -3,6 +3,7 @@
 #include "config/build_config.h"
 #include "core/api/http.h"
 #include "core/async/abort_scope.h"
+#include "core/async/alive_guard.h"
 #include "core/io/file_worker.h"
 
 #include <QCoreApplication>
@@ -209,7 +210,7 @@ QCoro::Task<void> AppUpdateService::checkForUpdate()
     if (m_checkStarted)
         co_return;
     m_checkStarted = true;
-    QPointer<AppUpdateService> self(this);
+    const AliveGuard alive(this);
     try {
         const AppPackageInfo info = m_options.packageInfo();
         m_localVersionName = info.versionName;
@@ -223,7 +224,7 @@ QCoro::Task<void> AppUpdateService::checkForUpdate()
             throw AppException(QStringLiteral("la dirección del manifiesto no es https"));
         HttpRequest request = manifestRequest(m_options.manifestUrl, m_options.manifestTimeout);
         const HttpResponse response = co_await sendHttp(std::move(request));
-        if (!self)
+        if (!alive)
             co_return;
         if (response.status != 200) {
             qDebug().noquote() << QStringLiteral("[AppUpdate] manifiesto HTTP %1").arg(response.status);
@@ -306,14 +307,14 @@ QCoro::Task<void> AppUpdateService::downloadAndInstall()
     setDownloading(true);
     setProgress(0.0);
     setStatusMessage(QStringLiteral("Descargando actualización…"));
-    QPointer<AppUpdateService> self(this);
+    const AliveGuard alive(this);
     std::exception_ptr failure;
     try {
         co_await downloadAndInstallWindows(manifest);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!alive)
         co_return;
     if (failure) {
         qDebug().noquote() << QStringLiteral("[AppUpdate] downloadAndInstall error: ") + describeException(failure);
@@ -355,7 +356,7 @@ void AppUpdateService::installFromInstaller(const AppVersionManifest &manifest, 
 
 QCoro::Task<void> AppUpdateService::installFromZip(AppVersionManifest manifest, Download download)
 {
-    QPointer<AppUpdateService> self(this);
+    const AliveGuard alive(this);
     std::exception_ptr failure;
     try {
         setStatusMessage(QStringLiteral("Verificando archivo…"));
@@ -371,7 +372,7 @@ QCoro::Task<void> AppUpdateService::installFromZip(AppVersionManifest manifest, 
                 return true;
             };
             co_await runFileWork<bool>(std::move(work));
-            if (!self)
+            if (!alive)
                 co_return;
             const std::optional<QString> exe = findWindowsExe(root, manifest.exeName().value_or(kDefaultExeName));
             if (!exe) {

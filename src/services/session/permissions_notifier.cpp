@@ -1,6 +1,7 @@
 #include "services/session/permissions_notifier.h"
 
 #include "config/api_config.h"
+#include "core/async/alive_guard.h"
 #include "services/auth/auth_service.h"
 #include "services/storage/storage_service.h"
 
@@ -13,11 +14,11 @@ PermissionsNotifier::PermissionsNotifier(QString baseUrl, QObject *parent)
 
 QCoro::Task<void> PermissionsNotifier::load()
 {
-    QPointer<PermissionsNotifier> self(this);
+    const AliveGuard alive(this);
     const quint64 generation = ++m_generation;
     UserPermissions next = UserPermissions::defaultValue();
     const TokenPair tokens = co_await StorageService::getTokens();
-    if (!self)
+    if (!alive)
         co_return;
     if (tokens.accessToken && !tokens.accessToken->trimmed().isEmpty()) {
         try {
@@ -29,7 +30,7 @@ QCoro::Task<void> PermissionsNotifier::load()
         }
     }
     // A newer load or an applied profile wins over this answer.
-    if (!self || generation != m_generation)
+    if (!alive || generation != m_generation)
         co_return;
     m_permissions = next;
     emit changed();

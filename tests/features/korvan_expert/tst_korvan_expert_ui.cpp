@@ -5,6 +5,7 @@
 #include "features/korvan_expert/ui/korvan_expert_sheet.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "theme/korvan_theme.h"
+#include "widgets/window_resize_watcher.h"
 
 #include "fake_service.h"
 #include "snapshot.h"
@@ -175,6 +176,7 @@ private slots:
     void failuresShowTextKeepQuestionAndLogNoQuestion_data();
     void failuresShowTextKeepQuestionAndLogNoQuestion();
     void closingWhileWaitingDropsTheLateAnswer();
+    void closedSheetIgnoresWindowResizes();
     void marksFollowWindowSize_data();
     void marksFollowWindowSize();
     void reducedMotionStopsEveryMark();
@@ -309,6 +311,29 @@ void TstKorvanExpertUi::closingWhileWaitingDropsTheLateAnswer()
     for (const QString &line : log.lines())
         QVERIFY2(!line.contains(QStringLiteral("error=")), qPrintable(line));
     delete again.data();
+}
+
+// The sheet follows the window while open; after it closed, a resize reaches
+// nothing of it and no watcher of it stays on the window.
+void TstKorvanExpertUi::closedSheetIgnoresWindowResizes()
+{
+    FakeService service;
+    QWidget window;
+    window.resize(900, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const qsizetype watchersBefore = window.findChildren<WindowResizeWatcher *>().size();
+    for (int round = 0; round < 2; ++round) {
+        QPointer<QDialog> sheet = KorvanExpertSheet::open(&window, apiFor(service));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        window.resize(800 + 20 * round, 700);
+        QTRY_COMPARE(sheet->width(), 800 + 20 * round);
+        sheet->findChild<QToolButton *>("korvanExpertClose")->click();
+        QTRY_VERIFY(sheet.isNull());
+        window.resize(700, 600 + 20 * round);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(window.findChildren<WindowResizeWatcher *>().size(), watchersBefore);
 }
 
 void TstKorvanExpertUi::marksFollowWindowSize_data()

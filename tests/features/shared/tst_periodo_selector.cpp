@@ -8,6 +8,7 @@
 #include "core/time/clock.h"
 #include "theme/korvan_style.h"
 #include "theme/korvan_theme.h"
+#include "widgets/window_resize_watcher.h"
 
 #include "snapshot.h"
 #include "task_runner.h"
@@ -122,6 +123,9 @@ private slots:
     void singlePickerClosesWithoutResult();
     void panelPlacement_data();
     void panelPlacement();
+    void closedLayersLeaveNoWatcher_data();
+    void closedLayersLeaveNoWatcher();
+    void trashConfirm_data();
     void trashConfirm();
     void snapshots();
 
@@ -495,47 +499,87 @@ void TestPeriodoSelector::panelPlacement()
     waitDeleted(route);
 }
 
+void TestPeriodoSelector::closedLayersLeaveNoWatcher_data()
+{
+    QTest::addColumn<bool>("trashConfirmation");
+    QTest::newRow("month picker") << false;
+    QTest::newRow("bin confirmation") << true;
+}
+
+// A layer over the window follows its resizes while open; once closed, a
+// resize must not reach it, and no watcher stays behind on the screen.
+void TestPeriodoSelector::closedLayersLeaveNoWatcher()
+{
+    QFETCH(bool, trashConfirmation);
+    Screen screen(1280);
+    const qsizetype watchersBefore = screen.window.findChildren<WindowResizeWatcher *>().size();
+    for (int round = 0; round < 2; ++round) {
+        std::optional<QCoro::Task<bool>> asking;
+        QPointer<ModalPanelRoute> route;
+        if (trashConfirmation) {
+            asking.emplace(showTerceroTrashConfirmSheet(&screen.window, QStringLiteral("¿Eliminar?")));
+            route = activeRoute();
+        } else {
+            route = showKorvanPeriodoPickerDialog(&screen.window, screen.anchor, QStringLiteral("2026-04"), {}, true);
+        }
+        QVERIFY(route);
+        screen.window.resize(1100 + 40 * round, 700);
+        QTRY_COMPARE(route->width(), 1100 + 40 * round);
+        route->reject();
+        waitDeleted(route);
+        if (asking)
+            QVERIFY(!test_support::runTask(std::move(*asking)));
+        screen.window.resize(900 + 40 * round, 640);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(screen.window.findChildren<WindowResizeWatcher *>().size(), watchersBefore);
+}
+
+void TestPeriodoSelector::trashConfirm_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("confirm") << "confirm" << true;
+    QTest::newRow("tap outside") << "outside" << false;
+    QTest::newRow("cancel") << "cancel" << false;
+    QTest::newRow("escape") << "escape" << false;
+    QTest::newRow("window goes") << "window" << false;
+}
+
+// The confirmation is awaited: the call returns with the dialog open (no
+// event loop of its own runs inside the caller's coroutine), and the task
+// ends with the answer.
 void TestPeriodoSelector::trashConfirm()
 {
-    Screen screen(1280);
-    auto answerWith = [](std::function<void(ModalPanelRoute *)> act) {
-        QTimer::singleShot(0, [act] {
-            ModalPanelRoute *route = activeRoute();
-            QVERIFY(route);
-            act(route);
-        });
-    };
+    QFETCH(QString, answer);
+    QFETCH(bool, accepted);
+    auto screen = std::make_unique<Screen>(1280);
     const QString message = QStringLiteral("¿Enviar a la papelera? El registro se ocultará de la lista. Podrás reactivarlo cuando quieras.");
-
-    QString titleSeen;
-    answerWith([&](ModalPanelRoute *route) {
-        QList<QPushButton *> buttons = route->findChildren<QPushButton *>();
-        QCOMPARE(buttons.size(), 2);
-        titleSeen = route->findChildren<QLabel *>().at(1)->text();
+    const bool custom = answer == QLatin1String("cancel");
+    QCoro::Task<bool> asking = custom ? showTerceroTrashConfirmSheet(&screen->window, QStringLiteral("¿Eliminar cuenta BCP PEN?"),
+                                                                     QStringLiteral("Eliminar cuenta"), QStringLiteral("Eliminar"))
+                                      : showTerceroTrashConfirmSheet(&screen->window, message);
+    QVERIFY(!asking.isReady());
+    ModalPanelRoute *route = activeRoute();
+    QVERIFY(route);
+    QVERIFY(route->isVisible());
+    QCOMPARE(route->findChildren<QPushButton *>().size(), 2);
+    auto *confirm = route->findChild<QPushButton *>(QStringLiteral("terceroTrashConfirm"));
+    QCOMPARE(route->findChildren<QLabel *>().at(1)->text(), custom ? QStringLiteral("Eliminar cuenta") : QStringLiteral("Enviar a papelera"));
+    QCOMPARE(confirm->text(), custom ? QStringLiteral("Eliminar") : QStringLiteral("Enviar a papelera"));
+    if (answer == QLatin1String("confirm")) {
         saveSnapshot(route->panel(), QStringLiteral("trash_confirm_light"));
-        route->findChild<QPushButton *>(QStringLiteral("terceroTrashConfirm"))->click();
-    });
-    QVERIFY(showTerceroTrashConfirmSheet(&screen.window, message));
-    QCOMPARE(titleSeen, QStringLiteral("Enviar a papelera"));
-
-    answerWith([](ModalPanelRoute *route) {
-        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4)); // outside the dialog
-    });
-    QVERIFY(!showTerceroTrashConfirmSheet(&screen.window, message));
-
-    QString confirmText;
-    answerWith([&](ModalPanelRoute *route) {
-        confirmText = route->findChild<QPushButton *>(QStringLiteral("terceroTrashConfirm"))->text();
-        for (QPushButton *b : route->findChildren<QPushButton *>())
-            if (b->text() == QLatin1String("Cancelar"))
-                b->click();
-    });
-    QVERIFY(!showTerceroTrashConfirmSheet(&screen.window, QStringLiteral("¿Eliminar cuenta BCP PEN?"),
-                                          QStringLiteral("Eliminar cuenta"), QStringLiteral("Eliminar")));
-    QCOMPARE(confirmText, QStringLiteral("Eliminar"));
-
-    answerWith([](ModalPanelRoute *route) { QTest::keyClick(route, Qt::Key_Escape); });
-    QVERIFY(!showTerceroTrashConfirmSheet(&screen.window, message));
+        confirm->click();
+    } else if (answer == QLatin1String("outside")) {
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(4, 4));
+    } else if (answer == QLatin1String("cancel")) {
+        route->findChild<QPushButton *>(QStringLiteral("terceroTrashCancel"))->click();
+    } else if (answer == QLatin1String("escape")) {
+        QTest::keyClick(route, Qt::Key_Escape);
+    } else {
+        screen.reset();
+    }
+    QCOMPARE(test_support::runTask(std::move(asking)), accepted);
 }
 
 void TestPeriodoSelector::snapshots()
@@ -563,14 +607,14 @@ void TestPeriodoSelector::snapshots()
             waitDeleted(route);
         }
         Screen screen(390);
-        QTimer::singleShot(0, [&] {
-            ModalPanelRoute *route = activeRoute();
-            QVERIFY(route);
-            test_support::processEventsFor(100);
-            snapshotRoute(&screen.window, route, QStringLiteral("trash_confirm_%1_390").arg(theme));
-            route->reject();
-        });
-        showTerceroTrashConfirmSheet(&screen.window, QStringLiteral("¿Enviar a la papelera? El registro se ocultará de la lista. Podrás reactivarlo cuando quieras."));
+        QCoro::Task<bool> asking = showTerceroTrashConfirmSheet(
+            &screen.window, QStringLiteral("¿Enviar a la papelera? El registro se ocultará de la lista. Podrás reactivarlo cuando quieras."));
+        QPointer<ModalPanelRoute> route = activeRoute();
+        QVERIFY(route);
+        test_support::processEventsFor(100);
+        snapshotRoute(&screen.window, route, QStringLiteral("trash_confirm_%1_390").arg(theme));
+        route->reject();
+        QVERIFY(!test_support::runTask(std::move(asking)));
     }
     useTheme(false);
 }

@@ -296,7 +296,7 @@ QCoro::Task<void> AuthScreen::onLoginPressed()
     const bool remember = m_rememberMe->isChecked();
     setLoggingIn(true);
     m_error->clearError();
-    QPointer<AuthScreen> self(this);
+    const AliveGuard alive(this);
     try {
         // Named first: gcc 12 destroys a braced temporary inside co_await twice.
         const AuthLoginRequest request{email, password, remember};
@@ -306,7 +306,7 @@ QCoro::Task<void> AuthScreen::onLoginPressed()
         StorageService::setOrganizationId(response.idOrganizacion ? std::optional<QString>(QString::number(*response.idOrganizacion))
                                                                   : std::nullopt);
         co_await SessionService::onLoginSuccess(remember, response);
-        if (!self)
+        if (!alive)
             co_return;
         const QString nombre = response.nombre.value_or(QString()).trimmed();
         const QString displayName = nombre.isEmpty() ? response.email : nombre;
@@ -318,7 +318,7 @@ QCoro::Task<void> AuthScreen::onLoginPressed()
         // This screen is leaving: the flag stays set.
         MirethFeedback::success(QStringLiteral("¡Bienvenido ") + displayName + QStringLiteral("!"));
     } catch (...) {
-        if (self) {
+        if (alive) {
             m_error->setError(mensajeErrorAmigable(std::current_exception()));
             setLoggingIn(false);
         }
@@ -338,19 +338,19 @@ QCoro::Task<void> AuthScreen::onRegisterPressed()
     }
     setRegistering(true);
     m_error->clearError();
-    QPointer<AuthScreen> self(this);
+    const AliveGuard alive(this);
     try {
         co_await AuthService(ApiConfig::baseUrl()).registerWithToken(email, name, password, token);
-        if (self) {
+        if (alive) {
             MirethFeedback::success(QStringLiteral("Cuenta creada. Ahora inicia sesión."));
             m_loginEmail->setText(email);
             m_loginPassword->setText(password);
             setTab(0);
         }
     } catch (...) {
-        if (self)
+        if (alive)
             m_error->setError(mensajeErrorAmigable(std::current_exception()));
     }
-    if (self)
+    if (alive)
         setRegistering(false);
 }

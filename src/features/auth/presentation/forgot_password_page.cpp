@@ -122,17 +122,17 @@ QCoro::Task<void> ForgotPasswordPage::onSendPressed()
     }
     setSending(true);
     m_error->clearError();
-    QPointer<ForgotPasswordPage> self(this);
+    const AliveGuard alive(this);
     try {
         co_await AuthService(ApiConfig::baseUrl()).sendPasswordResetEmail(email, ApiConfig::resetBaseUrl());
-        if (!self)
+        if (!alive)
             co_return;
         setSending(false);
         MirethFeedback::success(QStringLiteral("Si el correo existe, te enviamos un enlace para restablecer tu clave."));
         if (PageHost *host = AppNavigator::host())
             host->pop();
     } catch (...) {
-        if (self) {
+        if (alive) {
             m_error->setError(mensajeErrorAmigable(std::current_exception()));
             setSending(false);
         }

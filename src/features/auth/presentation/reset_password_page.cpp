@@ -134,17 +134,17 @@ QCoro::Task<void> ResetPasswordPage::onSubmit()
     }
     setSaving(true);
     m_error->clearError();
-    QPointer<ResetPasswordPage> self(this);
+    const AliveGuard alive(this);
     try {
         co_await AuthService(ApiConfig::baseUrl()).confirmPasswordReset(code, password, token);
-        if (!self)
+        if (!alive)
             co_return;
         setSaving(false);
         MirethFeedback::success(QStringLiteral("Contraseña actualizada. Ya podés iniciar sesión."));
         if (PageHost *host = AppNavigator::host())
             host->pushAndRemoveAll(new AuthScreen);
     } catch (...) {
-        if (self) {
+        if (alive) {
             setSaving(false);
             m_error->setError(mensajeErrorAmigable(std::current_exception()));
         }

@@ -36,11 +36,15 @@ QUrl KorvanExpertApi::consultarUrl() const
 
 QCoro::Task<KorvanExpertReply> KorvanExpertApi::consultar(KorvanExpertRequest request)
 {
+    const AliveGuard alive(lifetime());
+    const auto scope = lifetime().scopeForCall();
     // Read once, and not through `cond ? co_await … : …`: gcc 12 destroys the
     // result of a co_await inside a conditional expression twice.
     QString token;
     if (m_getToken)
         token = co_await m_getToken();
+    if (!alive)
+        throw CancelledException();
     if (token.trimmed().isEmpty())
         throw AppException(sesionNoValidaText());
     const QString orgId = m_getOrgId ? m_getOrgId() : QString();
@@ -53,7 +57,8 @@ QCoro::Task<KorvanExpertReply> KorvanExpertApi::consultar(KorvanExpertRequest re
     http.body = request.toJson().toJson();
     http.deadline = m_timeout;
     http.timeoutMessage = timeoutText();
-    const HttpResponse response = co_await sendHttp(std::move(http));
+    // Only locals after this: the reply outlives nothing of the client.
+    const HttpResponse response = co_await sendHttpInScope(scope, std::move(http));
 
     // Decoded before the status is looked at: an error page that is not JSON
     // reads as an invalid reply too.

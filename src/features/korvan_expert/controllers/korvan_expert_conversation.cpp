@@ -1,6 +1,7 @@
 #include "features/korvan_expert/controllers/korvan_expert_conversation.h"
 
 #include "core/api/json_readers.h"
+#include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
 #include "features/korvan_expert/api/korvan_expert_api.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
@@ -82,7 +83,7 @@ QCoro::Task<void> KorvanExpertConversation::enviarPregunta(QString text)
     request.contextoPantalla = KorvanExpertContext::instance().toJson();
     request.historial = korvanExpertHistorialParaApi(m_messages);
 
-    QPointer<KorvanExpertConversation> self(this);
+    const AliveGuard alive(this);
     // The client stays alive for the call even when the sheet goes.
     const std::shared_ptr<KorvanExpertApi> api = m_api;
     std::optional<KorvanExpertReply> reply;
@@ -96,7 +97,7 @@ QCoro::Task<void> KorvanExpertConversation::enviarPregunta(QString text)
     if (reply)
         qDebug().noquote() << QStringLiteral("[KorvanExpert] accion_ui=") + json::text(reply->accionUi);
     // A late answer or error of a closed sheet leaves no trace.
-    if (!self)
+    if (!alive)
         co_return;
 
     if (reply) {

@@ -674,7 +674,7 @@ public:
         m_body->setWidthSource(context);
         panelLayout->addWidget(m_body);
         if (context)
-            new WindowResizeWatcher(context, [this] { relayout(); });
+            new WindowResizeWatcher(context, this, [this] { relayout(); });
         relayout();
     }
 

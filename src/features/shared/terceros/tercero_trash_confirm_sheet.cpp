@@ -1,5 +1,6 @@
 #include "features/shared/terceros/tercero_trash_confirm_sheet.h"
 
+#include "core/async/async_result.h"
 #include "features/shared/widgets/modal_panel_route.h"
 
 #include "theme/korvan_color_scheme.h"
@@ -40,7 +41,11 @@ KorvanSurfaceLook dialogLook(const QWidget *context)
 
 } // namespace
 
-bool showTerceroTrashConfirmSheet(QWidget *context, const QString &message, const QString &title,
+namespace {
+
+// Built and opened in a plain function: the widgets are set up before the
+// coroutine first suspends, and gcc 12 stays clear of the aggregate pitfalls.
+ModalPanelRoute *openConfirmRoute(QWidget *context, const QString &message, const QString &title,
                                   const QString &confirmLabel)
 {
     auto *body = new QWidget;
@@ -85,14 +90,31 @@ bool showTerceroTrashConfirmSheet(QWidget *context, const QString &message, cons
     });
 
     auto *surface = new KorvanSurface(body, QMargins(24, 24, 24, 20), &dialogLook);
-    ModalPanelRoute route(context, surface, [surface](const QSize &windowSize) {
+    auto *route = new ModalPanelRoute(context, surface, [surface](const QSize &windowSize) {
         const int width = std::max(0, std::min(kMaxWidth, windowSize.width() - 2 * kSideMargin));
         const int height = surface->hasHeightForWidth() ? surface->heightForWidth(width) : surface->sizeHint().height();
         return QRect((windowSize.width() - width) / 2, (windowSize.height() - height) / 2, width, height);
     });
-    route.setAccessibleDescription(title);
-    QObject::connect(cancel, &QPushButton::clicked, &route, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, &route, &QDialog::accept);
+    route->setObjectName(QStringLiteral("terceroTrashConfirmRoute"));
+    route->setAttribute(Qt::WA_DeleteOnClose);
+    route->setAccessibleDescription(title);
+    QObject::connect(cancel, &QPushButton::clicked, route, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, route, &QDialog::accept);
     confirm->setDefault(true);
-    return route.exec() == QDialog::Accepted;
+    return route;
+}
+
+} // namespace
+
+QCoro::Task<bool> showTerceroTrashConfirmSheet(QWidget *context, QString message, QString title, QString confirmLabel)
+{
+    ModalPanelRoute *route = openConfirmRoute(context, message, title, confirmLabel);
+    // The first answer wins: the dialog's own, or "no" when it goes with its window.
+    AsyncResult<bool> answer;
+    QObject::connect(route, &QDialog::finished, route,
+                     [answer](int code) mutable { answer.setValue(code == QDialog::Accepted); });
+    QObject::connect(route, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
+    route->open();
+    const bool accepted = co_await answer;
+    co_return accepted;
 }

@@ -51,7 +51,7 @@ ModalPanelRoute::ModalPanelRoute(QWidget *context, QWidget *panel, PanelPlacemen
     // The panel's height follows its content.
     m_panel->installEventFilter(this);
     if (context)
-        new WindowResizeWatcher(context, [this] { relayout(); });
+        new WindowResizeWatcher(context, this, [this] { relayout(); });
 }
 
 QColor ModalPanelRoute::barrierColor()

@@ -1,3 +1,4 @@
+#include "core/api/http.h"
 #include "core/time/clock.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -137,6 +139,8 @@ private slots:
     void saveChecks();
     void saveErrorsKeepInput_data();
     void saveErrorsKeepInput();
+    void saveHoldsTheSheetFromItsFirstAwait_data();
+    void saveHoldsTheSheetFromItsFirstAwait();
     void editHydratesLocation();
     void sendToTrash_data();
     void sendToTrash();
@@ -487,6 +491,72 @@ void TstClientesUi::saveErrorsKeepInput()
     const QByteArray sent = f.service.requestsTo("POST", "/api/auth/clientes/").first().body;
     QVERIFY(sent.endsWith(",\"ubicacion\":{\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\",\"provincia\":\"LIMA\","
                           "\"distrito\":\"MIRAFLORES\"}}"));
+}
+
+void TstClientesUi::saveHoldsTheSheetFromItsFirstAwait_data()
+{
+    QTest::addColumn<QString>("attempt");
+    QTest::newRow("Cancel pressed") << "cancel";
+    QTest::newRow("Escape pressed") << "escape";
+    QTest::newRow("window closed") << "close";
+    QTest::newRow("sheet destroyed") << "destroy";
+}
+
+// A save that waits for the location to resolve is already saving: Cancel and
+// every way of dismissing the sheet wait for its outcome; a sheet destroyed
+// meanwhile gets no resumption and sends nothing more.
+void TstClientesUi::saveHoldsTheSheetFromItsFirstAwait()
+{
+    QFETCH(QString, attempt);
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf("")));
+    f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kAlfa + "}"));
+    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}").held());
+    f.service.on("GET", "/api/auth/ubigeos/por-id",
+                 FakeResponse::json(200, "{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
+                                         "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}"));
+    auto s = std::make_unique<SheetFixture>(f);
+    QVERIFY(QTest::qWaitForWindowExposed(s->sheet));
+    QTRY_COMPARE(s->form->departamentoBox()->count(), 2);
+    s->form->departamentoBox()->activated(s->form->departamentoBox()->findText("LIMA"));
+    QTRY_COMPARE(s->form->provinciaBox()->count(), 2);
+    s->form->provinciaBox()->activated(0);
+    QTRY_COMPARE(s->form->distritoBox()->count(), 2);
+    s->form->distritoBox()->activated(0);
+    s->form->rucField()->setText("20123456789");
+
+    QSignalSpy held(&f.service, &FakeService::requestHeld);
+    QTest::mouseClick(s->form->saveButton(), Qt::LeftButton);
+    QVERIFY(s->form->saving());
+    QVERIFY(!s->form->cancelButton()->isEnabled());
+    QVERIFY(held.wait(5000));
+
+    if (attempt == QLatin1String("destroy")) {
+        delete s->sheet.data();
+        QVERIFY(s->form.isNull());
+        QSignalSpy answered(&networkManager(), &QNetworkAccessManager::finished);
+        f.service.releaseHeld();
+        QVERIFY(answered.wait(5000));
+        // A request sent after the resolution would be under way by now; a fresh round trip shows none was.
+        QCOMPARE(runTask(f.ubigeos.getDepartamentos()), QStringList({"AREQUIPA", "LIMA"}));
+        QVERIFY(f.service.requestsTo("GET", "/api/auth/ubigeos/por-id").isEmpty());
+        QVERIFY(f.service.requestsTo("POST", "/api/auth/clientes/").isEmpty());
+        return;
+    }
+    if (attempt == QLatin1String("cancel"))
+        QTest::mouseClick(s->form->cancelButton(), Qt::LeftButton);
+    else if (attempt == QLatin1String("escape"))
+        QTest::keyClick(s->sheet, Qt::Key_Escape);
+    else
+        s->sheet->close();
+    QCoreApplication::processEvents();
+    QVERIFY(!s->closed);
+    QVERIFY(s->sheet->isVisible());
+
+    f.service.releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(s->closed, 5000);
+    QVERIFY(s->outcome && std::holds_alternative<ClienteSheetSaved>(*s->outcome));
+    QCOMPARE(f.service.requestsTo("POST", "/api/auth/clientes/").size(), 1);
 }
 
 void TstClientesUi::editHydratesLocation()

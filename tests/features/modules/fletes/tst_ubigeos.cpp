@@ -26,6 +26,8 @@ private slots:
     void byIdAndByCode();
     void resolve_data();
     void resolve();
+    void disposalEndsCachingCalls_data();
+    void disposalEndsCachingCalls();
 };
 
 void TstUbigeos::departmentsCachedOnlyAfterSuccess()
@@ -118,6 +120,53 @@ void TstUbigeos::resolve()
     const std::optional<qint64> got = runTask(f.api.resolverUbigeoId("LA LIBERTAD", "TRUJILLO", ""));
     QCOMPARE(got, id < 0 ? std::nullopt : std::optional<qint64>(id));
     QCOMPARE(f.service.requests().first().query, QStringLiteral("departamento=LA+LIBERTAD&provincia=TRUJILLO&distrito"));
+}
+
+void TstUbigeos::disposalEndsCachingCalls_data()
+{
+    QTest::addColumn<int>("list"); // 0 departments, 1 provinces, 2 districts
+    QTest::addColumn<bool>("destroyClient"); // else: the login it was made in is disposed of
+    for (int list = 0; list < 3; ++list) {
+        QTest::addRow("list %d, client destroyed", list) << list << true;
+        QTest::addRow("list %d, login disposed", list) << list << false;
+    }
+}
+
+// The three lists are cached after their answer: a call in flight when its
+// client or login goes must stop without writing that cache, even when the
+// answer comes after all.
+void TstUbigeos::disposalEndsCachingCalls()
+{
+    QFETCH(int, list);
+    QFETCH(bool, destroyClient);
+    FakeService service;
+    service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}").held());
+    service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}").held());
+    service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA", FakeResponse::json(200, "{\"items\":[\"BREÑA\"]}").held());
+    auto login = std::make_shared<AbortScope>();
+    std::unique_ptr<UbigeosApi> api;
+    {
+        const AbortScope::Push push(login);
+        api = std::make_unique<UbigeosApi>(
+            service.baseUrl(), [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
+            [] { return QStringLiteral("12"); });
+    }
+    QSignalSpy held(&service, &FakeService::requestHeld);
+    QCoro::Task<QStringList> call = list == 0   ? api->getDepartamentos()
+                                    : list == 1 ? api->getProvincias(QStringLiteral("LIMA"))
+                                                : api->getDistritos(QStringLiteral("LIMA"), QStringLiteral("LIMA"));
+    QVERIFY(held.wait(5000));
+    if (destroyClient)
+        api.reset();
+    else
+        login->abort();
+    service.releaseHeld();
+    QVERIFY(errorAs<CancelledException>(runTaskError(std::move(call), 5000)));
+    if (api) {
+        // Its login is over: nothing more is asked, from the cache or the service.
+        QVERIFY(errorAs<CancelledException>(runTaskError(api->getDepartamentos(), 5000)));
+        QCOMPARE(service.requests().size(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstUbigeos)

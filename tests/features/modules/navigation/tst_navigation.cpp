@@ -1,3 +1,8 @@
+#include "core/async/async.h"
+#include "fake_service.h"
+#include "features/modules/clientes/controllers/clientes_controller.h"
+#include "features/modules/clientes/repositories/clientes_repository.h"
+#include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_access_rules.h"
 #include "features/modules/navigation/domain/module_catalog.h"
@@ -103,6 +108,7 @@ private slots:
     void providersWithoutTokenQueueNothing_data();
     void providersWithoutTokenQueueNothing();
     void providerFunctionsReadTheStoresEachCall();
+    void disposalEndsTheLoginsRequests();
 };
 
 void TstNavigation::catalogueLookups_data()
@@ -331,6 +337,45 @@ void TstNavigation::providerFunctionsReadTheStoresEachCall()
     StorageService::setOrganizationId(std::nullopt);
     QCOMPARE(runTask(getToken()), QStringLiteral("tok-2"));
     QCOMPARE(getOrgId(), QString());
+}
+
+// Logging out disposes of the login's objects while their requests are still
+// waiting for the service: each request ends, each coroutine stops without
+// touching the freed objects, and a late answer changes nothing.
+void TstNavigation::disposalEndsTheLoginsRequests()
+{
+    Stores stores;
+    runTask(StorageService::saveTokens("tok-1", QStringLiteral("ref"), false));
+    FakeService service;
+    service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, "{\"items\":[]}").held());
+    service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":{\"id_cliente\":1}}").held());
+    service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}").held());
+    auto providers = std::make_unique<ModulesProviders>(service.baseUrl());
+    providers->provide<ClientesRepository>([](ModulesProviders &p) {
+        return std::make_unique<ClientesRepository>(std::make_unique<ClientesApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    providers->provide<ClientesController>(
+        [](ModulesProviders &p) { return std::make_unique<ClientesController>(p.get<ClientesRepository>()); },
+        [](ClientesController &c) { startDetached(c.refresh(), QStringLiteral("[ClientesController]")); });
+    providers->provide<UbigeosApi>(
+        [](ModulesProviders &p) { return std::make_unique<UbigeosApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
+    runTask(providers->load());
+
+    QPointer<ClientesController> controller = &providers->get<ClientesController>(); // its first load starts queued
+    ClienteInput input;
+    input.ruc = QStringLiteral("20123456789");
+    QCoro::Task<Cliente> create = controller->createCliente(input);
+    QCoro::Task<QStringList> departamentos = providers->get<UbigeosApi>().getDepartamentos();
+    QTRY_COMPARE_WITH_TIMEOUT(service.heldCount(), 3, 5000);
+
+    providers.reset();
+    QVERIFY(controller.isNull());
+    QVERIFY(errorAs<CancelledException>(runTaskError(std::move(create), 5000)));
+    QVERIFY(errorAs<CancelledException>(runTaskError(std::move(departamentos), 5000)));
+    // The answers reach connections that were given up; no request follows them.
+    service.releaseHeld();
+    QCoreApplication::processEvents();
+    QCOMPARE(service.requests().size(), 3);
 }
 
 void TstNavigation::normalize_data()

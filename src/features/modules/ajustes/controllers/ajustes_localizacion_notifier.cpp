@@ -1,5 +1,6 @@
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 
+#include "core/async/alive_guard.h"
 #include "core/formatting/region_format.h"
 #include "features/modules/ajustes/services/ajustes_localizacion_service.h"
 
@@ -39,9 +40,9 @@ const AjustesLocalizacion &AjustesLocalizacionNotifier::data() const
 
 QCoro::Task<void> AjustesLocalizacionNotifier::load()
 {
-    QPointer<AjustesLocalizacionNotifier> self(this);
+    const AliveGuard alive(this);
     AjustesLocalizacion stored = co_await AjustesLocalizacionService::load();
-    if (!self)
+    if (!alive)
         co_return;
     if (m_current && *m_current == stored)
         co_return;
@@ -51,9 +52,9 @@ QCoro::Task<void> AjustesLocalizacionNotifier::load()
 
 QCoro::Task<void> AjustesLocalizacionNotifier::apply(AjustesLocalizacion value)
 {
-    QPointer<AjustesLocalizacionNotifier> self(this);
+    const AliveGuard alive(this);
     co_await AjustesLocalizacionService::save(value);
-    if (!self)
+    if (!alive)
         co_return;
     m_current = std::move(value);
     emit changed();

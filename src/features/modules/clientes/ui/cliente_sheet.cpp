@@ -333,6 +333,7 @@ QCoro::Task<void> ClienteSheetForm::applyRucLocation(RucLookupResult reply)
 
 QCoro::Task<ClienteUbicacionInput> ClienteSheetForm::resolveLocation()
 {
+    const RegisterAlive alive(this);
     UbigeosApi *api = &m_ubigeos;
     const QString dep = chosenDepartamento().value_or(QString()).trimmed();
     const QString prov = chosenProvincia().value_or(QString()).trimmed();
@@ -340,6 +341,9 @@ QCoro::Task<ClienteUbicacionInput> ClienteSheetForm::resolveLocation()
     auto resolve = [api, dep, prov, dist] { return api->resolverUbigeoId(dep, prov, dist); };
     const std::optional<qint64> id = co_await withTimeout(
         resolve, kCatalogueDeadline, QStringLiteral("La resolución del ubigeo se demoró demasiado (timeout)."));
+    // A closed sheet sends nothing more.
+    if (!alive || isClosed())
+        throw CancelledException();
     if (!id)
         throw AppException(QStringLiteral("No se pudo resolver el ubigeo. Revisa departamento, provincia y distrito."));
     const qint64 found = *id;

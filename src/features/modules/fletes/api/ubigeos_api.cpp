@@ -39,8 +39,11 @@ QCoro::Task<QStringList> UbigeosApi::getDepartamentos()
         const QStringList cached = *m_departamentos;
         co_return cached;
     }
+    const AliveGuard alive(lifetime());
     const QJsonValue reply = co_await call("GET", QStringLiteral("/api/auth/ubigeos/departamentos"), std::nullopt,
                                            QStringLiteral("Error obteniendo departamentos"));
+    if (!alive)
+        throw CancelledException();
     const QStringList list = itemsAsTexts(reply);
     m_departamentos = list;
     co_return list;
@@ -54,7 +57,10 @@ QCoro::Task<QStringList> UbigeosApi::getProvincias(QString departamento)
     }
     // Each name is one encoded path segment, so a typed name never changes the path.
     const QString path = QStringLiteral("/api/auth/ubigeos/provincias/") + encodePathSegment(departamento);
+    const AliveGuard alive(lifetime());
     const QJsonValue reply = co_await call("GET", path, std::nullopt, QStringLiteral("Error obteniendo provincias"));
+    if (!alive)
+        throw CancelledException();
     const QStringList list = itemsAsTexts(reply);
     m_provincias.insert(departamento, list);
     co_return list;
@@ -69,7 +75,10 @@ QCoro::Task<QStringList> UbigeosApi::getDistritos(QString departamento, QString 
     }
     const QString path = QStringLiteral("/api/auth/ubigeos/distritos/") + encodePathSegment(departamento)
                          + QLatin1Char('/') + encodePathSegment(provincia);
+    const AliveGuard alive(lifetime());
     const QJsonValue reply = co_await call("GET", path, std::nullopt, QStringLiteral("Error obteniendo distritos"));
+    if (!alive)
+        throw CancelledException();
     const QStringList list = itemsAsTexts(reply);
     m_distritos.insert(key, list);
     co_return list;
@@ -110,6 +119,9 @@ QCoro::Task<std::optional<qint64>> UbigeosApi::resolverUbigeoId(QString departam
     } catch (const ApiException &e) {
         if (e.statusCode() != 404)
             qDebug().noquote() << "[UBIGEO-RESOLVE] Error:" << e.message();
+    } catch (const CancelledException &) {
+        // A stop, not an unknown place: the caller stops too.
+        throw;
     } catch (...) {
         qDebug().noquote() << "[UBIGEO-RESOLVE] Error:" << describeException(std::current_exception());
     }

@@ -21,7 +21,7 @@ public:
     QCoro::Task<QStringList> getProvincias(QString departamento);
     QCoro::Task<QStringList> getDistritos(QString departamento, QString provincia);
     QCoro::Task<UbigeoById> getUbigeoPorId(qint64 id);
-    // None for a 404 and for any failure (logged), never throws.
+    // None for a 404 and for any failure (logged); throws only CancelledException.
     QCoro::Task<std::optional<qint64>> resolverUbigeoId(QString departamento, QString provincia, QString distrito);
     // None for a 404.
     QCoro::Task<std::optional<UbigeoData>> getByCodigo(QString codigo);

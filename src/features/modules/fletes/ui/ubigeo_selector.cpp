@@ -1,5 +1,6 @@
 #include "features/modules/fletes/ui/ubigeo_selector.h"
 
+#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/shared/registers/ubigeo_cascade.h"
@@ -397,15 +398,12 @@ private:
         m_saveSpinner->setVisible(m_saving);
     }
 
-    // The sheet is still open, so an answer may change it.
-    static bool open(const QPointer<UbigeoPickerSheet> &self) { return self && !self->m_closed; }
-
     QCoro::Task<void> start()
     {
-        QPointer<UbigeoPickerSheet> self(this);
+        const AliveGuard alive(this);
         if (m_cascade.names(Level::departamento).isEmpty()) {
             const bool loaded = co_await m_cascade.loadDepartamentos();
-            if (!open(self) || !loaded)
+            if ((!alive || m_closed) || !loaded)
                 co_return;
             if (m_onDepartamentosLoaded)
                 m_onDepartamentosLoaded(m_cascade.names(Level::departamento));
@@ -414,7 +412,7 @@ private:
         if (dep()) {
             const int generation = m_cascade.generation(Level::provincia) + 1;
             co_await m_cascade.loadProvincias(true);
-            if (!open(self) || m_cascade.generation(Level::provincia) != generation)
+            if ((!alive || m_closed) || m_cascade.generation(Level::provincia) != generation)
                 co_return;
         }
         if (dep() && prov())
@@ -487,13 +485,13 @@ private:
 
     QCoro::Task<void> resolve(QString dep, QString prov, QString dist, QString lugar)
     {
-        QPointer<UbigeoPickerSheet> self(this);
+        const AliveGuard alive(this);
         try {
             UbigeosApi *api = m_api;
             auto request = [api, dep, prov, dist] { return api->resolverUbigeoId(dep, prov, dist); };
             const std::optional<qint64> id = co_await withTimeout(
                 request, m_options.requestTimeout, QStringLiteral("La resolución del ubigeo se demoró demasiado (timeout)."));
-            if (!open(self))
+            if ((!alive || m_closed))
                 co_return;
             if (!id) {
                 m_saving = false;
@@ -504,7 +502,7 @@ private:
             m_resolved = UbigeoPick(dep, prov, dist, lugar, *id);
             m_sheet->save(); // closes the sheet with m_resolved
         } catch (...) {
-            if (!open(self))
+            if ((!alive || m_closed))
                 co_return;
             m_saving = false;
             m_errorText = QStringLiteral("Error al resolver ubigeo. Intenta nuevamente.");
@@ -669,7 +667,7 @@ void UbigeoSelector::openPicker()
 
 QCoro::Task<void> UbigeoSelector::loadDepartamentos()
 {
-    QPointer<UbigeoSelector> self(this);
+    const AliveGuard alive(this);
     m_loadingDepartamentos = true;
     m_loadError.clear();
     refresh();
@@ -678,11 +676,11 @@ QCoro::Task<void> UbigeoSelector::loadDepartamentos()
         auto request = [api] { return api->getDepartamentos(); };
         const QStringList list = co_await withTimeout(request, m_options.requestTimeout,
                                                       QStringLiteral("La carga de departamentos se demoró demasiado (timeout)."));
-        if (!self)
+        if (!alive)
             co_return;
         m_departamentos = list;
     } catch (...) {
-        if (!self)
+        if (!alive)
             co_return;
         m_loadError = errorDepartamentos;
     }

@@ -1,6 +1,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 
 #include "config/api_config.h"
+#include "core/async/alive_guard.h"
 #include "services/storage/storage_service.h"
 
 #include <QPointer>
@@ -11,12 +12,15 @@
 ModulesProviders::ModulesProviders(QString baseUrl, QObject *parent)
     : QObject(parent)
     , m_baseUrl(baseUrl.isEmpty() ? ApiConfig::baseUrl() : std::move(baseUrl))
+    , m_abortScope(std::make_shared<AbortScope>())
     , m_scopeKey(QStringLiteral("authed_null"))
 {
 }
 
 ModulesProviders::~ModulesProviders()
 {
+    // Requests in flight end first, while everything their coroutines may touch still exists.
+    m_abortScope->abort();
     // Controllers go before the repositories and clients they hold.
     for (auto it = m_creationOrder.rbegin(); it != m_creationOrder.rend(); ++it)
         m_slots[*it].object.reset();
@@ -27,7 +31,7 @@ QCoro::Task<void> ModulesProviders::load()
     if (m_loaded || m_loading)
         co_return;
     m_loading = true;
-    QPointer<ModulesProviders> self(this);
+    const AliveGuard alive(this);
     std::optional<QString> accessToken;
     try {
         const TokenPair tokens = co_await StorageService::getTokens();
@@ -35,7 +39,7 @@ QCoro::Task<void> ModulesProviders::load()
     } catch (...) {
         accessToken.reset();
     }
-    if (!self)
+    if (!alive)
         co_return;
     m_hasAccessToken = accessToken && !accessToken->isEmpty();
     m_scopeKey = QStringLiteral("authed_")
@@ -70,7 +74,11 @@ void *ModulesProviders::obtain(std::type_index type)
 
     it->second.creating = true;
     // The factory may look up other types; iterators do not survive the rehash that can cause.
-    std::shared_ptr<void> object = it->second.create(*this);
+    std::shared_ptr<void> object;
+    {
+        const AbortScope::Push push(m_abortScope);
+        object = it->second.create(*this);
+    }
     Slot &slot = m_slots.at(type);
     slot.creating = false;
     slot.object = std::move(object);
@@ -80,8 +88,10 @@ void *ModulesProviders::obtain(std::type_index type)
         // Queued, so it never runs inside a lookup or while a view is being built.
         QTimer::singleShot(0, this, [this, type] {
             Slot &queued = m_slots.at(type);
-            if (queued.object && queued.start)
+            if (queued.object && queued.start) {
+                const AbortScope::Push push(m_abortScope);
                 queued.start(queued.object.get());
+            }
         });
     }
     return slot.object.get();

@@ -13,9 +13,16 @@
 #include <unordered_map>
 #include <vector>
 
+class AbortScope;
+
 // One per login: creates each module's API client, repository and controller
 // the first time something looks it up, owns them, and disposes of them (last
 // created first) when the login ends. Screens receive it at construction.
+//
+// It owns the login's abort scope: its objects are made, and their first
+// actions run, with that scope current (an ApiClient nests its Lifetime in
+// it), and disposal aborts it before any object goes, so every request they
+// started ends with CancelledException while they all still exist.
 class ModulesProviders : public QObject
 {
     Q_OBJECT
@@ -32,6 +39,8 @@ public:
     const QString &scopeKey() const { return m_scopeKey; }
 
     const QString &baseUrl() const { return m_baseUrl; }
+    // Aborted when this login's objects are disposed of.
+    const std::shared_ptr<AbortScope> &abortScope() const { return m_abortScope; }
     // Read the stores at every call, so requests use the token in force then.
     static TokenProvider getToken();
     static OrgIdProvider getOrgId();
@@ -94,6 +103,7 @@ private:
     void *obtain(std::type_index type);
 
     QString m_baseUrl;
+    std::shared_ptr<AbortScope> m_abortScope;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_hasAccessToken = false;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+#include "core/async/alive_guard.h"
 
 // What the register kit asks after every co_await before it touches a member:
 // is the object that started the coroutine still alive? Every coroutine of the
@@ -12,5 +11,7 @@
 //     if (!alive)
 //         co_return;
 //
-// This is the one place that says what "alive" means for the kit.
-using RegisterAlive = QPointer<const QObject>;
+// This is the one place that says what "alive" means for the kit: the
+// project's guard (the object exists; for a client, its login's scope was
+// not aborted).
+using RegisterAlive = AliveGuard;

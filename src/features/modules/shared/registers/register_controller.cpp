@@ -34,7 +34,7 @@ QCoro::Task<void> RegisterController::refresh(bool force)
             return waitFor(*m_followUp);
         // A load that began after the last write is as fresh as a new one.
         if (!force || m_writesAtLoadStart == m_writes)
-            return m_inFlight.run([this] { return runLoad(); });
+            return std::move(*m_inFlight.joinRunning());
         m_followUp = AsyncResult<void>();
         startDetached(reloadAfterRunning(*m_followUp), QStringLiteral("[RegisterController]"));
         return waitFor(*m_followUp);

@@ -84,8 +84,8 @@ public:
 
     QCoro::Task<std::optional<Result>> lookup(const QString &ruc, Fetch fetch, std::function<void()> changed)
     {
-        if (m_inFlight.running())
-            return m_inFlight.run([] { return QCoro::Task<std::optional<Result>>(); });
+        if (auto running = m_inFlight.joinRunning())
+            return std::move(*running);
         const QDateTime now = appClock().nowUtc();
         if (m_state->lastAttempt && m_state->lastAttempt->msecsTo(now) < m_state->minInterval.count())
             return none();

@@ -117,7 +117,8 @@ QCoro::Task<void> RegisterSheetForm::deactivateRecord()
 
 QCoro::Task<bool> RegisterSheetForm::confirmTrash()
 {
-    co_return showTerceroTrashConfirmSheet(this, trashMessage);
+    // Awaited: no nested event loop while a coroutine waits.
+    return showTerceroTrashConfirmSheet(this, trashMessage);
 }
 
 QCoro::Task<void> RegisterSheetForm::sendToTrash()

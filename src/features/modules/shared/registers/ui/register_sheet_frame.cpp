@@ -4,6 +4,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
+#include "widgets/module_sheets.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -77,4 +78,7 @@ void RegisterSheetFrame::setSaving(bool saving)
         m_cancel->setEnabled(!saving);
     if (m_trash)
         m_trash->setEnabled(!saving);
+    // Nor does the sheet close under a running save.
+    if (auto *sheet = qobject_cast<ModuleSheetDialog *>(window()))
+        sheet->setDismissible(!saving);
 }

@@ -10,7 +10,8 @@ class QVBoxLayout;
 
 // The body of a master-data sheet: its title, numbered sections (header and
 // panel), the cancel-and-save footer and, for an edit, the small bin action.
-// The saving mark disables all of them and turns the save button busy.
+// The saving mark disables all of them, keeps the sheet around it from
+// being dismissed, and turns the save button busy.
 class RegisterSheetFrame : public QWidget
 {
     Q_OBJECT
