@@ -1,6 +1,9 @@
 #include "features/modules/clientes/api/clientes_api.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
+#include "features/modules/clientes/ui/clientes_screen.h"
+#include "features/modules/shared/registers/register_list_model.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 namespace {
@@ -24,32 +27,125 @@ QByteArray listReply(int count)
     return body + "]}";
 }
 
+void sizes()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("10000") << 10000;
+    QTest::newRow("100000") << 100000;
+}
+
+// The customers screen's model over a store, with a search text the bench types.
+struct Screen
+{
+    RegisterStore<Cliente> store{ClientesController::rules()};
+    QString search;
+    RegisterStoreListSource<Cliente> source{store, [this] { return search; }, &ClientesScreen::rowOf};
+    RegisterListModel model{source, QStringLiteral("maes_clientes"), {}};
+};
+
 } // namespace
 
 class BenchClientes : public QObject
 {
     Q_OBJECT
 private slots:
-    void decodeTenThousand()
+    // The yardstick: a bare parse of the same bytes.
+    void bareParse_data() { sizes(); }
+    void bareParse()
     {
-        const QByteArray body = listReply(10000);
+        QFETCH(int, count);
+        const QByteArray body = listReply(count);
+        QJsonDocument doc;
+        QBENCHMARK {
+            doc = QJsonDocument::fromJson(body);
+        }
+        QVERIFY(doc.isObject());
+    }
+
+    // Reply bytes → customers (what the worker thread does).
+    void decode_data() { sizes(); }
+    void decode()
+    {
+        QFETCH(int, count);
+        const QByteArray body = listReply(count);
         QList<Cliente> decoded;
         QBENCHMARK {
             decoded = ClientesApi::readList(body);
         }
-        QCOMPARE(decoded.size(), 10000);
+        QCOMPARE(decoded.size(), count);
     }
 
-    void filterPerKeystroke()
+    // Reply bytes → store → model rows, as a first load does (all of it timed,
+    // though only the last two steps run on the GUI thread).
+    void replyToModel_data() { sizes(); }
+    void replyToModel()
     {
-        const QList<Cliente> items = ClientesApi::readList(listReply(10000));
-        QList<Cliente> kept;
+        QFETCH(int, count);
+        const QByteArray body = listReply(count);
+        int rows = 0;
         QBENCHMARK {
-            kept = ClientesController::filterActive(items, QStringLiteral("andinos 12"));
+            Screen s;
+            s.store.adopt(RegisterStore<Cliente>::prepare(ClientesApi::readList(body), s.store.rules(), {}));
+            s.model.sync();
+            rows = s.model.rowCount();
         }
-        QVERIFY(!kept.isEmpty());
+        QCOMPARE(rows, count - count / 10);
+    }
+
+    // The GUI thread's share of a reload that brings the same customers.
+    void reloadOnGuiThread_data() { sizes(); }
+    void reloadOnGuiThread()
+    {
+        QFETCH(int, count);
+        Screen s;
+        const QList<Cliente> items = ClientesApi::readList(listReply(count));
+        s.store.setItems(items);
+        s.model.sync();
+        RegisterStore<Cliente>::Prepared next = RegisterStore<Cliente>::prepare(items, s.store.rules(), s.store.data());
+        QBENCHMARK {
+            s.store.adopt(next);
+            s.model.sync();
+        }
+        QCOMPARE(s.model.rowCount(), count - count / 10);
+    }
+
+    // One keystroke that does not extend the last text (a full scan), to model rows ready.
+    void keystroke_data() { sizes(); }
+    void keystroke()
+    {
+        QFETCH(int, count);
+        Screen s;
+        s.store.setItems(ClientesApi::readList(listReply(count)));
+        s.model.sync();
+        bool flip = false;
+        QBENCHMARK {
+            flip = !flip;
+            s.search = flip ? QStringLiteral("andinos 12") : QStringLiteral("andinos 13");
+            s.model.sync();
+        }
+        QVERIFY(s.model.rowCount() > 0);
+    }
+
+    // Typing a word into an empty search and clearing it: 11 keystrokes per round.
+    void typingAWord_data() { sizes(); }
+    void typingAWord()
+    {
+        QFETCH(int, count);
+        Screen s;
+        s.store.setItems(ClientesApi::readList(listReply(count)));
+        s.model.sync();
+        const QString word = QStringLiteral("andinos 12");
+        QBENCHMARK {
+            for (int n = 1; n <= word.size(); ++n) {
+                s.search = word.left(n);
+                s.model.sync();
+            }
+            s.search.clear();
+            s.model.sync();
+        }
+        QCOMPARE(s.model.rowCount(), count - count / 10);
     }
 };
 
-QTEST_GUILESS_MAIN(BenchClientes)
+QTEST_MAIN(BenchClientes)
 #include "bench_clientes.moc"

@@ -63,7 +63,8 @@ private slots:
     void nonIntegerIdFailsTheLoad();
     void listWithoutItemsKeepsPreviousList();
     void refreshThrottleAndForce();
-    void forcedRefreshDuringLoadRunsOneMore();
+    void forcedRefreshDuringLoad_data();
+    void forcedRefreshDuringLoad();
     void filtering_data();
     void filtering();
     void createNormalisesAndReloads();
@@ -172,25 +173,43 @@ void TstClientes::refreshThrottleAndForce()
     QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 3);
 }
 
-void TstClientes::forcedRefreshDuringLoadRunsOneMore()
+void TstClientes::forcedRefreshDuringLoad_data()
 {
+    QTest::addColumn<bool>("saveDuringLoad");
+    QTest::addColumn<int>("loads");
+    QTest::newRow("a save finished during the load: one more, shared") << true << 2;
+    QTest::newRow("no write: the running load is fresh enough") << false << 1;
+}
+
+void TstClientes::forcedRefreshDuringLoad()
+{
+    QFETCH(bool, saveDuringLoad);
+    QFETCH(int, loads);
     Fixture f;
     f.service.on("GET", "/api/auth/clientes/",
-                 QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)).after(150),
+                 QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)).heldBack(),
                                      FakeResponse::json(200, listOf(kAlfa + "," + kJose))});
+    f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kJose + "}"));
     QCoro::Task<void> first = f.controller.refresh();
-    QCoro::Task<void> plain = f.controller.refresh();   // shares the running load
+    QCoro::Task<void> plain = f.controller.refresh(); // shares the running load
+    if (saveDuringLoad) {
+        ClienteInput input;
+        input.ruc = QStringLiteral("10456789012");
+        runTask(f.controller.createCliente(input));
+        QVERIFY(f.controller.loading()); // the first load still runs
+    }
     QCoro::Task<void> forcedA = f.controller.refresh(true);
     QCoro::Task<void> forcedB = f.controller.refresh(true);
+    QTRY_COMPARE(f.service.heldCount(), 1);
+    f.service.releaseHeld();
     runTask(std::move(plain));
-    QCOMPARE(f.controller.items().size(), 1);
     runTask(std::move(forcedA));
-    // The forced refresh waited for a load started after the running one.
-    QCOMPARE(f.controller.items().size(), 2);
+    // What a forced refresh hands back is never older than the save.
+    QCOMPARE(f.controller.items().size(), saveDuringLoad ? 2 : 1);
     runTask(std::move(forcedB));
     runTask(std::move(first));
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 2);
-    QVERIFY(!f.controller.loading());
+    QTRY_VERIFY(!f.controller.loading());
+    QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), loads);
 }
 
 void TstClientes::filtering_data()

@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QJsonDocument>
@@ -149,6 +150,8 @@ private slots:
     void emptyStates_data();
     void emptyStates();
     void autoRefreshCountsFromLoadEnd();
+    void noSelfRefreshUnderASheet();
+    void currentRowSurvives();
     void columnWidth_data();
     void columnWidth();
     void createFromTheScreen();
@@ -261,6 +264,64 @@ void TstClientesUi::autoRefreshCountsFromLoadEnd()
     QCOMPARE(f.listRequests(), 2);
 }
 
+void TstClientesUi::noSelfRefreshUnderASheet()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("GET", "/api/auth/ruc/20123456789/", FakeResponse::json(200, "{\"ruc\":\"20123456789\"}"));
+    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
+    screen.resize(390, 700);
+    screen.show();
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
+    QCOMPARE(f.listRequests(), 1);
+    auto *sheet = openClienteSheet(&screen, f.controller, f.ubigeos, std::nullopt, {});
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    // A RUC lookup behind the sheet notifies the screen 10 s after the last load.
+    f.clock.advanceMs(10000);
+    auto *form = sheet->findChild<ClienteSheetForm *>();
+    form->rucField()->setText("20123456789");
+    runTask(form->lookupRuc(true));
+    processEventsFor(50);
+    QCOMPARE(f.listRequests(), 1);
+    sheet->reject();
+    QTRY_VERIFY(!QGuiApplication::modalWindow());
+    // On top again: the next notification reloads.
+    f.controller.setSearch("a");
+    QTRY_COMPARE(f.listRequests(), 2);
+}
+
+void TstClientesUi::currentRowSurvives()
+{
+    Fixture f;
+    QByteArray rows;
+    for (int i = 1; i <= 300; ++i)
+        rows += (i > 1 ? "," : "")
+                + QStringLiteral("{\"id_cliente\":%1,\"ruc_cliente\":\"20%2\",\"razon_social\":\"CLIENTE %2\",\"es_activo\":true}")
+                      .arg(i)
+                      .arg(i, 9, 10, QLatin1Char('0'))
+                      .toUtf8();
+    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(rows)));
+    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
+    screen.resize(390, 700);
+    screen.show();
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
+    QListView *list = screen.listView();
+    const int row = screen.listModel()->rowOfId(250);
+    list->setCurrentIndex(list->model()->index(row, 0));
+    list->scrollTo(list->currentIndex());
+    QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
+    const int scrolled = list->verticalScrollBar()->value();
+    // A reload that brings the same customers, and keystrokes that keep it.
+    runTask(f.controller.refresh(true));
+    QCOMPARE(screen.listModel()->recordIdAt(list->currentIndex().row()), qint64(250));
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    screen.searchField()->setText("cliente 0000002");
+    f.controller.setSearch("cliente 0000002");
+    QVERIFY(list->currentIndex().isValid());
+    QCOMPARE(screen.listModel()->recordIdAt(list->currentIndex().row()), qint64(250));
+    QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
+}
+
 void TstClientesUi::columnWidth_data()
 {
     QTest::addColumn<int>("width");
@@ -313,7 +374,8 @@ void TstClientesUi::createFromTheScreen()
     QTRY_COMPARE(lastToast(), QStringLiteral("Cliente guardado"));
     QVERIFY(!screen.findChild<ClienteSheetForm *>());
     QCOMPARE(f.service.requestsTo("POST", "/api/auth/clientes/").size(), 1);
-    QVERIFY(f.listRequests() >= 2); // reloaded after the save
+    // One fresh load after the save: the screen's refresh shared the one the save started.
+    QCOMPARE(f.listRequests(), 2);
     AppNavigator::clearHost(host);
     AppMessenger::clearWindow(&window);
 }
@@ -412,6 +474,13 @@ void TstClientesUi::saveErrorsKeepInput_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("refused with a detail") << 400 << QByteArray("{\"detail\":\"RUC ya registrado: 20123456789\"}")
                                            << "Error al guardar: RUC ya registrado: 20123456789";
+    QTest::newRow("refused with a validation list")
+        << 422
+        << QByteArray("{\"detail\":[{\"loc\":[\"body\",\"email\"],\"msg\":\"value is not a valid email address\","
+                      "\"type\":\"value_error.email\"}]}")
+        << "Error al guardar: Ingresá un correo válido.";
+    QTest::newRow("refused with a plain body") << 500 << QByteArray("fallo interno")
+                                               << "Error al guardar: fallo interno";
     QTest::newRow("time-out") << 0 << QByteArray()
                               << "Error al guardar: El guardado del cliente se demoró demasiado (timeout).";
 }

@@ -10,12 +10,29 @@ OrderedJsonValue orNull(const std::optional<QString> &text)
     return text ? OrderedJsonValue(*text) : OrderedJsonValue(nullptr);
 }
 
-QString clientePath(qint64 id)
+} // namespace
+
+RegisterApiTable ClientesApi::apiTable()
 {
-    return QStringLiteral("/api/auth/clientes/%1").arg(id);
+    RegisterApiTable t;
+    t.pathRule = RegisterPathRule::plain;
+    t.listPath = QStringLiteral("/api/auth/clientes/");
+    t.recordPath = QStringLiteral("/api/auth/clientes/%1");
+    t.list = {QStringLiteral("Error listando clientes"), QStringLiteral("La carga de clientes se demoró demasiado (timeout).")};
+    t.detail = {QStringLiteral("Error cargando cliente"), QStringLiteral("La carga del cliente se demoró demasiado (timeout).")};
+    t.create = {QStringLiteral("Error creando cliente"),
+                QStringLiteral("El guardado del cliente se demoró demasiado (timeout).")};
+    t.update = {QStringLiteral("Error actualizando cliente"),
+                QStringLiteral("La actualización del cliente se demoró demasiado (timeout).")};
+    t.deactivate = {QStringLiteral("Error enviando a papelera"),
+                    QStringLiteral("Enviar a papelera se demoró demasiado (timeout).")};
+    return t;
 }
 
-} // namespace
+ClientesApi::ClientesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId)
+    : RegisterApi(std::move(baseUrl), std::move(getToken), std::move(getOrgId), apiTable())
+{
+}
 
 QByteArray ClientesApi::clienteBody(const ClienteInput &input)
 {
@@ -39,39 +56,6 @@ QByteArray ClientesApi::clienteBody(const ClienteInput &input)
 QList<Cliente> ClientesApi::readList(const QByteArray &body)
 {
     return readItems<Cliente>(decodeJson(body));
-}
-
-QCoro::Task<QList<Cliente>> ClientesApi::list()
-{
-    const QJsonValue reply = co_await call("GET", QStringLiteral("/api/auth/clientes/"), std::nullopt,
-                                           QStringLiteral("Error listando clientes"));
-    co_return readItems<Cliente>(reply);
-}
-
-QCoro::Task<Cliente> ClientesApi::getById(qint64 id)
-{
-    const QJsonValue reply = co_await call("GET", clientePath(id), std::nullopt, QStringLiteral("Error cargando cliente"));
-    co_return readData<Cliente>(reply);
-}
-
-QCoro::Task<Cliente> ClientesApi::create(ClienteInput input)
-{
-    const QByteArray body = clienteBody(input);
-    const QJsonValue reply = co_await call("POST", QStringLiteral("/api/auth/clientes/"), body,
-                                           QStringLiteral("Error creando cliente"));
-    co_return readData<Cliente>(reply);
-}
-
-QCoro::Task<Cliente> ClientesApi::update(qint64 id, ClienteInput input)
-{
-    const QByteArray body = clienteBody(input);
-    const QJsonValue reply = co_await call("PUT", clientePath(id), body, QStringLiteral("Error actualizando cliente"));
-    co_return readData<Cliente>(reply);
-}
-
-QCoro::Task<void> ClientesApi::deactivate(qint64 id)
-{
-    co_await call("DELETE", clientePath(id), std::nullopt, QStringLiteral("Error enviando a papelera"), ReplyBody::ignored);
 }
 
 QCoro::Task<RucLookupResult> ClientesApi::lookupRuc(QString ruc)

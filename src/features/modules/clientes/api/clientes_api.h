@@ -1,21 +1,22 @@
 #pragma once
 
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/shared/registers/register_api_client.h"
+#include "features/modules/shared/registers/register_api.h"
 
 #include <QList>
 
-// The customers' endpoints under "/api/auth".
-class ClientesApi : public RegisterApiClient
+// The customers' endpoints under "/api/auth", plus the RUC lookup.
+class ClientesApi : public RegisterApi<Cliente>
 {
 public:
-    using RegisterApiClient::RegisterApiClient;
+    ClientesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId);
 
-    QCoro::Task<QList<Cliente>> list();
-    QCoro::Task<Cliente> getById(qint64 id);
-    QCoro::Task<Cliente> create(ClienteInput input);
-    QCoro::Task<Cliente> update(qint64 id, ClienteInput input);
-    QCoro::Task<void> deactivate(qint64 id);
+    static RegisterApiTable apiTable();
+
+    using RegisterApi::create;
+    using RegisterApi::update;
+    QCoro::Task<Cliente> create(ClienteInput input) { return RegisterApi::create(clienteBody(input)); }
+    QCoro::Task<Cliente> update(qint64 id, ClienteInput input) { return RegisterApi::update(id, clienteBody(input)); }
     QCoro::Task<RucLookupResult> lookupRuc(QString ruc);
 
     // The body of a create or update, keys in the service's order.

@@ -1,61 +1,26 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 
-#include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/shared/text_normalizers.h"
 
 #include <QPointer>
 
-#include <algorithm>
-
-ClientesController::ClientesController(ClientesRepository &repository, QObject *parent)
-    : RegisterController(parent)
-    , m_repository(repository)
+RegisterRecordRules<Cliente> ClientesController::rules()
 {
+    return {[](const Cliente &c) { return c.idCliente; }, [](const Cliente &c) { return c.esActivo; },
+            [](const Cliente &c) { return c.displayName(); },
+            [](const Cliente &c) { return QStringList{c.rucCliente, c.email.value_or(QString())}; }};
 }
 
-QCoro::Task<void> ClientesController::loadItems()
+ClientesController::ClientesController(ClientesRepository &repository, QObject *parent)
+    : RegisterStoreController(repository, rules(), parent)
 {
-    const AliveGuard alive(this);
-    QList<Cliente> loaded = co_await m_repository.list();
-    if (alive)
-        m_items = std::move(loaded);
 }
 
 QList<Cliente> ClientesController::filterActive(const QList<Cliente> &items, const QString &search)
 {
-    const QString needle = TextNormalizers::foldKey(search);
-    struct Keyed
-    {
-        QString key;
-        const Cliente *cliente;
-    };
-    std::vector<Keyed> kept;
-    for (const Cliente &c : items) {
-        if (!c.esActivo)
-            continue;
-        const QString name = TextNormalizers::foldKey(c.displayName());
-        if (!needle.isEmpty() && !name.contains(needle) && !TextNormalizers::foldKey(c.rucCliente).contains(needle)
-            && !TextNormalizers::foldKey(c.email).contains(needle))
-            continue;
-        kept.push_back({name, &c});
-    }
-    // Code-unit order of the folded names.
-    std::sort(kept.begin(), kept.end(), [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
-    QList<Cliente> out;
-    out.reserve(qsizetype(kept.size()));
-    for (const Keyed &k : kept)
-        out.append(*k.cliente);
-    return out;
-}
-
-QList<Cliente> ClientesController::activeFiltered() const
-{
-    return filterActive(m_items, search());
-}
-
-QList<Cliente> ClientesController::activeItems() const
-{
-    return filterActive(m_items, QString());
+    RegisterStore<Cliente> store(rules());
+    store.setItems(items);
+    return store.filtered(search);
 }
 
 ClienteInput ClientesController::normalized(ClienteInput input)
@@ -72,46 +37,23 @@ ClienteInput ClientesController::normalized(ClienteInput input)
     return input;
 }
 
-void ClientesController::reloadInBackground()
-{
-    // Its failure is only recorded in error().
-    startDetached(refresh(true), QStringLiteral("[ClientesController]"));
-}
-
+// Coroutines, so a missing RUC fails the task rather than the call.
 QCoro::Task<Cliente> ClientesController::createCliente(ClienteInput input)
 {
-    const AliveGuard alive(this);
-    const ClienteInput clean = normalized(std::move(input));
-    Cliente saved = co_await m_repository.create(clean);
-    if (alive)
-        reloadInBackground();
-    co_return saved;
+    QCoro::Task<Cliente> write = createRecord(ClientesApi::clienteBody(normalized(std::move(input))));
+    co_return co_await std::move(write);
 }
 
 QCoro::Task<Cliente> ClientesController::updateCliente(qint64 id, ClienteInput input)
 {
-    const AliveGuard alive(this);
-    const ClienteInput clean = normalized(std::move(input));
-    Cliente saved = co_await m_repository.update(id, clean);
-    if (alive)
-        reloadInBackground();
-    co_return saved;
-}
-
-QCoro::Task<void> ClientesController::deactivateCliente(qint64 id)
-{
-    const AliveGuard alive(this);
-    co_await m_repository.deactivate(id);
-    if (!alive)
-        co_return;
-    QCoro::Task<void> reload = refresh(true);
-    co_await std::move(reload);
+    QCoro::Task<Cliente> write = updateRecord(id, ClientesApi::clienteBody(normalized(std::move(input))));
+    co_return co_await std::move(write);
 }
 
 QCoro::Task<std::optional<RucLookupResult>> ClientesController::lookupRuc(const QString &ruc)
 {
     QPointer<ClientesController> self(this);
-    RucLookupGate<RucLookupResult>::Fetch fetch = [repository = &m_repository](QString digits) {
+    RucLookupGate<RucLookupResult>::Fetch fetch = [repository = &repository()](QString digits) {
         return repository->lookupByRuc(std::move(digits));
     };
     std::function<void()> notify = [self] {
@@ -119,14 +61,4 @@ QCoro::Task<std::optional<RucLookupResult>> ClientesController::lookupRuc(const 
             emit self->changed();
     };
     return m_ruc.lookup(ruc, std::move(fetch), std::move(notify));
-}
-
-QCoro::Task<std::optional<Cliente>> ClientesController::fetchClienteByIdSilently(qint64 id)
-{
-    try {
-        QCoro::Task<Cliente> fetch = m_repository.fetchById(id);
-        co_return co_await std::move(fetch);
-    } catch (...) {
-        co_return std::nullopt;
-    }
 }

@@ -16,6 +16,8 @@ struct ClienteFiscalLaravelAvanzado
 
     static ClienteFiscalLaravelAvanzado fromJson(const QJsonObject &json);
     bool hasAnyData() const;
+
+    bool operator==(const ClienteFiscalLaravelAvanzado &) const = default;
 };
 
 // One customer. Texts are kept as the service sent them (never trimmed).
@@ -38,6 +40,8 @@ struct Cliente
     QString displayName() const;
     // Chips, cards and pickers: the trimmed commercial name first.
     QString displayShortName() const;
+
+    bool operator==(const Cliente &) const = default;
 };
 
 // The reply of the RUC lookup; every text trimmed, "" when absent.

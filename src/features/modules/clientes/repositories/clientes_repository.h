@@ -3,21 +3,18 @@
 #include "features/modules/clientes/api/clientes_api.h"
 #include "features/modules/shared/registers/register_repository.h"
 
-#include <memory>
-
-class ClientesRepository : public RegisterRepository
+// The customers' calls under their time-outs; other modules also call the
+// RUC lookup and the typed writes directly.
+class ClientesRepository : public RegisterRecordRepository<Cliente, ClientesApi>
 {
 public:
-    explicit ClientesRepository(std::unique_ptr<ClientesApi> api,
-                                std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout);
+    using RegisterRecordRepository::RegisterRecordRepository;
 
-    QCoro::Task<QList<Cliente>> list();
-    QCoro::Task<Cliente> fetchById(qint64 id);
-    QCoro::Task<Cliente> create(ClienteInput input);
-    QCoro::Task<Cliente> update(qint64 id, ClienteInput input);
-    QCoro::Task<void> deactivate(qint64 id);
-    QCoro::Task<RucLookupResult> lookupByRuc(QString ruc);
-
-private:
-    std::unique_ptr<ClientesApi> m_api;
+    QCoro::Task<Cliente> create(ClienteInput input) { return createBody(ClientesApi::clienteBody(input)); }
+    QCoro::Task<Cliente> update(qint64 id, ClienteInput input) { return updateBody(id, ClientesApi::clienteBody(input)); }
+    QCoro::Task<RucLookupResult> lookupByRuc(QString ruc)
+    {
+        return timed([api = &api(), ruc = std::move(ruc)] { return api->lookupRuc(ruc); },
+                     QStringLiteral("La consulta de RUC se demoró demasiado (timeout)."));
+    }
 };

@@ -1,25 +1,19 @@
 #pragma once
 
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/shared/registers/ui/register_sheet_frame.h"
+#include "features/modules/shared/registers/ui/register_sheet_form.h"
 #include "features/shared/terceros/tercero_sheet_result.h"
-
-#include <QTimer>
-#include <QWidget>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
 #include <variant>
 
+class CircularProgressIndicator;
 class ClientesController;
 class KorvanLabeledField;
-class ModuleMasterSheetSaveButton;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
-class QToolButton;
-class CircularProgressIndicator;
+class UbigeoCascade;
 class UbigeosApi;
 template <typename T>
 class ModuleSheet;
@@ -35,7 +29,7 @@ using ClienteSheetOutcome = std::variant<ClienteSheetSaved, TerceroSheetResult>;
 
 // The form that creates, edits or bins a customer: RUC with its lookup,
 // commercial data, location from the ubigeo catalogue, contact.
-class ClienteSheetForm : public RegisterSheetFrame
+class ClienteSheetForm : public RegisterSheetForm
 {
     Q_OBJECT
 public:
@@ -43,7 +37,6 @@ public:
                      ModuleSheet<ClienteSheetOutcome> &sheet, QWidget *parent = nullptr);
     ~ClienteSheetForm() override;
 
-    QLineEdit *rucField() const { return m_ruc; }
     QLineEdit *razonSocialField() const { return m_razon; }
     QLineEdit *nombreComercialField() const { return m_comercial; }
     QLineEdit *direccionField() const { return m_direccion; }
@@ -52,63 +45,46 @@ public:
     QComboBox *departamentoBox() const { return m_dpto; }
     QComboBox *provinciaBox() const { return m_prov; }
     QComboBox *distritoBox() const { return m_dist; }
-    QToolButton *consultarRucButton() const { return m_consultar; }
-    std::optional<QString> rucMessage() const;
     std::optional<QString> emailMessage() const;
-    const std::optional<QString> &chosenDepartamento() const { return m_chosenDep; }
-    const std::optional<QString> &chosenProvincia() const { return m_chosenProv; }
-    const std::optional<QString> &chosenDistrito() const { return m_chosenDist; }
-
-    // The RUC field's pause before an automatic lookup.
-    void setLookupDebounceMs(int ms) { m_debounce.setInterval(ms); }
-
-    QCoro::Task<void> save();
-    QCoro::Task<void> sendToTrash();
-    QCoro::Task<void> lookupRuc(bool manual);
+    const std::optional<QString> &chosenDepartamento() const;
+    const std::optional<QString> &chosenProvincia() const;
+    const std::optional<QString> &chosenDistrito() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool checkBeforeSave() override;
+    QCoro::Task<void> writeRecord() override;
+    void showSaveError(const QString &message) override;
+    QCoro::Task<void> deactivateRecord() override;
+    void closeAsDeleted() override;
+    QCoro::Task<bool> lookupAndApplyRuc(QString ruc) override;
+    std::optional<QString> rucLookupError() const override;
+    void closed() override;
+    void setSaving(bool saving) override;
 
 private:
-    struct OptionList
-    {
-        QStringList names;
-        bool loading = false;
-    };
-
     QCoro::Task<void> start();
-    QCoro::Task<void> loadDepartamentos();
-    QCoro::Task<void> loadProvincias(QString departamento);
-    QCoro::Task<void> loadDistritos(QString departamento, QString provincia);
-    QCoro::Task<void> chooseAndLoad(QString departamento, QString provincia, QString distrito);
     QCoro::Task<void> hydrateLocation();
     // Chooses the ubigeo of a six-digit code; false when the code or its lookup gives none.
     QCoro::Task<bool> chooseFromCode(QString code);
     QCoro::Task<void> applyRucLocation(RucLookupResult reply);
-    QCoro::Task<std::optional<ClienteUbicacionInput>> resolveLocation();
+    QCoro::Task<ClienteUbicacionInput> resolveLocation();
 
-    void onRucEdited();
-    void onDebounce();
-    void chooseDepartamento(const QString &name);
-    void chooseProvincia(const QString &name);
     void syncLists();
-    void syncRucTrailing();
-    void setSaving(bool saving) override;
-    void setRucMessage(const std::optional<QString> &message);
     void setEmailMessage(const std::optional<QString> &message);
 
     ClientesController &m_controller;
     UbigeosApi &m_ubigeos;
     std::optional<Cliente> m_cliente;
     ModuleSheet<ClienteSheetOutcome> &m_sheet;
+    UbigeoCascade *m_cascade;
 
-    QLineEdit *m_ruc;
+    QLineEdit *m_rucEdit;
     QLineEdit *m_razon;
     QLineEdit *m_comercial;
     QLineEdit *m_direccion;
     QLineEdit *m_telefono;
     QLineEdit *m_email;
-    KorvanLabeledField *m_rucField = nullptr;
     KorvanLabeledField *m_emailField = nullptr;
     QComboBox *m_dpto;
     QComboBox *m_prov;
@@ -116,18 +92,6 @@ private:
     CircularProgressIndicator *m_dptoSpinner = nullptr;
     CircularProgressIndicator *m_provSpinner = nullptr;
     CircularProgressIndicator *m_distSpinner = nullptr;
-    QToolButton *m_consultar;
-    CircularProgressIndicator *m_rucSpinner;
-
-    OptionList m_dptos;
-    OptionList m_provs;
-    OptionList m_dists;
-    std::optional<QString> m_chosenDep;
-    std::optional<QString> m_chosenProv;
-    std::optional<QString> m_chosenDist;
-    std::optional<QString> m_lastAutoRuc;
-    QTimer m_debounce;
-    bool m_saveRunning = false;
     bool m_started = false;
 };
 

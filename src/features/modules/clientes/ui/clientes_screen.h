@@ -16,15 +16,13 @@ public:
     ClientesScreen(ClientesController &controller, UbigeosApi &ubigeos, ShellVariantNotifier *shellVariant,
                    QWidget *parent = nullptr);
 
-    // The customers the list shows, in its order.
-    const QList<Cliente> &shown() const { return m_shown; }
+    // A customer's row: its name, "RUC: …" and, when it has one, "Email: …".
+    static RegisterListRow rowOf(const Cliente &cliente);
 
 protected:
-    QList<RegisterListRow> rows() const override;
-    void openSheet(std::optional<int> row) override;
+    void openSheet(std::optional<int> recordIndex) override;
 
 private:
     ClientesController &m_clientes;
     UbigeosApi &m_ubigeos;
-    mutable QList<Cliente> m_shown;
 };

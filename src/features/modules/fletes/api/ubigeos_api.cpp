@@ -141,3 +141,12 @@ QCoro::Task<std::optional<UbigeoData>> UbigeosApi::getByCodigo(QString codigo)
         throw;
     }
 }
+
+UbigeoCascade::Catalogue UbigeosApi::cascadeCatalogue()
+{
+    return {[this] { return getDepartamentos(); },
+            [this](QString departamento) { return getProvincias(std::move(departamento)); },
+            [this](QString departamento, QString provincia) {
+                return getDistritos(std::move(departamento), std::move(provincia));
+            }};
+}

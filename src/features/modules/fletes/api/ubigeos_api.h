@@ -2,6 +2,7 @@
 
 #include "features/modules/fletes/models/ubigeo.h"
 #include "features/modules/shared/registers/register_api_client.h"
+#include "features/modules/shared/registers/ubigeo_cascade.h"
 
 #include <QHash>
 #include <QStringList>
@@ -24,6 +25,9 @@ public:
     QCoro::Task<std::optional<qint64>> resolverUbigeoId(QString departamento, QString provincia, QString distrito);
     // None for a 404.
     QCoro::Task<std::optional<UbigeoData>> getByCodigo(QString codigo);
+
+    // The three list calls, for a form's department → province → district cascade.
+    UbigeoCascade::Catalogue cascadeCatalogue();
 
 private:
     static QStringList itemsAsTexts(const QJsonValue &reply);

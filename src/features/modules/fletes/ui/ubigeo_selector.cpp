@@ -1,7 +1,9 @@
 #include "features/modules/fletes/ui/ubigeo_selector.h"
 
+#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/modules/shared/registers/ubigeo_cascade.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -103,6 +105,9 @@ private:
 };
 
 namespace {
+
+using Level = UbigeoCascade::Level;
+
 
 const QString errorDepartamentos = QStringLiteral("Error al cargar departamentos. Revisa tu conexión.");
 const QString errorProvincias = QStringLiteral("Error al cargar provincias. Revisa tu conexión.");
@@ -246,20 +251,23 @@ public:
         , m_sheet(&sheet)
         , m_options(std::move(inputs.options))
         , m_onDepartamentosLoaded(std::move(inputs.onDepartamentosLoaded))
-        , m_departamentos(std::move(inputs.departamentos))
+        , m_cascade(api.cascadeCatalogue(), {.deadline = m_options.requestTimeout, .unlisted = UbigeoCascade::Unlisted::clear})
         , m_departamento(QStringLiteral("ubigeoDepartamento"), QStringLiteral("Departamento *"),
                          QStringLiteral("location_city_outlined"))
         , m_provincia(QStringLiteral("ubigeoProvincia"), QStringLiteral("Provincia *"), QStringLiteral("location_on_outlined"))
         , m_distrito(QStringLiteral("ubigeoDistrito"), QStringLiteral("Distrito *"), QStringLiteral("place_outlined"))
     {
-        if (inputs.current) {
-            m_dep = inputs.current->departamento();
-            m_prov = inputs.current->provincia();
-            m_dist = inputs.current->distrito();
-        }
+        if (!inputs.departamentos.isEmpty())
+            m_cascade.setDepartamentos(inputs.departamentos);
+        if (inputs.current)
+            m_cascade.setChosen(inputs.current->departamento(), inputs.current->provincia(), inputs.current->distrito());
         build(inputs.current ? inputs.current->lugar() : QString());
         sheet.setSaveAction([this] { return m_resolved; });
-        QObject::connect(&sheet, &QDialog::finished, this, [this] { m_closed = true; });
+        QObject::connect(&sheet, &QDialog::finished, this, [this] {
+            m_closed = true;
+            m_cascade.stop();
+        });
+        QObject::connect(&m_cascade, &UbigeoCascade::changed, this, [this] { onCascadeChanged(); });
         refresh();
         startDetached(start(), QStringLiteral("[UbigeoSelector]"));
     }
@@ -345,16 +353,42 @@ private:
         return m_options.placeLabel.isEmpty() ? QStringLiteral("Lugar") : m_options.placeLabel;
     }
 
-    bool departamentoEnabled() const { return !m_loadingDep && !m_departamentos.isEmpty() && !m_saving; }
-    bool provinciaEnabled() const { return departamentoEnabled() && m_dep && !m_loadingProv && !m_saving; }
-    bool distritoEnabled() const { return provinciaEnabled() && m_prov && !m_loadingDist && !m_saving; }
+    const std::optional<QString> &dep() const { return m_cascade.chosen(Level::departamento); }
+    const std::optional<QString> &prov() const { return m_cascade.chosen(Level::provincia); }
+    const std::optional<QString> &dist() const { return m_cascade.chosen(Level::distrito); }
+
+    bool departamentoEnabled() const
+    {
+        return !m_cascade.loading(Level::departamento) && !m_cascade.names(Level::departamento).isEmpty() && !m_saving;
+    }
+    bool provinciaEnabled() const { return departamentoEnabled() && dep() && !m_cascade.loading(Level::provincia) && !m_saving; }
+    bool distritoEnabled() const { return provinciaEnabled() && prov() && !m_cascade.loading(Level::distrito) && !m_saving; }
+
+    // A load that starts clears the message; one that fails words it.
+    void onCascadeChanged()
+    {
+        const Level levels[] = {Level::departamento, Level::provincia, Level::distrito};
+        const QString messages[] = {errorDepartamentos, errorProvincias, errorDistritos};
+        bool anyLoading = false;
+        for (Level level : levels)
+            anyLoading = anyLoading || m_cascade.loading(level);
+        if (anyLoading) {
+            m_errorText.clear();
+        } else {
+            for (int i = 0; i < 3; ++i)
+                if (m_cascade.failed(levels[i]))
+                    m_errorText = messages[i];
+        }
+        refresh();
+    }
 
     void refresh()
     {
-        m_departamento.show(m_departamentos, m_dep, departamentoEnabled(), m_loadingDep);
-        m_provincia.show(m_provincias, m_prov, provinciaEnabled(), m_loadingProv);
-        m_distrito.show(m_distritos, m_dist, distritoEnabled(), m_loadingDist);
-        m_placeField->setVisible(m_dist.has_value());
+        m_departamento.show(m_cascade.names(Level::departamento), dep(), departamentoEnabled(),
+                            m_cascade.loading(Level::departamento));
+        m_provincia.show(m_cascade.names(Level::provincia), prov(), provinciaEnabled(), m_cascade.loading(Level::provincia));
+        m_distrito.show(m_cascade.names(Level::distrito), dist(), distritoEnabled(), m_cascade.loading(Level::distrito));
+        m_placeField->setVisible(dist().has_value());
         m_error->setText(m_errorText);
         m_error->setVisible(!m_errorText.isEmpty());
         m_close->setEnabled(!m_saving);
@@ -367,113 +401,22 @@ private:
     QCoro::Task<void> start()
     {
         const AliveGuard alive(this);
-        if (m_departamentos.isEmpty()) {
-            m_loadingDep = true;
-            m_errorText.clear();
-            refresh();
-            try {
-                UbigeosApi *api = m_api;
-                auto request = [api] { return api->getDepartamentos(); };
-                const QStringList list =
-                    co_await withTimeout(request, m_options.requestTimeout,
-                                         QStringLiteral("La carga de departamentos se demoró demasiado (timeout)."));
-                if (!alive || m_closed)
-                    co_return;
-                m_departamentos = list;
-                m_loadingDep = false;
-                if (m_onDepartamentosLoaded)
-                    m_onDepartamentosLoaded(list);
-                refresh();
-            } catch (...) {
-                if (!alive || m_closed)
-                    co_return;
-                m_loadingDep = false;
-                m_errorText = errorDepartamentos;
-                refresh();
+        if (m_cascade.names(Level::departamento).isEmpty()) {
+            const bool loaded = co_await m_cascade.loadDepartamentos();
+            if ((!alive || m_closed) || !loaded)
                 co_return;
-            }
+            if (m_onDepartamentosLoaded)
+                m_onDepartamentosLoaded(m_cascade.names(Level::departamento));
         }
         // A choice the user makes meanwhile starts its own loads; this start then stops.
-        if (m_dep) {
-            const int generation = m_provGeneration + 1;
-            const QString dep = *m_dep;
-            co_await loadProvincias(dep, true);
-            if (!alive || m_closed || m_provGeneration != generation)
+        if (dep()) {
+            const int generation = m_cascade.generation(Level::provincia) + 1;
+            co_await m_cascade.loadProvincias(true);
+            if ((!alive || m_closed) || m_cascade.generation(Level::provincia) != generation)
                 co_return;
         }
-        if (m_dep && m_prov) {
-            const QString dep = *m_dep;
-            const QString prov = *m_prov;
-            co_await loadDistritos(dep, prov, true);
-        }
-    }
-
-    QCoro::Task<void> loadProvincias(QString dep, bool keepChoices)
-    {
-        const AliveGuard alive(this);
-        const int generation = ++m_provGeneration;
-        ++m_distGeneration; // any district answer now belongs to an older province
-        m_loadingProv = true;
-        m_loadingDist = false;
-        m_errorText.clear();
-        m_provincias.clear();
-        m_distritos.clear();
-        if (!keepChoices) {
-            m_prov.reset();
-            m_dist.reset();
-            m_place->clear();
-        }
-        refresh();
-        try {
-            UbigeosApi *api = m_api;
-            auto request = [api, dep] { return api->getProvincias(dep); };
-            const QStringList list = co_await withTimeout(request, m_options.requestTimeout,
-                                                          QStringLiteral("La carga de provincias se demoró demasiado (timeout)."));
-            if (!alive || m_closed || generation != m_provGeneration)
-                co_return;
-            m_provincias = list;
-            m_loadingProv = false;
-            if (m_prov && !list.contains(*m_prov))
-                m_prov.reset();
-        } catch (...) {
-            if (!alive || m_closed || generation != m_provGeneration)
-                co_return;
-            m_loadingProv = false;
-            m_errorText = errorProvincias;
-        }
-        refresh();
-    }
-
-    QCoro::Task<void> loadDistritos(QString dep, QString prov, bool keepChoices)
-    {
-        const AliveGuard alive(this);
-        const int generation = ++m_distGeneration;
-        m_loadingDist = true;
-        m_errorText.clear();
-        m_distritos.clear();
-        if (!keepChoices) {
-            m_dist.reset();
-            m_place->clear();
-        }
-        refresh();
-        try {
-            UbigeosApi *api = m_api;
-            auto request = [api, dep, prov] { return api->getDistritos(dep, prov); };
-            const QStringList list = co_await withTimeout(request, m_options.requestTimeout,
-                                                          QStringLiteral("La carga de distritos se demoró demasiado (timeout)."));
-            if (!alive || m_closed || generation != m_distGeneration)
-                co_return;
-            m_distritos = list;
-            m_loadingDist = false;
-            if (m_dist && !list.contains(*m_dist))
-                m_dist.reset();
-        } catch (...) {
-            if (!alive || m_closed || generation != m_distGeneration)
-                co_return;
-            m_loadingDist = false;
-            m_errorText = errorDistritos;
-        }
-        refresh();
+        if (dep() && prov())
+            co_await m_cascade.loadDistritos(true);
     }
 
     void chooseDepartamento(int index)
@@ -481,27 +424,19 @@ private:
         const QString name = m_departamento.box->itemText(index);
         if (index < 0 || name.isEmpty())
             return;
-        m_dep = name;
-        m_prov.reset();
-        m_dist.reset();
-        m_provincias.clear();
-        m_distritos.clear();
         m_errorText.clear();
         m_place->clear();
-        startDetached(loadProvincias(name, false), QStringLiteral("[UbigeoSelector]"));
+        m_cascade.chooseDepartamento(name);
     }
 
     void chooseProvincia(int index)
     {
         const QString name = m_provincia.box->itemText(index);
-        if (index < 0 || name.isEmpty() || !m_dep)
+        if (index < 0 || name.isEmpty() || !dep())
             return;
-        m_prov = name;
-        m_dist.reset();
-        m_distritos.clear();
         m_errorText.clear();
         m_place->clear();
-        startDetached(loadDistritos(*m_dep, name, false), QStringLiteral("[UbigeoSelector]"));
+        m_cascade.chooseProvincia(name);
     }
 
     void chooseDistrito(int index)
@@ -509,9 +444,8 @@ private:
         const QString name = m_distrito.box->itemText(index);
         if (index < 0 || name.isEmpty())
             return;
-        m_dist = name;
         m_errorText.clear();
-        refresh();
+        m_cascade.chooseDistrito(name);
     }
 
     // The sheet's own form rules; each message shows under its input.
@@ -521,11 +455,11 @@ private:
             field->setErrorText(fails ? message : QString());
             return !fails;
         };
-        bool valid = check(m_departamento.field, !m_dep, QStringLiteral("Selecciona un departamento"));
-        valid &= check(m_provincia.field, m_dep && !m_prov, QStringLiteral("Selecciona una provincia"));
-        valid &= check(m_distrito.field, m_dep && m_prov && !m_dist, QStringLiteral("Selecciona un distrito"));
+        bool valid = check(m_departamento.field, !dep(), QStringLiteral("Selecciona un departamento"));
+        valid &= check(m_provincia.field, dep() && !prov(), QStringLiteral("Selecciona una provincia"));
+        valid &= check(m_distrito.field, dep() && prov() && !dist(), QStringLiteral("Selecciona un distrito"));
         // The place input only takes part while it is shown.
-        valid &= check(m_placeField, m_dist && m_options.requirePlace && m_place->text().trimmed().isEmpty(),
+        valid &= check(m_placeField, dist() && m_options.requirePlace && m_place->text().trimmed().isEmpty(),
                        QStringLiteral("Este campo es obligatorio"));
         return valid;
     }
@@ -538,7 +472,7 @@ private:
             focused->clearFocus();
         if (!validateForm())
             return;
-        if (!m_dep || !m_prov || !m_dist) {
+        if (!dep() || !prov() || !dist()) {
             m_errorText = QStringLiteral("Completa departamento, provincia y distrito.");
             refresh();
             return;
@@ -546,7 +480,7 @@ private:
         m_saving = true;
         m_errorText.clear();
         refresh();
-        startDetached(resolve(*m_dep, *m_prov, *m_dist, m_place->text().trimmed()), QStringLiteral("[UbigeoSelector]"));
+        startDetached(resolve(*dep(), *prov(), *dist(), m_place->text().trimmed()), QStringLiteral("[UbigeoSelector]"));
     }
 
     QCoro::Task<void> resolve(QString dep, QString prov, QString dist, QString lugar)
@@ -568,7 +502,7 @@ private:
             m_resolved = UbigeoPick(dep, prov, dist, lugar, *id);
             m_sheet->save(); // closes the sheet with m_resolved
         } catch (...) {
-            if (!alive || m_closed)
+            if ((!alive || m_closed))
                 co_return;
             m_saving = false;
             m_errorText = QStringLiteral("Error al resolver ubigeo. Intenta nuevamente.");
@@ -581,20 +515,9 @@ private:
     UbigeoSelectorOptions m_options;
     std::function<void(const QStringList &)> m_onDepartamentosLoaded;
 
-    std::optional<QString> m_dep;
-    std::optional<QString> m_prov;
-    std::optional<QString> m_dist;
-    QStringList m_departamentos;
-    QStringList m_provincias;
-    QStringList m_distritos;
-    bool m_loadingDep = false;
-    bool m_loadingProv = false;
-    bool m_loadingDist = false;
+    UbigeoCascade m_cascade;
     bool m_saving = false;
     QString m_errorText;
-    // A load whose generation is no longer current answers to nothing.
-    int m_provGeneration = 0;
-    int m_distGeneration = 0;
     bool m_closed = false;
     std::optional<UbigeoPick> m_resolved;
 

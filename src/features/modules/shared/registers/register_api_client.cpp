@@ -2,6 +2,20 @@
 
 #include "core/api/json_readers.h"
 
+QCoro::Task<QByteArray> RegisterApiClient::callForBody(QByteArray method, QString path, std::optional<QByteArray> body,
+                                                       QString failureText)
+{
+    const QUrl url = registerUrl(path);
+    const HttpResponse response = co_await send(std::move(method), url, std::move(body));
+    if (!response.isSuccess())
+        throw ApiException(response.status, response.body,
+                           QStringLiteral("%1 (%2): %3")
+                               .arg(failureText)
+                               .arg(response.status)
+                               .arg(QString::fromUtf8(response.body)));
+    co_return response.body;
+}
+
 QCoro::Task<QJsonValue> RegisterApiClient::call(QByteArray method, QString path, std::optional<QByteArray> body,
                                                 QString failureText, ReplyBody reply)
 {

@@ -23,10 +23,14 @@ protected:
     // decoded 2xx body; an empty body decodes as null.
     QCoro::Task<QJsonValue> call(QByteArray method, QString path, std::optional<QByteArray> body,
                                  QString failureText, ReplyBody reply = ReplyBody::json);
+    // As call(), but hands back the 2xx body undecoded (for decoding elsewhere).
+    QCoro::Task<QByteArray> callForBody(QByteArray method, QString path, std::optional<QByteArray> body,
+                                        QString failureText);
     // How the client joins its paths to the base URL.
     virtual QUrl registerUrl(const QString &path) const { return urlPlain(path); }
 
     // The records of a list reply: an object whose `items` is a list of objects.
+public:
     template<typename T>
     static QList<T> readItems(const QJsonValue &reply)
     {
@@ -44,6 +48,7 @@ protected:
         return out;
     }
 
+protected:
     // The record of a single reply: the object under `data`.
     template<typename T>
     static T readData(const QJsonValue &reply)

@@ -1,5 +1,7 @@
 #include "features/modules/shared/registers/register_controller.h"
 
+#include "features/modules/shared/registers/register_alive.h"
+
 namespace {
 
 QCoro::Task<void> waitFor(AsyncResult<void> done)
@@ -28,27 +30,35 @@ void RegisterController::setSearch(const QString &text)
 QCoro::Task<void> RegisterController::refresh(bool force)
 {
     if (m_inFlight.running()) {
-        if (!force)
+        if (m_followUp && force)
+            return waitFor(*m_followUp);
+        // A load that began after the last write is as fresh as a new one.
+        if (!force || m_writesAtLoadStart == m_writes)
             return std::move(*m_inFlight.joinRunning());
-        if (!m_followUp) {
-            m_followUp = AsyncResult<void>();
-            startDetached(reloadAfterRunning(*m_followUp), QStringLiteral("[RegisterController]"));
-        }
+        m_followUp = AsyncResult<void>();
+        startDetached(reloadAfterRunning(*m_followUp), QStringLiteral("[RegisterController]"));
         return waitFor(*m_followUp);
     }
     const QDateTime now = appClock().nowUtc();
     if (!force && m_lastStart && m_lastStart->msecsTo(now) < m_minInterval.count())
         return nothing();
     m_lastStart = now;
+    m_writesAtLoadStart = m_writes;
     m_loading = true;
     m_error.reset();
     emit changed();
     return m_inFlight.run([this] { return runLoad(); });
 }
 
+void RegisterController::reloadAfterWrite()
+{
+    noteWrite();
+    startDetached(refresh(true), QStringLiteral("[RegisterController]"));
+}
+
 QCoro::Task<void> RegisterController::runLoad()
 {
-    const AliveGuard alive(this);
+    const RegisterAlive alive(this);
     std::optional<QString> failure;
     try {
         co_await loadItems();
@@ -65,11 +75,11 @@ QCoro::Task<void> RegisterController::runLoad()
 
 QCoro::Task<void> RegisterController::reloadAfterRunning(AsyncResult<void> done)
 {
-    const AliveGuard alive(this);
+    const RegisterAlive alive(this);
     QCoro::Task<void> running = m_inFlight.run([this] { return runLoad(); });
     co_await std::move(running);
     if (alive) {
-        // Forced refreshes asked from now on wait for a load after this one.
+        // Forced refreshes asked from now on share the load started here.
         m_followUp.reset();
         QCoro::Task<void> again = refresh(true);
         co_await std::move(again);

@@ -25,10 +25,12 @@ public:
     const QString &search() const { return m_search; }
     void setSearch(const QString &text);
 
-    // Shares a load that is running. A forced refresh asked meanwhile also runs
-    // one more load after it, so what it hands back is never older than a save
-    // that finished during the running load. Unforced, a refresh within the
-    // minimum interval of the last start changes nothing. Never fails.
+    // Shares a load that is running, unless it is forced and a write of this
+    // controller finished after that load began: then it waits for one more
+    // load after it, so what it hands back is never older than the write. All
+    // forced refreshes asked meanwhile share that one follow-up. Unforced, a
+    // refresh within the minimum interval of the last start changes nothing.
+    // Never fails.
     QCoro::Task<void> refresh(bool force = false);
 
     std::chrono::milliseconds minRefreshInterval() const { return m_minInterval; }
@@ -44,6 +46,12 @@ protected:
     // leaving the records as they were.
     virtual QCoro::Task<void> loadItems() = 0;
 
+    // A write reached the service: loads running now are older than it.
+    void noteWrite() { ++m_writes; }
+    // After a create or update: one forced reload, not awaited (its failure
+    // is only recorded in error()).
+    void reloadAfterWrite();
+
 private:
     QCoro::Task<void> runLoad();
     QCoro::Task<void> reloadAfterRunning(AsyncResult<void> done);
@@ -54,7 +62,10 @@ private:
     std::optional<QDateTime> m_lastStart;
     std::chrono::milliseconds m_minInterval{500};
     SharedTask<void> m_inFlight;
-    // The extra load that forced refreshes asked during the running one wait for.
+    // Writes finished so far, and how many had finished when the running load began.
+    quint64 m_writes = 0;
+    quint64 m_writesAtLoadStart = 0;
+    // The extra load that forced refreshes asked during a stale running one wait for.
     std::optional<AsyncResult<void>> m_followUp;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/async/async.h"
+#include "features/modules/shared/registers/register_api.h"
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 // Every register call runs under one time-out, counted from the call, with
@@ -30,4 +32,46 @@ protected:
 
 private:
     std::chrono::milliseconds m_timeout;
+};
+
+// The repository of one register: the client's table calls, each under the
+// time-out with the table's message. `Api` is the register's client.
+template<typename Record, typename Api = RegisterApi<Record>>
+class RegisterRecordRepository : public RegisterRepository
+{
+public:
+    explicit RegisterRecordRepository(std::unique_ptr<Api> api, std::chrono::milliseconds timeout = defaultTimeout)
+        : RegisterRepository(timeout)
+        , m_api(std::move(api))
+    {
+    }
+
+    QCoro::Task<QList<Record>> list()
+    {
+        return timed([api = m_api.get()] { return api->list(); }, texts().list.timeout);
+    }
+    QCoro::Task<Record> fetchById(qint64 id)
+    {
+        return timed([api = m_api.get(), id] { return api->getById(id); }, texts().detail.timeout);
+    }
+    QCoro::Task<Record> createBody(QByteArray body)
+    {
+        return timed([api = m_api.get(), body = std::move(body)] { return api->create(body); }, texts().create.timeout);
+    }
+    QCoro::Task<Record> updateBody(qint64 id, QByteArray body)
+    {
+        return timed([api = m_api.get(), id, body = std::move(body)] { return api->update(id, body); },
+                     texts().update.timeout);
+    }
+    QCoro::Task<void> deactivate(qint64 id)
+    {
+        return timed([api = m_api.get(), id] { return api->deactivate(id); }, texts().deactivate.timeout);
+    }
+
+    Api &api() const { return *m_api; }
+
+private:
+    const RegisterApiTable &texts() const { return m_api->table(); }
+
+    std::unique_ptr<Api> m_api;
 };

@@ -1,6 +1,8 @@
 #include "features/modules/shared/registers/ui/register_list_screen.h"
 
 #include "core/async/async.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/modules/shared/registers/register_alive.h"
 #include "core/time/clock.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/shared/registers/register_controller.h"
@@ -18,9 +20,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,8 +54,8 @@ QLabel *styledLabel(const QString &text, std::function<KorvanTextStyle(const QWi
 
 } // namespace
 
-RegisterListScreen::RegisterListScreen(RegisterController &controller, ShellVariantNotifier *shellVariant,
-                                       RegisterListScreenTexts texts, QWidget *parent)
+RegisterListScreen::RegisterListScreen(RegisterController &controller, std::unique_ptr<RegisterListSource> source,
+                                       ShellVariantNotifier *shellVariant, RegisterListScreenTexts texts, QWidget *parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_shellVariant(shellVariant)
@@ -64,7 +67,11 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, ShellVari
     , m_errorText(nullptr)
     , m_emptyHint(nullptr)
     , m_list(new QListView)
-    , m_model(new QStandardItemModel(this))
+    , m_source(std::move(source))
+    , m_model(new RegisterListModel(*m_source, m_texts.moduleId,
+                                    {.lines = ModuleDataMasterListDelegate::BelowTitleRole,
+                                     .moduleId = ModuleDataMasterListDelegate::ModuleIdRole},
+                                    this))
     , m_fab(nullptr)
 {
     setObjectName(m_texts.moduleId + QStringLiteral("_screen"));
@@ -160,12 +167,17 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, ShellVari
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(false);
+    // Rows of one or two lines: laid out in batches, so a long list never stalls the window.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Room above the first row and, under the last, for the create button.
     m_list->setContentsMargins(0, 8, 0, 80);
     m_list->setStyleSheet(QStringLiteral("QListView#registerList { background: transparent; }"));
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { openSheet(index.row()); });
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) { openSheet(index.row()); });
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex &index) { openSheet(m_model->recordIndexAt(index.row())); });
+    connect(m_list, &QListView::activated, this,
+            [this](const QModelIndex &index) { openSheet(m_model->recordIndexAt(index.row())); });
     m_states->addWidget(m_list);
 
     m_fab = KorvanModuleViews::moduleCreateFab(this, m_texts.createLabel, [this] { openSheet(std::nullopt); });
@@ -196,6 +208,8 @@ void RegisterListScreen::refreshView()
     if (m_wasLoading && !loading)
         m_lastLoadEnd = appClock().nowUtc();
     m_wasLoading = loading;
+    // The rows follow the controller in place whatever the state shows.
+    m_model->sync();
 
     if (loading) {
         m_state = ListState::loading;
@@ -208,28 +222,43 @@ void RegisterListScreen::refreshView()
         m_states->setCurrentIndex(1);
         return;
     }
-    const QList<RegisterListRow> rowsNow = rows();
-    if (rowsNow.isEmpty()) {
+    if (m_model->rowCount() == 0) {
         m_state = ListState::empty;
         m_emptyHint->setVisible(!m_controller.search().isEmpty());
         m_states->setCurrentIndex(2);
         return;
     }
     m_state = ListState::list;
-    m_model->clear();
-    for (const RegisterListRow &row : rowsNow) {
-        auto *item = new QStandardItem(row.title);
-        item->setData(m_texts.moduleId, ModuleDataMasterListDelegate::ModuleIdRole);
-        item->setData(row.lines, ModuleDataMasterListDelegate::BelowTitleRole);
-        item->setToolTip(row.title);
-        m_model->appendRow(item);
-    }
     m_states->setCurrentIndex(3);
+}
+
+bool RegisterListScreen::isTopView() const
+{
+    if (!isVisible())
+        return false;
+    const QWindow *modal = QGuiApplication::modalWindow();
+    return !modal || modal == window()->windowHandle();
+}
+
+void RegisterListScreen::reloadThenToast(Toast kind, QString message)
+{
+    QCoro::Task<void> task = [](QPointer<RegisterListScreen> screen, RegisterController *controller, Toast kind,
+       QString message) -> QCoro::Task<void> {
+        QCoro::Task<void> reload = controller->refresh(true);
+        co_await std::move(reload);
+        if (!screen)
+            co_return;
+        if (kind == Toast::success)
+            MirethFeedback::success(message);
+        else
+            MirethFeedback::info(message);
+    }(QPointer<RegisterListScreen>(this), &m_controller, kind, std::move(message));
+    startDetached(std::move(task), QStringLiteral("[RegisterListScreen]"));
 }
 
 void RegisterListScreen::requestAutoRefresh(bool force)
 {
-    if (!isVisible())
+    if (!isTopView())
         return;
     if (!force && m_checkPending)
         return;
@@ -240,7 +269,7 @@ void RegisterListScreen::requestAutoRefresh(bool force)
 void RegisterListScreen::runAutoRefresh(bool force)
 {
     m_checkPending = false;
-    if (!isVisible() || m_controller.loading())
+    if (!isTopView() || m_controller.loading())
         return;
     const QDateTime now = appClock().nowUtc();
     // Counted from the end of the last load, so a slow service is not asked again at once.

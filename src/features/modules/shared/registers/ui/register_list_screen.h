@@ -1,11 +1,14 @@
 #pragma once
 
+#include "features/modules/shared/registers/register_list_model.h"
+
 #include <QDateTime>
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class ModuleCreateFab;
@@ -13,7 +16,6 @@ class ModuleDataListSearchBar;
 class QLabel;
 class QListView;
 class QStackedWidget;
-class QStandardItemModel;
 class RegisterController;
 class ShellVariantNotifier;
 
@@ -30,18 +32,12 @@ struct RegisterListScreenTexts
     QString createLabel;     // "Nuevo cliente"
 };
 
-// One row of the list: the title and the lines under it.
-struct RegisterListRow
-{
-    QString title;
-    QStringList lines;
-};
-
 // The list screen of a master-data register: optional title, search bar, the
 // four list states (loading, error with "Reintentar", empty, list drawn by the
-// painted list card) and the create button. It refreshes by itself after its
-// first frame, when the application comes back to the foreground, and on
-// notifications once 5 s have passed since the last load ended.
+// painted list card over a model updated in place) and the create button. It
+// refreshes by itself after its first frame, when the application comes back
+// to the foreground, and on notifications once 5 s have passed since the last
+// load ended; only while it is the top view (no sheet or dialog over it).
 class RegisterListScreen : public QWidget
 {
     Q_OBJECT
@@ -50,6 +46,7 @@ public:
 
     ListState listState() const { return m_state; }
     QListView *listView() const { return m_list; }
+    RegisterListModel *listModel() const { return m_model; }
     ModuleDataListSearchBar *searchBar() const { return m_searchBar; }
     QLineEdit *searchField() const { return m_search; }
     ModuleCreateFab *createButton() const { return m_fab; }
@@ -61,17 +58,23 @@ public:
     static constexpr int autoRefreshAfterMs = 5000;
 
 protected:
-    RegisterListScreen(RegisterController &controller, ShellVariantNotifier *shellVariant, RegisterListScreenTexts texts,
-                       QWidget *parent = nullptr);
+    RegisterListScreen(RegisterController &controller, std::unique_ptr<RegisterListSource> source,
+                       ShellVariantNotifier *shellVariant, RegisterListScreenTexts texts, QWidget *parent = nullptr);
 
-    // The rows of the list, in order; row i stands for the i-th record the screen shows.
-    virtual QList<RegisterListRow> rows() const = 0;
-    // Opens the register's sheet: for a new record (none) or the row's record.
-    virtual void openSheet(std::optional<int> row) = 0;
+    // Opens the register's sheet: for a new record (none) or a record of the
+    // current load (its index in the controller's items).
+    virtual void openSheet(std::optional<int> recordIndex) = 0;
+
+    // After a sheet closed with a result: one forced reload, then the toast
+    // (when the screen is still there).
+    enum class Toast { success, info };
+    void reloadThenToast(Toast kind, QString message);
 
     // Rebuilds the list area from the controller.
     void refreshView();
     RegisterController &controller() const { return m_controller; }
+    // Nothing covers the screen: it is shown and no modal sheet or dialog is open.
+    bool isTopView() const;
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -98,6 +101,7 @@ private:
     QLabel *m_errorText;
     QLabel *m_emptyHint;
     QListView *m_list;
-    QStandardItemModel *m_model;
+    std::unique_ptr<RegisterListSource> m_source;
+    RegisterListModel *m_model;
     ModuleCreateFab *m_fab;
 };
