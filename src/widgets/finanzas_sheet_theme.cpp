@@ -9,6 +9,7 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/painting_helpers.h"
+#include "widgets/style_sheet_helpers.h"
 #include "widgets/window_resize_watcher.h"
 
 #include <QComboBox>
@@ -101,11 +102,6 @@ private:
     QLineEdit *m_field;
     QLabel *m_prefix;
 };
-
-QString padding(const QMargins &m)
-{
-    return QStringLiteral("padding: %1px %2px %3px %4px;").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
-}
 
 } // namespace
 
@@ -244,7 +240,7 @@ KorvanLabeledField *FinanzasSheetTheme::applyFieldDecoration(QWidget *editor, Fi
                                   .arg(px(d.enabledBorderWidth, 1))
                                   .arg(cssColor(d.enabledBorderColor))
                                   .arg(int(std::lround(d.radius.value_or(12))))
-                                  .arg(padding(boxPad))
+                                  .arg(cssPadding(boxPad))
                                   .arg(px(d.focusedBorderWidth, 2))
                                   .arg(cssColor(d.focusedBorderColor), error)
                                   .arg(px(d.errorBorderWidth, 1))

@@ -416,11 +416,11 @@ void FinanzasChoiceChip::paintEvent(QPaintEvent *)
 // ---- FinanzasModalSheetFab
 
 namespace {
-constexpr int kFabHeight = 56;
-constexpr int kFabInsetSide = 16;
-constexpr int kFabIconSize = 24;
-constexpr int kFabIconGap = 8;
-constexpr double kFabRadius = 16;
+constexpr int kSheetFabHeight = 56;
+constexpr int kSheetFabInsetSide = 16;
+constexpr int kSheetFabIconSize = 24;
+constexpr int kSheetFabIconGap = 8;
+constexpr double kSheetFabRadius = 16;
 } // namespace
 
 FinanzasModalSheetFab::FinanzasModalSheetFab(const QString &icon, const QString &label, std::function<void()> onPressed,
@@ -481,9 +481,9 @@ QColor FinanzasModalSheetFab::foregroundColor() const
 QSize FinanzasModalSheetFab::sizeHint() const
 {
     const QFontMetricsF metrics(KorvanTheme::of(this).text.labelLarge.font(this));
-    const int w = kFabInsetSide + kFabIconSize + kFabIconGap + int(std::ceil(metrics.horizontalAdvance(text()))) + 1
-                + kFabInsetSide;
-    return {w, kFabHeight};
+    const int w = kSheetFabInsetSide + kSheetFabIconSize + kSheetFabIconGap
+                + int(std::ceil(metrics.horizontalAdvance(text()))) + 1 + kSheetFabInsetSide;
+    return {w, kSheetFabHeight};
 }
 
 void FinanzasModalSheetFab::paintEvent(QPaintEvent *)
@@ -494,17 +494,17 @@ void FinanzasModalSheetFab::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(backgroundColor());
-    painter.drawRoundedRect(QRectF(rect()), kFabRadius, kFabRadius);
+    painter.drawRoundedRect(QRectF(rect()), kSheetFabRadius, kSheetFabRadius);
     if (m_onPressed && (isDown() || underMouse() || hasFocus())) {
         painter.setBrush(withAlpha(fg, isDown() ? 0.10 : 0.08));
-        painter.drawRoundedRect(QRectF(rect()), kFabRadius, kFabRadius);
+        painter.drawRoundedRect(QRectF(rect()), kSheetFabRadius, kSheetFabRadius);
     }
-    const QRectF icon(kFabInsetSide, (height() - kFabIconSize) / 2.0, kFabIconSize, kFabIconSize);
+    const QRectF icon(kSheetFabInsetSide, (height() - kSheetFabIconSize) / 2.0, kSheetFabIconSize, kSheetFabIconSize);
     MaterialIcons::paint(&painter, icon, m_icon, fg);
     painter.setFont(t.text.labelLarge.font(this));
     painter.setPen(fg);
-    const int left = kFabInsetSide + kFabIconSize + kFabIconGap;
-    const QRect label(left, 0, width() - left - kFabInsetSide + 1, height());
+    const int left = kSheetFabInsetSide + kSheetFabIconSize + kSheetFabIconGap;
+    const QRect label(left, 0, width() - left - kSheetFabInsetSide + 1, height());
     painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      QFontMetricsF(painter.font()).elidedText(text(), Qt::ElideRight, label.width()));
 }
