@@ -14,6 +14,11 @@ set(KORVAN_SRC_DIR ${PROJECT_SOURCE_DIR}/src)
 
 function(korvan_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
+  # In a unity source gcc takes the included .cpp files for headers and warns
+  # about every coroutine frame or template that holds a file-local type.
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 set(KORVAN_CORE_QT Qt6::Core Qt6::Network QCoro6::Core QCoro6::Network)

@@ -89,13 +89,12 @@ void PostLoginShell::buildReadyContent()
     // is swapped in place when the rights or the shell preference change.
     QPointer<PostLoginShell> self(this);
     auto *content = new ModulesProvidersScope([self](ModulesProviders &providers) -> QWidget * {
-        auto *switcher = new ShellSwitcher(providers, self->m_permissions, self->m_shellVariant, self->m_userLabel,
-                                           [self] {
-                                               if (self)
-                                                   startDetached(self->logout(),
-                                                                 QStringLiteral("[PostLoginShell] logout:"));
-                                           },
-                                           self->m_initialModule);
+        const auto onLogout = [self] {
+            if (self)
+                startDetached(self->logout(), QStringLiteral("[PostLoginShell] logout:"));
+        };
+        auto *switcher = new ShellSwitcher(
+            {providers, self->m_permissions, self->m_shellVariant, self->m_userLabel, onLogout}, self->m_initialModule);
         // The update check runs once per process, after the shell's first frame.
         return new AppUpdateHost(switcher);
     });

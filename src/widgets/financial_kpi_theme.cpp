@@ -6,6 +6,7 @@
 #include "theme/material_icons.h"
 #include "widgets/clamped_text.h"
 #include "widgets/korvan_panels.h"
+#include "widgets/painting_helpers.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -40,16 +41,11 @@ QStringList fitKpiLines(const QString &text, const QFont &font, double width, in
     return text.isEmpty() ? QStringList() : clampTextToLines(text, font, width, maxLines);
 }
 
-double lineHeightOf(const KorvanTextStyle &style, const QFont &font)
-{
-    return std::max(QFontMetricsF(font).height(), style.lineHeight());
-}
-
 // Draws each line centred across `width`, from `top` down; returns the height used.
 double drawCentredLines(QPainter *painter, const QStringList &lines, const KorvanTextStyle &style, const QFont &font,
                         double left, double top, double width, const QColor &fallback)
 {
-    const double lh = lineHeightOf(style, font);
+    const double lh = textLineHeight(style, font);
     painter->setFont(font);
     painter->setPen(style.color.isValid() ? style.color : fallback);
     double y = top;
@@ -62,14 +58,7 @@ double drawCentredLines(QPainter *painter, const QStringList &lines, const Korva
 
 double linesHeight(const QStringList &lines, const KorvanTextStyle &style, const QFont &font)
 {
-    return lines.size() * lineHeightOf(style, font);
-}
-
-QPainterPath roundedPath(const QRectF &rect, double radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
+    return lines.size() * textLineHeight(style, font);
 }
 
 // The donut card's column: header row, donut and the two lines below it,
@@ -116,13 +105,13 @@ public:
         Column c;
         c.width = width();
         const QFont title = titleStyle().font(this);
-        c.header = std::max({12.0, 14.0, lineHeightOf(titleStyle(), title)});
+        c.header = std::max({12.0, 14.0, textLineHeight(titleStyle(), title)});
         const QFont value = valueStyle().font(this);
         c.valueLines = fitKpiLines(m_card->fields().valueLabel, value, c.width, kMaxTextLines);
         c.valueHeight = linesHeight(c.valueLines, valueStyle(), value);
         const QFont secondary = secondaryStyle().font(this);
         c.secondary = QFontMetricsF(secondary).elidedText(m_card->secondaryLine(), Qt::ElideRight, c.width);
-        c.secondaryHeight = lineHeightOf(secondaryStyle(), secondary);
+        c.secondaryHeight = textLineHeight(secondaryStyle(), secondary);
         const int gap = m_card->verticalGap();
         c.height = c.header + gap + m_card->donutSide() + gap + c.valueHeight + c.secondaryHeight;
         return c;
@@ -203,7 +192,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor ink = KorvanTheme::of(this).scheme.onSurface;
-        painter.fillPath(roundedPath(QRectF(rect()), m_radius), withAlpha(ink, pressed ? 0.10 : 0.04));
+        painter.fillPath(roundedRectPath(QRectF(rect()), m_radius), withAlpha(ink, pressed ? 0.10 : 0.04));
     }
 
 private:

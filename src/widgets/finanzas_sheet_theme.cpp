@@ -6,9 +6,10 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
-#include "widgets/finanzas_sheet_views.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/painting_helpers.h"
+#include "widgets/style_sheet_helpers.h"
 #include "widgets/window_resize_watcher.h"
 
 #include <QComboBox>
@@ -32,68 +33,12 @@ using korvan_color::withAlpha;
 
 namespace {
 
-constexpr double kSheetShellRadius = 28;
-
 // Runs `apply` now, on a light/dark swap and whenever the window is resized or
 // the widget moves, for looks that depend on the theme and the window width.
 void followLookAndWidth(QWidget *widget, std::function<void()> apply)
 {
     followKorvanTheme(widget, apply);
     new WindowResizeWatcher(widget, std::move(apply));
-}
-
-bool wide(const QWidget *context)
-{
-    return KorvanTheme::windowWidthAtLeast(context, FinanzasSheetTheme::kWideBreakpoint);
-}
-
-// The sheet-field decoration shared by the standard and drop-down fields.
-FinanzasFieldDecoration sheetFieldDecoration(const QString &label, const QString &hintText, const QString &prefixIcon)
-{
-    FinanzasFieldDecoration d;
-    d.labelText = label;
-    d.hintText = hintText;
-    d.prefixIcon = prefixIcon;
-    d.labelAlwaysFloats = true;
-    d.isDense = false;
-    d.contentPadding = QMargins(14, 14, 14, 14);
-    return d;
-}
-
-// Completes the decoration with the field theme in effect, as defaults: what the
-// decoration sets stays (inside a form scope that theme is the compact one).
-FinanzasFieldDecoration mergeCompactInputTheme(const QWidget *context, FinanzasFieldDecoration d)
-{
-    const KorvanFieldTheme f = KorvanTheme::of(context).field;
-    if (!d.isDense)
-        d.isDense = f.dense;
-    if (!d.contentPadding)
-        d.contentPadding = f.contentPadding;
-    if (!d.filled)
-        d.filled = f.filled;
-    if (!d.fillColor.isValid())
-        d.fillColor = f.fillColor;
-    if (!d.iconColor.isValid())
-        d.iconColor = f.iconColor;
-    if (!d.radius)
-        d.radius = f.radius;
-    if (!d.enabledBorderColor.isValid())
-        d.enabledBorderColor = f.enabledBorderColor;
-    if (!d.enabledBorderWidth)
-        d.enabledBorderWidth = f.enabledBorderWidth;
-    if (!d.focusedBorderColor.isValid())
-        d.focusedBorderColor = f.focusedBorderColor;
-    if (!d.focusedBorderWidth)
-        d.focusedBorderWidth = f.focusedBorderWidth;
-    if (!d.errorBorderColor.isValid())
-        d.errorBorderColor = f.errorBorderColor;
-    if (!d.errorBorderWidth)
-        d.errorBorderWidth = f.errorBorderWidth;
-    if (!d.labelStyle)
-        d.labelStyle = f.floatingLabelStyle ? f.floatingLabelStyle : f.labelStyle;
-    if (!d.hintStyle)
-        d.hintStyle = f.hintStyle;
-    return d;
 }
 
 // A text block whose style is computed from the theme at each paint.
@@ -123,66 +68,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        const QRectF r(rect());
-        const double radius = std::min({kSheetShellRadius, r.width() / 2, r.height() / 2});
-        QPainterPath path;
-        path.moveTo(r.left(), r.bottom());
-        path.lineTo(r.left(), r.top() + radius);
-        path.arcTo(QRectF(r.left(), r.top(), 2 * radius, 2 * radius), 180, -90);
-        path.lineTo(r.right() - radius, r.top());
-        path.arcTo(QRectF(r.right() - 2 * radius, r.top(), 2 * radius, 2 * radius), 90, -90);
-        path.lineTo(r.right(), r.bottom());
-        path.closeSubpath();
+        const double radius = FinanzasSheetStyle::kSheetShellRadius;
+        const QPainterPath path = roundedRectPath(QRectF(rect()), radius, radius, 0, 0);
         setMask(QRegion(path.toFillPolygon().toPolygon()));
     }
-};
-
-// Two actions side by side (secondary 1 share, primary 2) from 420 wide, stacked below that.
-class ConfirmarYGuardarPie final : public QWidget
-{
-public:
-    ConfirmarYGuardarPie(QWidget *primary, QWidget *secondary, QWidget *parent)
-        : QWidget(parent)
-        , m_primary(primary)
-        , m_secondary(secondary)
-    {
-        m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
-        m_layout->setContentsMargins(0, 0, 0, 0);
-        if (m_secondary)
-            m_layout->addWidget(m_secondary);
-        if (m_primary)
-            m_layout->addWidget(m_primary);
-        m_primaryPolicy = m_primary ? m_primary->sizePolicy().horizontalPolicy() : QSizePolicy::Preferred;
-        m_secondaryPolicy = m_secondary ? m_secondary->sizePolicy().horizontalPolicy() : QSizePolicy::Preferred;
-        new WindowResizeWatcher(this, [this] { relayout(); });
-        relayout();
-    }
-
-private:
-    void relayout()
-    {
-        const bool row = wide(this);
-        m_layout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        m_layout->setSpacing(row ? 12 : 10);
-        int index = 0;
-        const auto place = [&](QWidget *w, int stretch, QSizePolicy::Policy own) {
-            if (!w)
-                return;
-            // Ignored widths split the row exactly by the weights.
-            w->setSizePolicy(row ? QSizePolicy::Ignored : own, w->sizePolicy().verticalPolicy());
-            m_layout->setStretch(index, row ? stretch : 0);
-            m_layout->setAlignment(w, row ? Qt::AlignTop : Qt::Alignment());
-            ++index;
-        };
-        place(m_secondary, 1, m_secondaryPolicy);
-        place(m_primary, 2, m_primaryPolicy);
-    }
-
-    QWidget *m_primary;
-    QWidget *m_secondary;
-    QBoxLayout *m_layout;
-    QSizePolicy::Policy m_primaryPolicy;
-    QSizePolicy::Policy m_secondaryPolicy;
 };
 
 constexpr int kPrefixLeft = 12;
@@ -214,11 +103,6 @@ private:
     QLabel *m_prefix;
 };
 
-QString padding(const QMargins &m)
-{
-    return QStringLiteral("padding: %1px %2px %3px %4px;").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
-}
-
 } // namespace
 
 QString toString(FinanzasModuloRegistro kind)
@@ -234,41 +118,17 @@ QString toString(FinanzasModuloRegistro kind)
     return QStringLiteral("FinanzasModuloRegistro.ingresoAdministrativo");
 }
 
-QColor FinanzasSheetTheme::confirmedGreen()
-{
-    return argb(0xFF22C55E);
-}
-
-QColor FinanzasSheetTheme::selectionAccent()
-{
-    return argb(0xFFE65100);
-}
-
 // ---- Sheet frame
-
-FinanzasBoxDecoration FinanzasSheetTheme::sheetShellDecoration(const QWidget *context)
-{
-    const KorvanThemeData t = KorvanTheme::of(context);
-    FinanzasBoxDecoration d;
-    d.fill = t.scheme.surface;
-    d.topLeftRadius = kSheetShellRadius;
-    d.topRightRadius = kSheetShellRadius;
-    if (t.dark) {
-        d.border = withAlpha(t.scheme.outline, 0.4);
-        d.borderWidth = 1;
-    }
-    return d;
-}
 
 FinanzasDecoratedBox *FinanzasSheetTheme::sheetShell(QWidget *context, QWidget *child)
 {
-    auto *box = new FinanzasDecoratedBox(nullptr, QMargins(), &FinanzasSheetTheme::sheetShellDecoration, context);
+    auto *box = new FinanzasDecoratedBox(nullptr, QMargins(), &FinanzasSheetStyle::sheetShellDecoration, context);
     auto *surface = new TopRoundedClip(child, box);
     surface->setAutoFillBackground(false);
     box->layout()->addWidget(surface);
     // The child sits inside the border line, as a decorated box insets it.
     followKorvanTheme(box, [box] {
-        const FinanzasBoxDecoration d = sheetShellDecoration(box);
+        const FinanzasBoxDecoration d = FinanzasSheetStyle::sheetShellDecoration(box);
         const int inset = d.border.isValid() ? int(std::ceil(d.borderWidth)) : 0;
         box->layout()->setContentsMargins(inset, inset, inset, inset);
     });
@@ -315,58 +175,7 @@ QWidget *FinanzasSheetTheme::sectionLabel(QWidget *context, const QString &text)
     return label;
 }
 
-KorvanTextStyle FinanzasSheetTheme::voucherCaptionStyle(const QWidget *context)
-{
-    const KorvanThemeData t = KorvanTheme::of(context);
-    return t.text.labelLarge.withColor(t.scheme.onSurfaceVariant);
-}
-
 // ---- Field decorations
-
-FinanzasFieldDecoration FinanzasSheetTheme::standardFieldDecoration(const QWidget *context, const QString &label,
-                                                                    const QString &hintText, const QString &prefixIcon)
-{
-    return mergeCompactInputTheme(context, sheetFieldDecoration(label, hintText, prefixIcon));
-}
-
-FinanzasFieldDecoration FinanzasSheetTheme::dropdownCuentaDecoration(const QWidget *context, const QString &label,
-                                                                     const QString &hintText)
-{
-    return mergeCompactInputTheme(context, sheetFieldDecoration(label, hintText, QString()));
-}
-
-FinanzasFieldDecoration FinanzasSheetTheme::referenciaDecoration(const QWidget *context,
-                                                                 const std::optional<QString> &hintText)
-{
-    FinanzasFieldDecoration d;
-    d.labelText = KorvanTheme::windowWidthAtLeast(context, kReferenciaBreakpoint) ? QStringLiteral("Referencia (opcional)")
-                                                                                  : QStringLiteral("Ref. (opcional)");
-    d.hintText = hintText.value_or(QStringLiteral("Nº operación, cheque, etc."));
-    return mergeCompactInputTheme(context, d);
-}
-
-FinanzasFieldDecoration FinanzasSheetTheme::inlineAmountDecoration(const QWidget *context)
-{
-    FinanzasFieldDecoration d;
-    d.hintText = QStringLiteral("0.00");
-    return mergeCompactInputTheme(context, d);
-}
-
-FinanzasFieldDecoration FinanzasSheetTheme::montoHeroDecoration(const QWidget *context, const QString &label,
-                                                                const QString &prefixText,
-                                                                const std::optional<QMargins> &contentPadding,
-                                                                const std::optional<Qt::Alignment> &floatingLabelAlignment)
-{
-    FinanzasFieldDecoration d;
-    d.labelText = label;
-    d.hintText = QStringLiteral("0.00");
-    d.prefixText = prefixText;
-    d.floatingLabelAlignment = floatingLabelAlignment;
-    d = mergeCompactInputTheme(context, d);
-    if (contentPadding)
-        d.contentPadding = contentPadding;
-    return d;
-}
 
 KorvanLabeledField *FinanzasSheetTheme::applyFieldDecoration(QWidget *editor, FinanzasFieldDecorationOf decoration)
 {
@@ -431,7 +240,7 @@ KorvanLabeledField *FinanzasSheetTheme::applyFieldDecoration(QWidget *editor, Fi
                                   .arg(px(d.enabledBorderWidth, 1))
                                   .arg(cssColor(d.enabledBorderColor))
                                   .arg(int(std::lround(d.radius.value_or(12))))
-                                  .arg(padding(boxPad))
+                                  .arg(cssPadding(boxPad))
                                   .arg(px(d.focusedBorderWidth, 2))
                                   .arg(cssColor(d.focusedBorderColor), error)
                                   .arg(px(d.errorBorderWidth, 1))
@@ -482,20 +291,6 @@ FinanzasChoiceChip *FinanzasSheetTheme::secondaryChoiceChip(QWidget *context, co
     if (width)
         chip->setFixedWidth(*width);
     return chip;
-}
-
-QColor FinanzasSheetTheme::sheetRadioOptionBorderColor(const QWidget *context, bool selected)
-{
-    const KorvanColorScheme s = KorvanTheme::of(context).scheme;
-    return selected ? s.tertiary : withAlpha(s.outlineVariant, 0.45);
-}
-
-QColor FinanzasSheetTheme::sheetRadioOptionFill(const QWidget *context, bool selected)
-{
-    const KorvanThemeData t = KorvanTheme::of(context);
-    if (selected)
-        return t.scheme.tertiaryContainer;
-    return t.card.color.isValid() ? t.card.color : t.scheme.surfaceContainerHigh;
 }
 
 QWidget *FinanzasSheetTheme::billeterasFavoritasFila(bool hasWallets, std::function<void()> onChoose,
@@ -581,17 +376,9 @@ QWidget *FinanzasSheetTheme::detalleConsultaFila(QWidget *context, const QString
     return row;
 }
 
-void FinanzasSheetTheme::confirmButtonStyle(QPushButton *button)
-{
-    setKorvanStyleVariant(button, KorvanStyleVariant::filledButton);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // QSS minimums count without padding: 24 + 2 × 12 = 48.
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 0px; border-radius: 12px; border: none; min-height: 24px; }"));
-}
-
 QWidget *FinanzasSheetTheme::confirmarYGuardarPie(QWidget *context, QWidget *primary, QWidget *secondary)
 {
-    return new ConfirmarYGuardarPie(primary, secondary, context);
+    return new FinanzasConfirmarYGuardarPie(primary, secondary, context);
 }
 
 FinanzasRegistroSheetFooter *FinanzasSheetTheme::registroSheetActionFooter(QWidget *context, bool confirming, bool saving,
@@ -632,11 +419,6 @@ FinanzasModalSheetFab *FinanzasSheetTheme::modalSheetFab(QWidget *context, const
                                                          std::function<void()> onPressed, const FinanzasFabOptions &options)
 {
     return new FinanzasModalSheetFab(icon, label, std::move(onPressed), options, context);
-}
-
-int FinanzasSheetTheme::modalSheetFabApproxWidth(const QWidget *context)
-{
-    return wide(context) ? 218 : 162;
 }
 
 QString FinanzasSheetTheme::fabRegistrarLabel(FinanzasModuloRegistro kind, int n)
@@ -696,23 +478,6 @@ FinanzasSelectionGlassFabRow *FinanzasSheetTheme::selectionGlassFabRow(QWidget *
     return new FinanzasSelectionGlassFabRow(amountText, actionButton, std::move(onClear), n, options, context);
 }
 
-int FinanzasSheetTheme::selectionGlassCardMaxWidthForScreenWidth(int width)
-{
-    if (width >= kWideBreakpoint)
-        return std::clamp(width - 200, 64, 124);
-    return std::clamp(width - 168, 52, 92);
-}
-
-int FinanzasSheetTheme::selectionGlassCardMaxWidth(const QWidget *context)
-{
-    return selectionGlassCardMaxWidthForScreenWidth(KorvanTheme::windowSize(context).width());
-}
-
-int FinanzasSheetTheme::selectionGlassFabFullBandWidth(const QWidget *context)
-{
-    return selectionGlassCardMaxWidth(context) + 10 + modalSheetFabApproxWidth(context);
-}
-
 // ---- Confirmed expense
 
 FinanzasDecoratedBox *FinanzasSheetTheme::gastoConfirmadoBanner(QWidget *context, const QString &subtitle,
@@ -728,9 +493,9 @@ FinanzasDecoratedBox *FinanzasSheetTheme::gastoConfirmadoBanner(QWidget *context
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    auto *titleView = styledText(content, title, &FinanzasSheetTheme::gastoConfirmadoTituloBannerStyle);
+    auto *titleView = styledText(content, title, &FinanzasSheetStyle::gastoConfirmadoTituloBannerStyle);
     titleView->setObjectName(QStringLiteral("bannerTitulo"));
-    auto *subtitleView = styledText(content, subtitle, &FinanzasSheetTheme::gastoConfirmadoSubtituloBannerStyle);
+    auto *subtitleView = styledText(content, subtitle, &FinanzasSheetStyle::gastoConfirmadoSubtituloBannerStyle);
     subtitleView->setObjectName(QStringLiteral("bannerSubtitulo"));
     texts->addWidget(titleView);
     texts->addWidget(subtitleView);
@@ -749,23 +514,6 @@ FinanzasDecoratedBox *FinanzasSheetTheme::gastoConfirmadoBanner(QWidget *context
         context);
 }
 
-KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoTituloBannerStyle(const QWidget *context)
-{
-    return KorvanTheme::moduleSheetInputTextStyle(context)
-        .withColor(KorvanTheme::of(context).scheme.onSurface)
-        .withWeight(800)
-        .withSize(14);
-}
-
-KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoSubtituloBannerStyle(const QWidget *context)
-{
-    return KorvanTheme::cardMetaStyle(context)
-        .withColor(KorvanTheme::of(context).scheme.onSurfaceVariant)
-        .withWeight(600)
-        .withSize(12)
-        .withHeight(1.35);
-}
-
 QWidget *FinanzasSheetTheme::gastoConfirmadoConceptoFila(QWidget *context, QWidget *content, const QString &amountText,
                                                          const std::optional<KorvanTextStyle> &montoStyle)
 {
@@ -774,7 +522,7 @@ QWidget *FinanzasSheetTheme::gastoConfirmadoConceptoFila(QWidget *context, QWidg
     layout->setContentsMargins(0, 10, 0, 10);
     layout->setSpacing(0);
     layout->addWidget(new ThemedIconView(QStringLiteral("check_circle_rounded"), 20,
-                                    [](const QWidget *) { return confirmedGreen(); }, row),
+                                    [](const QWidget *) { return FinanzasSheetStyle::confirmedGreen(); }, row),
                       0, Qt::AlignVCenter);
     layout->addSpacing(10);
     if (content)
@@ -784,19 +532,12 @@ QWidget *FinanzasSheetTheme::gastoConfirmadoConceptoFila(QWidget *context, QWidg
     layout->addSpacing(12);
     auto *amount = styledText(
         row, amountText,
-        [montoStyle](const QWidget *w) { return montoStyle.value_or(gastoConfirmadoMontoStyle(w)); }, 1,
+        [montoStyle](const QWidget *w) { return montoStyle.value_or(FinanzasSheetStyle::gastoConfirmadoMontoStyle(w)); }, 1,
         Qt::AlignRight | Qt::AlignVCenter);
     amount->setObjectName(QStringLiteral("conceptoMonto"));
     amount->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(amount, 0, Qt::AlignVCenter);
     return row;
-}
-
-KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoMontoStyle(const QWidget *context, const QColor &accent)
-{
-    KorvanTextStyle s = KorvanTheme::of(context).text.titleMedium.withWeight(900).withColor(accent);
-    s.letterSpacing = -0.5;
-    return s;
 }
 
 QWidget *FinanzasSheetTheme::gastoConfirmadoEtiquetasEconomico(QWidget *context, const QString &especifica,
@@ -816,27 +557,15 @@ QWidget *FinanzasSheetTheme::gastoConfirmadoEtiquetasEconomico(QWidget *context,
     };
     if (!g.isEmpty() || !e.isEmpty()) {
         if (!g.isEmpty())
-            add(g, &FinanzasSheetTheme::gastoConfirmadoGenericaStyle, "etiquetaGenerica");
+            add(g, &FinanzasSheetStyle::gastoConfirmadoGenericaStyle, "etiquetaGenerica");
         if (!e.isEmpty())
-            add(e, &FinanzasSheetTheme::gastoConfirmadoEspecificaStyle, "etiquetaEspecifica");
+            add(e, &FinanzasSheetStyle::gastoConfirmadoEspecificaStyle, "etiquetaEspecifica");
     } else {
-        add(nombreFallback, &FinanzasSheetTheme::gastoConfirmadoGenericaStyle, "etiquetaNombre");
+        add(nombreFallback, &FinanzasSheetStyle::gastoConfirmadoGenericaStyle, "etiquetaNombre");
     }
     if (subtitulo)
-        add(*subtitulo, &FinanzasSheetTheme::gastoConfirmadoEspecificaStyle, "etiquetaSubtitulo");
+        add(*subtitulo, &FinanzasSheetStyle::gastoConfirmadoEspecificaStyle, "etiquetaSubtitulo");
     return column;
-}
-
-KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoGenericaStyle(const QWidget *context)
-{
-    const KorvanThemeData t = KorvanTheme::of(context);
-    return t.text.bodyMedium.withWeight(700).withColor(t.scheme.onSurface).withHeight(1.2);
-}
-
-KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoEspecificaStyle(const QWidget *context)
-{
-    const KorvanThemeData t = KorvanTheme::of(context);
-    return t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).withWeight(600).withHeight(1.2);
 }
 
 QWidget *FinanzasSheetTheme::gastoConfirmadoCampoLectura(QWidget *context, const QString &label, const QString &value,
@@ -847,48 +576,12 @@ QWidget *FinanzasSheetTheme::gastoConfirmadoCampoLectura(QWidget *context, const
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto *labelView = styledText(column, label, &FinanzasSheetTheme::gastoConfirmadoCampoLabelStyle);
+    auto *labelView = styledText(column, label, &FinanzasSheetStyle::gastoConfirmadoCampoLabelStyle);
     labelView->setObjectName(QStringLiteral("campoLabel"));
-    auto *valueView = styledText(column, value, &FinanzasSheetTheme::gastoConfirmadoCampoValorStyle, std::max(1, maxLines));
+    auto *valueView = styledText(column, value, &FinanzasSheetStyle::gastoConfirmadoCampoValorStyle, std::max(1, maxLines));
     valueView->setObjectName(QStringLiteral("campoValor"));
     layout->addWidget(labelView);
     layout->addWidget(valueView);
     return column;
 }
 
-KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoCampoLabelStyle(const QWidget *context)
-{
-    return KorvanTheme::moduleCompactFieldLabelStyle(context)
-        .withWeight(700)
-        .withSize(11)
-        .withColor(KorvanTheme::of(context).scheme.onSurfaceVariant);
-}
-
-KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoCampoValorStyle(const QWidget *context)
-{
-    return KorvanTheme::moduleCompactFieldValueStyle(context)
-        .withWeight(800)
-        .withSize(14)
-        .withColor(KorvanTheme::of(context).scheme.onSurface);
-}
-
-QColor FinanzasSheetTheme::gastoConfirmadoPanelFill(const QWidget *context)
-{
-    const KorvanThemeData t = KorvanTheme::of(context);
-    return t.field.fillColor.isValid() ? t.field.fillColor : t.scheme.surface;
-}
-
-KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoTotalLabelStyle(const QWidget *context)
-{
-    KorvanTextStyle s = KorvanTheme::cardMetaStyle(context).withWeight(900).withSize(9.5).withColor(confirmedGreen());
-    s.letterSpacing = 1.2;
-    return s;
-}
-
-KorvanTextStyle FinanzasSheetTheme::gastoConfirmadoMontoTotalStyle(const QWidget *context)
-{
-    const KorvanTextStyle title = KorvanTheme::of(context).text.titleMedium;
-    KorvanTextStyle s = title.withWeight(900).withSize((title.size > 0 ? title.size : 16) + 2).withColor(confirmedGreen());
-    s.letterSpacing = -0.5;
-    return s;
-}

@@ -9,6 +9,7 @@
 #include "widgets/clamped_text.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
+#include "widgets/painting_helpers.h"
 #include "widgets/window_resize_watcher.h"
 
 #include <QEvent>
@@ -24,37 +25,6 @@
 using korvan_color::withAlpha;
 
 namespace {
-
-QPainterPath roundedPath(const QRectF &r, double tl, double tr, double br, double bl)
-{
-    const auto fit = [&r](double radius) { return std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2); };
-    tl = fit(tl);
-    tr = fit(tr);
-    br = fit(br);
-    bl = fit(bl);
-    QPainterPath path;
-    path.moveTo(r.left() + tl, r.top());
-    path.lineTo(r.right() - tr, r.top());
-    if (tr > 0)
-        path.arcTo(QRectF(r.right() - 2 * tr, r.top(), 2 * tr, 2 * tr), 90, -90);
-    path.lineTo(r.right(), r.bottom() - br);
-    if (br > 0)
-        path.arcTo(QRectF(r.right() - 2 * br, r.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
-    path.lineTo(r.left() + bl, r.bottom());
-    if (bl > 0)
-        path.arcTo(QRectF(r.left(), r.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
-    path.lineTo(r.left(), r.top() + tl);
-    if (tl > 0)
-        path.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
-    path.closeSubpath();
-    return path;
-}
-
-double lineHeightOf(const KorvanTextStyle &style, const QFont &font)
-{
-    const double own = style.lineHeight();
-    return own > 0 ? own : QFontMetricsF(font).height();
-}
 
 // The number of selected rows in a small rounded badge.
 class CountBadge final : public QWidget
@@ -86,7 +56,7 @@ public:
         const KorvanTextStyle s = style();
         const QFont f = s.font(this);
         const int inset = m_narrow() ? 4 : 5;
-        const double textHeight = std::max(lineHeightOf(s, f), QFontMetricsF(f).height());
+        const double textHeight = textLineHeight(s, f);
         return {int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_text))) + 2 * inset, int(std::ceil(textHeight))};
     }
 
@@ -180,7 +150,7 @@ void FinanzasClampedText::setText(const QString &text)
 double FinanzasClampedText::linePitch() const
 {
     const KorvanTextStyle style = textStyle();
-    return lineHeightOf(style, style.font(this));
+    return textLinePitch(style, style.font(this));
 }
 
 QStringList FinanzasClampedText::displayedLines(std::optional<int> width) const
@@ -196,7 +166,7 @@ int FinanzasClampedText::heightForWidth(int width) const
     const QMargins m = contentsMargins();
     const KorvanTextStyle style = textStyle();
     const QFont font = style.font(this);
-    const double pitch = lineHeightOf(style, font);
+    const double pitch = textLinePitch(style, font);
     const double glyphs = QFontMetricsF(font).height();
     const qsizetype n = displayedLines(width - m.left() - m.right()).size();
     const double height = (n - 1) * pitch + std::max(pitch, glyphs);
@@ -219,7 +189,7 @@ QSize FinanzasClampedText::minimumSizeHint() const
     const QMargins m = contentsMargins();
     const KorvanTextStyle style = textStyle();
     const QFont font = style.font(this);
-    const double one = std::max(lineHeightOf(style, font), QFontMetricsF(font).height());
+    const double one = textLineHeight(style, font);
     return {m.left() + m.right(), int(std::ceil(one)) + m.top() + m.bottom()};
 }
 
@@ -230,7 +200,7 @@ void FinanzasClampedText::paintEvent(QPaintEvent *)
     const QFontMetricsF metrics(font);
     const QRect area = contentsRect();
     const QStringList lines = displayedLines(area.width());
-    const double pitch = lineHeightOf(style, font);
+    const double pitch = textLinePitch(style, font);
     const double extra = std::max(0.0, metrics.height() - pitch);
     const double total = (lines.size() - 1) * pitch + std::max(pitch, metrics.height());
     double top = area.top();
@@ -277,14 +247,14 @@ void FinanzasDecoratedBox::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
     if (d.fill.isValid())
-        painter.fillPath(roundedPath(box, d.topLeftRadius, d.topRightRadius, d.bottomRightRadius, d.bottomLeftRadius),
+        painter.fillPath(roundedRectPath(box, d.topLeftRadius, d.topRightRadius, d.bottomRightRadius, d.bottomLeftRadius),
                          d.fill);
     if (d.border.isValid() && d.borderWidth > 0) {
         const double h = d.borderWidth / 2;
         const auto less = [h](double r) { return std::max(0.0, r - h); };
         painter.setPen(QPen(d.border, d.borderWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(roundedPath(box.adjusted(h, h, -h, -h), less(d.topLeftRadius), less(d.topRightRadius),
+        painter.drawPath(roundedRectPath(box.adjusted(h, h, -h, -h), less(d.topLeftRadius), less(d.topRightRadius),
                                      less(d.bottomRightRadius), less(d.bottomLeftRadius)));
     }
 }
@@ -384,7 +354,7 @@ QSize FinanzasChoiceChip::sizeHint() const
     const QFont font = style.font(this);
     const QFontMetricsF metrics(font);
     const int gap = m_look.centred ? 6 : 5;
-    const double textHeight = std::max(lineHeightOf(style, font), metrics.height());
+    const double textHeight = textLineHeight(style, font);
     const int w = 2 * m_look.insetHorizontal + m_look.iconSize + gap + int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
     int h = int(std::ceil(std::max<double>(m_look.iconSize, textHeight))) + 2 * m_look.insetVertical;
     if (m_look.minHeight)
@@ -446,11 +416,11 @@ void FinanzasChoiceChip::paintEvent(QPaintEvent *)
 // ---- FinanzasModalSheetFab
 
 namespace {
-constexpr int kFabHeight = 56;
-constexpr int kFabInsetSide = 16;
-constexpr int kFabIconSize = 24;
-constexpr int kFabIconGap = 8;
-constexpr double kFabRadius = 16;
+constexpr int kSheetFabHeight = 56;
+constexpr int kSheetFabInsetSide = 16;
+constexpr int kSheetFabIconSize = 24;
+constexpr int kSheetFabIconGap = 8;
+constexpr double kSheetFabRadius = 16;
 } // namespace
 
 FinanzasModalSheetFab::FinanzasModalSheetFab(const QString &icon, const QString &label, std::function<void()> onPressed,
@@ -487,7 +457,7 @@ void FinanzasModalSheetFab::setOnPressed(std::function<void()> onPressed)
 
 void FinanzasModalSheetFab::relabel()
 {
-    const bool narrow = !KorvanTheme::windowWidthAtLeast(this, FinanzasSheetTheme::kWideBreakpoint);
+    const bool narrow = !FinanzasSheetStyle::isWide(this);
     const QString shown = m_labelNarrow && narrow ? *m_labelNarrow : m_label;
     if (shown != text()) {
         setText(shown);
@@ -511,9 +481,9 @@ QColor FinanzasModalSheetFab::foregroundColor() const
 QSize FinanzasModalSheetFab::sizeHint() const
 {
     const QFontMetricsF metrics(KorvanTheme::of(this).text.labelLarge.font(this));
-    const int w = kFabInsetSide + kFabIconSize + kFabIconGap + int(std::ceil(metrics.horizontalAdvance(text()))) + 1
-                + kFabInsetSide;
-    return {w, kFabHeight};
+    const int w = kSheetFabInsetSide + kSheetFabIconSize + kSheetFabIconGap
+                + int(std::ceil(metrics.horizontalAdvance(text()))) + 1 + kSheetFabInsetSide;
+    return {w, kSheetFabHeight};
 }
 
 void FinanzasModalSheetFab::paintEvent(QPaintEvent *)
@@ -524,17 +494,17 @@ void FinanzasModalSheetFab::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(backgroundColor());
-    painter.drawRoundedRect(QRectF(rect()), kFabRadius, kFabRadius);
+    painter.drawRoundedRect(QRectF(rect()), kSheetFabRadius, kSheetFabRadius);
     if (m_onPressed && (isDown() || underMouse() || hasFocus())) {
         painter.setBrush(withAlpha(fg, isDown() ? 0.10 : 0.08));
-        painter.drawRoundedRect(QRectF(rect()), kFabRadius, kFabRadius);
+        painter.drawRoundedRect(QRectF(rect()), kSheetFabRadius, kSheetFabRadius);
     }
-    const QRectF icon(kFabInsetSide, (height() - kFabIconSize) / 2.0, kFabIconSize, kFabIconSize);
+    const QRectF icon(kSheetFabInsetSide, (height() - kSheetFabIconSize) / 2.0, kSheetFabIconSize, kSheetFabIconSize);
     MaterialIcons::paint(&painter, icon, m_icon, fg);
     painter.setFont(t.text.labelLarge.font(this));
     painter.setPen(fg);
-    const int left = kFabInsetSide + kFabIconSize + kFabIconGap;
-    const QRect label(left, 0, width() - left - kFabInsetSide + 1, height());
+    const int left = kSheetFabInsetSide + kSheetFabIconSize + kSheetFabIconGap;
+    const QRect label(left, 0, width() - left - kSheetFabInsetSide + 1, height());
     painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      QFontMetricsF(painter.font()).elidedText(text(), Qt::ElideRight, label.width()));
 }
@@ -588,6 +558,44 @@ void FinanzasBusyIconButton::refresh()
     m_spinner->setVisible(m_busy);
 }
 
+// ---- FinanzasConfirmarYGuardarPie
+
+FinanzasConfirmarYGuardarPie::FinanzasConfirmarYGuardarPie(QWidget *primary, QWidget *secondary, QWidget *parent)
+    : QWidget(parent)
+    , m_primary(primary)
+    , m_secondary(secondary)
+{
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    if (m_secondary)
+        m_layout->addWidget(m_secondary);
+    if (m_primary)
+        m_layout->addWidget(m_primary);
+    m_primaryPolicy = m_primary ? m_primary->sizePolicy().horizontalPolicy() : QSizePolicy::Preferred;
+    m_secondaryPolicy = m_secondary ? m_secondary->sizePolicy().horizontalPolicy() : QSizePolicy::Preferred;
+    new WindowResizeWatcher(this, [this] { relayout(); });
+    relayout();
+}
+
+void FinanzasConfirmarYGuardarPie::relayout()
+{
+    const bool row = FinanzasSheetStyle::isWide(this);
+    m_layout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_layout->setSpacing(row ? 12 : 10);
+    int index = 0;
+    const auto place = [&](QWidget *w, int stretch, QSizePolicy::Policy own) {
+        if (!w)
+            return;
+        // Ignored widths split the row exactly by the weights.
+        w->setSizePolicy(row ? QSizePolicy::Ignored : own, w->sizePolicy().verticalPolicy());
+        m_layout->setStretch(index, row ? stretch : 0);
+        m_layout->setAlignment(w, row ? Qt::AlignTop : Qt::Alignment());
+        ++index;
+    };
+    place(m_secondary, 1, m_secondaryPolicy);
+    place(m_primary, 2, m_primaryPolicy);
+}
+
 // ---- FinanzasRegistroSheetFooter
 
 FinanzasRegistroSheetFooter::FinanzasRegistroSheetFooter(const FinanzasRegistroFooterState &state,
@@ -613,7 +621,7 @@ FinanzasRegistroSheetFooter::FinanzasRegistroSheetFooter(const FinanzasRegistroF
         m_confirmColumn = columnaConfirmarOverride;
     } else {
         m_confirmButton = new FinanzasBusyIconButton(
-            QStringLiteral("check_circle_outline"), [](const QWidget *) { return FinanzasSheetTheme::confirmedGreen(); },
+            QStringLiteral("check_circle_outline"), [](const QWidget *) { return FinanzasSheetStyle::confirmedGreen(); },
             QStringLiteral("Confirmar"), QStringLiteral("Confirmando…"), this);
         connect(m_confirmButton, &QPushButton::clicked, this, [this] {
             if (!m_state.busy() && m_onConfirm)
@@ -623,7 +631,7 @@ FinanzasRegistroSheetFooter::FinanzasRegistroSheetFooter(const FinanzasRegistroF
     }
     m_draftSave = moduleMasterSheetSaveButton(this, false, nullptr, QStringLiteral("save_rounded"),
                                               QStringLiteral("Guardar"), QStringLiteral("Guardando…"));
-    m_draftPage = FinanzasSheetTheme::confirmarYGuardarPie(this, m_draftSave, m_confirmColumn);
+    m_draftPage = new FinanzasConfirmarYGuardarPie(m_draftSave, m_confirmColumn, this);
 
     m_newSave = moduleMasterSheetSaveButton(this, false, nullptr, QStringLiteral("save_rounded"),
                                             QStringLiteral("Guardar borrador"), QStringLiteral("Guardando…"));
@@ -707,7 +715,7 @@ FinanzasSelectionGlassFabRow::FinanzasSelectionGlassFabRow(const QString &amount
     m_amount = new FinanzasClampedText(
         amountText,
         [this](const QWidget *w) {
-            KorvanTextStyle s = KorvanTheme::of(w).text.titleSmall.withWeight(800).withColor(FinanzasSheetTheme::selectionAccent())
+            KorvanTextStyle s = KorvanTheme::of(w).text.titleSmall.withWeight(800).withColor(FinanzasSheetStyle::selectionAccent())
                                     .withSize(isNarrow() ? 13.5 : 15.5).withHeight(1.0);
             s.letterSpacing = -0.35;
             return s;
@@ -725,7 +733,7 @@ FinanzasSelectionGlassFabRow::FinanzasSelectionGlassFabRow(const QString &amount
     column->addWidget(m_subtitle);
     holder->addWidget(lines, 0, Qt::AlignCenter);
 
-    m_card = KorvanPanels::serviciosGlassCard(this, m_content, QMargins(7, 6, 20, 4), 16, false, FinanzasSheetTheme::selectionAccent());
+    m_card = KorvanPanels::serviciosGlassCard(this, m_content, QMargins(7, 6, 20, 4), 16, false, FinanzasSheetStyle::selectionAccent());
     m_remove = new CloseControl(narrow, this);
     connect(m_remove, &QAbstractButton::clicked, this, [onClear = std::move(onClear)] {
         if (onClear)

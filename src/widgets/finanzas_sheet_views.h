@@ -1,7 +1,7 @@
 #pragma once
 
 #include "theme/korvan_text_style.h"
-#include "widgets/finanzas_sheet_theme.h"
+#include "widgets/finanzas_sheet_style.h"
 
 #include <QAbstractButton>
 #include <QMargins>
@@ -14,7 +14,21 @@
 
 class CircularProgressIndicator;
 class KorvanSurface;
+class QBoxLayout;
 class ModuleMasterSheetSaveButton;
+
+struct FinanzasFabOptions
+{
+    QString heroTag;
+    std::optional<QString> labelNarrow; // shown instead of the label in windows under 420 wide
+};
+
+struct FinanzasSelectionBandOptions
+{
+    QString amountSubtitle;
+    QString key; // becomes the band's object name
+    QString selectionCaption = QStringLiteral("Selección");
+};
 
 // Text wrapped to at most `maxLines` lines (0: no limit), the last one cut with
 // an ellipsis, in a style read from the theme in effect each time it is drawn.
@@ -191,6 +205,23 @@ private:
     CircularProgressIndicator *m_spinner;
 };
 
+// Two actions side by side (secondary 1 share, primary 2) from 420 wide, stacked below that.
+class FinanzasConfirmarYGuardarPie : public QWidget
+{
+    Q_OBJECT
+public:
+    FinanzasConfirmarYGuardarPie(QWidget *primary, QWidget *secondary, QWidget *parent = nullptr);
+
+private:
+    void relayout();
+
+    QWidget *m_primary;
+    QWidget *m_secondary;
+    QBoxLayout *m_layout;
+    QSizePolicy::Policy m_primaryPolicy;
+    QSizePolicy::Policy m_secondaryPolicy;
+};
+
 struct FinanzasRegistroFooterState
 {
     bool confirming = false;
@@ -253,9 +284,9 @@ public:
 
     // The width offered: the parent's, or the window's when there is none.
     int offeredWidth() const;
-    bool isNarrow() const { return offeredWidth() < FinanzasSheetTheme::kWideBreakpoint; }
+    bool isNarrow() const { return offeredWidth() < FinanzasSheetStyle::kWideBreakpoint; }
     int bandHeight() const { return m_amountSubtitle.trimmed().isEmpty() ? 56 : 64; }
-    int contentWidth() const { return FinanzasSheetTheme::selectionGlassCardMaxWidthForScreenWidth(offeredWidth()); }
+    int contentWidth() const { return FinanzasSheetStyle::selectionGlassCardMaxWidthForScreenWidth(offeredWidth()); }
 
     KorvanSurface *card() const { return m_card; }
     QAbstractButton *removeControl() const { return m_remove; }

@@ -6,6 +6,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/fixed_height_keeper.h"
+#include "widgets/style_sheet_helpers.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -21,11 +22,6 @@ using korvan_color::withAlpha;
 namespace {
 
 using korvan_color::cssColor;
-
-QString padding(const QMargins &m)
-{
-    return QStringLiteral("padding: %1px %2px %3px %4px;").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
-}
 
 // The border of search and filter boxes: wider and slightly see-through in the dark theme.
 // Style sheets draw whole pixels, so 1.4 and 1.2 both come out as 1.
@@ -146,7 +142,7 @@ KorvanLabeledField *moduleMasterSheetInputDecoration(QLineEdit *field, const QSt
                                             "QLineEdit%5 { border: 1px solid %6; }"
                                             "QLineEdit%5:focus { border: 2px solid %6; }")
                                  .arg(cssColor(withAlpha(s.surfaceContainerLowest, 0.5)), cssColor(s.outlineVariant), cssColor(s.accent()),
-                                      padding(insets), error, cssColor(s.error)));
+                                      cssPadding(insets), error, cssColor(s.error)));
     });
     if (!options.errorText.isEmpty())
         wrapper->setErrorText(options.errorText);

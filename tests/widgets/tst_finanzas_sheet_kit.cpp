@@ -32,6 +32,7 @@ using korvan_color::argb;
 using korvan_color::withAlpha;
 using K = FinanzasModuloRegistro;
 using FST = FinanzasSheetTheme;
+using FSS = FinanzasSheetStyle;
 
 Q_DECLARE_METATYPE(FinanzasModuloRegistro)
 Q_DECLARE_METATYPE(FinanzasRegistroFooterState)
@@ -166,7 +167,7 @@ void TestFinanzasSheetKit::selectionCardWidth()
 {
     QFETCH(int, width);
     QFETCH(int, expected);
-    QCOMPARE(FST::selectionGlassCardMaxWidthForScreenWidth(width), expected);
+    QCOMPARE(FSS::selectionGlassCardMaxWidthForScreenWidth(width), expected);
 }
 
 void TestFinanzasSheetKit::windowWidthRules_data()
@@ -192,12 +193,12 @@ void TestFinanzasSheetKit::windowWidthRules()
     QFETCH(QString, referencia);
     QFETCH(QString, continuar);
     Window w(width);
-    QCOMPARE(FST::modalSheetFabApproxWidth(&w.top), fabWidth);
-    QCOMPARE(FST::selectionGlassFabFullBandWidth(&w.top), bandWidth);
-    const FinanzasFieldDecoration d = FST::referenciaDecoration(&w.top);
+    QCOMPARE(FSS::modalSheetFabApproxWidth(&w.top), fabWidth);
+    QCOMPARE(FSS::selectionGlassFabFullBandWidth(&w.top), bandWidth);
+    const FinanzasFieldDecoration d = FSS::referenciaDecoration(&w.top);
     QCOMPARE(d.labelText, referencia);
     QCOMPARE(d.hintText, QStringLiteral("Nº operación, cheque, etc."));
-    QCOMPARE(FST::referenciaDecoration(&w.top, QStringLiteral("Nº de depósito")).hintText, QStringLiteral("Nº de depósito"));
+    QCOMPARE(FSS::referenciaDecoration(&w.top, QStringLiteral("Nº de depósito")).hintText, QStringLiteral("Nº de depósito"));
 
     FinanzasModalSheetFab *fab = FST::modalSheetFab(&w.top, QStringLiteral("edit_note_outlined"),
                                                     QStringLiteral("Continuar borrador"), [] {},
@@ -536,7 +537,7 @@ void TestFinanzasSheetKit::fieldDecorations()
     QVERIFY(compact.dense);
 
     // What the decoration sets survives the theme's defaults.
-    const FinanzasFieldDecoration standard = FST::standardFieldDecoration(form, QStringLiteral("Cuenta"),
+    const FinanzasFieldDecoration standard = FSS::standardFieldDecoration(form, QStringLiteral("Cuenta"),
                                                                           QStringLiteral("Elige"), QStringLiteral("search"));
     QCOMPARE(standard.labelText, QStringLiteral("Cuenta"));
     QCOMPARE(standard.hintText, QStringLiteral("Elige"));
@@ -547,29 +548,29 @@ void TestFinanzasSheetKit::fieldDecorations()
     QCOMPARE(standard.fillColor, compact.fillColor);
     QCOMPARE(standard.enabledBorderColor, compact.enabledBorderColor);
 
-    const FinanzasFieldDecoration cuenta = FST::dropdownCuentaDecoration(form, QStringLiteral("Cuenta bancaria"));
+    const FinanzasFieldDecoration cuenta = FSS::dropdownCuentaDecoration(form, QStringLiteral("Cuenta bancaria"));
     QVERIFY(cuenta.prefixIcon.isEmpty());
     QCOMPARE(*cuenta.contentPadding, QMargins(14, 14, 14, 14));
 
     // What it leaves unset comes from the theme in effect: compact in the scope.
-    const FinanzasFieldDecoration ref = FST::referenciaDecoration(form);
+    const FinanzasFieldDecoration ref = FSS::referenciaDecoration(form);
     QCOMPARE(ref.isDense, std::optional<bool>(true));
     QCOMPARE(*ref.contentPadding, compact.contentPadding);
     QVERIFY(!ref.labelAlwaysFloats);
-    const FinanzasFieldDecoration outside = FST::referenciaDecoration(&w.top);
+    const FinanzasFieldDecoration outside = FSS::referenciaDecoration(&w.top);
     QCOMPARE(outside.isDense, std::optional<bool>(false));
     QCOMPARE(*outside.contentPadding, plain.contentPadding);
 
-    const FinanzasFieldDecoration inline_ = FST::inlineAmountDecoration(form);
+    const FinanzasFieldDecoration inline_ = FSS::inlineAmountDecoration(form);
     QCOMPARE(inline_.hintText, QStringLiteral("0.00"));
     QVERIFY(inline_.labelText.isEmpty());
 
-    const FinanzasFieldDecoration hero = FST::montoHeroDecoration(form, QStringLiteral("Monto"), formatCurrencyPrefix());
+    const FinanzasFieldDecoration hero = FSS::montoHeroDecoration(form, QStringLiteral("Monto"), formatCurrencyPrefix());
     QCOMPARE(hero.prefixText, formatCurrencyPrefix());
     QCOMPARE(hero.hintText, QStringLiteral("0.00"));
     QCOMPARE(*hero.contentPadding, compact.contentPadding);
     QVERIFY(!hero.floatingLabelAlignment);
-    const FinanzasFieldDecoration heroPadded = FST::montoHeroDecoration(form, QStringLiteral("Monto"), QStringLiteral("S/ "),
+    const FinanzasFieldDecoration heroPadded = FSS::montoHeroDecoration(form, QStringLiteral("Monto"), QStringLiteral("S/ "),
                                                                         QMargins(20, 18, 20, 18), Qt::AlignHCenter);
     QCOMPARE(*heroPadded.contentPadding, QMargins(20, 18, 20, 18));
     QCOMPARE(*heroPadded.floatingLabelAlignment, Qt::AlignHCenter);
@@ -579,10 +580,10 @@ void TestFinanzasSheetKit::appliedFieldFollowsWidth()
 {
     Window w(800);
     auto *edit = new QLineEdit(&w.top);
-    KorvanLabeledField *field = FST::applyFieldDecoration(edit, [](const QWidget *c) { return FST::referenciaDecoration(c); });
+    KorvanLabeledField *field = FST::applyFieldDecoration(edit, [](const QWidget *c) { return FSS::referenciaDecoration(c); });
     auto *combo = new QComboBox(&w.top);
     KorvanLabeledField *dropdown = FST::applyFieldDecoration(
-        combo, [](const QWidget *c) { return FST::dropdownCuentaDecoration(c, QStringLiteral("Cuenta"), QStringLiteral("Elige una cuenta")); });
+        combo, [](const QWidget *c) { return FSS::dropdownCuentaDecoration(c, QStringLiteral("Cuenta"), QStringLiteral("Elige una cuenta")); });
     w.column->addWidget(field);
     w.column->addWidget(dropdown);
     w.show();
@@ -726,19 +727,19 @@ void TestFinanzasSheetKit::confirmedExpense()
 {
     Window w(800);
     QCOMPARE(KorvanTheme::of(&w.top).text.titleMedium.size, 16.0);
-    QCOMPARE(FST::gastoConfirmadoMontoTotalStyle(&w.top).size, 18.0);
-    QCOMPARE(FST::gastoConfirmadoMontoTotalStyle(&w.top).weight, 900);
-    QCOMPARE(FST::gastoConfirmadoMontoTotalStyle(&w.top).letterSpacing, -0.5);
+    QCOMPARE(FSS::gastoConfirmadoMontoTotalStyle(&w.top).size, 18.0);
+    QCOMPARE(FSS::gastoConfirmadoMontoTotalStyle(&w.top).weight, 900);
+    QCOMPARE(FSS::gastoConfirmadoMontoTotalStyle(&w.top).letterSpacing, -0.5);
     auto *form = FST::wrapFormScope(&w.top, new QWidget(&w.top));
     const double compactTitle = KorvanTheme::of(form).text.titleMedium.size;
-    QCOMPARE(FST::gastoConfirmadoMontoTotalStyle(form).size, compactTitle + 2);
-    QCOMPARE(FST::gastoConfirmadoTotalLabelStyle(&w.top).size, 9.5);
-    QCOMPARE(FST::gastoConfirmadoTotalLabelStyle(&w.top).letterSpacing, 1.2);
-    QCOMPARE(FST::gastoConfirmadoMontoStyle(&w.top).color, argb(0xFF22C55E));
-    QCOMPARE(FST::gastoConfirmadoMontoStyle(&w.top, argb(0xFF2563EB)).color, argb(0xFF2563EB));
-    QCOMPARE(FST::gastoConfirmadoCampoValorStyle(&w.top).size, 14.0);
-    QCOMPARE(FST::gastoConfirmadoCampoLabelStyle(&w.top).weight, 700);
-    QCOMPARE(FST::gastoConfirmadoPanelFill(&w.top), KorvanTheme::of(&w.top).field.fillColor);
+    QCOMPARE(FSS::gastoConfirmadoMontoTotalStyle(form).size, compactTitle + 2);
+    QCOMPARE(FSS::gastoConfirmadoTotalLabelStyle(&w.top).size, 9.5);
+    QCOMPARE(FSS::gastoConfirmadoTotalLabelStyle(&w.top).letterSpacing, 1.2);
+    QCOMPARE(FSS::gastoConfirmadoMontoStyle(&w.top).color, argb(0xFF22C55E));
+    QCOMPARE(FSS::gastoConfirmadoMontoStyle(&w.top, argb(0xFF2563EB)).color, argb(0xFF2563EB));
+    QCOMPARE(FSS::gastoConfirmadoCampoValorStyle(&w.top).size, 14.0);
+    QCOMPARE(FSS::gastoConfirmadoCampoLabelStyle(&w.top).weight, 700);
+    QCOMPARE(FSS::gastoConfirmadoPanelFill(&w.top), KorvanTheme::of(&w.top).field.fillColor);
 
     // The subtitle comes first in the arguments, second on screen.
     FinanzasDecoratedBox *banner = FST::gastoConfirmadoBanner(&w.top, QStringLiteral("No se puede modificar"),
@@ -790,7 +791,7 @@ void TestFinanzasSheetKit::etiquetasEconomico()
     if (auto *g = column->findChild<FinanzasClampedText *>(QStringLiteral("etiquetaGenerica")))
         QCOMPARE(g->text(), generica.trimmed());
     if (auto *n = column->findChild<FinanzasClampedText *>(QStringLiteral("etiquetaNombre")))
-        QCOMPARE(n->textStyle(), FST::gastoConfirmadoGenericaStyle(&w.top));
+        QCOMPARE(n->textStyle(), FSS::gastoConfirmadoGenericaStyle(&w.top));
     QCOMPARE(column->layout()->spacing(), 2);
 }
 
@@ -807,7 +808,7 @@ void TestFinanzasSheetKit::themeColours()
     useTheme(dark);
     Window w(800);
     const KorvanThemeData t = KorvanTheme::of(&w.top);
-    const FinanzasBoxDecoration shell = FST::sheetShellDecoration(&w.top);
+    const FinanzasBoxDecoration shell = FSS::sheetShellDecoration(&w.top);
     QCOMPARE(shell.fill, t.scheme.surface);
     QCOMPARE(shell.topLeftRadius, 28.0);
     QCOMPARE(shell.topRightRadius, 28.0);
@@ -815,11 +816,11 @@ void TestFinanzasSheetKit::themeColours()
     QCOMPARE(shell.border.isValid(), dark);
     if (dark)
         QCOMPARE(shell.border, withAlpha(t.scheme.outline, 0.4));
-    QCOMPARE(FST::sheetRadioOptionBorderColor(&w.top, true), t.scheme.tertiary);
-    QCOMPARE(FST::sheetRadioOptionBorderColor(&w.top, false), withAlpha(t.scheme.outlineVariant, 0.45));
-    QCOMPARE(FST::sheetRadioOptionFill(&w.top, true), t.scheme.tertiaryContainer);
-    QCOMPARE(FST::sheetRadioOptionFill(&w.top, false), t.card.color);
-    QCOMPARE(FST::voucherCaptionStyle(&w.top).color, t.scheme.onSurfaceVariant);
+    QCOMPARE(FSS::sheetRadioOptionBorderColor(&w.top, true), t.scheme.tertiary);
+    QCOMPARE(FSS::sheetRadioOptionBorderColor(&w.top, false), withAlpha(t.scheme.outlineVariant, 0.45));
+    QCOMPARE(FSS::sheetRadioOptionFill(&w.top, true), t.scheme.tertiaryContainer);
+    QCOMPARE(FSS::sheetRadioOptionFill(&w.top, false), t.card.color);
+    QCOMPARE(FSS::voucherCaptionStyle(&w.top).color, t.scheme.onSurfaceVariant);
 
     FinanzasDecoratedBox *banner = FST::gastoConfirmadoBanner(&w.top, QString(), QStringLiteral("Confirmado"));
     QCOMPARE(banner->decoration().fill, withAlpha(argb(0xFF22C55E), dark ? 0.16 : 0.10));
@@ -834,7 +835,7 @@ void TestFinanzasSheetKit::themeColours()
     QVERIFY(!disabled->isEnabled());
 
     auto *confirm = new QPushButton(QStringLiteral("Confirmar"));
-    FST::confirmButtonStyle(confirm);
+    FSS::confirmButtonStyle(confirm);
     w.column->addWidget(confirm);
     w.column->addStretch(1);
     w.show();
@@ -901,23 +902,23 @@ QWidget *galleryFrame(QWidget *top)
 
     auto *cuenta = new QComboBox;
     cuenta->addItems({QStringLiteral("BCP soles 191-0000000"), QStringLiteral("Interbank dólares")});
-    ops->addWidget(FST::applyFieldDecoration(cuenta, [](const QWidget *c) { return FST::dropdownCuentaDecoration(c, QStringLiteral("Cuenta de origen")); }));
+    ops->addWidget(FST::applyFieldDecoration(cuenta, [](const QWidget *c) { return FSS::dropdownCuentaDecoration(c, QStringLiteral("Cuenta de origen")); }));
     auto *monto = new QLineEdit;
     ops->addWidget(FST::applyFieldDecoration(monto, [](const QWidget *c) {
-        return FST::montoHeroDecoration(c, QStringLiteral("Monto"), formatCurrencyPrefix());
+        return FSS::montoHeroDecoration(c, QStringLiteral("Monto"), formatCurrencyPrefix());
     }));
     auto *ref = new QLineEdit;
-    ops->addWidget(FST::applyFieldDecoration(ref, [](const QWidget *c) { return FST::referenciaDecoration(c); }));
+    ops->addWidget(FST::applyFieldDecoration(ref, [](const QWidget *c) { return FSS::referenciaDecoration(c); }));
     auto *proveedor = new QLineEdit(QStringLiteral("Transportes del Sur"));
     KorvanLabeledField *proveedorField = FST::applyFieldDecoration(proveedor, [](const QWidget *c) {
-        return FST::standardFieldDecoration(c, QStringLiteral("Proveedor"), QStringLiteral("Buscar"), QStringLiteral("search"));
+        return FSS::standardFieldDecoration(c, QStringLiteral("Proveedor"), QStringLiteral("Buscar"), QStringLiteral("search"));
     });
     proveedorField->setErrorText(QStringLiteral("Elige un proveedor registrado."));
     ops->addWidget(proveedorField);
     auto *inlineRow = new QHBoxLayout;
     auto *inlineMonto = new QLineEdit;
     inlineRow->addWidget(FST::sectionLabel(top, QStringLiteral("Peajes")), 1);
-    inlineRow->addWidget(FST::applyFieldDecoration(inlineMonto, [](const QWidget *c) { return FST::inlineAmountDecoration(c); }), 1);
+    inlineRow->addWidget(FST::applyFieldDecoration(inlineMonto, [](const QWidget *c) { return FSS::inlineAmountDecoration(c); }), 1);
     ops->addLayout(inlineRow);
 
     auto *trailing = new QLabel(QStringLiteral("2 cuentas"));
@@ -939,11 +940,11 @@ QWidget *galleryFrame(QWidget *top)
         auto *tile = new QFrame;
         tile->setObjectName(QStringLiteral("radioTile"));
         tile->setStyleSheet(QStringLiteral("QFrame#radioTile { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                .arg(korvan_color::cssColor(FST::sheetRadioOptionFill(top, selected)),
-                                     korvan_color::cssColor(FST::sheetRadioOptionBorderColor(top, selected))));
+                                .arg(korvan_color::cssColor(FSS::sheetRadioOptionFill(top, selected)),
+                                     korvan_color::cssColor(FSS::sheetRadioOptionBorderColor(top, selected))));
         auto *tl = new QVBoxLayout(tile);
         auto *caption = new QLabel(selected ? QStringLiteral("Opción elegida") : QStringLiteral("Otra opción"));
-        FST::voucherCaptionStyle(top).applyTo(caption);
+        FSS::voucherCaptionStyle(top).applyTo(caption);
         tl->addWidget(caption);
         det->addWidget(tile);
     }
@@ -981,7 +982,7 @@ QWidget *galleryActions(QWidget *top)
     column->addWidget(caption(QStringLiteral("Confirmado")));
     column->addWidget(FST::registroSheetActionFooter(top, false, false, true, [] {}, [] {}, [] {}, true));
     auto *confirm = new QPushButton(QStringLiteral("Confirmar pago"));
-    FST::confirmButtonStyle(confirm);
+    FSS::confirmButtonStyle(confirm);
     column->addWidget(confirm);
 
     column->addWidget(caption(QStringLiteral("Botones de lista")));
@@ -1037,17 +1038,17 @@ QWidget *galleryGasto(QWidget *top)
         amount(120000)));
     p->addWidget(FST::gastoConfirmadoConceptoFila(
         top, FST::gastoConfirmadoEtiquetasEconomico(top, QStringLiteral("Viáticos del conductor en ruta larga"), QString(), QStringLiteral("Personal")),
-        amount(8050), FST::gastoConfirmadoMontoStyle(top, argb(0xFFE65100))));
+        amount(8050), FSS::gastoConfirmadoMontoStyle(top, argb(0xFFE65100))));
     auto *totalRow = new QHBoxLayout;
     totalRow->setContentsMargins(0, 10, 0, 0);
-    auto *totalLabel = new FinanzasClampedText(QStringLiteral("TOTAL CONFIRMADO"), &FST::gastoConfirmadoTotalLabelStyle, 1);
-    auto *total = new FinanzasClampedText(amount(173050), &FST::gastoConfirmadoMontoTotalStyle, 1, Qt::AlignRight);
+    auto *totalLabel = new FinanzasClampedText(QStringLiteral("TOTAL CONFIRMADO"), &FSS::gastoConfirmadoTotalLabelStyle, 1);
+    auto *total = new FinanzasClampedText(amount(173050), &FSS::gastoConfirmadoMontoTotalStyle, 1, Qt::AlignRight);
     totalRow->addWidget(totalLabel, 1, Qt::AlignVCenter);
     totalRow->addWidget(total, 0, Qt::AlignVCenter);
     p->addLayout(totalRow);
     auto *panel = new FinanzasDecoratedBox(panelBody, QMargins(), [](const QWidget *w) {
         FinanzasBoxDecoration d;
-        d.fill = FST::gastoConfirmadoPanelFill(w);
+        d.fill = FSS::gastoConfirmadoPanelFill(w);
         d.border = KorvanTheme::of(w).scheme.outlineVariant;
         d.borderWidth = 1;
         d.topLeftRadius = d.topRightRadius = d.bottomLeftRadius = d.bottomRightRadius = 14;

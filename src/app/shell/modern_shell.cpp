@@ -33,12 +33,9 @@ using korvan_color::withAlpha;
 namespace {
 
 constexpr int railWidth = 80;
-constexpr int panelWidth = 280;
+constexpr int domainPanelWidth = 280;
 constexpr int canvasMinWidth = 360;
 constexpr int canvasMargin = 12;
-
-const QString inicioId = QStringLiteral("inicio");
-const QString configuracionId = QStringLiteral("configuracion");
 
 QColor lerp(const QColor &a, const QColor &b, double t)
 {
@@ -237,24 +234,18 @@ AppDomain domainForModuleId(const QString &moduleId)
     return AppDomain::inicio;
 }
 
-ModernShell::ModernShell(ModulesProviders &providers, PermissionsNotifier *permissions,
-                         ShellVariantNotifier *shellVariant, QString userLabel, std::function<void()> onLogout,
-                         const QString &initialModule, QWidget *parent)
+ModernShell::ModernShell(ShellDependencies deps, const QString &initialModule, QWidget *parent)
     : QWidget(parent)
-    , m_providers(providers)
-    , m_permissions(permissions)
-    , m_shellVariant(shellVariant)
-    , m_userLabel(std::move(userLabel))
-    , m_onLogout(std::move(onLogout))
-    , m_rules(new OfficeShellNavigation(permissions, this))
+    , m_deps(std::move(deps))
+    , m_rules(new OfficeShellNavigation(m_deps.permissions, this))
     , m_toggle(new QToolButton(this))
     , m_railList(new QWidget)
     , m_railLayout(new QVBoxLayout(m_railList))
     , m_panel(new QWidget(this))
-    , m_panelWidth(new ShellTween(panelWidth, 300, QEasingCurve::InOutQuad, this))
+    , m_panelWidth(new ShellTween(domainPanelWidth, 300, QEasingCurve::InOutQuad, this))
     , m_panelContent(new QWidget(m_panel))
-    , m_inicioTile(new ModernModuleTile(moduleCatalog()[moduleIndexForId(inicioId)], true, m_panelContent))
-    , m_ajustesTile(new ModernModuleTile(moduleCatalog()[moduleIndexForId(configuracionId)], true, m_panelContent))
+    , m_inicioTile(new ModernModuleTile(moduleCatalog()[moduleIndexForId(inicioModuleId)], true, m_panelContent))
+    , m_ajustesTile(new ModernModuleTile(moduleCatalog()[moduleIndexForId(configuracionModuleId)], true, m_panelContent))
     , m_domainLabel(new QLabel(m_panelContent))
     , m_panelList(new QWidget)
     , m_panelListLayout(new QVBoxLayout(m_panelList))
@@ -264,7 +255,7 @@ ModernShell::ModernShell(ModulesProviders &providers, PermissionsNotifier *permi
     , m_canvasLeftMargin(new ShellTween(0, 400, QEasingCurve::InOutQuad, this))
     , m_canvasColumn(new QWidget(m_canvas))
     , m_canvasColumnLayout(new QVBoxLayout(m_canvasColumn))
-    , m_host(new ModuleContentHost(providers, permissions))
+    , m_host(new ModuleContentHost(m_deps.providers, m_deps.permissions))
     , m_content(new CenteredContent(m_host, m_canvasColumn))
 {
     setObjectName(QStringLiteral("ModernShell"));
@@ -308,7 +299,7 @@ ModernShell::ModernShell(ModulesProviders &providers, PermissionsNotifier *permi
 
     // Secondary panel
     m_panel->setObjectName(QStringLiteral("ModernShellPanel"));
-    m_panel->setFixedWidth(panelWidth);
+    m_panel->setFixedWidth(domainPanelWidth);
     m_panel->installEventFilter(this);
     auto *panelColumn = new QVBoxLayout(m_panelContent);
     panelColumn->setSizeConstraint(QLayout::SetNoConstraint);
@@ -347,18 +338,18 @@ ModernShell::ModernShell(ModulesProviders &providers, PermissionsNotifier *permi
     row->addWidget(m_canvasArea, 1);
 
     connect(m_toggle, &QToolButton::clicked, this, &ModernShell::togglePanel);
-    connect(m_inicioTile, &QAbstractButton::clicked, this, [this] { selectPanelTile(inicioId); });
-    connect(m_ajustesTile, &QAbstractButton::clicked, this, [this] { selectPanelTile(configuracionId); });
+    connect(m_inicioTile, &QAbstractButton::clicked, this, [this] { selectPanelTile(inicioModuleId); });
+    connect(m_ajustesTile, &QAbstractButton::clicked, this, [this] { selectPanelTile(configuracionModuleId); });
     connect(m_panelWidth, &ShellTween::valueChanged, this, [this](double w) {
         m_panel->setFixedWidth(int(std::round(w)));
         // Hidden at once when closing; drawn again once the opening panel is 100 wide.
         m_panelContent->setVisible(m_panelVisible && w >= 100);
     });
     connect(m_canvasLeftMargin, &ShellTween::valueChanged, this, [this] { placeCanvas(); });
-    if (m_permissions)
-        connect(m_permissions, &PermissionsNotifier::changed, this, &ModernShell::rebuild);
-    if (m_shellVariant)
-        connect(m_shellVariant, &ShellVariantNotifier::changed, this, &ModernShell::rebuild);
+    if (m_deps.permissions)
+        connect(m_deps.permissions, &PermissionsNotifier::changed, this, &ModernShell::rebuild);
+    if (m_deps.shellVariant)
+        connect(m_deps.shellVariant, &ShellVariantNotifier::changed, this, &ModernShell::rebuild);
     followKorvanTheme(this, [this] {
         const KorvanThemeData t = KorvanTheme::of(this);
         QFont font = t.text.labelMedium.withWeight(900).font(this);
@@ -397,7 +388,7 @@ QList<ModuleItem> ModernShell::modulesForDomain(AppDomain domain) const
             continue;
         for (int index : section.indexes) {
             const ModuleItem &item = moduleCatalog()[index];
-            if (!hiddenDocumentModuleIds().contains(item.id) && m_permissions->canAccessModule(item.id))
+            if (!hiddenDocumentModuleIds().contains(item.id) && m_deps.permissions->canAccessModule(item.id))
                 modules << item;
         }
     }
@@ -464,7 +455,7 @@ void ModernShell::selectPanelTile(const QString &moduleId)
     m_rules->forgetAnchor();
     m_selectedModuleId = moduleId;
     m_activeDomain = domainForModuleId(moduleId);
-    if (moduleId != inicioId && moduleId != configuracionId)
+    if (moduleId != inicioModuleId && moduleId != configuracionModuleId)
         m_lastGroupDomain = m_activeDomain;
     rebuild();
 }
@@ -495,7 +486,7 @@ void ModernShell::moveTo(const QString &moduleId)
 {
     m_selectedModuleId = moduleId;
     m_activeDomain = domainForModuleId(moduleId);
-    if (moduleId != inicioId && moduleId != configuracionId)
+    if (moduleId != inicioModuleId && moduleId != configuracionModuleId)
         m_lastGroupDomain = m_activeDomain;
 }
 
@@ -509,7 +500,7 @@ void ModernShell::applyNavigationFixes()
             moveTo(m_rules->landingModuleId());
         } else {
             m_activeDomain = AppDomain::inicio;
-            m_selectedModuleId = inicioId;
+            m_selectedModuleId = inicioModuleId;
         }
     }
     rebuild();
@@ -579,9 +570,9 @@ void ModernShell::rebuildTopBar()
     for (const ModuleSection &section : moduleSections())
         if (section.title == label)
             for (int index : section.indexes)
-                if (!m_permissions || m_permissions->canAccessModule(moduleCatalog()[index].id))
+                if (!m_deps.permissions || m_deps.permissions->canAccessModule(moduleCatalog()[index].id))
                     entries << index;
-    const bool show = (!m_shellVariant || m_shellVariant->showModuleIconsBar()) && entries.size() >= 2
+    const bool show = (!m_deps.shellVariant || m_deps.shellVariant->showModuleIconsBar()) && entries.size() >= 2
                       && isGroupDomain(m_activeDomain);
     if (!show) {
         delete m_topBar;
@@ -636,9 +627,9 @@ void ModernShell::rebuild()
     rebuildPanel(listed, modulesForDomain(listed));
     fixTabOrder();
     if (isVisible())
-        m_panelWidth->animateTo(m_panelVisible ? panelWidth : 0);
+        m_panelWidth->animateTo(m_panelVisible ? domainPanelWidth : 0);
     else
-        m_panelWidth->jumpTo(m_panelVisible ? panelWidth : 0);
+        m_panelWidth->jumpTo(m_panelVisible ? domainPanelWidth : 0);
     m_panelContent->setVisible(m_panelVisible && m_panelWidth->value() >= 100);
     if (isVisible())
         m_canvasLeftMargin->animateTo(m_panelVisible ? 0 : canvasMargin);
@@ -648,19 +639,9 @@ void ModernShell::rebuild()
     const bool moduleChanged = m_shownModuleId != m_selectedModuleId;
     rebuildTopBar();
     fixTabOrder();
-    ModuleContentArgs args;
-    args.moduleId = m_selectedModuleId;
-    args.empresaScrollAnchor = m_rules->anchorFor(m_selectedModuleId);
-    QPointer<ModernShell> self(this);
+    ModuleContentArgs args = officeModuleContentArgs(m_selectedModuleId, m_deps, m_rules, this, [this] { rebuild(); });
     // This shell shows no page title of the settings screen.
     args.onAjustesRouteChanged = [](const std::optional<QString> &) {};
-    args.onEmpresaScrollConsumed = [self] {
-        if (self && self->m_rules->consumeAnchor())
-            self->rebuild();
-    };
-    args.onLogout = m_onLogout;
-    args.userLabel = m_userLabel;
-    args.shellVariant = m_shellVariant;
     m_host->showModule(args);
     m_content->setMaximumContentWidth(isFullWidthSection(appDomainInfo(m_activeDomain).label) ? QWIDGETSIZE_MAX
                                                                                              : moduleContentMaxWidth);
@@ -723,7 +704,7 @@ bool ModernShell::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize) {
         if (watched == m_panel)
-            m_panelContent->setGeometry(0, 0, panelWidth, m_panel->height());
+            m_panelContent->setGeometry(0, 0, domainPanelWidth, m_panel->height());
         else if (watched == m_canvasHolder)
             placeCanvas();
     }

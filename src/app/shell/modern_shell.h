@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/shell_dependencies.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 
 #include <QList>
@@ -7,18 +8,14 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class CenteredContent;
 class GroupTopNavBar;
 class ModuleContentHost;
-class ModulesProviders;
-class PermissionsNotifier;
 class OfficeShellNavigation;
 class ShellNavButton;
 class ShellTween;
-class ShellVariantNotifier;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -50,9 +47,8 @@ class ModernShell : public QWidget
 {
     Q_OBJECT
 public:
-    ModernShell(ModulesProviders &providers, PermissionsNotifier *permissions, ShellVariantNotifier *shellVariant,
-                QString userLabel, std::function<void()> onLogout, const QString &initialModule = QStringLiteral("inicio"),
-                QWidget *parent = nullptr);
+    explicit ModernShell(ShellDependencies deps, const QString &initialModule = QStringLiteral("inicio"),
+                         QWidget *parent = nullptr);
     ~ModernShell() override;
 
     const QString &selectedModuleId() const { return m_selectedModuleId; }
@@ -101,11 +97,7 @@ private:
     void placeCanvas();
     void fadeInContent();
 
-    ModulesProviders &m_providers;
-    PermissionsNotifier *m_permissions;
-    ShellVariantNotifier *m_shellVariant;
-    QString m_userLabel;
-    std::function<void()> m_onLogout;
+    const ShellDependencies m_deps;
 
     QString m_selectedModuleId;
     AppDomain m_activeDomain = AppDomain::inicio;

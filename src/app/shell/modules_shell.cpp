@@ -38,9 +38,6 @@ namespace {
 constexpr int sidePanelWidth = 320;
 constexpr int maxRecents = 4;
 
-const QString inicioId = QStringLiteral("inicio");
-const QString configuracionId = QStringLiteral("configuracion");
-
 int indexOf(const QString &id)
 {
     return moduleIndexForId(id);
@@ -244,16 +241,10 @@ private:
 
 } // namespace
 
-ModulesShell::ModulesShell(ModulesProviders &providers, PermissionsNotifier *permissions,
-                           ShellVariantNotifier *shellVariant, QString userLabel, std::function<void()> onLogout,
-                           const QString &initialModule, QWidget *parent)
+ModulesShell::ModulesShell(ShellDependencies deps, const QString &initialModule, QWidget *parent)
     : QWidget(parent)
-    , m_providers(providers)
-    , m_permissions(permissions)
-    , m_shellVariant(shellVariant)
-    , m_userLabel(std::move(userLabel))
-    , m_onLogout(std::move(onLogout))
-    , m_rules(new OfficeShellNavigation(permissions, this))
+    , m_deps(std::move(deps))
+    , m_rules(new OfficeShellNavigation(m_deps.permissions, this))
     , m_sidePanelArea(new QWidget(this))
     , m_sidePanelWidth(new ShellTween(sidePanelWidth, 180, QEasingCurve::OutQuad, this))
     , m_sidePanel(nullptr)
@@ -270,7 +261,7 @@ ModulesShell::ModulesShell(ModulesProviders &providers, PermissionsNotifier *per
           },
           this))
     , m_iconsBar(new GroupTopNavBar(m_iconsBand))
-    , m_host(new ModuleContentHost(providers, permissions))
+    , m_host(new ModuleContentHost(m_deps.providers, m_deps.permissions))
     , m_content(new CenteredContent(m_host, this))
     , m_floatingMenuButton(iconButton(QStringLiteral("ClassicShellFloatingMenuButton"), this))
 {
@@ -337,15 +328,15 @@ ModulesShell::ModulesShell(ModulesProviders &providers, PermissionsNotifier *per
 
     connect(m_menuButton, &QToolButton::clicked, this, &ModulesShell::toggleMenu);
     connect(m_floatingMenuButton, &QToolButton::clicked, this, &ModulesShell::toggleMenu);
-    connect(m_homeButton, &QToolButton::clicked, this, [this] { selectModuleIndex(indexOf(inicioId)); });
+    connect(m_homeButton, &QToolButton::clicked, this, [this] { selectModuleIndex(indexOf(inicioModuleId)); });
     connect(m_sidePanelWidth, &ShellTween::valueChanged, this, [this](double w) {
         m_sidePanelArea->setFixedWidth(int(std::round(w)));
         m_sidePanelArea->setVisible(m_wide && w > 0);
     });
-    if (m_permissions)
-        connect(m_permissions, &PermissionsNotifier::changed, this, &ModulesShell::rebuild);
-    if (m_shellVariant)
-        connect(m_shellVariant, &ShellVariantNotifier::changed, this, &ModulesShell::rebuild);
+    if (m_deps.permissions)
+        connect(m_deps.permissions, &PermissionsNotifier::changed, this, &ModulesShell::rebuild);
+    if (m_deps.shellVariant)
+        connect(m_deps.shellVariant, &ShellVariantNotifier::changed, this, &ModulesShell::rebuild);
     new WindowResizeWatcher(this, [this] { rebuild(); });
     followKorvanTheme(this, [this] {
         const KorvanThemeData t = KorvanTheme::of(this);
@@ -403,14 +394,14 @@ ClassicShellTitles ModulesShell::titlesFor(int moduleIndex, const std::optional<
     const ModuleItem &item = moduleCatalog()[isValidModuleIndex(moduleIndex) ? moduleIndex : 0];
     const std::optional<ModuleSection> section = moduleSectionOfIndex(moduleIndex);
     titles.section = section ? section->title.trimmed() : moduleSections().first().title;
-    if (item.id == configuracionId) {
+    if (item.id == configuracionModuleId) {
         const QString sub = ajustesTitle.value_or(QString()).trimmed();
         titles.title = sub.isEmpty() ? QStringLiteral("Ajustes") : sub;
     } else {
         titles.title = item.title.trimmed();
     }
     titles.showSection = section && titles.section.compare(titles.title, Qt::CaseInsensitive) != 0
-                         && item.id != inicioId;
+                         && item.id != inicioModuleId;
     return titles;
 }
 
@@ -421,7 +412,7 @@ bool ModulesShell::canAccessIndex(int index) const
 
 void ModulesShell::updateRecents(int index)
 {
-    if (index == indexOf(inicioId))
+    if (index == indexOf(inicioModuleId))
         return;
     m_recentIndexes.removeAll(index);
     m_recentIndexes.prepend(index);
@@ -431,7 +422,7 @@ void ModulesShell::updateRecents(int index)
 
 void ModulesShell::applyExpandedSectionFor(int index)
 {
-    if (index == indexOf(inicioId))
+    if (index == indexOf(inicioModuleId))
         m_expandedSection.reset();
     else
         m_expandedSection = moduleSectionTitleOfIndex(index);
@@ -444,7 +435,7 @@ void ModulesShell::selectModuleIndex(int index)
     updateRecents(index);
     m_moduleIndex = index;
     m_rules->forgetAnchor();
-    if (moduleId() == configuracionId)
+    if (moduleId() == configuracionModuleId)
         m_ajustesTitle.reset();
     applyExpandedSectionFor(index);
     rebuild();
@@ -456,7 +447,7 @@ void ModulesShell::navigateFromBus(const QString &id)
     const int index = indexOf(id);
     updateRecents(index);
     m_moduleIndex = index;
-    if (moduleId() == configuracionId)
+    if (moduleId() == configuracionModuleId)
         m_ajustesTitle.reset();
     applyExpandedSectionFor(index);
     rebuild();
@@ -478,8 +469,8 @@ QList<int> ModulesShell::moduleIconsBarIndexes() const
 {
     QList<int> indexes;
     const std::optional<ModuleSection> section = moduleSectionOfIndex(m_moduleIndex);
-    if (!m_shellVariant || m_shellVariant->showModuleIconsBar()) {
-        if (isBarSection(section) && moduleId() != inicioId)
+    if (!m_deps.shellVariant || m_deps.shellVariant->showModuleIconsBar()) {
+        if (isBarSection(section) && moduleId() != inicioModuleId)
             for (int index : section->indexes)
                 if (canAccessIndex(index))
                     indexes << index;
@@ -506,7 +497,7 @@ ClassicShellMenu *ModulesShell::makeMenu(bool inDrawer)
         self->rebuild();
     };
     return new ClassicShellMenu(inDrawer ? ClassicShellMenu::Frame::drawer : ClassicShellMenu::Frame::sidePanel,
-                                m_userLabel, onSelect, m_onLogout, onExpanded);
+                                m_deps.userLabel, onSelect, m_deps.onLogout, onExpanded);
 }
 
 void ModulesShell::toggleMenu()
@@ -559,7 +550,7 @@ void ModulesShell::showSectionsPopover()
         anchor = bottomCentre;
     }
     const std::optional<ModuleSection> section = moduleSectionOfIndex(m_moduleIndex);
-    const int allowance = isBarSection(section) && section->indexes.size() >= 2 && moduleId() != inicioId ? 56 : 0;
+    const int allowance = isBarSection(section) && section->indexes.size() >= 2 && moduleId() != inicioModuleId ? 56 : 0;
     // When the window is too small for the bounds to hold, the panel keeps to the top-left margin.
     const auto clampLow = [](int value, int low, int high) { return std::max(low, std::min(value, high)); };
     const int left = clampLow(anchor.x() - 108, 12, windowSize.width() - 216 - 12);
@@ -609,7 +600,7 @@ void ModulesShell::rebuild()
         m_drawer->close();
     m_wide = wide;
 
-    const QList<ModuleSection> sections = filterSections(m_permissions);
+    const QList<ModuleSection> sections = filterSections(m_deps.permissions);
     if (m_rules->correctionDue(id))
         m_rules->scheduleCorrection();
 
@@ -620,7 +611,7 @@ void ModulesShell::rebuild()
     model.sections = sections;
     model.currentIndex = m_moduleIndex;
     model.recentIndexes = m_recentIndexes;
-    model.expandedSection = m_expandedSection.value_or(id == inicioId ? QString() : titles.section);
+    model.expandedSection = m_expandedSection.value_or(id == inicioModuleId ? QString() : titles.section);
     m_sidePanel->setModel(model);
     if (m_drawer)
         m_drawer->menu()->setModel(model);
@@ -639,9 +630,7 @@ void ModulesShell::rebuild()
     }
     m_iconsBand->setVisible(showBar);
 
-    ModuleContentArgs args;
-    args.moduleId = id;
-    args.empresaScrollAnchor = m_rules->anchorFor(id);
+    ModuleContentArgs args = officeModuleContentArgs(id, m_deps, m_rules, this, [this] { rebuild(); });
     QPointer<ModulesShell> self(this);
     args.onAjustesRouteChanged = [self](const std::optional<QString> &title) {
         if (!self)
@@ -652,19 +641,12 @@ void ModulesShell::rebuild()
             self->rebuild();
         }
     };
-    args.onEmpresaScrollConsumed = [self] {
-        if (self && self->m_rules->consumeAnchor())
-            self->rebuild();
-    };
-    args.onLogout = m_onLogout;
-    args.userLabel = m_userLabel;
-    args.shellVariant = m_shellVariant;
     m_host->showModule(args);
     const std::optional<QString> sectionLabel = section ? std::optional<QString>(section->title) : std::nullopt;
     m_content->setMaximumContentWidth(wide && !isFullWidthSection(sectionLabel) ? moduleContentMaxWidth
                                                                                 : QWIDGETSIZE_MAX);
 
-    const bool showTitleBar = !m_shellVariant || m_shellVariant->showTitleBreadcrumbBar();
+    const bool showTitleBar = !m_deps.shellVariant || m_deps.shellVariant->showTitleBreadcrumbBar();
     m_titleBar->setVisible(showTitleBar);
     m_titleRow->setFixedHeight(showBar ? 48 : 56);
     const QString menuIcon = wide ? (m_sidePanelOpen ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"))
@@ -678,9 +660,9 @@ void ModulesShell::rebuild()
                               self->showSectionsPopover();
                       })
                                          : std::function<void()>());
-    m_homeButton->setVisible(id != inicioId);
+    m_homeButton->setVisible(id != inicioModuleId);
     if (m_assistantSlot)
-        m_assistantSlot->setVisible(!m_shellVariant || m_shellVariant->showKorvanExpertButton());
+        m_assistantSlot->setVisible(!m_deps.shellVariant || m_deps.shellVariant->showKorvanExpertButton());
 
     m_floatingMenuButton->setVisible(!showTitleBar);
     m_floatingMenuButton->setIcon(MaterialIcons::icon(wide && m_sidePanelOpen ? QStringLiteral("chevron_left")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/shell_dependencies.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 
 #include <QList>
@@ -7,7 +8,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class AnimatedShellTitle;
@@ -16,11 +16,9 @@ class ClassicShellDrawer;
 class ClassicShellMenu;
 class GroupTopNavBar;
 class ModuleContentHost;
-class ModulesProviders;
 class PermissionsNotifier;
 class OfficeShellNavigation;
 class ShellTween;
-class ShellVariantNotifier;
 class QToolButton;
 class QHBoxLayout;
 
@@ -40,9 +38,8 @@ class ModulesShell : public QWidget
 {
     Q_OBJECT
 public:
-    ModulesShell(ModulesProviders &providers, PermissionsNotifier *permissions, ShellVariantNotifier *shellVariant,
-                 QString userLabel, std::function<void()> onLogout, const QString &initialModule = QStringLiteral("inicio"),
-                 QWidget *parent = nullptr);
+    explicit ModulesShell(ShellDependencies deps, const QString &initialModule = QStringLiteral("inicio"),
+                          QWidget *parent = nullptr);
     ~ModulesShell() override;
 
     // The sections the menu lists: none until the rights are loaded; then the
@@ -101,11 +98,7 @@ private:
     void placeSidePanel();
     void placeFloatingButton();
 
-    ModulesProviders &m_providers;
-    PermissionsNotifier *m_permissions;
-    ShellVariantNotifier *m_shellVariant;
-    QString m_userLabel;
-    std::function<void()> m_onLogout;
+    const ShellDependencies m_deps;
 
     int m_moduleIndex = 0;
     QList<int> m_recentIndexes;

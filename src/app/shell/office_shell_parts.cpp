@@ -1,5 +1,9 @@
 #include "app/shell/office_shell_parts.h"
 
+#include "app/shell/office_shell_navigation.h"
+
+#include <QPointer>
+
 #include <algorithm>
 
 CenteredContent::CenteredContent(QWidget *child, QWidget *parent)
@@ -28,4 +32,20 @@ void CenteredContent::place()
 {
     const int w = std::min(width(), m_maxWidth);
     m_child->setGeometry((width() - w) / 2, 0, w, height());
+}
+
+ModuleContentArgs officeModuleContentArgs(const QString &moduleId, const ShellDependencies &deps,
+                                          OfficeShellNavigation *rules, QObject *shell, std::function<void()> rebuild)
+{
+    ModuleContentArgs args;
+    args.moduleId = moduleId;
+    args.empresaScrollAnchor = rules->anchorFor(moduleId);
+    args.onEmpresaScrollConsumed = [guard = QPointer<QObject>(shell), rules, rebuild = std::move(rebuild)] {
+        if (guard && rules->consumeAnchor())
+            rebuild();
+    };
+    args.onLogout = deps.onLogout;
+    args.userLabel = deps.userLabel;
+    args.shellVariant = deps.shellVariant;
+    return args;
 }

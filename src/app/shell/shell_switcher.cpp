@@ -43,25 +43,19 @@ QWidget *operatorPlaceholder(const QString &userLabel, const std::function<void(
 
 } // namespace
 
-ShellSwitcher::ShellSwitcher(ModulesProviders &providers, PermissionsNotifier *permissions,
-                             ShellVariantNotifier *shellVariant, QString userLabel, std::function<void()> onLogout,
-                             QString initialModule, QWidget *parent)
+ShellSwitcher::ShellSwitcher(ShellDependencies deps, QString initialModule, QWidget *parent)
     : QWidget(parent)
-    , m_providers(providers)
-    , m_permissions(permissions)
-    , m_shellVariant(shellVariant)
-    , m_userLabel(std::move(userLabel))
-    , m_onLogout(std::move(onLogout))
+    , m_deps(std::move(deps))
     , m_initialModule(std::move(initialModule))
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("ShellSwitcher"));
-    if (m_permissions)
-        connect(m_permissions, &PermissionsNotifier::changed, this, &ShellSwitcher::update);
-    if (m_shellVariant)
-        connect(m_shellVariant, &ShellVariantNotifier::changed, this, &ShellSwitcher::update);
-    m_kind = kindFor(m_permissions ? m_permissions->permissions() : UserPermissions::defaultValue(),
-                     m_shellVariant ? m_shellVariant->variant() : ShellVariant::classic);
+    if (m_deps.permissions)
+        connect(m_deps.permissions, &PermissionsNotifier::changed, this, &ShellSwitcher::update);
+    if (m_deps.shellVariant)
+        connect(m_deps.shellVariant, &ShellVariantNotifier::changed, this, &ShellSwitcher::update);
+    m_kind = kindFor(m_deps.permissions ? m_deps.permissions->permissions() : UserPermissions::defaultValue(),
+                     m_deps.shellVariant ? m_deps.shellVariant->variant() : ShellVariant::classic);
     m_shell = makeShell(m_kind);
     m_stack->addWidget(m_shell);
 }
@@ -75,8 +69,8 @@ ShellSwitcher::ShellKind ShellSwitcher::kindFor(const UserPermissions &permissio
 
 void ShellSwitcher::update()
 {
-    const ShellKind kind = kindFor(m_permissions ? m_permissions->permissions() : UserPermissions::defaultValue(),
-                                   m_shellVariant ? m_shellVariant->variant() : ShellVariant::classic);
+    const ShellKind kind = kindFor(m_deps.permissions ? m_deps.permissions->permissions() : UserPermissions::defaultValue(),
+                                   m_deps.shellVariant ? m_deps.shellVariant->variant() : ShellVariant::classic);
     if (kind == m_kind)
         return;
     m_kind = kind;
@@ -92,17 +86,17 @@ void ShellSwitcher::update()
 QWidget *ShellSwitcher::makeShell(ShellKind kind)
 {
     if (kind == ShellKind::operador)
-        return operatorPlaceholder(m_userLabel, m_onLogout);
+        return operatorPlaceholder(m_deps.userLabel, m_deps.onLogout);
     // The help assistant follows the module on screen.
     if (kind == ShellKind::modern) {
-        auto *modern = new ModernShell(m_providers, m_permissions, m_shellVariant, m_userLabel, m_onLogout, m_initialModule);
+        auto *modern = new ModernShell(m_deps, m_initialModule);
         connect(modern, &ModernShell::currentModuleChanged, modern, &syncKorvanExpertFromModuleId);
         syncKorvanExpertFromModuleId(modern->selectedModuleId());
         return modern;
     }
-    auto *classic = new ModulesShell(m_providers, m_permissions, m_shellVariant, m_userLabel, m_onLogout, m_initialModule);
+    auto *classic = new ModulesShell(m_deps, m_initialModule);
     connect(classic, &ModulesShell::currentModuleChanged, classic, &syncKorvanExpertFromModuleId);
     syncKorvanExpertFromModuleId(classic->moduleId());
-    classic->setAssistantButton(new KorvanExpertCompactButton(m_shellVariant, KorvanExpertCompactVariant::chip));
+    classic->setAssistantButton(new KorvanExpertCompactButton(m_deps.shellVariant, KorvanExpertCompactVariant::chip));
     return classic;
 }

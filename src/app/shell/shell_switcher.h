@@ -1,13 +1,10 @@
 #pragma once
 
+#include "app/shell/shell_dependencies.h"
+
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
-class ModulesProviders;
-class PermissionsNotifier;
-class ShellVariantNotifier;
 class UserPermissions;
 class QStackedLayout;
 enum class ShellVariant;
@@ -21,9 +18,8 @@ class ShellSwitcher : public QWidget
 public:
     enum class ShellKind { operador, classic, modern };
 
-    ShellSwitcher(ModulesProviders &providers, PermissionsNotifier *permissions, ShellVariantNotifier *shellVariant,
-                  QString userLabel, std::function<void()> onLogout, QString initialModule = QStringLiteral("inicio"),
-                  QWidget *parent = nullptr);
+    explicit ShellSwitcher(ShellDependencies deps, QString initialModule = QStringLiteral("inicio"),
+                           QWidget *parent = nullptr);
 
     static ShellKind kindFor(const UserPermissions &permissions, ShellVariant variant);
 
@@ -37,11 +33,7 @@ private:
     void update();
     QWidget *makeShell(ShellKind kind);
 
-    ModulesProviders &m_providers;
-    PermissionsNotifier *m_permissions;
-    ShellVariantNotifier *m_shellVariant;
-    QString m_userLabel;
-    std::function<void()> m_onLogout;
+    const ShellDependencies m_deps;
     QString m_initialModule;
     ShellKind m_kind = ShellKind::classic;
     QWidget *m_shell = nullptr;

@@ -216,7 +216,7 @@ void TstOfficeShells::keyboardReachesEveryModuleEntry()
     ShellVariantNotifier variant;
 
     {
-        ModulesShell shell(providers, &permissions, &variant, "Ana", {});
+        ModulesShell shell({providers, &permissions, &variant, "Ana", {}});
         shell.resize(1100, 800);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -239,7 +239,7 @@ void TstOfficeShells::keyboardReachesEveryModuleEntry()
         QCOMPARE(shell.moduleId(), QStringLiteral("fina_pagos"));
     }
     {
-        ModernShell shell(providers, &permissions, &variant, "Ana", {});
+        ModernShell shell({providers, &permissions, &variant, "Ana", {}});
         shell.resize(1100, 800);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -286,9 +286,9 @@ void TstOfficeShells::snapshots()
     ShellVariantNotifier variant;
     std::unique_ptr<QWidget> shell;
     if (modern)
-        shell = std::make_unique<ModernShell>(providers, &permissions, &variant, "ana@x.pe", std::function<void()>());
+        shell = std::make_unique<ModernShell>(ShellDependencies{providers, &permissions, &variant, "ana@x.pe", {}});
     else
-        shell = std::make_unique<ModulesShell>(providers, &permissions, &variant, "ana@x.pe", std::function<void()>());
+        shell = std::make_unique<ModulesShell>(ShellDependencies{providers, &permissions, &variant, "ana@x.pe", {}});
     shell->resize(size);
     shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(shell.get()));

@@ -124,7 +124,7 @@ void TstShell::switcherPicksAndSwapsShells()
     ShellVariantNotifier variant;
     runTask(variant.setVariant(ShellVariant::classic));
 
-    ShellSwitcher switcher(providers, &permissions, &variant, "Ana", {});
+    ShellSwitcher switcher({providers, &permissions, &variant, "Ana", {}});
     QCOMPARE(switcher.shellKind(), ShellSwitcher::ShellKind::classic);
     auto *classic = qobject_cast<ModulesShell *>(switcher.shell());
     QVERIFY(classic);
@@ -309,7 +309,7 @@ void TstShell::classicRecentsAndBus()
     registerModuleProviders(providers);
     permissions.applyFromMe(me({}, {}, true));
     ShellVariantNotifier variant;
-    ModulesShell shell(providers, &permissions, &variant, "Ana", {});
+    ModulesShell shell({providers, &permissions, &variant, "Ana", {}});
     QSignalSpy synced(&shell, &ModulesShell::currentModuleChanged);
     for (const char *id : {"fina_cobros", "oper_servicios", "fina_pagos", "stag_igv", "maes_clientes"})
         shell.selectModuleIndex(moduleIndexForId(id));
@@ -354,7 +354,7 @@ void TstShell::modernDomains()
     PermissionsNotifier permissions(QStringLiteral("http://127.0.0.1:9"));
     registerModuleProviders(providers);
     ShellVariantNotifier variant;
-    ModernShell shell(providers, &permissions, &variant, "Ana", {});
+    ModernShell shell({providers, &permissions, &variant, "Ana", {}});
     QCOMPARE(shell.selectedModuleId(), QStringLiteral("inicio"));
     QVERIFY(shell.railButtons().isEmpty()); // nothing until the rights are loaded
     QCOMPARE(shell.panelTiles().size(), 2);

@@ -12,6 +12,7 @@
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/korvan_panels.h"
+#include "widgets/painting_helpers.h"
 #include "widgets/window_resize_watcher.h"
 
 #include <QAbstractButton>
@@ -58,24 +59,6 @@ const QString kGreeting = QStringLiteral("Hola, soy KorvanExpert. Cuéntame tu d
 QColor orFallback(const QColor &color, const QColor &fallback)
 {
     return color.isValid() ? color : fallback;
-}
-
-// The rounded rectangle with its own radius at each corner.
-QPainterPath roundedPath(const QRectF &r, double topLeft, double topRight, double bottomRight, double bottomLeft)
-{
-    QPainterPath path;
-    path.moveTo(r.left() + topLeft, r.top());
-    path.lineTo(r.right() - topRight, r.top());
-    path.arcTo(QRectF(r.right() - 2 * topRight, r.top(), 2 * topRight, 2 * topRight), 90, -90);
-    path.lineTo(r.right(), r.bottom() - bottomRight);
-    path.arcTo(QRectF(r.right() - 2 * bottomRight, r.bottom() - 2 * bottomRight, 2 * bottomRight, 2 * bottomRight), 0,
-               -90);
-    path.lineTo(r.left() + bottomLeft, r.bottom());
-    path.arcTo(QRectF(r.left(), r.bottom() - 2 * bottomLeft, 2 * bottomLeft, 2 * bottomLeft), 270, -90);
-    path.lineTo(r.left(), r.top() + topLeft);
-    path.arcTo(QRectF(r.left(), r.top(), 2 * topLeft, 2 * topLeft), 180, -90);
-    path.closeSubpath();
-    return path;
 }
 
 // A widget that only paints, with a painter set up for anti-aliasing.
@@ -149,7 +132,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QPainterPath shape = m_isUser ? roundedPath(box, 18, 6, 18, 18) : roundedPath(box, 6, 18, 18, 18);
+        const QPainterPath shape = m_isUser ? roundedRectPath(box, 18, 6, 18, 18) : roundedRectPath(box, 6, 18, 18, 18);
         QColor border;
         if (m_isUser) {
             QLinearGradient fill(box.topLeft(), box.bottomRight());
@@ -638,7 +621,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, 0);
-        const QPainterPath shape = roundedPath(box, kPanelRadius, kPanelRadius, 0, 0);
+        const QPainterPath shape = roundedRectPath(box, kPanelRadius, kPanelRadius, 0, 0);
         QLinearGradient fill(box.topLeft(), box.bottomRight());
         fill.setColorAt(0, compositeOver(withAlpha(s.primary, theme.dark ? 0.12 : 0.08), s.surface));
         fill.setColorAt(0.22, s.surface);
