@@ -30,7 +30,7 @@
 #include <QVBoxLayout>
 #include <QJsonDocument>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

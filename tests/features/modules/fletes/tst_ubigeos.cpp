@@ -2,7 +2,7 @@
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "task_runner.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace test_support;
 
