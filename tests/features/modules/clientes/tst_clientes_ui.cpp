@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>

@@ -2,6 +2,7 @@
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "task_runner.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace test_support;
