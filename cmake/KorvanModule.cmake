@@ -22,7 +22,7 @@ function(korvan_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
   # In a unity source gcc takes the included .cpp files for headers and warns
   # about every coroutine frame or template that holds a file-local type.
-  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if((CMAKE_UNITY_BUILD OR KORVAN_UNITY_BUILD) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
