@@ -1,10 +1,10 @@
 # One helper for every library and test executable of the project.
 #
-# Precompiled headers are off by default: measured on this code base (8 cores,
-# no ccache) a cold build takes about 1 min 50 s without them and 3 min with
-# them, because gcc's precompiled Qt Widgets header is ~150 MB and loading it
-# costs more than parsing the headers each translation unit really includes.
-option(KORVAN_USE_PCH "Build with the shared precompiled Qt headers" OFF)
+# Precompiled headers are on by default: on 2 cores without ccache, with unity
+# builds, a cold build took 10 min 25 s with them and 11 min 34 s without
+# (docs/performance.md). Most of the gain is in the test executables, each a
+# single source that parses Qt Widgets and Qt Test again.
+option(KORVAN_USE_PCH "Build with the shared precompiled Qt headers" ON)
 #
 # Two precompiled-header hosts are built once and reused: one for targets that
 # use Qt Core/Network only, one for widget targets. Reusing a PCH needs the same
