@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

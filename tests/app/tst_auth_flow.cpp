@@ -31,7 +31,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTabBar>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace test_support;

@@ -8,7 +8,7 @@
 #include "temp_preferences.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 #include "core/async/async_result.h"
 
 using namespace std::chrono_literals;

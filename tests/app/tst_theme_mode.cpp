@@ -4,7 +4,8 @@
 #include "temp_preferences.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using test_support::runTask;
 

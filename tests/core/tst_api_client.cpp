@@ -10,7 +10,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace test_support;

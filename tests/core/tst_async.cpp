@@ -1,7 +1,7 @@
 #include "core/async/async.h"
 #include "task_runner.h"
 
-#include <QtTest>
+#include <QTest>
 #include <qcoro/qcorotimer.h>
 
 using namespace std::chrono_literals;

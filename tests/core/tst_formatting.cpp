@@ -3,7 +3,7 @@
 #include "core/formatting/monto_miles_input_formatter.h"
 #include "core/formatting/region_format.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <ctime>

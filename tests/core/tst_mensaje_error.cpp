@@ -4,7 +4,7 @@
 #include "core/errors/mensaje_error_amigable.h"
 #include "core/errors/tesoreria_api_exception.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

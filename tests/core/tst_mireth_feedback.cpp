@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 class TstMirethFeedback : public QObject
 {

@@ -2,7 +2,7 @@
 #include "core/ui/monto_miles_input_validator.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 class TstMontoInput : public QObject
 {

@@ -12,7 +12,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

@@ -2,7 +2,7 @@
 #include "services/auth/auth_service.h"
 #include "task_runner.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace test_support;

@@ -8,7 +8,8 @@
 
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using namespace test_support;
 

@@ -7,7 +7,8 @@
 #include "task_runner.h"
 #include "temp_preferences.h"
 
-#include <QtTest>
+#include <QJsonDocument>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace test_support;

@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <ctime>
 #include <functional>

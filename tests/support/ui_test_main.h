@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 // The main of widget tests: offscreen unless the caller chose a platform, so
 // a test binary run by hand behaves as under ctest.

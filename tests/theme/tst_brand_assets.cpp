@@ -4,7 +4,7 @@
 
 #include <QImageReader>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

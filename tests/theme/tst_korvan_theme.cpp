@@ -2,7 +2,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

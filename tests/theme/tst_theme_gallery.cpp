@@ -35,7 +35,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 using test_support::runTask;
 

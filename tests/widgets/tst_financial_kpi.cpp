@@ -15,7 +15,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <numbers>

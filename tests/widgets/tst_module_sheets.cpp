@@ -19,7 +19,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
+#include <QSignalSpy>
 
 #include <memory>
 

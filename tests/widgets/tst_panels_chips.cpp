@@ -10,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 using korvan_color::argb;
 using korvan_color::compositeOver;

@@ -13,7 +13,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 using korvan_color::withAlpha;
 

@@ -3,7 +3,8 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 namespace {
 

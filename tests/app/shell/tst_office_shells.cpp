@@ -36,7 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace test_support;
 

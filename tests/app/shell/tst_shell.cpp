@@ -17,7 +17,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using namespace test_support;
 

@@ -9,7 +9,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtTest>
+#include <QJsonArray>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace test_support;

@@ -29,7 +29,7 @@
 #include <QToolButton>
 #include <QTimeLine>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using namespace test_support;

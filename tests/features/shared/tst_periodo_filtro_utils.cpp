@@ -2,7 +2,7 @@
 
 #include "core/time/clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

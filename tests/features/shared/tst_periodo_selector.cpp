@@ -25,7 +25,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <memory>
 

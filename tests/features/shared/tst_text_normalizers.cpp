@@ -2,7 +2,7 @@
 #include "features/shared/terceros/tercero_validators.h"
 #include "features/shared/text_normalizers.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <optional>

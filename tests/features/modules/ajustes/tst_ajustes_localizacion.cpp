@@ -6,7 +6,8 @@
 #include "temp_preferences.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <stdexcept>
 

@@ -6,7 +6,7 @@
 #include "task_runner.h"
 #include "temp_preferences.h"
 
-#include <QtTest>
+#include <QTest>
 
 using test_support::runTask;
 

@@ -6,7 +6,8 @@
 
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using namespace std::chrono_literals;
 using namespace test_support;

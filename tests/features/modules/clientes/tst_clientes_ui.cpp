@@ -30,7 +30,8 @@
 #include <QVBoxLayout>
 #include <QJsonDocument>
 #include <QTimer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 

@@ -4,7 +4,8 @@
 #include "core/time/clock.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "task_runner.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace test_support;
 

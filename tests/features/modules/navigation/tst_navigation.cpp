@@ -16,7 +16,8 @@
 #include "temp_preferences.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using namespace test_support;
 

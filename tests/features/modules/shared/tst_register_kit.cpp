@@ -11,7 +11,8 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using namespace std::chrono_literals;
 using namespace test_support;
