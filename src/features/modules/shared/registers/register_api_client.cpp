@@ -19,17 +19,11 @@ QCoro::Task<QByteArray> RegisterApiClient::callForBody(QByteArray method, QStrin
 QCoro::Task<QJsonValue> RegisterApiClient::call(QByteArray method, QString path, std::optional<QByteArray> body,
                                                 QString failureText, ReplyBody reply)
 {
-    const QUrl url = registerUrl(path);
-    const HttpResponse response = co_await send(std::move(method), url, std::move(body));
-    if (!response.isSuccess())
-        throw ApiException(response.status, response.body,
-                           QStringLiteral("%1 (%2): %3")
-                               .arg(failureText)
-                               .arg(response.status)
-                               .arg(QString::fromUtf8(response.body)));
+    const QByteArray replyBody = co_await callForBody(std::move(method), std::move(path), std::move(body),
+                                                      std::move(failureText));
     if (reply == ReplyBody::ignored)
         co_return QJsonValue();
-    co_return decodeJson(response.body);
+    co_return decodeJson(replyBody);
 }
 
 namespace register_json {
