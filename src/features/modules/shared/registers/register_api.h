@@ -3,6 +3,9 @@
 #include "features/modules/shared/registers/register_api_client.h"
 #include "features/modules/shared/registers/register_api_table.h"
 
+#include "core/async/alive_guard.h"
+#include "core/errors/app_exception.h"
+
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -59,15 +62,20 @@ public:
             QCoro::Task<QList<Record>> page = listPage(m_table.listQuery);
             co_return co_await std::move(page);
         }
+        // A page is decoded on a worker, which the client may not outlive.
+        const AliveGuard alive(lifetime());
         const RegisterPaging paging = *m_table.paging;
+        const url_rules::QueryItems fixedQuery = m_table.listQuery;
         const int size = std::max(paging.pageSize, 1);
         QList<Record> all;
         for (int number = 1; paging.maxPages <= 0 || number <= paging.maxPages; ++number) {
-            url_rules::QueryItems query = m_table.listQuery;
+            url_rules::QueryItems query = fixedQuery;
             query.append({paging.pageKey, QString::number(number)});
             query.append({paging.pageSizeKey, QString::number(size)});
             QCoro::Task<QList<Record>> reading = listPage(std::move(query));
             QList<Record> page = co_await std::move(reading);
+            if (!alive)
+                throw CancelledException();
             const qsizetype received = page.size();
             all.append(std::move(page));
             if (received < size)
