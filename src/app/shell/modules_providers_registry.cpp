@@ -3,6 +3,8 @@
 #include "core/async/async.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
@@ -27,6 +29,15 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<ClientesController>(
         [](ModulesProviders &p) { return std::make_unique<ClientesController>(p.get<ClientesRepository>()); },
         [](ClientesController &c) { startDetached(c.refresh(), QStringLiteral("[ClientesController]")); });
+
+    // Drivers.
+    p.provide<ConductoresRepository>([](ModulesProviders &p) {
+        return std::make_unique<ConductoresRepository>(
+            std::make_unique<ConductoresApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<ConductoresController>(
+        [](ModulesProviders &p) { return std::make_unique<ConductoresController>(p.get<ConductoresRepository>()); },
+        [](ConductoresController &c) { startDetached(c.refresh(), QStringLiteral("[ConductoresController]")); });
 
     // The ubigeo catalogue, with its caches for the login.
     p.provide<UbigeosApi>(

@@ -167,6 +167,9 @@ private slots:
     void pathRule_data();
     void pathRule();
     void saveThenRefreshIsOneLoad();
+    void pagedList_data();
+    void pagedList();
+    void pageFailingMidwayKeepsList();
     void cascadeDropsStaleAnswers_data();
     void cascadeDropsStaleAnswers();
     void cascadeDeadline();
@@ -346,6 +349,88 @@ void TstRegisterKit::saveThenRefreshIsOneLoad()
     // The screen's forced refresh after the sheet closed shares the reload the save started.
     runTask(f.controller.refresh(true));
     QCOMPARE(f.service.requestsTo("GET", "/api/auth/items/").size(), 1);
+}
+
+namespace {
+
+// A page of `count` items with ids from `firstId`.
+FakeResponse itemPage(int firstId, int count)
+{
+    QByteArray rows;
+    for (int id = firstId; id < firstId + count; ++id)
+        rows += (rows.isEmpty() ? "" : ",") + QStringLiteral("{\"id\":%1,\"name\":\"N%1\",\"active\":true}").arg(id).toUtf8();
+    return FakeResponse::json(200, "{\"items\":[" + rows + "]}");
+}
+
+RegisterApiTable pagedTable(int pageSize, int maxPages = 0)
+{
+    RegisterApiTable t = itemTable(RegisterPathRule::plain);
+    t.listQuery = {{QStringLiteral("include_inactive"), QStringLiteral("false")}};
+    t.paging = RegisterPaging{QStringLiteral("page"), QStringLiteral("page_size"), pageSize, maxPages};
+    return t;
+}
+
+} // namespace
+
+void TstRegisterKit::pagedList_data()
+{
+    QTest::addColumn<int>("maxPages");
+    QTest::addColumn<QList<int>>("pageCounts"); // items the service gives per page, in order
+    QTest::addColumn<int>("expectedRequests");
+    QTest::addColumn<int>("expectedItems");
+    QTest::newRow("one short page") << 0 << QList<int>{2} << 1 << 2;
+    QTest::newRow("full pages then an empty one") << 0 << QList<int>{3, 3, 0} << 3 << 6;
+    QTest::newRow("full then short") << 0 << QList<int>{3, 1} << 2 << 4;
+    QTest::newRow("page limit reached") << 2 << QList<int>{3, 3, 3} << 2 << 6;
+}
+
+void TstRegisterKit::pagedList()
+{
+    QFETCH(int, maxPages);
+    QFETCH(QList<int>, pageCounts);
+    QFETCH(int, expectedRequests);
+    QFETCH(int, expectedItems);
+    FakeService service;
+    QList<FakeResponse> pages;
+    int nextId = 1;
+    for (int count : pageCounts) {
+        pages.append(itemPage(nextId, count));
+        nextId += count;
+    }
+    service.on("GET", "/api/auth/items/", pages);
+    RegisterApi<Item> api(service.baseUrl(), noToken(), [] { return QString(); }, pagedTable(3, maxPages));
+
+    const QList<Item> loaded = runTask(api.list());
+
+    QCOMPARE(loaded.size(), expectedItems);
+    for (int i = 0; i < loaded.size(); ++i)
+        QCOMPARE(loaded.at(i).id, qint64(i + 1)); // pages joined in order
+    const QList<FakeRequest> sent = service.requestsTo("GET", "/api/auth/items/");
+    QCOMPARE(sent.size(), expectedRequests);
+    for (int i = 0; i < sent.size(); ++i)
+        QCOMPARE(sent.at(i).query, QStringLiteral("include_inactive=false&page=%1&page_size=3").arg(i + 1));
+}
+
+void TstRegisterKit::pageFailingMidwayKeepsList()
+{
+    FakeService service;
+    service.on("GET", "/api/auth/items/", QList<FakeResponse>{itemPage(1, 1), itemPage(10, 3), FakeResponse::text(502, "caído")});
+    ItemRepository repository(std::make_unique<RegisterApi<Item>>(service.baseUrl(), noToken(), [] { return QString(); },
+                                                                  pagedTable(3)));
+    ItemController controller(repository);
+    ManualClock clock;
+    clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+    setAppClock(&clock);
+
+    runTask(controller.refresh());
+    QCOMPARE(controller.items().size(), 1);
+    runTask(controller.refresh(true));
+    setAppClock(nullptr);
+
+    QCOMPARE(controller.error(), std::optional<QString>("Exception: Error listando items (502): caído"));
+    QCOMPARE(controller.items().size(), 1);
+    QCOMPARE(controller.items().first().id, qint64(1));
+    QCOMPARE(service.requestsTo("GET", "/api/auth/items/").size(), 3);
 }
 
 void TstRegisterKit::cascadeDropsStaleAnswers_data()

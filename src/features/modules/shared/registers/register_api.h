@@ -3,10 +3,14 @@
 #include "features/modules/shared/registers/register_api_client.h"
 #include "features/modules/shared/registers/register_api_table.h"
 
+#include "core/async/alive_guard.h"
+#include "core/errors/app_exception.h"
+
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
 
 // A list reply decoded on a worker thread, so a long list never stops the
@@ -49,11 +53,35 @@ public:
 
     const RegisterApiTable &table() const { return m_table; }
 
+    // The whole list. A paged endpoint is read page after page until a short
+    // page; any page that fails fails the whole list, so a caller never takes
+    // a partial one.
     QCoro::Task<QList<Record>> list()
     {
-        const QByteArray body = co_await callForBody("GET", m_table.listPath, std::nullopt, m_table.list.failure);
-        QCoro::Task<QList<Record>> decoding = decodeRegisterListOffThread<Record>(body);
-        co_return co_await std::move(decoding);
+        if (!m_table.paging) {
+            QCoro::Task<QList<Record>> page = listPage(m_table.listQuery);
+            co_return co_await std::move(page);
+        }
+        // A page is decoded on a worker, which the client may not outlive.
+        const AliveGuard alive(lifetime());
+        const RegisterPaging paging = *m_table.paging;
+        const url_rules::QueryItems fixedQuery = m_table.listQuery;
+        const int size = std::max(paging.pageSize, 1);
+        QList<Record> all;
+        for (int number = 1; paging.maxPages <= 0 || number <= paging.maxPages; ++number) {
+            url_rules::QueryItems query = fixedQuery;
+            query.append({paging.pageKey, QString::number(number)});
+            query.append({paging.pageSizeKey, QString::number(size)});
+            QCoro::Task<QList<Record>> reading = listPage(std::move(query));
+            QList<Record> page = co_await std::move(reading);
+            if (!alive)
+                throw CancelledException();
+            const qsizetype received = page.size();
+            all.append(std::move(page));
+            if (received < size)
+                break;
+        }
+        co_return all;
     }
 
     QCoro::Task<Record> getById(qint64 id)
@@ -80,11 +108,20 @@ public:
     }
 
 protected:
-    QUrl registerUrl(const QString &path) const override
+    QUrl registerUrl(const QString &path, const url_rules::QueryItems &query) const override
     {
-        return m_table.pathRule == RegisterPathRule::underApiAuth ? urlUnderApiAuth(path) : urlPlain(path);
+        return m_table.pathRule == RegisterPathRule::underApiAuth ? urlUnderApiAuth(path, query) : urlPlain(path, query);
     }
 
 private:
+    QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query)
+    {
+        QCoro::Task<QByteArray> sending =
+            callForBody("GET", m_table.listPath, std::nullopt, m_table.list.failure, std::move(query));
+        const QByteArray body = co_await std::move(sending);
+        QCoro::Task<QList<Record>> decoding = decodeRegisterListOffThread<Record>(body);
+        co_return co_await std::move(decoding);
+    }
+
     RegisterApiTable m_table;
 };

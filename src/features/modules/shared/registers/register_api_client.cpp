@@ -3,9 +3,9 @@
 #include "core/api/json_readers.h"
 
 QCoro::Task<QByteArray> RegisterApiClient::callForBody(QByteArray method, QString path, std::optional<QByteArray> body,
-                                                       QString failureText)
+                                                       QString failureText, url_rules::QueryItems query)
 {
-    const QUrl url = registerUrl(path);
+    const QUrl url = registerUrl(path, query);
     const HttpResponse response = co_await send(std::move(method), url, std::move(body));
     if (!response.isSuccess())
         throw ApiException(response.status, response.body,
@@ -19,8 +19,9 @@ QCoro::Task<QByteArray> RegisterApiClient::callForBody(QByteArray method, QStrin
 QCoro::Task<QJsonValue> RegisterApiClient::call(QByteArray method, QString path, std::optional<QByteArray> body,
                                                 QString failureText, ReplyBody reply)
 {
-    const QByteArray replyBody = co_await callForBody(std::move(method), std::move(path), std::move(body),
-                                                      std::move(failureText));
+    QCoro::Task<QByteArray> sending = callForBody(std::move(method), std::move(path), std::move(body),
+                                                  std::move(failureText));
+    const QByteArray replyBody = co_await std::move(sending);
     if (reply == ReplyBody::ignored)
         co_return QJsonValue();
     co_return decodeJson(replyBody);

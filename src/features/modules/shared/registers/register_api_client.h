@@ -25,9 +25,12 @@ protected:
                                  QString failureText, ReplyBody reply = ReplyBody::json);
     // As call(), but hands back the 2xx body undecoded (for decoding elsewhere).
     QCoro::Task<QByteArray> callForBody(QByteArray method, QString path, std::optional<QByteArray> body,
-                                        QString failureText);
-    // How the client joins its paths to the base URL.
-    virtual QUrl registerUrl(const QString &path) const { return urlPlain(path); }
+                                        QString failureText, url_rules::QueryItems query = {});
+    // How the client joins its paths (and a query) to the base URL.
+    virtual QUrl registerUrl(const QString &path, const url_rules::QueryItems &query) const
+    {
+        return urlPlain(path, query);
+    }
 
     // The records of a list reply: an object whose `items` is a list of objects.
 public:

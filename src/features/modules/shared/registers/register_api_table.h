@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/url_rules.h"
+
 #include <QString>
 
 #include <optional>
@@ -26,6 +28,8 @@ struct RegisterPaging
     QString pageKey;     // "page"
     QString pageSizeKey; // "page_size"
     int pageSize = 0;
+    // Stops after this many full pages; 0 reads until a short page.
+    int maxPages = 0;
 };
 
 // One register's API as data: the paths, the texts of each operation and the
@@ -35,6 +39,8 @@ struct RegisterApiTable
     RegisterPathRule pathRule = RegisterPathRule::plain;
     QString listPath;   // GET list, POST create: "/api/auth/clientes/"
     QString recordPath; // GET, PUT, DELETE one record; "%1" is the decimal id: "/api/auth/clientes/%1"
+    // Sent with every list request, in front of the paging keys.
+    url_rules::QueryItems listQuery;
     // Set for an endpoint whose list comes in pages.
     std::optional<RegisterPaging> paging;
 

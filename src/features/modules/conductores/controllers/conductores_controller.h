@@ -1,0 +1,60 @@
+#pragma once
+
+#include "features/modules/conductores/models/conductor.h"
+#include "features/modules/conductores/repositories/conductores_repository.h"
+#include "features/modules/shared/registers/register_debounce.h"
+#include "features/modules/shared/registers/register_store_controller.h"
+
+#include <memory>
+#include <optional>
+
+// The drivers of this login, and the DNI lookup state every driver form shares.
+class ConductoresController : public RegisterStoreController<Conductor, ConductoresRepository>
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds dniDebounce{500};
+
+    // Without a timer, a QTimer debounces the DNI field.
+    explicit ConductoresController(ConductoresRepository &repository, QObject *parent = nullptr,
+                                   std::unique_ptr<RegisterDebounceTimer> debounce = {});
+
+    // Keyed and sorted by display name; searched by display name and DNI (not the licence).
+    static RegisterRecordRules<Conductor> rules();
+
+    bool hasAnyConductor() const { return !items().isEmpty(); }
+
+    // DNI to digits, name and licence upper-cased; an empty one fails before
+    // any request. A forced reload follows; the saved record is not handed back.
+    QCoro::Task<void> createConductor(QString dni, QString nombre, QString licencia);
+    QCoro::Task<void> updateConductor(qint64 id, QString dni, QString nombre, QString licencia);
+    // Completes after the bin and a reload.
+    QCoro::Task<void> deactivateConductor(qint64 id) { return deactivateRecord(id); }
+
+    // Every change of a DNI field: eight digits start a lookup after a pause;
+    // anything else clears the lookup state.
+    void onDniChanged(const QString &text);
+    // One lookup, not shared with any other running; the last to end sets the
+    // state. Never fails: the answer as it came, or none.
+    QCoro::Task<std::optional<DniLookupResult>> lookupDni(QString dni);
+
+    bool dniLoading() const { return m_dniLoading; }
+    const std::optional<QString> &dniError() const { return m_dniError; }
+    const std::optional<DniLookupResult> &dniResult() const { return m_dniResult; }
+
+private:
+    struct Normalized
+    {
+        QString dni;
+        QString nombre;
+        QString licencia;
+    };
+    QCoro::Task<void> debouncedLookup(QString dni);
+    static Normalized normalized(const QString &dni, const QString &nombre, const QString &licencia);
+
+    std::unique_ptr<RegisterDebounceTimer> m_debounce;
+    bool m_dniLoading = false;
+    std::optional<QString> m_dniError;
+    std::optional<DniLookupResult> m_dniResult;
+    std::optional<QString> m_lastDni;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// One driver. Texts are kept as the service sent them (never trimmed).
+struct Conductor
+{
+    qint64 idConductor = 0;
+    QString dniConductor;
+    QString nombreConductor;
+    QString licenciaConductor;
+    bool esActivo = false;
+
+    // Throws DecodeException when `id_conductor` is a text that is not an integer.
+    static Conductor fromJson(const QJsonObject &json);
+
+    // The name, else "Conductor <id>"; a name of blanks still counts as a name.
+    QString displayName() const;
+
+    bool operator==(const Conductor &) const = default;
+};
+
+// What the DNI lookup found; every text trimmed, "" when absent.
+struct DniLookupResult
+{
+    QString dni;
+    QString nombre;
+    QString licencia;
+
+    static DniLookupResult fromJson(const QJsonObject &json);
+
+    bool operator==(const DniLookupResult &) const = default;
+};
