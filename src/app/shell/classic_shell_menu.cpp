@@ -30,17 +30,8 @@ namespace {
 constexpr int panelWidth = 320;
 constexpr int tileIconSize = 22;
 
-int indexOfId(const QString &id)
-{
-    const QList<ModuleItem> &catalog = moduleCatalog();
-    for (int i = 0; i < catalog.size(); ++i)
-        if (catalog[i].id == id)
-            return i;
-    return 0;
-}
-
-const int inicioIndex = indexOfId(QStringLiteral("inicio"));
-const int configuracionIndex = indexOfId(QStringLiteral("configuracion"));
+const int inicioIndex = moduleIndexForId(QStringLiteral("inicio"));
+const int configuracionIndex = moduleIndexForId(QStringLiteral("configuracion"));
 
 QColor orSurface(const QColor &color, const KorvanColorScheme &s)
 {
