@@ -474,7 +474,8 @@ void TstConductoresUi::dniTexts()
         QVERIFY(s.closed);
         QCOMPARE(s.result, std::optional<TerceroSheetResult>(TerceroSheetResult::saved));
     }
-    QVERIFY(f.service.requests().size() == f.dniRequests() + posts.size() + f.listRequests());
+    // Nothing else went out (no lookup or write with the refused text).
+    QCOMPARE(f.service.requests().size(), f.dniRequests() + posts.size() + f.listRequests());
 }
 
 void TstConductoresUi::saveChecks_data()
