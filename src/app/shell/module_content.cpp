@@ -2,6 +2,8 @@
 
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/ui/clientes_screen.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/conductores/ui/conductores_screen.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -29,6 +31,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("maes_clientes"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new ClientesScreen(p.get<ClientesController>(), p.get<UbigeosApi>(), a.shellVariant);
+         }},
+        {QStringLiteral("maes_conductores"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ConductoresScreen(p.get<ConductoresController>(), a.shellVariant);
          }},
     };
     return screens;

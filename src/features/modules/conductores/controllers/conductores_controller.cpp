@@ -109,6 +109,7 @@ QCoro::Task<std::optional<DniLookupResult>> ConductoresController::lookupDni(QSt
 
     m_dniLoading = false;
     m_lastDni = dni;
+    ++m_dniLookupsEnded;
     if (!answer || answer->nombre.trimmed().isEmpty()) {
         m_dniResult.reset();
         m_dniError = QStringLiteral("No se pudo detectar. Completa manualmente.");

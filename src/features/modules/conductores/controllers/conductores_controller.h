@@ -41,6 +41,9 @@ public:
     bool dniLoading() const { return m_dniLoading; }
     const std::optional<QString> &dniError() const { return m_dniError; }
     const std::optional<DniLookupResult> &dniResult() const { return m_dniResult; }
+    // Lookups that have ended so far: a form opened for a stored driver tells
+    // a lookup that ended after it opened from state it found held.
+    quint64 dniLookupsEnded() const { return m_dniLookupsEnded; }
 
 private:
     struct Normalized
@@ -57,4 +60,5 @@ private:
     std::optional<QString> m_dniError;
     std::optional<DniLookupResult> m_dniResult;
     std::optional<QString> m_lastDni;
+    quint64 m_dniLookupsEnded = 0;
 };

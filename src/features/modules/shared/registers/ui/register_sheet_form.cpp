@@ -5,6 +5,7 @@
 #include "core/errors/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/shared/registers/register_alive.h"
+#include "features/modules/shared/registers/ui/register_lookup_button.h"
 #include "features/shared/terceros/tercero_trash_confirm_sheet.h"
 #include "features/shared/text_normalizers.h"
 #include "theme/korvan_theme.h"
@@ -149,33 +150,21 @@ QCoro::Task<void> RegisterSheetForm::sendToTrash()
 KorvanLabeledField *RegisterSheetForm::addRucField(QLineEdit *field, const QString &label)
 {
     m_ruc = field;
-    m_consultar = new QToolButton;
-    m_rucSpinner = new CircularProgressIndicator(18, 2.0);
-    m_rucTrailing = new QStackedWidget;
-    m_consultar->setToolTip(QStringLiteral("Consultar RUC"));
-    m_consultar->setAccessibleName(QStringLiteral("Consultar RUC"));
-    m_consultar->setAutoRaise(true);
-    m_consultar->setCursor(Qt::PointingHandCursor);
-    QToolButton *consultar = m_consultar;
-    followKorvanTheme(consultar, [consultar] {
-        consultar->setIcon(MaterialIcons::icon(QStringLiteral("search"), KorvanTheme::of(consultar).scheme.onSurfaceVariant));
-    });
-    m_rucTrailing->addWidget(m_consultar);
-    m_rucTrailing->addWidget(m_rucSpinner);
-    m_rucTrailing->setFixedSize(28, 28);
+    m_rucLookup = new RegisterLookupButton(QStringLiteral("Consultar RUC"));
+    m_consultar = m_rucLookup->button();
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     m_rucDecoration = moduleMasterSheetInputDecoration(
-        field, label, {.prefixIcon = QStringLiteral("badge_outlined"), .suffixIcon = m_rucTrailing});
+        field, label, {.prefixIcon = QStringLiteral("badge_outlined"), .suffixIcon = m_rucLookup});
     connect(field, &QLineEdit::textEdited, this, &RegisterSheetForm::onRucEdited);
-    connect(m_consultar, &QToolButton::clicked, this,
+    connect(m_rucLookup, &RegisterLookupButton::clicked, this,
             [this] { startDetached(lookupRuc(true), QStringLiteral("[RegisterSheet]")); });
     return m_rucDecoration;
 }
 
 void RegisterSheetForm::setRucLoading(bool loading)
 {
-    if (m_rucTrailing)
-        m_rucTrailing->setCurrentWidget(loading ? static_cast<QWidget *>(m_rucSpinner) : m_consultar);
+    if (m_rucLookup)
+        m_rucLookup->setLoading(loading);
 }
 
 void RegisterSheetForm::setRucMessage(const std::optional<QString> &message)

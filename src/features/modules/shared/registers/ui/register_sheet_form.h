@@ -14,8 +14,8 @@ class CircularProgressIndicator;
 class KorvanLabeledField;
 class QDialog;
 class QLineEdit;
-class QStackedWidget;
 class QToolButton;
+class RegisterLookupButton;
 
 // A check of the save that failed before anything was written: its message
 // shows as it is, without "Error al guardar: ".
@@ -99,9 +99,8 @@ private:
     bool m_closed = false;
     QLineEdit *m_ruc = nullptr;
     KorvanLabeledField *m_rucDecoration = nullptr;
-    QStackedWidget *m_rucTrailing = nullptr;
+    RegisterLookupButton *m_rucLookup = nullptr;
     QToolButton *m_consultar = nullptr;
-    CircularProgressIndicator *m_rucSpinner = nullptr;
     std::optional<QString> m_lastAutoRuc;
     QTimer m_debounce;
 };

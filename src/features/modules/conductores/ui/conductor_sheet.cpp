@@ -1,0 +1,292 @@
+#include "features/modules/conductores/ui/conductor_sheet.h"
+
+#include "core/async/async.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/shared/registers/register_alive.h"
+#include "features/modules/shared/registers/ui/register_lookup_button.h"
+#include "features/shared/text_normalizers.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "widgets/module_sheet_fields.h"
+#include "widgets/module_sheets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDniMessage = QStringLiteral("El DNI debe tener 8 dígitos");
+
+// Eight ASCII digits: other scripts' digits are no DNI.
+bool isDni(const QString &text)
+{
+    return TextNormalizers::isAsciiDigits(text, 8);
+}
+
+std::optional<QString> messageOf(const KorvanLabeledField *field)
+{
+    const QString text = field->errorText();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+void setMessage(KorvanLabeledField *field, const std::optional<QString> &message)
+{
+    field->setErrorText(message.value_or(QString()));
+}
+
+} // namespace
+
+ConductorSheetForm::ConductorSheetForm(ConductoresController &controller, std::optional<Conductor> conductor,
+                                       ModuleSheet<TerceroSheetResult> &sheet, QWidget *parent)
+    : RegisterSheetForm(conductor ? QStringLiteral("Editar Conductor") : QStringLiteral("Nuevo Conductor"), sheet, parent)
+    , m_controller(controller)
+    , m_conductor(std::move(conductor))
+    , m_sheet(sheet)
+    , m_lookupsAtOpen(controller.dniLookupsEnded())
+    , m_dni(new QLineEdit)
+    , m_nombre(new QLineEdit)
+    , m_licencia(new QLineEdit)
+{
+    setObjectName(QStringLiteral("ConductorSheetForm"));
+    if (m_conductor) {
+        m_dni->setText(m_conductor->dniConductor);
+        m_nombre->setText(m_conductor->nombreConductor);
+        m_licencia->setText(m_conductor->licenciaConductor);
+    }
+
+    m_lookup = new RegisterLookupButton(QStringLiteral("Consultar DNI"));
+    m_dni->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_dniField = moduleMasterSheetInputDecoration(
+        m_dni, QStringLiteral("DNI *"), {.prefixIcon = QStringLiteral("badge_outlined"), .suffixIcon = m_lookup});
+    m_nombreField = moduleMasterSheetInputDecoration(m_nombre, QStringLiteral("Nombre completo *"),
+                                                     {.prefixIcon = QStringLiteral("person_outline")});
+    m_licenciaField = moduleMasterSheetInputDecoration(m_licencia, QStringLiteral("Número de licencia *"),
+                                                       {.prefixIcon = QStringLiteral("badge_outlined")});
+
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("conductorDniStatus"));
+    m_status->setWordWrap(true);
+    QLabel *status = m_status;
+    followKorvanTheme(status, [status] {
+        const KorvanThemeData t = KorvanTheme::of(status);
+        t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(status);
+    });
+
+    auto *identity = new QWidget;
+    auto *identityColumn = new QVBoxLayout(identity);
+    identityColumn->setContentsMargins(0, 0, 0, 0);
+    identityColumn->setSpacing(0);
+    identityColumn->addWidget(m_dniField);
+    identityColumn->addSpacing(8);
+    identityColumn->addWidget(m_status);
+    identityColumn->addSpacing(12);
+    identityColumn->addWidget(m_nombreField);
+    addSection(QStringLiteral("person_outline"), QStringLiteral("1. Identificación"), identity);
+
+    auto *licence = new QWidget;
+    auto *licenceColumn = new QVBoxLayout(licence);
+    licenceColumn->setContentsMargins(0, 0, 0, 0);
+    licenceColumn->addWidget(m_licenciaField);
+    addSection(QStringLiteral("credit_card_outlined"), QStringLiteral("2. Licencia"), licence);
+
+    addStandardFooter();
+    if (m_conductor)
+        addStandardTrashButton();
+
+    // Connected after the stored texts went in: only changes feed the lookup.
+    connect(m_dni, &QLineEdit::textChanged, this, [this](const QString &text) {
+        setMessage(m_dniField, std::nullopt);
+        m_controller.onDniChanged(text);
+        applyLookupIfNeeded();
+    });
+    connect(m_nombre, &QLineEdit::textEdited, this, [this] {
+        m_nombreEdited = true;
+        setMessage(m_nombreField, std::nullopt);
+    });
+    connect(m_licencia, &QLineEdit::textEdited, this, [this] {
+        m_licenciaEdited = true;
+        setMessage(m_licenciaField, std::nullopt);
+    });
+    connect(m_lookup, &RegisterLookupButton::clicked, this,
+            [this] { startDetached(triggerDniLookup(), QStringLiteral("[ConductorSheet]")); });
+    connect(&m_controller, &ConductoresController::changed, this, [this] {
+        syncLookupState();
+        applyLookupIfNeeded();
+    });
+    syncLookupState();
+}
+
+QToolButton *ConductorSheetForm::consultarDniButton() const
+{
+    return m_lookup->button();
+}
+
+std::optional<QString> ConductorSheetForm::dniMessage() const
+{
+    return messageOf(m_dniField);
+}
+
+std::optional<QString> ConductorSheetForm::nombreMessage() const
+{
+    return messageOf(m_nombreField);
+}
+
+std::optional<QString> ConductorSheetForm::licenciaMessage() const
+{
+    return messageOf(m_licenciaField);
+}
+
+const std::optional<DniLookupResult> *ConductorSheetForm::usableResult() const
+{
+    static const std::optional<DniLookupResult> none;
+    if (m_conductor && m_controller.dniLookupsEnded() == m_lookupsAtOpen)
+        return &none;
+    return &m_controller.dniResult();
+}
+
+bool ConductorSheetForm::usableError() const
+{
+    if (m_conductor && m_controller.dniLookupsEnded() == m_lookupsAtOpen)
+        return false;
+    return m_controller.dniError().has_value();
+}
+
+void ConductorSheetForm::syncLookupState()
+{
+    const bool running = m_controller.dniLoading();
+    m_lookup->setLoading(running);
+    QString line;
+    if (running)
+        line = QStringLiteral("Detectando datos…");
+    else if (usableError())
+        line = QStringLiteral("No se pudo detectar. Completa manualmente.");
+    else if (usableResult()->has_value())
+        line = QStringLiteral("Datos detectados");
+    m_status->setText(line);
+    m_status->setVisible(!line.isEmpty());
+}
+
+void ConductorSheetForm::showEvent(QShowEvent *event)
+{
+    RegisterSheetForm::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // The first frame applies what the controller holds (for an edit, only a
+    // lookup that ends from now on).
+    QTimer::singleShot(0, this, [this] { applyLookupIfNeeded(); });
+}
+
+void ConductorSheetForm::applyLookupIfNeeded()
+{
+    if (isClosed())
+        return;
+    const QString dni = m_dni->text().trimmed();
+    if (!isDni(dni) || m_controller.dniLoading() || dni == m_appliedDni)
+        return;
+    const std::optional<DniLookupResult> &held = *usableResult();
+    if (!held) {
+        // No data yet: the default licence, unless the user wrote one.
+        if (!m_licenciaEdited && m_licencia->text().trimmed().isEmpty())
+            m_licencia->setText(QStringLiteral("Z") + dni);
+        return;
+    }
+    if (!held->dni.isEmpty() && held->dni != dni)
+        return;
+    // Filled text is not an edit: a later lookup may replace it; typed text stays.
+    const QString nombre = held->nombre.trimmed();
+    if (!m_nombreEdited && !nombre.isEmpty()) {
+        m_nombre->setText(nombre);
+        setMessage(m_nombreField, std::nullopt);
+    }
+    if (!m_licenciaEdited) {
+        const QString licencia = held->licencia.trimmed();
+        m_licencia->setText(licencia.isEmpty() ? QStringLiteral("Z") + dni : licencia);
+        setMessage(m_licenciaField, std::nullopt);
+    }
+    m_appliedDni = dni;
+}
+
+QCoro::Task<void> ConductorSheetForm::triggerDniLookup()
+{
+    const QString dni = m_dni->text().trimmed();
+    if (!isDni(dni)) {
+        setMessage(m_dniField, kDniMessage);
+        co_return;
+    }
+    setMessage(m_dniField, std::nullopt);
+    // The controller's notification applies the answer.
+    QCoro::Task<std::optional<DniLookupResult>> lookup = m_controller.lookupDni(dni);
+    co_await std::move(lookup);
+}
+
+bool ConductorSheetForm::checkBeforeSave()
+{
+    const bool dniOk = isDni(m_dni->text().trimmed());
+    const bool nombreOk = !m_nombre->text().trimmed().isEmpty();
+    const bool licenciaOk = !m_licencia->text().trimmed().isEmpty();
+    setMessage(m_dniField, dniOk ? std::nullopt : std::optional<QString>(kDniMessage));
+    setMessage(m_nombreField, nombreOk ? std::nullopt : std::optional<QString>(QStringLiteral("El nombre es obligatorio")));
+    setMessage(m_licenciaField,
+               licenciaOk ? std::nullopt : std::optional<QString>(QStringLiteral("La licencia es obligatoria")));
+    return dniOk && nombreOk && licenciaOk;
+}
+
+QCoro::Task<void> ConductorSheetForm::writeRecord()
+{
+    const RegisterAlive alive(this);
+    const QString dni = m_dni->text().trimmed();
+    const QString nombre = m_nombre->text().trimmed();
+    const QString licencia = m_licencia->text().trimmed();
+    const bool isNew = !m_conductor;
+    if (isNew) {
+        QCoro::Task<void> create = m_controller.createConductor(dni, nombre, licencia);
+        co_await std::move(create);
+    } else {
+        QCoro::Task<void> update = m_controller.updateConductor(m_conductor->idConductor, dni, nombre, licencia);
+        co_await std::move(update);
+    }
+    if (!alive || isClosed())
+        co_return;
+    m_sheet.closeWith(isNew ? TerceroSheetResult::saved : TerceroSheetResult::updated);
+}
+
+void ConductorSheetForm::showSaveError(const QString &message)
+{
+    setMessage(m_dniField, message);
+}
+
+QCoro::Task<void> ConductorSheetForm::deactivateRecord()
+{
+    QCoro::Task<void> bin = m_controller.deactivateConductor(m_conductor->idConductor);
+    co_await std::move(bin);
+}
+
+void ConductorSheetForm::closeAsDeleted()
+{
+    m_sheet.closeWith(TerceroSheetResult::deleted);
+}
+
+ModuleSheet<TerceroSheetResult> *showConductorSheet(QWidget *context, ConductoresController &controller,
+                                                    std::optional<Conductor> conductor,
+                                                    std::function<void(std::optional<TerceroSheetResult>)> done)
+{
+    const bool phone = KorvanTheme::moduleMasterSheetIsPhoneLayout(context);
+    ModuleSheetOptions options;
+    options.heightFactor = phone ? 0.58 : 0.52;
+    options.minHeight = phone ? 310 : 280;
+    auto *sheet = new ModuleSheet<TerceroSheetResult>(context, options);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto *form = new ConductorSheetForm(controller, std::move(conductor), *sheet);
+    sheet->setContent(moduleMasterSheetScrollableFrame(form));
+    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, done = std::move(done)] {
+        if (done)
+            done(sheet->result());
+    });
+    sheet->open();
+    return sheet;
+}
