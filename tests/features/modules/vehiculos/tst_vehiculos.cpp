@@ -189,6 +189,7 @@ private slots:
     void placaNormalisation_data();
     void placaNormalisation();
     void lookupsOverlapAndLastToEndWins();
+    void controllerGoesDuringLookup();
     void debounce();
 };
 
@@ -652,6 +653,26 @@ void TstVehiculos::lookupsOverlapAndLastToEndWins()
     QTRY_VERIFY_WITH_TIMEOUT(firstAnswer.has_value(), 5000);
     QCOMPARE(f.controller.placaResult()->marca, QStringLiteral("PRIMERO"));
     QCOMPARE(f.controller.placaLookupsEnded(), quint64(2));
+}
+
+void TstVehiculos::controllerGoesDuringLookup()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/placa/ABC123/", FakeResponse::json(200, "{\"marca\":\"VOLVO\"}").heldBack());
+    auto *controller = new VehiculosController(f.repository);
+    std::optional<std::optional<PlacaLookupResult>> answer;
+    auto run = [](VehiculosController *c, std::optional<std::optional<PlacaLookupResult>> *out) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<PlacaLookupResult>> lookup = c->lookupPlaca(QStringLiteral("ABC123"));
+        *out = co_await std::move(lookup);
+    };
+    QCoro::Task<void> asking = run(controller, &answer);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 5000);
+
+    delete controller;
+    f.service.releaseHeld();
+    // The caller still gets the answer; nothing of the controller is touched.
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+    QCOMPARE((*answer)->marca, QStringLiteral("VOLVO"));
 }
 
 void TstVehiculos::debounce()
