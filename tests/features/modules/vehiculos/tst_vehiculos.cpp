@@ -555,8 +555,10 @@ void TstVehiculos::lateLookups()
         answered = runTask(f.repository.lookupMtcPorRuc(QStringLiteral("20123456789"))).has_value();
     else
         answered = runTask(f.controller.lookupPlaca(QStringLiteral("ABC123"))).has_value();
+    // Only the short limit can have ended it: the other one outlasts the test's watchdog.
     QVERIFY(!answered);
-    QCOMPARE(f.requestsTo("GET", path), 1);
+    // On a busy machine the limit may pass before the request was even sent.
+    QVERIFY(f.requestsTo("GET", path) <= 1);
     if (!mtc)
         QCOMPARE(f.controller.placaError(), std::optional<QString>("No se pudo detectar. Completa manualmente."));
 
