@@ -9,6 +9,8 @@
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/proveedores/controllers/proveedores_controller.h"
+#include "features/modules/proveedores/repositories/proveedores_repository.h"
 
 #include <memory>
 
@@ -38,6 +40,15 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<ConductoresController>(
         [](ModulesProviders &p) { return std::make_unique<ConductoresController>(p.get<ConductoresRepository>()); },
         [](ConductoresController &c) { startDetached(c.refresh(), QStringLiteral("[ConductoresController]")); });
+
+    // Suppliers, with their bank accounts.
+    p.provide<ProveedoresRepository>([](ModulesProviders &p) {
+        return std::make_unique<ProveedoresRepository>(
+            std::make_unique<ProveedoresApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<ProveedoresController>(
+        [](ModulesProviders &p) { return std::make_unique<ProveedoresController>(p.get<ProveedoresRepository>()); },
+        [](ProveedoresController &c) { startDetached(c.refresh(), QStringLiteral("[ProveedoresController]")); });
 
     // The ubigeo catalogue, with its caches for the login.
     p.provide<UbigeosApi>(
