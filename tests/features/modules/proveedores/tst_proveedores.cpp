@@ -95,6 +95,7 @@ private slots:
     void createSendsEveryAccount();
     void timeoutsAreWorded_data();
     void timeoutsAreWorded();
+    void eachExchangeHasItsOwnDeadline();
 };
 
 void TstProveedores::listReadsToTheEnd()
@@ -448,6 +449,22 @@ void TstProveedores::timeoutsAreWorded()
         failure = runTaskError(f.repository.deactivate(12));
     QVERIFY(errorAs<TimeoutException>(failure));
     QCOMPARE(errorMessage(failure), message);
+}
+
+// The client bounds every exchange by itself, worded as the repository would.
+void TstProveedores::eachExchangeHasItsOwnDeadline()
+{
+    FakeService service;
+    service.on("GET", kList, QList<FakeResponse>{FakeResponse::json(200, listOf(suppliers(1, 100))), FakeResponse::never()});
+    RegisterApiTable table = ProveedoresApi::apiTable();
+    QCOMPARE(table.exchangeDeadline, std::optional<std::chrono::milliseconds>(12000ms));
+    table.exchangeDeadline = 150ms;
+    RegisterApi<Proveedor> api(service.baseUrl(), [] { return []() -> QCoro::Task<QString> { co_return QString(); }(); },
+                               [] { return QString(); }, table);
+    const std::exception_ptr failure = runTaskError(api.list());
+    QVERIFY(errorAs<TimeoutException>(failure));
+    // Without the table's deadline the client's default (60 s, another text) would apply.
+    QCOMPARE(errorMessage(failure), QStringLiteral("La carga de proveedores se demoró demasiado (timeout)."));
 }
 
 QTEST_GUILESS_MAIN(TstProveedores)

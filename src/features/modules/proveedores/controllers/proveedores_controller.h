@@ -44,8 +44,6 @@ public:
     QCoro::Task<void> deactivateProveedor(qint64 id) { return deactivateRecord(id); }
     QCoro::Task<std::optional<RucLookupResult>> lookupRuc(const QString &ruc);
 
-    ProveedoresRepository &proveedoresRepository() const { return repository(); }
-
 private:
     RucLookupGate<RucLookupResult> m_ruc;
 };
