@@ -7,6 +7,8 @@
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/proveedores/controllers/proveedores_controller.h"
+#include "features/modules/proveedores/ui/proveedores_screen.h"
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -35,6 +37,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("maes_conductores"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new ConductoresScreen(p.get<ConductoresController>(), a.shellVariant);
+         }},
+        {QStringLiteral("maes_proveedores"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new ProveedoresScreen(p.get<ProveedoresController>(), p.get<ProveedoresRepository>(), a.shellVariant);
          }},
     };
     return screens;

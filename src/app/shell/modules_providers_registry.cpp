@@ -11,6 +11,8 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
+#include "features/modules/proveedores/controllers/proveedores_controller.h"
+#include "features/modules/proveedores/repositories/proveedores_repository.h"
 
 #include <memory>
 
@@ -49,6 +51,14 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<VehiculosController>(
         [](ModulesProviders &p) { return std::make_unique<VehiculosController>(p.get<VehiculosRepository>()); },
         [](VehiculosController &c) { startDetached(c.refresh(), QStringLiteral("[VehiculosController]")); });
+    // Suppliers, with their bank accounts.
+    p.provide<ProveedoresRepository>([](ModulesProviders &p) {
+        return std::make_unique<ProveedoresRepository>(
+            std::make_unique<ProveedoresApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<ProveedoresController>(
+        [](ModulesProviders &p) { return std::make_unique<ProveedoresController>(p.get<ProveedoresRepository>()); },
+        [](ProveedoresController &c) { startDetached(c.refresh(), QStringLiteral("[ProveedoresController]")); });
 
     // The ubigeo catalogue, with its caches for the login.
     p.provide<UbigeosApi>(

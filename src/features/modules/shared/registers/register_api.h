@@ -59,52 +59,68 @@ public:
     QCoro::Task<QList<Record>> list()
     {
         if (!m_table.paging) {
-            QCoro::Task<QList<Record>> page = listPage(m_table.listQuery);
-            co_return co_await std::move(page);
+            QCoro::Task<QList<Record>> whole = listPage(m_table.listQuery);
+            co_return co_await std::move(whole);
         }
         // A page is decoded on a worker, which the client may not outlive.
         const AliveGuard alive(lifetime());
         const RegisterPaging paging = *m_table.paging;
-        const url_rules::QueryItems fixedQuery = m_table.listQuery;
         const int size = std::max(paging.pageSize, 1);
         QList<Record> all;
         for (int number = 1; paging.maxPages <= 0 || number <= paging.maxPages; ++number) {
-            url_rules::QueryItems query = fixedQuery;
-            query.append({paging.pageKey, QString::number(number)});
-            query.append({paging.pageSizeKey, QString::number(size)});
-            QCoro::Task<QList<Record>> reading = listPage(std::move(query));
-            QList<Record> page = co_await std::move(reading);
+            QCoro::Task<QList<Record>> reading = page(number, size);
+            QList<Record> rows = co_await std::move(reading);
             if (!alive)
                 throw CancelledException();
-            const qsizetype received = page.size();
-            all.append(std::move(page));
+            const qsizetype received = rows.size();
+            all.append(std::move(rows));
             if (received < size)
                 break;
         }
         co_return all;
     }
 
+    // One page of a paged endpoint (page numbers from 1), as the service gives it.
+    QCoro::Task<QList<Record>> page(int number, int size)
+    {
+        url_rules::QueryItems query = m_table.listQuery;
+        if (m_table.paging) {
+            query.append({m_table.paging->pageKey, QString::number(number)});
+            query.append({m_table.paging->pageSizeKey, QString::number(size)});
+        }
+        QCoro::Task<QList<Record>> reading = listPage(std::move(query));
+        co_return co_await std::move(reading);
+    }
+
     QCoro::Task<Record> getById(qint64 id)
     {
-        const QJsonValue reply = co_await call("GET", m_table.pathOf(id), std::nullopt, m_table.detail.failure);
+        QCoro::Task<QJsonValue> sending = call("GET", m_table.pathOf(id), std::nullopt, m_table.detail.failure,
+                                               ReplyBody::json, exchangeOptions(m_table.detail));
+        const QJsonValue reply = co_await std::move(sending);
         co_return readData<Record>(reply);
     }
 
     QCoro::Task<Record> create(QByteArray body)
     {
-        const QJsonValue reply = co_await call("POST", m_table.listPath, std::move(body), m_table.create.failure);
+        QCoro::Task<QJsonValue> sending = call("POST", m_table.listPath, std::move(body), m_table.create.failure,
+                                               ReplyBody::json, exchangeOptions(m_table.create));
+        const QJsonValue reply = co_await std::move(sending);
         co_return readData<Record>(reply);
     }
 
     QCoro::Task<Record> update(qint64 id, QByteArray body)
     {
-        const QJsonValue reply = co_await call("PUT", m_table.pathOf(id), std::move(body), m_table.update.failure);
+        QCoro::Task<QJsonValue> sending = call("PUT", m_table.pathOf(id), std::move(body), m_table.update.failure,
+                                               ReplyBody::json, exchangeOptions(m_table.update));
+        const QJsonValue reply = co_await std::move(sending);
         co_return readData<Record>(reply);
     }
 
     QCoro::Task<void> deactivate(qint64 id)
     {
-        co_await call("DELETE", m_table.pathOf(id), std::nullopt, m_table.deactivate.failure, ReplyBody::ignored);
+        QCoro::Task<QJsonValue> sending = call("DELETE", m_table.pathOf(id), std::nullopt, m_table.deactivate.failure,
+                                               ReplyBody::ignored, exchangeOptions(m_table.deactivate));
+        co_await std::move(sending);
     }
 
     // As deactivate(id), for a bin that takes a query as well.
@@ -114,6 +130,18 @@ public:
     }
 
 protected:
+    // The deadline of one exchange of an operation: the table's, worded as the
+    // operation's time-out; none keeps the client's default.
+    std::optional<CallOptions> exchangeOptions(const RegisterOperationTexts &texts) const
+    {
+        if (!m_table.exchangeDeadline)
+            return std::nullopt;
+        CallOptions options;
+        options.deadline = *m_table.exchangeDeadline;
+        options.timeoutMessage = texts.timeout;
+        return options;
+    }
+
     QUrl registerUrl(const QString &path, const url_rules::QueryItems &query) const override
     {
         return m_table.pathRule == RegisterPathRule::underApiAuth ? urlUnderApiAuth(path, query) : urlPlain(path, query);
@@ -122,8 +150,8 @@ protected:
 private:
     QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query)
     {
-        QCoro::Task<QByteArray> sending =
-            callForBody("GET", m_table.listPath, std::nullopt, m_table.list.failure, std::move(query));
+        QCoro::Task<QByteArray> sending = callForBody("GET", m_table.listPath, std::nullopt, m_table.list.failure,
+                                                      std::move(query), exchangeOptions(m_table.list));
         const QByteArray body = co_await std::move(sending);
         QCoro::Task<QList<Record>> decoding = decodeRegisterListOffThread<Record>(body);
         co_return co_await std::move(decoding);

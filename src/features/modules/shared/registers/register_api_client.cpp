@@ -3,10 +3,13 @@
 #include "core/api/json_readers.h"
 
 QCoro::Task<QByteArray> RegisterApiClient::callForBody(QByteArray method, QString path, std::optional<QByteArray> body,
-                                                       QString failureText, url_rules::QueryItems query)
+                                                       QString failureText, url_rules::QueryItems query,
+                                                       std::optional<CallOptions> options)
 {
     const QUrl url = registerUrl(path, query);
-    const HttpResponse response = co_await send(std::move(method), url, std::move(body));
+    const CallOptions exchange = options.value_or(CallOptions());
+    QCoro::Task<HttpResponse> sending = send(std::move(method), url, std::move(body), exchange);
+    const HttpResponse response = co_await std::move(sending);
     if (!response.isSuccess())
         throw ApiException(response.status, response.body,
                            QStringLiteral("%1 (%2): %3")
@@ -17,10 +20,11 @@ QCoro::Task<QByteArray> RegisterApiClient::callForBody(QByteArray method, QStrin
 }
 
 QCoro::Task<QJsonValue> RegisterApiClient::call(QByteArray method, QString path, std::optional<QByteArray> body,
-                                                QString failureText, ReplyBody reply)
+                                                QString failureText, ReplyBody reply,
+                                                std::optional<CallOptions> options)
 {
     QCoro::Task<QByteArray> sending = callForBody(std::move(method), std::move(path), std::move(body),
-                                                  std::move(failureText));
+                                                  std::move(failureText), {}, std::move(options));
     const QByteArray replyBody = co_await std::move(sending);
     if (reply == ReplyBody::ignored)
         co_return QJsonValue();

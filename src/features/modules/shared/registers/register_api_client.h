@@ -21,11 +21,14 @@ protected:
 
     // Sends `path` (joined to the base URL by the client's rule) and returns the
     // decoded 2xx body; an empty body decodes as null.
+    // `options`, when given, replace the default deadline of the exchange.
     QCoro::Task<QJsonValue> call(QByteArray method, QString path, std::optional<QByteArray> body,
-                                 QString failureText, ReplyBody reply = ReplyBody::json);
+                                 QString failureText, ReplyBody reply = ReplyBody::json,
+                                 std::optional<CallOptions> options = std::nullopt);
     // As call(), but hands back the 2xx body undecoded (for decoding elsewhere).
     QCoro::Task<QByteArray> callForBody(QByteArray method, QString path, std::optional<QByteArray> body,
-                                        QString failureText, url_rules::QueryItems query = {});
+                                        QString failureText, url_rules::QueryItems query = {},
+                                        std::optional<CallOptions> options = std::nullopt);
     // How the client joins its paths (and a query) to the base URL.
     virtual QUrl registerUrl(const QString &path, const url_rules::QueryItems &query) const
     {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <optional>
 
 // How a register client joins its paths to the base URL.
@@ -43,6 +45,10 @@ struct RegisterApiTable
     url_rules::QueryItems listQuery;
     // Set for an endpoint whose list comes in pages.
     std::optional<RegisterPaging> paging;
+
+    // Set when the client bounds each HTTP exchange on its own (besides the
+    // repository's limit); its time-out fails with the operation's time-out text.
+    std::optional<std::chrono::milliseconds> exchangeDeadline;
 
     RegisterOperationTexts list;
     RegisterOperationTexts detail;

@@ -18,10 +18,13 @@ struct RegisterRecordRules
 {
     std::function<qint64(const Record &)> id;
     std::function<bool(const Record &)> active;
-    // The list name: searched, and the active list is sorted by its folded form.
+    // The list name: searched, and (unless sortByName is off) the active list
+    // is sorted by its folded form.
     std::function<QString(const Record &)> name;
     // The other texts a search looks in (RUC, e-mail, …).
     std::function<QStringList(const Record &)> otherTexts;
+    // Off: the active records keep the service's order.
+    bool sortByName = true;
 };
 
 // The records of one register as the last load gave them, with what every
@@ -87,7 +90,9 @@ public:
             }
         }
         // Code-unit order of the folded names; equal names keep the service's order.
-        std::stable_sort(p.order.begin(), p.order.end(), [&sortKeys](int a, int b) { return sortKeys.at(a) < sortKeys.at(b); });
+        if (rules.sortByName)
+            std::stable_sort(p.order.begin(), p.order.end(),
+                             [&sortKeys](int a, int b) { return sortKeys.at(a) < sortKeys.at(b); });
         for (qsizetype k = 0; k < p.order.size(); ++k)
             p.rank[p.order.at(k)] = int(k);
         return p;
@@ -117,7 +122,7 @@ public:
     }
 
     // The active records matching a search text (folded, as a substring of the
-    // folded name or another text), as indices into items, in name order.
+    // folded name or another text), as indices into items, in the active order.
     const QList<int> &matching(const QString &search) const
     {
         const QString needle = TextNormalizers::foldKey(search);

@@ -277,7 +277,7 @@ void RegisterListScreen::runAutoRefresh(bool force)
     if (!force && since.msecsTo(now) < autoRefreshAfterMs)
         return;
     m_lastAutoRefresh = now;
-    startDetached(m_controller.refresh(true), QStringLiteral("[RegisterListScreen]"));
+    startDetached(m_controller.refresh(force || autoRefreshAlwaysForced()), QStringLiteral("[RegisterListScreen]"));
 }
 
 void RegisterListScreen::showEvent(QShowEvent *event)

@@ -75,6 +75,9 @@ protected:
     RegisterController &controller() const { return m_controller; }
     // Nothing covers the screen: it is shown and no modal sheet or dialog is open.
     bool isTopView() const;
+    // Whether every automatic check forces its load; off, a check after a
+    // rebuild asks an unforced one (subject to the controller's interval).
+    virtual bool autoRefreshAlwaysForced() const { return true; }
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

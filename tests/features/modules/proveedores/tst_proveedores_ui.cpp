@@ -1,0 +1,615 @@
+#include "core/api/http.h"
+#include "core/time/clock.h"
+#include "core/ui/app_navigator.h"
+#include "core/ui/mireth_feedback.h"
+#include "core/ui/mireth_toast.h"
+#include "fake_service.h"
+#include "features/modules/proveedores/controllers/proveedores_controller.h"
+#include "features/modules/proveedores/repositories/proveedores_repository.h"
+#include "features/modules/proveedores/ui/proveedor_sheet.h"
+#include "features/modules/proveedores/ui/proveedores_screen.h"
+#include "snapshot.h"
+#include "task_runner.h"
+#include "theme/korvan_theme.h"
+#include "ui_test_main.h"
+#include "widgets/module_screen_parts.h"
+#include "widgets/module_sheet_buttons.h"
+#include "widgets/module_sheets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+using namespace test_support;
+
+namespace {
+
+const QString kList = QStringLiteral("/api/auth/proveedores/");
+const QByteArray kSur = "{\"id_proveedor\":12,\"ruc_proveedor\":\"20123456789\",\"razon_social\":\"TRANSPORTES SUR\","
+                        "\"es_activo\":true,\"email\":\"ventas@sur.pe\"}";
+const QByteArray kZeta = "{\"id_proveedor\":3,\"ruc_proveedor\":\"20555555555\",\"razon_social\":\"ZETA\",\"es_activo\":true}";
+const QByteArray kNameless = "{\"id_proveedor\":7,\"ruc_proveedor\":\"10456789012\",\"razon_social\":\"\",\"es_activo\":true}";
+
+QByteArray listOf(const QByteArray &rows)
+{
+    return "{\"items\":[" + rows + "]}";
+}
+
+void useTheme(bool dark)
+{
+    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
+    qApp->setPalette(KorvanTheme::palette(theme));
+    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+}
+
+struct Fixture
+{
+    explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
+        : repository(std::make_unique<ProveedoresApi>(
+                         service.baseUrl(), [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
+                         [] { return QStringLiteral("12"); }),
+                     timeout)
+        , controller(std::make_unique<ProveedoresController>(repository))
+    {
+        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
+        setAppClock(&clock);
+    }
+    ~Fixture() { setAppClock(nullptr); }
+    int listRequests() const { return service.requestsTo("GET", kList).size(); }
+
+    FakeService service;
+    ManualClock clock;
+    ProveedoresRepository repository;
+    std::unique_ptr<ProveedoresController> controller;
+};
+
+// The page host where toasts show, as in the program.
+struct Window
+{
+    Window()
+    {
+        window.resize(1100, 800);
+        auto *layout = new QVBoxLayout(&window);
+        host = new PageHost;
+        layout->addWidget(host);
+        AppNavigator::setHost(host);
+        AppMessenger::setWindow(&window);
+    }
+    ~Window()
+    {
+        AppNavigator::clearHost(host);
+        AppMessenger::clearWindow(&window);
+    }
+    QWidget window;
+    PageHost *host;
+};
+
+// A sheet over a window where toasts show.
+struct SheetFixture
+{
+    SheetFixture(Fixture &f, std::optional<Proveedor> proveedor = std::nullopt)
+    {
+        w.window.resize(390, 844);
+        w.window.show();
+        sheet = showProveedorSheet(&w.window, *f.controller, f.repository, std::move(proveedor),
+                                   [this](std::optional<TerceroSheetResult> r) {
+                                       closed = true;
+                                       result = r;
+                                   });
+        form = sheet->findChild<ProveedorSheetForm *>();
+        form->setLookupDebounceMs(20);
+    }
+
+    Window w;
+    QPointer<ModuleSheet<TerceroSheetResult>> sheet;
+    QPointer<ProveedorSheetForm> form;
+    bool closed = false;
+    std::optional<TerceroSheetResult> result;
+};
+
+Proveedor sur()
+{
+    return Proveedor::fromJson(QJsonDocument::fromJson(kSur).object());
+}
+
+QString lastToast()
+{
+    MirethFloatingToast *t = MirethFeedback::currentToast();
+    return t ? t->message() : QString();
+}
+
+// The visible button of the open confirmation ("terceroTrashConfirm" or "terceroTrashCancel").
+QPushButton *confirmButton(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *b = qobject_cast<QPushButton *>(w); b && b->isVisible() && b->objectName() == name)
+            return b;
+    return nullptr;
+}
+
+bool labelShown(const QString &text)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->isVisible() && l->text() == text)
+            return true;
+    return false;
+}
+
+void addPending(ProveedorSheetForm *form, const QString &banco, const QString &numero = {}, int tipo = -1)
+{
+    if (!form->cuentaFormOpen())
+        QTest::mouseClick(form->cuentaFormToggle(), Qt::LeftButton);
+    form->bancoField()->setText(banco);
+    form->numeroField()->setText(numero);
+    if (tipo >= 0)
+        form->tipoBox()->setCurrentIndex(tipo);
+    runTask(form->addCuenta());
+}
+
+} // namespace
+
+class TstProveedoresUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void listInServiceOrder();
+    void rebuildChecksAreNotForced();
+    void bankOptions_data();
+    void bankOptions();
+    void pendingAccounts();
+    void createWithAccountsFromTheScreen();
+    void closingWhileCreatingStillSendsTheAccounts_data();
+    void closingWhileCreatingStillSendsTheAccounts();
+    void rucPrefill();
+    void saveErrors_data();
+    void saveErrors();
+    void storedAccounts();
+    void storedAccountsFailToLoad();
+    void sendToTrash_data();
+    void sendToTrash();
+    void snapshots_data();
+    void snapshots();
+};
+
+void TstProveedoresUi::listInServiceOrder()
+{
+    Fixture f;
+    f.service.on("GET", kList,
+                 QList<FakeResponse>{FakeResponse::json(200, listOf(kZeta + "," + kSur + "," + kNameless)),
+                                     FakeResponse::text(500, "caído")});
+    ProveedoresScreen screen(*f.controller, f.repository, nullptr);
+    screen.resize(390, 700);
+    screen.show();
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
+    const QAbstractItemModel *model = screen.listView()->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("ZETA"));
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("TRANSPORTES SUR"));
+    QCOMPARE(model->index(1, 0).data(Qt::UserRole + 2).toStringList(), QStringList({"RUC: 20123456789", "Email: ventas@sur.pe"}));
+    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Proveedor 7"));
+    QCOMPARE(model->index(2, 0).data(Qt::UserRole + 2).toStringList(), QStringList{"RUC: 10456789012"});
+
+    runTask(f.controller->refresh(true));
+    QCOMPARE(screen.listState(), RegisterListScreen::ListState::error);
+    QCOMPARE(screen.errorText()->text(), QStringLiteral("Exception: Error listando proveedores (500): caído"));
+}
+
+// A check caused by a rebuild is subject to the controller's 500 ms rule.
+void TstProveedoresUi::rebuildChecksAreNotForced()
+{
+    Fixture f;
+    f.service.on("GET", kList, FakeResponse::json(200, listOf(kZeta)));
+    ProveedoresScreen screen(*f.controller, f.repository, nullptr);
+    screen.resize(390, 700);
+    screen.show();
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
+    QCOMPARE(f.listRequests(), 1);
+    // The screen's own pause has passed, the controller's interval has not.
+    f.controller->setMinRefreshInterval(10s);
+    f.clock.advanceMs(6000);
+    f.controller->setSearch("z");
+    processEventsFor(50);
+    QCOMPARE(f.listRequests(), 1);
+    f.clock.advanceMs(5000);
+    f.controller->setSearch("ze");
+    QTRY_COMPARE(f.listRequests(), 2);
+}
+
+void TstProveedoresUi::bankOptions_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("blank: every bank") << "  " << ProveedorSheetForm::bancos;
+    // "MiBanco" holds "banco" once lower-cased.
+    QTest::newRow("banco") << "banco" << QStringList{"Banco Pichincha", "MiBanco", "Banco de la Nación"};
+    QTest::newRow("nacion: the accent is not folded") << "nacion" << QStringList{};
+    QTest::newRow("upper case typed") << "PERÚ" << QStringList{"BBVA Perú", "Scotiabank Perú"};
+}
+
+void TstProveedoresUi::bankOptions()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, offered);
+    Fixture f;
+    SheetFixture s(f);
+    QTest::mouseClick(s.form->cuentaFormToggle(), Qt::LeftButton);
+    QVERIFY(s.form->bancoField()->isVisible());
+    QTest::keyClicks(s.form->bancoField(), typed);
+    QCOMPARE(s.form->bancoOptionsModel()->stringList(), offered);
+}
+
+void TstProveedoresUi::pendingAccounts()
+{
+    Fixture f;
+    SheetFixture s(f);
+    QCOMPARE(s.form->cuentasNote(), QStringLiteral("Opcional: agrega cuentas y se guardarán con el proveedor."));
+    QCOMPARE(s.form->cuentaFormToggle()->text(), QStringLiteral("Agregar cuenta"));
+    QTest::mouseClick(s.form->cuentaFormToggle(), Qt::LeftButton);
+    QCOMPARE(s.form->cuentaFormToggle()->text(), QStringLiteral("Ocultar formulario"));
+    QVERIFY(s.form->cuentasNote().isEmpty());
+
+    // Without a bank nothing is added.
+    s.form->bancoField()->setText("   ");
+    s.form->numeroField()->setText("191-1");
+    runTask(s.form->addCuenta());
+    QTRY_COMPARE(lastToast(), QStringLiteral("Ingresa el nombre del banco"));
+    QVERIFY(s.form->pendingCuentas().isEmpty());
+    QVERIFY(s.form->cuentaFormOpen());
+
+    addPending(s.form, " BCP ", "  191 22-A ", 3);
+    QTRY_COMPARE(lastToast(), QStringLiteral("Cuenta agregada"));
+    QVERIFY(!s.form->cuentaFormOpen());
+    QCOMPARE(s.form->pendingCuentas().size(), 1);
+    const CuentaProveedorInput first = s.form->pendingCuentas().first();
+    QCOMPARE(first, (CuentaProveedorInput{"BCP", "Detracciones", "PEN", QStringLiteral("191 22-A"), std::nullopt}));
+    // The form opens again empty, with the last type and currency.
+    QTest::mouseClick(s.form->cuentaFormToggle(), Qt::LeftButton);
+    QVERIFY(s.form->bancoField()->text().isEmpty());
+    QVERIFY(s.form->numeroField()->text().isEmpty());
+    QCOMPARE(s.form->tipoBox()->currentText(), QStringLiteral("Detracciones"));
+    s.form->monedaBox()->setCurrentIndex(1);
+    addPending(s.form, "Interbank");
+    addPending(s.form, "MiBanco");
+    QCOMPARE(s.form->pendingCuentas().size(), 3);
+    QCOMPARE(s.form->pendingCuentas().at(1).moneda, QStringLiteral("USD"));
+
+    // Each card shows its bank and line; "Quitar cuenta" removes one at once.
+    const QList<QToolButton *> removes = s.form->cuentaDeleteButtons();
+    QCOMPARE(removes.size(), 3);
+    QCOMPARE(removes.first()->toolTip(), QStringLiteral("Quitar cuenta"));
+    QVERIFY(labelShown(QStringLiteral("Detracciones · 191 22-A · PEN")));
+    QTest::mouseClick(removes.at(1), Qt::LeftButton);
+    QCOMPARE(s.form->pendingCuentas().size(), 2);
+    QCOMPARE(s.form->pendingCuentas().at(1).banco, QStringLiteral("MiBanco"));
+    QVERIFY(f.service.requests().isEmpty()); // nothing sent before the save
+
+    // Cancelling drops them without a request.
+    QTest::mouseClick(s.form->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(s.closed);
+    QVERIFY(!s.result);
+    QVERIFY(f.service.requests().isEmpty());
+}
+
+void TstProveedoresUi::createWithAccountsFromTheScreen()
+{
+    Fixture f;
+    f.service.on("GET", kList,
+                 QList<FakeResponse>{FakeResponse::json(200, listOf(kZeta)), FakeResponse::json(200, listOf(kZeta + "," + kSur)).heldBack()});
+    f.service.on("POST", kList, FakeResponse::json(201, "{\"data\":" + kSur + "}"));
+    f.service.on("POST", "/api/auth/proveedores/12/cuentas",
+                 QList<FakeResponse>{FakeResponse::json(201, "{\"data\":{\"id_cuenta\":1,\"banco\":\"BCP\"}}"),
+                                     FakeResponse::json(409, "{\"detail\":\"CCI duplicado: 0021\"}")});
+    Window w;
+    auto *screen = new ProveedoresScreen(*f.controller, f.repository, nullptr);
+    w.host->push(screen);
+    w.window.show();
+    QTRY_COMPARE(screen->listState(), RegisterListScreen::ListState::list);
+    QTest::mouseClick(screen->createButton(), Qt::LeftButton);
+    ProveedorSheetForm *form = nullptr;
+    QTRY_VERIFY((form = screen->findChild<ProveedorSheetForm *>()) != nullptr);
+    form->rucField()->setText("20123456789");
+    // Typed in lower case: normalised as an edit is.
+    form->razonSocialField()->setText("transportes   sur");
+    addPending(form, "BCP");
+    addPending(form, "BBVA Perú");
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    // The reload the create started is held: the account refusal shows first,
+    // in the service's own words; the screen's toast once the reload ended.
+    QTRY_COMPARE(lastToast(), QStringLiteral("Proveedor guardado, pero una cuenta no se pudo registrar: CCI duplicado: 0021"));
+    QTRY_VERIFY(!screen->findChild<ProveedorSheetForm *>());
+    QTRY_COMPARE(f.service.heldCount(), 1);
+    f.service.releaseHeld();
+    QTRY_COMPARE(lastToast(), QStringLiteral("Proveedor guardado"));
+    QCOMPARE(f.listRequests(), 2);
+    const QList<FakeRequest> created = f.service.requestsTo("POST", kList);
+    QCOMPARE(created.size(), 1);
+    QVERIFY(created.first().body.startsWith("{\"ruc_proveedor\":\"20123456789\",\"razon_social\":\"TRANSPORTES SUR\""));
+    const QList<FakeRequest> cuentas = f.service.requestsTo("POST", "/api/auth/proveedores/12/cuentas");
+    QCOMPARE(cuentas.size(), 2);
+    QVERIFY(cuentas.at(1).body.startsWith("{\"banco\":\"BBVA Perú\""));
+}
+
+void TstProveedoresUi::closingWhileCreatingStillSendsTheAccounts_data()
+{
+    QTest::addColumn<QString>("attempt");
+    QTest::newRow("Cancel pressed") << "cancel";
+    QTest::newRow("Escape pressed") << "escape";
+    QTest::newRow("sheet destroyed") << "destroy";
+}
+
+void TstProveedoresUi::closingWhileCreatingStillSendsTheAccounts()
+{
+    QFETCH(QString, attempt);
+    Fixture f;
+    f.service.on("GET", kList, FakeResponse::json(200, listOf("")));
+    f.service.on("POST", kList, FakeResponse::json(201, "{\"data\":" + kSur + "}").heldBack());
+    f.service.on("POST", "/api/auth/proveedores/12/cuentas",
+                 FakeResponse::json(201, "{\"data\":{\"id_cuenta\":1,\"banco\":\"BCP\"}}"));
+    auto s = std::make_unique<SheetFixture>(f);
+    QVERIFY(QTest::qWaitForWindowExposed(s->sheet));
+    s->form->rucField()->setText("20123456789");
+    addPending(s->form, "BCP");
+    addPending(s->form, "Interbank");
+    QSignalSpy held(&f.service, &FakeService::requestHeld);
+    QTest::mouseClick(s->form->saveButton(), Qt::LeftButton);
+    QVERIFY(s->form->saving());
+    QVERIFY(held.wait(5000));
+
+    if (attempt == QLatin1String("destroy")) {
+        delete s->sheet.data();
+        QVERIFY(s->form.isNull());
+    } else {
+        if (attempt == QLatin1String("cancel"))
+            QTest::mouseClick(s->form->cancelButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(s->sheet, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!s->closed);
+        QVERIFY(s->sheet->isVisible());
+    }
+    f.service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("POST", "/api/auth/proveedores/12/cuentas").size(), 2, 5000);
+    if (attempt != QLatin1String("destroy")) {
+        QTRY_VERIFY_WITH_TIMEOUT(s->closed, 5000);
+        QCOMPARE(s->result, std::optional<TerceroSheetResult>(TerceroSheetResult::saved));
+    }
+}
+
+void TstProveedoresUi::rucPrefill()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/ruc/20123456789/",
+                 FakeResponse::json(200, "{\"ruc\":\"20123456789\",\"razon_social\":\" SUR SAC \",\"direccion\":\"AV. SOL 1\","
+                                         "\"nombre_comercial\":\"SUR\"}"));
+    SheetFixture s(f);
+    s.form->nombreComercialField()->setText("YA ESCRITO");
+    QTest::keyClicks(s.form->rucField(), "20123456789");
+    QTRY_COMPARE(s.form->razonSocialField()->text(), QStringLiteral("SUR SAC"));
+    QCOMPARE(s.form->direccionField()->text(), QStringLiteral("AV. SOL 1"));
+    QCOMPARE(s.form->nombreComercialField()->text(), QStringLiteral("YA ESCRITO"));
+    QCOMPARE(f.service.requestsTo("GET", "/api/auth/ruc/20123456789/").size(), 1);
+
+    // Manual: ten digits are refused before any request.
+    s.form->rucField()->setText("2012345678");
+    QTest::mouseClick(s.form->consultarRucButton(), Qt::LeftButton);
+    QTRY_COMPARE(s.form->rucMessage(), std::optional<QString>("El RUC debe tener 11 dígitos"));
+    // A lookup the service refuses shows the controller's text.
+    f.clock.advanceMs(1000);
+    f.service.on("GET", "/api/auth/ruc/20999999999/", FakeResponse::text(404, "no"));
+    s.form->rucField()->setText("20999999999");
+    runTask(s.form->lookupRuc(true));
+    QCOMPARE(s.form->rucMessage(), std::optional<QString>("Exception: Error consultando RUC (404): no"));
+}
+
+void TstProveedoresUi::saveErrors_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("status"); // 0: time-out
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("create, 409 with detail") << false << 409 << QByteArray("{\"detail\":\"RUC ya registrado: 20123456789\"}")
+                                            << "Error al guardar: RUC ya registrado: 20123456789";
+    QTest::newRow("update, 422 without detail") << true << 422 << QByteArray("no procesable")
+                                               << "Error al guardar: no procesable";
+    QTest::newRow("create, time-out") << false << 0 << QByteArray()
+                                      << "Error al guardar: El guardado del proveedor se demoró demasiado (timeout).";
+    QTest::newRow("update, time-out") << true << 0 << QByteArray()
+                                      << "Error al guardar: La actualización del proveedor se demoró demasiado (timeout).";
+}
+
+void TstProveedoresUi::saveErrors()
+{
+    QFETCH(bool, edit);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    Fixture f(status ? RegisterRepository::defaultTimeout : 150ms);
+    const FakeResponse answer = status ? FakeResponse::json(status, body) : FakeResponse::never();
+    f.service.on("POST", kList, answer);
+    f.service.on("PUT", "/api/auth/proveedores/12/", answer);
+    f.service.on("GET", "/api/auth/proveedores/12/cuentas", FakeResponse::json(200, "{\"items\":[]}"));
+    SheetFixture s(f, edit ? std::optional<Proveedor>(sur()) : std::nullopt);
+    if (!edit) {
+        addPending(s.form, "BCP");
+        s.form->rucField()->setText("20123456789");
+    }
+    s.form->emailField()->setText("  ");
+    runTask(s.form->save());
+    QCOMPARE(s.form->rucMessage(), std::optional<QString>(message));
+    QVERIFY(s.sheet->isVisible());
+    QVERIFY(!s.form->saving());
+    QCOMPARE(s.form->pendingCuentas().size(), edit ? 0 : 1);
+    QVERIFY(f.service.requestsTo("POST", "/api/auth/proveedores/12/cuentas").isEmpty());
+    // A blank e-mail is accepted and sent as null.
+    const QList<FakeRequest> writes = edit ? f.service.requestsTo("PUT", "/api/auth/proveedores/12/") : f.service.requestsTo("POST", kList);
+    if (!writes.isEmpty())
+        QVERIFY(writes.first().body.endsWith("\"email\":null}"));
+}
+
+void TstProveedoresUi::storedAccounts()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/proveedores/12/cuentas",
+                 QList<FakeResponse>{FakeResponse::json(200, "{\"items\":[{\"id_cuenta\":5,\"banco\":\"BCP\",\"numero_cuenta\":\"191-1\"},"
+                                                             "{\"id_cuenta\":6,\"banco\":\"BanBif\",\"tipo_cuenta\":\"ahorro\","
+                                                             "\"moneda\":\"USD\"}]}"),
+                                     FakeResponse::json(200, "{\"items\":[{\"id_cuenta\":6,\"banco\":\"BanBif\"}]}")});
+    f.service.on("DELETE", "/api/auth/proveedores/12/cuentas/5", FakeResponse::json(204, ""));
+    f.service.on("POST", "/api/auth/proveedores/12/cuentas", FakeResponse::json(422, "{\"detail\":\"Banco desconocido\"}"));
+    SheetFixture s(f, sur());
+    QTRY_COMPARE(s.form->storedCuentas().size(), 2);
+    QCOMPARE(s.form->cuentasView(), ProveedorSheetForm::CuentasView::body);
+    QVERIFY(s.form->cuentasNote().isEmpty());
+    QVERIFY(labelShown(QStringLiteral("corriente · 191-1 · PEN")));
+    QVERIFY(labelShown(QStringLiteral("ahorro · USD")));
+    QCOMPARE(s.form->cuentaDeleteButtons().first()->toolTip(), QStringLiteral("Eliminar cuenta"));
+
+    // Cancelling the confirmation keeps it.
+    QTest::mouseClick(s.form->cuentaDeleteButtons().first(), Qt::LeftButton);
+    QTRY_VERIFY(labelShown(QStringLiteral("¿Eliminar cuenta BCP PEN?")));
+    confirmButton(QStringLiteral("terceroTrashCancel"))->click();
+    processEventsFor(20);
+    QVERIFY(f.service.requestsTo("DELETE", "/api/auth/proveedores/12/cuentas/5").isEmpty());
+    // Confirmed: deleted, then the list read again.
+    QTest::mouseClick(s.form->cuentaDeleteButtons().first(), Qt::LeftButton);
+    QTRY_VERIFY(confirmButton(QStringLiteral("terceroTrashConfirm")));
+    confirmButton(QStringLiteral("terceroTrashConfirm"))->click();
+    QTRY_COMPARE(s.form->storedCuentas().size(), 1);
+    QTRY_COMPARE(lastToast(), QStringLiteral("Cuenta eliminada"));
+    QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/proveedores/12/cuentas/5").size(), 1);
+
+    // An add the service refuses keeps the form open with what was typed.
+    addPending(s.form, "Caja Arequipa", "44");
+    QTRY_COMPARE(lastToast(), QStringLiteral("Error creando cuenta del proveedor (422): {\"detail\":\"Banco desconocido\"}"));
+    QVERIFY(s.form->cuentaFormOpen());
+    QCOMPARE(s.form->numeroField()->text(), QStringLiteral("44"));
+    QVERIFY(s.form->pendingCuentas().isEmpty());
+}
+
+void TstProveedoresUi::storedAccountsFailToLoad()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/proveedores/12/cuentas",
+                 QList<FakeResponse>{FakeResponse::text(500, "caído"), FakeResponse::json(200, "{\"items\":null}")});
+    SheetFixture s(f, sur());
+    QTRY_COMPARE(s.form->cuentasView(), ProveedorSheetForm::CuentasView::error);
+    QCOMPARE(s.form->cuentasMessage(), std::optional<QString>("Error listando cuentas del proveedor (500): caído"));
+    QVERIFY(s.form->cuentasNote().isEmpty());
+    QTest::mouseClick(s.form->retryCuentasButton(), Qt::LeftButton);
+    QTRY_COMPARE(s.form->cuentasView(), ProveedorSheetForm::CuentasView::body);
+    QCOMPARE(s.form->cuentasNote(), QStringLiteral("No hay cuentas"));
+}
+
+void TstProveedoresUi::sendToTrash_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("binned") << 200;
+    QTest::newRow("refused with 409") << 409;
+}
+
+void TstProveedoresUi::sendToTrash()
+{
+    QFETCH(int, status);
+    Fixture f;
+    f.service.on("GET", kList, FakeResponse::json(200, listOf(kSur)));
+    f.service.on("GET", "/api/auth/proveedores/12/cuentas", FakeResponse::json(200, "{\"items\":[]}"));
+    f.service.on("PATCH", "/api/auth/proveedores/12/status/", FakeResponse::json(status, "{\"detail\":\"Con pagos\"}"));
+    SheetFixture s(f, sur());
+    QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
+    QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
+    QVERIFY(confirmButton(QStringLiteral("terceroTrashConfirm")));
+    confirmButton(QStringLiteral("terceroTrashConfirm"))->click();
+    if (status == 200) {
+        QTRY_VERIFY(s.closed);
+        QCOMPARE(s.result, std::optional<TerceroSheetResult>(TerceroSheetResult::deleted));
+        QCOMPARE(f.listRequests(), 1);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 10000);
+    QVERIFY(!s.closed);
+    QTRY_COMPARE(lastToast(), QStringLiteral("No se pudo enviar a papelera: Exception: Error cambiando estado del proveedor (409): "
+                                         "{\"detail\":\"Con pagos\"}"));
+    QCOMPARE(f.listRequests(), 0);
+}
+
+void TstProveedoresUi::snapshots_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    for (bool dark : {false, true})
+        for (int width : {390, 1280})
+            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+}
+
+void TstProveedoresUi::snapshots()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
+    useTheme(dark);
+    Fixture f;
+    f.service.on("GET", kList, FakeResponse::json(200, listOf(kZeta + "," + kSur + "," + kNameless)));
+    f.service.on("GET", "/api/auth/proveedores/12/cuentas",
+                 FakeResponse::json(200, "{\"items\":[{\"id_cuenta\":5,\"banco\":\"BCP\",\"numero_cuenta\":\"191-22334455-0-12\"},"
+                                         "{\"id_cuenta\":6,\"banco\":\"Banco de la Nación\",\"tipo_cuenta\":\"Detracciones\"}]}"));
+    ProveedoresScreen screen(*f.controller, f.repository, nullptr);
+    screen.setAutoFillBackground(true);
+    screen.resize(width, 800);
+    screen.show();
+    QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
+    saveSnapshot(&screen, QStringLiteral("proveedores_screen_%1_%2").arg(dark ? "dark" : "light").arg(width));
+
+    const auto sheetPicture = [&](ModuleSheet<TerceroSheetResult> *sheet, const QString &name) {
+        // Pending layouts settle first.
+        processEventsFor(50);
+        QImage picture = screen.grab().toImage();
+        sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
+        QLabel view;
+        view.setPixmap(QPixmap::fromImage(picture));
+        view.resize(screen.size());
+        saveSnapshot(&view, QStringLiteral("%1_%2_%3").arg(name, dark ? "dark" : "light").arg(width));
+    };
+    // A new supplier with a pending account and the account form open.
+    auto *sheet = showProveedorSheet(&screen, *f.controller, f.repository, std::nullopt, {});
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    auto *form = sheet->findChild<ProveedorSheetForm *>();
+    form->rucField()->setText("2012345678");
+    runTask(form->lookupRuc(true));
+    sheetPicture(sheet, QStringLiteral("proveedor_sheet_top"));
+    addPending(form, "BCP", "191-22334455-0-12");
+    QTest::mouseClick(form->cuentaFormToggle(), Qt::LeftButton);
+    processEventsFor(50);
+    if (auto *scroll = sheet->findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(form->addCuentaButton());
+    sheetPicture(sheet, QStringLiteral("proveedor_sheet_new"));
+    sheet->reject();
+    QTRY_VERIFY(!QGuiApplication::modalWindow());
+
+    // An edit with its stored accounts.
+    sheet = showProveedorSheet(&screen, *f.controller, f.repository, sur(), {});
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    form = sheet->findChild<ProveedorSheetForm *>();
+    QTRY_COMPARE(form->storedCuentas().size(), 2);
+    processEventsFor(50);
+    if (auto *scroll = sheet->findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(form->trashButton());
+    sheetPicture(sheet, QStringLiteral("proveedor_sheet_edit"));
+    sheet->reject();
+    useTheme(false);
+}
+
+KORVAN_UI_TEST_MAIN(TstProveedoresUi)
+#include "tst_proveedores_ui.moc"
