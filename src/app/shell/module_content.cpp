@@ -5,6 +5,8 @@
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "features/modules/vehiculos/ui/vehiculos_screen.h"
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -29,6 +31,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("maes_clientes"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new ClientesScreen(p.get<ClientesController>(), p.get<UbigeosApi>(), a.shellVariant);
+         }},
+        {QStringLiteral("maes_vehiculos"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new VehiculosScreen(p.get<VehiculosController>(), a.shellVariant);
          }},
     };
     return screens;
