@@ -5,6 +5,7 @@
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
 #include "widgets/korvan_panels.h"
 
 #include <QCalendarWidget>
@@ -13,7 +14,9 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,15 +37,18 @@ QString calendarStyleSheet(const KorvanColorScheme &s)
 {
     using korvan_color::cssColor;
     return QStringLiteral(
-               "QCalendarWidget QWidget#qt_calendar_navigationbar { background: transparent; }"
+               "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: %2; }"
                "QCalendarWidget QToolButton { color: %1; background: transparent; border: none; padding: 6px;"
                " font-weight: 600; }"
                "QCalendarWidget QToolButton:hover { background: %5; border-radius: 10px; }"
                "QCalendarWidget QMenu { background: %2; color: %1; }"
                "QCalendarWidget QSpinBox { background: %2; color: %1; border: 1px solid %4; border-radius: 8px; }"
-               "QCalendarWidget QAbstractItemView:enabled { background: transparent; color: %1;"
+               "QCalendarWidget QTableView { background-color: %2; border: none; color: %1;"
                " selection-background-color: %3; selection-color: %6; outline: 0; }"
-               "QCalendarWidget QAbstractItemView:disabled { color: %4; }")
+               // The application's item padding and selected look are for lists, not a day grid.
+               "QCalendarWidget QTableView::item { padding: 0; background: transparent; border: none; }"
+               "QCalendarWidget QTableView::item:hover:!selected { background: %5; border-radius: 10px; }"
+               "QCalendarWidget QTableView::item:selected { background: %3; color: %6; border-radius: 10px; }")
         .arg(cssColor(s.onSurface), cssColor(s.surfaceContainerHigh), cssColor(s.primary), cssColor(s.outline),
              cssColor(korvan_color::withAlpha(s.onSurface, 0.08)), cssColor(s.onPrimary));
 }
@@ -105,6 +111,19 @@ KorvanDatePicker::KorvanDatePicker(QWidget *context, const KorvanDatePickerOptio
         const KorvanThemeData t = KorvanTheme::of(this);
         t.text.labelLarge.withColor(t.scheme.onSurfaceVariant).applyTo(m_help);
         m_calendar->setStyleSheet(calendarStyleSheet(t.scheme));
+        if (auto *days = m_calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"))) {
+            // Days of the months around this one are drawn in the disabled text colour,
+            // which the style sheet's text colour would otherwise cover.
+            days->ensurePolished();
+            QPalette palette = days->palette();
+            palette.setColor(QPalette::Disabled, QPalette::Text, korvan_color::withAlpha(t.scheme.onSurface, 0.38));
+            days->setPalette(palette);
+        }
+        const std::pair<const char *, const char *> arrows[] = {{"qt_calendar_prevmonth", "chevron_left"},
+                                                                {"qt_calendar_nextmonth", "chevron_right"}};
+        for (const auto &[name, icon] : arrows)
+            if (auto *button = m_calendar->findChild<QToolButton *>(QLatin1String(name)))
+                button->setIcon(MaterialIcons::icon(QLatin1String(icon), t.scheme.onSurface));
         QTextCharFormat weekend;
         weekend.setForeground(t.scheme.onSurface);
         m_calendar->setWeekdayTextFormat(Qt::Saturday, weekend);

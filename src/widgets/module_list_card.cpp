@@ -390,12 +390,15 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
         const KorvanTextStyle metaStyle = KorvanTheme::cardMetaStyle(context);
         titleHeight = std::max(titleHeight, lineHeight(metaStyle, context));
         painter->setFont(metaStyle.font(context));
-        const int metaWidth = std::min(painter->fontMetrics().horizontalAdvance(meta), width / 2);
+        const QFontMetrics metrics = painter->fontMetrics();
+        const int natural = metrics.horizontalAdvance(meta);
+        const int metaWidth = std::min(natural, width / 2);
         titleWidth = std::max(0, width - metaWidth - titleMetaGap);
         const QRectF metaRect(layout.content.left() + width - metaWidth, layout.content.top(), metaWidth, titleHeight);
         painter->setPen(metaStyle.color.isValid() ? metaStyle.color : theme.scheme.onSurfaceVariant);
-        painter->drawText(metaRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                          painter->fontMetrics().elidedText(meta, Qt::ElideRight, metaWidth));
+        // Cut only what does not fit (eliding a text that fits can still cut it by a pixel).
+        painter->drawText(metaRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                          natural <= metaWidth ? meta : metrics.elidedText(meta, Qt::ElideRight, metaWidth));
     }
     QRectF line(layout.content.left(), layout.content.top(), titleWidth, titleHeight);
     painter->setFont(titleStyle.font(context));

@@ -184,6 +184,9 @@ VehiculoSheetForm::VehiculoSheetForm(VehiculosController &controller, std::optio
         field(Field::fechaBaja)->setText(v.fechaBaja.value_or(QString()));
     }
     field(Field::tasa)->setText(tasaText(m_vehiculo ? m_vehiculo->tasaDepreciacionAnual : std::nullopt));
+    // Stored texts show from their start.
+    for (QLineEdit *edit : m_fields)
+        edit->setCursorPosition(0);
     // After the stored text: a line edit reformats even set text through its validator, and a
     // stored plate that is not one stays as it is until the user edits it.
     placa->setValidator(new PlacaVehiculoInputValidator(placa));
