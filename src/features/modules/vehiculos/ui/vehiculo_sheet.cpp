@@ -257,7 +257,11 @@ VehiculoSheetForm::VehiculoSheetForm(VehiculosController &controller, std::optio
         setTabOrder(field(Field(i)), field(Field(i + 1)));
 }
 
-VehiculoSheetForm::~VehiculoSheetForm() = default;
+VehiculoSheetForm::~VehiculoSheetForm()
+{
+    // The plate's focus-out while the children go must not reach a form half destroyed.
+    field(Field::placa)->removeEventFilter(this);
+}
 
 KorvanLabeledField *VehiculoSheetForm::decorate(Field which, const QString &label, const QString &icon,
                                                 const QString &hint, QWidget *suffix)
