@@ -264,6 +264,8 @@ void TstConductores::dniEntersPathEncoded()
     const std::optional<DniLookupResult> direct = runTask(f.repository.lookupByDni(QStringLiteral("12/34?56")));
     QVERIFY(direct);
     QCOMPARE(direct->dni, QStringLiteral("12/34?56"));
+    // A DNI that would be a path step gives none, never a failure.
+    QVERIFY(!runTask(f.repository.lookupByDni(QStringLiteral(".."))));
 
     // Not eight digits: the controller refuses without a request.
     for (const QString &typed : {QStringLiteral("1234567"), QStringLiteral("1234-5678"), QStringLiteral("123456789")}) {

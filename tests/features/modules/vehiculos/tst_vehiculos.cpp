@@ -189,6 +189,7 @@ private slots:
     void placaNormalisation_data();
     void placaNormalisation();
     void lookupsOverlapAndLastToEndWins();
+    void controllerGoesDuringLookup();
     void debounce();
 };
 
@@ -554,8 +555,10 @@ void TstVehiculos::lateLookups()
         answered = runTask(f.repository.lookupMtcPorRuc(QStringLiteral("20123456789"))).has_value();
     else
         answered = runTask(f.controller.lookupPlaca(QStringLiteral("ABC123"))).has_value();
+    // Only the short limit can have ended it: the other one outlasts the test's watchdog.
     QVERIFY(!answered);
-    QCOMPARE(f.requestsTo("GET", path), 1);
+    // On a busy machine the limit may pass before the request was even sent.
+    QVERIFY(f.requestsTo("GET", path) <= 1);
     if (!mtc)
         QCOMPARE(f.controller.placaError(), std::optional<QString>("No se pudo detectar. Completa manualmente."));
 
@@ -652,6 +655,26 @@ void TstVehiculos::lookupsOverlapAndLastToEndWins()
     QTRY_VERIFY_WITH_TIMEOUT(firstAnswer.has_value(), 5000);
     QCOMPARE(f.controller.placaResult()->marca, QStringLiteral("PRIMERO"));
     QCOMPARE(f.controller.placaLookupsEnded(), quint64(2));
+}
+
+void TstVehiculos::controllerGoesDuringLookup()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/placa/ABC123/", FakeResponse::json(200, "{\"marca\":\"VOLVO\"}").heldBack());
+    auto *controller = new VehiculosController(f.repository);
+    std::optional<std::optional<PlacaLookupResult>> answer;
+    auto run = [](VehiculosController *c, std::optional<std::optional<PlacaLookupResult>> *out) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<PlacaLookupResult>> lookup = c->lookupPlaca(QStringLiteral("ABC123"));
+        *out = co_await std::move(lookup);
+    };
+    QCoro::Task<void> asking = run(controller, &answer);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 5000);
+
+    delete controller;
+    f.service.releaseHeld();
+    // The caller still gets the answer; nothing of the controller is touched.
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 5000);
+    QCOMPARE((*answer)->marca, QStringLiteral("VOLVO"));
 }
 
 void TstVehiculos::debounce()

@@ -64,11 +64,11 @@ std::optional<DniLookupResult> ConductoresApi::readDniAnswer(const QJsonValue &a
 
 QCoro::Task<std::optional<DniLookupResult>> ConductoresApi::lookupDni(QString dni)
 {
-    // Typed text never changes the path.
-    const QUrl url = registerUrl(QStringLiteral("/dni/%1/").arg(url_rules::encodePathSegment(dni)), {});
-    qDebug().noquote() << QStringLiteral("[DniLookup] GET ") + url.toString();
     std::optional<DniLookupResult> found;
     try {
+        // Typed text never changes the path; a DNI that names no record gives none.
+        const QUrl url = registerUrl(QStringLiteral("/dni/%1/").arg(url_rules::encodePathSegment(dni)), {});
+        qDebug().noquote() << QStringLiteral("[DniLookup] GET ") + url.toString();
         CallOptions options;
         options.deadline = lookupDeadline;
         QCoro::Task<HttpResponse> sending = send("GET", url, std::nullopt, options);

@@ -4,15 +4,30 @@
 #include "features/shared/text_normalizers.h"
 
 #include <QDebug>
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
 
-bool isDni(const QString &text)
+RegisterFieldLookup<DniLookupResult>::Rules dniRules()
 {
-    static const QRegularExpression eightDigits(QStringLiteral("^\\d{8}$"));
-    return eightDigits.match(text).hasMatch();
+    RegisterFieldLookup<DniLookupResult>::Rules r;
+    r.key = [](const QString &text) -> std::optional<QString> {
+        static const QRegularExpression eightDigits(QStringLiteral("^\\d{8}$"));
+        const QString dni = text.trimmed();
+        if (!eightDigits.match(dni).hasMatch())
+            return std::nullopt;
+        return dni;
+    };
+    r.found = [](const DniLookupResult &answer) { return !answer.nombre.trimmed().isEmpty(); };
+    r.invalidMessage = QStringLiteral("El DNI debe tener exactamente 8 dígitos.");
+    r.logTag = QStringLiteral("[DniLookup] ");
+    r.report = [](const std::optional<DniLookupResult> &a) {
+        qDebug().noquote() << QStringLiteral("[DniLookup] ok=%1 nombreLen=%2 licLen=%3")
+                                  .arg(a ? QStringLiteral("true") : QStringLiteral("false"))
+                                  .arg(a ? a->nombre.size() : 0)
+                                  .arg(a ? a->licencia.size() : 0);
+    };
+    return r;
 }
 
 } // namespace
@@ -27,7 +42,8 @@ RegisterRecordRules<Conductor> ConductoresController::rules()
 ConductoresController::ConductoresController(ConductoresRepository &repository, QObject *parent,
                                              std::unique_ptr<RegisterDebounceTimer> debounce)
     : RegisterStoreController(repository, rules(), parent)
-    , m_debounce(debounce ? std::move(debounce) : std::make_unique<QtDebounceTimer>())
+    , m_dni(*this, dniRules(), [&repository](QString dni) { return repository.lookupByDni(std::move(dni)); }, dniDebounce,
+            std::move(debounce))
 {
 }
 
@@ -59,67 +75,4 @@ QCoro::Task<void> ConductoresController::updateConductor(qint64 id, QString dni,
     const Normalized in = normalized(dni, nombre, licencia);
     QCoro::Task<Conductor> write = updateRecord(id, ConductoresApi::conductorBody(in.dni, in.nombre, in.licencia));
     co_await std::move(write);
-}
-
-void ConductoresController::onDniChanged(const QString &text)
-{
-    const QString dni = text.trimmed();
-    if (isDni(dni)) {
-        if (m_lastDni == dni && m_dniResult)
-            return;
-        QPointer<ConductoresController> self(this);
-        m_debounce->start(dniDebounce, [self, dni] {
-            if (self)
-                startDetached(self->debouncedLookup(dni), QStringLiteral("[DniLookup] "));
-        });
-        return;
-    }
-    m_debounce->cancel();
-    m_lastDni.reset();
-    m_dniResult.reset();
-    m_dniError.reset();
-    m_dniLoading = false;
-    emit changed();
-}
-
-QCoro::Task<void> ConductoresController::debouncedLookup(QString dni)
-{
-    QCoro::Task<std::optional<DniLookupResult>> lookup = lookupDni(std::move(dni));
-    co_await std::move(lookup);
-}
-
-QCoro::Task<std::optional<DniLookupResult>> ConductoresController::lookupDni(QString dni)
-{
-    dni = dni.trimmed();
-    if (!isDni(dni)) {
-        m_dniError = QStringLiteral("El DNI debe tener exactamente 8 dígitos.");
-        m_dniResult.reset();
-        emit changed();
-        co_return std::nullopt;
-    }
-    const RegisterAlive alive(this);
-    m_dniLoading = true;
-    m_dniError.reset();
-    emit changed();
-
-    QCoro::Task<std::optional<DniLookupResult>> asking = repository().lookupByDni(dni);
-    std::optional<DniLookupResult> answer = co_await std::move(asking);
-    if (!alive)
-        co_return answer;
-
-    m_dniLoading = false;
-    m_lastDni = dni;
-    if (!answer || answer->nombre.trimmed().isEmpty()) {
-        m_dniResult.reset();
-        m_dniError = QStringLiteral("No se pudo detectar. Completa manualmente.");
-    } else {
-        m_dniResult = answer;
-        m_dniError.reset();
-    }
-    qDebug().noquote() << QStringLiteral("[DniLookup] ok=%1 nombreLen=%2 licLen=%3")
-                              .arg(answer ? QStringLiteral("true") : QStringLiteral("false"))
-                              .arg(answer ? answer->nombre.size() : 0)
-                              .arg(answer ? answer->licencia.size() : 0);
-    emit changed();
-    co_return answer;
 }

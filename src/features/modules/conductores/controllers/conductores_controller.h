@@ -3,6 +3,7 @@
 #include "features/modules/conductores/models/conductor.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/shared/registers/register_debounce.h"
+#include "features/modules/shared/registers/register_field_lookup.h"
 #include "features/modules/shared/registers/register_store_controller.h"
 
 #include <memory>
@@ -33,14 +34,17 @@ public:
 
     // Every change of a DNI field: eight digits start a lookup after a pause;
     // anything else clears the lookup state.
-    void onDniChanged(const QString &text);
+    void onDniChanged(const QString &text) { m_dni.onChanged(text); }
     // One lookup, not shared with any other running; the last to end sets the
     // state. Never fails: the answer as it came, or none.
-    QCoro::Task<std::optional<DniLookupResult>> lookupDni(QString dni);
+    QCoro::Task<std::optional<DniLookupResult>> lookupDni(QString dni) { return m_dni.lookup(std::move(dni)); }
 
-    bool dniLoading() const { return m_dniLoading; }
-    const std::optional<QString> &dniError() const { return m_dniError; }
-    const std::optional<DniLookupResult> &dniResult() const { return m_dniResult; }
+    bool dniLoading() const { return m_dni.loading(); }
+    const std::optional<QString> &dniError() const { return m_dni.error(); }
+    const std::optional<DniLookupResult> &dniResult() const { return m_dni.result(); }
+    // Lookups that have ended so far: a form opened for a stored driver tells
+    // a lookup that ended after it opened from state it found held.
+    quint64 dniLookupsEnded() const { return m_dni.endedCount(); }
 
 private:
     struct Normalized
@@ -49,12 +53,7 @@ private:
         QString nombre;
         QString licencia;
     };
-    QCoro::Task<void> debouncedLookup(QString dni);
     static Normalized normalized(const QString &dni, const QString &nombre, const QString &licencia);
 
-    std::unique_ptr<RegisterDebounceTimer> m_debounce;
-    bool m_dniLoading = false;
-    std::optional<QString> m_dniError;
-    std::optional<DniLookupResult> m_dniResult;
-    std::optional<QString> m_lastDni;
+    RegisterFieldLookup<DniLookupResult> m_dni;
 };
