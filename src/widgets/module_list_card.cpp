@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using korvan_color::compositeOver;
@@ -347,6 +348,8 @@ int ModuleDataMasterListDelegate::contentHeight(const QModelIndex &index) const
 {
     const QWidget *context = m_context.data();
     int height = lineHeight(KorvanTheme::cardTitleStyle(context), context);
+    if (!index.data(TitleMetaRole).toString().isEmpty())
+        height = std::max(height, lineHeight(KorvanTheme::cardMetaStyle(context), context));
     const QStringList below = index.data(BelowTitleRole).toStringList();
     if (!below.isEmpty())
         height += ModuleListCardLayout::belowTitleGap
@@ -379,11 +382,30 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
     const KorvanTextStyle titleStyle = KorvanTheme::cardTitleStyle(context);
     const KorvanTextStyle belowStyle = KorvanTheme::cardSubtitleStyle(context);
     const int width = int(layout.content.width());
-    QRectF line(layout.content.left(), layout.content.top(), width, lineHeight(titleStyle, context));
+    const QString meta = index.data(TitleMetaRole).toString();
+    int titleHeight = lineHeight(titleStyle, context);
+    int titleWidth = width;
+    if (!meta.isEmpty()) {
+        // The meta text keeps its width (at most half the row) and the title takes what is left.
+        const KorvanTextStyle metaStyle = KorvanTheme::cardMetaStyle(context);
+        titleHeight = std::max(titleHeight, lineHeight(metaStyle, context));
+        painter->setFont(metaStyle.font(context));
+        const QFontMetrics metrics = painter->fontMetrics();
+        const int natural = metrics.horizontalAdvance(meta);
+        const int metaWidth = std::min(natural, width / 2);
+        titleWidth = std::max(0, width - metaWidth - titleMetaGap);
+        const QRectF metaRect(layout.content.left() + width - metaWidth, layout.content.top(), metaWidth, titleHeight);
+        painter->setPen(metaStyle.color.isValid() ? metaStyle.color : theme.scheme.onSurfaceVariant);
+        // Cut only what does not fit (eliding a text that fits can still cut it by a pixel).
+        painter->drawText(metaRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                          natural <= metaWidth ? meta : metrics.elidedText(meta, Qt::ElideRight, metaWidth));
+    }
+    QRectF line(layout.content.left(), layout.content.top(), titleWidth, titleHeight);
     painter->setFont(titleStyle.font(context));
     painter->setPen(titleStyle.color.isValid() ? titleStyle.color : theme.scheme.onSurface);
     painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+                      painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, titleWidth));
+    line.setWidth(width);
     const QStringList below = index.data(BelowTitleRole).toStringList();
     if (!below.isEmpty()) {
         line.translate(0, line.height() + ModuleListCardLayout::belowTitleGap);

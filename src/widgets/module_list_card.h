@@ -118,12 +118,16 @@ private:
 
 // Paints master-data list rows of a model/view list with the look of
 // ModuleDataMasterListCard, one row per model row: the display text is the
-// title, BelowTitleRole (QStringList) the lines under it, ModuleIdRole the module.
+// title, BelowTitleRole (QStringList) the lines under it, ModuleIdRole the module;
+// a TitleMetaRole text, when there is one, stands at the end of the title row
+// in the meta style, and the title gives way to it.
 class ModuleDataMasterListDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    enum Role { ModuleIdRole = Qt::UserRole + 1, BelowTitleRole };
+    enum Role { ModuleIdRole = Qt::UserRole + 1, BelowTitleRole, TitleMetaRole };
+    // Between the title and its meta text.
+    static constexpr int titleMetaGap = 12;
 
     explicit ModuleDataMasterListDelegate(QWidget *context, const QMargins &margin = ModuleListCardLayout::defaultMargin(),
                                           QObject *parent = nullptr);

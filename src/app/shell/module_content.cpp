@@ -9,6 +9,8 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "features/modules/vehiculos/ui/vehiculos_screen.h"
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -41,6 +43,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("maes_proveedores"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new ProveedoresScreen(p.get<ProveedoresController>(), p.get<ProveedoresRepository>(), a.shellVariant);
+         }},
+        {QStringLiteral("maes_vehiculos"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new VehiculosScreen(p.get<VehiculosController>(), a.shellVariant);
          }},
     };
     return screens;

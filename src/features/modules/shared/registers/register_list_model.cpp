@@ -55,6 +55,8 @@ QVariant RegisterListModel::data(const QModelIndex &index, int role) const
         return m_source.rowAt(record).title;
     if (role == m_roles.lines)
         return m_source.rowAt(record).lines;
+    if (role == m_roles.titleMeta)
+        return m_source.rowAt(record).titleMeta;
     if (role == m_roles.moduleId)
         return m_moduleId;
     if (role == m_roles.recordId)

@@ -8,11 +8,13 @@
 
 #include <functional>
 
-// One row of a register list: the title and the lines under it.
+// One row of a register list: the title and the lines under it, and an
+// optional short text kept at the end of the title row (a vehicle's plate).
 struct RegisterListRow
 {
     QString title;
     QStringList lines;
+    QString titleMeta;
 
     bool operator==(const RegisterListRow &) const = default;
 };
@@ -87,6 +89,7 @@ public:
         int lines = Qt::UserRole + 2;
         int moduleId = Qt::UserRole + 1;
         int recordId = Qt::UserRole + 20;
+        int titleMeta = Qt::UserRole + 3;
     };
 
     RegisterListModel(const RegisterListSource &source, QString moduleId, Roles roles, QObject *parent = nullptr);

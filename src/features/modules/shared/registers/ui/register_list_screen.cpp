@@ -70,7 +70,8 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
     , m_source(std::move(source))
     , m_model(new RegisterListModel(*m_source, m_texts.moduleId,
                                     {.lines = ModuleDataMasterListDelegate::BelowTitleRole,
-                                     .moduleId = ModuleDataMasterListDelegate::ModuleIdRole},
+                                     .moduleId = ModuleDataMasterListDelegate::ModuleIdRole,
+                                     .titleMeta = ModuleDataMasterListDelegate::TitleMetaRole},
                                     this))
     , m_fab(nullptr)
 {

@@ -116,6 +116,11 @@ QCoro::Task<void> RegisterSheetForm::deactivateRecord()
     co_return;
 }
 
+QCoro::Task<bool> RegisterSheetForm::prepareTrash()
+{
+    co_return true;
+}
+
 QCoro::Task<bool> RegisterSheetForm::confirmTrash()
 {
     // Awaited: no nested event loop while a coroutine waits.
@@ -129,6 +134,9 @@ QCoro::Task<void> RegisterSheetForm::sendToTrash()
     const RegisterAlive alive(this);
     const bool confirmed = co_await confirmTrash();
     if (!alive || m_closed || !confirmed || saving())
+        co_return;
+    const bool prepared = co_await prepareTrash();
+    if (!alive || m_closed || !prepared || saving())
         co_return;
     setSaving(true);
     std::optional<QString> failure;

@@ -74,6 +74,9 @@ protected:
     // The bin: deactivates the record, then closes the sheet as deleted.
     virtual QCoro::Task<void> deactivateRecord();
     virtual void closeAsDeleted() {}
+    // Runs after the confirmation, before the bin starts (the form may ask
+    // for more); false, or the sheet closing meanwhile, sends nothing.
+    virtual QCoro::Task<bool> prepareTrash();
 
     // The RUC field with its lookup button (and spinner while `setRucLoading`).
     KorvanLabeledField *addRucField(QLineEdit *field, const QString &label);

@@ -49,6 +49,11 @@ void RegisterSheetFrame::addFooter(std::function<void()> cancel, std::function<v
     m_save = moduleMasterSheetSaveButton(nullptr, false, m_saveAction);
     QWidget *footer = sheetFooterCancelPrimaryRow(std::move(cancel), m_save, QStringLiteral("Cancelar"), std::nullopt, this);
     m_cancel = footer->findChild<QPushButton *>(QStringLiteral("sheetFooterCancel"));
+    // No default button: the dialog would make the first one ("Cancelar") its
+    // default, and Enter in any field would close the sheet with the typing lost.
+    for (QPushButton *button : {static_cast<QPushButton *>(m_save), m_cancel})
+        if (button)
+            button->setAutoDefault(false);
     m_column->addWidget(footer);
 }
 
@@ -57,6 +62,7 @@ QPushButton *RegisterSheetFrame::addTrashButton(std::function<void()> trash)
     m_column->addSpacing(12);
     m_trash = new QPushButton(QStringLiteral("Enviar a papelera"), this);
     m_trash->setObjectName(QStringLiteral("registerTrashButton"));
+    m_trash->setAutoDefault(false);
     applyTertiaryTrashFootnoteButtonStyle(m_trash);
     connect(m_trash, &QPushButton::clicked, this, [trash = std::move(trash)] {
         if (trash)
