@@ -56,16 +56,23 @@ public:
     // The whole list. A paged endpoint is read page after page until a short
     // page; any page that fails fails the whole list, so a caller never takes
     // a partial one.
-    QCoro::Task<QList<Record>> list()
+    QCoro::Task<QList<Record>> list() { return listWith({}); }
+
+    // As list(), with more query items after the table's own and before the
+    // paging keys (a list narrowed to one customer, …).
+    QCoro::Task<QList<Record>> listWith(url_rules::QueryItems extraQuery)
     {
         if (!m_table.paging) {
-            QCoro::Task<QList<Record>> page = listPage(m_table.listQuery);
+            url_rules::QueryItems query = m_table.listQuery;
+            query.append(extraQuery);
+            QCoro::Task<QList<Record>> page = listPage(std::move(query));
             co_return co_await std::move(page);
         }
         // A page is decoded on a worker, which the client may not outlive.
         const AliveGuard alive(lifetime());
         const RegisterPaging paging = *m_table.paging;
-        const url_rules::QueryItems fixedQuery = m_table.listQuery;
+        url_rules::QueryItems fixedQuery = m_table.listQuery;
+        fixedQuery.append(extraQuery);
         const int size = std::max(paging.pageSize, 1);
         QList<Record> all;
         for (int number = 1; paging.maxPages <= 0 || number <= paging.maxPages; ++number) {
