@@ -3,6 +3,8 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/ui/clientes_screen.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/modules/fletes/controllers/fletes_controller.h"
+#include "features/modules/fletes/ui/fletes_screen.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "services/session/permissions_notifier.h"
@@ -29,6 +31,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("maes_clientes"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new ClientesScreen(p.get<ClientesController>(), p.get<UbigeosApi>(), a.shellVariant);
+         }},
+        {QStringLiteral("maes_fletes"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new FletesScreen(p.get<FletesController>(), p.get<ClientesController>(), p.get<UbigeosApi>(),
+                                     a.shellVariant);
          }},
     };
     return screens;

@@ -74,6 +74,10 @@ protected:
     // The bin: deactivates the record, then closes the sheet as deleted.
     virtual QCoro::Task<void> deactivateRecord();
     virtual void closeAsDeleted() {}
+    // The bin's question, and where its failure (text form) shows: by
+    // default trashMessage and an error toast "No se pudo enviar a papelera: …".
+    virtual QString trashConfirmText() const { return trashMessage; }
+    virtual void showTrashError(const QString &failure);
 
     // The RUC field with its lookup button (and spinner while `setRucLoading`).
     KorvanLabeledField *addRucField(QLineEdit *field, const QString &label);
