@@ -306,6 +306,12 @@ FleteSheet::FleteSheet(FletesController &fletes, ClientesController &clientes, U
 
 void FleteSheet::fillClientes()
 {
+    // Rebuilt only when the customers were loaded anew.
+    const quint64 generation = m_clientes.store().generation();
+    if (m_clientesFilled && generation == m_clientesGeneration)
+        return;
+    m_clientesFilled = true;
+    m_clientesGeneration = generation;
     // Every active customer, whatever the customers screen's search holds.
     const QList<Cliente> clientes = m_clientes.activeItems();
     const QSignalBlocker block(m_cliente);

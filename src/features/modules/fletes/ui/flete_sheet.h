@@ -107,6 +107,8 @@ private:
     std::optional<Decimal> m_montoAnterior;
     std::optional<QString> m_error;
     bool m_started = false;
+    bool m_clientesFilled = false;
+    quint64 m_clientesGeneration = 0;
 
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
