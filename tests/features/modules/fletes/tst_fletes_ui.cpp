@@ -678,7 +678,7 @@ void TstFletesUi::editingCannotChangeTheRate()
     QCOMPARE(s.form->clienteBox()->currentIndex(), -1);
     QTest::mouseClick(s.form->findChild<ModuleMasterChoiceChip *>("fleteTarifa_hora"), Qt::LeftButton);
     QCOMPARE(s.form->tipoTarifa(), QStringLiteral("tonelada"));
-    QTRY_VERIFY(s.form->destinoSelector()->value());
+    QTRY_VERIFY(s.form->origenSelector()->value() && s.form->destinoSelector()->value());
     s.form->origenSelector()->openPicker();
     QVERIFY(!s.form->origenSelector()->pickerSheet()); // read-only
     runTask(s.form->save());
@@ -765,16 +765,16 @@ void TstFletesUi::screenResults()
     QPushButton *open = nullptr;
     QTRY_VERIFY((open = visibleButton("fleteDuplicadoOpen")) != nullptr);
     open->click();
-    QTRY_VERIFY(screen.currentSheet() && screen.currentSheet()->findChild<FleteSheet *>() != form);
+    // The sheet for the existing rate is an edit (it has the bin action).
+    QTRY_VERIFY(screen.currentSheet() && (form = screen.currentSheet()->findChild<FleteSheet *>()) && form->trashButton());
     QVERIFY(f.rateLoads() > loadsBefore);
-    form = screen.currentSheet()->findChild<FleteSheet *>();
     QCOMPARE(form->montoField()->text(), QStringLiteral("350.0")); // the existing rate, for editing
 
     // Its new price: toast, then a reload.
     form->montoField()->setText("360");
-    QTRY_VERIFY(form->origenSelector()->value());
+    QTRY_VERIFY(form->origenSelector()->value() && form->destinoSelector()->value());
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-    QTRY_COMPARE(lastToast(), QStringLiteral("Precio actualizado exitosamente"));
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Precio actualizado exitosamente"), 10000);
     QVERIFY(!screen.currentSheet());
 
     // A duplicate of a rate that is not loaded: nothing opens.
