@@ -5,6 +5,8 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/ui/conductores_screen.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/modules/fletes/controllers/fletes_controller.h"
+#include "features/modules/fletes/ui/fletes_screen.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
@@ -47,6 +49,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("maes_vehiculos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new VehiculosScreen(p.get<VehiculosController>(), a.shellVariant);
+         }},
+        {QStringLiteral("maes_fletes"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new FletesScreen(p.get<FletesController>(), p.get<ClientesController>(), p.get<UbigeosApi>(),
+                                     a.shellVariant);
          }},
     };
     return screens;

@@ -6,6 +6,8 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/modules/fletes/controllers/fletes_controller.h"
+#include "features/modules/fletes/repositories/fletes_repository.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -59,6 +61,14 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<ProveedoresController>(
         [](ModulesProviders &p) { return std::make_unique<ProveedoresController>(p.get<ProveedoresRepository>()); },
         [](ProveedoresController &c) { startDetached(c.refresh(), QStringLiteral("[ProveedoresController]")); });
+
+    // Freight rates.
+    p.provide<FletesRepository>([](ModulesProviders &p) {
+        return std::make_unique<FletesRepository>(std::make_unique<FletesApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<FletesController>(
+        [](ModulesProviders &p) { return std::make_unique<FletesController>(p.get<FletesRepository>()); },
+        [](FletesController &c) { startDetached(c.refresh(), QStringLiteral("[FletesController]")); });
 
     // The ubigeo catalogue, with its caches for the login.
     p.provide<UbigeosApi>(

@@ -56,10 +56,16 @@ public:
     // The whole list. A paged endpoint is read page after page until a short
     // page; any page that fails fails the whole list, so a caller never takes
     // a partial one.
-    QCoro::Task<QList<Record>> list()
+    QCoro::Task<QList<Record>> list() { return listWith({}); }
+
+    // As list(), with more query items after the table's own and before the
+    // paging keys (a list narrowed to one customer, …).
+    QCoro::Task<QList<Record>> listWith(url_rules::QueryItems extraQuery)
     {
+        url_rules::QueryItems fixedQuery = m_table.listQuery;
+        fixedQuery.append(extraQuery);
         if (!m_table.paging) {
-            QCoro::Task<QList<Record>> whole = listPage(m_table.listQuery);
+            QCoro::Task<QList<Record>> whole = listPage(std::move(fixedQuery));
             co_return co_await std::move(whole);
         }
         // A page is decoded on a worker, which the client may not outlive.
@@ -68,7 +74,7 @@ public:
         const int size = std::max(paging.pageSize, 1);
         QList<Record> all;
         for (int number = 1; paging.maxPages <= 0 || number <= paging.maxPages; ++number) {
-            QCoro::Task<QList<Record>> reading = page(number, size);
+            QCoro::Task<QList<Record>> reading = pageOf(fixedQuery, number, size);
             QList<Record> rows = co_await std::move(reading);
             if (!alive)
                 throw CancelledException();
@@ -81,16 +87,7 @@ public:
     }
 
     // One page of a paged endpoint (page numbers from 1), as the service gives it.
-    QCoro::Task<QList<Record>> page(int number, int size)
-    {
-        url_rules::QueryItems query = m_table.listQuery;
-        if (m_table.paging) {
-            query.append({m_table.paging->pageKey, QString::number(number)});
-            query.append({m_table.paging->pageSizeKey, QString::number(size)});
-        }
-        QCoro::Task<QList<Record>> reading = listPage(std::move(query));
-        co_return co_await std::move(reading);
-    }
+    QCoro::Task<QList<Record>> page(int number, int size) { return pageOf(m_table.listQuery, number, size); }
 
     QCoro::Task<Record> getById(qint64 id)
     {
@@ -148,6 +145,16 @@ protected:
     }
 
 private:
+    QCoro::Task<QList<Record>> pageOf(url_rules::QueryItems query, int number, int size)
+    {
+        if (m_table.paging) {
+            query.append({m_table.paging->pageKey, QString::number(number)});
+            query.append({m_table.paging->pageSizeKey, QString::number(size)});
+        }
+        QCoro::Task<QList<Record>> reading = listPage(std::move(query));
+        co_return co_await std::move(reading);
+    }
+
     QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query)
     {
         QCoro::Task<QByteArray> sending = callForBody("GET", m_table.listPath, std::nullopt, m_table.list.failure,

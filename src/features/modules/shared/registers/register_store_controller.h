@@ -36,6 +36,9 @@ protected:
 
     Repository &repository() const { return m_repository; }
 
+    // Takes records that did not come from a load (a merge), prepared here.
+    void replaceItems(QList<Record> items) { m_store.setItems(std::move(items)); }
+
     QCoro::Task<void> loadItems() override
     {
         const RegisterAlive alive(this);

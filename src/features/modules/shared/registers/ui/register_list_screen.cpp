@@ -152,9 +152,11 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
     emptyLayout->addWidget(KorvanModuleViews::moduleEmptyStateCircularIconForModule(emptyBox, m_texts.moduleId), 0,
                            Qt::AlignHCenter);
     emptyLayout->addSpacing(16);
-    emptyLayout->addWidget(styledLabel(m_texts.emptyTitle, [](const QWidget *w) {
+    m_emptyTitle = styledLabel(m_texts.emptyTitle, [](const QWidget *w) {
         return KorvanModuleViews::moduleEmptyStateTitleStyle(w);
-    }));
+    });
+    m_emptyTitle->setObjectName(QStringLiteral("registerEmptyTitle"));
+    emptyLayout->addWidget(m_emptyTitle);
     m_emptyHint = styledLabel(QStringLiteral("Prueba con otros términos de búsqueda"),
                               &KorvanModuleViews::moduleEmptyStateBodyStyle);
     m_emptyHint->setContentsMargins(0, 8, 0, 0);
@@ -212,7 +214,7 @@ void RegisterListScreen::refreshView()
     // The rows follow the controller in place whatever the state shows.
     m_model->sync();
 
-    if (loading) {
+    if (showsLoadingState()) {
         m_state = ListState::loading;
         m_states->setCurrentIndex(0);
         return;
@@ -225,12 +227,25 @@ void RegisterListScreen::refreshView()
     }
     if (m_model->rowCount() == 0) {
         m_state = ListState::empty;
-        m_emptyHint->setVisible(!m_controller.search().isEmpty());
+        const bool searching = !m_controller.search().isEmpty();
+        if (!m_texts.emptyTitleSearching.isEmpty())
+            m_emptyTitle->setText(searching ? m_texts.emptyTitleSearching : m_texts.emptyTitle);
+        if (!m_texts.emptyBody.isEmpty()) {
+            m_emptyHint->setText(searching ? QStringLiteral("Prueba con otros términos de búsqueda") : m_texts.emptyBody);
+            m_emptyHint->setVisible(true);
+        } else {
+            m_emptyHint->setVisible(searching);
+        }
         m_states->setCurrentIndex(2);
         return;
     }
     m_state = ListState::list;
     m_states->setCurrentIndex(3);
+}
+
+bool RegisterListScreen::showsLoadingState() const
+{
+    return m_controller.loading();
 }
 
 bool RegisterListScreen::isTopView() const

@@ -30,6 +30,11 @@ struct RegisterListScreenTexts
     QString errorTitle;      // "Error al cargar clientes"
     QString emptyTitle;      // "No hay clientes registrados"
     QString createLabel;     // "Nuevo cliente"
+    // Optional: the empty state's title while a search text is set (else emptyTitle).
+    QString emptyTitleSearching;
+    // Optional: a line always shown under the empty title when there is no
+    // search text (with one, "Prueba con otros términos de búsqueda").
+    QString emptyBody;
 };
 
 // The list screen of a master-data register: optional title, search bar, the
@@ -53,6 +58,7 @@ public:
     QWidget *contentColumn() const { return m_column; }
     QLabel *emptySearchHint() const { return m_emptyHint; }
     QLabel *errorText() const { return m_errorText; }
+    QLabel *emptyTitle() const { return m_emptyTitle; }
 
     // Time a non-forced check waits after the last load ended.
     static constexpr int autoRefreshAfterMs = 5000;
@@ -72,6 +78,8 @@ protected:
 
     // Rebuilds the list area from the controller.
     void refreshView();
+    // Whether the list area shows the spinner: by default while any load runs.
+    virtual bool showsLoadingState() const;
     RegisterController &controller() const { return m_controller; }
     // Nothing covers the screen: it is shown and no modal sheet or dialog is open.
     bool isTopView() const;
@@ -103,6 +111,7 @@ private:
     QStackedWidget *m_states;
     QLabel *m_errorText;
     QLabel *m_emptyHint;
+    QLabel *m_emptyTitle = nullptr;
     QListView *m_list;
     std::unique_ptr<RegisterListSource> m_source;
     RegisterListModel *m_model;

@@ -124,7 +124,12 @@ QCoro::Task<bool> RegisterSheetForm::prepareTrash()
 QCoro::Task<bool> RegisterSheetForm::confirmTrash()
 {
     // Awaited: no nested event loop while a coroutine waits.
-    return showTerceroTrashConfirmSheet(this, trashMessage);
+    return showTerceroTrashConfirmSheet(this, trashConfirmText());
+}
+
+void RegisterSheetForm::showTrashError(const QString &failure)
+{
+    MirethFeedback::error(QStringLiteral("No se pudo enviar a papelera: ") + failure);
 }
 
 QCoro::Task<void> RegisterSheetForm::sendToTrash()
@@ -152,7 +157,7 @@ QCoro::Task<void> RegisterSheetForm::sendToTrash()
         co_return;
     }
     setSaving(false);
-    MirethFeedback::error(QStringLiteral("No se pudo enviar a papelera: ") + *failure);
+    showTrashError(*failure);
 }
 
 KorvanLabeledField *RegisterSheetForm::addRucField(QLineEdit *field, const QString &label)

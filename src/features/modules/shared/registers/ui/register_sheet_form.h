@@ -77,6 +77,10 @@ protected:
     // Runs after the confirmation, before the bin starts (the form may ask
     // for more); false, or the sheet closing meanwhile, sends nothing.
     virtual QCoro::Task<bool> prepareTrash();
+    // The bin's question, and where its failure (text form) shows: by
+    // default trashMessage and an error toast "No se pudo enviar a papelera: …".
+    virtual QString trashConfirmText() const { return trashMessage; }
+    virtual void showTrashError(const QString &failure);
 
     // The RUC field with its lookup button (and spinner while `setRucLoading`).
     KorvanLabeledField *addRucField(QLineEdit *field, const QString &label);

@@ -42,6 +42,11 @@ void RegisterSheetFrame::addSection(const QString &icon, const QString &title, Q
     m_column->addWidget(box);
 }
 
+void RegisterSheetFrame::addBlock(QWidget *widget)
+{
+    m_column->addWidget(widget);
+}
+
 void RegisterSheetFrame::addFooter(std::function<void()> cancel, std::function<void()> save)
 {
     m_column->addSpacing(24 - kShadowRoom);
