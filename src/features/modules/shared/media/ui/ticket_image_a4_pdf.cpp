@@ -17,7 +17,8 @@ const QString kImagenNoLegible = QStringLiteral("No se pudo leer la imagen para 
 void drawPicturePage(PdfDocumentWriter &document, const QImage &picture)
 {
     const QPageLayout layout = pdfA4WithMarginMm();
-    const QSizeF box = layout.paintRect(QPageLayout::Point).size();
+    // From millimetres: Qt rounds the points of A4 to whole ones.
+    const QSizeF box = layout.paintRect(QPageLayout::Millimeter).size() * (72.0 / 25.4);
     QPainter &painter = document.beginPage(layout);
     // Fitted whole, small pictures enlarged as well as large ones reduced.
     const double scale = std::min(box.width() / picture.width(), box.height() / picture.height());

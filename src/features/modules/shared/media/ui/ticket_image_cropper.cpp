@@ -140,6 +140,7 @@ TicketImageCropper::TicketImageCropper(QByteArray imageBytes, TicketCropControll
     m_processButton->setMinimumHeight(40);
     m_spinner = new CircularProgressIndicator(18, 2.0, m_processButton);
     m_spinner->hide();
+    m_processButton->installEventFilter(this);
     m_rotateButton = new QPushButton(QStringLiteral("Girar 90°"), bar);
     setKorvanStyleVariant(m_rotateButton, KorvanStyleVariant::outlinedButton);
     m_rotateButton->setIconSize(QSize(18, 18));
@@ -190,15 +191,30 @@ void TicketImageCropper::refreshButtons()
         m_processButton->setIconSize(QSize(20, 20));
         m_processButton->setIcon(MaterialIcons::icon(QStringLiteral("crop_free"), scheme.onPrimary));
     }
-    m_rotateButton->setIcon(MaterialIcons::icon(QStringLiteral("rotate_right"), scheme.primary));
+    const QColor outlinedText = KorvanTheme::of(this).outlinedButton.foreground;
+    m_rotateButton->setIcon(MaterialIcons::icon(QStringLiteral("rotate_right"),
+                                                outlinedText.isValid() ? outlinedText : scheme.primary));
     m_spinner->setVisible(m_processing);
-    if (m_processing) {
-        const QSize hint = m_processButton->sizeHint();
-        const int textWidth = m_processButton->fontMetrics().horizontalAdvance(m_processButton->text());
-        const int content = 18 + 8 + textWidth;
-        const int width = std::max(m_processButton->width(), hint.width());
-        m_spinner->move((width - content) / 2, (m_processButton->height() - 18) / 2);
-    }
+    m_actionBar->layout()->activate(); // the new label gets its width before the next paint
+    placeSpinner();
+}
+
+void TicketImageCropper::placeSpinner()
+{
+    if (!m_processing)
+        return;
+    // Where the icon would be: before the label, the pair centred.
+    const int textWidth = m_processButton->fontMetrics().horizontalAdvance(m_processButton->text());
+    const int content = 18 + 8 + textWidth;
+    m_spinner->move((m_processButton->width() - content) / 2, (m_processButton->height() - 18) / 2);
+    m_spinner->raise();
+}
+
+bool TicketImageCropper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_processButton && event->type() == QEvent::Resize)
+        placeSpinner();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *TicketImageCropper::workArea() const

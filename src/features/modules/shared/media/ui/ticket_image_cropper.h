@@ -79,6 +79,9 @@ public:
     QPushButton *processButton() const { return m_processButton; }
     QPushButton *rotateButton() const { return m_rotateButton; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class TicketCropCanvas;
 
@@ -95,6 +98,7 @@ private:
     void adoptPicture(std::optional<ViewPicture> picture);
     void resetCorners();
     void refreshButtons();
+    void placeSpinner();
     void applyTheme();
 
     void dragStart(const QPointF &local);
