@@ -71,7 +71,9 @@ bool compress(const PixelView &pixels, const QByteArray &exifSegment, const QByt
         info.comp_info[c].h_samp_factor = 1;
         info.comp_info[c].v_samp_factor = 1;
     }
-    info.optimize_coding = TRUE; // still baseline: only the Huffman tables are fitted
+    // Standard Huffman tables: fitted ones save about a tenth of the bytes but
+    // take a second pass that costs more than the rest of the encoding.
+    info.optimize_coding = FALSE;
     info.write_JFIF_header = TRUE;
     jpeg_start_compress(&info, TRUE);
     if (!exifSegment.isEmpty())

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -26,19 +27,23 @@ void forRowBands(int rows, const std::function<void(int, int)> &work)
 
 inline int channel(quint32 pixel, int shift) { return int((pixel >> shift) & 0xFF); }
 
-// Weighted mix of four pixels; weights in 1/256, each channel alike.
+// x·a + y·b per channel with a + b = 256, rounded: two channels at a time
+// (no channel can carry into the next: 255 × 256 + 128 < 65536).
+inline quint32 lerp256(quint32 x, int a, quint32 y, int b)
+{
+    const quint32 ua = quint32(a);
+    const quint32 ub = quint32(b);
+    const quint32 redBlue = (((x & 0xFF00FF) * ua + (y & 0xFF00FF) * ub + 0x800080) >> 8) & 0xFF00FF;
+    const quint32 alphaGreen = (((x >> 8) & 0xFF00FF) * ua + ((y >> 8) & 0xFF00FF) * ub + 0x800080) & 0xFF00FF00;
+    return alphaGreen | redBlue;
+}
+
+// Weighted mix of four pixels; weights in 1/256.
 inline quint32 mix4(quint32 p00, quint32 p10, quint32 p01, quint32 p11, int wx, int wy)
 {
-    const int ix = 256 - wx;
-    const int iy = 256 - wy;
-    quint32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int top = channel(p00, shift) * ix + channel(p10, shift) * wx;
-        const int bottom = channel(p01, shift) * ix + channel(p11, shift) * wx;
-        const int value = (top * iy + bottom * wy + (1 << 15)) >> 16;
-        out |= quint32(value) << shift;
-    }
-    return out;
+    const quint32 top = lerp256(p00, 256 - wx, p10, wx);
+    const quint32 bottom = lerp256(p01, 256 - wx, p11, wx);
+    return lerp256(top, 256 - wy, bottom, wy);
 }
 
 inline quint32 sampleBilinear(const PixelView &source, double sx, double sy)
@@ -176,11 +181,13 @@ void resizeBicubic(const PixelView &source, const MutablePixelView &out)
     const AxisTaps across = axisTaps(source.width, out.width);
     const AxisTaps down = axisTaps(source.height, out.height);
     // Across first into a picture of the output's width and the source's height.
-    std::vector<quint32> middle(size_t(out.width) * source.height);
+    // Not zeroed first: every element is written, and the pages are touched by the bands in parallel.
+    const auto middleStore = std::make_unique_for_overwrite<quint32[]>(size_t(out.width) * source.height);
+    quint32 *const middle = middleStore.get();
     forRowBands(source.height, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             const quint32 *src = source.row(y);
-            quint32 *dst = middle.data() + size_t(y) * out.width;
+            quint32 *dst = middle + size_t(y) * out.width;
             for (int x = 0; x < out.width; ++x) {
                 const int *w = across.weights.data() + size_t(x) * across.stride;
                 const quint32 *p = src + across.first[x];
@@ -200,7 +207,7 @@ void resizeBicubic(const PixelView &source, const MutablePixelView &out)
             std::fill(acc.begin(), acc.end(), 0);
             const int *w = down.weights.data() + size_t(y) * down.stride;
             for (int k = 0; k < down.count[y]; ++k) {
-                const quint32 *src = middle.data() + size_t(down.first[y] + k) * out.width;
+                const quint32 *src = middle + size_t(down.first[y] + k) * out.width;
                 const int weight = w[k];
                 int *a = acc.data();
                 for (int x = 0; x < out.width; ++x, a += 4) {

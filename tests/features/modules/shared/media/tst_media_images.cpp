@@ -349,7 +349,6 @@ private slots:
         QTest::newRow("800x600 as it is") << flatJpeg(800, 600) << true << QSize(800, 600);
         QTest::newRow("orientation 6 over the cap, made upright") << flatJpeg(4000, 3000, 6) << false << QSize(2631, 3508);
         QTest::newRow("orientation 6 within the cap, as it is") << flatJpeg(3000, 2000, 6) << true << QSize(3000, 2000);
-        QTest::newRow("12000x9000") << flatJpeg(12000, 9000) << false << QSize(3508, 2631);
     }
     void preparedForPdf()
     {
@@ -361,6 +360,14 @@ private slots:
         QCOMPARE(decoded(prepared).size(), expected);
         if (!unchanged)
             compareWrittenMetadata(prepared, exifOrientation(readImageMetadata(bytes).exif));
+    }
+
+    void hugePhotoKeepsTheCap()
+    {
+        // Past Qt's default allocation limit: decoded all the same, and capped.
+        const QByteArray huge = flatJpeg(12000, 9000);
+        QCOMPARE(decoded(prepareImageBytesForPdfEmbed(huge)).size(), QSize(3508, 2631));
+        QCOMPARE(decoded(rectifyTicketImage({huge, {0, 0}, {1, 0}, {1, 1}, {0, 1}})).size(), QSize(3508, 2631));
     }
 
     void a4Page_data()
