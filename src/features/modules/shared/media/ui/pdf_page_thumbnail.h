@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// A PNG of the PDF's first page on white, fitted into maxWidth × maxHeight
+// pixels with the page's aspect ratio (small pages are enlarged); none when
+// the bytes are empty, hold no "%PDF", or the page cannot be opened or
+// rendered (a "[renderPdfFirstPageThumbnail] " debug line says why). Renders
+// on a background worker from a private temporary file that is removed as
+// soon as the document is open; when the worker cannot, on the calling
+// thread from memory.
+QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnail(QByteArray bytes, double maxWidth,
+                                                                   double maxHeight = 320);
+
+// The two ways of rendering, for the caller above and for tests. The first
+// throws AppException when its temporary file cannot be made.
+std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &pdf, double maxWidth,
+                                                              double maxHeight);
+QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnailInMemory(QByteArray pdf, double maxWidth,
+                                                                          double maxHeight);
+
+// Cuts the white rows off the bottom of a rendered page, leaving six below
+// the last row with content; the input itself when fewer than nine rows at
+// the bottom are white or it is no picture. White: alpha below 16, or red,
+// green and blue all 248 or more.
+QByteArray recortarEspacioBlancoInferiorPng(const QByteArray &bytes);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+// A4 portrait with 2 cm margins on every side: a content box of 170 × 257 mm
+// (481.89 × 728.50 points).
+QPageLayout pdfA4WithMarginMm();
+
+// A PDF written page by page into memory. Pages are drawn in points from the
+// top-left corner of the page's content box (inside the margins).
+class PdfDocumentWriter
+{
+public:
+    PdfDocumentWriter();
+    ~PdfDocumentWriter();
+    PdfDocumentWriter(const PdfDocumentWriter &) = delete;
+    PdfDocumentWriter &operator=(const PdfDocumentWriter &) = delete;
+
+    // Starts a page in `layout` and gives the painter to draw it with.
+    QPainter &beginPage(const QPageLayout &layout);
+    int pageCount() const { return m_pages; }
+    // Ends the document and returns its bytes; the writer is spent afterwards.
+    QByteArray finish();
+
+private:
+    QBuffer m_buffer;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter;
+    int m_pages = 0;
+};
+
+// The bytes unchanged when they are no picture or neither side exceeds 3508
+// pixels; otherwise the upright picture scaled (bicubic) to 3508 pixels on its
+// longer side, as JPEG with its metadata.
+QByteArray prepareImageBytesForPdfEmbed(const QByteArray &bytes);
+// Appends one A4 page holding the picture upright, centred and fitted to the
+// content box. Fails with AppException when the bytes are no picture.
+void addMemoryImageA4Page(PdfDocumentWriter &document, const QByteArray &bytes);
+// The same after prepareImageBytesForPdfEmbed.
+void addImageBytesAsA4Page(PdfDocumentWriter &document, const QByteArray &bytes);
+// A new one-page PDF of the picture, written on a background worker.
+QCoro::Task<QByteArray> imageToA4Pdf(QByteArray bytes);

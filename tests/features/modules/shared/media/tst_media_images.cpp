@@ -1,0 +1,509 @@
+#include "core/errors/app_exception.h"
+#include "features/modules/shared/media/image_metadata.h"
+#include "features/modules/shared/media/jpeg_encoder.h"
+#include "features/modules/shared/media/ui/media_image.h"
+#include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
+#include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
+#include "features/modules/shared/media/ui/ticket_image_transforms.h"
+#include "media_fixtures.h"
+#include "task_runner.h"
+#include "ui_test_main.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QDir>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTransform>
+
+using media_fixtures::exifBlock;
+using test_support::errorMessage;
+using test_support::runTask;
+using test_support::runTaskError;
+
+namespace {
+
+constexpr int kWatchdogMs = 120000; // large pictures on a busy machine
+
+const QColor kRed(220, 30, 30);
+const QColor kGreen(30, 200, 30);
+const QColor kBlue(30, 30, 220);
+const QColor kYellow(230, 220, 30);
+
+// An upright picture whose quadrants tell its orientation: red, green on top; blue, yellow below.
+QImage quadrants(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(0, 0, width / 2, height / 2, kRed);
+    p.fillRect(width / 2, 0, width - width / 2, height / 2, kGreen);
+    p.fillRect(0, height / 2, width / 2, height - height / 2, kBlue);
+    p.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, kYellow);
+    return image;
+}
+
+// How a camera stores an upright picture under each EXIF orientation: the
+// stored pixels turned back the other way.
+QImage storedFor(const QImage &upright, int orientation)
+{
+    switch (orientation) {
+    case 3:
+        return upright.transformed(QTransform().rotate(180));
+    case 6: // shown after a clockwise quarter turn
+        return upright.transformed(QTransform().rotate(-90));
+    case 8: // shown after an anticlockwise quarter turn
+        return upright.transformed(QTransform().rotate(90));
+    default:
+        return upright;
+    }
+}
+
+QByteArray srgbProfile()
+{
+    return QColorSpace(QColorSpace::SRgb).iccProfile();
+}
+
+QByteArray jpegOf(const QImage &image, int orientation = 0)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    ImageMetadata metadata;
+    metadata.exif = exifBlock(orientation);
+    metadata.icc = srgbProfile();
+    return encodeJpeg({rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine()}, metadata);
+}
+
+QByteArray flatJpeg(int width, int height, int orientation = 0)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(kBlue);
+    return jpegOf(image, orientation);
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The colours at the middles of the four quadrants, in reading order.
+QList<QColor> quadrantColours(const QImage &image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    return {image.pixelColor(w / 4, h / 4), image.pixelColor(3 * w / 4, h / 4), image.pixelColor(w / 4, 3 * h / 4),
+            image.pixelColor(3 * w / 4, 3 * h / 4)};
+}
+
+void compareQuadrants(const QImage &image, const QList<QColor> &expected)
+{
+    const QList<QColor> actual = quadrantColours(image);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(near(actual.at(i), expected.at(i)),
+                 qPrintable(QStringLiteral("quadrant %1 is %2, expected %3").arg(i).arg(actual.at(i).name(), expected.at(i).name())));
+}
+
+// A written JPEG keeps the EXIF block and the profile; an orientation that
+// was applied is no longer tagged (a tag of 1 asks for nothing and may stay).
+void compareWrittenMetadata(const QByteArray &jpeg, int sourceOrientation)
+{
+    const ImageMetadata metadata = readImageMetadata(jpeg);
+    QVERIFY(!metadata.exif.isEmpty());
+    QCOMPARE(exifOrientation(metadata.exif), 1);
+    if (sourceOrientation != 1)
+        QCOMPARE(exifWithoutOrientation(metadata.exif), metadata.exif); // no tag to remove
+    QVERIFY(metadata.exif.contains(media_fixtures::kMaker));
+    QCOMPARE(metadata.icc, srgbProfile());
+}
+
+QImage decoded(const QByteArray &bytes)
+{
+    return QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+}
+
+// A PDF of one page of that size in points with a dark box in its middle.
+QByteArray pdfPage(const QSizeF &points)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter(&writer);
+    painter.fillRect(QRectF(points.width() / 4, points.height() / 4, points.width() / 2, points.height() / 2), Qt::black);
+    painter.end();
+    return out;
+}
+
+// A PDF file whose security handler wants a password that the empty one is not.
+QByteArray encryptedPdf()
+{
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    const auto object = [&](const QByteArray &body) {
+        offsets.append(out.size());
+        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    object("<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <" + QByteArray(64, 'b')
+           + "> /P -4 >>");
+    const qsizetype xref = out.size();
+    out += "xref\n0 5\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<" + QByteArray(32, 'c') + "> <" + QByteArray(32, 'c')
+           + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+QByteArray pdfWithoutPages()
+{
+    QByteArray out = "%PDF-1.4\n";
+    const qsizetype first = out.size();
+    out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const qsizetype second = out.size();
+    out += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+    const qsizetype xref = out.size();
+    out += "xref\n0 3\n0000000000 65535 f \n" + QByteArray::number(first).rightJustified(10, '0') + " 00000 n \n"
+           + QByteArray::number(second).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// The first page rendered at one pixel a point, with Qt PDF itself.
+struct RenderedPdf
+{
+    int pages = 0;
+    QSizeF pointSize;
+    QImage page;
+};
+
+RenderedPdf readBack(const QByteArray &pdf)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    file.write(pdf);
+    file.flush();
+    QPdfDocument document;
+    document.load(file.fileName());
+    RenderedPdf out;
+    out.pages = document.pageCount();
+    if (out.pages > 0) {
+        out.pointSize = document.pagePointSize(0);
+        const QImage rendered = document.render(0, out.pointSize.toSize());
+        out.page = QImage(rendered.size(), QImage::Format_RGB32);
+        out.page.fill(Qt::white);
+        QPainter(&out.page).drawImage(0, 0, rendered);
+    }
+    return out;
+}
+
+// The box of the pixels that are not white.
+QRect inkBox(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!near(image.pixelColor(x, y), Qt::white, 20))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+class TestMediaImages : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tempDir;
+
+    QStringList leftoverTempFiles() const { return QDir(m_tempDir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+private slots:
+    void initTestCase()
+    {
+        // The thumbnail's temporary files go here, so the test sees every one left behind.
+        QVERIFY(m_tempDir.isValid());
+        qputenv("TMPDIR", m_tempDir.path().toLocal8Bit());
+        QCOMPARE(QDir::tempPath(), QDir(m_tempDir.path()).canonicalPath());
+    }
+
+    void transformsHonourOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int o : {1, 3, 6, 8})
+            QTest::addRow("orientation %d", o) << o;
+    }
+    void transformsHonourOrientation()
+    {
+        QFETCH(int, orientation);
+        const QImage upright = quadrants(64, 48);
+        const QByteArray jpeg = jpegOf(storedFor(upright, orientation), orientation);
+        QCOMPARE(exifOrientation(readImageMetadata(jpeg).exif), orientation);
+
+        // The whole picture: the upright picture at its own size.
+        const QByteArray rectified = rectifyTicketImage({jpeg, {0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        const QImage straight = decoded(rectified);
+        QCOMPARE(straight.size(), QSize(64, 48));
+        compareQuadrants(straight, {kRed, kGreen, kBlue, kYellow});
+        compareWrittenMetadata(rectified, orientation);
+
+        // A clockwise quarter turn of the upright picture: the bottom-left corner comes to the top-left.
+        const std::optional<QuarterTurn> turn = rotateImageQuarterTurn(jpeg);
+        QVERIFY(turn);
+        QCOMPARE(turn->size, QSize(48, 64));
+        const QImage turned = decoded(turn->jpeg);
+        QCOMPARE(turned.size(), QSize(48, 64));
+        compareQuadrants(turned, {kBlue, kRed, kYellow, kGreen});
+        compareWrittenMetadata(turn->jpeg, orientation);
+    }
+
+    void rectifiedSizes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QPointF>>("corners");
+        QTest::addColumn<QSize>("expected");
+        const QList<QPointF> defaults = {{0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}};
+        const QList<QPointF> small = {{0.4, 0.4}, {0.5, 0.4}, {0.5, 0.5}, {0.4, 0.5}};
+        QTest::newRow("4000x3000 default corners") << flatJpeg(4000, 3000) << defaults << QSize(3508, 2631);
+        QTest::newRow("800x600 small region") << flatJpeg(800, 600) << small << QSize(800, 600);
+        QTest::newRow("3000x5000 by height") << flatJpeg(3000, 5000) << defaults << QSize(2105, 3508);
+        QTest::newRow("4000x3000 stored, orientation 6") << flatJpeg(4000, 3000, 6) << defaults << QSize(2631, 3508);
+        QTest::newRow("one pixel") << flatJpeg(1, 1) << defaults << QSize(1, 1);
+        QTest::newRow("one pixel high") << flatJpeg(9, 1) << defaults << QSize(9, 1);
+        QTest::newRow("png input") << pngOf(quadrants(30, 20)) << defaults << QSize(30, 20);
+    }
+    void rectifiedSizes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QPointF>, corners);
+        QFETCH(QSize, expected);
+        const QByteArray out = runTask(rectifyOnBackground({bytes, corners[0], corners[1], corners[2], corners[3]}),
+                                       kWatchdogMs);
+        const QImage image = decoded(out);
+        QCOMPARE(image.size(), expected);
+    }
+
+    void rectifyTakesTheFramedArea()
+    {
+        // A red border of 5 % around a blue middle: the default frame leaves only blue.
+        QImage framed(400, 300, QImage::Format_RGB32);
+        framed.fill(kRed);
+        QPainter(&framed).fillRect(20, 15, 360, 270, kBlue);
+        const QImage out = decoded(rectifyTicketImage({jpegOf(framed), {0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}}));
+        QCOMPARE(out.size(), QSize(400, 300));
+        for (const QPoint &p : {QPoint(2, 2), QPoint(397, 2), QPoint(2, 297), QPoint(397, 297), QPoint(200, 150)})
+            QVERIFY2(near(out.pixelColor(p), kBlue), qPrintable(out.pixelColor(p).name()));
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("no picture") << QByteArray("just some text, not a picture at all");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("jpeg header only") << flatJpeg(64, 48).left(40);
+    }
+    void badInput()
+    {
+        QFETCH(QByteArray, bytes);
+        const std::exception_ptr error = runTaskError(rectifyOnBackground({bytes, {0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+        QCOMPARE(errorMessage(error), QStringLiteral("No se pudo decodificar la imagen"));
+        QVERIFY(!rotateImageQuarterTurn(bytes));
+        QCOMPARE(prepareImageBytesForPdfEmbed(bytes), bytes);
+        QCOMPARE(errorMessage(runTaskError(imageToA4Pdf(bytes))), QStringLiteral("No se pudo leer la imagen para el PDF."));
+        QCOMPARE(recortarEspacioBlancoInferiorPng(bytes), bytes);
+    }
+
+    void truncatedJpegStillGivesItsPicture()
+    {
+        // The decoder fills what is missing; the result keeps the picture's size.
+        const QByteArray jpeg = jpegOf(quadrants(640, 480));
+        const QByteArray cut = jpeg.left(jpeg.size() / 2);
+        QCOMPARE(decoded(rectifyTicketImage({cut, {0, 0}, {1, 0}, {1, 1}, {0, 1}})).size(), QSize(640, 480));
+        QCOMPARE(readBack(runTask(imageToA4Pdf(cut))).pages, 1);
+    }
+
+    void preparedForPdf_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("unchanged");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("4000x3000") << flatJpeg(4000, 3000) << false << QSize(3508, 2631);
+        QTest::newRow("3000x5000") << flatJpeg(3000, 5000) << false << QSize(2105, 3508);
+        QTest::newRow("800x600 as it is") << flatJpeg(800, 600) << true << QSize(800, 600);
+        QTest::newRow("orientation 6 over the cap, made upright") << flatJpeg(4000, 3000, 6) << false << QSize(2631, 3508);
+        QTest::newRow("orientation 6 within the cap, as it is") << flatJpeg(3000, 2000, 6) << true << QSize(3000, 2000);
+    }
+    void preparedForPdf()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, unchanged);
+        QFETCH(QSize, expected);
+        const QByteArray prepared = prepareImageBytesForPdfEmbed(bytes);
+        QCOMPARE(prepared.isSharedWith(bytes), unchanged);
+        QCOMPARE(decoded(prepared).size(), expected);
+        if (!unchanged)
+            compareWrittenMetadata(prepared, exifOrientation(readImageMetadata(bytes).exif));
+    }
+
+    void hugePhotoKeepsTheCap()
+    {
+        // Past Qt's default allocation limit: decoded all the same, and capped.
+        const QByteArray huge = flatJpeg(12000, 9000);
+        QCOMPARE(decoded(prepareImageBytesForPdfEmbed(huge)).size(), QSize(3508, 2631));
+        QCOMPARE(decoded(rectifyTicketImage({huge, {0, 0}, {1, 0}, {1, 1}, {0, 1}})).size(), QSize(3508, 2631));
+    }
+
+    void a4Page_data()
+    {
+        // Expected box of the picture on the page, in points (page 595.28 × 841.89, margins 56.69).
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QRectF>("expected");
+        QTest::addColumn<QList<QColor>>("colours");
+        const QList<QColor> upright = {kRed, kGreen, kBlue, kYellow};
+        QTest::newRow("landscape 4:3, enlarged") << jpegOf(quadrants(800, 600)) << QRectF(56.69, 240.24, 481.89, 361.42) << upright;
+        QTest::newRow("portrait 3:5") << jpegOf(quadrants(300, 500)) << QRectF(79.07, 56.69, 437.1, 728.5) << upright;
+        QTest::newRow("stored 400x300, orientation 6")
+            << jpegOf(storedFor(quadrants(300, 400), 6), 6) << QRectF(56.69, 99.68, 481.89, 642.52) << upright;
+        QTest::newRow("png") << pngOf(quadrants(800, 600)) << QRectF(56.69, 240.24, 481.89, 361.42) << upright;
+    }
+    void a4Page()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QRectF, expected);
+        QFETCH(QList<QColor>, colours);
+        const RenderedPdf pdf = readBack(runTask(imageToA4Pdf(bytes), kWatchdogMs));
+        QCOMPARE(pdf.pages, 1);
+        QVERIFY(std::abs(pdf.pointSize.width() - 595.28) < 0.5);
+        QVERIFY(std::abs(pdf.pointSize.height() - 841.89) < 0.5);
+        const QRect ink = inkBox(pdf.page);
+        QVERIFY2(std::abs(ink.left() - expected.left()) <= 1.5 && std::abs(ink.top() - expected.top()) <= 1.5
+                     && std::abs(ink.width() - expected.width()) <= 2 && std::abs(ink.height() - expected.height()) <= 2,
+                 qPrintable(QStringLiteral("picture at %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+        compareQuadrants(pdf.page.copy(ink), colours);
+    }
+
+    void pagesShareOneDocument()
+    {
+        PdfDocumentWriter document;
+        addImageBytesAsA4Page(document, jpegOf(quadrants(80, 60)));
+        addMemoryImageA4Page(document, pngOf(quadrants(60, 80)));
+        QVERIFY_THROWS_EXCEPTION(AppException, addMemoryImageA4Page(document, QByteArray("nope")));
+        QCOMPARE(document.pageCount(), 2);
+        QCOMPARE(readBack(document.finish()).pages, 2);
+
+        const QPageLayout layout = pdfA4WithMarginMm();
+        const QRectF box = layout.paintRect(QPageLayout::Millimeter);
+        QCOMPARE(box.size(), QSizeF(170, 257));
+        QCOMPARE(layout.margins(QPageLayout::Millimeter), QMarginsF(20, 20, 20, 20));
+        QCOMPARE(layout.orientation(), QPageLayout::Portrait);
+    }
+
+    void thumbnailSizes_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<double>("maxWidth");
+        QTest::addColumn<double>("maxHeight");
+        QTest::addColumn<QSize>("expected");
+        const QByteArray a4 = pdfPage({595.28, 841.89});
+        QTest::newRow("A4 in 150x210") << a4 << 150.0 << 210.0 << QSize(148, 210);
+        QTest::newRow("A4, 720 wide, default height") << a4 << 720.0 << 320.0 << QSize(226, 320);
+        QTest::newRow("landscape A4 in 240x320") << pdfPage({841.89, 595.28}) << 240.0 << 320.0 << QSize(240, 169);
+        QTest::newRow("small page enlarged") << pdfPage({100, 50}) << 400.0 << 320.0 << QSize(400, 200);
+        QTest::newRow("junk before the signature") << QByteArray("\n\r ") + a4 << 150.0 << 210.0 << QSize(148, 210);
+    }
+    void thumbnailSizes()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(double, maxWidth);
+        QFETCH(double, maxHeight);
+        QFETCH(QSize, expected);
+        const std::optional<QByteArray> png = runTask(renderPdfFirstPageThumbnail(pdf, maxWidth, maxHeight));
+        QVERIFY(png);
+        QVERIFY(png->startsWith("\x89PNG"));
+        const QImage image = QImage::fromData(*png);
+        QCOMPARE(image.size(), expected);
+        // White under the page, the page's ink in its middle.
+        QCOMPARE(image.pixelColor(1, 1), QColor(Qt::white));
+        QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2).lightness() < 60);
+        QVERIFY(leftoverTempFiles().isEmpty());
+
+        // The calling thread's way gives the same picture.
+        const std::optional<QByteArray> inMemory = runTask(renderPdfFirstPageThumbnailInMemory(
+            pdf.mid(pdf.indexOf("%PDF")), maxWidth, maxHeight));
+        QVERIFY(inMemory);
+        QCOMPARE(QImage::fromData(*inMemory).size(), expected);
+    }
+
+    void noThumbnail_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("three bytes") << QByteArray("%PD");
+        QTest::newRow("png") << pngOf(quadrants(20, 20));
+        QTest::newRow("damaged") << QByteArray("%PDF-1.7\n1 0 obj << /Type /Catalog >> garbage");
+        QTest::newRow("no pages") << pdfWithoutPages();
+        QTest::newRow("encrypted") << encryptedPdf();
+    }
+    void noThumbnail()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(runTask(renderPdfFirstPageThumbnail(bytes, 150, 210)), std::optional<QByteArray>());
+        QVERIFY(leftoverTempFiles().isEmpty()); // removed also when nothing could be rendered
+    }
+
+    void trimBottom_data()
+    {
+        QTest::addColumn<int>("whiteRows");
+        QTest::addColumn<QColor>("below");
+        QTest::addColumn<int>("expectedHeight"); // 0: returned unchanged
+        QTest::newRow("8 white rows: unchanged") << 8 << QColor(Qt::white) << 0;
+        QTest::newRow("9 white rows: trimmed") << 9 << QColor(Qt::white) << 100 - 9 + 6;
+        QTest::newRow("40 white rows lose 34") << 40 << QColor(Qt::white) << 66;
+        QTest::newRow("near white counts") << 40 << QColor(248, 250, 255) << 66;
+        QTest::newRow("247 is content") << 40 << QColor(247, 255, 255) << 0;
+        QTest::newRow("transparent counts") << 40 << QColor(0, 0, 0, 15) << 66;
+        QTest::newRow("all white: unchanged") << 100 << QColor(Qt::white) << 0;
+    }
+    void trimBottom()
+    {
+        QFETCH(int, whiteRows);
+        QFETCH(QColor, below);
+        QFETCH(int, expectedHeight);
+        QImage page(50, 100, QImage::Format_ARGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.fillRect(10, 10, 20, 100 - whiteRows - 10, Qt::black);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(0, 100 - whiteRows, 50, whiteRows, below);
+        painter.end();
+        const QByteArray png = pngOf(page);
+        const QByteArray out = recortarEspacioBlancoInferiorPng(png);
+        if (expectedHeight == 0) {
+            QVERIFY(out.isSharedWith(png));
+        } else {
+            const QImage trimmed = QImage::fromData(out);
+            QCOMPARE(trimmed.size(), QSize(50, expectedHeight));
+            QCOMPARE(trimmed.pixelColor(15, 15), QColor(Qt::black));
+        }
+    }
+};
+
+KORVAN_UI_TEST_MAIN(TestMediaImages)
+#include "tst_media_images.moc"
