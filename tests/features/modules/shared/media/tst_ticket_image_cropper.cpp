@@ -8,6 +8,7 @@
 #include "snapshot.h"
 #include "ui_test_main.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
