@@ -89,6 +89,7 @@ AnchoredOptionList::AnchoredOptionList(QWidget *anchor, QWidget *inside, Anchore
 
 AnchoredOptionList::~AnchoredOptionList()
 {
+    qApp->removeEventFilter(this);
     watchAnchorChain(false);
 }
 
@@ -143,17 +144,13 @@ void AnchoredOptionList::follow()
 
 void AnchoredOptionList::watchAnchorChain(bool watch)
 {
-    for (const QPointer<QWidget> &w : std::as_const(m_watched)) {
-        if (w)
-            w->removeEventFilter(this);
-    }
+    // The application filter already sees these widgets' events; the chain
+    // says which of them move the list.
     m_watched.clear();
     if (!watch || !m_anchor)
         return;
-    for (QWidget *w = m_anchor; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        w->installEventFilter(this);
+    for (QWidget *w = m_anchor; w; w = w->isWindow() ? nullptr : w->parentWidget())
         m_watched.append(w);
-    }
 }
 
 bool AnchoredOptionList::eventFilter(QObject *watched, QEvent *event)
@@ -175,6 +172,16 @@ bool AnchoredOptionList::eventFilter(QObject *watched, QEvent *event)
             emit pressedOutside();
         return false;
     }
+    default:
+        break;
+    }
+    // The application filter sees every object's events; only the field and
+    // its parents move the list.
+    const bool inChain = std::any_of(m_watched.cbegin(), m_watched.cend(),
+                                     [watched](const QPointer<QWidget> &w) { return w.data() == watched; });
+    if (!inChain)
+        return false;
+    switch (event->type()) {
     case QEvent::Resize:
         if (m_anchor && watched == m_anchor->window()) {
             // A new window size: size and direction again, once the window's
@@ -190,8 +197,7 @@ bool AnchoredOptionList::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched != this)
-            follow();
+        follow();
         return false;
     case QEvent::ParentChange:
         watchAnchorChain(true);

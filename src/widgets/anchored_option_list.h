@@ -71,6 +71,7 @@ protected:
 
 private:
     void follow();
+    // Keeps the field and its parents up to its window, or forgets them.
     void watchAnchorChain(bool watch);
 
     QPointer<QWidget> m_anchor;
