@@ -76,6 +76,7 @@ private slots:
     void ties_data();
     void ties();
     void duplicateKeyTakenOnce();
+    void equalKeysKeepRowOrderInALongList();
     void allowedGenericas_data();
     void allowedGenericas();
     void especificasForGenerica_data();
@@ -244,6 +245,9 @@ void TestEconomicoLogic::suggestions_data()
                        "Gasolina / Combustibles / Gasolina / 27 / recurrente",
                        "GNV y GLP / Combustibles / GNV y GLP / 27 / recurrente"}
         << 4;
+    QTest::newRow("label written as in the catalogue")
+        << QStringLiteral("neumatico de c") << 15
+        << QStringList{"neumático de carretera / Repuestos / Neumáticos / 76 / eventual"} << -1;
     QTest::newRow("capitals with accents")
         << QStringLiteral("ÁREA") << 15
         << QStringList{"limpieza de areas comunes / Servicios generales / Limpieza y mantenimiento / 70 / recurrente"} << 1;
@@ -385,6 +389,32 @@ void TestEconomicoLogic::duplicateKeyTakenOnce()
     QCOMPARE(got.at(1).frecuencia(), Frec::recurrente);
     // The skipped duplicate does not count towards the limit.
     QCOMPARE(EconomicoLogic::suggestionsAmong(rows, QStringLiteral("clave"), 2).size(), 2);
+}
+
+void TestEconomicoLogic::equalKeysKeepRowOrderInALongList()
+{
+    // Long enough that a sort which is not stable reorders equal rows.
+    QList<EconomicoCatalogoEntry> rows;
+    const QList<QPair<Frec, bool>> equal{{Frec::recurrente, true}, {Frec::eventual, true}, {Frec::recurrente, false},
+                                         {Frec::eventual, false}};
+    int next = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (i % 16 == 5) {
+            EconomicoCatalogoEntry r = row(equal.at(next).first, Amb::operativo, QStringLiteral("G"), QStringLiteral("Igual"));
+            r.esGasto = equal.at(next).second;
+            r.keywords = {QStringLiteral("clave %1").arg(next)};
+            rows.append(r);
+            ++next;
+        } else {
+            rows.append(row(Frec::recurrente, Amb::operativo, QStringLiteral("G"), QStringLiteral("E%1").arg(63 - i, 2, 10, QLatin1Char('0'))));
+        }
+    }
+    QStringList order;
+    for (const EconomicoSmartSuggestion &s : EconomicoLogic::suggestionsAmong(rows, QStringLiteral("clave"), 100)) {
+        if (s.especifica() == QStringLiteral("Igual"))
+            order.append(s.label());
+    }
+    QCOMPARE(order, (QStringList{"clave 0", "clave 1", "clave 2", "clave 3"}));
 }
 
 void TestEconomicoLogic::allowedGenericas_data()
