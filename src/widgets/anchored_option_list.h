@@ -1,0 +1,84 @@
+#pragma once
+
+#include "widgets/korvan_panels.h"
+
+#include <QPointer>
+
+class QAbstractItemDelegate;
+class QAbstractItemModel;
+class QListView;
+
+// The sizes of a floating option list under (or over) a text field.
+struct AnchoredOptionListSizes
+{
+    int rowHeight = 52;
+    int minHeight = 100;
+    int maxHeight = 280;
+    int gap = 6;             // between the field and the list
+    int edgeMargin = 12;     // room kept free at the window's edges
+    int verticalPadding = 4; // empty space above and below the rows
+    double shadowOpacity = 0.2;
+};
+
+struct AnchoredListPlacement
+{
+    bool upwards = false;
+    int height = 0;
+};
+
+// Where a list of `optionCount` rows goes for a field whose top is `fieldTop`
+// (window coordinates): downwards when the rows or the minimum fit below,
+// upwards when there is more room above, else downwards at the minimum
+// (reaching past the window's bottom); never higher than the cap.
+AnchoredListPlacement placeAnchoredList(int fieldTop, int fieldHeight, int windowHeight, int bottomInset, int topInset,
+                                        int optionCount, const AnchoredOptionListSizes &sizes);
+
+// A floating option list tied to a field: a raised child of the field's
+// top-level window (a popup window would take the focus and close on the first
+// click), as wide as the field, placed by `placeAnchoredList`. It follows the
+// field while the field or one of its parents moves, hides while the field is
+// off screen, and is placed again when the window is resized. The list never
+// takes the focus, so a press on it leaves the focus in the field.
+//
+// The field that owns it deletes it: it is a child of the window, not of the field.
+class AnchoredOptionList : public KorvanSurface
+{
+    Q_OBJECT
+public:
+    // `inside` is the area whose presses count as inside (the whole field;
+    // the anchor when none). The model and delegate stay the caller's.
+    AnchoredOptionList(QWidget *anchor, QWidget *inside, AnchoredOptionListSizes sizes, QAbstractItemModel *model,
+                       QAbstractItemDelegate *delegate);
+    ~AnchoredOptionList() override;
+
+    // Places the list for the model's rows now; false (and closed) when the
+    // anchor is gone, hidden, not laid out yet or the model is empty.
+    bool open();
+    void dismiss();
+    bool isOpen() const { return m_open; }
+    bool opensUpwards() const { return m_placement.upwards; }
+    const AnchoredOptionListSizes &sizes() const { return m_sizes; }
+    QListView *listView() const { return m_list; }
+
+signals:
+    void picked(int row);
+    // A mouse press outside the field and the list while the list is open.
+    void pressedOutside();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void follow();
+    // Keeps the field and its parents up to its window, or forgets them.
+    void watchAnchorChain(bool watch);
+
+    QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_inside;
+    AnchoredOptionListSizes m_sizes;
+    QListView *m_list;
+    AnchoredListPlacement m_placement;
+    QList<QPointer<QWidget>> m_watched;
+    bool m_open = false;
+};

@@ -1,0 +1,57 @@
+#include "widgets/anchored_option_list.h"
+
+#include <QTest>
+
+class TestAnchoredOptionList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void placement_data();
+    void placement();
+};
+
+void TestAnchoredOptionList::placement_data()
+{
+    QTest::addColumn<int>("fieldTop");
+    QTest::addColumn<int>("windowHeight");
+    QTest::addColumn<int>("bottomInset");
+    QTest::addColumn<int>("topInset");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("minHeight");
+    QTest::addColumn<bool>("upwards");
+    QTest::addColumn<int>("height");
+    // The field is 50 high: below = windowHeight − fieldTop − 50 − inset − 12, above = fieldTop − inset − 12.
+    QTest::newRow("rows fit below") << 100 << 562 << 0 << 0 << 2 << 68 << 120 << false << 144;
+    QTest::newRow("minimum fits below, rows do not") << 100 << 312 << 0 << 0 << 10 << 68 << 120 << false << 150;
+    QTest::newRow("capped") << 100 << 562 << 0 << 0 << 10 << 68 << 120 << false << 280;
+    QTest::newRow("more room above") << 312 << 464 << 0 << 0 << 10 << 68 << 120 << true << 280;
+    QTest::newRow("above, as needed") << 312 << 464 << 0 << 0 << 3 << 52 << 100 << true << 164;
+    QTest::newRow("little room either way") << 62 << 214 << 0 << 0 << 10 << 68 << 120 << false << 120;
+    QTest::newRow("equal room: downwards") << 102 << 254 << 0 << 0 << 10 << 68 << 120 << false << 120;
+    QTest::newRow("keyboard inset turns it up") << 312 << 764 << 300 << 0 << 10 << 68 << 120 << true << 280;
+    QTest::newRow("top inset keeps it down") << 312 << 464 << 0 << 250 << 10 << 68 << 120 << false << 120;
+}
+
+void TestAnchoredOptionList::placement()
+{
+    QFETCH(int, fieldTop);
+    QFETCH(int, windowHeight);
+    QFETCH(int, bottomInset);
+    QFETCH(int, topInset);
+    QFETCH(int, count);
+    QFETCH(int, rowHeight);
+    QFETCH(int, minHeight);
+    QFETCH(bool, upwards);
+    QFETCH(int, height);
+    AnchoredOptionListSizes sizes;
+    sizes.rowHeight = rowHeight;
+    sizes.minHeight = minHeight;
+    const AnchoredListPlacement p = placeAnchoredList(fieldTop, 50, windowHeight, bottomInset, topInset, count, sizes);
+    QCOMPARE(p.upwards, upwards);
+    QCOMPARE(p.height, height);
+}
+
+QTEST_GUILESS_MAIN(TestAnchoredOptionList)
+#include "tst_anchored_option_list.moc"
