@@ -3,7 +3,9 @@
 #include "features/modules/shared/registers/register_api_client.h"
 #include "features/modules/shared/registers/register_api_table.h"
 
+#include "core/async/abort_scope.h"
 #include "core/async/alive_guard.h"
+#include "core/async/async.h"
 #include "core/errors/app_exception.h"
 
 #include <QFuture>
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 
 // A list reply decoded on a worker thread, so a long list never stops the
 // window painting. `Record::fromJson` must be a pure function of its object.
@@ -55,8 +59,8 @@ public:
 
     // The whole list. A paged endpoint is read page after page until a short
     // page; any page that fails fails the whole list, so a caller never takes
-    // a partial one.
-    QCoro::Task<QList<Record>> list()
+    // a partial one. With `perPage`, each page has that limit of its own.
+    QCoro::Task<QList<Record>> list(std::optional<RegisterPageDeadline> perPage = std::nullopt)
     {
         if (!m_table.paging) {
             QCoro::Task<QList<Record>> page = listPage(m_table.listQuery);
@@ -64,6 +68,9 @@ public:
         }
         // A page is decoded on a worker, which the client may not outlive.
         const AliveGuard alive(lifetime());
+        // Later pages start after a suspension: they go out under the scope
+        // the list was asked under, so its deadline or owner still reaches them.
+        const std::shared_ptr<AbortScope> callerScope = AbortScope::current();
         const RegisterPaging paging = *m_table.paging;
         const url_rules::QueryItems fixedQuery = m_table.listQuery;
         const int size = std::max(paging.pageSize, 1);
@@ -72,8 +79,17 @@ public:
             url_rules::QueryItems query = fixedQuery;
             query.append({paging.pageKey, QString::number(number)});
             query.append({paging.pageSizeKey, QString::number(size)});
-            QCoro::Task<QList<Record>> reading = listPage(std::move(query));
-            QList<Record> page = co_await std::move(reading);
+            std::optional<QCoro::Task<QList<Record>>> reading;
+            {
+                AbortScope::Push push(callerScope);
+                if (perPage) {
+                    auto start = [this, query] { return listPage(query); };
+                    reading.emplace(withTimeout(start, perPage->limit, perPage->message));
+                } else {
+                    reading.emplace(listPage(std::move(query)));
+                }
+            }
+            QList<Record> page = co_await std::move(*reading);
             if (!alive)
                 throw CancelledException();
             const qsizetype received = page.size();
@@ -113,7 +129,7 @@ protected:
         return m_table.pathRule == RegisterPathRule::underApiAuth ? urlUnderApiAuth(path, query) : urlPlain(path, query);
     }
 
-private:
+    // One list request with the given query, decoded off the GUI thread.
     QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query)
     {
         QCoro::Task<QByteArray> sending =
@@ -123,5 +139,6 @@ private:
         co_return co_await std::move(decoding);
     }
 
+private:
     RegisterApiTable m_table;
 };

@@ -96,18 +96,31 @@ QCoro::Task<void> RegisterSheetForm::save()
     // From the first await on: one save at a time, and no way out but its end.
     setSaving(true);
     std::optional<QString> failure;
+    std::exception_ptr error;
     try {
         co_await writeRecord();
     } catch (const RegisterSaveRefused &e) {
         failure = e.message();
     } catch (...) {
-        failure = QStringLiteral("Error al guardar: ") + saveErrorText(std::current_exception());
+        error = std::current_exception();
     }
     if (!alive || m_closed)
         co_return;
+    if (error)
+        failure = saveFailureText(error);
     if (failure)
         showSaveError(*failure);
     setSaving(false);
+}
+
+QString RegisterSheetForm::saveFailureText(const std::exception_ptr &error) const
+{
+    return QStringLiteral("Error al guardar: ") + saveErrorText(error);
+}
+
+void RegisterSheetForm::showTrashFailure(const std::exception_ptr &error)
+{
+    MirethFeedback::error(QStringLiteral("No se pudo enviar a papelera: ") + describeException(error));
 }
 
 QCoro::Task<void> RegisterSheetForm::deactivateRecord()
@@ -118,7 +131,7 @@ QCoro::Task<void> RegisterSheetForm::deactivateRecord()
 QCoro::Task<bool> RegisterSheetForm::confirmTrash()
 {
     // Awaited: no nested event loop while a coroutine waits.
-    return showTerceroTrashConfirmSheet(this, trashMessage);
+    return showTerceroTrashConfirmSheet(this, trashConfirmMessage());
 }
 
 QCoro::Task<void> RegisterSheetForm::sendToTrash()
@@ -130,11 +143,11 @@ QCoro::Task<void> RegisterSheetForm::sendToTrash()
     if (!alive || m_closed || !confirmed || saving())
         co_return;
     setSaving(true);
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         co_await deactivateRecord();
     } catch (...) {
-        failure = describeException(std::current_exception());
+        failure = std::current_exception();
     }
     if (!alive || m_closed)
         co_return;
@@ -143,7 +156,7 @@ QCoro::Task<void> RegisterSheetForm::sendToTrash()
         co_return;
     }
     setSaving(false);
-    MirethFeedback::error(QStringLiteral("No se pudo enviar a papelera: ") + *failure);
+    showTrashFailure(failure);
 }
 
 KorvanLabeledField *RegisterSheetForm::addRucField(QLineEdit *field, const QString &label)

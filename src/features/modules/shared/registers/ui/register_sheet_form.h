@@ -74,6 +74,13 @@ protected:
     // The bin: deactivates the record, then closes the sheet as deleted.
     virtual QCoro::Task<void> deactivateRecord();
     virtual void closeAsDeleted() {}
+    // What showSaveError() gets for a failed write: by default
+    // "Error al guardar: " and saveErrorText().
+    virtual QString saveFailureText(const std::exception_ptr &error) const;
+    // The question of the bin's confirmation.
+    virtual QString trashConfirmMessage() const { return trashMessage; }
+    // A failed bin: by default the error toast "No se pudo enviar a papelera: …".
+    virtual void showTrashFailure(const std::exception_ptr &error);
 
     // The RUC field with its lookup button (and spinner while `setRucLoading`).
     KorvanLabeledField *addRucField(QLineEdit *field, const QString &label);

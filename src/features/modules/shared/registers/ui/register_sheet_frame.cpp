@@ -42,6 +42,12 @@ void RegisterSheetFrame::addSection(const QString &icon, const QString &title, Q
     m_column->addWidget(box);
 }
 
+void RegisterSheetFrame::addBlock(QWidget *content, int spaceBefore)
+{
+    m_column->addSpacing(spaceBefore);
+    m_column->addWidget(content);
+}
+
 void RegisterSheetFrame::addFooter(std::function<void()> cancel, std::function<void()> save)
 {
     m_column->addSpacing(24 - kShadowRoom);

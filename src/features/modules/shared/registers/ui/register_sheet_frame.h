@@ -27,6 +27,8 @@ protected:
 
     // Sections stand 24 apart, the first 12 below the title.
     void addSection(const QString &icon, const QString &title, QWidget *content);
+    // A block of the form's own between the title (or the last section) and what follows.
+    void addBlock(QWidget *content, int spaceBefore);
     void addFooter(std::function<void()> cancel, std::function<void()> save);
     QPushButton *addTrashButton(std::function<void()> trash);
     virtual void setSaving(bool saving);
