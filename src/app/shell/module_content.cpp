@@ -2,6 +2,9 @@
 
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/ui/clientes_screen.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -29,6 +32,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("maes_clientes"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new ClientesScreen(p.get<ClientesController>(), p.get<UbigeosApi>(), a.shellVariant);
+         }},
+        {QStringLiteral("maes_ejecutoras"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             const EjecutoraSheetPickers pickers{conductoresPickerSource(p.get<ConductoresController>()), {}};
+             return new EjecutorasScreen(p.get<EjecutorasController>(), pickers, a.shellVariant);
          }},
     };
     return screens;
