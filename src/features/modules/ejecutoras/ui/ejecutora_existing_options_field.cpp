@@ -122,7 +122,8 @@ void EjecutoraExistingOptionsField::rebuild()
         m_popup = new QFrame(window);
         m_popup->setObjectName(QStringLiteral("ejecutoraOptionsList"));
         auto *layout = new QVBoxLayout(m_popup);
-        layout->setContentsMargins(0, kListPadding / 2, 0, kListPadding / 2);
+        // The 8 px beyond the rows: a 1 px border and 3 px of room at each end.
+        layout->setContentsMargins(1, kListPadding / 2 - 1, 1, kListPadding / 2 - 1);
         m_list = new QListWidget(m_popup);
         // Taps on the list leave the focus in the field.
         m_list->setFocusPolicy(Qt::NoFocus);

@@ -11,6 +11,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/fixed_height_keeper.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
 
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kFieldHeight = 46;
 
 const QString kOtherwise = QStringLiteral("Ocurrió un error. Intenta nuevamente.");
 
@@ -44,6 +47,8 @@ QWidget *labeledBox(QComboBox *box, const QString &label)
     box->setMinimumContentsLength(0);
     box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     box->setAccessibleName(label);
+    // As tall as the text fields of the sheet, through theme swaps too.
+    keepFixedHeight(box, kFieldHeight);
     auto *field = new KorvanLabeledField(box);
     field->setLabelText(label);
     return field;
