@@ -11,6 +11,8 @@
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 
 #include <memory>
 
@@ -40,6 +42,15 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<ConductoresController>(
         [](ModulesProviders &p) { return std::make_unique<ConductoresController>(p.get<ConductoresRepository>()); },
         [](ConductoresController &c) { startDetached(c.refresh(), QStringLiteral("[ConductoresController]")); });
+
+    // Vehicles.
+    p.provide<VehiculosRepository>([](ModulesProviders &p) {
+        return std::make_unique<VehiculosRepository>(
+            std::make_unique<VehiculosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<VehiculosController>(
+        [](ModulesProviders &p) { return std::make_unique<VehiculosController>(p.get<VehiculosRepository>()); },
+        [](VehiculosController &c) { startDetached(c.refresh(), QStringLiteral("[VehiculosController]")); });
 
     // Executing units.
     p.provide<EjecutorasRepository>([](ModulesProviders &p) {

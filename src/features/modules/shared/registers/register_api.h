@@ -123,6 +123,12 @@ public:
         co_await call("DELETE", m_table.pathOf(id), std::nullopt, m_table.deactivate.failure, ReplyBody::ignored);
     }
 
+    // As deactivate(id), for a bin that takes a query as well.
+    QCoro::Task<void> deactivate(qint64 id, url_rules::QueryItems query)
+    {
+        co_await callForBody("DELETE", m_table.pathOf(id), std::nullopt, m_table.deactivate.failure, std::move(query));
+    }
+
 protected:
     QUrl registerUrl(const QString &path, const url_rules::QueryItems &query) const override
     {

@@ -74,10 +74,14 @@ protected:
 
     // Completes after the bin and a forced reload; a refusal reaches the caller
     // and reloads nothing.
-    QCoro::Task<void> deactivateRecord(qint64 id)
+    QCoro::Task<void> deactivateRecord(qint64 id) { return deactivateRecordWith(m_repository.deactivate(id)); }
+
+    // As deactivateRecord, for a register whose bin call takes more than the
+    // id: `binning` is that call, already started.
+    QCoro::Task<void> deactivateRecordWith(QCoro::Task<void> binning)
     {
         const RegisterAlive alive(this);
-        co_await m_repository.deactivate(id);
+        co_await std::move(binning);
         if (!alive)
             co_return;
         noteWrite();

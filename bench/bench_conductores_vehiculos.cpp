@@ -1,0 +1,253 @@
+#include "fake_service.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/shared/registers/register_list_model.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "task_runner.h"
+
+#include <QJsonDocument>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace test_support;
+
+namespace {
+
+constexpr int kRecords = 2000;
+constexpr int kPageSize = 20;
+
+QByteArray driverRow(int i)
+{
+    return QStringLiteral("{\"id_conductor\":%1,\"dni_conductor\":\"%2\",\"nombre_conductor\":\"QUISPE MAMANI ROSA %1\","
+                          "\"licencia_conductor\":\"Q%2\",\"es_activo\":%3}")
+        .arg(i)
+        .arg(40000000 + i)
+        .arg(i % 10 == 0 ? "false" : "true")
+        .toUtf8();
+}
+
+QByteArray vehicleRow(int i)
+{
+    return QStringLiteral("{\"id_vehiculo\":%1,\"placa\":\"A%2\",\"nombre_vehiculo\":\"TRACTO %1\",\"marca\":\"VOLVO\","
+                          "\"modelo\":\"FH %3\",\"anio\":%4,\"tipo\":\"TRACTO\",\"constancia\":\"15M2%5\","
+                          "\"capacidad_kg\":30000,\"costo_adquisicion_sin_igv\":\"350000,50\",\"fecha_inicio_uso\":\"2023-03-15\","
+                          "\"tasa_depreciacion_anual\":0.2,\"fecha_baja\":null,\"categoria_mtc\":\"N3\",\"meta_json\":{},"
+                          "\"es_activo\":%6}")
+        .arg(i)
+        .arg(i, 5, 10, QLatin1Char('0'))
+        .arg(400 + i % 100)
+        .arg(2010 + i % 15)
+        .arg(i, 8, 10, QLatin1Char('0'))
+        .arg(i % 10 == 0 ? "false" : "true")
+        .toUtf8();
+}
+
+// The service's pages of `kRecords` rows: page n holds rows 20(n-1)+1 … 20n.
+QList<QByteArray> pages(QByteArray (*row)(int))
+{
+    QList<QByteArray> out;
+    for (int first = 1; first <= kRecords; first += kPageSize) {
+        QByteArray body = "{\"items\":[";
+        for (int i = first; i < first + kPageSize && i <= kRecords; ++i)
+            body += (i == first ? "" : ",") + row(i);
+        out << body + "]}";
+    }
+    // A full last page asks for one more, which is empty.
+    if (kRecords % kPageSize == 0)
+        out << QByteArray("{\"items\":[]}");
+    return out;
+}
+
+void servePages(FakeService &service, const QString &path, QList<QByteArray> bodies)
+{
+    service.on("GET", path, [bodies = std::move(bodies)](const FakeRequest &request) {
+        const int page = QUrlQuery(request.query).queryItemValue(QStringLiteral("page")).toInt();
+        if (page < 1 || page > bodies.size())
+            return FakeResponse::json(404, "{}");
+        return FakeResponse::json(200, bodies.at(page - 1));
+    });
+}
+
+TokenProvider token()
+{
+    return [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); };
+}
+
+OrgIdProvider org()
+{
+    return [] { return QStringLiteral("12"); };
+}
+
+// The same pages fetched and bare-parsed one after another through the
+// client's HTTP stack, with nothing decoded: the floor of a paged load.
+QCoro::Task<int> fetchBare(ApiClient *client, QString path, int count)
+{
+    int parsed = 0;
+    for (int page = 1; page <= count; ++page) {
+        const QUrl url = client->urlUnderApiAuth(path, {{QStringLiteral("include_inactive"), QStringLiteral("false")},
+                                                        {QStringLiteral("page"), QString::number(page)},
+                                                        {QStringLiteral("page_size"), QString::number(kPageSize)}});
+        QCoro::Task<HttpResponse> sending = client->send("GET", url);
+        const HttpResponse response = co_await std::move(sending);
+        if (QJsonDocument::fromJson(response.body).isObject())
+            ++parsed;
+    }
+    co_return parsed;
+}
+
+template<typename Record>
+struct Screen
+{
+    using RowOf = typename RegisterStoreListSource<Record>::RowOf;
+    Screen(const RegisterStore<Record> &store, RowOf rowOf)
+        : source(store, [this] { return search; }, std::move(rowOf))
+        , model(source, QStringLiteral("bench"), {})
+    {
+    }
+    QString search;
+    RegisterStoreListSource<Record> source;
+    RegisterListModel model;
+};
+
+RegisterListRow driverRowOf(const Conductor &c)
+{
+    return {c.displayName(), {QStringLiteral("DNI ") + c.dniConductor, QStringLiteral("Licencia ") + c.licenciaConductor}};
+}
+
+RegisterListRow vehicleRowOf(const Vehiculo &v)
+{
+    return {v.displayName() + QStringLiteral(" · ") + TextNormalizers::placaDisplay(v.placa).value_or(v.placa),
+            {v.marca.value_or(QString()) + QLatin1Char(' ') + v.modelo.value_or(QString()),
+             QStringLiteral("TUCE ") + v.constancia.value_or(QString())}};
+}
+
+void registers()
+{
+    QTest::addColumn<bool>("vehicles");
+    QTest::newRow("drivers") << false;
+    QTest::newRow("vehicles") << true;
+}
+
+} // namespace
+
+class BenchConductoresVehiculos : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The floor: the same pages over the same loopback HTTP, bare-parsed.
+    void bareFetch_data() { registers(); }
+    void bareFetch()
+    {
+        QFETCH(bool, vehicles);
+        FakeService service;
+        const QString path = vehicles ? QStringLiteral("/vehiculos/") : QStringLiteral("/conductores/");
+        const QList<QByteArray> bodies = pages(vehicles ? vehicleRow : driverRow);
+        servePages(service, QStringLiteral("/api/auth") + path, bodies);
+        ApiClient client(service.baseUrl(), token(), org());
+        int parsed = 0;
+        QBENCHMARK {
+            parsed = runTask(fetchBare(&client, path, int(bodies.size())), 60000);
+        }
+        QCOMPARE(parsed, int(bodies.size()));
+    }
+
+    // A first load into a new controller, page after page until the short
+    // one, to the loaded (decoded, searchable) list.
+    void pagedLoad_data() { registers(); }
+    void pagedLoad()
+    {
+        QFETCH(bool, vehicles);
+        FakeService service;
+        int loaded = 0;
+        if (vehicles) {
+            servePages(service, QStringLiteral("/api/auth/vehiculos/"), pages(vehicleRow));
+            VehiculosRepository repository(std::make_unique<VehiculosApi>(service.baseUrl(), token(), org()));
+            QBENCHMARK {
+                VehiculosController controller(repository);
+                runTask(controller.refresh(), 60000);
+                loaded = int(controller.items().size());
+            }
+        } else {
+            servePages(service, QStringLiteral("/api/auth/conductores/"), pages(driverRow));
+            ConductoresRepository repository(std::make_unique<ConductoresApi>(service.baseUrl(), token(), org()));
+            QBENCHMARK {
+                ConductoresController controller(repository);
+                runTask(controller.refresh(), 60000);
+                loaded = int(controller.items().size());
+            }
+        }
+        QCOMPARE(loaded, kRecords);
+    }
+
+    // One keystroke that does not extend the last text (a full scan), to model rows ready.
+    void keystroke_data() { registers(); }
+    void keystroke()
+    {
+        QFETCH(bool, vehicles);
+        if (vehicles)
+            typeInto<Vehiculo>(VehiculosController::rules(), vehicleRow, &vehicleRowOf, QStringLiteral("fh 41"),
+                               QStringLiteral("fh 42"));
+        else
+            typeInto<Conductor>(ConductoresController::rules(), driverRow, &driverRowOf, QStringLiteral("rosa 12"),
+                                QStringLiteral("rosa 13"));
+    }
+
+    // Typing a word into an empty search and clearing it, keystroke by keystroke.
+    void typingAWord_data() { registers(); }
+    void typingAWord()
+    {
+        QFETCH(bool, vehicles);
+        if (vehicles)
+            typeWord<Vehiculo>(VehiculosController::rules(), vehicleRow, &vehicleRowOf, QStringLiteral("tracto 12"));
+        else
+            typeWord<Conductor>(ConductoresController::rules(), driverRow, &driverRowOf, QStringLiteral("mamani rosa 12"));
+    }
+
+private:
+    template<typename Record>
+    static QList<Record> records(QByteArray (*row)(int))
+    {
+        QList<Record> out;
+        for (int i = 1; i <= kRecords; ++i)
+            out << Record::fromJson(QJsonDocument::fromJson(row(i)).object());
+        return out;
+    }
+
+    template<typename Record>
+    static void typeInto(RegisterRecordRules<Record> rules, QByteArray (*row)(int), RegisterListRow (*rowOf)(const Record &),
+                         const QString &a, const QString &b)
+    {
+        RegisterStore<Record> store(std::move(rules));
+        store.setItems(records<Record>(row));
+        Screen<Record> s(store, rowOf);
+        s.model.sync();
+        bool flip = false;
+        QBENCHMARK {
+            flip = !flip;
+            s.search = flip ? a : b;
+            s.model.sync();
+        }
+        QVERIFY(s.model.rowCount() > 0);
+    }
+
+    template<typename Record>
+    static void typeWord(RegisterRecordRules<Record> rules, QByteArray (*row)(int), RegisterListRow (*rowOf)(const Record &),
+                         const QString &word)
+    {
+        RegisterStore<Record> store(std::move(rules));
+        store.setItems(records<Record>(row));
+        Screen<Record> s(store, rowOf);
+        s.model.sync();
+        QBENCHMARK {
+            for (int n = 1; n <= word.size(); ++n) {
+                s.search = word.left(n);
+                s.model.sync();
+            }
+            s.search.clear();
+            s.model.sync();
+        }
+        QCOMPARE(s.model.rowCount(), kRecords - kRecords / 10);
+    }
+};
+
+QTEST_MAIN(BenchConductoresVehiculos)
+#include "bench_conductores_vehiculos.moc"
