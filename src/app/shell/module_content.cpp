@@ -8,6 +8,7 @@
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "services/session/permissions_notifier.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -35,7 +36,8 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          }},
         {QStringLiteral("maes_ejecutoras"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
-             const EjecutoraSheetPickers pickers{conductoresPickerSource(p.get<ConductoresController>()), {}};
+             const EjecutoraSheetPickers pickers =
+                 ejecutoraSheetPickers(p.get<ConductoresController>(), p.get<VehiculosController>());
              return new EjecutorasScreen(p.get<EjecutorasController>(), pickers, a.shellVariant);
          }},
     };

@@ -11,6 +11,8 @@
 #include "features/modules/ejecutoras/ui/ejecutora_existing_options_field.h"
 #include "features/modules/ejecutoras/ui/ejecutora_sheet.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -73,14 +75,13 @@ OrgIdProvider orgId()
     return [] { return QStringLiteral("12"); };
 }
 
-// The vehicles the sheet offers in these tests.
-QList<EjecutoraPickerEntry> testVehicles()
+QByteArray vehicle(int id, const QByteArray &placa, const QByteArray &nombre, bool active = true)
 {
-    return {{11, QStringLiteral("ABC-123 · TRACTO 1")}, {12, QStringLiteral("XYZ-789 · TRACTO 2")},
-            {13, QStringLiteral("DEF-456 · FURGÓN")}};
+    return "{\"id_vehiculo\":" + QByteArray::number(id) + ",\"placa\":\"" + placa + "\",\"nombre_vehiculo\":\"" + nombre
+           + "\",\"es_activo\":" + (active ? "true" : "false") + "}";
 }
 
-// The units, drivers over the fake service and the vehicles the sheet offers.
+// The units, drivers and vehicles over the fake service.
 struct Fixture
 {
     explicit Fixture(std::chrono::milliseconds timeout = EjecutorasRepository::ejecutorasTimeout)
@@ -88,21 +89,31 @@ struct Fixture
         , controller(repository)
         , conductoresRepository(std::make_unique<ConductoresApi>(service.baseUrl(), token(), orgId()))
         , conductores(conductoresRepository)
+        , vehiculosRepository(std::make_unique<VehiculosApi>(service.baseUrl(), token(), orgId()))
+        , vehiculos(vehiculosRepository)
     {
         clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
         setAppClock(&clock);
         KorvanExpertContext::resetForTests();
         service.on("GET", "/api/auth/conductores/",
                    FakeResponse::json(200, listOf({driver(1, "ROSA QUISPE"), driver(2, "ANA LOPEZ"), driver(3, "VIEJO", false)})));
+        // Named so that the name order is the id order.
+        service.on("GET", "/api/auth/vehiculos/",
+                   FakeResponse::json(200, listOf({vehicle(11, "ABC123", "A TRACTO 1"), vehicle(12, "XYZ789", "B TRACTO 2"),
+                                                   vehicle(13, "DEF456", "C FURGÓN"), vehicle(14, "OLD001", "D VIEJO", false)})));
     }
     ~Fixture() { setAppClock(nullptr); }
 
     EjecutoraSheetPickers pickers() const
     {
-        return {conductoresPickerSource(conductores), {nullptr, [] { return testVehicles(); }}};
+        return ejecutoraSheetPickers(conductores, vehiculos);
     }
     int listRequests() const { return service.requestsTo("GET", "/api/auth/ejecutoras/").size(); }
-    void loadDrivers() { runTask(conductores.refresh(true)); }
+    void loadPickers()
+    {
+        runTask(conductores.refresh(true));
+        runTask(vehiculos.refresh(true));
+    }
 
     FakeService service;
     ManualClock clock;
@@ -110,6 +121,8 @@ struct Fixture
     EjecutorasController controller;
     ConductoresRepository conductoresRepository;
     ConductoresController conductores;
+    VehiculosRepository vehiculosRepository;
+    VehiculosController vehiculos;
 };
 
 // A sheet with its form, opened over a window.
@@ -375,18 +388,19 @@ void TstEjecutorasUi::suggestionListPlacement()
 void TstEjecutorasUi::dropDowns()
 {
     Fixture f;
-    f.loadDrivers();
-    // The drivers screen's search does not narrow what the sheet offers.
+    f.loadPickers();
+    // The drivers' and vehicles' screens' searches do not narrow what the sheet offers.
     f.conductores.setSearch(QStringLiteral("rosa"));
+    f.vehiculos.setSearch(QStringLiteral("xyz"));
     SheetFixture s(f);
     QCOMPARE(itemsOf(s.form->responsableBox()), QStringList({"ANA LOPEZ", "ROSA QUISPE"}));
     QCOMPARE(s.form->responsableBox()->currentIndex(), -1);
     QCOMPARE(itemsOf(s.form->secundarioBox()),
-             QStringList({"Sin secundario", "ABC-123 · TRACTO 1", "XYZ-789 · TRACTO 2", "DEF-456 · FURGÓN"}));
+             QStringList({"Sin secundario", "ABC-123 · A TRACTO 1", "XYZ-789 · B TRACTO 2", "DEF-456 · C FURGÓN"}));
 
     s.form->principalBox()->activated(1); // XYZ-789
     QCOMPARE(s.form->chosenPrincipal(), std::optional<qint64>(12));
-    QCOMPARE(itemsOf(s.form->secundarioBox()), QStringList({"Sin secundario", "ABC-123 · TRACTO 1", "DEF-456 · FURGÓN"}));
+    QCOMPARE(itemsOf(s.form->secundarioBox()), QStringList({"Sin secundario", "ABC-123 · A TRACTO 1", "DEF-456 · C FURGÓN"}));
     s.form->secundarioBox()->activated(2); // DEF-456
     QCOMPARE(s.form->chosenSecundario(), std::optional<qint64>(13));
     // The secondary chosen as main clears the secondary.
@@ -399,7 +413,7 @@ void TstEjecutorasUi::dropDowns()
     f.service.on("GET", "/api/auth/conductores/", FakeResponse::json(200, listOf({driver(4, "LUIS")})));
     s.form->responsableBox()->activated(0);
     QCOMPARE(s.form->chosenResponsable(), std::optional<qint64>(2));
-    f.loadDrivers();
+    f.loadPickers();
     QCOMPARE(itemsOf(s.form->responsableBox()), QStringList{"LUIS"});
     QCOMPARE(s.form->responsableBox()->currentIndex(), -1);
     QCOMPARE(s.form->chosenResponsable(), std::optional<qint64>(2));
@@ -408,7 +422,7 @@ void TstEjecutorasUi::dropDowns()
 void TstEjecutorasUi::editKeepsAnUnlistedDriver()
 {
     Fixture f;
-    f.loadDrivers();
+    f.loadPickers();
     const QByteArray stored = unit(7, "MINA", "VOLQUETES", ",\"nombre\":\"FLOTA\",\"id_vehiculo_secundario\":12");
     f.service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf({stored})));
     f.service.on("PUT", "/api/auth/ejecutoras/7", FakeResponse::json(200, "{\"data\":" + stored + "}"));
@@ -416,8 +430,8 @@ void TstEjecutorasUi::editKeepsAnUnlistedDriver()
     e.idResponsable = 3; // a driver that became inactive
     SheetFixture s(f, e);
     QCOMPARE(s.form->responsableBox()->currentIndex(), -1);
-    QCOMPARE(s.form->principalBox()->currentText(), QStringLiteral("ABC-123 · TRACTO 1"));
-    QCOMPARE(s.form->secundarioBox()->currentText(), QStringLiteral("XYZ-789 · TRACTO 2"));
+    QCOMPARE(s.form->principalBox()->currentText(), QStringLiteral("ABC-123 · A TRACTO 1"));
+    QCOMPARE(s.form->secundarioBox()->currentText(), QStringLiteral("XYZ-789 · B TRACTO 2"));
     QCOMPARE(s.form->nombreField()->text(), QStringLiteral("FLOTA"));
     // Clearing the secondary and saving without choosing a driver.
     s.form->secundarioBox()->activated(0);
@@ -452,7 +466,7 @@ void TstEjecutorasUi::saveChecks()
     QFETCH(qint64, principal);
     QFETCH(QString, error);
     Fixture f;
-    f.loadDrivers();
+    f.loadPickers();
     SheetFixture s(f);
     QCOMPARE(s.form->errorText(), std::nullopt);
     s.form->areaField()->input()->setText(area);
@@ -516,7 +530,7 @@ void TstEjecutorasUi::saveFromTheScreen()
 {
     QFETCH(bool, fromRow);
     Fixture f;
-    f.loadDrivers();
+    f.loadPickers();
     const QByteArray stored = unit(7, "MINA", "U1");
     f.service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf({stored})));
     f.service.on("POST", "/api/auth/ejecutoras/", FakeResponse::json(201, "{\"data\":" + stored + "}"));
@@ -614,7 +628,7 @@ void TstEjecutorasUi::snapshots()
         QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
     useTheme(dark);
     Fixture f;
-    f.loadDrivers();
+    f.loadPickers();
     f.service.on("GET", "/api/auth/ejecutoras/",
                  FakeResponse::json(200, listOf({unit(1, "MINA NORTE", "VOLQUETES", ",\"responsable_nombre\":\"ROSA QUISPE\""),
                                                  unit(2, "MINA SUR", "CISTERNAS", ",\"responsable_dni\":\"12345678\""),
@@ -631,10 +645,15 @@ void TstEjecutorasUi::snapshots()
     auto *sheet = showEjecutoraSheet(&screen, f.controller, f.pickers(), std::nullopt, {});
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     auto *form = sheet->findChild<EjecutoraSheetForm *>();
+    form->chooseResponsable(1);
+    form->choosePrincipal(12);
     runTask(form->save()); // shows the error box
     form->areaField()->input()->setFocus();
     QTest::keyClicks(form->areaField()->input(), "mi");
     QTRY_VERIFY(form->areaField()->listOpen());
+    // The error box's new height reaches the sheet's scroll area through the event queue.
+    const QWidget *body = form->parentWidget();
+    QTRY_VERIFY(body->height() >= body->minimumSizeHint().height());
     QImage picture = screen.grab().toImage();
     sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
     QLabel view;

@@ -5,17 +5,20 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutora_existing_options_field.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/shared/registers/register_alive.h"
 #include "features/shared/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
-#include "widgets/fixed_height_keeper.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QTimer>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -26,7 +29,8 @@
 
 namespace {
 
-constexpr int kFieldHeight = 46;
+// The content height that makes a drop-down as tall as a text field (46 px with padding and border).
+constexpr int kFieldContentHeight = 24;
 
 const QString kOtherwise = QStringLiteral("Ocurrió un error. Intenta nuevamente.");
 
@@ -47,8 +51,9 @@ QWidget *labeledBox(QComboBox *box, const QString &label)
     box->setMinimumContentsLength(0);
     box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     box->setAccessibleName(label);
-    // As tall as the text fields of the sheet, through theme swaps too.
-    keepFixedHeight(box, kFieldHeight);
+    // As tall as the text fields of the sheet, through theme swaps too: a
+    // minimum in the box's own style sheet holds through every polish.
+    box->setStyleSheet(QStringLiteral("QComboBox { min-height: %1px; }").arg(kFieldContentHeight));
     auto *field = new KorvanLabeledField(box);
     field->setLabelText(label);
     return field;
@@ -206,6 +211,26 @@ void EjecutoraSheetForm::setError(const std::optional<QString> &text)
 {
     m_errorLabel->setText(text.value_or(QString()));
     m_errorBox->setVisible(text.has_value());
+    askScrollAreaToFit();
+}
+
+void EjecutoraSheetForm::askScrollAreaToFit()
+{
+    // The drop-downs take their styled height when first shown, and the error
+    // box comes and goes; the sheet's scroll area learns of neither by itself
+    // and would squeeze the sections into the height it first measured.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            QCoreApplication::postEvent(area, new QEvent(QEvent::LayoutRequest));
+            return;
+        }
+    }
+}
+
+void EjecutoraSheetForm::showEvent(QShowEvent *event)
+{
+    RegisterSheetForm::showEvent(event);
+    QTimer::singleShot(0, this, &EjecutoraSheetForm::askScrollAreaToFit);
 }
 
 void EjecutoraSheetForm::syncOptions()
@@ -388,4 +413,20 @@ EjecutoraPickerSource conductoresPickerSource(const ConductoresController &condu
                     out << EjecutoraPickerEntry{c.idConductor, c.nombreConductor};
                 return out;
             }};
+}
+
+EjecutoraPickerSource vehiculosPickerSource(const VehiculosController &vehiculos)
+{
+    const VehiculosController *source = &vehiculos;
+    return {source, [source] {
+                QList<EjecutoraPickerEntry> out;
+                for (const Vehiculo &v : source->activeItems())
+                    out << EjecutoraPickerEntry{v.idVehiculo, v.listLabel()};
+                return out;
+            }};
+}
+
+EjecutoraSheetPickers ejecutoraSheetPickers(const ConductoresController &conductores, const VehiculosController &vehiculos)
+{
+    return {conductoresPickerSource(conductores), vehiculosPickerSource(vehiculos)};
 }

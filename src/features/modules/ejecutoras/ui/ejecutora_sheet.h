@@ -85,8 +85,10 @@ protected:
     void showTrashFailure(const std::exception_ptr &error) override;
     void closed() override;
     void setSaving(bool saving) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void askScrollAreaToFit();
     void setError(const std::optional<QString> &text);
     void syncOptions();
     void syncPickers();
@@ -121,6 +123,11 @@ ModuleSheet<bool> *showEjecutoraSheet(QWidget *context, EjecutorasController &co
                                       std::optional<Ejecutora> ejecutora, std::function<void(bool)> done);
 
 class ConductoresController;
+class VehiculosController;
 
 // The active drivers, unfiltered by the drivers screen's search, by name.
 EjecutoraPickerSource conductoresPickerSource(const ConductoresController &conductores);
+// The active vehicles, unfiltered by the vehicles screen's search, as their list labels.
+EjecutoraPickerSource vehiculosPickerSource(const VehiculosController &vehiculos);
+// Both, as the sheet offers them.
+EjecutoraSheetPickers ejecutoraSheetPickers(const ConductoresController &conductores, const VehiculosController &vehiculos);
