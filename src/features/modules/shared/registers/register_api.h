@@ -83,10 +83,10 @@ public:
             {
                 AbortScope::Push push(callerScope);
                 if (perPage) {
-                    auto start = [this, query] { return listPage(query); };
+                    auto start = [this, query] { return listPage(query, true); };
                     reading.emplace(withTimeout(start, perPage->limit, perPage->message));
                 } else {
-                    reading.emplace(listPage(std::move(query)));
+                    reading.emplace(listPage(std::move(query), true));
                 }
             }
             QList<Record> page = co_await std::move(*reading);
@@ -135,12 +135,22 @@ protected:
         return m_table.pathRule == RegisterPathRule::underApiAuth ? urlUnderApiAuth(path, query) : urlPlain(path, query);
     }
 
-    // One list request with the given query, decoded off the GUI thread.
-    QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query)
+    // A page of a paged list up to this size is decoded on the calling thread.
+    static constexpr qsizetype inlineDecodeLimit = 64 * 1024;
+
+    // One list request with the given query, decoded off the GUI thread
+    // (with `smallInline`, unless its reply is small).
+    QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query, bool smallInline = false)
     {
         QCoro::Task<QByteArray> sending =
             callForBody("GET", m_table.listPath, std::nullopt, m_table.list.failure, std::move(query));
         const QByteArray body = co_await std::move(sending);
+        // A small page decodes in well under a frame: the hop to a worker and
+        // back would cost more than it spares.
+        if (smallInline && body.size() <= inlineDecodeLimit) {
+            QList<Record> page = readItems<Record>(decodeJson(body));
+            co_return page;
+        }
         QCoro::Task<QList<Record>> decoding = decodeRegisterListOffThread<Record>(body);
         co_return co_await std::move(decoding);
     }
