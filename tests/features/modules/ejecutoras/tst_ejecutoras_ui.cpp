@@ -338,8 +338,17 @@ void TstEjecutorasUi::pickingASuggestion()
     // Typing again opens it again.
     QTest::keyClick(area->input(), Qt::Key_Backspace);
     QTRY_VERIFY(area->listOpen());
-    // Submitting closes it and drops the focus.
+    // Submitting closes it and drops the focus, and nothing else: the sheet stays.
     QTest::keyClick(area->input(), Qt::Key_Return);
+    QVERIFY(!area->listOpen());
+    QVERIFY(!area->input()->hasFocus());
+    QVERIFY(s.sheet->isVisible());
+    QVERIFY(!s.closed);
+    // A tap outside the field and its list closes the list and drops the focus.
+    area->input()->setFocus();
+    QTRY_VERIFY(area->listOpen());
+    QWidget *title = s.form->findChild<QLabel *>("registerSheetTitle");
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(!area->listOpen());
     QVERIFY(!area->input()->hasFocus());
     // A typed text of its own is kept as typed.

@@ -22,5 +22,4 @@ public:
     {
         return updateBody(id, EjecutorasApi::ejecutoraBody(input, true));
     }
-    QCoro::Task<void> remove(qint64 id) { return deactivate(id); }
 };

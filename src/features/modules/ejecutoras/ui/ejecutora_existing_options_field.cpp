@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -43,10 +44,6 @@ EjecutoraExistingOptionsField::EjecutoraExistingOptionsField(QLineEdit *input, c
             return;
         }
         rebuild();
-    });
-    connect(m_input, &QLineEdit::returnPressed, this, [this] {
-        close();
-        m_input->clearFocus();
     });
 }
 
@@ -192,6 +189,16 @@ void EjecutoraExistingOptionsField::applyTheme(QFrame *popup)
 bool EjecutoraExistingOptionsField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_input) {
+        // Submitting closes the list and drops the focus; the key goes no
+        // further, so it never presses the sheet's default button.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                close();
+                m_input->clearFocus();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusIn)
             rebuild();
         else if (event->type() == QEvent::FocusOut)
