@@ -4,6 +4,8 @@
 #include "features/modules/clientes/ui/clientes_screen.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/ui/conductores_screen.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
@@ -54,6 +56,12 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new FletesScreen(p.get<FletesController>(), p.get<ClientesController>(), p.get<UbigeosApi>(),
                                      a.shellVariant);
+         }},
+        {QStringLiteral("maes_ejecutoras"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             const EjecutoraSheetPickers pickers =
+                 ejecutoraSheetPickers(p.get<ConductoresController>(), p.get<VehiculosController>());
+             return new EjecutorasScreen(p.get<EjecutorasController>(), pickers, a.shellVariant);
          }},
     };
     return screens;

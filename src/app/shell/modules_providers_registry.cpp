@@ -5,6 +5,8 @@
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
@@ -69,6 +71,15 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<FletesController>(
         [](ModulesProviders &p) { return std::make_unique<FletesController>(p.get<FletesRepository>()); },
         [](FletesController &c) { startDetached(c.refresh(), QStringLiteral("[FletesController]")); });
+
+    // Executing units.
+    p.provide<EjecutorasRepository>([](ModulesProviders &p) {
+        return std::make_unique<EjecutorasRepository>(
+            std::make_unique<EjecutorasApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<EjecutorasController>(
+        [](ModulesProviders &p) { return std::make_unique<EjecutorasController>(p.get<EjecutorasRepository>()); },
+        [](EjecutorasController &c) { startDetached(c.refresh(), QStringLiteral("[EjecutorasController]")); });
 
     // The ubigeo catalogue, with its caches for the login.
     p.provide<UbigeosApi>(

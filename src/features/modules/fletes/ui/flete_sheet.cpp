@@ -605,14 +605,14 @@ void FleteSheet::closeAsDeleted()
     m_sheet.closeWith(result);
 }
 
-QString FleteSheet::trashConfirmText() const
+QString FleteSheet::trashConfirmMessage() const
 {
     return QStringLiteral("¿Enviar a la papelera? El flete se ocultará de la lista. Podrás reactivarlo cuando quieras.");
 }
 
-void FleteSheet::showTrashError(const QString &failure)
+void FleteSheet::showTrashFailure(const std::exception_ptr &error)
 {
-    setError(failure);
+    setError(describeException(error));
 }
 
 ModuleSheet<FleteSheetResult> *openFleteSheet(QWidget *context, FletesController &fletes, ClientesController &clientes,

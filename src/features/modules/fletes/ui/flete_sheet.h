@@ -79,8 +79,8 @@ protected:
     void showSaveError(const QString &message) override;
     QCoro::Task<void> deactivateRecord() override;
     void closeAsDeleted() override;
-    QString trashConfirmText() const override;
-    void showTrashError(const QString &failure) override;
+    QString trashConfirmMessage() const override;
+    void showTrashFailure(const std::exception_ptr &error) override;
 
 private:
     QCoro::Task<void> start();

@@ -3,7 +3,9 @@
 #include "features/modules/shared/registers/register_api_client.h"
 #include "features/modules/shared/registers/register_api_table.h"
 
+#include "core/async/abort_scope.h"
 #include "core/async/alive_guard.h"
+#include "core/async/async.h"
 #include "core/errors/app_exception.h"
 
 #include <QFuture>
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 
 // A list reply decoded on a worker thread, so a long list never stops the
 // window painting. `Record::fromJson` must be a pure function of its object.
@@ -55,12 +59,16 @@ public:
 
     // The whole list. A paged endpoint is read page after page until a short
     // page; any page that fails fails the whole list, so a caller never takes
-    // a partial one.
-    QCoro::Task<QList<Record>> list() { return listWith({}); }
+    // a partial one. With `perPage`, each page has that limit of its own.
+    QCoro::Task<QList<Record>> list(std::optional<RegisterPageDeadline> perPage = std::nullopt)
+    {
+        return listWith({}, std::move(perPage));
+    }
 
     // As list(), with more query items after the table's own and before the
     // paging keys (a list narrowed to one customer, …).
-    QCoro::Task<QList<Record>> listWith(url_rules::QueryItems extraQuery)
+    QCoro::Task<QList<Record>> listWith(url_rules::QueryItems extraQuery,
+                                        std::optional<RegisterPageDeadline> perPage = std::nullopt)
     {
         url_rules::QueryItems fixedQuery = m_table.listQuery;
         fixedQuery.append(extraQuery);
@@ -70,12 +78,24 @@ public:
         }
         // A page is decoded on a worker, which the client may not outlive.
         const AliveGuard alive(lifetime());
+        // Later pages start after a suspension: they go out under the scope
+        // the list was asked under, so its deadline or owner still reaches them.
+        const std::shared_ptr<AbortScope> callerScope = AbortScope::current();
         const RegisterPaging paging = *m_table.paging;
         const int size = std::max(paging.pageSize, 1);
         QList<Record> all;
         for (int number = 1; paging.maxPages <= 0 || number <= paging.maxPages; ++number) {
-            QCoro::Task<QList<Record>> reading = pageOf(fixedQuery, number, size);
-            QList<Record> rows = co_await std::move(reading);
+            std::optional<QCoro::Task<QList<Record>>> reading;
+            {
+                AbortScope::Push push(callerScope);
+                if (perPage) {
+                    auto start = [this, fixedQuery, number, size] { return pageOf(fixedQuery, number, size); };
+                    reading.emplace(withTimeout(start, perPage->limit, perPage->message));
+                } else {
+                    reading.emplace(pageOf(fixedQuery, number, size));
+                }
+            }
+            QList<Record> rows = co_await std::move(*reading);
             if (!alive)
                 throw CancelledException();
             const qsizetype received = rows.size();
@@ -144,24 +164,36 @@ protected:
         return m_table.pathRule == RegisterPathRule::underApiAuth ? urlUnderApiAuth(path, query) : urlPlain(path, query);
     }
 
+    // A page of a paged list up to this size is decoded on the calling thread.
+    static constexpr qsizetype inlineDecodeLimit = 64 * 1024;
+
+    // One list request with the given query, decoded off the GUI thread
+    // (with `smallInline`, unless its reply is small).
+    QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query, bool smallInline = false)
+    {
+        QCoro::Task<QByteArray> sending = callForBody("GET", m_table.listPath, std::nullopt, m_table.list.failure,
+                                                      std::move(query), exchangeOptions(m_table.list));
+        const QByteArray body = co_await std::move(sending);
+        // A small page decodes in well under a frame: the hop to a worker and
+        // back would cost more than it spares.
+        if (smallInline && body.size() <= inlineDecodeLimit) {
+            QList<Record> page = readItems<Record>(decodeJson(body));
+            co_return page;
+        }
+        QCoro::Task<QList<Record>> decoding = decodeRegisterListOffThread<Record>(body);
+        co_return co_await std::move(decoding);
+    }
+
 private:
+    // One page of a paged list: the query, then the paging keys.
     QCoro::Task<QList<Record>> pageOf(url_rules::QueryItems query, int number, int size)
     {
         if (m_table.paging) {
             query.append({m_table.paging->pageKey, QString::number(number)});
             query.append({m_table.paging->pageSizeKey, QString::number(size)});
         }
-        QCoro::Task<QList<Record>> reading = listPage(std::move(query));
+        QCoro::Task<QList<Record>> reading = listPage(std::move(query), true);
         co_return co_await std::move(reading);
-    }
-
-    QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query)
-    {
-        QCoro::Task<QByteArray> sending = callForBody("GET", m_table.listPath, std::nullopt, m_table.list.failure,
-                                                      std::move(query), exchangeOptions(m_table.list));
-        const QByteArray body = co_await std::move(sending);
-        QCoro::Task<QList<Record>> decoding = decodeRegisterListOffThread<Record>(body);
-        co_return co_await std::move(decoding);
     }
 
     RegisterApiTable m_table;

@@ -46,4 +46,14 @@ qint64 requiredInteger(const QJsonObject &object, const QString &key)
     return number;
 }
 
+std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = json::text(value).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
 } // namespace register_json

@@ -70,4 +70,6 @@ namespace register_json {
 // An integer field: the value's text parsed as an integer; absent or null is 0,
 // and any other text fails the whole reply.
 qint64 requiredInteger(const QJsonObject &object, const QString &key);
+// An optional integer field: absent, null or a text that is not an integer is none.
+std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &key);
 } // namespace register_json

@@ -32,6 +32,15 @@ struct RegisterPaging
     int pageSize = 0;
     // Stops after this many full pages; 0 reads until a short page.
     int maxPages = 0;
+    // The repository's time-out counts for each page on its own, not for the whole list.
+    bool deadlinePerPage = false;
+};
+
+// The limit one page of a list must answer within, and the text of its time-out.
+struct RegisterPageDeadline
+{
+    std::chrono::milliseconds limit;
+    QString message;
 };
 
 // One register's API as data: the paths, the texts of each operation and the

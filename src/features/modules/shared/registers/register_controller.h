@@ -45,6 +45,8 @@ protected:
     // Replaces the records with the repository's list; throws on failure,
     // leaving the records as they were.
     virtual QCoro::Task<void> loadItems() = 0;
+    // The error() text of a failed load: by default the failure's text form.
+    virtual QString loadFailureText(const std::exception_ptr &error) const { return describeException(error); }
 
     // A write reached the service: loads running now are older than it.
     void noteWrite() { ++m_writes; }

@@ -48,6 +48,9 @@ public:
 
     QCoro::Task<QList<Record>> list()
     {
+        // A list read in pages may give each page the whole time-out.
+        if (texts().paging && texts().paging->deadlinePerPage)
+            return m_api->list(RegisterPageDeadline{timeout(), texts().list.timeout});
         return timed([api = m_api.get()] { return api->list(); }, texts().list.timeout);
     }
     QCoro::Task<Record> fetchById(qint64 id)

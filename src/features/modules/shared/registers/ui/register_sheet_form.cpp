@@ -97,18 +97,31 @@ QCoro::Task<void> RegisterSheetForm::save()
     // From the first await on: one save at a time, and no way out but its end.
     setSaving(true);
     std::optional<QString> failure;
+    std::exception_ptr error;
     try {
         co_await writeRecord();
     } catch (const RegisterSaveRefused &e) {
         failure = e.message();
     } catch (...) {
-        failure = QStringLiteral("Error al guardar: ") + saveErrorText(std::current_exception());
+        error = std::current_exception();
     }
     if (!alive || m_closed)
         co_return;
+    if (error)
+        failure = saveFailureText(error);
     if (failure)
         showSaveError(*failure);
     setSaving(false);
+}
+
+QString RegisterSheetForm::saveFailureText(const std::exception_ptr &error) const
+{
+    return QStringLiteral("Error al guardar: ") + saveErrorText(error);
+}
+
+void RegisterSheetForm::showTrashFailure(const std::exception_ptr &error)
+{
+    MirethFeedback::error(QStringLiteral("No se pudo enviar a papelera: ") + describeException(error));
 }
 
 QCoro::Task<void> RegisterSheetForm::deactivateRecord()
@@ -124,12 +137,7 @@ QCoro::Task<bool> RegisterSheetForm::prepareTrash()
 QCoro::Task<bool> RegisterSheetForm::confirmTrash()
 {
     // Awaited: no nested event loop while a coroutine waits.
-    return showTerceroTrashConfirmSheet(this, trashConfirmText());
-}
-
-void RegisterSheetForm::showTrashError(const QString &failure)
-{
-    MirethFeedback::error(QStringLiteral("No se pudo enviar a papelera: ") + failure);
+    return showTerceroTrashConfirmSheet(this, trashConfirmMessage());
 }
 
 QCoro::Task<void> RegisterSheetForm::sendToTrash()
@@ -144,11 +152,11 @@ QCoro::Task<void> RegisterSheetForm::sendToTrash()
     if (!alive || m_closed || !prepared || saving())
         co_return;
     setSaving(true);
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         co_await deactivateRecord();
     } catch (...) {
-        failure = describeException(std::current_exception());
+        failure = std::current_exception();
     }
     if (!alive || m_closed)
         co_return;
@@ -157,7 +165,7 @@ QCoro::Task<void> RegisterSheetForm::sendToTrash()
         co_return;
     }
     setSaving(false);
-    showTrashError(*failure);
+    showTrashFailure(failure);
 }
 
 KorvanLabeledField *RegisterSheetForm::addRucField(QLineEdit *field, const QString &label)

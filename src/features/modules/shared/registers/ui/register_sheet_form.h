@@ -77,10 +77,13 @@ protected:
     // Runs after the confirmation, before the bin starts (the form may ask
     // for more); false, or the sheet closing meanwhile, sends nothing.
     virtual QCoro::Task<bool> prepareTrash();
-    // The bin's question, and where its failure (text form) shows: by
-    // default trashMessage and an error toast "No se pudo enviar a papelera: …".
-    virtual QString trashConfirmText() const { return trashMessage; }
-    virtual void showTrashError(const QString &failure);
+    // What showSaveError() gets for a failed write: by default
+    // "Error al guardar: " and saveErrorText().
+    virtual QString saveFailureText(const std::exception_ptr &error) const;
+    // The question of the bin's confirmation.
+    virtual QString trashConfirmMessage() const { return trashMessage; }
+    // A failed bin: by default the error toast "No se pudo enviar a papelera: …".
+    virtual void showTrashFailure(const std::exception_ptr &error);
 
     // The RUC field with its lookup button (and spinner while `setRucLoading`).
     KorvanLabeledField *addRucField(QLineEdit *field, const QString &label);

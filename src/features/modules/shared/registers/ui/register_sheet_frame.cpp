@@ -42,9 +42,10 @@ void RegisterSheetFrame::addSection(const QString &icon, const QString &title, Q
     m_column->addWidget(box);
 }
 
-void RegisterSheetFrame::addBlock(QWidget *widget)
+void RegisterSheetFrame::addBlock(QWidget *content, int spaceBefore)
 {
-    m_column->addWidget(widget);
+    m_column->addSpacing(spaceBefore);
+    m_column->addWidget(content);
 }
 
 void RegisterSheetFrame::addFooter(std::function<void()> cancel, std::function<void()> save)

@@ -27,8 +27,8 @@ protected:
 
     // Sections stand 24 apart, the first 12 below the title.
     void addSection(const QString &icon, const QString &title, QWidget *content);
-    // A widget of the form's own between the title and the sections (a banner).
-    void addBlock(QWidget *widget);
+    // A block of the form's own between the title (or the last section) and what follows (a banner).
+    void addBlock(QWidget *content, int spaceBefore = 0);
     void addFooter(std::function<void()> cancel, std::function<void()> save);
     QPushButton *addTrashButton(std::function<void()> trash);
     virtual void setSaving(bool saving);
