@@ -500,8 +500,8 @@ void TstEjecutorasUi::saveFailures_data()
     QTest::newRow("422 with a detail list") << 422 << QByteArray("{\"detail\":[1]}") << "[1]";
     QTest::newRow("422 without") << 422 << QByteArray("{\"detail\":null}")
                                  << "Datos inválidos. Revisa los campos e inténtalo de nuevo.";
-    QTest::newRow("400 with a detail: the tail after the last colon") << 400 << QByteArray("{\"detail\":\"Dato malo\"}")
-                                                                      << "\"Dato malo\"}";
+    QTest::newRow("400 with a detail: the detail, never a piece of the JSON") << 400 << QByteArray("{\"detail\":\"Dato malo\"}")
+                                                                               << "Dato malo";
     QTest::newRow("403") << 403 << QByteArray("no") << "No tienes permisos para esta operación.";
     // The status decides, not what the body says.
     QTest::newRow("500 whose body names a 404") << 500 << QByteArray("not found (404)")

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/json_readers.h"
+#include "core/errors/mensaje_error_amigable.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutora_existing_options_field.h"
@@ -376,6 +377,10 @@ QString EjecutoraSheetForm::humanizedError(const std::exception_ptr &error)
         case 422:
             return detailOf(e.body()).value_or(QStringLiteral("Datos inválidos. Revisa los campos e inténtalo de nuevo."));
         default:
+            // Any other refusal: the service's own words first, so a JSON
+            // body never shows as a fragment.
+            if (const std::optional<QString> said = mensajeDesdeCuerpoFastapi(QString::fromUtf8(e.body())))
+                return *said;
             break;
         }
     } catch (...) {
