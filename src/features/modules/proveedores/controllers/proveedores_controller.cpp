@@ -1,7 +1,7 @@
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 
 #include "core/errors/app_exception.h"
-#include "features/shared/text_normalizers.h"
+#include "features/modules/shared/registers/register_commercial_data.h"
 
 #include <QPointer>
 
@@ -22,16 +22,7 @@ ProveedoresController::ProveedoresController(ProveedoresRepository &repository, 
 
 ProveedorInput ProveedoresController::normalized(ProveedorInput input)
 {
-    const std::optional<QString> digits = TextNormalizers::normDigits(input.ruc);
-    if (!digits)
-        throw AppException(QStringLiteral("El RUC del proveedor es obligatorio."));
-    input.ruc = *digits;
-    input.razonSocial = TextNormalizers::normTextUpper(input.razonSocial);
-    input.nombreComercial = TextNormalizers::normTextUpper(input.nombreComercial);
-    input.direccion = TextNormalizers::normTextUpper(input.direccion);
-    input.telefono = TextNormalizers::normPhone(input.telefono);
-    input.email = TextNormalizers::normEmail(input.email);
-    return input;
+    return normalizedCommercialData(std::move(input), QStringLiteral("El RUC del proveedor es obligatorio."));
 }
 
 // Coroutines, so a missing RUC fails the task rather than the call.
