@@ -7,6 +7,7 @@
 #include "theme/korvan_theme.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -26,6 +27,15 @@ inline QString lastToast()
 {
     MirethFloatingToast *t = MirethFeedback::currentToast();
     return t ? t->message() : QString();
+}
+
+// The visible push button named `name` (the first found), or none.
+inline QPushButton *visibleButton(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *button = qobject_cast<QPushButton *>(w); button && button->isVisible() && button->objectName() == name)
+            return button;
+    return nullptr;
 }
 
 // The rows of a snapshot test: light and dark, at a phone's and a desktop's width.

@@ -608,13 +608,8 @@ void TstClientesUi::sendToTrash()
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     // The confirmation is awaited: the click returns with it on screen.
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
-    QPushButton *answer = nullptr;
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QPushButton *>(w);
-        if (button && button->isVisible()
-            && button->objectName() == (confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel")))
-            answer = button;
-    }
+    QPushButton *answer =
+        visibleButton(confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel"));
     QVERIFY(answer);
     answer->click();
     if (status == 200 && confirm) {

@@ -102,16 +102,6 @@ struct SheetFixture
     std::optional<TerceroSheetResult> result;
 };
 
-QPushButton *visibleButton(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QPushButton *>(w);
-        if (button && button->isVisible() && button->objectName() == name)
-            return button;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TstConductoresUi : public QObject

@@ -144,16 +144,6 @@ struct SheetFixture
     std::optional<FleteSheetResult> result;
 };
 
-QPushButton *visibleButton(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QPushButton *>(w);
-        if (button && button->isVisible() && button->objectName() == name)
-            return button;
-    }
-    return nullptr;
-}
-
 QList<qint64> shownIds(FletesScreen &screen)
 {
     QList<qint64> out;

@@ -84,15 +84,6 @@ Proveedor sur()
     return Proveedor::fromJson(QJsonDocument::fromJson(kSur).object());
 }
 
-// The visible button of the open confirmation ("terceroTrashConfirm" or "terceroTrashCancel").
-QPushButton *confirmButton(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *b = qobject_cast<QPushButton *>(w); b && b->isVisible() && b->objectName() == name)
-            return b;
-    return nullptr;
-}
-
 bool labelShown(const QString &text)
 {
     for (QWidget *w : QApplication::allWidgets())
@@ -433,13 +424,13 @@ void TstProveedoresUi::storedAccounts()
     // Cancelling the confirmation keeps it.
     QTest::mouseClick(s.form->cuentaDeleteButtons().first(), Qt::LeftButton);
     QTRY_VERIFY(labelShown(QStringLiteral("¿Eliminar cuenta BCP PEN?")));
-    confirmButton(QStringLiteral("terceroTrashCancel"))->click();
+    visibleButton(QStringLiteral("terceroTrashCancel"))->click();
     processEventsFor(20);
     QVERIFY(f.service.requestsTo("DELETE", "/api/auth/proveedores/12/cuentas/5").isEmpty());
     // Confirmed: deleted, then the list read again.
     QTest::mouseClick(s.form->cuentaDeleteButtons().first(), Qt::LeftButton);
-    QTRY_VERIFY(confirmButton(QStringLiteral("terceroTrashConfirm")));
-    confirmButton(QStringLiteral("terceroTrashConfirm"))->click();
+    QTRY_VERIFY(visibleButton(QStringLiteral("terceroTrashConfirm")));
+    visibleButton(QStringLiteral("terceroTrashConfirm"))->click();
     QTRY_COMPARE(s.form->storedCuentas().size(), 1);
     QTRY_COMPARE(lastToast(), QStringLiteral("Cuenta eliminada"));
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/proveedores/12/cuentas/5").size(), 1);
@@ -483,8 +474,8 @@ void TstProveedoresUi::sendToTrash()
     SheetFixture s(f, sur());
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
-    QVERIFY(confirmButton(QStringLiteral("terceroTrashConfirm")));
-    confirmButton(QStringLiteral("terceroTrashConfirm"))->click();
+    QVERIFY(visibleButton(QStringLiteral("terceroTrashConfirm")));
+    visibleButton(QStringLiteral("terceroTrashConfirm"))->click();
     if (status == 200) {
         QTRY_VERIFY(s.closed);
         QCOMPARE(s.result, std::optional<TerceroSheetResult>(TerceroSheetResult::deleted));

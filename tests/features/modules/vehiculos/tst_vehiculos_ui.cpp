@@ -138,13 +138,7 @@ KorvanDatePicker *openPicker(QWidget *window)
 
 QPushButton *trashAnswer(bool confirm)
 {
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QPushButton *>(w);
-        if (button && button->isVisible()
-            && button->objectName() == (confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel")))
-            return button;
-    }
-    return nullptr;
+    return visibleButton(confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel"));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "features/modules/shared/registers/register_commercial_data.h"
 
-#include <QPointer>
 
 RegisterRecordRules<Cliente> ClientesController::rules()
 {
@@ -43,13 +42,5 @@ QCoro::Task<Cliente> ClientesController::updateCliente(qint64 id, ClienteInput i
 
 QCoro::Task<std::optional<RucLookupResult>> ClientesController::lookupRuc(const QString &ruc)
 {
-    QPointer<ClientesController> self(this);
-    RucLookupGate<RucLookupResult>::Fetch fetch = [repository = &repository()](QString digits) {
-        return repository->lookupByRuc(std::move(digits));
-    };
-    std::function<void()> notify = [self] {
-        if (self)
-            emit self->changed();
-    };
-    return m_ruc.lookup(ruc, std::move(fetch), std::move(notify));
+    return m_ruc.lookupFor(this, &repository(), ruc);
 }

@@ -3,7 +3,6 @@
 #include "core/errors/app_exception.h"
 #include "features/modules/shared/registers/register_commercial_data.h"
 
-#include <QPointer>
 
 RegisterRecordRules<Proveedor> ProveedoresController::rules()
 {
@@ -61,13 +60,5 @@ QCoro::Task<void> ProveedoresController::updateProveedor(qint64 id, ProveedorInp
 
 QCoro::Task<std::optional<RucLookupResult>> ProveedoresController::lookupRuc(const QString &ruc)
 {
-    QPointer<ProveedoresController> self(this);
-    RucLookupGate<RucLookupResult>::Fetch fetch = [repository = &repository()](QString digits) {
-        return repository->lookupByRuc(std::move(digits));
-    };
-    std::function<void()> notify = [self] {
-        if (self)
-            emit self->changed();
-    };
-    return m_ruc.lookup(ruc, std::move(fetch), std::move(notify));
+    return m_ruc.lookupFor(this, &repository(), ruc);
 }

@@ -49,6 +49,12 @@ QString withoutExceptionPrefix(const std::exception_ptr &error)
     return text;
 }
 
+// The account change's outcome without its value.
+QCoro::Task<void> withoutValue(QCoro::Task<CuentaBancaria> change)
+{
+    co_await std::move(change);
+}
+
 QLabel *mutedNote(const QString &text = {})
 {
     auto *label = new QLabel(text);
@@ -472,23 +478,11 @@ QCoro::Task<void> ProveedorSheetForm::addCuenta()
         co_return;
     }
     const RegisterAlive alive(this);
-    m_cuentasLoading = true;
-    syncCuentas();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<CuentaBancaria> adding = m_repository.createCuentaProveedor(m_proveedor->idProveedor, cuenta);
-        co_await std::move(adding);
-    } catch (...) {
-        failure = withoutExceptionPrefix(std::current_exception());
-    }
-    if (!alive || isClosed())
+    QCoro::Task<void> adding = withoutValue(m_repository.createCuentaProveedor(m_proveedor->idProveedor, cuenta));
+    QCoro::Task<bool> changing = changeCuentas(std::move(adding));
+    const bool added = co_await std::move(changing);
+    if (!alive || isClosed() || !added)
         co_return;
-    m_cuentasLoading = false;
-    if (failure) {
-        syncCuentas();
-        MirethFeedback::error(*failure);
-        co_return;
-    }
     m_banco->clear();
     m_numero->clear();
     m_cci->clear();
@@ -509,25 +503,35 @@ QCoro::Task<void> ProveedorSheetForm::deleteCuenta(int index)
     const bool confirmed = co_await std::move(asking);
     if (!alive || isClosed() || !confirmed)
         co_return;
+    QCoro::Task<void> deleting = m_repository.deleteCuentaProveedor(m_proveedor->idProveedor, cuenta.idCuenta);
+    QCoro::Task<bool> changing = changeCuentas(std::move(deleting));
+    const bool deleted = co_await std::move(changing);
+    if (!alive || isClosed() || !deleted)
+        co_return;
+    MirethFeedback::success(QStringLiteral("Cuenta eliminada"));
+    co_await loadCuentas();
+}
+
+QCoro::Task<bool> ProveedorSheetForm::changeCuentas(QCoro::Task<void> change)
+{
+    const RegisterAlive alive(this);
     m_cuentasLoading = true;
     syncCuentas();
     std::optional<QString> failure;
     try {
-        QCoro::Task<void> deleting = m_repository.deleteCuentaProveedor(m_proveedor->idProveedor, cuenta.idCuenta);
-        co_await std::move(deleting);
+        co_await std::move(change);
     } catch (...) {
         failure = withoutExceptionPrefix(std::current_exception());
     }
     if (!alive || isClosed())
-        co_return;
+        co_return false;
     m_cuentasLoading = false;
     if (failure) {
         syncCuentas();
         MirethFeedback::error(*failure);
-        co_return;
+        co_return false;
     }
-    MirethFeedback::success(QStringLiteral("Cuenta eliminada"));
-    co_await loadCuentas();
+    co_return true;
 }
 
 void ProveedorSheetForm::removePending(int index)

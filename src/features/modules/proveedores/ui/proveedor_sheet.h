@@ -103,6 +103,9 @@ private:
     QWidget *buildCuentaForm();
     QWidget *cuentaCard(const QString &banco, const QString &linea, bool stored, int index);
     void syncCuentas();
+    // One change of the stored accounts with the section busy meanwhile;
+    // false when it failed (an error toast says why) or the sheet went.
+    QCoro::Task<bool> changeCuentas(QCoro::Task<void> change);
     void offerBancos();
 
     ProveedoresController &m_controller;
