@@ -2,6 +2,7 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/ui/clientes_screen.h"
 #include "features/modules/shared/registers/register_list_model.h"
+#include "register_bench.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -35,12 +36,12 @@ void sizes()
 }
 
 // The customers screen's model over a store, with a search text the bench types.
-struct Screen
+struct Screen : RegisterBenchScreen<Cliente>
 {
-    RegisterStore<Cliente> store{ClientesController::rules()};
-    QString search;
-    RegisterStoreListSource<Cliente> source{store, [this] { return search; }, &ClientesScreen::rowOf};
-    RegisterListModel model{source, QStringLiteral("maes_clientes"), {}};
+    Screen()
+        : RegisterBenchScreen(ClientesController::rules(), &ClientesScreen::rowOf, QStringLiteral("maes_clientes"))
+    {
+    }
 };
 
 } // namespace
@@ -116,14 +117,7 @@ private slots:
         QFETCH(int, count);
         Screen s;
         s.store.setItems(ClientesApi::readList(listReply(count)));
-        s.model.sync();
-        bool flip = false;
-        QBENCHMARK {
-            flip = !flip;
-            s.search = flip ? QStringLiteral("andinos 12") : QStringLiteral("andinos 13");
-            s.model.sync();
-        }
-        QVERIFY(s.model.rowCount() > 0);
+        benchKeystroke(s, QStringLiteral("andinos 12"), QStringLiteral("andinos 13"));
     }
 
     // Typing a word into an empty search and clearing it: 11 keystrokes per round.
@@ -133,17 +127,7 @@ private slots:
         QFETCH(int, count);
         Screen s;
         s.store.setItems(ClientesApi::readList(listReply(count)));
-        s.model.sync();
-        const QString word = QStringLiteral("andinos 12");
-        QBENCHMARK {
-            for (int n = 1; n <= word.size(); ++n) {
-                s.search = word.left(n);
-                s.model.sync();
-            }
-            s.search.clear();
-            s.model.sync();
-        }
-        QCOMPARE(s.model.rowCount(), count - count / 10);
+        benchTypingAWord(s, QStringLiteral("andinos 12"), count - count / 10);
     }
 };
 

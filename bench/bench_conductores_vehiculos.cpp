@@ -2,6 +2,8 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/shared/registers/register_list_model.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "register_bench.h"
+#include "register_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -67,16 +69,6 @@ void servePages(FakeService &service, const QString &path, QList<QByteArray> bod
     });
 }
 
-TokenProvider token()
-{
-    return [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); };
-}
-
-OrgIdProvider org()
-{
-    return [] { return QStringLiteral("12"); };
-}
-
 // The same pages fetched and bare-parsed one after another through the
 // client's HTTP stack, with nothing decoded: the floor of a paged load.
 QCoro::Task<int> fetchBare(ApiClient *client, QString path, int count)
@@ -93,20 +85,6 @@ QCoro::Task<int> fetchBare(ApiClient *client, QString path, int count)
     }
     co_return parsed;
 }
-
-template<typename Record>
-struct Screen
-{
-    using RowOf = typename RegisterStoreListSource<Record>::RowOf;
-    Screen(const RegisterStore<Record> &store, RowOf rowOf)
-        : source(store, [this] { return search; }, std::move(rowOf))
-        , model(source, QStringLiteral("bench"), {})
-    {
-    }
-    QString search;
-    RegisterStoreListSource<Record> source;
-    RegisterListModel model;
-};
 
 RegisterListRow driverRowOf(const Conductor &c)
 {
@@ -142,7 +120,7 @@ private slots:
         const QString path = vehicles ? QStringLiteral("/vehiculos/") : QStringLiteral("/conductores/");
         const QList<QByteArray> bodies = pages(vehicles ? vehicleRow : driverRow);
         servePages(service, QStringLiteral("/api/auth") + path, bodies);
-        ApiClient client(service.baseUrl(), token(), org());
+        ApiClient client(service.baseUrl(), registerTestToken(), registerTestOrgId());
         int parsed = 0;
         QBENCHMARK {
             parsed = runTask(fetchBare(&client, path, int(bodies.size())), 60000);
@@ -160,7 +138,7 @@ private slots:
         int loaded = 0;
         if (vehicles) {
             servePages(service, QStringLiteral("/api/auth/vehiculos/"), pages(vehicleRow));
-            VehiculosRepository repository(std::make_unique<VehiculosApi>(service.baseUrl(), token(), org()));
+            VehiculosRepository repository(std::make_unique<VehiculosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
             QBENCHMARK {
                 VehiculosController controller(repository);
                 runTask(controller.refresh(), 60000);
@@ -168,7 +146,7 @@ private slots:
             }
         } else {
             servePages(service, QStringLiteral("/api/auth/conductores/"), pages(driverRow));
-            ConductoresRepository repository(std::make_unique<ConductoresApi>(service.baseUrl(), token(), org()));
+            ConductoresRepository repository(std::make_unique<ConductoresApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
             QBENCHMARK {
                 ConductoresController controller(repository);
                 runTask(controller.refresh(), 60000);
@@ -216,36 +194,18 @@ private:
     static void typeInto(RegisterRecordRules<Record> rules, QByteArray (*row)(int), RegisterListRow (*rowOf)(const Record &),
                          const QString &a, const QString &b)
     {
-        RegisterStore<Record> store(std::move(rules));
-        store.setItems(records<Record>(row));
-        Screen<Record> s(store, rowOf);
-        s.model.sync();
-        bool flip = false;
-        QBENCHMARK {
-            flip = !flip;
-            s.search = flip ? a : b;
-            s.model.sync();
-        }
-        QVERIFY(s.model.rowCount() > 0);
+        RegisterBenchScreen<Record> s(std::move(rules), rowOf);
+        s.store.setItems(records<Record>(row));
+        benchKeystroke(s, a, b);
     }
 
     template<typename Record>
     static void typeWord(RegisterRecordRules<Record> rules, QByteArray (*row)(int), RegisterListRow (*rowOf)(const Record &),
                          const QString &word)
     {
-        RegisterStore<Record> store(std::move(rules));
-        store.setItems(records<Record>(row));
-        Screen<Record> s(store, rowOf);
-        s.model.sync();
-        QBENCHMARK {
-            for (int n = 1; n <= word.size(); ++n) {
-                s.search = word.left(n);
-                s.model.sync();
-            }
-            s.search.clear();
-            s.model.sync();
-        }
-        QCOMPARE(s.model.rowCount(), kRecords - kRecords / 10);
+        RegisterBenchScreen<Record> s(std::move(rules), rowOf);
+        s.store.setItems(records<Record>(row));
+        benchTypingAWord(s, word, kRecords - kRecords / 10);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
 #include "features/modules/shared/registers/register_list_model.h"
+#include "register_bench.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -41,12 +42,12 @@ QList<Proveedor> allSuppliers()
 }
 
 // The suppliers screen's model over a store, with a search text the bench types.
-struct Screen
+struct Screen : RegisterBenchScreen<Proveedor>
 {
-    RegisterStore<Proveedor> store{ProveedoresController::rules()};
-    QString search;
-    RegisterStoreListSource<Proveedor> source{store, [this] { return search; }, &ProveedoresScreen::rowOf};
-    RegisterListModel model{source, QStringLiteral("maes_proveedores"), {}};
+    Screen()
+        : RegisterBenchScreen(ProveedoresController::rules(), &ProveedoresScreen::rowOf, QStringLiteral("maes_proveedores"))
+    {
+    }
 };
 
 } // namespace
@@ -119,14 +120,7 @@ private slots:
     {
         Screen s;
         s.store.setItems(allSuppliers());
-        s.model.sync();
-        bool flip = false;
-        QBENCHMARK {
-            flip = !flip;
-            s.search = flip ? QStringLiteral("andinos 12") : QStringLiteral("andinos 13");
-            s.model.sync();
-        }
-        QVERIFY(s.model.rowCount() > 0);
+        benchKeystroke(s, QStringLiteral("andinos 12"), QStringLiteral("andinos 13"));
     }
 
     // Typing a word into an empty search and clearing it: 11 keystrokes per round.
@@ -134,17 +128,7 @@ private slots:
     {
         Screen s;
         s.store.setItems(allSuppliers());
-        s.model.sync();
-        const QString word = QStringLiteral("andinos 12");
-        QBENCHMARK {
-            for (int n = 1; n <= word.size(); ++n) {
-                s.search = word.left(n);
-                s.model.sync();
-            }
-            s.search.clear();
-            s.model.sync();
-        }
-        QCOMPARE(s.model.rowCount(), kSuppliers - kSuppliers / 10);
+        benchTypingAWord(s, QStringLiteral("andinos 12"), kSuppliers - kSuppliers / 10);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/modules/vehiculos/ui/vehiculos_screen.h"
+#include "register_test_support.h"
 #include "theme/korvan_theme.h"
 
 #include <QApplication>
@@ -127,9 +128,8 @@ private:
     struct Screen
     {
         explicit Screen(const QString &baseUrl)
-            : repository(std::make_unique<VehiculosApi>(
-                  baseUrl, [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-                  [] { return QStringLiteral("12"); }))
+            : repository(std::make_unique<VehiculosApi>(baseUrl, test_support::registerTestToken(),
+                                                        test_support::registerTestOrgId()))
             , controller(repository)
             , screen(controller, nullptr)
         {

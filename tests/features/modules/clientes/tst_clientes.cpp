@@ -2,6 +2,7 @@
 #include "fake_service.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
+#include "register_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -14,33 +15,20 @@ using namespace test_support;
 
 namespace {
 
-QByteArray listOf(const QByteArray &rows)
-{
-    return "{\"items\":[" + rows + "]}";
-}
-
 const QByteArray kAlfa = "{\"id_cliente\":1,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"ALFA BETA\",\"es_activo\":true,\"email\":\"ventas@alfa.pe\"}";
 const QByteArray kJose = "{\"id_cliente\":2,\"ruc_cliente\":\"10456789012\",\"razon_social\":\"JOSÉ PÉREZ\",\"es_activo\":true}";
 const QByteArray kInactive = "{\"id_cliente\":3,\"ruc_cliente\":\"20999999999\",\"razon_social\":\"AAA INACTIVA\",\"es_activo\":false}";
 const QByteArray kTextActive = "{\"id_cliente\":4,\"ruc_cliente\":\"20888888888\",\"razon_social\":\"AAA TEXTO\",\"es_activo\":\"true\"}";
 
 // One controller over a repository over a client, talking to the fake service.
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(std::make_unique<ClientesApi>(
-                         service.baseUrl(), [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-                         [] { return QStringLiteral("12"); }),
-                     timeout)
+        : repository(api<ClientesApi>(), timeout)
         , controller(repository)
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
     }
-    ~Fixture() { setAppClock(nullptr); }
 
-    FakeService service;
-    ManualClock clock;
     ClientesRepository repository;
     ClientesController controller;
 };

@@ -10,6 +10,7 @@
 #include "features/modules/clientes/ui/clientes_screen.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/shared/widgets/module_data_list_search_bar.h"
+#include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -46,47 +47,22 @@ const QByteArray kBlankMail = "{\"id_cliente\":2,\"ruc_cliente\":\"10456789012\"
                               "\"es_activo\":true,\"email\":\"  \"}";
 const QByteArray kNoMail = "{\"id_cliente\":3,\"ruc_cliente\":\"20555555555\",\"razon_social\":\"CARGA SUR\",\"es_activo\":true}";
 
-QByteArray listOf(const QByteArray &rows)
-{
-    return "{\"items\":[" + rows + "]}";
-}
-
-void useTheme(bool dark)
-{
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
-
 // The register over the fake service, with the ubigeo catalogue beside it.
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(std::make_unique<ClientesApi>(service.baseUrl(), token(), orgId()), timeout)
+        : repository(api<ClientesApi>(), timeout)
         , controller(repository)
-        , ubigeos(service.baseUrl(), token(), orgId())
+        , ubigeos(service.baseUrl(), registerTestToken(), registerTestOrgId())
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
         service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"AREQUIPA\",\"LIMA\"]}"));
         service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\",\"HUAURA\"]}"));
         service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA",
                    FakeResponse::json(200, "{\"items\":[\"MIRAFLORES\",\"SAN ISIDRO\"]}"));
     }
-    ~Fixture() { setAppClock(nullptr); }
 
-    static TokenProvider token()
-    {
-        return [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); };
-    }
-    static OrgIdProvider orgId()
-    {
-        return [] { return QStringLiteral("12"); };
-    }
-    int listRequests() const { return service.requestsTo("GET", "/api/auth/clientes/").size(); }
+    int listRequests() const { return requestsTo("GET", "/api/auth/clientes/"); }
 
-    FakeService service;
-    ManualClock clock;
     ClientesRepository repository;
     ClientesController controller;
     UbigeosApi ubigeos;
@@ -134,12 +110,6 @@ private:
     QPointer<QWidget> m_widget;
     std::function<bool()> m_condition;
 };
-
-QString lastToast()
-{
-    MirethFloatingToast *t = MirethFeedback::currentToast();
-    return t ? t->message() : QString();
-}
 
 } // namespace
 
@@ -354,16 +324,12 @@ void TstClientesUi::createFromTheScreen()
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
     f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kNoMail + "}"));
     // As in the program: the screen is a page of the window's page host, where toasts show.
-    QWidget window;
-    window.resize(1100, 800);
-    auto *layout = new QVBoxLayout(&window);
-    auto *host = new PageHost;
-    layout->addWidget(host);
+    PageHostWindow shown;
+    QWidget &window = shown.window;
+    PageHost *host = shown.host;
     auto *page = new ClientesScreen(f.controller, f.ubigeos, nullptr);
     ClientesScreen &screen = *page;
     host->push(page);
-    AppNavigator::setHost(host);
-    AppMessenger::setWindow(&window);
     window.show();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QTest::mouseClick(screen.createButton(), Qt::LeftButton);
@@ -377,8 +343,6 @@ void TstClientesUi::createFromTheScreen()
     QCOMPARE(f.service.requestsTo("POST", "/api/auth/clientes/").size(), 1);
     // One fresh load after the save: the screen's refresh shared the one the save started.
     QCOMPARE(f.listRequests(), 2);
-    AppNavigator::clearHost(host);
-    AppMessenger::clearWindow(&window);
 }
 
 void TstClientesUi::rucLookupFillsTheForm()
@@ -644,13 +608,8 @@ void TstClientesUi::sendToTrash()
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     // The confirmation is awaited: the click returns with it on screen.
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
-    QPushButton *answer = nullptr;
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QPushButton *>(w);
-        if (button && button->isVisible()
-            && button->objectName() == (confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel")))
-            answer = button;
-    }
+    QPushButton *answer =
+        visibleButton(confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel"));
     QVERIFY(answer);
     answer->click();
     if (status == 200 && confirm) {
@@ -672,19 +631,14 @@ void TstClientesUi::sendToTrash()
 
 void TstClientesUi::snapshots_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (bool dark : {false, true})
-        for (int width : {390, 1280})
-            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+    addSnapshotRows();
 }
 
 void TstClientesUi::snapshots()
 {
     QFETCH(bool, dark);
     QFETCH(int, width);
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
+    KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)));

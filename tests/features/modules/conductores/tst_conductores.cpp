@@ -3,6 +3,7 @@
 #include "fake_service.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
+#include "register_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -14,29 +15,6 @@ using namespace test_support;
 
 namespace conductores_test {
 
-// Fired by the test, never by the wall clock.
-class ManualDebounce final : public RegisterDebounceTimer
-{
-public:
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        lastDelay = delay;
-        m_fire = std::move(fire);
-    }
-    void cancel() override { m_fire = nullptr; }
-    bool pending() const override { return bool(m_fire); }
-    void fire()
-    {
-        const std::function<void()> f = std::move(m_fire);
-        m_fire = nullptr;
-        f();
-    }
-    std::chrono::milliseconds lastDelay{0};
-
-private:
-    std::function<void()> m_fire;
-};
-
 QByteArray driver(int id, const QByteArray &dni, const QByteArray &nombre, bool active = true)
 {
     return QStringLiteral("{\"id_conductor\":%1,\"dni_conductor\":\"%2\",\"nombre_conductor\":\"%3\",\"licencia_conductor\":\"Q%2\","
@@ -46,30 +24,15 @@ QByteArray driver(int id, const QByteArray &dni, const QByteArray &nombre, bool 
         .toUtf8();
 }
 
-QByteArray listOf(const QList<QByteArray> &rows)
-{
-    QByteArray joined;
-    for (const QByteArray &r : rows)
-        joined += (joined.isEmpty() ? "" : ",") + r;
-    return "{\"items\":[" + joined + "]}";
-}
-
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     explicit Fixture(const QString &baseSuffix = {})
-        : repository(std::make_unique<ConductoresApi>(
-              service.baseUrl() + baseSuffix, [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-              [] { return QStringLiteral("12"); }))
+        : repository(apiAt<ConductoresApi>(baseSuffix))
         , debounce(new ManualDebounce)
         , controller(repository, nullptr, std::unique_ptr<RegisterDebounceTimer>(debounce))
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
     }
-    ~Fixture() { setAppClock(nullptr); }
 
-    FakeService service;
-    ManualClock clock;
     ConductoresRepository repository;
     ManualDebounce *debounce; // owned by the controller
     ConductoresController controller;

@@ -8,6 +8,7 @@
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/conductores/ui/conductor_sheet.h"
 #include "features/modules/conductores/ui/conductores_screen.h"
+#include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -34,29 +35,6 @@ using namespace test_support;
 
 namespace {
 
-// Fired by the test, never by the wall clock.
-class ManualDebounce final : public RegisterDebounceTimer
-{
-public:
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        lastDelay = delay;
-        m_fire = std::move(fire);
-    }
-    void cancel() override { m_fire = nullptr; }
-    bool pending() const override { return bool(m_fire); }
-    void fire()
-    {
-        const std::function<void()> f = std::move(m_fire);
-        m_fire = nullptr;
-        f();
-    }
-    std::chrono::milliseconds lastDelay{0};
-
-private:
-    std::function<void()> m_fire;
-};
-
 const QString kListPath = QStringLiteral("/api/auth/conductores/");
 const QString kDniPath = QStringLiteral("/api/auth/dni/12345678/");
 
@@ -73,11 +51,6 @@ const QByteArray kRosa = driver(5, "12345678", "ROSA QUISPE", "Q12345678");
 const QByteArray kLuis = driver(6, "87654321", "LUIS PAREDES", "");
 const QByteArray kNameless = "{\"id_conductor\":7,\"dni_conductor\":\"11112222\",\"licencia_conductor\":\"B7\",\"es_activo\":true}";
 
-QByteArray listOf(const QByteArray &rows)
-{
-    return "{\"items\":[" + rows + "]}";
-}
-
 QByteArray dniAnswer(const QString &nombre, const QString &licencia)
 {
     return QStringLiteral("{\"ok\":true,\"dni\":\"12345678\",\"nombre\":\"%1\",\"licencia\":\"%2\"}").arg(nombre, licencia).toUtf8();
@@ -88,34 +61,19 @@ Conductor conductorOf(const QByteArray &json)
     return Conductor::fromJson(QJsonDocument::fromJson(json).object());
 }
 
-void useTheme(bool dark)
-{
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
-
 // The register over the fake service, its DNI pause on a timer the test fires.
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(std::make_unique<ConductoresApi>(
-                         service.baseUrl(), [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-                         [] { return QStringLiteral("12"); }),
-                     timeout)
+        : repository(api<ConductoresApi>(), timeout)
         , debounce(new ManualDebounce)
         , controller(repository, nullptr, std::unique_ptr<RegisterDebounceTimer>(debounce))
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
     }
-    ~Fixture() { setAppClock(nullptr); }
 
-    int listRequests() const { return service.requestsTo("GET", kListPath).size(); }
-    int dniRequests() const { return service.requestsTo("GET", kDniPath).size(); }
+    int listRequests() const { return requestsTo("GET", kListPath); }
+    int dniRequests() const { return requestsTo("GET", kDniPath); }
 
-    FakeService service;
-    ManualClock clock;
     ConductoresRepository repository;
     ManualDebounce *debounce; // owned by the controller
     ConductoresController controller;
@@ -143,22 +101,6 @@ struct SheetFixture
     bool closed = false;
     std::optional<TerceroSheetResult> result;
 };
-
-QString lastToast()
-{
-    MirethFloatingToast *t = MirethFeedback::currentToast();
-    return t ? t->message() : QString();
-}
-
-QPushButton *visibleButton(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QPushButton *>(w);
-        if (button && button->isVisible() && button->objectName() == name)
-            return button;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -244,15 +186,11 @@ void TstConductoresUi::sheetOutcomesFromTheScreen()
     f.service.on("PUT", "/api/auth/conductores/5/", FakeResponse::json(200, "{\"data\":" + kRosa + "}"));
     f.service.on("DELETE", "/api/auth/conductores/5/", FakeResponse::json(200, "{}"));
     // As in the program: the screen is a page of the window's page host, where toasts show.
-    QWidget window;
-    window.resize(1100, 800);
-    auto *layout = new QVBoxLayout(&window);
-    auto *host = new PageHost;
-    layout->addWidget(host);
+    PageHostWindow shown;
+    QWidget &window = shown.window;
+    PageHost *host = shown.host;
     auto *screen = new ConductoresScreen(f.controller, nullptr);
     host->push(screen);
-    AppNavigator::setHost(host);
-    AppMessenger::setWindow(&window);
     window.show();
     QTRY_COMPARE(screen->listState(), RegisterListScreen::ListState::list);
     QCOMPARE(f.listRequests(), 1);
@@ -296,8 +234,6 @@ void TstConductoresUi::sheetOutcomesFromTheScreen()
         QCOMPARE(f.service.requestsTo("POST", kListPath).first().body,
                  QByteArray("{\"dni_conductor\":\"87654321\",\"nombre_conductor\":\"LUIS PAREDES\","
                             "\"licencia_conductor\":\"Z87654321\"}"));
-    AppNavigator::clearHost(host);
-    AppMessenger::clearWindow(&window);
 }
 
 void TstConductoresUi::prefillFromTheDebouncedLookup_data()
@@ -618,19 +554,14 @@ void TstConductoresUi::sendToTrash()
 
 void TstConductoresUi::snapshots_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (bool dark : {false, true})
-        for (int width : {390, 1280})
-            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+    addSnapshotRows();
 }
 
 void TstConductoresUi::snapshots()
 {
     QFETCH(bool, dark);
     QFETCH(int, width);
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
+    KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
     f.service.on("GET", kListPath, FakeResponse::json(200, listOf(kRosa + "," + kLuis + "," + kNameless)));

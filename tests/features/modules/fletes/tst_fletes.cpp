@@ -2,6 +2,7 @@
 #include "fake_service.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
+#include "register_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -14,14 +15,6 @@ using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-QByteArray listOf(const QList<QByteArray> &rows)
-{
-    QByteArray body = "{\"items\":[";
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        body += (i ? "," : "") + rows.at(i);
-    return body + "]}";
-}
 
 QByteArray rate(qint64 id, const QByteArray &more = "\"es_activo\":true")
 {
@@ -36,7 +29,7 @@ struct TokenScript
 };
 
 // One controller over a repository over a client, talking to the fake service.
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
         : tokens(std::make_shared<TokenScript>())
@@ -52,10 +45,7 @@ struct Fixture
                      timeout)
         , controller(repository)
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
     }
-    ~Fixture() { setAppClock(nullptr); }
 
     QList<qint64> ids() const
     {
@@ -65,8 +55,6 @@ struct Fixture
         return out;
     }
 
-    FakeService service;
-    ManualClock clock;
     std::shared_ptr<TokenScript> tokens;
     FletesRepository repository;
     FletesController controller;

@@ -14,6 +14,7 @@
 #include "features/modules/fletes/ui/flete_sheet.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
 #include "features/modules/fletes/ui/ubigeo_selector.h"
+#include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -44,14 +45,6 @@ using namespace test_support;
 
 namespace {
 
-QByteArray listOf(const QList<QByteArray> &rows)
-{
-    QByteArray body = "{\"items\":[";
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        body += (i ? "," : "") + rows.at(i);
-    return body + "]}";
-}
-
 const QByteArray kAlfa = "{\"id_cliente\":7,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"ALFA BETA S.A.\","
                          "\"nombre_comercial\":\"TRANSALFA\",\"es_activo\":true}";
 const QByteArray kSur = "{\"id_cliente\":9,\"ruc_cliente\":\"20555555555\",\"razon_social\":\"CARGA SUR\",\"es_activo\":true}";
@@ -66,36 +59,21 @@ const QByteArray kRate12 =
 const QByteArray kRate13 = "{\"id_flete\":13,\"id_cliente\":9,\"tipo_tarifa\":\"viaje\",\"monto_base\":\"1200.5\","
                            "\"moneda\":\"USD\",\"destino_departamento\":\"PIURA\",\"es_activo\":true}";
 
-void useTheme(bool dark)
-{
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
-
 Flete rateOf(const QByteArray &json)
 {
     return Flete::fromJson(QJsonDocument::fromJson(json).object());
 }
 
-QString lastToast()
-{
-    MirethFloatingToast *t = MirethFeedback::currentToast();
-    return t ? t->message() : QString();
-}
-
 // Both registers and the ubigeo catalogue over the fake service.
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     Fixture()
-        : clientesRepository(std::make_unique<ClientesApi>(service.baseUrl(), token(), orgId()))
+        : clientesRepository(api<ClientesApi>())
         , clientes(clientesRepository)
-        , fletesRepository(std::make_unique<FletesApi>(service.baseUrl(), token(), orgId(), 1ms))
+        , fletesRepository(api<FletesApi>(1ms))
         , fletes(fletesRepository)
-        , ubigeos(service.baseUrl(), token(), orgId())
+        , ubigeos(service.baseUrl(), registerTestToken(), registerTestOrgId())
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
         service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf({kAlfa, kSur})));
         service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"JUNIN\",\"LIMA\"]}"));
         service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
@@ -121,21 +99,10 @@ struct Fixture
                 delete w;
         networkManager().clearConnectionCache();
         (void)QTest::qWaitFor([this] { return service.connectionCount() == 0; }, 5000);
-        setAppClock(nullptr);
     }
 
-    static TokenProvider token()
-    {
-        return [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); };
-    }
-    static OrgIdProvider orgId()
-    {
-        return [] { return QStringLiteral("12"); };
-    }
-    int rateLoads() const { return int(service.requestsTo("GET", "/api/auth/fletes/").size()); }
+    int rateLoads() const { return requestsTo("GET", "/api/auth/fletes/"); }
 
-    FakeService service;
-    ManualClock clock;
     ClientesRepository clientesRepository;
     ClientesController clientes;
     FletesRepository fletesRepository;
@@ -176,16 +143,6 @@ struct SheetFixture
     bool closed = false;
     std::optional<FleteSheetResult> result;
 };
-
-QPushButton *visibleButton(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QPushButton *>(w);
-        if (button && button->isVisible() && button->objectName() == name)
-            return button;
-    }
-    return nullptr;
-}
 
 QList<qint64> shownIds(FletesScreen &screen)
 {
@@ -736,16 +693,12 @@ void TstFletesUi::screenResults()
                  QList<FakeResponse>{FakeResponse::json(422, "{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":12}"),
                                      FakeResponse::json(422, "{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":99}")});
     f.service.on("PATCH", "/api/auth/fletes/12/precio", FakeResponse::json(200, "{\"id_flete_versionado\":12}"));
-    QWidget window;
-    window.resize(1100, 800);
-    auto *layout = new QVBoxLayout(&window);
-    auto *host = new PageHost;
-    layout->addWidget(host);
+    PageHostWindow shown;
+    QWidget &window = shown.window;
+    PageHost *host = shown.host;
     auto *page = new FletesScreen(f.fletes, f.clientes, f.ubigeos, nullptr);
     FletesScreen &screen = *page;
     host->push(page);
-    AppNavigator::setHost(host);
-    AppMessenger::setWindow(&window);
     window.show();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QTRY_VERIFY(!f.fletes.loading());
@@ -793,25 +746,18 @@ void TstFletesUi::screenResults()
     open->click();
     QTRY_VERIFY(f.rateLoads() > loadsAtAnswer && !f.fletes.loading());
     QVERIFY(!screen.currentSheet());
-    AppNavigator::clearHost(host);
-    AppMessenger::clearWindow(&window);
 }
 
 void TstFletesUi::snapshots_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (bool dark : {false, true})
-        for (int width : {390, 1280})
-            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+    addSnapshotRows();
 }
 
 void TstFletesUi::snapshots()
 {
     QFETCH(bool, dark);
     QFETCH(int, width);
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
+    KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
     runTask(f.clientes.refresh());

@@ -3,6 +3,7 @@
 #include "finished_replies.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/fletes/ui/ubigeo_selector.h"
+#include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "theme/korvan_theme.h"
 #include "ui_test_main.h"
@@ -20,14 +21,9 @@
 #include <QVBoxLayout>
 #include <QTest>
 
-namespace {
+using namespace test_support;
 
-void useTheme(bool dark)
-{
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
+namespace {
 
 UbigeoPick pick(const QString &dep, const QString &prov, const QString &dist, const QString &lugar = {}, qint64 id = 150122)
 {
@@ -531,11 +527,7 @@ void TestUbigeoSelector::placeControllerMirrors()
 
 void TestUbigeoSelector::snapshots_data()
 {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("dark");
-    for (bool dark : {false, true})
-        for (int width : {390, 1280})
-            QTest::addRow("%s %d", dark ? "dark" : "light", width) << width << dark;
+    addSnapshotRows();
 }
 
 // The field in its states and the open sheet over it, for a person to look at.

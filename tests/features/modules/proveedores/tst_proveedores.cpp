@@ -3,6 +3,7 @@
 #include "fake_service.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
+#include "register_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -23,14 +24,6 @@ QByteArray supplier(int id, const QByteArray &name, bool active = true, const QB
     return row + "}";
 }
 
-QByteArray listOf(const QList<QByteArray> &rows)
-{
-    QByteArray joined;
-    for (const QByteArray &r : rows)
-        joined += (joined.isEmpty() ? "" : ",") + r;
-    return "{\"items\":[" + joined + "]}";
-}
-
 QList<QByteArray> suppliers(int first, int last)
 {
     QList<QByteArray> rows;
@@ -39,22 +32,14 @@ QList<QByteArray> suppliers(int first, int last)
     return rows;
 }
 
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(std::make_unique<ProveedoresApi>(
-                         service.baseUrl(), [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-                         [] { return QStringLiteral("12"); }),
-                     timeout)
+        : repository(api<ProveedoresApi>(), timeout)
         , controller(repository)
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
     }
-    ~Fixture() { setAppClock(nullptr); }
 
-    FakeService service;
-    ManualClock clock;
     ProveedoresRepository repository;
     ProveedoresController controller;
 };

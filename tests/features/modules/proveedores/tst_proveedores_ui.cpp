@@ -8,6 +8,7 @@
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "features/modules/proveedores/ui/proveedor_sheet.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
+#include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -42,58 +43,17 @@ const QByteArray kSur = "{\"id_proveedor\":12,\"ruc_proveedor\":\"20123456789\",
 const QByteArray kZeta = "{\"id_proveedor\":3,\"ruc_proveedor\":\"20555555555\",\"razon_social\":\"ZETA\",\"es_activo\":true}";
 const QByteArray kNameless = "{\"id_proveedor\":7,\"ruc_proveedor\":\"10456789012\",\"razon_social\":\"\",\"es_activo\":true}";
 
-QByteArray listOf(const QByteArray &rows)
-{
-    return "{\"items\":[" + rows + "]}";
-}
-
-void useTheme(bool dark)
-{
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
-
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(std::make_unique<ProveedoresApi>(
-                         service.baseUrl(), [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-                         [] { return QStringLiteral("12"); }),
-                     timeout)
+        : repository(api<ProveedoresApi>(), timeout)
         , controller(std::make_unique<ProveedoresController>(repository))
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
     }
-    ~Fixture() { setAppClock(nullptr); }
-    int listRequests() const { return service.requestsTo("GET", kList).size(); }
+    int listRequests() const { return requestsTo("GET", kList); }
 
-    FakeService service;
-    ManualClock clock;
     ProveedoresRepository repository;
     std::unique_ptr<ProveedoresController> controller;
-};
-
-// The page host where toasts show, as in the program.
-struct Window
-{
-    Window()
-    {
-        window.resize(1100, 800);
-        auto *layout = new QVBoxLayout(&window);
-        host = new PageHost;
-        layout->addWidget(host);
-        AppNavigator::setHost(host);
-        AppMessenger::setWindow(&window);
-    }
-    ~Window()
-    {
-        AppNavigator::clearHost(host);
-        AppMessenger::clearWindow(&window);
-    }
-    QWidget window;
-    PageHost *host;
 };
 
 // A sheet over a window where toasts show.
@@ -112,7 +72,7 @@ struct SheetFixture
         form->setLookupDebounceMs(20);
     }
 
-    Window w;
+    PageHostWindow w;
     QPointer<ModuleSheet<TerceroSheetResult>> sheet;
     QPointer<ProveedorSheetForm> form;
     bool closed = false;
@@ -122,21 +82,6 @@ struct SheetFixture
 Proveedor sur()
 {
     return Proveedor::fromJson(QJsonDocument::fromJson(kSur).object());
-}
-
-QString lastToast()
-{
-    MirethFloatingToast *t = MirethFeedback::currentToast();
-    return t ? t->message() : QString();
-}
-
-// The visible button of the open confirmation ("terceroTrashConfirm" or "terceroTrashCancel").
-QPushButton *confirmButton(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *b = qobject_cast<QPushButton *>(w); b && b->isVisible() && b->objectName() == name)
-            return b;
-    return nullptr;
 }
 
 bool labelShown(const QString &text)
@@ -311,7 +256,7 @@ void TstProveedoresUi::createWithAccountsFromTheScreen()
     f.service.on("POST", "/api/auth/proveedores/12/cuentas",
                  QList<FakeResponse>{FakeResponse::json(201, "{\"data\":{\"id_cuenta\":1,\"banco\":\"BCP\"}}"),
                                      FakeResponse::json(409, "{\"detail\":\"CCI duplicado: 0021\"}")});
-    Window w;
+    PageHostWindow w;
     auto *screen = new ProveedoresScreen(*f.controller, f.repository, nullptr);
     w.host->push(screen);
     w.window.show();
@@ -479,13 +424,13 @@ void TstProveedoresUi::storedAccounts()
     // Cancelling the confirmation keeps it.
     QTest::mouseClick(s.form->cuentaDeleteButtons().first(), Qt::LeftButton);
     QTRY_VERIFY(labelShown(QStringLiteral("¿Eliminar cuenta BCP PEN?")));
-    confirmButton(QStringLiteral("terceroTrashCancel"))->click();
+    visibleButton(QStringLiteral("terceroTrashCancel"))->click();
     processEventsFor(20);
     QVERIFY(f.service.requestsTo("DELETE", "/api/auth/proveedores/12/cuentas/5").isEmpty());
     // Confirmed: deleted, then the list read again.
     QTest::mouseClick(s.form->cuentaDeleteButtons().first(), Qt::LeftButton);
-    QTRY_VERIFY(confirmButton(QStringLiteral("terceroTrashConfirm")));
-    confirmButton(QStringLiteral("terceroTrashConfirm"))->click();
+    QTRY_VERIFY(visibleButton(QStringLiteral("terceroTrashConfirm")));
+    visibleButton(QStringLiteral("terceroTrashConfirm"))->click();
     QTRY_COMPARE(s.form->storedCuentas().size(), 1);
     QTRY_COMPARE(lastToast(), QStringLiteral("Cuenta eliminada"));
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/proveedores/12/cuentas/5").size(), 1);
@@ -529,8 +474,8 @@ void TstProveedoresUi::sendToTrash()
     SheetFixture s(f, sur());
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
-    QVERIFY(confirmButton(QStringLiteral("terceroTrashConfirm")));
-    confirmButton(QStringLiteral("terceroTrashConfirm"))->click();
+    QVERIFY(visibleButton(QStringLiteral("terceroTrashConfirm")));
+    visibleButton(QStringLiteral("terceroTrashConfirm"))->click();
     if (status == 200) {
         QTRY_VERIFY(s.closed);
         QCOMPARE(s.result, std::optional<TerceroSheetResult>(TerceroSheetResult::deleted));
@@ -546,19 +491,14 @@ void TstProveedoresUi::sendToTrash()
 
 void TstProveedoresUi::snapshots_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (bool dark : {false, true})
-        for (int width : {390, 1280})
-            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+    addSnapshotRows();
 }
 
 void TstProveedoresUi::snapshots()
 {
     QFETCH(bool, dark);
     QFETCH(int, width);
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
+    KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
     f.service.on("GET", kList, FakeResponse::json(200, listOf(kZeta + "," + kSur + "," + kNameless)));

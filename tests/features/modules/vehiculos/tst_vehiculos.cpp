@@ -3,6 +3,7 @@
 #include "fake_service.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
+#include "register_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -17,43 +18,12 @@ Q_DECLARE_METATYPE(FakeResponse)
 
 namespace vehiculos_test {
 
-// Fired by the test, never by the wall clock.
-class ManualDebounce final : public RegisterDebounceTimer
-{
-public:
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        lastDelay = delay;
-        m_fire = std::move(fire);
-    }
-    void cancel() override { m_fire = nullptr; }
-    bool pending() const override { return bool(m_fire); }
-    void fire()
-    {
-        const std::function<void()> f = std::move(m_fire);
-        m_fire = nullptr;
-        f();
-    }
-    std::chrono::milliseconds lastDelay{0};
-
-private:
-    std::function<void()> m_fire;
-};
-
 QByteArray vehicle(int id, const QString &placa, const QString &nombre, const QString &extra = {})
 {
     return QStringLiteral("{\"id_vehiculo\":%1,\"placa\":\"%2\",\"nombre_vehiculo\":\"%3\",\"es_activo\":true%4}")
         .arg(id)
         .arg(placa, nombre, extra.isEmpty() ? QString() : QStringLiteral(",") + extra)
         .toUtf8();
-}
-
-QByteArray listOf(const QList<QByteArray> &rows)
-{
-    QByteArray joined;
-    for (const QByteArray &r : rows)
-        joined += (joined.isEmpty() ? "" : ",") + r;
-    return "{\"items\":[" + joined + "]}";
 }
 
 // `count` vehicles with ids from `firstId`.
@@ -65,24 +35,15 @@ QByteArray pageOf(int firstId, int count)
     return listOf(rows);
 }
 
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     explicit Fixture(const QString &baseSuffix = {})
-        : repository(std::make_unique<VehiculosApi>(
-              service.baseUrl() + baseSuffix, [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-              [] { return QStringLiteral("12"); }))
+        : repository(apiAt<VehiculosApi>(baseSuffix))
         , debounce(new ManualDebounce)
         , controller(repository, nullptr, std::unique_ptr<RegisterDebounceTimer>(debounce))
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
     }
-    ~Fixture() { setAppClock(nullptr); }
 
-    int requestsTo(const QByteArray &method, const QString &path) const { return int(service.requestsTo(method, path).size()); }
-
-    FakeService service;
-    ManualClock clock;
     VehiculosRepository repository;
     ManualDebounce *debounce; // owned by the controller
     VehiculosController controller;

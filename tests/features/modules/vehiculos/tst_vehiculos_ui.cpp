@@ -7,6 +7,7 @@
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/modules/vehiculos/ui/vehiculo_sheet.h"
 #include "features/modules/vehiculos/ui/vehiculos_screen.h"
+#include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -41,25 +42,6 @@ using Entries = QList<QPair<int, QString>>;
 
 namespace {
 
-// Fired by the test, never by the wall clock.
-class ManualPause final : public RegisterDebounceTimer
-{
-public:
-    void start(std::chrono::milliseconds, std::function<void()> fire) override { m_fire = std::move(fire); }
-    void cancel() override { m_fire = nullptr; }
-    bool pending() const override { return bool(m_fire); }
-    void fire()
-    {
-        const std::function<void()> f = std::move(m_fire);
-        m_fire = nullptr;
-        if (f)
-            f();
-    }
-
-private:
-    std::function<void()> m_fire;
-};
-
 const QByteArray kVolvo = "{\"id_vehiculo\":1,\"placa\":\"ABC123\",\"nombre_vehiculo\":\"TRACTO 1\",\"marca\":\"VOLVO\","
                           "\"modelo\":\"FH\",\"anio\":2019,\"tipo\":\"TRACTO\",\"constancia\":\"15M210456789\","
                           "\"es_activo\":true}";
@@ -72,11 +54,6 @@ const QByteArray kDepreciating = "{\"id_vehiculo\":7,\"placa\":\"F1G234\",\"nomb
                                  "\"costo_adquisicion_sin_igv\":350000,\"fecha_inicio_uso\":\"2023-03-15\","
                                  "\"tasa_depreciacion_anual\":0.07,\"es_activo\":true}";
 
-QByteArray listOf(const QByteArray &rows)
-{
-    return "{\"items\":[" + rows + "]}";
-}
-
 QByteArray placaAnswer(const QByteArray &data)
 {
     return "{\"ok\":true,\"data\":" + data + ",\"source\":{\"mtc\":true,\"factiliza\":false}}";
@@ -87,38 +64,22 @@ Vehiculo vehiculoOf(const QByteArray &json)
     return Vehiculo::fromJson(QJsonDocument::fromJson(json).object());
 }
 
-void useTheme(bool dark)
-{
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
-
 // The register over the fake service; the plate lookup's pause fires when the test says.
-struct Fixture
+struct Fixture : RegisterServiceFixture
 {
     Fixture()
-        : repository(std::make_unique<VehiculosApi>(
-              service.baseUrl(), [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-              [] { return QStringLiteral("12"); }))
-        , pause(new ManualPause)
+        : RegisterServiceFixture(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC))
+        , repository(api<VehiculosApi>())
+        , pause(new ManualDebounce)
         , controller(repository, nullptr, std::unique_ptr<RegisterDebounceTimer>(pause))
     {
-        clock.set(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC));
-        setAppClock(&clock);
-    }
-    ~Fixture() { setAppClock(nullptr); }
-
-    int listRequests() const { return int(service.requestsTo("GET", "/api/auth/vehiculos/").size()); }
-    int lookups(const QString &placa) const
-    {
-        return int(service.requestsTo("GET", "/api/auth/placa/" + placa + "/").size());
     }
 
-    FakeService service;
-    ManualClock clock;
+    int listRequests() const { return requestsTo("GET", "/api/auth/vehiculos/"); }
+    int lookups(const QString &placa) const { return requestsTo("GET", "/api/auth/placa/" + placa + "/"); }
+
     VehiculosRepository repository;
-    ManualPause *pause; // owned by the controller
+    ManualDebounce *pause; // owned by the controller
     VehiculosController controller;
 };
 
@@ -177,19 +138,7 @@ KorvanDatePicker *openPicker(QWidget *window)
 
 QPushButton *trashAnswer(bool confirm)
 {
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QPushButton *>(w);
-        if (button && button->isVisible()
-            && button->objectName() == (confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel")))
-            return button;
-    }
-    return nullptr;
-}
-
-QString lastToast()
-{
-    MirethFloatingToast *t = MirethFeedback::currentToast();
-    return t ? t->message() : QString();
+    return visibleButton(confirm ? QStringLiteral("terceroTrashConfirm") : QStringLiteral("terceroTrashCancel"));
 }
 
 } // namespace
@@ -705,15 +654,11 @@ void TstVehiculosUi::binFromTheScreen()
                                      FakeResponse::json(200, listOf(kOnlyModel))});
     f.service.on("DELETE", "/api/auth/vehiculos/1/", FakeResponse::json(200, "{}"));
     // As in the program: the screen is a page of the window's page host, where toasts show.
-    QWidget window;
-    window.resize(1100, 800);
-    auto *layout = new QVBoxLayout(&window);
-    auto *host = new PageHost;
-    layout->addWidget(host);
+    PageHostWindow shown;
+    QWidget &window = shown.window;
+    PageHost *host = shown.host;
     auto *screen = new VehiculosScreen(f.controller, nullptr);
     host->push(screen);
-    AppNavigator::setHost(host);
-    AppMessenger::setWindow(&window);
     window.show();
     QTRY_COMPARE(screen->listState(), RegisterListScreen::ListState::list);
     QCOMPARE(screen->listModel()->rowCount(), 2);
@@ -728,25 +673,18 @@ void TstVehiculosUi::binFromTheScreen()
     QTRY_COMPARE(lastToast(), QStringLiteral("Vehículo enviado a papelera"));
     QCOMPARE(screen->listModel()->rowCount(), 1);
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/vehiculos/1/").size(), 1);
-    AppNavigator::setHost(nullptr);
-    AppMessenger::setWindow(nullptr);
 }
 
 void TstVehiculosUi::snapshots_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (bool dark : {false, true})
-        for (int width : {390, 1280})
-            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+    addSnapshotRows();
 }
 
 void TstVehiculosUi::snapshots()
 {
     QFETCH(bool, dark);
     QFETCH(int, width);
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
+    KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
     f.service.on("GET", "/api/auth/vehiculos/",

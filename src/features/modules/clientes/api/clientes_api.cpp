@@ -2,15 +2,7 @@
 
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
-
-namespace {
-
-OrderedJsonValue orNull(const std::optional<QString> &text)
-{
-    return text ? OrderedJsonValue(*text) : OrderedJsonValue(nullptr);
-}
-
-} // namespace
+#include "features/modules/shared/registers/register_commercial_data.h"
 
 RegisterApiTable ClientesApi::apiTable()
 {
@@ -36,19 +28,14 @@ ClientesApi::ClientesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider 
 
 QByteArray ClientesApi::clienteBody(const ClienteInput &input)
 {
-    OrderedJsonObject body{{QStringLiteral("ruc_cliente"), input.ruc},
-                           {QStringLiteral("razon_social"), orNull(input.razonSocial)},
-                           {QStringLiteral("nombre_comercial"), orNull(input.nombreComercial)},
-                           {QStringLiteral("direccion"), orNull(input.direccion)},
-                           {QStringLiteral("telefono"), orNull(input.telefono)},
-                           {QStringLiteral("email"), orNull(input.email)}};
+    OrderedJsonObject body = commercialDataBody(QStringLiteral("ruc_cliente"), input);
     if (input.ubicacion) {
         const ClienteUbicacionInput &u = *input.ubicacion;
         body.insert(QStringLiteral("ubicacion"),
-                    OrderedJsonObject{{QStringLiteral("codigo_ubigeo"), orNull(u.codigoUbigeo)},
-                                      {QStringLiteral("departamento"), orNull(u.departamento)},
-                                      {QStringLiteral("provincia"), orNull(u.provincia)},
-                                      {QStringLiteral("distrito"), orNull(u.distrito)}});
+                    OrderedJsonObject{{QStringLiteral("codigo_ubigeo"), registerTextOrNull(u.codigoUbigeo)},
+                                      {QStringLiteral("departamento"), registerTextOrNull(u.departamento)},
+                                      {QStringLiteral("provincia"), registerTextOrNull(u.provincia)},
+                                      {QStringLiteral("distrito"), registerTextOrNull(u.distrito)}});
     }
     return body.toJson();
 }

@@ -1,8 +1,7 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 
-#include "features/shared/text_normalizers.h"
+#include "features/modules/shared/registers/register_commercial_data.h"
 
-#include <QPointer>
 
 RegisterRecordRules<Cliente> ClientesController::rules()
 {
@@ -25,16 +24,7 @@ QList<Cliente> ClientesController::filterActive(const QList<Cliente> &items, con
 
 ClienteInput ClientesController::normalized(ClienteInput input)
 {
-    const std::optional<QString> digits = TextNormalizers::normDigits(input.ruc);
-    if (!digits)
-        throw AppException(QStringLiteral("El RUC del cliente es obligatorio."));
-    input.ruc = *digits;
-    input.razonSocial = TextNormalizers::normTextUpper(input.razonSocial);
-    input.nombreComercial = TextNormalizers::normTextUpper(input.nombreComercial);
-    input.direccion = TextNormalizers::normTextUpper(input.direccion);
-    input.telefono = TextNormalizers::normPhone(input.telefono);
-    input.email = TextNormalizers::normEmail(input.email);
-    return input;
+    return normalizedCommercialData(std::move(input), QStringLiteral("El RUC del cliente es obligatorio."));
 }
 
 // Coroutines, so a missing RUC fails the task rather than the call.
@@ -52,13 +42,5 @@ QCoro::Task<Cliente> ClientesController::updateCliente(qint64 id, ClienteInput i
 
 QCoro::Task<std::optional<RucLookupResult>> ClientesController::lookupRuc(const QString &ruc)
 {
-    QPointer<ClientesController> self(this);
-    RucLookupGate<RucLookupResult>::Fetch fetch = [repository = &repository()](QString digits) {
-        return repository->lookupByRuc(std::move(digits));
-    };
-    std::function<void()> notify = [self] {
-        if (self)
-            emit self->changed();
-    };
-    return m_ruc.lookup(ruc, std::move(fetch), std::move(notify));
+    return m_ruc.lookupFor(this, &repository(), ruc);
 }

@@ -4,8 +4,9 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/shared/registers/register_alive.h"
+#include "features/modules/shared/registers/ui/register_commercial_fields.h"
 #include "features/modules/shared/registers/ubigeo_cascade.h"
-#include "features/shared/terceros/tercero_validators.h"
+#include "features/modules/shared/registers/ui/register_sheet_open.h"
 #include "features/shared/text_normalizers.h"
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/module_sheet_buttons.h"
@@ -31,12 +32,6 @@ bool isSixDigits(const QString &text)
     return TextNormalizers::isAsciiDigits(text, 6);
 }
 
-std::optional<QString> emptyToNull(const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
 QString withoutExceptionPrefix(QString text)
 {
     if (text.startsWith(QLatin1String("Exception: ")))
@@ -56,20 +51,6 @@ CircularProgressIndicator *addLoadingSpinner(QComboBox *box)
     return spinner;
 }
 
-QWidget *sectionBody(const QList<QWidget *> &rows, QLayout *last = nullptr)
-{
-    auto *body = new QWidget;
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    for (QWidget *row : rows)
-        layout->addWidget(row);
-    if (last)
-        layout->addLayout(last);
-    return body;
-}
-
-
 } // namespace
 
 ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &ubigeos, std::optional<Cliente> cliente,
@@ -81,33 +62,19 @@ ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &u
     , m_sheet(sheet)
     // The sheet keeps a chosen name the options do not hold (it shows no value).
     , m_cascade(new UbigeoCascade(ubigeos.cascadeCatalogue(), {.unlisted = UbigeoCascade::Unlisted::keep}, this))
-    , m_rucEdit(new QLineEdit)
-    , m_razon(new QLineEdit)
-    , m_comercial(new QLineEdit)
-    , m_direccion(new QLineEdit)
-    , m_telefono(new QLineEdit)
-    , m_email(new QLineEdit)
+    , m_fields(new RegisterCommercialFields(this))
     , m_dpto(new QComboBox)
     , m_prov(new QComboBox)
     , m_dist(new QComboBox)
 {
     setObjectName(QStringLiteral("ClienteSheetForm"));
-    if (m_cliente) {
-        m_rucEdit->setText(m_cliente->rucCliente);
-        m_razon->setText(m_cliente->razonSocial.value_or(QString()));
-        m_comercial->setText(m_cliente->nombreComercial.value_or(QString()));
-        m_direccion->setText(m_cliente->direccion.value_or(QString()));
-        m_telefono->setText(m_cliente->telefono.value_or(QString()));
-        m_email->setText(m_cliente->email.value_or(QString()));
-    }
+    if (m_cliente)
+        m_fields->fillFrom(m_cliente->rucCliente, *m_cliente);
 
     addSection(QStringLiteral("badge_outlined"), QStringLiteral("1. Identificación fiscal"),
-               sectionBody({addRucField(m_rucEdit, QStringLiteral("RUC *"))}));
+               registerSectionBody({addRucField(m_fields->ruc(), QStringLiteral("RUC *"))}));
     addSection(QStringLiteral("storefront_outlined"), QStringLiteral("2. Datos comerciales"),
-               sectionBody({moduleMasterSheetInputDecoration(m_razon, QStringLiteral("Razón Social"),
-                                                             {.prefixIcon = QStringLiteral("business_outlined")}),
-                            moduleMasterSheetInputDecoration(m_comercial, QStringLiteral("Nombre Comercial"),
-                                                             {.prefixIcon = QStringLiteral("store_outlined")})}));
+               registerSectionBody({m_fields->razonSocialRow(), m_fields->nombreComercialRow()}));
 
     auto *lists = new QHBoxLayout;
     lists->setSpacing(8);
@@ -128,24 +95,16 @@ ClienteSheetForm::ClienteSheetForm(ClientesController &controller, UbigeosApi &u
     m_provSpinner = addLoadingSpinner(m_prov);
     m_distSpinner = addLoadingSpinner(m_dist);
     addSection(QStringLiteral("place_outlined"), QStringLiteral("3. Ubicación"),
-               sectionBody({moduleMasterSheetInputDecoration(m_direccion, QStringLiteral("Dirección"),
-                                                             {.prefixIcon = QStringLiteral("location_on_outlined")})},
-                           lists));
+               registerSectionBody({m_fields->direccionRow()}, lists));
 
-    m_telefono->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_emailField = moduleMasterSheetInputDecoration(m_email, QStringLiteral("Email"),
-                                                    {.prefixIcon = QStringLiteral("email_outlined")});
+    m_fields->telefono()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     addSection(QStringLiteral("contact_phone_outlined"), QStringLiteral("4. Contacto"),
-               sectionBody({moduleMasterSheetInputDecoration(m_telefono, QStringLiteral("Teléfono"),
-                                                             {.prefixIcon = QStringLiteral("phone_outlined")}),
-                            m_emailField}));
+               registerSectionBody({m_fields->telefonoRow(), m_fields->emailRow()}));
 
     addStandardFooter();
     if (m_cliente)
         addStandardTrashButton();
 
-    connect(m_email, &QLineEdit::textEdited, this, [this] { setEmailMessage(std::nullopt); });
     connect(m_dpto, &QComboBox::activated, this, [this](int i) { m_cascade->chooseDepartamento(m_dpto->itemText(i)); });
     connect(m_prov, &QComboBox::activated, this, [this](int i) { m_cascade->chooseProvincia(m_prov->itemText(i)); });
     connect(m_dist, &QComboBox::activated, this, [this](int i) { m_cascade->chooseDistrito(m_dist->itemText(i)); });
@@ -172,15 +131,34 @@ const std::optional<QString> &ClienteSheetForm::chosenDistrito() const
     return m_cascade->chosen(Level::distrito);
 }
 
-std::optional<QString> ClienteSheetForm::emailMessage() const
+QLineEdit *ClienteSheetForm::razonSocialField() const
 {
-    const QString text = m_emailField->errorText();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    return m_fields->razonSocial();
 }
 
-void ClienteSheetForm::setEmailMessage(const std::optional<QString> &message)
+QLineEdit *ClienteSheetForm::nombreComercialField() const
 {
-    m_emailField->setErrorText(message.value_or(QString()));
+    return m_fields->nombreComercial();
+}
+
+QLineEdit *ClienteSheetForm::direccionField() const
+{
+    return m_fields->direccion();
+}
+
+QLineEdit *ClienteSheetForm::telefonoField() const
+{
+    return m_fields->telefono();
+}
+
+QLineEdit *ClienteSheetForm::emailField() const
+{
+    return m_fields->email();
+}
+
+std::optional<QString> ClienteSheetForm::emailMessage() const
+{
+    return m_fields->emailMessage();
 }
 
 void ClienteSheetForm::showEvent(QShowEvent *event)
@@ -280,11 +258,7 @@ QCoro::Task<bool> ClienteSheetForm::lookupAndApplyRuc(QString ruc)
     const std::optional<RucLookupResult> reply = co_await m_controller.lookupRuc(ruc);
     if (!alive || isClosed() || !reply)
         co_return false;
-    const std::pair<QLineEdit *, QString> fills[] = {
-        {m_razon, reply->razonSocial}, {m_direccion, reply->direccion}, {m_comercial, reply->nombreComercial}};
-    for (const auto &[field, value] : fills)
-        if (field->text().trimmed().isEmpty() && !value.isEmpty())
-            field->setText(value);
+    m_fields->fillBlanks(reply->razonSocial, reply->direccion, reply->nombreComercial);
     co_await applyRucLocation(*reply);
     co_return true;
 }
@@ -360,11 +334,9 @@ QCoro::Task<ClienteUbicacionInput> ClienteSheetForm::resolveLocation()
 
 bool ClienteSheetForm::checkBeforeSave()
 {
-    const std::optional<QString> rucCheck = TerceroValidators::validateRuc(m_rucEdit->text().trimmed());
-    const std::optional<QString> emailCheck = TerceroValidators::validateEmail(m_email->text().trimmed());
-    setRucMessage(rucCheck);
-    setEmailMessage(emailCheck);
-    if (rucCheck || emailCheck)
+    const RegisterCommercialFields::Checks checks = m_fields->check();
+    setRucMessage(checks.ruc);
+    if (!checks.passed())
         return false;
     const int chosen = m_cascade->chosenCount();
     if (chosen != 0 && chosen != 3) {
@@ -377,13 +349,7 @@ bool ClienteSheetForm::checkBeforeSave()
 QCoro::Task<void> ClienteSheetForm::writeRecord()
 {
     const RegisterAlive alive(this);
-    ClienteInput input;
-    input.ruc = m_rucEdit->text().trimmed();
-    input.razonSocial = emptyToNull(m_razon->text());
-    input.nombreComercial = emptyToNull(m_comercial->text());
-    input.direccion = emptyToNull(m_direccion->text());
-    input.telefono = emptyToNull(m_telefono->text());
-    input.email = emptyToNull(m_email->text());
+    ClienteInput input = m_fields->values<ClienteInput>();
     if (m_cascade->chosenCount() == 3) {
         std::optional<QString> refused;
         try {
@@ -430,14 +396,8 @@ ModuleSheet<ClienteSheetOutcome> *openClienteSheet(QWidget *context, ClientesCon
                                                   std::optional<Cliente> cliente,
                                                   std::function<void(std::optional<ClienteSheetOutcome>)> done)
 {
-    auto *sheet = new ModuleSheet<ClienteSheetOutcome>(context);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *form = new ClienteSheetForm(controller, ubigeos, std::move(cliente), *sheet);
-    sheet->setContent(moduleMasterSheetScrollableFrame(form));
-    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, done = std::move(done)] {
-        if (done)
-            done(sheet->result());
-    });
-    sheet->open();
-    return sheet;
+    auto makeForm = [&](ModuleSheet<ClienteSheetOutcome> &sheet) {
+        return new ClienteSheetForm(controller, ubigeos, std::move(cliente), sheet);
+    };
+    return openRegisterSheet<ClienteSheetOutcome>(context, ModuleSheetOptions{}, makeForm, std::move(done));
 }

@@ -10,9 +10,9 @@
 
 class CircularProgressIndicator;
 class ClientesController;
-class KorvanLabeledField;
 class QComboBox;
 class QLineEdit;
+class RegisterCommercialFields;
 class UbigeoCascade;
 class UbigeosApi;
 template <typename T>
@@ -37,11 +37,11 @@ public:
                      ModuleSheet<ClienteSheetOutcome> &sheet, QWidget *parent = nullptr);
     ~ClienteSheetForm() override;
 
-    QLineEdit *razonSocialField() const { return m_razon; }
-    QLineEdit *nombreComercialField() const { return m_comercial; }
-    QLineEdit *direccionField() const { return m_direccion; }
-    QLineEdit *telefonoField() const { return m_telefono; }
-    QLineEdit *emailField() const { return m_email; }
+    QLineEdit *razonSocialField() const;
+    QLineEdit *nombreComercialField() const;
+    QLineEdit *direccionField() const;
+    QLineEdit *telefonoField() const;
+    QLineEdit *emailField() const;
     QComboBox *departamentoBox() const { return m_dpto; }
     QComboBox *provinciaBox() const { return m_prov; }
     QComboBox *distritoBox() const { return m_dist; }
@@ -71,7 +71,6 @@ private:
     QCoro::Task<ClienteUbicacionInput> resolveLocation();
 
     void syncLists();
-    void setEmailMessage(const std::optional<QString> &message);
 
     ClientesController &m_controller;
     UbigeosApi &m_ubigeos;
@@ -79,13 +78,7 @@ private:
     ModuleSheet<ClienteSheetOutcome> &m_sheet;
     UbigeoCascade *m_cascade;
 
-    QLineEdit *m_rucEdit;
-    QLineEdit *m_razon;
-    QLineEdit *m_comercial;
-    QLineEdit *m_direccion;
-    QLineEdit *m_telefono;
-    QLineEdit *m_email;
-    KorvanLabeledField *m_emailField = nullptr;
+    RegisterCommercialFields *m_fields;
     QComboBox *m_dpto;
     QComboBox *m_prov;
     QComboBox *m_dist;

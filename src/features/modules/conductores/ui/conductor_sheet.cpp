@@ -4,6 +4,7 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/shared/registers/register_alive.h"
 #include "features/modules/shared/registers/ui/register_lookup_button.h"
+#include "features/modules/shared/registers/ui/register_sheet_open.h"
 #include "features/shared/text_normalizers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -279,14 +280,8 @@ ModuleSheet<TerceroSheetResult> *showConductorSheet(QWidget *context, Conductore
     ModuleSheetOptions options;
     options.heightFactor = phone ? 0.58 : 0.52;
     options.minHeight = phone ? 310 : 280;
-    auto *sheet = new ModuleSheet<TerceroSheetResult>(context, options);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *form = new ConductorSheetForm(controller, std::move(conductor), *sheet);
-    sheet->setContent(moduleMasterSheetScrollableFrame(form));
-    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, done = std::move(done)] {
-        if (done)
-            done(sheet->result());
-    });
-    sheet->open();
-    return sheet;
+    auto makeForm = [&](ModuleSheet<TerceroSheetResult> &sheet) {
+        return new ConductorSheetForm(controller, std::move(conductor), sheet);
+    };
+    return openRegisterSheet<TerceroSheetResult>(context, options, makeForm, std::move(done));
 }

@@ -139,14 +139,12 @@ QCoro::Task<void> FletesController::ensureForCliente(qint64 idCliente)
         mergeIntoCache(loaded);
 }
 
-QCoro::Task<void> FletesController::createFlete(FleteNuevo nuevo)
+QCoro::Task<void> FletesController::notifyAround(QCoro::Task<void> write)
 {
     const RegisterAlive alive(this);
-    emit changed();
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> running = runCreate(std::move(nuevo));
-        co_await std::move(running);
+        co_await std::move(write);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -154,6 +152,14 @@ QCoro::Task<void> FletesController::createFlete(FleteNuevo nuevo)
         emit changed();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> FletesController::createFlete(FleteNuevo nuevo)
+{
+    emit changed();
+    QCoro::Task<void> running = runCreate(std::move(nuevo));
+    QCoro::Task<void> notified = notifyAround(std::move(running));
+    co_await std::move(notified);
 }
 
 QCoro::Task<void> FletesController::runCreate(FleteNuevo nuevo)
@@ -175,19 +181,10 @@ QCoro::Task<void> FletesController::runCreate(FleteNuevo nuevo)
 
 QCoro::Task<void> FletesController::updateFlete(qint64 idFlete, QString moneda, std::optional<Decimal> montoBase)
 {
-    const RegisterAlive alive(this);
     emit changed();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> running = runUpdate(idFlete, std::move(moneda), montoBase);
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive)
-        emit changed();
-    if (failure)
-        std::rethrow_exception(failure);
+    QCoro::Task<void> running = runUpdate(idFlete, std::move(moneda), montoBase);
+    QCoro::Task<void> notified = notifyAround(std::move(running));
+    co_await std::move(notified);
 }
 
 QCoro::Task<void> FletesController::runUpdate(qint64 idFlete, QString moneda, std::optional<Decimal> montoBase)

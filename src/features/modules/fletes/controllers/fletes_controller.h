@@ -66,6 +66,8 @@ public:
     QCoro::Task<void> deactivateFlete(qint64 idFlete) { return deactivateRecord(idFlete); }
 
 private:
+    // Notifies before and after `write` (failed or not) and passes its failure on.
+    QCoro::Task<void> notifyAround(QCoro::Task<void> write);
     QCoro::Task<void> runCreate(FleteNuevo nuevo);
     QCoro::Task<void> runUpdate(qint64 idFlete, QString moneda, std::optional<Decimal> montoBase);
     const QList<QString> &foldedClienteDisplays() const;

@@ -10,6 +10,7 @@
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/ubigeo_selector.h"
 #include "features/modules/shared/registers/register_alive.h"
+#include "features/modules/shared/registers/ui/register_sheet_open.h"
 #include "features/shared/text_normalizers.h"
 #include "features/shared/widgets/modal_panel_route.h"
 #include "theme/korvan_color_scheme.h"
@@ -619,16 +620,10 @@ ModuleSheet<FleteSheetResult> *openFleteSheet(QWidget *context, FletesController
                                               UbigeosApi &ubigeos, std::optional<Flete> flete,
                                               std::function<void(std::optional<FleteSheetResult>)> done)
 {
-    auto *sheet = new ModuleSheet<FleteSheetResult>(context);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *form = new FleteSheet(fletes, clientes, ubigeos, std::move(flete), *sheet);
-    sheet->setContent(moduleMasterSheetScrollableFrame(form));
-    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, done = std::move(done)] {
-        if (done)
-            done(sheet->result());
-    });
-    sheet->open();
-    return sheet;
+    auto makeForm = [&](ModuleSheet<FleteSheetResult> &sheet) {
+        return new FleteSheet(fletes, clientes, ubigeos, std::move(flete), sheet);
+    };
+    return openRegisterSheet<FleteSheetResult>(context, ModuleSheetOptions{}, makeForm, std::move(done));
 }
 
 namespace {

@@ -2,17 +2,9 @@
 
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
+#include "features/modules/shared/registers/register_commercial_data.h"
 
 #include <QJsonArray>
-
-namespace {
-
-OrderedJsonValue textOrNull(const std::optional<QString> &text)
-{
-    return text ? OrderedJsonValue(*text) : OrderedJsonValue(nullptr);
-}
-
-} // namespace
 
 RegisterApiTable ProveedoresApi::apiTable()
 {
@@ -54,13 +46,7 @@ QString ProveedoresApi::cuentasPath(qint64 id)
 
 QByteArray ProveedoresApi::proveedorBody(const ProveedorInput &input)
 {
-    return OrderedJsonObject{{QStringLiteral("ruc_proveedor"), input.ruc},
-                             {QStringLiteral("razon_social"), textOrNull(input.razonSocial)},
-                             {QStringLiteral("nombre_comercial"), textOrNull(input.nombreComercial)},
-                             {QStringLiteral("direccion"), textOrNull(input.direccion)},
-                             {QStringLiteral("telefono"), textOrNull(input.telefono)},
-                             {QStringLiteral("email"), textOrNull(input.email)}}
-        .toJson();
+    return commercialDataBody(QStringLiteral("ruc_proveedor"), input).toJson();
 }
 
 QByteArray ProveedoresApi::cuentaBody(const CuentaProveedorInput &cuenta)

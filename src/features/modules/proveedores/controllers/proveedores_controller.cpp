@@ -1,9 +1,8 @@
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 
 #include "core/errors/app_exception.h"
-#include "features/shared/text_normalizers.h"
+#include "features/modules/shared/registers/register_commercial_data.h"
 
-#include <QPointer>
 
 RegisterRecordRules<Proveedor> ProveedoresController::rules()
 {
@@ -22,16 +21,7 @@ ProveedoresController::ProveedoresController(ProveedoresRepository &repository, 
 
 ProveedorInput ProveedoresController::normalized(ProveedorInput input)
 {
-    const std::optional<QString> digits = TextNormalizers::normDigits(input.ruc);
-    if (!digits)
-        throw AppException(QStringLiteral("El RUC del proveedor es obligatorio."));
-    input.ruc = *digits;
-    input.razonSocial = TextNormalizers::normTextUpper(input.razonSocial);
-    input.nombreComercial = TextNormalizers::normTextUpper(input.nombreComercial);
-    input.direccion = TextNormalizers::normTextUpper(input.direccion);
-    input.telefono = TextNormalizers::normPhone(input.telefono);
-    input.email = TextNormalizers::normEmail(input.email);
-    return input;
+    return normalizedCommercialData(std::move(input), QStringLiteral("El RUC del proveedor es obligatorio."));
 }
 
 // Coroutines, so a missing RUC fails the task rather than the call.
@@ -70,13 +60,5 @@ QCoro::Task<void> ProveedoresController::updateProveedor(qint64 id, ProveedorInp
 
 QCoro::Task<std::optional<RucLookupResult>> ProveedoresController::lookupRuc(const QString &ruc)
 {
-    QPointer<ProveedoresController> self(this);
-    RucLookupGate<RucLookupResult>::Fetch fetch = [repository = &repository()](QString digits) {
-        return repository->lookupByRuc(std::move(digits));
-    };
-    std::function<void()> notify = [self] {
-        if (self)
-            emit self->changed();
-    };
-    return m_ruc.lookup(ruc, std::move(fetch), std::move(notify));
+    return m_ruc.lookupFor(this, &repository(), ruc);
 }

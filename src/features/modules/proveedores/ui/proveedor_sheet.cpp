@@ -4,8 +4,9 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/shared/registers/register_alive.h"
+#include "features/modules/shared/registers/ui/register_commercial_fields.h"
+#include "features/modules/shared/registers/ui/register_sheet_open.h"
 #include "features/shared/terceros/tercero_trash_confirm_sheet.h"
-#include "features/shared/terceros/tercero_validators.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -48,15 +49,10 @@ QString withoutExceptionPrefix(const std::exception_ptr &error)
     return text;
 }
 
-QWidget *proveedorSectionBody(const QList<QWidget *> &rows)
+// The account change's outcome without its value.
+QCoro::Task<void> withoutValue(QCoro::Task<CuentaBancaria> change)
 {
-    auto *body = new QWidget;
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    for (QWidget *row : rows)
-        layout->addWidget(row);
-    return body;
+    co_await std::move(change);
 }
 
 QLabel *mutedNote(const QString &text = {})
@@ -80,46 +76,25 @@ ProveedorSheetForm::ProveedorSheetForm(ProveedoresController &controller, Provee
     , m_repository(repository)
     , m_proveedor(std::move(proveedor))
     , m_sheet(sheet)
-    , m_rucEdit(new QLineEdit)
-    , m_razon(new QLineEdit)
-    , m_comercial(new QLineEdit)
-    , m_direccion(new QLineEdit)
-    , m_telefono(new QLineEdit)
-    , m_email(new QLineEdit)
+    , m_fields(new RegisterCommercialFields(this))
 {
     setObjectName(QStringLiteral("ProveedorSheetForm"));
-    if (m_proveedor) {
-        m_rucEdit->setText(m_proveedor->rucProveedor);
-        m_razon->setText(m_proveedor->razonSocial.value_or(QString()));
-        m_comercial->setText(m_proveedor->nombreComercial.value_or(QString()));
-        m_direccion->setText(m_proveedor->direccion.value_or(QString()));
-        m_telefono->setText(m_proveedor->telefono.value_or(QString()));
-        m_email->setText(m_proveedor->email.value_or(QString()));
-    }
+    if (m_proveedor)
+        m_fields->fillFrom(m_proveedor->rucProveedor, *m_proveedor);
 
     addSection(QStringLiteral("badge_outlined"), QStringLiteral("1. Identificación fiscal"),
-               proveedorSectionBody({addRucField(m_rucEdit, QStringLiteral("RUC *"))}));
+               registerSectionBody({addRucField(m_fields->ruc(), QStringLiteral("RUC *"))}));
     addSection(QStringLiteral("storefront_outlined"), QStringLiteral("2. Datos comerciales"),
-               proveedorSectionBody({moduleMasterSheetInputDecoration(m_razon, QStringLiteral("Razón Social"),
-                                                                      {.prefixIcon = QStringLiteral("business_outlined")}),
-                                     moduleMasterSheetInputDecoration(m_comercial, QStringLiteral("Nombre Comercial"),
-                                                                      {.prefixIcon = QStringLiteral("store_outlined")}),
-                                     moduleMasterSheetInputDecoration(m_direccion, QStringLiteral("Dirección"),
-                                                                      {.prefixIcon = QStringLiteral("location_on_outlined")})}));
-    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_emailField = moduleMasterSheetInputDecoration(m_email, QStringLiteral("Email"),
-                                                    {.prefixIcon = QStringLiteral("email_outlined")});
+               registerSectionBody(
+                   {m_fields->razonSocialRow(), m_fields->nombreComercialRow(), m_fields->direccionRow()}));
     addSection(QStringLiteral("contact_phone_outlined"), QStringLiteral("3. Contacto"),
-               proveedorSectionBody({moduleMasterSheetInputDecoration(m_telefono, QStringLiteral("Teléfono"),
-                                                                      {.prefixIcon = QStringLiteral("phone_outlined")}),
-                                     m_emailField}));
+               registerSectionBody({m_fields->telefonoRow(), m_fields->emailRow()}));
     addSection(QStringLiteral("account_balance_outlined"), QStringLiteral("4. Cuentas bancarias"), buildCuentasSection());
 
     addStandardFooter();
     if (m_proveedor)
         addStandardTrashButton();
 
-    connect(m_email, &QLineEdit::textEdited, this, [this] { setEmailMessage(std::nullopt); });
     connect(&m_controller, &ProveedoresController::changed, this, [this] { setRucLoading(m_controller.rucLoading()); });
     setRucLoading(m_controller.rucLoading());
     syncCuentas();
@@ -155,15 +130,34 @@ QString ProveedorSheetForm::cuentaLinea(const QString &tipo, const std::optional
     return parts.join(QStringLiteral(" · ")) + QStringLiteral(" · ") + moneda;
 }
 
-std::optional<QString> ProveedorSheetForm::emailMessage() const
+QLineEdit *ProveedorSheetForm::razonSocialField() const
 {
-    const QString text = m_emailField->errorText();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    return m_fields->razonSocial();
 }
 
-void ProveedorSheetForm::setEmailMessage(const std::optional<QString> &message)
+QLineEdit *ProveedorSheetForm::nombreComercialField() const
 {
-    m_emailField->setErrorText(message.value_or(QString()));
+    return m_fields->nombreComercial();
+}
+
+QLineEdit *ProveedorSheetForm::direccionField() const
+{
+    return m_fields->direccion();
+}
+
+QLineEdit *ProveedorSheetForm::telefonoField() const
+{
+    return m_fields->telefono();
+}
+
+QLineEdit *ProveedorSheetForm::emailField() const
+{
+    return m_fields->email();
+}
+
+std::optional<QString> ProveedorSheetForm::emailMessage() const
+{
+    return m_fields->emailMessage();
 }
 
 QWidget *ProveedorSheetForm::buildCuentasSection()
@@ -484,23 +478,11 @@ QCoro::Task<void> ProveedorSheetForm::addCuenta()
         co_return;
     }
     const RegisterAlive alive(this);
-    m_cuentasLoading = true;
-    syncCuentas();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<CuentaBancaria> adding = m_repository.createCuentaProveedor(m_proveedor->idProveedor, cuenta);
-        co_await std::move(adding);
-    } catch (...) {
-        failure = withoutExceptionPrefix(std::current_exception());
-    }
-    if (!alive || isClosed())
+    QCoro::Task<void> adding = withoutValue(m_repository.createCuentaProveedor(m_proveedor->idProveedor, cuenta));
+    QCoro::Task<bool> changing = changeCuentas(std::move(adding));
+    const bool added = co_await std::move(changing);
+    if (!alive || isClosed() || !added)
         co_return;
-    m_cuentasLoading = false;
-    if (failure) {
-        syncCuentas();
-        MirethFeedback::error(*failure);
-        co_return;
-    }
     m_banco->clear();
     m_numero->clear();
     m_cci->clear();
@@ -521,25 +503,35 @@ QCoro::Task<void> ProveedorSheetForm::deleteCuenta(int index)
     const bool confirmed = co_await std::move(asking);
     if (!alive || isClosed() || !confirmed)
         co_return;
+    QCoro::Task<void> deleting = m_repository.deleteCuentaProveedor(m_proveedor->idProveedor, cuenta.idCuenta);
+    QCoro::Task<bool> changing = changeCuentas(std::move(deleting));
+    const bool deleted = co_await std::move(changing);
+    if (!alive || isClosed() || !deleted)
+        co_return;
+    MirethFeedback::success(QStringLiteral("Cuenta eliminada"));
+    co_await loadCuentas();
+}
+
+QCoro::Task<bool> ProveedorSheetForm::changeCuentas(QCoro::Task<void> change)
+{
+    const RegisterAlive alive(this);
     m_cuentasLoading = true;
     syncCuentas();
     std::optional<QString> failure;
     try {
-        QCoro::Task<void> deleting = m_repository.deleteCuentaProveedor(m_proveedor->idProveedor, cuenta.idCuenta);
-        co_await std::move(deleting);
+        co_await std::move(change);
     } catch (...) {
         failure = withoutExceptionPrefix(std::current_exception());
     }
     if (!alive || isClosed())
-        co_return;
+        co_return false;
     m_cuentasLoading = false;
     if (failure) {
         syncCuentas();
         MirethFeedback::error(*failure);
-        co_return;
+        co_return false;
     }
-    MirethFeedback::success(QStringLiteral("Cuenta eliminada"));
-    co_await loadCuentas();
+    co_return true;
 }
 
 void ProveedorSheetForm::removePending(int index)
@@ -552,29 +544,15 @@ void ProveedorSheetForm::removePending(int index)
 
 bool ProveedorSheetForm::checkBeforeSave()
 {
-    const std::optional<QString> rucCheck = TerceroValidators::validateRuc(m_rucEdit->text().trimmed());
-    const std::optional<QString> emailCheck = TerceroValidators::validateEmail(m_email->text().trimmed());
-    setRucMessage(rucCheck);
-    setEmailMessage(emailCheck);
-    return !rucCheck && !emailCheck;
-}
-
-ProveedorInput ProveedorSheetForm::fieldValues() const
-{
-    ProveedorInput input;
-    input.ruc = m_rucEdit->text().trimmed();
-    input.razonSocial = trimmedOrNull(m_razon->text());
-    input.nombreComercial = trimmedOrNull(m_comercial->text());
-    input.direccion = trimmedOrNull(m_direccion->text());
-    input.telefono = trimmedOrNull(m_telefono->text());
-    input.email = trimmedOrNull(m_email->text());
-    return input;
+    const RegisterCommercialFields::Checks checks = m_fields->check();
+    setRucMessage(checks.ruc);
+    return checks.passed();
 }
 
 QCoro::Task<void> ProveedorSheetForm::writeRecord()
 {
     const RegisterAlive alive(this);
-    const ProveedorInput input = fieldValues();
+    const ProveedorInput input = m_fields->values<ProveedorInput>();
     if (m_proveedor) {
         QCoro::Task<void> updating = m_controller.updateProveedor(m_proveedor->idProveedor, input);
         co_await std::move(updating);
@@ -617,11 +595,7 @@ QCoro::Task<bool> ProveedorSheetForm::lookupAndApplyRuc(QString ruc)
     const std::optional<RucLookupResult> reply = co_await std::move(asking);
     if (!alive || isClosed() || !reply)
         co_return false;
-    const std::pair<QLineEdit *, QString> fills[] = {
-        {m_razon, reply->razonSocial}, {m_direccion, reply->direccion}, {m_comercial, reply->nombreComercial}};
-    for (const auto &[field, value] : fills)
-        if (field->text().trimmed().isEmpty() && !value.isEmpty())
-            field->setText(value);
+    m_fields->fillBlanks(reply->razonSocial, reply->direccion, reply->nombreComercial);
     co_return true;
 }
 
@@ -635,14 +609,8 @@ ModuleSheet<TerceroSheetResult> *showProveedorSheet(QWidget *context, Proveedore
                                                     std::optional<Proveedor> proveedor,
                                                     std::function<void(std::optional<TerceroSheetResult>)> done)
 {
-    auto *sheet = new ModuleSheet<TerceroSheetResult>(context);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *form = new ProveedorSheetForm(controller, repository, std::move(proveedor), *sheet);
-    sheet->setContent(moduleMasterSheetScrollableFrame(form));
-    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, done = std::move(done)] {
-        if (done)
-            done(sheet->result());
-    });
-    sheet->open();
-    return sheet;
+    auto makeForm = [&](ModuleSheet<TerceroSheetResult> &sheet) {
+        return new ProveedorSheetForm(controller, repository, std::move(proveedor), sheet);
+    };
+    return openRegisterSheet<TerceroSheetResult>(context, ModuleSheetOptions{}, makeForm, std::move(done));
 }

@@ -11,7 +11,6 @@
 #include <optional>
 
 class CircularProgressIndicator;
-class KorvanLabeledField;
 class ProveedoresController;
 class ProveedoresRepository;
 class QComboBox;
@@ -21,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QStringListModel;
 class QVBoxLayout;
+class RegisterCommercialFields;
 template <typename T>
 class ModuleSheet;
 
@@ -51,11 +51,11 @@ public:
     // The line under a bank on its card: type · number · currency.
     static QString cuentaLinea(const QString &tipo, const std::optional<QString> &numero, const QString &moneda);
 
-    QLineEdit *razonSocialField() const { return m_razon; }
-    QLineEdit *nombreComercialField() const { return m_comercial; }
-    QLineEdit *direccionField() const { return m_direccion; }
-    QLineEdit *telefonoField() const { return m_telefono; }
-    QLineEdit *emailField() const { return m_email; }
+    QLineEdit *razonSocialField() const;
+    QLineEdit *nombreComercialField() const;
+    QLineEdit *direccionField() const;
+    QLineEdit *telefonoField() const;
+    QLineEdit *emailField() const;
     std::optional<QString> emailMessage() const;
 
     // Accounts.
@@ -103,22 +103,17 @@ private:
     QWidget *buildCuentaForm();
     QWidget *cuentaCard(const QString &banco, const QString &linea, bool stored, int index);
     void syncCuentas();
+    // One change of the stored accounts with the section busy meanwhile;
+    // false when it failed (an error toast says why) or the sheet went.
+    QCoro::Task<bool> changeCuentas(QCoro::Task<void> change);
     void offerBancos();
-    void setEmailMessage(const std::optional<QString> &message);
-    ProveedorInput fieldValues() const;
 
     ProveedoresController &m_controller;
     ProveedoresRepository &m_repository;
     std::optional<Proveedor> m_proveedor;
     ModuleSheet<TerceroSheetResult> &m_sheet;
 
-    QLineEdit *m_rucEdit;
-    QLineEdit *m_razon;
-    QLineEdit *m_comercial;
-    QLineEdit *m_direccion;
-    QLineEdit *m_telefono;
-    QLineEdit *m_email;
-    KorvanLabeledField *m_emailField = nullptr;
+    RegisterCommercialFields *m_fields;
 
     QList<CuentaBancaria> m_stored;
     bool m_cuentasLoading = false;

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -104,6 +105,20 @@ public:
         return m_inFlight.run([state = m_state, fetch = std::move(fetch), changed = std::move(changed), trimmed] {
             return run(state, fetch, changed, trimmed);
         });
+    }
+
+    // The lookup through the register's `repository->lookupByRuc`, told to
+    // `controller`'s `changed` for as long as the controller lives.
+    template<typename Controller, typename Repository>
+    QCoro::Task<std::optional<Result>> lookupFor(Controller *controller, Repository *repository, const QString &ruc)
+    {
+        QPointer<Controller> self(controller);
+        Fetch fetch = [repository](QString digits) { return repository->lookupByRuc(std::move(digits)); };
+        std::function<void()> notify = [self] {
+            if (self)
+                emit self->changed();
+        };
+        return lookup(ruc, std::move(fetch), std::move(notify));
     }
 
 private:

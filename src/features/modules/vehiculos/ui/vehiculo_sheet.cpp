@@ -4,6 +4,7 @@
 #include "core/formatting/decimal.h"
 #include "core/time/clock.h"
 #include "features/modules/shared/registers/register_alive.h"
+#include "features/modules/shared/registers/ui/register_sheet_open.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/shared/text_normalizers.h"
 #include "theme/korvan_theme.h"
@@ -637,14 +638,8 @@ ModuleSheet<TerceroSheetResult> *openVehiculoSheet(QWidget *context, VehiculosCo
 {
     ModuleSheetOptions options;
     options.heightFactor = KorvanTheme::moduleMasterSheetIsPhoneLayout(context) ? 0.92 : 0.84;
-    auto *sheet = new ModuleSheet<TerceroSheetResult>(context, options);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *form = new VehiculoSheetForm(controller, std::move(vehiculo), *sheet);
-    sheet->setContent(moduleMasterSheetScrollableFrame(form));
-    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, done = std::move(done)] {
-        if (done)
-            done(sheet->result());
-    });
-    sheet->open();
-    return sheet;
+    auto makeForm = [&](ModuleSheet<TerceroSheetResult> &sheet) {
+        return new VehiculoSheetForm(controller, std::move(vehiculo), sheet);
+    };
+    return openRegisterSheet<TerceroSheetResult>(context, options, makeForm, std::move(done));
 }
