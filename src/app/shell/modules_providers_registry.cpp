@@ -5,6 +5,8 @@
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
+#include "features/modules/economicos/controllers/economicos_controller.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
@@ -49,6 +51,15 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<VehiculosController>(
         [](ModulesProviders &p) { return std::make_unique<VehiculosController>(p.get<VehiculosRepository>()); },
         [](VehiculosController &c) { startDetached(c.refresh(), QStringLiteral("[VehiculosController]")); });
+
+    // Economic catalogue: the per-context lists live in the repository for the login.
+    p.provide<EconomicosRepository>([](ModulesProviders &p) {
+        return std::make_unique<EconomicosRepository>(
+            std::make_unique<EconomicosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<EconomicosController>(
+        [](ModulesProviders &p) { return std::make_unique<EconomicosController>(p.get<EconomicosRepository>()); },
+        [](EconomicosController &c) { startDetached(c.refresh(), QStringLiteral("[EconomicosController]")); });
 
     // The ubigeo catalogue, with its caches for the login.
     p.provide<UbigeosApi>(

@@ -12,6 +12,19 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+
+// A register reply's JSON. A record type that must look at the reply's raw
+// text (Qt reads 12.0 as 12) gives `static void checkReplyText(const QByteArray &)`,
+// which throws on a reply it refuses.
+template<typename Record>
+QJsonValue decodeRegisterReply(const QByteArray &body)
+{
+    QJsonValue decoded = decodeJson(body);
+    if constexpr (requires { Record::checkReplyText(body); })
+        Record::checkReplyText(body);
+    return decoded;
+}
 
 // A list reply decoded on a worker thread, so a long list never stops the
 // window painting. `Record::fromJson` must be a pure function of its object.
@@ -26,7 +39,7 @@ QCoro::Task<QList<Record>> decodeRegisterListOffThread(QByteArray body)
     QFuture<Decoded> decoding = QtConcurrent::run([body = std::move(body)] {
         Decoded out;
         try {
-            out.items = RegisterApiClient::readItems<Record>(decodeJson(body));
+            out.items = RegisterApiClient::readItems<Record>(decodeRegisterReply<Record>(body));
         } catch (...) {
             out.error = std::current_exception();
         }
@@ -53,13 +66,22 @@ public:
 
     const RegisterApiTable &table() const { return m_table; }
 
+    // Reads one page of the list with its whole query.
+    using PageReader = std::function<QCoro::Task<QList<Record>>(url_rules::QueryItems query)>;
+
     // The whole list. A paged endpoint is read page after page until a short
     // page; any page that fails fails the whole list, so a caller never takes
     // a partial one.
-    QCoro::Task<QList<Record>> list()
+    QCoro::Task<QList<Record>> list() { return listWith(PageReader()); }
+
+    // As list(), each page read through `readPage` (none: straight from the
+    // service), so a repository can put a deadline on every page.
+    QCoro::Task<QList<Record>> listWith(PageReader readPage)
     {
+        if (!readPage)
+            readPage = [this](url_rules::QueryItems query) { return listPage(std::move(query)); };
         if (!m_table.paging) {
-            QCoro::Task<QList<Record>> page = listPage(m_table.listQuery);
+            QCoro::Task<QList<Record>> page = readPage(m_table.listQuery);
             co_return co_await std::move(page);
         }
         // A page is decoded on a worker, which the client may not outlive.
@@ -72,7 +94,7 @@ public:
             url_rules::QueryItems query = fixedQuery;
             query.append({paging.pageKey, QString::number(number)});
             query.append({paging.pageSizeKey, QString::number(size)});
-            QCoro::Task<QList<Record>> reading = listPage(std::move(query));
+            QCoro::Task<QList<Record>> reading = readPage(std::move(query));
             QList<Record> page = co_await std::move(reading);
             if (!alive)
                 throw CancelledException();
@@ -86,20 +108,23 @@ public:
 
     QCoro::Task<Record> getById(qint64 id)
     {
-        const QJsonValue reply = co_await call("GET", m_table.pathOf(id), std::nullopt, m_table.detail.failure);
-        co_return readData<Record>(reply);
+        QCoro::Task<QByteArray> sending = callForBody("GET", m_table.pathOf(id), std::nullopt, m_table.detail.failure);
+        const QByteArray reply = co_await std::move(sending);
+        co_return readData<Record>(decodeRegisterReply<Record>(reply));
     }
 
     QCoro::Task<Record> create(QByteArray body)
     {
-        const QJsonValue reply = co_await call("POST", m_table.listPath, std::move(body), m_table.create.failure);
-        co_return readData<Record>(reply);
+        QCoro::Task<QByteArray> sending = callForBody("POST", m_table.listPath, std::move(body), m_table.create.failure);
+        const QByteArray reply = co_await std::move(sending);
+        co_return readData<Record>(decodeRegisterReply<Record>(reply));
     }
 
     QCoro::Task<Record> update(qint64 id, QByteArray body)
     {
-        const QJsonValue reply = co_await call("PUT", m_table.pathOf(id), std::move(body), m_table.update.failure);
-        co_return readData<Record>(reply);
+        QCoro::Task<QByteArray> sending = callForBody("PUT", m_table.pathOf(id), std::move(body), m_table.update.failure);
+        const QByteArray reply = co_await std::move(sending);
+        co_return readData<Record>(decodeRegisterReply<Record>(reply));
     }
 
     QCoro::Task<void> deactivate(qint64 id)
@@ -113,13 +138,7 @@ public:
         co_await callForBody("DELETE", m_table.pathOf(id), std::nullopt, m_table.deactivate.failure, std::move(query));
     }
 
-protected:
-    QUrl registerUrl(const QString &path, const url_rules::QueryItems &query) const override
-    {
-        return m_table.pathRule == RegisterPathRule::underApiAuth ? urlUnderApiAuth(path, query) : urlPlain(path, query);
-    }
-
-private:
+    // One list request with exactly this query, decoded off the GUI thread.
     QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query)
     {
         QCoro::Task<QByteArray> sending =
@@ -129,5 +148,12 @@ private:
         co_return co_await std::move(decoding);
     }
 
+protected:
+    QUrl registerUrl(const QString &path, const url_rules::QueryItems &query) const override
+    {
+        return m_table.pathRule == RegisterPathRule::underApiAuth ? urlUnderApiAuth(path, query) : urlPlain(path, query);
+    }
+
+private:
     RegisterApiTable m_table;
 };

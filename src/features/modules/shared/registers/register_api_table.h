@@ -30,6 +30,8 @@ struct RegisterPaging
     int pageSize = 0;
     // Stops after this many full pages; 0 reads until a short page.
     int maxPages = 0;
+    // The repository's time-out applies to each page rather than to the whole list.
+    bool deadlinePerPage = false;
 };
 
 // One register's API as data: the paths, the texts of each operation and the

@@ -59,16 +59,16 @@ void RegisterController::reloadAfterWrite()
 QCoro::Task<void> RegisterController::runLoad()
 {
     const RegisterAlive alive(this);
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         co_await loadItems();
     } catch (...) {
-        failure = describeException(std::current_exception());
+        failure = std::current_exception();
     }
     if (!alive)
         co_return;
     if (failure)
-        m_error = failure;
+        m_error = loadErrorText(failure);
     m_loading = false;
     emit changed();
 }

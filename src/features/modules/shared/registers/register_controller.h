@@ -45,6 +45,8 @@ protected:
     // Replaces the records with the repository's list; throws on failure,
     // leaving the records as they were.
     virtual QCoro::Task<void> loadItems() = 0;
+    // What error() holds after a failed load; by default the failure's text form.
+    virtual QString loadErrorText(const std::exception_ptr &failure) const { return describeException(failure); }
 
     // A write reached the service: loads running now are older than it.
     void noteWrite() { ++m_writes; }

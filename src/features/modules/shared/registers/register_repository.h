@@ -46,9 +46,16 @@ public:
     {
     }
 
+    // The whole list, under one time-out, or one per page where the table asks for it.
     QCoro::Task<QList<Record>> list()
     {
-        return timed([api = m_api.get()] { return api->list(); }, texts().list.timeout);
+        if (!texts().paging || !texts().paging->deadlinePerPage)
+            return timed([api = m_api.get()] { return api->list(); }, texts().list.timeout);
+        typename Api::PageReader readPage = [this](url_rules::QueryItems query) {
+            return timed([api = m_api.get(), query = std::move(query)] { return api->listPage(query); },
+                         texts().list.timeout);
+        };
+        return m_api->listWith(std::move(readPage));
     }
     QCoro::Task<Record> fetchById(qint64 id)
     {

@@ -52,6 +52,10 @@ protected:
         m_store.adopt(std::move(prepared));
     }
 
+    // Takes a list made here (a register that patches its list after a write
+    // before the reload comes), prepared on the GUI thread.
+    void replaceItemsLocally(QList<Record> records) { m_store.setItems(std::move(records)); }
+
     // The repository's create or update with a ready body; one forced reload
     // follows, not awaited. The list is never patched locally.
     QCoro::Task<Record> createRecord(QByteArray body)
