@@ -183,6 +183,44 @@ void searchDecoration(QLineEdit *field, const QString &hintText, QWidget *suffix
     });
 }
 
+KorvanLabeledField *moduleMasterSheetDropdownDecoration(QComboBox *box, const QString &label, const QString &prefixIcon,
+                                                        const QString &hintText)
+{
+    auto *wrapper = new KorvanLabeledField(box);
+    wrapper->setLabelText(label);
+    box->setAccessibleName(label);
+    box->setPlaceholderText(hintText);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
+    box->setMaxVisibleItems(12);
+    auto *iconView = new QLabel(box);
+    iconView->setFixedSize(22, 22);
+    iconView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 0, 40, 0); // the chevron keeps the last 36 px
+    row->addWidget(iconView, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    followKorvanTheme(box, [box, iconView, prefixIcon] {
+        const KorvanThemeData t = KorvanTheme::of(box);
+        const KorvanColorScheme &s = t.scheme;
+        iconView->setPixmap(MaterialIcons::pixmap(prefixIcon, 22, s.onSurfaceVariant, box->devicePixelRatioF()));
+        QPalette p = box->palette();
+        p.setColor(QPalette::PlaceholderText, s.onSurfaceVariant);
+        box->setPalette(p);
+        const QString error = QStringLiteral("[%1=\"true\"]").arg(QLatin1String(KorvanStyleVariant::errorProperty));
+        box->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; border: 1px solid %2; border-radius: 12px;"
+                                          " padding: 13px 44px 13px 42px; }"
+                                          "QComboBox:focus { border: 2px solid %3; padding: 12px 43px 12px 41px; }"
+                                          "QComboBox%4 { border: 1px solid %5; }"
+                                          "QComboBox%4:focus { border: 2px solid %5; }"
+                                          "QComboBox:disabled { color: %6; border: 1px solid %7; }")
+                               .arg(cssColor(withAlpha(s.surfaceContainerLowest, 0.5)), cssColor(s.outlineVariant),
+                                    cssColor(s.accent()), error, cssColor(s.error),
+                                    cssColor(withAlpha(s.onSurface, 0.38)), cssColor(withAlpha(s.onSurface, 0.12))));
+    });
+    return wrapper;
+}
+
 KorvanLabeledField *filterLabeledDropdownDecoration(QComboBox *box, bool withLabel, const QString &label)
 {
     auto *wrapper = new KorvanLabeledField(box);

@@ -56,6 +56,12 @@ struct ModuleMasterSheetInputOptions
 KorvanLabeledField *moduleMasterSheetInputDecoration(QLineEdit *field, const QString &label,
                                                      const ModuleMasterSheetInputOptions &options = {});
 
+// The master-data sheet field look on a drop-down: label above, the icon in
+// front inside the box, the hint shown while nothing is chosen; a disabled
+// box is drawn faded.
+KorvanLabeledField *moduleMasterSheetDropdownDecoration(QComboBox *box, const QString &label, const QString &prefixIcon,
+                                                        const QString &hintText = QString());
+
 // Search field of list screens: the search icon leading, dense insets 14 × 12, an
 // outline border; filled only in the dark theme.
 void searchDecoration(QLineEdit *field, const QString &hintText, QWidget *suffixIcon = nullptr);

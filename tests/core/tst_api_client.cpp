@@ -32,6 +32,8 @@ class TstApiClient : public QObject
     Q_OBJECT
 private slots:
     void jsonReaders_data();
+    void nonIntegerNumbersInText_data();
+    void nonIntegerNumbersInText();
     void jsonReaders();
     void orderedWriterKeepsOrderAndEscapes();
     void orderedWriterStringsAsQtWrites_data();
@@ -94,6 +96,30 @@ void TstApiClient::jsonReaders()
     QCOMPARE(json::text(v), text);
     QCOMPARE(json::integer(v).value_or(-1), integer);
     QCOMPARE(json::isTrue(v), isTrue);
+}
+
+void TstApiClient::nonIntegerNumbersInText_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("found"); // empty: none
+    QTest::newRow("integers only") << QByteArray("{\"items\":[{\"id\":12},{\"id\": -3 },{\"id\":\"7\"}]}") << "";
+    QTest::newRow("a fraction in a nested record")
+        << QByteArray("{\"items\":[{\"id\":1},{\"meta\":{\"id\":12.0}}]}") << "12.0";
+    QTest::newRow("an exponent") << QByteArray("{\"id\" :\n1e2}") << "1e2";
+    QTest::newRow("other keys may hold fractions") << QByteArray("{\"id\":4,\"monto\":12.5,\"idx\":1.5}") << "";
+    QTest::newRow("the key as a string value is no member")
+        << QByteArray("{\"a\":\"id\",\"b\":[\"id\", 2.5]}") << "";
+    QTest::newRow("quotes and the key inside texts")
+        << QByteArray("{\"t\":\"x\\\"id\\\":1.5\",\"id\":8}") << "";
+    QTest::newRow("an escaped key") << QByteArray("{\"\\u0069d\":3.0}") << "3.0";
+}
+
+void TstApiClient::nonIntegerNumbersInText()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, found);
+    QVERIFY(!decodeJson(document).isUndefined());
+    QCOMPARE(json_text::nonIntegerNumberOf(document, u"id").value_or(QString()), found);
 }
 
 void TstApiClient::orderedWriterKeepsOrderAndEscapes()

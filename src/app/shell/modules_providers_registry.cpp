@@ -7,6 +7,8 @@
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
+#include "features/modules/economicos/controllers/economicos_controller.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
@@ -80,6 +82,15 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<EjecutorasController>(
         [](ModulesProviders &p) { return std::make_unique<EjecutorasController>(p.get<EjecutorasRepository>()); },
         [](EjecutorasController &c) { startDetached(c.refresh(), QStringLiteral("[EjecutorasController]")); });
+
+    // Economic catalogue: the per-context lists live in the repository for the login.
+    p.provide<EconomicosRepository>([](ModulesProviders &p) {
+        return std::make_unique<EconomicosRepository>(
+            std::make_unique<EconomicosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<EconomicosController>(
+        [](ModulesProviders &p) { return std::make_unique<EconomicosController>(p.get<EconomicosRepository>()); },
+        [](EconomicosController &c) { startDetached(c.refresh(), QStringLiteral("[EconomicosController]")); });
 
     // The ubigeo catalogue, with its caches for the login.
     p.provide<UbigeosApi>(

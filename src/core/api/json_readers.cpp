@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QMetaType>
 #include <QVariant>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace json {
@@ -107,3 +109,71 @@ QJsonArray array(const QJsonValue &v)
 }
 
 } // namespace json
+
+namespace json_text {
+
+namespace {
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+qsizetype skipSpace(const QByteArray &d, qsizetype at)
+{
+    while (at < d.size() && isJsonSpace(d.at(at)))
+        ++at;
+    return at;
+}
+
+// The string token that starts at `at` (an opening quote): its decoded text,
+// and `at` moved past the closing quote.
+QString readString(const QByteArray &d, qsizetype &at)
+{
+    const qsizetype start = at;
+    ++at;
+    bool escaped = false;
+    while (at < d.size() && d.at(at) != '"') {
+        if (d.at(at) == '\\') {
+            escaped = true;
+            ++at;
+        }
+        ++at;
+    }
+    const qsizetype end = std::min(at, d.size());
+    ++at;
+    if (!escaped)
+        return QString::fromUtf8(d.constData() + start + 1, end - start - 1);
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + d.mid(start, end - start + 1) + "]");
+    return wrapped.isArray() ? wrapped.array().at(0).toString() : QString();
+}
+
+} // namespace
+
+std::optional<QString> nonIntegerNumberOf(const QByteArray &document, QStringView key)
+{
+    qsizetype at = 0;
+    while (at < document.size()) {
+        if (document.at(at) != '"') {
+            ++at;
+            continue;
+        }
+        const QString name = readString(document, at);
+        qsizetype next = skipSpace(document, at);
+        // Only a member name is followed by ':'; a string value is not.
+        if (next >= document.size() || document.at(next) != ':' || name != key)
+            continue;
+        next = skipSpace(document, next + 1);
+        qsizetype end = next;
+        while (end < document.size() && (std::isdigit(static_cast<unsigned char>(document.at(end)))
+                                         || QByteArrayView("+-.eE").contains(document.at(end))))
+            ++end;
+        const QByteArray number = document.mid(next, end - next);
+        if (!number.isEmpty() && (number.contains('.') || number.contains('e') || number.contains('E')))
+            return QString::fromLatin1(number);
+        at = end;
+    }
+    return std::nullopt;
+}
+
+} // namespace json_text

@@ -3,7 +3,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 // Tolerant readers for service answers: a wrong type gives the fallback,
@@ -33,3 +35,15 @@ QJsonObject object(const QJsonValue &v);
 QJsonArray array(const QJsonValue &v);
 
 } // namespace json
+
+// What only the raw text of a JSON document tells: Qt reads 12 and 12.0 as
+// the same value, so a rule that accepts only integers looks here.
+namespace json_text {
+
+// The first number written with a fraction or an exponent ("12.0", "1e2")
+// as the value of a member named `key`, at any depth of `document`; none
+// when every such value is written as an integer or is no number. Meant for
+// a document that already decoded as valid JSON.
+std::optional<QString> nonIntegerNumberOf(const QByteArray &document, QStringView key);
+
+} // namespace json_text

@@ -17,6 +17,18 @@
 #include <memory>
 #include <optional>
 
+// A register reply's JSON. A record type that must look at the reply's raw
+// text (Qt reads 12.0 as 12) gives `static void checkReplyText(const QByteArray &)`,
+// which throws on a reply it refuses.
+template<typename Record>
+QJsonValue decodeRegisterReply(const QByteArray &body)
+{
+    QJsonValue decoded = decodeJson(body);
+    if constexpr (requires { Record::checkReplyText(body); })
+        Record::checkReplyText(body);
+    return decoded;
+}
+
 // A list reply decoded on a worker thread, so a long list never stops the
 // window painting. `Record::fromJson` must be a pure function of its object.
 template<typename Record>
@@ -30,7 +42,7 @@ QCoro::Task<QList<Record>> decodeRegisterListOffThread(QByteArray body)
     QFuture<Decoded> decoding = QtConcurrent::run([body = std::move(body)] {
         Decoded out;
         try {
-            out.items = RegisterApiClient::readItems<Record>(decodeJson(body));
+            out.items = RegisterApiClient::readItems<Record>(decodeRegisterReply<Record>(body));
         } catch (...) {
             out.error = std::current_exception();
         }
@@ -111,26 +123,26 @@ public:
 
     QCoro::Task<Record> getById(qint64 id)
     {
-        QCoro::Task<QJsonValue> sending = call("GET", m_table.pathOf(id), std::nullopt, m_table.detail.failure,
-                                               ReplyBody::json, exchangeOptions(m_table.detail));
-        const QJsonValue reply = co_await std::move(sending);
-        co_return readData<Record>(reply);
+        QCoro::Task<QByteArray> sending = callForBody("GET", m_table.pathOf(id), std::nullopt, m_table.detail.failure, {},
+                                                      exchangeOptions(m_table.detail));
+        const QByteArray reply = co_await std::move(sending);
+        co_return readData<Record>(decodeRegisterReply<Record>(reply));
     }
 
     QCoro::Task<Record> create(QByteArray body)
     {
-        QCoro::Task<QJsonValue> sending = call("POST", m_table.listPath, std::move(body), m_table.create.failure,
-                                               ReplyBody::json, exchangeOptions(m_table.create));
-        const QJsonValue reply = co_await std::move(sending);
-        co_return readData<Record>(reply);
+        QCoro::Task<QByteArray> sending = callForBody("POST", m_table.listPath, std::move(body), m_table.create.failure, {},
+                                                      exchangeOptions(m_table.create));
+        const QByteArray reply = co_await std::move(sending);
+        co_return readData<Record>(decodeRegisterReply<Record>(reply));
     }
 
     QCoro::Task<Record> update(qint64 id, QByteArray body)
     {
-        QCoro::Task<QJsonValue> sending = call("PUT", m_table.pathOf(id), std::move(body), m_table.update.failure,
-                                               ReplyBody::json, exchangeOptions(m_table.update));
-        const QJsonValue reply = co_await std::move(sending);
-        co_return readData<Record>(reply);
+        QCoro::Task<QByteArray> sending = callForBody("PUT", m_table.pathOf(id), std::move(body), m_table.update.failure, {},
+                                                      exchangeOptions(m_table.update));
+        const QByteArray reply = co_await std::move(sending);
+        co_return readData<Record>(decodeRegisterReply<Record>(reply));
     }
 
     QCoro::Task<void> deactivate(qint64 id)
@@ -177,7 +189,7 @@ protected:
         // A small page decodes in well under a frame: the hop to a worker and
         // back would cost more than it spares.
         if (smallInline && body.size() <= inlineDecodeLimit) {
-            QList<Record> page = readItems<Record>(decodeJson(body));
+            QList<Record> page = readItems<Record>(decodeRegisterReply<Record>(body));
             co_return page;
         }
         QCoro::Task<QList<Record>> decoding = decodeRegisterListOffThread<Record>(body);

@@ -46,6 +46,7 @@ public:
     {
     }
 
+    // The whole list, under one time-out, or one per page where the table asks for it.
     QCoro::Task<QList<Record>> list()
     {
         // A list read in pages may give each page the whole time-out.

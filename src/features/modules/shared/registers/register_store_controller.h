@@ -36,7 +36,8 @@ protected:
 
     Repository &repository() const { return m_repository; }
 
-    // Takes records that did not come from a load (a merge), prepared here.
+    // Takes records that did not come from a load (a merge, a list patched
+    // after a write before the reload comes), prepared on the GUI thread.
     void replaceItems(QList<Record> items) { m_store.setItems(std::move(items)); }
 
     QCoro::Task<void> loadItems() override
