@@ -36,6 +36,21 @@ QListView *makeOptionListView()
     return view;
 }
 
+KorvanSurface::LookOf standardLook(double shadowOpacity)
+{
+    return [shadowOpacity](const QWidget *context) {
+        const KorvanColorScheme s = KorvanTheme::of(context).scheme;
+        KorvanSurfaceLook look;
+        look.fill = s.surfaceContainerHighest;
+        look.radius = kOptionListRadius;
+        const QColor shadow = s.shadow.isValid() ? s.shadow : QColor(Qt::black);
+        look.shadow = korvan_color::withAlpha(shadow, shadowOpacity);
+        look.shadowOffset = QPointF(0, 3);
+        look.shadowBlur = 18;
+        return look;
+    };
+}
+
 } // namespace
 
 AnchoredListPlacement placeAnchoredList(int fieldTop, int fieldHeight, int windowHeight, int bottomInset, int topInset,
@@ -46,7 +61,10 @@ AnchoredListPlacement placeAnchoredList(int fieldTop, int fieldHeight, int windo
     const int needed = optionCount * sizes.rowHeight + 2 * sizes.verticalPadding;
     const int m = sizes.minHeight;
     AnchoredListPlacement p;
-    if (below >= needed || below >= m) {
+    if (sizes.upwardsWhenBelowUnder > 0) {
+        p.upwards = below < sizes.upwardsWhenBelowUnder && above > below;
+        p.height = std::min(needed, std::max(m, p.upwards ? above : below));
+    } else if (below >= needed || below >= m) {
         p.height = std::min(needed, std::max(m, below));
     } else if (above > below) {
         p.upwards = true;
@@ -59,20 +77,11 @@ AnchoredListPlacement placeAnchoredList(int fieldTop, int fieldHeight, int windo
 }
 
 AnchoredOptionList::AnchoredOptionList(QWidget *anchor, QWidget *inside, AnchoredOptionListSizes sizes,
-                                       QAbstractItemModel *model, QAbstractItemDelegate *delegate)
-    : KorvanSurface(makeOptionListView(), QMargins(0, sizes.verticalPadding, 0, sizes.verticalPadding),
-                    [sizes](const QWidget *context) {
-                        const KorvanColorScheme s = KorvanTheme::of(context).scheme;
-                        KorvanSurfaceLook look;
-                        look.fill = s.surfaceContainerHighest;
-                        look.radius = kOptionListRadius;
-                        const QColor shadow = s.shadow.isValid() ? s.shadow : QColor(Qt::black);
-                        look.shadow = korvan_color::withAlpha(shadow, sizes.shadowOpacity);
-                        look.shadowOffset = QPointF(0, 3);
-                        look.shadowBlur = 18;
-                        return look;
-                    },
-                    anchor->window()),
+                                       QAbstractItemModel *model, QAbstractItemDelegate *delegate, LookOf lookOf)
+    : KorvanSurface(makeOptionListView(),
+                    QMargins(sizes.horizontalPadding, sizes.verticalPadding, sizes.horizontalPadding,
+                             sizes.verticalPadding),
+                    lookOf ? std::move(lookOf) : standardLook(sizes.shadowOpacity), anchor->window()),
       m_anchor(anchor), m_inside(inside ? inside : anchor), m_sizes(sizes),
       m_list(static_cast<QListView *>(child()))
 {
@@ -215,5 +224,5 @@ void AnchoredOptionList::resizeEvent(QResizeEvent *event)
     m_list->viewport()->setMask(QRegion());
     const QRect inViewport = rect().translated(-m_list->viewport()->mapTo(this, QPoint(0, 0)));
     m_list->viewport()->setMask(
-        QRegion(roundedRectPath(QRectF(inViewport), kOptionListRadius).toFillPolygon().toPolygon()));
+        QRegion(roundedRectPath(QRectF(inViewport), look().radius).toFillPolygon().toPolygon()));
 }

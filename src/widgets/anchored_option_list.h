@@ -17,7 +17,12 @@ struct AnchoredOptionListSizes
     int gap = 6;             // between the field and the list
     int edgeMargin = 12;     // room kept free at the window's edges
     int verticalPadding = 4; // empty space above and below the rows
+    int horizontalPadding = 0; // empty space beside the rows
     double shadowOpacity = 0.2;
+    // When above zero: the list opens above whenever the room below is under
+    // this and there is more room above, even when its rows would fit below,
+    // and it is always as high as its rows within the room (and the cap).
+    int upwardsWhenBelowUnder = 0;
 };
 
 struct AnchoredListPlacement
@@ -46,9 +51,10 @@ class AnchoredOptionList : public KorvanSurface
     Q_OBJECT
 public:
     // `inside` is the area whose presses count as inside (the whole field;
-    // the anchor when none). The model and delegate stay the caller's.
+    // the anchor when none). The model and delegate stay the caller's. A field
+    // with a look of its own passes `lookOf`; the rows are clipped to its radius.
     AnchoredOptionList(QWidget *anchor, QWidget *inside, AnchoredOptionListSizes sizes, QAbstractItemModel *model,
-                       QAbstractItemDelegate *delegate);
+                       QAbstractItemDelegate *delegate, LookOf lookOf = {});
     ~AnchoredOptionList() override;
 
     // Places the list for the model's rows now; false (and closed) when the

@@ -9,6 +9,8 @@ class TestAnchoredOptionList : public QObject
 private slots:
     void placement_data();
     void placement();
+    void placementUpwardsUnderThreshold_data();
+    void placementUpwardsUnderThreshold();
 };
 
 void TestAnchoredOptionList::placement_data()
@@ -49,6 +51,39 @@ void TestAnchoredOptionList::placement()
     sizes.rowHeight = rowHeight;
     sizes.minHeight = minHeight;
     const AnchoredListPlacement p = placeAnchoredList(fieldTop, 50, windowHeight, bottomInset, topInset, count, sizes);
+    QCOMPARE(p.upwards, upwards);
+    QCOMPARE(p.height, height);
+}
+
+void TestAnchoredOptionList::placementUpwardsUnderThreshold_data()
+{
+    QTest::addColumn<int>("fieldTop");
+    QTest::addColumn<int>("windowHeight");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("upwards");
+    QTest::addColumn<int>("height");
+    // Rows of 52, 4 px above and below them, minimum 100, upwards under 120 below; the field is 50 high.
+    QTest::newRow("room below") << 100 << 562 << 2 << false << 112;
+    QTest::newRow("rows fit below, under the threshold, more above") << 400 << 562 << 1 << true << 60;
+    QTest::newRow("at the threshold: downwards") << 400 << 582 << 5 << false << 120;
+    QTest::newRow("under the threshold, less above") << 100 << 262 << 3 << false << 100;
+    QTest::newRow("little room either way: as high as the rows") << 50 << 160 << 1 << false << 60;
+    QTest::newRow("little room either way: the minimum") << 50 << 160 << 3 << false << 100;
+    QTest::newRow("still capped") << 100 << 900 << 12 << false << 280;
+}
+
+void TestAnchoredOptionList::placementUpwardsUnderThreshold()
+{
+    QFETCH(int, fieldTop);
+    QFETCH(int, windowHeight);
+    QFETCH(int, count);
+    QFETCH(bool, upwards);
+    QFETCH(int, height);
+    AnchoredOptionListSizes sizes;
+    sizes.rowHeight = 52;
+    sizes.minHeight = 100;
+    sizes.upwardsWhenBelowUnder = 120;
+    const AnchoredListPlacement p = placeAnchoredList(fieldTop, 50, windowHeight, 0, 0, count, sizes);
     QCOMPARE(p.upwards, upwards);
     QCOMPARE(p.height, height);
 }

@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -329,8 +328,9 @@ void TstEjecutorasUi::pickingASuggestion()
     area->input()->setFocus();
     QTest::keyClicks(area->input(), "nor");
     QTRY_COMPARE(area->shownOptions(), QStringList{"Mina  Norte"});
-    QListWidget *list = area->listView();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QListView *list = area->listView();
+    QVERIFY(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     QCOMPARE(area->input()->text(), QStringLiteral("MINA NORTE"));
     QCOMPARE(area->input()->cursorPosition(), 10);
     QVERIFY(!area->listOpen());

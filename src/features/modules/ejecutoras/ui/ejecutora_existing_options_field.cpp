@@ -5,25 +5,47 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/anchored_option_list.h"
 #include "widgets/module_sheet_fields.h"
 
-#include <QApplication>
-#include <QFrame>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QKeyEvent>
-#include <QMouseEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
-constexpr int kGap = 6;
-constexpr int kEdge = 12;
 constexpr int kMinRoom = 100;
 constexpr int kOpenAboveBelow = 120;
 constexpr int kListPadding = 8;
+constexpr double kListRadius = 12;
+
+AnchoredOptionListSizes unitListSizes()
+{
+    AnchoredOptionListSizes sizes;
+    sizes.rowHeight = EjecutoraExistingOptionsField::rowHeight;
+    sizes.minHeight = kMinRoom;
+    // Twelve rows at most: the list is never cut below its rows.
+    sizes.maxHeight = kListPadding + EjecutoraExistingOptionsField::rowHeight * EjecutoraExistingOptionsField::maxShown;
+    // Inside a 1 px border: 3 px of room above and below the rows, 1 px beside them.
+    sizes.verticalPadding = kListPadding / 2;
+    sizes.horizontalPadding = 2;
+    sizes.upwardsWhenBelowUnder = kOpenAboveBelow;
+    return sizes;
+}
+
+KorvanSurfaceLook unitListLook(const QWidget *context)
+{
+    const KorvanColorScheme s = KorvanTheme::of(context).scheme;
+    KorvanSurfaceLook look;
+    look.fill = s.surfaceContainerHigh;
+    look.border = s.outlineVariant;
+    look.borderWidth = 1;
+    look.radius = kListRadius;
+    return look;
+}
 
 } // namespace
 
@@ -32,6 +54,8 @@ EjecutoraExistingOptionsField::EjecutoraExistingOptionsField(QLineEdit *input, c
     : QWidget(parent)
     , m_input(input)
     , m_field(moduleMasterSheetInputDecoration(input, label, {.prefixIcon = icon}))
+    , m_model(new QStandardItemModel(this))
+    , m_delegate(new QStyledItemDelegate(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,7 +73,8 @@ EjecutoraExistingOptionsField::EjecutoraExistingOptionsField(QLineEdit *input, c
 
 EjecutoraExistingOptionsField::~EjecutoraExistingOptionsField()
 {
-    close();
+    // The list is a child of the window, not of this field.
+    delete m_list.data();
 }
 
 void EjecutoraExistingOptionsField::setOptions(QStringList options)
@@ -75,7 +100,7 @@ QStringList EjecutoraExistingOptionsField::matching(const QStringList &options, 
 
 bool EjecutoraExistingOptionsField::listOpen() const
 {
-    return m_popup && m_popup->isVisible();
+    return m_list && m_list->isOpen() && m_list->isVisible();
 }
 
 QStringList EjecutoraExistingOptionsField::shownOptions() const
@@ -83,14 +108,19 @@ QStringList EjecutoraExistingOptionsField::shownOptions() const
     QStringList out;
     if (!listOpen())
         return out;
-    for (int i = 0; i < m_list->count(); ++i)
-        out << m_list->item(i)->text();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        out << m_model->item(row)->text();
     return out;
+}
+
+QListView *EjecutoraExistingOptionsField::listView() const
+{
+    return listOpen() ? m_list->listView() : nullptr;
 }
 
 QRect EjecutoraExistingOptionsField::listGeometry() const
 {
-    return m_popup ? m_popup->geometry() : QRect();
+    return listOpen() ? m_list->geometry() : QRect();
 }
 
 void EjecutoraExistingOptionsField::pick(const QString &option)
@@ -113,77 +143,56 @@ void EjecutoraExistingOptionsField::rebuild()
         close();
         return;
     }
-    QWidget *window = m_input->window();
-    if (!m_popup || m_popup->parentWidget() != window) {
-        delete m_popup.data();
-        m_popup = new QFrame(window);
-        m_popup->setObjectName(QStringLiteral("ejecutoraOptionsList"));
-        auto *layout = new QVBoxLayout(m_popup);
-        // The 8 px beyond the rows: a 1 px border and 3 px of room at each end.
-        layout->setContentsMargins(1, kListPadding / 2 - 1, 1, kListPadding / 2 - 1);
-        m_list = new QListWidget(m_popup);
-        // Taps on the list leave the focus in the field.
-        m_list->setFocusPolicy(Qt::NoFocus);
-        m_list->viewport()->setFocusPolicy(Qt::NoFocus);
-        m_list->setFrameShape(QFrame::NoFrame);
-        m_list->setTextElideMode(Qt::ElideRight);
-        m_list->setUniformItemSizes(true);
-        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        layout->addWidget(m_list);
-        connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { pick(item->text()); });
-        // Holds the list alone: it may outlive this field until its deferred deletion.
-        QFrame *popup = m_popup;
-        followKorvanTheme(popup, [popup] { applyTheme(popup); });
-        qApp->installEventFilter(this);
-    }
-    m_list->clear();
-    const QIcon icon = MaterialIcons::icon(QStringLiteral("list"), KorvanTheme::of(m_popup).scheme.onSurfaceVariant);
+    ensureList();
+    m_model->clear();
+    const QIcon icon = MaterialIcons::icon(QStringLiteral("list"), KorvanTheme::of(m_list).scheme.onSurfaceVariant);
     for (const QString &option : shown) {
-        auto *item = new QListWidgetItem(icon, option, m_list);
+        auto *item = new QStandardItem(icon, option);
         item->setSizeHint(QSize(0, rowHeight));
         item->setToolTip(option);
+        item->setEditable(false);
+        m_model->appendRow(item);
     }
-    place(int(shown.size()));
-    m_popup->show();
-    m_popup->raise();
+    m_list->open();
 }
 
-void EjecutoraExistingOptionsField::place(int count)
+void EjecutoraExistingOptionsField::ensureList()
 {
-    QWidget *window = m_popup->parentWidget();
-    const QPoint topLeft = m_input->mapTo(window, QPoint(0, 0));
-    const int top = topLeft.y();
-    const int bottom = top + m_input->height();
-    const int roomBelow = window->height() - bottom - kEdge;
-    const int roomAbove = top - kEdge;
-    const bool above = roomBelow < kOpenAboveBelow && roomAbove > roomBelow;
-    const int room = std::max(above ? roomAbove : roomBelow, kMinRoom);
-    const int height = std::min(kListPadding + rowHeight * count, room);
-    const int y = above ? top - kGap - height : bottom + kGap;
-    m_popup->setGeometry(topLeft.x(), y, m_input->width(), height);
+    if (m_list)
+        return;
+    m_list = new AnchoredOptionList(m_input, m_input, unitListSizes(), m_model, m_delegate, unitListLook);
+    QListView *view = m_list->listView();
+    // Twelve rows fit below or above in any usual window: no bar while they do.
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setTextElideMode(Qt::ElideRight);
+    connect(m_list, &AnchoredOptionList::picked, this, [this](int row) {
+        if (row >= 0 && row < m_model->rowCount())
+            pick(m_model->item(row)->text());
+    });
+    // A tap outside the field and its list closes the list and drops the focus.
+    connect(m_list, &AnchoredOptionList::pressedOutside, this, [this] {
+        close();
+        m_input->clearFocus();
+    });
+    followKorvanTheme(m_list, [this] { applyRowStyle(); });
+}
+
+void EjecutoraExistingOptionsField::applyRowStyle()
+{
+    if (!m_list)
+        return;
+    const KorvanColorScheme s = KorvanTheme::of(m_list).scheme;
+    // Set on the list's surface, so the view keeps its own transparent background.
+    m_list->setStyleSheet(QStringLiteral("QListView { color: %1; }"
+                                         "QListView::item { padding-left: 8px; }"
+                                         "QListView::item:hover { background: %2; }")
+                              .arg(korvan_color::cssColor(s.onSurface), korvan_color::cssColor(s.surfaceContainerHighest)));
 }
 
 void EjecutoraExistingOptionsField::close()
 {
-    if (!m_popup)
-        return;
-    qApp->removeEventFilter(this);
-    m_popup->hide();
-    m_popup->deleteLater();
-    m_popup = nullptr;
-    m_list = nullptr;
-}
-
-void EjecutoraExistingOptionsField::applyTheme(QFrame *popup)
-{
-    const KorvanColorScheme s = KorvanTheme::of(popup).scheme;
-    popup->setStyleSheet(
-        QStringLiteral("QFrame#ejecutoraOptionsList { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                       "QListWidget { background: transparent; color: %3; }"
-                       "QListWidget::item { padding-left: 8px; }"
-                       "QListWidget::item:hover { background: %4; }")
-            .arg(korvan_color::cssColor(s.surfaceContainerHigh), korvan_color::cssColor(s.outlineVariant),
-                 korvan_color::cssColor(s.onSurface), korvan_color::cssColor(s.surfaceContainerHighest)));
+    if (m_list)
+        m_list->dismiss();
 }
 
 bool EjecutoraExistingOptionsField::eventFilter(QObject *watched, QEvent *event)
@@ -203,17 +212,6 @@ bool EjecutoraExistingOptionsField::eventFilter(QObject *watched, QEvent *event)
             rebuild();
         else if (event->type() == QEvent::FocusOut)
             close();
-        return false;
-    }
-    // A tap outside the field and its list closes the list and drops the focus.
-    if (event->type() == QEvent::MouseButtonPress && m_popup) {
-        auto *target = qobject_cast<QWidget *>(watched);
-        const bool inside = target && (target == m_input || m_input->isAncestorOf(target) || target == m_popup
-                                       || m_popup->isAncestorOf(target));
-        if (target && !inside) {
-            close();
-            m_input->clearFocus();
-        }
     }
     return false;
 }

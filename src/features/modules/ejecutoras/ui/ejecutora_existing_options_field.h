@@ -4,10 +4,12 @@
 #include <QStringList>
 #include <QWidget>
 
+class AnchoredOptionList;
 class KorvanLabeledField;
-class QFrame;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QStandardItemModel;
+class QStyledItemDelegate;
 
 // A text field that offers the values already registered while it has focus:
 // a floating list under it (or above it when there is no room below) with at
@@ -31,7 +33,8 @@ public:
     bool listOpen() const;
     // The options of the open list, in order; empty when closed.
     QStringList shownOptions() const;
-    QListWidget *listView() const { return m_list; }
+    // The open list's rows; none when closed.
+    QListView *listView() const;
     // The list's place in its window's coordinates.
     QRect listGeometry() const;
     // Writes an option into the field as a pick does, and closes the list.
@@ -46,13 +49,14 @@ protected:
 private:
     void rebuild();
     void close();
-    void place(int count);
-    static void applyTheme(QFrame *popup);
+    void ensureList();
+    void applyRowStyle();
 
     QLineEdit *m_input;
     KorvanLabeledField *m_field;
     QStringList m_options;
-    QPointer<QFrame> m_popup;
-    QListWidget *m_list = nullptr;
+    QStandardItemModel *m_model;
+    QStyledItemDelegate *m_delegate;
+    QPointer<AnchoredOptionList> m_list;
     bool m_justPicked = false;
 };
