@@ -356,8 +356,8 @@ void TestEconomicoLogic::ties()
     QFETCH(QStringList, expected);
     QList<EconomicoCatalogoEntry> rows;
     bool withFrecuencia = false;
-    for (const QString &spec : order) {
-        const QStringList p = spec.split(QLatin1Char('|'));
+    for (const QString &line : order) {
+        const QStringList p = line.split(QLatin1Char('|'));
         const Amb a = p.at(0).startsWith(QLatin1Char('A')) ? Amb::administrativo : Amb::operativo;
         const Frec f = p.at(0).endsWith(QLatin1Char('E')) ? Frec::eventual : Frec::recurrente;
         withFrecuencia = withFrecuencia || p.at(0).size() > 1;
