@@ -21,18 +21,6 @@
 
 namespace {
 
-KorvanSurfaceLook datePickerLook(const QWidget *context)
-{
-    const KorvanColorScheme s = KorvanTheme::of(context).scheme;
-    KorvanSurfaceLook look;
-    look.fill = s.surfaceContainerHigh;
-    look.radius = 28;
-    look.shadow = korvan_color::withAlpha(s.shadow, 0.2);
-    look.shadowOffset = QPointF(0, 6);
-    look.shadowBlur = 24;
-    return look;
-}
-
 QString calendarStyleSheet(const KorvanColorScheme &s)
 {
     using korvan_color::cssColor;
@@ -101,7 +89,7 @@ KorvanDatePicker::KorvanDatePicker(QWidget *context, const KorvanDatePickerOptio
     column->addLayout(actions);
     m_confirm->setDefault(true);
 
-    auto *surface = new KorvanSurface(body, QMargins(24, 20, 24, 16), &datePickerLook);
+    auto *surface = new KorvanSurface(body, QMargins(24, 20, 24, 16), &korvanDialogSurfaceLook);
     auto *outer = new QVBoxLayout(this);
     // Room for the surface's shadow.
     outer->setContentsMargins(16, 12, 16, 24);

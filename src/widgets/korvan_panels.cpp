@@ -36,8 +36,9 @@ constexpr int kChipGap = 4;
 constexpr int kChipRowHeight = 28;
 constexpr int kChipRowGap = 6;
 
+} // namespace
 
-KorvanTextStyle chipLabelStyle(const QColor &color)
+KorvanTextStyle korvanChipLabelStyle(const QColor &color)
 {
     KorvanTextStyle style;
     style.size = 10.5;
@@ -47,7 +48,17 @@ KorvanTextStyle chipLabelStyle(const QColor &color)
     return style;
 }
 
-} // namespace
+KorvanSurfaceLook korvanDialogSurfaceLook(const QWidget *context)
+{
+    const KorvanColorScheme s = KorvanTheme::of(context).scheme;
+    KorvanSurfaceLook look;
+    look.fill = s.surfaceContainerHigh;
+    look.radius = 28;
+    look.shadow = korvan_color::withAlpha(s.shadow, 0.2);
+    look.shadowOffset = QPointF(0, 6);
+    look.shadowBlur = 24;
+    return look;
+}
 
 // ---- KorvanSurface
 
@@ -190,7 +201,7 @@ QString KorvanChip::label() const
 
 void KorvanChip::applyColors()
 {
-    chipLabelStyle(colors().text).applyTo(m_label);
+    korvanChipLabelStyle(colors().text).applyTo(m_label);
     update();
 }
 

@@ -34,6 +34,13 @@ struct KorvanSurfaceLook
     double shadowBlur = 0;
 };
 
+// The look of a centred dialog's card (the bin's confirmation, the calendar):
+// the high surface fill, radius 28 and a soft shadow.
+KorvanSurfaceLook korvanDialogSurfaceLook(const QWidget *context);
+
+// The label style of the small status chips (10.5 pt, semi-bold).
+KorvanTextStyle korvanChipLabelStyle(const QColor &color);
+
 // A rounded container that paints a look computed from the theme in effect
 // and holds one child with insets. The look is computed again whenever the
 // theme turns between light and dark.

@@ -22,18 +22,6 @@ namespace {
 constexpr int kMaxWidth = 400;
 constexpr int kSideMargin = 24;
 
-KorvanSurfaceLook dialogLook(const QWidget *context)
-{
-    const KorvanColorScheme s = KorvanTheme::of(context).scheme;
-    KorvanSurfaceLook look;
-    look.fill = s.surfaceContainerHigh;
-    look.radius = 28;
-    look.shadow = korvan_color::withAlpha(s.shadow, 0.2);
-    look.shadowOffset = QPointF(0, 6);
-    look.shadowBlur = 24;
-    return look;
-}
-
 } // namespace
 
 namespace {
@@ -84,7 +72,7 @@ ModalPanelRoute *openConfirmRoute(QWidget *context, const QString &message, cons
                                         korvan_color::cssColor(korvan_color::compositeOver(korvan_color::withAlpha(s.onError, 0.08), s.error))));
     });
 
-    auto *surface = new KorvanSurface(body, QMargins(24, 24, 24, 20), &dialogLook);
+    auto *surface = new KorvanSurface(body, QMargins(24, 24, 24, 20), &korvanDialogSurfaceLook);
     auto *route = new ModalPanelRoute(context, surface, [surface](const QSize &windowSize) {
         const int width = std::max(0, std::min(kMaxWidth, windowSize.width() - 2 * kSideMargin));
         const int height = surface->hasHeightForWidth() ? surface->heightForWidth(width) : surface->sizeHint().height();

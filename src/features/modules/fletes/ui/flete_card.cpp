@@ -30,16 +30,6 @@ constexpr int kChipIcon = 12;
 constexpr int kChipGap = 4;
 constexpr double kChipRadius = 6;
 
-KorvanTextStyle chipLabelStyle(const QColor &color)
-{
-    KorvanTextStyle style;
-    style.size = 10.5;
-    style.weight = 600;
-    style.letterSpacing = 0.1;
-    style.color = color;
-    return style;
-}
-
 int lineHeightOf(const KorvanTextStyle &style, const QWidget *context)
 {
     return std::max(QFontMetrics(style.font(context)).height(), int(std::ceil(style.lineHeight())));
@@ -92,7 +82,7 @@ QStringList wrapped(const QString &text, const QFont &font, qreal width, int max
 
 QSizeF chipSize(const FleteTarifaChip &chip, const QWidget *context)
 {
-    const QFontMetricsF fm(chipLabelStyle(QColor()).font(context));
+    const QFontMetricsF fm(korvanChipLabelStyle(QColor()).font(context));
     return {kChipPadH * 2 + kChipIcon + kChipGap + fm.horizontalAdvance(chip.label),
             kChipPadV * 2 + std::max<qreal>(kChipIcon, fm.height())};
 }
@@ -258,7 +248,7 @@ void FleteCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->drawRoundedRect(g.chip.adjusted(0.5, 0.5, -0.5, -0.5), kChipRadius, kChipRadius);
     const QRectF icon(g.chip.left() + kChipPadH, g.chip.center().y() - kChipIcon / 2.0, kChipIcon, kChipIcon);
     MaterialIcons::paint(painter, icon, card->chip.icon, chipColor);
-    const KorvanTextStyle chipLabel = chipLabelStyle(colors.text);
+    const KorvanTextStyle chipLabel = korvanChipLabelStyle(colors.text);
     painter->setFont(chipLabel.font(context));
     painter->setPen(colors.text);
     painter->drawText(QRectF(icon.right() + kChipGap, g.chip.top(), g.chip.right() - icon.right() - kChipGap, g.chip.height()),
