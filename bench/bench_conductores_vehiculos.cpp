@@ -43,20 +43,9 @@ QByteArray vehicleRow(int i)
         .toUtf8();
 }
 
-// The service's pages of `kRecords` rows: page n holds rows 20(n-1)+1 … 20n.
 QList<QByteArray> pages(QByteArray (*row)(int))
 {
-    QList<QByteArray> out;
-    for (int first = 1; first <= kRecords; first += kPageSize) {
-        QByteArray body = "{\"items\":[";
-        for (int i = first; i < first + kPageSize && i <= kRecords; ++i)
-            body += (i == first ? "" : ",") + row(i);
-        out << body + "]}";
-    }
-    // A full last page asks for one more, which is empty.
-    if (kRecords % kPageSize == 0)
-        out << QByteArray("{\"items\":[]}");
-    return out;
+    return registerBenchPages(kRecords, kPageSize, row);
 }
 
 void servePages(FakeService &service, const QString &path, QList<QByteArray> bodies)

@@ -1,4 +1,5 @@
 #include "fake_service.h"
+#include "register_bench.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/shared/registers/register_list_model.h"
@@ -31,19 +32,9 @@ QByteArray unitRow(int i)
         .toUtf8();
 }
 
-// The service's pages: page n holds units 100(n-1)+1 … 100n; a full last page asks for an empty one.
 QList<QByteArray> pages()
 {
-    QList<QByteArray> out;
-    for (int first = 1; first <= kUnits; first += kPageSize) {
-        QByteArray body = "{\"items\":[";
-        for (int i = first; i < first + kPageSize && i <= kUnits; ++i)
-            body += (i == first ? "" : ",") + unitRow(i);
-        out << body + "]}";
-    }
-    if (kUnits % kPageSize == 0)
-        out << QByteArray("{\"items\":[]}");
-    return out;
+    return registerBenchPages(kUnits, kPageSize, unitRow);
 }
 
 void servePages(FakeService &service, QList<QByteArray> bodies)

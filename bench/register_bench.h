@@ -3,10 +3,30 @@
 #include "features/modules/shared/registers/register_list_model.h"
 #include "features/modules/shared/registers/register_store.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTest>
 
+#include <functional>
+
 #include <utility>
+
+// A paged service's replies for `total` records: page n holds rows
+// size·(n−1)+1 … size·n; a full last page asks for one more, which is empty.
+inline QList<QByteArray> registerBenchPages(int total, int pageSize, const std::function<QByteArray(int)> &row)
+{
+    QList<QByteArray> out;
+    for (int first = 1; first <= total; first += pageSize) {
+        QByteArray body = "{\"items\":[";
+        for (int i = first; i < first + pageSize && i <= total; ++i)
+            body += (i == first ? "" : ",") + row(i);
+        out << body + "]}";
+    }
+    if (total % pageSize == 0)
+        out << QByteArray("{\"items\":[]}");
+    return out;
+}
 
 // What the register benches time alike: a screen's model over a store, with
 // the search text the bench types, and the keystrokes into it.
