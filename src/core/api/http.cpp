@@ -31,6 +31,10 @@ QNetworkAccessManager &networkManager()
         manager = new QNetworkAccessManager(QCoreApplication::instance());
         manager->setAutoDeleteReplies(false);
         manager->setTransferTimeout(0);
+        // Deleted as soon as the application object starts to go, not later as
+        // one of its children: by then Qt's HTTP worker thread sometimes leaves
+        // its objects behind (seen as exit-time leaks under the sanitizer).
+        qAddPostRoutine([] { delete manager.data(); });
     }
     return *manager;
 }
