@@ -25,7 +25,23 @@ struct GastoPendiente
     std::optional<Decimal> montoAplicadoEnPago;
     std::optional<QDate> fechaGasto;
 
+    // The voucher requirement: undecided while `requiereComprobanteDefinido` is false.
+    bool requiereComprobante = false;
+    bool requiereComprobanteDefinido = false;
+    // How the paid amount splits into what needs a voucher and what does not.
+    Decimal montoPagadoSujetoComprobante;
+    Decimal montoPagadoNoSujetoComprobante;
+    // Closed without voucher by a rendering exception; the record may also
+    // sit in the metadata under "cierre_excepcion_rendicion".
+    bool cierreExcepcionRendicion = false;
+    std::optional<QJsonObject> metaJson;
+
     bool comprobanteNoAplica() const;
+    bool cierreExcepcionRendicionRegistrado() const;
+    // "Por definir", "Con comprobante" or "Sin comprobante", from the payment.
+    QString sustentoComprobanteSegunPagoLabel() const;
+    // "Por definir", "Exento", "Completo", "Falta comprobante" or "Por rendir".
+    QString estadoComprobanteTablaResumido() const;
 
     // Throws DecodeException when `id_gasto` is not a whole number; other
     // fields fall back to their defaults.
