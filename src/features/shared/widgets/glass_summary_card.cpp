@@ -69,6 +69,7 @@ GlassSummaryCard::GlassSummaryCard(const QString &label, const QString &value, c
     , m_valueColor(valueColor)
     , m_iconColor(iconColor)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 0, 0, 0);
