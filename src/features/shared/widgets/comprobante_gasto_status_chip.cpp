@@ -95,7 +95,12 @@ void ComprobanteGastoStatusChip::rebuild()
     const ComprobanteGastoChipPresentacion p = presentacion();
     if (m_chip && m_chip->label() == p.label && m_chip->property("korvanChipColor").value<QColor>() == p.color)
         return;
-    delete m_chip;
+    // Deleted later: a theme swap reaches this while Qt walks every widget.
+    if (m_chip) {
+        m_chip->hide();
+        layout()->removeWidget(m_chip);
+        m_chip->deleteLater();
+    }
     m_chip = KorvanPanels::moduleMicroChip(p.color, p.icon, p.label, this);
     m_chip->setProperty("korvanChipColor", p.color);
     m_chip->setObjectName(QStringLiteral("comprobanteGastoChip"));

@@ -122,6 +122,8 @@ CuadrePagoExcepcionSheet::CuadrePagoExcepcionSheet(const QList<CuadrePagoExcepci
         QLabel *label = cuadreLabel(caption, this, alignment);
         if (width > 0)
             label->setFixedWidth(width);
+        else // the concept column gives way first in narrow windows
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         head->addWidget(label, width > 0 ? 0 : 3);
         m_mutedLabels << label;
     };
@@ -153,7 +155,7 @@ CuadrePagoExcepcionSheet::CuadrePagoExcepcionSheet(const QList<CuadrePagoExcepci
         QLabel *cpe = cuadreLabel(linea.montoComprobante.toString(2), lines, Qt::AlignRight | Qt::AlignVCenter);
         pago->setFixedWidth(kCuadreAmountWidth);
         cpe->setFixedWidth(kCuadreAmountWidth);
-        m_plainLabels << pago << cpe;
+        m_lineAmounts << pago << cpe;
         auto *field = new QLineEdit(lines);
         field->setObjectName(QStringLiteral("cuadreMonto"));
         field->setFixedWidth(kCuadreFieldWidth);
@@ -177,6 +179,10 @@ CuadrePagoExcepcionSheet::CuadrePagoExcepcionSheet(const QList<CuadrePagoExcepci
     m_linesArea->setFrameShape(QFrame::NoFrame);
     m_linesArea->setWidgetResizable(true);
     m_linesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The lines lie on the glass, not on the window's fill.
+    lines->setObjectName(QStringLiteral("cuadreLineasContenido"));
+    m_linesArea->setStyleSheet(QStringLiteral("QScrollArea#cuadreLineas { background: transparent; }"
+                                              "QWidget#cuadreLineasContenido { background: transparent; }"));
     m_linesArea->viewport()->setAutoFillBackground(false);
     lines->setAutoFillBackground(false);
     m_linesArea->setWidget(lines);
@@ -243,8 +249,10 @@ void CuadrePagoExcepcionSheet::applyTheme()
         t.text.bodyMedium.withWeight(600).withColor(s.onSurface).applyTo(label);
     for (QLabel *label : m_plainLabels)
         t.text.bodyMedium.withColor(s.onSurface).applyTo(label);
+    for (QLabel *label : m_lineAmounts)
+        t.text.bodySmall.withColor(s.onSurface).applyTo(label);
     for (QLabel *label : m_mutedLabels)
-        t.text.labelMedium.withWeight(600).withColor(s.onSurfaceVariant).applyTo(label);
+        t.text.labelSmall.withWeight(600).withColor(s.onSurfaceVariant).applyTo(label);
     const bool destaca = (m_cuadre.pagoTotal() - m_comprobanteTotal).abs() > kCuadreDiferenciaVisible;
     if (destaca) {
         const QColor tertiary = s.tertiary.isValid() ? s.tertiary : s.secondary;

@@ -60,5 +60,6 @@ private:
     QPushButton *m_confirm = nullptr;
     QList<QLabel *> m_mutedLabels;
     QList<QLabel *> m_plainLabels;
+    QList<QLabel *> m_lineAmounts;
     QWidget *m_summaryBox = nullptr;
 };
