@@ -63,6 +63,8 @@ public:
         : QAbstractButton(parent)
     {
         setAttribute(Qt::WA_Hover);
+        // Buttons keep their size hint as a minimum; the name wraps instead.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setTappable(false);
     }
 
