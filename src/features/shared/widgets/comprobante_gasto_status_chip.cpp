@@ -11,11 +11,11 @@ namespace {
 
 constexpr Decimal kChipCentavo = Decimal::fromUnits(100);
 
-const QString kPorDefinir = QStringLiteral("Por definir");
-const QString kSinComprobante = QStringLiteral("Sin comprobante");
-const QString kExento = QStringLiteral("Exento");
-const QString kFaltaComprobante = QStringLiteral("Falta comprobante");
-const QString kConComprobante = QStringLiteral("Con comprobante");
+const QString kChipPorDefinir = QStringLiteral("Por definir");
+const QString kChipSinComprobante = QStringLiteral("Sin comprobante");
+const QString kChipExento = QStringLiteral("Exento");
+const QString kChipFaltaComprobante = QStringLiteral("Falta comprobante");
+const QString kChipConComprobante = QStringLiteral("Con comprobante");
 
 QString chipIconAyuda()
 {
@@ -38,16 +38,16 @@ QString chipIconCompleto()
 QString chipLabelSegunPago(const GastoPendiente &gasto)
 {
     const QString label = gasto.sustentoComprobanteSegunPagoLabel();
-    if (label != kConComprobante)
+    if (label != kChipConComprobante)
         return label;
     if (gasto.comprobanteNoAplica())
-        return kExento;
+        return kChipExento;
     const QString estado = gasto.estadoComprobante.trimmed().toLower();
     if (estado == QLatin1String("no_aplica") || estado == QLatin1String("exento"))
-        return kExento;
+        return kChipExento;
     if (estado == QLatin1String("pendiente"))
-        return kFaltaComprobante;
-    return kConComprobante;
+        return kChipFaltaComprobante;
+    return kChipConComprobante;
 }
 
 } // namespace
@@ -59,22 +59,22 @@ ComprobanteGastoChipPresentacion comprobanteGastoChipPresentacion(const QWidget 
     const QColor green = korvan_color::argb(0xFF22C55E);
     if (gasto.pagado > kChipCentavo) {
         const QString label = chipLabelSegunPago(gasto);
-        if (label == kPorDefinir)
+        if (label == kChipPorDefinir)
             return {label, pending, chipIconAyuda()};
-        if (label == kSinComprobante || label == kExento)
+        if (label == kChipSinComprobante || label == kChipExento)
             return {label, grey, chipIconSin()};
-        if (label == kFaltaComprobante)
+        if (label == kChipFaltaComprobante)
             return {label, pending, chipIconReloj()};
         return {label, green, chipIconCompleto()};
     }
     const QString label = gasto.estadoComprobanteTablaResumido();
     if (label == QLatin1String("Completo"))
         return {label, green, chipIconCompleto()};
-    if (label == kExento)
+    if (label == kChipExento)
         return {label, grey, chipIconSin()};
-    if (label == kPorDefinir)
+    if (label == kChipPorDefinir)
         return {label, pending, chipIconAyuda()};
-    if (label == kFaltaComprobante || label == QLatin1String("Por rendir"))
+    if (label == kChipFaltaComprobante || label == QLatin1String("Por rendir"))
         return {label, pending, chipIconReloj()};
     return {label, grey, chipIconAyuda()};
 }

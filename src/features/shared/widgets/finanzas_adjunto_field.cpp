@@ -30,9 +30,9 @@ using korvan_color::withAlpha;
 namespace {
 
 const QString kAdjuntoTag = QStringLiteral("[FinanzasAdjuntoField]");
-constexpr double kThumbRadius = 10;
-constexpr double kTileRadius = 12;
-constexpr double kZoneRadius = 14;
+constexpr double kAdjuntoThumbRadius = 10;
+constexpr double kAdjuntoTileRadius = 12;
+constexpr double kAdjuntoZoneRadius = 14;
 
 QColor adjuntoPdfGreen()
 {
@@ -87,7 +87,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintAdjuntoOverlay(painter, this, QRectF(rect()), kThumbRadius);
+        paintAdjuntoOverlay(painter, this, QRectF(rect()), kAdjuntoThumbRadius);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -169,7 +169,7 @@ void FinanzasAdjuntoThumbnail::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box(0, 0, kSide, kSide);
     QPainterPath shape;
-    shape.addRoundedRect(box, kThumbRadius, kThumbRadius);
+    shape.addRoundedRect(box, kAdjuntoThumbRadius, kAdjuntoThumbRadius);
     if (!m_image.isNull()) {
         painter.setClipPath(shape);
         painter.drawImage(box, m_image);
@@ -287,7 +287,7 @@ void FinanzasAdjuntoTile::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(withAlpha(primary, 0.18), 1));
     painter.setBrush(withAlpha(primary, 0.05));
-    painter.drawRoundedRect(box, kTileRadius, kTileRadius);
+    painter.drawRoundedRect(box, kAdjuntoTileRadius, kAdjuntoTileRadius);
 }
 
 // ---- FinanzasAdjuntoDropZone
@@ -376,10 +376,10 @@ void FinanzasAdjuntoDropZone::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     QPainterPath shape;
-    shape.addRoundedRect(box, kZoneRadius, kZoneRadius);
+    shape.addRoundedRect(box, kAdjuntoZoneRadius, kAdjuntoZoneRadius);
     painter.fillPath(shape, withAlpha(s.primary, 0.04));
     if (tappable())
-        paintAdjuntoOverlay(painter, this, box, kZoneRadius);
+        paintAdjuntoOverlay(painter, this, box, kAdjuntoZoneRadius);
     QPen edge(withAlpha(s.primary, 0.35), 1.5);
     edge.setStyle(Qt::DashLine);
     edge.setDashPattern({4, 3});

@@ -7,7 +7,7 @@
 
 namespace {
 
-QPen connectorPen(const QColor &color)
+QPen groupListConnectorPen(const QColor &color)
 {
     QPen pen(color, 1.5);
     pen.setCapStyle(Qt::RoundCap);
@@ -23,7 +23,7 @@ void GroupListConnectorPainter::paint(QPainter &painter, const QRectF &rect) con
     const double y = rect.top() + rect.height() / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(connectorPen(m_color));
+    painter.setPen(groupListConnectorPen(m_color));
     painter.setBrush(Qt::NoBrush);
     if (m_isLast) {
         QPainterPath elbow(QPointF(x, rect.top()));
@@ -43,7 +43,7 @@ void GroupListTrunkContinuationPainter::paint(QPainter &painter, const QRectF &r
     const double end = m_parentTrunkIsLast ? rect.top() + rect.height() / 2 : rect.bottom();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(connectorPen(m_color));
+    painter.setPen(groupListConnectorPen(m_color));
     painter.drawLine(QLineF(x, rect.top(), x, end));
     painter.restore();
 }
