@@ -245,6 +245,7 @@ void FinanzasAdjuntoTile::setEntry(const FinanzasAdjuntoEntry &entry, bool busy)
     m_busy = busy;
     m_thumbnail->setBytes(entry.thumbnailBytes);
     m_name->setText(displayedName());
+    m_row->setAccessibleName(displayedName());
     const bool open = openable();
     static_cast<FinanzasAdjuntoTileRow *>(m_row)->setTappable(open);
     m_openIcon->setVisible(open);
