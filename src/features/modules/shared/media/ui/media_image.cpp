@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 PixelView pixelView(const QImage &image)
@@ -106,6 +109,39 @@ std::optional<DecodedPicture> decodeUprightPicture(const QByteArray &bytes)
     if (picture)
         makeUpright(*picture);
     return picture;
+}
+
+std::optional<QImage> decodeCoverThumbnail(const QByteArray &bytes, QSize box)
+{
+    if (bytes.isEmpty() || box.isEmpty())
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(kMediaDecodeLimitMb);
+    const int orientation = exifOrientation(readImageMetadata(bytes).exif);
+    const bool quarterTurn = orientation >= 5;
+    const QSize stored = reader.size();
+    if (stored.isValid() && !stored.isEmpty()) {
+        // The stored size whose upright form still covers the box.
+        const QSize upright = quarterTurn ? stored.transposed() : stored;
+        const double scale = std::max(double(box.width()) / upright.width(), double(box.height()) / upright.height());
+        if (scale < 1) {
+            reader.setScaledSize(QSize(std::max(1, int(std::ceil(stored.width() * scale))),
+                                       std::max(1, int(std::ceil(stored.height() * scale)))));
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    image = applyExifOrientation(toWorkingFormat(std::move(image)), orientation);
+    const QImage covered = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    if (covered.isNull())
+        return std::nullopt;
+    return covered.copy((covered.width() - box.width()) / 2, (covered.height() - box.height()) / 2, box.width(),
+                        box.height());
 }
 
 QImage capLongerSide(const QImage &image, int cap)

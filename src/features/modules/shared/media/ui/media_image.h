@@ -37,6 +37,12 @@ void makeUpright(DecodedPicture &picture);
 // The same, decoded and made upright in one step.
 std::optional<DecodedPicture> decodeUprightPicture(const QByteArray &bytes);
 
+// The upright picture scaled to cover `box` and cut to it around its middle,
+// for thumbnails: large photos are decoded at a reduced size where the format
+// allows (JPEG), so a full photo never decodes whole for a small tile. None
+// when the bytes are no picture or the box is empty.
+std::optional<QImage> decodeCoverThumbnail(const QByteArray &bytes, QSize box);
+
 // The picture scaled (bicubic) so its longer side is `cap`, when it exceeds it.
 QImage capLongerSide(const QImage &image, int cap = kMediaLongerSideCap);
 
