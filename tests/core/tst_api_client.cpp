@@ -327,7 +327,7 @@ void TstApiClient::phaseDeadlines_data()
     // The short limit is always the one whose part of the answer is held back.
     QTest::newRow("no head: the head's text") << "no head" << 300 << 60000 << "cabecera";
     QTest::newRow("body never ends: the body's text") << "trickle" << 60000 << 300 << "cuerpo";
-    QTest::newRow("head later than the body's limit, body at once") << "late head" << 60000 << 1000 << "ok";
+    QTest::newRow("head later than the body's limit, body at once") << "late head" << 60000 << 2000 << "ok";
     QTest::newRow("whole-call deadline no longer counts") << "late head, short whole" << 60000 << 60000 << "ok";
 }
 

@@ -508,6 +508,7 @@ void TstServiciosController::downloadMemoKeepsOnlyBytes()
     QVERIFY(!outcome.value || !outcome.value->has_value());
     QCOMPARE(bool(outcome.error), failure == QLatin1String("drop"));
     f.service.releaseHeld();
+    f.repository.setDeadlines(ServiciosRepository::Deadlines()); // the answer that comes gets the production limit
     const int asked = f.requestsTo("GET", path);
     QCOMPARE(runTask(controller.downloadAdjunto(7, 3)), std::optional<QByteArray>("%PDF"));
     QCOMPARE(f.requestsTo("GET", path), asked + 1);

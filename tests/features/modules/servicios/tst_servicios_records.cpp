@@ -47,6 +47,8 @@ QVariant fieldOf(const Servicio &s, const QString &field)
         return optional(s.fechaServicio);
     if (field == QLatin1String("fechaGuiaRemision"))
         return optional(s.fechaGuiaRemision);
+    if (field == QLatin1String("fechaTicketPeso"))
+        return optional(s.fechaTicketPeso);
     if (field == QLatin1String("docEvidencias"))
         return s.docEvidencias ? QVariant(int(s.docEvidencias->size())) : QVariant();
     if (field == QLatin1String("totalFactura"))
@@ -165,9 +167,14 @@ void TstServiciosRecords::servicioFields_data()
         << QByteArray("\"fecha_servicio\":\"05/03/2024\"") << "fechaServicio" << QVariant();
     QTest::newRow("service date not a text is none") << QByteArray("\"fecha_servicio\":20240305") << "fechaServicio"
                                                     << QVariant();
-    QTest::newRow("service date alone is local midnight")
-        << QByteArray("\"fecha_servicio\":\"2024-03-05\"") << "fechaServicio"
-        << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::LocalTime));
+    QTest::newRow("service date alone") << QByteArray("\"fecha_servicio\":\"2024-03-05\"") << "fechaServicio"
+                                        << QVariant(QDate(2024, 3, 5));
+    QTest::newRow("date-time keeps the day it is written with")
+        << QByteArray("\"fecha_servicio\":\"2024-03-05T23:30:00-05:00\"") << "fechaServicio" << QVariant(QDate(2024, 3, 5));
+    QTest::newRow("day with an unreadable time is none")
+        << QByteArray("\"fecha_servicio\":\"2024-03-05Tlater\"") << "fechaServicio" << QVariant();
+    QTest::newRow("31 February is none") << QByteArray("\"fecha_ticket_peso\":\"2024-02-31\"") << "fechaTicketPeso"
+                                         << QVariant();
     QTest::newRow("evidence list keeps non-empty objects")
         << QByteArray("\"doc_evidencias\":[{\"tipo_doc\":\"grt\"},{},3,\"x\"]") << "docEvidencias" << QVariant(1);
     QTest::newRow("evidence object is none") << QByteArray("\"doc_evidencias\":{\"tipo_doc\":\"grt\"}") << "docEvidencias"

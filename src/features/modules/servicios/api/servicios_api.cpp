@@ -199,6 +199,9 @@ QCoro::Task<ServiciosPage> decodeServicesPage(QByteArray utf8)
         return out;
     });
     Decoded decoded = co_await decoding;
+    // The future keeps a copy of its result: let it go, so the services are
+    // this page's alone and moving them out later copies nothing.
+    decoding = QFuture<Decoded>();
     if (decoded.error)
         std::rethrow_exception(decoded.error);
     co_return std::move(decoded.page);

@@ -23,13 +23,18 @@ struct ServiciosSearchIndex
 
 ServiciosSearchIndex serviciosSearchIndexOf(const QList<Servicio> &items)
 {
-    ServiciosSearchIndex index;
-    for (const Servicio &s : items) {
-        if (s.esActivo)
-            index.activeSorted.append(s);
+    // The order is found on positions; each record is copied once, never moved around by the sort.
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).esActivo)
+            order.append(i);
     }
-    std::stable_sort(index.activeSorted.begin(), index.activeSorted.end(),
-                     [](const Servicio &a, const Servicio &b) { return a.idServicio > b.idServicio; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&items](qsizetype a, qsizetype b) { return items.at(a).idServicio > items.at(b).idServicio; });
+    ServiciosSearchIndex index;
+    index.activeSorted.reserve(order.size());
+    for (qsizetype i : order)
+        index.activeSorted.append(items.at(i));
     index.keys.reserve(index.activeSorted.size());
     for (const Servicio &s : index.activeSorted) {
         // A folded search text has no line break, so a match never spans two fields.

@@ -67,7 +67,7 @@ Servicio Servicio::fromJson(const QJsonObject &j)
         throw DecodeException(QStringLiteral("Servicio ilegible: \"es_activo\" no es un valor lógico."));
 
     s.codigo = optionalText(j.value(QStringLiteral("codigo")));
-    s.fechaServicio = optionalDateTime(j.value(QStringLiteral("fecha_servicio")));
+    s.fechaServicio = optionalDate(j.value(QStringLiteral("fecha_servicio")));
     s.idCliente = optionalInteger(j, QStringLiteral("id_cliente"), kServicio);
     s.idConductor = optionalInteger(j, QStringLiteral("id_conductor"), kServicio);
     s.idVehiculo = optionalInteger(j, QStringLiteral("id_vehiculo"), kServicio);
@@ -98,11 +98,11 @@ Servicio Servicio::fromJson(const QJsonObject &j)
     s.docsJson = optionalMap(j.value(QStringLiteral("docs_json")));
     s.docEvidencias = optionalMapList(j.value(QStringLiteral("doc_evidencias")));
     s.numeroGuiaRemision = optionalText(j.value(QStringLiteral("numero_guia_remision")));
-    s.fechaGuiaRemision = optionalDateTime(j.value(QStringLiteral("fecha_guia_remision")));
+    s.fechaGuiaRemision = optionalDate(j.value(QStringLiteral("fecha_guia_remision")));
     s.estadoRemitente = textOr(j.value(QStringLiteral("estado_remitente")), s.estadoRemitente);
     s.modoRemitente = textOr(j.value(QStringLiteral("modo_remitente")), s.modoRemitente);
     s.numeroGuiaTransportista = optionalText(j.value(QStringLiteral("numero_guia_transportista")));
-    s.fechaGuiaTransportista = optionalDateTime(j.value(QStringLiteral("fecha_guia_transportista")));
+    s.fechaGuiaTransportista = optionalDate(j.value(QStringLiteral("fecha_guia_transportista")));
     s.estadoTransportista = textOr(j.value(QStringLiteral("estado_transportista")), s.estadoTransportista);
     s.modoTransportista = textOr(j.value(QStringLiteral("modo_transportista")), s.modoTransportista);
     s.pesoTicket = optionalNumber(j.value(QStringLiteral("peso_ticket")));
@@ -112,7 +112,7 @@ Servicio Servicio::fromJson(const QJsonObject &j)
     s.pesoNetoKg = optionalNumber(j.value(QStringLiteral("peso_neto_kg")));
     s.numeroTicketPeso = optionalText(j.value(QStringLiteral("numero_ticket_peso")));
     s.unidadTicket = optionalText(j.value(QStringLiteral("unidad_ticket")));
-    s.fechaTicketPeso = optionalDateTime(j.value(QStringLiteral("fecha_ticket_peso")));
+    s.fechaTicketPeso = optionalDate(j.value(QStringLiteral("fecha_ticket_peso")));
     s.baseImponible = optionalAmount(j.value(QStringLiteral("base_imponible")));
     s.igv = optionalAmount(j.value(QStringLiteral("igv")));
     s.totalFactura = optionalAmount(j.value(QStringLiteral("total_factura")));

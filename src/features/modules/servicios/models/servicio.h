@@ -2,7 +2,7 @@
 
 #include "core/formatting/decimal.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -17,8 +17,9 @@ struct Servicio
 {
     qint64 idServicio = 0;
     std::optional<QString> codigo;
-    // None when absent or unreadable, so nothing ever writes "today" back.
-    std::optional<QDateTime> fechaServicio;
+    // Business dates are plain days, as written. None when absent or
+    // unreadable, so nothing ever writes "today" back.
+    std::optional<QDate> fechaServicio;
     std::optional<qint64> idCliente;
     std::optional<qint64> idConductor;
     std::optional<qint64> idVehiculo;
@@ -49,11 +50,11 @@ struct Servicio
     std::optional<QJsonObject> docsJson;
     std::optional<QList<QJsonObject>> docEvidencias;
     std::optional<QString> numeroGuiaRemision;
-    std::optional<QDateTime> fechaGuiaRemision;
+    std::optional<QDate> fechaGuiaRemision;
     QString estadoRemitente = QStringLiteral("pendiente");
     QString modoRemitente = QStringLiteral("manual");
     std::optional<QString> numeroGuiaTransportista;
-    std::optional<QDateTime> fechaGuiaTransportista;
+    std::optional<QDate> fechaGuiaTransportista;
     QString estadoTransportista = QStringLiteral("pendiente");
     QString modoTransportista = QStringLiteral("manual");
     // In `unidadTicket`.
@@ -64,7 +65,7 @@ struct Servicio
     std::optional<double> pesoNetoKg;
     std::optional<QString> numeroTicketPeso;
     std::optional<QString> unidadTicket;
-    std::optional<QDateTime> fechaTicketPeso;
+    std::optional<QDate> fechaTicketPeso;
     std::optional<Decimal> baseImponible;
     std::optional<Decimal> igv;
     std::optional<Decimal> totalFactura;

@@ -23,8 +23,11 @@ std::optional<double> numberFromText(QString text)
     if (text.isEmpty())
         return std::nullopt;
     // Grouping is refused: "1,250" is no number here.
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    static const QLocale c = [] {
+        QLocale l = QLocale::c();
+        l.setNumberOptions(QLocale::RejectGroupSeparator);
+        return l;
+    }();
     bool ok = false;
     const double value = c.toDouble(text, &ok);
     if (!ok || !std::isfinite(value))
@@ -76,11 +79,20 @@ std::optional<QString> optionalText(const QJsonValue &value)
     return json::optText(value);
 }
 
-std::optional<QDateTime> optionalDateTime(const QJsonValue &value)
+std::optional<QDate> optionalDate(const QJsonValue &value)
 {
-    if (value.isUndefined() || value.isNull())
+    if (!value.isString())
         return std::nullopt;
-    return parseBackendDateTime(json::text(value));
+    const QString text = value.toString().trimmed();
+    if (text.size() < 10)
+        return std::nullopt;
+    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+    if (!day.isValid())
+        return std::nullopt;
+    // A time after the day must read as one too; a day alone needs no zone lookup.
+    if (text.size() > 10 && !parseBackendDateTime(text))
+        return std::nullopt;
+    return day;
 }
 
 } // namespace servicio_json

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include <QDate>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -24,7 +24,9 @@ std::optional<double> optionalNumber(const QJsonValue &value);
 std::optional<double> optionalNumberCommaDecimal(const QJsonValue &value);
 // The value's text form; absent or null gives none.
 std::optional<QString> optionalText(const QJsonValue &value);
-// An ISO 8601 date or date-time read by the backend date reader; none otherwise.
-std::optional<QDateTime> optionalDateTime(const QJsonValue &value);
+// A business date: the calendar day an ISO 8601 date or date-time is written
+// with ("2024-03-05", "2024-03-05T23:30:00-05:00"), never shifted by a zone;
+// none for anything else.
+std::optional<QDate> optionalDate(const QJsonValue &value);
 
 } // namespace servicio_json

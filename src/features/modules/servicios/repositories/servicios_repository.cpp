@@ -35,18 +35,19 @@ qsizetype itemsSent(const ServiciosPage &page)
     return page.items.size() + page.skipped;
 }
 
-// Appends the page's services not met before; returns how many were new.
-qsizetype takeNew(ServiciosPage &all, QSet<qint64> &seen, const ServiciosPage &page)
+// Moves the page's services not met before into `all`; returns how many were new.
+qsizetype takeNew(ServiciosPage &all, QSet<qint64> &seen, ServiciosPage &page)
 {
     qsizetype added = 0;
-    for (const Servicio &s : page.items) {
+    for (Servicio &s : page.items) {
         if (seen.contains(s.idServicio))
             continue;
         seen.insert(s.idServicio);
-        all.items.append(s);
+        all.items.append(std::move(s));
         ++added;
     }
     all.skipped += page.skipped;
+    page.items.clear();
     return added;
 }
 
@@ -97,15 +98,16 @@ QCoro::Task<ServiciosPage> ServiciosRepository::listAll(std::optional<QString> s
     // list was asked under, so its owner still reaches them.
     const std::shared_ptr<AbortScope> callerScope = AbortScope::current();
     QCoro::Task<ServiciosPage> reading = list(fullListPageSize, search, pendienteGrt, 1);
-    const ServiciosPage first = co_await std::move(reading);
+    ServiciosPage first = co_await std::move(reading);
     if (!alive)
         throw CancelledException();
 
     ServiciosPage all;
     all.totalGiven = first.totalGiven;
     QSet<qint64> seen;
+    const bool firstShort = itemsSent(first) < fullListPageSize;
     takeNew(all, seen, first);
-    bool ended = itemsSent(first) < fullListPageSize;
+    bool ended = firstShort;
     if (first.totalGiven) {
         const int pageCount = int((std::max<qint64>(first.total, 0) + fullListPageSize - 1) / fullListPageSize);
         for (int next = 2; next <= pageCount && !ended; next += pagesInFlight) {
@@ -116,12 +118,13 @@ QCoro::Task<ServiciosPage> ServiciosRepository::listAll(std::optional<QString> s
                     batch.push_back(list(fullListPageSize, search, pendienteGrt, n));
             }
             QCoro::Task<std::vector<ServiciosPage>> waiting = whenAll(std::move(batch));
-            const std::vector<ServiciosPage> pages = co_await std::move(waiting);
+            std::vector<ServiciosPage> pages = co_await std::move(waiting);
             if (!alive)
                 throw CancelledException();
-            for (const ServiciosPage &page : pages) {
+            for (ServiciosPage &page : pages) {
+                const bool shortPage = itemsSent(page) < fullListPageSize;
                 takeNew(all, seen, page);
-                if (itemsSent(page) < fullListPageSize) {
+                if (shortPage) {
                     ended = true;
                     break;
                 }
@@ -136,11 +139,12 @@ QCoro::Task<ServiciosPage> ServiciosRepository::listAll(std::optional<QString> s
                 const AbortScope::Push push(callerScope);
                 step.emplace(list(fullListPageSize, search, pendienteGrt, next));
             }
-            const ServiciosPage page = co_await std::move(*step);
+            ServiciosPage page = co_await std::move(*step);
             if (!alive)
                 throw CancelledException();
+            const bool shortPage = itemsSent(page) < fullListPageSize;
             const qsizetype added = takeNew(all, seen, page);
-            ended = itemsSent(page) < fullListPageSize || added == 0;
+            ended = shortPage || added == 0;
         }
     }
     all.total = all.totalGiven ? first.total : all.items.size();

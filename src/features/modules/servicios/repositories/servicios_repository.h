@@ -34,6 +34,8 @@ public:
 
     ServiciosApi &api() const { return *m_api; }
     const Deadlines &deadlines() const { return m_deadlines; }
+    // For calls started from now on.
+    void setDeadlines(Deadlines deadlines) { m_deadlines = deadlines; }
 
     QCoro::Task<Servicio> getById(qint64 idServicio);
     // One page as the client reads it, under the list's deadline.
