@@ -52,6 +52,8 @@ private slots:
     void statusBecomesApiExceptionWithDetail();
     void nonJsonAnswerIsDecodeError();
     void deadlineGivesTimeoutMessage();
+    void phaseDeadlines_data();
+    void phaseDeadlines();
     void outerTimeoutAbortsRequest();
     void disposalEndsRequests_data();
     void disposalEndsRequests();
@@ -314,6 +316,60 @@ void TstApiClient::deadlineGivesTimeoutMessage()
     QVERIFY(errorAs<TimeoutException>(error));
     QCOMPARE(errorMessage(error), QStringLiteral("La carga se demoró demasiado (timeout)."));
     QVERIFY(t.elapsed() < 5000); // the call's own limit, not the default one
+}
+
+void TstApiClient::phaseDeadlines_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("headMs");
+    QTest::addColumn<int>("bodyMs");
+    QTest::addColumn<QString>("expected"); // the time-out's text, or "ok"
+    // The short limit is always the one whose part of the answer is held back.
+    QTest::newRow("no head: the head's text") << "no head" << 300 << 60000 << "cabecera";
+    QTest::newRow("body never ends: the body's text") << "trickle" << 60000 << 300 << "cuerpo";
+    QTest::newRow("head later than the body's limit, body at once") << "late head" << 60000 << 2000 << "ok";
+    QTest::newRow("whole-call deadline no longer counts") << "late head, short whole" << 60000 << 60000 << "ok";
+}
+
+// The head's limit runs until the status line and headers are in, then the
+// body's limit from there; each time-out carries its own text.
+void TstApiClient::phaseDeadlines()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, headMs);
+    QFETCH(int, bodyMs);
+    QFETCH(QString, expected);
+    FakeService fake;
+    if (kind == QLatin1String("no head"))
+        fake.on("POST", "/api/auth/lee", FakeResponse::json(200, "{\"ok\":true}").heldBack());
+    else if (kind == QLatin1String("trickle"))
+        fake.on("POST", "/api/auth/lee", FakeResponse::json(200, "{\"ok\":true}").inSteps(3));
+    else
+        fake.on("POST", "/api/auth/lee", FakeResponse::json(200, "{\"ok\":true}").heldBack());
+    // A held answer goes out once the body's limit has surely passed since the request left.
+    const int releaseAfterMs = bodyMs < 60000 ? bodyMs + 500 : 300;
+    if (kind.startsWith(QLatin1String("late head"))) {
+        connect(&fake, &FakeService::requestHeld, &fake,
+                [&fake, releaseAfterMs] { QTimer::singleShot(releaseAfterMs, &fake, [&fake] { fake.releaseHeld(); }); });
+    }
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(fake.baseUrl() + QStringLiteral("/api/auth/lee"));
+    request.body = QByteArray("{}");
+    if (kind == QLatin1String("late head, short whole"))
+        request.deadline = std::chrono::milliseconds(50);
+    request.phases = HttpPhaseDeadlines{std::chrono::milliseconds(headMs), QStringLiteral("cabecera"),
+                                        std::chrono::milliseconds(bodyMs), QStringLiteral("cuerpo")};
+    const auto outcome = runTaskOutcome(sendHttp(request), 20000);
+    if (expected == QLatin1String("ok")) {
+        QVERIFY2(!outcome.error, qPrintable(errorMessage(outcome.error)));
+        QCOMPARE(outcome.value->status, 200);
+        QCOMPARE(outcome.value->body, QByteArray("{\"ok\":true}"));
+    } else {
+        QVERIFY(errorAs<TimeoutException>(outcome.error));
+        QCOMPARE(errorMessage(outcome.error), expected);
+    }
+    fake.releaseHeld();
 }
 
 void TstApiClient::outerTimeoutAbortsRequest()

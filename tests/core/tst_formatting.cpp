@@ -1,5 +1,6 @@
 #include "core/formatting/app_format.h"
 #include "core/formatting/decimal.h"
+#include "core/formatting/dia_mes_anio.h"
 #include "core/formatting/monto_miles_input_formatter.h"
 #include "core/formatting/region_format.h"
 
@@ -77,6 +78,9 @@ class TstFormatting : public QObject
 
 private slots:
     void initTestCase();
+
+    void diaMesAnio_data();
+    void diaMesAnio();
 
     void currency_data();
     void currency();
@@ -625,6 +629,41 @@ void TstFormatting::parseMonto()
     QCOMPARE(value.has_value(), valid);
     if (valid)
         QCOMPARE(value->units(), units);
+}
+
+void TstFormatting::diaMesAnio_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("expected"); // invalid: none
+    QTest::newRow("day first, slashes") << "05/03/2024" << QDate(2024, 3, 5);
+    QTest::newRow("day first, dashes") << "05-03-2024" << QDate(2024, 3, 5);
+    QTest::newRow("single digits, blanks around") << "  5/3/2024 " << QDate(2024, 3, 5);
+    QTest::newRow("two-digit year is 20yy") << "05/03/24" << QDate(2024, 3, 5);
+    QTest::newRow("year first, slashes") << "2024/03/05" << QDate(2024, 3, 5);
+    QTest::newRow("year first, dashes") << "2024-03-05" << QDate(2024, 3, 5);
+    QTest::newRow("leap day") << "29/02/2024" << QDate(2024, 2, 29);
+    QTest::newRow("no 31 February") << "31/02/2024" << QDate();
+    QTest::newRow("no 29 February in 2023") << "29/02/2023" << QDate();
+    QTest::newRow("no month 13") << "01/13/2024" << QDate();
+    QTest::newRow("no day 0") << "00/03/2024" << QDate();
+    QTest::newRow("day and month only") << "05/03" << QDate();
+    QTest::newRow("four parts") << "05/03/2024/1" << QDate();
+    QTest::newRow("letters") << "05/mar/2024" << QDate();
+    QTest::newRow("three-digit year") << "05/03/024" << QDate();
+    QTest::newRow("signed part") << "+5/03/2024" << QDate();
+    QTest::newRow("inner blank") << "05/ 03/2024" << QDate();
+    QTest::newRow("empty") << "  " << QDate();
+    QTest::newRow("with a time") << "05/03/2024 10:00" << QDate();
+}
+
+void TstFormatting::diaMesAnio()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, expected);
+    const std::optional<QDate> date = parseDiaMesAnio(text);
+    QCOMPARE(date.has_value(), expected.isValid());
+    if (date)
+        QCOMPARE(*date, expected);
 }
 
 QTEST_GUILESS_MAIN(TstFormatting)

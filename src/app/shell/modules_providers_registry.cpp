@@ -19,6 +19,8 @@
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/repositories/servicios_repository.h"
 
 #include <memory>
 
@@ -95,4 +97,13 @@ void registerModuleProviders(ModulesProviders &p)
     // The ubigeo catalogue, with its caches for the login.
     p.provide<UbigeosApi>(
         [](ModulesProviders &p) { return std::make_unique<UbigeosApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
+
+    // Services: every page of the list, the cargo catalogue and the attachment files of the login.
+    p.provide<ServiciosRepository>([](ModulesProviders &p) {
+        return std::make_unique<ServiciosRepository>(
+            std::make_unique<ServiciosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<ServiciosController>(
+        [](ModulesProviders &p) { return std::make_unique<ServiciosController>(p.get<ServiciosRepository>()); },
+        [](ServiciosController &c) { startDetached(c.refresh(), QStringLiteral("[ServiciosController]")); });
 }

@@ -109,6 +109,7 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::opti
     req.body = std::move(body);
     req.deadline = options.deadline;
     req.timeoutMessage = options.timeoutMessage;
+    req.phases = options.phases;
     req.headers = co_await headersNow(true);
     co_return co_await sendHttpInScope(scope, std::move(req));
 }
@@ -157,13 +158,26 @@ QCoro::Task<QJsonValue> ApiClient::sendJson(QByteArray method, QUrl url, const O
 QCoro::Task<QJsonValue> ApiClient::uploadMultipart(QUrl url, QList<MultipartField> fields,
                                                    QList<MultipartFile> files, CallOptions options)
 {
-    const auto scope = m_lifetime.scopeForCall();
     const AliveGuard alive(m_lifetime);
+    QCoro::Task<HttpResponse> sending =
+        sendMultipart(std::move(url), std::move(fields), std::move(files), std::move(options));
+    const HttpResponse r = co_await std::move(sending);
+    if (!alive)
+        throw CancelledException();
+    throwIfFailed(r);
+    co_return decodeJson(r.body);
+}
+
+QCoro::Task<HttpResponse> ApiClient::sendMultipart(QUrl url, QList<MultipartField> fields,
+                                                   QList<MultipartFile> files, CallOptions options)
+{
+    const auto scope = m_lifetime.scopeForCall();
     HttpRequest req;
     req.method = "POST";
     req.url = std::move(url);
     req.deadline = options.deadline;
     req.timeoutMessage = options.timeoutMessage;
+    req.phases = options.phases;
     req.headers = co_await headersNow(false);
 
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -188,11 +202,7 @@ QCoro::Task<QJsonValue> ApiClient::uploadMultipart(QUrl url, QList<MultipartFiel
         multi->append(part);
     }
     req.multipart = multi;
-    const HttpResponse r = co_await sendHttpInScope(scope, std::move(req));
-    if (!alive)
-        throw CancelledException();
-    throwIfFailed(r);
-    co_return decodeJson(r.body);
+    co_return co_await sendHttpInScope(scope, std::move(req));
 }
 
 QCoro::Task<HttpResponse> ApiClient::download(QUrl url, QIODevice *sink, CallOptions options,
@@ -207,6 +217,7 @@ QCoro::Task<HttpResponse> ApiClient::download(QUrl url, QIODevice *sink, CallOpt
     req.progress = std::move(progress);
     req.deadline = options.deadline;
     req.timeoutMessage = options.timeoutMessage;
+    req.phases = options.phases;
     req.headers = co_await headersNow(false);
     const HttpResponse r = co_await sendHttpInScope(scope, std::move(req));
     if (!alive)

@@ -67,6 +67,8 @@ struct CallOptions
 {
     std::chrono::milliseconds deadline{60000};
     QString timeoutMessage = QStringLiteral("El servidor tardó demasiado en responder. Intentá de nuevo.");
+    // Set: a limit for the answer's head, then one for its body, in place of `deadline`.
+    std::optional<HttpPhaseDeadlines> phases = std::nullopt;
 };
 
 // The base of every module's API client: base URL plus the two providers,
@@ -109,6 +111,10 @@ public:
                                      CallOptions options = {});
 
     QCoro::Task<QJsonValue> uploadMultipart(QUrl url, QList<MultipartField> fields, QList<MultipartFile> files,
+                                            CallOptions options = {});
+    // As uploadMultipart(), but returns the answer whatever its status. The
+    // text fields go out before the files.
+    QCoro::Task<HttpResponse> sendMultipart(QUrl url, QList<MultipartField> fields, QList<MultipartFile> files,
                                             CallOptions options = {});
 
     // Streams a 2xx body into `sink`; returns the answer's headers and status.

@@ -92,7 +92,30 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
         timedOut = true;
         r->abort();
     });
-    deadline->start(request.deadline);
+    QString timeoutMessage = request.timeoutMessage;
+    bool headIn = false;
+    if (request.phases) {
+        // The head's limit first; the body's from the moment the head is in.
+        // A followed redirect waits for a new head.
+        const HttpPhaseDeadlines phases = *request.phases;
+        timeoutMessage = phases.headTimeoutMessage;
+        QTimer *timer = deadline.get();
+        QObject::connect(r, &QNetworkReply::metaDataChanged, timer, [&timeoutMessage, &headIn, timer, phases] {
+            if (headIn)
+                return;
+            headIn = true;
+            timeoutMessage = phases.bodyTimeoutMessage;
+            timer->start(phases.body);
+        });
+        QObject::connect(r, &QNetworkReply::redirected, timer, [&timeoutMessage, &headIn, timer, phases] {
+            headIn = false;
+            timeoutMessage = phases.headTimeoutMessage;
+            timer->start(phases.head);
+        });
+        deadline->start(phases.head);
+    } else {
+        deadline->start(request.deadline);
+    }
 
     if (scope) {
         QPointer<QNetworkReply> weak(r);
@@ -124,9 +147,11 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     deadline->stop();
     QObject::disconnect(r, &QNetworkReply::readyRead, nullptr, nullptr);
     QObject::disconnect(r, &QNetworkReply::downloadProgress, nullptr, nullptr);
+    QObject::disconnect(r, &QNetworkReply::metaDataChanged, nullptr, nullptr);
+    QObject::disconnect(r, &QNetworkReply::redirected, nullptr, nullptr);
 
     if (timedOut)
-        throw TimeoutException(request.timeoutMessage);
+        throw TimeoutException(timeoutMessage);
     if (scope && scope->aborted())
         throw CancelledException();
 

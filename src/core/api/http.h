@@ -20,6 +20,18 @@ class QNetworkAccessManager;
 
 using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// Two limits in place of the whole-call deadline: one for sending the request
+// and waiting for the answer's head (status line and headers), then one for
+// reading the body, counted from the head. Slow servers that think for minutes
+// but then answer at once get a long first limit and a short second one.
+struct HttpPhaseDeadlines
+{
+    std::chrono::milliseconds head{60000};
+    QString headTimeoutMessage;
+    std::chrono::milliseconds body{60000};
+    QString bodyTimeoutMessage;
+};
+
 struct HttpRequest
 {
     QByteArray method = "GET";
@@ -37,6 +49,8 @@ struct HttpRequest
     // turn into their own error. Off (requests whose host was checked): every
     // redirect comes back as its 3xx answer.
     bool followRedirects = true;
+    // Set: the two limits replace `deadline` and `timeoutMessage`.
+    std::optional<HttpPhaseDeadlines> phases;
 };
 
 struct HttpResponse
@@ -74,7 +88,8 @@ QNetworkAccessManager &networkManager();
 // Sends one request. Any HTTP status is an answer (returned, not thrown),
 // a redirect refused by `followRedirects` included;
 // a broken transfer throws NetworkException, the deadline TimeoutException
-// with the request's message. The request joins the current AbortScope: an
+// with the request's message (with `phases`, the message of the phase that
+// ran out). The request joins the current AbortScope: an
 // aborted scope sends nothing, or ends the transfer, with CancelledException.
 QCoro::Task<HttpResponse> sendHttp(HttpRequest request);
 

@@ -276,7 +276,9 @@ std::optional<QDateTime> parseBackendDateTime(const QString &text)
     // Qt reads milliseconds and rounds longer fractions, so "23:59:59.999999"
     // would become the next second (and the next day): cut them first.
     static const QRegularExpression longFraction(QStringLiteral("(\\d{2}:\\d{2}:\\d{2}[.,]\\d{3})\\d+"));
-    value.replace(longFraction, QStringLiteral("\\1"));
+    // Most texts have no fraction at all; the expression costs more than the parse.
+    if (value.contains(QLatin1Char('.')) || value.contains(QLatin1Char(',')))
+        value.replace(longFraction, QStringLiteral("\\1"));
     if (value.contains(QLatin1Char('T')) && !value.endsWith(QLatin1Char('Z')) && !endsWithColonOffset(value))
         value += QLatin1Char('Z');
     const QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);

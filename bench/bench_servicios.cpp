@@ -1,0 +1,178 @@
+// The services list, 2,000 services in pages of 100 over loopback HTTP from
+// the test fake service: the controller's paged load (the first page gives
+// the total, the others are asked four at a time) against a floor of the
+// same pages fetched one after another and bare-parsed, and a keystroke of
+// the list's search over 2,000 and 10,000 services.
+//   build/bench/bench_servicios
+
+#include "fake_service.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "register_test_support.h"
+#include "task_runner.h"
+
+#include <QJsonDocument>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace test_support;
+
+namespace {
+
+constexpr int kPageSize = 100;
+
+QByteArray servicioRow(int i)
+{
+    return QStringLiteral(
+               "{\"id_servicio\":%1,\"id_organizacion\":3,\"codigo\":\"EXP-%1\",\"fecha_servicio\":\"2026-%2-%3\","
+               "\"id_cliente\":%4,\"id_conductor\":%5,\"id_vehiculo\":%6,\"id_flete\":%7,\"id_ejecutora\":2,"
+               "\"cliente_nombre\":\"AGREGADOS DEL SUR %4 S.A.C.\",\"cliente_nro_doc\":\"2060%8\","
+               "\"conductor_nombre\":\"QUISPE MAMANI ROSA %5\",\"conductor_dni\":\"4%8\",\"vehiculo_placa\":\"A%6-XY\","
+               "\"vehiculo_secundario_placa\":\"C%6-ZZ\",\"flete_descripcion\":\"Lima - Ica\",\"flete_monto_base\":1850.5,"
+               "\"flete_moneda\":\"PEN\",\"origen\":\"Lima\",\"destino\":\"Ica\",\"descripcion_carga\":\"Arena gruesa\","
+               "\"numero_guia_remision\":\"T001-%1\",\"estado_remitente\":\"completo\",\"modo_remitente\":\"virtual\","
+               "\"numero_guia_transportista\":\"V001-%1\",\"estado_transportista\":\"pendiente\",\"peso_ticket\":\"28.5\","
+               "\"peso_bruto_kg\":42000,\"peso_tara_kg\":13500,\"numero_ticket_peso\":\"TK-%1\",\"base_imponible\":1568.22,"
+               "\"igv\":282.28,\"total_factura\":1850.5,\"detraccion\":74.02,\"modo_detraccion\":\"cliente\","
+               "\"estado\":\"borrador\",\"docs_json\":{\"validaciones\":[]},\"es_activo\":%9}")
+        .arg(i)
+        .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+        .arg(i % 40)
+        .arg(i % 60)
+        .arg(100 + i % 30)
+        .arg(i % 25)
+        .arg(i, 7, 10, QLatin1Char('0'))
+        .arg(i % 10 == 0 ? "false" : "true")
+        .toUtf8();
+}
+
+QList<QByteArray> pagesOf(int total)
+{
+    QList<QByteArray> out;
+    for (int first = 1; first <= total; first += kPageSize) {
+        QByteArray body = "{\"items\":[";
+        for (int i = first; i < first + kPageSize && i <= total; ++i)
+            body += (i == first ? "" : ",") + servicioRow(i);
+        out << body + "],\"total\":" + QByteArray::number(total) + "}";
+    }
+    return out;
+}
+
+void servePages(FakeService &service, QList<QByteArray> bodies)
+{
+    service.on("GET", QStringLiteral("/api/auth/servicios/"), [bodies = std::move(bodies)](const FakeRequest &request) {
+        const int page = QUrlQuery(request.query).queryItemValue(QStringLiteral("page")).toInt();
+        if (page < 1 || page > bodies.size())
+            return FakeResponse::json(200, "{\"items\":[],\"total\":0}");
+        return FakeResponse::json(200, bodies.at(page - 1));
+    });
+}
+
+QCoro::Task<int> fetchBare(ApiClient *client, QString base, int count)
+{
+    int parsed = 0;
+    for (int page = 1; page <= count; ++page) {
+        const QUrl url(base + QStringLiteral("/api/auth/servicios/?page=%1&page_size=%2").arg(page).arg(kPageSize));
+        QCoro::Task<HttpResponse> sending = client->send("GET", url);
+        const HttpResponse response = co_await std::move(sending);
+        if (QJsonDocument::fromJson(response.body).isObject())
+            ++parsed;
+    }
+    co_return parsed;
+}
+
+void sizes()
+{
+    QTest::addColumn<int>("total");
+    QTest::newRow("2,000 services") << 2000;
+    QTest::newRow("10,000 services") << 10000;
+}
+
+} // namespace
+
+class BenchServicios : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC)); setAppClock(&m_clock); }
+    void cleanupTestCase() { setAppClock(nullptr); }
+
+    // The floor: the same pages over the same loopback HTTP, one after another, bare-parsed.
+    void bareFetch_data() { sizes(); }
+    void bareFetch()
+    {
+        QFETCH(int, total);
+        FakeService service;
+        const QList<QByteArray> bodies = pagesOf(total);
+        servePages(service, bodies);
+        ApiClient client(service.baseUrl(), registerTestToken(), registerTestOrgId());
+        int parsed = 0;
+        QBENCHMARK {
+            parsed = runTask(fetchBare(&client, service.baseUrl(), int(bodies.size())), 60000);
+        }
+        QCOMPARE(parsed, int(bodies.size()));
+    }
+
+    // A first load into a new controller: every page, decoded, indexed for the search.
+    void pagedLoad_data() { sizes(); }
+    void pagedLoad()
+    {
+        QFETCH(int, total);
+        FakeService service;
+        servePages(service, pagesOf(total));
+        ServiciosRepository repository(std::make_unique<ServiciosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
+        int loaded = 0;
+        QBENCHMARK {
+            ServiciosController controller(repository);
+            runTask(controller.refresh(), 60000);
+            loaded = int(controller.items().size());
+        }
+        QCOMPARE(loaded, total);
+    }
+
+    // Decoding the services of already parsed pages (Servicio::fromJson alone).
+    void decodeRecords_data() { sizes(); }
+    void decodeRecords()
+    {
+        QFETCH(int, total);
+        QList<QJsonObject> objects;
+        for (const QByteArray &body : pagesOf(total))
+            for (const QJsonValue &item : QJsonDocument::fromJson(body).object().value(QStringLiteral("items")).toArray())
+                objects << item.toObject();
+        qsizetype decoded = 0;
+        QBENCHMARK {
+            QList<Servicio> out;
+            out.reserve(objects.size());
+            for (const QJsonObject &o : objects)
+                out.append(Servicio::fromJson(o));
+            decoded = out.size();
+        }
+        QCOMPARE(decoded, total);
+    }
+
+    // One keystroke of the list's search that rescans every service.
+    void keystroke_data() { sizes(); }
+    void keystroke()
+    {
+        QFETCH(int, total);
+        FakeService service;
+        servePages(service, pagesOf(total));
+        ServiciosRepository repository(std::make_unique<ServiciosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
+        ServiciosController controller(repository);
+        runTask(controller.refresh(), 60000);
+        bool flip = false;
+        qsizetype found = 0;
+        QBENCHMARK {
+            flip = !flip;
+            controller.setSearch(flip ? QStringLiteral("t001-12") : QStringLiteral("agregados del sur 1"));
+            found = controller.activeFiltered().size();
+        }
+        QVERIFY(found > 0);
+    }
+
+private:
+    ManualClock m_clock;
+};
+
+QTEST_GUILESS_MAIN(BenchServicios)
+#include "bench_servicios.moc"

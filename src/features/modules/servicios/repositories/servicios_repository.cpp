@@ -1,0 +1,365 @@
+#include "features/modules/servicios/repositories/servicios_repository.h"
+
+#include "core/api/json_readers.h"
+#include "core/async/abort_scope.h"
+#include "core/async/alive_guard.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::optional<QString> payloadText(const QJsonObject &payload, const char *key)
+{
+    return json::optText(payload.value(QLatin1String(key)));
+}
+
+std::optional<qint64> payloadId(const QJsonObject &payload, const char *key)
+{
+    const QJsonValue value = payload.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e15)
+            return static_cast<qint64>(number);
+    }
+    throw AppException(QStringLiteral("Dato inválido: \"%1\" debe ser un número entero.").arg(QLatin1String(key)));
+}
+
+// How many items the page held, readable or not: what tells a short page.
+qsizetype itemsSent(const ServiciosPage &page)
+{
+    return page.items.size() + page.skipped;
+}
+
+// Moves the page's services not met before into `all`; returns how many were new.
+qsizetype takeNew(ServiciosPage &all, QSet<qint64> &seen, ServiciosPage &page)
+{
+    qsizetype added = 0;
+    for (Servicio &s : page.items) {
+        if (seen.contains(s.idServicio))
+            continue;
+        seen.insert(s.idServicio);
+        all.items.append(std::move(s));
+        ++added;
+    }
+    all.skipped += page.skipped;
+    page.items.clear();
+    return added;
+}
+
+} // namespace
+
+ServiciosRepository::ServiciosRepository(std::unique_ptr<ServiciosApi> api, Deadlines deadlines)
+    : m_api(std::move(api))
+    , m_deadlines(deadlines)
+{
+}
+
+ServicioNuevo ServiciosRepository::servicioNuevoFrom(const QJsonObject &p)
+{
+    ServicioNuevo n;
+    n.codigo = payloadText(p, "codigo");
+    n.fechaServicio = payloadText(p, "fecha_servicio");
+    n.idCliente = payloadId(p, "id_cliente");
+    n.idConductor = payloadId(p, "id_conductor");
+    n.idVehiculo = payloadId(p, "id_vehiculo");
+    n.idVehiculoSecundario = payloadId(p, "id_vehiculo_secundario");
+    n.idFlete = payloadId(p, "id_flete");
+    n.idEjecutora = payloadId(p, "id_ejecutora");
+    n.origen = payloadText(p, "origen");
+    n.destino = payloadText(p, "destino");
+    n.descripcionCarga = payloadText(p, "descripcion_carga");
+    n.observaciones = payloadText(p, "observaciones");
+    return n;
+}
+
+QCoro::Task<Servicio> ServiciosRepository::getById(qint64 idServicio)
+{
+    return timed([api = m_api.get(), idServicio] { return api->getById(idServicio); }, m_deadlines.standard,
+                 QStringLiteral("Obtener servicio se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<ServiciosPage> ServiciosRepository::list(int pageSize, std::optional<QString> search, bool pendienteGrt,
+                                                     int page)
+{
+    return timed([api = m_api.get(), pageSize, search, pendienteGrt,
+                  page] { return api->list(pageSize, pendienteGrt, search, page); },
+                 m_deadlines.standard, QStringLiteral("La carga de servicios se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<ServiciosPage> ServiciosRepository::listAll(std::optional<QString> search, bool pendienteGrt)
+{
+    const AliveGuard alive(m_api->lifetime());
+    // Later pages start after a suspension: they go out under the scope the
+    // list was asked under, so its owner still reaches them.
+    const std::shared_ptr<AbortScope> callerScope = AbortScope::current();
+    QCoro::Task<ServiciosPage> reading = list(fullListPageSize, search, pendienteGrt, 1);
+    ServiciosPage first = co_await std::move(reading);
+    if (!alive)
+        throw CancelledException();
+
+    ServiciosPage all;
+    all.totalGiven = first.totalGiven;
+    QSet<qint64> seen;
+    const bool firstShort = itemsSent(first) < fullListPageSize;
+    takeNew(all, seen, first);
+    bool ended = firstShort;
+    if (first.totalGiven) {
+        const int pageCount = int((std::max<qint64>(first.total, 0) + fullListPageSize - 1) / fullListPageSize);
+        for (int next = 2; next <= pageCount && !ended; next += pagesInFlight) {
+            std::vector<QCoro::Task<ServiciosPage>> batch;
+            {
+                const AbortScope::Push push(callerScope);
+                for (int n = next; n < next + pagesInFlight && n <= pageCount; ++n)
+                    batch.push_back(list(fullListPageSize, search, pendienteGrt, n));
+            }
+            QCoro::Task<std::vector<ServiciosPage>> waiting = whenAll(std::move(batch));
+            std::vector<ServiciosPage> pages = co_await std::move(waiting);
+            if (!alive)
+                throw CancelledException();
+            for (ServiciosPage &page : pages) {
+                const bool shortPage = itemsSent(page) < fullListPageSize;
+                takeNew(all, seen, page);
+                if (shortPage) {
+                    ended = true;
+                    break;
+                }
+            }
+        }
+    } else {
+        // No count: one page after another, until a short page or one that
+        // brings nothing new (a service that ignores the page number).
+        for (int next = 2; !ended; ++next) {
+            std::optional<QCoro::Task<ServiciosPage>> step;
+            {
+                const AbortScope::Push push(callerScope);
+                step.emplace(list(fullListPageSize, search, pendienteGrt, next));
+            }
+            ServiciosPage page = co_await std::move(*step);
+            if (!alive)
+                throw CancelledException();
+            const bool shortPage = itemsSent(page) < fullListPageSize;
+            const qsizetype added = takeNew(all, seen, page);
+            ended = shortPage || added == 0;
+        }
+    }
+    all.total = all.totalGiven ? first.total : all.items.size();
+    co_return all;
+}
+
+QCoro::Task<ServiciosPage> ServiciosRepository::listPendientesGrt(std::optional<QString> search)
+{
+    return listAll(std::move(search), true);
+}
+
+QCoro::Task<qint64> ServiciosRepository::create(QJsonObject payload)
+{
+    // A wrong id fails here, before anything is sent.
+    const ServicioNuevo nuevo = servicioNuevoFrom(payload);
+    QCoro::Task<qint64> creating = timed([api = m_api.get(), nuevo] { return api->create(nuevo); },
+                                         m_deadlines.standard, QStringLiteral("Crear servicio se demoró demasiado (timeout)."));
+    co_return co_await std::move(creating);
+}
+
+QCoro::Task<void> ServiciosRepository::update(qint64 idServicio, QJsonObject payload)
+{
+    return timed([api = m_api.get(), idServicio, payload] { return api->update(idServicio, payload); },
+                 m_deadlines.standard, QStringLiteral("Actualizar servicio se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<void> ServiciosRepository::setActive(qint64 idServicio)
+{
+    return timed([api = m_api.get(), idServicio] { return api->setActive(idServicio); }, m_deadlines.standard,
+                 QStringLiteral("Cambiar estado se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<void> ServiciosRepository::confirmarServicioCompleto(qint64 idServicio)
+{
+    return timed([api = m_api.get(), idServicio] { return api->confirmarServicioCompleto(idServicio); },
+                 m_deadlines.standard, QStringLiteral("Confirmar servicio completo se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<void> ServiciosRepository::patchRemitente(qint64 idServicio, QJsonObject fields)
+{
+    return timed([api = m_api.get(), idServicio, fields] { return api->patchRemitente(idServicio, fields); },
+                 m_deadlines.standard, QStringLiteral("Actualizar remitente se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<void> ServiciosRepository::patchTransportista(qint64 idServicio, QJsonObject fields)
+{
+    return timed([api = m_api.get(), idServicio, fields] { return api->patchTransportista(idServicio, fields); },
+                 m_deadlines.standard, QStringLiteral("Actualizar transportista se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<void> ServiciosRepository::patchTicketPeso(qint64 idServicio, QJsonObject fields)
+{
+    return timed([api = m_api.get(), idServicio, fields] { return api->patchTicketPeso(idServicio, fields); },
+                 m_deadlines.standard, QStringLiteral("Actualizar ticket se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::virtualRemitente(qint64 idServicio, QJsonObject fields)
+{
+    return timed([api = m_api.get(), idServicio, fields] { return api->virtualRemitente(idServicio, fields); },
+                 m_deadlines.standard, QStringLiteral("Virtual remitente se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::virtualTransportista(qint64 idServicio, QJsonObject fields)
+{
+    return timed([api = m_api.get(), idServicio, fields] { return api->virtualTransportista(idServicio, fields); },
+                 m_deadlines.standard, QStringLiteral("Virtual transportista se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::virtualTicketPeso(qint64 idServicio, QJsonObject fields)
+{
+    return timed([api = m_api.get(), idServicio, fields] { return api->virtualTicketPeso(idServicio, fields); },
+                 m_deadlines.standard, QStringLiteral("Virtual ticket se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::autoProposeRemitente(QByteArray bytes, QString filename,
+                                                                   std::optional<qint64> idServicio)
+{
+    return timed([api = m_api.get(), bytes, filename,
+                  idServicio] { return api->autoProposeRemitente(bytes, filename, idServicio); },
+                 m_deadlines.standard, QStringLiteral("Automático remitente se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::autoProposeTransportista(QByteArray bytes, QString filename,
+                                                                       std::optional<qint64> idServicio)
+{
+    return timed([api = m_api.get(), bytes, filename,
+                  idServicio] { return api->autoProposeTransportista(bytes, filename, idServicio); },
+                 m_deadlines.standard, QStringLiteral("Automático transportista se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::autoProposeTicketPeso(QByteArray bytes, QString filename,
+                                                                    std::optional<qint64> idServicio)
+{
+    return timed([api = m_api.get(), bytes, filename,
+                  idServicio] { return api->autoProposeTicketPeso(bytes, filename, idServicio); },
+                 m_deadlines.ticket, QStringLiteral("Automático ticket peso se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::autoConfirmRemitente(QByteArray bytes, QString filename,
+                                                                   qint64 idServicio, RemitenteConfirmado values)
+{
+    return timed([api = m_api.get(), bytes, filename, idServicio,
+                  values] { return api->autoConfirmRemitente(bytes, filename, idServicio, values); },
+                 m_deadlines.standard, QStringLiteral("Confirmar automático remitente se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::autoConfirmTransportista(QByteArray bytes, QString filename,
+                                                                       qint64 idServicio, QString numero,
+                                                                       std::optional<QString> fecha)
+{
+    return timed([api = m_api.get(), bytes, filename, idServicio, numero,
+                  fecha] { return api->autoConfirmTransportista(bytes, filename, idServicio, numero, fecha); },
+                 m_deadlines.standard,
+                 QStringLiteral("Confirmar automático transportista se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::autoConfirmTicketPeso(QByteArray bytes, QString filename,
+                                                                    qint64 idServicio, TicketPesoConfirmado values)
+{
+    return timed([api = m_api.get(), bytes, filename, idServicio,
+                  values] { return api->autoConfirmTicketPeso(bytes, filename, idServicio, values); },
+                 m_deadlines.ticket, QStringLiteral("Confirmar automático ticket peso se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QList<QJsonObject>> ServiciosRepository::listValidaciones(qint64 idServicio)
+{
+    return timed([api = m_api.get(), idServicio] { return api->listValidaciones(idServicio); }, m_deadlines.standard,
+                 QStringLiteral("Listar validaciones se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QList<ServicioAdjunto>> ServiciosRepository::listAdjuntos(qint64 idServicio)
+{
+    QCoro::Task<QList<ServicioAdjunto>> reading =
+        timed([api = m_api.get(), idServicio] { return api->listAdjuntos(idServicio); }, m_deadlines.standard,
+              QStringLiteral("Listar adjuntos se demoró demasiado (timeout)."));
+    const QList<ServicioAdjunto> adjuntos = co_await std::move(reading);
+    co_return ServicioAdjunto::dedupeEtapaPorTipo(adjuntos);
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::uploadAdjunto(QByteArray bytes, QString filename, qint64 idServicio,
+                                                            std::optional<QString> mimeType, QString tipoDoc)
+{
+    return timed([api = m_api.get(), bytes, filename, idServicio, mimeType,
+                  tipoDoc] { return api->uploadAdjunto(bytes, filename, idServicio, mimeType, tipoDoc); },
+                 m_deadlines.standard, QStringLiteral("Subir adjunto se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<std::optional<QByteArray>> ServiciosRepository::downloadAdjunto(qint64 idServicio, qint64 idArchivo)
+{
+    QCoro::Task<std::optional<QByteArray>> fetching =
+        timed([api = m_api.get(), idServicio, idArchivo] { return api->downloadAdjunto(idServicio, idArchivo); },
+              m_deadlines.standard, QStringLiteral("Descargar adjunto se demoró demasiado (timeout)."));
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await std::move(fetching);
+    } catch (const TimeoutException &) {
+        bytes.reset();
+    }
+    co_return bytes;
+}
+
+QCoro::Task<void> ServiciosRepository::eliminarAdjunto(qint64 idServicio, qint64 idVinculo)
+{
+    return timed([api = m_api.get(), idServicio, idVinculo] { return api->eliminarAdjunto(idServicio, idVinculo); },
+                 m_deadlines.standard, QStringLiteral("Eliminar adjunto se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<void> ServiciosRepository::reordenarAdjuntos(qint64 idServicio, QList<qint64> idsVinculo)
+{
+    return timed([api = m_api.get(), idServicio, idsVinculo] { return api->reordenarAdjuntos(idServicio, idsVinculo); },
+                 m_deadlines.standard, QStringLiteral("Reordenar adjuntos se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::constanciaPesosMedidasPropuesta(qint64 idServicio)
+{
+    return timed([api = m_api.get(), idServicio] { return api->constanciaPesosMedidasPropuesta(idServicio); },
+                 m_deadlines.standard, QStringLiteral("Propuesta constancia se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QByteArray> ServiciosRepository::constanciaPesosMedidasPreview(qint64 idServicio, double tn)
+{
+    return timed([api = m_api.get(), idServicio, tn] { return api->constanciaPesosMedidasPreview(idServicio, tn); },
+                 m_deadlines.standard, QStringLiteral("Preview constancia se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::constanciaPesosMedidasGuardar(qint64 idServicio, double tn)
+{
+    return timed([api = m_api.get(), idServicio, tn] { return api->constanciaPesosMedidasGuardar(idServicio, tn); },
+                 m_deadlines.standard, QStringLiteral("Guardar constancia se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::uploadFirmaSelloCliente(QByteArray bytes, QString filename,
+                                                                      qint64 idCliente)
+{
+    return timed([api = m_api.get(), bytes, filename,
+                  idCliente] { return api->uploadFirmaSelloCliente(bytes, filename, idCliente); },
+                 m_deadlines.standard, QStringLiteral("La subida de la firma se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QJsonObject> ServiciosRepository::getVentanaServicio(qint64 idServicio)
+{
+    return timed([api = m_api.get(), idServicio] { return api->getVentanaServicio(idServicio); }, m_deadlines.standard,
+                 QStringLiteral("Obtener ventana del servicio se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<QStringList> ServiciosRepository::listDescripcionesCargaCatalogo()
+{
+    QCoro::Task<QStringList> reading =
+        timed([api = m_api.get()] { return api->listDescripcionesCargaCatalogo(); }, m_deadlines.catalogo,
+              QStringLiteral("El catálogo de descripciones se demoró demasiado (timeout)."));
+    QStringList texts;
+    try {
+        texts = co_await std::move(reading);
+    } catch (const TimeoutException &) {
+        texts.clear();
+    }
+    co_return texts;
+}
