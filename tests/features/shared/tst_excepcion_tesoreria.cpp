@@ -207,8 +207,8 @@ void TestExcepcionTesoreria::lineaFromMap_data()
                                                      << qint64(9) << "Gasto" << "45.1" << "40" << "40";
     QTest::newRow("empty description stays empty") << QByteArray("{\"id_gasto\":3,\"descripcion\":\"\",\"monto_pago\":1}")
                                                    << qint64(3) << "" << "1" << "0" << "0";
-    QTest::newRow("unreadable values are 0") << QByteArray("{\"id_gasto\":\"x1\",\"monto_pago\":\"12,5\",\"monto_comprobante\":true,\"monto_sugerido\":\"abc\"}")
-                                             << qint64(0) << "Gasto" << "0" << "0" << "0";
+    QTest::newRow("unreadable values are 0, a decimal comma is read") << QByteArray("{\"id_gasto\":\"x1\",\"monto_pago\":\"12,5\",\"monto_comprobante\":true,\"monto_sugerido\":\"abc\"}")
+                                             << qint64(0) << "Gasto" << "12.5" << "0" << "0";
     QTest::newRow("empty map") << QByteArray("{}") << qint64(0) << "Gasto" << "0" << "0" << "0";
 }
 

@@ -1,28 +1,17 @@
 #include "features/shared/domain/cuadre_pago_excepcion.h"
 
+#include "core/api/json_money.h"
 #include "core/api/json_readers.h"
-
-namespace {
-
-// A number as it is, else its text read as a plain decimal; 0 when neither.
-Decimal cuadreDecimalOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return Decimal::fromDouble(value.toDouble());
-    return Decimal::fromString(json::text(value)).value_or(Decimal());
-}
-
-} // namespace
 
 CuadrePagoExcepcionLinea CuadrePagoExcepcionLinea::fromMap(const QJsonObject &map)
 {
     CuadrePagoExcepcionLinea linea;
     linea.idGasto = json::integer(map.value(QLatin1String("id_gasto"))).value_or(0);
     linea.descripcion = json::optText(map.value(QLatin1String("descripcion"))).value_or(QStringLiteral("Gasto"));
-    linea.montoPago = cuadreDecimalOf(map.value(QLatin1String("monto_pago")));
-    linea.montoComprobante = cuadreDecimalOf(map.value(QLatin1String("monto_comprobante")));
+    linea.montoPago = json::decimalOr0(map.value(QLatin1String("monto_pago")));
+    linea.montoComprobante = json::decimalOr0(map.value(QLatin1String("monto_comprobante")));
     const QJsonValue sugerido = map.value(QLatin1String("monto_sugerido"));
-    linea.montoSugerido = sugerido.isUndefined() || sugerido.isNull() ? linea.montoComprobante : cuadreDecimalOf(sugerido);
+    linea.montoSugerido = sugerido.isUndefined() || sugerido.isNull() ? linea.montoComprobante : json::decimalOr0(sugerido);
     return linea;
 }
 

@@ -6,7 +6,6 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -39,40 +38,6 @@ std::optional<QJsonObject> replyObject(const QByteArray &body)
 
 } // namespace
 
-// What the token provider wrapper needs to know of its client: how long to
-// wait between asks, and whether the client still lives.
-struct FletesApi::TokenWait
-{
-    std::chrono::milliseconds retryWait;
-    std::weak_ptr<AbortScope> clientScope;
-};
-
-namespace {
-
-QCoro::Task<QString> askForToken(TokenProvider get, std::shared_ptr<FletesApi::TokenWait> wait)
-{
-    for (int attempt = 1; attempt <= FletesApi::tokenAttempts; ++attempt) {
-        QString token;
-        if (get) {
-            QCoro::Task<QString> read = get();
-            token = co_await std::move(read);
-        }
-        token = token.trimmed();
-        if (!token.isEmpty())
-            co_return token;
-        if (attempt == FletesApi::tokenAttempts)
-            break;
-        co_await QCoro::sleepFor(wait->retryWait);
-        // The client went (a logout) while this waited: ask nobody again.
-        const std::shared_ptr<AbortScope> scope = wait->clientScope.lock();
-        if (!scope || scope->aborted())
-            throw CancelledException();
-    }
-    throw AppException(FletesApi::noTokenMessage);
-}
-
-} // namespace
-
 RegisterApiTable FletesApi::apiTable()
 {
     RegisterApiTable t;
@@ -93,17 +58,15 @@ RegisterApiTable FletesApi::apiTable()
 FletesApi::FletesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId,
                      std::chrono::milliseconds tokenRetryWait)
     : FletesApi(std::move(baseUrl), std::move(getToken), std::move(getOrgId),
-                std::make_shared<TokenWait>(TokenWait{tokenRetryWait, {}}))
+                TokenWait(tokenAttempts, tokenRetryWait, noTokenMessage))
 {
 }
 
-FletesApi::FletesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, std::shared_ptr<TokenWait> wait)
-    : RegisterApi(std::move(baseUrl),
-                  [get = std::move(getToken), wait] { return askForToken(get, wait); },
-                  std::move(getOrgId), apiTable())
+FletesApi::FletesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, TokenWait wait)
+    : RegisterApi(std::move(baseUrl), wait.wrap(std::move(getToken)), std::move(getOrgId), apiTable())
     , m_tokenWait(std::move(wait))
 {
-    m_tokenWait->clientScope = lifetime().scope();
+    m_tokenWait.bindClient(lifetime());
 }
 
 QUrl FletesApi::registerUrl(const QString &path, const url_rules::QueryItems &query) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/token_wait.h"
 #include "features/modules/fletes/models/flete.h"
 #include "features/modules/shared/registers/register_api.h"
 
@@ -22,8 +23,6 @@ public:
               std::chrono::milliseconds tokenRetryWait = defaultTokenRetryWait);
 
     static RegisterApiTable apiTable();
-    // How long the token wrapper waits between asks, and whether the client lives.
-    struct TokenWait;
     static inline const QString noTokenMessage = QStringLiteral("Sesión no válida: Token de acceso no encontrado.");
     static inline const QString precioFailure = QStringLiteral("Error actualizando precio");
     static inline const QString precioTimeout = QStringLiteral("La actualización de precio se demoró demasiado (timeout).");
@@ -53,7 +52,7 @@ protected:
     QUrl registerUrl(const QString &path, const url_rules::QueryItems &query) const override;
 
 private:
-    FletesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, std::shared_ptr<TokenWait> wait);
+    FletesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, TokenWait wait);
 
-    std::shared_ptr<TokenWait> m_tokenWait;
+    TokenWait m_tokenWait;
 };

@@ -16,8 +16,11 @@
 #include <QPdfDocument>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QMap>
 #include <QTest>
 #include <QTransform>
+
+#include <tuple>
 
 using media_fixtures::exifBlock;
 using test_support::errorMessage;
@@ -75,11 +78,16 @@ QByteArray jpegOf(const QImage &image, int orientation = 0)
     return encodeJpeg({rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine()}, metadata);
 }
 
+// Made once per size: the large ones take seconds to encode on a busy machine.
 QByteArray flatJpeg(int width, int height, int orientation = 0)
 {
+    static QMap<std::tuple<int, int, int>, QByteArray> made;
+    const auto key = std::make_tuple(width, height, orientation);
+    if (const auto it = made.constFind(key); it != made.cend())
+        return *it;
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(kBlue);
-    return jpegOf(image, orientation);
+    return made.insert(key, jpegOf(image, orientation)).value();
 }
 
 QByteArray pngOf(const QImage &image)
@@ -365,7 +373,8 @@ private slots:
     void hugePhotoKeepsTheCap()
     {
         // Past Qt's default allocation limit: decoded all the same, and capped.
-        const QByteArray huge = flatJpeg(12000, 9000);
+        // 9600 x 7200 in RGB32 is 264 MiB, just past the 256 MiB limit.
+        const QByteArray huge = flatJpeg(9600, 7200);
         QCOMPARE(decoded(prepareImageBytesForPdfEmbed(huge)).size(), QSize(3508, 2631));
         QCOMPARE(decoded(rectifyTicketImage({huge, {0, 0}, {1, 0}, {1, 1}, {0, 1}})).size(), QSize(3508, 2631));
     }
