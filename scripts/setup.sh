@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
-  build-essential g++ cmake ninja-build ccache pkg-config git
+  build-essential g++ cmake ninja-build ccache lld pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev libquazip1-qt6-dev
   qt6-pdf-dev qt6-image-formats-plugins libjpeg62-turbo-dev
