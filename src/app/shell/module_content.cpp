@@ -6,6 +6,8 @@
 #include "features/modules/conductores/ui/conductores_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
+#include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
@@ -62,6 +64,22 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
              const EjecutoraSheetPickers pickers =
                  ejecutoraSheetPickers(p.get<ConductoresController>(), p.get<VehiculosController>());
              return new EjecutorasScreen(p.get<EjecutorasController>(), pickers, a.shellVariant);
+         }},
+        {QStringLiteral("maes_empresa"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             // The anchor comes from the bus, which keeps it until the screen has acted on it.
+             const std::function<void()> shellConsumed = a.onEmpresaScrollConsumed;
+             return new EmpresaScreen({.repository = p.get<EmpresaRepository>(),
+                                       .permissions = a.permissions,
+                                       .shellVariant = a.shellVariant,
+                                       .scrollAnchor = ModuleNavigationBus::empresaScrollAnchor(),
+                                       .onAnchorHandled =
+                                           [shellConsumed] {
+                                               ModuleNavigationBus::onEmpresaScrollConsumed();
+                                               if (shellConsumed)
+                                                   shellConsumed();
+                                           },
+                                       .serviceBaseUrl = p.baseUrl()});
          }},
     };
     return screens;

@@ -25,6 +25,8 @@ struct ModuleContentArgs
     QString userLabel;
     // The navigation preferences: screens draw their own title only when they say so.
     ShellVariantNotifier *shellVariant = nullptr;
+    // The user's rights, for screens that read them again (the company screen).
+    PermissionsNotifier *permissions = nullptr;
 };
 
 // The screen of a module id; ids whose screen is not built get a placeholder

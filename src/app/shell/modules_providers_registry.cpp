@@ -5,6 +5,7 @@
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
+#include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
@@ -106,4 +107,10 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<ServiciosController>(
         [](ModulesProviders &p) { return std::make_unique<ServiciosController>(p.get<ServiciosRepository>()); },
         [](ServiciosController &c) { startDetached(c.refresh(), QStringLiteral("[ServiciosController]")); });
+
+    // The company: one repository every module shares; its branch and series answers live as long as the login.
+    p.provide<EmpresaRepository>([](ModulesProviders &p) {
+        return std::make_unique<EmpresaRepository>(
+            std::make_unique<EmpresaApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
 }

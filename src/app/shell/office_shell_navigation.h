@@ -34,7 +34,11 @@ public:
     // ids normalised) and keeps the anchor only for the company screen.
     QString acceptBusRequest(const QString &requestedId, const std::optional<QString> &anchor);
     // A selection of the user's own carries no anchor.
-    void forgetAnchor() { m_empresaScrollAnchor.reset(); }
+    void forgetAnchor()
+    {
+        m_empresaScrollAnchor.reset();
+        ModuleNavigationBus::forgetEmpresaScrollAnchor();
+    }
     // The company screen has scrolled to the anchor; true when one was pending.
     bool consumeAnchor();
     const std::optional<QString> &empresaScrollAnchor() const { return m_empresaScrollAnchor; }

@@ -47,5 +47,6 @@ ModuleContentArgs officeModuleContentArgs(const QString &moduleId, const ShellDe
     args.onLogout = deps.onLogout;
     args.userLabel = deps.userLabel;
     args.shellVariant = deps.shellVariant;
+    args.permissions = deps.permissions;
     return args;
 }

@@ -110,7 +110,8 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::opti
     req.deadline = options.deadline;
     req.timeoutMessage = options.timeoutMessage;
     req.phases = options.phases;
-    req.headers = co_await headersNow(true);
+    req.headers = co_await headersNow(options.jsonContentType);
+    req.headers += options.extraHeaders;
     co_return co_await sendHttpInScope(scope, std::move(req));
 }
 
@@ -124,7 +125,7 @@ QString ApiClient::statusMessage(int status, const QByteArray &body) const
 
 void ApiClient::throwIfFailed(const HttpResponse &response) const
 {
-    if (!response.isSuccess())
+    if (!isSuccessStatus(response.status))
         throw ApiException(response.status, response.body, statusMessage(response.status, response.body));
 }
 
@@ -179,6 +180,7 @@ QCoro::Task<HttpResponse> ApiClient::sendMultipart(QUrl url, QList<MultipartFiel
     req.timeoutMessage = options.timeoutMessage;
     req.phases = options.phases;
     req.headers = co_await headersNow(false);
+    req.headers += options.extraHeaders;
 
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &f : fields) {

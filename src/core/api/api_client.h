@@ -69,6 +69,10 @@ struct CallOptions
     QString timeoutMessage = QStringLiteral("El servidor tardó demasiado en responder. Intentá de nuevo.");
     // Set: a limit for the answer's head, then one for its body, in place of `deadline`.
     std::optional<HttpPhaseDeadlines> phases = std::nullopt;
+    // Sent after the common headers (an `Accept`, say).
+    RawHeaders extraHeaders = {};
+    // Off: the common headers without `Content-Type` (a download, say).
+    bool jsonContentType = true;
 };
 
 // The base of every module's API client: base URL plus the two providers,
@@ -123,6 +127,8 @@ public:
 
     // The message of an ApiException; module clients override it to word their own.
     virtual QString statusMessage(int status, const QByteArray &body) const;
+    // Which statuses throwIfFailed() lets through: 2xx unless a client is stricter.
+    virtual bool isSuccessStatus(int status) const { return status >= 200 && status < 300; }
 
     void throwIfFailed(const HttpResponse &response) const;
 

@@ -105,6 +105,7 @@ private slots:
     void layoutRules();
     void busFollowsTheRegisteredShell();
     void busFlagsAndListener();
+    void busKeepsTheCompanyAnchor();
     void providersCreateLazilyOnce();
     void providersWithoutTokenQueueNothing_data();
     void providersWithoutTokenQueueNothing();
@@ -228,6 +229,44 @@ void TstNavigation::busFollowsTheRegisteredShell()
     QCOMPARE(first, QStringList{"maes_empresa|billeteras"});
     QCOMPARE(second, QStringList({"maes_empresa|-", "fact_emitidos|-"}));
     QVERIFY(!ModuleNavigationBus::hasTarget());
+}
+
+void TstNavigation::busKeepsTheCompanyAnchor()
+{
+    ModuleNavigationBus::resetForTests();
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::aportes);
+    QVERIFY(!ModuleNavigationBus::empresaScrollAnchor()); // no shell: nothing happens
+    QCOMPARE(ModuleNavigationBus::empresaScrollRequest(), quint64(0));
+
+    QStringList log;
+    // The shell acts first; the listener (a company screen on show) hears of it afterwards.
+    const auto target = ModuleNavigationBus::setTarget([&log](const QString &id, const std::optional<QString> &anchor) {
+        log << "shell " + id + "|" + anchor.value_or("-") + "|" + ModuleNavigationBus::empresaScrollAnchor().value_or("-");
+    });
+    const auto listener = ModuleNavigationBus::setEmpresaAnchorListener(
+        [&log](const QString &anchor, quint64 request) { log << QStringLiteral("screen %1 #%2").arg(anchor).arg(request); });
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::aportes);
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::aportes); // the same text again is a new request
+    QCOMPARE(ModuleNavigationBus::empresaScrollRequest(), quint64(2));
+    ModuleNavigationBus::onEmpresaScrollConsumed();
+    QVERIFY(!ModuleNavigationBus::empresaScrollAnchor());
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::cuentasBancarias);
+    ModuleNavigationBus::goToModule("maes_clientes"); // another module drops it
+    QVERIFY(!ModuleNavigationBus::empresaScrollAnchor());
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::billeteras);
+    ModuleNavigationBus::forgetEmpresaScrollAnchor();
+    QVERIFY(!ModuleNavigationBus::empresaScrollAnchor());
+    ModuleNavigationBus::goToEmpresa(); // no anchor: the listener is not told
+    ModuleNavigationBus::clearEmpresaAnchorListener(listener + 1); // not its registration
+    ModuleNavigationBus::clearEmpresaAnchorListener(listener);
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::tarjetas);
+    ModuleNavigationBus::clearTarget(target);
+
+    QCOMPARE(log, QStringList({"shell maes_empresa|aportes|aportes", "screen aportes #1",
+                               "shell maes_empresa|aportes|aportes", "screen aportes #2",
+                               "shell maes_empresa|cuentas|cuentas", "screen cuentas #3", "shell maes_clientes|-|-",
+                               "shell maes_empresa|billeteras|billeteras", "screen billeteras #4", "shell maes_empresa|-|-",
+                               "shell maes_empresa|tarjetas|tarjetas"}));
 }
 
 void TstNavigation::busFlagsAndListener()

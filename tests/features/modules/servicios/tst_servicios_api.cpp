@@ -1,4 +1,5 @@
 #include "features/modules/servicios/api/servicios_api.h"
+#include "multipart_parts.h"
 #include "register_test_support.h"
 #include "task_runner.h"
 
@@ -174,41 +175,6 @@ std::vector<Endpoint> endpoints()
         {"client's signature", [](ServiciosApi &a) { return ignoring(a.uploadFirmaSelloCliente("png", "f.png", 12)); }, "POST",
          "/api/auth/clientes/12/firma-sello", "", QByteArray()},
     };
-}
-
-// The multipart parts of a request body in the order sent: "name" or "name=filename (type)".
-QStringList partsOf(const FakeRequest &request)
-{
-    const QByteArray type = request.header("content-type");
-    QByteArray marker = type.mid(type.indexOf("boundary=") + 9);
-    if (marker.startsWith('"'))
-        marker = marker.mid(1, marker.size() - 2);
-    const QByteArray boundary = "--" + marker;
-    QStringList out;
-    qsizetype at = 0;
-    while ((at = request.body.indexOf(boundary, at)) >= 0) {
-        at += boundary.size();
-        const qsizetype headEnd = request.body.indexOf("\r\n\r\n", at);
-        if (headEnd < 0)
-            break;
-        const QByteArray head = request.body.mid(at, headEnd - at);
-        const qsizetype nameAt = head.indexOf("name=\"");
-        if (nameAt < 0)
-            continue;
-        const QByteArray name = head.mid(nameAt + 6, head.indexOf('"', nameAt + 6) - nameAt - 6);
-        const qsizetype next = request.body.indexOf(boundary, headEnd);
-        const QByteArray value = request.body.mid(headEnd + 4, next - headEnd - 6);
-        const qsizetype fileAt = head.indexOf("filename=\"");
-        if (fileAt >= 0) {
-            const QByteArray file = head.mid(fileAt + 10, head.indexOf('"', fileAt + 10) - fileAt - 10);
-            const qsizetype typeAt = head.toLower().indexOf("content-type: ");
-            const QByteArray partType = typeAt >= 0 ? head.mid(typeAt + 14).split('\r').first() : QByteArray("-");
-            out << QString::fromUtf8(name + "=" + file + " (" + partType + ")");
-        } else {
-            out << QString::fromUtf8(name + "=" + value);
-        }
-    }
-    return out;
 }
 
 // A token read that gives nothing for the first `emptyAsks` asks.
@@ -543,7 +509,7 @@ void TstServiciosApi::multipartParts()
     QCOMPARE(fake.requests().size(), 1);
     QCOMPARE(fake.requests().first().path, path);
     QCOMPARE(fake.requests().first().query, query);
-    QCOMPARE(partsOf(fake.requests().first()), parts);
+    QCOMPARE(test_support::multipartParts(fake.requests().first()), parts);
 }
 
 void TstServiciosApi::uploadRefusedBeforeSending_data()

@@ -24,8 +24,8 @@ struct CuentaBancaria
     std::optional<qint64> idInstrumento;
 
     // Reads the object under `data` when there is one, else the object itself.
-    // Throws DecodeException for a `data` that is not an object or an
-    // `id_cuenta` that is not a number.
+    // Throws DecodeException for a `data` that is not an object or a number
+    // key (`id_cuenta`, `id_instrumento`) of another type.
     static CuentaBancaria fromJson(const QJsonObject &json);
 
     bool operator==(const CuentaBancaria &) const = default;

@@ -14,7 +14,13 @@ struct BusState
     std::function<void()> libroVentasListener;
     ModuleNavigationBus::Registration listenerRegistration = 0;
     ModuleNavigationBus::Registration lastRegistration = 0;
+    std::optional<QString> empresaAnchor;
+    quint64 empresaRequest = 0;
+    ModuleNavigationBus::EmpresaAnchorListener empresaListener;
+    ModuleNavigationBus::Registration empresaListenerRegistration = 0;
 };
+
+const QString kEmpresaModuleId = QStringLiteral("maes_empresa");
 
 BusState &state()
 {
@@ -72,7 +78,57 @@ void ModuleNavigationBus::goToModule(const QString &moduleId, std::optional<Empr
     std::optional<QString> anchor;
     if (empresaScrollTo)
         anchor = empresaFinanzasAnchorText(*empresaScrollTo);
+    BusState &s = state();
+    const bool empresaAnchor = moduleId == kEmpresaModuleId && anchor;
+    if (empresaAnchor) {
+        s.empresaAnchor = anchor;
+        ++s.empresaRequest;
+    } else {
+        s.empresaAnchor.reset();
+    }
+    const quint64 request = s.empresaRequest;
     target(moduleId, anchor);
+    // Copied as well: the listener may clear itself.
+    const EmpresaAnchorListener listener = state().empresaListener;
+    if (empresaAnchor && listener)
+        listener(*anchor, request);
+}
+
+std::optional<QString> ModuleNavigationBus::empresaScrollAnchor()
+{
+    return state().empresaAnchor;
+}
+
+quint64 ModuleNavigationBus::empresaScrollRequest()
+{
+    return state().empresaRequest;
+}
+
+void ModuleNavigationBus::onEmpresaScrollConsumed()
+{
+    state().empresaAnchor.reset();
+}
+
+void ModuleNavigationBus::forgetEmpresaScrollAnchor()
+{
+    state().empresaAnchor.reset();
+}
+
+ModuleNavigationBus::Registration ModuleNavigationBus::setEmpresaAnchorListener(EmpresaAnchorListener listener)
+{
+    BusState &s = state();
+    s.empresaListener = std::move(listener);
+    s.empresaListenerRegistration = ++s.lastRegistration;
+    return s.empresaListenerRegistration;
+}
+
+void ModuleNavigationBus::clearEmpresaAnchorListener(Registration registration)
+{
+    BusState &s = state();
+    if (registration == 0 || s.empresaListenerRegistration != registration)
+        return;
+    s.empresaListener = nullptr;
+    s.empresaListenerRegistration = 0;
 }
 
 void ModuleNavigationBus::goToEmpresa(std::optional<EmpresaFinanzasAnchor> anchor)

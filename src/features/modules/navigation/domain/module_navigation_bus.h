@@ -44,6 +44,22 @@ public:
     static bool libroVentasActualizado();
     static bool takeLibroVentasActualizado();
 
+    // The company screen's anchor of the last request that carried one, kept
+    // until the screen reports it handled (or another request replaces it).
+    static std::optional<QString> empresaScrollAnchor();
+    // Counts the requests that carried a company anchor, so a screen tells a
+    // new request from one it has already seen (the same text may come twice).
+    static quint64 empresaScrollRequest();
+    static void onEmpresaScrollConsumed();
+    // A selection of the user's own carries no anchor.
+    static void forgetEmpresaScrollAnchor();
+    // Told of every company anchor request (its text and number) after the
+    // shell has acted on it, so a company screen already on show, which the
+    // shell does not build again, still receives it.
+    using EmpresaAnchorListener = std::function<void(const QString &anchor, quint64 request)>;
+    static Registration setEmpresaAnchorListener(EmpresaAnchorListener listener);
+    static void clearEmpresaAnchorListener(Registration registration);
+
     static Registration setLibroVentasListener(std::function<void()> listener);
     static void clearLibroVentasListener(Registration registration);
     static bool hasLibroVentasListener();

@@ -1,0 +1,693 @@
+#include "features/modules/empresa/ui/empresa_screen.h"
+
+#include "core/async/async.h"
+#include "core/errors/mensaje_error_amigable.h"
+#include "features/korvan_expert/domain/korvan_expert_context.h"
+#include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
+#include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "services/auth/auth_service.h"
+#include "services/session/permissions_notifier.h"
+#include "services/storage/storage_service.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/korvan_panels.h"
+#include "widgets/module_screen_parts.h"
+#include "widgets/module_sliding_pill_selector.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSinRol = QStringLiteral("—");
+
+struct EmpresaGroup
+{
+    const char *icon;
+    const char *wideLabel;
+    const char *narrowLabel;
+    const char *subpantalla;
+};
+
+constexpr EmpresaGroup kGroups[EmpresaScreen::groupCount] = {
+    {"apartment_outlined", "Empresa", "Empresa", "empresa"},
+    {"account_balance_wallet_outlined", "Finanzas", "Finanz.", "finanzas"},
+    {"gavel_outlined", "Fiscal", "Fiscal", "fiscal"},
+    {"picture_as_pdf_outlined", "Comprobantes", "PDF", "comprobantes"},
+};
+
+QLabel *themedLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    followKorvanTheme(label, [label, style = std::move(style)] { style(label).applyTo(label); });
+    return label;
+}
+
+// A place in a group whose content comes with its own section.
+QWidget *pendingSection(const QString &title, const QString &objectName)
+{
+    auto *slot = new QWidget;
+    slot->setObjectName(objectName);
+    auto *row = new QHBoxLayout(slot);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(10);
+    row->addWidget(themedLabel(title,
+                               [](const QWidget *w) {
+                                   return KorvanTheme::of(w).text.titleSmall.withColor(KorvanTheme::of(w).scheme.onSurface);
+                               },
+                               slot),
+                   1);
+    auto *chip = KorvanPanels::serviciosCompactStatusChip(slot, KorvanTheme::statusPendingBase(slot),
+                                                          QStringLiteral("construction_outlined"),
+                                                          QStringLiteral("En construcción"));
+    chip->setObjectName(QStringLiteral("empresaSeccionEnConstruccion"));
+    row->addWidget(chip, 0, Qt::AlignVCenter);
+    return slot;
+}
+
+QWidget *gap(int height)
+{
+    auto *w = new QWidget;
+    w->setFixedHeight(height);
+    return w;
+}
+
+} // namespace
+
+EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_repository(inputs.repository)
+    , m_permissions(inputs.permissions)
+    , m_shellVariant(inputs.shellVariant)
+    , m_onAnchorHandled(std::move(inputs.onAnchorHandled))
+    , m_serviceBaseUrl(std::move(inputs.serviceBaseUrl))
+    , m_anchor(std::move(inputs.scrollAnchor))
+    , m_rolUsuarioApp(kSinRol)
+    , m_rolFiscora(kSinRol)
+    , m_pages(new QStackedWidget(this))
+    , m_scroll(new QScrollArea)
+    , m_column(new QWidget)
+{
+    setObjectName(QStringLiteral("maes_empresa_screen"));
+    KorvanTheme::setScope(this, KorvanThemeScope::empresaForms);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_pages);
+
+    // Loading: the whole body is the spinner.
+    auto *spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    auto *spinner = new CircularProgressIndicator;
+    spinner->setObjectName(QStringLiteral("empresaDatosSpinner"));
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(spinnerPage);
+
+    m_scroll->setObjectName(QStringLiteral("empresaBodyScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("empresaBody"));
+    content->setAutoFillBackground(false);
+    auto *centring = new QHBoxLayout(content);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->addStretch(1);
+    centring->addWidget(m_column, 100);
+    centring->addStretch(1);
+    m_scroll->setWidget(content);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_pages->addWidget(m_scroll);
+
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setSpacing(0);
+
+    const bool showTitle = m_shellVariant && m_shellVariant->showModuleScreenTitle();
+    m_title = KorvanModuleViews::moduleDataScreenTitle(m_column, QStringLiteral("apartment_outlined"),
+                                                       QStringLiteral("Empresa"), showTitle);
+    m_columnLayout->addWidget(m_title);
+    m_titleGap = gap(8);
+    m_columnLayout->addWidget(m_titleGap);
+
+    // The header when the shell draws the module's title itself.
+    m_header = new QWidget(m_column);
+    m_header->setObjectName(QStringLiteral("empresaHeader"));
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(14);
+    auto *badge = new QLabel(m_header);
+    badge->setFixedSize(48, 48);
+    badge->setAlignment(Qt::AlignCenter);
+    followKorvanTheme(badge, [badge] {
+        const KorvanColorScheme &s = KorvanTheme::of(badge).scheme;
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(s.primaryContainer.name(QColor::HexArgb)));
+        badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("business_center_outlined"), 24, s.primary,
+                                               badge->devicePixelRatioF()));
+    });
+    headerRow->addWidget(badge);
+    headerRow->addWidget(themedLabel(QStringLiteral("Datos de la empresa"),
+                                     [](const QWidget *w) {
+                                         KorvanTextStyle s = KorvanTheme::of(w).text.titleLarge;
+                                         s.weight = 700;
+                                         s.letterSpacing = 0.2;
+                                         return s;
+                                     },
+                                     m_header),
+                         1);
+    m_columnLayout->addWidget(m_header);
+    m_headerGap = gap(24);
+    m_columnLayout->addWidget(m_headerGap);
+
+    // The banner of a failed company-data load.
+    auto *bannerContent = new QWidget;
+    auto *banner = new QVBoxLayout(bannerContent);
+    banner->setContentsMargins(0, 0, 0, 0);
+    banner->setSpacing(8);
+    auto *bannerTitleRow = new QHBoxLayout;
+    bannerTitleRow->setSpacing(10);
+    auto *bannerIcon = new QLabel(bannerContent);
+    followKorvanTheme(bannerIcon, [bannerIcon] {
+        bannerIcon->setPixmap(MaterialIcons::pixmap(QStringLiteral("error_outline"), 22,
+                                                    KorvanTheme::of(bannerIcon).scheme.onErrorContainer,
+                                                    bannerIcon->devicePixelRatioF()));
+    });
+    bannerTitleRow->addWidget(bannerIcon);
+    bannerTitleRow->addWidget(themedLabel(QStringLiteral("Error al cargar datos de la empresa"),
+                                          [](const QWidget *w) {
+                                              KorvanTextStyle s = KorvanTheme::of(w).text.titleSmall;
+                                              s.weight = 600;
+                                              return s.withColor(KorvanTheme::of(w).scheme.onErrorContainer);
+                                          },
+                                          bannerContent),
+                              1);
+    banner->addLayout(bannerTitleRow);
+    m_errorText = themedLabel(QString(),
+                              [](const QWidget *w) {
+                                  return KorvanTheme::of(w).text.bodyMedium.withColor(KorvanTheme::of(w).scheme.onErrorContainer);
+                              },
+                              bannerContent);
+    m_errorText->setObjectName(QStringLiteral("empresaDatosErrorText"));
+    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    banner->addWidget(m_errorText);
+    auto *retry = new QPushButton(QStringLiteral("&Reintentar"), bannerContent);
+    retry->setObjectName(QStringLiteral("empresaDatosRetry"));
+    setKorvanStyleVariant(retry, KorvanStyleVariant::filledButton);
+    followKorvanTheme(retry, [retry] {
+        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.onPrimary));
+        retry->setIconSize(QSize(20, 20));
+    });
+    connect(retry, &QPushButton::clicked, this, [this] { startDetached(cargarDatos(), QStringLiteral("[EmpresaScreen]")); });
+    banner->addWidget(retry, 0, Qt::AlignLeft);
+    m_errorBanner = new KorvanSurface(bannerContent, QMargins(16, 14, 16, 14), [](const QWidget *w) {
+        KorvanSurfaceLook look;
+        look.fill = KorvanTheme::of(w).scheme.errorContainer;
+        look.fill.setAlphaF(0.45);
+        look.radius = 12;
+        look.borderWidth = 0;
+        return look;
+    });
+    m_errorBanner->setObjectName(QStringLiteral("empresaDatosErrorBanner"));
+    m_columnLayout->addWidget(m_errorBanner);
+    m_errorGap = gap(18);
+    m_columnLayout->addWidget(m_errorGap);
+
+    m_selectorSlot = new QWidget(m_column);
+    auto *selectorLayout = new QVBoxLayout(m_selectorSlot);
+    selectorLayout->setContentsMargins(0, 0, 0, 16);
+    m_columnLayout->addWidget(m_selectorSlot);
+    rebuildSelector();
+
+    m_groupSlot = new QWidget(m_column);
+    auto *groupLayout = new QVBoxLayout(m_groupSlot);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->addWidget(m_groupSlot);
+    m_columnLayout->addSpacing(40);
+    m_columnLayout->addStretch(1);
+    rebuildGroup();
+
+    if (m_shellVariant)
+        connect(m_shellVariant, &ShellVariantNotifier::changed, this, &EmpresaScreen::refresh);
+    if (m_permissions)
+        connect(m_permissions, &PermissionsNotifier::changed, this, &EmpresaScreen::refresh);
+
+    // Anchors of later navigations reach the screen through the bus: the
+    // shell does not build a screen again while it is on show.
+    m_seenAnchorRequest = ModuleNavigationBus::empresaScrollRequest();
+    QPointer<EmpresaScreen> self(this);
+    m_anchorListener = ModuleNavigationBus::setEmpresaAnchorListener([self](const QString &anchor, quint64 request) {
+        if (!self || request <= self->m_seenAnchorRequest)
+            return;
+        self->m_seenAnchorRequest = request;
+        self->setScrollAnchor(anchor);
+    });
+
+    refresh();
+    relayout();
+    // As soon as the constructor returns: the start-up loads; after the
+    // first frame: the anchor and the help assistant's sub-screen.
+    QTimer::singleShot(0, this, [this] {
+        startDetached(startUp(), QStringLiteral("[EmpresaScreen]"));
+        QTimer::singleShot(0, this, [this] {
+            syncKorvanExpertSubpantalla();
+            scrollToAnchorIfNeeded();
+        });
+    });
+}
+
+EmpresaScreen::~EmpresaScreen()
+{
+    ModuleNavigationBus::clearEmpresaAnchorListener(m_anchorListener);
+    KorvanExpertContext::instance().clearSubpantalla(m_subpantallaRegistration);
+}
+
+std::optional<int> EmpresaScreen::finanzasTabIndexForAnchor(const QString &anchor)
+{
+    if (anchor == QLatin1String("cuentas"))
+        return 0;
+    if (anchor == QLatin1String("tarjetas"))
+        return 1;
+    if (anchor == QLatin1String("prestamos") || anchor == QLatin1String("aportes"))
+        return 2;
+    if (anchor == QLatin1String("billeteras"))
+        return 3;
+    return std::nullopt;
+}
+
+bool EmpresaScreen::isFinanzasAnchor(const QString &anchor)
+{
+    return finanzasTabIndexForAnchor(anchor).has_value();
+}
+
+std::optional<QString> EmpresaScreen::subpantallaForGroup(int index)
+{
+    if (index < 0 || index >= groupCount)
+        return std::nullopt;
+    return QString::fromUtf8(kGroups[index].subpantalla);
+}
+
+QString EmpresaScreen::groupLabel(int index, bool wide)
+{
+    const EmpresaGroup &g = kGroups[std::clamp(index, 0, groupCount - 1)];
+    return QString::fromUtf8(wide ? g.wideLabel : g.narrowLabel);
+}
+
+QString EmpresaScreen::coeficienteTexto(const std::optional<double> &coeficiente)
+{
+    return coeficiente ? QString::number(*coeficiente, 'f', 4) : QString();
+}
+
+bool EmpresaScreen::puedeGestionarUsuarios() const
+{
+    if (!m_permissions)
+        return false;
+    const UserPermissions &p = m_permissions->permissions();
+    return p.esTitular || p.puedeGestionarUsuarios;
+}
+
+std::optional<int> EmpresaScreen::finanzasTab() const
+{
+    if (!m_finanzasTabs || m_selectedGroup != 1)
+        return std::nullopt;
+    return m_finanzasTabs->currentIndex();
+}
+
+QCoro::Task<void> EmpresaScreen::startUp()
+{
+    const AliveGuard alive(this);
+    hydrateRolesFromCache();
+    // The sections add their loaders to this batch; each handles its own failures.
+    std::vector<QCoro::Task<void>> batch;
+    batch.push_back(cargarDatos());
+    co_await whenAll(std::move(batch));
+    if (!alive || !m_permissions)
+        co_return;
+    QPointer<PermissionsNotifier> permissions = m_permissions;
+    co_await permissions->load();
+}
+
+QCoro::Task<void> EmpresaScreen::cargarDatos()
+{
+    const AliveGuard alive(this);
+    m_loadingDatos = true;
+    m_datosError.reset();
+    refresh();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<EmpresaDatos> reading = m_repository.getDatos();
+        const EmpresaDatos datos = co_await std::move(reading);
+        if (!alive)
+            co_return;
+        m_datos = datos;
+        m_campos.ruc = datos.ruc.value_or(QString());
+        m_campos.razonSocial = datos.razonSocial.value_or(QString());
+        m_campos.nombreComercial = datos.nombreComercial.value_or(QString());
+        m_campos.domicilioFiscal = datos.domicilioFiscal.value_or(QString());
+        m_campos.emailContacto = datos.emailContacto.value_or(QString());
+        m_campos.telefonoContacto = datos.telefonoContacto.value_or(QString());
+        m_campos.regimenTributario = datos.regimenTributario;
+        m_campos.coeficienteRenta = coeficienteTexto(datos.coeficienteRenta);
+        m_campos.idUbigeo = datos.idUbigeo;
+        m_loadingDatos = false;
+        persistRolesCache();
+        refresh();
+        startDetached(cargarRolUsuarioApp(), QStringLiteral("[EmpresaScreen]"));
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        failure = mensajeErrorAmigable(std::current_exception());
+    }
+    if (!failure || !alive)
+        co_return;
+    m_loadingDatos = false;
+    m_datosError = failure;
+    refresh();
+}
+
+QCoro::Task<void> EmpresaScreen::cargarRolUsuarioApp()
+{
+    const AliveGuard alive(this);
+    QString rol = kSinRol;
+    try {
+        const TokenPair tokens = co_await StorageService::getTokens();
+        if (!alive)
+            co_return;
+        const QString token = tokens.accessToken.value_or(QString()).trimmed();
+        if (!token.isEmpty()) {
+            const AuthService auth(m_serviceBaseUrl);
+            QCoro::Task<QJsonObject> reading = auth.getMe(token, StorageService::getOrganizationId());
+            const QJsonObject me = co_await std::move(reading);
+            if (!alive)
+                co_return;
+            const QString rolApp = me.value(QStringLiteral("rol_app")).toString().trimmed().toUpper();
+            if (!rolApp.isEmpty())
+                rol = rolApp;
+            else
+                rol = me.value(QStringLiteral("es_titular")) == QJsonValue(true) ? QStringLiteral("TITULAR")
+                                                                                 : QStringLiteral("MIEMBRO");
+        }
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        rol = kSinRol;
+    }
+    if (!alive)
+        co_return;
+    m_rolUsuarioApp = rol;
+    persistRolesCache();
+    refresh();
+}
+
+void EmpresaScreen::hydrateRolesFromCache()
+{
+    const QString org = StorageService::getOrganizationId().value_or(QString());
+    if (org.isEmpty())
+        return;
+    if (const std::optional<QString> app = StorageService::getCachedRolUsuarioAppForOrg(org); app && !app->isEmpty())
+        m_rolUsuarioApp = *app;
+    if (const std::optional<QString> fiscora = StorageService::getCachedRolFiscoraForOrg(org); fiscora && !fiscora->isEmpty())
+        m_rolFiscora = *fiscora;
+    refresh();
+}
+
+void EmpresaScreen::persistRolesCache() const
+{
+    const QString org = StorageService::getOrganizationId().value_or(QString());
+    if (org.isEmpty())
+        return;
+    // "—" and empty texts remove the stored role.
+    StorageService::setCachedRolUsuarioAppForOrg(org, m_rolUsuarioApp);
+    StorageService::setCachedRolFiscoraForOrg(org, m_rolFiscora);
+}
+
+void EmpresaScreen::setScrollAnchor(const std::optional<QString> &anchor)
+{
+    if (!anchor || anchor->isEmpty())
+        return;
+    m_anchor = anchor;
+    QTimer::singleShot(0, this, &EmpresaScreen::scrollToAnchorIfNeeded);
+}
+
+void EmpresaScreen::scrollToAnchorIfNeeded()
+{
+    const QString anchor = m_anchor.value_or(QString()).trimmed();
+    if (anchor.isEmpty())
+        return;
+    const std::optional<int> tab = finanzasTabIndexForAnchor(anchor);
+    QTimer::singleShot(0, this, [this, anchor, tab] {
+        if (isFinanzasAnchor(anchor))
+            selectGroup(1);
+        if (!tab) {
+            anchorHandled();
+            return;
+        }
+        QTimer::singleShot(0, this, [this, tab] {
+            // While the data loads only the spinner is built: the tab stays on "Cuentas".
+            if (m_finanzasTabs && !m_loadingDatos && m_selectedGroup == 1)
+                m_finanzasTabs->animateTo(*tab);
+            anchorHandled();
+        });
+    });
+}
+
+void EmpresaScreen::anchorHandled()
+{
+    m_anchor.reset();
+    if (m_onAnchorHandled)
+        m_onAnchorHandled();
+}
+
+void EmpresaScreen::navigateTo(int index)
+{
+    selectGroup(index);
+    syncKorvanExpertSubpantalla();
+    // The reloads of the accounts, instruments and logo on Finanzas and
+    // Comprobantes come with those sections.
+    if (m_scroll->verticalScrollBar()->value() != 0) {
+        auto *toTop = new QPropertyAnimation(m_scroll->verticalScrollBar(), "value", this);
+        toTop->setDuration(scrollToTopMs);
+        toTop->setEasingCurve(QEasingCurve::OutCubic);
+        toTop->setEndValue(0);
+        toTop->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void EmpresaScreen::selectGroup(int index)
+{
+    const bool changed = index != m_selectedGroup;
+    m_selectedGroup = index;
+    if (changed)
+        rebuildGroup();
+    refresh();
+}
+
+void EmpresaScreen::syncKorvanExpertSubpantalla()
+{
+    m_subpantallaRegistration = KorvanExpertContext::instance().updateSubpantalla(subpantallaForGroup(m_selectedGroup));
+}
+
+void EmpresaScreen::rebuildSelector()
+{
+    delete m_selector;
+    QList<SlidingPillOption> options;
+    for (int i = 0; i < groupCount; ++i)
+        options.append({QString::fromUtf8(kGroups[i].icon), groupLabel(i, m_wideLabels)});
+    QPointer<EmpresaScreen> self(this);
+    m_selector = new ModuleSlidingPillSelector(
+        options,
+        [self](int index) {
+            if (self)
+                self->navigateTo(index);
+        },
+        std::clamp(m_selectedGroup, 0, groupCount - 1), 18, m_selectorSlot);
+    m_selector->setObjectName(QStringLiteral("empresaGroupSelector"));
+    m_selectorSlot->layout()->addWidget(m_selector);
+}
+
+QWidget *EmpresaScreen::buildGroupFrame(const QString &icon, const QString &title, const QList<QWidget *> &sections)
+{
+    auto *group = new QWidget;
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(KorvanPanels::serviciosSectionHeader(group, icon, title));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    for (QWidget *section : sections)
+        column->addWidget(section);
+    layout->addWidget(KorvanPanels::serviciosGlassPanelShell(group, content));
+    // Room for the panel's shadow.
+    layout->addSpacing(16);
+    return group;
+}
+
+QWidget *EmpresaScreen::buildGrupoEmpresa()
+{
+    m_membersSection = pendingSection(QStringLiteral("Acceso y roles"), QStringLiteral("empresaAccesoRolesSection"));
+    return buildGroupFrame(QStringLiteral("apartment_outlined"), QStringLiteral("Empresa"),
+                           {pendingSection(QStringLiteral("Identidad de la empresa"), QStringLiteral("empresaIdentidad")),
+                            pendingSection(QStringLiteral("Contacto y documentos"), QStringLiteral("empresaContacto")),
+                            m_membersSection});
+}
+
+QWidget *EmpresaScreen::buildGrupoFinanzas()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_finanzasTabs = new EmpresaFinanzasTabBar(content);
+    column->addWidget(m_finanzasTabs);
+    column->addSpacing(12);
+    m_finanzasBody = new QStackedWidget(content);
+    column->addWidget(m_finanzasBody);
+    connect(m_finanzasTabs, &EmpresaFinanzasTabBar::currentChanged, this, &EmpresaScreen::showFinanzasTab);
+    showFinanzasTab(0);
+    return buildGroupFrame(QStringLiteral("account_balance_wallet_outlined"), QStringLiteral("Finanzas"), {content});
+}
+
+QWidget *EmpresaScreen::buildFinanzasTabBody(int index)
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("empresaFinanzasTab%1").arg(index));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    switch (std::clamp(index, 0, EmpresaFinanzasTabBar::tabCount - 1)) {
+    case 0:
+        column->addWidget(pendingSection(QStringLiteral("Cuentas bancarias"), QStringLiteral("empresaCuentas")));
+        break;
+    case 1:
+        column->addWidget(pendingSection(QStringLiteral("Tarjetas de crédito"), QStringLiteral("empresaTarjetas")));
+        break;
+    case 2:
+        column->addWidget(pendingSection(QStringLiteral("Préstamos"), QStringLiteral("empresaPrestamos")));
+        column->addWidget(pendingSection(QStringLiteral("Aportes de capital"), QStringLiteral("empresaAportes")));
+        break;
+    default:
+        column->addWidget(pendingSection(QStringLiteral("Billeteras digitales"), QStringLiteral("empresaBilleteras")));
+        break;
+    }
+    return body;
+}
+
+void EmpresaScreen::showFinanzasTab(int index)
+{
+    // The content of a tab is built again when the tab changes, and fades in.
+    while (m_finanzasBody->count() > 0) {
+        QWidget *old = m_finanzasBody->widget(0);
+        m_finanzasBody->removeWidget(old);
+        old->deleteLater();
+    }
+    QWidget *body = buildFinanzasTabBody(index);
+    m_finanzasBody->addWidget(body);
+    auto *fade = new QGraphicsOpacityEffect(body);
+    fade->setOpacity(0);
+    body->setGraphicsEffect(fade);
+    auto *fadeIn = new QPropertyAnimation(fade, "opacity", body);
+    fadeIn->setDuration(200);
+    fadeIn->setEasingCurve(QEasingCurve::OutCubic);
+    fadeIn->setEndValue(1.0);
+    // The effect goes once the fade ends, so the glass panel below draws unaltered.
+    connect(fadeIn, &QPropertyAnimation::finished, body, [body] { body->setGraphicsEffect(nullptr); });
+    fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
+    emit stateChanged();
+}
+
+QWidget *EmpresaScreen::buildGrupoFiscal()
+{
+    return buildGroupFrame(
+        QStringLiteral("gavel_outlined"), QStringLiteral("Fiscal & SUNAT"),
+        {pendingSection(QStringLiteral("Sucursales y series"), QStringLiteral("empresaSucursales")),
+         pendingSection(QStringLiteral("Régimen tributario"), QStringLiteral("empresaRegimen")),
+         pendingSection(QStringLiteral("Credenciales SUNAT"), QStringLiteral("empresaCredencialesSunat")),
+         pendingSection(QStringLiteral("Facturación electrónica"), QStringLiteral("empresaFacturacionElectronica"))});
+}
+
+QWidget *EmpresaScreen::buildGrupoComprobantes()
+{
+    return buildGroupFrame(QStringLiteral("picture_as_pdf_outlined"), QStringLiteral("Comprobantes PDF"),
+                           {pendingSection(QStringLiteral("Diseño del comprobante PDF"),
+                                           QStringLiteral("empresaComprobantesPdf"))});
+}
+
+void EmpresaScreen::rebuildGroup()
+{
+    // A group that is left loses its view state (the Finanzas tab goes back to "Cuentas").
+    delete m_groupView;
+    m_finanzasTabs = nullptr;
+    m_finanzasBody = nullptr;
+    m_membersSection = nullptr;
+    switch (m_selectedGroup) {
+    case 1:
+        m_groupView = buildGrupoFinanzas();
+        break;
+    case 2:
+        m_groupView = buildGrupoFiscal();
+        break;
+    case 3:
+        m_groupView = buildGrupoComprobantes();
+        break;
+    default:
+        m_groupView = buildGrupoEmpresa();
+        break;
+    }
+    m_groupView->setObjectName(QStringLiteral("empresaGrupo%1").arg(m_selectedGroup));
+    m_groupSlot->layout()->addWidget(m_groupView);
+}
+
+void EmpresaScreen::refresh()
+{
+    m_pages->setCurrentIndex(m_loadingDatos ? 0 : 1);
+    const bool showTitle = m_shellVariant && m_shellVariant->showModuleScreenTitle();
+    m_title->setShowModuleScreenTitle(showTitle);
+    m_title->setVisible(showTitle);
+    m_titleGap->setVisible(showTitle);
+    m_header->setVisible(!showTitle);
+    m_headerGap->setVisible(!showTitle);
+    m_errorBanner->setVisible(m_datosError.has_value());
+    m_errorGap->setVisible(m_datosError.has_value());
+    m_errorText->setText(m_datosError.value_or(QString()));
+    if (m_selector)
+        m_selector->setSelectedIndex(std::clamp(m_selectedGroup, 0, groupCount - 1));
+    if (m_membersSection)
+        m_membersSection->setVisible(puedeGestionarUsuarios());
+    emit stateChanged();
+}
+
+void EmpresaScreen::relayout()
+{
+    const int w = width();
+    const bool wideLabels = w >= wideLabelsWidth;
+    if (wideLabels != m_wideLabels) {
+        m_wideLabels = wideLabels;
+        rebuildSelector();
+    }
+    if (w >= wideBodyWidth) {
+        m_columnLayout->setContentsMargins(24, 24, 24, 24);
+        m_column->setMaximumWidth(maxBodyWidth + 48);
+    } else {
+        m_columnLayout->setContentsMargins(12, 16, 12, 16);
+        m_column->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    m_titleGap->setFixedHeight(KorvanTheme::windowWidthAtLeast(this, KorvanBreakpoint::toolbarWidth) ? 8 : 4);
+}
+
+void EmpresaScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}

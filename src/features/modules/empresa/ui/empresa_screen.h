@@ -1,0 +1,169 @@
+#pragma once
+
+#include "features/modules/empresa/models/empresa_datos.h"
+#include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
+#include "features/modules/navigation/domain/module_navigation_bus.h"
+#include "services/session/permissions_notifier.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class EmpresaRepository;
+class ModuleScreenTitle;
+class ModuleSlidingPillSelector;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class ShellVariantNotifier;
+
+// What the shell gives the company screen.
+struct EmpresaScreenInputs
+{
+    EmpresaRepository &repository;
+    // The user's rights, read again at start; none in screens built without a login.
+    PermissionsNotifier *permissions = nullptr;
+    ShellVariantNotifier *shellVariant = nullptr;
+    // The anchor of the navigation that opened the screen.
+    std::optional<QString> scrollAnchor;
+    // Called once the screen has acted on an anchor, so whoever keeps it forgets it.
+    std::function<void()> onAnchorHandled;
+    // Where the user's profile is read (the app role).
+    QString serviceBaseUrl;
+};
+
+// The texts the company data puts in the identity and contact fields.
+struct EmpresaCamposDatos
+{
+    QString ruc;
+    QString razonSocial;
+    QString nombreComercial;
+    QString domicilioFiscal;
+    QString emailContacto;
+    QString telefonoContacto;
+    std::optional<QString> regimenTributario;
+    // Four decimals; empty when the company has none.
+    QString coeficienteRenta;
+    std::optional<qint64> idUbigeo;
+};
+
+// The "Mi Empresa" screen: title, a banner for a failed load, the selector of
+// the four groups and the selected group. It takes the company anchors of the
+// navigation bus, also while it is on show (the shell does not build it again).
+class EmpresaScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int groupCount = 4;
+    static constexpr int wideLabelsWidth = 520;
+    static constexpr int wideBodyWidth = 600;
+    static constexpr int maxBodyWidth = 700;
+    static constexpr int scrollToTopMs = 300;
+
+    explicit EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent = nullptr);
+    ~EmpresaScreen() override;
+
+    // The Finanzas tab of an anchor ("cuentas" 0, "tarjetas" 1, "prestamos"
+    // and "aportes" 2, "billeteras" 3); exact, lower case.
+    static std::optional<int> finanzasTabIndexForAnchor(const QString &anchor);
+    static bool isFinanzasAnchor(const QString &anchor);
+    // The help assistant's sub-screen of a group; none for an unknown index.
+    static std::optional<QString> subpantallaForGroup(int index);
+    static QString groupLabel(int index, bool wide);
+    static QString coeficienteTexto(const std::optional<double> &coeficiente);
+
+    // A tap on the group selector (the group shown included).
+    void navigateTo(int index);
+    // A new anchor from the navigation; none or empty changes nothing.
+    void setScrollAnchor(const std::optional<QString> &anchor);
+    // Loads the company record; never throws. Also the banner's retry.
+    QCoro::Task<void> cargarDatos();
+
+    int selectedGroup() const { return m_selectedGroup; }
+    // The Finanzas tab shown, or none when the Finanzas tabs are not on screen.
+    std::optional<int> finanzasTab() const;
+    bool loadingDatos() const { return m_loadingDatos; }
+    const std::optional<QString> &datosError() const { return m_datosError; }
+    const std::optional<EmpresaDatos> &datos() const { return m_datos; }
+    const EmpresaCamposDatos &campos() const { return m_campos; }
+    const QString &rolUsuarioApp() const { return m_rolUsuarioApp; }
+    const QString &rolFiscora() const { return m_rolFiscora; }
+    // From the rights read from the profile only, never from a stored role.
+    bool puedeGestionarUsuarios() const;
+
+    ModuleSlidingPillSelector *groupSelector() const { return m_selector; }
+    EmpresaFinanzasTabBar *finanzasTabBar() const { return m_finanzasTabs; }
+    QScrollArea *bodyScroll() const { return m_scroll; }
+    QWidget *groupView() const { return m_groupView; }
+
+signals:
+    // The screen's state changed and its views were brought up to date.
+    void stateChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<void> startUp();
+    QCoro::Task<void> cargarRolUsuarioApp();
+    void hydrateRolesFromCache();
+    void persistRolesCache() const;
+    void scrollToAnchorIfNeeded();
+    void anchorHandled();
+    void selectGroup(int index);
+    void syncKorvanExpertSubpantalla();
+    void rebuildSelector();
+    void rebuildGroup();
+    QWidget *buildGrupoEmpresa();
+    QWidget *buildGrupoFinanzas();
+    QWidget *buildGrupoFiscal();
+    QWidget *buildGrupoComprobantes();
+    QWidget *buildFinanzasTabBody(int index);
+    QWidget *buildGroupFrame(const QString &icon, const QString &title, const QList<QWidget *> &sections);
+    void showFinanzasTab(int index);
+    void refresh();
+    void relayout();
+
+    EmpresaRepository &m_repository;
+    QPointer<PermissionsNotifier> m_permissions;
+    ShellVariantNotifier *m_shellVariant;
+    std::function<void()> m_onAnchorHandled;
+    QString m_serviceBaseUrl;
+    std::optional<QString> m_anchor;
+    quint64 m_seenAnchorRequest = 0;
+    ModuleNavigationBus::Registration m_anchorListener = 0;
+    quint64 m_subpantallaRegistration = 0;
+
+    int m_selectedGroup = 0;
+    bool m_loadingDatos = true;
+    std::optional<QString> m_datosError;
+    std::optional<EmpresaDatos> m_datos;
+    EmpresaCamposDatos m_campos;
+    QString m_rolUsuarioApp;
+    QString m_rolFiscora;
+
+    QStackedWidget *m_pages;
+    QScrollArea *m_scroll;
+    QWidget *m_column;
+    QVBoxLayout *m_columnLayout;
+    ModuleScreenTitle *m_title;
+    QWidget *m_titleGap;
+    QWidget *m_header;
+    QWidget *m_headerGap;
+    QWidget *m_errorBanner;
+    QLabel *m_errorText;
+    QWidget *m_errorGap;
+    ModuleSlidingPillSelector *m_selector = nullptr;
+    QWidget *m_selectorSlot;
+    bool m_wideLabels = true;
+    QWidget *m_groupView = nullptr;
+    QWidget *m_groupSlot;
+    QWidget *m_membersSection = nullptr;
+    QPointer<EmpresaFinanzasTabBar> m_finanzasTabs;
+    QStackedWidget *m_finanzasBody = nullptr;
+};
