@@ -28,9 +28,11 @@ void logThumbnailFailure(const QString &what)
     qDebug().noquote() << kThumbnailTag + what;
 }
 
-QString pdfErrorText(QPdfDocument::Error error)
+} // namespace
+
+QString pdfDocumentErrorText(const QPdfDocument &document)
 {
-    switch (error) {
+    switch (document.error()) {
     case QPdfDocument::Error::None:
         return QStringLiteral("sin error");
     case QPdfDocument::Error::FileNotFound:
@@ -48,6 +50,8 @@ QString pdfErrorText(QPdfDocument::Error error)
     }
     return QStringLiteral("error desconocido");
 }
+
+namespace {
 
 QByteArray encodePng(const QImage &image)
 {
@@ -69,7 +73,7 @@ std::optional<QByteArray> renderLoadedFirstPage(QPdfDocument &document, double m
     } closer{document};
 
     if (document.status() != QPdfDocument::Status::Ready) {
-        logThumbnailFailure(QStringLiteral("no se pudo abrir el PDF: ") + pdfErrorText(document.error()));
+        logThumbnailFailure(QStringLiteral("no se pudo abrir el PDF: ") + pdfDocumentErrorText(document));
         return std::nullopt;
     }
     if (document.pageCount() < 1) {
@@ -127,6 +131,13 @@ QCoro::Task<std::optional<QByteArray>> renderWithFallback(QByteArray pdf, double
 std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &pdf, double maxWidth,
                                                               double maxHeight)
 {
+    QPdfDocument document;
+    loadPdfDocumentFromBytes(document, pdf);
+    return renderLoadedFirstPage(document, maxWidth, maxHeight);
+}
+
+void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf)
+{
     // Loading from a file is synchronous, so it works on a thread without an event loop.
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/korvan-pdf-XXXXXX.pdf"));
     if (!file.open())
@@ -135,11 +146,9 @@ std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &
     const bool written = file.write(pdf) == pdf.size() && file.flush();
     if (!written)
         throw AppException(QStringLiteral("No se pudo escribir el archivo temporal del PDF."));
-    QPdfDocument document;
     document.load(file.fileName());
     // The open document keeps its own handle; the name goes at once.
     file.remove();
-    return renderLoadedFirstPage(document, maxWidth, maxHeight);
 }
 
 QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnailInMemory(QByteArray pdf, double maxWidth,
