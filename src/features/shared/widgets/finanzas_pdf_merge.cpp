@@ -61,15 +61,6 @@ QSizeF contentBoxPoints()
     return pdfA4WithMarginMm().paintRect(QPageLayout::Millimeter).size() * (72.0 / 25.4);
 }
 
-QImage onWhite(const QImage &rendered)
-{
-    QImage page(rendered.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    painter.drawImage(0, 0, rendered);
-    return page;
-}
-
 // A font of `points` on the writer's point scale (the painter draws in points).
 QFont bannerFont(double points, bool bold)
 {
@@ -199,11 +190,11 @@ RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std:
             break;
         }
         try {
-            const QImage rendered = document.render(i, renderSize(points));
-            if (rendered.isNull())
+            const QImage page = renderPdfPageOnWhite(document, i, renderSize(points));
+            if (page.isNull())
                 continue;
             const QString linea = n >= 2 ? QStringLiteral("Página %1 / %2").arg(i + 1).arg(n) : QString();
-            addPicturePage(*target.writer, job, onWhite(rendered), linea);
+            addPicturePage(*target.writer, job, page, linea);
             ++outcome.pages;
         } catch (...) {
             logMerge(QStringLiteral("página %1 %2: ").arg(i + 1).arg(job.id) + describeException(std::current_exception()));

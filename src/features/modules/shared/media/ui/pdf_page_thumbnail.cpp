@@ -89,17 +89,10 @@ std::optional<QByteArray> renderLoadedFirstPage(QPdfDocument &document, double m
     const double width = std::clamp(page.width() * scale, 1.0, maxWidth);
     const double height = std::clamp(page.height() * scale, 1.0, maxHeight);
     const QSize size{static_cast<int>(width), static_cast<int>(height)}; // fractions dropped
-    const QImage rendered = document.render(0, size);
-    if (rendered.isNull()) {
+    const QImage onWhite = renderPdfPageOnWhite(document, 0, size);
+    if (onWhite.isNull()) {
         logThumbnailFailure(QStringLiteral("la página no se pudo dibujar"));
         return std::nullopt;
-    }
-    // The rasteriser leaves the unpainted parts transparent: white goes under the page.
-    QImage onWhite(rendered.size(), QImage::Format_RGB32);
-    onWhite.fill(Qt::white);
-    {
-        QPainter painter(&onWhite);
-        painter.drawImage(0, 0, rendered);
     }
     QByteArray png = encodePng(onWhite);
     if (png.isEmpty())
@@ -134,6 +127,19 @@ std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &
     QPdfDocument document;
     loadPdfDocumentFromBytes(document, pdf);
     return renderLoadedFirstPage(document, maxWidth, maxHeight);
+}
+
+QImage renderPdfPageOnWhite(QPdfDocument &document, int index, QSize size)
+{
+    const QImage rendered = document.render(index, size);
+    if (rendered.isNull())
+        return {};
+    // The rasteriser leaves the unpainted parts transparent: white goes under the page.
+    QImage onWhite(rendered.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter painter(&onWhite);
+    painter.drawImage(0, 0, rendered);
+    return onWhite;
 }
 
 void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf)

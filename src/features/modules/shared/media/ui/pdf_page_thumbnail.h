@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -30,6 +32,9 @@ QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnailInMemory(QByte
 // open. Throws AppException when the file cannot be made; the document's own
 // status tells whether it opened.
 void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf);
+// Page `index` of an open document rendered at `size` pixels on white; a
+// null image when the rasteriser gives nothing.
+QImage renderPdfPageOnWhite(QPdfDocument &document, int index, QSize size);
 // The rasteriser's error as a Spanish text.
 QString pdfDocumentErrorText(const QPdfDocument &document);
 
