@@ -390,6 +390,7 @@ FinanzasDocumentosHubDialog::FinanzasDocumentosHubDialog(QWidget *context, QList
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("finanzasHubList"));
     auto *listLayout = new QVBoxLayout(list);
@@ -571,7 +572,7 @@ void FinanzasDocumentosHubDialog::applyTheme()
                                  "QLabel#finanzasHubTitulo { color: %3; font-size: 20px; font-weight: 700; }"
                                  "QLabel#finanzasHubSubtitulo { color: %4; }"
                                  "QPushButton#finanzasHubMerge { background: transparent; color: %3; border: 1px solid %2;"
-                                 " border-radius: 12px; font-weight: 600; padding: 0 16px; }"
+                                 " border-radius: 12px; font-weight: 600; padding: 0 16px; min-height: 54px; }"
                                  "QPushButton#finanzasHubMerge:disabled { color: %5; }"
                                  "QWidget#finanzasHubVeil { background: rgba(0, 0, 0, 0.26); border-radius: 16px; }"
                                  "QWidget#finanzasHubVeilCard { background: %1; border-radius: 14px; }"

@@ -239,7 +239,8 @@ PdfPreviewDialog::PdfPreviewDialog(PdfPreviewConfig config, QWidget *parent)
     m_body->setObjectName(QStringLiteral("pdfPreviewBody"));
     m_body->setAttribute(Qt::WA_StyledBackground);
     auto *bodyLayout = new QVBoxLayout(m_body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    // The panel's rounded edge stays visible around the page.
+    bodyLayout->setContentsMargins(8, 8, 8, 8);
     m_bodyStack = new QStackedWidget(m_body);
     m_errorLabel = new QLabel(m_bodyStack);
     m_errorLabel->setObjectName(QStringLiteral("pdfPreviewError"));
