@@ -28,9 +28,11 @@ void logThumbnailFailure(const QString &what)
     qDebug().noquote() << kThumbnailTag + what;
 }
 
-QString pdfErrorText(QPdfDocument::Error error)
+} // namespace
+
+QString pdfDocumentErrorText(const QPdfDocument &document)
 {
-    switch (error) {
+    switch (document.error()) {
     case QPdfDocument::Error::None:
         return QStringLiteral("sin error");
     case QPdfDocument::Error::FileNotFound:
@@ -48,6 +50,8 @@ QString pdfErrorText(QPdfDocument::Error error)
     }
     return QStringLiteral("error desconocido");
 }
+
+namespace {
 
 QByteArray encodePng(const QImage &image)
 {
@@ -69,7 +73,7 @@ std::optional<QByteArray> renderLoadedFirstPage(QPdfDocument &document, double m
     } closer{document};
 
     if (document.status() != QPdfDocument::Status::Ready) {
-        logThumbnailFailure(QStringLiteral("no se pudo abrir el PDF: ") + pdfErrorText(document.error()));
+        logThumbnailFailure(QStringLiteral("no se pudo abrir el PDF: ") + pdfDocumentErrorText(document));
         return std::nullopt;
     }
     if (document.pageCount() < 1) {
@@ -85,17 +89,10 @@ std::optional<QByteArray> renderLoadedFirstPage(QPdfDocument &document, double m
     const double width = std::clamp(page.width() * scale, 1.0, maxWidth);
     const double height = std::clamp(page.height() * scale, 1.0, maxHeight);
     const QSize size{static_cast<int>(width), static_cast<int>(height)}; // fractions dropped
-    const QImage rendered = document.render(0, size);
-    if (rendered.isNull()) {
+    const QImage onWhite = renderPdfPageOnWhite(document, 0, size);
+    if (onWhite.isNull()) {
         logThumbnailFailure(QStringLiteral("la página no se pudo dibujar"));
         return std::nullopt;
-    }
-    // The rasteriser leaves the unpainted parts transparent: white goes under the page.
-    QImage onWhite(rendered.size(), QImage::Format_RGB32);
-    onWhite.fill(Qt::white);
-    {
-        QPainter painter(&onWhite);
-        painter.drawImage(0, 0, rendered);
     }
     QByteArray png = encodePng(onWhite);
     if (png.isEmpty())
@@ -127,6 +124,26 @@ QCoro::Task<std::optional<QByteArray>> renderWithFallback(QByteArray pdf, double
 std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &pdf, double maxWidth,
                                                               double maxHeight)
 {
+    QPdfDocument document;
+    loadPdfDocumentFromBytes(document, pdf);
+    return renderLoadedFirstPage(document, maxWidth, maxHeight);
+}
+
+QImage renderPdfPageOnWhite(QPdfDocument &document, int index, QSize size)
+{
+    const QImage rendered = document.render(index, size);
+    if (rendered.isNull())
+        return {};
+    // The rasteriser leaves the unpainted parts transparent: white goes under the page.
+    QImage onWhite(rendered.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter painter(&onWhite);
+    painter.drawImage(0, 0, rendered);
+    return onWhite;
+}
+
+void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf)
+{
     // Loading from a file is synchronous, so it works on a thread without an event loop.
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/korvan-pdf-XXXXXX.pdf"));
     if (!file.open())
@@ -135,11 +152,9 @@ std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &
     const bool written = file.write(pdf) == pdf.size() && file.flush();
     if (!written)
         throw AppException(QStringLiteral("No se pudo escribir el archivo temporal del PDF."));
-    QPdfDocument document;
     document.load(file.fileName());
     // The open document keeps its own handle; the name goes at once.
     file.remove();
-    return renderLoadedFirstPage(document, maxWidth, maxHeight);
 }
 
 QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnailInMemory(QByteArray pdf, double maxWidth,

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+
+class QPdfDocument;
 
 // A PNG of the PDF's first page on white, fitted into maxWidth × maxHeight
 // pixels with the page's aspect ratio (small pages are enlarged); none when
@@ -21,6 +26,17 @@ std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &
                                                               double maxHeight);
 QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnailInMemory(QByteArray pdf, double maxWidth,
                                                                           double maxHeight);
+
+// Loads the PDF bytes into `document` on the calling thread (no event loop
+// needed) through a private temporary file removed as soon as the document is
+// open. Throws AppException when the file cannot be made; the document's own
+// status tells whether it opened.
+void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf);
+// Page `index` of an open document rendered at `size` pixels on white; a
+// null image when the rasteriser gives nothing.
+QImage renderPdfPageOnWhite(QPdfDocument &document, int index, QSize size);
+// The rasteriser's error as a Spanish text.
+QString pdfDocumentErrorText(const QPdfDocument &document);
 
 // Cuts the white rows off the bottom of a rendered page, leaving six below
 // the last row with content; the input itself when fewer than nine rows at

@@ -91,6 +91,13 @@ void addMemoryImageA4Page(PdfDocumentWriter &document, const QByteArray &bytes)
     drawPicturePage(document, picture->image);
 }
 
+void addImageA4Page(PdfDocumentWriter &document, const QImage &picture)
+{
+    if (picture.isNull())
+        throw AppException(kImagenNoLegible);
+    drawPicturePage(document, picture);
+}
+
 void addImageBytesAsA4Page(PdfDocumentWriter &document, const QByteArray &bytes)
 {
     // One decode: a picture over the cap is scaled and drawn as it is, rather

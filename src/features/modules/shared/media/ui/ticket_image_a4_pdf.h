@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -43,6 +44,8 @@ QByteArray prepareImageBytesForPdfEmbed(const QByteArray &bytes);
 // Appends one A4 page holding the picture upright, centred and fitted to the
 // content box. Fails with AppException when the bytes are no picture.
 void addMemoryImageA4Page(PdfDocumentWriter &document, const QByteArray &bytes);
+// The same for a picture already decoded (a rendered page).
+void addImageA4Page(PdfDocumentWriter &document, const QImage &picture);
 // The same after prepareImageBytesForPdfEmbed.
 void addImageBytesAsA4Page(PdfDocumentWriter &document, const QByteArray &bytes);
 // A new one-page PDF of the picture, written on a background worker.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "features/modules/caja_bancos/api/caja_bancos_api.h"
+
+#include <chrono>
+#include <memory>
+
+// The cash-and-banks requests under their deadlines.
+class CajaBancosRepository
+{
+public:
+    // Every call has a deadline, this list included.
+    static constexpr std::chrono::seconds kListDeadline{60};
+
+    explicit CajaBancosRepository(std::unique_ptr<CajaBancosApi> api) : m_owned(std::move(api)), m_api(*m_owned) {}
+
+    CajaBancosApi &api() const { return m_api; }
+
+    QCoro::Task<QList<TransferenciaInternaLine>> listTransferencias(qint64 idInstrumento, QString mes = {});
+
+private:
+    std::unique_ptr<CajaBancosApi> m_owned;
+    CajaBancosApi &m_api;
+};

@@ -1,0 +1,334 @@
+#include "features/shared/widgets/finanzas_pdf_merge.h"
+
+#include "core/errors/app_exception.h"
+#include "core/io/file_worker.h"
+#include "features/modules/shared/media/pdf_bytes.h"
+#include "features/modules/shared/media/ui/media_image.h"
+#include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
+#include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
+
+#include <QDebug>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPdfDocument>
+#include <QRegularExpression>
+#include <QScopedPointer>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr double kMergeDpi = 300.0;
+constexpr int kMergeMaxSidePx = 8192;
+// How often a running page job looks at the caller's cancel question.
+constexpr std::chrono::milliseconds kCancelPoll{40};
+
+// Written by one job at a time; each job is handed over through the worker's
+// result, so no two threads touch it at once.
+struct MergeTarget
+{
+    std::unique_ptr<PdfDocumentWriter> writer = std::make_unique<PdfDocumentWriter>();
+};
+
+struct RecordJob
+{
+    QByteArray bytes;
+    QString id;
+    QString heading;
+    QString detail;
+    bool banner = false;
+};
+
+struct RecordOutcome
+{
+    int pages = 0;
+    bool cancelled = false;
+};
+
+void logMerge(const QString &line)
+{
+    qDebug().noquote() << QStringLiteral("[mergeFinanzasPdf] ") + line;
+}
+
+QSizeF contentBoxPoints()
+{
+    return pdfA4WithMarginMm().paintRect(QPageLayout::Millimeter).size() * (72.0 / 25.4);
+}
+
+// A font of `points` on the writer's point scale (the painter draws in points).
+QFont bannerFont(double points, bool bold)
+{
+    QFont font;
+    font.setPixelSize(qRound(points));
+    font.setBold(bold);
+    return font;
+}
+
+double drawBannerLine(QPainter &painter, const QString &text, double top, double width, double points, bool bold,
+                      int grey)
+{
+    painter.setFont(bannerFont(points, bold));
+    painter.setPen(QColor(grey, grey, grey));
+    const QFontMetricsF metrics(painter.font());
+    const QRectF box(0, top, width, metrics.height());
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, width));
+    return metrics.height();
+}
+
+// A page with a grey box (heading, detail, extra line) over the picture fitted below it.
+void addBannerPage(PdfDocumentWriter &writer, const QImage &picture, const QString &heading, const QString &detail,
+                   const QString &lineaExtra)
+{
+    const QSizeF box = contentBoxPoints();
+    QPainter &painter = writer.beginPage(pdfA4WithMarginMm());
+    const double innerWidth = box.width() - 20;
+    const double headingHeight = QFontMetricsF(bannerFont(11, true)).height();
+    const double detailHeight = QFontMetricsF(bannerFont(9, false)).height();
+    const double extraHeight = QFontMetricsF(bannerFont(8, false)).height();
+    const QString d = detail.trimmed();
+    const QString e = lineaExtra.trimmed();
+    double bannerHeight = 16 + headingHeight;
+    if (!d.isEmpty())
+        bannerHeight += 2 + detailHeight;
+    if (!e.isEmpty())
+        bannerHeight += 2 + extraHeight;
+
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0.5, 0.5, box.width() - 1, bannerHeight - 1), 4, 4);
+    painter.setPen(QPen(QColor(189, 189, 189), 1));
+    painter.setBrush(QColor(238, 238, 238));
+    painter.drawPath(rounded);
+    painter.setBrush(Qt::NoBrush);
+
+    painter.save();
+    painter.translate(10, 8);
+    double y = drawBannerLine(painter, heading, 0, innerWidth, 11, true, 0);
+    if (!d.isEmpty())
+        y += 2 + drawBannerLine(painter, d, y + 2, innerWidth, 9, false, 66);
+    if (!e.isEmpty())
+        drawBannerLine(painter, e, y + 2, innerWidth, 8, false, 97);
+    painter.restore();
+
+    const QRectF area(0, bannerHeight + 8, box.width(), std::max(1.0, box.height() - bannerHeight - 8));
+    const double scale = std::min(area.width() / picture.width(), area.height() / picture.height());
+    const QSizeF size(picture.width() * scale, picture.height() * scale);
+    painter.drawImage(QRectF(area.left() + (area.width() - size.width()) / 2,
+                             area.top() + (area.height() - size.height()) / 2, size.width(), size.height()),
+                      picture);
+}
+
+void addPicturePage(PdfDocumentWriter &writer, const RecordJob &job, const QImage &picture, const QString &extra)
+{
+    if (job.banner)
+        addBannerPage(writer, picture, job.heading, job.detail, extra);
+    else
+        addImageA4Page(writer, picture);
+}
+
+QSize renderSize(const QSizeF &points)
+{
+    double w = points.width() * kMergeDpi / 72.0;
+    double h = points.height() * kMergeDpi / 72.0;
+    const double longer = std::max(w, h);
+    if (longer > kMergeMaxSidePx) {
+        w *= kMergeMaxSidePx / longer;
+        h *= kMergeMaxSidePx / longer;
+    }
+    return QSize(std::max(1, qRound(w)), std::max(1, qRound(h)));
+}
+
+RecordOutcome addImageRecord(MergeTarget &target, const RecordJob &job)
+{
+    RecordOutcome outcome;
+    try {
+        const QByteArray prepared = prepareImageBytesForPdfEmbed(job.bytes);
+        const std::optional<DecodedPicture> picture = decodeUprightPicture(prepared);
+        if (!picture)
+            throw AppException(QStringLiteral("no se pudo leer la imagen"));
+        addPicturePage(*target.writer, job, picture->image, QString());
+        outcome.pages = 1;
+    } catch (...) {
+        logMerge(QStringLiteral("imagen ") + job.id + QStringLiteral(": ") + describeException(std::current_exception()));
+    }
+    return outcome;
+}
+
+RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std::atomic_bool &cancel)
+{
+    RecordOutcome outcome;
+    QPdfDocument document;
+    try {
+        loadPdfDocumentFromBytes(document, bytesParaPdfEngine(job.bytes));
+    } catch (...) {
+        logMerge(QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + describeException(std::current_exception()));
+        return outcome;
+    }
+    struct Closer
+    {
+        QPdfDocument &document;
+        ~Closer() { document.close(); }
+    } closer{document};
+    if (document.status() != QPdfDocument::Status::Ready) {
+        logMerge(QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + pdfDocumentErrorText(document));
+        return outcome;
+    }
+    const int n = document.pageCount();
+    for (int i = 0; i < n; ++i) {
+        if (cancel.load()) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+        const QSizeF points = document.pagePointSize(i);
+        if (!(points.width() > 0) || !(points.height() > 0)) {
+            logMerge(QStringLiteral("PDF ") + job.id + QStringLiteral(": la página %1 no tiene tamaño").arg(i + 1));
+            break;
+        }
+        try {
+            const QImage page = renderPdfPageOnWhite(document, i, renderSize(points));
+            if (page.isNull())
+                continue;
+            const QString linea = n >= 2 ? QStringLiteral("Página %1 / %2").arg(i + 1).arg(n) : QString();
+            addPicturePage(*target.writer, job, page, linea);
+            ++outcome.pages;
+        } catch (...) {
+            logMerge(QStringLiteral("página %1 %2: ").arg(i + 1).arg(job.id) + describeException(std::current_exception()));
+        }
+    }
+    return outcome;
+}
+
+RecordOutcome addRecord(const std::shared_ptr<MergeTarget> &target, const RecordJob &job,
+                        const std::shared_ptr<std::atomic_bool> &cancel)
+{
+    if (pdfMagicOffset(job.bytes) < 0)
+        return addImageRecord(*target, job);
+    return addPdfRecord(*target, job, *cancel);
+}
+
+// Mirrors the caller's cancel question into a flag the worker reads.
+std::unique_ptr<QTimer, QScopedPointerDeleteLater> watchCancel(const std::function<bool()> &isCancelled,
+                                                               const std::shared_ptr<std::atomic_bool> &flag)
+{
+    std::unique_ptr<QTimer, QScopedPointerDeleteLater> timer;
+    if (!isCancelled)
+        return timer;
+    timer.reset(new QTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, [isCancelled, flag] {
+        if (isCancelled())
+            flag->store(true);
+    });
+    timer->start(kCancelPoll);
+    return timer;
+}
+
+QCoro::Task<void> yieldOnce()
+{
+    // Deleted later: the coroutine resumes inside the timer's own signal.
+    std::unique_ptr<QTimer, QScopedPointerDeleteLater> timer(new QTimer);
+    timer->setSingleShot(true);
+    timer->start(0);
+    co_await qCoro(timer.get(), &QTimer::timeout);
+}
+
+RecordJob jobFor(const FinanzasDocumentoItem &item, QByteArray bytes, const FinanzasMergeOptions &options)
+{
+    RecordJob job;
+    job.bytes = std::move(bytes);
+    job.id = item.id;
+    const QString bannerTitle = item.tituloBanner.value_or(QString()).trimmed();
+    const QString docTitle = item.titulo.trimmed();
+    if (options.includeBanner) {
+        if (!bannerTitle.isEmpty())
+            job.heading = bannerTitle;
+        else if (options.includeDocumentTitleInBanner)
+            job.heading = docTitle;
+        QStringList detail;
+        const QString sub = item.subtitulo.value_or(QString()).trimmed();
+        if (!sub.isEmpty())
+            detail << sub;
+        if (options.includeDocumentTitleInBanner && !bannerTitle.isEmpty() && !docTitle.isEmpty())
+            detail << docTitle;
+        job.detail = detail.join(QStringLiteral(" · "));
+        job.banner = !job.heading.isEmpty() || !job.detail.isEmpty();
+    }
+    return job;
+}
+
+bool cancelledNow(const FinanzasMergeOptions &options)
+{
+    return options.isCancelled && options.isCancelled();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<FinanzasPdfUnido>> mergeFinanzasDocumentos(QList<FinanzasDocumentoItem> items,
+                                                                    FinanzasMergeOptions options)
+{
+    const int total = int(items.size());
+    auto target = std::make_shared<MergeTarget>();
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    int pagesAdded = 0;
+    int omitidos = 0;
+    for (int j = 0; j < total; ++j) {
+        if (cancelledNow(options))
+            co_return std::nullopt;
+        if (options.onProgress)
+            options.onProgress(j, total);
+        co_await yieldOnce();
+        const FinanzasDocumentoItem item = items.at(j);
+        std::optional<QByteArray> bytes;
+        if (item.cargarBytes)
+            bytes = co_await item.cargarBytes();
+        if (cancelledNow(options))
+            co_return std::nullopt;
+        if (!bytes || bytes->isEmpty()) {
+            ++omitidos;
+            continue;
+        }
+        const RecordJob job = jobFor(item, std::move(*bytes), options);
+        const auto watcher = watchCancel(options.isCancelled, cancel);
+        std::function<RecordOutcome()> work = [target, job, cancel] { return addRecord(target, job, cancel); };
+        const RecordOutcome outcome = co_await runFileWork<RecordOutcome>(std::move(work));
+        if (outcome.cancelled || cancelledNow(options))
+            co_return std::nullopt;
+        if (outcome.pages == 0)
+            ++omitidos;
+        pagesAdded += outcome.pages;
+    }
+    if (cancelledNow(options))
+        co_return std::nullopt;
+    if (options.onProgress)
+        options.onProgress(total, total);
+    if (pagesAdded == 0)
+        co_return std::nullopt;
+    std::function<QByteArray()> finish = [target] { return target->writer->finish(); };
+    const QByteArray pdf = co_await runFileWork<QByteArray>(std::move(finish));
+    if (pdf.isEmpty() || cancelledNow(options))
+        co_return std::nullopt;
+    FinanzasPdfUnido unido{pdf, omitidos};
+    co_return unido;
+}
+
+QCoro::Task<std::optional<QByteArray>> mergeFinanzasDocumentosTodoPdf(QList<FinanzasDocumentoItem> items,
+                                                                     FinanzasMergeOptions options)
+{
+    const std::optional<FinanzasPdfUnido> unido = co_await mergeFinanzasDocumentos(std::move(items), std::move(options));
+    std::optional<QByteArray> pdf;
+    if (unido)
+        pdf = unido->pdf;
+    co_return pdf;
+}
+
+QString nombrePdfFinanzasUnidos(const QString &tituloDialogo)
+{
+    static const QRegularExpression otros(QStringLiteral("[^A-Za-z0-9_.\\-]+"));
+    QString base = tituloDialogo.trimmed().isEmpty() ? QStringLiteral("documentos") : tituloDialogo;
+    base.replace(otros, QStringLiteral("_"));
+    return base.isEmpty() ? QStringLiteral("documentos_unidos.pdf") : base + QStringLiteral("_unidos.pdf");
+}

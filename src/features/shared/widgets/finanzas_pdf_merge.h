@@ -1,0 +1,42 @@
+#pragma once
+
+#include "features/shared/widgets/finanzas_documento_item.h"
+
+#include <QByteArray>
+#include <QList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+struct FinanzasMergeOptions
+{
+    bool includeBanner = true;
+    bool includeDocumentTitleInBanner = true;
+    std::function<bool()> isCancelled;
+    // (documents done, total): (0, n) … (n − 1, n) before each, (n, n) at the end.
+    std::function<void(int, int)> onProgress;
+};
+
+struct FinanzasPdfUnido
+{
+    QByteArray pdf;
+    // Documents that added no page (nothing loaded, unreadable, no page drawn).
+    int omitidos = 0;
+};
+
+// Joins the documents, in order, into one PDF: pictures as A4 pages, PDF
+// pages rasterised at 300 dpi (longer side at most 8192 px), each under a
+// banner with its heading and detail when asked. Loaders run one after
+// another on the calling thread; opening, rasterising and writing run on a
+// worker, so the window keeps painting. None when cancelled (nothing half
+// written reaches the caller) or when no page could be added. A loader's
+// error ends the merge with that error.
+QCoro::Task<std::optional<FinanzasPdfUnido>> mergeFinanzasDocumentos(QList<FinanzasDocumentoItem> items,
+                                                                    FinanzasMergeOptions options = {});
+QCoro::Task<std::optional<QByteArray>> mergeFinanzasDocumentosTodoPdf(QList<FinanzasDocumentoItem> items,
+                                                                     FinanzasMergeOptions options = {});
+
+// The merged file's name from the dialog title: 'Voucher · Cobro #12' gives
+// 'Voucher_Cobro_12_unidos.pdf'.
+QString nombrePdfFinanzasUnidos(const QString &tituloDialogo);
