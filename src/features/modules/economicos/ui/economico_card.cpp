@@ -48,7 +48,8 @@ QList<QRect> chipRects(const QWidget *context, const QList<EconomicoCardChip> &c
     int x = 0;
     int y = 0;
     for (const EconomicoCardChip &chip : chips) {
-        const int w = std::min(width, metrics.horizontalAdvance(chip.text));
+        // A little slack: the painter's metrics may round differently from these.
+        const int w = std::min(width, metrics.horizontalAdvance(chip.text) + 2);
         if (x > 0 && x + w > width) {
             x = 0;
             y += height + kChipRowGap;
@@ -161,8 +162,10 @@ void EconomicoCardPaint::paint(QPainter *painter, const QWidget *context, const 
         for (int i = 0; i < m.chips.size(); ++i) {
             const QRectF r = QRectF(m.chips.at(i)).translated(layout.content.left(), y);
             painter->setPen(chipColor(context, content.chips.at(i).tone));
-            painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(content.chips.at(i).text, Qt::ElideRight, int(r.width())));
+            const QString &text = content.chips.at(i).text;
+            const bool fits = painter->fontMetrics().horizontalAdvance(text) <= r.width();
+            painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                              fits ? text : painter->fontMetrics().elidedText(text, Qt::ElideRight, int(r.width())));
         }
         y += m.chipsHeight;
     }

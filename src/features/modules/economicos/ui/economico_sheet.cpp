@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QFrame>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,14 +161,24 @@ EconomicoSheetForm::EconomicoSheetForm(EconomicosController &controller, std::op
         addBlock(noteBox, 16);
     }
 
+    m_bannerBox = new QFrame;
+    m_bannerBox->setObjectName(QStringLiteral("economicoErrorBannerBox"));
+    auto *bannerRow = new QHBoxLayout(m_bannerBox);
+    bannerRow->setContentsMargins(12, 10, 12, 10);
+    bannerRow->setSpacing(10);
+    auto *bannerIcon = new QLabel;
+    bannerRow->addWidget(bannerIcon, 0, Qt::AlignTop);
     m_banner = smallLabel(QString(), QStringLiteral("economicoErrorBanner"));
-    followKorvanTheme(m_banner, [this] {
-        const KorvanThemeData t = KorvanTheme::of(m_banner);
-        m_banner->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 10px 12px; }")
-                                    .arg(cssColor(t.scheme.errorContainer), cssColor(t.scheme.onErrorContainer)));
+    bannerRow->addWidget(m_banner, 1);
+    followKorvanTheme(m_bannerBox, [this, bannerIcon] {
+        const KorvanThemeData t = KorvanTheme::of(m_bannerBox);
+        m_bannerBox->setStyleSheet(QStringLiteral("QFrame#economicoErrorBannerBox { background: %1; border-radius: 12px; }"
+                                                  "QLabel { color: %2; background: transparent; }")
+                                       .arg(cssColor(t.scheme.errorContainer), cssColor(t.scheme.onErrorContainer)));
+        bannerIcon->setPixmap(MaterialIcons::icon(QStringLiteral("error_outline"), t.scheme.onErrorContainer).pixmap(20, 20));
     });
-    m_banner->hide();
-    addBlock(m_banner, 12);
+    m_bannerBox->hide();
+    addBlock(m_bannerBox, 12);
 
     // 1. Area.
     auto *opChip = new ModuleMasterChoiceChip({QStringLiteral("Operación"), QStringLiteral("local_shipping_outlined")});
@@ -286,6 +297,7 @@ QWidget *EconomicoSheetForm::buildAssistant()
     m_resultsLayout->addWidget(m_noMatch);
     column->addWidget(m_results);
     m_results->hide();
+    m_results->installEventFilter(this);
     return box;
 }
 
@@ -757,7 +769,7 @@ void EconomicoSheetForm::refresh()
     m_areaSection->setVisible(!m_smartMode);
     for (QWidget *part : std::as_const(m_blockParts))
         part->setVisible(!m_smartMode && m_ambito.has_value());
-    m_banner->setVisible(m_error.has_value());
+    m_bannerBox->setVisible(m_error.has_value());
     m_banner->setText(m_error.value_or(QString()));
     refreshAssistant();
 }
@@ -789,12 +801,13 @@ void EconomicoSheetForm::refreshAssistant()
         m_resultsLayout->addWidget(card);
         m_cards.append(card);
     }
+    fitCards();
 }
 
 void EconomicoSheetForm::setError(const std::optional<QString> &message)
 {
     m_error = message;
-    m_banner->setVisible(message.has_value());
+    m_bannerBox->setVisible(message.has_value());
     m_banner->setText(message.value_or(QString()));
 }
 
@@ -927,11 +940,31 @@ void EconomicoSheetForm::showEvent(QShowEvent *event)
     m_started = true;
     // The body's least height: 0.4 of the window on a phone layout, 0.34 elsewhere.
     const double share = KorvanTheme::moduleMasterSheetIsPhoneLayout(this) ? 0.4 : 0.34;
-    setMinimumHeight(int(KorvanTheme::windowSize(parentWidget()).height() * share));
+    m_minBodyHeight = int(KorvanTheme::windowSize(parentWidget()).height() * share);
+    updateGeometry();
+}
+
+QSize EconomicoSheetForm::minimumSizeHint() const
+{
+    // A floor, never a cap on what the content needs.
+    QSize size = RegisterSheetForm::minimumSizeHint();
+    size.setHeight(std::max(size.height(), m_minBodyHeight));
+    return size;
+}
+
+void EconomicoSheetForm::fitCards()
+{
+    // The sheet's scrolling body sizes by minimum heights: give each card the
+    // height its wrapped rows need at the width it has.
+    const int width = m_results->contentsRect().width();
+    for (SmartSuggestionCard *card : std::as_const(m_cards))
+        card->setMinimumHeight(card->heightForWidth(width));
 }
 
 bool EconomicoSheetForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_results && event->type() == QEvent::Resize)
+        fitCards();
     if (event->type() == QEvent::FocusIn)
         if (auto *field = qobject_cast<QWidget *>(watched))
             scrollFieldIntoView(field, 280, true);

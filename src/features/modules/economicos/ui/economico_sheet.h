@@ -16,6 +16,7 @@ class ManualModeSquareButton;
 class ModuleMasterChoiceChip;
 class OverlayCreatableAutocomplete;
 class OverlayStringAutocomplete;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -115,6 +116,7 @@ protected:
     void showTrashFailure(const std::exception_ptr &error) override;
     void setSaving(bool saving) override;
     void showEvent(QShowEvent *event) override;
+    QSize minimumSizeHint() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -127,6 +129,7 @@ private:
     void setError(const std::optional<QString> &message);
     void refresh();
     void refreshAssistant();
+    void fitCards();
     void rebuildFields();
     void setGrupoText(const QString &text, bool notify);
     void scrollFieldIntoView(QWidget *field, int durationMs, bool again);
@@ -164,6 +167,7 @@ private:
     QLabel *m_noMatch = nullptr;
     QList<SmartSuggestionCard *> m_cards;
     QPlainTextEdit *m_note = nullptr;
+    QFrame *m_bannerBox = nullptr;
     QLabel *m_banner = nullptr;
     QWidget *m_areaSection = nullptr;
     QWidget *m_block = nullptr;
@@ -179,6 +183,7 @@ private:
     QWidget *m_montoBox = nullptr;
     QLineEdit *m_monto = nullptr;
     bool m_started = false;
+    int m_minBodyHeight = 0;
 };
 
 // Opens the concept sheet over `context` (a bottom sheet, 0.88 of the height

@@ -87,7 +87,7 @@ EconomicoTreeView::EconomicoTreeView(Callbacks callbacks, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content->setObjectName(QStringLiteral("economicoTreeContent"));
-    m_content->setAttribute(Qt::WA_TranslucentBackground);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#economicoTreeScroll, QWidget#economicoTreeContent { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
     m_column->setContentsMargins(0, 8, 0, 80);
