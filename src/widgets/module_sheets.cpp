@@ -152,7 +152,7 @@ void ModuleSheetDialog::setInsets(int topInset, int keyboardInset)
 void ModuleSheetDialog::relayout()
 {
     QWidget *context = parentWidget();
-    m_sideSheet = !KorvanTheme::moduleMasterSheetIsPhoneLayout(context);
+    m_sideSheet = !m_options.alwaysBottomSheet && !KorvanTheme::moduleMasterSheetIsPhoneLayout(context);
     setKorvanStyleVariant(m_surface, m_sideSheet ? KorvanStyleVariant::sideSheet : KorvanStyleVariant::sheet);
 
     QWidget *window = context ? context->window() : nullptr;
@@ -177,7 +177,7 @@ void ModuleSheetDialog::relayout()
     const int top = m_options.expandSheetToMaxHeight ? m_topInset : 0;
     layout->setContentsMargins(0, top, 0, m_keyboardInset);
     int surfaceHeight = h.available;
-    if (!m_options.expandSheetToMaxHeight && m_content)
+    if (!m_options.expandSheetToMaxHeight && !m_options.fixedHeight && m_content)
         surfaceHeight = std::min(h.available, std::max(m_surface->sizeHint().height(), minContentHeight));
     m_surface->setFixedHeight(surfaceHeight);
     const int total = top + surfaceHeight + m_keyboardInset;

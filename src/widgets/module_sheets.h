@@ -16,6 +16,10 @@ struct ModuleSheetOptions
     bool expandSheetToMaxHeight = false;
     std::optional<double> heightFactor;
     int minHeight = 360;
+    // A bottom sheet on every window width (no side sheet on wide windows).
+    bool alwaysBottomSheet = false;
+    // The bottom sheet takes its full factor of the height, whatever its content asks.
+    bool fixedHeight = false;
 };
 
 // The height a bottom sheet takes in a window: `height` is the sheet's, `available`

@@ -4,6 +4,8 @@
 #include "features/modules/clientes/ui/clientes_screen.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/ui/conductores_screen.h"
+#include "features/modules/economicos/controllers/economicos_controller.h"
+#include "features/modules/economicos/ui/economicos_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
@@ -58,6 +60,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new FletesScreen(p.get<FletesController>(), p.get<ClientesController>(), p.get<UbigeosApi>(),
                                      a.shellVariant);
+         }},
+        {QStringLiteral("maes_economicos"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new EconomicosScreen(p.get<EconomicosController>(), p.get<EconomicosRepository>(), a.shellVariant);
          }},
         {QStringLiteral("maes_ejecutoras"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

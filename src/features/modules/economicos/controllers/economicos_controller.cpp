@@ -152,10 +152,10 @@ bool EconomicosController::passesListFilters(const Economico &e) const
     return true;
 }
 
-QList<Economico> EconomicosController::activeFiltered() const
+QList<int> EconomicosController::activeFilteredIndices() const
 {
     // The store keeps the active concepts in folded-name order and matches the search.
-    QList<Economico> out;
+    QList<int> out;
     for (int i : store().matching(search())) {
         const Economico &e = items().at(i);
         if (!passesListFilters(e))
@@ -163,8 +163,16 @@ QList<Economico> EconomicosController::activeFiltered() const
         if ((m_grupo && trimmedOf(e.grupo) != *m_grupo) || (m_generica && trimmedOf(e.generica) != *m_generica)
             || (m_especifica && trimmedOf(e.especifica) != *m_especifica))
             continue;
-        out.append(e);
+        out.append(i);
     }
+    return out;
+}
+
+QList<Economico> EconomicosController::activeFiltered() const
+{
+    QList<Economico> out;
+    for (int i : activeFilteredIndices())
+        out.append(items().at(i));
     return out;
 }
 

@@ -39,6 +39,8 @@ public:
     // Active concepts narrowed by the search, the three list filters and the
     // cascade, sorted by folded display name.
     QList<Economico> activeFiltered() const;
+    // The same concepts as indices into items(), in the same order.
+    QList<int> activeFilteredIndices() const;
     QStringList gruposDisponibles() const;
     QStringList genericasDisponibles() const;
     QStringList especificasDisponibles() const;

@@ -74,7 +74,8 @@ void RegisterListModel::sync()
     const quint64 generation = m_source.generation();
     const QList<int> &next = m_source.shown();
     const bool sameLoad = m_synced && generation == m_generation;
-    if (sameLoad && next == m_rows)
+    // Two empty lists compare without touching their (null) data.
+    if (sameLoad && ((next.isEmpty() && m_rows.isEmpty()) || next == m_rows))
         return;
 
     // For each row now: its record's index among `next` records, or -1 when it goes.

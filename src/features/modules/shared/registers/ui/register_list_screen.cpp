@@ -105,6 +105,7 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
         toolbarLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(toolbar));
     });
     column->addWidget(toolbar);
+    m_toolbar = toolbar;
     column->addWidget(m_states, 1);
 
     // Loading.
@@ -214,7 +215,7 @@ void RegisterListScreen::refreshView()
     // The rows follow the controller in place whatever the state shows.
     m_model->sync();
 
-    if (showsLoadingState()) {
+    if (m_showingSecond ? secondViewShowsLoadingState() : showsLoadingState()) {
         m_state = ListState::loading;
         m_states->setCurrentIndex(0);
         return;
@@ -230,7 +231,10 @@ void RegisterListScreen::refreshView()
         const bool searching = !m_controller.search().isEmpty();
         if (!m_texts.emptyTitleSearching.isEmpty())
             m_emptyTitle->setText(searching ? m_texts.emptyTitleSearching : m_texts.emptyTitle);
-        if (!m_texts.emptyBody.isEmpty()) {
+        if (const std::optional<QString> body = emptyBodyText()) {
+            m_emptyHint->setText(*body);
+            m_emptyHint->setVisible(true);
+        } else if (!m_texts.emptyBody.isEmpty()) {
             m_emptyHint->setText(searching ? QStringLiteral("Prueba con otros términos de búsqueda") : m_texts.emptyBody);
             m_emptyHint->setVisible(true);
         } else {
@@ -240,7 +244,33 @@ void RegisterListScreen::refreshView()
         return;
     }
     m_state = ListState::list;
-    m_states->setCurrentIndex(3);
+    m_states->setCurrentIndex(m_showingSecond && m_secondView ? 4 : 3);
+}
+
+void RegisterListScreen::setHeaderBlock(QWidget *header)
+{
+    // The block shows its own title: the shell's changes no longer reach this one.
+    if (m_shellVariant)
+        QObject::disconnect(m_shellVariant, nullptr, m_titleRow, nullptr);
+    m_titleRow->hide();
+    m_toolbar->hide();
+    auto *column = static_cast<QVBoxLayout *>(m_column->layout());
+    column->insertWidget(column->indexOf(m_toolbar), header);
+}
+
+void RegisterListScreen::setSecondView(QWidget *view)
+{
+    m_secondView = view;
+    m_states->addWidget(view);
+    refreshView();
+}
+
+void RegisterListScreen::setShowingSecondView(bool showing)
+{
+    if (m_showingSecond == showing)
+        return;
+    m_showingSecond = showing;
+    refreshView();
 }
 
 bool RegisterListScreen::showsLoadingState() const

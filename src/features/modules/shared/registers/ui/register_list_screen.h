@@ -60,6 +60,10 @@ public:
     QLabel *errorText() const { return m_errorText; }
     QLabel *emptyTitle() const { return m_emptyTitle; }
 
+    // The second view (none unless set) and whether it shows in place of the list.
+    QWidget *secondView() const { return m_secondView; }
+    bool showingSecondView() const { return m_showingSecond; }
+
     // Time a non-forced check waits after the last load ended.
     static constexpr int autoRefreshAfterMs = 5000;
 
@@ -75,6 +79,19 @@ protected:
     // (when the screen is still there).
     enum class Toast { success, info };
     void reloadThenToast(Toast kind, QString message);
+
+    // A block of the screen's own in place of its title and search bar.
+    void setHeaderBlock(QWidget *header);
+    // A second view of the same records (a tree), built once and kept, so each
+    // view keeps its scroll position; it takes the list's place in the list
+    // state while showing.
+    void setSecondView(QWidget *view);
+    void setShowingSecondView(bool showing);
+    // Whether the second view shows the spinner; by default as the list.
+    virtual bool secondViewShowsLoadingState() const { return showsLoadingState(); }
+    // The empty state's line under its title; none keeps the default (the
+    // search hint while searching, else the texts' empty body).
+    virtual std::optional<QString> emptyBodyText() const { return std::nullopt; }
 
     // Rebuilds the list area from the controller.
     void refreshView();
@@ -106,6 +123,9 @@ private:
     QDateTime m_lastLoadEnd;
     QWidget *m_column;
     QWidget *m_titleRow = nullptr;
+    QWidget *m_toolbar = nullptr;
+    QWidget *m_secondView = nullptr;
+    bool m_showingSecond = false;
     QLineEdit *m_search;
     ModuleDataListSearchBar *m_searchBar;
     QStackedWidget *m_states;

@@ -66,10 +66,10 @@ QString RegisterSheetForm::saveErrorText(const std::exception_ptr &error)
     }
 }
 
-void RegisterSheetForm::addStandardFooter()
+QWidget *RegisterSheetForm::addStandardFooter()
 {
     const QPointer<RegisterSheetForm> self(this);
-    addFooter(
+    return addFooter(
         [self] {
             if (self)
                 self->m_sheet.reject();

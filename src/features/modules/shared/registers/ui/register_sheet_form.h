@@ -60,7 +60,8 @@ protected:
     RegisterSheetForm(const QString &title, QDialog &sheet, QWidget *parent = nullptr);
 
     // The footer: "Cancelar" closes the sheet without a result, "Guardar" saves.
-    void addStandardFooter();
+    // Returns the footer row.
+    QWidget *addStandardFooter();
     // The bin action under the footer (edits only).
     void addStandardTrashButton();
 

@@ -6,6 +6,7 @@
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheets.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,10 +25,25 @@ RegisterSheetFrame::RegisterSheetFrame(const QString &title, QWidget *parent)
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("registerSheetTitle"));
     followKorvanTheme(titleLabel, [titleLabel] { KorvanTheme::moduleSheetTitleStyle(titleLabel).applyTo(titleLabel); });
-    m_column->addWidget(titleLabel);
+    auto *titleRow = new QWidget(this);
+    m_titleRow = new QHBoxLayout(titleRow);
+    m_titleRow->setContentsMargins(0, 0, 0, 0);
+    m_titleRow->setSpacing(12);
+    m_titleRow->addWidget(titleLabel, 1);
+    m_column->addWidget(titleRow);
 }
 
-void RegisterSheetFrame::addSection(const QString &icon, const QString &title, QWidget *content)
+void RegisterSheetFrame::setTitleTrailing(QWidget *trailing)
+{
+    if (m_titleTrailing == trailing)
+        return;
+    delete m_titleTrailing;
+    m_titleTrailing = trailing;
+    if (trailing)
+        m_titleRow->addWidget(trailing, 0, Qt::AlignVCenter);
+}
+
+QWidget *RegisterSheetFrame::addSection(const QString &icon, const QString &title, QWidget *content)
 {
     // The panel's shadow reaches 16 below it and is drawn inside this box, so
     // the box keeps that room and the next gap is shorter by as much.
@@ -40,6 +56,7 @@ void RegisterSheetFrame::addSection(const QString &icon, const QString &title, Q
     column->addWidget(KorvanPanels::serviciosSectionHeader(box, icon, title));
     column->addWidget(KorvanPanels::serviciosPanelShell(box, content));
     m_column->addWidget(box);
+    return box;
 }
 
 void RegisterSheetFrame::addBlock(QWidget *content, int spaceBefore)
@@ -48,7 +65,7 @@ void RegisterSheetFrame::addBlock(QWidget *content, int spaceBefore)
     m_column->addWidget(content);
 }
 
-void RegisterSheetFrame::addFooter(std::function<void()> cancel, std::function<void()> save)
+QWidget *RegisterSheetFrame::addFooter(std::function<void()> cancel, std::function<void()> save)
 {
     m_column->addSpacing(24 - kShadowRoom);
     m_saveAction = std::move(save);
@@ -61,6 +78,7 @@ void RegisterSheetFrame::addFooter(std::function<void()> cancel, std::function<v
         if (button)
             button->setAutoDefault(false);
     m_column->addWidget(footer);
+    return footer;
 }
 
 QPushButton *RegisterSheetFrame::addTrashButton(std::function<void()> trash)

@@ -5,6 +5,7 @@
 #include <functional>
 
 class ModuleMasterSheetSaveButton;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -25,16 +26,22 @@ public:
 protected:
     explicit RegisterSheetFrame(const QString &title, QWidget *parent = nullptr);
 
-    // Sections stand 24 apart, the first 12 below the title.
-    void addSection(const QString &icon, const QString &title, QWidget *content);
+    // Sections stand 24 apart, the first 12 below the title. Returns the
+    // section's box (header and panel), for forms that show or hide it.
+    QWidget *addSection(const QString &icon, const QString &title, QWidget *content);
     // A block of the form's own between the title (or the last section) and what follows (a banner).
     void addBlock(QWidget *content, int spaceBefore = 0);
-    void addFooter(std::function<void()> cancel, std::function<void()> save);
+    // Returns the footer row.
+    QWidget *addFooter(std::function<void()> cancel, std::function<void()> save);
+    // A view at the end of the title row, 12 after the title (none removes it).
+    void setTitleTrailing(QWidget *trailing);
     QPushButton *addTrashButton(std::function<void()> trash);
     virtual void setSaving(bool saving);
 
 private:
     QVBoxLayout *m_column;
+    QHBoxLayout *m_titleRow;
+    QWidget *m_titleTrailing = nullptr;
     bool m_firstSection = true;
     bool m_saving = false;
     std::function<void()> m_saveAction;
