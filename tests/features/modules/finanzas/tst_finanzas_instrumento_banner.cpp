@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(EmpresaFinanzasAnchor)
 
@@ -39,13 +40,18 @@ void TstFinanzasInstrumentoBanner::opensTheCompanySection()
     QStringList opened;
     const auto registration = ModuleNavigationBus::setTarget(
         [&opened](const QString &id, const std::optional<QString> &scroll) { opened << id + QLatin1Char('#') + scroll.value_or(QString()); });
-    FinanzasInstrumentoEmptyBanner banner(mensaje, anchor);
-    banner.resize(420, banner.sizeHint().height());
-    banner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    // Inside a form, as the treasury sheets place it.
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *bannerWidget = new FinanzasInstrumentoEmptyBanner(mensaje, anchor);
+    FinanzasInstrumentoEmptyBanner &banner = *bannerWidget;
+    layout->addWidget(bannerWidget);
+    form.resize(440, form.sizeHint().height());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(banner.messageLabel()->text(), mensaje);
     QCOMPARE(banner.actionButton()->text(), QStringLiteral("Ir a configurar"));
-    saveSnapshot(&banner, dark ? QStringLiteral("finanzas_instrumento_banner_dark") : QStringLiteral("finanzas_instrumento_banner_light"));
+    saveSnapshot(&form, dark ? QStringLiteral("finanzas_instrumento_banner_dark") : QStringLiteral("finanzas_instrumento_banner_light"));
     QTest::mouseClick(banner.actionButton(), Qt::LeftButton);
     QCOMPARE(opened, QStringList{QStringLiteral("maes_empresa#") + empresaFinanzasAnchorText(anchor)});
     ModuleNavigationBus::clearTarget(registration);
