@@ -608,8 +608,8 @@ void TstFinanzasDocumentos::previewFailures()
     config.headerActions = {caller};
     ModalPanelRoute *route = PdfPreviewDialog::open(&w.window, config);
     auto *preview = qobject_cast<PdfPreviewDialog *>(route->panel());
-    QSignalSpy settled(preview, &PdfPreviewDialog::pageSettled);
-    QVERIFY(settled.wait(30000));
+    // A render that fails at once may settle inside open(): wait on the state.
+    QTRY_VERIFY_WITH_TIMEOUT(preview->errorText() || !preview->pageView()->image().isNull(), 30000);
     QCOMPARE(preview->errorText().value_or(QString()), error);
     QCOMPARE(preview->navigationShown(), navigation);
     QCOMPARE(preview->hintText(), QStringLiteral("Arrastra o usa la rueda para mover · Ctrl+rueda zoom"));
