@@ -212,6 +212,7 @@ private slots:
     void previewNavigationAndZoom();
     void previewFailures_data();
     void previewFailures();
+    void previewContinuous();
     void previewDimensions_data();
     void previewDimensions();
 
@@ -607,8 +608,8 @@ void TstFinanzasDocumentos::previewFailures()
     config.headerActions = {caller};
     ModalPanelRoute *route = PdfPreviewDialog::open(&w.window, config);
     auto *preview = qobject_cast<PdfPreviewDialog *>(route->panel());
-    QSignalSpy settled(preview, &PdfPreviewDialog::pageSettled);
-    QVERIFY(settled.wait(30000));
+    // A render that fails at once may settle inside open(): wait on the state.
+    QTRY_VERIFY_WITH_TIMEOUT(preview->errorText() || !preview->pageView()->image().isNull(), 30000);
     QCOMPARE(preview->errorText().value_or(QString()), error);
     QCOMPARE(preview->navigationShown(), navigation);
     QCOMPARE(preview->hintText(), QStringLiteral("Arrastra o usa la rueda para mover · Ctrl+rueda zoom"));
@@ -618,6 +619,28 @@ void TstFinanzasDocumentos::previewFailures()
     QVERIFY(caller->isVisible());
     if (!error.isEmpty())
         snapshotRoute(&w.window, route, QStringLiteral("pdf_preview_error"));
+    route->reject();
+}
+
+void TstFinanzasDocumentos::previewContinuous()
+{
+    Window w;
+    PdfPreviewConfig config;
+    config.bytes = colourPdf(3);
+    config.renderPages = false;
+    ModalPanelRoute *route = PdfPreviewDialog::open(&w.window, config);
+    auto *preview = qobject_cast<PdfPreviewDialog *>(route->panel());
+    QTRY_COMPARE_WITH_TIMEOUT(preview->pageCount(), std::optional<int>(3), 10000);
+    QCOMPARE(preview->pageLabelText(), QStringLiteral("Página 1 de 3"));
+    QVERIFY(!preview->errorText());
+    QCOMPARE(preview->hintText(), QStringLiteral("1 página · desliza o pellizca para explorar"));
+    route->reject();
+
+    config.bytes = jpegOf(Qt::red);
+    route = PdfPreviewDialog::open(&w.window, config);
+    preview = qobject_cast<PdfPreviewDialog *>(route->panel());
+    QTRY_VERIFY_WITH_TIMEOUT(preview->errorText().has_value(), 10000);
+    QCOMPARE(*preview->errorText(), QStringLiteral("No se pudo mostrar el PDF. Comprueba que el archivo sea un PDF válido."));
     route->reject();
 }
 

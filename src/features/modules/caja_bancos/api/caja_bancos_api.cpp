@@ -2,18 +2,10 @@
 
 #include "core/api/operation_call.h"
 
-#include <QJsonArray>
 
 QList<TransferenciaInternaLine> CajaBancosApi::readTransferencias(const QJsonValue &reply)
 {
-    QList<TransferenciaInternaLine> lines;
-    const QJsonArray rows = reply.toObject().value(QStringLiteral("items")).toArray();
-    for (const QJsonValue &row : rows) {
-        if (!row.isObject())
-            throw DecodeException(QStringLiteral("La lista de transferencias trae un registro que no es un objeto."));
-        lines.append(TransferenciaInternaLine::fromJson(row.toObject()));
-    }
-    return lines;
+    return readItemsStrict<TransferenciaInternaLine>(reply, QStringLiteral("transferencias"));
 }
 
 QCoro::Task<QList<TransferenciaInternaLine>> CajaBancosApi::listTransferencias(qint64 idInstrumento, QString mes)

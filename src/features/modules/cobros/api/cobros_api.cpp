@@ -2,7 +2,6 @@
 
 #include "core/api/operation_call.h"
 
-#include <QJsonArray>
 
 url_rules::QueryItems CobrosApi::listQuery(const CobrosListQuery &q)
 {
@@ -26,14 +25,7 @@ url_rules::QueryItems CobrosApi::listQuery(const CobrosListQuery &q)
 
 QList<Cobro> CobrosApi::readCobros(const QJsonValue &reply)
 {
-    QList<Cobro> cobros;
-    const QJsonArray rows = reply.toObject().value(QStringLiteral("items")).toArray();
-    for (const QJsonValue &row : rows) {
-        if (!row.isObject())
-            throw DecodeException(QStringLiteral("La lista de cobros trae un registro que no es un objeto."));
-        cobros.append(Cobro::fromJson(row.toObject()));
-    }
-    return cobros;
+    return readItemsStrict<Cobro>(reply, QStringLiteral("cobros"));
 }
 
 QCoro::Task<QList<Cobro>> CobrosApi::listCobros(CobrosListQuery q)

@@ -34,9 +34,10 @@ void FinanzasInstrumentoEmptyBanner::applyTheme()
     const KorvanColorScheme &s = theme.scheme;
     setStyleSheet(QStringLiteral("QFrame#finanzasInstrumentoEmptyBanner { background: %1; border: 1px solid %2;"
                                  " border-radius: 12px; }"
-                                 "QFrame#finanzasInstrumentoEmptyBanner QLabel { color: %3; background: transparent; }"
-                                 "QFrame#finanzasInstrumentoEmptyBanner QPushButton { background: %4; color: %5;"
+                                 "QFrame#finanzasInstrumentoEmptyBanner QPushButton { background: %3; color: %4;"
                                  " border: none; border-radius: 18px; padding: 8px 16px; font-weight: 600; }")
                       .arg(cssColor(withAlpha(s.primary, 0.08)), cssColor(withAlpha(s.primary, 0.22)),
-                           cssColor(s.onSurface), cssColor(s.secondaryContainer), cssColor(s.onSecondaryContainer)));
+                           cssColor(s.secondaryContainer), cssColor(s.onSecondaryContainer)));
+    // On the label itself: the application's label rule would win over the frame's.
+    m_message->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(s.onSurface)));
 }
