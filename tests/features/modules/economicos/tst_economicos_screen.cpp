@@ -709,13 +709,13 @@ void TstEconomicosScreen::snapshots()
     {
         SheetFixture s(f, std::nullopt, QSize(width, 800));
         QTest::keyClicks(s.form->assistantField(), QStringLiteral("peaje"));
-        QTest::qWait(100);
+        QTest::qWait(800); // the results grow in over 220 ms; a loaded machine may start late
         saveSnapshot(s.sheet, "economico_sheet_assistant_" + tag);
         s.form->leaveSmartMode();
         s.form->chooseAmbito(EconomicoSheetForm::Ambito::operativo);
         s.form->grupoField()->setText(QStringLiteral("Peajes"));
         s.save();
-        QTest::qWait(100);
+        QTest::qWait(450); // the sections grow in over 300 ms
         saveSnapshot(s.sheet, "economico_sheet_manual_" + tag);
         s.sheet->reject();
     }

@@ -311,6 +311,7 @@ QWidget *EconomicoSheetForm::buildAssistant()
     column->addWidget(m_assistField);
 
     m_results = new QWidget;
+    m_results->setObjectName(QStringLiteral("economicoAssistantResults"));
     m_resultsLayout = new QVBoxLayout(m_results);
     m_resultsLayout->setContentsMargins(0, 0, 0, 0);
     m_resultsLayout->setSpacing(10);
