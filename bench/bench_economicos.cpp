@@ -86,9 +86,7 @@ class BenchEconomicos : public QObject
 private slots:
     void initTestCase()
     {
-        const KorvanThemeData theme = KorvanTheme::korvanThemeLight();
-        qApp->setPalette(KorvanTheme::palette(theme));
-        qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+        benchUseLightTheme();
         m_service.on("GET", "/api/auth/economicos/",
                      [](const FakeRequest &request) { return FakeResponse::json(200, pageReply(request)); });
         m_screen = std::make_unique<Screen>(m_service.baseUrl());

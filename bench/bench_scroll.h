@@ -1,5 +1,8 @@
 #pragma once
 
+#include "theme/korvan_theme.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QListView>
@@ -29,4 +32,12 @@ inline QList<qint64> benchScrollFrames(QListView *list, int step)
     }
     std::sort(frames.begin(), frames.end());
     return frames;
+}
+
+// The light theme on the whole application, as the list benches paint in.
+inline void benchUseLightTheme()
+{
+    const KorvanThemeData theme = KorvanTheme::korvanThemeLight();
+    qApp->setPalette(KorvanTheme::palette(theme));
+    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
 }

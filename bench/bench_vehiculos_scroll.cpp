@@ -52,9 +52,7 @@ class BenchVehiculosScroll : public QObject
 private slots:
     void initTestCase()
     {
-        const KorvanThemeData theme = KorvanTheme::korvanThemeLight();
-        qApp->setPalette(KorvanTheme::palette(theme));
-        qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+        benchUseLightTheme();
         m_service.on("GET", "/api/auth/vehiculos/",
                      [](const FakeRequest &request) { return FakeResponse::json(200, pageReply(request)); });
     }
