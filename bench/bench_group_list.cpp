@@ -1,3 +1,4 @@
+#include "bench_scroll.h"
 #include "features/shared/widgets/group_list_connector_painter.h"
 #include "theme/korvan_theme.h"
 
@@ -129,9 +130,7 @@ class BenchGroupList : public QObject
 private slots:
     void initTestCase()
     {
-        const KorvanThemeData theme = KorvanTheme::korvanThemeLight();
-        qApp->setPalette(KorvanTheme::palette(theme));
-        qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+        benchUseLightTheme();
     }
 
     void scroll_data()

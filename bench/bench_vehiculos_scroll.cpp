@@ -2,6 +2,7 @@
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/modules/vehiculos/ui/vehiculos_screen.h"
+#include "bench_scroll.h"
 #include "register_test_support.h"
 #include "theme/korvan_theme.h"
 
@@ -51,9 +52,7 @@ class BenchVehiculosScroll : public QObject
 private slots:
     void initTestCase()
     {
-        const KorvanThemeData theme = KorvanTheme::korvanThemeLight();
-        qApp->setPalette(KorvanTheme::palette(theme));
-        qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+        benchUseLightTheme();
         m_service.on("GET", "/api/auth/vehiculos/",
                      [](const FakeRequest &request) { return FakeResponse::json(200, pageReply(request)); });
     }
@@ -95,22 +94,7 @@ private slots:
         if (!m_measured.contains(QTest::currentDataTag())) {
             m_measured.insert(QTest::currentDataTag());
             screen.resize(size);
-            // The rows are laid out in batches: wait until all are.
-            int maximum = -1;
-            while (bar->maximum() != maximum) {
-                maximum = bar->maximum();
-                QTest::qWait(100);
-            }
-            // The whole list top to bottom, one repaint a step.
-            QList<qint64> frames;
-            QElapsedTimer timer;
-            for (int value = 0; value <= bar->maximum(); value += step) {
-                timer.start();
-                bar->setValue(value);
-                list->viewport()->repaint();
-                frames << timer.nsecsElapsed();
-            }
-            std::sort(frames.begin(), frames.end());
+            const QList<qint64> frames = benchScrollFrames(list, step);
             qInfo("%lld frames: median %.2f ms, 99th percentile %.2f ms, slowest %.2f ms", qlonglong(frames.size()),
                   frames.at(frames.size() / 2) / 1e6, frames.at(frames.size() * 99 / 100) / 1e6, frames.last() / 1e6);
         }

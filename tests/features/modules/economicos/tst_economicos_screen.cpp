@@ -135,6 +135,7 @@ private slots:
     void cardReadsLikeTree();
     void screenViewsKeepExpandedNodes();
     void headerCascadeAndClearAll();
+    void heldFilterGoneAfterReload();
     void emptyStateTexts_data();
     void emptyStateTexts();
     void editFetchFailsFallsBack();
@@ -361,6 +362,28 @@ void TstEconomicosScreen::headerCascadeAndClearAll()
     }
 }
 
+void TstEconomicosScreen::heldFilterGoneAfterReload()
+{
+    Fixture f(kCatalogue);
+    PageHostWindow w;
+    auto *header = new EconomicosFilterHeader(f.controller);
+    w.host->layout()->addWidget(header);
+    w.window.show();
+    QVERIFY(f.loaded());
+    f.controller.setFiltroGrupo(QStringLiteral("Combustible"));
+    f.service.on("GET", kList, FakeResponse::json(200, listOf({row("2|operativo|Gasto|Recurrente|Peajes|Peaje|Ancón")})));
+    startDetached(f.controller.refresh(true), QStringLiteral("[test]"));
+    QTRY_COMPARE(f.controller.items().size(), 1);
+    QTRY_VERIFY(!f.controller.loading());
+    // The filter stays applied; its field shows the name over an empty value.
+    QCOMPARE(f.controller.filtroGrupo().value_or(QString()), QStringLiteral("Combustible"));
+    QTRY_COMPARE(header->dropdown(EconomicosFilterHeader::grupo)->currentIndex(), -1);
+    QVERIFY(header->showsFloatingName(EconomicosFilterHeader::grupo));
+    header->dropdown(EconomicosFilterHeader::grupo)->activated(0); // "Todos"
+    QVERIFY(!f.controller.filtroGrupo());
+    QVERIFY(!header->showsFloatingName(EconomicosFilterHeader::grupo));
+}
+
 void TstEconomicosScreen::emptyStateTexts_data()
 {
     QTest::addColumn<QString>("search");
@@ -571,8 +594,8 @@ void TstEconomicosScreen::editLocksChipsAndSaves()
     e.montoProgramado = 150.0;
     SheetFixture s(f, e);
     QVERIFY(!s.form->smartMode());
-    for (const QString &label : {"Operación", "Administración", "Gasto", "Ingreso", "Recurrente", "Eventual"})
-        QVERIFY2(!s.form->chip(label)->isEnabled(), qPrintable(label));
+    for (const char *label : {"Operación", "Administración", "Gasto", "Ingreso", "Recurrente", "Eventual"})
+        QVERIFY2(!s.form->chip(QString::fromUtf8(label))->isEnabled(), label);
     QVERIFY(s.form->chip(QStringLiteral("Ingreso"))->fields().selected);
     QVERIFY(s.form->grupoField()->isReadOnly());
     QCOMPARE(s.form->genericaField()->maxLength(), 80);
@@ -686,13 +709,13 @@ void TstEconomicosScreen::snapshots()
     {
         SheetFixture s(f, std::nullopt, QSize(width, 800));
         QTest::keyClicks(s.form->assistantField(), QStringLiteral("peaje"));
-        QTest::qWait(100);
+        QTest::qWait(800); // the results grow in over 220 ms; a loaded machine may start late
         saveSnapshot(s.sheet, "economico_sheet_assistant_" + tag);
         s.form->leaveSmartMode();
         s.form->chooseAmbito(EconomicoSheetForm::Ambito::operativo);
         s.form->grupoField()->setText(QStringLiteral("Peajes"));
         s.save();
-        QTest::qWait(100);
+        QTest::qWait(450); // the sections grow in over 300 ms
         saveSnapshot(s.sheet, "economico_sheet_manual_" + tag);
         s.sheet->reject();
     }

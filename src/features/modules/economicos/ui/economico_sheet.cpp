@@ -101,6 +101,42 @@ std::optional<QString> nonEmpty(const QString &t)
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
+// Shows or hides a block by growing or shrinking its height (ease-out cubic,
+// from the top); before the sheet is on screen it just shows or hides.
+void animateShown(QWidget *block, bool shown, int durationMs)
+{
+    QWidget *parent = block->parentWidget();
+    const bool onScreen = parent && parent->isVisible();
+    auto *running = block->findChild<QPropertyAnimation *>(QStringLiteral("sizeAnimation"), Qt::FindDirectChildrenOnly);
+    if (!onScreen) {
+        delete running;
+        block->setMaximumHeight(QWIDGETSIZE_MAX);
+        block->setVisible(shown);
+        return;
+    }
+    const bool target = running ? running->property("showing").toBool() : block->isVisibleTo(parent);
+    if (target == shown)
+        return;
+    const int from = block->isVisibleTo(parent) ? block->height() : 0;
+    delete running;
+    const int full = block->hasHeightForWidth() ? block->heightForWidth(std::max(1, parent->width()))
+                                                : block->sizeHint().height();
+    auto *animation = new QPropertyAnimation(block, "maximumHeight", block);
+    animation->setObjectName(QStringLiteral("sizeAnimation"));
+    animation->setProperty("showing", shown);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(from);
+    animation->setEndValue(shown ? std::max(1, full) : 0);
+    QObject::connect(animation, &QPropertyAnimation::finished, block, [block, shown] {
+        block->setMaximumHeight(QWIDGETSIZE_MAX);
+        block->setVisible(shown);
+    });
+    block->setMaximumHeight(from);
+    block->show();
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 QLabel *smallLabel(const QString &text, const QString &objectName)
 {
     auto *label = new QLabel(text);
@@ -275,6 +311,7 @@ QWidget *EconomicoSheetForm::buildAssistant()
     column->addWidget(m_assistField);
 
     m_results = new QWidget;
+    m_results->setObjectName(QStringLiteral("economicoAssistantResults"));
     m_resultsLayout = new QVBoxLayout(m_results);
     m_resultsLayout->setContentsMargins(0, 0, 0, 0);
     m_resultsLayout->setSpacing(10);
@@ -765,10 +802,10 @@ void EconomicoSheetForm::refresh()
     if (m_manual)
         m_manual->setVisible(m_smartMode);
     if (m_assistant)
-        m_assistant->setVisible(m_smartMode);
+        animateShown(m_assistant, m_smartMode, 250);
     m_areaSection->setVisible(!m_smartMode);
     for (QWidget *part : std::as_const(m_blockParts))
-        part->setVisible(!m_smartMode && m_ambito.has_value());
+        animateShown(part, !m_smartMode && m_ambito.has_value(), 300);
     m_bannerBox->setVisible(m_error.has_value());
     m_banner->setText(m_error.value_or(QString()));
     refreshAssistant();
@@ -785,7 +822,7 @@ void EconomicoSheetForm::refreshAssistant()
     m_cards.clear();
     const QString query = m_assistField->text().trimmed();
     const bool show = m_smartMode && m_smartResultsVisible && !query.isEmpty();
-    m_results->setVisible(show);
+    animateShown(m_results, show, 220);
     if (!show)
         return;
     m_resultsHint->setVisible(!m_ambito.has_value());

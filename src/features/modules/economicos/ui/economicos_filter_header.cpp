@@ -348,7 +348,6 @@ QWidget *EconomicosFilterHeader::makeDropdown(Level level, bool compact, int hei
     }
 
     Q_UNUSED(compact);
-    QPointer<EconomicosFilterHeader> self(this);
     connect(box, &QComboBox::activated, this, [this, level, box](int index) {
         switch (level) {
         case Level::ambito:

@@ -152,18 +152,7 @@ QWidget *EconomicosScreen::buildTitleBlock(ShellVariantNotifier *shellVariant)
     m_listSegment->setChecked(true);
     segments->addWidget(m_listSegment);
     segments->addWidget(m_treeSegment);
-    followKorvanTheme(m_segments, [this] {
-        const KorvanThemeData t = KorvanTheme::of(m_segments);
-        const int pad = KorvanTheme::windowWidthAtLeast(m_segments, 560) ? 14 : 10;
-        m_segments->setStyleSheet(
-            QStringLiteral("QFrame#economicosVistaModo { border: 1px solid %1; border-radius: 12px; }"
-                           "QToolButton { border: none; border-radius: 9px; padding: 4px %2px; color: %3; }"
-                           "QToolButton:checked { background: %4; color: %5; }")
-                .arg(korvan_color::cssColor(t.scheme.outlineVariant))
-                .arg(pad)
-                .arg(korvan_color::cssColor(t.scheme.onSurfaceVariant), korvan_color::cssColor(t.scheme.secondaryContainer),
-                     korvan_color::cssColor(t.scheme.onSecondaryContainer)));
-    });
+    followKorvanTheme(m_segments, [this] { styleSegments(); });
     connect(m_listSegment, &QToolButton::clicked, this, [this] { setVistaJerarquia(false); });
     connect(m_treeSegment, &QToolButton::clicked, this, [this] { setVistaJerarquia(true); });
     row->addWidget(m_segments, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -187,10 +176,29 @@ QWidget *EconomicosScreen::buildTitleBlock(ShellVariantNotifier *shellVariant)
     return block;
 }
 
+void EconomicosScreen::styleSegments()
+{
+    const KorvanThemeData t = KorvanTheme::of(m_segments);
+    const int pad = KorvanTheme::windowWidthAtLeast(m_segments, 560) ? 14 : 10;
+    m_segments->setStyleSheet(
+        QStringLiteral("QFrame#economicosVistaModo { border: 1px solid %1; border-radius: 12px; }"
+                       "QToolButton { border: none; border-radius: 9px; padding: 4px %2px; color: %3; }"
+                       "QToolButton:checked { background: %4; color: %5; }")
+            .arg(korvan_color::cssColor(t.scheme.outlineVariant))
+            .arg(pad)
+            .arg(korvan_color::cssColor(t.scheme.onSurfaceVariant), korvan_color::cssColor(t.scheme.secondaryContainer),
+                 korvan_color::cssColor(t.scheme.onSecondaryContainer)));
+}
+
 void EconomicosScreen::relabelSegments()
 {
     if (!m_listSegment)
         return;
+    const bool narrowNow = !KorvanTheme::windowWidthAtLeast(this, 560);
+    if (narrowNow != m_segmentsNarrow) {
+        m_segmentsNarrow = narrowNow;
+        styleSegments();
+    }
     const bool labels = KorvanTheme::windowWidthAtLeast(this, 420);
     const bool narrow = !KorvanTheme::windowWidthAtLeast(this, 560);
     m_listSegment->setText(labels ? QStringLiteral("Lista") : QString());

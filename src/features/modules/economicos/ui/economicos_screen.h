@@ -44,6 +44,7 @@ protected:
 private:
     QWidget *buildTitleBlock(ShellVariantNotifier *shellVariant);
     void relabelSegments();
+    void styleSegments();
     void rebuildTree();
     void syncKorvanExpertSubpantalla();
     void openSheetFor(std::optional<Economico> economico);
@@ -58,4 +59,5 @@ private:
     QToolButton *m_listSegment = nullptr;
     QToolButton *m_treeSegment = nullptr;
     bool m_subpantallaSet = false;
+    bool m_segmentsNarrow = false;
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "theme/korvan_theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QList>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
+
+// The frames of scrolling a list top to bottom, `step` pixels and one repaint
+// a frame, sorted from fastest to slowest (nanoseconds). Waits first until a
+// list laid out in batches has all its rows.
+inline QList<qint64> benchScrollFrames(QListView *list, int step)
+{
+    QScrollBar *bar = list->verticalScrollBar();
+    int maximum = -1;
+    while (bar->maximum() != maximum) {
+        maximum = bar->maximum();
+        QTest::qWait(100);
+    }
+    QList<qint64> frames;
+    QElapsedTimer timer;
+    for (int value = 0; value <= bar->maximum(); value += step) {
+        timer.start();
+        bar->setValue(value);
+        list->viewport()->repaint();
+        frames << timer.nsecsElapsed();
+    }
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// The light theme on the whole application, as the list benches paint in.
+inline void benchUseLightTheme()
+{
+    const KorvanThemeData theme = KorvanTheme::korvanThemeLight();
+    qApp->setPalette(KorvanTheme::palette(theme));
+    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
+}
