@@ -1,3 +1,6 @@
+#include "fake_secure_store.h"
+#include "fake_service.h"
+#include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -9,6 +12,7 @@
 #include "app/shell/group_top_nav_bar.h"
 #include "app/shell/classic_shell_menu.h"
 #include "services/session/permissions_notifier.h"
+#include "services/storage/storage_service.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
 #include "ui_test_main.h"
@@ -58,6 +62,7 @@ private slots:
     void navBarLayout();
     void navBarScrollsToTheSelectedButton();
     void classicRecentsAndBus();
+    void companyAnchorsReachTheScreen();
     void modernDomains();
 };
 
@@ -346,6 +351,53 @@ void TstShell::classicRecentsAndBus()
     // A refused module gives way to the landing module after the frame.
     permissions.applyFromMe(me({"maes_clientes"}));
     QTRY_COMPARE(shell.moduleId(), QStringLiteral("inicio"));
+}
+
+void TstShell::companyAnchorsReachTheScreen()
+{
+    TempPreferences prefs;
+    StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
+    StorageService::resetMemoryForTests();
+    runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
+    FakeService fake;
+    fake.on("GET", "/api/auth/empresa/datos", FakeResponse::json(200, "{\"ruc\":\"20100070970\"}"));
+    fake.on("GET", "/api/auth/me", FakeResponse::json(200, "{\"es_titular\":true,\"rol_app\":\"TITULAR\"}"));
+    ModulesProviders providers(fake.baseUrl());
+    PermissionsNotifier permissions(fake.baseUrl());
+    registerModuleProviders(providers);
+    permissions.applyFromMe(me({}, {}, true));
+    ShellVariantNotifier variant;
+    ModulesShell shell({providers, &permissions, &variant, "Ana", {}});
+    shell.resize(1200, 800);
+    shell.show();
+    // The landing module comes first once the rights are known, even over a module opened before.
+    shell.selectModuleIndex(moduleIndexForId("maes_clientes"));
+    QTRY_COMPARE(shell.moduleId(), QStringLiteral("inicio"));
+
+    // From another module: the company screen opens on the loans tab, and the shell forgets the anchor.
+    shell.selectModuleIndex(moduleIndexForId("maes_clientes"));
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::aportes);
+    const QPointer<EmpresaScreen> screen = qobject_cast<EmpresaScreen *>(shell.contentHost()->screen());
+    QVERIFY(screen);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.empresaScrollAnchor() && !ModuleNavigationBus::empresaScrollAnchor(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen && !screen->loadingDatos(), 10000);
+    QCOMPARE(screen->selectedGroup(), 1);
+
+    // Onto the screen on show: the shell builds nothing, the anchor still arrives.
+    ModuleNavigationBus::goToEmpresa(EmpresaFinanzasAnchor::billeteras);
+    QTRY_VERIFY(!screen || screen->finanzasTab() == std::optional<int>(3));
+    QVERIFY(screen);
+    QTRY_VERIFY(!shell.empresaScrollAnchor());
+    QCOMPARE(shell.contentHost()->screen(), screen.data());
+
+    // Opened by the user: no anchor.
+    shell.selectModuleIndex(moduleIndexForId("maes_clientes"));
+    shell.selectModuleIndex(moduleIndexForId("maes_empresa"));
+    auto *fresh = qobject_cast<EmpresaScreen *>(shell.contentHost()->screen());
+    QVERIFY(fresh);
+    QTRY_VERIFY_WITH_TIMEOUT(!fresh->loadingDatos(), 10000);
+    QCOMPARE(fresh->selectedGroup(), 0);
+    runTask(StorageService::flushSecureStore());
 }
 
 void TstShell::modernDomains()

@@ -326,7 +326,7 @@ void TstEmpresaUi::snapshots()
     if (dark)
         runTask(login.variant.setShowTitleBreadcrumbBar(false));
     auto screen = login.open(std::nullopt, width);
-    QTRY_VERIFY_WITH_TIMEOUT(shown(*screen), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*screen) && login.permissions->permissions().loaded, 10000);
     const QString suffix = QStringLiteral("%1_%2").arg(dark ? "dark" : "light").arg(width);
     saveSnapshot(screen.get(), QStringLiteral("empresa_grupo_empresa_") + suffix);
     QTest::mouseClick(screen->groupSelector()->optionWidget(1), Qt::LeftButton);

@@ -61,11 +61,6 @@ QList<CuentaBancaria> cuentasOf(const QJsonValue &answer)
     return out;
 }
 
-QString textForm(const QJsonValue &v)
-{
-    return v.isString() ? v.toString() : json::text(v);
-}
-
 std::optional<QJsonObject> objectBody(const QByteArray &body)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
@@ -108,7 +103,7 @@ std::optional<QString> syncMessage(const QJsonObject &answer, const QStringList 
             v = part.value(QStringLiteral("error"));
         if (v.isUndefined() || v.isNull())
             continue;
-        const QString text = textForm(v);
+        const QString text = json::text(v);
         if (!text.trimmed().isEmpty())
             return text;
     }
@@ -166,7 +161,7 @@ QString EmpresaApi::serviceErrorText(int status, const QByteArray &body, const Q
     if (detail.isArray() && !detail.toArray().isEmpty()) {
         QStringList parts;
         for (const QJsonValue &item : detail.toArray())
-            parts << textForm(item);
+            parts << json::text(item);
         return parts.join(QStringLiteral("; "));
     }
     return json::text(detail);
@@ -178,7 +173,7 @@ QString EmpresaApi::secretCallErrorText(int status, const QByteArray &body)
     const QJsonValue detail = o ? o->value(QStringLiteral("detail")) : QJsonValue();
     if (detail.isUndefined() || detail.isNull())
         return QStringLiteral("Error %1").arg(status);
-    return QStringLiteral("Error %1: %2").arg(status).arg(textForm(detail));
+    return QStringLiteral("Error %1: %2").arg(status).arg(json::text(detail));
 }
 
 QCoro::Task<QJsonObject> EmpresaApi::getMap(QString path)
@@ -484,7 +479,7 @@ QCoro::Task<QJsonObject> secretMap(QCoro::Task<HttpResponse> call, bool detailAl
         if (detailAlone) {
             const QJsonValue detail = QJsonDocument::fromJson(r.body).object().value(QStringLiteral("detail"));
             if (!detail.isUndefined() && !detail.isNull())
-                message = textForm(detail);
+                message = json::text(detail);
         }
         // The body may echo what was sent: it is not kept.
         throw ApiException(r.status, QByteArray(), message);

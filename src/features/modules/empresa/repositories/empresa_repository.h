@@ -17,8 +17,6 @@ class EmpresaRepository
 public:
     explicit EmpresaRepository(std::unique_ptr<EmpresaApi> api);
 
-    EmpresaApi &api() { return *m_api; }
-
     QCoro::Task<EmpresaDatos> getDatos() { return m_api->getDatos(); }
     QCoro::Task<EmpresaDatos> putDatos(EmpresaApi::DatosCambios cambios) { return m_api->putDatos(std::move(cambios)); }
 
