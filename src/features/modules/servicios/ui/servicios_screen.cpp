@@ -75,7 +75,12 @@ QWidget *serviciosCentredState(const QList<QWidget *> &items, const QList<int> &
     column->setSpacing(0);
     column->addStretch(1);
     for (qsizetype i = 0; i < items.size(); ++i) {
-        column->addWidget(items[i], 0, Qt::AlignHCenter);
+        // Wrapped texts take the column's width (their own alignment centres them).
+        auto *label = qobject_cast<QLabel *>(items[i]);
+        if (label && label->wordWrap())
+            column->addWidget(label);
+        else
+            column->addWidget(items[i], 0, Qt::AlignHCenter);
         if (i < gapsAfter.size())
             column->addSpacing(gapsAfter[i]);
     }
@@ -147,10 +152,10 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     settings.framed = true;
     m_toolbar = new ExpandableSearchToolbar(std::move(settings), header);
     headerLayout->addWidget(m_toolbar);
-    headerLayout->addSpacing(10);
     m_kpiHost = new QWidget(header);
     auto *kpiLayout = new QVBoxLayout(m_kpiHost);
-    kpiLayout->setContentsMargins(0, 0, 0, 0);
+    // The gap above the row also holds the clear button, which stands out over its top.
+    kpiLayout->setContentsMargins(0, FinancialKpiClearFiltersButton::diameter / 2 + 2, 0, 0);
     headerLayout->addWidget(m_kpiHost);
     m_column->addWidget(header);
 
@@ -382,9 +387,9 @@ void ServiciosScreen::updatePeriodoButton()
             .arg(korvan_color::cssColor(korvan_color::withAlpha(t.scheme.outline, 0.5)))
             .arg(korvan_color::cssColor(todos ? t.scheme.onSurfaceVariant : t.scheme.onSurface)));
     if (compact) {
-        m_periodoButton->setMinimumWidth(0);
-        m_periodoButton->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_periodoButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Two shares of the row against the search cell's one.
+        const int row = m_toolbar->contentsRect().width() - 10 - 24;
+        m_periodoButton->setFixedWidth(std::max(96, row * 2 / 3));
     } else {
         m_periodoButton->setFixedWidth(KorvanTheme::periodFilterBarButtonWidth(this));
     }
