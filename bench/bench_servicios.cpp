@@ -84,6 +84,22 @@ QCoro::Task<int> fetchBare(ApiClient *client, QString base, int count)
     co_return parsed;
 }
 
+// A controller with `total` services loaded from the fake service.
+struct LoadedServicios
+{
+    explicit LoadedServicios(int total)
+        : repository(std::make_unique<ServiciosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
+        , controller(repository)
+    {
+        servePages(service, pagesOf(total));
+        runTask(controller.refresh(), 60000);
+    }
+
+    FakeService service;
+    ServiciosRepository repository;
+    ServiciosController controller;
+};
+
 void sizes()
 {
     QTest::addColumn<int>("total");
@@ -158,11 +174,8 @@ private slots:
     void keystroke()
     {
         QFETCH(int, total);
-        FakeService service;
-        servePages(service, pagesOf(total));
-        ServiciosRepository repository(std::make_unique<ServiciosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
-        ServiciosController controller(repository);
-        runTask(controller.refresh(), 60000);
+        LoadedServicios loaded(total);
+        ServiciosController &controller = loaded.controller;
         bool flip = false;
         qsizetype found = 0;
         QBENCHMARK {
@@ -209,11 +222,8 @@ private slots:
     void screenKeystroke()
     {
         QFETCH(int, total);
-        FakeService service;
-        servePages(service, pagesOf(total));
-        ServiciosRepository repository(std::make_unique<ServiciosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
-        ServiciosController controller(repository);
-        runTask(controller.refresh(), 60000);
+        LoadedServicios loaded(total);
+        ServiciosController &controller = loaded.controller;
         const MesesSeleccion meses = QStringList{QStringLiteral("2026-03"), QStringLiteral("2026-04")};
         bool flip = false;
         qsizetype listed = 0;

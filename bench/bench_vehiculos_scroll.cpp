@@ -3,6 +3,7 @@
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/modules/vehiculos/ui/vehiculos_screen.h"
 #include "register_test_support.h"
+#include "scroll_bench.h"
 #include "theme/korvan_theme.h"
 
 #include <QApplication>
@@ -101,18 +102,7 @@ private slots:
                 maximum = bar->maximum();
                 QTest::qWait(100);
             }
-            // The whole list top to bottom, one repaint a step.
-            QList<qint64> frames;
-            QElapsedTimer timer;
-            for (int value = 0; value <= bar->maximum(); value += step) {
-                timer.start();
-                bar->setValue(value);
-                list->viewport()->repaint();
-                frames << timer.nsecsElapsed();
-            }
-            std::sort(frames.begin(), frames.end());
-            qInfo("%lld frames: median %.2f ms, 99th percentile %.2f ms, slowest %.2f ms", qlonglong(frames.size()),
-                  frames.at(frames.size() / 2) / 1e6, frames.at(frames.size() * 99 / 100) / 1e6, frames.last() / 1e6);
+            reportScrollFrames(list, step);
         }
         int value = 0;
         QBENCHMARK {

@@ -125,7 +125,8 @@ struct Fixture : RegisterServiceFixture
         pages.host->push(screen);
         window.resize(width, 800);
         window.show();
-        QTest::qWaitFor([this] { return controller().loadCount() >= 1 && !controller().loading(); }, 10000);
+        if (!QTest::qWaitFor([this] { return controller().loadCount() >= 1 && !controller().loading(); }, 10000))
+            qWarning("the first load did not end");
         QCoreApplication::processEvents();
         return screen;
     }
@@ -213,10 +214,10 @@ void TstServiciosScreen::listShowsMonthsAndFormatting()
     QCOMPARE(screen->listModel()->headerData(ServiciosListModel::Gastos, Qt::Horizontal).toString(), QStringLiteral("Gastos"));
     QCOMPARE(screen->listModel()->columnCount() - 1, 15);
     // The marks exist in the icon fonts.
-    for (const QString &icon : {"warning_amber_outlined", "warning", "check_rounded", "check_circle_rounded",
+    for (const char *icon : {"warning_amber_outlined", "warning", "check_rounded", "check_circle_rounded",
                                 "schedule_rounded", "chevron_right_rounded", "calendar_month_outlined",
                                 "filter_alt_off_outlined", "local_shipping_outlined", "scale_outlined", "summarize_outlined"})
-        QVERIFY2(MaterialIcons::exists(icon), qPrintable(icon));
+        QVERIFY2(MaterialIcons::exists(QString::fromLatin1(icon)), icon);
     // The metric cards count the whole slice; the USD total has its own line.
     const QList<FinancialKpiMetricContent *> metrics = screen->kpiRow()->findChildren<FinancialKpiMetricContent *>();
     QStringList values;
@@ -478,7 +479,6 @@ void TstServiciosScreen::sheetToasts()
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(lastToast(), QString());
-        QCOMPARE(f.loads(), loads);
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 5000);

@@ -7,6 +7,7 @@
 #include "widgets/module_list_card.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QIcon>
 
 namespace f = servicios_formato;
@@ -42,6 +43,16 @@ void ServiciosListModel::cellsChanged()
 {
     if (!m_servicios.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_servicios.size()) - 1, Card));
+}
+
+QIcon ServiciosListModel::markIcon(const QString &name, const QColor &color) const
+{
+    // A handful of marks for thousands of cells: each glyph is drawn once.
+    const QString key = name + QLatin1Char('#') + QString::number(color.rgba(), 16);
+    auto it = m_icons.constFind(key);
+    if (it == m_icons.constEnd())
+        it = m_icons.insert(key, MaterialIcons::icon(name, color));
+    return it.value();
 }
 
 int ServiciosListModel::rowCount(const QModelIndex &parent) const
@@ -133,7 +144,7 @@ QVariant ServiciosListModel::data(const QModelIndex &index, int role) const
         case Abrir: {
             const KorvanThemeData t = KorvanTheme::of(context);
             const QColor c = t.scheme.tertiary.isValid() ? t.scheme.tertiary : t.scheme.secondary;
-            return MaterialIcons::icon(QStringLiteral("chevron_right_rounded"), c);
+            return markIcon(QStringLiteral("chevron_right_rounded"), c);
         }
         case Operacion: mark = servicioMark(context, f::operativoMarca(s), false); break;
         case Remitente: mark = servicioMark(context, f::statusMarca(s.estadoRemitente), false); break;
@@ -142,7 +153,7 @@ QVariant ServiciosListModel::data(const QModelIndex &index, int role) const
         case Gastos: mark = servicioMark(context, f::gastosRecurrentesMarca(s), false); break;
         default: return {};
         }
-        return MaterialIcons::icon(mark->icon, mark->color);
+        return markIcon(mark->icon, mark->color);
     }
     case Qt::TextAlignmentRole:
         if (column == MontoFlete || column == Total)
@@ -179,3 +190,27 @@ QVariant ServiciosListModel::cardData(const Servicio &s, int role) const
     default: return {};
     }
 }
+
+void ServiciosTableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QRect cell = option.rect.adjusted(8, 0, -8, 0);
+    int left = cell.left();
+    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    if (!icon.isNull()) {
+        const int side = index.column() == ServiciosListModel::Abrir ? 22 : 20;
+        icon.paint(painter, QRect(left, cell.center().y() - side / 2, side, side));
+        left += side + 6;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return;
+    const QRect textRect(left, cell.top(), std::max(0, cell.right() - left), cell.height());
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(QPalette::Text));
+    const int align = index.data(Qt::TextAlignmentRole).toInt();
+    painter->drawText(textRect, align ? align : int(Qt::AlignLeft | Qt::AlignVCenter),
+                      option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+    painter->restore();
+}
+

@@ -4,8 +4,11 @@
 #include "features/modules/servicios/models/servicio.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 class QWidget;
 
@@ -57,9 +60,21 @@ public:
 
 private:
     QVariant cardData(const Servicio &s, int role) const;
+    QIcon markIcon(const QString &name, const QColor &color) const;
     void cellsChanged();
 
     QPointer<QWidget> m_context;
     QList<Servicio> m_servicios;
     servicios_kpi::NombresEjecutora m_nombres;
+    mutable QHash<QString, QIcon> m_icons;
+};
+
+// Table cells drawn straight with the painter: the style sheet's item
+// drawing costs more than a frame for a screenful of fifteen columns.
+class ServiciosTableCellDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };

@@ -33,7 +33,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -275,6 +277,7 @@ QWidget *ServiciosScreen::buildStates()
     followKorvanTheme(m_table, [this] {
         KorvanTableViews::applyModuleDataTableBorder(m_table, KorvanTableViews::moduleDataTableBorderContorno(m_table));
     });
+    m_table->setItemDelegate(new ServiciosTableCellDelegate(m_table));
     connect(m_table, &QTableView::clicked, this, open);
     m_tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(m_tablePage);
