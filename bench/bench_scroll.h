@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QList>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QScrollBar>
 #include <QTest>
 
@@ -14,7 +14,7 @@
 // The frames of scrolling a list top to bottom, `step` pixels and one repaint
 // a frame, sorted from fastest to slowest (nanoseconds). Waits first until a
 // list laid out in batches has all its rows.
-inline QList<qint64> benchScrollFrames(QListView *list, int step)
+inline QList<qint64> benchScrollFrames(QAbstractItemView *list, int step)
 {
     QScrollBar *bar = list->verticalScrollBar();
     int maximum = -1;
@@ -31,6 +31,15 @@ inline QList<qint64> benchScrollFrames(QListView *list, int step)
         frames << timer.nsecsElapsed();
     }
     std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// benchScrollFrames() printed as its median, 99th percentile and slowest frame.
+inline QList<qint64> reportScrollFrames(QAbstractItemView *list, int step)
+{
+    const QList<qint64> frames = benchScrollFrames(list, step);
+    qInfo("%lld frames: median %.2f ms, 99th percentile %.2f ms, slowest %.2f ms", qlonglong(frames.size()),
+          frames.at(frames.size() / 2) / 1e6, frames.at(frames.size() * 99 / 100) / 1e6, frames.last() / 1e6);
     return frames;
 }
 

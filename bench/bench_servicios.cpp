@@ -2,11 +2,14 @@
 // the test fake service: the controller's paged load (the first page gives
 // the total, the others are asked four at a time) against a floor of the
 // same pages fetched one after another and bare-parsed, and a keystroke of
-// the list's search over 2,000 and 10,000 services.
+// the list's search over 2,000 and 10,000 services; the screen's KPI panel
+// (every slice and figure) and its whole derivation per keystroke.
 //   build/bench/bench_servicios
 
 #include "fake_service.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/domain/servicios_kpi.h"
+#include "features/shared/domain/periodo_filtro_utils.h"
 #include "register_test_support.h"
 #include "task_runner.h"
 
@@ -80,6 +83,22 @@ QCoro::Task<int> fetchBare(ApiClient *client, QString base, int count)
     }
     co_return parsed;
 }
+
+// A controller with `total` services loaded from the fake service.
+struct LoadedServicios
+{
+    explicit LoadedServicios(int total)
+        : repository(std::make_unique<ServiciosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
+        , controller(repository)
+    {
+        servePages(service, pagesOf(total));
+        runTask(controller.refresh(), 60000);
+    }
+
+    FakeService service;
+    ServiciosRepository repository;
+    ServiciosController controller;
+};
 
 void sizes()
 {
@@ -155,11 +174,8 @@ private slots:
     void keystroke()
     {
         QFETCH(int, total);
-        FakeService service;
-        servePages(service, pagesOf(total));
-        ServiciosRepository repository(std::make_unique<ServiciosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
-        ServiciosController controller(repository);
-        runTask(controller.refresh(), 60000);
+        LoadedServicios loaded(total);
+        ServiciosController &controller = loaded.controller;
         bool flip = false;
         qsizetype found = 0;
         QBENCHMARK {
@@ -170,7 +186,66 @@ private slots:
         QVERIFY(found > 0);
     }
 
+    // The floor of the KPI figures: one pass that copies the month slice.
+    void kpiFloor_data() { sizes(); }
+    void kpiFloor()
+    {
+        QFETCH(int, total);
+        const QList<Servicio> periodo = decodedSlice(total);
+        qsizetype n = 0;
+        QBENCHMARK {
+            const QList<Servicio> copy = servicios_kpi::aplicandoParcial(periodo, {});
+            n = copy.size();
+        }
+        QCOMPARE(n, periodo.size());
+    }
+
+    // Every slice, leader, segment list, menu, the tonnes and the totals, with a filter set.
+    void kpiPanel_data() { sizes(); }
+    void kpiPanel()
+    {
+        QFETCH(int, total);
+        const QList<Servicio> periodo = decodedSlice(total);
+        servicios_kpi::Filtros filtros;
+        filtros.confirmacion = false;
+        servicios_kpi::NombresEjecutora nombres{{2, QStringLiteral("Planta")}};
+        qsizetype listed = 0;
+        QBENCHMARK {
+            const servicios_kpi::Panel panel = servicios_kpi::computePanel(periodo, filtros, nombres, 0x80808080);
+            listed = panel.lista.size();
+        }
+        QVERIFY(listed > 0);
+    }
+
+    // What the screen derives per keystroke: the search, the months and the panel.
+    void screenKeystroke_data() { sizes(); }
+    void screenKeystroke()
+    {
+        QFETCH(int, total);
+        LoadedServicios loaded(total);
+        ServiciosController &controller = loaded.controller;
+        const MesesSeleccion meses = QStringList{QStringLiteral("2026-03"), QStringLiteral("2026-04")};
+        bool flip = false;
+        qsizetype listed = 0;
+        QBENCHMARK {
+            flip = !flip;
+            controller.setSearch(flip ? QStringLiteral("agregados del sur 1") : QStringLiteral("agregados"));
+            const QList<Servicio> periodo = serviciosEnMeses(controller.activeFiltered(), meses);
+            listed = servicios_kpi::computePanel(periodo, {}, {}, 0x80808080).lista.size();
+        }
+        QVERIFY(listed > 0);
+    }
+
 private:
+    static QList<Servicio> decodedSlice(int total)
+    {
+        QList<Servicio> out;
+        for (const QByteArray &body : pagesOf(total))
+            for (const QJsonValue &item : QJsonDocument::fromJson(body).object().value(QStringLiteral("items")).toArray())
+                out << Servicio::fromJson(item.toObject());
+        return serviciosEnMeses(out, std::nullopt);
+    }
+
     ManualClock m_clock;
 };
 

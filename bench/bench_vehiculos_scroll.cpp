@@ -94,9 +94,7 @@ private slots:
         if (!m_measured.contains(QTest::currentDataTag())) {
             m_measured.insert(QTest::currentDataTag());
             screen.resize(size);
-            const QList<qint64> frames = benchScrollFrames(list, step);
-            qInfo("%lld frames: median %.2f ms, 99th percentile %.2f ms, slowest %.2f ms", qlonglong(frames.size()),
-                  frames.at(frames.size() / 2) / 1e6, frames.at(frames.size() * 99 / 100) / 1e6, frames.last() / 1e6);
+            reportScrollFrames(list, step);
         }
         int value = 0;
         QBENCHMARK {

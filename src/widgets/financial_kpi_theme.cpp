@@ -135,6 +135,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
+        if (f.sinDatos) {
+            painter.setFont(secondaryStyle().font(this));
+            painter.setPen(t.scheme.onSurfaceVariant);
+            painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Sin datos"));
+            return;
+        }
         // Centred both ways at its natural size, then scaled about the centre.
         painter.translate(width() / 2.0, height() / 2.0);
         painter.scale(s, s);

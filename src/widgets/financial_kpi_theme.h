@@ -79,6 +79,8 @@ struct FinancialKpiDonutFilterCardFields
     QString valueLabel;
     int sharePercent = 0;
     std::optional<QString> subtitulo;
+    // The centred "Sin datos" instead of the donut column; the menu still opens.
+    bool sinDatos = false;
     std::function<void(QMenu *menu, QWidget *context)> menuItemsBuilder;
     std::function<void(const QVariant &value)> onSelected;
 };

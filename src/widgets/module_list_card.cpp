@@ -354,6 +354,8 @@ int ModuleDataMasterListDelegate::contentHeight(const QModelIndex &index) const
     if (!below.isEmpty())
         height += ModuleListCardLayout::belowTitleGap
             + int(below.size()) * lineHeight(KorvanTheme::cardSubtitleStyle(context), context);
+    if (!index.data(ChipsRole).toList().isEmpty())
+        height += chipsGap + chipHeight;
     return height;
 }
 
@@ -409,14 +411,59 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
     const QStringList below = index.data(BelowTitleRole).toStringList();
     if (!below.isEmpty()) {
         line.translate(0, line.height() + ModuleListCardLayout::belowTitleGap);
-        line.setHeight(lineHeight(belowStyle, context));
+        const int belowLine = lineHeight(belowStyle, context);
+        int belowWidth = width;
+        const QString trailing = index.data(BelowTitleTrailingRole).toString();
+        if (!trailing.isEmpty()) {
+            // At most 40 % of the row; the lines take what is left.
+            const KorvanTextStyle trailingStyle = titleStyle.withWeight(800);
+            painter->setFont(trailingStyle.font(context));
+            const int trailingWidth = std::min(painter->fontMetrics().horizontalAdvance(trailing), width * 2 / 5);
+            belowWidth = std::max(0, width - trailingWidth - titleMetaGap);
+            painter->setPen(theme.scheme.onSurface);
+            const QRectF rect(layout.content.left() + width - trailingWidth, line.top(), trailingWidth,
+                              belowLine * below.size());
+            painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                              painter->fontMetrics().elidedText(trailing, Qt::ElideRight, trailingWidth));
+        }
+        line.setWidth(belowWidth);
+        line.setHeight(belowLine);
         painter->setFont(belowStyle.font(context));
         painter->setPen(belowStyle.color.isValid() ? belowStyle.color : theme.scheme.onSurfaceVariant);
         for (const QString &text : below) {
             painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, width));
+                              painter->fontMetrics().elidedText(text, Qt::ElideRight, belowWidth));
             line.translate(0, line.height());
         }
+    }
+    const QVariantList chips = index.data(ChipsRole).toList();
+    if (!chips.isEmpty()) {
+        const KorvanTextStyle chipStyle = KorvanTheme::cardMetaStyle(context).withWeight(700);
+        painter->setFont(chipStyle.font(context));
+        const QRectF clip(layout.content.left(), line.top() + chipsGap, width, chipHeight);
+        painter->save();
+        painter->setClipRect(clip);
+        double x = clip.left();
+        for (const QVariant &entry : chips) {
+            const QVariantMap chip = entry.toMap();
+            const QColor color = chip.value(QStringLiteral("color")).value<QColor>();
+            const QString label = chip.value(QStringLiteral("label")).toString();
+            const double w = 6 + 14 + 4 + painter->fontMetrics().horizontalAdvance(label) + 8;
+            const QRectF pill(x, clip.top(), w, chipHeight);
+            QColor fill = color;
+            fill.setAlphaF(0.12);
+            QColor border = color;
+            border.setAlphaF(0.45);
+            painter->setPen(QPen(border, 1));
+            painter->setBrush(fill);
+            painter->drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), chipHeight / 2.0, chipHeight / 2.0);
+            MaterialIcons::paint(painter, QRectF(x + 6, clip.top() + 4, 14, 14), chip.value(QStringLiteral("icon")).toString(),
+                                 color);
+            painter->setPen(theme.scheme.onSurface);
+            painter->drawText(QRectF(x + 24, clip.top(), w - 24, chipHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
+            x += w + chipsGap;
+        }
+        painter->restore();
     }
     ModuleListCardPaint::paintChevron(painter, layout.trailing, theme);
     ModuleListCardPaint::paintCardBorder(painter, layout.card, theme);

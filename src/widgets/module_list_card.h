@@ -125,7 +125,13 @@ class ModuleDataMasterListDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    enum Role { ModuleIdRole = Qt::UserRole + 1, BelowTitleRole, TitleMetaRole };
+    // Optional: BelowTitleTrailingRole, a text in bold at the end of the
+    // lines under the title (they give way to it); ChipsRole, a QVariantList
+    // of QVariantMaps {"label", "icon", "color" (QColor)} drawn as small
+    // chips in one row under those lines.
+    enum Role { ModuleIdRole = Qt::UserRole + 1, BelowTitleRole, TitleMetaRole, BelowTitleTrailingRole, ChipsRole };
+    static constexpr int chipHeight = 22;
+    static constexpr int chipsGap = 6;
     // Between the title and its meta text.
     static constexpr int titleMetaGap = 12;
 

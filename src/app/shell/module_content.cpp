@@ -17,6 +17,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
+#include "features/modules/servicios/ui/servicios_screen.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/ui/vehiculos_screen.h"
 #include "services/session/permissions_notifier.h"
@@ -87,6 +88,9 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                            },
                                        .serviceBaseUrl = p.baseUrl()});
          }},
+
+        {QStringLiteral("oper_servicios"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * { return new ServiciosScreen(p, a.shellVariant); }},
     };
     return screens;
 }

@@ -69,7 +69,9 @@ QList<Servicio> serviciosEnMeses(const QList<Servicio> &servicios, const MesesSe
         if (fecha && fechaEnMesesSeleccionados(*fecha, *meses))
             out.append(s);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Servicio &a, const Servicio &b) { return a.idServicio > b.idServicio; });
+    const auto byIdDesc = [](const Servicio &a, const Servicio &b) { return a.idServicio > b.idServicio; };
+    // Lists usually come ordered already; moving whole records costs more than the check.
+    if (!std::is_sorted(out.cbegin(), out.cend(), byIdDesc))
+        std::stable_sort(out.begin(), out.end(), byIdDesc);
     return out;
 }

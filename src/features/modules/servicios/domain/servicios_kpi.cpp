@@ -4,10 +4,31 @@
 
 #include <algorithm>
 #include <map>
+#include <ranges>
 
 namespace servicios_kpi {
 
+// Slices of the panel point into the month slice, so no service is copied
+// per slice; the public functions take lists and call these.
+using Slice = QList<const Servicio *>;
+
 namespace {
+
+inline const Servicio &ref(const Servicio *s) { return *s; }
+
+auto each(const Slice &slice)
+{
+    return slice | std::views::transform([](const Servicio *s) -> const Servicio & { return *s; });
+}
+
+Slice pointersOf(const QList<Servicio> &list)
+{
+    Slice out;
+    out.reserve(list.size());
+    for (const Servicio &s : list)
+        out.append(&s);
+    return out;
+}
 
 QString trimmedOr(const std::optional<QString> &text)
 {
@@ -68,10 +89,14 @@ QList<Segment> filtradoContraResto(qsizetype k, qsizetype n, Argb color, Argb ne
     return {{color, pct}, {neutral, 100.0 - pct}};
 }
 
-template<typename Pred>
-qsizetype contar(const QList<Servicio> &slice, Pred pred)
+template<typename C, typename Pred>
+qsizetype contar(const C &slice, Pred pred)
 {
-    return std::count_if(slice.begin(), slice.end(), pred);
+    qsizetype n = 0;
+    for (const auto &item : slice)
+        if (pred(ref(item)))
+            ++n;
+    return n;
 }
 
 QString clienteNombreDe(const Servicio &s)
@@ -148,9 +173,9 @@ QString clienteKey(const Servicio &s)
     return nombre.isEmpty() ? QStringLiteral("sin") : QStringLiteral("nom:") + nombre;
 }
 
-QString kpiClienteLabelForKey(const QList<Servicio> &slice, const QString &key)
+QString kpiClienteLabelForKey(const Slice &slice, const QString &key)
 {
-    for (const Servicio &s : slice)
+    for (const Servicio &s : each(slice))
         if (clienteKey(s) == key)
             return clienteLabelCon(key, &s);
     return key == QLatin1String("sin") ? clienteLabelCon(key, nullptr) : key;
@@ -163,15 +188,15 @@ int sharePercent(qsizetype k, qsizetype n)
     return int((200 * k + n) / (2 * n));
 }
 
-QList<Servicio> aplicandoParcial(const QList<Servicio> &periodo, const Filtros &filtros, Omitir omitir)
+Slice aplicandoParcial(const Slice &periodo, const Filtros &filtros, Omitir omitir = {})
 {
     const bool confirmacion = !omitir.confirmacion && filtros.confirmacion;
     const bool tarifa = !omitir.tarifa && textoActivo(filtros.tarifa);
     const bool ejecutora = !omitir.ejecutora && filtros.ejecutora;
     const bool cliente = !omitir.cliente && textoActivo(filtros.cliente);
-    QList<Servicio> out;
+    Slice out;
     out.reserve(periodo.size());
-    for (const Servicio &s : periodo) {
+    for (const Servicio &s : each(periodo)) {
         if (confirmacion && s.cerradoOperativo() != *filtros.confirmacion)
             continue;
         if (tarifa && tarifaKey(s) != *filtros.tarifa)
@@ -184,7 +209,7 @@ QList<Servicio> aplicandoParcial(const QList<Servicio> &periodo, const Filtros &
         }
         if (cliente && clienteKey(s) != *filtros.cliente)
             continue;
-        out.append(s);
+        out.append(&s);
     }
     return out;
 }
@@ -201,12 +226,12 @@ double toneladasServicio(const Servicio &s)
     return *s.pesoTicket;
 }
 
-QString toneladasTexto(const QList<Servicio> &slice)
+QString toneladasTexto(const Slice &slice)
 {
     if (slice.isEmpty())
         return QStringLiteral("—");
     double sum = 0;
-    for (const Servicio &s : slice)
+    for (const Servicio &s : each(slice))
         sum += toneladasServicio(s);
     if (!(sum > 0))
         return QStringLiteral("0 t");
@@ -215,10 +240,10 @@ QString toneladasTexto(const QList<Servicio> &slice)
     return d.toString(sum >= 100 ? 1 : 2) + QStringLiteral(" t");
 }
 
-Totales totalesFacturacion(const QList<Servicio> &slice)
+Totales totalesFacturacion(const Slice &slice)
 {
     Totales t;
-    for (const Servicio &s : slice) {
+    for (const Servicio &s : each(slice)) {
         if (!s.totalFactura || !(*s.totalFactura > Decimal()))
             continue;
         const QString moneda = s.fleteMoneda ? s.fleteMoneda->trimmed().toUpper() : QStringLiteral("PEN");
@@ -230,7 +255,7 @@ Totales totalesFacturacion(const QList<Servicio> &slice)
     return t;
 }
 
-std::optional<Leader> kpiLeaderTarifa(const QList<Servicio> &slice, const std::optional<QString> &filtro)
+std::optional<Leader> kpiLeaderTarifa(const Slice &slice, const std::optional<QString> &filtro)
 {
     if (slice.isEmpty())
         return std::nullopt;
@@ -242,7 +267,7 @@ std::optional<Leader> kpiLeaderTarifa(const QList<Servicio> &slice, const std::o
         return Leader{etiquetaTipoTarifaMetrica(*filtro), sharePercent(k, n)};
     }
     QHash<QString, qsizetype> counts;
-    for (const Servicio &s : slice)
+    for (const Servicio &s : each(slice))
         ++counts[tarifaKey(s)];
     std::optional<QString> best;
     for (const QString &key : tarifaKeysConocidas())
@@ -253,7 +278,7 @@ std::optional<Leader> kpiLeaderTarifa(const QList<Servicio> &slice, const std::o
     return Leader{etiquetaTipoTarifaMetrica(*best), sharePercent(counts.value(*best), n)};
 }
 
-std::optional<Leader> kpiLeaderEjecutora(const QList<Servicio> &slice, const NombresEjecutora &nombres,
+std::optional<Leader> kpiLeaderEjecutora(const Slice &slice, const NombresEjecutora &nombres,
                                          const std::optional<qint64> &filtro)
 {
     if (slice.isEmpty())
@@ -266,7 +291,7 @@ std::optional<Leader> kpiLeaderEjecutora(const QList<Servicio> &slice, const Nom
         return Leader{ejecutoraLabel(*filtro, nombres), sharePercent(k, n)};
     }
     std::map<qint64, qsizetype> counts; // ascending keys: the smallest wins a tie
-    for (const Servicio &s : slice)
+    for (const Servicio &s : each(slice))
         ++counts[ejecutoraKey(s)];
     auto best = counts.begin();
     for (auto it = counts.begin(); it != counts.end(); ++it)
@@ -275,7 +300,7 @@ std::optional<Leader> kpiLeaderEjecutora(const QList<Servicio> &slice, const Nom
     return Leader{ejecutoraLabel(best->first, nombres), sharePercent(best->second, n)};
 }
 
-std::optional<Leader> kpiLeaderCliente(const QList<Servicio> &slice, const std::optional<QString> &filtro)
+std::optional<Leader> kpiLeaderCliente(const Slice &slice, const std::optional<QString> &filtro)
 {
     if (slice.isEmpty())
         return std::nullopt;
@@ -296,7 +321,7 @@ std::optional<Leader> kpiLeaderCliente(const QList<Servicio> &slice, const std::
     };
     QHash<QString, qsizetype> counts;
     QHash<QString, const Servicio *> last;
-    for (const Servicio &s : slice) {
+    for (const Servicio &s : each(slice)) {
         const QString key = clienteKey(s);
         ++counts[key];
         last.insert(key, &s);
@@ -309,7 +334,7 @@ std::optional<Leader> kpiLeaderCliente(const QList<Servicio> &slice, const std::
     return Leader{clienteLabelCon(*best, last.value(*best)), sharePercent(counts.value(*best), n)};
 }
 
-std::optional<Leader> kpiLeaderConfirmacion(const QList<Servicio> &slice, const std::optional<bool> &filtro)
+std::optional<Leader> kpiLeaderConfirmacion(const Slice &slice, const std::optional<bool> &filtro)
 {
     if (slice.isEmpty())
         return std::nullopt;
@@ -320,7 +345,7 @@ std::optional<Leader> kpiLeaderConfirmacion(const QList<Servicio> &slice, const 
     return Leader{QStringLiteral("Confirmados"), sharePercent(c, n)};
 }
 
-std::optional<QList<Segment>> donutSegmentsConfirmacion(const QList<Servicio> &slice, const std::optional<bool> &filtro,
+std::optional<QList<Segment>> donutSegmentsConfirmacion(const Slice &slice, const std::optional<bool> &filtro,
                                                         Argb neutral)
 {
     if (slice.isEmpty())
@@ -334,7 +359,7 @@ std::optional<QList<Segment>> donutSegmentsConfirmacion(const QList<Servicio> &s
     return filtradoContraResto(n - c, n, kSinConfirmar, neutral);
 }
 
-std::optional<QList<Segment>> donutSegmentsTarifa(const QList<Servicio> &slice, const std::optional<QString> &filtro,
+std::optional<QList<Segment>> donutSegmentsTarifa(const Slice &slice, const std::optional<QString> &filtro,
                                                   Argb neutral)
 {
     if (slice.isEmpty())
@@ -345,7 +370,7 @@ std::optional<QList<Segment>> donutSegmentsTarifa(const QList<Servicio> &slice, 
         return filtradoContraResto(k, n, kTarifaPalette[0], neutral);
     }
     QHash<QString, qsizetype> counts;
-    for (const Servicio &s : slice)
+    for (const Servicio &s : each(slice))
         ++counts[tarifaKey(s)];
     QList<Segment> out;
     for (const QString &key : tarifaKeysConocidas())
@@ -356,7 +381,7 @@ std::optional<QList<Segment>> donutSegmentsTarifa(const QList<Servicio> &slice, 
     return out;
 }
 
-std::optional<QList<Segment>> donutSegmentsEjecutora(const QList<Servicio> &slice, const std::optional<qint64> &filtro,
+std::optional<QList<Segment>> donutSegmentsEjecutora(const Slice &slice, const std::optional<qint64> &filtro,
                                                      Argb neutral)
 {
     if (slice.isEmpty())
@@ -367,12 +392,12 @@ std::optional<QList<Segment>> donutSegmentsEjecutora(const QList<Servicio> &slic
         return filtradoContraResto(k, n, kEjecutoraPalette[0], neutral);
     }
     Groups<qint64> groups;
-    for (const Servicio &s : slice)
+    for (const Servicio &s : each(slice))
         groups.add(ejecutoraKey(s));
     return segmentsPorGrupo(groups, n, kEjecutoraPalette, neutral);
 }
 
-std::optional<QList<Segment>> donutSegmentsCliente(const QList<Servicio> &slice, const std::optional<QString> &filtro,
+std::optional<QList<Segment>> donutSegmentsCliente(const Slice &slice, const std::optional<QString> &filtro,
                                                    Argb neutral)
 {
     if (slice.isEmpty())
@@ -383,7 +408,7 @@ std::optional<QList<Segment>> donutSegmentsCliente(const QList<Servicio> &slice,
         return filtradoContraResto(k, n, kClientePalette[0], neutral);
     }
     Groups<QString> groups;
-    for (const Servicio &s : slice)
+    for (const Servicio &s : each(slice))
         groups.add(clienteKey(s));
     return segmentsPorGrupo(groups, n, kClientePalette, neutral);
 }
@@ -403,13 +428,13 @@ QList<MenuEntry> menuTarifa(const std::optional<QString> &filtro)
     return out;
 }
 
-QList<MenuEntry> menuEjecutora(const QList<Servicio> &slice, const NombresEjecutora &nombres,
+QList<MenuEntry> menuEjecutora(const Slice &slice, const NombresEjecutora &nombres,
                                const std::optional<qint64> &filtro)
 {
     QList<MenuEntry> out{{QStringLiteral("Todos"), QVariant::fromValue(kEjecutoraTodos), !filtro}};
     bool sinUnidad = false;
     QList<qint64> ids;
-    for (const Servicio &s : slice) {
+    for (const Servicio &s : each(slice)) {
         if (!s.idEjecutora)
             sinUnidad = true;
         else if (!ids.contains(*s.idEjecutora))
@@ -423,12 +448,12 @@ QList<MenuEntry> menuEjecutora(const QList<Servicio> &slice, const NombresEjecut
     return out;
 }
 
-QList<MenuEntry> menuCliente(const QList<Servicio> &slice, const std::optional<QString> &filtro)
+QList<MenuEntry> menuCliente(const Slice &slice, const std::optional<QString> &filtro)
 {
     QList<MenuEntry> out{{QStringLiteral("Todos"), kClienteTodos, !textoActivo(filtro)}};
     // Keys in code-unit order, each named by its first service of the slice.
     std::map<QString, const Servicio *> first;
-    for (const Servicio &s : slice)
+    for (const Servicio &s : each(slice))
         first.try_emplace(clienteKey(s), &s);
     for (const auto &[key, lender] : first)
         out.append({clienteLabelCon(key, lender), key, textoActivo(filtro) && *filtro == key});
@@ -459,29 +484,106 @@ std::optional<QString> clienteDesdeMenu(const QString &value)
     return value == kClienteTodos ? std::nullopt : std::optional<QString>(value);
 }
 
-Panel computePanel(const QList<Servicio> &periodo, const Filtros &filtros, const NombresEjecutora &nombres,
+Panel computePanel(const QList<Servicio> &periodoList, const Filtros &filtros, const NombresEjecutora &nombres,
                    Argb neutral)
 {
+    const Slice periodo = pointersOf(periodoList);
     Panel p;
-    p.lista = aplicandoParcial(periodo, filtros);
-    p.count = p.lista.size();
-    p.toneladas = toneladasTexto(p.lista);
-    p.totales = totalesFacturacion(p.lista);
+    const Slice lista = aplicandoParcial(periodo, filtros);
+    p.lista.reserve(lista.size());
+    for (const Servicio *s : lista)
+        p.lista.append(*s);
+    p.count = lista.size();
+    p.toneladas = toneladasTexto(lista);
+    p.totales = totalesFacturacion(lista);
 
-    const QList<Servicio> conf = aplicandoParcial(periodo, filtros, {.confirmacion = true});
+    const Slice conf = aplicandoParcial(periodo, filtros, {.confirmacion = true});
     p.confirmacion = {conf.size(), kpiLeaderConfirmacion(conf, filtros.confirmacion),
                       donutSegmentsConfirmacion(conf, filtros.confirmacion, neutral), menuConfirmacion(filtros.confirmacion)};
-    const QList<Servicio> tar = aplicandoParcial(periodo, filtros, {.tarifa = true});
+    const Slice tar = aplicandoParcial(periodo, filtros, {.tarifa = true});
     p.tarifa = {tar.size(), kpiLeaderTarifa(tar, filtros.tarifa), donutSegmentsTarifa(tar, filtros.tarifa, neutral),
                 menuTarifa(filtros.tarifa)};
-    const QList<Servicio> eje = aplicandoParcial(periodo, filtros, {.ejecutora = true});
+    const Slice eje = aplicandoParcial(periodo, filtros, {.ejecutora = true});
     p.ejecutora = {eje.size(), kpiLeaderEjecutora(eje, nombres, filtros.ejecutora),
                    donutSegmentsEjecutora(eje, filtros.ejecutora, neutral),
                    menuEjecutora(eje, nombres, filtros.ejecutora)};
-    const QList<Servicio> cli = aplicandoParcial(periodo, filtros, {.cliente = true});
+    const Slice cli = aplicandoParcial(periodo, filtros, {.cliente = true});
     p.cliente = {cli.size(), kpiLeaderCliente(cli, filtros.cliente), donutSegmentsCliente(cli, filtros.cliente, neutral),
                  menuCliente(cli, filtros.cliente)};
     return p;
+}
+
+// The list forms.
+QString kpiClienteLabelForKey(const QList<Servicio> &slice, const QString &key)
+{
+    return kpiClienteLabelForKey(pointersOf(slice), key);
+}
+
+QList<Servicio> aplicandoParcial(const QList<Servicio> &periodo, const Filtros &filtros, Omitir omitir)
+{
+    QList<Servicio> out;
+    for (const Servicio *s : aplicandoParcial(pointersOf(periodo), filtros, omitir))
+        out.append(*s);
+    return out;
+}
+
+QString toneladasTexto(const QList<Servicio> &slice) { return toneladasTexto(pointersOf(slice)); }
+Totales totalesFacturacion(const QList<Servicio> &slice) { return totalesFacturacion(pointersOf(slice)); }
+
+std::optional<Leader> kpiLeaderTarifa(const QList<Servicio> &slice, const std::optional<QString> &filtro)
+{
+    return kpiLeaderTarifa(pointersOf(slice), filtro);
+}
+
+std::optional<Leader> kpiLeaderEjecutora(const QList<Servicio> &slice, const NombresEjecutora &nombres,
+                                         const std::optional<qint64> &filtro)
+{
+    return kpiLeaderEjecutora(pointersOf(slice), nombres, filtro);
+}
+
+std::optional<Leader> kpiLeaderCliente(const QList<Servicio> &slice, const std::optional<QString> &filtro)
+{
+    return kpiLeaderCliente(pointersOf(slice), filtro);
+}
+
+std::optional<Leader> kpiLeaderConfirmacion(const QList<Servicio> &slice, const std::optional<bool> &filtro)
+{
+    return kpiLeaderConfirmacion(pointersOf(slice), filtro);
+}
+
+std::optional<QList<Segment>> donutSegmentsConfirmacion(const QList<Servicio> &slice, const std::optional<bool> &filtro,
+                                                        Argb neutral)
+{
+    return donutSegmentsConfirmacion(pointersOf(slice), filtro, neutral);
+}
+
+std::optional<QList<Segment>> donutSegmentsTarifa(const QList<Servicio> &slice, const std::optional<QString> &filtro,
+                                                  Argb neutral)
+{
+    return donutSegmentsTarifa(pointersOf(slice), filtro, neutral);
+}
+
+std::optional<QList<Segment>> donutSegmentsEjecutora(const QList<Servicio> &slice, const std::optional<qint64> &filtro,
+                                                     Argb neutral)
+{
+    return donutSegmentsEjecutora(pointersOf(slice), filtro, neutral);
+}
+
+std::optional<QList<Segment>> donutSegmentsCliente(const QList<Servicio> &slice, const std::optional<QString> &filtro,
+                                                   Argb neutral)
+{
+    return donutSegmentsCliente(pointersOf(slice), filtro, neutral);
+}
+
+QList<MenuEntry> menuEjecutora(const QList<Servicio> &slice, const NombresEjecutora &nombres,
+                               const std::optional<qint64> &filtro)
+{
+    return menuEjecutora(pointersOf(slice), nombres, filtro);
+}
+
+QList<MenuEntry> menuCliente(const QList<Servicio> &slice, const std::optional<QString> &filtro)
+{
+    return menuCliente(pointersOf(slice), filtro);
 }
 
 } // namespace servicios_kpi

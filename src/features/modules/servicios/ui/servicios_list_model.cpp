@@ -1,0 +1,216 @@
+#include "features/modules/servicios/ui/servicios_list_model.h"
+
+#include "features/modules/servicios/domain/servicios_formato.h"
+#include "features/modules/servicios/ui/servicios_marks.h"
+#include "theme/korvan_theme.h"
+#include "theme/material_icons.h"
+#include "widgets/module_list_card.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QIcon>
+
+namespace f = servicios_formato;
+
+ServiciosListModel::ServiciosListModel(QWidget *context, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_context(context)
+{
+}
+
+void ServiciosListModel::setServicios(QList<Servicio> servicios)
+{
+    const bool sameRows = servicios.size() == m_servicios.size()
+        && std::equal(servicios.cbegin(), servicios.cend(), m_servicios.cbegin(),
+                      [](const Servicio &a, const Servicio &b) { return a.idServicio == b.idServicio; });
+    if (sameRows) {
+        m_servicios = std::move(servicios);
+        cellsChanged();
+        return;
+    }
+    beginResetModel();
+    m_servicios = std::move(servicios);
+    endResetModel();
+}
+
+void ServiciosListModel::setNombresEjecutora(servicios_kpi::NombresEjecutora nombres)
+{
+    m_nombres = std::move(nombres);
+    cellsChanged();
+}
+
+void ServiciosListModel::cellsChanged()
+{
+    if (!m_servicios.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_servicios.size()) - 1, Card));
+}
+
+QIcon ServiciosListModel::markIcon(const QString &name, const QColor &color) const
+{
+    // A handful of marks for thousands of cells: each glyph is drawn once.
+    const QString key = name + QLatin1Char('#') + QString::number(color.rgba(), 16);
+    auto it = m_icons.constFind(key);
+    if (it == m_icons.constEnd())
+        it = m_icons.insert(key, MaterialIcons::icon(name, color));
+    return it.value();
+}
+
+int ServiciosListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_servicios.size());
+}
+
+int ServiciosListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : Card + 1;
+}
+
+QVariant ServiciosListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const QStringList heads{QString(),
+                                   QStringLiteral("Expediente"),
+                                   QStringLiteral("Fecha"),
+                                   QStringLiteral("Cliente"),
+                                   QStringLiteral("Ejecutora"),
+                                   QStringLiteral("Ruta"),
+                                   QStringLiteral("Monto flete"),
+                                   QStringLiteral("Tarifa"),
+                                   QStringLiteral("Cantidad"),
+                                   QStringLiteral("Total"),
+                                   QStringLiteral("Operación"),
+                                   QStringLiteral("Remitente"),
+                                   QStringLiteral("Transportista"),
+                                   QStringLiteral("Ticket"),
+                                   QStringLiteral("Gastos")};
+    return section >= 0 && section < heads.size() ? heads[section] : QVariant();
+}
+
+QString ServiciosListModel::cellText(int row, int column) const
+{
+    const Servicio &s = m_servicios[row];
+    switch (column) {
+    case Expediente: return f::codigo(s);
+    case Fecha: return f::fecha(s);
+    case Cliente: return f::cliente(s);
+    case Ejecutora: return f::ejecutora(s, m_nombres);
+    case Ruta: return f::ruta(s);
+    case MontoFlete: return f::montoFlete(s);
+    case Tarifa: return f::tarifaTabla(s);
+    case Cantidad: return f::cantidadTabla(s);
+    case Total: return f::total(s);
+    case Operacion: return f::operativoLabel(s);
+    case Remitente: return f::statusTooltip(s.estadoRemitente);
+    case Transportista: return f::statusTooltip(s.estadoTransportistaEtiquetaUi());
+    case Ticket: return f::statusTooltip(s.estadoTicketPeso);
+    case Gastos: return f::gastosRecurrentesLabel(s);
+    default: return {};
+    }
+}
+
+QString ServiciosListModel::cellTooltip(int row, int column) const
+{
+    const QString text = cellText(row, column);
+    switch (column) {
+    case Abrir: return QStringLiteral("Clic para abrir detalle");
+    case Operacion: return QStringLiteral("Operación: ") + text;
+    case Remitente: return QStringLiteral("Remitente: ") + text;
+    case Transportista: return QStringLiteral("Transportista: ") + text;
+    case Ticket: return QStringLiteral("Ticket: ") + text;
+    case Gastos: return QStringLiteral("Gastos recurrentes: ") + text;
+    default: return {};
+    }
+}
+
+QVariant ServiciosListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_servicios.size())
+        return {};
+    const Servicio &s = m_servicios[index.row()];
+    const int column = index.column();
+    if (column == Card)
+        return cardData(s, role);
+    switch (role) {
+    case Qt::DisplayRole: return cellText(index.row(), column);
+    case Qt::ToolTipRole: {
+        const QString tip = cellTooltip(index.row(), column);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    case Qt::DecorationRole: {
+        const QWidget *context = m_context.data();
+        std::optional<ServicioMark> mark;
+        switch (column) {
+        case Abrir: {
+            const KorvanThemeData t = KorvanTheme::of(context);
+            const QColor c = t.scheme.tertiary.isValid() ? t.scheme.tertiary : t.scheme.secondary;
+            return markIcon(QStringLiteral("chevron_right_rounded"), c);
+        }
+        case Operacion: mark = servicioMark(context, f::operativoMarca(s), false); break;
+        case Remitente: mark = servicioMark(context, f::statusMarca(s.estadoRemitente), false); break;
+        case Transportista: mark = servicioMark(context, f::statusMarca(s.estadoTransportistaEtiquetaUi()), false); break;
+        case Ticket: mark = servicioMark(context, f::statusMarca(s.estadoTicketPeso), false); break;
+        case Gastos: mark = servicioMark(context, f::gastosRecurrentesMarca(s), false); break;
+        default: return {};
+        }
+        return markIcon(mark->icon, mark->color);
+    }
+    case Qt::TextAlignmentRole:
+        if (column == MontoFlete || column == Total)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
+    }
+}
+
+QVariant ServiciosListModel::cardData(const Servicio &s, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole: return f::cliente(s);
+    case ModuleDataMasterListDelegate::TitleMetaRole: return f::fecha(s);
+    case ModuleDataMasterListDelegate::ModuleIdRole: return QStringLiteral("oper_servicios");
+    case ModuleDataMasterListDelegate::BelowTitleRole:
+        return QStringList{f::lineaEjecutoraCodigo(s, m_nombres), f::lineaCantidadFlete(s)};
+    case ModuleDataMasterListDelegate::BelowTitleTrailingRole: return f::total(s);
+    case Qt::ToolTipRole: return QStringLiteral("Total factura");
+    case ModuleDataMasterListDelegate::ChipsRole: {
+        const QWidget *context = m_context.data();
+        const auto chip = [context](const QString &label, f::Marca marca) {
+            const ServicioMark mark = servicioMark(context, marca, true);
+            return QVariantMap{{QStringLiteral("label"), label},
+                               {QStringLiteral("icon"), mark.icon},
+                               {QStringLiteral("color"), mark.color}};
+        };
+        return QVariantList{chip(QStringLiteral("Operaciones"), f::operativoMarca(s)),
+                            chip(QStringLiteral("Remitente"), f::statusMarca(s.estadoRemitente)),
+                            chip(QStringLiteral("Transportista"), f::statusMarca(s.estadoTransportistaEtiquetaUi())),
+                            chip(QStringLiteral("Peso"), f::statusMarca(s.estadoTicketPeso)),
+                            chip(f::gastosRecurrentesLabel(s), f::gastosRecurrentesMarca(s))};
+    }
+    default: return {};
+    }
+}
+
+void ServiciosTableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QRect cell = option.rect.adjusted(8, 0, -8, 0);
+    int left = cell.left();
+    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    if (!icon.isNull()) {
+        const int side = index.column() == ServiciosListModel::Abrir ? 22 : 20;
+        icon.paint(painter, QRect(left, cell.center().y() - side / 2, side, side));
+        left += side + 6;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return;
+    const QRect textRect(left, cell.top(), std::max(0, cell.right() - left), cell.height());
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(QPalette::Text));
+    const int align = index.data(Qt::TextAlignmentRole).toInt();
+    painter->drawText(textRect, align ? align : int(Qt::AlignLeft | Qt::AlignVCenter),
+                      option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+    painter->restore();
+}
+

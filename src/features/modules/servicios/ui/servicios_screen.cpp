@@ -1,0 +1,584 @@
+#include "features/modules/servicios/ui/servicios_screen.h"
+
+#include "core/async/async.h"
+#include "core/time/clock.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/modules/clientes/controllers/clientes_controller.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/fletes/controllers/fletes_controller.h"
+#include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/ui/servicios_kpi_panel.h"
+#include "features/modules/servicios/ui/servicios_list_model.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "features/shared/widgets/expandable_search_toolbar.h"
+#include "features/shared/widgets/korvan_periodo_picker_dialog.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/financial_kpi_theme.h"
+#include "widgets/module_data_table.h"
+#include "widgets/module_list_card.h"
+#include "widgets/module_screen_parts.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+const QString kTag = QStringLiteral("[ServiciosScreen]");
+
+enum StatePage { pageLoading, pageError, pageKpiEmpty, pageEmpty, pageTable, pageCards };
+
+QLabel *serviciosStateLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    followKorvanTheme(label, [label, style = std::move(style)] { style(label).applyTo(label); });
+    return label;
+}
+
+QLabel *serviciosStateIcon(const QString &icon, std::function<QColor(const QWidget *)> color)
+{
+    auto *view = new QLabel;
+    view->setAlignment(Qt::AlignCenter);
+    followKorvanTheme(view, [view, icon, color = std::move(color)] {
+        view->setPixmap(MaterialIcons::icon(icon, color(view)).pixmap(64, 64));
+    });
+    return view;
+}
+
+// A centred column with 32 px around it.
+QWidget *serviciosCentredState(const QList<QWidget *> &items, const QList<int> &gapsAfter)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(0);
+    column->addStretch(1);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        // Wrapped texts take the column's width (their own alignment centres them).
+        auto *label = qobject_cast<QLabel *>(items[i]);
+        if (label && label->wordWrap())
+            column->addWidget(label);
+        else
+            column->addWidget(items[i], 0, Qt::AlignHCenter);
+        if (i < gapsAfter.size())
+            column->addSpacing(gapsAfter[i]);
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QColor emptyIconColor(const QWidget *w)
+{
+    return KorvanModuleViews::moduleEmptyStateIconColor(w);
+}
+
+} // namespace
+
+ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, QWidget *parent)
+    : QWidget(parent)
+    , m_providers(providers)
+    , m_servicios(providers.get<ServiciosController>())
+    , m_clientes(&providers.get<ClientesController>())
+    , m_conductores(&providers.get<ConductoresController>())
+    , m_ejecutoras(&providers.get<EjecutorasController>())
+    , m_vehiculos(&providers.get<VehiculosController>())
+    , m_fletes(&providers.get<FletesController>())
+    , m_periodoStore(&providers.get<FinanzasPeriodoStore>())
+    , m_lastAutoRefreshAt(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
+{
+    setObjectName(QStringLiteral("oper_servicios_screen"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    const bool showTitle = !shellVariant || shellVariant->showModuleScreenTitle();
+    ModuleScreenTitle *title = KorvanModuleViews::moduleDataScreenTitle(this, QStringLiteral("local_shipping_outlined"),
+                                                                        QStringLiteral("Servicios"), showTitle);
+    m_column->addWidget(title);
+    if (shellVariant)
+        connect(shellVariant, &ShellVariantNotifier::changed, title, [shellVariant, title] {
+            title->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle());
+        });
+
+    // Header: search with the month button, then the KPI row.
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setSpacing(0);
+    followKorvanTheme(header, [header, headerLayout] {
+        headerLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(header));
+    });
+    m_search = new QLineEdit(header);
+    m_search->setClearButtonEnabled(true);
+    // The clear button empties the field without an edit.
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !m_servicios.search().isEmpty())
+            m_servicios.setSearch(QString());
+    });
+    m_periodoButton = new QPushButton(header);
+    m_periodoButton->setObjectName(QStringLiteral("serviciosPeriodoButton"));
+    setKorvanStyleVariant(m_periodoButton, KorvanStyleVariant::outlinedButton);
+    connect(m_periodoButton, &QPushButton::clicked, this, &ServiciosScreen::openPeriodoPicker);
+    ExpandableSearchToolbarSettings settings;
+    settings.controller = m_search;
+    settings.onChanged = [this](const QString &text) { m_servicios.setSearch(text); };
+    settings.onSearchSubmit = [this] { rebuild(); };
+    settings.hintText = QStringLiteral("Buscar servicio...");
+    settings.expandedHintText = QStringLiteral("Buscar servicio, cliente, ruta, expediente...");
+    settings.actions = {m_periodoButton};
+    settings.compactBreakpoint = compactBelowWidth;
+    settings.barHeight = 48;
+    settings.actionsGap = 10;
+    settings.framed = true;
+    m_toolbar = new ExpandableSearchToolbar(std::move(settings), header);
+    headerLayout->addWidget(m_toolbar);
+    m_kpiHost = new QWidget(header);
+    auto *kpiLayout = new QVBoxLayout(m_kpiHost);
+    // The gap above the row also holds the clear button, which stands out over its top.
+    kpiLayout->setContentsMargins(0, FinancialKpiClearFiltersButton::diameter / 2 + 2, 0, 0);
+    headerLayout->addWidget(m_kpiHost);
+    m_column->addWidget(header);
+
+    m_column->addWidget(buildStates(), 1);
+
+    m_fab = KorvanModuleViews::moduleCreateFab(this, QStringLiteral("Nuevo servicio"),
+                                               [this] { showServicioSheet(std::nullopt); });
+    m_fab->raise();
+
+    auto *reload = new QAction(this);
+    reload->setShortcut(QKeySequence::Refresh);
+    reload->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(reload, &QAction::triggered, this, [this] { startDetached(m_servicios.refresh(true), kTag); });
+    addAction(reload);
+
+    connect(&m_servicios, &RegisterController::changed, this, &ServiciosScreen::rebuild);
+    connect(m_periodoStore, &FinanzasPeriodoStore::changed, this, &ServiciosScreen::rebuild);
+    connect(m_ejecutoras, &RegisterController::changed, this, &ServiciosScreen::rebuild);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive || !m_startupDone)
+            return;
+        scheduleAutoRefresh(true);
+        if (m_fletes)
+            startDetached(m_fletes->refresh(true), kTag);
+    });
+    followKorvanTheme(this, [this] { rebuildKpiRow(); });
+    m_wasLoading = m_servicios.loading();
+    rebuild();
+}
+
+ServiciosScreen::~ServiciosScreen() = default;
+
+QWidget *ServiciosScreen::buildStates()
+{
+    m_states = new QStackedWidget(this);
+
+    auto *spinnerBox = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->addWidget(new CircularProgressIndicator, 0, Qt::AlignCenter);
+    m_states->insertWidget(pageLoading, spinnerBox);
+
+    m_errorText = serviciosStateLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    m_errorText->setObjectName(QStringLiteral("serviciosErrorText"));
+    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *retry = new QPushButton(QStringLiteral("Reintentar"));
+    retry->setObjectName(QStringLiteral("serviciosRetryButton"));
+    followKorvanTheme(retry, [retry] {
+        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.primary));
+    });
+    connect(retry, &QPushButton::clicked, this, [this] { startDetached(m_servicios.refresh(true), kTag); });
+    m_states->insertWidget(
+        pageError,
+        serviciosCentredState({serviciosStateIcon(QStringLiteral("error_outline_rounded"),
+                                                  [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }),
+                               serviciosStateLabel(QStringLiteral("Error cargando servicios"),
+                                                   [](const QWidget *w) {
+                                                       return KorvanModuleViews::moduleEmptyStateTitleStyle(
+                                                           w, KorvanTheme::of(w).scheme.error);
+                                                   }),
+                               m_errorText, retry},
+                              {16, 8, 16}));
+
+    auto *clear = new QPushButton(QStringLiteral("Limpiar filtros"));
+    clear->setObjectName(QStringLiteral("serviciosLimpiarFiltrosButton"));
+    setKorvanStyleVariant(clear, KorvanStyleVariant::textButton);
+    followKorvanTheme(clear, [clear] {
+        clear->setIcon(MaterialIcons::icon(QStringLiteral("filter_alt_off_outlined"), KorvanTheme::of(clear).scheme.primary));
+    });
+    connect(clear, &QPushButton::clicked, this, &ServiciosScreen::limpiarFiltrosKpi);
+    const auto title = [](const QWidget *w) { return KorvanModuleViews::moduleEmptyStateTitleStyle(w); };
+    m_states->insertWidget(
+        pageKpiEmpty,
+        serviciosCentredState({serviciosStateIcon(QStringLiteral("filter_alt_off_outlined"), emptyIconColor),
+                               serviciosStateLabel(QStringLiteral("Ningún servicio coincide con los filtros del resumen"), title),
+                               serviciosStateLabel(QStringLiteral("Ajusta confirmación, tarifa, ejecutora o cliente, o limpia los filtros."),
+                                                   &KorvanModuleViews::moduleEmptyStateBodyStyle),
+                               clear},
+                              {16, 8, 16}));
+
+    m_emptyTitle = serviciosStateLabel(QString(), title);
+    m_emptyTitle->setObjectName(QStringLiteral("serviciosEmptyTitle"));
+    m_emptyBody = serviciosStateLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    m_states->insertWidget(pageEmpty, serviciosCentredState({serviciosStateIcon(QStringLiteral("local_shipping_outlined"),
+                                                                               emptyIconColor),
+                                                            m_emptyTitle, m_emptyBody},
+                                                           {16, 8}));
+
+    m_model = new ServiciosListModel(this, this);
+    const auto open = [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_model->servicios().size())
+            showServicioSheet(m_model->servicios().at(index.row()));
+    };
+
+    // Table: fixed row heights and column widths, so thousands of rows cost nothing until drawn.
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("serviciosTable"));
+    m_table->setModel(m_model);
+    m_table->setColumnHidden(ServiciosListModel::Card, true);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setIconSize(QSize(20, 20));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(44);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setMouseTracking(true);
+    static const int widths[] = {44, 120, 100, 200, 150, 200, 120, 90, 110, 120, 130, 120, 130, 120, 130};
+    for (int c = 0; c < ServiciosListModel::TableColumns; ++c)
+        m_table->setColumnWidth(c, widths[c]);
+    followKorvanTheme(m_table, [this] {
+        KorvanTableViews::applyModuleDataTableBorder(m_table, KorvanTableViews::moduleDataTableBorderContorno(m_table));
+    });
+    m_table->setItemDelegate(new ServiciosTableCellDelegate(m_table));
+    connect(m_table, &QTableView::clicked, this, open);
+    m_tablePage = new QWidget;
+    auto *tableLayout = new QVBoxLayout(m_tablePage);
+    // Room under the frame for the create button.
+    tableLayout->setContentsMargins(16, 8, 16, 80);
+    m_tableShell = KorvanTableViews::moduleWideDataTableShell(m_tablePage, m_table);
+    tableLayout->addWidget(m_tableShell);
+    m_states->insertWidget(pageTable, m_tablePage);
+
+    // Cards: the painted list card, one per service, laid out as they scroll in.
+    m_cards = new QListView;
+    m_cards->setObjectName(QStringLiteral("serviciosCards"));
+    m_cards->setModel(m_model);
+    m_cards->setModelColumn(ServiciosListModel::Card);
+    m_cards->setItemDelegate(new ModuleDataMasterListDelegate(m_cards, QMargins(16, 2, 16, 2), m_cards));
+    m_cards->setFrameShape(QFrame::NoFrame);
+    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_cards->setUniformItemSizes(true);
+    m_cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_cards->setMouseTracking(true);
+    m_cards->setContentsMargins(0, 8, 0, 80);
+    m_cards->setStyleSheet(QStringLiteral("QListView#serviciosCards { background: transparent; }"));
+    connect(m_cards, &QListView::clicked, this, open);
+    connect(m_cards, &QListView::activated, this, open);
+    m_states->insertWidget(pageCards, m_cards);
+    return m_states;
+}
+
+MesesSeleccion ServiciosScreen::mesesFiltro() const
+{
+    return m_periodoStore ? m_periodoStore->mesesMultiYyyyMmPara(moduleId) : std::nullopt;
+}
+
+void ServiciosScreen::setFiltros(servicios_kpi::Filtros filtros)
+{
+    m_filtros = std::move(filtros);
+    rebuild();
+}
+
+void ServiciosScreen::limpiarFiltrosKpi()
+{
+    m_filtros.limpiar();
+    rebuild();
+}
+
+void ServiciosScreen::rebuild()
+{
+    const bool loading = m_servicios.loading();
+    if (m_wasLoading && !loading)
+        m_lastLoadEnd = appClock().nowUtc();
+    m_wasLoading = loading;
+
+    servicios_kpi::NombresEjecutora nombres;
+    if (m_ejecutoras)
+        for (const Ejecutora &e : m_ejecutoras->items())
+            if (!nombres.contains(e.idEjecutora))
+                nombres.insert(e.idEjecutora, e.nombre);
+    m_nombres = std::move(nombres);
+
+    m_periodo = serviciosEnMeses(m_servicios.activeFiltered(), mesesFiltro());
+    m_panel = servicios_kpi::computePanel(m_periodo, m_filtros, m_nombres, serviciosKpiNeutral(this));
+    m_model->setNombresEjecutora(m_nombres);
+    m_model->setServicios(m_panel.lista);
+    updatePeriodoButton();
+    rebuildKpiRow();
+    chooseBody();
+    if (m_startupDone)
+        scheduleAutoRefresh(false);
+}
+
+void ServiciosScreen::rebuildKpiRow()
+{
+    if (!m_kpiHost || !m_model)
+        return;
+    // The row keeps where it was scrolled to.
+    int scrolled = 0;
+    if (m_kpiRow) {
+        if (auto *row = qobject_cast<QAbstractScrollArea *>(m_kpiRow->row()))
+            scrolled = row->horizontalScrollBar()->value();
+        m_kpiRow->hide();
+        m_kpiRow->deleteLater();
+    }
+    FinancialKpiRow *row = buildMetricasServicios(m_kpiHost, m_panel, m_filtros,
+                                                  [this](servicios_kpi::Filtros next) { setFiltros(std::move(next)); });
+    const bool compact = !KorvanTheme::windowWidthAtLeast(this, compactBelowWidth);
+    m_kpiRow = FinancialKpiTheme::kpiRowWithClearOverlay(m_kpiHost, row, [this] { limpiarFiltrosKpi(); },
+                                                         m_filtros.hayActivos(), compact ? 0 : 12);
+    m_kpiHost->layout()->addWidget(m_kpiRow);
+    m_kpiRow->show();
+    row->horizontalScrollBar()->setValue(scrolled);
+}
+
+void ServiciosScreen::updatePeriodoButton()
+{
+    const MesesSeleccion meses = mesesFiltro();
+    const bool todos = !meses || meses->isEmpty();
+    const bool compact = !KorvanTheme::windowWidthAtLeast(this, compactBelowWidth);
+    const KorvanThemeData t = KorvanTheme::of(this);
+    const QString label = periodoFiltroLabel(meses);
+    m_periodoButton->setProperty("fullLabel", label);
+    m_periodoButton->setToolTip(label);
+    m_periodoButton->setIcon(MaterialIcons::icon(QStringLiteral("calendar_month_outlined"), t.scheme.primary));
+    m_periodoButton->setIconSize(QSize(20, 20));
+    const int height = compact ? 52 : 48;
+    m_periodoButton->setStyleSheet(
+        QStringLiteral("QPushButton#serviciosPeriodoButton { text-align: left; border-radius: 12px; padding: 0 %1px;"
+                       " min-height: %2px; max-height: %2px; border: 1px solid %3; color: %4; }")
+            .arg(compact ? 8 : 16)
+            .arg(height - 2)
+            .arg(korvan_color::cssColor(korvan_color::withAlpha(t.scheme.outline, 0.5)))
+            .arg(korvan_color::cssColor(todos ? t.scheme.onSurfaceVariant : t.scheme.onSurface)));
+    if (compact) {
+        // Two shares of the row against the search cell's one.
+        const int row = m_toolbar->contentsRect().width() - 10 - 24;
+        m_periodoButton->setFixedWidth(std::max(96, row * 2 / 3));
+    } else {
+        m_periodoButton->setFixedWidth(KorvanTheme::periodFilterBarButtonWidth(this));
+    }
+    const int room = std::max(0, m_periodoButton->width() - (compact ? 16 : 32) - 28);
+    m_periodoButton->setText(m_periodoButton->fontMetrics().elidedText(label, Qt::ElideRight, room > 0 ? room : 400));
+}
+
+QWidget *ServiciosScreen::listArea() const
+{
+    return m_states;
+}
+
+void ServiciosScreen::chooseBody()
+{
+    if (m_servicios.loading() && m_servicios.items().isEmpty()) {
+        m_bodyState = BodyState::loading;
+        m_states->setCurrentIndex(pageLoading);
+        return;
+    }
+    if (m_servicios.error()) {
+        m_bodyState = BodyState::error;
+        m_errorText->setText(*m_servicios.error());
+        m_states->setCurrentIndex(pageError);
+        return;
+    }
+    if (!m_periodo.isEmpty() && !m_panel.lista.isEmpty()) {
+        const bool table = m_states->width() >= tableFromWidth;
+        m_bodyState = table ? BodyState::table : BodyState::cards;
+        m_states->setCurrentIndex(table ? pageTable : pageCards);
+        return;
+    }
+    if (!m_periodo.isEmpty()) {
+        m_bodyState = BodyState::kpiEmpty;
+        m_states->setCurrentIndex(pageKpiEmpty);
+        return;
+    }
+    m_bodyState = BodyState::empty;
+    const MesesSeleccion meses = mesesFiltro();
+    // The raw text: blanks only count as a search.
+    if (!m_servicios.search().isEmpty()) {
+        m_emptyTitle->setText(QStringLiteral("No se encontraron servicios"));
+        m_emptyBody->setText(QStringLiteral("Prueba con otros términos"));
+    } else if (m_periodoStore && meses && !meses->isEmpty()) {
+        m_emptyTitle->setText(QStringLiteral("No hay servicios en este mes"));
+        m_emptyBody->setText(QStringLiteral("Elige otro mes o muestra todos los meses"));
+    } else {
+        m_emptyTitle->setText(QStringLiteral("No hay servicios registrados"));
+        m_emptyBody->setText(QStringLiteral("Registra tu primer servicio para comenzar"));
+    }
+    m_states->setCurrentIndex(pageEmpty);
+}
+
+void ServiciosScreen::openPeriodoPicker()
+{
+    QPointer<ServiciosScreen> self(this);
+    showKorvanPeriodoPickerMultiDialog(this, m_periodoButton, mesesFiltro(), [self](const MesesSeleccion &meses) {
+        if (self && self->m_periodoStore)
+            self->m_periodoStore->setMesesMultiPara(moduleId, meses);
+    });
+}
+
+bool ServiciosScreen::isTopView() const
+{
+    if (!isVisible() || m_sheetOpen)
+        return false;
+    const QWindow *modal = QGuiApplication::modalWindow();
+    return !modal || modal == window()->windowHandle();
+}
+
+void ServiciosScreen::scheduleAutoRefresh(bool force)
+{
+    if (!isTopView())
+        return;
+    if (!force && m_autoRefreshScheduled)
+        return;
+    m_autoRefreshScheduled = true;
+    QTimer::singleShot(0, this, [this, force] {
+        m_autoRefreshScheduled = false;
+        if (!isVisible() || m_servicios.loading())
+            return;
+        refreshIfStale(force);
+    });
+}
+
+void ServiciosScreen::refreshIfStale(bool force)
+{
+    const QDateTime now = appClock().nowUtc();
+    // Counted from the later of the last automatic start and the last load's
+    // end, so a slow service is not asked again as soon as it answers.
+    const QDateTime since = m_lastLoadEnd.isValid() ? std::max(m_lastAutoRefreshAt, m_lastLoadEnd) : m_lastAutoRefreshAt;
+    if (!force && since.msecsTo(now) < autoRefreshAfterMs)
+        return;
+    m_lastAutoRefreshAt = now;
+    startDetached(m_servicios.refresh(true), kTag);
+}
+
+void ServiciosScreen::refreshMasterData(bool onlyEmpty)
+{
+    const auto refresh = [onlyEmpty](auto *controller) {
+        if (controller && (!onlyEmpty || controller->items().isEmpty()))
+            startDetached(controller->refresh(true), kTag);
+    };
+    refresh(m_clientes.data());
+    refresh(m_conductores.data());
+    refresh(m_ejecutoras.data());
+    refresh(m_vehiculos.data());
+    if (m_fletes)
+        startDetached(m_fletes->refresh(true), kTag);
+}
+
+QCoro::Task<void> ServiciosScreen::startUp()
+{
+    QPointer<ServiciosScreen> self(this);
+    ServiciosController *servicios = &m_servicios;
+    QCoro::Task<void> first = servicios->refresh(false);
+    co_await std::move(first);
+    if (!self || !self->isVisible())
+        co_return;
+    self->m_startupDone = true;
+    self->scheduleAutoRefresh(false);
+    self->refreshMasterData(true);
+}
+
+void ServiciosScreen::showServicioSheet(std::optional<Servicio> servicio)
+{
+    startDetached(runSheet(QPointer<ServiciosScreen>(this), std::move(servicio)), kTag);
+}
+
+QCoro::Task<void> ServiciosScreen::runSheet(QPointer<ServiciosScreen> self, std::optional<Servicio> servicio)
+{
+    if (self->m_fletes)
+        startDetached(self->m_fletes->refresh(true), kTag);
+    if (!self->m_opener) {
+        qDebug().noquote() << kTag << "the service sheet is not available";
+        co_return;
+    }
+    const bool nuevo = !servicio;
+    self->m_sheetOpen = true;
+    const ServicioSheetOpener opener = self->m_opener;
+    std::optional<ServicioSheetOutcome> outcome;
+    try {
+        QCoro::Task<std::optional<ServicioSheetOutcome>> sheet = opener(self.data(), self->m_providers, std::move(servicio));
+        outcome = co_await std::move(sheet);
+    } catch (...) {
+        if (self)
+            self->m_sheetOpen = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    self->m_sheetOpen = false;
+    if (!outcome)
+        co_return;
+    if (*outcome == ServicioSheetOutcome::deleted)
+        MirethFeedback::success(QStringLiteral("Servicio enviado a papelera. Se quitaron los gastos recurrentes vinculados."));
+    else
+        MirethFeedback::success(nuevo ? QStringLiteral("Servicio creado") : QStringLiteral("Servicio actualizado"));
+    startDetached(self->m_servicios.refresh(true), kTag);
+}
+
+void ServiciosScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    placeFab();
+    if (m_started)
+        return;
+    m_started = true;
+    // After the first frame.
+    QPointer<ServiciosScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible())
+            startDetached(self->startUp(), kTag);
+    });
+}
+
+void ServiciosScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFab();
+    updatePeriodoButton();
+    chooseBody();
+}
+
+void ServiciosScreen::placeFab()
+{
+    const QSize fab = m_fab->sizeHint();
+    m_fab->setGeometry(width() - fab.width() - 16, height() - fab.height() - 16, fab.width(), fab.height());
+    m_fab->raise();
+}
