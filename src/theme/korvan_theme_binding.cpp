@@ -1,8 +1,10 @@
 #include "theme/korvan_theme_binding.h"
 
+#include "theme/korvan_text_style.h"
 #include "theme/korvan_theme.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
 
 namespace {
@@ -62,4 +64,13 @@ void followKorvanTheme(QWidget *widget, std::function<void()> apply)
 {
     if (widget && apply)
         new ThemeFollower(widget, std::move(apply));
+}
+
+QLabel *centredThemedLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    followKorvanTheme(label, [label, style = std::move(style)] { style(label).applyTo(label); });
+    return label;
 }

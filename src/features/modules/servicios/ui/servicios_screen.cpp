@@ -49,15 +49,6 @@ const QString kTag = QStringLiteral("[ServiciosScreen]");
 
 enum StatePage { pageLoading, pageError, pageKpiEmpty, pageEmpty, pageTable, pageCards };
 
-QLabel *serviciosStateLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    followKorvanTheme(label, [label, style = std::move(style)] { style(label).applyTo(label); });
-    return label;
-}
-
 QLabel *serviciosStateIcon(const QString &icon, std::function<QColor(const QWidget *)> color)
 {
     auto *view = new QLabel;
@@ -199,7 +190,7 @@ QWidget *ServiciosScreen::buildStates()
     spinnerLayout->addWidget(new CircularProgressIndicator, 0, Qt::AlignCenter);
     m_states->insertWidget(pageLoading, spinnerBox);
 
-    m_errorText = serviciosStateLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    m_errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
     m_errorText->setObjectName(QStringLiteral("serviciosErrorText"));
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *retry = new QPushButton(QStringLiteral("Reintentar"));
@@ -212,7 +203,7 @@ QWidget *ServiciosScreen::buildStates()
         pageError,
         serviciosCentredState({serviciosStateIcon(QStringLiteral("error_outline_rounded"),
                                                   [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }),
-                               serviciosStateLabel(QStringLiteral("Error cargando servicios"),
+                               centredThemedLabel(QStringLiteral("Error cargando servicios"),
                                                    [](const QWidget *w) {
                                                        return KorvanModuleViews::moduleEmptyStateTitleStyle(
                                                            w, KorvanTheme::of(w).scheme.error);
@@ -231,15 +222,15 @@ QWidget *ServiciosScreen::buildStates()
     m_states->insertWidget(
         pageKpiEmpty,
         serviciosCentredState({serviciosStateIcon(QStringLiteral("filter_alt_off_outlined"), emptyIconColor),
-                               serviciosStateLabel(QStringLiteral("Ningún servicio coincide con los filtros del resumen"), title),
-                               serviciosStateLabel(QStringLiteral("Ajusta confirmación, tarifa, ejecutora o cliente, o limpia los filtros."),
+                               centredThemedLabel(QStringLiteral("Ningún servicio coincide con los filtros del resumen"), title),
+                               centredThemedLabel(QStringLiteral("Ajusta confirmación, tarifa, ejecutora o cliente, o limpia los filtros."),
                                                    &KorvanModuleViews::moduleEmptyStateBodyStyle),
                                clear},
                               {16, 8, 16}));
 
-    m_emptyTitle = serviciosStateLabel(QString(), title);
+    m_emptyTitle = centredThemedLabel(QString(), title);
     m_emptyTitle->setObjectName(QStringLiteral("serviciosEmptyTitle"));
-    m_emptyBody = serviciosStateLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    m_emptyBody = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
     m_states->insertWidget(pageEmpty, serviciosCentredState({serviciosStateIcon(QStringLiteral("local_shipping_outlined"),
                                                                                emptyIconColor),
                                                             m_emptyTitle, m_emptyBody},

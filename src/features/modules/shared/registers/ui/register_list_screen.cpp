@@ -43,15 +43,6 @@ QWidget *centred(QWidget *content)
     return page;
 }
 
-QLabel *styledLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    followKorvanTheme(label, [label, style = std::move(style)] { style(label).applyTo(label); });
-    return label;
-}
-
 } // namespace
 
 RegisterListScreen::RegisterListScreen(RegisterController &controller, std::unique_ptr<RegisterListSource> source,
@@ -126,11 +117,11 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
     });
     errorLayout->addWidget(errorIcon, 0, Qt::AlignHCenter);
     errorLayout->addSpacing(16);
-    errorLayout->addWidget(styledLabel(m_texts.errorTitle, [](const QWidget *w) {
+    errorLayout->addWidget(centredThemedLabel(m_texts.errorTitle, [](const QWidget *w) {
         return KorvanModuleViews::moduleEmptyStateTitleStyle(w, KorvanTheme::of(w).scheme.error);
     }));
     errorLayout->addSpacing(8);
-    m_errorText = styledLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    m_errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
     m_errorText->setObjectName(QStringLiteral("registerErrorText"));
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     errorLayout->addWidget(m_errorText);
@@ -153,12 +144,12 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
     emptyLayout->addWidget(KorvanModuleViews::moduleEmptyStateCircularIconForModule(emptyBox, m_texts.moduleId), 0,
                            Qt::AlignHCenter);
     emptyLayout->addSpacing(16);
-    m_emptyTitle = styledLabel(m_texts.emptyTitle, [](const QWidget *w) {
+    m_emptyTitle = centredThemedLabel(m_texts.emptyTitle, [](const QWidget *w) {
         return KorvanModuleViews::moduleEmptyStateTitleStyle(w);
     });
     m_emptyTitle->setObjectName(QStringLiteral("registerEmptyTitle"));
     emptyLayout->addWidget(m_emptyTitle);
-    m_emptyHint = styledLabel(QStringLiteral("Prueba con otros términos de búsqueda"),
+    m_emptyHint = centredThemedLabel(QStringLiteral("Prueba con otros términos de búsqueda"),
                               &KorvanModuleViews::moduleEmptyStateBodyStyle);
     m_emptyHint->setContentsMargins(0, 8, 0, 0);
     emptyLayout->addWidget(m_emptyHint);
