@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -155,15 +156,27 @@ FinancialKpiDonutFilterCard *cardTitled(const ServiciosScreen *screen, const QSt
 }
 
 // Chooses the entry of a card's menu, as a click on the card and then on the entry would.
-void chooseInMenu(FinancialKpiDonutFilterCard *card, const QString &label)
+// The row is made again whenever the screen's data changes (a reload, the units
+// arriving), so the card is looked up again until its menu is open.
+void chooseInMenu(ServiciosScreen *screen, const QString &title, const QString &label)
 {
-    QVERIFY(card);
     QPointer<QMenu> menu;
-    const QMetaObject::Connection c =
-        QObject::connect(card, &FinancialKpiDonutFilterCard::menuOpened, card, [&menu](QMenu *m) { menu = m; });
-    QTest::mouseClick(card, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(menu, 5000);
-    QObject::disconnect(c);
+    QDeadlineTimer deadline(10000);
+    while (!menu && !deadline.hasExpired()) {
+        QPointer<FinancialKpiDonutFilterCard> card = cardTitled(screen, title);
+        if (!card || card->size().isEmpty()) {
+            QTest::qWait(20);
+            continue;
+        }
+        const QMetaObject::Connection c =
+            QObject::connect(card, &FinancialKpiDonutFilterCard::menuOpened, card, [&menu](QMenu *m) { menu = m; });
+        QTest::mouseClick(card, Qt::LeftButton);
+        for (int i = 0; i < 50 && !menu && card; ++i)
+            QTest::qWait(20);
+        if (card)
+            QObject::disconnect(c);
+    }
+    QVERIFY2(menu, qPrintable("no menu for " + title));
     for (QAction *action : menu->actions())
         if (action->text() == label) {
             menu->triggered(action);
@@ -325,7 +338,7 @@ void TstServiciosScreen::kpiFilterAndClear()
     Fixture f;
     ServiciosScreen *screen = f.open();
     QVERIFY(!screen->kpiRow()->clearButton());
-    chooseInMenu(cardTitled(screen, QStringLiteral("Tarifa")), QStringLiteral("Viaje"));
+    chooseInMenu(screen, QStringLiteral("Tarifa"), QStringLiteral("Viaje"));
     QCOMPARE(screen->filtros().tarifa, std::optional<QString>(QStringLiteral("viaje")));
     QCOMPARE(column(screen, ServiciosListModel::Fecha), (QStringList{"2026-03-02", "2026-02-10"}));
     // The Tarifa card still counts every tariff; its own value is the highlighted one.
@@ -336,7 +349,7 @@ void TstServiciosScreen::kpiFilterAndClear()
     QTRY_VERIFY_WITH_TIMEOUT(screen->kpiRow()->clearButton() && screen->kpiRow()->clearButton()->isVisible(), 5000);
 
     // A client with no viaje service: nothing passes, the KPI empty state offers the clear.
-    chooseInMenu(cardTitled(screen, QStringLiteral("Cliente")), QStringLiteral("Todos"));
+    chooseInMenu(screen, QStringLiteral("Cliente"), QStringLiteral("Todos"));
     servicios_kpi::Filtros filtros = screen->filtros();
     filtros.cliente = QStringLiteral("id:1");
     screen->setFiltros(filtros);
@@ -351,7 +364,7 @@ void TstServiciosScreen::kpiFilterAndClear()
     QCOMPARE(screen->listModel()->rowCount(), 5);
 
     // The confirmation card, then the floating clear button.
-    chooseInMenu(cardTitled(screen, QStringLiteral("Confirmación")), QStringLiteral("Sin confirmar"));
+    chooseInMenu(screen, QStringLiteral("Confirmación"), QStringLiteral("Sin confirmar"));
     QCOMPARE(screen->listModel()->rowCount(), 4);
     QCOMPARE(cardTitled(screen, QStringLiteral("Confirmación"))->fields().valueLabel, QStringLiteral("Sin confirmar"));
     QTRY_VERIFY_WITH_TIMEOUT(screen->kpiRow()->clearButton(), 5000);
