@@ -1,0 +1,86 @@
+#include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
+
+#include "config/api_config.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+
+#include <QLabel>
+
+namespace acceso_ui {
+
+QLabel *label(const QString &text, StyleOf style, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    followKorvanTheme(l, [l, style = std::move(style)] { style(l).applyTo(l); });
+    return l;
+}
+
+StyleOf bodySmallMuted()
+{
+    return [](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.bodySmall.withColor(t.scheme.onSurfaceVariant);
+    };
+}
+
+StyleOf bodySmallIn(std::function<QColor(const QWidget *)> color)
+{
+    return [color = std::move(color)](const QWidget *w) { return KorvanTheme::of(w).text.bodySmall.withColor(color(w)); };
+}
+
+StyleOf titleSmallWeight(int weight)
+{
+    return [weight](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.titleSmall.withWeight(weight).withColor(t.scheme.onSurface);
+    };
+}
+
+QPushButton *button(const QString &icon, const QString &text, bool filled, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setMinimumHeight(filled ? 44 : 40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setProperty("korvanFilled", filled);
+    followKorvanTheme(b, [b, icon, filled] {
+        const KorvanThemeData t = KorvanTheme::of(b);
+        const QColor fg = filled ? t.scheme.onPrimary : t.scheme.primary;
+        b->setIcon(MaterialIcons::icon(icon, fg));
+        b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;"
+                                                 "padding:0 16px;font-weight:600}"
+                                                 "QPushButton:disabled{background:%3;color:%4}")
+                                      .arg(t.scheme.primary.name(), fg.name(), t.scheme.surfaceContainerHighest.name(),
+                                           t.scheme.onSurfaceVariant.name())
+                                : QStringLiteral("QPushButton{background:transparent;color:%1;border:1.4px solid %2;"
+                                                 "border-radius:14px;padding:0 16px;font-weight:600}"
+                                                 "QPushButton:disabled{color:%3}")
+                                      .arg(fg.name(), t.scheme.outlineVariant.name(), t.scheme.onSurfaceVariant.name()));
+    });
+    return b;
+}
+
+void setBusy(QPushButton *b, bool busy, const QString &idleText, const QString &busyText, const QString &icon)
+{
+    b->setText(busy ? busyText : idleText);
+    const KorvanThemeData t = KorvanTheme::of(b);
+    const bool filled = b->property("korvanFilled").toBool();
+    b->setIcon(busy ? QIcon() : MaterialIcons::icon(icon, filled ? t.scheme.onPrimary : t.scheme.primary));
+    b->setEnabled(!busy);
+}
+
+QWidget *gap(int height, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setFixedHeight(height);
+    return w;
+}
+
+QString serviceBaseUrl(const QString &given)
+{
+    const QString trimmed = given.trimmed();
+    return trimmed.isEmpty() ? ApiConfig::baseUrl() : trimmed;
+}
+
+} // namespace acceso_ui
