@@ -1,11 +1,14 @@
 #include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
 
 #include "config/api_config.h"
+#include "features/modules/navigation/providers/modules_providers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace acceso_ui {
 
@@ -70,6 +73,12 @@ void setBusy(QPushButton *b, bool busy, const QString &idleText, const QString &
     b->setEnabled(!busy);
 }
 
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
 QWidget *gap(int height, QWidget *parent)
 {
     auto *w = new QWidget(parent);
@@ -77,10 +86,29 @@ QWidget *gap(int height, QWidget *parent)
     return w;
 }
 
-QString serviceBaseUrl(const QString &given)
+Conexion conexionAlmacenada(const QString &baseUrl)
 {
-    const QString trimmed = given.trimmed();
-    return trimmed.isEmpty() ? ApiConfig::baseUrl() : trimmed;
+    const QString trimmed = baseUrl.trimmed();
+    return {trimmed.isEmpty() ? ApiConfig::baseUrl() : trimmed, ModulesProviders::getToken(), ModulesProviders::getOrgId()};
+}
+
+void confirmar(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel,
+               std::function<void(bool)> done)
+{
+    auto *box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("accesoConfirmDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(text);
+    box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("accesoConfirmNo"));
+    QPushButton *yes = box->addButton(acceptLabel, QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("accesoConfirmSi"));
+    QObject::connect(box, &QMessageBox::finished, box, [box, yes, done = std::move(done)] {
+        if (done)
+            done(box->clickedButton() == yes);
+    });
+    box->open();
 }
 
 } // namespace acceso_ui

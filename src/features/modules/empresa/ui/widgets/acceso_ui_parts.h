@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/api_client.h"
 #include "theme/korvan_text_style.h"
 
 #include <QColor>
@@ -27,10 +28,25 @@ QPushButton *button(const QString &icon, const QString &text, bool filled, QWidg
 // A circular spinner shown in place of a button's icon while it is busy.
 void setBusy(QPushButton *button, bool busy, const QString &idleText, const QString &busyText, const QString &icon);
 
+// The colour at that opacity.
+QColor withAlpha(QColor color, double alpha);
+
 // A vertical gap.
 QWidget *gap(int height, QWidget *parent = nullptr);
 
-// The base URL the clients use: the given one trimmed, else the build-time one.
-QString serviceBaseUrl(const QString &given);
+// Where the members, roles and executing-units clients of the panels go.
+struct Conexion
+{
+    QString baseUrl;
+    TokenProvider getToken;
+    OrgIdProvider getOrgId;
+};
+// The given base URL (the build-time one when blank), with the token and the
+// organisation read from the stores at every call.
+Conexion conexionAlmacenada(const QString &baseUrl);
+
+// An asynchronous yes/no question; `done` gets true only for the accept button.
+void confirmar(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel,
+               std::function<void(bool)> done);
 
 } // namespace acceso_ui
