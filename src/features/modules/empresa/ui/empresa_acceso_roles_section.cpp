@@ -14,6 +14,7 @@
 #include "widgets/module_list_card.h"
 #include "widgets/themed_icon_view.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -247,6 +248,8 @@ void EmpresaAccesoRolesSection::scrollToPanel()
         area = qobject_cast<QScrollArea *>(w);
     if (!area || !m_memberPanel || !area->widget())
         return;
+    // The panel was just added: lay it out before measuring where it is.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const int y = m_memberPanel->mapTo(area->widget(), QPoint(0, 0)).y();
     const int target = std::max(0, y - int(area->viewport()->height() * 0.05));
     auto *animation = new QPropertyAnimation(area->verticalScrollBar(), "value", this);

@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -480,16 +479,14 @@ QCoro::Task<void> InvitarUsuarioPanel::runInvitar(QString email)
         buttons->addWidget(copy);
         buttons->addWidget(close);
         column->addLayout(buttons);
+        // The rest runs once the dialog is closed, however it is closed.
+        QPointer<InvitarUsuarioPanel> panel(this);
+        QObject::connect(dialog, &QDialog::finished, this, [panel] {
+            if (panel)
+                startDetached(panel->afterInvitacion(), QString::fromLatin1("[Miembros]"));
+        });
         dialog->open();
-        co_await qCoro(dialog, &QDialog::finished);
-        if (!self)
-            co_return;
-        m_email->clear();
-        co_await load();
-        if (!self)
-            co_return;
-        if (m_inputs.onInvitacionCreada)
-            m_inputs.onInvitacionCreada();
+        co_return;
     } catch (const CancelledException &) {
         co_return;
     } catch (...) {
@@ -500,6 +497,19 @@ QCoro::Task<void> InvitarUsuarioPanel::runInvitar(QString email)
     if (error)
         MirethFeedback::error(mensajeErrorAmigable(error));
     setBusy(false);
+}
+
+QCoro::Task<void> InvitarUsuarioPanel::afterInvitacion()
+{
+    QPointer<InvitarUsuarioPanel> self(this);
+    m_email->clear();
+    co_await load();
+    if (!self)
+        co_return;
+    if (m_inputs.onInvitacionCreada)
+        m_inputs.onInvitacionCreada();
+    if (self)
+        setBusy(false);
 }
 
 void InvitarUsuarioPanel::guardarEdicion()

@@ -81,6 +81,7 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> loadEjecutorasCatalog();
     QCoro::Task<void> runInvitar(QString email);
+    QCoro::Task<void> afterInvitacion();
     QCoro::Task<void> runActualizar(bool reactivacion, qint64 id);
     void syncMiembroEditando();
     bool validarEjecutorasObligatorias() const;
