@@ -130,15 +130,24 @@ EmpresaAccesoRolesSection::EmpresaAccesoRolesSection(acceso_ui::Conexion conexio
     m_agregar->setMinimumHeight(56);
     connect(m_agregar, &QPushButton::clicked, this, &EmpresaAccesoRolesSection::abrirPanelAgregarUsuario);
     buttons->addWidget(m_agregar, 1);
-    m_roles = new QPushButton(QStringLiteral("Roles"), body);
+    // The square "Roles" tile: the icon over its label.
+    m_roles = new QToolButton(body);
     m_roles->setObjectName(QStringLiteral("accesoRoles"));
+    m_roles->setText(QStringLiteral("Roles"));
+    m_roles->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_roles->setFixedSize(56, 56);
     m_roles->setIconSize(QSize(18, 18));
     m_roles->setCursor(Qt::PointingHandCursor);
     m_roles->setIcon(MaterialIcons::icon(QStringLiteral("admin_panel_settings_outlined"), KorvanTheme::brandIconColor(this)));
-    m_roles->setStyleSheet(QStringLiteral("QPushButton{font-size:8pt;font-weight:600;border:1.4px solid %1;border-radius:14px}")
-                               .arg(KorvanTheme::of(this).scheme.outlineVariant.name()));
-    connect(m_roles, &QPushButton::clicked, this, &EmpresaAccesoRolesSection::abrirPanelRoles);
+    {
+        const KorvanThemeData t = KorvanTheme::of(this);
+        m_roles->setStyleSheet(QStringLiteral("QToolButton{font-size:8pt;font-weight:600;padding:4px;color:%1;"
+                                              "border:1px solid %2;border-radius:14px;background:transparent}"
+                                              "QToolButton:disabled{color:%3}")
+                                   .arg(t.scheme.onSurface.name(), t.scheme.outline.name(),
+                                        acceso_ui::withAlpha(t.scheme.onSurfaceVariant, 0.55).name(QColor::HexArgb)));
+    }
+    connect(m_roles, &QToolButton::clicked, this, &EmpresaAccesoRolesSection::abrirPanelRoles);
     buttons->addWidget(m_roles);
     column->addLayout(buttons);
 
@@ -148,6 +157,7 @@ EmpresaAccesoRolesSection::EmpresaAccesoRolesSection(acceso_ui::Conexion conexio
     column->addWidget(m_panelSlot);
 
     outer->addWidget(KorvanPanels::serviciosGlassPanelShell(this, body));
+    outer->addStretch(1);
     refresh();
     startDetached(load(), QStringLiteral("[Miembros]"));
 }
@@ -436,10 +446,12 @@ void EmpresaAccesoRolesSection::rebuildRows()
         texts->addWidget(sub);
         if (invitacion)
             texts->addWidget(chip(QStringLiteral("Pendiente de registro"), t.scheme.tertiaryContainer,
-                                  t.scheme.onTertiaryContainer, body));
+                                  t.scheme.onTertiaryContainer, body),
+                             0, Qt::AlignLeft);
         if (miembros::muestraRequiereAsignacion(fila))
             texts->addWidget(chip(QStringLiteral("Requiere asignación"), t.scheme.errorContainer,
-                                  t.scheme.onErrorContainer, body));
+                                  t.scheme.onErrorContainer, body),
+                             0, Qt::AlignLeft);
         bodyLayout->addLayout(texts, 1);
         lineLayout->addWidget(body, 1);
         // The signed-in user's own row has no deactivation either.

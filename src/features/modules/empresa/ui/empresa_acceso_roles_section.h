@@ -13,6 +13,7 @@ class InvitarUsuarioPanel;
 class PermissionsNotifier;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 class RolesAppScreen;
 
@@ -49,7 +50,7 @@ public:
     InvitarUsuarioPanel *memberPanel() const { return m_memberPanel; }
     RolesAppScreen *rolesView() const { return m_rolesView; }
     QPushButton *agregarButton() const { return m_agregar; }
-    QPushButton *rolesButton() const { return m_roles; }
+    QToolButton *rolesButton() const { return m_roles; }
     // The row cards on show, in order.
     QList<QWidget *> rowCards() const;
 
@@ -81,7 +82,7 @@ private:
     QWidget *m_rows;
     QVBoxLayout *m_rowsLayout;
     QPushButton *m_agregar;
-    QPushButton *m_roles;
+    QToolButton *m_roles;
     QWidget *m_panelSlot;
     QVBoxLayout *m_panelLayout;
     QPointer<InvitarUsuarioPanel> m_memberPanel;

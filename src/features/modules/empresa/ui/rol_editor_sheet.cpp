@@ -5,6 +5,7 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/ui/widgets/modulos_access_selector.h"
 #include "features/modules/shared/registers/ui/register_sheet_open.h"
+#include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/korvan_panels.h"
@@ -100,6 +101,7 @@ RolEditorSheet::RolEditorSheet(acceso_ui::Conexion conexion, std::optional<QJson
     permColumn->setSpacing(2);
     m_confirm = new QCheckBox(QStringLiteral("Confirmar en firme"), permBox);
     m_confirm->setObjectName(QStringLiteral("rolEditorConfirmar"));
+    setKorvanStyleVariant(m_confirm, KorvanStyleVariant::switchToggle);
     m_confirm->setChecked(m_puedeConfirmar);
     connect(m_confirm, &QCheckBox::toggled, this, [this](bool on) { m_puedeConfirmar = on; });
     permColumn->addWidget(m_confirm);

@@ -3,6 +3,7 @@
 #include "config/api_config.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "theme/korvan_theme.h"
+#include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 
@@ -47,19 +48,10 @@ QPushButton *button(const QString &icon, const QString &text, bool filled, QWidg
     b->setMinimumHeight(filled ? 44 : 40);
     b->setCursor(Qt::PointingHandCursor);
     b->setProperty("korvanFilled", filled);
+    setKorvanStyleVariant(b, filled ? KorvanStyleVariant::filledButton : KorvanStyleVariant::outlinedButton);
     followKorvanTheme(b, [b, icon, filled] {
         const KorvanThemeData t = KorvanTheme::of(b);
-        const QColor fg = filled ? t.scheme.onPrimary : t.scheme.primary;
-        b->setIcon(MaterialIcons::icon(icon, fg));
-        b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;"
-                                                 "padding:0 16px;font-weight:600}"
-                                                 "QPushButton:disabled{background:%3;color:%4}")
-                                      .arg(t.scheme.primary.name(), fg.name(), t.scheme.surfaceContainerHighest.name(),
-                                           t.scheme.onSurfaceVariant.name())
-                                : QStringLiteral("QPushButton{background:transparent;color:%1;border:1.4px solid %2;"
-                                                 "border-radius:14px;padding:0 16px;font-weight:600}"
-                                                 "QPushButton:disabled{color:%3}")
-                                      .arg(fg.name(), t.scheme.outlineVariant.name(), t.scheme.onSurfaceVariant.name()));
+        b->setIcon(MaterialIcons::icon(icon, filled ? t.scheme.onPrimary : KorvanTheme::brandIconColor(b)));
     });
     return b;
 }
@@ -69,7 +61,7 @@ void setBusy(QPushButton *b, bool busy, const QString &idleText, const QString &
     b->setText(busy ? busyText : idleText);
     const KorvanThemeData t = KorvanTheme::of(b);
     const bool filled = b->property("korvanFilled").toBool();
-    b->setIcon(busy ? QIcon() : MaterialIcons::icon(icon, filled ? t.scheme.onPrimary : t.scheme.primary));
+    b->setIcon(busy ? QIcon() : MaterialIcons::icon(icon, filled ? t.scheme.onPrimary : KorvanTheme::brandIconColor(b)));
     b->setEnabled(!busy);
 }
 
