@@ -175,21 +175,17 @@ QCoro::Task<void> EmpresaAccesoRolesSection::load()
     m_loading = true;
     m_error.reset();
     refresh();
-    std::optional<QJsonObject> answer;
-    std::exception_ptr error;
-    try {
-        answer = co_await m_api.listar();
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    acceso_ui::Intento intento = co_await acceso_ui::intentar(m_api.listar());
     if (!self)
         co_return;
-    if (answer)
-        m_resumen = std::move(answer);
-    else
-        m_error = mensajeErrorAmigable(error);
+    m_error = intento.error;
+    if (intento.valor) {
+        m_resumen = std::move(intento.valor);
+        // An open member panel follows the new summary; it shows the invitation form
+        // when its member is gone.
+        if (m_memberPanel)
+            m_memberPanel->setInputs(m_resumen, miembroEditando());
+    }
     m_loading = false;
     refresh();
 }
@@ -288,17 +284,15 @@ void EmpresaAccesoRolesSection::desactivarMiembro(const QJsonObject &fila)
 QCoro::Task<void> EmpresaAccesoRolesSection::runDesactivar(qint64 id)
 {
     QPointer<EmpresaAccesoRolesSection> self(this);
-    try {
-        co_await m_api.actualizar(id, std::nullopt, false);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (self)
-            MirethFeedback::error(mensajeErrorAmigable(std::current_exception()));
-        co_return;
-    }
+    const std::optional<QString> error = co_await acceso_ui::fallo(
+        [](MiembrosApi &api, qint64 idMiembro) -> QCoro::Task<void> { co_await api.actualizar(idMiembro, std::nullopt, false); }(
+            m_api, id));
     if (!self)
         co_return;
+    if (error) {
+        MirethFeedback::error(*error);
+        co_return;
+    }
     MirethFeedback::success(QString::fromLatin1("Usuario desactivado"));
     co_await load();
     if (self && m_editingId == id)

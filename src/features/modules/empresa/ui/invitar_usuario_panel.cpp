@@ -170,25 +170,16 @@ QCoro::Task<void> InvitarUsuarioPanel::load()
     m_loading = true;
     m_error.reset();
     refresh();
-    std::optional<QJsonObject> answer;
-    std::exception_ptr error;
-    try {
-        answer = co_await m_api.listar();
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    acceso_ui::Intento intento = co_await acceso_ui::intentar(m_api.listar());
     if (!self)
         co_return;
     m_loading = false;
-    if (answer) {
-        m_resumen = std::move(answer);
+    m_error = intento.error;
+    if (intento.valor) {
+        m_resumen = std::move(intento.valor);
         syncMiembroEditando();
         syncRolControl();
         rebuildEjecutoras();
-    } else {
-        m_error = mensajeErrorAmigable(error);
     }
     refresh();
 }

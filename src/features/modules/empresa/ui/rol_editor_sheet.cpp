@@ -199,28 +199,27 @@ void RolEditorSheet::guardar()
 
 QCoro::Task<void> RolEditorSheet::runGuardar()
 {
+    if (esNuevo())
+        co_await runEscritura(m_api.crear(m_name->text().trimmed(), m_modulos, m_puedeConfirmar),
+                              QString::fromLatin1("Rol creado"));
+    else
+        co_await runEscritura(m_api.actualizar(rol::id(*m_rol).value_or(0), m_modulos, m_puedeConfirmar),
+                              QString::fromLatin1("Rol actualizado"));
+}
+
+QCoro::Task<void> RolEditorSheet::runEscritura(QCoro::Task<QJsonObject> call, QString exito)
+{
     QPointer<RolEditorSheet> self(this);
     setSaving(true);
-    const bool nuevo = esNuevo();
-    std::exception_ptr error;
-    try {
-        if (nuevo)
-            co_await m_api.crear(m_name->text().trimmed(), m_modulos, m_puedeConfirmar);
-        else
-            co_await m_api.actualizar(rol::id(*m_rol).value_or(0), m_modulos, m_puedeConfirmar);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const acceso_ui::Intento intento = co_await acceso_ui::intentar(std::move(call));
     if (!self)
         co_return;
     setSaving(false);
-    if (error) {
-        MirethFeedback::error(mensajeErrorAmigable(error));
+    if (intento.error) {
+        MirethFeedback::error(*intento.error);
         co_return;
     }
-    MirethFeedback::success(nuevo ? QString::fromUtf8("Rol creado") : QString::fromUtf8("Rol actualizado"));
+    MirethFeedback::success(exito);
     if (m_close)
         m_close(true);
 }
@@ -244,26 +243,13 @@ void RolEditorSheet::eliminar()
 
 QCoro::Task<void> RolEditorSheet::runEliminar(qint64 idRol)
 {
-    QPointer<RolEditorSheet> self(this);
-    setSaving(true);
-    std::exception_ptr error;
-    try {
-        co_await m_api.eliminar(idRol);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setSaving(false);
-    if (error) {
-        MirethFeedback::error(mensajeErrorAmigable(error));
-        co_return;
-    }
-    MirethFeedback::success(QString::fromUtf8("Rol eliminado"));
-    if (m_close)
-        m_close(true);
+    // The delete answers no object: its success is the status alone.
+    co_await runEscritura(
+        [](RolesApi &api, qint64 id) -> QCoro::Task<QJsonObject> {
+            co_await api.eliminar(id);
+            co_return QJsonObject();
+        }(m_api, idRol),
+        QString::fromLatin1("Rol eliminado"));
 }
 
 ModuleSheet<bool> *showRolEditorSheet(QWidget *context, const acceso_ui::Conexion &conexion,

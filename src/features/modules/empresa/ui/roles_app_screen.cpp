@@ -176,22 +176,14 @@ QCoro::Task<void> RolesAppScreen::load()
     m_loading = true;
     m_error.reset();
     refresh();
-    std::optional<QJsonObject> answer;
-    std::exception_ptr error;
-    try {
-        answer = co_await m_api.listar();
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    acceso_ui::Intento intento = co_await acceso_ui::intentar(m_api.listar());
     if (!self)
         co_return;
-    if (answer) {
-        m_response = std::move(answer);
+    // The previous answer stays on a failure, but the error is what shows.
+    m_error = intento.error;
+    if (intento.valor) {
+        m_response = std::move(intento.valor);
         rebuildContent();
-    } else {
-        m_error = mensajeErrorAmigable(error);
     }
     m_loading = false;
     refresh();

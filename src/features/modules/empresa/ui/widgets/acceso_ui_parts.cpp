@@ -1,6 +1,8 @@
 #include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
 
 #include "config/api_config.h"
+#include "core/async/async.h"
+#include "core/errors/mensaje_error_amigable.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_style_hooks.h"
@@ -82,6 +84,31 @@ Conexion conexionAlmacenada(const QString &baseUrl)
 {
     const QString trimmed = baseUrl.trimmed();
     return {trimmed.isEmpty() ? ApiConfig::baseUrl() : trimmed, ModulesProviders::getToken(), ModulesProviders::getOrgId()};
+}
+
+QCoro::Task<Intento> intentar(QCoro::Task<QJsonObject> call)
+{
+    Intento out;
+    try {
+        out.valor = co_await std::move(call);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        out.error = mensajeErrorAmigable(std::current_exception());
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<QString>> fallo(QCoro::Task<void> call)
+{
+    try {
+        co_await std::move(call);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        co_return mensajeErrorAmigable(std::current_exception());
+    }
+    co_return std::nullopt;
 }
 
 void confirmar(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel,
