@@ -483,11 +483,8 @@ QCoro::Task<void> InvitarUsuarioPanel::runInvitar(QString email)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (error)
-        MirethFeedback::error(mensajeErrorAmigable(error));
-    setBusy(false);
+    if (self)
+        terminarAccion(error);
 }
 
 QCoro::Task<void> InvitarUsuarioPanel::afterInvitacion()
@@ -554,8 +551,13 @@ QCoro::Task<void> InvitarUsuarioPanel::runActualizar(bool reactivacion, qint64 i
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
+    if (self)
+        terminarAccion(error);
+}
+
+void InvitarUsuarioPanel::terminarAccion(const std::exception_ptr &error)
+{
+    // What the user entered stays for another try.
     if (error)
         MirethFeedback::error(mensajeErrorAmigable(error));
     setBusy(false);

@@ -90,6 +90,7 @@ private:
     void syncRolControl();
     void refresh();
     void setBusy(bool busy);
+    void terminarAccion(const std::exception_ptr &error);
 
     InvitarUsuarioInputs m_inputs;
     MiembrosApi m_api;
