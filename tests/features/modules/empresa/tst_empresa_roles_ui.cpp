@@ -216,6 +216,7 @@ private slots:
     void sectionRows();
     void deactivation();
     void sectionFailedReload();
+    void sectionPanels();
 
     void invitation();
     void invitationChecks_data();
@@ -674,6 +675,48 @@ void TstEmpresaRolesUi::sectionFailedReload()
     visibleButton(QStringLiteral("accesoReintentar"))->click();
     QTRY_VERIFY(!section->loading() && !section->error());
     QVERIFY(section->rowCards().first()->isVisibleTo(section));
+}
+
+void TstEmpresaRolesUi::sectionPanels()
+{
+    Fixture f;
+    f.service.on("GET", kMiembros, FakeResponse::json(200, kResumen));
+    f.service.on("GET", kEjecutoras, FakeResponse::json(200, listOf({unidad(3, "Tres")})));
+    f.service.on("GET", kRoles, FakeResponse::json(200, R"({"roles":[{"id_rol":2,"nombre":"OPERADOR","modulos":["inicio"]}],
+                                                           "modulos_catalogo":[{"codigo":"inicio"}]})"));
+    f.service.on("POST", kMiembros + QStringLiteral("/invitar"), FakeResponse::json(200, R"({})"));
+    auto *section = f.show(new EmpresaAccesoRolesSection(f.conexion(), nullptr));
+    QTRY_VERIFY(!section->loading());
+    // The roles panel: "Nuevo rol" asks it for the editor; "Cerrar" closes it.
+    section->rolesButton()->click();
+    QCOMPARE(section->openPanel(), AccesoPanel::roles);
+    QVERIFY(!section->rolesButton()->isEnabled());
+    QTRY_VERIFY(section->rolesView() && !section->rolesView()->loading());
+    visibleButton(QStringLiteral("accesoNuevoRol"))->click();
+    RolEditorSheet *editor = nullptr;
+    QTRY_VERIFY((editor = openSheetContent<RolEditorSheet>()));
+    QVERIFY(editor->esNuevo());
+    QVERIFY(editor->presetButton()); // "Como OPERADOR"
+    editor->cancelButton()->click();
+    QTRY_VERIFY(!openSheetContent<RolEditorSheet>());
+    visibleButton(QStringLiteral("accesoCerrarRoles"))->click();
+    QCOMPARE(section->openPanel(), AccesoPanel::ninguno);
+
+    // An invitation without a token still shows the dialog; closing it reloads the list and closes the panel.
+    section->agregarButton()->click();
+    QVERIFY(section->memberPanel());
+    QVERIFY(!section->memberPanel()->editando());
+    QTRY_VERIFY(!section->memberPanel()->catalogLoading());
+    QTest::keyClicks(section->memberPanel()->emailField(), QStringLiteral("otro@sur.pe"));
+    section->memberPanel()->ejecutoraBoxes().first()->click();
+    section->memberPanel()->actionButton()->click();
+    QTRY_VERIFY(section->memberPanel()->tokenDialog());
+    QCOMPARE(section->memberPanel()->tokenDialog()->findChild<QLabel *>(QStringLiteral("invitacionTokenTexto"))->text(),
+             QStringLiteral("Comparte este token con otro@sur.pe para que complete su registro:\n\n"));
+    section->memberPanel()->tokenDialog()->reject();
+    QTRY_COMPARE(section->openPanel(), AccesoPanel::ninguno);
+    // The section's first load, the panel's reload and the section's reload.
+    QCOMPARE(f.service.requestsTo("GET", kMiembros).size(), 3);
 }
 
 void TstEmpresaRolesUi::invitation()
