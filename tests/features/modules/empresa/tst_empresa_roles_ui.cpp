@@ -747,6 +747,7 @@ void TstEmpresaRolesUi::invitation()
         panel->ejecutoraBoxes().at(index)->click(); // 7, 2, 5
     panel->actionButton()->click();
     QCOMPARE(panel->actionButton()->text(), QStringLiteral("Generando…"));
+    QVERIFY(panel->actionButton()->findChild<QWidget *>(QStringLiteral("accesoBotonSpinner"))->isVisible());
     QVERIFY(!panel->cancelButton()->isEnabled());
     QTRY_VERIFY(panel->tokenDialog() && panel->tokenDialog()->isVisible());
     QCOMPARE(panel->tokenDialog()->findChild<QLabel *>(QStringLiteral("invitacionTokenTexto"))->text(),

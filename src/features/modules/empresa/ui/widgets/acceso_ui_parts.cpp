@@ -9,6 +9,8 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 
+#include "widgets/circular_progress_indicator.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,6 +67,16 @@ void setBusy(QPushButton *b, bool busy, const QString &idleText, const QString &
     const bool filled = b->property("korvanFilled").toBool();
     b->setIcon(busy ? QIcon() : MaterialIcons::icon(icon, filled ? t.scheme.onPrimary : KorvanTheme::brandIconColor(b)));
     b->setEnabled(!busy);
+    // A small spinner takes the icon's place while the button works.
+    auto *spinner = b->findChild<CircularProgressIndicator *>(QStringLiteral("accesoBotonSpinner"));
+    if (busy && !spinner) {
+        spinner = new CircularProgressIndicator(20, 2, b);
+        spinner->setObjectName(QStringLiteral("accesoBotonSpinner"));
+    }
+    if (spinner) {
+        spinner->move(14, (b->height() - 20) / 2);
+        spinner->setVisible(busy);
+    }
 }
 
 QColor withAlpha(QColor color, double alpha)
