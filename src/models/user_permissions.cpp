@@ -29,6 +29,7 @@ UserPermissions UserPermissions::fromMe(const QJsonObject &me)
     } else {
         p.ejecutorasPermitidas = std::nullopt;
     }
+    p.email = json::trimmedText(me.value(QStringLiteral("email")));
     p.loaded = true;
     return p;
 }

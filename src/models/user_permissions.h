@@ -20,6 +20,8 @@ public:
     // None: no restriction (only when the profile says so).
     std::optional<QList<qint64>> ejecutorasPermitidas = QList<qint64>{};
     bool loaded = false;
+    // The signed-in user's e-mail, trimmed; none when the profile has none.
+    std::optional<QString> email;
 
     static UserPermissions fromMe(const QJsonObject &me);
     static UserPermissions defaultValue() { return {}; }

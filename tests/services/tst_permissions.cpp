@@ -85,6 +85,10 @@ void TstPermissions::readsProfileFields()
     QVERIFY(p.loaded);
     QVERIFY(!fromJson("{}").ejecutorasPermitidas); // missing: no restriction
     QCOMPARE(*fromJson("{\"ejecutoras_permitidas\":[]}").ejecutorasPermitidas, QList<qint64>{});
+    // The e-mail tells the user's own membership apart; blank is none.
+    QCOMPARE(fromJson("{\"email\":\" Ana@Sur.pe \"}").email, std::optional<QString>("Ana@Sur.pe"));
+    QCOMPARE(fromJson("{\"email\":\"  \"}").email, std::nullopt);
+    QCOMPARE(p.email, std::nullopt);
 }
 
 void TstPermissions::closedUntilLoaded()

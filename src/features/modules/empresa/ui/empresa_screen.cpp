@@ -1,5 +1,7 @@
 #include "features/modules/empresa/ui/empresa_screen.h"
 
+#include "features/modules/empresa/ui/empresa_acceso_roles_section.h"
+
 #include "core/async/async.h"
 #include "core/errors/mensaje_error_amigable.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
@@ -536,7 +538,11 @@ QWidget *EmpresaScreen::buildGroupFrame(const QString &icon, const QString &titl
 
 QWidget *EmpresaScreen::buildGrupoEmpresa()
 {
-    m_membersSection = pendingSection(QStringLiteral("Acceso y roles"), QStringLiteral("empresaAccesoRolesSection"));
+    // The members section is made once the user's rights allow it (it loads as it is made).
+    m_membersSection = new QWidget;
+    m_membersSection->setObjectName(QStringLiteral("empresaAccesoRolesSlot"));
+    new QVBoxLayout(m_membersSection);
+    m_membersSection->layout()->setContentsMargins(0, 0, 0, 0);
     return buildGroupFrame(QStringLiteral("apartment_outlined"), QStringLiteral("Empresa"),
                            {pendingSection(QStringLiteral("Identidad de la empresa"), QStringLiteral("empresaIdentidad")),
                             pendingSection(QStringLiteral("Contacto y documentos"), QStringLiteral("empresaContacto")),
@@ -663,8 +669,13 @@ void EmpresaScreen::refresh()
     m_errorText->setText(m_datosError.value_or(QString()));
     if (m_selector)
         m_selector->setSelectedIndex(std::clamp(m_selectedGroup, 0, groupCount - 1));
-    if (m_membersSection)
-        m_membersSection->setVisible(puedeGestionarUsuarios());
+    if (m_membersSection) {
+        const bool permitido = puedeGestionarUsuarios();
+        if (permitido && !m_membersSection->findChild<EmpresaAccesoRolesSection *>())
+            m_membersSection->layout()->addWidget(new EmpresaAccesoRolesSection(
+                acceso_ui::conexionAlmacenada(m_serviceBaseUrl), m_permissions.data(), m_membersSection));
+        m_membersSection->setVisible(permitido);
+    }
     emit stateChanged();
 }
 

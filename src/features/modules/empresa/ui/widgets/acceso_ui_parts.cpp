@@ -1,0 +1,145 @@
+#include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
+
+#include "config/api_config.h"
+#include "core/async/async.h"
+#include "core/errors/mensaje_error_amigable.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+
+#include "widgets/circular_progress_indicator.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace acceso_ui {
+
+QLabel *label(const QString &text, StyleOf style, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    followKorvanTheme(l, [l, style = std::move(style)] { style(l).applyTo(l); });
+    return l;
+}
+
+StyleOf bodySmallMuted()
+{
+    return [](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.bodySmall.withColor(t.scheme.onSurfaceVariant);
+    };
+}
+
+StyleOf bodySmallIn(std::function<QColor(const QWidget *)> color)
+{
+    return [color = std::move(color)](const QWidget *w) { return KorvanTheme::of(w).text.bodySmall.withColor(color(w)); };
+}
+
+StyleOf titleSmallWeight(int weight)
+{
+    return [weight](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.titleSmall.withWeight(weight).withColor(t.scheme.onSurface);
+    };
+}
+
+QPushButton *button(const QString &icon, const QString &text, bool filled, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setMinimumHeight(filled ? 44 : 40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setProperty("korvanFilled", filled);
+    setKorvanStyleVariant(b, filled ? KorvanStyleVariant::filledButton : KorvanStyleVariant::outlinedButton);
+    followKorvanTheme(b, [b, icon, filled] {
+        const KorvanThemeData t = KorvanTheme::of(b);
+        b->setIcon(MaterialIcons::icon(icon, filled ? t.scheme.onPrimary : KorvanTheme::brandIconColor(b)));
+    });
+    return b;
+}
+
+void setBusy(QPushButton *b, bool busy, const QString &idleText, const QString &busyText, const QString &icon)
+{
+    b->setText(busy ? busyText : idleText);
+    const KorvanThemeData t = KorvanTheme::of(b);
+    const bool filled = b->property("korvanFilled").toBool();
+    b->setIcon(busy ? QIcon() : MaterialIcons::icon(icon, filled ? t.scheme.onPrimary : KorvanTheme::brandIconColor(b)));
+    b->setEnabled(!busy);
+    // A small spinner takes the icon's place while the button works.
+    auto *spinner = b->findChild<CircularProgressIndicator *>(QStringLiteral("accesoBotonSpinner"));
+    if (busy && !spinner) {
+        spinner = new CircularProgressIndicator(20, 2, b);
+        spinner->setObjectName(QStringLiteral("accesoBotonSpinner"));
+    }
+    if (spinner) {
+        spinner->move(14, (b->height() - 20) / 2);
+        spinner->setVisible(busy);
+    }
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QWidget *gap(int height, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setFixedHeight(height);
+    return w;
+}
+
+Conexion conexionAlmacenada(const QString &baseUrl)
+{
+    const QString trimmed = baseUrl.trimmed();
+    return {trimmed.isEmpty() ? ApiConfig::baseUrl() : trimmed, ModulesProviders::getToken(), ModulesProviders::getOrgId()};
+}
+
+QCoro::Task<Intento> intentar(QCoro::Task<QJsonObject> call)
+{
+    Intento out;
+    try {
+        out.valor = co_await std::move(call);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        out.error = mensajeErrorAmigable(std::current_exception());
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<QString>> fallo(QCoro::Task<void> call)
+{
+    try {
+        co_await std::move(call);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        co_return mensajeErrorAmigable(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+void confirmar(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel,
+               std::function<void(bool)> done)
+{
+    auto *box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("accesoConfirmDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(text);
+    box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("accesoConfirmNo"));
+    QPushButton *yes = box->addButton(acceptLabel, QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("accesoConfirmSi"));
+    QObject::connect(box, &QMessageBox::finished, box, [box, yes, done = std::move(done)] {
+        if (done)
+            done(box->clickedButton() == yes);
+    });
+    box->open();
+}
+
+} // namespace acceso_ui
