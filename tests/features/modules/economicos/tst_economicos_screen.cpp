@@ -34,9 +34,9 @@ namespace {
 const QString kList = QStringLiteral("/api/auth/economicos/");
 
 // "id|ambito|transaccion|frecuencia|grupo|generica|especifica[|activo]"
-QByteArray row(const QString &spec)
+QByteArray row(const QString &fields)
 {
-    const QStringList p = spec.split(QLatin1Char('|'));
+    const QStringList p = fields.split(QLatin1Char('|'));
     QJsonObject o{{"id_economico", p.at(0).toInt()}, {"ambito", p.at(1)}, {"grupo", p.at(4)},
                   {"generica", p.at(5)}, {"especifica", p.at(6)}, {"es_activo", p.value(7) != QLatin1String("0")}};
     if (!p.at(2).isEmpty())
@@ -46,9 +46,9 @@ QByteArray row(const QString &spec)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-Economico economico(const QString &spec)
+Economico economico(const QString &fields)
 {
-    return Economico::fromJson(QJsonDocument::fromJson(row(spec)).object());
+    return Economico::fromJson(QJsonDocument::fromJson(row(fields)).object());
 }
 
 QList<Economico> economicos(const QStringList &specs)
@@ -245,7 +245,7 @@ void TstEconomicosScreen::treeInsets()
 
 void TstEconomicosScreen::cardReadsLikeTree_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("fields");
     QTest::addColumn<QStringList>("chips");
     QTest::addColumn<QString>("area");
     QTest::newRow("no transaction is an expense in both") << "1|operativo||Recurrente|G|A|B"
@@ -258,12 +258,12 @@ void TstEconomicosScreen::cardReadsLikeTree_data()
 
 void TstEconomicosScreen::cardReadsLikeTree()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, fields);
     QFETCH(QStringList, chips);
     QFETCH(QString, area);
-    Economico e = economico(spec);
+    Economico e = economico(fields);
     // The record keeps the stored area text for these rules.
-    e.ambito = spec.section(QLatin1Char('|'), 1, 1);
+    e.ambito = fields.section(QLatin1Char('|'), 1, 1);
     QStringList got;
     for (const EconomicoCardChip &c : EconomicoCardContent::of(e).chips)
         got << c.text;
