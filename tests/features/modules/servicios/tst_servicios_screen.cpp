@@ -158,7 +158,7 @@ FinancialKpiDonutFilterCard *cardTitled(const ServiciosScreen *screen, const QSt
 // Chooses the entry of a card's menu, as a click on the card and then on the entry would.
 // The row is made again whenever the screen's data changes (a reload, the units
 // arriving), so the card is looked up again until its menu is open.
-void chooseInMenu(ServiciosScreen *screen, const QString &title, const QString &label)
+QPointer<QMenu> openMenu(ServiciosScreen *screen, const QString &title)
 {
     QPointer<QMenu> menu;
     QDeadlineTimer deadline(10000);
@@ -176,10 +176,18 @@ void chooseInMenu(ServiciosScreen *screen, const QString &title, const QString &
         if (card)
             QObject::disconnect(c);
     }
+    return menu;
+}
+
+void chooseInMenu(ServiciosScreen *screen, const QString &title, const QString &label)
+{
+    const QPointer<QMenu> menu = openMenu(screen, title);
     QVERIFY2(menu, qPrintable("no menu for " + title));
     for (QAction *action : menu->actions())
         if (action->text() == label) {
-            menu->triggered(action);
+            // As a click on an entry does: the menu hides, then tells its choice.
+            menu->hide();
+            emit menu->triggered(action);
             menu->close();
             return;
         }
@@ -200,6 +208,7 @@ private slots:
     void listWidth_data();
     void listWidth();
     void kpiFilterAndClear();
+    void kpiMenuOutlivesReload();
     void searchAndMonths();
     void unitNamesFollowTheUnits();
     void autoRefreshCountsFromLoadEnd();
@@ -370,6 +379,27 @@ void TstServiciosScreen::kpiFilterAndClear()
     QTRY_VERIFY_WITH_TIMEOUT(screen->kpiRow()->clearButton(), 5000);
     screen->kpiRow()->clearButton()->click();
     QCOMPARE(screen->listModel()->rowCount(), 5);
+}
+
+// A reload while a card's menu is open leaves the menu in the user's hands;
+// the row takes the new figures once it closes.
+void TstServiciosScreen::kpiMenuOutlivesReload()
+{
+    Fixture f;
+    ServiciosScreen *screen = f.open();
+    const QPointer<QMenu> menu = openMenu(screen, QStringLiteral("Tarifa"));
+    QVERIFY(menu);
+    const QPointer<FinancialKpiDonutFilterCard> before = cardTitled(screen, QStringLiteral("Tarifa"));
+    f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(sample().mid(0, 2))));
+    runTask(f.controller().refresh(true));
+    QCoreApplication::processEvents();
+    QVERIFY(menu && menu->isVisible());
+    QCOMPARE(cardTitled(screen, QStringLiteral("Tarifa")), before.data());
+    QCOMPARE(screen->listModel()->rowCount(), 2);
+    menu->close();
+    QTRY_VERIFY_WITH_TIMEOUT(cardTitled(screen, QStringLiteral("Tarifa")) != before.data(), 5000);
+    // Two services of two tariffs: the leader has half, not the 40 % of before.
+    QCOMPARE(cardTitled(screen, QStringLiteral("Tarifa"))->fields().sharePercent, 50);
 }
 
 void TstServiciosScreen::searchAndMonths()

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -343,6 +344,13 @@ void ServiciosScreen::rebuildKpiRow()
 {
     if (!m_kpiHost || !m_model)
         return;
+    // A card's menu belongs to its card: making the row again under an open
+    // menu (an automatic reload) would close it in the user's hands.
+    if (m_kpiMenu && m_kpiMenu->isVisible()) {
+        m_kpiRowStale = true;
+        return;
+    }
+    m_kpiRowStale = false;
     // The row keeps where it was scrolled to.
     int scrolled = 0;
     if (m_kpiRow) {
@@ -359,6 +367,21 @@ void ServiciosScreen::rebuildKpiRow()
     m_kpiHost->layout()->addWidget(m_kpiRow);
     m_kpiRow->show();
     row->horizontalScrollBar()->setValue(scrolled);
+    for (FinancialKpiDonutFilterCard *card : row->findChildren<FinancialKpiDonutFilterCard *>())
+        connect(card, &FinancialKpiDonutFilterCard::menuOpened, this, &ServiciosScreen::followKpiMenu);
+}
+
+void ServiciosScreen::followKpiMenu(QMenu *menu)
+{
+    m_kpiMenu = menu;
+    // A choice hides the menu before it reaches the screen, so a rebuild it
+    // causes is not held back; one that waited runs once the menu is gone.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_kpiRowStale)
+                rebuildKpiRow();
+        });
+    });
 }
 
 void ServiciosScreen::updatePeriodoButton()

@@ -17,6 +17,7 @@ class ConductoresController;
 class EjecutorasController;
 class ExpandableSearchToolbar;
 class FinancialKpiRowWithClearOverlay;
+class QMenu;
 class FinanzasPeriodoStore;
 class FletesController;
 class ModuleCreateFab;
@@ -102,6 +103,7 @@ private:
     static QCoro::Task<void> runSheet(QPointer<ServiciosScreen> self, std::optional<Servicio> servicio);
     void rebuild();
     void rebuildKpiRow();
+    void followKpiMenu(QMenu *menu);
     void updatePeriodoButton();
     void chooseBody();
     void placeFab();
@@ -141,6 +143,9 @@ private:
     QPushButton *m_periodoButton = nullptr;
     QWidget *m_kpiHost = nullptr;
     FinancialKpiRowWithClearOverlay *m_kpiRow = nullptr;
+    // The open menu of a KPI card: the row waits for it to close before it is made again.
+    QPointer<QMenu> m_kpiMenu;
+    bool m_kpiRowStale = false;
     QStackedWidget *m_states = nullptr;
     QLabel *m_errorText = nullptr;
     QLabel *m_emptyTitle = nullptr;
