@@ -224,7 +224,11 @@ ServicioChipTabBar::ServicioChipTabBar(QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->setObjectName(QStringLiteral("servicioChipScroll"));
+    m_row->setObjectName(QStringLiteral("servicioChipRow"));
+    // The bar's own box shows through the row.
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea#servicioChipScroll, QWidget#servicioChipRow { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_row->setAutoFillBackground(false);
     m_row->setAttribute(Qt::WA_TranslucentBackground);
