@@ -14,6 +14,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/clamped_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,8 +116,9 @@ ServicioSheet::ServicioSheet(ModulesProviders &providers, std::optional<Servicio
     header->setSpacing(8);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("servicioSheetTitle"));
-    m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("servicioSheetClose"));
     m_close->setAutoRaise(true);
@@ -160,8 +162,7 @@ ServicioSheet::ServicioSheet(ModulesProviders &providers, std::optional<Servicio
         KorvanTextStyle title = KorvanTheme::moduleSheetTitleStyle(this).withSize(17).withHeight(1.22);
         title.letterSpacing = -0.15;
         title.withColor(s.onSurface).applyTo(m_title);
-        const QFontMetrics fm(m_title->font());
-        m_title->setMaximumHeight(int(std::ceil(2 * 17 * 1.22)) + fm.descent());
+        placeTitle();
         m_close->setIcon(MaterialIcons::icon(QStringLiteral("close"), s.onSurfaceVariant));
         m_errorBanner->setStyleSheet(
             QStringLiteral("QFrame#servicioSheetError { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -436,9 +437,23 @@ void ServicioSheet::rebuildTabs()
     reportSubpantalla(first);
 }
 
+void ServicioSheet::placeTitle()
+{
+    const int width = m_title->width() > 0 ? m_title->width() : 10000;
+    m_title->setText(clampTextToLines(m_titleText, m_title->font(), width, 2).join(QLatin1Char('\n')));
+    m_title->setToolTip(m_titleText);
+}
+
+void ServicioSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTitle();
+}
+
 void ServicioSheet::rebuild()
 {
-    m_title->setText(servicioSheetTitle());
+    m_titleText = servicioSheetTitle();
+    placeTitle();
     m_close->setEnabled(!m_guardando);
     if (m_error) {
         m_errorText->setText(servicioFriendlyErrorText(*m_error));

@@ -137,6 +137,9 @@ public:
     QWidget *errorBanner() const { return m_errorBanner; }
     QLabel *errorText() const { return m_errorText; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 signals:
     // The sheet asks its presenter to close it: with a value after a save or
     // the bin, none from the close button.
@@ -156,6 +159,8 @@ private:
     void setError(std::optional<QString> error);
     void syncFechaTicketTextCtrl();
     void reportSubpantalla(int index);
+    // The title in at most two lines, the second cut with an ellipsis.
+    void placeTitle();
     const Servicio *snapshot() const { return m_servicio ? &*m_servicio : nullptr; }
     int initialTab() const;
     QJsonObject basePayload(bool nuevo, bool omiteDescripcion) const;
@@ -246,5 +251,6 @@ private:
     QStackedWidget *m_pages = nullptr;
     ServicioPageDotIndicator *m_dots = nullptr;
     QString m_tabsKey;
+    QString m_titleText;
     std::optional<KorvanExpertContext::Registration> m_subpantalla;
 };
