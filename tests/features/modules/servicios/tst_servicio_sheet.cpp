@@ -167,6 +167,8 @@ private slots:
     void saveNewService();
     void saveNewServiceWithGuides();
     void saveExistingWithShipperGuideSendsKilograms();
+    void ticketPatchKeepsTheRegisteredNumber();
+    void ensureServiceExistsCreatesOnce();
     void saveExistingWithoutShipperGuide();
     void saveExistingWithoutDateLeavesItOut();
     void tariffReadsEveryActiveRate();
@@ -474,6 +476,46 @@ void TstServicioSheet::saveExistingWithShipperGuideSendsKilograms()
                                            {"peso_tara_kg", 1500},
                                            {"fecha_ticket_peso", "2026-03-03"}}));
     QCOMPARE(f.closes.size(), 1);
+}
+
+void TstServicioSheet::ticketPatchKeepsTheRegisteredNumber()
+{
+    Fixture f;
+    const QByteArray json = "\"numero_ticket_peso\":\"T-1\",\"flete_tipo_tarifa\":\"otro\",\"unidad_ticket\":\"TN\","
+                            "\"fecha_ticket_peso\":\"2026-03-03\"";
+    f.stored(5, json);
+    f.open(servicioDe(5, json));
+    f.waitDetail(5);
+    f.sheet->numeroTicketCtrl().setText("T-2");
+    f.sheet->setUnidadTicket(" kg ");
+    f.sheet->pesoBrutoCtrl().setText("30500");
+    f.sheet->pesoTaraCtrl().setText("1500,25");
+    f.sheet->onPesoTrioFieldChanged(PesoTrioSource::tara);
+    QCOMPARE(f.sheet->pesoTicketCtrl().text(), QStringLiteral("28999.75"));
+    // Same ticket day: no date; a kilogram ticket's weights go as typed.
+    f.sheet->setFechaTicket(QDate(2026, 3, 3));
+    QCOMPARE(f.sheet->ticketPesoPatchFromOperacionForm(),
+             std::optional<QJsonObject>(QJsonObject{{"peso_ticket", 28999.75},
+                                                    {"peso_neto_kg", 28999.75},
+                                                    {"peso_bruto_kg", 30500},
+                                                    {"peso_tara_kg", 1500.25},
+                                                    {"unidad_ticket", "KG"}}));
+}
+
+void TstServicioSheet::ensureServiceExistsCreatesOnce()
+{
+    Fixture f;
+    f.service.on("POST", kServicios, FakeResponse::json(201, "{\"id_servicio\":80}"));
+    f.open(std::nullopt);
+    f.sheet->numeroGuiaRemisionCtrl().setText("EG07-5");
+    f.sheet->codigoCtrl().setText(" EXP-5 ");
+    QCOMPARE(runTask(f.sheet->ensureServiceExists()), qint64(80));
+    QCOMPARE(runTask(f.sheet->ensureServiceExists()), qint64(80));
+    QCOMPARE(f.trail(), QStringList{"POST /api/auth/servicios/"});
+    QCOMPARE(bodyOf(f.writes().at(0)).value("codigo").toString(), QStringLiteral("EXP-5"));
+    QCOMPARE(f.sheet->titleLabel()->text(), QStringLiteral("Editar Servicio · EXP-5"));
+    QVERIFY(!f.sheet->guardando());
+    QVERIFY(f.closes.isEmpty());
 }
 
 void TstServicioSheet::saveExistingWithoutShipperGuide()
