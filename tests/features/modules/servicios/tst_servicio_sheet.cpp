@@ -99,13 +99,10 @@ struct Fixture : RegisterServiceFixture
         return sheet;
     }
 
-    // Waits until the detail load of an open stored service ended.
-    void waitDetail(int id)
+    // Waits until the detail load of the open sheet ended.
+    void waitDetail()
     {
-        const QString path = kServicios + QString::number(id) + "/validaciones";
-        QTRY_VERIFY_WITH_TIMEOUT(requestsTo("GET", path) >= 1, 10000);
-        QTest::qWait(20);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->detalleTerminado(), 10000);
     }
 
     // What the sheet sent, in order: every write, and the reads of one service.
@@ -252,12 +249,20 @@ void TstServicioSheet::tabSets()
     QCOMPARE(f.sheet->tabBar()->selectedIndex(), f.sheet->currentTab());
     QTEST(f.sheet->titleLabel()->text(), "title");
     QCOMPARE(f.sheet->tabIndexOperacion().has_value(), labels.size() == 6);
-    if (s)
-        f.waitDetail(5);
+    f.waitDetail();
     // A tap on a chip shows its page.
     QTest::mouseClick(f.sheet->tabBar()->item(3), Qt::LeftButton);
     QCOMPARE(f.sheet->currentTab(), 3);
     QCOMPARE(f.sheet->pageDots()->current(), 3);
+    // Ctrl+PgDown and Ctrl+PgUp move between the pages, stopping at the ends.
+    f.sheet->activateWindow();
+    f.sheet->setFocus();
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(f.sheet, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(f.sheet->currentTab(), labels.size() - 1);
+    QTest::keyClick(f.sheet, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(f.sheet->currentTab(), labels.size() - 2);
+    QCOMPARE(f.sheet->tabBar()->selectedIndex(), labels.size() - 2);
 }
 
 void TstServicioSheet::badges_data()
@@ -290,7 +295,7 @@ void TstServicioSheet::badges()
     const std::optional<ServicioTabBadge> badge = servicioTabBadge(f.sheet->tabsData().at(tab).estado);
     QTEST(badge ? badge->color.name() : QString(), "color");
     QTEST(badge && badge->icon ? *badge->icon : QString(), "icon");
-    f.waitDetail(5);
+    f.waitDetail();
 }
 
 void TstServicioSheet::tabsOfOperatorMode()
@@ -303,7 +308,7 @@ void TstServicioSheet::tabsOfOperatorMode()
     QVERIFY(!f.sheet->tabIndexOperacion());
     QCOMPARE(f.sheet->tabIndexAdjuntos(), 1);
     QCOMPARE(f.sheet->tabIndexCorregirRutaObservacion(), 0);
-    f.waitDetail(5);
+    f.waitDetail();
 
     Fixture g;
     const QByteArray ticket = "\"numero_ticket_peso\":\"T-1\"";
@@ -318,7 +323,7 @@ void TstServicioSheet::tabsOfOperatorMode()
     QCOMPARE(g.labels(), (QStringList{"Resumen", "Adjuntos", "Gastos", "Comprobantes"}));
     QCOMPARE(built, 1);
     QCOMPARE(g.sheet->pages()->widget(3)->objectName(), QStringLiteral("comprobantes"));
-    g.waitDetail(6);
+    g.waitDetail();
 }
 
 void TstServicioSheet::openingFillsTheFormInTheTicketsUnit()
@@ -331,6 +336,8 @@ void TstServicioSheet::openingFillsTheFormInTheTicketsUnit()
                             "\"numero_guia_remision\":\"EG07-9\",\"modo_ticket\":\"SUSTITUIDA_POR_GRR\","
                             "\"estado_ticket_peso\":\"completo\",\"origen\":\"Ica\",\"destino\":\"Lima\"";
     f.stored(9, json);
+    // The detail waits until the fields as opened were looked at.
+    f.service.on("GET", kServicios + "9", FakeResponse::json(200, "{\"data\":" + servicio(9, json) + "}").heldBack());
     f.open(servicioDe(9, json));
     QCOMPARE(f.sheet->codigoCtrl().text(), QStringLiteral("EXP-9"));
     QCOMPARE(f.sheet->pesoTicketCtrl().text(), QStringLiteral("28.5"));
@@ -347,8 +354,10 @@ void TstServicioSheet::openingFillsTheFormInTheTicketsUnit()
     QVERIFY(f.sheet->ticketRegistrado());
     // Route only with the detail load.
     QCOMPARE(f.sheet->origenCtrl().text(), QString());
-    f.waitDetail(9);
-    QTRY_COMPARE(f.sheet->origenCtrl().text(), QStringLiteral("Ica"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    f.service.releaseHeld();
+    f.waitDetail();
+    QCOMPARE(f.sheet->origenCtrl().text(), QStringLiteral("Ica"));
     QCOMPARE(f.sheet->destinoCtrl().text(), QStringLiteral("Lima"));
 }
 
@@ -357,8 +366,8 @@ void TstServicioSheet::detailLoadFailureKeepsTheSheet()
     Fixture f;
     f.service.on("GET", kServicios + "5", FakeResponse::json(500, "{\"detail\":\"caído\"}"));
     f.open(servicioDe(5, "\"codigo\":\"EXP-5\",\"descripcion_carga\":\"Maíz\""));
-    QTRY_VERIFY_WITH_TIMEOUT(f.requestsTo("GET", kServicios + "5") == 1, 10000);
-    QTest::qWait(20);
+    f.waitDetail();
+    QCOMPARE(f.requestsTo("GET", kServicios + "5"), 1);
     QCOMPARE(f.sheet->descripcionCargaCtrl().text(), QStringLiteral("Maíz"));
     QVERIFY(!f.sheet->error());
     QVERIFY(f.sheet->errorBanner()->isHidden());
@@ -374,7 +383,7 @@ void TstServicioSheet::assistantFollowsTheTab()
     QCOMPARE(KorvanExpertContext::instance().subpantalla(), std::optional<QString>("resumen"));
     f.sheet->goToTab(4);
     QCOMPARE(KorvanExpertContext::instance().subpantalla(), std::optional<QString>("adjuntos"));
-    f.waitDetail(5);
+    f.waitDetail();
     delete f.sheet;
     QVERIFY(!KorvanExpertContext::instance().subpantalla());
 }
@@ -441,7 +450,7 @@ void TstServicioSheet::saveExistingWithShipperGuideSendsKilograms()
     f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
     f.patchesTaken(5);
     f.open(servicioDe(5, json));
-    f.waitDetail(5);
+    f.waitDetail();
     f.service.clearRequests();
 
     f.sheet->destinoCtrl().setText("  ");
@@ -485,7 +494,7 @@ void TstServicioSheet::ticketPatchKeepsTheRegisteredNumber()
                             "\"fecha_ticket_peso\":\"2026-03-03\"";
     f.stored(5, json);
     f.open(servicioDe(5, json));
-    f.waitDetail(5);
+    f.waitDetail();
     f.sheet->numeroTicketCtrl().setText("T-2");
     f.sheet->setUnidadTicket(" kg ");
     f.sheet->pesoBrutoCtrl().setText("30500");
@@ -527,7 +536,7 @@ void TstServicioSheet::saveExistingWithoutShipperGuide()
     f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
     f.patchesTaken(5);
     f.open(servicioDe(5, json));
-    f.waitDetail(5);
+    f.waitDetail();
     f.service.clearRequests();
     f.sheet->origenCtrl().setText("Ica");
     f.sheet->descripcionCargaCtrl().setText("Maíz");
@@ -557,7 +566,7 @@ void TstServicioSheet::saveExistingWithoutDateLeavesItOut()
     f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
     f.open(servicioDe(5, json));
     QVERIFY(!f.sheet->fechaServicio());
-    f.waitDetail(5);
+    f.waitDetail();
     runTask(f.sheet->saveGeneral());
     const QList<FakeRequest> w = f.writes();
     QVERIFY(!w.isEmpty());
@@ -601,7 +610,7 @@ void TstServicioSheet::tariffReadsEveryActiveRate()
 
     // An inactive rate and an unknown one read as "viaje".
     f.sheet->setIdFlete(8);
-    f.waitDetail(5);
+    f.waitDetail();
     QCOMPARE(f.sheet->fleteTipoTarifaRaw(), QStringLiteral("viaje"));
     QVERIFY(!f.sheet->ticketPesoPatchFromOperacionForm());
 }
@@ -643,7 +652,7 @@ void TstServicioSheet::failureMidwayOnExistingStopsThere()
     f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
     f.service.on("PATCH", kServicios + "5/remitente", FakeResponse::json(422, "{\"detail\":\"ruta inválida\"}"));
     f.open(servicioDe(5, json));
-    f.waitDetail(5);
+    f.waitDetail();
     f.service.clearRequests();
     f.sheet->pesoTicketCtrl().setText("28");
     runTask(f.sheet->saveGeneral());
@@ -660,7 +669,7 @@ void TstServicioSheet::closeConfirmAndBinWhileBusy()
     f.stored(5, json);
     f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}").heldBack());
     f.open(servicioDe(5, json));
-    f.waitDetail(5);
+    f.waitDetail();
     QCoro::Task<void> saving = f.sheet->saveGeneral();
     QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
     QVERIFY(f.sheet->guardando());
@@ -692,7 +701,7 @@ void TstServicioSheet::confirmationRemovesOperacion()
     f.stored(5, json);
     f.service.on("POST", kServicios + "5/confirmar-completo", FakeResponse::json(200, "{}"));
     f.open(servicioDe(5, json));
-    f.waitDetail(5);
+    f.waitDetail();
     QVERIFY(f.sheet->tresEtapasCompletas());
     f.sheet->goToTab(5);
     QCOMPARE(f.labels().last(), QStringLiteral("Operación"));
@@ -726,7 +735,7 @@ void TstServicioSheet::binClosesWithDeleted()
     f.stored(5, "\"codigo\":\"EXP-5\"");
     f.service.on("PATCH", kServicios + "5/status", FakeResponse::json(200, "{}"));
     f.open(servicioDe(5));
-    f.waitDetail(5);
+    f.waitDetail();
     QCoro::Task<void> binning = f.sheet->enviarServicioAPapelera();
     QTRY_VERIFY(visibleButton("servicioPapeleraDialogConfirm"));
     visibleButton("servicioPapeleraDialogConfirm")->click();
@@ -751,7 +760,7 @@ void TstServicioSheet::binFailureShowsToast()
     f.stored(5, "\"codigo\":\"EXP-5\"");
     f.service.on("PATCH", kServicios + "5/status", FakeResponse::json(500, "{\"detail\":\"no\"}"));
     f.open(servicioDe(5));
-    f.waitDetail(5);
+    f.waitDetail();
     QCoro::Task<void> binning = f.sheet->enviarServicioAPapelera();
     QTRY_VERIFY(visibleButton("servicioPapeleraDialogConfirm"));
     visibleButton("servicioPapeleraDialogConfirm")->click();
@@ -811,7 +820,7 @@ void TstServicioSheet::snapshots()
 
     f.open(servicioDe(5, json));
     f.sheet->resize(width, 560);
-    f.waitDetail(5);
+    f.waitDetail();
     f.sheet->pesoTicketCtrl().setText("28");
     f.sheet->setIdFlete(1);
     const QByteArray tonelada = json + ",\"flete_tipo_tarifa\":\"tonelada\"";

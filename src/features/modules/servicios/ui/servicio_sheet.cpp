@@ -16,6 +16,7 @@
 #include "theme/material_icons.h"
 #include "widgets/clamped_text.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -155,6 +156,17 @@ ServicioSheet::ServicioSheet(ModulesProviders &providers, std::optional<Servicio
     m_dots = new ServicioPageDotIndicator(this);
     column->addWidget(m_dots);
     connect(m_tabBar, &ServicioChipTabBar::tabTapped, this, &ServicioSheet::goToTab);
+    // The desktop's way of swiping between the pages.
+    auto *siguiente = new QAction(QStringLiteral("Pestaña siguiente"), this);
+    siguiente->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    siguiente->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(siguiente, &QAction::triggered, this, [this] { goToTab(currentTab() + 1); });
+    auto *anterior = new QAction(QStringLiteral("Pestaña anterior"), this);
+    anterior->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    anterior->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(anterior, &QAction::triggered, this, [this] { goToTab(currentTab() - 1); });
+    addAction(siguiente);
+    addAction(anterior);
 
     followKorvanTheme(this, [this] {
         const KorvanThemeData t = KorvanTheme::of(this);
@@ -259,8 +271,11 @@ void ServicioSheet::afterFirstFrame()
 
 QCoro::Task<void> ServicioSheet::loadServicioDetalleCompletoSiHayId()
 {
-    if (!m_idServicio)
+    if (!m_idServicio) {
+        m_detalleTerminado = true;
+        emit detalleTerminadoChanged();
         co_return;
+    }
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
@@ -282,9 +297,12 @@ QCoro::Task<void> ServicioSheet::loadServicioDetalleCompletoSiHayId()
         rebuild();
     } catch (...) {
         // Silent: the sheet keeps what it was opened with.
-        if (alive)
-            qDebug().noquote() << kSheetTag << "the detail load failed; the sheet keeps its data";
+        if (!alive)
+            co_return;
+        qDebug().noquote() << kSheetTag << "the detail load failed; the sheet keeps its data";
     }
+    m_detalleTerminado = true;
+    emit detalleTerminadoChanged();
 }
 
 bool ServicioSheet::showGeneralTab() const

@@ -90,6 +90,8 @@ public:
     const std::optional<Servicio> &ticketServicio() const { return m_ticketServicio; }
     const QList<QJsonObject> &validaciones() const { return m_validaciones; }
     bool guardando() const { return m_guardando; }
+    // The detail load on open has ended (loaded or failed); true at once for a new service.
+    bool detalleTerminado() const { return m_detalleTerminado; }
     const std::optional<QString> &error() const { return m_error; }
     bool modoOperador() const { return m_modoOperador; }
     const std::optional<QDate> &fechaServicio() const { return m_fechaServicio; }
@@ -145,6 +147,7 @@ signals:
     // the bin, none from the close button.
     void closeRequested(std::optional<ServicioSheetOutcome> outcome);
     void guardandoChanged(bool guardando);
+    void detalleTerminadoChanged();
 
 private:
     void fillFromServicio(const Servicio &s);
@@ -182,6 +185,7 @@ private:
     bool m_guardando = false;
     std::optional<QString> m_error;
     bool m_mostrarRequeridosOperacion = false;
+    bool m_detalleTerminado = false;
 
     // Operation form. The date stays none for a stored service without one.
     ServicioTextController *m_codigoCtrl;
