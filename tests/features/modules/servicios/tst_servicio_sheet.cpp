@@ -177,6 +177,7 @@ private slots:
     void binFailureShowsToast();
 
     void openerUsesTallSheet();
+    void openerWaitsWhileSaving();
     void snapshots_data();
     void snapshots();
 };
@@ -788,6 +789,31 @@ void TstServicioSheet::openerUsesTallSheet()
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     const std::optional<ServicioSheetOutcome> outcome = runTask(std::move(opening));
     QVERIFY(!outcome);
+}
+
+void TstServicioSheet::openerWaitsWhileSaving()
+{
+    Fixture f;
+    const QByteArray json = "\"codigo\":\"EXP-5\",\"fecha_servicio\":\"2026-03-02\"";
+    f.stored(5, json);
+    f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}").heldBack());
+    f.pages.window.show();
+    QCoro::Task<std::optional<ServicioSheetOutcome>> opening =
+        openServicioSheet(&f.pages.window, f.providers, servicioDe(5, json));
+    ModuleSheetDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = f.pages.window.findChild<ModuleSheetDialog *>("servicioSheetDialog")) && dialog->isVisible());
+    auto *sheet = dialog->findChild<ServicioSheet *>();
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->detalleTerminado(), 10000);
+    QCoro::Task<void> saving = sheet->saveGeneral();
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    // Escape and the window's close wait for the save.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->reject();
+    QVERIFY(dialog->isVisible());
+    f.service.releaseHeld();
+    runTask(std::move(saving));
+    const std::optional<ServicioSheetOutcome> outcome = runTask(std::move(opening));
+    QCOMPARE(outcome, std::optional<ServicioSheetOutcome>(ServicioSheetOutcome::saved));
 }
 
 void TstServicioSheet::snapshots_data()
