@@ -17,6 +17,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
+#include "features/modules/servicios/ui/servicio_sheet_open.h"
 #include "features/modules/servicios/ui/servicios_screen.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/ui/vehiculos_screen.h"
@@ -90,7 +91,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          }},
 
         {QStringLiteral("oper_servicios"),
-         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * { return new ServiciosScreen(p, a.shellVariant); }},
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             auto *screen = new ServiciosScreen(p, a.shellVariant);
+             screen->setSheetOpener(openServicioSheet);
+             return screen;
+         }},
     };
     return screens;
 }

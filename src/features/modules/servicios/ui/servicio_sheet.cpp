@@ -1,0 +1,657 @@
+#include "features/modules/servicios/ui/servicio_sheet.h"
+
+#include "core/async/alive_guard.h"
+#include "core/async/async.h"
+#include "core/time/clock.h"
+#include "features/modules/fletes/controllers/fletes_controller.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_codigos.h"
+#include "features/modules/servicios/ui/servicio_sheet_persist.h"
+#include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_text_style.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/clamped_text.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSheetTag = QStringLiteral("[ServicioSheet]");
+const QString kModuloServicios = QStringLiteral("oper_servicios");
+
+QString normEstado(const QString &estado)
+{
+    return estado.trimmed().toLower();
+}
+
+bool blank(const std::optional<QString> &text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+QString trimmedOr(const std::optional<QString> &text)
+{
+    return text ? text->trimmed() : QString();
+}
+
+// The shortest text that reads back to the value; a whole number keeps one
+// decimal ("30.0").
+QString decimalText(const std::optional<double> &value)
+{
+    if (!value)
+        return {};
+    QString text = QString::number(*value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+ServicioTabData tab(const char *label, const char *icon, quint32 rgb, std::optional<QString> estado = std::nullopt)
+{
+    return {QString::fromUtf8(label), QString::fromLatin1(icon), korvan_color::argb(rgb), std::move(estado)};
+}
+
+} // namespace
+
+ServicioSheet::ServicioSheet(ModulesProviders &providers, std::optional<Servicio> servicio, bool modoOperador,
+                             TabBuilder gastosTabBuilder, TabBuilder comprobantesTabBuilder, QWidget *parent)
+    : QWidget(parent)
+    , m_providers(providers)
+    , m_servicios(providers.get<ServiciosController>())
+    , m_servicioInicial(std::move(servicio))
+    , m_modoOperador(modoOperador)
+    , m_gastosTabBuilder(std::move(gastosTabBuilder))
+    , m_comprobantesTabBuilder(std::move(comprobantesTabBuilder))
+    , m_codigoCtrl(new ServicioTextController(this))
+    , m_origenCtrl(new ServicioTextController(this))
+    , m_destinoCtrl(new ServicioTextController(this))
+    , m_observacionesCtrl(new ServicioTextController(this))
+    , m_descripcionCargaCtrl(new ServicioTextController(this))
+    , m_numeroGuiaRemisionCtrl(new ServicioTextController(this))
+    , m_numeroGuiaTransportistaCtrl(new ServicioTextController(this))
+    , m_numeroTicketCtrl(new ServicioTextController(this))
+    , m_pesoTicketCtrl(new ServicioTextController(this))
+    , m_cantidadBolsasCtrl(new ServicioTextController(this))
+    , m_pesoBrutoCtrl(new ServicioTextController(this))
+    , m_pesoTaraCtrl(new ServicioTextController(this))
+    , m_fechaTicketCtrl(new ServicioTextController(this))
+    , m_pesoTrio(std::make_unique<ServicioPesoTrio>(*m_pesoTicketCtrl, *m_pesoBrutoCtrl, *m_pesoTaraCtrl))
+{
+    setObjectName(QStringLiteral("servicioSheet"));
+    m_fechaServicio = appClock().nowUtc().toLocalTime().date();
+    // Every view of a weight field reports the user's typing here.
+    connect(m_pesoTicketCtrl, &ServicioTextController::edited, this,
+            [this] { onPesoTrioFieldChanged(PesoTrioSource::peso); });
+    connect(m_pesoBrutoCtrl, &ServicioTextController::edited, this,
+            [this] { onPesoTrioFieldChanged(PesoTrioSource::bruto); });
+    connect(m_pesoTaraCtrl, &ServicioTextController::edited, this,
+            [this] { onPesoTrioFieldChanged(PesoTrioSource::tara); });
+
+    if (m_servicioInicial) {
+        m_idServicio = m_servicioInicial->idServicio;
+        m_servicio = m_servicioInicial;
+        fillFromServicio(*m_servicioInicial);
+        chooseFlowsOnOpen();
+        m_ticketServicio = m_servicioInicial;
+    }
+
+    KorvanTheme::setScope(this, KorvanThemeScope::compactSheet);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 18, 24, 24);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("servicioSheetTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("servicioSheetClose"));
+    m_close->setAutoRaise(true);
+    m_close->setIconSize(QSize(20, 20));
+    m_close->setToolTip(QStringLiteral("Cerrar"));
+    m_close->setAccessibleName(QStringLiteral("Cerrar"));
+    header->addWidget(m_title, 1);
+    header->addWidget(m_close, 0, Qt::AlignTop);
+    column->addLayout(header);
+    connect(m_close, &QToolButton::clicked, this, &ServicioSheet::prepareServicioSheetClose);
+
+    m_errorBanner = new QFrame(this);
+    m_errorBanner->setObjectName(QStringLiteral("servicioSheetError"));
+    auto *bannerRow = new QHBoxLayout(m_errorBanner);
+    bannerRow->setContentsMargins(12, 12, 12, 12);
+    bannerRow->setSpacing(10);
+    m_errorIcon = new QLabel(m_errorBanner);
+    m_errorIcon->setFixedSize(20, 20);
+    m_errorText = new QLabel(m_errorBanner);
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bannerRow->addWidget(m_errorIcon, 0, Qt::AlignTop);
+    bannerRow->addWidget(m_errorText, 1);
+    m_errorBanner->hide();
+    column->addWidget(m_errorBanner);
+
+    m_tabBar = new ServicioChipTabBar(this);
+    m_tabBar->setObjectName(QStringLiteral("servicioChipTabBar"));
+    column->addWidget(m_tabBar);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("servicioSheetPages"));
+    column->addWidget(m_pages, 1);
+    m_dots = new ServicioPageDotIndicator(this);
+    column->addWidget(m_dots);
+    connect(m_tabBar, &ServicioChipTabBar::tabTapped, this, &ServicioSheet::goToTab);
+    // The desktop's way of swiping between the pages.
+    auto *siguiente = new QAction(QStringLiteral("Pestaña siguiente"), this);
+    siguiente->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    siguiente->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(siguiente, &QAction::triggered, this, [this] { goToTab(currentTab() + 1); });
+    auto *anterior = new QAction(QStringLiteral("Pestaña anterior"), this);
+    anterior->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    anterior->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(anterior, &QAction::triggered, this, [this] { goToTab(currentTab() - 1); });
+    addAction(siguiente);
+    addAction(anterior);
+
+    followKorvanTheme(this, [this] {
+        const KorvanThemeData t = KorvanTheme::of(this);
+        const KorvanColorScheme &s = t.scheme;
+        KorvanTextStyle title = KorvanTheme::moduleSheetTitleStyle(this).withSize(17).withHeight(1.22);
+        title.letterSpacing = -0.15;
+        title.withColor(s.onSurface).applyTo(m_title);
+        placeTitle();
+        m_close->setIcon(MaterialIcons::icon(QStringLiteral("close"), s.onSurfaceVariant));
+        m_errorBanner->setStyleSheet(
+            QStringLiteral("QFrame#servicioSheetError { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                .arg(korvan_color::cssColor(s.errorContainer), korvan_color::cssColor(s.outlineVariant)));
+        m_errorIcon->setPixmap(MaterialIcons::pixmap(QStringLiteral("error_outline"), 20, s.onErrorContainer,
+                                                     devicePixelRatioF()));
+        KorvanTheme::moduleSheetInputTextStyle(this).withColor(s.onErrorContainer).applyTo(m_errorText);
+    });
+
+    rebuild();
+    QPointer<ServicioSheet> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->afterFirstFrame();
+    });
+}
+
+ServicioSheet::~ServicioSheet()
+{
+    if (m_virtualOperacionCompleter) {
+        m_virtualOperacionCompleter->setValue(false);
+        m_virtualOperacionCompleter.reset();
+    }
+    if (m_subpantalla)
+        KorvanExpertContext::instance().clearSubpantalla(*m_subpantalla);
+}
+
+void ServicioSheet::fillFromServicio(const Servicio &s)
+{
+    m_codigoCtrl->setText(trimmedOr(s.codigo));
+    m_observacionesCtrl->setText(trimmedOr(s.observaciones));
+    m_descripcionCargaCtrl->setText(trimmedOr(s.descripcionCarga));
+    // A service stored without a date keeps none; no save writes today for it.
+    m_fechaServicio = s.fechaServicio;
+    m_idCliente = s.idCliente;
+    m_idConductor = s.idConductor;
+    m_idVehiculo = s.idVehiculo;
+    m_idVehiculoSecundario = s.idVehiculoSecundario;
+    m_idFlete = s.idFlete;
+    m_idEjecutora = s.idEjecutora;
+
+    m_numeroGuiaRemisionCtrl->setText(trimmedOr(s.numeroGuiaRemision));
+    m_fechaGuiaRemision = s.fechaGuiaRemision;
+    m_estadoRemitente = s.estadoRemitente;
+    m_modoRemitente = ServicioSheetCodigo::normModoForUi(s.modoRemitente);
+    m_numeroGuiaTransportistaCtrl->setText(trimmedOr(s.numeroGuiaTransportista));
+    m_fechaGuiaTransportista = s.fechaGuiaTransportista;
+    m_estadoTransportista = s.estadoTransportista;
+    m_modoTransportista = ServicioSheetCodigo::normModoForUi(s.modoTransportista);
+
+    m_unidadTicket = s.unidadTicket ? s.unidadTicket->trimmed().toUpper() : QStringLiteral("TN");
+    if (m_unidadTicket.isEmpty())
+        m_unidadTicket = QStringLiteral("TN");
+    m_pesoTicketCtrl->setText(decimalText(s.pesoTicket));
+    m_cantidadBolsasCtrl->setText(decimalText(s.cantidadBolsasTicket));
+    // Gross and tare are stored in kilograms; the fields are in the ticket's unit.
+    const auto fromKg = [this](const std::optional<double> &kg) -> std::optional<double> {
+        if (!kg)
+            return std::nullopt;
+        return servicio_peso::pesoKgAUnidadTicket(*kg, m_unidadTicket);
+    };
+    m_pesoBrutoCtrl->setText(decimalText(fromKg(s.pesoBrutoKg)));
+    m_pesoTaraCtrl->setText(decimalText(fromKg(s.pesoTaraKg)));
+    m_numeroTicketCtrl->setText(trimmedOr(s.numeroTicketPeso));
+    setFechaTicket(s.fechaTicketPeso);
+    m_estadoTicket = s.estadoTicketPeso;
+    m_modoTicket = ServicioSheetCodigo::normModoForUi(s.modoTicket);
+}
+
+void ServicioSheet::chooseFlowsOnOpen()
+{
+    if (!m_numeroGuiaRemisionCtrl->text().isEmpty() || normEstado(m_estadoRemitente) != QLatin1String("pendiente")) {
+        m_remitenteFlujo = m_modoRemitente;
+    } else if (m_idServicio) {
+        m_remitenteFlujo = QStringLiteral("automatico");
+        m_modoRemitente = QStringLiteral("automatico");
+    }
+    const QString estadoT = normEstado(m_estadoTransportista);
+    if (estadoT == QLatin1String("no_aplica") || m_modoTransportista == QLatin1String("grr_sustituta"))
+        m_transportistaFlujo = QStringLiteral("grr_sustituta");
+    else if (!m_numeroGuiaTransportistaCtrl->text().isEmpty() || estadoT != QLatin1String("pendiente"))
+        m_transportistaFlujo = m_modoTransportista;
+    if (!m_numeroTicketCtrl->text().isEmpty() || normEstado(m_estadoTicket) != QLatin1String("pendiente"))
+        m_ticketFlujo = m_modoTicket;
+}
+
+void ServicioSheet::afterFirstFrame()
+{
+    m_codigoCtrl->setText(ServicioSheetCodigo::initCodigo(m_servicios, m_codigoCtrl->text().trimmed(),
+                                                          m_idServicio.has_value(), m_servicioInicial));
+    rebuild();
+    startDetached(loadServicioDetalleCompletoSiHayId(), kSheetTag);
+}
+
+QCoro::Task<void> ServicioSheet::loadServicioDetalleCompletoSiHayId()
+{
+    if (!m_idServicio) {
+        m_detalleTerminado = true;
+        emit detalleTerminadoChanged();
+        co_return;
+    }
+    const qint64 id = *m_idServicio;
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    try {
+        QCoro::Task<Servicio> reading = servicios->getById(id);
+        const Servicio loaded = co_await std::move(reading);
+        if (!alive)
+            co_return;
+        QCoro::Task<QList<QJsonObject>> listing = servicios->listValidaciones(id);
+        const QList<QJsonObject> validaciones = co_await std::move(listing);
+        if (!alive)
+            co_return;
+        m_servicio = loaded;
+        m_ticketServicio = loaded;
+        m_validaciones = validaciones;
+        m_descripcionCargaCtrl->setText(trimmedOr(loaded.descripcionCarga));
+        m_origenCtrl->setText(trimmedOr(loaded.origen));
+        m_destinoCtrl->setText(trimmedOr(loaded.destino));
+        rebuild();
+    } catch (...) {
+        // Silent: the sheet keeps what it was opened with.
+        if (!alive)
+            co_return;
+        qDebug().noquote() << kSheetTag << "the detail load failed; the sheet keeps its data";
+    }
+    m_detalleTerminado = true;
+    emit detalleTerminadoChanged();
+}
+
+bool ServicioSheet::showGeneralTab() const
+{
+    return !m_servicio || !m_servicio->cerradoOperativo();
+}
+
+int ServicioSheet::tabCount() const
+{
+    if (m_modoOperador)
+        return m_comprobantesTabBuilder ? 4 : 3;
+    return showGeneralTab() ? 6 : 5;
+}
+
+QList<ServicioTabData> ServicioSheet::tabsData() const
+{
+    const Servicio *s = snapshot();
+    const QString estadoRem = normEstado(s ? s->estadoRemitente : m_estadoRemitente);
+    const QString estadoTra = normEstado(s ? s->estadoTransportista : m_estadoTransportista);
+    const QString modoTra = normEstado(s ? s->modoTransportista : m_modoTransportista);
+    const QString estadoTic = normEstado(s ? s->estadoTicketPeso : m_estadoTicket);
+    const QString estadoOper = normEstado(s ? s->estadoServicioOperativo : QStringLiteral("pendiente"));
+
+    QList<ServicioTabData> tabs;
+    if (m_modoOperador) {
+        if (ticketRegistrado())
+            tabs.append(tab("Resumen", "dashboard_outlined", 0xFF334155, estadoOper));
+        else
+            tabs.append(tab("Ticket", "receipt_long_outlined", 0xFF6366F1, estadoTic));
+        tabs.append(tab("Adjuntos", "attach_file_rounded", 0xFFF59E0B));
+        tabs.append(tab("Gastos", "payments_outlined", 0xFFDC2626));
+        if (m_comprobantesTabBuilder)
+            tabs.append(tab("Comprobantes", "receipt_long_outlined", 0xFF7C3AED));
+        return tabs;
+    }
+    tabs.append(tab("Resumen", "dashboard_outlined", 0xFF334155, estadoOper));
+    tabs.append(tab("Remitente", "description_outlined", 0xFF4D7C0F, estadoRem));
+    const QString estadoTransportistaBadge =
+        Servicio::esTransportistaEtapaCumple(estadoTra, modoTra) ? QStringLiteral("completo") : estadoTra;
+    tabs.append(tab("Transportista", "local_shipping_outlined", 0xFF0EA5E9, estadoTransportistaBadge));
+    tabs.append(tab("Ticket", "receipt_long_outlined", 0xFF6366F1, estadoTic));
+    tabs.append(tab("Adjuntos", "attach_file_rounded", 0xFFF59E0B));
+    if (showGeneralTab())
+        tabs.append(tab("Operación", "settings_outlined", 0xFF14B8A6));
+    return tabs;
+}
+
+std::optional<int> ServicioSheet::tabIndexOperacion() const
+{
+    if (m_modoOperador || !showGeneralTab())
+        return std::nullopt;
+    return 5;
+}
+
+int ServicioSheet::tabIndexAdjuntos() const
+{
+    return m_modoOperador ? 1 : 4;
+}
+
+int ServicioSheet::tabIndexCorregirRutaObservacion() const
+{
+    if (m_modoOperador)
+        return 0;
+    return tabIndexOperacion().value_or(1);
+}
+
+bool ServicioSheet::tresEtapasCompletas() const
+{
+    const Servicio *s = snapshot();
+    const QString rem = normEstado(s ? s->estadoRemitente : m_estadoRemitente);
+    const QString tra = normEstado(s ? s->estadoTransportista : m_estadoTransportista);
+    const QString modo = normEstado(s ? s->modoTransportista : m_modoTransportista);
+    const QString tic = normEstado(s ? s->estadoTicketPeso : m_estadoTicket);
+    return rem == QLatin1String("completo") && Servicio::esTransportistaEtapaCumple(tra, modo)
+           && tic == QLatin1String("completo");
+}
+
+QString ServicioSheet::tabsKey() const
+{
+    return QString::fromLatin1(showGeneralTab() ? "true" : "false") + QLatin1Char('_')
+           + (m_servicioInicial ? QString::number(m_servicioInicial->idServicio) : QStringLiteral("nuevo"))
+           + QLatin1Char('_') + QString::number(tabCount());
+}
+
+int ServicioSheet::initialTab() const
+{
+    return !m_servicioInicial && !m_modoOperador ? 1 : 0;
+}
+
+int ServicioSheet::currentTab() const
+{
+    return m_pages->currentIndex();
+}
+
+void ServicioSheet::goToTab(int index)
+{
+    if (index < 0 || index >= m_pages->count())
+        return;
+    if (m_pages->currentIndex() != index)
+        m_pages->setCurrentIndex(index);
+    m_tabBar->setSelectedIndex(index);
+    m_dots->setCurrent(index);
+    reportSubpantalla(index);
+}
+
+void ServicioSheet::reportSubpantalla(int index)
+{
+    const int last = tabIndexOperacion() ? 5 : 4;
+    const std::optional<QString> name = korvanExpertTabSubpantalla(kModuloServicios, std::clamp(index, 0, last));
+    m_subpantalla = KorvanExpertContext::instance().updateSubpantalla(name);
+}
+
+void ServicioSheet::rebuildTabs()
+{
+    const QString key = tabsKey();
+    m_tabBar->setTabs(tabsData());
+    if (key == m_tabsKey)
+        return;
+    m_tabsKey = key;
+    while (m_pages->count() > 0) {
+        QWidget *page = m_pages->widget(0);
+        m_pages->removeWidget(page);
+        page->deleteLater();
+    }
+    const Servicio current = m_servicio ? *m_servicio : m_servicioInicial.value_or(Servicio{});
+    const auto emptyPage = [this](const QString &name) {
+        auto *page = new QWidget;
+        page->setObjectName(name);
+        return page;
+    };
+    if (m_modoOperador) {
+        m_pages->addWidget(emptyPage(ticketRegistrado() ? QStringLiteral("servicioTabResumen")
+                                                        : QStringLiteral("servicioTabTicket")));
+        m_pages->addWidget(emptyPage(QStringLiteral("servicioTabAdjuntos")));
+        m_pages->addWidget(m_gastosTabBuilder ? m_gastosTabBuilder(current) : emptyPage(QStringLiteral("servicioTabGastos")));
+        if (m_comprobantesTabBuilder)
+            m_pages->addWidget(m_comprobantesTabBuilder(current));
+    } else {
+        for (const char *name : {"servicioTabResumen", "servicioTabRemitente", "servicioTabTransportista",
+                                 "servicioTabTicket", "servicioTabAdjuntos"})
+            m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
+        if (showGeneralTab())
+            m_pages->addWidget(emptyPage(QStringLiteral("servicioTabOperacion")));
+    }
+    m_dots->setCount(m_pages->count());
+    const int first = initialTab();
+    m_pages->setCurrentIndex(first);
+    m_tabBar->setSelectedIndex(first);
+    m_dots->setCurrent(first);
+    reportSubpantalla(first);
+}
+
+void ServicioSheet::placeTitle()
+{
+    const int width = m_title->width() > 0 ? m_title->width() : 10000;
+    m_title->setText(clampTextToLines(m_titleText, m_title->font(), width, 2).join(QLatin1Char('\n')));
+    m_title->setToolTip(m_titleText);
+}
+
+void ServicioSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTitle();
+}
+
+void ServicioSheet::rebuild()
+{
+    m_titleText = servicioSheetTitle();
+    placeTitle();
+    m_close->setEnabled(!m_guardando);
+    if (m_error) {
+        m_errorText->setText(servicioFriendlyErrorText(*m_error));
+        m_errorBanner->show();
+    } else {
+        m_errorBanner->hide();
+    }
+    rebuildTabs();
+}
+
+void ServicioSheet::setGuardando(bool guardando)
+{
+    if (m_guardando == guardando)
+        return;
+    m_guardando = guardando;
+    rebuild();
+    emit guardandoChanged(guardando);
+}
+
+void ServicioSheet::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    rebuild();
+}
+
+QString ServicioSheet::servicioSheetTitle() const
+{
+    return ServicioSheetCodigo::servicioSheetTitle(
+        m_idServicio.has_value(), ServicioSheetCodigo::expedienteTituloSheet(m_servicio, m_codigoCtrl->text()));
+}
+
+void ServicioSheet::prepareServicioSheetClose()
+{
+    if (m_guardando)
+        return;
+    emit closeRequested(std::nullopt);
+}
+
+void ServicioSheet::onPesoTrioFieldChanged(std::optional<PesoTrioSource> source)
+{
+    // The views follow their controllers; only the sheet's own looks may change.
+    if (m_pesoTrio->onFieldChanged({}, source))
+        rebuild();
+}
+
+void ServicioSheet::setFechaServicio(std::optional<QDate> fecha)
+{
+    m_fechaServicio = fecha;
+}
+
+// Derived state.
+
+QString ServicioSheet::fleteTipoTarifaRaw() const
+{
+    if (m_servicio && m_servicio->fleteTipoTarifa && !m_servicio->fleteTipoTarifa->trimmed().isEmpty())
+        return m_servicio->fleteTipoTarifa->trimmed().toLower();
+    std::optional<qint64> id = m_idFlete;
+    if (!id && m_servicio)
+        id = m_servicio->idFlete;
+    if (!id)
+        return QStringLiteral("viaje");
+    // Every active rate, whatever the rates screen's search narrows.
+    const FletesController *fletes = m_providers.isProvided<FletesController>()
+                                         ? &m_providers.get<FletesController>()
+                                         : nullptr;
+    if (!fletes)
+        return QStringLiteral("viaje");
+    const QList<Flete> activos = fletes->activeItems();
+    for (const Flete &f : activos)
+        if (f.idFlete == *id)
+            return f.tipoTarifa.trimmed().toLower();
+    return QStringLiteral("viaje");
+}
+
+QString ServicioSheet::fleteTipoTarifaLabelEs() const
+{
+    const QString t = fleteTipoTarifaRaw();
+    if (t == QLatin1String("viaje"))
+        return QStringLiteral("por viaje");
+    if (t == QLatin1String("tonelada"))
+        return QStringLiteral("por tonelada");
+    if (t == QLatin1String("hora"))
+        return QStringLiteral("por hora");
+    if (t == QLatin1String("bolsa"))
+        return QStringLiteral("por bolsa");
+    return QStringLiteral("definida");
+}
+
+bool ServicioSheet::servicioTicketRequierePesajeBal() const
+{
+    const QString t = fleteTipoTarifaRaw();
+    return t == QLatin1String("tonelada") || t == QLatin1String("otro");
+}
+
+bool ServicioSheet::servicioTicketRequiereCantidadBolsas() const
+{
+    return fleteTipoTarifaRaw() == QLatin1String("bolsa");
+}
+
+bool ServicioSheet::ticketRegistrado() const
+{
+    const Servicio *s = m_ticketServicio ? &*m_ticketServicio : snapshot();
+    if (!s)
+        return normEstado(m_estadoTicket) != QLatin1String("pendiente") && m_ticketRegistradoEn.has_value();
+    if (!blank(s->numeroTicketPeso) || s->fechaTicketPeso || s->pesoTicket || s->cantidadBolsasTicket)
+        return true;
+    const QString e = normEstado(s->estadoTicketPeso);
+    return !e.isEmpty() && e != QLatin1String("pendiente");
+}
+
+bool ServicioSheet::remitenteRegistrado() const
+{
+    const QString numero = m_servicio && m_servicio->numeroGuiaRemision ? *m_servicio->numeroGuiaRemision
+                                                                        : m_numeroGuiaRemisionCtrl->text();
+    if (!numero.trimmed().isEmpty())
+        return true;
+    const QString e = normEstado(m_servicio ? m_servicio->estadoRemitente : m_estadoRemitente);
+    return !e.isEmpty() && e != QLatin1String("pendiente");
+}
+
+bool ServicioSheet::remitenteEsperaGuiaDocumento() const
+{
+    if (!m_idServicio)
+        return false;
+    const QString e = normEstado(m_servicio ? m_servicio->estadoRemitente : m_estadoRemitente);
+    return e == QLatin1String("pendiente") && (!m_servicio || blank(m_servicio->numeroGuiaRemision));
+}
+
+bool ServicioSheet::mostrarIdentificacionGuiaTransportista() const
+{
+    const QString numero = m_servicio && m_servicio->numeroGuiaTransportista ? *m_servicio->numeroGuiaTransportista
+                                                                             : m_numeroGuiaTransportistaCtrl->text();
+    if (!numero.trimmed().isEmpty())
+        return true;
+    const QString e = normEstado(m_servicio ? m_servicio->estadoTransportista : m_estadoTransportista);
+    if (!e.isEmpty() && e != QLatin1String("pendiente"))
+        return true;
+    if (m_fechaGuiaTransportista || m_transportistaExtraido || m_transportistaArchivoBytes)
+        return true;
+    return m_transportistaFlujo == QLatin1String("virtual") && remitenteRegistrado();
+}
+
+void ServicioSheet::setFechaTicket(std::optional<QDate> fecha)
+{
+    m_fechaTicket = fecha;
+    syncFechaTicketTextCtrl();
+}
+
+void ServicioSheet::syncFechaTicketTextCtrl()
+{
+    m_fechaTicketCtrl->setText(m_fechaTicket ? servicioFechaPayload(*m_fechaTicket) : QString());
+}
+
+void ServicioSheet::applyTicketFromServicio(const Servicio &s)
+{
+    m_servicio = s;
+    m_ticketServicio = s;
+    if (s.unidadTicket && !s.unidadTicket->trimmed().isEmpty())
+        m_unidadTicket = s.unidadTicket->trimmed().toUpper();
+    else
+        m_unidadTicket = m_unidadTicket.toUpper();
+    const auto fromKg = [this](const std::optional<double> &kg) -> std::optional<double> {
+        if (!kg)
+            return std::nullopt;
+        return servicio_peso::pesoKgAUnidadTicket(*kg, m_unidadTicket);
+    };
+    m_pesoTicketCtrl->setText(decimalText(s.pesoTicket));
+    m_cantidadBolsasCtrl->setText(decimalText(s.cantidadBolsasTicket));
+    m_pesoBrutoCtrl->setText(decimalText(fromKg(s.pesoBrutoKg)));
+    m_pesoTaraCtrl->setText(decimalText(fromKg(s.pesoTaraKg)));
+    m_numeroTicketCtrl->setText(trimmedOr(s.numeroTicketPeso));
+    setFechaTicket(s.fechaTicketPeso);
+    m_estadoTicket = s.estadoTicketPeso;
+    m_modoTicket = ServicioSheetCodigo::normModoForUi(s.modoTicket);
+    m_ticketFlujo = m_modoTicket;
+}
+
+void ServicioSheet::applyFechaGuiaRemitente(std::optional<QDate> fecha)
+{
+    m_fechaGuiaRemision = fecha;
+    if (fecha)
+        m_fechaServicio = *fecha;
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include "core/async/async_result.h"
+#include "features/korvan_expert/domain/korvan_expert_context.h"
+#include "features/modules/servicios/models/guia_extracted.h"
+#include "features/modules/servicios/models/servicio.h"
+#include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
+#include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
+#include "features/modules/servicios/ui/servicios_screen.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ModulesProviders;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class ServiciosController;
+class ServicioTextController;
+
+// The form in which one transport service is created or edited: header with
+// title, close button and error banner, the chip tab bar, the tab pages and
+// the page dots. It holds the state every tab reads and writes; each tab or
+// concern adds its own operations on it (persistence, codes, weights, …).
+class ServicioSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    using TabBuilder = std::function<QWidget *(const Servicio &)>;
+
+    // `providers` gives the services, customers, drivers, vehicles, rates and
+    // executing units of the login; it outlives the sheet.
+    ServicioSheet(ModulesProviders &providers, std::optional<Servicio> servicio, bool modoOperador = false,
+                  TabBuilder gastosTabBuilder = {}, TabBuilder comprobantesTabBuilder = {},
+                  QWidget *parent = nullptr);
+    ~ServicioSheet() override;
+
+    // Tab model.
+    bool showGeneralTab() const;
+    int tabCount() const;
+    QList<ServicioTabData> tabsData() const;
+    std::optional<int> tabIndexOperacion() const;
+    int tabIndexAdjuntos() const;
+    int tabIndexCorregirRutaObservacion() const;
+    bool tresEtapasCompletas() const;
+    // "<showGeneralTab>_<id or nuevo>_<tabCount>": a change makes the tab set anew.
+    QString tabsKey() const;
+    int currentTab() const;
+    void goToTab(int index);
+
+    // Derived state shared by the tabs.
+    QString fleteTipoTarifaRaw() const;
+    QString fleteTipoTarifaLabelEs() const;
+    bool servicioTicketRequierePesajeBal() const;
+    bool servicioTicketRequiereCantidadBolsas() const;
+    bool ticketRegistrado() const;
+    bool remitenteRegistrado() const;
+    bool remitenteEsperaGuiaDocumento() const;
+    bool mostrarIdentificacionGuiaTransportista() const;
+    void setFechaTicket(std::optional<QDate> fecha);
+    void applyTicketFromServicio(const Servicio &servicio);
+    void applyFechaGuiaRemitente(std::optional<QDate> fecha);
+    QString servicioSheetTitle() const;
+
+    // Persistence. Each runs to its end by itself; the task is for callers
+    // that wait (tests, other flows).
+    QCoro::Task<qint64> ensureServiceExists();
+    QCoro::Task<void> saveGeneral(bool omiteDescripcionCargaPreliminarRemitente = false);
+    std::optional<QJsonObject> ticketPesoPatchFromOperacionForm() const;
+    void syncOperacionFormDesdeServicio(const Servicio &servicio);
+    QCoro::Task<void> confirmarServicioCompleto();
+    QCoro::Task<void> enviarServicioAPapelera();
+
+    // The close button: nothing while an operation runs.
+    void prepareServicioSheetClose();
+    // After a user edit of one weight field (or, with no source, after code filled them).
+    void onPesoTrioFieldChanged(std::optional<PesoTrioSource> source);
+
+    // State read by tabs and tests.
+    const std::optional<qint64> &idServicio() const { return m_idServicio; }
+    const std::optional<Servicio> &servicio() const { return m_servicio; }
+    const std::optional<Servicio> &ticketServicio() const { return m_ticketServicio; }
+    const QList<QJsonObject> &validaciones() const { return m_validaciones; }
+    bool guardando() const { return m_guardando; }
+    // The detail load on open has ended (loaded or failed); true at once for a new service.
+    bool detalleTerminado() const { return m_detalleTerminado; }
+    const std::optional<QString> &error() const { return m_error; }
+    bool modoOperador() const { return m_modoOperador; }
+    const std::optional<QDate> &fechaServicio() const { return m_fechaServicio; }
+    void setFechaServicio(std::optional<QDate> fecha);
+    const std::optional<QDate> &fechaGuiaRemision() const { return m_fechaGuiaRemision; }
+    const std::optional<QDate> &fechaGuiaTransportista() const { return m_fechaGuiaTransportista; }
+    void setFechaGuiaTransportista(std::optional<QDate> fecha) { m_fechaGuiaTransportista = fecha; }
+    const std::optional<QDate> &fechaTicket() const { return m_fechaTicket; }
+    const QString &unidadTicket() const { return m_unidadTicket; }
+    void setUnidadTicket(const QString &unidad) { m_unidadTicket = unidad.trimmed().toUpper(); }
+    const QString &estadoRemitente() const { return m_estadoRemitente; }
+    const QString &modoRemitente() const { return m_modoRemitente; }
+    const QString &estadoTransportista() const { return m_estadoTransportista; }
+    const QString &modoTransportista() const { return m_modoTransportista; }
+    const QString &estadoTicket() const { return m_estadoTicket; }
+    const QString &modoTicket() const { return m_modoTicket; }
+    const std::optional<QString> &remitenteFlujo() const { return m_remitenteFlujo; }
+    const std::optional<QString> &transportistaFlujo() const { return m_transportistaFlujo; }
+    const std::optional<QString> &ticketFlujo() const { return m_ticketFlujo; }
+    std::optional<qint64> idCliente() const { return m_idCliente; }
+    std::optional<qint64> idFlete() const { return m_idFlete; }
+    void setIdFlete(std::optional<qint64> id) { m_idFlete = id; }
+    ServicioPesoTrio &pesoTrio() { return *m_pesoTrio; }
+
+    ServicioTextController &codigoCtrl() const { return *m_codigoCtrl; }
+    ServicioTextController &origenCtrl() const { return *m_origenCtrl; }
+    ServicioTextController &destinoCtrl() const { return *m_destinoCtrl; }
+    ServicioTextController &observacionesCtrl() const { return *m_observacionesCtrl; }
+    ServicioTextController &descripcionCargaCtrl() const { return *m_descripcionCargaCtrl; }
+    ServicioTextController &numeroGuiaRemisionCtrl() const { return *m_numeroGuiaRemisionCtrl; }
+    ServicioTextController &numeroGuiaTransportistaCtrl() const { return *m_numeroGuiaTransportistaCtrl; }
+    ServicioTextController &numeroTicketCtrl() const { return *m_numeroTicketCtrl; }
+    ServicioTextController &pesoTicketCtrl() const { return *m_pesoTicketCtrl; }
+    ServicioTextController &cantidadBolsasCtrl() const { return *m_cantidadBolsasCtrl; }
+    ServicioTextController &pesoBrutoCtrl() const { return *m_pesoBrutoCtrl; }
+    ServicioTextController &pesoTaraCtrl() const { return *m_pesoTaraCtrl; }
+    ServicioTextController &fechaTicketCtrl() const { return *m_fechaTicketCtrl; }
+
+    // The frame's views.
+    ServicioChipTabBar *tabBar() const { return m_tabBar; }
+    ServicioPageDotIndicator *pageDots() const { return m_dots; }
+    QStackedWidget *pages() const { return m_pages; }
+    QLabel *titleLabel() const { return m_title; }
+    QToolButton *closeButton() const { return m_close; }
+    QWidget *errorBanner() const { return m_errorBanner; }
+    QLabel *errorText() const { return m_errorText; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+signals:
+    // The sheet asks its presenter to close it: with a value after a save or
+    // the bin, none from the close button.
+    void closeRequested(std::optional<ServicioSheetOutcome> outcome);
+    void guardandoChanged(bool guardando);
+    void detalleTerminadoChanged();
+
+private:
+    void fillFromServicio(const Servicio &s);
+    void chooseFlowsOnOpen();
+    QCoro::Task<void> loadServicioDetalleCompletoSiHayId();
+    void afterFirstFrame();
+    // Brings every view in line with the state; the tab set is made anew
+    // only when its key changed.
+    void rebuild();
+    void rebuildTabs();
+    void setGuardando(bool guardando);
+    void setError(std::optional<QString> error);
+    void syncFechaTicketTextCtrl();
+    void reportSubpantalla(int index);
+    // The title in at most two lines, the second cut with an ellipsis.
+    void placeTitle();
+    const Servicio *snapshot() const { return m_servicio ? &*m_servicio : nullptr; }
+    int initialTab() const;
+    QJsonObject basePayload(bool nuevo, bool omiteDescripcion) const;
+
+    ModulesProviders &m_providers;
+    ServiciosController &m_servicios;
+    const std::optional<Servicio> m_servicioInicial;
+    const bool m_modoOperador;
+    const TabBuilder m_gastosTabBuilder;
+    const TabBuilder m_comprobantesTabBuilder;
+
+    // Identity and snapshots.
+    std::optional<qint64> m_idServicio;
+    std::optional<Servicio> m_servicio;
+    std::optional<Servicio> m_ticketServicio;
+    QList<QJsonObject> m_validaciones;
+
+    // Activity.
+    bool m_guardando = false;
+    std::optional<QString> m_error;
+    bool m_mostrarRequeridosOperacion = false;
+    bool m_detalleTerminado = false;
+
+    // Operation form. The date stays none for a stored service without one.
+    ServicioTextController *m_codigoCtrl;
+    ServicioTextController *m_origenCtrl;
+    ServicioTextController *m_destinoCtrl;
+    ServicioTextController *m_observacionesCtrl;
+    ServicioTextController *m_descripcionCargaCtrl;
+    std::optional<QDate> m_fechaServicio;
+    std::optional<qint64> m_idCliente, m_idConductor, m_idVehiculo, m_idVehiculoSecundario, m_idFlete, m_idEjecutora;
+
+    // Shipper's guide stage.
+    ServicioTextController *m_numeroGuiaRemisionCtrl;
+    std::optional<QDate> m_fechaGuiaRemision;
+    QString m_estadoRemitente = QStringLiteral("pendiente");
+    QString m_modoRemitente = QStringLiteral("virtual");
+    std::optional<QString> m_remitenteFlujo;
+    bool m_remitenteUsarOcr = true;
+    bool m_remitenteSoloAdjunto = false;
+    bool m_mostrarGuiaPreliminarRemitente = false;
+    std::optional<GuiaExtracted> m_remitenteExtraido;
+    std::optional<QByteArray> m_remitenteArchivoBytes;
+    std::optional<QString> m_remitenteArchivoNombre;
+
+    // Carrier's guide stage.
+    ServicioTextController *m_numeroGuiaTransportistaCtrl;
+    std::optional<QDate> m_fechaGuiaTransportista;
+    QString m_estadoTransportista = QStringLiteral("pendiente");
+    QString m_modoTransportista = QStringLiteral("virtual");
+    std::optional<QString> m_transportistaFlujo;
+    bool m_transportistaUsarOcr = true;
+    bool m_transportistaSoloAdjunto = false;
+    std::optional<GuiaExtracted> m_transportistaExtraido;
+    std::optional<QByteArray> m_transportistaArchivoBytes;
+    std::optional<QString> m_transportistaArchivoNombre;
+
+    // Weight ticket stage.
+    ServicioTextController *m_numeroTicketCtrl;
+    ServicioTextController *m_pesoTicketCtrl;
+    ServicioTextController *m_cantidadBolsasCtrl;
+    ServicioTextController *m_pesoBrutoCtrl;
+    ServicioTextController *m_pesoTaraCtrl;
+    ServicioTextController *m_fechaTicketCtrl;
+    std::unique_ptr<ServicioPesoTrio> m_pesoTrio;
+    QString m_unidadTicket = QStringLiteral("TN");
+    std::optional<QDate> m_fechaTicket;
+    QString m_estadoTicket = QStringLiteral("pendiente");
+    QString m_modoTicket = QStringLiteral("virtual");
+    std::optional<QString> m_ticketFlujo;
+    bool m_ticketUsarOcr = false;
+    bool m_ticketSoloAdjunto = false;
+    std::optional<GuiaExtracted> m_ticketExtraido;
+    std::optional<QJsonObject> m_ticketExtraidoRaw;
+    std::optional<QByteArray> m_ticketArchivoBytes;
+    std::optional<QString> m_ticketArchivoNombre;
+    std::optional<QDateTime> m_ticketRegistradoEn;
+
+    // Inline virtual-operation form: completed with false when the sheet goes.
+    std::optional<AsyncResult<bool>> m_virtualOperacionCompleter;
+
+    // Views.
+    QLabel *m_title = nullptr;
+    QToolButton *m_close = nullptr;
+    QWidget *m_errorBanner = nullptr;
+    QLabel *m_errorIcon = nullptr;
+    QLabel *m_errorText = nullptr;
+    ServicioChipTabBar *m_tabBar = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    ServicioPageDotIndicator *m_dots = nullptr;
+    QString m_tabsKey;
+    QString m_titleText;
+    std::optional<KorvanExpertContext::Registration> m_subpantalla;
+};
