@@ -9,6 +9,7 @@
 #include "theme/material_icons.h"
 #include "widgets/anchored_option_list.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/clamped_text.h"
 #include "widgets/module_sheet_fields.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -20,8 +21,6 @@
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -38,26 +37,7 @@ constexpr int kMaterialIconSize = 20;
 // The entry in up to three lines, the last one cut with an ellipsis.
 QStringList materialRowLines(const QString &text, const QFont &font, int width)
 {
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QFontMetrics fm(font);
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == kMaterialRowMaxLines - 1) {
-            lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
+    return clampTextToLines(text, font, width, kMaterialRowMaxLines);
 }
 
 class MaterialOptionDelegate : public QStyledItemDelegate
