@@ -299,6 +299,7 @@ void TstServicioSheetDocumentos::snapshots()
         crop.show();
         QTRY_VERIFY(crop.cropper()->imageSize());
         QTest::qWait(50);
+        QCOMPARE(crop.panel()->size(), QSize(600, 650));
         saveSnapshot(&crop, dark ? QStringLiteral("servicio_crop_dialog_dark") : QStringLiteral("servicio_crop_dialog_light"));
     }
     useTheme(false);

@@ -120,12 +120,15 @@ AdjuntoImageCropDialog::AdjuntoImageCropDialog(QByteArray bytes, QString filenam
     setModal(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Recortar adjunto"));
-    setFixedSize(kCropDialogWidth, kCropDialogHeight);
 
+    // The dialog covers its window with the barrier; the panel sits in the middle.
     auto *surface = new DocumentoDialogSurface([this] { return KorvanTheme::of(this).scheme.surface; }, 12);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(surface);
+    surface->setParent(this);
+    m_panel = surface;
+    if (QWidget *host = parentWidget())
+        setGeometry(host->geometry());
+    else
+        resize(kCropDialogWidth, kCropDialogHeight);
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(16, 12, 12, 12);
     column->setSpacing(8);
@@ -170,6 +173,34 @@ AdjuntoImageCropDialog::AdjuntoImageCropDialog(QByteArray bytes, QString filenam
         m_close->setIcon(MaterialIcons::icon(QStringLiteral("close"), t.scheme.onSurfaceVariant));
         update();
     });
+}
+
+void AdjuntoImageCropDialog::paintEvent(QPaintEvent *)
+{
+    // Black at 54 %.
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void AdjuntoImageCropDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QWidget *host = parentWidget())
+        setGeometry(host->geometry());
+    placePanel();
+}
+
+void AdjuntoImageCropDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placePanel();
+}
+
+void AdjuntoImageCropDialog::placePanel()
+{
+    // 600 × 650, or the window's size when it is smaller.
+    const QSize size = QSize(kCropDialogWidth, kCropDialogHeight).boundedTo(this->size());
+    m_panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
 QCoro::Task<std::optional<AdjuntoCropResult>> showAdjuntoImageCropOrUpload(QWidget *context, QByteArray bytes,

@@ -53,8 +53,17 @@ public:
     TicketImageCropper *cropper() const { return m_cropper; }
     QPushButton *subirSinRecortarButton() const { return m_subirSinRecortar; }
     QToolButton *closeButton() const { return m_close; }
+    QWidget *panel() const { return m_panel; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placePanel();
+
+    QWidget *m_panel = nullptr;
     QByteArray m_bytes;
     QString m_filename;
     std::optional<AdjuntoCropResult> m_result;
