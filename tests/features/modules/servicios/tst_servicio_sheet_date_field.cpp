@@ -177,25 +177,27 @@ void TstServicioSheetDateField::clamp()
 void TstServicioSheetDateField::commitTyped_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("byEnter"); // else by moving the focus to another control
+    QTest::addColumn<QString>("commit"); // "enter", "other" (a press on another control), "blank" (on the window), "tab"
     QTest::addColumn<bool>("reports");
     QTest::addColumn<QDate>("reported"); // invalid: none
     QTest::addColumn<QString>("shown");
-    QTest::newRow("iso, Enter") << "2024-2-5" << true << true << QDate(2024, 2, 5) << "2024-02-05";
-    QTest::newRow("day first, Enter") << "5/2/2024" << true << true << QDate(2024, 2, 5) << "2024-02-05";
-    QTest::newRow("dashes, focus out") << "5-2-2024" << false << true << QDate(2024, 2, 5) << "2024-02-05";
-    QTest::newRow("two-digit year") << "1/2/24" << true << true << QDate(2024, 2, 1) << "2024-02-01";
-    QTest::newRow("year first, slashes") << "2024/02/05" << true << true << QDate(2024, 2, 5) << "2024-02-05";
-    QTest::newRow("31 April reverts") << "31/04/2024" << true << false << QDate() << "2024-03-01";
-    QTest::newRow("mañana, focus out reverts") << "mañana" << false << false << QDate() << "2024-03-01";
-    QTest::newRow("cleared, Enter") << "" << true << true << QDate() << "";
-    QTest::newRow("cleared, focus out") << "" << false << true << QDate() << "";
+    QTest::newRow("iso, Enter") << "2024-2-5" << "enter" << true << QDate(2024, 2, 5) << "2024-02-05";
+    QTest::newRow("day first, Enter") << "5/2/2024" << "enter" << true << QDate(2024, 2, 5) << "2024-02-05";
+    QTest::newRow("dashes, press on another field") << "5-2-2024" << "other" << true << QDate(2024, 2, 5) << "2024-02-05";
+    QTest::newRow("two-digit year") << "1/2/24" << "enter" << true << QDate(2024, 2, 1) << "2024-02-01";
+    QTest::newRow("year first, slashes") << "2024/02/05" << "enter" << true << QDate(2024, 2, 5) << "2024-02-05";
+    QTest::newRow("31 April reverts") << "31/04/2024" << "enter" << false << QDate() << "2024-03-01";
+    QTest::newRow("mañana, press on the window reverts") << "mañana" << "blank" << false << QDate() << "2024-03-01";
+    QTest::newRow("mañana, Tab away reverts") << "mañana" << "tab" << false << QDate() << "2024-03-01";
+    QTest::newRow("day first, press on the window") << "7/3/2024" << "blank" << true << QDate(2024, 3, 7) << "2024-03-07";
+    QTest::newRow("cleared, Enter") << "" << "enter" << true << QDate() << "";
+    QTest::newRow("cleared, press on another field") << "" << "other" << true << QDate() << "";
 }
 
 void TstServicioSheetDateField::commitTyped()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, byEnter);
+    QFETCH(QString, commit);
     QFETCH(bool, reports);
     QFETCH(QDate, reported);
     QFETCH(QString, shown);
@@ -204,10 +206,14 @@ void TstServicioSheetDateField::commitTyped()
     w.type(typed);
     QCOMPARE(w.field->typing(), true);
     QCOMPARE(w.spy->size(), 0); // nothing is reported while typing
-    if (byEnter)
+    if (commit == QLatin1String("enter"))
         QTest::keyClick(w.field->lineEdit(), Qt::Key_Return);
-    else
+    else if (commit == QLatin1String("other"))
         QTest::mouseClick(w.other, Qt::LeftButton);
+    else if (commit == QLatin1String("tab"))
+        QTest::keyClick(w.field->lineEdit(), Qt::Key_Tab);
+    else
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, QPoint(w.window.width() - 3, w.window.height() - 3));
     QCOMPARE(w.spy->size(), reports ? 1 : 0);
     if (reports)
         QCOMPARE(w.reported(), reported.isValid() ? std::optional<QDate>(reported) : std::nullopt);

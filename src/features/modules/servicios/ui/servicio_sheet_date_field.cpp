@@ -9,6 +9,7 @@
 #include "widgets/korvan_date_picker.h"
 #include "widgets/module_sheet_fields.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -121,6 +122,11 @@ SheetNullableDateFormField::SheetNullableDateFormField(const QString &label, std
     applyEnabled();
 }
 
+SheetNullableDateFormField::~SheetNullableDateFormField()
+{
+    qApp->removeEventFilter(this);
+}
+
 void SheetNullableDateFormField::setValue(std::optional<QDate> value)
 {
     if (value == m_value)
@@ -229,6 +235,22 @@ QCoro::Task<void> SheetNullableDateFormField::openDatePicker()
 
 bool SheetNullableDateFormField::eventFilter(QObject *watched, QEvent *event)
 {
+    // While the text has the focus the application's presses are watched: a
+    // press anywhere outside the field is a tap outside. The filter sees a
+    // press again for each parent it is passed on to, so it is judged by
+    // where it happened.
+    if (event->type() == QEvent::MouseButtonPress && m_edit->hasFocus() && !m_picking) {
+        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        const auto *target = qobject_cast<QWidget *>(watched);
+        if (target && target->window() == window() && !rect().contains(mapFromGlobal(global))) {
+            if (!m_pressOutsideSeen) {
+                m_pressOutsideSeen = true;
+                commitManualText();
+            }
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease)
+        m_pressOutsideSeen = false;
     if (watched == m_leading && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             startPicker();
@@ -240,11 +262,15 @@ bool SheetNullableDateFormField::eventFilter(QObject *watched, QEvent *event)
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
                 startPicker();
             break;
+        case QEvent::FocusIn:
+            qApp->installEventFilter(this);
+            break;
         case QEvent::FocusOut: {
-            // Another control took the focus (a click or Tab elsewhere): commit. A
-            // window switch or the calendar opening is no tap outside.
+            qApp->removeEventFilter(this);
+            // Tab to another control with a typed text: as a tap outside. A
+            // window switch or the calendar opening leaves the text as it is.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (!m_picking && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            if (m_typing && !m_picking && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 commitManualText();
             break;
         }

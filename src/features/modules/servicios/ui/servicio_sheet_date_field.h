@@ -28,8 +28,8 @@ QDate clampDateForMaterialPicker(const QDate &first, const QDate &last, const QD
 QString sheetNullableDateText(const std::optional<QDate> &date);
 
 // An optional date typed or picked from a calendar (1 January 2020 to 1,825
-// days ahead). The text is committed on Enter and when the field loses the
-// focus to another control; a text that reads as no date brings back the
+// days ahead). The text is committed on Enter, on a press outside the field
+// and on Tab away with a typed text; a text that reads as no date brings back the
 // current value's text and reports nothing. `changed` tells every accepted
 // change (a cleared text is none).
 class SheetNullableDateFormField : public QWidget
@@ -41,6 +41,7 @@ public:
     SheetNullableDateFormField(const QString &label, std::optional<QDate> value, bool enabled = true,
                                bool unSoloIcono = false, Formatter formatter = sheetNullableDateText,
                                QWidget *parent = nullptr);
+    ~SheetNullableDateFormField() override;
 
     std::optional<QDate> value() const { return m_value; }
     // A new value from the form. While the user types, the typed text stays.
@@ -79,6 +80,7 @@ private:
     bool m_enabled;
     bool m_typing = false;
     bool m_picking = false;
+    bool m_pressOutsideSeen = false;
     QLineEdit *m_edit;
     KorvanLabeledField *m_decorated = nullptr;
     QLabel *m_leading = nullptr;
