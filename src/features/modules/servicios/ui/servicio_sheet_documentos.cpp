@@ -62,7 +62,7 @@ private:
     double m_radius;
 };
 
-QToolButton *previewButton(const QString &icon, const QString &tooltip)
+QToolButton *imagePreviewButton(const QString &icon, const QString &tooltip)
 {
     auto *b = new QToolButton;
     b->setToolTip(tooltip);
@@ -255,7 +255,7 @@ ImagePreviewDialog::ImagePreviewDialog(QByteArray imageBytes, QWidget *parent)
     const std::pair<const char *, const char *> defs[] = {
         {"zoom_out", "Reducir"}, {"zoom_in", "Ampliar"}, {"fit_screen", "Ajustar"}, {"close", "Cerrar"}};
     for (const auto &[icon, tip] : defs) {
-        QToolButton *b = previewButton(QLatin1String(icon), QString::fromUtf8(tip));
+        QToolButton *b = imagePreviewButton(QLatin1String(icon), QString::fromUtf8(tip));
         row->addWidget(b);
         m_buttons << b;
     }
