@@ -4,6 +4,21 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+namespace {
+
+LocalDocumentFileChooser &testFileChooser()
+{
+    static LocalDocumentFileChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void setLocalDocumentFileChooserForTests(LocalDocumentFileChooser chooser)
+{
+    testFileChooser() = std::move(chooser);
+}
+
 QString localDocumentDialogFilter(bool allowImages, bool allowPdf)
 {
     QStringList patterns;
@@ -19,6 +34,15 @@ QCoro::Task<std::optional<LocalPickedFile>> pickLocalDocument(bool allowImages, 
                                                               QWidget *parent)
 {
     QWidget *owner = parent ? parent : QApplication::activeWindow();
+    if (testFileChooser()) {
+        std::optional<PlatformFile> chosen = testFileChooser()(owner, localDocumentDialogFilter(allowImages, allowPdf));
+        if (!chosen)
+            co_return std::nullopt;
+        PlatformFile file = std::move(*chosen);
+        std::optional<LocalPickedFile> picked = co_await loadPickedDocument(std::move(file), allowImages, allowPdf,
+                                                                           std::move(onError));
+        co_return picked;
+    }
     const QString path = QFileDialog::getOpenFileName(owner, QStringLiteral("Seleccionar archivo"), QString(),
                                                       localDocumentDialogFilter(allowImages, allowPdf));
     if (path.isEmpty())

@@ -21,3 +21,9 @@ QString localDocumentDialogFilter(bool allowImages, bool allowPdf);
 QCoro::Task<std::optional<LocalPickedFile>> pickLocalDocument(bool allowImages, bool allowPdf,
                                                               std::function<void(const QString &)> onError,
                                                               QWidget *parent = nullptr);
+
+// Tests choose the file themselves (none: cancelled); the chosen file then
+// goes through the same reading and checks. An empty function restores the
+// real dialog.
+using LocalDocumentFileChooser = std::function<std::optional<PlatformFile>(QWidget *parent, const QString &filter)>;
+void setLocalDocumentFileChooserForTests(LocalDocumentFileChooser chooser);

@@ -1,0 +1,442 @@
+#include "features/modules/servicios/ui/servicio_sheet_material_field.h"
+
+#include "core/async/alive_guard.h"
+#include "core/async/async.h"
+#include "core/errors/app_exception.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/anchored_option_list.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/clamped_text.h"
+#include "widgets/module_sheet_fields.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMaterialMaxSuggestions = 50;
+constexpr int kMaterialRowHeight = 52;
+constexpr int kMaterialRowMaxLines = 3;
+constexpr int kMaterialRowPadH = 14;
+constexpr int kMaterialRowPadV = 12;
+constexpr int kMaterialIconSize = 20;
+
+// The entry in up to three lines, the last one cut with an ellipsis.
+QStringList materialRowLines(const QString &text, const QFont &font, int width)
+{
+    return clampTextToLines(text, font, width, kMaterialRowMaxLines);
+}
+
+class MaterialOptionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QFont font = KorvanTheme::moduleSheetInputTextStyle(option.widget).font(option.widget);
+        const int width = std::max(40, option.rect.width() - 2 * kMaterialRowPadH);
+        const int lines = int(materialRowLines(index.data(Qt::DisplayRole).toString(), font, width).size());
+        return QSize(0, std::max(kMaterialRowHeight, std::max(1, lines) * QFontMetrics(font).lineSpacing()
+                                                         + 2 * kMaterialRowPadV));
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const KorvanColorScheme s = KorvanTheme::of(option.widget).scheme;
+        painter->save();
+        if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(option.rect, korvan_color::withAlpha(s.onSurface, 0.08));
+        const QFont font = KorvanTheme::moduleSheetInputTextStyle(option.widget).font(option.widget);
+        const QFontMetrics fm(font);
+        const QRect box = option.rect.adjusted(kMaterialRowPadH, kMaterialRowPadV, -kMaterialRowPadH, -kMaterialRowPadV);
+        const QStringList lines = materialRowLines(index.data(Qt::DisplayRole).toString(), font, box.width());
+        painter->setFont(font);
+        painter->setPen(s.onSurface);
+        const int blockHeight = int(lines.size()) * fm.lineSpacing();
+        int y = box.top() + std::max(0, (box.height() - blockHeight) / 2);
+        for (const QString &line : lines) {
+            painter->drawText(QRect(box.left(), y, box.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += fm.lineSpacing();
+        }
+        painter->restore();
+    }
+};
+
+// Elevation 4 and corner radius 8.
+KorvanSurfaceLook materialListLook(const QWidget *context)
+{
+    const KorvanColorScheme s = KorvanTheme::of(context).scheme;
+    KorvanSurfaceLook look;
+    look.fill = s.surfaceContainerHighest;
+    look.radius = 8;
+    const QColor shadow = s.shadow.isValid() ? s.shadow : QColor(Qt::black);
+    look.shadow = korvan_color::withAlpha(shadow, 0.24);
+    look.shadowOffset = QPointF(0, 2);
+    look.shadowBlur = 8;
+    return look;
+}
+
+// A multi-line editor that keeps room on its left for the inventory icon.
+class MaterialDescripcionEditor : public QPlainTextEdit
+{
+public:
+    explicit MaterialDescripcionEditor(bool withIcon)
+    {
+        setObjectName(QStringLiteral("materialDescripcion"));
+        setTabChangesFocus(true);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (withIcon) {
+            m_icon = new QLabel(this);
+            m_icon->setObjectName(QStringLiteral("materialIcon"));
+            m_icon->setFixedSize(kMaterialIconSize, kMaterialIconSize);
+            m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            setViewportMargins(kMaterialIconSize + 8, 0, 0, 0);
+            followKorvanTheme(m_icon, [this] {
+                m_icon->setPixmap(MaterialIcons::icon(QStringLiteral("inventory_2_outlined"),
+                                                      KorvanTheme::of(m_icon).scheme.onSurfaceVariant)
+                                      .pixmap(kMaterialIconSize, kMaterialIconSize));
+            });
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        if (m_icon) {
+            const QRect inner = contentsRect();
+            m_icon->move(inner.left() + 8, viewport()->geometry().top() + 6);
+        }
+    }
+
+private:
+    QLabel *m_icon = nullptr;
+};
+
+// Grows the editor with its text from 2 to `maxLines` lines, then lets it
+// scroll. The room the box's border and padding take is read off the editor
+// once it is laid out, so it follows the style sheet in force.
+class MaterialEditorHeightFitter : public QObject
+{
+public:
+    MaterialEditorHeightFitter(QPlainTextEdit *edit, int maxLines)
+        : QObject(edit)
+        , m_edit(edit)
+        , m_maxLines(std::max(2, maxLines))
+    {
+        edit->installEventFilter(this);
+        connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                &MaterialEditorHeightFitter::fit);
+    }
+
+    void fit()
+    {
+        // QPlainTextEdit's layout measures its document in lines.
+        const int lines = int(std::ceil(m_edit->document()->documentLayout()->documentSize().height()));
+        const int shown = std::clamp(lines, 2, m_maxLines);
+        const int chrome = m_edit->height() - m_edit->viewport()->height();
+        const int margin = int(std::ceil(m_edit->document()->documentMargin()));
+        const int height = shown * m_edit->fontMetrics().lineSpacing() + 2 * margin + chrome;
+        if (m_edit->minimumHeight() != height || m_edit->maximumHeight() != height)
+            m_edit->setFixedHeight(height);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_edit) {
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Resize:
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::Polish:
+                QMetaObject::invokeMethod(this, &MaterialEditorHeightFitter::fit, Qt::QueuedConnection);
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit *m_edit;
+    int m_maxLines;
+};
+
+} // namespace
+
+QStringList materialDescripcionMatches(const QStringList &catalogo, const QString &text)
+{
+    QStringList out;
+    if (catalogo.isEmpty())
+        return out;
+    const QString query = text.trimmed().toLower();
+    for (const QString &entry : catalogo) {
+        if (query.isEmpty() || entry.toLower().contains(query)) {
+            out << entry;
+            if (out.size() == kMaterialMaxSuggestions)
+                break;
+        }
+    }
+    return out;
+}
+
+KorvanLabeledField *materialDescripcionFormField(QPlainTextEdit *editor,
+                                                 const MaterialDescripcionCatalogoOverlayField::Options &options)
+{
+    editor->setPlaceholderText(options.hintText);
+    editor->setAccessibleName(options.labelText);
+    auto *decorated = new KorvanLabeledField(editor);
+    decorated->setLabelText(options.labelText);
+    followKorvanTheme(editor, [editor] { KorvanTheme::moduleSheetInputTextStyle(editor).applyTo(editor); });
+    new MaterialEditorHeightFitter(editor, options.maxLines);
+    return decorated;
+}
+
+// ---------------------------------------------------------------------------
+
+MaterialDescripcionCatalogoOverlayField::MaterialDescripcionCatalogoOverlayField(const Options &options,
+                                                                                 QStringList catalogo,
+                                                                                 const QString &text, QWidget *parent)
+    : QWidget(parent)
+    , m_options(options)
+    , m_catalogo(std::move(catalogo))
+    , m_edit(new MaterialDescripcionEditor(options.prefixIconInventory))
+    , m_model(new QStandardItemModel(this))
+    , m_delegate(new MaterialOptionDelegate(this))
+{
+    m_edit->setPlainText(text);
+    m_decorated = materialDescripcionFormField(m_edit, options);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_decorated);
+    // Extra room in a form stays below the field instead of parting the label from its box.
+    column->addStretch(1);
+    setFocusProxy(m_edit);
+
+    // One frame later, once the field's size and position are final; several
+    // changes in one round make one placement.
+    m_placeTimer.setSingleShot(true);
+    m_placeTimer.setInterval(0);
+    connect(&m_placeTimer, &QTimer::timeout, this, &MaterialDescripcionCatalogoOverlayField::updateOverlay);
+    connect(m_edit, &QPlainTextEdit::textChanged, this, &MaterialDescripcionCatalogoOverlayField::textOrFocusChanged);
+    m_edit->installEventFilter(this);
+}
+
+MaterialDescripcionCatalogoOverlayField::~MaterialDescripcionCatalogoOverlayField()
+{
+    // The list is a child of the window, not of the field.
+    delete m_list.data();
+}
+
+QString MaterialDescripcionCatalogoOverlayField::text() const
+{
+    return m_edit->toPlainText();
+}
+
+void MaterialDescripcionCatalogoOverlayField::setText(const QString &text)
+{
+    if (text != m_edit->toPlainText())
+        m_edit->setPlainText(text);
+}
+
+void MaterialDescripcionCatalogoOverlayField::setCatalogo(const QStringList &catalogo)
+{
+    if (catalogo == m_catalogo)
+        return;
+    m_catalogo = catalogo;
+    if (m_edit->hasFocus())
+        m_placeTimer.start();
+}
+
+AnchoredOptionList *MaterialDescripcionCatalogoOverlayField::openList() const
+{
+    return m_list && m_list->isOpen() ? m_list.data() : nullptr;
+}
+
+QStringList MaterialDescripcionCatalogoOverlayField::shownValues() const
+{
+    return materialDescripcionMatches(m_catalogo, m_edit->toPlainText());
+}
+
+void MaterialDescripcionCatalogoOverlayField::textOrFocusChanged()
+{
+    if (m_skipNextChange) {
+        m_skipNextChange = false;
+        return;
+    }
+    emit changed();
+    if (m_edit->hasFocus())
+        m_placeTimer.start();
+    else
+        closeList();
+}
+
+void MaterialDescripcionCatalogoOverlayField::closeList()
+{
+    m_placeTimer.stop();
+    if (m_list)
+        m_list->dismiss();
+}
+
+void MaterialDescripcionCatalogoOverlayField::updateOverlay()
+{
+    closeList();
+    if (!m_edit->hasFocus())
+        return;
+    const QStringList shown = shownValues();
+    if (shown.isEmpty())
+        return;
+    m_model->clear();
+    for (const QString &entry : shown) {
+        auto *item = new QStandardItem(entry);
+        item->setEditable(false);
+        item->setToolTip(entry);
+        m_model->appendRow(item);
+    }
+    if (!m_list) {
+        AnchoredOptionListSizes sizes;
+        sizes.rowHeight = kMaterialRowHeight;
+        sizes.minHeight = 100;
+        sizes.maxHeight = 280;
+        sizes.gap = 6;
+        sizes.edgeMargin = 12;
+        sizes.verticalPadding = 4;
+        m_list = new AnchoredOptionList(m_edit, this, sizes, m_model, m_delegate, &materialListLook);
+        // Rows of one to three lines.
+        m_list->listView()->setUniformItemSizes(false);
+        m_list->listView()->setWordWrap(true);
+        connect(m_list, &AnchoredOptionList::picked, this, [this](int row) {
+            if (row >= 0 && row < m_model->rowCount())
+                pick(m_model->item(row)->text());
+        });
+        connect(m_list, &AnchoredOptionList::pressedOutside, this, [this] {
+            closeList();
+            m_edit->clearFocus();
+        });
+    }
+    // No laid-out field yet: the next change tries again.
+    m_list->open();
+}
+
+void MaterialDescripcionCatalogoOverlayField::pick(const QString &entry)
+{
+    m_skipNextChange = entry != m_edit->toPlainText();
+    m_edit->setPlainText(entry);
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    m_edit->setTextCursor(cursor);
+    closeList();
+    emit changed();
+}
+
+bool MaterialDescripcionCatalogoOverlayField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        textOrFocusChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+
+MaterialDescripcionConCatalogoField::MaterialDescripcionConCatalogoField(
+    ServiciosController &controller, const MaterialDescripcionCatalogoOverlayField::Options &options,
+    const QString &text, QWidget *parent)
+    : QWidget(parent)
+    , m_options(options)
+    , m_text(text)
+    , m_spinner(new CircularProgressIndicator(18, 2.0))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addSpacing(14);
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    column->addSpacing(14);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    startDetached(load(controller), QStringLiteral("[MaterialDescripcionConCatalogoField]"));
+}
+
+QString MaterialDescripcionConCatalogoField::text() const
+{
+    if (m_catalogoField)
+        return m_catalogoField->text();
+    if (m_plain)
+        return m_plain->toPlainText();
+    return m_text;
+}
+
+void MaterialDescripcionConCatalogoField::setText(const QString &text)
+{
+    m_text = text;
+    if (m_catalogoField)
+        m_catalogoField->setText(text);
+    else if (m_plain && m_plain->toPlainText() != text)
+        m_plain->setPlainText(text);
+}
+
+QPlainTextEdit *MaterialDescripcionConCatalogoField::editor() const
+{
+    if (m_catalogoField)
+        return m_catalogoField->editor();
+    return m_plain;
+}
+
+QCoro::Task<void> MaterialDescripcionConCatalogoField::load(ServiciosController &controller)
+{
+    const AliveGuard alive(this);
+    std::optional<QStringList> catalogo;
+    try {
+        catalogo = co_await controller.listDescripcionesCargaCatalogo();
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "[MaterialDescripcionConCatalogoField] catálogo:" << e.what();
+    } catch (...) {
+        qWarning("[MaterialDescripcionConCatalogoField] catálogo falló");
+    }
+    if (!alive)
+        co_return;
+    if (catalogo) {
+        m_catalogoField = new MaterialDescripcionCatalogoOverlayField(m_options, *catalogo, m_text);
+        connect(m_catalogoField, &MaterialDescripcionCatalogoOverlayField::changed, this,
+                &MaterialDescripcionConCatalogoField::changed);
+        showField(m_catalogoField);
+    } else {
+        m_plain = new MaterialDescripcionEditor(m_options.prefixIconInventory);
+        m_plain->setPlainText(m_text);
+        QWidget *decorated = materialDescripcionFormField(m_plain, m_options);
+        connect(m_plain, &QPlainTextEdit::textChanged, this, &MaterialDescripcionConCatalogoField::changed);
+        showField(decorated);
+    }
+}
+
+void MaterialDescripcionConCatalogoField::showField(QWidget *field)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    while (QLayoutItem *item = column->takeAt(0))
+        delete item;
+    delete m_spinner;
+    m_spinner = nullptr;
+    column->addWidget(field);
+    column->addStretch(1);
+    setFocusProxy(field);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class AnchoredOptionList;
+class CircularProgressIndicator;
+class KorvanLabeledField;
+class QPlainTextEdit;
+class QStandardItemModel;
+class QStyledItemDelegate;
+class ServiciosController;
+
+// The catalogue entries offered for a cargo text: the first 50, in catalogue
+// order, whose lower-cased text holds the trimmed, lower-cased text (any
+// entry when it is empty).
+QStringList materialDescripcionMatches(const QStringList &catalogo, const QString &text);
+
+// The multi-line cargo description ("Material") with the organisation's
+// catalogue: while it has the focus, the matching entries float under the
+// field (over it when there is more room above); picking one replaces the
+// whole text. `changed` follows every change of text or focus and every pick.
+class MaterialDescripcionCatalogoOverlayField : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString labelText;
+        QString hintText;
+        bool prefixIconInventory = false;
+        int maxLines = 4;
+    };
+
+    MaterialDescripcionCatalogoOverlayField(const Options &options, QStringList catalogo, const QString &text = {},
+                                            QWidget *parent = nullptr);
+    ~MaterialDescripcionCatalogoOverlayField() override;
+
+    QString text() const;
+    void setText(const QString &text);
+    QPlainTextEdit *editor() const { return m_edit; }
+    const QStringList &catalogo() const { return m_catalogo; }
+    // A new list: placed again after this round of events while the field has the focus.
+    void setCatalogo(const QStringList &catalogo);
+    // The list while it is open; none otherwise.
+    AnchoredOptionList *openList() const;
+    QStringList shownValues() const;
+    void pick(const QString &entry);
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void textOrFocusChanged();
+    void updateOverlay();
+    void closeList();
+    void fitHeight();
+
+    Options m_options;
+    QStringList m_catalogo;
+    QPlainTextEdit *m_edit;
+    KorvanLabeledField *m_decorated;
+    QStandardItemModel *m_model;
+    QStyledItemDelegate *m_delegate;
+    QPointer<AnchoredOptionList> m_list;
+    QTimer m_placeTimer;
+    bool m_skipNextChange = false;
+};
+
+// The cargo field as the catalogue request goes: a small spinner while it
+// runs, then the field with suggestions, or the plain field when it failed.
+// The text lives here, so it is kept across the swap.
+class MaterialDescripcionConCatalogoField : public QWidget
+{
+    Q_OBJECT
+public:
+    MaterialDescripcionConCatalogoField(ServiciosController &controller,
+                                        const MaterialDescripcionCatalogoOverlayField::Options &options,
+                                        const QString &text = {}, QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+    bool loading() const { return m_spinner != nullptr; }
+    // Set once the catalogue came; none while it loads or when it failed.
+    MaterialDescripcionCatalogoOverlayField *catalogoField() const { return m_catalogoField; }
+    // The editor on show (the plain one after a failure); none while loading.
+    QPlainTextEdit *editor() const;
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> load(ServiciosController &controller);
+    void showField(QWidget *field);
+
+    MaterialDescripcionCatalogoOverlayField::Options m_options;
+    QString m_text;
+    CircularProgressIndicator *m_spinner = nullptr;
+    MaterialDescripcionCatalogoOverlayField *m_catalogoField = nullptr;
+    QPlainTextEdit *m_plain = nullptr;
+};
+
+// The plain multi-line cargo field (no suggestions) in the same look.
+KorvanLabeledField *materialDescripcionFormField(QPlainTextEdit *editor,
+                                                 const MaterialDescripcionCatalogoOverlayField::Options &options);
