@@ -1,0 +1,182 @@
+#include "features/modules/empresa/ui/empresa_fiscal_widgets.h"
+
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/circular_progress_indicator.h"
+#include "widgets/korvan_panels.h"
+#include "widgets/module_sheet_buttons.h"
+#include "widgets/module_sheet_fields.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace empresa_ui {
+
+QLabel *themedLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    followKorvanTheme(label, [label, style = std::move(style)] { style(label).applyTo(label); });
+    return label;
+}
+
+QWidget *gap(int height)
+{
+    auto *w = new QWidget;
+    w->setFixedHeight(height);
+    return w;
+}
+
+QWidget *sectionCard(const QString &icon, const QString &title, QWidget *content)
+{
+    auto *card = new QWidget;
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(KorvanPanels::serviciosSectionHeader(card, icon, title));
+    layout->addWidget(KorvanPanels::serviciosGlassPanelShell(card, content));
+    // Room for the panel's shadow.
+    layout->addSpacing(16);
+    return card;
+}
+
+QColor badgeGreen(const QWidget *context)
+{
+    return KorvanTheme::isDark(context) ? QColor(0x5E, 0xEA, 0xD4) : QColor(0x38, 0x8E, 0x3C);
+}
+
+} // namespace empresa_ui
+
+EmpresaUploaderToggle::EmpresaUploaderToggle(const QString &icon, const QString &label, QWidget *parent)
+    : QPushButton(label, parent)
+    , m_icon(icon)
+    , m_label(label)
+    , m_iconColor([](const QWidget *w) { return KorvanTheme::brandIconColor(w); })
+    , m_badge(new QLabel(this))
+    , m_spinner(new CircularProgressIndicator(22, 2, this))
+{
+    applyUploaderButtonStyle(this);
+    setMinimumHeight(56);
+    m_badge->setObjectName(QStringLiteral("empresaCheckBadge"));
+    m_badge->setFixedSize(20, 20);
+    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_badge->hide();
+    m_spinner->hide();
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    followKorvanTheme(this, [this] { restyle(); });
+}
+
+void EmpresaUploaderToggle::setLabel(const QString &label)
+{
+    m_label = label;
+    setText(label);
+}
+
+void EmpresaUploaderToggle::setBadge(bool shown)
+{
+    m_badgeShown = shown;
+    m_badge->setVisible(shown && !m_busy);
+}
+
+void EmpresaUploaderToggle::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_spinner->setVisible(busy);
+    m_badge->setVisible(m_badgeShown && !busy);
+    restyle();
+}
+
+void EmpresaUploaderToggle::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    restyle();
+}
+
+void EmpresaUploaderToggle::setIconColor(std::function<QColor(const QWidget *)> color)
+{
+    m_iconColor = std::move(color);
+    restyle();
+}
+
+void EmpresaUploaderToggle::restyle()
+{
+    setIcon(m_busy ? QIcon() : MaterialIcons::icon(m_icon, m_iconColor(this)));
+    setIconSize(QSize(22, 22));
+    const KorvanColorScheme &s = KorvanTheme::of(this).scheme;
+    m_badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("check_circle"), 20, empresa_ui::badgeGreen(this),
+                                             devicePixelRatioF()));
+    // The open section is filled; the rest stays transparent.
+    setStyleSheet(m_open ? QStringLiteral("QPushButton { background: %1; }").arg(s.primaryContainer.name(QColor::HexArgb))
+                         : QString());
+}
+
+void EmpresaUploaderToggle::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    m_badge->move(width() - m_badge->width() - 8, 6);
+    m_spinner->move(18, (height() - m_spinner->height()) / 2);
+}
+
+EmpresaSecretField::EmpresaSecretField(const QString &label, bool withTooltips, QWidget *parent)
+    : QWidget(parent)
+    , m_edit(new QLineEdit)
+    , m_tooltips(withTooltips)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_eye = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_eye->setObjectName(QStringLiteral("empresaSecretEye"));
+    m_editar = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_editar->setObjectName(QStringLiteral("empresaSecretEditar"));
+    m_editar->setToolTip(QStringLiteral("Editar"));
+    m_editar->setVisible(false);
+    connect(m_eye, &QAction::triggered, this, &EmpresaSecretField::visibilityToggled);
+    connect(m_editar, &QAction::triggered, this, &EmpresaSecretField::editRequested);
+    connect(m_edit, &QLineEdit::textEdited, this, &EmpresaSecretField::textEdited);
+    m_field = moduleMasterSheetInputDecoration(m_edit, label);
+    layout->addWidget(m_field);
+    followKorvanTheme(this, [this] {
+        const QColor muted = KorvanTheme::of(this).scheme.onSurfaceVariant;
+        m_editar->setIcon(MaterialIcons::icon(QStringLiteral("edit"), muted));
+        m_eye->setIcon(MaterialIcons::icon(
+            m_edit->echoMode() == QLineEdit::Password ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+            muted));
+    });
+}
+
+void EmpresaSecretField::setLabel(const QString &label)
+{
+    m_field->setLabelText(label);
+}
+
+void EmpresaSecretField::showEditable(const QString &text, bool hidden)
+{
+    m_readOnly = false;
+    m_edit->setReadOnly(false);
+    m_edit->setFocusPolicy(Qt::StrongFocus);
+    m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    if (m_edit->text() != text)
+        m_edit->setText(text);
+    m_eye->setVisible(true);
+    m_editar->setVisible(false);
+    const QColor muted = KorvanTheme::of(this).scheme.onSurfaceVariant;
+    m_eye->setIcon(MaterialIcons::icon(hidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), muted));
+    if (m_tooltips)
+        m_eye->setToolTip(hidden ? QStringLiteral("Ver clave") : QStringLiteral("Ocultar clave"));
+}
+
+void EmpresaSecretField::showMask(const QString &mask)
+{
+    m_readOnly = true;
+    m_edit->setReadOnly(true);
+    m_edit->setFocusPolicy(Qt::NoFocus);
+    m_edit->setEchoMode(QLineEdit::Password);
+    m_edit->setText(mask);
+    m_eye->setVisible(false);
+    m_editar->setVisible(true);
+}
