@@ -111,8 +111,13 @@ void EmpresaUploaderToggle::restyle()
     m_badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("check_circle"), 20, empresa_ui::badgeGreen(this),
                                              devicePixelRatioF()));
     // The open section is filled; the rest stays transparent.
-    setStyleSheet(m_open ? QStringLiteral("QPushButton { background: %1; }").arg(s.primaryContainer.name(QColor::HexArgb))
-                         : QString());
+    // The uploader look stays; only the fill of the open section is added.
+    if (!property("empresaBaseStyle").isValid())
+        setProperty("empresaBaseStyle", styleSheet());
+    const QString base = property("empresaBaseStyle").toString();
+    QColor fill = s.primaryContainer;
+    fill.setAlphaF(0.35);
+    setStyleSheet(m_open ? base + QStringLiteral("\nQPushButton { background: %1; }").arg(fill.name(QColor::HexArgb)) : base);
 }
 
 void EmpresaUploaderToggle::resizeEvent(QResizeEvent *event)
