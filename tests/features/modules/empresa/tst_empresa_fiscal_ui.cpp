@@ -26,6 +26,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTest>
 
@@ -167,6 +169,7 @@ private slots:
     void regimeSave_data();
     void regimeSave();
     void branches();
+    void branchesNarrowAndWide();
     void sunatCredentials();
     void sireTest();
     void certificate();
@@ -256,8 +259,12 @@ void TstEmpresaFiscalUi::branches()
 {
     Login login;
     login.service.on("PUT", kE + "/laravel/branches/principal", FakeResponse::json(200, "{\"ok\":true}"));
+    // Fiscora refuses twice: a blank `message` (present, so `error` is not read) gives the fixed text;
+    // a missing `message` gives the `error`.
     login.service.on("POST", kE + "/laravel/branches",
-                     FakeResponse::json(200, "{\"ok\":false,\"sync\":{\"message\":\" \",\"error\":\"Serie duplicada\"}}"));
+                     QList<FakeResponse>{
+                         FakeResponse::json(200, "{\"ok\":false,\"sync\":{\"message\":\" \",\"error\":\"Serie duplicada\"}}"),
+                         FakeResponse::json(200, "{\"ok\":false,\"sync\":{\"message\":null,\"error\":\"Serie duplicada\"}}")});
     login.service.on("POST", kE + "/sunat/establecimientos/importar",
                      FakeResponse::json(200, "{\"importados\":0,\"actualizados\":0,\"errores\":0}"));
     auto screen = login.openFiscal();
@@ -277,10 +284,16 @@ void TstEmpresaFiscalUi::branches()
     section->saveButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(login.service.requestsTo("POST", kE + "/laravel/branches").size(), 1, 10000);
     // Fiscora's refusal is reported and the form stays open with what was typed.
-    QTRY_VERIFY(!lastToast().isEmpty() && lastToast() != QStringLiteral("Completa el nombre de la sucursal."));
+    QTRY_COMPARE(lastToast(), QStringLiteral("No se pudo sincronizar la sucursal con Fiscora."));
     QCOMPARE(login.lastBody("POST", kE + "/laravel/branches"),
              QByteArray("{\"codigo\":\"0001\",\"nombre\":\"Norte 2\",\"activo\":false,\"fill_default_series\":false,"
                         "\"telefono\":\"01\",\"direccion\":\"\"}"));
+    QVERIFY(section->form()->isVisible());
+    QCOMPARE(section->nombreField()->text(), QStringLiteral("Norte 2"));
+    QTRY_VERIFY(section->saveButton()->isEnabled());
+    section->saveButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login.service.requestsTo("POST", kE + "/laravel/branches").size(), 2, 10000);
+    QTRY_COMPARE(lastToast(), QStringLiteral("Serie duplicada"));
     QVERIFY(section->form()->isVisible());
     section->cancelButton()->click();
     QVERIFY(!section->form()->isVisible());
@@ -306,6 +319,51 @@ void TstEmpresaFiscalUi::branches()
     section->importButton()->click();
     QTRY_COMPARE(lastToast(), QStringLiteral("Padrón SUNAT ya estaba al día."));
     QTRY_COMPARE(login.service.requestsTo("GET", kE + "/laravel/branches").size(), 3);
+}
+
+void TstEmpresaFiscalUi::branchesNarrowAndWide()
+{
+    Login login;
+    auto screen = login.openFiscal(390);
+    auto *section = only<EmpresaSucursalesSection>(*screen);
+    auto *scroll = screen->findChild<QScrollArea *>();
+    QTRY_COMPARE(section->cards().size(), 2);
+    const auto y = [section](const QWidget *w) { return w->mapTo(section, QPoint(0, 0)).y(); };
+    const auto x = [section](const QWidget *w) { return w->mapTo(section, QPoint(0, 0)).x(); };
+    // Cards are made anew when the layout turns compact: each check looks them up again.
+    const auto lineaDeCard = [&](auto check) {
+        QWidget *card = section->cards().value(0);
+        if (!card)
+            return false;
+        auto *ubigeo = card->findChild<QWidget *>("empresaSucursalUbigeo");
+        auto *direccion = card->findChild<QWidget *>("empresaSucursalDireccion");
+        return ubigeo && direccion && ubigeo->width() > 0 && check(ubigeo, direccion);
+    };
+    // Compact cards: ubigeo two fifths and the address three fifths of one line.
+    QTRY_VERIFY(lineaDeCard([&](QWidget *ubigeo, QWidget *direccion) {
+        return y(ubigeo) == y(direccion) && qAbs(ubigeo->width() * 3 - direccion->width() * 2) <= 3 * 8;
+    }));
+    tap(section->cards()[0]);
+    QTRY_VERIFY(section->form()->isVisible());
+    auto *dep = section->findChild<QWidget *>("empresaUbigeoDepartamento");
+    auto *prov = section->findChild<QWidget *>("empresaUbigeoProvincia");
+    QTRY_VERIFY(dep->width() > 0);
+    // Below 720: stacked selectors, 112 px series on a line that scrolls sideways, nothing wider than the window.
+    QVERIFY(y(prov) > y(dep));
+    QCOMPARE(x(prov), x(dep));
+    QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(section->seriesField(i)->parentWidget()->width(), 112);
+    QVERIFY(section->seriesScroll()->horizontalScrollBar()->maximum() > 0);
+
+    login.window.window.resize(1280, 1400);
+    QTRY_COMPARE(y(prov), y(dep));
+    QVERIFY(x(prov) > x(dep));
+    QTRY_COMPARE(section->seriesScroll()->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(section->seriesField(0)->parentWidget()->width(), section->seriesField(4)->parentWidget()->width());
+    section->cancelButton()->click();
+    // Wide cards: the address under the ubigeo line.
+    QTRY_VERIFY(lineaDeCard([&](QWidget *ubigeo, QWidget *direccion) { return y(direccion) > y(ubigeo); }));
 }
 
 void TstEmpresaFiscalUi::sunatCredentials()
@@ -428,18 +486,18 @@ void TstEmpresaFiscalUi::productionMode()
     EmpresaFiscalState &st = screen->fiscalState();
     login.repository->modoProduccionCache().recordar(false);
     // BETA is selected: pressing it opens no dialog.
-    QTest::mouseClick(card->betaPill(), Qt::LeftButton);
+    tap(card->betaPill());
     QVERIFY(login.lastDialogTitle.isEmpty());
     // Cancelled: nothing sent.
-    QTest::mouseClick(card->prodPill(), Qt::LeftButton);
+    tap(card->prodPill());
     QTRY_COMPARE(login.lastDialogTitle, QStringLiteral("Activar modo PRODUCCIÓN"));
     QVERIFY(login.service.requestsTo("PUT", kE + "/credenciales/fis-cora/modo").isEmpty());
     login.nextPassword = QStringLiteral(" mi-clave ");
-    QTest::mouseClick(card->prodPill(), Qt::LeftButton);
+    tap(card->prodPill());
     QTRY_COMPARE(lastToast(), QStringLiteral("Contraseña incorrecta"));
     QVERIFY(!st.facturacion.modoProduccion);
     QCOMPARE(login.repository->modoProduccionCache().ultimo(), false);
-    QTest::mouseClick(card->prodPill(), Qt::LeftButton);
+    tap(card->prodPill());
     QTRY_VERIFY(st.facturacion.modoProduccion);
     QCOMPARE(login.lastBody("PUT", kE + "/credenciales/fis-cora/modo"),
              QByteArray("{\"modo_produccion\":true,\"confirm_password\":\"mi-clave\"}"));
@@ -533,14 +591,30 @@ void TstEmpresaFiscalUi::snapshots()
     QTRY_VERIFY(!st.tecnico.loading);
     st.abrirFormTributario();
     runTask(st.abrirFormUbigeo());
-    login.window.window.resize(width, 4200);
     QTest::qWait(50);
     const QString suffix = QStringLiteral("%1_%2").arg(dark ? "dark" : "light").arg(width);
-    saveSnapshot(screen.get(), QStringLiteral("empresa_grupo_fiscal_") + suffix);
-    screen->navigateTo(0);
-    login.window.window.resize(width, 1400);
+    // The whole group as laid out in the scroll area, then each section on its own.
+    auto *scroll = screen->findChild<QScrollArea *>();
+    QVERIFY(scroll && scroll->widget());
+    // Nothing may stand wider than the window.
+    QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(scroll->widget()->width()).arg(scroll->viewport()->width())));
+    saveSnapshot(scroll->widget(), QStringLiteral("empresa_grupo_fiscal_") + suffix);
+    saveSnapshot(only<EmpresaSucursalesSection>(*screen), QStringLiteral("empresa_sucursales_") + suffix);
+    saveSnapshot(only<EmpresaRegimenTributarioSection>(*screen), QStringLiteral("empresa_regimen_") + suffix);
+    saveSnapshot(only<EmpresaCredencialesSunatCard>(*screen), QStringLiteral("empresa_credenciales_sunat_sire_") + suffix);
+    saveSnapshot(only<EmpresaFacturacionElectronicaCard>(*screen), QStringLiteral("empresa_facturacion_") + suffix);
+    // The Clave SOL toggle open, the SIRE one closed.
+    st.toggleSeccionSunat(QStringLiteral("clave_sol"));
     QTest::qWait(50);
-    saveSnapshot(screen.get(), QStringLiteral("empresa_grupo_empresa_datos_") + suffix);
+    saveSnapshot(only<EmpresaCredencialesSunatCard>(*screen), QStringLiteral("empresa_credenciales_sunat_sol_") + suffix);
+    // The cards with the form closed.
+    st.cancelarFormUbigeo();
+    QTest::qWait(50);
+    saveSnapshot(only<EmpresaSucursalesSection>(*screen), QStringLiteral("empresa_sucursales_cards_") + suffix);
+    screen->navigateTo(0);
+    QTest::qWait(50);
+    QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+    saveSnapshot(scroll->widget(), QStringLiteral("empresa_grupo_empresa_datos_") + suffix);
     useTheme(false);
 }
 

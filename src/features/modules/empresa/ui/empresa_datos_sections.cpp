@@ -210,8 +210,11 @@ EmpresaRegimenTributarioSection::EmpresaRegimenTributarioSection(EmpresaScreen &
     connect(m_coeficiente, &QLineEdit::textEdited, this, [this](const QString &t) { m_state.regimen.coeficiente = t; });
     ModuleMasterSheetInputOptions opts;
     opts.prefixIcon = QStringLiteral("percent");
-    m_coeficienteRow = moduleMasterSheetInputDecoration(m_coeficiente, QStringLiteral("Coeficiente art. 85 (opcional, ej. 0.0117)"),
-                                                        opts);
+    KorvanLabeledField *coeficiente =
+        moduleMasterSheetInputDecoration(m_coeficiente, QStringLiteral("Coeficiente art. 85 (opcional, ej. 0.0117)"), opts);
+    // The long label wraps rather than widen a narrow window.
+    coeficiente->labelView()->setWordWrap(true);
+    m_coeficienteRow = coeficiente;
     fc->addWidget(m_coeficienteRow);
     auto *botones = new QHBoxLayout;
     botones->setSpacing(12);

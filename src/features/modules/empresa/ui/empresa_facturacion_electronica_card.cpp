@@ -207,7 +207,7 @@ QWidget *EmpresaFacturacionElectronicaCard::buildTechnicalPanel()
     tb->setContentsMargins(0, 8, 0, 12);
     tb->setSpacing(12);
     // The notice is the service's own text for support staff.
-    auto *aviso = empresa_ui::themedLabel(QStringLiteral("Solo soporte o entornos con KORVANDALTRUM_ALLOW_TECHNICAL_FISCAL_UI. "
+    auto *aviso = new EmpresaWrappedText(QStringLiteral("Solo soporte o entornos con KORVANDALTRUM_ALLOW_TECHNICAL_FISCAL_UI. "
                                              "No compartas estas credenciales con usuarios finales."),
                               [](const QWidget *w) {
                                   return KorvanTheme::of(w).text.bodySmall.withColor(KorvanTheme::of(w).scheme.error);

@@ -7,11 +7,17 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/window_resize_watcher.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace empresa_ui {
 
@@ -37,10 +43,23 @@ QWidget *sectionCard(const QString &icon, const QString &title, QWidget *content
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(KorvanPanels::serviciosSectionHeader(card, icon, title));
-    layout->addWidget(KorvanPanels::serviciosGlassPanelShell(card, content));
+    KorvanSurface *panel = KorvanPanels::serviciosGlassPanelShell(card, content);
+    followWindowPadding(panel, 12, 20);
+    layout->addWidget(panel);
     // Room for the panel's shadow.
     layout->addSpacing(16);
     return card;
+}
+
+void followWindowPadding(QWidget *surface, int narrow, int wide)
+{
+    const auto apply = [surface, narrow, wide] {
+        const int p = KorvanTheme::windowWidthAtLeast(surface, KorvanBreakpoint::periodWidth) ? wide : narrow;
+        if (surface->layout())
+            surface->layout()->setContentsMargins(p, p, p, p);
+    };
+    new WindowResizeWatcher(surface, apply);
+    apply();
 }
 
 QColor badgeGreen(const QWidget *context)
@@ -107,17 +126,25 @@ void EmpresaUploaderToggle::restyle()
 {
     setIcon(m_busy ? QIcon() : MaterialIcons::icon(m_icon, m_iconColor(this)));
     setIconSize(QSize(22, 22));
-    const KorvanColorScheme &s = KorvanTheme::of(this).scheme;
     m_badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("check_circle"), 20, empresa_ui::badgeGreen(this),
                                              devicePixelRatioF()));
-    // The open section is filled; the rest stays transparent.
-    // The uploader look stays; only the fill of the open section is added.
-    if (!property("empresaBaseStyle").isValid())
-        setProperty("empresaBaseStyle", styleSheet());
-    const QString base = property("empresaBaseStyle").toString();
-    QColor fill = s.primaryContainer;
-    fill.setAlphaF(0.35);
-    setStyleSheet(m_open ? base + QStringLiteral("\nQPushButton { background: %1; }").arg(fill.name(QColor::HexArgb)) : base);
+    update();
+}
+
+void EmpresaUploaderToggle::paintEvent(QPaintEvent *event)
+{
+    // The open section is filled with the primary container under the
+    // uploader look (whose own background is transparent); the rest stays clear.
+    if (m_open) {
+        const KorvanColorScheme &s = KorvanTheme::of(this).scheme;
+        const QColor fill = s.primaryContainer.isValid() ? s.primaryContainer : s.primary;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+    QPushButton::paintEvent(event);
 }
 
 void EmpresaUploaderToggle::resizeEvent(QResizeEvent *event)
@@ -184,4 +211,67 @@ void EmpresaSecretField::showMask(const QString &mask)
     m_edit->setText(mask);
     m_eye->setVisible(false);
     m_editar->setVisible(true);
+}
+
+namespace {
+
+// Lays `text` out at `width`, breaking at words or, for an over-long word, anywhere.
+qreal layoutWrapped(QTextLayout &layout, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+} // namespace
+
+EmpresaWrappedText::EmpresaWrappedText(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_style(std::move(style))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    followKorvanTheme(this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+int EmpresaWrappedText::heightForWidth(int width) const
+{
+    QTextLayout layout(m_text, m_style(this).font(this));
+    return int(std::ceil(layoutWrapped(layout, width)));
+}
+
+QSize EmpresaWrappedText::sizeHint() const
+{
+    const int width = QFontMetrics(m_style(this).font(this)).horizontalAdvance(m_text) + 1;
+    return {width, heightForWidth(width)};
+}
+
+QSize EmpresaWrappedText::minimumSizeHint() const
+{
+    return {0, heightForWidth(sizeHint().width())};
+}
+
+void EmpresaWrappedText::paintEvent(QPaintEvent *)
+{
+    const KorvanTextStyle style = m_style(this);
+    QTextLayout layout(m_text, style.font(this));
+    layoutWrapped(layout, width());
+    QPainter painter(this);
+    painter.setPen(style.color.isValid() ? style.color : palette().color(QPalette::WindowText));
+    layout.draw(&painter, QPointF(0, 0));
 }

@@ -22,10 +22,34 @@ QLabel *themedLabel(const QString &text, std::function<KorvanTextStyle(const QWi
 QWidget *gap(int height);
 // The company screen's section card: the section header over a glass panel holding `content`.
 QWidget *sectionCard(const QString &icon, const QString &title, QWidget *content);
+// Insets of a panel: `narrow` below a 600 wide window, `wide` from 600 up.
+void followWindowPadding(QWidget *surface, int narrow, int wide);
 // The green of the check badges (#388E3C light, #5EEAD4 dark).
 QColor badgeGreen(const QWidget *context);
 
 } // namespace empresa_ui
+
+// Wrapped text that may also break inside a word too long for its line (the
+// technical notice names a long setting), so it never widens a narrow window.
+class EmpresaWrappedText : public QWidget
+{
+    Q_OBJECT
+public:
+    EmpresaWrappedText(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style, QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    std::function<KorvanTextStyle(const QWidget *)> m_style;
+};
 
 // The full-width 56 px uploader-style button of the Fiscal cards: icon in the
 // brand colour, a check badge in its top-right corner, a spinner in place of
@@ -42,9 +66,11 @@ public:
     void setOpen(bool open);
     void setIconColor(std::function<QColor(const QWidget *)> color);
     bool hasBadge() const { return m_badgeShown; }
+    bool isOpen() const { return m_open; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void restyle();

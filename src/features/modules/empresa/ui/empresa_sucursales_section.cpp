@@ -11,10 +11,12 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/elided_text_label.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/sucursal_card.h"
+#include "widgets/window_resize_watcher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +25,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace empresa_fiscal;
@@ -56,6 +61,23 @@ private:
     std::function<void()> m_onTap;
 };
 
+// One elided line drawn against the trailing edge (the card's compact address).
+class TrailingElidedLabel : public ElidedTextLabel
+{
+public:
+    using ElidedTextLabel::ElidedTextLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const KorvanTextStyle style = textStyle();
+        QPainter painter(this);
+        painter.setFont(style.font(this));
+        painter.setPen(style.color.isValid() ? style.color : palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, displayedText());
+    }
+};
+
 QLineEdit *lineEdit(const QString &name)
 {
     auto *e = new QLineEdit;
@@ -83,6 +105,8 @@ public:
         m_box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_box->setMinimumContentsLength(6);
         h->addWidget(moduleMasterSheetDropdownDecoration(m_box, label, QString()), 1);
+        // Stacked below 720 px: the box may be as narrow as the window needs.
+        m_box->setMinimumContentsLength(3);
         h->addWidget(m_spinner, 0, Qt::AlignBottom);
     }
 
@@ -152,7 +176,7 @@ EmpresaSucursalesSection::EmpresaSucursalesSection(EmpresaScreen &screen, Empres
     auto *formContent = new QWidget;
     auto *fc = new QVBoxLayout(formContent);
     fc->setContentsMargins(0, 0, 0, 0);
-    fc->setSpacing(16);
+    m_formColumn = fc;
     const auto bloque = [formContent](const QString &icon, const QString &title, QLayout *children) {
         auto *b = new QWidget(formContent);
         auto *v = new QVBoxLayout(b);
@@ -171,32 +195,40 @@ EmpresaSucursalesSection::EmpresaSucursalesSection(EmpresaScreen &screen, Empres
         children->setContentsMargins(0, 0, 0, 0);
         children->setSpacing(12);
         inner->setLayout(children);
-        v->addWidget(KorvanPanels::serviciosPanelShell(b, inner));
+        QWidget *sub = KorvanPanels::serviciosPanelShell(b, inner);
+        empresa_ui::followWindowPadding(sub, 12, 20);
+        v->addWidget(sub);
         return b;
     };
 
-    auto *identidad = new QGridLayout;
-    m_codigo = empresa_ui::themedLabel(QString(), [](const QWidget *w) { return KorvanTheme::of(w).text.bodyLarge.withWeight(700); }, formContent);
+    auto *identidad = new QVBoxLayout;
+    m_identidadRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_identidadRow->setSpacing(12);
+    m_codigoBox = new QWidget(formContent);
+    auto *codigoCol = new QVBoxLayout(m_codigoBox);
+    codigoCol->setContentsMargins(0, 0, 0, 0);
+    m_codigo = empresa_ui::themedLabel(QString(), [](const QWidget *w) { return KorvanTheme::of(w).text.bodyLarge.withWeight(700); }, m_codigoBox);
     m_codigo->setObjectName(QStringLiteral("empresaSucursalCodigo"));
-    auto *codigoCol = new QVBoxLayout;
-    codigoCol->addWidget(empresa_ui::themedLabel(QStringLiteral("Código"), [](const QWidget *w) { return KorvanTheme::cardMetaStyle(w); }, formContent));
+    codigoCol->addWidget(empresa_ui::themedLabel(QStringLiteral("Código"), [](const QWidget *w) { return KorvanTheme::cardMetaStyle(w); }, m_codigoBox));
     codigoCol->addWidget(m_codigo);
-    identidad->addLayout(codigoCol, 0, 0);
+    m_identidadRow->addWidget(m_codigoBox);
     m_nombre = lineEdit(QStringLiteral("empresaSucursalNombre"));
     connect(m_nombre, &QLineEdit::textEdited, this, [this](const QString &t) { m_state.sucursales.form.nombre = t; });
     auto *nombreField = moduleMasterSheetInputDecoration(m_nombre, QStringLiteral("Nombre de sucursal"));
     m_nombreLabel = nombreField->labelView();
-    identidad->addWidget(nombreField, 0, 1);
-    identidad->setColumnStretch(1, 1);
+    m_identidadRow->addWidget(nombreField, 1);
+    identidad->addLayout(m_identidadRow);
     m_activo = new QCheckBox(QStringLiteral("Sucursal activa"));
     m_activo->setObjectName(QStringLiteral("empresaSucursalActiva"));
     setKorvanStyleVariant(m_activo, KorvanStyleVariant::switchToggle);
     connect(m_activo, &QCheckBox::toggled, this, [this](bool on) { m_state.sucursales.form.activo = on; });
-    identidad->addWidget(m_activo, 1, 0, 1, 2);
+    identidad->addWidget(m_activo);
     fc->addWidget(bloque(QStringLiteral("storefront_outlined"), QStringLiteral("Identidad"), identidad));
 
     auto *ubicacion = new QVBoxLayout;
-    auto *ubigeoRow = new QHBoxLayout;
+    auto *ubigeoRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    ubigeoRow->setSpacing(12);
+    m_ubigeoRow = ubigeoRow;
     m_dep = new EmpresaUbigeoDropdown(QStringLiteral("Departamento"));
     m_prov = new EmpresaUbigeoDropdown(QStringLiteral("Provincia"));
     m_dist = new EmpresaUbigeoDropdown(QStringLiteral("Distrito"));
@@ -211,7 +243,8 @@ EmpresaSucursalesSection::EmpresaSucursalesSection(EmpresaScreen &screen, Empres
     ubicacion->addWidget(moduleMasterSheetInputDecoration(m_direccion, QStringLiteral("Dirección exacta"), placeOpts));
     fc->addWidget(bloque(QStringLiteral("map_outlined"), QStringLiteral("Ubicación"), ubicacion));
 
-    auto *contacto = new QHBoxLayout;
+    auto *contacto = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_contactoRow = contacto;
     m_telefono = lineEdit(QStringLiteral("empresaSucursalTelefono"));
     m_telefono->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     connect(m_telefono, &QLineEdit::textEdited, this, [this](const QString &t) { m_state.sucursales.form.telefono = t; });
@@ -223,15 +256,27 @@ EmpresaSucursalesSection::EmpresaSucursalesSection(EmpresaScreen &screen, Empres
     fc->addWidget(bloque(QStringLiteral("contact_mail_outlined"), QStringLiteral("Contacto de la sucursal"), contacto));
 
     auto *series = new QVBoxLayout;
-    auto *seriesRow = new QHBoxLayout;
+    // Below 720 px the five fields keep their width and the line scrolls sideways.
+    auto *seriesLine = new QWidget;
+    seriesLine->setObjectName(QStringLiteral("empresaSucursalSeriesLinea"));
+    auto *seriesRow = new QHBoxLayout(seriesLine);
+    seriesRow->setContentsMargins(0, 0, 0, 0);
+    seriesRow->setSpacing(8);
     for (int i = 0; i < EmpresaFiscalState::seriesCount; ++i) {
         m_series[i] = lineEdit(QStringLiteral("empresaSucursalSerie%1").arg(i));
         connect(m_series[i], &QLineEdit::textEdited, this, [this, i](const QString &t) { m_state.sucursales.form.series[i] = t; });
-        auto *f = moduleMasterSheetInputDecoration(m_series[i], EmpresaFiscalState::seriesLabel(i));
-        f->setMinimumWidth(96);
-        seriesRow->addWidget(f, 1);
+        m_seriesFields[i] = moduleMasterSheetInputDecoration(m_series[i], EmpresaFiscalState::seriesLabel(i));
+        seriesRow->addWidget(m_seriesFields[i], 1);
     }
-    series->addLayout(seriesRow);
+    m_seriesScroll = new QScrollArea(formContent);
+    m_seriesScroll->setObjectName(QStringLiteral("empresaSucursalSeriesScroll"));
+    m_seriesScroll->setFrameShape(QFrame::NoFrame);
+    m_seriesScroll->setWidgetResizable(true);
+    m_seriesScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_seriesScroll->viewport()->setAutoFillBackground(false);
+    seriesLine->setAutoFillBackground(false);
+    m_seriesScroll->setWidget(seriesLine);
+    series->addWidget(m_seriesScroll);
     m_defaultSeries = new QCheckBox(QStringLiteral("Series por defecto"));
     m_defaultSeries->setObjectName(QStringLiteral("empresaSucursalSeriesDefecto"));
     setKorvanStyleVariant(m_defaultSeries, KorvanStyleVariant::switchToggle);
@@ -265,7 +310,45 @@ EmpresaSucursalesSection::EmpresaSucursalesSection(EmpresaScreen &screen, Empres
     layout->addWidget(empresa_ui::sectionCard(QStringLiteral("location_on_outlined"), QStringLiteral("Sucursales"), content));
     connect(&m_state, &EmpresaFiscalState::changed, this, &EmpresaSucursalesSection::refresh);
     connect(&m_screen, &EmpresaScreen::stateChanged, this, &EmpresaSucursalesSection::refresh);
+    new WindowResizeWatcher(this, [this] { relayout(); });
+    relayout();
     refresh();
+}
+
+void EmpresaSucursalesSection::relayout()
+{
+    const bool wide = KorvanTheme::windowWidthAtLeast(this, KorvanBreakpoint::toolbarWidth);
+    m_formColumn->setSpacing(KorvanTheme::windowWidthAtLeast(this, KorvanBreakpoint::periodWidth) ? 20 : 16);
+    const QBoxLayout::Direction dir = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    m_identidadRow->setDirection(dir);
+    m_ubigeoRow->setDirection(dir);
+    m_contactoRow->setDirection(dir);
+    if (wide) {
+        m_codigoBox->setFixedWidth(132);
+    } else {
+        m_codigoBox->setMinimumWidth(0);
+        m_codigoBox->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    for (QWidget *f : m_seriesFields) {
+        if (wide) {
+            // Equal shares of the line, whatever each label asks for.
+            f->setSizePolicy(QSizePolicy::Ignored, f->sizePolicy().verticalPolicy());
+            f->setMinimumWidth(0);
+            f->setMaximumWidth(QWIDGETSIZE_MAX);
+        } else {
+            f->setSizePolicy(QSizePolicy::Fixed, f->sizePolicy().verticalPolicy());
+            f->setFixedWidth(112);
+        }
+    }
+    m_seriesScroll->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    const int lineHeight = m_seriesScroll->widget()->sizeHint().height();
+    m_seriesScroll->setFixedHeight(lineHeight + (wide ? 0 : m_seriesScroll->horizontalScrollBar()->sizeHint().height() + 4));
+    const bool compact = KorvanTheme::sucursalCardCompactLayout(this);
+    if (compact != m_compactCards) {
+        m_compactCards = compact;
+        m_shownBranches.clear();
+        rebuildCards();
+    }
 }
 
 QWidget *EmpresaSucursalesSection::buildCard(const QJsonObject &branch, bool principal)
@@ -309,26 +392,43 @@ QWidget *EmpresaSucursalesSection::buildCard(const QJsonObject &branch, bool pri
     head->addWidget(estado);
     v->addLayout(head);
     v->addSpacing(6);
-    auto *ubigeo = empresa_ui::themedLabel(ubigeoLineaBranch(branch),
-                               [](const QWidget *w) { return KorvanSucursalViews::sucursalCardUbigeoTerritorioStyle(w, true); },
-                               nullptr);
-    v->addWidget(ubigeo);
-    v->addSpacing(6);
     const QString direccion = primerValorMapa(branch, {QStringLiteral("direccion"), QStringLiteral("address"),
                                                        QStringLiteral("domicilio")});
     const bool conDireccion = !direccion.isEmpty();
-    v->addWidget(empresa_ui::themedLabel(conDireccion ? direccion : QStringLiteral("—"),
-                             [conDireccion](const QWidget *w) {
-                                 return KorvanSucursalViews::sucursalCardDireccionStyle(w, conDireccion);
-                             },
-                             nullptr));
+    auto *ubigeo = new ElidedTextLabel(ubigeoLineaBranch(branch), [](const QWidget *w) {
+        return KorvanSucursalViews::sucursalCardUbigeoTerritorioStyle(w, true);
+    });
+    ubigeo->setObjectName(QStringLiteral("empresaSucursalUbigeo"));
+    const auto direccionStyle = [conDireccion](const QWidget *w) {
+        return KorvanSucursalViews::sucursalCardDireccionStyle(w, conDireccion);
+    };
+    const QString direccionTexto = conDireccion ? direccion : QStringLiteral("—");
+    if (m_compactCards) {
+        // Narrow windows: ubigeo and address share one line, two fifths and three fifths.
+        auto *linea = new QHBoxLayout;
+        linea->setSpacing(8);
+        auto *dir = new TrailingElidedLabel(direccionTexto, direccionStyle);
+        dir->setObjectName(QStringLiteral("empresaSucursalDireccion"));
+        // Shares by stretch alone, whatever each text asks for.
+        ubigeo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        dir->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        linea->addWidget(ubigeo, 2);
+        linea->addWidget(dir, 3);
+        v->addLayout(linea);
+    } else {
+        v->addWidget(ubigeo);
+        v->addSpacing(6);
+        auto *dir = new ElidedTextLabel(direccionTexto, direccionStyle);
+        dir->setObjectName(QStringLiteral("empresaSucursalDireccion"));
+        v->addWidget(dir);
+    }
     v->addSpacing(8);
     const QString tel = json::text(branch.value(QStringLiteral("telefono"))).trimmed();
     const QString mail = json::text(branch.value(QStringLiteral("email"))).trimmed();
-    auto *meta = empresa_ui::themedLabel(QStringLiteral("Tel. %1 · %2").arg(tel.isEmpty() ? QStringLiteral("—") : tel,
-                                                                 mail.isEmpty() ? QStringLiteral("—") : mail),
-                             [](const QWidget *w) { return KorvanSucursalViews::sucursalCardMetaLineStyle(w); }, nullptr);
-    meta->setWordWrap(false);
+    auto *meta = new ElidedTextLabel(QStringLiteral("Tel. %1 · %2").arg(tel.isEmpty() ? QStringLiteral("—") : tel,
+                                                                        mail.isEmpty() ? QStringLiteral("—") : mail),
+                                     [](const QWidget *w) { return KorvanSucursalViews::sucursalCardMetaLineStyle(w); });
+    meta->setObjectName(QStringLiteral("empresaSucursalMeta"));
     v->addWidget(meta);
     auto *outer = new QVBoxLayout(target);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -10,10 +10,12 @@ class EmpresaFiscalState;
 class EmpresaScreen;
 class EmpresaUbigeoDropdown;
 class ModuleMasterSheetSaveButton;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // "Sucursales": the branches as Fiscora has them, completed from SUNAT's
@@ -35,9 +37,12 @@ public:
     QCheckBox *defaultSeriesSwitch() const { return m_defaultSeries; }
     ModuleMasterSheetSaveButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
+    QScrollArea *seriesScroll() const { return m_seriesScroll; }
 
 private:
     void refresh();
+    // Arranges the form and the cards for the window's width.
+    void relayout();
     void rebuildCards();
     QWidget *buildCard(const QJsonObject &branch, bool principal);
 
@@ -61,6 +66,14 @@ private:
     QLineEdit *m_telefono;
     QLineEdit *m_email;
     std::array<QLineEdit *, 5> m_series{};
+    std::array<QWidget *, 5> m_seriesFields{};
+    QScrollArea *m_seriesScroll;
+    QVBoxLayout *m_formColumn;
+    QBoxLayout *m_identidadRow;
+    QBoxLayout *m_ubigeoRow;
+    QBoxLayout *m_contactoRow;
+    QWidget *m_codigoBox;
+    bool m_compactCards = false;
     QCheckBox *m_defaultSeries;
     ModuleMasterSheetSaveButton *m_save;
     QPushButton *m_cancel;
