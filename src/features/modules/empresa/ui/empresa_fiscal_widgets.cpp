@@ -128,23 +128,31 @@ void EmpresaUploaderToggle::restyle()
     setIconSize(QSize(22, 22));
     m_badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("check_circle"), 20, empresa_ui::badgeGreen(this),
                                              devicePixelRatioF()));
-    update();
-}
-
-void EmpresaUploaderToggle::paintEvent(QPaintEvent *event)
-{
-    // The open section is filled with the primary container under the
-    // uploader look (whose own background is transparent); the rest stays clear.
+    // The open section is filled with the primary container on top of the
+    // uploader look; the theme's own rules come first and are written anew on
+    // every theme change, so only the part after the marker is ours.
+    static const QString marker = QStringLiteral("\n/* empresa-open */\n");
+    QString sheet = styleSheet();
+    const qsizetype at = sheet.indexOf(marker);
+    if (at >= 0)
+        sheet.truncate(at);
     if (m_open) {
         const KorvanColorScheme &s = KorvanTheme::of(this).scheme;
         const QColor fill = s.primaryContainer.isValid() ? s.primaryContainer : s.primary;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        sheet += marker + QStringLiteral("QPushButton, QPushButton:hover, QPushButton:focus, QPushButton:pressed "
+                                         "{ background-color: %1; }")
+                              .arg(fill.name(QColor::HexArgb));
     }
-    QPushButton::paintEvent(event);
+    if (sheet != styleSheet())
+        setStyleSheet(sheet);
+}
+
+void EmpresaUploaderToggle::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    // The uploader look is written anew on a theme change, without the fill.
+    if (event->type() == QEvent::StyleChange && m_open && !styleSheet().contains(QStringLiteral("/* empresa-open */")))
+        restyle();
 }
 
 void EmpresaUploaderToggle::resizeEvent(QResizeEvent *event)
