@@ -12,6 +12,7 @@
 #include "widgets/dual_pill_toggle.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/window_resize_watcher.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -195,6 +196,12 @@ QWidget *EmpresaFacturacionElectronicaCard::buildTechnicalPanel()
     followKorvanTheme(m_tile, [this] {
         const KorvanThemeData t = KorvanTheme::of(m_tile);
         t.text.titleSmall.withColor(t.scheme.onSurfaceVariant).applyTo(m_tile);
+        // A tile header, not a pressed button: muted text on the card, open or closed.
+        QColor hover = t.scheme.onSurface;
+        hover.setAlphaF(0.06);
+        m_tile->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; color: %1; padding: 8px 0px; }"
+                                             "QToolButton:hover { background: %2; }")
+                                  .arg(t.scheme.onSurfaceVariant.name(QColor::HexArgb), hover.name(QColor::HexArgb)));
     });
     connect(m_tile, &QToolButton::toggled, this, [this](bool on) {
         if (on != m_state.tecnico.expanded)
@@ -250,8 +257,14 @@ QWidget *EmpresaFacturacionElectronicaCard::buildTechnicalPanel()
           &EmpresaFiscalState::Tecnico::branchId);
     for (QLineEdit *id : {m_tecCompany, m_tecBranch})
         id->setInputMethodHints(Qt::ImhDigitsOnly);
-    auto *botones = new QHBoxLayout;
+    // One row; below 400 px the two labels no longer fit side by side, so they stack.
+    auto *botones = new QBoxLayout(QBoxLayout::LeftToRight);
     botones->setSpacing(12);
+    new WindowResizeWatcher(m_tecForm, [this, botones] {
+        botones->setDirection(KorvanTheme::windowWidthAtLeast(m_tecForm, KorvanBreakpoint::sectionHeaderWidth)
+                                  ? QBoxLayout::LeftToRight
+                                  : QBoxLayout::TopToBottom);
+    });
     m_probar = new QPushButton(QStringLiteral("Probar conexión"), m_tecForm);
     m_probar->setObjectName(QStringLiteral("empresaTecnicoProbar"));
     applyEmpresaSectionSecondaryActionStyle(m_probar);
