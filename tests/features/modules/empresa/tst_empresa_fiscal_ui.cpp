@@ -169,7 +169,7 @@ private slots:
     void regimeSave_data();
     void regimeSave();
     void branches();
-    void branchesNarrowAndWide();
+    void narrowAndWide();
     void sunatCredentials();
     void sireTest();
     void certificate();
@@ -321,15 +321,15 @@ void TstEmpresaFiscalUi::branches()
     QTRY_COMPARE(login.service.requestsTo("GET", kE + "/laravel/branches").size(), 3);
 }
 
-void TstEmpresaFiscalUi::branchesNarrowAndWide()
+void TstEmpresaFiscalUi::narrowAndWide()
 {
     Login login;
     auto screen = login.openFiscal(390);
     auto *section = only<EmpresaSucursalesSection>(*screen);
     auto *scroll = screen->findChild<QScrollArea *>();
     QTRY_COMPARE(section->cards().size(), 2);
-    const auto y = [section](const QWidget *w) { return w->mapTo(section, QPoint(0, 0)).y(); };
-    const auto x = [section](const QWidget *w) { return w->mapTo(section, QPoint(0, 0)).x(); };
+    const auto y = [](const QWidget *w) { return w->mapToGlobal(QPoint(0, 0)).y(); };
+    const auto x = [](const QWidget *w) { return w->mapToGlobal(QPoint(0, 0)).x(); };
     // Cards are made anew when the layout turns compact: each check looks them up again.
     const auto lineaDeCard = [&](auto check) {
         QWidget *card = section->cards().value(0);
@@ -355,6 +355,15 @@ void TstEmpresaFiscalUi::branchesNarrowAndWide()
     for (int i = 0; i < 5; ++i)
         QCOMPARE(section->seriesField(i)->parentWidget()->width(), 112);
     QVERIFY(section->seriesScroll()->horizontalScrollBar()->maximum() > 0);
+
+    // The SUNAT card below 600 px: save above cancel; at exactly 600 the wide row.
+    screen->fiscalState().toggleSeccionSunat(QStringLiteral("sire"));
+    auto *sunatGuardar = screen->findChild<QWidget *>("empresaSunatGuardar");
+    auto *sunatCancelar = screen->findChild<QWidget *>("empresaSunatCancelar");
+    QTRY_VERIFY(sunatGuardar->isVisible() && sunatGuardar->width() > 0);
+    QTRY_VERIFY(y(sunatCancelar) > y(sunatGuardar) && x(sunatCancelar) == x(sunatGuardar));
+    login.window.window.resize(600, 1400);
+    QTRY_VERIFY(y(sunatCancelar) == y(sunatGuardar) && x(sunatCancelar) > x(sunatGuardar));
 
     login.window.window.resize(1280, 1400);
     QTRY_COMPARE(y(prov), y(dep));

@@ -8,6 +8,7 @@
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/window_resize_watcher.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -99,9 +100,8 @@ EmpresaCredencialesSunatCard::EmpresaCredencialesSunatCard(EmpresaFiscalState &s
     body->addWidget(m_solSection);
 
     m_buttons = new QWidget(m_body);
-    auto *botones = new QHBoxLayout(m_buttons);
+    auto *botones = new QBoxLayout(QBoxLayout::LeftToRight, m_buttons);
     botones->setContentsMargins(0, 16, 0, 0);
-    botones->setSpacing(12);
     m_save = moduleMasterSheetSaveButton(m_buttons, false, {}, QStringLiteral("save_outlined"));
     m_save->setObjectName(QStringLiteral("empresaSunatGuardar"));
     m_save->setLoadingLabel(QStringLiteral("Guardando..."));
@@ -117,6 +117,13 @@ EmpresaCredencialesSunatCard::EmpresaCredencialesSunatCard(EmpresaFiscalState &s
     botones->addWidget(m_cancel, 1);
     body->addWidget(m_buttons);
     col->addWidget(m_body);
+    // Below 600 px: toggles closer together, save above cancel at full width.
+    new WindowResizeWatcher(this, [toggles, botones, this] {
+        const bool narrow = !KorvanTheme::windowWidthAtLeast(this, KorvanBreakpoint::periodWidth);
+        toggles->setSpacing(narrow ? 8 : 12);
+        botones->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        botones->setSpacing(narrow ? 10 : 12);
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
