@@ -600,7 +600,7 @@ void TstEmpresaFiscalUi::snapshots()
     QTRY_VERIFY(!st.tecnico.loading);
     st.abrirFormTributario();
     runTask(st.abrirFormUbigeo());
-    QTest::qWait(50);
+    QTest::qWait(300);
     const QString suffix = QStringLiteral("%1_%2").arg(dark ? "dark" : "light").arg(width);
     // The whole group as laid out in the scroll area, then each section on its own.
     auto *scroll = screen->findChild<QScrollArea *>();
@@ -614,14 +614,14 @@ void TstEmpresaFiscalUi::snapshots()
     saveSnapshot(only<EmpresaFacturacionElectronicaCard>(*screen), QStringLiteral("empresa_facturacion_") + suffix);
     // The Clave SOL toggle open, the SIRE one closed.
     st.toggleSeccionSunat(QStringLiteral("clave_sol"));
-    QTest::qWait(50);
+    QTest::qWait(300);
     saveSnapshot(only<EmpresaCredencialesSunatCard>(*screen), QStringLiteral("empresa_credenciales_sunat_sol_") + suffix);
     // The cards with the form closed.
     st.cancelarFormUbigeo();
-    QTest::qWait(50);
+    QTest::qWait(300);
     saveSnapshot(only<EmpresaSucursalesSection>(*screen), QStringLiteral("empresa_sucursales_cards_") + suffix);
     screen->navigateTo(0);
-    QTest::qWait(50);
+    QTest::qWait(300);
     QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
     saveSnapshot(scroll->widget(), QStringLiteral("empresa_grupo_empresa_datos_") + suffix);
     useTheme(false);
