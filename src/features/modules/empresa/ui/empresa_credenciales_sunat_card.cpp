@@ -47,6 +47,9 @@ EmpresaCredencialesSunatCard::EmpresaCredencialesSunatCard(EmpresaFiscalState &s
     m_sol = new EmpresaUploaderToggle(QStringLiteral("lock_outlined"), QStringLiteral("Clave SOL"), m_body);
     m_sol->setObjectName(QStringLiteral("empresaSunatToggleSol"));
     m_sol->setIconColor([](const QWidget *) { return QColor(0x1E, 0x88, 0xE5); });
+    // The section toggles: badge 4 px from the top and 6 from the right, smaller when narrow.
+    for (EmpresaUploaderToggle *t : {m_sire, m_sol})
+        t->setMetrics({.badge = 20, .top = 4, .right = 6, .icon = 22}, {.badge = 18, .top = 4, .right = 6, .icon = 20});
     connect(m_sire, &QPushButton::clicked, this, [this] { m_state.toggleSeccionSunat(QStringLiteral("sire")); });
     connect(m_sol, &QPushButton::clicked, this, [this] { m_state.toggleSeccionSunat(QStringLiteral("clave_sol")); });
     toggles->addWidget(m_sire, 1);

@@ -117,6 +117,7 @@ EmpresaFacturacionElectronicaCard::EmpresaFacturacionElectronicaCard(EmpresaFisc
 
     m_certificado = new EmpresaUploaderToggle(QStringLiteral("verified_user_outlined"), QStringLiteral("Certificado digital"), m_body);
     m_certificado->setObjectName(QStringLiteral("empresaCertificadoToggle"));
+    m_certificado->setMetrics({.badge = 20, .top = 6, .right = 8, .icon = 22}, {.badge = 18, .top = 4, .right = 6, .icon = 20});
     m_certificado->setToolTip(QStringLiteral("Certificado digital .p12 / .pfx para firmar comprobantes electrónicos"));
     connect(m_certificado, &QPushButton::clicked, &m_state, &EmpresaFiscalState::toggleCertificadoPanel);
     body->addWidget(m_certificado);

@@ -86,6 +86,30 @@ EmpresaUploaderToggle::EmpresaUploaderToggle(const QString &icon, const QString 
     m_spinner->hide();
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     followKorvanTheme(this, [this] { restyle(); });
+    new WindowResizeWatcher(this, [this] {
+        restyle();
+        placeOverlays();
+    });
+}
+
+void EmpresaUploaderToggle::setMetrics(Metrics wide, Metrics narrow)
+{
+    m_wide = wide;
+    m_narrow = narrow;
+    restyle();
+    placeOverlays();
+}
+
+EmpresaUploaderToggle::Metrics EmpresaUploaderToggle::metrics() const
+{
+    return KorvanTheme::windowWidthAtLeast(this, KorvanBreakpoint::periodWidth) ? m_wide : m_narrow;
+}
+
+void EmpresaUploaderToggle::placeOverlays()
+{
+    const Metrics m = metrics();
+    m_badge->move(width() - m_badge->width() - m.right, m.top);
+    m_spinner->move(18, (height() - m_spinner->height()) / 2);
 }
 
 void EmpresaUploaderToggle::setLabel(const QString &label)
@@ -125,8 +149,10 @@ void EmpresaUploaderToggle::setIconColor(std::function<QColor(const QWidget *)> 
 void EmpresaUploaderToggle::restyle()
 {
     setIcon(m_busy ? QIcon() : MaterialIcons::icon(m_icon, m_iconColor(this)));
-    setIconSize(QSize(22, 22));
-    m_badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("check_circle"), 20, empresa_ui::badgeGreen(this),
+    const Metrics m = metrics();
+    setIconSize(QSize(m.icon, m.icon));
+    m_badge->setFixedSize(m.badge, m.badge);
+    m_badge->setPixmap(MaterialIcons::pixmap(QStringLiteral("check_circle"), m.badge, empresa_ui::badgeGreen(this),
                                              devicePixelRatioF()));
     // The open section is filled with the primary container on top of the
     // uploader look; the theme's own rules come first and are written anew on
@@ -158,8 +184,7 @@ void EmpresaUploaderToggle::changeEvent(QEvent *event)
 void EmpresaUploaderToggle::resizeEvent(QResizeEvent *event)
 {
     QPushButton::resizeEvent(event);
-    m_badge->move(width() - m_badge->width() - 8, 6);
-    m_spinner->move(18, (height() - m_spinner->height()) / 2);
+    placeOverlays();
 }
 
 EmpresaSecretField::EmpresaSecretField(const QString &label, bool withTooltips, QWidget *parent)

@@ -65,6 +65,17 @@ public:
     void setBusy(bool busy);
     void setOpen(bool open);
     void setIconColor(std::function<QColor(const QWidget *)> color);
+    // Where the check badge sits (size, distance from the top and from the right)
+    // and the icon size, from 600 px up and below.
+    struct Metrics
+    {
+        int badge = 20;
+        int top = 6;
+        int right = 8;
+        int icon = 22;
+    };
+    void setMetrics(Metrics wide, Metrics narrow);
+    Metrics metrics() const;
     bool hasBadge() const { return m_badgeShown; }
     bool isOpen() const { return m_open; }
 
@@ -74,6 +85,7 @@ protected:
 
 private:
     void restyle();
+    void placeOverlays();
 
     QString m_icon;
     QString m_label;
@@ -81,6 +93,8 @@ private:
     bool m_busy = false;
     bool m_open = false;
     std::function<QColor(const QWidget *)> m_iconColor;
+    Metrics m_wide;
+    Metrics m_narrow;
     QLabel *m_badge;
     CircularProgressIndicator *m_spinner;
 };
