@@ -87,7 +87,8 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                                if (shellConsumed)
                                                    shellConsumed();
                                            },
-                                       .serviceBaseUrl = p.baseUrl()});
+                                       .serviceBaseUrl = p.baseUrl(),
+                                       .ubigeos = &p.get<UbigeosApi>()});
          }},
 
         {QStringLiteral("oper_servicios"),

@@ -284,11 +284,15 @@ void TstEmpresaUi::noTokenClearsTheStoredRole()
     Login login(false);
     StorageService::setCachedRolUsuarioAppForOrg(QStringLiteral("12"), QStringLiteral("TITULAR"));
     StorageService::setCachedRolFiscoraForOrg(QStringLiteral("12"), QStringLiteral("ADMIN"));
+    // The Fiscora role is the one the service's e-invoicing state names.
+    login.service.on("GET", QStringLiteral("/api/auth/empresa/facturacion-electronica/estado"),
+                     FakeResponse::json(200, "{\"technical_user_role\":\"emisor\"}"));
     auto screen = login.open();
     QTRY_VERIFY_WITH_TIMEOUT(shown(*screen), 10000);
     QTRY_COMPARE(screen->rolUsuarioApp(), QStringLiteral("—"));
     QCOMPARE(StorageService::getCachedRolUsuarioAppForOrg(QStringLiteral("12")), std::nullopt);
-    QCOMPARE(screen->rolFiscora(), QStringLiteral("ADMIN"));
+    QTRY_COMPARE(screen->rolFiscora(), QStringLiteral("EMISOR"));
+    QCOMPARE(StorageService::getCachedRolFiscoraForOrg(QStringLiteral("12")), QStringLiteral("EMISOR"));
     QVERIFY(login.service.requestsTo("GET", kMe).isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/async/async.h"
 #include "features/modules/empresa/api/empresa_api.h"
+#include "features/modules/empresa/services/modo_produccion_cache.h"
 
 #include <QHash>
 
@@ -72,6 +73,9 @@ public:
                                               modoProduccion, std::move(password));
     }
     QCoro::Task<QJsonObject> probarCredencialesFiscora() { return m_api->probarCredencialesFiscora(); }
+    // The e-invoicing environment last read by the issuing screens (300 s).
+    ModoProduccionCache &modoProduccionCache() { return *m_modoProduccion; }
+    std::shared_ptr<ModoProduccionCache> modoProduccionCacheShared() const { return m_modoProduccion; }
     QCoro::Task<QJsonObject> setModoProduccionFiscora(bool modoProduccion, QString confirmPassword)
     {
         return m_api->setModoProduccionFiscora(modoProduccion, std::move(confirmPassword));
@@ -130,4 +134,5 @@ private:
 
     std::unique_ptr<EmpresaApi> m_api;
     std::shared_ptr<Cache> m_cache = std::make_shared<Cache>();
+    std::shared_ptr<ModoProduccionCache> m_modoProduccion = std::make_shared<ModoProduccionCache>();
 };

@@ -1,6 +1,10 @@
 #include "features/modules/empresa/ui/empresa_screen.h"
 
 #include "features/modules/empresa/ui/empresa_acceso_roles_section.h"
+#include "features/modules/empresa/ui/empresa_credenciales_sunat_card.h"
+#include "features/modules/empresa/ui/empresa_datos_sections.h"
+#include "features/modules/empresa/ui/empresa_facturacion_electronica_card.h"
+#include "features/modules/empresa/ui/empresa_sucursales_section.h"
 
 #include "core/async/async.h"
 #include "core/errors/mensaje_error_amigable.h"
@@ -102,6 +106,7 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
     , m_pages(new QStackedWidget(this))
     , m_scroll(new QScrollArea)
     , m_column(new QWidget)
+    , m_fiscal(new EmpresaFiscalState(*this, inputs.repository, inputs.ubigeos, std::move(inputs.fiscalDialogs), this))
 {
     setObjectName(QStringLiteral("maes_empresa_screen"));
     KorvanTheme::setScope(this, KorvanThemeScope::empresaForms);
@@ -332,6 +337,9 @@ QCoro::Task<void> EmpresaScreen::startUp()
     // The sections add their loaders to this batch; each handles its own failures.
     std::vector<QCoro::Task<void>> batch;
     batch.push_back(cargarDatos());
+    batch.push_back(m_fiscal->cargarCredencialesSunat());
+    batch.push_back(m_fiscal->cargarFiscalEstado());
+    batch.push_back(m_fiscal->cargarCredencialesTecnicasParaPanel());
     co_await whenAll(std::move(batch));
     if (!alive || !m_permissions)
         co_return;
@@ -365,6 +373,7 @@ QCoro::Task<void> EmpresaScreen::cargarDatos()
         persistRolesCache();
         refresh();
         startDetached(cargarRolUsuarioApp(), QStringLiteral("[EmpresaScreen]"));
+        m_fiscal->onDatosCargados();
     } catch (const CancelledException &) {
         co_return;
     } catch (...) {
@@ -431,6 +440,13 @@ void EmpresaScreen::persistRolesCache() const
     // "—" and empty texts remove the stored role.
     StorageService::setCachedRolUsuarioAppForOrg(org, m_rolUsuarioApp);
     StorageService::setCachedRolFiscoraForOrg(org, m_rolFiscora);
+}
+
+void EmpresaScreen::setRolFiscora(const QString &rol)
+{
+    m_rolFiscora = rol;
+    persistRolesCache();
+    refresh();
 }
 
 void EmpresaScreen::setScrollAnchor(const std::optional<QString> &anchor)
@@ -544,8 +560,7 @@ QWidget *EmpresaScreen::buildGrupoEmpresa()
     new QVBoxLayout(m_membersSection);
     m_membersSection->layout()->setContentsMargins(0, 0, 0, 0);
     return buildGroupFrame(QStringLiteral("apartment_outlined"), QStringLiteral("Empresa"),
-                           {pendingSection(QStringLiteral("Identidad de la empresa"), QStringLiteral("empresaIdentidad")),
-                            pendingSection(QStringLiteral("Contacto y documentos"), QStringLiteral("empresaContacto")),
+                           {new EmpresaIdentificacionSection(*this), new EmpresaContactoSection(*this),
                             m_membersSection});
 }
 
@@ -617,10 +632,8 @@ QWidget *EmpresaScreen::buildGrupoFiscal()
 {
     return buildGroupFrame(
         QStringLiteral("gavel_outlined"), QStringLiteral("Fiscal & SUNAT"),
-        {pendingSection(QStringLiteral("Sucursales y series"), QStringLiteral("empresaSucursales")),
-         pendingSection(QStringLiteral("Régimen tributario"), QStringLiteral("empresaRegimen")),
-         pendingSection(QStringLiteral("Credenciales SUNAT"), QStringLiteral("empresaCredencialesSunat")),
-         pendingSection(QStringLiteral("Facturación electrónica"), QStringLiteral("empresaFacturacionElectronica"))});
+        {new EmpresaSucursalesSection(*this, *m_fiscal), new EmpresaRegimenTributarioSection(*this, *m_fiscal),
+         new EmpresaCredencialesSunatCard(*m_fiscal), new EmpresaFacturacionElectronicaCard(*m_fiscal)});
 }
 
 QWidget *EmpresaScreen::buildGrupoComprobantes()

@@ -2,6 +2,7 @@
 
 #include "features/modules/empresa/models/empresa_datos.h"
 #include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
+#include "features/modules/empresa/ui/empresa_fiscal_state.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "services/session/permissions_notifier.h"
 
@@ -35,6 +36,10 @@ struct EmpresaScreenInputs
     std::function<void()> onAnchorHandled;
     // Where the user's profile is read (the app role).
     QString serviceBaseUrl;
+    // The ubigeo catalogue of the login (the fiscal address and branch lists).
+    UbigeosApi *ubigeos = nullptr;
+    // The certificate picker and password prompt; the real dialogs when empty.
+    EmpresaFiscalDialogs fiscalDialogs;
 };
 
 // The texts the company data puts in the identity and contact fields.
@@ -95,6 +100,9 @@ public:
     const QString &rolFiscora() const { return m_rolFiscora; }
     // From the rights read from the profile only, never from a stored role.
     bool puedeGestionarUsuarios() const;
+    // The Fiscora role shown in the contact section, kept per organisation.
+    void setRolFiscora(const QString &rol);
+    EmpresaFiscalState &fiscalState() const { return *m_fiscal; }
 
     ModuleSlidingPillSelector *groupSelector() const { return m_selector; }
     EmpresaFinanzasTabBar *finanzasTabBar() const { return m_finanzasTabs; }
@@ -166,4 +174,5 @@ private:
     QWidget *m_membersSection = nullptr;
     QPointer<EmpresaFinanzasTabBar> m_finanzasTabs;
     QStackedWidget *m_finanzasBody = nullptr;
+    EmpresaFiscalState *m_fiscal;
 };

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "features/modules/empresa/models/empresa_datos.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class EmpresaRepository;
+class EmpresaScreen;
+class UbigeosApi;
+
+// A certificate file as the picker hands it over.
+struct CertificadoElegido
+{
+    QByteArray bytes;
+    QString nombre;
+};
+
+// The dialogs the Fiscal group opens; tests put their own in.
+struct EmpresaFiscalDialogs
+{
+    // None when cancelled.
+    std::function<QCoro::Task<std::optional<CertificadoElegido>>()> elegirCertificado;
+    // (title, message) → the typed password, trimmed and not empty, or none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QString, QString)> pedirPassword;
+};
+
+// The state of the Empresa and Fiscal sections of the company screen (tax
+// regime, ubigeo lists, branches and series, SUNAT credentials, e-invoicing
+// link, technical panel) and their loaders and actions. It lives as long as
+// the screen: groups are built again on every selection and read it afresh.
+// Secrets typed here are sent and cleared; none is ever read back from the
+// service into a field.
+class EmpresaFiscalState : public QObject
+{
+    Q_OBJECT
+public:
+    // The five voucher types with series, in the form's order.
+    static constexpr int seriesCount = 5;
+    static QString seriesLabel(int index);
+    static QString seriesKey(int index);
+    static QString seriesDefault(int index);
+
+    struct Regimen
+    {
+        bool formOpen = false;
+        // Shared with the branch form: neither saves while the other does.
+        bool saving = false;
+        std::optional<QString> eleccion;
+        QString coeficiente;
+        QStringList departamentos, provincias, distritos;
+        bool departamentosLoading = false, provinciasLoading = false, distritosLoading = false;
+    };
+
+    struct SucursalForm
+    {
+        bool open = false;
+        bool secondary = false;
+        std::optional<QJsonObject> edited;
+        QString nombre;
+        QString codigo;
+        bool activo = true;
+        std::optional<QString> departamento, provincia, distrito;
+        QString direccion, telefono, email;
+        std::array<QString, seriesCount> series;
+        bool defaultSeries = true;
+    };
+
+    struct Sucursales
+    {
+        QList<QJsonObject> items;
+        bool loading = false;
+        std::optional<QString> error;
+        bool importing = false;
+        SucursalForm form;
+        SucursalForm snapshot;
+    };
+
+    struct Sunat
+    {
+        bool loading = false, loadedOnce = false, saving = false, validating = false, validated = false;
+        std::optional<QString> openSection; // "sire" or "clave_sol"
+        bool sireHidden = true, solHidden = true;
+        bool sireReplace = false, solReplace = false;
+        bool sireSaved = false, solSaved = false;
+        QString clientId, nuevoClientSecret, usuarioSol, nuevaClaveSol;
+        QString sireMask, solMask;
+    };
+
+    struct Facturacion
+    {
+        bool loading = false;
+        std::optional<QJsonObject> estado;
+        bool certConfigured = false, certPanelOpen = false, certReplace = false, certUploading = false;
+        bool certPasswordHidden = true;
+        QString certPassword, certMask;
+        bool modoProduccion = false, modeChanging = false;
+        std::optional<QJsonObject> tecnico;
+    };
+
+    struct Tecnico
+    {
+        bool expanded = false, loading = false, saving = false, testing = false;
+        bool passwordConfigured = false, passwordHidden = true;
+        QString email, baseUrl, password, companyId, branchId;
+    };
+
+    EmpresaFiscalState(EmpresaScreen &screen, EmpresaRepository &repository, UbigeosApi *ubigeos,
+                       EmpresaFiscalDialogs dialogs = {}, QObject *parent = nullptr);
+
+    Regimen regimen;
+    Sucursales sucursales;
+    Sunat sunat;
+    Facturacion facturacion;
+    Tecnico tecnico;
+
+    // Views call this after writing a field whose change others must see.
+    void notify() { emit changed(); }
+
+    // ---- Tax regime and ubigeo ----
+    bool tieneTributarioRegistrado() const;
+    // After each successful company-data load: the form's values, the
+    // branches, the ubigeo lists and the Fiscora role.
+    void onDatosCargados();
+    void abrirFormTributario();
+    void cerrarFormTributario();
+    void elegirRegimen(const QString &regimen);
+    QCoro::Task<void> guardarDatosTributarios();
+    QCoro::Task<void> loadUbigeoDeps();
+    QCoro::Task<void> loadUbigeoProvs(QString departamento);
+    QCoro::Task<void> loadUbigeoDists(QString departamento, QString provincia);
+
+    // ---- Branches ----
+    std::optional<QJsonObject> branchPrincipalParaCard() const;
+    // The listed branches other than "0000", completed for their cards.
+    QList<QJsonObject> branchesSecundariosParaCard() const;
+    QCoro::Task<void> cargarLaravelBranches(bool forzar = false);
+    QCoro::Task<void> abrirFormUbigeo();
+    QCoro::Task<void> abrirFormularioSucursalLaravel(QJsonObject branch);
+    void setDefaultSeries(bool on);
+    void aplicarSeriesPorDefectoVisual();
+    void cancelarFormUbigeo();
+    QCoro::Task<void> guardarFormUbigeo();
+    QCoro::Task<void> importarPadronSunat();
+
+    // ---- SUNAT credentials ----
+    QCoro::Task<void> cargarCredencialesSunat();
+    // A toggle or "Cancelar": closes an open section (leaving replace mode and
+    // clearing its new secret), or opens it.
+    void toggleSeccionSunat(const QString &seccion);
+    void editarSecretoSunat(const QString &seccion);
+    QCoro::Task<void> guardarCredencialesSire();
+    QCoro::Task<void> guardarCredencialesClaveSol();
+    QCoro::Task<void> probarCredencialesSire();
+
+    // ---- E-invoicing link ----
+    QCoro::Task<void> cargarFiscalEstado(bool snackbarAlTerminarValidacion = false);
+    QCoro::Task<void> validarRequisitos();
+    void toggleCertificadoPanel();
+    void cerrarCertificadoPanel();
+    void editarCertificado();
+    QCoro::Task<void> seleccionarYSubirCertificadoFiscal();
+    QCoro::Task<void> toggleModoProduccion(bool produccion);
+    bool technicalPanelOffered() const;
+
+    // ---- Technical credentials ----
+    QCoro::Task<void> cargarCredencialesTecnicasParaPanel(bool mostrarErrorAlFallar = false);
+    void setTecnicoExpanded(bool expanded);
+    QCoro::Task<void> guardarCredencialesTecnicasFiscora();
+    QCoro::Task<void> probarConexionFiscora();
+
+signals:
+    void changed();
+
+private:
+    std::optional<QString> nombreSeleccionado(int nivel) const;
+    void canonizarSeleccion(int nivel);
+    QCoro::Task<void> cargarListasDeForm();
+    void resolverRolTecnico();
+    QCoro::Task<void> guardarSunat(bool sire);
+    void startLoader(QCoro::Task<void> task);
+
+    EmpresaScreen &m_screen;
+    EmpresaRepository &m_repository;
+    UbigeosApi *m_ubigeos;
+    EmpresaFiscalDialogs m_dialogs;
+};
+
+// The file-open dialog for a signing certificate (.p12, .pfx, .pem), its bytes read off the GUI thread.
+QCoro::Task<std::optional<CertificadoElegido>> elegirCertificadoConDialogo(QWidget *parent);
