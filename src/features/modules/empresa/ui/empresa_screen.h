@@ -13,7 +13,10 @@
 #include <functional>
 #include <optional>
 
+class EconomicosRepository;
+class EmpresaFinanzasState;
 class EmpresaRepository;
+class IngresosFinancierosController;
 class ModuleScreenTitle;
 class ModuleSlidingPillSelector;
 class QLabel;
@@ -35,6 +38,10 @@ struct EmpresaScreenInputs
     std::function<void()> onAnchorHandled;
     // Where the user's profile is read (the app role).
     QString serviceBaseUrl;
+    // The income controller and the concepts the follow-up income sheet is
+    // handed after a loan or a contribution; none: no sheet opens.
+    IngresosFinancierosController *ingresos = nullptr;
+    EconomicosRepository *economicos = nullptr;
 };
 
 // The texts the company data puts in the identity and contact fields.
@@ -100,6 +107,8 @@ public:
     EmpresaFinanzasTabBar *finanzasTabBar() const { return m_finanzasTabs; }
     QScrollArea *bodyScroll() const { return m_scroll; }
     QWidget *groupView() const { return m_groupView; }
+    // The accounts, instruments, wallets, loans and contributions of the Finanzas tabs.
+    EmpresaFinanzasState *finanzasState() const { return m_finanzas; }
 
 signals:
     // The screen's state changed and its views were brought up to date.
@@ -166,4 +175,5 @@ private:
     QWidget *m_membersSection = nullptr;
     QPointer<EmpresaFinanzasTabBar> m_finanzasTabs;
     QStackedWidget *m_finanzasBody = nullptr;
+    EmpresaFinanzasState *m_finanzas = nullptr;
 };

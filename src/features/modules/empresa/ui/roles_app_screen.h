@@ -2,6 +2,7 @@
 
 #include "features/modules/empresa/api/roles_api.h"
 #include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
+#include "widgets/module_sheets.h"
 
 #include <QJsonObject>
 #include <QPointer>
