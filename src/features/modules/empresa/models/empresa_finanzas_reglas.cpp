@@ -159,19 +159,15 @@ LecturaSaldo leerSaldoInicial(const QString &typed)
 
 QString textoDecimalCorto(double value)
 {
-    QString s = QString::number(value, 'g', 17);
-    // The shortest form that reads back as the same double.
-    for (int precision = 1; precision <= 17; ++precision) {
-        const QString candidate = QString::number(value, 'g', precision);
+    // The fewest decimals that read back as the same double, at least one.
+    QString s = QString::number(value, 'f', 15);
+    for (int decimals = 1; decimals <= 15; ++decimals) {
+        const QString candidate = QString::number(value, 'f', decimals);
         if (candidate.toDouble() == value) {
             s = candidate;
             break;
         }
     }
-    if (s.contains(QLatin1Char('e')) || s.contains(QLatin1Char('E')))
-        s = QString::number(value, 'f', 4);
-    if (!s.contains(QLatin1Char('.')))
-        s += QStringLiteral(".0");
     return s;
 }
 
