@@ -58,14 +58,13 @@ EmpresaAportesSection::EmpresaAportesSection(EmpresaFinanzasState &state, QWidge
     form->addWidget(textoMuted(QStringLiteral("Ej. Aporte socio Juan Pérez 2025"), formContent));
     m_aportante = campoTexto(QStringLiteral("Aportante *"), QStringLiteral("person"), QString(), formContent);
     form->addWidget(m_aportante.field);
-    auto *montoRow = new QHBoxLayout;
-    montoRow->setSpacing(12);
+    auto *montoRow = new FilaAdaptable(formContent);
     m_monto = campoTexto(QStringLiteral("Monto *"), QStringLiteral("payments"), QString(), formContent);
     m_monto.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_moneda = campoLista(QStringLiteral("Moneda *"), QStringLiteral("currency_exchange"), formContent);
-    montoRow->addWidget(m_monto.field, 1);
-    montoRow->addWidget(m_moneda.field, 1);
-    form->addLayout(montoRow);
+    montoRow->add(m_monto.field, 1);
+    montoRow->add(m_moneda.field, 1);
+    form->addWidget(montoRow);
     m_condicion = campoLista(QStringLiteral("Condición *"), QStringLiteral("rule"), formContent);
     form->addWidget(m_condicion.field);
     m_cuenta = campoLista(QStringLiteral("¿A qué cuenta entra el dinero? *"), QStringLiteral("account_balance_wallet"),

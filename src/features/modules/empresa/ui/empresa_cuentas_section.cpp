@@ -71,15 +71,14 @@ EmpresaCuentasSection::EmpresaCuentasSection(EmpresaFinanzasState &state, QWidge
     form->addWidget(m_numero.field);
     m_cci = campoTexto(QStringLiteral("CCI"), QStringLiteral("pin"), QString(), formContent);
     form->addWidget(m_cci.field);
-    auto *saldoRow = new QHBoxLayout;
-    saldoRow->setSpacing(12);
+    auto *saldoRow = new FilaAdaptable(formContent);
     m_saldo = campoTexto(QStringLiteral("Saldo inicial"), QStringLiteral("payments"),
                          QStringLiteral("Saldo con el que inicia la cuenta."), formContent);
     m_saldo.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    saldoRow->addWidget(m_saldo.field, 2);
+    saldoRow->add(m_saldo.field, 2);
     m_moneda = campoLista(QStringLiteral("Moneda *"), QStringLiteral("currency_exchange"), formContent);
-    saldoRow->addWidget(m_moneda.field, 1);
-    form->addLayout(saldoRow);
+    saldoRow->add(m_moneda.field, 1);
+    form->addWidget(saldoRow);
     m_botones = botonesForm(QStringLiteral("Guardar"), formContent);
     form->addWidget(m_botones.row);
     m_form = KorvanPanels::empresaInlineFormShell(content, formContent);

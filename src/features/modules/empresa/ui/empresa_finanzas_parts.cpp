@@ -106,14 +106,20 @@ CampoTexto campoTexto(const QString &label, const QString &icon, const QString &
     options.hintText = hint;
     KorvanLabeledField *field = moduleMasterSheetInputDecoration(edit, label, options);
     field->setParent(parent);
+    // Narrow windows: the label wraps rather than widen the form.
+    field->labelView()->setWordWrap(true);
     return {field, edit};
 }
 
 CampoLista campoLista(const QString &label, const QString &icon, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
+    // The box may be narrower than its longest option; the option is cut.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(4);
     KorvanLabeledField *field = moduleMasterSheetDropdownDecoration(box, label, icon);
     field->setParent(parent);
+    field->labelView()->setWordWrap(true);
     return {field, box};
 }
 
@@ -148,17 +154,61 @@ void sugerirBancos(QLineEdit *edit)
     edit->setCompleter(completer);
 }
 
+FilaAdaptable::FilaAdaptable(QWidget *parent)
+    : QWidget(parent)
+    , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(12);
+    // The row says its own minimum: that of its widest field.
+    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+void FilaAdaptable::add(QWidget *widget, int stretch)
+{
+    m_items.append({widget, stretch});
+    m_layout->addWidget(widget, stretch);
+}
+
+int FilaAdaptable::anchoEnFila() const
+{
+    int total = m_layout->spacing() * std::max(0, int(m_items.size()) - 1);
+    for (const auto &[w, stretch] : m_items)
+        if (!w->isHidden())
+            total += w->minimumSizeHint().width();
+    return total;
+}
+
+QSize FilaAdaptable::minimumSizeHint() const
+{
+    int width = 0;
+    for (const auto &[w, stretch] : m_items)
+        width = std::max(width, w->minimumSizeHint().width());
+    return {width, m_layout->minimumSize().height()};
+}
+
+void FilaAdaptable::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool apilar = width() < anchoEnFila();
+    if (apilar == m_apilada)
+        return;
+    m_apilada = apilar;
+    m_layout->setDirection(apilar ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_layout->setSpacing(apilar ? 10 : 12);
+    updateGeometry();
+}
+
 BotonesForm botonesForm(const QString &guardarText, QWidget *parent)
 {
     BotonesForm out;
-    out.row = new QWidget(parent);
-    auto *row = new QHBoxLayout(out.row);
+    auto *row = new FilaAdaptable(parent);
     row->setContentsMargins(0, 8, 0, 0);
-    row->setSpacing(12);
+    out.row = row;
     out.guardar = acceso_ui::button(QStringLiteral("save"), guardarText, true, out.row);
     out.cancelar = acceso_ui::button(QStringLiteral("close"), QStringLiteral("Cancelar"), false, out.row);
-    row->addWidget(out.guardar, 1);
-    row->addWidget(out.cancelar, 1);
+    row->add(out.guardar, 1);
+    row->add(out.cancelar, 1);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QList>
@@ -52,6 +53,27 @@ void opcionesLista(QComboBox *box, const QList<QPair<QString, QVariant>> &option
 void sincronizar(QLineEdit *edit, const QString &text);
 // Offers the banks under the field: those that hold the typed text, any case.
 void sugerirBancos(QLineEdit *edit);
+
+// Two or more fields side by side, one under the other when the row is too
+// narrow for them (so a phone-width window never cuts the form).
+class FilaAdaptable : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FilaAdaptable(QWidget *parent = nullptr);
+    void add(QWidget *widget, int stretch);
+    bool apilada() const { return m_apilada; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int anchoEnFila() const;
+    QBoxLayout *m_layout;
+    QList<QPair<QWidget *, int>> m_items;
+    bool m_apilada = false;
+};
 
 // "Guardar…" and "Cancelar" side by side.
 struct BotonesForm

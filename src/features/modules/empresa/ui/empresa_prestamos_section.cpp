@@ -63,7 +63,7 @@ QLabel *chipProximaCuota(const InstrumentoFinanciero &prestamo, const std::optio
             break;
         }
         chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                           " padding: 2px 4px; font-size: 11pt; font-weight: 600; }")
+                                           " padding: 2px 4px; font-size: 11px; font-weight: 600; }")
                                 .arg(fondo.name(QColor::HexArgb), texto.name(QColor::HexArgb),
                                      borde.name(QColor::HexArgb)));
     });
@@ -121,16 +121,14 @@ EmpresaPrestamosSection::EmpresaPrestamosSection(EmpresaFinanzasState &state, QW
     m_banco = campoTexto(QStringLiteral("Entidad / banco *"), QStringLiteral("account_balance"), QString(), formContent);
     sugerirBancos(m_banco.edit);
     form->addWidget(m_banco.field);
-    auto *montoRow = new QHBoxLayout;
-    montoRow->setSpacing(12);
+    auto *montoRow = new FilaAdaptable(formContent);
     m_moneda = campoLista(QStringLiteral("Moneda *"), QStringLiteral("currency_exchange"), formContent);
     m_monto = campoTexto(QStringLiteral("Monto total *"), QStringLiteral("payments"), QString(), formContent);
     m_monto.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    montoRow->addWidget(m_moneda.field, 1);
-    montoRow->addWidget(m_monto.field, 1);
-    form->addLayout(montoRow);
-    auto *cuotasRow = new QHBoxLayout;
-    cuotasRow->setSpacing(12);
+    montoRow->add(m_moneda.field, 1);
+    montoRow->add(m_monto.field, 1);
+    form->addWidget(montoRow);
+    auto *cuotasRow = new FilaAdaptable(formContent);
     m_cuotas = campoTexto(QStringLiteral("N.º cuotas *"), QStringLiteral("numbers"), QString(), formContent);
     m_cuotas.edit->setInputMethodHints(Qt::ImhDigitsOnly);
     m_frecuencia = campoLista(QStringLiteral("Frecuencia de cuotas *"), QStringLiteral("event_repeat"), formContent);
@@ -145,9 +143,9 @@ EmpresaPrestamosSection::EmpresaPrestamosSection(EmpresaFinanzasState &state, QW
                                               KorvanTheme::of(info).scheme.onSurfaceVariant, info->devicePixelRatioF()));
     });
     fl->addWidget(info, 0, Qt::AlignBottom);
-    cuotasRow->addWidget(m_cuotas.field, 1);
-    cuotasRow->addWidget(frecuenciaBox, 2);
-    form->addLayout(cuotasRow);
+    cuotasRow->add(m_cuotas.field, 1);
+    cuotasRow->add(frecuenciaBox, 2);
+    form->addWidget(cuotasRow);
     m_fecha = campoTexto(QStringLiteral("Fecha primer vencimiento *"), QStringLiteral("event"),
                          QStringLiteral("Toca el campo para elegir en el calendario"), formContent);
     m_fecha.edit->setReadOnly(true);

@@ -52,13 +52,12 @@ EmpresaTarjetasSection::EmpresaTarjetasSection(EmpresaFinanzasState &state, QWid
     auto *form = new QVBoxLayout(formContent);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(10);
-    auto *first = new QHBoxLayout;
-    first->setSpacing(12);
+    auto *first = new FilaAdaptable(formContent);
     m_tipo = campoLista(QStringLiteral("Tipo"), QStringLiteral("credit_card"), formContent);
     m_moneda = campoLista(QStringLiteral("Moneda"), QStringLiteral("currency_exchange"), formContent);
-    first->addWidget(m_tipo.field, 2);
-    first->addWidget(m_moneda.field, 1);
-    form->addLayout(first);
+    first->add(m_tipo.field, 2);
+    first->add(m_moneda.field, 1);
+    form->addWidget(first);
     m_alias = campoTexto(QStringLiteral("Nombre o alias *"), QStringLiteral("badge"), QString(), formContent);
     form->addWidget(m_alias.field);
     m_banco = campoTexto(QStringLiteral("Banco emisor"), QStringLiteral("account_balance"),
@@ -68,15 +67,14 @@ EmpresaTarjetasSection::EmpresaTarjetasSection(EmpresaFinanzasState &state, QWid
     m_limite = campoTexto(QStringLiteral("Límite de crédito aprobado *"), QStringLiteral("payments"), QString(), formContent);
     m_limite.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     form->addWidget(m_limite.field);
-    auto *days = new QHBoxLayout;
-    days->setSpacing(12);
+    auto *days = new FilaAdaptable(formContent);
     m_corte = campoTexto(QStringLiteral("Día corte (1–28) *"), QStringLiteral("event"), QString(), formContent);
     m_pago = campoTexto(QStringLiteral("Día pago (1–28) *"), QStringLiteral("event_available"), QString(), formContent);
     m_corte.edit->setInputMethodHints(Qt::ImhDigitsOnly);
     m_pago.edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    days->addWidget(m_corte.field, 1);
-    days->addWidget(m_pago.field, 1);
-    form->addLayout(days);
+    days->add(m_corte.field, 1);
+    days->add(m_pago.field, 1);
+    form->addWidget(days);
     m_botones = botonesForm(QStringLiteral("Guardar"), formContent);
     form->addWidget(m_botones.row);
     m_form = KorvanPanels::empresaInlineFormShell(content, formContent);
