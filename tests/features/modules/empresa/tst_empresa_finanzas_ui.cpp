@@ -129,13 +129,16 @@ struct Login
             state->setAbrirIngreso([this](IngresoPostInstrumento datos) { return record(datos); });
         state->setConfirmar([this](QString titulo, QString texto, QString) { return answer(titulo, texto); });
         // The tests check what they need; a screen that never loads fails there.
-        QTest::qWaitFor([&] {
+        const bool loaded = QTest::qWaitFor([&] {
             return !screen->loadingDatos() && !state->cargandoCuentasEmpresa && !state->cargandoInstrumentos
                 && !state->cuentasEmpresa.isEmpty() && !state->detallePrestamos.isEmpty();
         }, 10000);
+        if (!loaded)
+            qWarning("the company screen did not load");
         QTest::mouseClick(screen->groupSelector()->optionWidget(1), Qt::LeftButton);
         screen->finanzasTabBar()->animateTo(tab);
-        QTest::qWaitFor([&] { return !state->cargandoCuentasEmpresa && !state->cargandoInstrumentos; }, 10000);
+        if (!QTest::qWaitFor([&] { return !state->cargandoCuentasEmpresa && !state->cargandoInstrumentos; }, 10000))
+            qWarning("the Finanzas lists did not load");
         return screen;
     }
 

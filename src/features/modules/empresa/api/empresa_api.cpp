@@ -353,9 +353,10 @@ QCoro::Task<InstrumentoFinanciero> EmpresaApi::createInstrumentoFinanciero(QStri
     co_return InstrumentoFinanciero::fromJson(dataObject(answer));
 }
 
-QCoro::Task<InstrumentoFinanciero> EmpresaApi::createInstrumentoFinanciero(QString alias, std::optional<QString> banco,
-                                                                           OrderedJsonObject meta, QString moneda,
-                                                                           QString tipo)
+QCoro::Task<InstrumentoFinanciero> EmpresaApi::createInstrumentoFinancieroOrdenado(QString alias,
+                                                                                  std::optional<QString> banco,
+                                                                                  OrderedJsonObject meta, QString moneda,
+                                                                                  QString tipo)
 {
     OrderedJsonObject body;
     body.insert(QStringLiteral("tipo"), tipo);

@@ -43,10 +43,11 @@ public:
         return m_api->createInstrumentoFinanciero(std::move(alias), std::move(banco), std::move(meta),
                                                   std::move(moneda), std::move(tipo));
     }
-    QCoro::Task<InstrumentoFinanciero> createInstrumentoFinanciero(QString alias, std::optional<QString> banco,
-                                                                   OrderedJsonObject meta, QString moneda, QString tipo)
+    QCoro::Task<InstrumentoFinanciero> createInstrumentoFinancieroOrdenado(QString alias, std::optional<QString> banco,
+                                                                          OrderedJsonObject meta, QString moneda,
+                                                                          QString tipo)
     {
-        return m_api->createInstrumentoFinanciero(std::move(alias), std::move(banco), std::move(meta),
+        return m_api->createInstrumentoFinancieroOrdenado(std::move(alias), std::move(banco), std::move(meta),
                                                   std::move(moneda), std::move(tipo));
     }
     QCoro::Task<void> deleteInstrumentoFinanciero(qint64 id) { return m_api->deleteInstrumentoFinanciero(id); }

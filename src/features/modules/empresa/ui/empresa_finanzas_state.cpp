@@ -340,7 +340,7 @@ QCoro::Task<void> EmpresaFinanzasState::guardarTarjetaMaestro()
     emit changed();
     try {
         const QString banco = formTarjeta.banco.trimmed();
-        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinanciero(
+        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
             alias, banco.isEmpty() ? std::nullopt : std::optional<QString>(banco), metaTarjeta(*datos),
             monedaTarjetaForm, tipoTarjetaForm);
         co_await std::move(creating);
@@ -599,7 +599,7 @@ QCoro::Task<void> EmpresaFinanzasState::guardarPrestamoMaestro()
     try {
         // An edit creates the replacement first: the old loan is deactivated
         // only once the new one exists, so a failure never leaves none.
-        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinanciero(
+        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
             datos.alias, datos.banco, metaPrestamo(datos, form), form.moneda, QStringLiteral("prestamo"));
         co_await std::move(creating);
         if (!alive)
@@ -736,7 +736,7 @@ QCoro::Task<void> EmpresaFinanzasState::guardarAporteMaestro()
     guardandoAporte = true;
     emit changed();
     try {
-        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinanciero(
+        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
             datos.alias, std::nullopt, metaAporte(datos, form, hoy()), form.moneda, QStringLiteral("aporte_capital"));
         co_await std::move(creating);
         if (!alive)
