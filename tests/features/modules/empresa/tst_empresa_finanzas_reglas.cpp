@@ -410,6 +410,13 @@ void TstEmpresaFinanzasReglas::aporteTarjeta()
     QCOMPARE(textoSaldoInicial(Decimal()), QStringLiteral("0"));
     QCOMPARE(textoSaldoInicial(Decimal::fromInteger(15)), QStringLiteral("15.0"));
     QCOMPARE(textoSaldoInicial(*parseMonto(u"12.25")), QStringLiteral("12.25"));
+
+    // A destination account missing from the reloaded list becomes a placeholder.
+    const CuentaBancaria p = cuentaDestinoOPlaceholder({cuenta(1, QStringLiteral("BCP"), QStringLiteral("corriente"))}, 9,
+                                                       QStringLiteral("USD"));
+    QCOMPARE(p.idCuenta, 9);
+    QCOMPARE(p.moneda, QStringLiteral("USD"));
+    QVERIFY(p.banco.isEmpty() && p.esActivo && p.tipoCuenta == QLatin1String("corriente"));
 }
 
 QTEST_GUILESS_MAIN(TstEmpresaFinanzasReglas)

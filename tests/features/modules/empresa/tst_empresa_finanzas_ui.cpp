@@ -245,6 +245,8 @@ private slots:
     void prestamoEditadoSinReemplazoNoDesactiva();
     void prestamoTarjetaYChip();
     void aporteCondicionYGuardado();
+    void desactivarAportePregunta();
+    void fechaPrimerVencimientoAcotada();
     void ingresoDeAporteConElControlador();
     void snapshots_data();
     void snapshots();
@@ -694,6 +696,43 @@ void TstEmpresaFinanzasUi::aporteCondicionYGuardado()
     QCOMPARE(login.followUps[0].concepto, QStringLiteral("aporte_capital"));
     QCOMPARE(login.followUps[0].subtipo, QStringLiteral("capital"));
     QCOMPARE(login.followUps[0].cuenta.idCuenta, 3);
+}
+
+void TstEmpresaFinanzasUi::desactivarAportePregunta()
+{
+    Login login;
+    login.service.on("DELETE", kInstrumentos + QStringLiteral("/60"), FakeResponse::json(204, ""));
+    auto screen = login.open(2);
+    auto *s = section<EmpresaAportesSection>(*screen);
+    const int loads = login.count("GET", kInstrumentos);
+    QTest::mouseClick(action(s->rows()[0], QStringLiteral("Desactivar")), Qt::LeftButton);
+    QTRY_COMPARE(lastToast(), QStringLiteral("Instrumento desactivado"));
+    QCOMPARE(login.questions, QStringList{QStringLiteral("Desactivar aporte | ¿Desactivar «Aporte socio»?")});
+    QTRY_COMPARE(login.count("GET", kInstrumentos), loads + 1);
+    // No edit for contributions.
+    QVERIFY(!action(s->rows()[0], QStringLiteral("Editar")));
+}
+
+void TstEmpresaFinanzasUi::fechaPrimerVencimientoAcotada()
+{
+    Login login;
+    login.service.on("GET", kInstrumentos,
+                     FakeResponse::json(200, "{\"items\":[{\"id_instrumento\":50,\"id_organizacion\":12,\"tipo\":"
+                                             "\"prestamo\",\"alias\":\"Viejo\",\"meta_json\":{\"fecha_primer_vencimiento\":"
+                                             "\"1986-05-02\"}}]}"));
+    auto screen = login.open(2);
+    EmpresaFinanzasState *state = screen->finanzasState();
+    QList<QDate> asked;
+    state->setElegirFecha([&asked](QDate inicial, QDate primera, QDate ultima) -> QCoro::Task<std::optional<QDate>> {
+        asked << inicial << primera << ultima;
+        return [](QDate elegida) -> QCoro::Task<std::optional<QDate>> { co_return elegida; }(QDate(2026, 4, 30));
+    });
+    auto *s = section<EmpresaPrestamosSection>(*screen);
+    QTest::mouseClick(s->rows()[0]->findChild<QToolButton *>(QStringLiteral("empresaPrestamoEditar")), Qt::LeftButton);
+    QCOMPARE(s->fechaEdit()->text(), QStringLiteral("02/05/1986"));
+    QTest::mouseClick(s->fechaEdit(), Qt::LeftButton);
+    QTRY_COMPARE(s->fechaEdit()->text(), QStringLiteral("30/04/2026"));
+    QCOMPARE(asked, (QList<QDate>{QDate(1996, 1, 1), QDate(1996, 1, 1), QDate(2036, 12, 31)}));
 }
 
 void TstEmpresaFinanzasUi::ingresoDeAporteConElControlador()
