@@ -8,6 +8,7 @@
 #include "features/modules/economicos/ui/economicos_screen.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
+#include "features/modules/caja_bancos/controllers/ingresos_financieros_controller.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
@@ -88,7 +89,9 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                                    shellConsumed();
                                            },
                                        .serviceBaseUrl = p.baseUrl(),
-                                       .ubigeos = &p.get<UbigeosApi>()});
+                                       .ubigeos = &p.get<UbigeosApi>(),
+                                       .ingresos = &p.get<IngresosFinancierosController>(),
+                                       .economicos = &p.get<EconomicosRepository>()});
          }},
 
         {QStringLiteral("oper_servicios"),

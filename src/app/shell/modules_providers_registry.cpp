@@ -5,6 +5,8 @@
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
+#include "features/modules/caja_bancos/controllers/ingresos_financieros_controller.h"
+#include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
@@ -113,4 +115,15 @@ void registerModuleProviders(ModulesProviders &p)
         return std::make_unique<EmpresaRepository>(
             std::make_unique<EmpresaApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
+
+    // Administrative and financial income: collections of origin "financiero".
+    p.provide<CobrosRepository>([](ModulesProviders &p) {
+        return std::make_unique<CobrosRepository>(std::make_unique<CobrosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<IngresosFinancierosController>(
+        [](ModulesProviders &p) {
+            return std::make_unique<IngresosFinancierosController>(p.get<CobrosRepository>(), p.get<EmpresaRepository>(),
+                                                                   p.get<FinanzasPeriodoStore>());
+        },
+        [](IngresosFinancierosController &c) { startDetached(c.loadCuentas(), QStringLiteral("[IngresosFinancierosController]")); });
 }

@@ -353,6 +353,24 @@ QCoro::Task<InstrumentoFinanciero> EmpresaApi::createInstrumentoFinanciero(QStri
     co_return InstrumentoFinanciero::fromJson(dataObject(answer));
 }
 
+QCoro::Task<InstrumentoFinanciero> EmpresaApi::createInstrumentoFinancieroOrdenado(QString alias,
+                                                                                  std::optional<QString> banco,
+                                                                                  OrderedJsonObject meta, QString moneda,
+                                                                                  QString tipo)
+{
+    OrderedJsonObject body;
+    body.insert(QStringLiteral("tipo"), tipo);
+    body.insert(QStringLiteral("alias"), alias);
+    body.insert(QStringLiteral("moneda"), moneda);
+    if (banco)
+        body.insert(QStringLiteral("banco"), *banco);
+    body.insert(QStringLiteral("meta_json"), meta);
+    QCoro::Task<QJsonValue> call =
+        sendJson("POST", urlUnderApiAuth(kEmpresa + QStringLiteral("/instrumentos-financieros")), body, options());
+    const QJsonValue answer = co_await std::move(call);
+    co_return InstrumentoFinanciero::fromJson(dataObject(answer));
+}
+
 QCoro::Task<void> EmpresaApi::deleteInstrumentoFinanciero(qint64 idInstrumento)
 {
     return deleted(send(

@@ -101,6 +101,10 @@ public:
     QCoro::Task<InstrumentoDetalle> getInstrumentoDetalle(qint64 idInstrumento);
     QCoro::Task<InstrumentoFinanciero> createInstrumentoFinanciero(QString alias, std::optional<QString> banco,
                                                                    QJsonObject meta, QString moneda, QString tipo);
+    // The same with the terms written in the order given.
+    QCoro::Task<InstrumentoFinanciero> createInstrumentoFinancieroOrdenado(QString alias, std::optional<QString> banco,
+                                                                          OrderedJsonObject meta, QString moneda,
+                                                                          QString tipo);
     // 200 or 204.
     QCoro::Task<void> deleteInstrumentoFinanciero(qint64 idInstrumento);
 

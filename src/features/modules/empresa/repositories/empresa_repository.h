@@ -44,6 +44,13 @@ public:
         return m_api->createInstrumentoFinanciero(std::move(alias), std::move(banco), std::move(meta),
                                                   std::move(moneda), std::move(tipo));
     }
+    QCoro::Task<InstrumentoFinanciero> createInstrumentoFinancieroOrdenado(QString alias, std::optional<QString> banco,
+                                                                          OrderedJsonObject meta, QString moneda,
+                                                                          QString tipo)
+    {
+        return m_api->createInstrumentoFinancieroOrdenado(std::move(alias), std::move(banco), std::move(meta),
+                                                  std::move(moneda), std::move(tipo));
+    }
     QCoro::Task<void> deleteInstrumentoFinanciero(qint64 id) { return m_api->deleteInstrumentoFinanciero(id); }
 
     QCoro::Task<QList<BilleteraDigital>> listBilleterasInstrumentos() { return m_api->listBilleterasInstrumentos(); }

@@ -5,6 +5,14 @@
 #include "features/modules/empresa/ui/empresa_datos_sections.h"
 #include "features/modules/empresa/ui/empresa_facturacion_electronica_card.h"
 #include "features/modules/empresa/ui/empresa_sucursales_section.h"
+#include "features/modules/empresa/ui/empresa_aportes_section.h"
+#include "features/modules/empresa/ui/empresa_billeteras_section.h"
+#include "features/modules/empresa/ui/empresa_cuentas_section.h"
+#include "features/modules/empresa/ui/empresa_finanzas_state.h"
+#include "features/modules/empresa/ui/empresa_prestamos_section.h"
+#include "features/modules/empresa/ui/empresa_tarjetas_section.h"
+#include "features/modules/caja_bancos/controllers/ingresos_financieros_controller.h"
+#include "features/modules/caja_bancos/ui/registrar_ingreso_financiero_sheet.h"
 
 #include "core/async/async.h"
 #include "core/errors/mensaje_error_amigable.h"
@@ -91,6 +99,41 @@ QWidget *gap(int height)
     return w;
 }
 
+// The follow-up income of a saved loan or contribution: the income
+// controller's accounts are read first, then the sheet opens preset.
+QCoro::Task<void> abrirIngresoPostInstrumento(QPointer<QWidget> screen, QPointer<IngresosFinancierosController> ingresos,
+                                              EconomicosRepository *economicos, IngresoPostInstrumento datos)
+{
+    if (!screen || !ingresos || !economicos)
+        co_return;
+    QCoro::Task<void> cuentas = ingresos->loadCuentas();
+    co_await std::move(cuentas);
+    if (!screen || !ingresos)
+        co_return;
+    QList<CuentaBancaria> ofrecidas = empresa_finanzas::cuentasActivas(ingresos->cuentas());
+    if (ofrecidas.isEmpty())
+        ofrecidas.append(datos.cuenta);
+    CuentaBancaria elegida = datos.cuenta;
+    for (const CuentaBancaria &c : ofrecidas)
+        if (c.idCuenta == datos.cuenta.idCuenta)
+            elegida = c;
+    RegistrarIngresoFinancieroInputs inputs;
+    inputs.cuentas = ofrecidas;
+    inputs.cuentaInicial = elegida;
+    inputs.onGuardado = [ingresos] {
+        if (ingresos)
+            startDetached(ingresos->loadIngresos(), QStringLiteral("[EmpresaScreen]"));
+    };
+    inputs.conceptoInicial = datos.concepto;
+    inputs.subtipoInicial = datos.subtipo;
+    inputs.montoInicial = datos.monto.toString(2);
+    inputs.idInstrumentoLibro =
+        elegida.idInstrumento && *elegida.idInstrumento >= 1 ? *elegida.idInstrumento : elegida.idCuenta;
+    inputs.naturalezaFija = true;
+    QCoro::Task<void> sheet = abrirRegistrarIngresoFinancieroSheet(screen, *ingresos, *economicos, inputs);
+    co_await std::move(sheet);
+}
+
 } // namespace
 
 EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
@@ -108,6 +151,20 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
     , m_column(new QWidget)
     , m_fiscal(new EmpresaFiscalState(*this, inputs.repository, inputs.ubigeos, std::move(inputs.fiscalDialogs), this))
 {
+    m_finanzas = new EmpresaFinanzasState(m_repository, this);
+    m_finanzas->setFuenteTitular([this] {
+        return QStringList{m_datos ? m_datos->razonSocial.value_or(QString()) : QString(),
+                           m_datos ? m_datos->nombreComercial.value_or(QString()) : QString(), m_campos.razonSocial,
+                           m_campos.nombreComercial};
+    });
+    {
+        QPointer<QWidget> screen(this);
+        QPointer<IngresosFinancierosController> ingresos(inputs.ingresos);
+        EconomicosRepository *economicos = inputs.economicos;
+        m_finanzas->setAbrirIngreso([screen, ingresos, economicos](IngresoPostInstrumento datos) {
+            return abrirIngresoPostInstrumento(screen, ingresos, economicos, std::move(datos));
+        });
+    }
     setObjectName(QStringLiteral("maes_empresa_screen"));
     KorvanTheme::setScope(this, KorvanThemeScope::empresaForms);
     auto *outer = new QVBoxLayout(this);
@@ -340,6 +397,8 @@ QCoro::Task<void> EmpresaScreen::startUp()
     batch.push_back(m_fiscal->cargarCredencialesSunat());
     batch.push_back(m_fiscal->cargarFiscalEstado());
     batch.push_back(m_fiscal->cargarCredencialesTecnicasParaPanel());
+    batch.push_back(m_finanzas->cargarCuentasEmpresa());
+    batch.push_back(m_finanzas->cargarInstrumentosYBilleteras());
     co_await whenAll(std::move(batch));
     if (!alive || !m_permissions)
         co_return;
@@ -374,6 +433,8 @@ QCoro::Task<void> EmpresaScreen::cargarDatos()
         refresh();
         startDetached(cargarRolUsuarioApp(), QStringLiteral("[EmpresaScreen]"));
         m_fiscal->onDatosCargados();
+        startDetached(m_finanzas->cargarCuentasEmpresa(), QStringLiteral("[EmpresaScreen]"));
+        startDetached(m_finanzas->cargarInstrumentosYBilleteras(), QStringLiteral("[EmpresaScreen]"));
     } catch (const CancelledException &) {
         co_return;
     } catch (...) {
@@ -490,6 +551,10 @@ void EmpresaScreen::navigateTo(int index)
 {
     selectGroup(index);
     syncKorvanExpertSubpantalla();
+    if (index == 1 || index == 3) {
+        startDetached(m_finanzas->cargarCuentasEmpresa(), QStringLiteral("[EmpresaScreen]"));
+        startDetached(m_finanzas->cargarInstrumentosYBilleteras(), QStringLiteral("[EmpresaScreen]"));
+    }
     // The reloads of the accounts, instruments and logo on Finanzas and
     // Comprobantes come with those sections.
     if (m_scroll->verticalScrollBar()->value() != 0) {
@@ -589,17 +654,17 @@ QWidget *EmpresaScreen::buildFinanzasTabBody(int index)
     column->setSpacing(18);
     switch (std::clamp(index, 0, EmpresaFinanzasTabBar::tabCount - 1)) {
     case 0:
-        column->addWidget(pendingSection(QStringLiteral("Cuentas bancarias"), QStringLiteral("empresaCuentas")));
+        column->addWidget(new EmpresaCuentasSection(*m_finanzas));
         break;
     case 1:
-        column->addWidget(pendingSection(QStringLiteral("Tarjetas de crédito"), QStringLiteral("empresaTarjetas")));
+        column->addWidget(new EmpresaTarjetasSection(*m_finanzas));
         break;
     case 2:
-        column->addWidget(pendingSection(QStringLiteral("Préstamos"), QStringLiteral("empresaPrestamos")));
-        column->addWidget(pendingSection(QStringLiteral("Aportes de capital"), QStringLiteral("empresaAportes")));
+        column->addWidget(new EmpresaPrestamosSection(*m_finanzas));
+        column->addWidget(new EmpresaAportesSection(*m_finanzas));
         break;
     default:
-        column->addWidget(pendingSection(QStringLiteral("Billeteras digitales"), QStringLiteral("empresaBilleteras")));
+        column->addWidget(new EmpresaBilleterasSection(*m_finanzas));
         break;
     }
     return body;

@@ -14,7 +14,10 @@
 #include <functional>
 #include <optional>
 
+class EconomicosRepository;
+class EmpresaFinanzasState;
 class EmpresaRepository;
+class IngresosFinancierosController;
 class ModuleScreenTitle;
 class ModuleSlidingPillSelector;
 class QLabel;
@@ -40,6 +43,10 @@ struct EmpresaScreenInputs
     UbigeosApi *ubigeos = nullptr;
     // The certificate picker and password prompt; the real dialogs when empty.
     EmpresaFiscalDialogs fiscalDialogs;
+    // The income controller and the concepts the follow-up income sheet is
+    // handed after a loan or a contribution; none: no sheet opens.
+    IngresosFinancierosController *ingresos = nullptr;
+    EconomicosRepository *economicos = nullptr;
 };
 
 // The texts the company data puts in the identity and contact fields.
@@ -108,6 +115,8 @@ public:
     EmpresaFinanzasTabBar *finanzasTabBar() const { return m_finanzasTabs; }
     QScrollArea *bodyScroll() const { return m_scroll; }
     QWidget *groupView() const { return m_groupView; }
+    // The accounts, instruments, wallets, loans and contributions of the Finanzas tabs.
+    EmpresaFinanzasState *finanzasState() const { return m_finanzas; }
 
 signals:
     // The screen's state changed and its views were brought up to date.
@@ -175,4 +184,5 @@ private:
     QPointer<EmpresaFinanzasTabBar> m_finanzasTabs;
     QStackedWidget *m_finanzasBody = nullptr;
     EmpresaFiscalState *m_fiscal;
+    EmpresaFinanzasState *m_finanzas = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "features/modules/empresa/api/miembros_api.h"
 #include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
 
+#include <QDialog>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>

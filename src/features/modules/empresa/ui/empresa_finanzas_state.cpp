@@ -1,0 +1,770 @@
+#include "features/modules/empresa/ui/empresa_finanzas_state.h"
+
+#include "core/async/alive_guard.h"
+#include "core/async/async.h"
+#include "core/async/async_result.h"
+#include "core/errors/app_exception.h"
+#include "core/errors/mensaje_error_amigable.h"
+#include "core/time/clock.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
+#include "features/modules/finanzas/finanzas_cuenta_filters.h"
+#include "widgets/korvan_date_picker.h"
+
+using namespace empresa_finanzas;
+
+namespace {
+
+const QString kTag = QStringLiteral("[EmpresaFinanzas]");
+
+QString amigable()
+{
+    return mensajeErrorAmigable(std::current_exception());
+}
+
+QCoro::Task<bool> confirmarConMensaje(QWidget *host, QString titulo, QString texto, QString aceptar)
+{
+    AsyncResult<bool> answer;
+    acceso_ui::confirmar(host, titulo, texto, aceptar, [answer](bool yes) mutable { answer.setValue(yes); });
+    // A dialog that goes with its window counts as no.
+    if (host)
+        QObject::connect(host, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
+    const bool yes = co_await answer;
+    co_return yes;
+}
+
+} // namespace
+
+EmpresaFinanzasState::EmpresaFinanzasState(EmpresaRepository &repository, QWidget *host)
+    : QObject(host)
+    , m_repository(repository)
+    , m_host(host)
+{
+    formPrestamo.primerVencimiento = hoy();
+}
+
+QDate EmpresaFinanzasState::hoy()
+{
+    return appClock().nowUtc().toLocalTime().date();
+}
+
+QCoro::Task<bool> EmpresaFinanzasState::confirmar(QString titulo, QString texto, QString aceptar)
+{
+    if (m_confirmar)
+        return m_confirmar(std::move(titulo), std::move(texto), std::move(aceptar));
+    return confirmarConMensaje(m_host, std::move(titulo), std::move(texto), std::move(aceptar));
+}
+
+// --- Accounts -----------------------------------------------------------------------
+
+QCoro::Task<void> EmpresaFinanzasState::cargarCuentasEmpresa()
+{
+    const AliveGuard alive(this);
+    cargandoCuentasEmpresa = true;
+    errorCuentasEmpresa.reset();
+    emit changed();
+    try {
+        QCoro::Task<QList<CuentaBancaria>> reading = m_repository.listCuentas();
+        QList<CuentaBancaria> cuentas = co_await std::move(reading);
+        if (!alive)
+            co_return;
+        ordenarCuentasSistema(cuentas);
+        cuentasEmpresa = cuentas;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        errorCuentasEmpresa = amigable();
+        cuentasEmpresa.clear();
+    }
+    cargandoCuentasEmpresa = false;
+    emit changed();
+}
+
+void EmpresaFinanzasState::abrirFormCuentaEmpresa()
+{
+    mostrarFormCuentaEmpresa = true;
+    modoFormCuentaEmpresa = ModoFormCuentaEmpresa::alta;
+    idCuentaDetraccionesEnEdicion.reset();
+    formCuenta = {};
+    tipoCuentaForm = QStringLiteral("corriente");
+    monedaCuentaForm = QStringLiteral("PEN");
+    emit changed();
+    startDetached(cargarCuentasEmpresa(), kTag);
+}
+
+void EmpresaFinanzasState::abrirFormCuentaDetracciones(const CuentaBancaria &cuenta)
+{
+    mostrarFormCuentaEmpresa = true;
+    modoFormCuentaEmpresa = ModoFormCuentaEmpresa::detracciones;
+    idCuentaDetraccionesEnEdicion = cuenta.idCuenta;
+    const QString banco = cuenta.banco.trimmed();
+    formCuenta.banco = banco.isEmpty() ? QStringLiteral("Banco de la Nación") : banco;
+    tipoCuentaForm = QStringLiteral("detracciones");
+    monedaCuentaForm = cuenta.moneda.trimmed().isEmpty() ? QStringLiteral("PEN") : cuenta.moneda;
+    formCuenta.numero = cuenta.numeroCuenta.value_or(QString()).trimmed();
+    formCuenta.cci.clear();
+    formCuenta.saldo = textoSaldoInicial(cuenta.saldoInicial);
+    emit changed();
+}
+
+void EmpresaFinanzasState::cerrarFormCuentaEmpresa()
+{
+    mostrarFormCuentaEmpresa = false;
+    modoFormCuentaEmpresa = ModoFormCuentaEmpresa::alta;
+    idCuentaDetraccionesEnEdicion.reset();
+    emit changed();
+}
+
+QString EmpresaFinanzasState::titularCuentaBancariaEmpresa() const
+{
+    return primerNoVacio(m_fuenteTitular ? m_fuenteTitular() : QStringList());
+}
+
+QCoro::Task<void> EmpresaFinanzasState::guardarFormCuentaEmpresa()
+{
+    if (modoFormCuentaEmpresa == ModoFormCuentaEmpresa::detracciones)
+        return guardarCuentaDetraccionesEmpresa();
+    return agregarCuentaEmpresa();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::agregarCuentaEmpresa()
+{
+    const AliveGuard alive(this);
+    const QString banco = formCuenta.banco.trimmed();
+    if (banco.isEmpty()) {
+        MirethFeedback::error(QStringLiteral("Ingresa el nombre del banco"));
+        co_return;
+    }
+    const QString titular = titularCuentaBancariaEmpresa();
+    if (titular.isEmpty()) {
+        MirethFeedback::error(QStringLiteral("Registra la razón social de la empresa en Datos antes de agregar una cuenta."));
+        co_return;
+    }
+    const LecturaSaldo saldo = leerSaldoInicial(formCuenta.saldo);
+    if (!saldo.error.isEmpty()) {
+        MirethFeedback::error(saldo.error);
+        co_return;
+    }
+    cargandoCuentasEmpresa = true;
+    errorCuentasEmpresa.reset();
+    emit changed();
+    try {
+        EmpresaApi::CuentaNueva nueva;
+        nueva.banco = banco;
+        nueva.moneda = monedaCuentaForm;
+        nueva.tipoCuenta = tipoCuentaForm;
+        const QString numero = formCuenta.numero.trimmed();
+        const QString cci = formCuenta.cci.trimmed();
+        if (!numero.isEmpty())
+            nueva.numeroCuenta = numero;
+        if (!cci.isEmpty())
+            nueva.cci = cci;
+        nueva.titular = titular;
+        nueva.saldoInicial = saldo.saldo;
+        QCoro::Task<CuentaBancaria> creating = m_repository.createCuenta(nueva);
+        co_await std::move(creating);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Cuenta agregada"));
+        cerrarFormCuentaEmpresa();
+        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
+        co_await std::move(cuentas);
+        if (!alive)
+            co_return;
+        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+        co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    cargandoCuentasEmpresa = false;
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::guardarCuentaDetraccionesEmpresa()
+{
+    const AliveGuard alive(this);
+    if (!idCuentaDetraccionesEnEdicion) {
+        MirethFeedback::error(QStringLiteral("No se encontró la cuenta detracciones"));
+        co_return;
+    }
+    if (const std::optional<QString> problema =
+            FinanzasCuentaFilters::validarNumeroCuentaDetraccionesBn(formCuenta.numero)) {
+        MirethFeedback::error(*problema);
+        co_return;
+    }
+    const LecturaSaldo saldo = leerSaldoInicial(formCuenta.saldo);
+    if (!saldo.error.isEmpty()) {
+        MirethFeedback::error(saldo.error);
+        co_return;
+    }
+    const qint64 id = *idCuentaDetraccionesEnEdicion;
+    cargandoCuentasEmpresa = true;
+    errorCuentasEmpresa.reset();
+    emit changed();
+    try {
+        QCoro::Task<CuentaBancaria> updating = m_repository.updateCuenta(
+            id, FinanzasCuentaFilters::digitosCuentaBn(formCuenta.numero), saldo.saldo);
+        co_await std::move(updating);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Cuenta detracciones actualizada"));
+        cerrarFormCuentaEmpresa();
+        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
+        co_await std::move(cuentas);
+        if (!alive)
+            co_return;
+        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+        co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    cargandoCuentasEmpresa = false;
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::eliminarCuentaEmpresa(CuentaBancaria cuenta)
+{
+    const AliveGuard alive(this);
+    if (esCajaChicaEmpresa(cuenta) || esCuentaDetraccionesEmpresa(cuenta))
+        co_return;
+    cargandoCuentasEmpresa = true;
+    errorCuentasEmpresa.reset();
+    emit changed();
+    try {
+        QCoro::Task<void> deleting = m_repository.deleteCuenta(cuenta.idCuenta);
+        co_await std::move(deleting);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Cuenta eliminada"));
+        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
+        co_await std::move(cuentas);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    cargandoCuentasEmpresa = false;
+    emit changed();
+}
+
+// --- Instruments and wallets -------------------------------------------------------
+
+QCoro::Task<void> EmpresaFinanzasState::cargarInstrumentosYBilleteras()
+{
+    const AliveGuard alive(this);
+    cargandoInstrumentos = true;
+    errorInstrumentos.reset();
+    emit changed();
+    try {
+        QCoro::Task<QList<InstrumentoFinanciero>> instrumentos = m_repository.listInstrumentosFinancieros();
+        const QList<InstrumentoFinanciero> leidos = co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+        QCoro::Task<QList<BilleteraDigital>> billeteras = m_repository.listBilleterasInstrumentos();
+        const QList<BilleteraDigital> vinculadas = co_await std::move(billeteras);
+        if (!alive)
+            co_return;
+        instrumentosFinancieros = leidos;
+        billeterasDigitales = vinculadas;
+        emit changed();
+        QCoro::Task<void> detalles = refrescarDetallePrestamos();
+        co_await std::move(detalles);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        errorInstrumentos = amigable();
+        instrumentosFinancieros.clear();
+        billeterasDigitales.clear();
+    }
+    cargandoInstrumentos = false;
+    emit changed();
+}
+
+QList<InstrumentoFinanciero> EmpresaFinanzasState::tarjetas() const
+{
+    return tarjetasMaestroLista(instrumentosFinancieros);
+}
+
+QList<InstrumentoFinanciero> EmpresaFinanzasState::cuentasVinculables() const
+{
+    return cuentasVinculablesBilletera(instrumentosFinancieros, cuentasEmpresa);
+}
+
+void EmpresaFinanzasState::abrirFormTarjetaMaestro()
+{
+    mostrarFormTarjeta = true;
+    formTarjeta = {};
+    tipoTarjetaForm = QStringLiteral("tarjeta_credito");
+    monedaTarjetaForm = QStringLiteral("PEN");
+    emit changed();
+    startDetached(cargarInstrumentosYBilleteras(), kTag);
+}
+
+QCoro::Task<void> EmpresaFinanzasState::guardarTarjetaMaestro()
+{
+    const AliveGuard alive(this);
+    const QString alias = formTarjeta.alias.trimmed();
+    if (alias.isEmpty()) {
+        MirethFeedback::error(QStringLiteral("Indica un nombre o alias para la tarjeta"));
+        co_return;
+    }
+    const std::optional<TarjetaDatos> datos = leerTarjeta(formTarjeta.limite, formTarjeta.diaCorte, formTarjeta.diaPago);
+    if (!datos) {
+        MirethFeedback::error(QStringLiteral("Indica límite de crédito y días de corte/pago válidos (números)."));
+        co_return;
+    }
+    cargandoInstrumentos = true;
+    emit changed();
+    try {
+        const QString banco = formTarjeta.banco.trimmed();
+        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
+            alias, banco.isEmpty() ? std::nullopt : std::optional<QString>(banco), metaTarjeta(*datos),
+            monedaTarjetaForm, tipoTarjetaForm);
+        co_await std::move(creating);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Tarjeta registrada en el maestro"));
+        mostrarFormTarjeta = false;
+        emit changed();
+        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+        co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
+        co_await std::move(cuentas);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    cargandoInstrumentos = false;
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::eliminarTarjetaMaestro(InstrumentoFinanciero tarjeta)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<bool> asking =
+        confirmar(QStringLiteral("Desactivar tarjeta"),
+                  QStringLiteral("¿Desactivar «%1» en el maestro financiero?").arg(tarjeta.alias),
+                  QStringLiteral("Desactivar"));
+    const bool yes = co_await std::move(asking);
+    if (!alive || !yes)
+        co_return;
+    cargandoInstrumentos = true;
+    emit changed();
+    try {
+        QCoro::Task<void> deleting = m_repository.deleteInstrumentoFinanciero(tarjeta.idInstrumento);
+        co_await std::move(deleting);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Tarjeta desactivada"));
+        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+        co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    cargandoInstrumentos = false;
+    emit changed();
+}
+
+void EmpresaFinanzasState::abrirFormBilleteraMaestro()
+{
+    mostrarFormBilletera = true;
+    aliasBilleteraForm.clear();
+    plataformaBilleteraForm = QStringLiteral("yape");
+    const QList<InstrumentoFinanciero> vinculables = cuentasVinculables();
+    idCuentaBilleteraForm = vinculables.isEmpty() ? std::nullopt
+                                                  : std::optional<qint64>(vinculables.first().idInstrumento);
+    emit changed();
+    startDetached(cargarInstrumentosYBilleteras(), kTag);
+}
+
+QCoro::Task<void> EmpresaFinanzasState::guardarBilleteraMaestro()
+{
+    const AliveGuard alive(this);
+    const QList<InstrumentoFinanciero> vinculables = cuentasVinculables();
+    if (vinculables.isEmpty()) {
+        MirethFeedback::error(QStringLiteral("Agrega una cuenta bancaria corriente o de ahorros. Caja chica y "
+                                             "detracciones no pueden vincular billeteras."));
+        co_return;
+    }
+    const qint64 cuenta = idCuentaBilleteraForm.value_or(vinculables.first().idInstrumento);
+    cargandoInstrumentos = true;
+    emit changed();
+    try {
+        const QString alias = aliasBilleteraForm.trimmed();
+        QCoro::Task<BilleteraDigital> creating = m_repository.createBilleteraInstrumento(
+            alias.isEmpty() ? std::nullopt : std::optional<QString>(alias), cuenta, plataformaBilleteraForm);
+        co_await std::move(creating);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Billetera vinculada"));
+        mostrarFormBilletera = false;
+        emit changed();
+        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+        co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    cargandoInstrumentos = false;
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::eliminarBilleteraMaestro(BilleteraDigital billetera)
+{
+    const AliveGuard alive(this);
+    QString pregunta = QStringLiteral("¿Eliminar ") + billetera.plataforma;
+    const QString alias = billetera.alias.value_or(QString()).trimmed();
+    if (!alias.isEmpty())
+        pregunta += QStringLiteral(" (") + billetera.alias.value_or(QString()) + QLatin1Char(')');
+    pregunta += QLatin1Char('?');
+    QCoro::Task<bool> asking = confirmar(QStringLiteral("Eliminar billetera"), pregunta, QStringLiteral("Eliminar"));
+    const bool yes = co_await std::move(asking);
+    if (!alive || !yes)
+        co_return;
+    cargandoInstrumentos = true;
+    emit changed();
+    try {
+        QCoro::Task<void> deleting = m_repository.deleteBilleteraInstrumento(billetera.idBilletera);
+        co_await std::move(deleting);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Billetera eliminada"));
+        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+        co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    cargandoInstrumentos = false;
+    emit changed();
+}
+
+// --- Loans ---------------------------------------------------------------------------
+
+QList<InstrumentoFinanciero> EmpresaFinanzasState::prestamos() const
+{
+    return prestamosMaestroLista(instrumentosFinancieros);
+}
+
+bool EmpresaFinanzasState::hayCuentaActiva() const
+{
+    return !cuentasActivas(cuentasEmpresa).isEmpty();
+}
+
+std::optional<InstrumentoDetalle> EmpresaFinanzasState::detallePrestamo(qint64 id) const
+{
+    const auto it = detallePrestamos.constFind(id);
+    if (it == detallePrestamos.cend())
+        return std::nullopt;
+    return *it;
+}
+
+namespace {
+
+// One loan's detail, none when its request fails (that loan's chip goes neutral).
+QCoro::Task<std::optional<InstrumentoDetalle>> detalleOpcional(QCoro::Task<InstrumentoDetalle> reading)
+{
+    try {
+        const InstrumentoDetalle d = co_await std::move(reading);
+        std::optional<InstrumentoDetalle> out = d;
+        co_return out;
+    } catch (...) {
+        std::optional<InstrumentoDetalle> none;
+        co_return none;
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> EmpresaFinanzasState::refrescarDetallePrestamos()
+{
+    const AliveGuard alive(this);
+    const QList<InstrumentoFinanciero> activos = prestamos();
+    if (activos.isEmpty()) {
+        detallePrestamos.clear();
+        emit changed();
+        co_return;
+    }
+    std::vector<QCoro::Task<std::optional<InstrumentoDetalle>>> lecturas;
+    for (const InstrumentoFinanciero &p : activos)
+        lecturas.push_back(detalleOpcional(m_repository.getInstrumentoDetalle(p.idInstrumento)));
+    const std::vector<std::optional<InstrumentoDetalle>> detalles = co_await whenAll(std::move(lecturas));
+    if (!alive)
+        co_return;
+    QHash<qint64, InstrumentoDetalle> nuevo;
+    for (int i = 0; i < activos.size() && i < int(detalles.size()); ++i)
+        if (detalles[size_t(i)])
+            nuevo.insert(activos[i].idInstrumento, *detalles[size_t(i)]);
+    detallePrestamos = nuevo;
+    emit changed();
+}
+
+void EmpresaFinanzasState::abrirFormPrestamoMaestro(const std::optional<InstrumentoFinanciero> &editar)
+{
+    mostrarFormPrestamo = true;
+    idPrestamoEnEdicion = editar ? std::optional<qint64>(editar->idInstrumento) : std::nullopt;
+    if (editar) {
+        formPrestamo = prestamoFormularioDesde(*editar, hoy());
+    } else {
+        formPrestamo = {};
+        formPrestamo.primerVencimiento = hoy();
+        formPrestamo.cuentaDestino = unicaCuentaActiva(cuentasEmpresa);
+    }
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::elegirFechaPrimerVencPrestamo()
+{
+    const AliveGuard alive(this);
+    const int year = hoy().year();
+    const QDate primera(year - 30, 1, 1);
+    const QDate ultima(year + 10, 12, 31);
+    const QDate inicial = std::clamp(formPrestamo.primerVencimiento, primera, ultima);
+    std::optional<QDate> elegida;
+    if (m_elegirFecha) {
+        QCoro::Task<std::optional<QDate>> picking = m_elegirFecha(inicial, primera, ultima);
+        elegida = co_await std::move(picking);
+    } else {
+        KorvanDatePickerOptions options;
+        options.initial = inicial;
+        options.first = primera;
+        options.last = ultima;
+        QCoro::Task<std::optional<QDate>> picking = pickKorvanDate(m_host, options);
+        elegida = co_await std::move(picking);
+    }
+    if (!alive || !elegida)
+        co_return;
+    formPrestamo.primerVencimiento = *elegida;
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::guardarPrestamoMaestro()
+{
+    const AliveGuard alive(this);
+    PrestamoDatos datos;
+    if (const std::optional<QString> problema = validarPrestamo(formPrestamo, datos)) {
+        MirethFeedback::warning(*problema);
+        co_return;
+    }
+    const PrestamoFormulario form = formPrestamo;
+    const std::optional<qint64> anterior = idPrestamoEnEdicion;
+    guardandoPrestamo = true;
+    emit changed();
+    try {
+        // An edit creates the replacement first: the old loan is deactivated
+        // only once the new one exists, so a failure never leaves none.
+        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
+            datos.alias, datos.banco, metaPrestamo(datos, form), form.moneda, QStringLiteral("prestamo"));
+        co_await std::move(creating);
+        if (!alive)
+            co_return;
+        // From here on the replacement exists; a retry must not create another.
+        mostrarFormPrestamo = false;
+        idPrestamoEnEdicion.reset();
+        emit changed();
+        if (anterior) {
+            try {
+                QCoro::Task<void> deactivating = m_repository.deleteInstrumentoFinanciero(*anterior);
+                co_await std::move(deactivating);
+                if (!alive)
+                    co_return;
+                MirethFeedback::success(QStringLiteral("Préstamo actualizado"));
+            } catch (const CancelledException &) {
+                co_return;
+            } catch (...) {
+                if (!alive)
+                    co_return;
+                MirethFeedback::warning(QStringLiteral("Préstamo actualizado, pero el anterior sigue activo: ")
+                                        + amigable());
+            }
+        } else {
+            MirethFeedback::success(QStringLiteral("Préstamo registrado"));
+        }
+        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+        co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
+        co_await std::move(cuentas);
+        if (!alive)
+            co_return;
+        // The disbursement of an edited loan was recorded when it was registered.
+        if (!anterior) {
+            const CuentaBancaria cuenta = cuentaDestinoOPlaceholder(cuentasEmpresa, *form.cuentaDestino, form.moneda);
+            QCoro::Task<void> ingreso = abrirSheetIngresoPostInstrumento(
+                QStringLiteral("prestamo"), cuenta, QStringLiteral("financiamiento"), datos.monto);
+            co_await std::move(ingreso);
+            if (!alive)
+                co_return;
+        }
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    guardandoPrestamo = false;
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::eliminarInstrumentoPrestamoAporte(InstrumentoFinanciero instrumento, QString tipo)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<bool> asking = confirmar(QStringLiteral("Desactivar ") + tipo,
+                                         QStringLiteral("¿Desactivar «%1»?").arg(instrumento.alias),
+                                         QStringLiteral("Desactivar"));
+    const bool yes = co_await std::move(asking);
+    if (!alive || !yes)
+        co_return;
+    cargandoInstrumentos = true;
+    emit changed();
+    try {
+        QCoro::Task<void> deleting = m_repository.deleteInstrumentoFinanciero(instrumento.idInstrumento);
+        co_await std::move(deleting);
+        // The outcome is told even when the screen has gone.
+        MirethFeedback::success(QStringLiteral("Instrumento desactivado"));
+        if (!alive)
+            co_return;
+        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+        co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        MirethFeedback::error(amigable());
+        if (!alive)
+            co_return;
+    }
+    cargandoInstrumentos = false;
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::abrirSheetIngresoPostInstrumento(QString concepto, CuentaBancaria cuenta,
+                                                                         QString subtipo, Decimal monto)
+{
+    if (!m_abrirIngreso)
+        co_return;
+    IngresoPostInstrumento datos;
+    datos.concepto = concepto;
+    datos.subtipo = subtipo;
+    datos.cuenta = cuenta;
+    datos.monto = monto;
+    QCoro::Task<void> sheet = m_abrirIngreso(datos);
+    co_await std::move(sheet);
+}
+
+// --- Contributions ---------------------------------------------------------------
+
+QList<InstrumentoFinanciero> EmpresaFinanzasState::aportes() const
+{
+    return aportesMaestroLista(instrumentosFinancieros);
+}
+
+void EmpresaFinanzasState::abrirFormAporteMaestro()
+{
+    mostrarFormAporte = true;
+    formAporte = {};
+    formAporte.cuentaDestino = unicaCuentaActiva(cuentasEmpresa);
+    emit changed();
+}
+
+void EmpresaFinanzasState::setCondicionAporte(const QString &condicion)
+{
+    formAporte.condicion = condicion.isEmpty() ? QStringLiteral("retornable") : condicion;
+    if (formAporte.condicion != QLatin1String("retornable"))
+        formAporte.acuerdo.clear();
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::guardarAporteMaestro()
+{
+    const AliveGuard alive(this);
+    AporteDatos datos;
+    if (const std::optional<QString> problema = validarAporte(formAporte, datos)) {
+        MirethFeedback::warning(*problema);
+        co_return;
+    }
+    const AporteFormulario form = formAporte;
+    guardandoAporte = true;
+    emit changed();
+    try {
+        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
+            datos.alias, std::nullopt, metaAporte(datos, form, hoy()), form.moneda, QStringLiteral("aporte_capital"));
+        co_await std::move(creating);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Aporte registrado"));
+        mostrarFormAporte = false;
+        emit changed();
+        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+        co_await std::move(instrumentos);
+        if (!alive)
+            co_return;
+        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
+        co_await std::move(cuentas);
+        if (!alive)
+            co_return;
+        const CuentaBancaria cuenta = cuentaDestinoOPlaceholder(cuentasEmpresa, *form.cuentaDestino, form.moneda);
+        QCoro::Task<void> ingreso = abrirSheetIngresoPostInstrumento(QStringLiteral("aporte_capital"), cuenta,
+                                                                     QStringLiteral("capital"), datos.monto);
+        co_await std::move(ingreso);
+        if (!alive)
+            co_return;
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    guardandoAporte = false;
+    emit changed();
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "features/modules/empresa/models/billetera_digital.h"
+#include "features/modules/empresa/models/cuenta_bancaria.h"
+#include "features/modules/empresa/models/empresa_finanzas_reglas.h"
+#include "features/modules/empresa/models/instrumento_financiero.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class EmpresaRepository;
+
+enum class ModoFormCuentaEmpresa { alta, detracciones };
+
+// What the follow-up income sheet is opened with after a loan or a
+// contribution is saved.
+struct IngresoPostInstrumento
+{
+    QString concepto;
+    QString subtipo;
+    CuentaBancaria cuenta;
+    Decimal monto;
+};
+
+// The part of the company screen's state that the Finanzas sections share:
+// the accounts, the instruments and wallets, the loan details and every
+// inline form with what was typed in it. It outlives the section views, which
+// are built again on every tab switch, so typed values survive. Operations
+// never throw; they report through toasts and stop silently once the state
+// is gone.
+class EmpresaFinanzasState : public QObject
+{
+    Q_OBJECT
+public:
+    // The razón social and nombre comercial the holder falls back on.
+    using FuenteTitular = std::function<QStringList()>;
+    // Opens the follow-up income sheet and completes when it is closed.
+    using AbrirIngreso = std::function<QCoro::Task<void>(IngresoPostInstrumento)>;
+    // Asks a yes/no question; completes with the answer.
+    using Confirmar = std::function<QCoro::Task<bool>(QString titulo, QString texto, QString aceptar)>;
+    // Lets the user pick the first due date; none when cancelled.
+    using ElegirFecha = std::function<QCoro::Task<std::optional<QDate>>(QDate inicial, QDate primera, QDate ultima)>;
+
+    EmpresaFinanzasState(EmpresaRepository &repository, QWidget *host);
+
+    void setFuenteTitular(FuenteTitular fuente) { m_fuenteTitular = std::move(fuente); }
+    void setAbrirIngreso(AbrirIngreso abrir) { m_abrirIngreso = std::move(abrir); }
+    void setConfirmar(Confirmar confirmar) { m_confirmar = std::move(confirmar); }
+    void setElegirFecha(ElegirFecha elegir) { m_elegirFecha = std::move(elegir); }
+
+    // Today as a local date, from the application clock.
+    static QDate hoy();
+
+    // --- Accounts ---
+    QList<CuentaBancaria> cuentasEmpresa;
+    bool cargandoCuentasEmpresa = false;
+    std::optional<QString> errorCuentasEmpresa;
+    bool mostrarFormCuentaEmpresa = false;
+    ModoFormCuentaEmpresa modoFormCuentaEmpresa = ModoFormCuentaEmpresa::alta;
+    std::optional<qint64> idCuentaDetraccionesEnEdicion;
+    QString tipoCuentaForm = QStringLiteral("corriente");
+    QString monedaCuentaForm = QStringLiteral("PEN");
+    struct FormCuenta
+    {
+        QString banco;
+        QString numero;
+        QString cci;
+        QString saldo;
+    } formCuenta;
+
+    QCoro::Task<void> cargarCuentasEmpresa();
+    void abrirFormCuentaEmpresa();
+    void abrirFormCuentaDetracciones(const CuentaBancaria &cuenta);
+    void cerrarFormCuentaEmpresa();
+    QCoro::Task<void> guardarFormCuentaEmpresa();
+    QCoro::Task<void> eliminarCuentaEmpresa(CuentaBancaria cuenta);
+    QString titularCuentaBancariaEmpresa() const;
+
+    // --- Instruments and wallets ---
+    QList<InstrumentoFinanciero> instrumentosFinancieros;
+    QList<BilleteraDigital> billeterasDigitales;
+    bool cargandoInstrumentos = false;
+    std::optional<QString> errorInstrumentos;
+    bool mostrarFormTarjeta = false;
+    QString tipoTarjetaForm = QStringLiteral("tarjeta_credito");
+    QString monedaTarjetaForm = QStringLiteral("PEN");
+    struct FormTarjeta
+    {
+        QString alias;
+        QString banco;
+        QString limite;
+        QString diaCorte;
+        QString diaPago;
+    } formTarjeta;
+    bool mostrarFormBilletera = false;
+    QString plataformaBilleteraForm = QStringLiteral("yape");
+    std::optional<qint64> idCuentaBilleteraForm;
+    QString aliasBilleteraForm;
+
+    QCoro::Task<void> cargarInstrumentosYBilleteras();
+    QList<InstrumentoFinanciero> tarjetas() const;
+    QList<InstrumentoFinanciero> cuentasVinculables() const;
+    void abrirFormTarjetaMaestro();
+    QCoro::Task<void> guardarTarjetaMaestro();
+    QCoro::Task<void> eliminarTarjetaMaestro(InstrumentoFinanciero tarjeta);
+    void abrirFormBilleteraMaestro();
+    QCoro::Task<void> guardarBilleteraMaestro();
+    QCoro::Task<void> eliminarBilleteraMaestro(BilleteraDigital billetera);
+
+    // --- Loans ---
+    QHash<qint64, InstrumentoDetalle> detallePrestamos;
+    bool mostrarFormPrestamo = false;
+    std::optional<qint64> idPrestamoEnEdicion;
+    empresa_finanzas::PrestamoFormulario formPrestamo;
+    bool guardandoPrestamo = false;
+
+    QList<InstrumentoFinanciero> prestamos() const;
+    bool hayCuentaActiva() const;
+    QCoro::Task<void> refrescarDetallePrestamos();
+    void abrirFormPrestamoMaestro(const std::optional<InstrumentoFinanciero> &editar = std::nullopt);
+    QCoro::Task<void> elegirFechaPrimerVencPrestamo();
+    QCoro::Task<void> guardarPrestamoMaestro();
+    std::optional<InstrumentoDetalle> detallePrestamo(qint64 id) const;
+    // Deactivation with confirmation, for loans ("préstamo") and contributions ("aporte").
+    QCoro::Task<void> eliminarInstrumentoPrestamoAporte(InstrumentoFinanciero instrumento, QString tipo);
+
+    // --- Contributions ---
+    bool mostrarFormAporte = false;
+    empresa_finanzas::AporteFormulario formAporte;
+    bool guardandoAporte = false;
+
+    QList<InstrumentoFinanciero> aportes() const;
+    void abrirFormAporteMaestro();
+    void setCondicionAporte(const QString &condicion);
+    QCoro::Task<void> guardarAporteMaestro();
+
+    // Tells the views the state changed.
+    void notificar() { emit changed(); }
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> guardarCuentaDetraccionesEmpresa();
+    QCoro::Task<void> agregarCuentaEmpresa();
+    QCoro::Task<void> abrirSheetIngresoPostInstrumento(QString concepto, CuentaBancaria cuenta, QString subtipo,
+                                                       Decimal monto);
+    QCoro::Task<bool> confirmar(QString titulo, QString texto, QString aceptar);
+
+    EmpresaRepository &m_repository;
+    QPointer<QWidget> m_host;
+    FuenteTitular m_fuenteTitular;
+    AbrirIngreso m_abrirIngreso;
+    Confirmar m_confirmar;
+    ElegirFecha m_elegirFecha;
+};
