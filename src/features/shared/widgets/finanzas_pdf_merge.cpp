@@ -15,7 +15,7 @@
 #include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -229,11 +229,9 @@ std::unique_ptr<QTimer, QScopedPointerDeleteLater> watchCancel(const std::functi
 
 QCoro::Task<void> yieldOnce()
 {
-    // Deleted later: the coroutine resumes inside the timer's own signal.
-    std::unique_ptr<QTimer, QScopedPointerDeleteLater> timer(new QTimer);
-    timer->setSingleShot(true);
-    timer->start(0);
-    co_await qCoro(timer.get(), &QTimer::timeout);
+    // QCoro's own timer wait: awaiting QTimer::timeout as a signal binds its
+    // private-signal tag through a null pointer.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 RecordJob jobFor(const FinanzasDocumentoItem &item, QByteArray bytes, const FinanzasMergeOptions &options)
