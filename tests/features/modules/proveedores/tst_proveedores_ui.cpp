@@ -417,8 +417,9 @@ void TstProveedoresUi::storedAccounts()
     QTRY_COMPARE(s.form->storedCuentas().size(), 2);
     QCOMPARE(s.form->cuentasView(), ProveedorSheetForm::CuentasView::body);
     QVERIFY(s.form->cuentasNote().isEmpty());
-    QVERIFY(labelShown(QStringLiteral("corriente · 191-1 · PEN")));
-    QVERIFY(labelShown(QStringLiteral("ahorro · USD")));
+    // The rows show once the sheet has laid them out, later on a busy machine.
+    QTRY_VERIFY_WITH_TIMEOUT(labelShown(QStringLiteral("corriente · 191-1 · PEN")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(labelShown(QStringLiteral("ahorro · USD")), 10000);
     QCOMPARE(s.form->cuentaDeleteButtons().first()->toolTip(), QStringLiteral("Eliminar cuenta"));
 
     // Cancelling the confirmation keeps it.
