@@ -1,10 +1,14 @@
 #include "ui_test_main.h"
 #include "core/ui/external_url.h"
+#include "core/ui/dialog_wait.h"
 #include "core/ui/local_document_picker.h"
+#include "core/ui/save_file_dialog.h"
 
 #include "task_runner.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
@@ -52,6 +56,9 @@ private slots:
     void openUrl();
     void picker_data();
     void picker();
+    void saveDialog_data();
+    void saveDialog();
+    void dialogWait();
 };
 
 void TstLocalDocumentsUi::openUrl_data()
@@ -142,6 +149,48 @@ void TstLocalDocumentsUi::picker()
         QCOMPARE(picked->bytes, QByteArray("%PDF-1.4 contenido"));
         QCOMPARE(picked->path, std::optional<QString>(dir.filePath(file)));
     }
+}
+
+// The real save dialog, which deletes itself on close: its answer must reach
+// the caller (a wait on its last signal is lost when the dialog goes first).
+void TstLocalDocumentsUi::saveDialog_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("saved") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TstLocalDocumentsUi::saveDialog()
+{
+    QFETCH(bool, save);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Voucher.pdf"));
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QWidget window;
+    window.show();
+    answerFileDialog(save ? target : QString());
+    const std::optional<QString> path = test_support::runTask(
+        pickSaveFilePath(&window, QStringLiteral("Guardar PDF"), QStringLiteral("Voucher.pdf"), {QStringLiteral("pdf")}));
+    QCOMPARE(path, save ? std::optional<QString>(target) : std::nullopt);
+}
+
+void TstLocalDocumentsUi::dialogWait()
+{
+    // Closed: the code, while the dialog still exists.
+    auto *window = new QWidget;
+    window->show();
+    QPointer<QDialog> dialog = new QDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    QTimer::singleShot(0, dialog, &QDialog::accept);
+    QCOMPARE(test_support::runTask(awaitDialogFinished(dialog)), std::optional<int>(QDialog::Accepted));
+
+    // Gone with its window: none, and the wait ends.
+    dialog = new QDialog(window);
+    dialog->open();
+    QTimer::singleShot(0, window, [window] { delete window; });
+    QCOMPARE(test_support::runTask(awaitDialogFinished(dialog)), std::nullopt);
+    QVERIFY(!dialog);
 }
 
 KORVAN_UI_TEST_MAIN(TstLocalDocumentsUi)

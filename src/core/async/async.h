@@ -204,3 +204,10 @@ private:
 
     std::shared_ptr<Slot> m_slot = std::make_shared<Slot>();
 };
+
+// Completes once `object` is destroyed (at once when it is null). QCoro's
+// signal awaiter resumes through a queued call bound to the sender, which is
+// dropped when the sender is deleted right after the signal, so awaiting
+// destroyed() or the last signal of a self-deleting object never resumes;
+// this wait and awaitDialogFinished (core/ui) resume inside the signal.
+QCoro::Task<void> untilDestroyed(QObject *object);

@@ -1,10 +1,11 @@
 #include "core/ui/save_file_dialog.h"
 
+#include "core/ui/dialog_wait.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -51,7 +52,7 @@ QCoro::Task<std::optional<QString>> pickSaveFilePath(QWidget *parent, QString ti
         dialog->setDefaultSuffix(extensions.first());
     dialog->open();
     const QPointer<QFileDialog> watched = dialog;
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const std::optional<int> result = co_await awaitDialogFinished(dialog.data());
     std::optional<QString> path;
     if (result == QDialog::Accepted && watched && !watched->selectedFiles().isEmpty()) {
         const QString chosen = watched->selectedFiles().constFirst();

@@ -35,7 +35,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -752,5 +751,5 @@ QCoro::Task<void> KorvanExpertSheet::show(QWidget *context)
 {
     QPointer<QDialog> sheet = open(context, defaultApi());
     // Deleted on close, or with the window it covers.
-    co_await qCoro(sheet.data(), &QObject::destroyed);
+    co_await untilDestroyed(sheet.data());
 }

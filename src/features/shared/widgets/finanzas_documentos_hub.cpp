@@ -599,10 +599,10 @@ QCoro::Task<void> showFinanzasDocumentosHub(QWidget *context, QList<FinanzasDocu
     route->setObjectName(QStringLiteral("finanzasDocumentosHubRoute"));
     route->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(hub, &FinanzasDocumentosHubDialog::closeRequested, route, &QDialog::reject);
-    const QPointer<ModalPanelRoute> guarded(route);
+    // The route deletes itself on close; it also goes with the window it
+    // covers, which emits no finished().
     route->open();
-    if (guarded)
-        co_await qCoro(route, &QDialog::finished);
+    co_await untilDestroyed(route);
 }
 
 QCoro::Task<void> abrirFinanzasAdjuntoUnico(QWidget *context, FinanzasDocumentoLoader loader, QString id,

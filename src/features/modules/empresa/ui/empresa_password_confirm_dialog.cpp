@@ -4,6 +4,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/module_sheet_fields.h"
+#include "core/ui/dialog_wait.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 EmpresaPasswordConfirmDialog::EmpresaPasswordConfirmDialog(const QString &title, const QString &message, QWidget *parent)
     : QDialog(parent)
@@ -82,7 +82,7 @@ QCoro::Task<std::optional<QString>> pedirPasswordConfirmacion(QWidget *parent, Q
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     dialog->field()->setFocus();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await awaitDialogFinished(dialog.data());
     if (!dialog)
         co_return std::nullopt;
     std::optional<QString> password = dialog->password();
