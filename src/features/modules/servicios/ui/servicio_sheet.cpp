@@ -480,6 +480,7 @@ void ServicioSheet::rebuild()
         m_errorBanner->hide();
     }
     rebuildTabs();
+    emit rebuilt();
 }
 
 void ServicioSheet::setGuardando(bool guardando)

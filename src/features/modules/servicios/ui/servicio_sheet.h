@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -130,6 +131,13 @@ public:
     ServicioTextController &pesoTaraCtrl() const { return *m_pesoTaraCtrl; }
     ServicioTextController &fechaTicketCtrl() const { return *m_fechaTicketCtrl; }
 
+    // Stage flow choice and the minimum of a virtual document (servicio_sheet_flow_choice.cpp).
+    QStringList missingLabelsForVirtualGuia() const;
+    // True when nothing is missing; otherwise marks the operation form's
+    // required fields, explains what is missing and offers "Ir a Operación".
+    QCoro::Task<bool> ensureMinimosParaVirtual(QStringList missing, QString titulo);
+    bool mostrarRequeridosOperacion() const { return m_mostrarRequeridosOperacion; }
+
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
     ServicioPageDotIndicator *pageDots() const { return m_dots; }
@@ -148,6 +156,8 @@ signals:
     void closeRequested(std::optional<ServicioSheetOutcome> outcome);
     void guardandoChanged(bool guardando);
     void detalleTerminadoChanged();
+    // Every rebuild of the sheet: the tabs bring their views in line with the state.
+    void rebuilt();
 
 private:
     void fillFromServicio(const Servicio &s);
