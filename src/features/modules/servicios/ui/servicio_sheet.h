@@ -6,6 +6,7 @@
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
+#include "features/modules/servicios/ui/servicio_sheet_preview.h"
 #include "features/modules/servicios/ui/servicio_sheet_validaciones.h"
 #include "features/modules/servicios/ui/servicios_screen.h"
 
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -27,6 +29,8 @@ class QStackedWidget;
 class QToolButton;
 class ServiciosController;
 class ServicioTextController;
+class ServicioSheetRemitenteTab;
+class ServicioSheetTransportistaTab;
 
 // The form in which one transport service is created or edited: header with
 // title, close button and error banner, the chip tab bar, the tab pages and
@@ -35,6 +39,10 @@ class ServicioTextController;
 class ServicioSheet : public QWidget
 {
     Q_OBJECT
+    // The stage tabs read and write the form state directly.
+    friend class ServicioSheetRemitenteTab;
+    friend class ServicioSheetTransportistaTab;
+
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
 
@@ -149,6 +157,40 @@ public:
     // Marks the carrier's stage complete, then reads the service and its validations back.
     QCoro::Task<void> omitirObservacionTransportista();
 
+    // Shipper's guide tab (servicio_sheet_remitente.cpp).
+    bool hasRemitenteData() const;
+    bool remitenteGuiaPreliminarDisponible() const;
+    bool subidaGuiaRemitenteRequiereValidacionCliente() const;
+    // A choice of the tab's chooser; nothing when it is the current one or the stage has data.
+    void pickRemitenteChoice(const QString &value);
+    // Why an extracted shipper's guide is not the service client's (none: it may be used).
+    std::optional<QString> errorGuiaRemitenteClienteServicio(const QJsonObject &raw, const GuiaExtracted &guia) const;
+    bool remitenteUsarOcr() const { return m_remitenteUsarOcr; }
+    bool remitenteSoloAdjunto() const { return m_remitenteSoloAdjunto; }
+    bool mostrarGuiaPreliminarRemitente() const { return m_mostrarGuiaPreliminarRemitente; }
+    ServicioSheetRemitenteTab *remitenteTab() const;
+
+    // Carrier's guide tab (servicio_sheet_transportista.cpp).
+    bool hasTransportistaData() const;
+    bool tieneMaterialCargaParaGuiaVirtualTransportista() const;
+    void pickTransportistaChoice(const QString &value);
+    // Reopens the confirmation of the carrier's guide extracted earlier.
+    QCoro::Task<void> useCachedGuiaTransportista();
+    bool transportistaUsarOcr() const { return m_transportistaUsarOcr; }
+    bool transportistaSoloAdjunto() const { return m_transportistaSoloAdjunto; }
+    ServicioSheetTransportistaTab *transportistaTab() const;
+
+    // Document flows behind the stage tabs' buttons (servicio_sheet_workflows.cpp).
+    QCoro::Task<void> autoRemitente();
+    QCoro::Task<void> adjuntarGuiaRemitenteSinOcr();
+    QCoro::Task<void> useCachedGuiaRemitente();
+    QCoro::Task<void> virtualRemitente();
+    QCoro::Task<void> autoTransportista();
+    QCoro::Task<void> adjuntarGuiaTransportistaSinOcr();
+    QCoro::Task<void> virtualTransportista();
+    void setupInlineConfirm(InlineConfirmMode mode, GuiaExtracted guia, InlineFilePreview preview);
+    void abrirEmisionGrtElectronicaAlElegir();
+
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
     ServicioPageDotIndicator *pageDots() const { return m_dots; }
@@ -167,8 +209,6 @@ signals:
     void closeRequested(std::optional<ServicioSheetOutcome> outcome);
     void guardandoChanged(bool guardando);
     void detalleTerminadoChanged();
-    // Every rebuild of the sheet: the tabs bring their views in line with the state.
-    void rebuilt();
 
 private:
     void fillFromServicio(const Servicio &s);
@@ -179,6 +219,8 @@ private:
     // only when its key changed.
     void rebuild();
     void rebuildTabs();
+    // Puts `page` in the place of the empty page at `index`, under its name.
+    void replacePage(int index, QWidget *page);
     void setGuardando(bool guardando);
     void setError(std::optional<QString> error);
     void syncFechaTicketTextCtrl();
@@ -278,4 +320,12 @@ private:
     QString m_tabsKey;
     QString m_titleText;
     std::optional<KorvanExpertContext::Registration> m_subpantalla;
+
+    // Inline confirmation panel.
+    bool m_inlineConfirmActivo = false;
+    std::optional<InlineConfirmMode> m_inlineConfirmMode;
+    std::optional<GuiaExtracted> m_inlineConfirmGuia;
+
+    QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
+    QPointer<ServicioSheetTransportistaTab> m_transportistaTab;
 };
