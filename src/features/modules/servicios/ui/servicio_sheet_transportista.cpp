@@ -43,7 +43,9 @@ QList<ServicioFlowChoiceSegment> transportistaFlowChoiceSegmentosInferiores()
 
 bool ServicioSheet::hasTransportistaData() const
 {
-    const QString modo = (m_servicio ? m_servicio->modoTransportista : m_modoTransportista).trimmed().toLower();
+    // Only a stored mode fulfils the stage: "Usar GRR" just chosen on a new
+    // service is a pending choice, not a substitution already made.
+    const QString modo = m_servicio ? m_servicio->modoTransportista.trimmed().toLower() : QString();
     if (Servicio::esTransportistaEtapaCumple(m_estadoTransportista, modo))
         return true;
     return normEstadoTra(m_estadoTransportista) != QLatin1String("pendiente");
