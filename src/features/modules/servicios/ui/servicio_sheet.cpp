@@ -7,6 +7,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
+#include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "theme/korvan_color_scheme.h"
@@ -444,8 +445,10 @@ void ServicioSheet::rebuildTabs()
         for (const char *name : {"servicioTabResumen", "servicioTabRemitente", "servicioTabTransportista",
                                  "servicioTabTicket", "servicioTabAdjuntos"})
             m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
-        if (showGeneralTab())
-            m_pages->addWidget(emptyPage(QStringLiteral("servicioTabOperacion")));
+        if (showGeneralTab()) {
+            m_generalTab = new ServicioSheetGeneralTab(*this);
+            m_pages->addWidget(m_generalTab);
+        }
     }
     m_dots->setCount(m_pages->count());
     const int first = initialTab();
@@ -480,6 +483,8 @@ void ServicioSheet::rebuild()
         m_errorBanner->hide();
     }
     rebuildTabs();
+    if (m_generalTab)
+        m_generalTab->refresh();
 }
 
 void ServicioSheet::setGuardando(bool guardando)

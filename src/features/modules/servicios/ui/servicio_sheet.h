@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +26,9 @@ class QStackedWidget;
 class QToolButton;
 class ServiciosController;
 class ServicioTextController;
+class ServicioSheetGeneralTab;
+class ServicioSheetTicketTab;
+struct Flete;
 
 // The form in which one transport service is created or edited: header with
 // title, close button and error banner, the chip tab bar, the tab pages and
@@ -33,6 +37,10 @@ class ServicioTextController;
 class ServicioSheet : public QWidget
 {
     Q_OBJECT
+    // The tabs read and write the form state directly.
+    friend class ServicioSheetGeneralTab;
+    friend class ServicioSheetTicketTab;
+
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
 
@@ -138,6 +146,23 @@ public:
     QToolButton *closeButton() const { return m_close; }
     QWidget *errorBanner() const { return m_errorBanner; }
     QLabel *errorText() const { return m_errorText; }
+
+    // Operation tab (servicio_sheet_general.cpp).
+    // Every active rate, whatever a register screen's search narrows.
+    QList<Flete> fletesActivos() const;
+    // A customer choice: the rate is cleared, or set when the customer has exactly one active rate.
+    void onClienteChanged(std::optional<qint64> idCliente);
+    // An executing-unit choice brings its driver and vehicles, replacing earlier ones.
+    void onEjecutoraChanged(std::optional<qint64> idEjecutora);
+    bool operacionMuestraBloquesOperacion() const;
+    // The chosen rate's places for a virtual document: one line each, at most 200 characters.
+    std::pair<std::optional<QString>, std::optional<QString>> origenDestinoDesdeFleteSeleccionado() const;
+    std::optional<qint64> idEjecutora() const { return m_idEjecutora; }
+    std::optional<qint64> idConductor() const { return m_idConductor; }
+    std::optional<qint64> idVehiculo() const { return m_idVehiculo; }
+    std::optional<qint64> idVehiculoSecundario() const { return m_idVehiculoSecundario; }
+    bool mostrarRequeridosOperacion() const { return m_mostrarRequeridosOperacion; }
+    ServicioSheetGeneralTab *generalTab() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -257,4 +282,5 @@ private:
     QString m_tabsKey;
     QString m_titleText;
     std::optional<KorvanExpertContext::Registration> m_subpantalla;
+    QPointer<ServicioSheetGeneralTab> m_generalTab;
 };
