@@ -483,8 +483,7 @@ void ServicioSheet::rebuild()
         m_errorBanner->hide();
     }
     rebuildTabs();
-    if (m_generalTab)
-        m_generalTab->refresh();
+    emit rebuilt();
 }
 
 void ServicioSheet::setGuardando(bool guardando)

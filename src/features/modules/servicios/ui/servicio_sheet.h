@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -138,6 +139,13 @@ public:
     ServicioTextController &pesoTaraCtrl() const { return *m_pesoTaraCtrl; }
     ServicioTextController &fechaTicketCtrl() const { return *m_fechaTicketCtrl; }
 
+    // Stage flow choice and the minimum of a virtual document (servicio_sheet_flow_choice.cpp).
+    QStringList missingLabelsForVirtualGuia() const;
+    // True when nothing is missing; otherwise marks the operation form's
+    // required fields, explains what is missing and offers "Ir a Operación".
+    QCoro::Task<bool> ensureMinimosParaVirtual(QStringList missing, QString titulo);
+    bool mostrarRequeridosOperacion() const { return m_mostrarRequeridosOperacion; }
+
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
     ServicioPageDotIndicator *pageDots() const { return m_dots; }
@@ -161,7 +169,6 @@ public:
     std::optional<qint64> idConductor() const { return m_idConductor; }
     std::optional<qint64> idVehiculo() const { return m_idVehiculo; }
     std::optional<qint64> idVehiculoSecundario() const { return m_idVehiculoSecundario; }
-    bool mostrarRequeridosOperacion() const { return m_mostrarRequeridosOperacion; }
     ServicioSheetGeneralTab *generalTab() const;
 
 protected:
@@ -173,6 +180,8 @@ signals:
     void closeRequested(std::optional<ServicioSheetOutcome> outcome);
     void guardandoChanged(bool guardando);
     void detalleTerminadoChanged();
+    // Every rebuild of the sheet: the tabs bring their views in line with the state.
+    void rebuilt();
 
 private:
     void fillFromServicio(const Servicio &s);

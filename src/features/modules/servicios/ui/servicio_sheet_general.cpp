@@ -429,6 +429,7 @@ ServicioSheetGeneralTab::ServicioSheetGeneralTab(ServicioSheet &sheet, QWidget *
     v->addWidget(m_footer = buildFooter());
     v->addStretch(1);
     scroll->setWidget(content);
+    connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioSheetGeneralTab::refresh);
     refresh();
 }
 
