@@ -50,9 +50,15 @@ QString trimmed(const std::optional<QString> &text)
 void fillCombo(QComboBox *box, const QList<std::pair<QString, qint64>> &items, std::optional<qint64> selected)
 {
     const QSignalBlocker block(box);
-    box->clear();
-    for (const auto &[text, id] : items)
-        box->addItem(text, id);
+    bool same = box->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i)
+        same = box->itemText(i) == items.at(i).first && box->itemData(i).toLongLong() == items.at(i).second;
+    // Only a changed list is put anew, so a choice being reported never sees its box emptied.
+    if (!same) {
+        box->clear();
+        for (const auto &[text, id] : items)
+            box->addItem(text, id);
+    }
     int index = -1;
     if (selected)
         index = box->findData(*selected);
@@ -149,6 +155,9 @@ QString fmtUbicacionTwoLines(const QString &text)
     }
     const QString sep = QStringLiteral(" \u00B7 ");
     if (parts.size() <= 2)
+        return parts.join(sep);
+    // Exactly three parts end there: no empty second line.
+    if (parts.size() == 3)
         return parts.join(sep);
     return parts.mid(0, 3).join(sep) + QLatin1Char('\n') + parts.mid(3).join(sep);
 }
@@ -761,14 +770,14 @@ void ServicioSheetGeneralTab::refreshClienteFlete()
     if (elegido)
         key = QString::number(elegido->idFlete) + elegido->moneda + elegido->montoBase.toString()
               + servicio_general::fleteLabelRuta(*elegido) + elegido->tipoTarifa;
-    if (key == m_fleteCardKey && (key.isEmpty() || m_fleteCardHost->layout()->count() > 0))
+    m_fleteCardHost->setVisible(elegido.has_value());
+    if (key == m_fleteCardKey)
         return;
     m_fleteCardKey = key;
     while (QLayoutItem *item = m_fleteCardHost->layout()->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    m_fleteCardHost->setVisible(elegido.has_value());
     if (elegido) {
         const auto [origen, destino] = servicio_general::buildOrigenDestinoForFlete(&*elegido);
         m_fleteCardHost->layout()->addWidget(servicioFleteResumenCard(*elegido, origen, destino, {}, {}, m_fleteCardHost));
@@ -809,6 +818,7 @@ void ServicioSheetGeneralTab::refreshEjecucion()
     const QString key = m_sheet.m_idEjecutora ? conductor + QLatin1Char('|') + principal + QLatin1Char('|')
                                                     + secundario.value_or(QStringLiteral("-"))
                                               : QString();
+    m_logisticsHost->setVisible(m_sheet.m_idEjecutora.has_value());
     if (key == m_logisticsKey)
         return;
     m_logisticsKey = key;
@@ -816,7 +826,6 @@ void ServicioSheetGeneralTab::refreshEjecucion()
         delete item->widget();
         delete item;
     }
-    m_logisticsHost->setVisible(m_sheet.m_idEjecutora.has_value());
     if (!m_sheet.m_idEjecutora)
         return;
     auto *body = new QWidget;
