@@ -6,6 +6,7 @@
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
+#include "features/modules/servicios/ui/servicio_sheet_validaciones.h"
 #include "features/modules/servicios/ui/servicios_screen.h"
 
 #include <QDate>
@@ -145,6 +146,16 @@ public:
     // required fields, explains what is missing and offers "Ir a Operación".
     QCoro::Task<bool> ensureMinimosParaVirtual(QStringList missing, QString titulo);
     bool mostrarRequeridosOperacion() const { return m_mostrarRequeridosOperacion; }
+
+    // Stage validations as observations (servicio_sheet_validaciones.cpp).
+    ServicioObservacionesPorEtapa observacionesValidacionesPorEtapa(const Servicio *servicio) const;
+    // Nothing for an empty list. "Omitir" and "Corregir" only with the carrier's
+    // actions on a created service.
+    QCoro::Task<void> showObservacionesDetalleDialog(QStringList observaciones, QString titulo,
+                                                     bool accionesTransportista = false);
+    void navegarCorregirObservacionTransportista();
+    // Marks the carrier's stage complete, then reads the service and its validations back.
+    QCoro::Task<void> omitirObservacionTransportista();
 
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
