@@ -435,16 +435,22 @@ void ServicioSheet::rebuildTabs()
         return page;
     };
     if (m_modoOperador) {
-        m_pages->addWidget(emptyPage(ticketRegistrado() ? QStringLiteral("servicioTabResumen")
-                                                        : QStringLiteral("servicioTabTicket")));
+        if (ticketRegistrado())
+            m_pages->addWidget(emptyPage(QStringLiteral("servicioTabResumen")));
+        else
+            m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this));
         m_pages->addWidget(emptyPage(QStringLiteral("servicioTabAdjuntos")));
         m_pages->addWidget(m_gastosTabBuilder ? m_gastosTabBuilder(current) : emptyPage(QStringLiteral("servicioTabGastos")));
         if (m_comprobantesTabBuilder)
             m_pages->addWidget(m_comprobantesTabBuilder(current));
     } else {
         for (const char *name : {"servicioTabResumen", "servicioTabRemitente", "servicioTabTransportista",
-                                 "servicioTabTicket", "servicioTabAdjuntos"})
-            m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
+                                 "servicioTabTicket", "servicioTabAdjuntos"}) {
+            if (QLatin1String(name) == QLatin1String("servicioTabTicket"))
+                m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this));
+            else
+                m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
+        }
         if (showGeneralTab()) {
             m_generalTab = new ServicioSheetGeneralTab(*this);
             m_pages->addWidget(m_generalTab);

@@ -6,6 +6,7 @@
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
+#include "features/modules/servicios/ui/servicio_sheet_ticket.h"
 #include "features/modules/servicios/ui/servicio_sheet_validaciones.h"
 #include "features/modules/servicios/ui/servicios_screen.h"
 
@@ -182,6 +183,23 @@ public:
     std::optional<qint64> idVehiculoSecundario() const { return m_idVehiculoSecundario; }
     ServicioSheetGeneralTab *generalTab() const;
 
+    // Weight ticket tab (servicio_sheet_ticket.cpp).
+    // A new flow ("automatico" or "virtual") empties the ticket fields and drops a pending document.
+    void pickTicketChoice(const QString &value);
+    bool ticketUsarOcr() const { return m_ticketUsarOcr; }
+    void setTicketUsarOcr(bool usar);
+    bool inlineConfirmActivo() const { return m_inlineConfirmActivo; }
+    TicketResumenDatos ticketResumenDatos() const;
+    // A picked image goes through the crop dialog (none when it was closed);
+    // any other file comes back as it is.
+    QCoro::Task<std::optional<TicketDocumentoPreparado>>
+    prepararTicketDocumentoPostSeleccion(QByteArray bytes, QString filename, std::optional<QString> path);
+    // The ticket's buttons: upload with extraction, attach without it, save an internal ticket.
+    QCoro::Task<void> autoTicketAdjunto();
+    QCoro::Task<void> adjuntarTicketSinOcr();
+    QCoro::Task<void> virtualTicketPeso();
+    ServicioSheetTicketTab *ticketTab() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -303,4 +321,7 @@ private:
     QString m_titleText;
     std::optional<KorvanExpertContext::Registration> m_subpantalla;
     QPointer<ServicioSheetGeneralTab> m_generalTab;
+    QPointer<ServicioSheetTicketTab> m_ticketTab;
+    // An inline confirmation panel is open.
+    bool m_inlineConfirmActivo = false;
 };
