@@ -225,7 +225,7 @@ void TstServicioSheetTicket::shownStates()
         QCOMPARE(tab->resumenCard()->size(), QSize(0, 0));
     if (shown == QLatin1String("photo")) {
         QVERIFY(tab->documentoBody());
-        QCOMPARE(tab->uploadButton()->text(), QStringLiteral("Tomar foto del ticket o conformidad"));
+        QCOMPARE(tab->uploadButton()->accessibleName(), QStringLiteral("Tomar foto del ticket o conformidad"));
         QVERIFY(tab->ocrSwitch() && !tab->ocrSwitch()->isChecked());
     }
 }
@@ -340,19 +340,19 @@ void TstServicioSheetTicket::attachBodyOcrSwitch()
     f.stored(5, {});
     ServicioSheetTicketTab *tab = f.openTicket(servicioDe(5));
     tab->chooser()->segmentButton("automatico")->click();
-    QCOMPARE(tab->uploadButton()->text(), QStringLiteral("Adjuntar ticket PDF o imagen sin OCR"));
+    QCOMPARE(tab->uploadButton()->accessibleName(), QStringLiteral("Adjuntar ticket PDF o imagen sin OCR"));
     QVERIFY(!tab->ocrSwitch()->isChecked());
     tab->ocrSwitch()->click();
     QTRY_COMPARE(lastToast(), QString::fromUtf8("Según la calidad, contraste y encuadre de la imagen, el OCR puede tardar o "
                                             "no leer los datos."));
-    QCOMPARE(tab->uploadButton()->text(), QStringLiteral("Subir ticket PDF o imagen"));
+    QCOMPARE(tab->uploadButton()->accessibleName(), QStringLiteral("Subir ticket PDF o imagen"));
     QVERIFY(tab->ocrSwitch()->isChecked());
     tab->uploadButton()->click();
     QTRY_COMPARE(lastToast(), QStringLiteral("Esta acción aún no está disponible."));
     QVERIFY(f.writes().isEmpty());
     tab->ocrSwitch()->click();
     QVERIFY(!f.sheet->ticketUsarOcr());
-    QCOMPARE(tab->uploadButton()->text(), QStringLiteral("Adjuntar ticket PDF o imagen sin OCR"));
+    QCOMPARE(tab->uploadButton()->accessibleName(), QStringLiteral("Adjuntar ticket PDF o imagen sin OCR"));
 }
 
 void TstServicioSheetTicket::operatorAttachesByPhoto()
@@ -364,7 +364,7 @@ void TstServicioSheetTicket::operatorAttachesByPhoto()
     QVERIFY(tab->documentoBody());
     // With the switch off the camera button attaches without extraction.
     tab->ocrSwitch()->click();
-    QCOMPARE(tab->uploadButton()->text(), QStringLiteral("Tomar foto del ticket o conformidad"));
+    QCOMPARE(tab->uploadButton()->accessibleName(), QStringLiteral("Tomar foto del ticket o conformidad"));
     QVERIFY(!tab->chooser());
 }
 

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,6 +73,41 @@ void addBusySpinner(QPushButton *button, bool busy)
     spinner->setObjectName(QStringLiteral("ticketBusySpinner"));
     spinner->move(16, (56 - 20) / 2);
 }
+
+// Keeps a push button's label on one line, cut with an ellipsis when the
+// button is narrower than it; the whole label stays its accessible name.
+class ButtonLabelElider : public QObject
+{
+public:
+    ButtonLabelElider(QPushButton *button, QString label)
+        : QObject(button)
+        , m_button(button)
+        , m_label(std::move(label))
+    {
+        button->setAccessibleName(m_label);
+        button->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_button && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        // Room for the icon, its gap and the style's padding.
+        const int room = m_button->width() - m_button->iconSize().width() - 56;
+        m_button->setText(room > 0 ? m_button->fontMetrics().elidedText(m_label, Qt::ElideRight, room) : m_label);
+    }
+
+    QPushButton *m_button;
+    QString m_label;
+};
 
 } // namespace
 
@@ -332,6 +368,7 @@ QWidget *ServicioSheetTicketTab::buildDocumento(bool botonFoto)
         m_upload->setEnabled(!m_sheet.m_guardando);
         m_upload->setMinimumWidth(0);
         m_upload->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        new ButtonLabelElider(m_upload, label);
         const QString icon = botonFoto ? QStringLiteral("photo_camera_outlined") : QStringLiteral("upload_file_outlined");
         followKorvanTheme(m_upload, [this, icon] {
             if (!m_sheet.m_guardando)
