@@ -2,6 +2,8 @@
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_date_field.h"
+#include "features/shared/widgets/modal_panel_route.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
@@ -154,6 +156,9 @@ private slots:
     void virtualPlacesFromTheChosenRate();
     void sectionsFollowTariffAndTicket();
     void footerLayouts();
+    void requiredMarksUntilChosen();
+    void startBlockOfTheShippersGuide_data();
+    void startBlockOfTheShippersGuide();
     void snapshots_data();
     void snapshots();
 };
@@ -483,6 +488,70 @@ void TstServicioSheetGeneral::footerLayouts()
     QCOMPARE(tab->papeleraButton()->toolTip(), QStringLiteral("Enviar a papelera"));
     QTRY_VERIFY(tab->papeleraButton()->geometry().right() < tab->guardarButton()->geometry().left());
     QVERIFY(tab->confirmarButton()->geometry().bottom() < tab->guardarButton()->geometry().top());
+}
+
+void TstServicioSheetGeneral::requiredMarksUntilChosen()
+{
+    GeneralFixture f;
+    ServicioSheetGeneralTab *tab = f.openOperacion(std::nullopt);
+    QTest::keyClicks(tab->numeroGuiaRemisionField(), "T001-45");
+    f.sheet->goToTab(1);
+    QCoro::Task<bool> asking = f.sheet->ensureMinimosParaVirtual(f.sheet->missingLabelsForVirtualGuia(), "Faltan datos");
+    ModalPanelRoute *route = nullptr;
+    QTRY_VERIFY((route = f.pages.window.findChild<ModalPanelRoute *>("servicioMinimosVirtualDialog")) && route->isVisible());
+    route->findChild<QPushButton *>("servicioMinimosVirtualIrOperacion")->click();
+    QCOMPARE(runTask(std::move(asking)), false);
+    QCOMPARE(f.sheet->currentTab(), 5);
+    const QString req = QStringLiteral("Requerido");
+    QCOMPARE(tab->clienteField()->errorText(), req);
+    QCOMPARE(tab->fleteField()->errorText(), req);
+    QCOMPARE(tab->ejecutoraField()->errorText(), req);
+    choose(tab->clienteCombo(), 7);
+    QCOMPARE(tab->clienteField()->errorText(), QString());
+    QCOMPARE(tab->fleteField()->errorText(), QString());
+    QCOMPARE(tab->ejecutoraField()->errorText(), req);
+    choose(tab->ejecutoraCombo(), 6);
+    QCOMPARE(tab->ejecutoraField()->errorText(), QString());
+}
+
+void TstServicioSheetGeneral::startBlockOfTheShippersGuide_data()
+{
+    QTest::addColumn<bool>("material");
+    QTest::addColumn<QString>("titulo");
+    QTest::newRow("virtual guide") << true << "Ejecutora y material";
+    QTest::newRow("preliminary guide") << false << "Ejecutora";
+}
+
+void TstServicioSheetGeneral::startBlockOfTheShippersGuide()
+{
+    QFETCH(bool, material);
+    QFETCH(QString, titulo);
+    GeneralFixture f;
+    ServicioSheetGeneralTab *tab = f.openOperacion(std::nullopt);
+    QTest::keyClicks(tab->numeroGuiaRemisionField(), "T001-45");
+    auto *block = new ServicioOperacionInicioRemitente(*f.sheet, material, f.sheet);
+    block->show();
+    QStringList titles;
+    for (KorvanSectionHeader *h : block->findChildren<KorvanSectionHeader *>())
+        titles.append(h->titleLabel()->text());
+    QCOMPARE(titles, (QStringList{"Fecha, cliente y flete", titulo}));
+    QCOMPARE(block->material() != nullptr, material);
+    QCOMPARE(block->selectores()->clienteCombo->objectName(), QStringLiteral("remitente_cliente"));
+
+    // One state: a choice in the block shows on the operation tab too.
+    choose(block->selectores()->clienteCombo, 7);
+    QCOMPARE(f.sheet->idFlete(), std::optional<qint64>(1));
+    QVERIFY(block->selectores()->fleteCardHost->isVisibleTo(block));
+    QCOMPARE(tab->clienteCombo()->currentData().toLongLong(), 7);
+    choose(block->selectores()->ejecutoraCombo, 5);
+    QCOMPARE(detailValues(block->selectores()->logisticsHost).first(), QStringLiteral("ROSA QUISPE"));
+
+    QLineEdit *fecha = block->fechaGuiaRemitente()->lineEdit();
+    fecha->setFocus();
+    QTest::keyClicks(fecha, "20/03/2026");
+    QTest::keyClick(fecha, Qt::Key_Return);
+    QCOMPARE(f.sheet->fechaGuiaRemision(), std::optional<QDate>(QDate(2026, 3, 20)));
+    QCOMPARE(f.sheet->fechaServicio(), std::optional<QDate>(QDate(2026, 3, 20)));
 }
 
 void TstServicioSheetGeneral::snapshots_data()

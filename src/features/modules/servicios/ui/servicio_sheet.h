@@ -43,6 +43,8 @@ class ServicioSheet : public QWidget
     // The tabs read and write the form state directly.
     friend class ServicioSheetGeneralTab;
     friend class ServicioSheetTicketTab;
+    friend class ServicioOperacionSelectores;
+    friend class ServicioOperacionInicioRemitente;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;

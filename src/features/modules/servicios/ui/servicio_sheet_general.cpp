@@ -109,6 +109,20 @@ QLineEdit *decimalEdit(ServicioTextController &ctrl, QWidget *parent)
     return edit;
 }
 
+// A section: its header over its panel.
+QWidget *sheetSection(QWidget *parent, const QString &icon, const QString &title, QWidget *body,
+                      KorvanSectionHeader **header = nullptr)
+{
+    auto *box = new QWidget(parent);
+    QVBoxLayout *v = column(box, 8);
+    KorvanSectionHeader *h = KorvanPanels::serviciosSectionHeader(box, icon, title, true, true);
+    if (header)
+        *header = h;
+    v->addWidget(h);
+    v->addWidget(KorvanPanels::serviciosPanelShell(box, body));
+    return box;
+}
+
 KorvanLabeledField *decorated(QLineEdit *edit, const QString &label, const QString &icon = {})
 {
     ModuleMasterSheetInputOptions o;
@@ -448,19 +462,6 @@ void ServicioSheetGeneralTab::rebuildSheet()
         m_sheet.rebuild();
 }
 
-QWidget *ServicioSheetGeneralTab::section(const QString &icon, const QString &title, QWidget *body,
-                                          KorvanSectionHeader **header)
-{
-    auto *box = new QWidget(this);
-    QVBoxLayout *v = column(box, 8);
-    KorvanSectionHeader *h = KorvanPanels::serviciosSectionHeader(box, icon, title, true, true);
-    if (header)
-        *header = h;
-    v->addWidget(h);
-    v->addWidget(KorvanPanels::serviciosPanelShell(box, body));
-    return box;
-}
-
 QWidget *ServicioSheetGeneralTab::buildIdentificacion()
 {
     auto *box = new QWidget(this);
@@ -501,7 +502,7 @@ QWidget *ServicioSheetGeneralTab::buildIdentificacion()
                  rebuildSheet();
              });
     v->addWidget(m_filaTransportista);
-    outer->addWidget(section(QStringLiteral("info_outline"), QStringLiteral("Identificación"), body));
+    outer->addWidget(sheetSection(this, QStringLiteral("info_outline"), QStringLiteral("Identificación"), body));
     m_notaExpediente = new QLabel(QStringLiteral("El expediente se genera al guardar."), box);
     m_notaExpediente->setObjectName(QStringLiteral("notaExpediente"));
     outer->addWidget(m_notaExpediente);
@@ -513,49 +514,23 @@ QWidget *ServicioSheetGeneralTab::buildIdentificacion()
 
 QWidget *ServicioSheetGeneralTab::buildClienteFlete()
 {
+    m_sel = new ServicioOperacionSelectores(m_sheet, QStringLiteral("general_"), this);
+    m_sel->refreshing = &m_refreshing;
     auto *body = new QWidget;
     QVBoxLayout *v = column(body, 12);
-    m_clienteCombo = new QComboBox(body);
-    m_clienteCombo->setObjectName(QStringLiteral("general_cliente"));
-    m_clienteField = moduleMasterSheetDropdownDecoration(m_clienteCombo, QStringLiteral("Cliente"),
-                                                         QStringLiteral("business_outlined"));
-    v->addWidget(m_clienteField);
-    connect(m_clienteCombo, &QComboBox::currentIndexChanged, this, [this] {
-        m_sheet.onClienteChanged(comboId(m_clienteCombo));
-        rebuildSheet();
-    });
-    m_fleteCombo = new QComboBox(body);
-    m_fleteCombo->setObjectName(QStringLiteral("general_flete"));
-    m_fleteField =
-        moduleMasterSheetDropdownDecoration(m_fleteCombo, QStringLiteral("Flete *"), QStringLiteral("route"));
-    v->addWidget(m_fleteField);
-    connect(m_fleteCombo, &QComboBox::currentIndexChanged, this, [this] {
-        m_sheet.setIdFlete(comboId(m_fleteCombo));
-        rebuildSheet();
-    });
-    m_fleteCardHost = new QWidget(body);
-    column(m_fleteCardHost, 0);
-    v->addWidget(m_fleteCardHost);
-    return section(QStringLiteral("route"), QStringLiteral("Cliente y flete"), body, &m_headerCliente);
+    v->addWidget(m_sel->clienteField);
+    v->addWidget(m_sel->fleteField);
+    v->addWidget(m_sel->fleteCardHost);
+    return sheetSection(this, QStringLiteral("route"), QStringLiteral("Cliente y flete"), body, &m_headerCliente);
 }
 
 QWidget *ServicioSheetGeneralTab::buildEjecucion()
 {
     auto *body = new QWidget;
     QVBoxLayout *v = column(body, 12);
-    m_ejecutoraCombo = new QComboBox(body);
-    m_ejecutoraCombo->setObjectName(QStringLiteral("general_ejecutora"));
-    m_ejecutoraField = moduleMasterSheetDropdownDecoration(m_ejecutoraCombo, QStringLiteral("Ejecutora *"),
-                                                           QStringLiteral("business_outlined"));
-    v->addWidget(m_ejecutoraField);
-    connect(m_ejecutoraCombo, &QComboBox::currentIndexChanged, this, [this] {
-        m_sheet.onEjecutoraChanged(comboId(m_ejecutoraCombo));
-        rebuildSheet();
-    });
-    m_logisticsHost = new QWidget(body);
-    column(m_logisticsHost, 0);
-    v->addWidget(m_logisticsHost);
-    return section(QStringLiteral("local_shipping_outlined"), QStringLiteral("Ejecución y transporte"), body);
+    v->addWidget(m_sel->ejecutoraField);
+    v->addWidget(m_sel->logisticsHost);
+    return sheetSection(this, QStringLiteral("local_shipping_outlined"), QStringLiteral("Ejecución y transporte"), body);
 }
 
 QWidget *ServicioSheetGeneralTab::buildMateriales()
@@ -579,7 +554,7 @@ QWidget *ServicioSheetGeneralTab::buildMateriales()
             m_material->setText(t);
     });
     v->addWidget(m_material);
-    return section(QStringLiteral("local_shipping_outlined"), QStringLiteral("Materiales transportados"), body);
+    return sheetSection(this, QStringLiteral("local_shipping_outlined"), QStringLiteral("Materiales transportados"), body);
 }
 
 QWidget *ServicioSheetGeneralTab::buildBolsas()
@@ -590,7 +565,7 @@ QWidget *ServicioSheetGeneralTab::buildBolsas()
     bolsas->setObjectName(QStringLiteral("general_cantidad_bolsas"));
     connect(bolsas, &QLineEdit::textEdited, this, [this] { rebuildSheet(); });
     v->addWidget(decorated(bolsas, QStringLiteral("Cantidad de bolsas")));
-    return section(QStringLiteral("inventory_2_outlined"), QStringLiteral("Ticket por bolsa"), body);
+    return sheetSection(this, QStringLiteral("inventory_2_outlined"), QStringLiteral("Ticket por bolsa"), body);
 }
 
 QWidget *ServicioSheetGeneralTab::buildPesoTicket()
@@ -627,7 +602,7 @@ QWidget *ServicioSheetGeneralTab::buildPesoTicket()
         h2->addWidget(decorated(edit, QString::fromUtf8(label)), 1);
     }
     v->addWidget(fila2);
-    return section(QStringLiteral("scale_outlined"), QStringLiteral("Peso del ticket"), body);
+    return sheetSection(this, QStringLiteral("scale_outlined"), QStringLiteral("Peso del ticket"), body);
 }
 
 QWidget *ServicioSheetGeneralTab::buildObservaciones()
@@ -648,7 +623,7 @@ QWidget *ServicioSheetGeneralTab::buildObservaciones()
             m_observaciones->setPlainText(t);
     });
     v->addWidget(m_observaciones);
-    return section(QStringLiteral("notes"), QStringLiteral("Observaciones"), body);
+    return sheetSection(this, QStringLiteral("notes"), QStringLiteral("Observaciones"), body);
 }
 
 QWidget *ServicioSheetGeneralTab::buildFooter()
@@ -721,8 +696,8 @@ void ServicioSheetGeneralTab::refresh()
         m_headerCliente->titleLabel()->setText(m_sheet.remitenteEsperaGuiaDocumento()
                                                    ? QStringLiteral("Fecha, cliente y flete")
                                                    : QStringLiteral("Cliente y flete"));
-        refreshClienteFlete();
-        refreshEjecucion();
+        m_sel->refreshClienteFlete();
+        m_sel->refreshEjecucion();
         refreshMateriales();
     }
 
@@ -744,7 +719,46 @@ void ServicioSheetGeneralTab::refresh()
     m_refreshing = false;
 }
 
-void ServicioSheetGeneralTab::refreshClienteFlete()
+ServicioOperacionSelectores::ServicioOperacionSelectores(ServicioSheet &sheet, const QString &prefijo, QWidget *parent)
+    : QObject(parent)
+    , m_sheet(sheet)
+{
+    clienteCombo = new QComboBox(parent);
+    clienteCombo->setObjectName(prefijo + QStringLiteral("cliente"));
+    clienteField = moduleMasterSheetDropdownDecoration(clienteCombo, QStringLiteral("Cliente"),
+                                                       QStringLiteral("business_outlined"));
+    connect(clienteCombo, &QComboBox::currentIndexChanged, this, [this] {
+        m_sheet.onClienteChanged(comboId(clienteCombo));
+        rebuildSheet();
+    });
+    fleteCombo = new QComboBox(parent);
+    fleteCombo->setObjectName(prefijo + QStringLiteral("flete"));
+    fleteField = moduleMasterSheetDropdownDecoration(fleteCombo, QStringLiteral("Flete *"), QStringLiteral("route"));
+    connect(fleteCombo, &QComboBox::currentIndexChanged, this, [this] {
+        m_sheet.setIdFlete(comboId(fleteCombo));
+        rebuildSheet();
+    });
+    fleteCardHost = new QWidget(parent);
+    column(fleteCardHost, 0);
+    ejecutoraCombo = new QComboBox(parent);
+    ejecutoraCombo->setObjectName(prefijo + QStringLiteral("ejecutora"));
+    ejecutoraField = moduleMasterSheetDropdownDecoration(ejecutoraCombo, QStringLiteral("Ejecutora *"),
+                                                         QStringLiteral("business_outlined"));
+    connect(ejecutoraCombo, &QComboBox::currentIndexChanged, this, [this] {
+        m_sheet.onEjecutoraChanged(comboId(ejecutoraCombo));
+        rebuildSheet();
+    });
+    logisticsHost = new QWidget(parent);
+    column(logisticsHost, 0);
+}
+
+void ServicioOperacionSelectores::rebuildSheet()
+{
+    if (!refreshing || !*refreshing)
+        m_sheet.rebuild();
+}
+
+void ServicioOperacionSelectores::refreshClienteFlete()
 {
     ModulesProviders &p = m_sheet.m_providers;
     const bool requeridos = m_sheet.m_mostrarRequeridosOperacion;
@@ -752,8 +766,8 @@ void ServicioSheetGeneralTab::refreshClienteFlete()
     if (p.isProvided<ClientesController>())
         for (const Cliente &c : p.get<ClientesController>().activeItems())
             clientes.append({servicio_general::clienteItemLabel(c), c.idCliente});
-    fillCombo(m_clienteCombo, clientes, m_sheet.idCliente());
-    m_clienteField->setErrorText(requeridos && !m_sheet.idCliente() ? QStringLiteral("Requerido") : QString());
+    fillCombo(clienteCombo, clientes, m_sheet.idCliente());
+    clienteField->setErrorText(requeridos && !m_sheet.idCliente() ? QStringLiteral("Requerido") : QString());
 
     const QList<Flete> delCliente = servicio_general::fletesDelCliente(m_sheet.fletesActivos(), m_sheet.idCliente());
     QList<std::pair<QString, qint64>> fletes;
@@ -761,45 +775,45 @@ void ServicioSheetGeneralTab::refreshClienteFlete()
         fletes.append({servicio_general::prettyFleteLabel(servicio_general::fleteLabelRuta(f)) + QStringLiteral("  ·  ")
                            + servicio_general::fleteMontoText(f),
                        f.idFlete});
-    fillCombo(m_fleteCombo, fletes, m_sheet.idFlete());
-    m_fleteCombo->setEnabled(m_sheet.idCliente().has_value());
-    m_fleteField->setErrorText(requeridos && !m_sheet.idFlete() ? QStringLiteral("Requerido") : QString());
+    fillCombo(fleteCombo, fletes, m_sheet.idFlete());
+    fleteCombo->setEnabled(m_sheet.idCliente().has_value());
+    fleteField->setErrorText(requeridos && !m_sheet.idFlete() ? QStringLiteral("Requerido") : QString());
 
     const std::optional<Flete> elegido = servicio_general::findFleteById(delCliente, m_sheet.idFlete());
     QString key;
     if (elegido)
         key = QString::number(elegido->idFlete) + elegido->moneda + elegido->montoBase.toString()
               + servicio_general::fleteLabelRuta(*elegido) + elegido->tipoTarifa;
-    m_fleteCardHost->setVisible(elegido.has_value());
+    fleteCardHost->setVisible(elegido.has_value());
     if (key == m_fleteCardKey)
         return;
     m_fleteCardKey = key;
-    while (QLayoutItem *item = m_fleteCardHost->layout()->takeAt(0)) {
+    while (QLayoutItem *item = fleteCardHost->layout()->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     if (elegido) {
         const auto [origen, destino] = servicio_general::buildOrigenDestinoForFlete(&*elegido);
-        m_fleteCardHost->layout()->addWidget(servicioFleteResumenCard(*elegido, origen, destino, {}, {}, m_fleteCardHost));
+        fleteCardHost->layout()->addWidget(servicioFleteResumenCard(*elegido, origen, destino, {}, {}, fleteCardHost));
     }
 }
 
-void ServicioSheetGeneralTab::refreshEjecucion()
+void ServicioOperacionSelectores::refreshEjecucion()
 {
     ModulesProviders &p = m_sheet.m_providers;
     QList<std::pair<QString, qint64>> ejecutoras;
     if (p.isProvided<EjecutorasController>())
         for (const Ejecutora &e : p.get<EjecutorasController>().activeItems())
             ejecutoras.append({e.displayName(), e.idEjecutora});
-    fillCombo(m_ejecutoraCombo, ejecutoras, m_sheet.m_idEjecutora);
+    fillCombo(ejecutoraCombo, ejecutoras, m_sheet.m_idEjecutora);
     if (p.isProvided<EjecutorasController>()) {
         const QList<Ejecutora> activas = p.get<EjecutorasController>().activeItems();
-        for (int i = 0; i < activas.size() && i < m_ejecutoraCombo->count(); ++i)
-            m_ejecutoraCombo->setItemData(i, activas.at(i).displayName() + QLatin1Char('\n')
+        for (int i = 0; i < activas.size() && i < ejecutoraCombo->count(); ++i)
+            ejecutoraCombo->setItemData(i, activas.at(i).displayName() + QLatin1Char('\n')
                                                  + activas.at(i).displayResponsable(),
                                           Qt::ToolTipRole);
     }
-    m_ejecutoraField->setErrorText(m_sheet.m_mostrarRequeridosOperacion && !m_sheet.m_idEjecutora
+    ejecutoraField->setErrorText(m_sheet.m_mostrarRequeridosOperacion && !m_sheet.m_idEjecutora
                                        ? QStringLiteral("Requerido")
                                        : QString());
 
@@ -818,11 +832,11 @@ void ServicioSheetGeneralTab::refreshEjecucion()
     const QString key = m_sheet.m_idEjecutora ? conductor + QLatin1Char('|') + principal + QLatin1Char('|')
                                                     + secundario.value_or(QStringLiteral("-"))
                                               : QString();
-    m_logisticsHost->setVisible(m_sheet.m_idEjecutora.has_value());
+    logisticsHost->setVisible(m_sheet.m_idEjecutora.has_value());
     if (key == m_logisticsKey)
         return;
     m_logisticsKey = key;
-    while (QLayoutItem *item = m_logisticsHost->layout()->takeAt(0)) {
+    while (QLayoutItem *item = logisticsHost->layout()->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -839,10 +853,10 @@ void ServicioSheetGeneralTab::refreshEjecucion()
         v->addWidget(servicioInfoDetailRow(QStringLiteral("add_road"), QStringLiteral("Vehículo secundario"),
                                            *secundario, body));
     }
-    KorvanSurface *card = KorvanPanels::serviciosGlassCard(m_logisticsHost, body, QMargins(14, 14, 14, 14), 16, false,
-                                                          KorvanTheme::of(this).scheme.primary);
+    KorvanSurface *card = KorvanPanels::serviciosGlassCard(logisticsHost, body, QMargins(14, 14, 14, 14), 16, false,
+                                                          KorvanTheme::of(logisticsHost).scheme.primary);
     card->setObjectName(QStringLiteral("servicioLogisticsCard"));
-    m_logisticsHost->layout()->addWidget(card);
+    logisticsHost->layout()->addWidget(card);
 }
 
 void ServicioSheetGeneralTab::refreshMateriales()
@@ -968,4 +982,70 @@ std::pair<std::optional<QString>, std::optional<QString>> ServicioSheet::origenD
 ServicioSheetGeneralTab *ServicioSheet::generalTab() const
 {
     return m_generalTab;
+}
+
+// The operation start block of the shipper's guide tab.
+
+ServicioOperacionInicioRemitente::ServicioOperacionInicioRemitente(ServicioSheet &sheet, bool incluirMaterial,
+                                                                   QWidget *parent)
+    : QWidget(parent)
+    , m_sheet(sheet)
+{
+    setObjectName(QStringLiteral("servicioOperacionInicioRemitente"));
+    QVBoxLayout *outer = column(this, 14);
+    m_sel = new ServicioOperacionSelectores(sheet, QStringLiteral("remitente_"), this);
+    m_sel->refreshing = &m_refreshing;
+
+    auto *fechaBody = new QWidget;
+    QVBoxLayout *fv = column(fechaBody, 12);
+    m_fecha = dateFieldNullable(
+        QStringLiteral("Fecha guía remitente"),
+        [this](std::optional<QDate> d) {
+            m_sheet.applyFechaGuiaRemitente(d);
+            if (!m_refreshing)
+                m_sheet.rebuild();
+        },
+        sheet.fechaGuiaRemision(), sheet.guardando(), true, false, fechaBody);
+    fv->addWidget(m_fecha);
+    fv->addWidget(m_sel->clienteField);
+    fv->addWidget(m_sel->fleteField);
+    fv->addWidget(m_sel->fleteCardHost);
+    outer->addWidget(sheetSection(this, QStringLiteral("route"), QStringLiteral("Fecha, cliente y flete"), fechaBody));
+
+    auto *ejecBody = new QWidget;
+    QVBoxLayout *ev = column(ejecBody, 12);
+    ev->addWidget(m_sel->ejecutoraField);
+    ev->addWidget(m_sel->logisticsHost);
+    if (incluirMaterial) {
+        MaterialDescripcionCatalogoOverlayField::Options o;
+        o.labelText = QStringLiteral("Material de la carga");
+        o.hintText = QStringLiteral("Ej. Mineral, palmas a granel, insumos…");
+        o.prefixIconInventory = true;
+        o.maxLines = 4;
+        m_material =
+            new MaterialDescripcionConCatalogoField(sheet.m_servicios, o, sheet.descripcionCargaCtrl().text(), ejecBody);
+        m_material->setObjectName(QStringLiteral("remitente_material"));
+        connect(m_material, &MaterialDescripcionConCatalogoField::changed, this,
+                [this] { m_sheet.descripcionCargaCtrl().setText(m_material->text()); });
+        connect(&sheet.descripcionCargaCtrl(), &ServicioTextController::textChanged, this, [this](const QString &t) {
+            if (m_material->text() != t)
+                m_material->setText(t);
+        });
+        ev->addWidget(m_material);
+    }
+    outer->addWidget(sheetSection(this, QStringLiteral("local_shipping_outlined"),
+                                  incluirMaterial ? QStringLiteral("Ejecutora y material") : QStringLiteral("Ejecutora"),
+                                  ejecBody));
+    connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioOperacionInicioRemitente::refresh);
+    refresh();
+}
+
+void ServicioOperacionInicioRemitente::refresh()
+{
+    m_refreshing = true;
+    m_fecha->setValue(m_sheet.fechaGuiaRemision());
+    m_fecha->setFieldEnabled(!m_sheet.guardando());
+    m_sel->refreshClienteFlete();
+    m_sel->refreshEjecucion();
+    m_refreshing = false;
 }

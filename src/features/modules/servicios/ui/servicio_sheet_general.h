@@ -76,6 +76,60 @@ QWidget *servicioFleteResumenCard(const Flete &flete, const QString &origen, con
                                   const QString &descripcionCarga = {}, const QString &materialDescripcion = {},
                                   QWidget *parent = nullptr);
 
+// The customer, rate and executing-unit drop-downs with the rate and
+// logistics cards, as the operation tab and the operation start block of the
+// shipper's guide tab show them. Object names start with `prefijo`
+// ("general_", "remitente_").
+class ServicioOperacionSelectores : public QObject
+{
+    Q_OBJECT
+public:
+    ServicioOperacionSelectores(ServicioSheet &sheet, const QString &prefijo, QWidget *parent);
+
+    void refreshClienteFlete();
+    void refreshEjecucion();
+    // While its owner brings the views in line, choices rebuild nothing.
+    const bool *refreshing = nullptr;
+
+    QComboBox *clienteCombo = nullptr;
+    KorvanLabeledField *clienteField = nullptr;
+    QComboBox *fleteCombo = nullptr;
+    KorvanLabeledField *fleteField = nullptr;
+    QWidget *fleteCardHost = nullptr;
+    QComboBox *ejecutoraCombo = nullptr;
+    KorvanLabeledField *ejecutoraField = nullptr;
+    QWidget *logisticsHost = nullptr;
+
+private:
+    void rebuildSheet();
+
+    ServicioSheet &m_sheet;
+    QString m_fleteCardKey;
+    QString m_logisticsKey;
+};
+
+// The operation start block of the shipper's guide tab: the guide's date,
+// customer and rate, then the executing unit and, with `incluirMaterial`,
+// the cargo material. It holds no data and follows the sheet's rebuilds.
+class ServicioOperacionInicioRemitente : public QWidget
+{
+    Q_OBJECT
+public:
+    ServicioOperacionInicioRemitente(ServicioSheet &sheet, bool incluirMaterial = true, QWidget *parent = nullptr);
+
+    void refresh();
+    ServicioOperacionSelectores *selectores() const { return m_sel; }
+    SheetNullableDateFormField *fechaGuiaRemitente() const { return m_fecha; }
+    MaterialDescripcionConCatalogoField *material() const { return m_material; }
+
+private:
+    ServicioSheet &m_sheet;
+    ServicioOperacionSelectores *m_sel = nullptr;
+    SheetNullableDateFormField *m_fecha = nullptr;
+    MaterialDescripcionConCatalogoField *m_material = nullptr;
+    bool m_refreshing = false;
+};
+
 // The "Operación" tab: identification, customer and rate, executing unit with
 // driver and vehicles, material, bags or ticket weights, observations and the
 // footer. It holds no data: `refresh` brings it in line with the sheet.
@@ -95,14 +149,14 @@ public:
     QWidget *filaGuiaTransportista() const { return m_filaTransportista; }
     QWidget *bloqueClienteFlete() const { return m_bloqueCliente; }
     KorvanSectionHeader *headerClienteFlete() const { return m_headerCliente; }
-    QComboBox *clienteCombo() const { return m_clienteCombo; }
-    QComboBox *fleteCombo() const { return m_fleteCombo; }
-    KorvanLabeledField *clienteField() const { return m_clienteField; }
-    KorvanLabeledField *fleteField() const { return m_fleteField; }
-    KorvanLabeledField *ejecutoraField() const { return m_ejecutoraField; }
-    QWidget *fleteCardHost() const { return m_fleteCardHost; }
-    QComboBox *ejecutoraCombo() const { return m_ejecutoraCombo; }
-    QWidget *logisticsHost() const { return m_logisticsHost; }
+    QComboBox *clienteCombo() const { return m_sel->clienteCombo; }
+    QComboBox *fleteCombo() const { return m_sel->fleteCombo; }
+    KorvanLabeledField *clienteField() const { return m_sel->clienteField; }
+    KorvanLabeledField *fleteField() const { return m_sel->fleteField; }
+    KorvanLabeledField *ejecutoraField() const { return m_sel->ejecutoraField; }
+    QWidget *fleteCardHost() const { return m_sel->fleteCardHost; }
+    QComboBox *ejecutoraCombo() const { return m_sel->ejecutoraCombo; }
+    QWidget *logisticsHost() const { return m_sel->logisticsHost; }
     QWidget *bloqueMateriales() const { return m_bloqueMateriales; }
     QWidget *materialesDetalleHost() const { return m_materialesDetalle; }
     QWidget *bloqueBolsas() const { return m_bloqueBolsas; }
@@ -116,7 +170,6 @@ public:
     QPushButton *confirmarButton() const { return m_confirmar; }
 
 private:
-    QWidget *section(const QString &icon, const QString &title, QWidget *body, KorvanSectionHeader **header = nullptr);
     QWidget *buildIdentificacion();
     QWidget *buildClienteFlete();
     QWidget *buildEjecucion();
@@ -125,8 +178,6 @@ private:
     QWidget *buildPesoTicket();
     QWidget *buildObservaciones();
     QWidget *buildFooter();
-    void refreshClienteFlete();
-    void refreshEjecucion();
     void refreshMateriales();
     void refreshFooter();
     void rebuildSheet();
@@ -142,20 +193,11 @@ private:
     QLineEdit *m_numeroTransportista = nullptr;
     SheetNullableDateFormField *m_fechaTransportista = nullptr;
 
+    ServicioOperacionSelectores *m_sel = nullptr;
     QWidget *m_bloqueCliente = nullptr;
     KorvanSectionHeader *m_headerCliente = nullptr;
-    QComboBox *m_clienteCombo = nullptr;
-    KorvanLabeledField *m_clienteField = nullptr;
-    QComboBox *m_fleteCombo = nullptr;
-    KorvanLabeledField *m_fleteField = nullptr;
-    QWidget *m_fleteCardHost = nullptr;
-    QString m_fleteCardKey;
 
     QWidget *m_bloqueEjecucion = nullptr;
-    QComboBox *m_ejecutoraCombo = nullptr;
-    KorvanLabeledField *m_ejecutoraField = nullptr;
-    QWidget *m_logisticsHost = nullptr;
-    QString m_logisticsKey;
 
     QWidget *m_bloqueMateriales = nullptr;
     QWidget *m_materialesDetalle = nullptr;
