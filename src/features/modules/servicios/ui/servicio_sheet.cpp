@@ -7,6 +7,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
+#include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_remitente.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
@@ -436,21 +437,29 @@ void ServicioSheet::rebuildTabs()
         return page;
     };
     if (m_modoOperador) {
-        m_pages->addWidget(emptyPage(ticketRegistrado() ? QStringLiteral("servicioTabResumen")
-                                                        : QStringLiteral("servicioTabTicket")));
+        if (ticketRegistrado())
+            m_pages->addWidget(emptyPage(QStringLiteral("servicioTabResumen")));
+        else
+            m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this));
         m_pages->addWidget(emptyPage(QStringLiteral("servicioTabAdjuntos")));
         m_pages->addWidget(m_gastosTabBuilder ? m_gastosTabBuilder(current) : emptyPage(QStringLiteral("servicioTabGastos")));
         if (m_comprobantesTabBuilder)
             m_pages->addWidget(m_comprobantesTabBuilder(current));
     } else {
         for (const char *name : {"servicioTabResumen", "servicioTabRemitente", "servicioTabTransportista",
-                                 "servicioTabTicket", "servicioTabAdjuntos"})
-            m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
+                                 "servicioTabTicket", "servicioTabAdjuntos"}) {
+            if (QLatin1String(name) == QLatin1String("servicioTabTicket"))
+                m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this));
+            else
+                m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
+        }
         // The stage tabs fill their pages.
         replacePage(1, m_remitenteTab = new ServicioSheetRemitenteTab(*this));
         replacePage(2, m_transportistaTab = new ServicioSheetTransportistaTab(*this));
-        if (showGeneralTab())
-            m_pages->addWidget(emptyPage(QStringLiteral("servicioTabOperacion")));
+        if (showGeneralTab()) {
+            m_generalTab = new ServicioSheetGeneralTab(*this);
+            m_pages->addWidget(m_generalTab);
+        }
     }
     m_dots->setCount(m_pages->count());
     const int first = initialTab();
@@ -494,10 +503,7 @@ void ServicioSheet::rebuild()
         m_errorBanner->hide();
     }
     rebuildTabs();
-    if (m_remitenteTab)
-        m_remitenteTab->refresh();
-    if (m_transportistaTab)
-        m_transportistaTab->refresh();
+    emit rebuilt();
 }
 
 void ServicioSheet::setGuardando(bool guardando)

@@ -7,6 +7,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
 #include "features/modules/servicios/ui/servicio_sheet_preview.h"
+#include "features/modules/servicios/ui/servicio_sheet_ticket.h"
 #include "features/modules/servicios/ui/servicio_sheet_validaciones.h"
 #include "features/modules/servicios/ui/servicios_screen.h"
 
@@ -31,6 +32,9 @@ class ServiciosController;
 class ServicioTextController;
 class ServicioSheetRemitenteTab;
 class ServicioSheetTransportistaTab;
+class ServicioSheetGeneralTab;
+class ServicioSheetTicketTab;
+struct Flete;
 
 // The form in which one transport service is created or edited: header with
 // title, close button and error banner, the chip tab bar, the tab pages and
@@ -42,6 +46,11 @@ class ServicioSheet : public QWidget
     // The stage tabs read and write the form state directly.
     friend class ServicioSheetRemitenteTab;
     friend class ServicioSheetTransportistaTab;
+    // The tabs read and write the form state directly.
+    friend class ServicioSheetGeneralTab;
+    friend class ServicioSheetTicketTab;
+    friend class ServicioOperacionSelectores;
+    friend class ServicioOperacionInicioRemitente;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -200,6 +209,39 @@ public:
     QWidget *errorBanner() const { return m_errorBanner; }
     QLabel *errorText() const { return m_errorText; }
 
+    // Operation tab (servicio_sheet_general.cpp).
+    // Every active rate, whatever a register screen's search narrows.
+    QList<Flete> fletesActivos() const;
+    // A customer choice: the rate is cleared, or set when the customer has exactly one active rate.
+    void onClienteChanged(std::optional<qint64> idCliente);
+    // An executing-unit choice brings its driver and vehicles, replacing earlier ones.
+    void onEjecutoraChanged(std::optional<qint64> idEjecutora);
+    bool operacionMuestraBloquesOperacion() const;
+    // The chosen rate's places for a virtual document: one line each, at most 200 characters.
+    std::pair<std::optional<QString>, std::optional<QString>> origenDestinoDesdeFleteSeleccionado() const;
+    std::optional<qint64> idEjecutora() const { return m_idEjecutora; }
+    std::optional<qint64> idConductor() const { return m_idConductor; }
+    std::optional<qint64> idVehiculo() const { return m_idVehiculo; }
+    std::optional<qint64> idVehiculoSecundario() const { return m_idVehiculoSecundario; }
+    ServicioSheetGeneralTab *generalTab() const;
+
+    // Weight ticket tab (servicio_sheet_ticket.cpp).
+    // A new flow ("automatico" or "virtual") empties the ticket fields and drops a pending document.
+    void pickTicketChoice(const QString &value);
+    bool ticketUsarOcr() const { return m_ticketUsarOcr; }
+    void setTicketUsarOcr(bool usar);
+    bool inlineConfirmActivo() const { return m_inlineConfirmActivo; }
+    TicketResumenDatos ticketResumenDatos() const;
+    // A picked image goes through the crop dialog (none when it was closed);
+    // any other file comes back as it is.
+    QCoro::Task<std::optional<TicketDocumentoPreparado>>
+    prepararTicketDocumentoPostSeleccion(QByteArray bytes, QString filename, std::optional<QString> path);
+    // The ticket's buttons: upload with extraction, attach without it, save an internal ticket.
+    QCoro::Task<void> autoTicketAdjunto();
+    QCoro::Task<void> adjuntarTicketSinOcr();
+    QCoro::Task<void> virtualTicketPeso();
+    ServicioSheetTicketTab *ticketTab() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -209,6 +251,8 @@ signals:
     void closeRequested(std::optional<ServicioSheetOutcome> outcome);
     void guardandoChanged(bool guardando);
     void detalleTerminadoChanged();
+    // Every rebuild of the sheet: the tabs bring their views in line with the state.
+    void rebuilt();
 
 private:
     void fillFromServicio(const Servicio &s);
@@ -320,6 +364,8 @@ private:
     QString m_tabsKey;
     QString m_titleText;
     std::optional<KorvanExpertContext::Registration> m_subpantalla;
+    QPointer<ServicioSheetGeneralTab> m_generalTab;
+    QPointer<ServicioSheetTicketTab> m_ticketTab;
 
     // Inline confirmation panel.
     bool m_inlineConfirmActivo = false;

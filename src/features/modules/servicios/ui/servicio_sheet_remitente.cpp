@@ -7,6 +7,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
+#include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
@@ -149,6 +150,7 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     form->setSpacing(0);
     form->addSpacing(16);
     m_inicioPreliminar = servicio_tab::host(QStringLiteral("servicioRemitenteInicioPreliminar"), m_preliminarForm);
+    m_inicioPreliminar->layout()->addWidget(new ServicioOperacionInicioRemitente(m_sheet, false, m_inicioPreliminar));
     form->addWidget(m_inicioPreliminar);
     form->addSpacing(16);
     m_crear = new QPushButton(QStringLiteral("Crear"), m_preliminarForm);
@@ -170,6 +172,7 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     virtualColumn->setSpacing(0);
     virtualColumn->addSpacing(12);
     m_inicioVirtual = servicio_tab::host(QStringLiteral("servicioRemitenteInicioVirtual"), m_virtualBody);
+    m_inicioVirtual->layout()->addWidget(new ServicioOperacionInicioRemitente(m_sheet, true, m_inicioVirtual));
     virtualColumn->addWidget(m_inicioVirtual);
     virtualColumn->addSpacing(16);
     m_generarVirtual = new ServicioBusyIconButton(QStringLiteral("auto_fix_high"), QStringLiteral("Generar guía virtual"),
@@ -191,6 +194,7 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     });
     column->addWidget(m_resumen);
     column->addStretch(1);
+    connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioSheetRemitenteTab::refresh);
 
     followKorvanTheme(this, [this] {
         const QColor icon = KorvanTheme::brandIconColor(this);

@@ -210,6 +210,7 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     });
     column->addWidget(m_resumen);
     column->addStretch(1);
+    connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioSheetTransportistaTab::refresh);
     refresh();
 }
 
