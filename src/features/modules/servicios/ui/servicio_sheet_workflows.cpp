@@ -1,17 +1,20 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 
+#include "core/ui/mireth_feedback.h"
+
 #include <QDebug>
 
 // The document flows behind the stage tabs' buttons: upload with extraction,
 // attach without it, reuse a held extraction, and the virtual documents. The
-// tabs call them already; until each flow is built it does nothing and says
-// so in the log, so no button reports a success that did not happen.
+// tabs call them already; until each flow is built it sends nothing and says
+// so (a warning, as the ticket's flows do), never a success that did not happen.
 
 namespace {
 
 void sinFlujo(const char *flujo)
 {
     qDebug().noquote() << "[ServicioSheet]" << flujo << "is not available in this version; nothing was sent";
+    MirethFeedback::warning(QStringLiteral("Esta acción aún no está disponible."));
 }
 
 } // namespace
