@@ -302,7 +302,8 @@ void ServicioSheetRemitenteTab::refresh()
     m_chooserGap->setVisible(conChooser && s.m_remitenteFlujo.has_value());
 
     m_aviso->setVisible(e == Estado::esperaDocumento);
-    m_documentoGap->setVisible(e == Estado::documento);
+    // The notice and the document body both keep 12 points above the upload block.
+    m_documentoGap->setVisible(e == Estado::documento || e == Estado::esperaDocumento);
     m_subirSection->setVisible(e == Estado::esperaDocumento || e == Estado::documento);
     m_subir->setText(s.m_remitenteUsarOcr ? QStringLiteral("Subir guía remitente")
                                           : QStringLiteral("Adjuntar PDF o imagen (sin OCR)"));

@@ -39,6 +39,13 @@ QList<ServicioFlowChoiceSegment> transportistaFlowChoiceSegmentosInferiores()
             {QStringLiteral("electronica"), QStringLiteral("Emitir GRT"), QStringLiteral("cloud_upload")}};
 }
 
+ServicioFlowChoiceGrid2x2 *transportistaFlowChoiceSelector(const std::optional<QString> &selected, QWidget *context,
+                                                           std::function<void(const QString &)> action)
+{
+    return serviciosFlowChoiceSegmentedGrid2x2(transportistaFlowChoiceSegmentosInferiores(), selected, context,
+                                               std::move(action), transportistaFlowChoiceSegmentosSuperiores());
+}
+
 // The sheet's side.
 
 bool ServicioSheet::hasTransportistaData() const
@@ -107,9 +114,8 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     , m_sheet(sheet)
 {
     QVBoxLayout *column = servicio_tab::scrollingColumn(this);
-    m_chooser = serviciosFlowChoiceSegmentedGrid2x2(
-        transportistaFlowChoiceSegmentosInferiores(), std::nullopt, this,
-        [this](const QString &v) { m_sheet.pickTransportistaChoice(v); }, transportistaFlowChoiceSegmentosSuperiores());
+    m_chooser = transportistaFlowChoiceSelector(std::nullopt, this,
+                                                [this](const QString &v) { m_sheet.pickTransportistaChoice(v); });
     column->addWidget(m_chooser);
     m_chooserGap = servicio_tab::gap(18, this);
     column->addWidget(m_chooserGap);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
 #include <QWidget>
 
 struct ServicioFlowChoiceSegment;
@@ -16,6 +19,9 @@ class SheetNullableDateFormField;
 // "Usar GRR" and "Emitir GRT" below.
 QList<ServicioFlowChoiceSegment> transportistaFlowChoiceSegmentosSuperiores();
 QList<ServicioFlowChoiceSegment> transportistaFlowChoiceSegmentosInferiores();
+// The four-way chooser of the tab, with `selected` chosen; `action` hears each new choice.
+ServicioFlowChoiceGrid2x2 *transportistaFlowChoiceSelector(const std::optional<QString> &selected, QWidget *context,
+                                                           std::function<void(const QString &)> action);
 
 // The "Transportista" tab: the four-way chooser, the upload block, the virtual
 // body and the summary card of the carrier's guide. It holds no data:
