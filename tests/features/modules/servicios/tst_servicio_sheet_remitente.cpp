@@ -42,6 +42,7 @@ private slots:
     void init() { KorvanExpertContext::resetForTests(); }
     void shownStates_data();
     void shownStates();
+    void createdOnDemandWaitsForTheDocument();
     void choiceResetsTheStage();
     void ocrSwitchNamesTheButton();
     void preliminaryGuideCreatesTheService();
@@ -113,6 +114,23 @@ void TstServicioSheetRemitente::shownStates()
     QCOMPARE(tab->preliminarRow()->isVisibleTo(tab), preliminar);
     QVERIFY(!tab->preliminarForm()->isVisibleTo(tab));
     QVERIFY(!tab->usarCacheButton()->isVisibleTo(tab));
+}
+
+void TstServicioSheetRemitente::createdOnDemandWaitsForTheDocument()
+{
+    Fixture f;
+    f.service.on("POST", kServicios, FakeResponse::json(201, "{\"id_servicio\":41}"));
+    f.open(std::nullopt);
+    ServicioSheetRemitenteTab *tab = f.sheet->remitenteTab();
+    tab->chooser()->segmentButton("virtual")->click();
+    QCOMPARE(tab->estado(), Estado::virtualGuia);
+    // Another flow creates the service; no snapshot is loaded yet.
+    QCOMPARE(runTask(f.sheet->ensureServiceExists()), qint64(41));
+    QVERIFY(!f.sheet->servicio());
+    QCOMPARE(tab->estado(), Estado::esperaDocumento);
+    QVERIFY(tab->avisoEspera()->isVisibleTo(tab));
+    QVERIFY(!tab->chooser()->isVisibleTo(tab));
+    QVERIFY(!tab->virtualBody()->isVisibleTo(tab));
 }
 
 void TstServicioSheetRemitente::choiceResetsTheStage()
