@@ -110,7 +110,8 @@ struct Fixture : RegisterServiceFixture
     {
         QStringList out;
         for (const FakeRequest &r : service.requests()) {
-            if (r.method == "GET" && (r.path == kServicios || r.path.endsWith("/validaciones") || r.path.startsWith("/api/auth/fletes")))
+            if (r.method == "GET" && (r.path == kServicios || r.path.endsWith("/validaciones") || r.path.startsWith("/api/auth/fletes")
+                                      || r.path.contains("/catalogo/")))
                 continue;
             out.append(QString::fromLatin1(r.method) + ' ' + r.path);
         }

@@ -7,7 +7,10 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
+#include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
+#include "features/modules/servicios/ui/servicio_sheet_remitente.h"
+#include "features/modules/servicios/ui/servicio_sheet_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_text_style.h"
@@ -434,18 +437,29 @@ void ServicioSheet::rebuildTabs()
         return page;
     };
     if (m_modoOperador) {
-        m_pages->addWidget(emptyPage(ticketRegistrado() ? QStringLiteral("servicioTabResumen")
-                                                        : QStringLiteral("servicioTabTicket")));
+        if (ticketRegistrado())
+            m_pages->addWidget(emptyPage(QStringLiteral("servicioTabResumen")));
+        else
+            m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this));
         m_pages->addWidget(emptyPage(QStringLiteral("servicioTabAdjuntos")));
         m_pages->addWidget(m_gastosTabBuilder ? m_gastosTabBuilder(current) : emptyPage(QStringLiteral("servicioTabGastos")));
         if (m_comprobantesTabBuilder)
             m_pages->addWidget(m_comprobantesTabBuilder(current));
     } else {
         for (const char *name : {"servicioTabResumen", "servicioTabRemitente", "servicioTabTransportista",
-                                 "servicioTabTicket", "servicioTabAdjuntos"})
-            m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
-        if (showGeneralTab())
-            m_pages->addWidget(emptyPage(QStringLiteral("servicioTabOperacion")));
+                                 "servicioTabTicket", "servicioTabAdjuntos"}) {
+            if (QLatin1String(name) == QLatin1String("servicioTabTicket"))
+                m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this));
+            else
+                m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
+        }
+        // The stage tabs fill their pages.
+        replacePage(1, m_remitenteTab = new ServicioSheetRemitenteTab(*this));
+        replacePage(2, m_transportistaTab = new ServicioSheetTransportistaTab(*this));
+        if (showGeneralTab()) {
+            m_generalTab = new ServicioSheetGeneralTab(*this);
+            m_pages->addWidget(m_generalTab);
+        }
     }
     m_dots->setCount(m_pages->count());
     const int first = initialTab();
@@ -453,6 +467,15 @@ void ServicioSheet::rebuildTabs()
     m_tabBar->setSelectedIndex(first);
     m_dots->setCurrent(first);
     reportSubpantalla(first);
+}
+
+void ServicioSheet::replacePage(int index, QWidget *page)
+{
+    QWidget *old = m_pages->widget(index);
+    page->setObjectName(old->objectName());
+    m_pages->insertWidget(index, page);
+    m_pages->removeWidget(old);
+    old->deleteLater();
 }
 
 void ServicioSheet::placeTitle()
@@ -480,6 +503,7 @@ void ServicioSheet::rebuild()
         m_errorBanner->hide();
     }
     rebuildTabs();
+    emit rebuilt();
 }
 
 void ServicioSheet::setGuardando(bool guardando)

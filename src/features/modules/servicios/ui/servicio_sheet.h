@@ -6,12 +6,17 @@
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
+#include "features/modules/servicios/ui/servicio_sheet_preview.h"
+#include "features/modules/servicios/ui/servicio_sheet_ticket.h"
+#include "features/modules/servicios/ui/servicio_sheet_validaciones.h"
 #include "features/modules/servicios/ui/servicios_screen.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +30,11 @@ class QStackedWidget;
 class QToolButton;
 class ServiciosController;
 class ServicioTextController;
+class ServicioSheetRemitenteTab;
+class ServicioSheetTransportistaTab;
+class ServicioSheetGeneralTab;
+class ServicioSheetTicketTab;
+struct Flete;
 
 // The form in which one transport service is created or edited: header with
 // title, close button and error banner, the chip tab bar, the tab pages and
@@ -33,6 +43,15 @@ class ServicioTextController;
 class ServicioSheet : public QWidget
 {
     Q_OBJECT
+    // The stage tabs read and write the form state directly.
+    friend class ServicioSheetRemitenteTab;
+    friend class ServicioSheetTransportistaTab;
+    // The tabs read and write the form state directly.
+    friend class ServicioSheetGeneralTab;
+    friend class ServicioSheetTicketTab;
+    friend class ServicioOperacionSelectores;
+    friend class ServicioOperacionInicioRemitente;
+
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
 
@@ -130,6 +149,57 @@ public:
     ServicioTextController &pesoTaraCtrl() const { return *m_pesoTaraCtrl; }
     ServicioTextController &fechaTicketCtrl() const { return *m_fechaTicketCtrl; }
 
+    // Stage flow choice and the minimum of a virtual document (servicio_sheet_flow_choice.cpp).
+    QStringList missingLabelsForVirtualGuia() const;
+    // True when nothing is missing; otherwise marks the operation form's
+    // required fields, explains what is missing and offers "Ir a Operación".
+    QCoro::Task<bool> ensureMinimosParaVirtual(QStringList missing, QString titulo);
+    bool mostrarRequeridosOperacion() const { return m_mostrarRequeridosOperacion; }
+
+    // Stage validations as observations (servicio_sheet_validaciones.cpp).
+    ServicioObservacionesPorEtapa observacionesValidacionesPorEtapa(const Servicio *servicio) const;
+    // Nothing for an empty list. "Omitir" and "Corregir" only with the carrier's
+    // actions on a created service.
+    QCoro::Task<void> showObservacionesDetalleDialog(QStringList observaciones, QString titulo,
+                                                     bool accionesTransportista = false);
+    void navegarCorregirObservacionTransportista();
+    // Marks the carrier's stage complete, then reads the service and its validations back.
+    QCoro::Task<void> omitirObservacionTransportista();
+
+    // Shipper's guide tab (servicio_sheet_remitente.cpp).
+    bool hasRemitenteData() const;
+    bool remitenteGuiaPreliminarDisponible() const;
+    bool subidaGuiaRemitenteRequiereValidacionCliente() const;
+    // A choice of the tab's chooser; nothing when it is the current one or the stage has data.
+    void pickRemitenteChoice(const QString &value);
+    // Why an extracted shipper's guide is not the service client's (none: it may be used).
+    std::optional<QString> errorGuiaRemitenteClienteServicio(const QJsonObject &raw, const GuiaExtracted &guia) const;
+    bool remitenteUsarOcr() const { return m_remitenteUsarOcr; }
+    bool remitenteSoloAdjunto() const { return m_remitenteSoloAdjunto; }
+    bool mostrarGuiaPreliminarRemitente() const { return m_mostrarGuiaPreliminarRemitente; }
+    ServicioSheetRemitenteTab *remitenteTab() const;
+
+    // Carrier's guide tab (servicio_sheet_transportista.cpp).
+    bool hasTransportistaData() const;
+    bool tieneMaterialCargaParaGuiaVirtualTransportista() const;
+    void pickTransportistaChoice(const QString &value);
+    // Reopens the confirmation of the carrier's guide extracted earlier.
+    QCoro::Task<void> useCachedGuiaTransportista();
+    bool transportistaUsarOcr() const { return m_transportistaUsarOcr; }
+    bool transportistaSoloAdjunto() const { return m_transportistaSoloAdjunto; }
+    ServicioSheetTransportistaTab *transportistaTab() const;
+
+    // Document flows behind the stage tabs' buttons (servicio_sheet_workflows.cpp).
+    QCoro::Task<void> autoRemitente();
+    QCoro::Task<void> adjuntarGuiaRemitenteSinOcr();
+    QCoro::Task<void> useCachedGuiaRemitente();
+    QCoro::Task<void> virtualRemitente();
+    QCoro::Task<void> autoTransportista();
+    QCoro::Task<void> adjuntarGuiaTransportistaSinOcr();
+    QCoro::Task<void> virtualTransportista();
+    void setupInlineConfirm(InlineConfirmMode mode, GuiaExtracted guia, InlineFilePreview preview);
+    void abrirEmisionGrtElectronicaAlElegir();
+
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
     ServicioPageDotIndicator *pageDots() const { return m_dots; }
@@ -138,6 +208,39 @@ public:
     QToolButton *closeButton() const { return m_close; }
     QWidget *errorBanner() const { return m_errorBanner; }
     QLabel *errorText() const { return m_errorText; }
+
+    // Operation tab (servicio_sheet_general.cpp).
+    // Every active rate, whatever a register screen's search narrows.
+    QList<Flete> fletesActivos() const;
+    // A customer choice: the rate is cleared, or set when the customer has exactly one active rate.
+    void onClienteChanged(std::optional<qint64> idCliente);
+    // An executing-unit choice brings its driver and vehicles, replacing earlier ones.
+    void onEjecutoraChanged(std::optional<qint64> idEjecutora);
+    bool operacionMuestraBloquesOperacion() const;
+    // The chosen rate's places for a virtual document: one line each, at most 200 characters.
+    std::pair<std::optional<QString>, std::optional<QString>> origenDestinoDesdeFleteSeleccionado() const;
+    std::optional<qint64> idEjecutora() const { return m_idEjecutora; }
+    std::optional<qint64> idConductor() const { return m_idConductor; }
+    std::optional<qint64> idVehiculo() const { return m_idVehiculo; }
+    std::optional<qint64> idVehiculoSecundario() const { return m_idVehiculoSecundario; }
+    ServicioSheetGeneralTab *generalTab() const;
+
+    // Weight ticket tab (servicio_sheet_ticket.cpp).
+    // A new flow ("automatico" or "virtual") empties the ticket fields and drops a pending document.
+    void pickTicketChoice(const QString &value);
+    bool ticketUsarOcr() const { return m_ticketUsarOcr; }
+    void setTicketUsarOcr(bool usar);
+    bool inlineConfirmActivo() const { return m_inlineConfirmActivo; }
+    TicketResumenDatos ticketResumenDatos() const;
+    // A picked image goes through the crop dialog (none when it was closed);
+    // any other file comes back as it is.
+    QCoro::Task<std::optional<TicketDocumentoPreparado>>
+    prepararTicketDocumentoPostSeleccion(QByteArray bytes, QString filename, std::optional<QString> path);
+    // The ticket's buttons: upload with extraction, attach without it, save an internal ticket.
+    QCoro::Task<void> autoTicketAdjunto();
+    QCoro::Task<void> adjuntarTicketSinOcr();
+    QCoro::Task<void> virtualTicketPeso();
+    ServicioSheetTicketTab *ticketTab() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -148,6 +251,8 @@ signals:
     void closeRequested(std::optional<ServicioSheetOutcome> outcome);
     void guardandoChanged(bool guardando);
     void detalleTerminadoChanged();
+    // Every rebuild of the sheet: the tabs bring their views in line with the state.
+    void rebuilt();
 
 private:
     void fillFromServicio(const Servicio &s);
@@ -158,6 +263,8 @@ private:
     // only when its key changed.
     void rebuild();
     void rebuildTabs();
+    // Puts `page` in the place of the empty page at `index`, under its name.
+    void replacePage(int index, QWidget *page);
     void setGuardando(bool guardando);
     void setError(std::optional<QString> error);
     void syncFechaTicketTextCtrl();
@@ -257,4 +364,14 @@ private:
     QString m_tabsKey;
     QString m_titleText;
     std::optional<KorvanExpertContext::Registration> m_subpantalla;
+    QPointer<ServicioSheetGeneralTab> m_generalTab;
+    QPointer<ServicioSheetTicketTab> m_ticketTab;
+
+    // Inline confirmation panel.
+    bool m_inlineConfirmActivo = false;
+    std::optional<InlineConfirmMode> m_inlineConfirmMode;
+    std::optional<GuiaExtracted> m_inlineConfirmGuia;
+
+    QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
+    QPointer<ServicioSheetTransportistaTab> m_transportistaTab;
 };

@@ -1,0 +1,141 @@
+#pragma once
+
+// A service sheet over the fake service, for the tests of the sheet's tabs.
+
+#include "features/modules/clientes/controllers/clientes_controller.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/fletes/controllers/fletes_controller.h"
+#include "features/modules/fletes/repositories/fletes_repository.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/repositories/servicios_repository.h"
+#include "features/modules/servicios/ui/servicio_sheet.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "register_ui_test_support.h"
+#include "task_runner.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace servicio_sheet_test {
+
+using namespace std::chrono_literals;
+using namespace test_support;
+
+inline const QString kServicios = QStringLiteral("/api/auth/servicios/");
+
+inline QByteArray servicio(int id, const QByteArray &more = {})
+{
+    return "{\"id_servicio\":" + QByteArray::number(id) + ",\"id_organizacion\":1"
+           + (more.isEmpty() ? QByteArray() : "," + more) + "}";
+}
+
+inline Servicio servicioDe(int id, const QByteArray &more = {})
+{
+    return Servicio::fromJson(QJsonDocument::fromJson(servicio(id, more)).object());
+}
+
+struct Fixture : RegisterServiceFixture
+{
+    Fixture()
+        : RegisterServiceFixture(QDateTime(QDate(2026, 3, 25), QTime(15, 0), Qt::UTC))
+        , providers(service.baseUrl())
+    {
+        const QString base = service.baseUrl();
+        providers.provide<ServiciosRepository>([base](ModulesProviders &) {
+            ServiciosApi::Times t;
+            t.tokenRetryWait = 5ms;
+            return std::make_unique<ServiciosRepository>(
+                std::make_unique<ServiciosApi>(base, registerTestToken(), registerTestOrgId(), t));
+        });
+        providers.provide<ServiciosController>(
+            [](ModulesProviders &p) { return std::make_unique<ServiciosController>(p.get<ServiciosRepository>()); });
+        providers.provide<FletesRepository>([base](ModulesProviders &) {
+            return std::make_unique<FletesRepository>(
+                std::make_unique<FletesApi>(base, registerTestToken(), registerTestOrgId()));
+        });
+        providers.provide<FletesController>(
+            [](ModulesProviders &p) { return std::make_unique<FletesController>(p.get<FletesRepository>()); });
+        providers.provide<ClientesRepository>([base](ModulesProviders &) {
+            return std::make_unique<ClientesRepository>(
+                std::make_unique<ClientesApi>(base, registerTestToken(), registerTestOrgId()));
+        });
+        providers.provide<ClientesController>(
+            [](ModulesProviders &p) { return std::make_unique<ClientesController>(p.get<ClientesRepository>()); });
+        providers.provide<ConductoresRepository>([base](ModulesProviders &) {
+            return std::make_unique<ConductoresRepository>(
+                std::make_unique<ConductoresApi>(base, registerTestToken(), registerTestOrgId()));
+        });
+        providers.provide<ConductoresController>(
+            [](ModulesProviders &p) { return std::make_unique<ConductoresController>(p.get<ConductoresRepository>()); });
+        providers.provide<VehiculosRepository>([base](ModulesProviders &) {
+            return std::make_unique<VehiculosRepository>(
+                std::make_unique<VehiculosApi>(base, registerTestToken(), registerTestOrgId()));
+        });
+        providers.provide<VehiculosController>(
+            [](ModulesProviders &p) { return std::make_unique<VehiculosController>(p.get<VehiculosRepository>()); });
+        service.on("GET", kServicios, FakeResponse::json(200, listOf({})));
+        service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
+    }
+
+    // The stored service `id` as the detail load and the read-back see it.
+    void stored(int id, const QByteArray &more, const QByteArray &validaciones = "[]")
+    {
+        service.on("GET", kServicios + QString::number(id),
+                   FakeResponse::json(200, "{\"data\":" + servicio(id, more) + "}"));
+        service.on("GET", kServicios + QString::number(id) + "/validaciones",
+                   FakeResponse::json(200, "{\"items\":" + validaciones + "}"));
+    }
+
+    // The registers answer with these records and are loaded before the sheet opens.
+    void registers(const QList<QByteArray> &clientes, const QList<QByteArray> &conductores,
+                   const QList<QByteArray> &vehiculos, const QList<QByteArray> &fletes)
+    {
+        service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(clientes)));
+        service.on("GET", "/api/auth/conductores/", FakeResponse::json(200, listOf(conductores)));
+        service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf(vehiculos)));
+        service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf(fletes)));
+        runTask(providers.get<ClientesController>().refresh(true));
+        runTask(providers.get<ConductoresController>().refresh(true));
+        runTask(providers.get<VehiculosController>().refresh(true));
+        runTask(providers.get<FletesController>().refresh(true));
+    }
+
+    // The stage patches of service `id` are taken.
+    void patchesTaken(int id)
+    {
+        for (const char *stage : {"/remitente", "/transportista", "/ticket-peso"})
+            service.on("PATCH", kServicios + QString::number(id) + QLatin1String(stage), FakeResponse::json(200, "{}"));
+    }
+
+    ServicioSheet *open(std::optional<Servicio> s, bool operador = false)
+    {
+        sheet = new ServicioSheet(providers, std::move(s), operador);
+        QObject::connect(sheet, &ServicioSheet::closeRequested,
+                         [this](std::optional<ServicioSheetOutcome> o) { closes.append(o); });
+        pages.host->push(sheet);
+        pages.window.show();
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+        return sheet;
+    }
+
+    void waitDetail() { QTRY_VERIFY_WITH_TIMEOUT(sheet->detalleTerminado(), 10000); }
+
+    QList<FakeRequest> writes() const
+    {
+        QList<FakeRequest> out;
+        for (const FakeRequest &r : service.requests())
+            if (r.method != "GET")
+                out.append(r);
+        return out;
+    }
+
+    ModulesProviders providers;
+    PageHostWindow pages;
+    QPointer<ServicioSheet> sheet;
+    QList<std::optional<ServicioSheetOutcome>> closes;
+};
+
+} // namespace servicio_sheet_test
