@@ -11,6 +11,7 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -582,6 +583,14 @@ void TstServicioSheetGeneral::snapshots()
     choose(tab->ejecutoraCombo(), 5);
     QTest::qWait(200);
     saveSnapshot(f.sheet, QStringLiteral("servicio_operacion_completo_%1").arg(width));
+    // The open lists: a customer's rates with their amounts, the units over their responsibles.
+    choose(tab->clienteCombo(), 9);
+    for (QComboBox *box : {tab->fleteCombo(), tab->ejecutoraCombo()}) {
+        box->showPopup();
+        QTest::qWait(100);
+        saveSnapshot(box->view()->window(), QStringLiteral("servicio_operacion_lista_%1_%2").arg(box->objectName()).arg(width));
+        box->hidePopup();
+    }
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetGeneral)
