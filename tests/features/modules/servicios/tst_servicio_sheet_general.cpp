@@ -558,19 +558,24 @@ void TstServicioSheetGeneral::startBlockOfTheShippersGuide()
 void TstServicioSheetGeneral::snapshots_data()
 {
     QTest::addColumn<int>("width");
-    QTest::newRow("wide") << 1100;
-    QTest::newRow("phone") << 390;
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("wide") << 1100 << false;
+    QTest::newRow("phone") << 390 << false;
+    QTest::newRow("wide dark") << 1100 << true;
 }
 
 void TstServicioSheetGeneral::snapshots()
 {
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     QFETCH(int, width);
+    QFETCH(bool, dark);
+    useTheme(dark);
+    const QString tema = dark ? QStringLiteral("_dark") : QString();
     GeneralFixture f;
     f.pages.window.resize(width, 1900);
     ServicioSheetGeneralTab *tab = f.openOperacion(std::nullopt);
     QTest::qWait(100);
-    saveSnapshot(f.sheet, QStringLiteral("servicio_operacion_nuevo_%1").arg(width));
+    saveSnapshot(f.sheet, QStringLiteral("servicio_operacion_nuevo_%1").arg(width) + tema);
     delete f.sheet;
 
     const QByteArray json = "\"codigo\":\"EXP-45\",\"numero_guia_remision\":\"T001-45\",\"estado_remitente\":\"completo\","
@@ -582,15 +587,16 @@ void TstServicioSheetGeneral::snapshots()
     choose(tab->clienteCombo(), 7);
     choose(tab->ejecutoraCombo(), 5);
     QTest::qWait(200);
-    saveSnapshot(f.sheet, QStringLiteral("servicio_operacion_completo_%1").arg(width));
+    saveSnapshot(f.sheet, QStringLiteral("servicio_operacion_completo_%1").arg(width) + tema);
     // The open lists: a customer's rates with their amounts, the units over their responsibles.
     choose(tab->clienteCombo(), 9);
     for (QComboBox *box : {tab->fleteCombo(), tab->ejecutoraCombo()}) {
         box->showPopup();
         QTest::qWait(100);
-        saveSnapshot(box->view()->window(), QStringLiteral("servicio_operacion_lista_%1_%2").arg(box->objectName()).arg(width));
+        saveSnapshot(box->view()->window(), QStringLiteral("servicio_operacion_lista_%1_%2").arg(box->objectName()).arg(width) + tema);
         box->hidePopup();
     }
+    useTheme(false);
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetGeneral)
