@@ -508,6 +508,8 @@ QString KorvanTheme::styleSheet(const KorvanThemeData &theme)
     const KorvanThemeData compact = compactSheetTheme(theme);
     SheetWriter compactSheet(scopeSelector("compactSheet"));
     writeButtons(compactSheet, compact);
+    // Chips and segments keep their looks over the scope's buttons.
+    writeChipsAndSegments(compactSheet, compact);
     writeFields(compactSheet, compact);
     writeTabs(compactSheet, compact);
     text += compactSheet.text();

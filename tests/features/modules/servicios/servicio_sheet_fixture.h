@@ -88,9 +88,32 @@ struct Fixture : RegisterServiceFixture
                    FakeResponse::json(200, "{\"items\":" + validaciones + "}"));
     }
 
+    // The registers answer with these records and are loaded before the sheet opens.
+    void registers(const QList<QByteArray> &clientes, const QList<QByteArray> &conductores,
+                   const QList<QByteArray> &vehiculos, const QList<QByteArray> &fletes)
+    {
+        service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(clientes)));
+        service.on("GET", "/api/auth/conductores/", FakeResponse::json(200, listOf(conductores)));
+        service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf(vehiculos)));
+        service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf(fletes)));
+        runTask(providers.get<ClientesController>().refresh(true));
+        runTask(providers.get<ConductoresController>().refresh(true));
+        runTask(providers.get<VehiculosController>().refresh(true));
+        runTask(providers.get<FletesController>().refresh(true));
+    }
+
+    // The stage patches of service `id` are taken.
+    void patchesTaken(int id)
+    {
+        for (const char *stage : {"/remitente", "/transportista", "/ticket-peso"})
+            service.on("PATCH", kServicios + QString::number(id) + QLatin1String(stage), FakeResponse::json(200, "{}"));
+    }
+
     ServicioSheet *open(std::optional<Servicio> s, bool operador = false)
     {
         sheet = new ServicioSheet(providers, std::move(s), operador);
+        QObject::connect(sheet, &ServicioSheet::closeRequested,
+                         [this](std::optional<ServicioSheetOutcome> o) { closes.append(o); });
         pages.host->push(sheet);
         pages.window.show();
         QTest::qWait(1);
@@ -112,6 +135,7 @@ struct Fixture : RegisterServiceFixture
     ModulesProviders providers;
     PageHostWindow pages;
     QPointer<ServicioSheet> sheet;
+    QList<std::optional<ServicioSheetOutcome>> closes;
 };
 
 } // namespace servicio_sheet_test

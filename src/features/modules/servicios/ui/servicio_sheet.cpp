@@ -9,6 +9,8 @@
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
+#include "features/modules/servicios/ui/servicio_sheet_remitente.h"
+#include "features/modules/servicios/ui/servicio_sheet_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_text_style.h"
@@ -451,6 +453,9 @@ void ServicioSheet::rebuildTabs()
             else
                 m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
         }
+        // The stage tabs fill their pages.
+        replacePage(1, m_remitenteTab = new ServicioSheetRemitenteTab(*this));
+        replacePage(2, m_transportistaTab = new ServicioSheetTransportistaTab(*this));
         if (showGeneralTab()) {
             m_generalTab = new ServicioSheetGeneralTab(*this);
             m_pages->addWidget(m_generalTab);
@@ -462,6 +467,15 @@ void ServicioSheet::rebuildTabs()
     m_tabBar->setSelectedIndex(first);
     m_dots->setCurrent(first);
     reportSubpantalla(first);
+}
+
+void ServicioSheet::replacePage(int index, QWidget *page)
+{
+    QWidget *old = m_pages->widget(index);
+    page->setObjectName(old->objectName());
+    m_pages->insertWidget(index, page);
+    m_pages->removeWidget(old);
+    old->deleteLater();
 }
 
 void ServicioSheet::placeTitle()

@@ -6,6 +6,7 @@
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
+#include "features/modules/servicios/ui/servicio_sheet_preview.h"
 #include "features/modules/servicios/ui/servicio_sheet_ticket.h"
 #include "features/modules/servicios/ui/servicio_sheet_validaciones.h"
 #include "features/modules/servicios/ui/servicios_screen.h"
@@ -29,6 +30,8 @@ class QStackedWidget;
 class QToolButton;
 class ServiciosController;
 class ServicioTextController;
+class ServicioSheetRemitenteTab;
+class ServicioSheetTransportistaTab;
 class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
 struct Flete;
@@ -40,6 +43,9 @@ struct Flete;
 class ServicioSheet : public QWidget
 {
     Q_OBJECT
+    // The stage tabs read and write the form state directly.
+    friend class ServicioSheetRemitenteTab;
+    friend class ServicioSheetTransportistaTab;
     // The tabs read and write the form state directly.
     friend class ServicioSheetGeneralTab;
     friend class ServicioSheetTicketTab;
@@ -160,6 +166,40 @@ public:
     // Marks the carrier's stage complete, then reads the service and its validations back.
     QCoro::Task<void> omitirObservacionTransportista();
 
+    // Shipper's guide tab (servicio_sheet_remitente.cpp).
+    bool hasRemitenteData() const;
+    bool remitenteGuiaPreliminarDisponible() const;
+    bool subidaGuiaRemitenteRequiereValidacionCliente() const;
+    // A choice of the tab's chooser; nothing when it is the current one or the stage has data.
+    void pickRemitenteChoice(const QString &value);
+    // Why an extracted shipper's guide is not the service client's (none: it may be used).
+    std::optional<QString> errorGuiaRemitenteClienteServicio(const QJsonObject &raw, const GuiaExtracted &guia) const;
+    bool remitenteUsarOcr() const { return m_remitenteUsarOcr; }
+    bool remitenteSoloAdjunto() const { return m_remitenteSoloAdjunto; }
+    bool mostrarGuiaPreliminarRemitente() const { return m_mostrarGuiaPreliminarRemitente; }
+    ServicioSheetRemitenteTab *remitenteTab() const;
+
+    // Carrier's guide tab (servicio_sheet_transportista.cpp).
+    bool hasTransportistaData() const;
+    bool tieneMaterialCargaParaGuiaVirtualTransportista() const;
+    void pickTransportistaChoice(const QString &value);
+    // Reopens the confirmation of the carrier's guide extracted earlier.
+    QCoro::Task<void> useCachedGuiaTransportista();
+    bool transportistaUsarOcr() const { return m_transportistaUsarOcr; }
+    bool transportistaSoloAdjunto() const { return m_transportistaSoloAdjunto; }
+    ServicioSheetTransportistaTab *transportistaTab() const;
+
+    // Document flows behind the stage tabs' buttons (servicio_sheet_workflows.cpp).
+    QCoro::Task<void> autoRemitente();
+    QCoro::Task<void> adjuntarGuiaRemitenteSinOcr();
+    QCoro::Task<void> useCachedGuiaRemitente();
+    QCoro::Task<void> virtualRemitente();
+    QCoro::Task<void> autoTransportista();
+    QCoro::Task<void> adjuntarGuiaTransportistaSinOcr();
+    QCoro::Task<void> virtualTransportista();
+    void setupInlineConfirm(InlineConfirmMode mode, GuiaExtracted guia, InlineFilePreview preview);
+    void abrirEmisionGrtElectronicaAlElegir();
+
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
     ServicioPageDotIndicator *pageDots() const { return m_dots; }
@@ -223,6 +263,8 @@ private:
     // only when its key changed.
     void rebuild();
     void rebuildTabs();
+    // Puts `page` in the place of the empty page at `index`, under its name.
+    void replacePage(int index, QWidget *page);
     void setGuardando(bool guardando);
     void setError(std::optional<QString> error);
     void syncFechaTicketTextCtrl();
@@ -324,6 +366,12 @@ private:
     std::optional<KorvanExpertContext::Registration> m_subpantalla;
     QPointer<ServicioSheetGeneralTab> m_generalTab;
     QPointer<ServicioSheetTicketTab> m_ticketTab;
-    // An inline confirmation panel is open.
+
+    // Inline confirmation panel.
     bool m_inlineConfirmActivo = false;
+    std::optional<InlineConfirmMode> m_inlineConfirmMode;
+    std::optional<GuiaExtracted> m_inlineConfirmGuia;
+
+    QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
+    QPointer<ServicioSheetTransportistaTab> m_transportistaTab;
 };

@@ -72,16 +72,18 @@ void ServicioFlowChoiceSegmentedButton::applyLook()
                                         " font-size: %1pt; font-weight: %2; %3}")
                              .arg(f.pointSizeF(), 0, 'f', 3)
                              .arg(label.weight)
-                             .arg(m_square ? QStringLiteral("border-radius: 0px; ") : QString());
+                             .arg((m_square ? QStringLiteral("border-radius: 0px; ") : QString())
+                                  + (m_sinBordeSuperior ? QStringLiteral("border-top: none; ") : QString()));
     for (int i = 0; i < m_buttons.size(); ++i) {
         m_buttons[i]->setStyleSheet(rule);
         m_buttons[i]->setIcon(MaterialIcons::icon(m_segments[i].icon, t.scheme.onSurface));
     }
 }
 
-void ServicioFlowChoiceSegmentedButton::setSquareCorners(bool square)
+void ServicioFlowChoiceSegmentedButton::setSquareCorners(bool square, bool sinBordeSuperior)
 {
     m_square = square;
+    m_sinBordeSuperior = sinBordeSuperior;
     applyLook();
 }
 
@@ -120,10 +122,9 @@ ServicioFlowChoiceGrid2x2::ServicioFlowChoiceGrid2x2(QList<ServicioFlowChoiceSeg
     setObjectName(QStringLiteral("servicioFlowChoiceGrid"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    // The rows' borders overlap into one line.
-    column->setSpacing(-1);
+    column->setSpacing(0);
     m_upper->setSquareCorners(true);
-    m_lower->setSquareCorners(true);
+    m_lower->setSquareCorners(true, true);
     column->addWidget(m_upper);
     column->addWidget(m_lower);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -35,8 +35,9 @@ public:
     bool busy() const { return m_busy; }
     const QList<ServicioFlowChoiceSegment> &segments() const { return m_segments; }
     QPushButton *segmentButton(const QString &mode) const;
-    // Square corners: the grid rounds its own outline.
-    void setSquareCorners(bool square);
+    // Square corners: the grid rounds its own outline. Without a top border
+    // the row shares the border of the row above.
+    void setSquareCorners(bool square, bool sinBordeSuperior = false);
 
 signals:
     void chosen(const QString &mode);
@@ -50,11 +51,12 @@ private:
     std::optional<QString> m_selected;
     bool m_busy = false;
     bool m_square = false;
+    bool m_sinBordeSuperior = false;
 };
 
 // Two rows of segments that share the selection and the action, drawn as one
-// two-by-two grid: the lower row overlaps the upper by one pixel so the
-// borders meet in one line, and the whole is clipped to a rounded rectangle.
+// two-by-two grid: the lower row draws no top border, so the rows' borders
+// meet in one line, and the whole is clipped to a rounded rectangle.
 class ServicioFlowChoiceGrid2x2 : public QWidget
 {
     Q_OBJECT

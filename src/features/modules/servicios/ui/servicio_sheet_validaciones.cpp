@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kDash = QStringLiteral("—");
+const QString kValidacionDash = QStringLiteral("—");
 
 bool esControlDeRuta(const QString &tipo, const QString &fuente)
 {
@@ -73,13 +73,13 @@ std::optional<QString> servicioMensajeLegibleValidacion(const QJsonObject &r)
     const QString tipo = json::text(r.value(QStringLiteral("tipo")));
     const QString fuente = fuenteDe(r);
     const QString campo = json::text(r.value(QStringLiteral("campo")));
-    const QString esperado = json::optText(r.value(QStringLiteral("esperado"))).value_or(kDash);
-    const QString encontrado = json::optText(r.value(QStringLiteral("encontrado"))).value_or(kDash);
+    const QString esperado = json::optText(r.value(QStringLiteral("esperado"))).value_or(kValidacionDash);
+    const QString encontrado = json::optText(r.value(QStringLiteral("encontrado"))).value_or(kValidacionDash);
     const QString detalle = json::text(r.value(QStringLiteral("detalle"))).trimmed();
 
     if (esControlDeRuta(tipo, fuente)) {
         const QString e = esperado.trimmed();
-        const bool servicioSinValor = e.isEmpty() || e == kDash;
+        const bool servicioSinValor = e.isEmpty() || e == kValidacionDash;
         if (campo == QLatin1String("numero_guia_remision"))
             return QStringLiteral("El número de guía remitente que figura en el PDF de transportista («") + encontrado
                    + QStringLiteral("») no coincide con el registrado en el servicio («") + esperado

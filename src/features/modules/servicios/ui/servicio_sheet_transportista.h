@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+struct ServicioFlowChoiceSegment;
+class QCheckBox;
+class QPushButton;
+class ServicioBusyIconButton;
+class ServicioFlowChoiceGrid2x2;
+class ServicioResumenCard;
+class ServicioSheet;
+class SheetNullableDateFormField;
+
+// The four flows of the carrier's guide: "Adjuntar" and "Virtual" above,
+// "Usar GRR" and "Emitir GRT" below.
+QList<ServicioFlowChoiceSegment> transportistaFlowChoiceSegmentosSuperiores();
+QList<ServicioFlowChoiceSegment> transportistaFlowChoiceSegmentosInferiores();
+
+// The "Transportista" tab: the four-way chooser, the upload block, the virtual
+// body and the summary card of the carrier's guide. It holds no data:
+// `refresh` brings it in line with the sheet.
+class ServicioSheetTransportistaTab : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Estado { noElegido, documento, virtualGuia, sustitucion, electronica, resumen };
+
+    explicit ServicioSheetTransportistaTab(ServicioSheet &sheet, QWidget *parent = nullptr);
+
+    void refresh();
+    Estado estado() const;
+
+    // Views read by tests.
+    ServicioFlowChoiceGrid2x2 *chooser() const { return m_chooser; }
+    QWidget *subirSection() const { return m_subirSection; }
+    ServicioBusyIconButton *subirButton() const { return m_subir; }
+    QCheckBox *ocrSwitch() const { return m_ocr; }
+    QPushButton *usarCacheButton() const { return m_usarCache; }
+    QWidget *virtualBody() const { return m_virtualBody; }
+    SheetNullableDateFormField *fechaField() const { return m_fecha; }
+    ServicioBusyIconButton *generarVirtualButton() const { return m_generarVirtual; }
+    // Where the substitution body and the inline virtual-operation form stand.
+    QWidget *sustitucionHost() const { return m_sustitucionHost; }
+    QWidget *virtualOperacionHost() const { return m_virtualOperacionHost; }
+    ServicioResumenCard *resumenCard() const { return m_resumen; }
+
+private:
+    void refreshResumen();
+
+    ServicioSheet &m_sheet;
+    ServicioFlowChoiceGrid2x2 *m_chooser = nullptr;
+    QWidget *m_chooserGap = nullptr;
+    QWidget *m_subirSection = nullptr;
+    ServicioBusyIconButton *m_subir = nullptr;
+    QCheckBox *m_ocr = nullptr;
+    QWidget *m_inlineHost = nullptr;
+    QWidget *m_cacheBlock = nullptr;
+    QPushButton *m_usarCache = nullptr;
+    QWidget *m_extraccionHost = nullptr;
+    QWidget *m_sustitucionHost = nullptr;
+    QWidget *m_virtualBody = nullptr;
+    SheetNullableDateFormField *m_fecha = nullptr;
+    ServicioBusyIconButton *m_generarVirtual = nullptr;
+    QWidget *m_virtualOperacionHost = nullptr;
+    ServicioResumenCard *m_resumen = nullptr;
+};

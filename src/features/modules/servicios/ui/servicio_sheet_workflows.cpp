@@ -1,0 +1,69 @@
+#include "features/modules/servicios/ui/servicio_sheet.h"
+
+#include <QDebug>
+
+// The document flows behind the stage tabs' buttons: upload with extraction,
+// attach without it, reuse a held extraction, and the virtual documents. The
+// tabs call them already; until each flow is built it does nothing and says
+// so in the log, so no button reports a success that did not happen.
+
+namespace {
+
+void sinFlujo(const char *flujo)
+{
+    qDebug().noquote() << "[ServicioSheet]" << flujo << "is not available in this version; nothing was sent";
+}
+
+} // namespace
+
+QCoro::Task<void> ServicioSheet::autoRemitente()
+{
+    sinFlujo("autoRemitente");
+    co_return;
+}
+
+QCoro::Task<void> ServicioSheet::adjuntarGuiaRemitenteSinOcr()
+{
+    sinFlujo("adjuntarGuiaRemitenteSinOcr");
+    co_return;
+}
+
+QCoro::Task<void> ServicioSheet::useCachedGuiaRemitente()
+{
+    sinFlujo("useCachedGuiaRemitente");
+    co_return;
+}
+
+QCoro::Task<void> ServicioSheet::virtualRemitente()
+{
+    sinFlujo("virtualRemitente");
+    co_return;
+}
+
+QCoro::Task<void> ServicioSheet::autoTransportista()
+{
+    sinFlujo("autoTransportista");
+    co_return;
+}
+
+QCoro::Task<void> ServicioSheet::adjuntarGuiaTransportistaSinOcr()
+{
+    sinFlujo("adjuntarGuiaTransportistaSinOcr");
+    co_return;
+}
+
+QCoro::Task<void> ServicioSheet::virtualTransportista()
+{
+    sinFlujo("virtualTransportista");
+    co_return;
+}
+
+void ServicioSheet::setupInlineConfirm(InlineConfirmMode, GuiaExtracted, InlineFilePreview)
+{
+    sinFlujo("setupInlineConfirm");
+}
+
+void ServicioSheet::abrirEmisionGrtElectronicaAlElegir()
+{
+    sinFlujo("abrirEmisionGrtElectronicaAlElegir");
+}
