@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 
 using namespace servicio_sheet_test;
@@ -158,6 +159,7 @@ private slots:
     void sectionsFollowTariffAndTicket();
     void footerLayouts();
     void requiredMarksUntilChosen();
+    void busyWhileSaving();
     void startBlockOfTheShippersGuide_data();
     void startBlockOfTheShippersGuide();
     void snapshots_data();
@@ -513,6 +515,33 @@ void TstServicioSheetGeneral::requiredMarksUntilChosen()
     QCOMPARE(tab->ejecutoraField()->errorText(), req);
     choose(tab->ejecutoraCombo(), 6);
     QCOMPARE(tab->ejecutoraField()->errorText(), QString());
+}
+
+void TstServicioSheetGeneral::busyWhileSaving()
+{
+    GeneralFixture f;
+    const QByteArray json = "\"numero_guia_remision\":\"T001-45\",\"numero_ticket_peso\":\"TK-9\","
+                            "\"flete_tipo_tarifa\":\"tonelada\"";
+    f.stored(5, json);
+    f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}").heldBack());
+    for (const char *stage : {"/remitente", "/transportista", "/ticket-peso"})
+        f.service.on("PATCH", kServicios + "5" + QLatin1String(stage), FakeResponse::json(200, "{}"));
+    ServicioSheetGeneralTab *tab = f.openOperacion(servicioDe(5, json));
+    QVERIFY(tab->guardarButton()->isEnabled());
+    QSignalSpy held(&f.service, &FakeService::requestHeld);
+    tab->guardarButton()->click();
+    QTRY_VERIFY(f.sheet->guardando());
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, 10000);
+    for (QPushButton *b : {tab->guardarButton(), tab->papeleraButton()})
+        QVERIFY(!b->isEnabled());
+    QVERIFY(tab->numeroGuiaRemisionField()->isReadOnly());
+    QVERIFY(tab->numeroTicketField()->isReadOnly());
+    f.service.releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sheet->guardando(), 10000);
+    QVERIFY(tab->guardarButton()->isEnabled());
+    QVERIFY(!tab->numeroGuiaRemisionField()->isReadOnly());
+    // A ticket number already stored stays read-only.
+    QVERIFY(tab->numeroTicketField()->isReadOnly());
 }
 
 void TstServicioSheetGeneral::startBlockOfTheShippersGuide_data()
