@@ -324,7 +324,7 @@ void TstServicioSheetGeneral::newServiceShowsIdentificationUntilAGuideNumber()
     QVERIFY(!tab->footer()->isVisible());
     QVERIFY(!tab->filaGuiaTransportista()->isVisible());
 
-    QTest::keyClicks(tab->numeroGuiaRemisionField(), "T001-45");
+    QTest::keyClicks(tab->numeroGuiaRemisionField(), "t001-45");
     QCOMPARE(f.sheet->numeroGuiaRemisionCtrl().text(), QStringLiteral("T001-45"));
     QVERIFY(tab->bloqueClienteFlete()->isVisible());
     QVERIFY(tab->bloqueMateriales()->isVisible());

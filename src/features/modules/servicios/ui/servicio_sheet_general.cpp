@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -166,9 +167,22 @@ QVBoxLayout *column(QWidget *w, int spacing = 12)
     return layout;
 }
 
+// Guide and ticket numbers are typed in capitals.
+class MayusculasValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
 QLineEdit *numeroGuiaEdit(ServicioTextController &ctrl, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
+    edit->setValidator(new MayusculasValidator(edit));
     ctrl.bind(edit);
     return edit;
 }
