@@ -439,6 +439,16 @@ void TstServicioSheetGeneral::virtualPlacesFromTheChosenRate()
     f.sheet->onClienteChanged(9);
     f.sheet->setIdFlete(2);
     QCOMPARE(f.sheet->origenDestinoDesdeFleteSeleccionado().first, std::nullopt);
+
+    // A 250-character place is cut to 200; one of blanks and slashes is none.
+    f.service.on("GET", "/api/auth/fletes/",
+                 FakeResponse::json(200, listOf({fleteJson(8, 9, "\"lugar_origen_detalle\":\"" + QByteArray(250, 'Q')
+                                                                     + "\",\"lugar_destino_detalle\":\" / / \"")})));
+    runTask(f.providers.get<FletesController>().refresh(true));
+    f.sheet->onClienteChanged(9);
+    QCOMPARE(f.sheet->idFlete(), std::optional<qint64>(8));
+    QCOMPARE(f.sheet->origenDestinoDesdeFleteSeleccionado(),
+             (std::pair<std::optional<QString>, std::optional<QString>>{QString(200, QLatin1Char('Q')), std::nullopt}));
 }
 
 void TstServicioSheetGeneral::sectionsFollowTariffAndTicket()
