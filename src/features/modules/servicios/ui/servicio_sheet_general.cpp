@@ -37,6 +37,7 @@
 #include <QRegularExpressionValidator>
 #include <QValidator>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -573,6 +574,9 @@ QWidget *ServicioSheetGeneralTab::buildIdentificacion()
         h->addWidget(decorated(*numero, numeroLabel, icon), 1);
         *fecha = dateFieldNullable(fechaLabel, std::move(pick), std::nullopt, m_sheet.guardando(), true, false, row);
         h->addWidget(*fecha, 1);
+        // Both halves take the row's common height: the date's box holds its calendar button.
+        if (QToolButton *boton = (*fecha)->calendarButton())
+            (*numero)->setMinimumHeight(std::max((*numero)->sizeHint().height(), boton->sizeHint().height()));
         return row;
     };
     v->addWidget(fila(&m_numeroRemitente, m_sheet.numeroGuiaRemisionCtrl(), QStringLiteral("description_outlined"),
