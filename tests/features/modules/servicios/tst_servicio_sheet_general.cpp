@@ -11,11 +11,13 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 
 using namespace servicio_sheet_test;
@@ -157,6 +159,7 @@ private slots:
     void sectionsFollowTariffAndTicket();
     void footerLayouts();
     void requiredMarksUntilChosen();
+    void busyWhileSaving();
     void startBlockOfTheShippersGuide_data();
     void startBlockOfTheShippersGuide();
     void snapshots_data();
@@ -321,7 +324,7 @@ void TstServicioSheetGeneral::newServiceShowsIdentificationUntilAGuideNumber()
     QVERIFY(!tab->footer()->isVisible());
     QVERIFY(!tab->filaGuiaTransportista()->isVisible());
 
-    QTest::keyClicks(tab->numeroGuiaRemisionField(), "T001-45");
+    QTest::keyClicks(tab->numeroGuiaRemisionField(), "t001-45");
     QCOMPARE(f.sheet->numeroGuiaRemisionCtrl().text(), QStringLiteral("T001-45"));
     QVERIFY(tab->bloqueClienteFlete()->isVisible());
     QVERIFY(tab->bloqueMateriales()->isVisible());
@@ -436,6 +439,16 @@ void TstServicioSheetGeneral::virtualPlacesFromTheChosenRate()
     f.sheet->onClienteChanged(9);
     f.sheet->setIdFlete(2);
     QCOMPARE(f.sheet->origenDestinoDesdeFleteSeleccionado().first, std::nullopt);
+
+    // A 250-character place is cut to 200; one of blanks and slashes is none.
+    f.service.on("GET", "/api/auth/fletes/",
+                 FakeResponse::json(200, listOf({fleteJson(8, 9, "\"lugar_origen_detalle\":\"" + QByteArray(250, 'Q')
+                                                                     + "\",\"lugar_destino_detalle\":\" / / \"")})));
+    runTask(f.providers.get<FletesController>().refresh(true));
+    f.sheet->onClienteChanged(9);
+    QCOMPARE(f.sheet->idFlete(), std::optional<qint64>(8));
+    QCOMPARE(f.sheet->origenDestinoDesdeFleteSeleccionado(),
+             (std::pair<std::optional<QString>, std::optional<QString>>{QString(200, QLatin1Char('Q')), std::nullopt}));
 }
 
 void TstServicioSheetGeneral::sectionsFollowTariffAndTicket()
@@ -514,6 +527,33 @@ void TstServicioSheetGeneral::requiredMarksUntilChosen()
     QCOMPARE(tab->ejecutoraField()->errorText(), QString());
 }
 
+void TstServicioSheetGeneral::busyWhileSaving()
+{
+    GeneralFixture f;
+    const QByteArray json = "\"numero_guia_remision\":\"T001-45\",\"numero_ticket_peso\":\"TK-9\","
+                            "\"flete_tipo_tarifa\":\"tonelada\"";
+    f.stored(5, json);
+    f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}").heldBack());
+    for (const char *stage : {"/remitente", "/transportista", "/ticket-peso"})
+        f.service.on("PATCH", kServicios + "5" + QLatin1String(stage), FakeResponse::json(200, "{}"));
+    ServicioSheetGeneralTab *tab = f.openOperacion(servicioDe(5, json));
+    QVERIFY(tab->guardarButton()->isEnabled());
+    QSignalSpy held(&f.service, &FakeService::requestHeld);
+    tab->guardarButton()->click();
+    QTRY_VERIFY(f.sheet->guardando());
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, 10000);
+    for (QPushButton *b : {tab->guardarButton(), tab->papeleraButton()})
+        QVERIFY(!b->isEnabled());
+    QVERIFY(tab->numeroGuiaRemisionField()->isReadOnly());
+    QVERIFY(tab->numeroTicketField()->isReadOnly());
+    f.service.releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sheet->guardando(), 10000);
+    QVERIFY(tab->guardarButton()->isEnabled());
+    QVERIFY(!tab->numeroGuiaRemisionField()->isReadOnly());
+    // A ticket number already stored stays read-only.
+    QVERIFY(tab->numeroTicketField()->isReadOnly());
+}
+
 void TstServicioSheetGeneral::startBlockOfTheShippersGuide_data()
 {
     QTest::addColumn<bool>("material");
@@ -557,19 +597,24 @@ void TstServicioSheetGeneral::startBlockOfTheShippersGuide()
 void TstServicioSheetGeneral::snapshots_data()
 {
     QTest::addColumn<int>("width");
-    QTest::newRow("wide") << 1100;
-    QTest::newRow("phone") << 390;
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("wide") << 1100 << false;
+    QTest::newRow("phone") << 390 << false;
+    QTest::newRow("wide dark") << 1100 << true;
 }
 
 void TstServicioSheetGeneral::snapshots()
 {
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     QFETCH(int, width);
+    QFETCH(bool, dark);
+    useTheme(dark);
+    const QString tema = dark ? QStringLiteral("_dark") : QString();
     GeneralFixture f;
     f.pages.window.resize(width, 1900);
     ServicioSheetGeneralTab *tab = f.openOperacion(std::nullopt);
     QTest::qWait(100);
-    saveSnapshot(f.sheet, QStringLiteral("servicio_operacion_nuevo_%1").arg(width));
+    saveSnapshot(f.sheet, QStringLiteral("servicio_operacion_nuevo_%1").arg(width) + tema);
     delete f.sheet;
 
     const QByteArray json = "\"codigo\":\"EXP-45\",\"numero_guia_remision\":\"T001-45\",\"estado_remitente\":\"completo\","
@@ -581,7 +626,16 @@ void TstServicioSheetGeneral::snapshots()
     choose(tab->clienteCombo(), 7);
     choose(tab->ejecutoraCombo(), 5);
     QTest::qWait(200);
-    saveSnapshot(f.sheet, QStringLiteral("servicio_operacion_completo_%1").arg(width));
+    saveSnapshot(f.sheet, QStringLiteral("servicio_operacion_completo_%1").arg(width) + tema);
+    // The open lists: a customer's rates with their amounts, the units over their responsibles.
+    choose(tab->clienteCombo(), 9);
+    for (QComboBox *box : {tab->fleteCombo(), tab->ejecutoraCombo()}) {
+        box->showPopup();
+        QTest::qWait(100);
+        saveSnapshot(box->view()->window(), QStringLiteral("servicio_operacion_lista_%1_%2").arg(box->objectName()).arg(width) + tema);
+        box->hidePopup();
+    }
+    useTheme(false);
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetGeneral)

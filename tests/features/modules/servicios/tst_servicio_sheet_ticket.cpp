@@ -101,6 +101,7 @@ private slots:
     void observedTicketOffersDetail();
     void prepararDocumento_data();
     void prepararDocumento();
+    void snapshots_data();
     void snapshots();
 };
 
@@ -431,9 +432,19 @@ void TstServicioSheetTicket::prepararDocumento()
     QCOMPARE(got->path, std::optional<QString>(QStringLiteral("/tmp/") + name));
 }
 
+void TstServicioSheetTicket::snapshots_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 void TstServicioSheetTicket::snapshots()
 {
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
+    QFETCH(bool, dark);
+    useTheme(dark);
+    const QString tema = dark ? QStringLiteral("_dark") : QString();
     TicketFixture f;
     f.service.on("GET", "/api/auth/fletes/",
                  FakeResponse::json(200, listOf({"{\"id_flete\":3,\"es_activo\":true,\"monto_base\":50,"
@@ -444,14 +455,14 @@ void TstServicioSheetTicket::snapshots()
     f.stored(5, json);
     ServicioSheetTicketTab *tab = f.openTicket(servicioDe(5, json));
     QTest::qWait(100);
-    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_sin_elegir"));
+    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_sin_elegir") + tema);
     tab->chooser()->segmentButton("automatico")->click();
     tab->ocrSwitch()->click();
     QTest::qWait(100);
-    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_adjuntar"));
+    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_adjuntar") + tema);
     tab->chooser()->segmentButton("virtual")->click();
     QTest::qWait(100);
-    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_interno"));
+    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_interno") + tema);
     delete f.sheet;
 
     const QByteArray completo = "\"id_flete\":3,\"numero_ticket_peso\":\"TK-1\",\"estado_ticket_peso\":\"completo\","
@@ -461,13 +472,14 @@ void TstServicioSheetTicket::snapshots()
     f.stored(6, completo);
     f.openTicket(servicioDe(6, completo));
     QTest::qWait(100);
-    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_resumen"));
+    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_resumen") + tema);
     delete f.sheet;
 
     f.pages.window.resize(390, 800);
     f.openTicket(std::nullopt, true);
     QTest::qWait(100);
-    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_operador"));
+    saveSnapshot(f.sheet, QStringLiteral("servicio_ticket_operador") + tema);
+    useTheme(false);
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetTicket)

@@ -23,7 +23,10 @@
 #include "widgets/module_sheet_fields.h"
 #include "widgets/themed_icon_view.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +35,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -73,6 +78,76 @@ std::optional<qint64> comboId(const QComboBox *box)
     return v.toLongLong();
 }
 
+// Roles of the drop-down rows drawn in two parts.
+constexpr int kRolPrincipal = Qt::UserRole + 1;
+constexpr int kRolSecundario = Qt::UserRole + 2;
+
+// A drop-down row in two parts: beside each other (a rate's route and, at the
+// right in bold, its amount) or one over the other (a unit's name over its
+// responsible). Each part stays on one line, cut with an ellipsis.
+class DosPartesDelegate : public QStyledItemDelegate
+{
+public:
+    DosPartesDelegate(bool apiladas, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_apiladas(apiladas)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_apiladas)
+            size.setHeight(option.fontMetrics.lineSpacing() * 2 + 14);
+        else
+            size.setHeight(std::max(size.height(), option.fontMetrics.lineSpacing() + 16));
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString principal = index.data(kRolPrincipal).toString();
+        const QString secundario = index.data(kRolSecundario).toString();
+        opt.text.clear();
+        const QWidget *w = opt.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        const QRect r = opt.rect.adjusted(12, 6, -12, -6);
+        const QColor color = opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                   : QPalette::Text);
+        painter->save();
+        QFont strong = opt.font;
+        strong.setWeight(QFont::Bold);
+        if (m_apiladas) {
+            const int line = opt.fontMetrics.lineSpacing();
+            painter->setPen(color);
+            painter->setFont(strong);
+            painter->drawText(QRect(r.left(), r.top(), r.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(strong).elidedText(principal, Qt::ElideRight, r.width()));
+            QColor muted = color;
+            muted.setAlphaF(0.7);
+            painter->setPen(muted);
+            painter->setFont(opt.font);
+            painter->drawText(QRect(r.left(), r.top() + line, r.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                              opt.fontMetrics.elidedText(secundario, Qt::ElideRight, r.width()));
+        } else {
+            const int montoWidth = QFontMetrics(strong).horizontalAdvance(secundario);
+            painter->setPen(color);
+            painter->setFont(strong);
+            painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, secundario);
+            painter->setFont(opt.font);
+            const int room = std::max(0, r.width() - montoWidth - 12);
+            painter->drawText(QRect(r.left(), r.top(), room, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              opt.fontMetrics.elidedText(principal, Qt::ElideRight, room));
+        }
+        painter->restore();
+    }
+
+private:
+    bool m_apiladas;
+};
+
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -93,9 +168,22 @@ QVBoxLayout *column(QWidget *w, int spacing = 12)
     return layout;
 }
 
+// Guide and ticket numbers are typed in capitals.
+class MayusculasValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
 QLineEdit *numeroGuiaEdit(ServicioTextController &ctrl, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
+    edit->setValidator(new MayusculasValidator(edit));
     ctrl.bind(edit);
     return edit;
 }
@@ -486,6 +574,9 @@ QWidget *ServicioSheetGeneralTab::buildIdentificacion()
         h->addWidget(decorated(*numero, numeroLabel, icon), 1);
         *fecha = dateFieldNullable(fechaLabel, std::move(pick), std::nullopt, m_sheet.guardando(), true, false, row);
         h->addWidget(*fecha, 1);
+        // Both halves take the row's common height: the date's box holds its calendar button.
+        if (QToolButton *boton = (*fecha)->calendarButton())
+            (*numero)->setMinimumHeight(std::max((*numero)->sizeHint().height(), boton->sizeHint().height()));
         return row;
     };
     v->addWidget(fila(&m_numeroRemitente, m_sheet.numeroGuiaRemisionCtrl(), QStringLiteral("description_outlined"),
@@ -738,6 +829,7 @@ ServicioOperacionSelectores::ServicioOperacionSelectores(ServicioSheet &sheet, c
         m_sheet.setIdFlete(comboId(fleteCombo));
         rebuildSheet();
     });
+    fleteCombo->setItemDelegate(new DosPartesDelegate(false, fleteCombo));
     fleteCardHost = new QWidget(parent);
     column(fleteCardHost, 0);
     ejecutoraCombo = new QComboBox(parent);
@@ -748,6 +840,7 @@ ServicioOperacionSelectores::ServicioOperacionSelectores(ServicioSheet &sheet, c
         m_sheet.onEjecutoraChanged(comboId(ejecutoraCombo));
         rebuildSheet();
     });
+    ejecutoraCombo->setItemDelegate(new DosPartesDelegate(true, ejecutoraCombo));
     logisticsHost = new QWidget(parent);
     column(logisticsHost, 0);
 }
@@ -776,6 +869,11 @@ void ServicioOperacionSelectores::refreshClienteFlete()
                            + servicio_general::fleteMontoText(f),
                        f.idFlete});
     fillCombo(fleteCombo, fletes, m_sheet.idFlete());
+    for (int i = 0; i < delCliente.size() && i < fleteCombo->count(); ++i) {
+        fleteCombo->setItemData(i, servicio_general::prettyFleteLabel(servicio_general::fleteLabelRuta(delCliente.at(i))),
+                                kRolPrincipal);
+        fleteCombo->setItemData(i, servicio_general::fleteMontoText(delCliente.at(i)), kRolSecundario);
+    }
     fleteCombo->setEnabled(m_sheet.idCliente().has_value());
     fleteField->setErrorText(requeridos && !m_sheet.idFlete() ? QStringLiteral("Requerido") : QString());
 
@@ -808,10 +906,10 @@ void ServicioOperacionSelectores::refreshEjecucion()
     fillCombo(ejecutoraCombo, ejecutoras, m_sheet.m_idEjecutora);
     if (p.isProvided<EjecutorasController>()) {
         const QList<Ejecutora> activas = p.get<EjecutorasController>().activeItems();
-        for (int i = 0; i < activas.size() && i < ejecutoraCombo->count(); ++i)
-            ejecutoraCombo->setItemData(i, activas.at(i).displayName() + QLatin1Char('\n')
-                                                 + activas.at(i).displayResponsable(),
-                                          Qt::ToolTipRole);
+        for (int i = 0; i < activas.size() && i < ejecutoraCombo->count(); ++i) {
+            ejecutoraCombo->setItemData(i, activas.at(i).displayName(), kRolPrincipal);
+            ejecutoraCombo->setItemData(i, activas.at(i).displayResponsable(), kRolSecundario);
+        }
     }
     ejecutoraField->setErrorText(m_sheet.m_mostrarRequeridosOperacion && !m_sheet.m_idEjecutora
                                        ? QStringLiteral("Requerido")

@@ -11,6 +11,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "theme/korvan_color_scheme.h"
+#include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
@@ -385,6 +386,7 @@ QWidget *ServicioSheetTicketTab::buildDocumento(bool botonFoto)
         row->addWidget(ocrLabel);
         m_ocr = new QCheckBox(box);
         m_ocr->setObjectName(QStringLiteral("ticketOcr"));
+        setKorvanStyleVariant(m_ocr, KorvanStyleVariant::switchToggle);
         m_ocr->setAccessibleName(QStringLiteral("OCR"));
         m_ocr->setChecked(m_sheet.m_ticketUsarOcr);
         m_ocr->setEnabled(!m_sheet.m_guardando);
