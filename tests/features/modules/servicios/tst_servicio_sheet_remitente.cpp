@@ -361,7 +361,7 @@ void TstServicioSheetRemitente::clienteCheckAppliesOnlyToAServiceWithoutGuide()
         f.waitDetail();
         QVERIFY(f.sheet->errorGuiaRemitenteClienteServicio({}, otra)->endsWith("RUC registrado: 20555555555."));
     }
-    for (const QByteArray json : {QByteArray("\"id_cliente\":1,\"cliente_nro_doc\":\"20555555555\",\"numero_guia_remision\":\"EG07-1\""),
+    for (const QByteArray &json : {QByteArray("\"id_cliente\":1,\"cliente_nro_doc\":\"20555555555\",\"numero_guia_remision\":\"EG07-1\""),
                                   QByteArray("\"cliente_nro_doc\":\"20555555555\"")}) {
         Fixture f;
         f.stored(3, json);

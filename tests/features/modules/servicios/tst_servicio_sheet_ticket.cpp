@@ -56,7 +56,9 @@ QByteArray pngBytes()
 // Presses a button of the crop dialog once it shows.
 void onCropDialog(std::function<void(AdjuntoImageCropDialog *)> act)
 {
-    auto *poll = new QTimer;
+    // Owned by the application: a row whose file never shows the dialog
+    // leaves the poll behind until the end.
+    auto *poll = new QTimer(QCoreApplication::instance());
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *d = qobject_cast<AdjuntoImageCropDialog *>(w); d && d->isVisible()) {
