@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace empresa_finanzas;
 using namespace empresa_finanzas_ui;
 
@@ -28,31 +30,21 @@ EmpresaAportesSection::EmpresaAportesSection(EmpresaFinanzasState &state, QWidge
     setObjectName(QStringLiteral("empresaAportes"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    const auto [content, column] = columna();
     m_error = textoError(content);
     column->addWidget(m_error);
     m_spinner = new CircularProgressIndicator(24, 3, content);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_empty = textoMuted(QStringLiteral("Sin aportes registrados. Úsalos para capital retornable o patrimonio."), content);
     column->addWidget(m_empty);
-    m_rowsBox = new QWidget(content);
-    m_rows = new QVBoxLayout(m_rowsBox);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(8);
-    column->addWidget(m_rowsBox);
+    std::tie(m_rowsBox, m_rows) = cajaFilas(content, column);
     m_registrar = botonAgregar(QStringLiteral("Registrar aporte"), content);
     m_registrar->setObjectName(QStringLiteral("empresaAportesRegistrar"));
     column->addWidget(m_registrar);
     m_sinCuenta = textoMuted(QStringLiteral("Agrega una cuenta bancaria para indicar a qué cuenta entra el dinero."), content);
     column->addWidget(m_sinCuenta);
 
-    auto *formContent = new QWidget;
-    auto *form = new QVBoxLayout(formContent);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(10);
+    const auto [formContent, form] = columna();
     m_alias = campoTexto(QStringLiteral("Alias *"), QStringLiteral("badge"), QString(), formContent);
     form->addWidget(m_alias.field);
     form->addWidget(textoMuted(QStringLiteral("Ej. Aporte socio Juan Pérez 2025"), formContent));
@@ -116,11 +108,7 @@ EmpresaAportesSection::EmpresaAportesSection(EmpresaFinanzasState &state, QWidge
 
 QList<QWidget *> EmpresaAportesSection::rows() const
 {
-    QList<QWidget *> out;
-    for (int i = 0; i < m_rows->count(); ++i)
-        if (QWidget *w = m_rows->itemAt(i)->widget())
-            out << w;
-    return out;
+    return widgetsDe(m_rows);
 }
 
 void EmpresaAportesSection::refresh()
@@ -164,10 +152,8 @@ void EmpresaAportesSection::refresh()
     for (const CondicionAporte &c : condicionesAporte())
         condiciones.append({c.etiqueta, c.valor});
     opcionesLista(m_condicion.box, condiciones, f.condicion);
-    QList<QPair<QString, QVariant>> cuentas;
-    for (const CuentaBancaria &c : cuentasActivas(s.cuentasEmpresa))
-        cuentas.append({c.banco + QStringLiteral(" · ") + c.moneda, QVariant(c.idCuenta)});
-    opcionesLista(m_cuenta.box, cuentas, f.cuentaDestino ? QVariant(*f.cuentaDestino) : QVariant());
+    opcionesLista(m_cuenta.box, opcionesCuentaDestino(s.cuentasEmpresa),
+                  f.cuentaDestino ? QVariant(*f.cuentaDestino) : QVariant());
     m_acuerdoField->setVisible(f.condicion == QLatin1String("retornable"));
     const bool saving = s.guardandoAporte;
     m_condicion.box->setEnabled(!saving);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace empresa_finanzas;
 using namespace empresa_finanzas_ui;
 
@@ -24,10 +26,7 @@ EmpresaBilleterasSection::EmpresaBilleterasSection(EmpresaFinanzasState &state, 
     setObjectName(QStringLiteral("empresaBilleteras"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    const auto [content, column] = columna();
     column->addWidget(textoMuted(QStringLiteral("Vincula Yape, Plin u otras billeteras a una cuenta bancaria "), content));
     m_error = textoError(content);
     column->addWidget(m_error);
@@ -40,19 +39,12 @@ EmpresaBilleterasSection::EmpresaBilleterasSection(EmpresaFinanzasState &state, 
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_empty = textoMuted(QStringLiteral("Sin billeteras vinculadas."), content);
     column->addWidget(m_empty);
-    m_rowsBox = new QWidget(content);
-    m_rows = new QVBoxLayout(m_rowsBox);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(8);
-    column->addWidget(m_rowsBox);
+    std::tie(m_rowsBox, m_rows) = cajaFilas(content, column);
     m_vincular = botonAgregar(QStringLiteral("Vincular billetera"), content);
     m_vincular->setObjectName(QStringLiteral("empresaBilleterasVincular"));
     column->addWidget(m_vincular);
 
-    auto *formContent = new QWidget;
-    auto *form = new QVBoxLayout(formContent);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(10);
+    const auto [formContent, form] = columna();
     m_cuenta = campoLista(QStringLiteral("Cuenta bancaria *"), QStringLiteral("account_balance"), formContent);
     form->addWidget(m_cuenta.field);
     m_plataforma = campoLista(QStringLiteral("Plataforma *"), QStringLiteral("apps"), formContent);
@@ -86,11 +78,7 @@ EmpresaBilleterasSection::EmpresaBilleterasSection(EmpresaFinanzasState &state, 
 
 QList<QWidget *> EmpresaBilleterasSection::rows() const
 {
-    QList<QWidget *> out;
-    for (int i = 0; i < m_rows->count(); ++i)
-        if (QWidget *w = m_rows->itemAt(i)->widget())
-            out << w;
-    return out;
+    return widgetsDe(m_rows);
 }
 
 void EmpresaBilleterasSection::refresh()

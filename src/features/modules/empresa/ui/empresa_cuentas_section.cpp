@@ -16,6 +16,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace empresa_finanzas;
 using namespace empresa_finanzas_ui;
 
@@ -30,10 +32,7 @@ EmpresaCuentasSection::EmpresaCuentasSection(EmpresaFinanzasState &state, QWidge
     setObjectName(QStringLiteral("empresaCuentas"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    const auto [content, column] = columna();
     m_spinner = new CircularProgressIndicator(24, 3, content);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_error = textoError(content);
@@ -42,20 +41,13 @@ EmpresaCuentasSection::EmpresaCuentasSection(EmpresaFinanzasState &state, QWidge
     m_empty = textoMuted(QStringLiteral("Sin cuentas registradas. Requeridas para Pagos y Cobros."), content);
     m_empty->setObjectName(QStringLiteral("empresaCuentasVacio"));
     column->addWidget(m_empty);
-    m_rowsBox = new QWidget(content);
-    m_rows = new QVBoxLayout(m_rowsBox);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(8);
-    column->addWidget(m_rowsBox);
+    std::tie(m_rowsBox, m_rows) = cajaFilas(content, column);
     m_agregar = botonAgregar(QStringLiteral("Agregar cuenta"), content);
     m_agregar->setObjectName(QStringLiteral("empresaCuentasAgregar"));
     column->addWidget(m_agregar);
 
     // The inline form.
-    auto *formContent = new QWidget;
-    auto *form = new QVBoxLayout(formContent);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(10);
+    const auto [formContent, form] = columna();
     m_formTitle = acceso_ui::label(QStringLiteral("Cuenta de detracciones"), acceso_ui::titleSmallWeight(700), formContent);
     m_formNote = textoMuted(QStringLiteral("Cuenta del Banco de la Nación para recibir detracciones SUNAT. Aquí registras "
                                            "el número de esa cuenta."),
@@ -106,11 +98,7 @@ EmpresaCuentasSection::EmpresaCuentasSection(EmpresaFinanzasState &state, QWidge
 
 QList<QWidget *> EmpresaCuentasSection::rows() const
 {
-    QList<QWidget *> out;
-    for (int i = 0; i < m_rows->count(); ++i)
-        if (QWidget *w = m_rows->itemAt(i)->widget())
-            out << w;
-    return out;
+    return widgetsDe(m_rows);
 }
 
 void EmpresaCuentasSection::refresh()

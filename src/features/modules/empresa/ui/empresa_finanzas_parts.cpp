@@ -229,4 +229,40 @@ void vaciar(QVBoxLayout *layout)
     }
 }
 
+QList<QPair<QString, QVariant>> opcionesCuentaDestino(const QList<CuentaBancaria> &cuentas)
+{
+    QList<QPair<QString, QVariant>> out;
+    for (const CuentaBancaria &c : empresa_finanzas::cuentasActivas(cuentas))
+        out.append({c.banco + QStringLiteral(" · ") + c.moneda, QVariant(c.idCuenta)});
+    return out;
+}
+
+QList<QWidget *> widgetsDe(const QVBoxLayout *layout)
+{
+    QList<QWidget *> out;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget *w = layout->itemAt(i)->widget())
+            out << w;
+    return out;
+}
+
+Columna columna()
+{
+    auto *widget = new QWidget;
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    return {widget, layout};
+}
+
+std::pair<QWidget *, QVBoxLayout *> cajaFilas(QWidget *content, QVBoxLayout *column)
+{
+    auto *box = new QWidget(content);
+    auto *rows = new QVBoxLayout(box);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    column->addWidget(box);
+    return {box, rows};
+}
+
 } // namespace empresa_finanzas_ui

@@ -12,7 +12,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
+struct CuentaBancaria;
 class KorvanLabeledField;
 class QLabel;
 class QVBoxLayout;
@@ -53,6 +55,8 @@ void opcionesLista(QComboBox *box, const QList<QPair<QString, QVariant>> &option
 void sincronizar(QLineEdit *edit, const QString &text);
 // Offers the banks under the field: those that hold the typed text, any case.
 void sugerirBancos(QLineEdit *edit);
+// The active accounts as destination options: "banco · moneda", by id.
+QList<QPair<QString, QVariant>> opcionesCuentaDestino(const QList<CuentaBancaria> &cuentas);
 
 // Two or more fields side by side, one under the other when the row is too
 // narrow for them (so a phone-width window never cuts the form).
@@ -87,5 +91,18 @@ void guardando(const BotonesForm &botones, bool busy, const QString &guardarText
 
 // Deletes every widget of the layout.
 void vaciar(QVBoxLayout *layout);
+// The widgets the layout holds, in order.
+QList<QWidget *> widgetsDe(const QVBoxLayout *layout);
+
+// A parentless widget with a margin-free column, 10 px between items.
+struct Columna
+{
+    QWidget *widget = nullptr;
+    QVBoxLayout *layout = nullptr;
+};
+Columna columna();
+// The box a section's rows go in, added to `column`, and the layout of
+// those rows (8 px between them).
+std::pair<QWidget *, QVBoxLayout *> cajaFilas(QWidget *content, QVBoxLayout *column);
 
 } // namespace empresa_finanzas_ui

@@ -34,6 +34,13 @@ QCoro::Task<bool> confirmarConMensaje(QWidget *host, QString titulo, QString tex
     co_return yes;
 }
 
+// The request's value is not needed, only its outcome.
+template<typename T>
+QCoro::Task<void> sinResultado(QCoro::Task<T> pedido)
+{
+    co_await std::move(pedido);
+}
+
 } // namespace
 
 EmpresaFinanzasState::EmpresaFinanzasState(EmpresaRepository &repository, QWidget *host)
@@ -54,6 +61,38 @@ QCoro::Task<bool> EmpresaFinanzasState::confirmar(QString titulo, QString texto,
     if (m_confirmar)
         return m_confirmar(std::move(titulo), std::move(texto), std::move(aceptar));
     return confirmarConMensaje(m_host, std::move(titulo), std::move(texto), std::move(aceptar));
+}
+
+QCoro::Task<void> EmpresaFinanzasState::pedirYRecargar(bool &ocupado, std::function<QCoro::Task<void>()> pedido,
+                                                       QString exito, std::function<void()> alConcluir,
+                                                       std::vector<Recarga> recargas)
+{
+    const AliveGuard alive(this);
+    ocupado = true;
+    emit changed();
+    try {
+        QCoro::Task<void> enviando = pedido();
+        co_await std::move(enviando);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(exito);
+        if (alConcluir)
+            alConcluir();
+        for (const Recarga recarga : recargas) {
+            QCoro::Task<void> recargando = (this->*recarga)();
+            co_await std::move(recargando);
+            if (!alive)
+                co_return;
+        }
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        MirethFeedback::error(amigable());
+    }
+    ocupado = false;
+    emit changed();
 }
 
 // --- Accounts -----------------------------------------------------------------------
@@ -132,7 +171,6 @@ QCoro::Task<void> EmpresaFinanzasState::guardarFormCuentaEmpresa()
 
 QCoro::Task<void> EmpresaFinanzasState::agregarCuentaEmpresa()
 {
-    const AliveGuard alive(this);
     const QString banco = formCuenta.banco.trimmed();
     if (banco.isEmpty()) {
         MirethFeedback::error(QStringLiteral("Ingresa el nombre del banco"));
@@ -148,50 +186,28 @@ QCoro::Task<void> EmpresaFinanzasState::agregarCuentaEmpresa()
         MirethFeedback::error(saldo.error);
         co_return;
     }
-    cargandoCuentasEmpresa = true;
+    EmpresaApi::CuentaNueva nueva;
+    nueva.banco = banco;
+    nueva.moneda = monedaCuentaForm;
+    nueva.tipoCuenta = tipoCuentaForm;
+    const QString numero = formCuenta.numero.trimmed();
+    const QString cci = formCuenta.cci.trimmed();
+    if (!numero.isEmpty())
+        nueva.numeroCuenta = numero;
+    if (!cci.isEmpty())
+        nueva.cci = cci;
+    nueva.titular = titular;
+    nueva.saldoInicial = saldo.saldo;
     errorCuentasEmpresa.reset();
-    emit changed();
-    try {
-        EmpresaApi::CuentaNueva nueva;
-        nueva.banco = banco;
-        nueva.moneda = monedaCuentaForm;
-        nueva.tipoCuenta = tipoCuentaForm;
-        const QString numero = formCuenta.numero.trimmed();
-        const QString cci = formCuenta.cci.trimmed();
-        if (!numero.isEmpty())
-            nueva.numeroCuenta = numero;
-        if (!cci.isEmpty())
-            nueva.cci = cci;
-        nueva.titular = titular;
-        nueva.saldoInicial = saldo.saldo;
-        QCoro::Task<CuentaBancaria> creating = m_repository.createCuenta(nueva);
-        co_await std::move(creating);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(QStringLiteral("Cuenta agregada"));
-        cerrarFormCuentaEmpresa();
-        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
-        co_await std::move(cuentas);
-        if (!alive)
-            co_return;
-        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
-        co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    cargandoCuentasEmpresa = false;
-    emit changed();
+    QCoro::Task<void> guardando = pedirYRecargar(
+        cargandoCuentasEmpresa, [this, nueva] { return sinResultado(m_repository.createCuenta(nueva)); },
+        QStringLiteral("Cuenta agregada"), [this] { cerrarFormCuentaEmpresa(); },
+        {&EmpresaFinanzasState::cargarCuentasEmpresa, &EmpresaFinanzasState::cargarInstrumentosYBilleteras});
+    co_await std::move(guardando);
 }
 
 QCoro::Task<void> EmpresaFinanzasState::guardarCuentaDetraccionesEmpresa()
 {
-    const AliveGuard alive(this);
     if (!idCuentaDetraccionesEnEdicion) {
         MirethFeedback::error(QStringLiteral("No se encontró la cuenta detracciones"));
         co_return;
@@ -207,63 +223,25 @@ QCoro::Task<void> EmpresaFinanzasState::guardarCuentaDetraccionesEmpresa()
         co_return;
     }
     const qint64 id = *idCuentaDetraccionesEnEdicion;
-    cargandoCuentasEmpresa = true;
+    const QString numero = FinanzasCuentaFilters::digitosCuentaBn(formCuenta.numero);
     errorCuentasEmpresa.reset();
-    emit changed();
-    try {
-        QCoro::Task<CuentaBancaria> updating = m_repository.updateCuenta(
-            id, FinanzasCuentaFilters::digitosCuentaBn(formCuenta.numero), saldo.saldo);
-        co_await std::move(updating);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(QStringLiteral("Cuenta detracciones actualizada"));
-        cerrarFormCuentaEmpresa();
-        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
-        co_await std::move(cuentas);
-        if (!alive)
-            co_return;
-        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
-        co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    cargandoCuentasEmpresa = false;
-    emit changed();
+    QCoro::Task<void> guardando = pedirYRecargar(
+        cargandoCuentasEmpresa,
+        [this, id, numero, saldo = saldo.saldo] { return sinResultado(m_repository.updateCuenta(id, numero, saldo)); },
+        QStringLiteral("Cuenta detracciones actualizada"), [this] { cerrarFormCuentaEmpresa(); },
+        {&EmpresaFinanzasState::cargarCuentasEmpresa, &EmpresaFinanzasState::cargarInstrumentosYBilleteras});
+    co_await std::move(guardando);
 }
 
 QCoro::Task<void> EmpresaFinanzasState::eliminarCuentaEmpresa(CuentaBancaria cuenta)
 {
-    const AliveGuard alive(this);
     if (esCajaChicaEmpresa(cuenta) || esCuentaDetraccionesEmpresa(cuenta))
         co_return;
-    cargandoCuentasEmpresa = true;
     errorCuentasEmpresa.reset();
-    emit changed();
-    try {
-        QCoro::Task<void> deleting = m_repository.deleteCuenta(cuenta.idCuenta);
-        co_await std::move(deleting);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(QStringLiteral("Cuenta eliminada"));
-        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
-        co_await std::move(cuentas);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    cargandoCuentasEmpresa = false;
-    emit changed();
+    QCoro::Task<void> eliminando = pedirYRecargar(
+        cargandoCuentasEmpresa, [this, id = cuenta.idCuenta] { return m_repository.deleteCuenta(id); },
+        QStringLiteral("Cuenta eliminada"), {}, {&EmpresaFinanzasState::cargarCuentasEmpresa});
+    co_await std::move(eliminando);
 }
 
 // --- Instruments and wallets -------------------------------------------------------
@@ -325,7 +303,6 @@ void EmpresaFinanzasState::abrirFormTarjetaMaestro()
 
 QCoro::Task<void> EmpresaFinanzasState::guardarTarjetaMaestro()
 {
-    const AliveGuard alive(this);
     const QString alias = formTarjeta.alias.trimmed();
     if (alias.isEmpty()) {
         MirethFeedback::error(QStringLiteral("Indica un nombre o alias para la tarjeta"));
@@ -336,36 +313,20 @@ QCoro::Task<void> EmpresaFinanzasState::guardarTarjetaMaestro()
         MirethFeedback::error(QStringLiteral("Indica límite de crédito y días de corte/pago válidos (números)."));
         co_return;
     }
-    cargandoInstrumentos = true;
-    emit changed();
-    try {
-        const QString banco = formTarjeta.banco.trimmed();
-        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
-            alias, banco.isEmpty() ? std::nullopt : std::optional<QString>(banco), metaTarjeta(*datos),
-            monedaTarjetaForm, tipoTarjetaForm);
-        co_await std::move(creating);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(QStringLiteral("Tarjeta registrada en el maestro"));
-        mostrarFormTarjeta = false;
-        emit changed();
-        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
-        co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
-        co_await std::move(cuentas);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    cargandoInstrumentos = false;
-    emit changed();
+    const QString banco = formTarjeta.banco.trimmed();
+    const std::optional<QString> bancoEmisor = banco.isEmpty() ? std::nullopt : std::optional<QString>(banco);
+    QCoro::Task<void> guardando = pedirYRecargar(
+        cargandoInstrumentos,
+        [this, alias, bancoEmisor, meta = metaTarjeta(*datos), moneda = monedaTarjetaForm, tipo = tipoTarjetaForm] {
+            return sinResultado(m_repository.createInstrumentoFinancieroOrdenado(alias, bancoEmisor, meta, moneda, tipo));
+        },
+        QStringLiteral("Tarjeta registrada en el maestro"),
+        [this] {
+            mostrarFormTarjeta = false;
+            emit changed();
+        },
+        {&EmpresaFinanzasState::cargarInstrumentosYBilleteras, &EmpresaFinanzasState::cargarCuentasEmpresa});
+    co_await std::move(guardando);
 }
 
 QCoro::Task<void> EmpresaFinanzasState::eliminarTarjetaMaestro(InstrumentoFinanciero tarjeta)
@@ -378,27 +339,10 @@ QCoro::Task<void> EmpresaFinanzasState::eliminarTarjetaMaestro(InstrumentoFinanc
     const bool yes = co_await std::move(asking);
     if (!alive || !yes)
         co_return;
-    cargandoInstrumentos = true;
-    emit changed();
-    try {
-        QCoro::Task<void> deleting = m_repository.deleteInstrumentoFinanciero(tarjeta.idInstrumento);
-        co_await std::move(deleting);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(QStringLiteral("Tarjeta desactivada"));
-        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
-        co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    cargandoInstrumentos = false;
-    emit changed();
+    QCoro::Task<void> desactivando = pedirYRecargar(
+        cargandoInstrumentos, [this, id = tarjeta.idInstrumento] { return m_repository.deleteInstrumentoFinanciero(id); },
+        QStringLiteral("Tarjeta desactivada"), {}, {&EmpresaFinanzasState::cargarInstrumentosYBilleteras});
+    co_await std::move(desactivando);
 }
 
 void EmpresaFinanzasState::abrirFormBilleteraMaestro()
@@ -415,7 +359,6 @@ void EmpresaFinanzasState::abrirFormBilleteraMaestro()
 
 QCoro::Task<void> EmpresaFinanzasState::guardarBilleteraMaestro()
 {
-    const AliveGuard alive(this);
     const QList<InstrumentoFinanciero> vinculables = cuentasVinculables();
     if (vinculables.isEmpty()) {
         MirethFeedback::error(QStringLiteral("Agrega una cuenta bancaria corriente o de ahorros. Caja chica y "
@@ -423,31 +366,20 @@ QCoro::Task<void> EmpresaFinanzasState::guardarBilleteraMaestro()
         co_return;
     }
     const qint64 cuenta = idCuentaBilleteraForm.value_or(vinculables.first().idInstrumento);
-    cargandoInstrumentos = true;
-    emit changed();
-    try {
-        const QString alias = aliasBilleteraForm.trimmed();
-        QCoro::Task<BilleteraDigital> creating = m_repository.createBilleteraInstrumento(
-            alias.isEmpty() ? std::nullopt : std::optional<QString>(alias), cuenta, plataformaBilleteraForm);
-        co_await std::move(creating);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(QStringLiteral("Billetera vinculada"));
-        mostrarFormBilletera = false;
-        emit changed();
-        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
-        co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    cargandoInstrumentos = false;
-    emit changed();
+    const QString aliasTexto = aliasBilleteraForm.trimmed();
+    const std::optional<QString> alias = aliasTexto.isEmpty() ? std::nullopt : std::optional<QString>(aliasTexto);
+    QCoro::Task<void> guardando = pedirYRecargar(
+        cargandoInstrumentos,
+        [this, alias, cuenta, plataforma = plataformaBilleteraForm] {
+            return sinResultado(m_repository.createBilleteraInstrumento(alias, cuenta, plataforma));
+        },
+        QStringLiteral("Billetera vinculada"),
+        [this] {
+            mostrarFormBilletera = false;
+            emit changed();
+        },
+        {&EmpresaFinanzasState::cargarInstrumentosYBilleteras});
+    co_await std::move(guardando);
 }
 
 QCoro::Task<void> EmpresaFinanzasState::eliminarBilleteraMaestro(BilleteraDigital billetera)
@@ -462,27 +394,10 @@ QCoro::Task<void> EmpresaFinanzasState::eliminarBilleteraMaestro(BilleteraDigita
     const bool yes = co_await std::move(asking);
     if (!alive || !yes)
         co_return;
-    cargandoInstrumentos = true;
-    emit changed();
-    try {
-        QCoro::Task<void> deleting = m_repository.deleteBilleteraInstrumento(billetera.idBilletera);
-        co_await std::move(deleting);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(QStringLiteral("Billetera eliminada"));
-        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
-        co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    cargandoInstrumentos = false;
-    emit changed();
+    QCoro::Task<void> eliminando = pedirYRecargar(
+        cargandoInstrumentos, [this, id = billetera.idBilletera] { return m_repository.deleteBilleteraInstrumento(id); },
+        QStringLiteral("Billetera eliminada"), {}, {&EmpresaFinanzasState::cargarInstrumentosYBilleteras});
+    co_await std::move(eliminando);
 }
 
 // --- Loans ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class EmpresaRepository;
 
@@ -154,6 +155,11 @@ private:
     QCoro::Task<void> abrirSheetIngresoPostInstrumento(QString concepto, CuentaBancaria cuenta, QString subtipo,
                                                        Decimal monto);
     QCoro::Task<bool> confirmar(QString titulo, QString texto, QString aceptar);
+    using Recarga = QCoro::Task<void> (EmpresaFinanzasState::*)();
+    // Runs one request with `ocupado` raised; on success tells `exito`, runs
+    // `alConcluir` (if any) and then each reload in turn; a failure is told.
+    QCoro::Task<void> pedirYRecargar(bool &ocupado, std::function<QCoro::Task<void>()> pedido, QString exito,
+                                     std::function<void()> alConcluir, std::vector<Recarga> recargas);
 
     EmpresaRepository &m_repository;
     QPointer<QWidget> m_host;

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace empresa_finanzas;
 using namespace empresa_finanzas_ui;
 
@@ -71,14 +73,6 @@ QLabel *chipProximaCuota(const InstrumentoFinanciero &prestamo, const std::optio
     return chip;
 }
 
-QList<QPair<QString, QVariant>> opcionesCuentaDestino(const QList<CuentaBancaria> &cuentas)
-{
-    QList<QPair<QString, QVariant>> out;
-    for (const CuentaBancaria &c : cuentasActivas(cuentas))
-        out.append({c.banco + QStringLiteral(" · ") + c.moneda, QVariant(c.idCuenta)});
-    return out;
-}
-
 } // namespace
 
 EmpresaPrestamosSection::EmpresaPrestamosSection(EmpresaFinanzasState &state, QWidget *parent)
@@ -88,10 +82,7 @@ EmpresaPrestamosSection::EmpresaPrestamosSection(EmpresaFinanzasState &state, QW
     setObjectName(QStringLiteral("empresaPrestamos"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    const auto [content, column] = columna();
     m_error = textoError(content);
     column->addWidget(m_error);
     m_spinner = new CircularProgressIndicator(24, 3, content);
@@ -100,21 +91,14 @@ EmpresaPrestamosSection::EmpresaPrestamosSection(EmpresaFinanzasState &state, QW
                                         "desembolso como ingreso financiero."),
                          content);
     column->addWidget(m_empty);
-    m_rowsBox = new QWidget(content);
-    m_rows = new QVBoxLayout(m_rowsBox);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(8);
-    column->addWidget(m_rowsBox);
+    std::tie(m_rowsBox, m_rows) = cajaFilas(content, column);
     m_registrar = botonAgregar(QStringLiteral("Registrar préstamo"), content);
     m_registrar->setObjectName(QStringLiteral("empresaPrestamosRegistrar"));
     column->addWidget(m_registrar);
     m_sinCuenta = textoMuted(QStringLiteral("Agrega una cuenta bancaria para indicar a qué cuenta entra el dinero."), content);
     column->addWidget(m_sinCuenta);
 
-    auto *formContent = new QWidget;
-    auto *form = new QVBoxLayout(formContent);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(10);
+    const auto [formContent, form] = columna();
     m_alias = campoTexto(QStringLiteral("Alias *"), QStringLiteral("badge"), QStringLiteral("Ej. Préstamo BCP Mayo 2025"),
                          formContent);
     form->addWidget(m_alias.field);
@@ -192,11 +176,7 @@ EmpresaPrestamosSection::EmpresaPrestamosSection(EmpresaFinanzasState &state, QW
 
 QList<QWidget *> EmpresaPrestamosSection::rows() const
 {
-    QList<QWidget *> out;
-    for (int i = 0; i < m_rows->count(); ++i)
-        if (QWidget *w = m_rows->itemAt(i)->widget())
-            out << w;
-    return out;
+    return widgetsDe(m_rows);
 }
 
 bool EmpresaPrestamosSection::eventFilter(QObject *watched, QEvent *event)

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace empresa_finanzas;
 using namespace empresa_finanzas_ui;
 
@@ -26,10 +28,7 @@ EmpresaTarjetasSection::EmpresaTarjetasSection(EmpresaFinanzasState &state, QWid
     setObjectName(QStringLiteral("empresaTarjetas"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    const auto [content, column] = columna();
     m_error = textoError(content);
     m_error->setObjectName(QStringLiteral("empresaTarjetasError"));
     column->addWidget(m_error);
@@ -39,19 +38,12 @@ EmpresaTarjetasSection::EmpresaTarjetasSection(EmpresaFinanzasState &state, QWid
                                         "registrar cada pago (desde la cuenta que corresponda)."),
                          content);
     column->addWidget(m_empty);
-    m_rowsBox = new QWidget(content);
-    m_rows = new QVBoxLayout(m_rowsBox);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(8);
-    column->addWidget(m_rowsBox);
+    std::tie(m_rowsBox, m_rows) = cajaFilas(content, column);
     m_agregar = botonAgregar(QStringLiteral("Agregar tarjeta o línea"), content);
     m_agregar->setObjectName(QStringLiteral("empresaTarjetasAgregar"));
     column->addWidget(m_agregar);
 
-    auto *formContent = new QWidget;
-    auto *form = new QVBoxLayout(formContent);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(10);
+    const auto [formContent, form] = columna();
     auto *first = new FilaAdaptable(formContent);
     m_tipo = campoLista(QStringLiteral("Tipo"), QStringLiteral("credit_card"), formContent);
     m_moneda = campoLista(QStringLiteral("Moneda"), QStringLiteral("currency_exchange"), formContent);
@@ -106,11 +98,7 @@ EmpresaTarjetasSection::EmpresaTarjetasSection(EmpresaFinanzasState &state, QWid
 
 QList<QWidget *> EmpresaTarjetasSection::rows() const
 {
-    QList<QWidget *> out;
-    for (int i = 0; i < m_rows->count(); ++i)
-        if (QWidget *w = m_rows->itemAt(i)->widget())
-            out << w;
-    return out;
+    return widgetsDe(m_rows);
 }
 
 void EmpresaTarjetasSection::resizeEvent(QResizeEvent *event)
