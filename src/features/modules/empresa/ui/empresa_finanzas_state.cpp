@@ -63,6 +63,17 @@ QCoro::Task<bool> EmpresaFinanzasState::confirmar(QString titulo, QString texto,
     return confirmarConMensaje(m_host, std::move(titulo), std::move(texto), std::move(aceptar));
 }
 
+QCoro::Task<void> EmpresaFinanzasState::recargar(std::vector<Recarga> recargas)
+{
+    const AliveGuard alive(this);
+    for (const Recarga recarga : recargas) {
+        QCoro::Task<void> recargando = (this->*recarga)();
+        co_await std::move(recargando);
+        if (!alive)
+            co_return;
+    }
+}
+
 QCoro::Task<void> EmpresaFinanzasState::pedirYRecargar(bool &ocupado, std::function<QCoro::Task<void>()> pedido,
                                                        QString exito, std::function<void()> alConcluir,
                                                        std::vector<Recarga> recargas)
@@ -78,12 +89,10 @@ QCoro::Task<void> EmpresaFinanzasState::pedirYRecargar(bool &ocupado, std::funct
         MirethFeedback::success(exito);
         if (alConcluir)
             alConcluir();
-        for (const Recarga recarga : recargas) {
-            QCoro::Task<void> recargando = (this->*recarga)();
-            co_await std::move(recargando);
-            if (!alive)
-                co_return;
-        }
+        QCoro::Task<void> recargando = recargar(std::move(recargas));
+        co_await std::move(recargando);
+        if (!alive)
+            co_return;
     } catch (const CancelledException &) {
         co_return;
     } catch (...) {
@@ -541,12 +550,9 @@ QCoro::Task<void> EmpresaFinanzasState::guardarPrestamoMaestro()
         } else {
             MirethFeedback::success(QStringLiteral("Préstamo registrado"));
         }
-        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
-        co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
-        co_await std::move(cuentas);
+        QCoro::Task<void> recargando =
+            recargar({&EmpresaFinanzasState::cargarInstrumentosYBilleteras, &EmpresaFinanzasState::cargarCuentasEmpresa});
+        co_await std::move(recargando);
         if (!alive)
             co_return;
         // The disbursement of an edited loan was recorded when it was registered.
@@ -659,12 +665,9 @@ QCoro::Task<void> EmpresaFinanzasState::guardarAporteMaestro()
         MirethFeedback::success(QStringLiteral("Aporte registrado"));
         mostrarFormAporte = false;
         emit changed();
-        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
-        co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-        QCoro::Task<void> cuentas = cargarCuentasEmpresa();
-        co_await std::move(cuentas);
+        QCoro::Task<void> recargando =
+            recargar({&EmpresaFinanzasState::cargarInstrumentosYBilleteras, &EmpresaFinanzasState::cargarCuentasEmpresa});
+        co_await std::move(recargando);
         if (!alive)
             co_return;
         const CuentaBancaria cuenta = cuentaDestinoOPlaceholder(cuentasEmpresa, *form.cuentaDestino, form.moneda);

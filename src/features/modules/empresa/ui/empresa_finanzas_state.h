@@ -156,6 +156,8 @@ private:
                                                        Decimal monto);
     QCoro::Task<bool> confirmar(QString titulo, QString texto, QString aceptar);
     using Recarga = QCoro::Task<void> (EmpresaFinanzasState::*)();
+    // Runs each reload in turn; stops once the state is gone.
+    QCoro::Task<void> recargar(std::vector<Recarga> recargas);
     // Runs one request with `ocupado` raised; on success tells `exito`, runs
     // `alConcluir` (if any) and then each reload in turn; a failure is told.
     QCoro::Task<void> pedirYRecargar(bool &ocupado, std::function<QCoro::Task<void>()> pedido, QString exito,
