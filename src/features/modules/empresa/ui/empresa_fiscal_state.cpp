@@ -47,6 +47,17 @@ void mostrar(const Aviso &aviso)
     }
 }
 
+// Ends a send: the busy flag drops and a failure is shown. True when the send failed.
+bool terminarEnvio(EmpresaFiscalState &state, bool &ocupado, const std::optional<QString> &fallo)
+{
+    ocupado = false;
+    if (!fallo)
+        return false;
+    emit state.changed();
+    MirethFeedback::error(*fallo);
+    return true;
+}
+
 std::optional<QString> noVacio(const QString &s)
 {
     const QString t = s.trimmed();
@@ -203,12 +214,8 @@ QCoro::Task<void> EmpresaFiscalState::guardarDatosTributarios()
     }
     if (!alive)
         co_return;
-    regimen.saving = false;
-    if (fallo) {
-        emit changed();
-        MirethFeedback::error(*fallo);
+    if (terminarEnvio(*this, regimen.saving, fallo))
         co_return;
-    }
     regimen.formOpen = false;
     emit changed();
     MirethFeedback::success(QStringLiteral("Configuración tributaria guardada"));
@@ -777,12 +784,8 @@ QCoro::Task<void> EmpresaFiscalState::guardarSunat(bool sire)
     }
     if (!alive)
         co_return;
-    sunat.saving = false;
-    if (fallo) {
-        emit changed();
-        MirethFeedback::error(*fallo);
+    if (terminarEnvio(*this, sunat.saving, fallo))
         co_return;
-    }
     StorageService::setSireCredencialesValidadasParaOrg(org(), false);
     sunat.openSection.reset();
     sunat.validated = false;
@@ -981,12 +984,8 @@ QCoro::Task<void> EmpresaFiscalState::seleccionarYSubirCertificadoFiscal()
     }
     if (!alive)
         co_return;
-    facturacion.certUploading = false;
-    if (fallo) {
-        emit changed();
-        MirethFeedback::error(*fallo);
+    if (terminarEnvio(*this, facturacion.certUploading, fallo))
         co_return;
-    }
     StorageService::setCertificadoFiscalSubidoParaOrg(org(), true);
     facturacion.certPassword.clear();
     facturacion.certConfigured = true;
@@ -1128,12 +1127,8 @@ QCoro::Task<void> EmpresaFiscalState::guardarCredencialesTecnicasFiscora()
     }
     if (!alive)
         co_return;
-    tecnico.saving = false;
-    if (fallo) {
-        emit changed();
-        MirethFeedback::error(*fallo);
+    if (terminarEnvio(*this, tecnico.saving, fallo))
         co_return;
-    }
     tecnico.passwordConfigured = true;
     tecnico.password.clear();
     m_repository.modoProduccionCache().olvidar();

@@ -256,6 +256,8 @@ signals:
 
 private:
     void fillFromServicio(const Servicio &s);
+    // The service's date and its linked customer, driver, vehicles, rate and executing unit.
+    void takeFechaYVinculos(const Servicio &s);
     void chooseFlowsOnOpen();
     QCoro::Task<void> loadServicioDetalleCompletoSiHayId();
     void afterFirstFrame();

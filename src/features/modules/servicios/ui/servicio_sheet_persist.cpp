@@ -426,13 +426,7 @@ void ServicioSheet::syncOperacionFormDesdeServicio(const Servicio &s)
     m_destinoCtrl->setText(trimmedOf(s.destino));
     m_descripcionCargaCtrl->setText(trimmedOf(s.descripcionCarga));
     m_observacionesCtrl->setText(trimmedOf(s.observaciones));
-    m_fechaServicio = s.fechaServicio;
-    m_idCliente = s.idCliente;
-    m_idConductor = s.idConductor;
-    m_idVehiculo = s.idVehiculo;
-    m_idVehiculoSecundario = s.idVehiculoSecundario;
-    m_idFlete = s.idFlete;
-    m_idEjecutora = s.idEjecutora;
+    takeFechaYVinculos(s);
     applyTicketFromServicio(s);
 }
 
