@@ -53,6 +53,17 @@ struct Fixture : servicio_sheet_test::Fixture
         return out;
     }
 
+    // Stored service 5 open with its update and stage patches taken; what the opening read is forgotten.
+    void openForSaving(const QByteArray &json)
+    {
+        stored(5, json);
+        service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
+        patchesTaken(5);
+        open(servicioDe(5, json));
+        waitDetail();
+        service.clearRequests();
+    }
+
     // Stored service 5 open and sent to the bin through the question; the status change gets `answer`.
     void binStored(FakeResponse answer)
     {
@@ -382,12 +393,7 @@ void TstServicioSheet::saveExistingWithShipperGuideSendsKilograms()
                             "\"numero_guia_remision\":\"EG07-12\",\"fecha_guia_remision\":\"2026-03-02\","
                             "\"estado_remitente\":\"completo\",\"flete_tipo_tarifa\":\"Tonelada\","
                             "\"origen\":\"Ica\",\"destino\":\"Lima\",\"descripcion_carga\":\"Maíz\"";
-    f.stored(5, json);
-    f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
-    f.patchesTaken(5);
-    f.open(servicioDe(5, json));
-    f.waitDetail();
-    f.service.clearRequests();
+    f.openForSaving(json);
 
     f.sheet->destinoCtrl().setText("  ");
     f.sheet->numeroTicketCtrl().setText(" T-88 ");
@@ -468,12 +474,7 @@ void TstServicioSheet::saveExistingWithoutShipperGuide()
     Fixture f;
     const QByteArray json = "\"codigo\":\"EXP-PENDIENTE 4\",\"fecha_servicio\":\"2026-03-02\","
                             "\"numero_ticket_peso\":\"T-1\",\"flete_tipo_tarifa\":\"viaje\"";
-    f.stored(5, json);
-    f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
-    f.patchesTaken(5);
-    f.open(servicioDe(5, json));
-    f.waitDetail();
-    f.service.clearRequests();
+    f.openForSaving(json);
     f.sheet->origenCtrl().setText("Ica");
     f.sheet->descripcionCargaCtrl().setText("Maíz");
     f.sheet->applyFechaGuiaRemitente(QDate(2026, 3, 10));
