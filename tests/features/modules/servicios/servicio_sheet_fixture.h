@@ -10,6 +10,7 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
+#include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "register_ui_test_support.h"
 #include "task_runner.h"
@@ -34,6 +35,15 @@ inline QByteArray servicio(int id, const QByteArray &more = {})
 inline Servicio servicioDe(int id, const QByteArray &more = {})
 {
     return Servicio::fromJson(QJsonDocument::fromJson(servicio(id, more)).object());
+}
+
+// "label=value" per row of a summary card, a place's second line after " / ".
+inline QStringList filas(const ServicioResumenCard *card)
+{
+    QStringList out;
+    for (const ServicioResumenFila &r : card->rows())
+        out.append(r.label + '=' + r.value + (r.second ? " / " + *r.second : QString()));
+    return out;
 }
 
 struct Fixture : RegisterServiceFixture
@@ -109,9 +119,9 @@ struct Fixture : RegisterServiceFixture
             service.on("PATCH", kServicios + QString::number(id) + QLatin1String(stage), FakeResponse::json(200, "{}"));
     }
 
-    ServicioSheet *open(std::optional<Servicio> s, bool operador = false)
+    ServicioSheet *open(std::optional<Servicio> s, bool operador = false, ServicioSheet::TabBuilder comprobantes = {})
     {
-        sheet = new ServicioSheet(providers, std::move(s), operador);
+        sheet = new ServicioSheet(providers, std::move(s), operador, {}, std::move(comprobantes));
         QObject::connect(sheet, &ServicioSheet::closeRequested,
                          [this](std::optional<ServicioSheetOutcome> o) { closes.append(o); });
         pages.host->push(sheet);

@@ -10,6 +10,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "register_ui_test_support.h"
+#include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
@@ -28,83 +29,17 @@ using namespace test_support;
 
 namespace {
 
-const QString kServicios = QStringLiteral("/api/auth/servicios/");
-
-QByteArray servicio(int id, const QByteArray &more = {})
-{
-    return "{\"id_servicio\":" + QByteArray::number(id) + ",\"id_organizacion\":1"
-           + (more.isEmpty() ? QByteArray() : "," + more) + "}";
-}
-
-Servicio servicioDe(int id, const QByteArray &more = {})
-{
-    return Servicio::fromJson(QJsonDocument::fromJson(servicio(id, more)).object());
-}
+using servicio_sheet_test::kServicios;
+using servicio_sheet_test::servicio;
+using servicio_sheet_test::servicioDe;
 
 QJsonObject bodyOf(const FakeRequest &r)
 {
     return QJsonDocument::fromJson(r.body).object();
 }
 
-struct Fixture : RegisterServiceFixture
+struct Fixture : servicio_sheet_test::Fixture
 {
-    Fixture()
-        : RegisterServiceFixture(QDateTime(QDate(2026, 3, 25), QTime(15, 0), Qt::UTC))
-        , providers(service.baseUrl())
-    {
-        const QString base = service.baseUrl();
-        providers.provide<ServiciosRepository>([base](ModulesProviders &) {
-            ServiciosApi::Times t;
-            t.tokenRetryWait = 5ms;
-            return std::make_unique<ServiciosRepository>(
-                std::make_unique<ServiciosApi>(base, registerTestToken(), registerTestOrgId(), t));
-        });
-        providers.provide<ServiciosController>(
-            [](ModulesProviders &p) { return std::make_unique<ServiciosController>(p.get<ServiciosRepository>()); });
-        providers.provide<FletesRepository>([base](ModulesProviders &) {
-            return std::make_unique<FletesRepository>(
-                std::make_unique<FletesApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<FletesController>(
-            [](ModulesProviders &p) { return std::make_unique<FletesController>(p.get<FletesRepository>()); });
-        service.on("GET", kServicios, FakeResponse::json(200, listOf({})));
-        service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
-    }
-
-    // The stored service `id` as the detail load and the read-back see it.
-    void stored(int id, const QByteArray &more)
-    {
-        service.on("GET", kServicios + QString::number(id),
-                   FakeResponse::json(200, "{\"data\":" + servicio(id, more) + "}"));
-        service.on("GET", kServicios + QString::number(id) + "/validaciones", FakeResponse::json(200, "{\"items\":[]}"));
-    }
-
-    // The stage patches of service `id` are taken.
-    void patchesTaken(int id)
-    {
-        for (const char *stage : {"/remitente", "/transportista", "/ticket-peso"})
-            service.on("PATCH", kServicios + QString::number(id) + QLatin1String(stage), FakeResponse::json(200, "{}"));
-    }
-
-    ServicioSheet *open(std::optional<Servicio> s, bool operador = false, ServicioSheet::TabBuilder comprobantes = {})
-    {
-        sheet = new ServicioSheet(providers, std::move(s), operador, {}, std::move(comprobantes));
-        QObject::connect(sheet, &ServicioSheet::closeRequested,
-                         [this](std::optional<ServicioSheetOutcome> o) { closes.append(o); });
-        pages.host->push(sheet);
-        pages.window.show();
-        // After the first frame: the code, and the detail load of a stored service.
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
-        return sheet;
-    }
-
-    // Waits until the detail load of the open sheet ended.
-    void waitDetail()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->detalleTerminado(), 10000);
-    }
-
     // What the sheet sent, in order: every write, and the reads of one service.
     QStringList trail() const
     {
@@ -118,13 +53,28 @@ struct Fixture : RegisterServiceFixture
         return out;
     }
 
-    QList<FakeRequest> writes() const
+    // Stored service 5 open with its update and stage patches taken; what the opening read is forgotten.
+    void openForSaving(const QByteArray &json)
     {
-        QList<FakeRequest> out;
-        for (const FakeRequest &r : service.requests())
-            if (r.method != "GET")
-                out.append(r);
-        return out;
+        stored(5, json);
+        service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
+        patchesTaken(5);
+        open(servicioDe(5, json));
+        waitDetail();
+        service.clearRequests();
+    }
+
+    // Stored service 5 open and sent to the bin through the question; the status change gets `answer`.
+    void binStored(FakeResponse answer)
+    {
+        stored(5, "\"codigo\":\"EXP-5\"");
+        service.on("PATCH", kServicios + "5/status", std::move(answer));
+        open(servicioDe(5));
+        waitDetail();
+        QCoro::Task<void> binning = sheet->enviarServicioAPapelera();
+        QTRY_VERIFY(visibleButton("servicioPapeleraDialogConfirm"));
+        visibleButton("servicioPapeleraDialogConfirm")->click();
+        runTask(std::move(binning));
     }
 
     QStringList labels() const
@@ -134,11 +84,6 @@ struct Fixture : RegisterServiceFixture
             out.append(t.label);
         return out;
     }
-
-    ModulesProviders providers;
-    PageHostWindow pages;
-    QPointer<ServicioSheet> sheet;
-    QList<std::optional<ServicioSheetOutcome>> closes;
 };
 
 } // namespace
@@ -448,12 +393,7 @@ void TstServicioSheet::saveExistingWithShipperGuideSendsKilograms()
                             "\"numero_guia_remision\":\"EG07-12\",\"fecha_guia_remision\":\"2026-03-02\","
                             "\"estado_remitente\":\"completo\",\"flete_tipo_tarifa\":\"Tonelada\","
                             "\"origen\":\"Ica\",\"destino\":\"Lima\",\"descripcion_carga\":\"Maíz\"";
-    f.stored(5, json);
-    f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
-    f.patchesTaken(5);
-    f.open(servicioDe(5, json));
-    f.waitDetail();
-    f.service.clearRequests();
+    f.openForSaving(json);
 
     f.sheet->destinoCtrl().setText("  ");
     f.sheet->numeroTicketCtrl().setText(" T-88 ");
@@ -534,12 +474,7 @@ void TstServicioSheet::saveExistingWithoutShipperGuide()
     Fixture f;
     const QByteArray json = "\"codigo\":\"EXP-PENDIENTE 4\",\"fecha_servicio\":\"2026-03-02\","
                             "\"numero_ticket_peso\":\"T-1\",\"flete_tipo_tarifa\":\"viaje\"";
-    f.stored(5, json);
-    f.service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
-    f.patchesTaken(5);
-    f.open(servicioDe(5, json));
-    f.waitDetail();
-    f.service.clearRequests();
+    f.openForSaving(json);
     f.sheet->origenCtrl().setText("Ica");
     f.sheet->descripcionCargaCtrl().setText("Maíz");
     f.sheet->applyFechaGuiaRemitente(QDate(2026, 3, 10));
@@ -734,14 +669,7 @@ void TstServicioSheet::confirmationRemovesOperacion()
 void TstServicioSheet::binClosesWithDeleted()
 {
     Fixture f;
-    f.stored(5, "\"codigo\":\"EXP-5\"");
-    f.service.on("PATCH", kServicios + "5/status", FakeResponse::json(200, "{}"));
-    f.open(servicioDe(5));
-    f.waitDetail();
-    QCoro::Task<void> binning = f.sheet->enviarServicioAPapelera();
-    QTRY_VERIFY(visibleButton("servicioPapeleraDialogConfirm"));
-    visibleButton("servicioPapeleraDialogConfirm")->click();
-    runTask(std::move(binning));
+    f.binStored(FakeResponse::json(200, "{}"));
     QCOMPARE(f.closes, (QList<std::optional<ServicioSheetOutcome>>{ServicioSheetOutcome::deleted}));
     const QList<FakeRequest> w = f.writes();
     QCOMPARE(w.size(), 1);
@@ -759,14 +687,7 @@ void TstServicioSheet::binClosesWithDeleted()
 void TstServicioSheet::binFailureShowsToast()
 {
     Fixture f;
-    f.stored(5, "\"codigo\":\"EXP-5\"");
-    f.service.on("PATCH", kServicios + "5/status", FakeResponse::json(500, "{\"detail\":\"no\"}"));
-    f.open(servicioDe(5));
-    f.waitDetail();
-    QCoro::Task<void> binning = f.sheet->enviarServicioAPapelera();
-    QTRY_VERIFY(visibleButton("servicioPapeleraDialogConfirm"));
-    visibleButton("servicioPapeleraDialogConfirm")->click();
-    runTask(std::move(binning));
+    f.binStored(FakeResponse::json(500, "{\"detail\":\"no\"}"));
     QVERIFY(f.closes.isEmpty());
     QTRY_VERIFY(lastToast().startsWith("No se pudo enviar a papelera: "));
     QVERIFY(lastToast().contains("Cambiar estado falló (500)"));

@@ -19,15 +19,6 @@ Q_DECLARE_METATYPE(ServicioSheetRemitenteTab::Estado)
 
 namespace {
 
-// "label=value" per row, a place's second line after " / ".
-QStringList filas(const ServicioResumenCard *card)
-{
-    QStringList out;
-    for (const ServicioResumenFila &r : card->rows())
-        out.append(r.label + '=' + r.value + (r.second ? " / " + *r.second : QString()));
-    return out;
-}
-
 const QByteArray kAlfa = "{\"id_cliente\":1,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"ALFA BETA SAC\","
                          "\"nombre_comercial\":\"Alfa\",\"es_activo\":true}";
 const QByteArray kJuan = "{\"id_conductor\":4,\"dni_conductor\":\"44556677\",\"nombre_conductor\":\"Juan Quispe\",\"es_activo\":true}";

@@ -19,18 +19,6 @@ using Estado = ServicioSheetTransportistaTab::Estado;
 
 Q_DECLARE_METATYPE(ServicioSheetTransportistaTab::Estado)
 
-namespace {
-
-QStringList filas(const ServicioResumenCard *card)
-{
-    QStringList out;
-    for (const ServicioResumenFila &r : card->rows())
-        out.append(r.label + '=' + r.value + (r.second ? " / " + *r.second : QString()));
-    return out;
-}
-
-} // namespace
-
 class TstServicioSheetTransportista : public QObject
 {
     Q_OBJECT

@@ -29,12 +29,8 @@ EmpresaCredencialesSunatCard::EmpresaCredencialesSunatCard(EmpresaFiscalState &s
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto *spinnerBox = new QWidget(content);
-    auto *sb = new QVBoxLayout(spinnerBox);
-    sb->setContentsMargins(0, 24, 0, 24);
-    sb->addWidget(new CircularProgressIndicator(28, 3), 0, Qt::AlignCenter);
-    m_spinner = spinnerBox;
-    col->addWidget(spinnerBox);
+    m_spinner = empresa_ui::spinnerBox(content, 24, 28);
+    col->addWidget(m_spinner);
 
     m_body = new QWidget(content);
     auto *body = new QVBoxLayout(m_body);

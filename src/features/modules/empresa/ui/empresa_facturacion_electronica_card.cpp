@@ -65,12 +65,8 @@ EmpresaFacturacionElectronicaCard::EmpresaFacturacionElectronicaCard(EmpresaFisc
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto *spinnerBox = new QWidget(content);
-    auto *sb = new QVBoxLayout(spinnerBox);
-    sb->setContentsMargins(0, 24, 0, 24);
-    sb->addWidget(new CircularProgressIndicator(28, 3), 0, Qt::AlignCenter);
-    m_spinner = spinnerBox;
-    col->addWidget(spinnerBox);
+    m_spinner = empresa_ui::spinnerBox(content, 24, 28);
+    col->addWidget(m_spinner);
 
     m_body = new QWidget(content);
     auto *body = new QVBoxLayout(m_body);
@@ -222,12 +218,8 @@ QWidget *EmpresaFacturacionElectronicaCard::buildTechnicalPanel()
                               },
                               m_tileBody);
     tb->addWidget(aviso);
-    auto *spinnerBox = new QWidget(m_tileBody);
-    auto *sb = new QVBoxLayout(spinnerBox);
-    sb->setContentsMargins(0, 16, 0, 16);
-    sb->addWidget(new CircularProgressIndicator(24, 3), 0, Qt::AlignCenter);
-    m_tecSpinner = spinnerBox;
-    tb->addWidget(spinnerBox);
+    m_tecSpinner = empresa_ui::spinnerBox(m_tileBody, 16, 24);
+    tb->addWidget(m_tecSpinner);
 
     m_tecForm = new QWidget(m_tileBody);
     auto *f = new QVBoxLayout(m_tecForm);

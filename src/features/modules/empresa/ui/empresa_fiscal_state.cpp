@@ -47,6 +47,17 @@ void mostrar(const Aviso &aviso)
     }
 }
 
+// Ends a send: the busy flag drops and a failure is shown. True when the send failed.
+bool terminarEnvio(EmpresaFiscalState &state, bool &ocupado, const std::optional<QString> &fallo)
+{
+    ocupado = false;
+    if (!fallo)
+        return false;
+    emit state.changed();
+    MirethFeedback::error(*fallo);
+    return true;
+}
+
 std::optional<QString> noVacio(const QString &s)
 {
     const QString t = s.trimmed();
@@ -203,12 +214,8 @@ QCoro::Task<void> EmpresaFiscalState::guardarDatosTributarios()
     }
     if (!alive)
         co_return;
-    regimen.saving = false;
-    if (fallo) {
-        emit changed();
-        MirethFeedback::error(*fallo);
+    if (terminarEnvio(*this, regimen.saving, fallo))
         co_return;
-    }
     regimen.formOpen = false;
     emit changed();
     MirethFeedback::success(QStringLiteral("Configuración tributaria guardada"));
@@ -230,18 +237,24 @@ void EmpresaFiscalState::canonizarSeleccion(int nivel)
         sel = canon;
 }
 
-QCoro::Task<void> EmpresaFiscalState::loadUbigeoDeps()
+QCoro::Task<void> EmpresaFiscalState::loadUbigeoNivel(int nivel, std::function<QCoro::Task<QStringList>(UbigeosApi *)> leer)
 {
     if (!m_ubigeos)
         co_return;
+    bool &loading = nivel == 0 ? regimen.departamentosLoading
+                    : nivel == 1 ? regimen.provinciasLoading
+                                 : regimen.distritosLoading;
+    QStringList &items = nivel == 0 ? regimen.departamentos : nivel == 1 ? regimen.provincias : regimen.distritos;
     const AliveGuard alive(this);
-    regimen.departamentosLoading = true;
+    loading = true;
+    // Provinces and districts start empty for their new parent.
+    if (nivel > 0)
+        items.clear();
     emit changed();
     std::optional<QStringList> lista;
     try {
         UbigeosApi *api = m_ubigeos;
-        QCoro::Task<QStringList> lectura = withTimeout([api] { return api->getDepartamentos(); }, kUbigeoDeadline,
-                                                       kUbigeoTimeout);
+        QCoro::Task<QStringList> lectura = withTimeout([api, leer] { return leer(api); }, kUbigeoDeadline, kUbigeoTimeout);
         lista = co_await std::move(lectura);
     } catch (const CancelledException &) {
         co_return;
@@ -249,68 +262,30 @@ QCoro::Task<void> EmpresaFiscalState::loadUbigeoDeps()
     }
     if (!alive)
         co_return;
-    regimen.departamentosLoading = false;
-    regimen.departamentos = lista.value_or(QStringList());
+    loading = false;
+    items = lista.value_or(QStringList());
     if (lista)
-        canonizarSeleccion(0);
+        canonizarSeleccion(nivel);
     emit changed();
-    if (!lista)
+    if (!lista && nivel == 0)
         MirethFeedback::error(QStringLiteral("No se pudieron cargar ubigeos. Verifica conexión con el servidor."));
+}
+
+QCoro::Task<void> EmpresaFiscalState::loadUbigeoDeps()
+{
+    return loadUbigeoNivel(0, [](UbigeosApi *api) { return api->getDepartamentos(); });
 }
 
 QCoro::Task<void> EmpresaFiscalState::loadUbigeoProvs(QString departamento)
 {
-    if (!m_ubigeos)
-        co_return;
-    const AliveGuard alive(this);
-    regimen.provinciasLoading = true;
-    regimen.provincias.clear();
-    emit changed();
-    std::optional<QStringList> lista;
-    try {
-        UbigeosApi *api = m_ubigeos;
-        QCoro::Task<QStringList> lectura = withTimeout([api, departamento] { return api->getProvincias(departamento); },
-                                                       kUbigeoDeadline, kUbigeoTimeout);
-        lista = co_await std::move(lectura);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-    }
-    if (!alive)
-        co_return;
-    regimen.provinciasLoading = false;
-    regimen.provincias = lista.value_or(QStringList());
-    if (lista)
-        canonizarSeleccion(1);
-    emit changed();
+    return loadUbigeoNivel(1, [departamento](UbigeosApi *api) { return api->getProvincias(departamento); });
 }
 
 QCoro::Task<void> EmpresaFiscalState::loadUbigeoDists(QString departamento, QString provincia)
 {
-    if (!m_ubigeos)
-        co_return;
-    const AliveGuard alive(this);
-    regimen.distritosLoading = true;
-    regimen.distritos.clear();
-    emit changed();
-    std::optional<QStringList> lista;
-    try {
-        UbigeosApi *api = m_ubigeos;
-        QCoro::Task<QStringList> lectura =
-            withTimeout([api, departamento, provincia] { return api->getDistritos(departamento, provincia); },
-                        kUbigeoDeadline, kUbigeoTimeout);
-        lista = co_await std::move(lectura);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-    }
-    if (!alive)
-        co_return;
-    regimen.distritosLoading = false;
-    regimen.distritos = lista.value_or(QStringList());
-    if (lista)
-        canonizarSeleccion(2);
-    emit changed();
+    return loadUbigeoNivel(2, [departamento, provincia](UbigeosApi *api) {
+        return api->getDistritos(departamento, provincia);
+    });
 }
 
 // ------------------------------------------------------------------ Branches
@@ -777,12 +752,8 @@ QCoro::Task<void> EmpresaFiscalState::guardarSunat(bool sire)
     }
     if (!alive)
         co_return;
-    sunat.saving = false;
-    if (fallo) {
-        emit changed();
-        MirethFeedback::error(*fallo);
+    if (terminarEnvio(*this, sunat.saving, fallo))
         co_return;
-    }
     StorageService::setSireCredencialesValidadasParaOrg(org(), false);
     sunat.openSection.reset();
     sunat.validated = false;
@@ -981,12 +952,8 @@ QCoro::Task<void> EmpresaFiscalState::seleccionarYSubirCertificadoFiscal()
     }
     if (!alive)
         co_return;
-    facturacion.certUploading = false;
-    if (fallo) {
-        emit changed();
-        MirethFeedback::error(*fallo);
+    if (terminarEnvio(*this, facturacion.certUploading, fallo))
         co_return;
-    }
     StorageService::setCertificadoFiscalSubidoParaOrg(org(), true);
     facturacion.certPassword.clear();
     facturacion.certConfigured = true;
@@ -1128,12 +1095,8 @@ QCoro::Task<void> EmpresaFiscalState::guardarCredencialesTecnicasFiscora()
     }
     if (!alive)
         co_return;
-    tecnico.saving = false;
-    if (fallo) {
-        emit changed();
-        MirethFeedback::error(*fallo);
+    if (terminarEnvio(*this, tecnico.saving, fallo))
         co_return;
-    }
     tecnico.passwordConfigured = true;
     tecnico.password.clear();
     m_repository.modoProduccionCache().olvidar();

@@ -184,6 +184,8 @@ signals:
 private:
     std::optional<QString> nombreSeleccionado(int nivel) const;
     void canonizarSeleccion(int nivel);
+    // Loads one level of the ubigeo lists (0 departments, 1 provinces, 2 districts) with `leer`.
+    QCoro::Task<void> loadUbigeoNivel(int nivel, std::function<QCoro::Task<QStringList>(UbigeosApi *)> leer);
     QCoro::Task<void> cargarListasDeForm();
     void resolverRolTecnico();
     QCoro::Task<void> guardarSunat(bool sire);

@@ -36,6 +36,15 @@ QWidget *gap(int height)
     return w;
 }
 
+QWidget *spinnerBox(QWidget *parent, int margin, int diameter)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, margin, 0, margin);
+    column->addWidget(new CircularProgressIndicator(diameter, 3), 0, Qt::AlignCenter);
+    return box;
+}
+
 QWidget *sectionCard(const QString &icon, const QString &title, QWidget *content)
 {
     auto *card = new QWidget;

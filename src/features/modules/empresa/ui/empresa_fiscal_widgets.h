@@ -20,6 +20,8 @@ namespace empresa_ui {
 QLabel *themedLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style, QWidget *parent);
 // A fixed-height spacer.
 QWidget *gap(int height);
+// A centred spinner of `diameter` px in a box `margin` px high above and below it.
+QWidget *spinnerBox(QWidget *parent, int margin, int diameter);
 // The company screen's section card: the section header over a glass panel holding `content`.
 QWidget *sectionCard(const QString &icon, const QString &title, QWidget *content);
 // Insets of a panel: `narrow` below a 600 wide window, `wide` from 600 up.

@@ -205,11 +205,8 @@ ServicioSheet::~ServicioSheet()
         KorvanExpertContext::instance().clearSubpantalla(*m_subpantalla);
 }
 
-void ServicioSheet::fillFromServicio(const Servicio &s)
+void ServicioSheet::takeFechaYVinculos(const Servicio &s)
 {
-    m_codigoCtrl->setText(trimmedOr(s.codigo));
-    m_observacionesCtrl->setText(trimmedOr(s.observaciones));
-    m_descripcionCargaCtrl->setText(trimmedOr(s.descripcionCarga));
     // A service stored without a date keeps none; no save writes today for it.
     m_fechaServicio = s.fechaServicio;
     m_idCliente = s.idCliente;
@@ -218,6 +215,14 @@ void ServicioSheet::fillFromServicio(const Servicio &s)
     m_idVehiculoSecundario = s.idVehiculoSecundario;
     m_idFlete = s.idFlete;
     m_idEjecutora = s.idEjecutora;
+}
+
+void ServicioSheet::fillFromServicio(const Servicio &s)
+{
+    m_codigoCtrl->setText(trimmedOr(s.codigo));
+    m_observacionesCtrl->setText(trimmedOr(s.observaciones));
+    m_descripcionCargaCtrl->setText(trimmedOr(s.descripcionCarga));
+    takeFechaYVinculos(s);
 
     m_numeroGuiaRemisionCtrl->setText(trimmedOr(s.numeroGuiaRemision));
     m_fechaGuiaRemision = s.fechaGuiaRemision;

@@ -256,6 +256,8 @@ signals:
 
 private:
     void fillFromServicio(const Servicio &s);
+    // The service's date and its linked customer, driver, vehicles, rate and executing unit.
+    void takeFechaYVinculos(const Servicio &s);
     void chooseFlowsOnOpen();
     QCoro::Task<void> loadServicioDetalleCompletoSiHayId();
     void afterFirstFrame();
@@ -265,6 +267,9 @@ private:
     void rebuildTabs();
     // Puts `page` in the place of the empty page at `index`, under its name.
     void replacePage(int index, QWidget *page);
+    // Asks with `ask` about the stored service and, once agreed while nothing else saves, starts saving:
+    // the service's id then, nothing when there is none, the answer was no or the sheet went away.
+    QCoro::Task<std::optional<qint64>> askThenStartSaving(std::function<QCoro::Task<bool>()> ask);
     void setGuardando(bool guardando);
     void setError(std::optional<QString> error);
     void syncFechaTicketTextCtrl();

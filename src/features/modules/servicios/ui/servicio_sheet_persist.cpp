@@ -426,29 +426,34 @@ void ServicioSheet::syncOperacionFormDesdeServicio(const Servicio &s)
     m_destinoCtrl->setText(trimmedOf(s.destino));
     m_descripcionCargaCtrl->setText(trimmedOf(s.descripcionCarga));
     m_observacionesCtrl->setText(trimmedOf(s.observaciones));
-    m_fechaServicio = s.fechaServicio;
-    m_idCliente = s.idCliente;
-    m_idConductor = s.idConductor;
-    m_idVehiculo = s.idVehiculo;
-    m_idVehiculoSecundario = s.idVehiculoSecundario;
-    m_idFlete = s.idFlete;
-    m_idEjecutora = s.idEjecutora;
+    takeFechaYVinculos(s);
     applyTicketFromServicio(s);
+}
+
+QCoro::Task<std::optional<qint64>> ServicioSheet::askThenStartSaving(std::function<QCoro::Task<bool>()> ask)
+{
+    if (!m_idServicio || m_guardando)
+        co_return std::nullopt;
+    const qint64 id = *m_idServicio;
+    const AliveGuard alive(this);
+    QCoro::Task<bool> asking = ask();
+    const bool yes = co_await std::move(asking);
+    // Another operation may have begun while the question was open.
+    if (!alive || !yes || m_guardando)
+        co_return std::nullopt;
+    m_error.reset();
+    setGuardando(true);
+    co_return id;
 }
 
 QCoro::Task<void> ServicioSheet::confirmarServicioCompleto()
 {
-    if (!m_idServicio || m_guardando)
-        co_return;
-    const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
-    QCoro::Task<bool> asking = preguntar(this, preguntaConfirmar());
-    const bool yes = co_await std::move(asking);
-    // Another operation may have begun while the question was open.
-    if (!alive || !yes || m_guardando)
+    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return preguntar(this, preguntaConfirmar()); });
+    const std::optional<qint64> agreed = co_await std::move(asking);
+    if (!alive || !agreed)
         co_return;
-    m_error.reset();
-    setGuardando(true);
+    const qint64 id = *agreed;
     ServiciosController *servicios = &m_servicios;
     try {
         QCoro::Task<void> confirming = servicios->confirmarServicioCompleto(id);
@@ -474,16 +479,12 @@ QCoro::Task<void> ServicioSheet::confirmarServicioCompleto()
 
 QCoro::Task<void> ServicioSheet::enviarServicioAPapelera()
 {
-    if (!m_idServicio || m_guardando)
-        co_return;
-    const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
-    QCoro::Task<bool> asking = preguntar(this, preguntaPapelera());
-    const bool yes = co_await std::move(asking);
-    if (!alive || !yes || m_guardando)
+    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return preguntar(this, preguntaPapelera()); });
+    const std::optional<qint64> agreed = co_await std::move(asking);
+    if (!alive || !agreed)
         co_return;
-    m_error.reset();
-    setGuardando(true);
+    const qint64 id = *agreed;
     ServiciosController *servicios = &m_servicios;
     try {
         QCoro::Task<void> binning = servicios->setActive(id);
