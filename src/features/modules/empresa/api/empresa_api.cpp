@@ -605,11 +605,20 @@ QCoro::Task<std::optional<QByteArray>> EmpresaApi::fetchBrandingLogoImageBytes()
 
 QCoro::Task<QByteArray> EmpresaApi::fetchComprobantePdfPreview(QJsonObject request)
 {
+    return fetchComprobantePdfPreviewJson(QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<QByteArray> EmpresaApi::fetchComprobantePdfPreviewBody(OrderedJsonObject request)
+{
+    return fetchComprobantePdfPreviewJson(request.toJson());
+}
+
+QCoro::Task<QByteArray> EmpresaApi::fetchComprobantePdfPreviewJson(QByteArray body)
+{
     CallOptions o = options();
     o.extraHeaders.append(qMakePair(QByteArray("Accept"), QByteArray("application/pdf")));
     QCoro::Task<HttpResponse> call =
-        send("POST", urlUnderApiAuth(kEmpresa + QStringLiteral("/comprobante-pdf/preview")),
-                 QJsonDocument(request).toJson(QJsonDocument::Compact), o);
+        send("POST", urlUnderApiAuth(kEmpresa + QStringLiteral("/comprobante-pdf/preview")), std::move(body), o);
     const HttpResponse r = co_await std::move(call);
     if (r.status != 200)
         throwDefault(r);
