@@ -213,7 +213,9 @@ OrderedJsonObject EmpresaApi::datosBody(const DatosCambios &c)
         body.insert(QStringLiteral("coeficiente_renta"),
                     c.coeficienteRenta ? OrderedJsonValue(*c.coeficienteRenta) : OrderedJsonValue(nullptr));
     }
-    if (c.fiscalLaravelAvanzado)
+    if (c.fiscalLaravelAvanzadoOrdenado)
+        body.insert(QStringLiteral("fiscal_laravel_avanzado"), *c.fiscalLaravelAvanzadoOrdenado);
+    else if (c.fiscalLaravelAvanzado)
         body.insert(QStringLiteral("fiscal_laravel_avanzado"), QJsonValue(*c.fiscalLaravelAvanzado));
     return body;
 }

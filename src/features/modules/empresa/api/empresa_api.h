@@ -40,6 +40,8 @@ public:
         std::optional<QString> regimenTributario;
         std::optional<double> coeficienteRenta;
         std::optional<QJsonObject> fiscalLaravelAvanzado;
+        // The same map with its keys in the order given; sent in place of the one above.
+        std::optional<OrderedJsonObject> fiscalLaravelAvanzadoOrdenado;
     };
 
     struct CuentaNueva
