@@ -1,8 +1,12 @@
 #include "core/api/http.h"
 #include "features/modules/empresa/api/empresa_api.h"
+#include "features/modules/empresa/models/empresa_comprobante_pdf_preview_request.h"
 #include "features/modules/empresa/ui/widgets/empresa_comprobante_pdf_engine_preview.h"
+#include "features/modules/empresa/ui/widgets/empresa_comprobante_pdf_preview.h"
+#include "widgets/module_master_choice_chip.h"
 #include "fake_service.h"
 #include "snapshot.h"
+#include "task_runner.h"
 #include "ui_test_main.h"
 
 #include <QBuffer>
@@ -16,6 +20,7 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+using namespace test_support;
 
 namespace {
 
@@ -92,6 +97,16 @@ private slots:
     void badAnswers();
     void rendersPagesOffThreadAndTrimsTickets();
     void closingDuringRequestIsSilent();
+    void requestBodyThroughService();
+    void tipoCuenta_data();
+    void tipoCuenta();
+    void logoOnlyWithBytes();
+    void opcionesBarLayout_data();
+    void opcionesBarLayout();
+    void workspaceLayout_data();
+    void workspaceLayout();
+    void selectorsReportChoices();
+    void groupFollowsStateAndPreviews();
 };
 
 void TstEmpresaComprobantePdfUi::pageGeometry_data()
@@ -303,6 +318,266 @@ void TstEmpresaComprobantePdfUi::closingDuringRequestIsSilent()
     QCoreApplication::processEvents();
     // The answer found the view gone: no second request, nothing touched (the sanitized run checks the latter).
     QCOMPARE(h.requests(), 1);
+}
+
+
+namespace {
+
+CuentaBancaria cuenta(qint64 id, const QString &tipo, std::optional<QString> cci, std::optional<QString> titular,
+                      bool activa = true)
+{
+    CuentaBancaria c;
+    c.idCuenta = id;
+    c.banco = QStringLiteral("BCP");
+    c.tipoCuenta = tipo;
+    c.moneda = QStringLiteral("PEN");
+    c.numeroCuenta = QStringLiteral("191-%1").arg(id);
+    c.cci = cci;
+    c.titular = titular;
+    c.esActivo = activa;
+    return c;
+}
+
+EmpresaComprobantePdfPreviewSnapshot fullSnapshot()
+{
+    EmpresaComprobantePdfPreviewSnapshot s;
+    s.tipo = EmpresaComprobantePreviewTipo::notaCredito;
+    s.formato = EmpresaComprobantePreviewFormato::ticket80;
+    s.serie = QStringLiteral("FC01");
+    s.ruc = QStringLiteral("20123456789");
+    s.razonSocial = QStringLiteral("Transportes del Sur SAC");
+    s.nombreComercial = QStringLiteral("TdS");
+    s.direccion = QStringLiteral("Av. Los Olivos 123, Miraflores Lima");
+    s.telefono = QStringLiteral("999111222");
+    s.email = QStringLiteral("info@tds.pe");
+    s.telefono2 = QStringLiteral("01-555");
+    s.telefono3 = QStringLiteral("01-556");
+    s.whatsapp = QStringLiteral("988");
+    s.emailVentas = QStringLiteral("ventas@tds.pe");
+    s.emailSoporte = QStringLiteral("soporte@tds.pe");
+    s.web = QStringLiteral("tds.pe");
+    s.facebook = QStringLiteral("fb/tds");
+    s.mensajePdf = QStringLiteral("Gracias");
+    s.terminosCondicionesPdf = QStringLiteral("T&C");
+    s.politicaGarantia = QStringLiteral("G\u00e1r");
+    s.flags.mostrarContactos = false;
+    s.flags.mostrarLogo = true; // on, but no logo: no "logo_base64"
+    s.cuentas = {cuenta(3, QStringLiteral(" Ahorros "), QStringLiteral("   "), std::nullopt),
+                 cuenta(4, QStringLiteral("ahorros extra"), QStringLiteral(" 002 "), QStringLiteral(" Ana ")),
+                 cuenta(5, QStringLiteral("ahorro"), std::nullopt, std::nullopt, false),
+                 cuenta(6, QStringLiteral("ahorro"), std::nullopt, std::nullopt)};
+    s.cuentasSeleccionadas = {3, 4, 5};
+    s.billeterasDisponibles = {{QStringLiteral("id:9"), QStringLiteral("Niubiz / VisaNet"), QStringLiteral("POS-1"), QStringLiteral("BCP")},
+                               {QStringLiteral("YAPE"), QStringLiteral("Yape"), QStringLiteral("987"), std::nullopt}};
+    s.billeterasSeleccionadas = {QStringLiteral("id:9"), QStringLiteral("YAPE")};
+    return s;
+}
+
+} // namespace
+
+void TstEmpresaComprobantePdfUi::requestBodyThroughService()
+{
+    Harness h;
+    h.fake.on("POST", kPreviewPath, FakeResponse{200, makePdf(1), {}});
+    const EmpresaComprobantePdfPreviewSnapshot s = fullSnapshot();
+    QCoro::Task<QByteArray> call = h.api->fetchComprobantePdfPreviewBody(toPreviewRequestBody(s));
+    QVERIFY(!runTask(std::move(call)).isEmpty());
+    const FakeRequest sent = h.fake.requestsTo("POST", kPreviewPath).first();
+    QCOMPARE(sent.header("accept"), QByteArray("application/pdf"));
+    const QByteArray expected =
+        "{\"tipo_documento\":\"07\",\"format\":\"ticket-80\",\"serie\":\"FC01\",\"ruc\":\"20123456789\","
+        "\"razon_social\":\"Transportes del Sur SAC\",\"nombre_comercial\":\"TdS\","
+        "\"direccion\":\"Av. Los Olivos 123, Miraflores Lima\",\"email\":\"\",\"telefono\":\"\","
+        "\"telefono_2\":\"01-555\",\"telefono_3\":\"01-556\",\"whatsapp\":\"988\",\"email_ventas\":\"ventas@tds.pe\","
+        "\"email_soporte\":\"soporte@tds.pe\",\"web\":\"tds.pe\",\"facebook\":\"fb/tds\",\"instagram\":\"\","
+        "\"twitter\":\"\",\"linkedin\":\"\",\"tiktok\":\"\",\"mensaje_pdf\":\"Gracias\","
+        "\"terminos_condiciones_pdf\":\"T&C\",\"politica_garantia\":\"G\xc3\xa1r\","
+        "\"mostrar_cuentas_en_pdf\":true,\"mostrar_billeteras_en_pdf\":true,\"mostrar_redes_sociales_en_pdf\":false,"
+        "\"mostrar_contactos_adicionales_en_pdf\":false,\"mostrar_pie_en_pdf\":true,\"mostrar_logo_en_pdf\":true,"
+        "\"cuentas_bancarias\":[{\"banco\":\"BCP\",\"moneda\":\"PEN\",\"tipo_cuenta\":\"AHORROS\",\"numero\":\"191-3\",\"activo\":true},"
+        "{\"banco\":\"BCP\",\"moneda\":\"PEN\",\"tipo_cuenta\":\"CORRIENTE\",\"numero\":\"191-4\",\"activo\":true,\"cci\":\"002\",\"titular\":\"Ana\"}],"
+        "\"billeteras_digitales\":[{\"tipo\":\"Niubiz / VisaNet\",\"numero\":\"POS-1\",\"activo\":true},"
+        "{\"tipo\":\"Yape\",\"numero\":\"987\",\"activo\":true}]}";
+    QCOMPARE(sent.body, expected);
+
+    // Flags off: the lists are empty arrays, not absent.
+    EmpresaComprobantePdfPreviewSnapshot off = s;
+    off.flags.mostrarCuentas = false;
+    off.flags.mostrarBilleteras = false;
+    const QByteArray text = toPreviewRequestBody(off).toJson();
+    QVERIFY(text.contains("\"cuentas_bancarias\":[]"));
+    QVERIFY(text.contains("\"billeteras_digitales\":[]"));
+}
+
+void TstEmpresaComprobantePdfUi::tipoCuenta_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("Ahorros spaced") << QStringLiteral(" Ahorros ") << QStringLiteral("AHORROS");
+    QTest::newRow("AHORRO") << QStringLiteral("AHORRO") << QStringLiteral("AHORROS");
+    QTest::newRow("empty") << QString() << QStringLiteral("CORRIENTE");
+    QTest::newRow("longer") << QStringLiteral("ahorros plus") << QStringLiteral("CORRIENTE");
+    QTest::newRow("corriente") << QStringLiteral("corriente") << QStringLiteral("CORRIENTE");
+}
+
+void TstEmpresaComprobantePdfUi::tipoCuenta()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, sent);
+    QCOMPARE(tipoCuentaParaPreview(tipo), sent);
+}
+
+void TstEmpresaComprobantePdfUi::logoOnlyWithBytes()
+{
+    EmpresaComprobantePdfPreviewSnapshot s = fullSnapshot();
+    QVERIFY(!toPreviewRequestBody(s).contains(QStringLiteral("logo_base64")));
+    s.logoBytes = QByteArray();
+    QVERIFY(!toPreviewRequestBody(s).contains(QStringLiteral("logo_base64")));
+    s.logoBytes = QByteArray("\x89PNG\r\n\x1a\n-logo-bytes-long-enough-for-a-line-break-check-0123456789abcdef", 70);
+    const QByteArray text = toPreviewRequestBody(s).toJson();
+    QVERIFY(text.endsWith(",\"logo_base64\":\"" + s.logoBytes->toBase64() + "\"}"));
+    s.flags.mostrarLogo = false;
+    QVERIFY(!toPreviewRequestBody(s).contains(QStringLiteral("logo_base64")));
+}
+
+void TstEmpresaComprobantePdfUi::opcionesBarLayout_data()
+{
+    QTest::addColumn<int>("inner");
+    QTest::addColumn<bool>("narrow");
+    QTest::newRow("559") << 559 << true;
+    QTest::newRow("560") << 560 << false;
+}
+
+void TstEmpresaComprobantePdfUi::opcionesBarLayout()
+{
+    QFETCH(int, inner);
+    QFETCH(bool, narrow);
+    QList<ComprobantePdfSection> taps;
+    EmpresaComprobantePdfOpcionesBar bar([](ComprobantePdfSection s) { return s == ComprobantePdfSection::logo; },
+                                         [&taps](ComprobantePdfSection s) { taps.append(s); });
+    bar.setOpenSection(ComprobantePdfSection::cuentas);
+    // The frame adds 8 of inner space and a 1-wide border each side.
+    bar.resize(inner + 18, 300);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QCOMPARE(bar.narrow(), narrow);
+    for (ComprobantePdfSection section : comprobantePdfSections()) {
+        ComprobantePdfOpcionSquareTile *tile = bar.tileFor(section);
+        QCOMPARE(tile->square(), narrow);
+        QCOMPARE(tile->height(), 92);
+        QCOMPARE(tile->width(), narrow ? 92 : 88); // (560 - 30) / 6 = 88.3
+        QCOMPARE(tile->shown(), section == ComprobantePdfSection::logo);
+        QCOMPARE(tile->isOpen(), section == ComprobantePdfSection::cuentas);
+    }
+    QCOMPARE(bar.tileFor(ComprobantePdfSection::billeteras)->x(), narrow ? 5 * 98 : 472);
+    QTest::mouseClick(bar.tileFor(ComprobantePdfSection::redes), Qt::LeftButton);
+    QCOMPARE(taps, QList<ComprobantePdfSection>{ComprobantePdfSection::redes});
+    saveSnapshot(&bar, QStringLiteral("comprobante_pdf_opciones_") + QString::number(inner));
+}
+
+void TstEmpresaComprobantePdfUi::workspaceLayout_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("side");
+    QTest::newRow("879") << 879 << false;
+    QTest::newRow("880") << 880 << true;
+}
+
+void TstEmpresaComprobantePdfUi::workspaceLayout()
+{
+    QFETCH(int, width);
+    QFETCH(bool, side);
+    auto *control = new QWidget;
+    control->setMinimumHeight(100);
+    auto *live = new ComprobantePdfLivePreviewPanel([](OrderedJsonObject) -> QCoro::Task<QByteArray> { co_return QByteArray(); }, 10s);
+    live->setMinimumHeight(100);
+    EmpresaComprobantePdfWorkspace workspace(control, live);
+    workspace.resize(width, 400);
+    workspace.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+    QCOMPARE(workspace.sideBySide(), side);
+    if (side) {
+        QCOMPARE(control->y(), live->y());
+        // 12 and 10 shares of what the divider and its 36 of space leave.
+        QVERIFY(qAbs(control->width() - (width - 37) * 12 / 22) <= 2);
+        QVERIFY(live->x() > control->x() + control->width() + 36);
+    } else {
+        QCOMPARE(control->width(), width);
+        QCOMPARE(live->y(), control->y() + control->height() + 20);
+    }
+}
+
+void TstEmpresaComprobantePdfUi::selectorsReportChoices()
+{
+    QList<EmpresaComprobantePreviewTipo> tipos;
+    QList<EmpresaComprobantePreviewFormato> formatos;
+    EmpresaComprobantePreviewSelectors selectors([&](EmpresaComprobantePreviewTipo t) { tipos.append(t); },
+                                                 [&](EmpresaComprobantePreviewFormato f) { formatos.append(f); });
+    EmpresaComprobantePdfPreviewSnapshot s;
+    selectors.setSnapshot(s);
+    selectors.resize(420, 220);
+    selectors.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&selectors));
+    QVERIFY(selectors.formatoSegment(EmpresaComprobantePreviewFormato::a4)->isChecked());
+    QCOMPARE(selectors.tipoChip(EmpresaComprobantePreviewTipo::factura)->size(), QSize(76, 76));
+    QTest::mouseClick(selectors.tipoChip(EmpresaComprobantePreviewTipo::notaCredito), Qt::LeftButton);
+    QCOMPARE(tipos, QList<EmpresaComprobantePreviewTipo>{EmpresaComprobantePreviewTipo::notaCredito});
+    // The selected segment clicked again keeps its format and stays selected.
+    QTest::mouseClick(selectors.formatoSegment(EmpresaComprobantePreviewFormato::a4), Qt::LeftButton);
+    QVERIFY(selectors.formatoSegment(EmpresaComprobantePreviewFormato::a4)->isChecked());
+    QTest::mouseClick(selectors.formatoSegment(EmpresaComprobantePreviewFormato::ticket80), Qt::LeftButton);
+    QCOMPARE(formatos, (QList<EmpresaComprobantePreviewFormato>{EmpresaComprobantePreviewFormato::a4,
+                                                                EmpresaComprobantePreviewFormato::ticket80}));
+    saveSnapshot(&selectors, QStringLiteral("comprobante_pdf_selectores"));
+}
+
+void TstEmpresaComprobantePdfUi::groupFollowsStateAndPreviews()
+{
+    Harness h;
+    h.fake.on("POST", kPreviewPath, FakeResponse{200, makePdf(1), {{"Content-Type", "application/pdf"}}});
+    EmpresaComprobantePdfState state;
+    ComprobantePdfIdentidad identidad;
+    identidad.ruc = QStringLiteral("20123456789");
+    identidad.razonSocial = QStringLiteral("Transportes del Sur SAC");
+    identidad.serieNotaCredito = QString();
+    state.setIdentidad(identidad);
+    int saves = 0;
+    auto sectionBody = [](ComprobantePdfSection section, QWidget *parent) -> QWidget * {
+        auto *editor = new QLabel(comprobantePdfSectionLabel(section), parent);
+        editor->setFixedHeight(section == ComprobantePdfSection::logo ? 140 : 80);
+        return editor;
+    };
+    EmpresaComprobantePdfGrupo grupo(state, sectionBody, h.fetch(), [&saves] { ++saves; }, 20ms);
+    grupo.resize(660, 1200);
+    grupo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grupo));
+    QVERIFY(!grupo.workspace()->sideBySide());
+    QCOMPARE(grupo.editorArea()->height(), 0);
+
+    // "Nota de crédito" with an empty series field previews FC01; a new key makes a new view.
+    QPointer<ComprobantePdfEnginePreview> first = grupo.livePanel()->preview();
+    QTest::mouseClick(grupo.selectors()->tipoChip(EmpresaComprobantePreviewTipo::notaCredito), Qt::LeftButton);
+    QCOMPARE(state.previewTipo(), EmpresaComprobantePreviewTipo::notaCredito);
+    QVERIFY(first.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(grupo.livePanel()->preview()->pages() && grupo.livePanel()->preview()->pages()->pagesRendered() == 1, 15000);
+    QCOMPARE(h.requests(), 1);
+    const QByteArray sent = h.fake.requestsTo("POST", kPreviewPath).last().body;
+    QVERIFY(sent.startsWith("{\"tipo_documento\":\"07\",\"format\":\"a4\",\"serie\":\"FC01\","));
+
+    // A text tile opens its editor; the area grows to it.
+    QTest::mouseClick(grupo.opcionesBar()->tileFor(ComprobantePdfSection::textos), Qt::LeftButton);
+    QCOMPARE(state.openSection(), std::optional<ComprobantePdfSection>(ComprobantePdfSection::textos));
+    QVERIFY(grupo.openEditor());
+    QTRY_VERIFY_WITH_TIMEOUT(grupo.editorArea()->height() >= 80, 5000);
+    QTest::mouseClick(grupo.saveButton(), Qt::LeftButton);
+    QCOMPARE(saves, 1);
+    QCOMPARE(grupo.saveButton()->text(), QStringLiteral("Guardar cambios"));
+    saveSnapshot(&grupo, QStringLiteral("comprobante_pdf_grupo"));
+
+    // "80 mm" keeps the type and sends ticket-80.
+    QTest::mouseClick(grupo.selectors()->formatoSegment(EmpresaComprobantePreviewFormato::ticket80), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(h.requests(), 2, 10000);
+    QVERIFY(h.fake.requestsTo("POST", kPreviewPath).last().body.startsWith("{\"tipo_documento\":\"07\",\"format\":\"ticket-80\","));
 }
 
 KORVAN_UI_TEST_MAIN(TstEmpresaComprobantePdfUi)

@@ -325,11 +325,8 @@ void EmpresaComprobantePdfOpcionesBar::layoutTiles()
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     } else {
         const double tileWidth = (w - 5.0 * 6) / 6;
-        for (int i = 0; i < count; ++i) {
-            const int left = int(std::lround(i * (tileWidth + 6)));
-            const int right = int(std::lround(i * (tileWidth + 6) + tileWidth));
-            m_tiles[i]->setGeometry(left, 0, right - left, 92);
-        }
+        for (int i = 0; i < count; ++i)
+            m_tiles[i]->setGeometry(int(std::lround(i * (tileWidth + 6))), 0, int(tileWidth), 92);
         m_row->setFixedWidth(w);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
@@ -517,6 +514,7 @@ void EmpresaComprobantePdfGrupo::showEditor()
         m_editor = body ? KorvanPanels::empresaInlineFormShell(m_editorArea, body) : nullptr;
         if (m_editor) {
             m_editorLayout->addWidget(m_editor);
+            m_editor->show(); // counted by the layout now, not after the queued show
             to = m_editorLayout->sizeHint().height();
         }
     }
