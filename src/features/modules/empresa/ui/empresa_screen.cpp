@@ -20,6 +20,7 @@
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
+#include "features/modules/empresa/ui/widgets/empresa_comprobante_pdf_preview.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "services/auth/auth_service.h"
 #include "services/session/permissions_notifier.h"
@@ -69,28 +70,6 @@ QLabel *themedLabel(const QString &text, std::function<KorvanTextStyle(const QWi
     label->setWordWrap(true);
     followKorvanTheme(label, [label, style = std::move(style)] { style(label).applyTo(label); });
     return label;
-}
-
-// A place in a group whose content comes with its own section.
-QWidget *pendingSection(const QString &title, const QString &objectName)
-{
-    auto *slot = new QWidget;
-    slot->setObjectName(objectName);
-    auto *row = new QHBoxLayout(slot);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(10);
-    row->addWidget(themedLabel(title,
-                               [](const QWidget *w) {
-                                   return KorvanTheme::of(w).text.titleSmall.withColor(KorvanTheme::of(w).scheme.onSurface);
-                               },
-                               slot),
-                   1);
-    auto *chip = KorvanPanels::serviciosCompactStatusChip(slot, KorvanTheme::statusPendingBase(slot),
-                                                          QStringLiteral("construction_outlined"),
-                                                          QStringLiteral("En construcción"));
-    chip->setObjectName(QStringLiteral("empresaSeccionEnConstruccion"));
-    row->addWidget(chip, 0, Qt::AlignVCenter);
-    return slot;
 }
 
 QWidget *gap(int height)
@@ -778,9 +757,18 @@ QWidget *EmpresaScreen::buildGrupoFiscal()
 
 QWidget *EmpresaScreen::buildGrupoComprobantes()
 {
-    return buildGroupFrame(QStringLiteral("picture_as_pdf_outlined"), QStringLiteral("Comprobantes PDF"),
-                           {pendingSection(QStringLiteral("Diseño del comprobante PDF"),
-                                           QStringLiteral("empresaComprobantesPdf"))});
+    EmpresaRepository *repository = &m_repository;
+    ComprobantePdfEnginePreview::Fetch fetch = [repository](OrderedJsonObject body) {
+        return repository->fetchComprobantePdfPreviewBody(std::move(body));
+    };
+    EmpresaComprobantePdfGrupo::SectionBody sectionBody = [this](ComprobantePdfSection section, QWidget *parent) {
+        return buildComprobantePdfSectionBody(section, *m_comprobantePdf, [this] { seleccionarYSubirLogoEmpresa(); },
+                                              parent);
+    };
+    auto *grupo = new EmpresaComprobantePdfGrupo(*m_comprobantePdf, std::move(sectionBody), std::move(fetch), [this] {
+        startDetached(guardarFiscalAvanzado(), QStringLiteral("[EmpresaScreen]"));
+    });
+    return buildGroupFrame(QStringLiteral("picture_as_pdf_outlined"), QStringLiteral("Comprobantes PDF"), {grupo});
 }
 
 void EmpresaScreen::rebuildGroup()

@@ -266,6 +266,7 @@ EmpresaComprobantePdfOpcionesBar::EmpresaComprobantePdfOpcionesBar(std::function
     m_scroll->setWidgetResizable(false);
     m_scroll->setFixedHeight(92);
     frameLayout->addWidget(m_scroll);
+    m_frame->setFixedHeight(92 + 16 + 2);
     column->addWidget(m_frame);
 
     followKorvanTheme(this, [this, hint] {
@@ -471,12 +472,11 @@ EmpresaComprobantePdfGrupo::EmpresaComprobantePdfGrupo(EmpresaComprobantePdfStat
     m_live = new ComprobantePdfLivePreviewPanel(std::move(fetch), debounce);
     m_workspace = new EmpresaComprobantePdfWorkspace(control, m_live);
 
+    setObjectName(QStringLiteral("empresaComprobantesPdf"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(KorvanPanels::serviciosSectionHeader(this, QStringLiteral("picture_as_pdf_outlined"),
-                                                           QStringLiteral("Comprobantes PDF")));
-    column->addWidget(KorvanPanels::serviciosGlassPanelShell(this, m_workspace));
+    column->addWidget(m_workspace);
 
     connect(&m_state, &EmpresaComprobantePdfState::changed, this, &EmpresaComprobantePdfGrupo::rebuild);
     rebuild();

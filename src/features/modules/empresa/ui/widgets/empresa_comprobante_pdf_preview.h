@@ -142,8 +142,8 @@ private:
     bool m_sideBySide = false;
 };
 
-// The "Comprobantes PDF" group: header, glass panel, workspace; the control
-// panel follows the state at every change.
+// What the "Comprobantes PDF" group holds inside the screen's header and glass
+// panel: the workspace, whose control panel follows the state at every change.
 class EmpresaComprobantePdfGrupo : public QWidget
 {
     Q_OBJECT
