@@ -94,7 +94,8 @@ EmpresaComprobantePreviewSelectors::EmpresaComprobantePreviewSelectors(
     }
     chipLayout->addStretch(1);
     QScrollArea *chipScroll = sidewaysScroll(this, chipRow);
-    chipScroll->setFixedHeight(76);
+    // Room for the sideways bar under the 76-high strip, so it never covers the chips.
+    chipScroll->setFixedHeight(76 + chipScroll->horizontalScrollBar()->sizeHint().height());
     column->addWidget(chipScroll);
     column->addSpacing(4);
 
@@ -324,12 +325,17 @@ void EmpresaComprobantePdfOpcionesBar::layoutTiles()
             m_tiles[i]->setGeometry(i * (92 + 6), 0, 92, 92);
         m_row->setFixedWidth(count * 92 + (count - 1) * 6);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const int bar = m_scroll->horizontalScrollBar()->sizeHint().height();
+        m_scroll->setFixedHeight(92 + bar);
+        m_frame->setFixedHeight(92 + bar + 16 + 2);
     } else {
         const double tileWidth = (w - 5.0 * 6) / 6;
         for (int i = 0; i < count; ++i)
             m_tiles[i]->setGeometry(int(std::lround(i * (tileWidth + 6))), 0, int(tileWidth), 92);
         m_row->setFixedWidth(w);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setFixedHeight(92);
+        m_frame->setFixedHeight(92 + 16 + 2);
     }
     refresh();
 }
