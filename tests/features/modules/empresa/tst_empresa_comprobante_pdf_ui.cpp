@@ -569,6 +569,10 @@ void TstEmpresaComprobantePdfUi::groupFollowsStateAndPreviews()
     QCOMPARE(state.openSection(), std::optional<ComprobantePdfSection>(ComprobantePdfSection::textos));
     QVERIFY(grupo.openEditor());
     QTRY_VERIFY_WITH_TIMEOUT(grupo.editorArea()->height() >= 80, 5000);
+    // An editor that grows after it opened is not cut off.
+    QTRY_COMPARE_WITH_TIMEOUT(grupo.editorArea()->maximumHeight(), QWIDGETSIZE_MAX, 5000);
+    grupo.openEditor()->findChild<QLabel *>()->setFixedHeight(200);
+    QTRY_VERIFY_WITH_TIMEOUT(grupo.editorArea()->height() >= 200, 5000);
     QTest::mouseClick(grupo.saveButton(), Qt::LeftButton);
     QCOMPARE(saves, 1);
     QCOMPARE(grupo.saveButton()->text(), QStringLiteral("Guardar cambios"));

@@ -459,6 +459,11 @@ EmpresaComprobantePdfGrupo::EmpresaComprobantePdfGrupo(EmpresaComprobantePdfStat
     m_editorAnimation = new QPropertyAnimation(m_editorArea, "maximumHeight", this);
     m_editorAnimation->setDuration(220);
     m_editorAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    // Once there, the area follows its editor (rows of accounts or wallets arrive later).
+    connect(m_editorAnimation, &QPropertyAnimation::finished, this, [this] {
+        if (m_editor)
+            m_editorArea->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
     controlLayout->addWidget(m_editorArea, 0, Qt::AlignTop);
     controlLayout->addSpacing(10);
 
@@ -525,6 +530,7 @@ void EmpresaComprobantePdfGrupo::showEditor()
         }
     }
     m_editorAnimation->stop();
+    m_editorArea->setMaximumHeight(from);
     m_editorAnimation->setStartValue(from);
     m_editorAnimation->setEndValue(to);
     m_editorAnimation->start();
