@@ -1,3 +1,7 @@
+#include "features/modules/empresa/ui/widgets/empresa_comprobante_pdf_engine_preview.h"
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include "fake_secure_store.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
@@ -315,6 +319,27 @@ void TstEmpresaUi::narrowSelectorLabels()
     QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 10000);
 }
 
+namespace {
+
+QByteArray onePagePdf()
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(595, 842), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    painter.drawText(QRectF(24, 24, 540, 30), QStringLiteral("FACTURA ELECTR\u00d3NICA F001-00000001"));
+    painter.fillRect(QRectF(24, 64, 547, 4), QColor(0x1F, 0x4E, 0x79));
+    painter.end();
+    return out;
+}
+
+} // namespace
+
 void TstEmpresaUi::snapshots_data()
 {
     addSnapshotRows();
@@ -339,6 +364,15 @@ void TstEmpresaUi::snapshots()
     QTRY_COMPARE(screen->finanzasTabBar()->currentHighlightRect(),
                  EmpresaFinanzasTabBar::highlightRect(2, screen->finanzasTabBar()->width()));
     saveSnapshot(screen.get(), QStringLiteral("empresa_grupo_finanzas_") + suffix);
+
+    // The voucher group with a served preview.
+    login.service.on("POST", QStringLiteral("/api/auth/empresa/comprobante-pdf/preview"),
+                     FakeResponse{200, onePagePdf(), {{"Content-Type", "application/pdf"}}});
+    QTest::mouseClick(screen->groupSelector()->optionWidget(3), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<PdfScrollPreview *>()
+                                 && screen->findChild<PdfScrollPreview *>()->pagesRendered() == 1,
+                             15000);
+    saveSnapshot(screen.get(), QStringLiteral("empresa_grupo_comprobantes_") + suffix);
     useTheme(false);
 }
 

@@ -213,7 +213,9 @@ OrderedJsonObject EmpresaApi::datosBody(const DatosCambios &c)
         body.insert(QStringLiteral("coeficiente_renta"),
                     c.coeficienteRenta ? OrderedJsonValue(*c.coeficienteRenta) : OrderedJsonValue(nullptr));
     }
-    if (c.fiscalLaravelAvanzado)
+    if (c.fiscalLaravelAvanzadoOrdenado)
+        body.insert(QStringLiteral("fiscal_laravel_avanzado"), *c.fiscalLaravelAvanzadoOrdenado);
+    else if (c.fiscalLaravelAvanzado)
         body.insert(QStringLiteral("fiscal_laravel_avanzado"), QJsonValue(*c.fiscalLaravelAvanzado));
     return body;
 }
@@ -605,11 +607,20 @@ QCoro::Task<std::optional<QByteArray>> EmpresaApi::fetchBrandingLogoImageBytes()
 
 QCoro::Task<QByteArray> EmpresaApi::fetchComprobantePdfPreview(QJsonObject request)
 {
+    return fetchComprobantePdfPreviewJson(QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<QByteArray> EmpresaApi::fetchComprobantePdfPreviewBody(OrderedJsonObject request)
+{
+    return fetchComprobantePdfPreviewJson(request.toJson());
+}
+
+QCoro::Task<QByteArray> EmpresaApi::fetchComprobantePdfPreviewJson(QByteArray body)
+{
     CallOptions o = options();
     o.extraHeaders.append(qMakePair(QByteArray("Accept"), QByteArray("application/pdf")));
     QCoro::Task<HttpResponse> call =
-        send("POST", urlUnderApiAuth(kEmpresa + QStringLiteral("/comprobante-pdf/preview")),
-                 QJsonDocument(request).toJson(QJsonDocument::Compact), o);
+        send("POST", urlUnderApiAuth(kEmpresa + QStringLiteral("/comprobante-pdf/preview")), std::move(body), o);
     const HttpResponse r = co_await std::move(call);
     if (r.status != 200)
         throwDefault(r);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/ordered_json.h"
+
 #include "core/api/api_client.h"
 #include "core/formatting/decimal.h"
 #include "features/modules/empresa/models/billetera_digital.h"
@@ -38,6 +40,8 @@ public:
         std::optional<QString> regimenTributario;
         std::optional<double> coeficienteRenta;
         std::optional<QJsonObject> fiscalLaravelAvanzado;
+        // The same map with its keys in the order given; sent in place of the one above.
+        std::optional<OrderedJsonObject> fiscalLaravelAvanzadoOrdenado;
     };
 
     struct CuentaNueva
@@ -144,6 +148,8 @@ public:
     // None for 404 or an empty 200.
     QCoro::Task<std::optional<QByteArray>> fetchBrandingLogoImageBytes();
     QCoro::Task<QByteArray> fetchComprobantePdfPreview(QJsonObject request);
+    // The same call with the body's keys kept in the order given.
+    QCoro::Task<QByteArray> fetchComprobantePdfPreviewBody(OrderedJsonObject request);
 
     // "Error <status>: <body>".
     QString statusMessage(int status, const QByteArray &body) const override;
@@ -160,6 +166,7 @@ public:
     static OrderedJsonObject cuentaBody(const CuentaNueva &cuenta);
 
 private:
+    QCoro::Task<QByteArray> fetchComprobantePdfPreviewJson(QByteArray body);
     CallOptions options() const;
     QCoro::Task<QJsonObject> getMap(QString path);
     QCoro::Task<QJsonObject> sendMap(QByteArray method, QString path, std::optional<QByteArray> body);

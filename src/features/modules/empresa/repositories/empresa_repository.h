@@ -71,6 +71,10 @@ public:
     {
         return m_api->fetchComprobantePdfPreview(std::move(request));
     }
+    QCoro::Task<QByteArray> fetchComprobantePdfPreviewBody(OrderedJsonObject request)
+    {
+        return m_api->fetchComprobantePdfPreviewBody(std::move(request));
+    }
 
     QCoro::Task<QJsonObject> getCredencialesFiscora() { return m_api->getCredencialesFiscora(); }
     QCoro::Task<QJsonObject> saveCredencialesFiscora(qint64 fiscoraBranchId, qint64 fiscoraCompanyId, QString baseUrl,

@@ -119,6 +119,9 @@ QCoro::Task<void> EmpresaFinanzasState::cargarCuentasEmpresa()
             co_return;
         ordenarCuentasSistema(cuentas);
         cuentasEmpresa = cuentas;
+        emit cuentasEmpresaCargadas();
+        if (!alive)
+            co_return;
     } catch (const CancelledException &) {
         co_return;
     } catch (...) {
@@ -272,6 +275,9 @@ QCoro::Task<void> EmpresaFinanzasState::cargarInstrumentosYBilleteras()
             co_return;
         instrumentosFinancieros = leidos;
         billeterasDigitales = vinculadas;
+        emit billeterasDigitalesCargadas();
+        if (!alive)
+            co_return;
         emit changed();
         QCoro::Task<void> detalles = refrescarDetallePrestamos();
         co_await std::move(detalles);

@@ -148,6 +148,9 @@ public:
 
 signals:
     void changed();
+    // After a successful load of the company accounts / of the instruments and wallets.
+    void cuentasEmpresaCargadas();
+    void billeterasDigitalesCargadas();
 
 private:
     QCoro::Task<void> guardarCuentaDetraccionesEmpresa();

@@ -121,6 +121,14 @@ void EmpresaUploaderToggle::placeOverlays()
     m_spinner->move(18, (height() - m_spinner->height()) / 2);
 }
 
+void EmpresaUploaderToggle::setIconName(const QString &icon)
+{
+    if (icon == m_icon)
+        return;
+    m_icon = icon;
+    restyle();
+}
+
 void EmpresaUploaderToggle::setLabel(const QString &label)
 {
     m_label = label;

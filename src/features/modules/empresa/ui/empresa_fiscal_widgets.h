@@ -63,6 +63,9 @@ public:
     EmpresaUploaderToggle(const QString &icon, const QString &label, QWidget *parent = nullptr);
 
     void setLabel(const QString &label);
+    // The Material icon shown when not busy.
+    void setIconName(const QString &icon);
+    const QString &iconName() const { return m_icon; }
     void setBadge(bool shown);
     void setBusy(bool busy);
     void setOpen(bool open);

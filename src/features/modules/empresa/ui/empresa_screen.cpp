@@ -16,9 +16,11 @@
 
 #include "core/async/async.h"
 #include "core/errors/mensaje_error_amigable.h"
+#include "core/ui/mireth_feedback.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
+#include "features/modules/empresa/ui/widgets/empresa_comprobante_pdf_preview.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "services/auth/auth_service.h"
 #include "services/session/permissions_notifier.h"
@@ -68,28 +70,6 @@ QLabel *themedLabel(const QString &text, std::function<KorvanTextStyle(const QWi
     label->setWordWrap(true);
     followKorvanTheme(label, [label, style = std::move(style)] { style(label).applyTo(label); });
     return label;
-}
-
-// A place in a group whose content comes with its own section.
-QWidget *pendingSection(const QString &title, const QString &objectName)
-{
-    auto *slot = new QWidget;
-    slot->setObjectName(objectName);
-    auto *row = new QHBoxLayout(slot);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(10);
-    row->addWidget(themedLabel(title,
-                               [](const QWidget *w) {
-                                   return KorvanTheme::of(w).text.titleSmall.withColor(KorvanTheme::of(w).scheme.onSurface);
-                               },
-                               slot),
-                   1);
-    auto *chip = KorvanPanels::serviciosCompactStatusChip(slot, KorvanTheme::statusPendingBase(slot),
-                                                          QStringLiteral("construction_outlined"),
-                                                          QStringLiteral("En construcción"));
-    chip->setObjectName(QStringLiteral("empresaSeccionEnConstruccion"));
-    row->addWidget(chip, 0, Qt::AlignVCenter);
-    return slot;
 }
 
 QWidget *gap(int height)
@@ -152,6 +132,18 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
     , m_fiscal(new EmpresaFiscalState(*this, inputs.repository, inputs.ubigeos, std::move(inputs.fiscalDialogs), this))
 {
     m_finanzas = new EmpresaFinanzasState(m_repository, this);
+    m_comprobantePdf = new EmpresaComprobantePdfState(this);
+    m_elegirLogo = inputs.elegirLogo;
+    if (!m_elegirLogo) {
+        QPointer<EmpresaScreen> owner(this);
+        m_elegirLogo = [owner] { return elegirLogoConDialogo(owner.data()); };
+    }
+    // The preview prints the series of the branch form; they change as the user types.
+    connect(m_fiscal, &EmpresaFiscalState::changed, m_comprobantePdf, [this] { actualizarIdentidadComprobantePdf(); });
+    connect(m_finanzas, &EmpresaFinanzasState::cuentasEmpresaCargadas, m_comprobantePdf,
+            [this] { m_comprobantePdf->setCuentasEmpresa(m_finanzas->cuentasEmpresa); });
+    connect(m_finanzas, &EmpresaFinanzasState::billeterasDigitalesCargadas, m_comprobantePdf,
+            [this] { m_comprobantePdf->setBilleterasDigitales(m_finanzas->billeterasDigitales); });
     m_finanzas->setFuenteTitular([this] {
         return QStringList{m_datos ? m_datos->razonSocial.value_or(QString()) : QString(),
                            m_datos ? m_datos->nombreComercial.value_or(QString()) : QString(), m_campos.razonSocial,
@@ -430,9 +422,12 @@ QCoro::Task<void> EmpresaScreen::cargarDatos()
         m_campos.idUbigeo = datos.idUbigeo;
         m_loadingDatos = false;
         persistRolesCache();
+        actualizarIdentidadComprobantePdf();
+        m_comprobantePdf->applyFiscalAvanzadoFromDatos(datos);
         refresh();
         startDetached(cargarRolUsuarioApp(), QStringLiteral("[EmpresaScreen]"));
         m_fiscal->onDatosCargados();
+        startDetached(cargarLogoEmpresa(*m_comprobantePdf, m_repository), QStringLiteral("[EmpresaScreen]"));
         startDetached(m_finanzas->cargarCuentasEmpresa(), QStringLiteral("[EmpresaScreen]"));
         startDetached(m_finanzas->cargarInstrumentosYBilleteras(), QStringLiteral("[EmpresaScreen]"));
     } catch (const CancelledException &) {
@@ -572,7 +567,66 @@ void EmpresaScreen::selectGroup(int index)
     m_selectedGroup = index;
     if (changed)
         rebuildGroup();
+    if (changed && index == 3)
+        onGrupoComprobantesMostrado();
     refresh();
+}
+
+void EmpresaScreen::onGrupoComprobantesMostrado()
+{
+    // The logo, accounts and wallets may have changed elsewhere; each load reconciles its choice.
+    startDetached(cargarLogoEmpresa(*m_comprobantePdf, m_repository), QStringLiteral("[EmpresaScreen]"));
+    startDetached(m_finanzas->cargarCuentasEmpresa(), QStringLiteral("[EmpresaScreen]"));
+    startDetached(m_finanzas->cargarInstrumentosYBilleteras(), QStringLiteral("[EmpresaScreen]"));
+}
+
+void EmpresaScreen::actualizarIdentidadComprobantePdf()
+{
+    ComprobantePdfIdentidad id;
+    id.ruc = m_campos.ruc;
+    id.razonSocial = m_campos.razonSocial;
+    id.nombreComercial = m_campos.nombreComercial;
+    id.domicilioFiscal = m_campos.domicilioFiscal;
+    id.emailContacto = m_campos.emailContacto;
+    id.telefonoContacto = m_campos.telefonoContacto;
+    if (m_datos && m_datos->idUbigeo)
+        id.ubicacionFiscal =
+            ComprobantePdfUbicacion{m_datos->distrito.value_or(QString()), m_datos->provincia.value_or(QString())};
+    const auto &series = m_fiscal->sucursales.form.series;
+    id.serieFactura = series[0];
+    id.serieBoleta = series[1];
+    id.serieNotaCredito = series[2];
+    id.serieNotaDebito = series[3];
+    m_comprobantePdf->setIdentidad(id);
+}
+
+QCoro::Task<void> EmpresaScreen::guardarFiscalAvanzado()
+{
+    const AliveGuard alive(this);
+    if (m_comprobantePdf->saving())
+        co_return;
+    std::optional<QString> error;
+    try {
+        QCoro::Task<std::optional<QString>> saving = m_comprobantePdf->guardarFiscalAvanzado(m_repository);
+        error = co_await std::move(saving);
+    } catch (...) {
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    if (error) {
+        MirethFeedback::error(*error);
+        co_return;
+    }
+    MirethFeedback::success(EmpresaComprobantePdfState::mensajeGuardado());
+    QCoro::Task<void> reload = cargarDatos();
+    co_await std::move(reload);
+}
+
+void EmpresaScreen::seleccionarYSubirLogoEmpresa()
+{
+    startDetached(::seleccionarYSubirLogoEmpresa(*m_comprobantePdf, m_repository, m_elegirLogo),
+                  QStringLiteral("[EmpresaScreen]"));
 }
 
 void EmpresaScreen::syncKorvanExpertSubpantalla()
@@ -703,9 +757,18 @@ QWidget *EmpresaScreen::buildGrupoFiscal()
 
 QWidget *EmpresaScreen::buildGrupoComprobantes()
 {
-    return buildGroupFrame(QStringLiteral("picture_as_pdf_outlined"), QStringLiteral("Comprobantes PDF"),
-                           {pendingSection(QStringLiteral("Diseño del comprobante PDF"),
-                                           QStringLiteral("empresaComprobantesPdf"))});
+    EmpresaRepository *repository = &m_repository;
+    ComprobantePdfEnginePreview::Fetch fetch = [repository](OrderedJsonObject body) {
+        return repository->fetchComprobantePdfPreviewBody(std::move(body));
+    };
+    EmpresaComprobantePdfGrupo::SectionBody sectionBody = [this](ComprobantePdfSection section, QWidget *parent) {
+        return buildComprobantePdfSectionBody(section, *m_comprobantePdf, [this] { seleccionarYSubirLogoEmpresa(); },
+                                              parent);
+    };
+    auto *grupo = new EmpresaComprobantePdfGrupo(*m_comprobantePdf, std::move(sectionBody), std::move(fetch), [this] {
+        startDetached(guardarFiscalAvanzado(), QStringLiteral("[EmpresaScreen]"));
+    });
+    return buildGroupFrame(QStringLiteral("picture_as_pdf_outlined"), QStringLiteral("Comprobantes PDF"), {grupo});
 }
 
 void EmpresaScreen::rebuildGroup()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/empresa/models/empresa_datos.h"
+#include "features/modules/empresa/ui/empresa_comprobante_pdf_editors.h"
 #include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
 #include "features/modules/empresa/ui/empresa_fiscal_state.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
@@ -47,6 +48,8 @@ struct EmpresaScreenInputs
     // handed after a loan or a contribution; none: no sheet opens.
     IngresosFinancierosController *ingresos = nullptr;
     EconomicosRepository *economicos = nullptr;
+    // The image picker of the voucher logo; the file-open dialog when empty.
+    ElegirLogo elegirLogo;
 };
 
 // The texts the company data puts in the identity and contact fields.
@@ -117,6 +120,12 @@ public:
     QWidget *groupView() const { return m_groupView; }
     // The accounts, instruments, wallets, loans and contributions of the Finanzas tabs.
     EmpresaFinanzasState *finanzasState() const { return m_finanzas; }
+    // The "Comprobantes PDF" group: its settings, editors' state and snapshot.
+    EmpresaComprobantePdfState &comprobantePdfState() const { return *m_comprobantePdf; }
+    // "Guardar cambios" of the group; never throws.
+    QCoro::Task<void> guardarFiscalAvanzado();
+    // The logo editor's button.
+    void seleccionarYSubirLogoEmpresa();
 
 signals:
     // The screen's state changed and its views were brought up to date.
@@ -185,4 +194,8 @@ private:
     QStackedWidget *m_finanzasBody = nullptr;
     EmpresaFiscalState *m_fiscal;
     EmpresaFinanzasState *m_finanzas = nullptr;
+    EmpresaComprobantePdfState *m_comprobantePdf = nullptr;
+    ElegirLogo m_elegirLogo;
+    void actualizarIdentidadComprobantePdf();
+    void onGrupoComprobantesMostrado();
 };

@@ -14,6 +14,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <memory>
 
@@ -155,6 +156,30 @@ void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf)
     document.load(file.fileName());
     // The open document keeps its own handle; the name goes at once.
     file.remove();
+}
+
+int pdfPageCountFromBytes(const QByteArray &pdf)
+{
+    QPdfDocument document;
+    loadPdfDocumentFromBytes(document, bytesParaPdfEngine(pdf));
+    const int count = document.status() == QPdfDocument::Status::Ready ? document.pageCount() : 0;
+    document.close();
+    return count;
+}
+
+QImage renderPdfPageAtWidth(const QByteArray &pdf, int index, int width)
+{
+    QPdfDocument document;
+    loadPdfDocumentFromBytes(document, bytesParaPdfEngine(pdf));
+    if (document.status() != QPdfDocument::Status::Ready || index < 0 || index >= document.pageCount())
+        return {};
+    const QSizeF page = document.pagePointSize(index);
+    if (!(page.width() > 0) || !(page.height() > 0) || width < 1)
+        return {};
+    const double height = std::clamp(page.height() * width / page.width(), 1.0, 10000.0);
+    QImage image = renderPdfPageOnWhite(document, index, QSize(width, static_cast<int>(std::lround(height))));
+    document.close();
+    return image;
 }
 
 QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnailInMemory(QByteArray pdf, double maxWidth,

@@ -35,6 +35,13 @@ void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf);
 // Page `index` of an open document rendered at `size` pixels on white; a
 // null image when the rasteriser gives nothing.
 QImage renderPdfPageOnWhite(QPdfDocument &document, int index, QSize size);
+// Pages of the PDF held in `pdf` (from its first "%PDF" on), 0 when it does
+// not open. Runs on any thread.
+int pdfPageCountFromBytes(const QByteArray &pdf);
+// Page `index` of the PDF in `pdf` at `width` pixels on white, its height by
+// the page's aspect ratio within 1..10000; a null image when the page cannot
+// be opened, has no size or renders to nothing. Runs on any thread.
+QImage renderPdfPageAtWidth(const QByteArray &pdf, int index, int width);
 // The rasteriser's error as a Spanish text.
 QString pdfDocumentErrorText(const QPdfDocument &document);
 
