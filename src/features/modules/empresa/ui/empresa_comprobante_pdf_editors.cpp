@@ -137,9 +137,15 @@ QPixmap redondeada(const QPixmap &source, int radius)
     return out;
 }
 
-QList<QCheckBox *> switchesOf(QWidget *box)
+// The switches of the rows in the layout (rows being replaced are still children until deleted).
+QList<QCheckBox *> switchesOf(QVBoxLayout *rows)
 {
-    return box->findChildren<QCheckBox *>();
+    QList<QCheckBox *> out;
+    for (int i = 0; i < rows->count(); ++i)
+        if (QWidget *row = rows->itemAt(i)->widget())
+            if (auto *sw = row->findChild<QCheckBox *>())
+                out.append(sw);
+    return out;
 }
 
 } // namespace
@@ -427,7 +433,7 @@ EmpresaComprobantePdfCuentasEditor::EmpresaComprobantePdfCuentasEditor(EmpresaCo
 
 QList<QCheckBox *> EmpresaComprobantePdfCuentasEditor::switches() const
 {
-    return switchesOf(m_rowsBox);
+    return switchesOf(m_rows);
 }
 
 void EmpresaComprobantePdfCuentasEditor::rebuild()
@@ -507,7 +513,7 @@ EmpresaComprobantePdfBilleterasEditor::EmpresaComprobantePdfBilleterasEditor(Emp
 
 QList<QCheckBox *> EmpresaComprobantePdfBilleterasEditor::switches() const
 {
-    return switchesOf(m_rowsBox);
+    return switchesOf(m_rows);
 }
 
 void EmpresaComprobantePdfBilleterasEditor::rebuild()
