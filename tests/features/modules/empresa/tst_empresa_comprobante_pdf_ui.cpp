@@ -155,6 +155,16 @@ QWidget *marco(QWidget *editor, int width = 420)
     return frame;
 }
 
+// The picture of a panel at its width, as tall as its content now is.
+void foto(QWidget *frame, const QString &name)
+{
+    QCoreApplication::processEvents();
+    const int w = frame->width();
+    frame->resize(w, frame->hasHeightForWidth() ? frame->heightForWidth(w) : frame->sizeHint().height());
+    QCoreApplication::processEvents();
+    saveSnapshot(frame, name);
+}
+
 } // namespace
 
 class TestEmpresaComprobantePdfUi : public QObject
@@ -274,7 +284,7 @@ private slots:
         auto *editor = new EmpresaComprobantePdfLogoEditor(pdf, [&] { screen->seleccionarYSubirLogoEmpresa(); });
         std::unique_ptr<QWidget> frame(marco(editor));
         frame->show();
-        saveSnapshot(frame.get(), QStringLiteral("comprobante_pdf_logo_vacio"));
+        foto(frame.get(), QStringLiteral("comprobante_pdf_logo_vacio"));
         QTest::mouseClick(editor->boton(), Qt::LeftButton);
         QTRY_VERIFY(pdf.logoUploading());
         QCOMPARE(editor->boton()->text(), QStringLiteral("Subiendo…"));
@@ -292,7 +302,7 @@ private slots:
         QCOMPARE(editor->areaIndex(), 1);
         QCOMPARE(editor->boton()->text(), QStringLiteral("Cambiar logo"));
         QCOMPARE(editor->boton()->iconName(), QStringLiteral("change_circle_outlined"));
-        saveSnapshot(frame.get(), QStringLiteral("comprobante_pdf_logo_subido"));
+        foto(frame.get(), QStringLiteral("comprobante_pdf_logo_subido"));
     }
 
     void unLogoRechazadoOFallidoNoCambiaNada_data()
@@ -346,7 +356,7 @@ private slots:
         state.setIdentidad(id);
         QCOMPARE(contacto->telefonoEmpresa()->text(), QStringLiteral("01 444 5555"));
         QVERIFY(!contacto->telefonoEmpresa()->property("muted").toBool());
-        saveSnapshot(frame.get(), QStringLiteral("comprobante_pdf_contacto"));
+        foto(frame.get(), QStringLiteral("comprobante_pdf_contacto"));
 
         // A second editor of the same section shows what the first one typed.
         EmpresaComprobantePdfCamposEditor otra(state, ComprobantePdfSection::contacto);
@@ -357,7 +367,7 @@ private slots:
         frameTextos->show();
         QTest::keyClicks(textos->textEdit(QStringLiteral("terminos_condiciones_pdf")), QStringLiteral("Pago a 30 dias"));
         QCOMPARE(state.textos().terminosCondicionesPdf, QStringLiteral("Pago a 30 dias"));
-        saveSnapshot(frameTextos.get(), QStringLiteral("comprobante_pdf_textos"));
+        foto(frameTextos.get(), QStringLiteral("comprobante_pdf_textos"));
 
         EmpresaComprobantePdfCamposEditor redes(state, ComprobantePdfSection::redes);
         QCOMPARE(redes.findChildren<QLineEdit *>().size(), 5);
@@ -397,7 +407,7 @@ private slots:
         QCOMPARE(sw.at(1)->isChecked(), false);
         QCOMPARE(sw.at(2)->isChecked(), true);
         QCOMPARE(sw.at(3)->isChecked(), false);
-        saveSnapshot(frame.get(), QStringLiteral("comprobante_pdf_cuentas"));
+        foto(frame.get(), QStringLiteral("comprobante_pdf_cuentas"));
         sw.at(1)->click();
         QVERIFY(state.cuentasSeleccionadas().contains(2));
         QVERIFY(state.cuentasExplicitas());
@@ -436,7 +446,7 @@ private slots:
         QVERIFY(textos.contains(QStringLiteral("955111222")));
         QVERIFY(textos.contains(QStringLiteral("Yape")));
         QVERIFY(editor->switches().at(0)->isChecked());
-        saveSnapshot(frame.get(), QStringLiteral("comprobante_pdf_billeteras"));
+        foto(frame.get(), QStringLiteral("comprobante_pdf_billeteras"));
         editor->switches().at(1)->click();
         QCOMPARE(state.billeterasSeleccionadas(), QSet<QString>{QStringLiteral("id:70")});
         QVERIFY(state.billeterasExplicitas());
