@@ -109,6 +109,11 @@ struct Login
         service.on("GET", kLogo, FakeResponse::json(200, "{\"tiene_logo\":true}"));
         service.on("GET", kLogoImagen, {200, pngBytes(), {{"Content-Type", "image/png"}}});
         service.on("POST", kLogo, FakeResponse::json(200, "{\"ok\":true}"));
+        // The other sections' loaders, answered so no late error toast hides the ones under test.
+        service.on("GET", QStringLiteral("/api/auth/empresa/credenciales/fis-cora"), FakeResponse::json(200, "{}"));
+        service.on("GET", QStringLiteral("/api/auth/empresa/credenciales/sire"), FakeResponse::json(200, "{}"));
+        service.on("GET", QStringLiteral("/api/auth/empresa/facturacion-electronica/estado"), FakeResponse::json(200, "{}"));
+        service.on("GET", QStringLiteral("/api/auth/empresa/laravel/branches"), FakeResponse::json(200, "{\"items\":[]}"));
         repository = std::make_unique<EmpresaRepository>(
             std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
     }
