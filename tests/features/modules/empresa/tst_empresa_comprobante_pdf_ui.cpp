@@ -297,7 +297,7 @@ private slots:
         QTRY_COMPARE(login.service.requestsTo("POST", kLogo).size(), 1);
         login.service.releaseHeld();
         QTRY_VERIFY(!pdf.logoUploading());
-        QCOMPARE(lastToast(), QStringLiteral("Logo actualizado. Se verá en los PDF de comprobantes."));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Logo actualizado. Se verá en los PDF de comprobantes."));
         const FakeRequest upload = login.service.requestsTo("POST", kLogo).first();
         QCOMPARE(multipartParts(upload), QStringList{QStringLiteral("logo=Marca.PNG (application/octet-stream)")});
         QVERIFY(upload.body.contains(picked));
