@@ -11,7 +11,9 @@
 #include "features/modules/empresa/ui/empresa_finanzas_parts.h"
 #include "features/modules/empresa/ui/empresa_fiscal_widgets.h"
 #include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
+#include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme_binding.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
@@ -122,24 +124,47 @@ QWidget *filaSwitch(const QString &icon, const QString &title, const QString &su
     return row;
 }
 
-QPixmap redondeada(const QPixmap &source, int radius)
+// The switches of the rows in the layout (rows being replaced are still children until deleted).
+// The logo fitted inside its area, centred, with rounded corners.
+class LogoView : public QWidget
 {
-    QPixmap out(source.size());
-    out.setDevicePixelRatio(source.devicePixelRatio());
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const QSizeF logical = QSizeF(source.size()) / source.devicePixelRatio();
-    path.addRoundedRect(QRectF(QPointF(0, 0), logical), radius, radius);
-    p.setClipPath(path);
-    p.drawPixmap(0, 0, source);
-    return out;
-}
+public:
+    explicit LogoView(QWidget *parent) : QWidget(parent) {}
+    void setImage(const QImage &image)
+    {
+        m_image = image;
+        update();
+    }
+    bool hasImage() const { return !m_image.isNull(); }
 
-QList<QCheckBox *> switchesOf(QWidget *box)
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_image.isNull())
+            return;
+        QSize size = m_image.size().scaled(this->size(), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath path;
+        path.addRoundedRect(target, 8, 8);
+        p.setClipPath(path);
+        p.drawImage(target, m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
+QList<QCheckBox *> switchesOf(QVBoxLayout *rows)
 {
-    return box->findChildren<QCheckBox *>();
+    QList<QCheckBox *> out;
+    for (int i = 0; i < rows->count(); ++i)
+        if (QWidget *row = rows->itemAt(i)->widget())
+            if (auto *sw = row->findChild<QCheckBox *>())
+                out.append(sw);
+    return out;
 }
 
 } // namespace
@@ -281,6 +306,21 @@ EmpresaComprobantePdfCamposEditor::EmpresaComprobantePdfCamposEditor(EmpresaComp
             edit->setTabChangesFocus(true);
             const int line = edit->fontMetrics().lineSpacing();
             edit->setFixedHeight(line * campo.lineas + 18);
+            edit->setAccessibleName(campo.label);
+            // The same box as the one-line fields, the icon at the top left inside it.
+            auto *icon = new QLabel(edit);
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            icon->move(12, 10);
+            followKorvanTheme(edit, [edit, icon, iconName = campo.icon] {
+                const KorvanColorScheme &sc = KorvanTheme::of(edit).scheme;
+                icon->setPixmap(MaterialIcons::icon(iconName, sc.onSurfaceVariant).pixmap(20, 20));
+                icon->adjustSize();
+                edit->setStyleSheet(
+                    QStringLiteral("QPlainTextEdit { background-color: %1; border: 1px solid %2; border-radius: 12px;"
+                                   " padding: 4px 8px 4px 36px; } QPlainTextEdit:focus { border: 2px solid %3; }")
+                        .arg(korvan_color::cssColor(korvan_color::withAlpha(sc.surfaceContainerLowest, 0.5)),
+                             korvan_color::cssColor(sc.outlineVariant), korvan_color::cssColor(sc.accent())));
+            });
             auto *field = new KorvanLabeledField(edit, this);
             field->setLabelText(campo.label);
             connect(edit, &QPlainTextEdit::textChanged, this, [this, key, edit] {
@@ -333,9 +373,8 @@ EmpresaComprobantePdfLogoEditor::EmpresaComprobantePdfLogoEditor(EmpresaComproba
     auto *sl = new QVBoxLayout(spinnerBox);
     sl->addWidget(new CircularProgressIndicator(28, 3, spinnerBox), 0, Qt::AlignCenter);
     m_area->addWidget(spinnerBox);
-    m_imagen = new QLabel(m_area);
+    m_imagen = new LogoView(m_area);
     m_imagen->setObjectName(QStringLiteral("comprobantePdfLogoImagen"));
-    m_imagen->setAlignment(Qt::AlignCenter);
     m_area->addWidget(m_imagen);
     auto *placeholder = new QFrame(m_area);
     placeholder->setObjectName(QStringLiteral("comprobantePdfLogoPlaceholder"));
@@ -347,7 +386,9 @@ EmpresaComprobantePdfLogoEditor::EmpresaComprobantePdfLogoEditor(EmpresaComproba
     icon->setPixmap(
         MaterialIcons::icon(QStringLiteral("image_outlined"), KorvanTheme::of(this).scheme.onSurfaceVariant).pixmap(36, 36));
     pl->addWidget(icon, 0, Qt::AlignHCenter);
-    pl->addWidget(textoMuted(QStringLiteral("Sin logo configurado"), placeholder), 0, Qt::AlignHCenter);
+    QLabel *sinLogo = textoMuted(QStringLiteral("Sin logo configurado"), placeholder);
+    sinLogo->setWordWrap(false);
+    pl->addWidget(sinLogo, 0, Qt::AlignHCenter);
     m_area->addWidget(placeholder);
     column->addWidget(m_area);
     m_boton = new EmpresaUploaderToggle(QStringLiteral("upload_outlined"), QStringLiteral("Subir logo"), this);
@@ -374,16 +415,7 @@ void EmpresaComprobantePdfLogoEditor::sync()
     } else if (bytes && !bytes->isEmpty()) {
         if (*bytes != m_shownBytes) {
             m_shownBytes = *bytes;
-            QPixmap pix;
-            pix.loadFromData(m_shownBytes);
-            if (!pix.isNull()) {
-                const qreal dpr = devicePixelRatioF();
-                QPixmap scaled = pix.scaled(QSize(600, 120) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                scaled.setDevicePixelRatio(dpr);
-                m_imagen->setPixmap(redondeada(scaled, 8));
-            } else {
-                m_imagen->clear();
-            }
+            static_cast<LogoView *>(m_imagen)->setImage(QImage::fromData(m_shownBytes));
         }
         m_area->setCurrentIndex(1);
     } else {
@@ -427,7 +459,7 @@ EmpresaComprobantePdfCuentasEditor::EmpresaComprobantePdfCuentasEditor(EmpresaCo
 
 QList<QCheckBox *> EmpresaComprobantePdfCuentasEditor::switches() const
 {
-    return switchesOf(m_rowsBox);
+    return switchesOf(m_rows);
 }
 
 void EmpresaComprobantePdfCuentasEditor::rebuild()
@@ -507,7 +539,7 @@ EmpresaComprobantePdfBilleterasEditor::EmpresaComprobantePdfBilleterasEditor(Emp
 
 QList<QCheckBox *> EmpresaComprobantePdfBilleterasEditor::switches() const
 {
-    return switchesOf(m_rowsBox);
+    return switchesOf(m_rows);
 }
 
 void EmpresaComprobantePdfBilleterasEditor::rebuild()

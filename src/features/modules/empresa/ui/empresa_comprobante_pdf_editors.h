@@ -87,7 +87,7 @@ private:
 
     EmpresaComprobantePdfState &m_state;
     QStackedWidget *m_area;
-    QLabel *m_imagen;
+    QWidget *m_imagen;
     EmpresaUploaderToggle *m_boton;
     QByteArray m_shownBytes;
 };
