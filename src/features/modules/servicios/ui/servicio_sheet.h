@@ -25,6 +25,7 @@
 #include <optional>
 
 class ModulesProviders;
+class QDialog;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -51,6 +52,8 @@ class ServicioSheet : public QWidget
     friend class ServicioSheetTicketTab;
     friend class ServicioOperacionSelectores;
     friend class ServicioOperacionInicioRemitente;
+    // The inline confirmation seeds its choices from the form state.
+    friend class InlineConfirmPanel;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -199,6 +202,13 @@ public:
     QCoro::Task<void> virtualTransportista();
     void setupInlineConfirm(InlineConfirmMode mode, GuiaExtracted guia, InlineFilePreview preview);
     void abrirEmisionGrtElectronicaAlElegir();
+    // Preview dialogs opened from the inline confirmation, counted 0 … 99
+    // (servicio_sheet_inline_confirm.cpp).
+    int inlinePreviewDialogsAbiertos() const { return m_inlinePreviewDialogsAbiertos; }
+    void trackInlinePreviewDialog(QDialog *dialog);
+    void untrackInlinePreviewDialog(QDialog *dialog);
+    // Closes one preview dialog still open, if any, and zeroes the count.
+    void popInlinePreviewDialogIfOpen();
 
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
@@ -376,6 +386,8 @@ private:
     bool m_inlineConfirmActivo = false;
     std::optional<InlineConfirmMode> m_inlineConfirmMode;
     std::optional<GuiaExtracted> m_inlineConfirmGuia;
+    int m_inlinePreviewDialogsAbiertos = 0;
+    QList<QPointer<QDialog>> m_inlinePreviewDialogs;
 
     QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
     QPointer<ServicioSheetTransportistaTab> m_transportistaTab;
