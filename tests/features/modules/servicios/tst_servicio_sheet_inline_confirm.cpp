@@ -1,11 +1,14 @@
 #include "features/modules/servicios/ui/servicio_sheet_float_preview.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
+#include "core/async/async_result.h"
+#include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QGraphicsView>
 #include <QImage>
 #include <QMouseEvent>
@@ -17,6 +20,7 @@
 #include <QToolButton>
 
 using namespace test_support;
+using namespace servicio_sheet_test;
 
 namespace {
 
@@ -84,6 +88,46 @@ InlineFilePreview preview(const QString &name, const QByteArray &bytes, std::opt
     p.bytes = bytes;
     p.path = path;
     return p;
+}
+
+QCoro::Task<void> gatedAction(std::shared_ptr<int> runs, AsyncResult<bool> gate)
+{
+    ++*runs;
+    co_await gate;
+}
+
+QCoro::Task<void> failingAction()
+{
+    throw AppException(QStringLiteral("no se pudo"));
+    co_return;
+}
+
+QCoro::Task<void> countedAction(std::shared_ptr<int> runs)
+{
+    ++*runs;
+    co_return;
+}
+
+bool pdfRouteOpen()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("pdfPreviewRoute") && w->isVisible())
+            return true;
+    return false;
+}
+
+// A panel inside the sheet, as the stage tabs hold it.
+InlineConfirmPanel *panelIn(ServicioSheet *sheet, InlineConfirmMode mode, std::optional<InlineFilePreview> file,
+                            QJsonObject extra = {}, std::function<void()> onCancel = {},
+                            InlineConfirmPanel::Action onConfirmed = {})
+{
+    auto *panel = new InlineConfirmPanel(mode, GuiaExtracted(), std::move(extra), std::move(file),
+                                         std::move(onCancel), std::move(onConfirmed), sheet);
+    panel->setGeometry(sheet->rect());
+    panel->setAutoFillBackground(true);
+    panel->show();
+    panel->raise();
+    return panel;
 }
 
 } // namespace
@@ -299,6 +343,230 @@ private slots:
         panel.setFilePreview(preview("t.png", blue));
         QCOMPARE(panel.ticketImageBytes().value_or(QByteArray()), blue);
         saveSnapshot(&window, QStringLiteral("servicio_ticket_float_preview_image"));
+    }
+
+    void continuarRunsTheFormsActionOnce()
+    {
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        auto confirmed = std::make_shared<int>(0);
+        auto runs = std::make_shared<int>(0);
+        AsyncResult<bool> gate;
+        InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode::ticket, preview("t.png", pngBytes(Qt::red)), {},
+                                            {}, [confirmed] { return countedAction(confirmed); });
+        panel->setFormBuilder([runs, gate](InlineConfirmPanel &p, QWidget *) {
+            p.setPuedeConfirmar(true);
+            p.setAccionConfirmar([runs, gate] { return gatedAction(runs, gate); });
+        });
+        runTask(panel->toggleTicketFloatPreview(std::nullopt, false));
+        settle();
+        QVERIFY(InlineConfirmPanel::ticketFloatEntry());
+        panel->continuarButton()->click();
+        QVERIFY(panel->confirmando());
+        QVERIFY(!panel->continuarButton()->isEnabled());
+        runTask(panel->continuar());
+        QCOMPARE(*runs, 1);
+        QSignalSpy finished(panel, &InlineConfirmPanel::confirmFinished);
+        gate.setValue(true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+        QCOMPARE(*runs, 1);
+        QCOMPARE(*confirmed, 1);
+        QVERIFY(!panel->confirmando());
+        QVERIFY(panel->continuarButton()->isEnabled());
+        settle();
+        QVERIFY(!InlineConfirmPanel::ticketFloatEntry());
+        QVERIFY(!panel->ticketFloatOpen());
+    }
+
+    void continuarWithAnIncompleteFormRunsNothing()
+    {
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        auto confirmed = std::make_shared<int>(0);
+        InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode::remitente, std::nullopt, {}, {},
+                                            [confirmed] { return countedAction(confirmed); });
+        // Until the forms come, the slot sets nothing: "Continuar" only asks for the required fields.
+        QVERIFY(!panel->mostrarRequeridos());
+        runTask(panel->continuar());
+        QVERIFY(panel->mostrarRequeridos());
+        QCOMPARE(*confirmed, 0);
+        QVERIFY(!panel->confirmando());
+        // A build resets the contract: an action set once does not survive the next build.
+        auto runs = std::make_shared<int>(0);
+        panel->setAccionConfirmar([runs] { return countedAction(runs); });
+        panel->setPuedeConfirmar(true);
+        panel->rebuild();
+        runTask(panel->continuar());
+        QCOMPARE(*runs, 0);
+        QVERIFY(!panel->thumbnail());
+    }
+
+    void aFailingActionLeavesTheButtonUsable()
+    {
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        auto confirmed = std::make_shared<int>(0);
+        InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode::ticket, preview("t.png", pngBytes(Qt::red)), {},
+                                            {}, [confirmed] { return countedAction(confirmed); });
+        panel->setFormBuilder([](InlineConfirmPanel &p, QWidget *) {
+            p.setPuedeConfirmar(true);
+            p.setAccionConfirmar([] { return failingAction(); });
+        });
+        runTask(panel->toggleTicketFloatPreview(std::nullopt, false));
+        settle();
+        runTask(panel->continuar());
+        QCOMPARE(*confirmed, 0);
+        QVERIFY(!panel->confirmando());
+        QVERIFY(panel->continuarButton()->isEnabled());
+        settle();
+        QVERIFY(!InlineConfirmPanel::ticketFloatEntry());
+        QVERIFY(!sheet->error());
+    }
+
+    void cancelClosesTheFloatingPreviewFirst()
+    {
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        auto seen = std::make_shared<QStringList>();
+        InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode::ticket, preview("t.png", pngBytes(Qt::red)), {},
+                                            [seen] {
+                                                seen->append(InlineConfirmPanel::ticketFloatHost()
+                                                                 ? QStringLiteral("abierta")
+                                                                 : QStringLiteral("cerrada"));
+                                            });
+        runTask(panel->toggleTicketFloatPreview(std::nullopt, false));
+        settle();
+        QVERIFY(panel->ticketFloatOpen());
+        auto *quitar = panel->thumbnail()->findChild<QToolButton *>(QStringLiteral("quitarAdjunto"));
+        QVERIFY(quitar);
+        QCOMPARE(quitar->toolTip(), QStringLiteral("Quitar adjunto"));
+        quitar->click();
+        QTRY_COMPARE_WITH_TIMEOUT(seen->size(), 1, 5000);
+        QCOMPARE(seen->first(), QStringLiteral("cerrada"));
+        QVERIFY(!panel->ticketFloatOpen());
+    }
+
+    void tabChangeRemovesTheFloatingWindow()
+    {
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode::ticket, preview("t.png", pngBytes(Qt::red)));
+        runTask(panel->toggleTicketFloatPreview(std::nullopt, false));
+        settle();
+        QVERIFY(InlineConfirmPanel::ticketFloatEntry());
+        sheet->goToTab(sheet->currentTab() == 0 ? 1 : 0);
+        settle();
+        QVERIFY(!InlineConfirmPanel::ticketFloatEntry());
+        QVERIFY(!panel->ticketFloatOpen());
+    }
+
+    void headerTitleFollowsTheDocument_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("shipper") << int(InlineConfirmMode::remitente) << QByteArray("{}") << "Confirmar datos";
+        QTest::newRow("carrier") << int(InlineConfirmMode::transportista) << QByteArray("{}")
+                                 << "Datos extraídos de la guía";
+        QTest::newRow("ticket with number") << int(InlineConfirmMode::ticket)
+                                            << QByteArray("{\"numero_ticket_peso\":\" 77 \"}")
+                                            << "Datos extraídos del ticket";
+        QTest::newRow("ticket with bags only") << int(InlineConfirmMode::ticket)
+                                               << QByteArray("{\"cantidad_bolsas_ticket\":40}")
+                                               << "Datos extraídos del ticket";
+        QTest::newRow("ticket blank") << int(InlineConfirmMode::ticket)
+                                      << QByteArray("{\"numero_ticket_peso\":\"  \",\"peso_ticket\":null}")
+                                      << "Completa los datos del ticket";
+    }
+    void headerTitleFollowsTheDocument()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, extra);
+        QFETCH(QString, title);
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        // A new service has no ticket date, so only the extraction decides.
+        InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode(mode), std::nullopt,
+                                            QJsonDocument::fromJson(extra).object());
+        QCOMPARE(panel->headerTitle(), title);
+    }
+
+    void thumbnailShowsWhatTheFileIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("image") << "g.png" << pngBytes(Qt::green) << QString() << "imagen";
+        QTest::newRow("image by missing path") << "g.jpg" << QByteArray() << "/nonexistent/g.jpg" << "cargando";
+        QTest::newRow("pdf") << "g.pdf" << pdfBytes() << QString() << "pdf";
+        QTest::newRow("pdf that cannot render") << "g.pdf" << QByteArray("%PDF-1.4 roto") << QString() << "pdf_icono";
+        QTest::newRow("other") << "g.txt" << QByteArray("hola") << QString() << "archivo";
+    }
+    void thumbnailShowsWhatTheFileIs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, path);
+        QFETCH(QString, content);
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        InlineConfirmPanel *panel = panelIn(
+            sheet, InlineConfirmMode::remitente,
+            preview(name, bytes, path.isEmpty() ? std::nullopt : std::optional<QString>(path)));
+        QCOMPARE(panel->thumbnail()->size(), QSize(120, 160));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->pdfThumbPending(), 10000);
+        settle();
+        QCOMPARE(panel->thumbnailContent(), content);
+        // A guide whose file is neither a readable picture nor a PDF opens nothing.
+        if (content == QLatin1String("cargando") || content == QLatin1String("archivo")) {
+            QTest::mouseClick(panel->thumbnail(), Qt::LeftButton);
+            settle();
+            QCOMPARE(sheet->inlinePreviewDialogsAbiertos(), 0);
+        }
+    }
+
+    void guidePdfOpensTheCountedDialog()
+    {
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode::transportista, preview("g.pdf", pdfBytes()));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->pdfThumbPending(), 10000);
+        saveSnapshot(panel, QStringLiteral("servicio_inline_confirm_guia"));
+        QTest::mouseClick(panel->thumbnail(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->inlinePreviewDialogsAbiertos(), 1, 5000);
+        QVERIFY(!InlineConfirmPanel::ticketFloatEntry());
+        sheet->popInlinePreviewDialogIfOpen();
+        QCOMPARE(sheet->inlinePreviewDialogsAbiertos(), 0);
+        settle();
+        // The dialog's own end does not take the count below 0.
+        QTRY_VERIFY_WITH_TIMEOUT(!pdfRouteOpen(), 5000);
+        QCOMPARE(sheet->inlinePreviewDialogsAbiertos(), 0);
+        for (int i = 0; i < 120; ++i)
+            sheet->trackInlinePreviewDialog(nullptr);
+        QCOMPARE(sheet->inlinePreviewDialogsAbiertos(), 99);
+    }
+
+    void ticketPanelSnapshot()
+    {
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode::ticket, preview("t.png", pngBytes(Qt::darkCyan)),
+                                            QJsonDocument::fromJson("{\"numero_ticket_peso\":\"55\"}").object());
+        QCOMPARE(panel->thumbnail()->size(), QSize(165, 220));
+        runTask(panel->toggleTicketFloatPreview(std::nullopt, false));
+        settle();
+        saveSnapshot(sheet->window(), QStringLiteral("servicio_inline_confirm_ticket"));
+        QVERIFY(InlineConfirmPanel::ticketFloatEntry());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
+#include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_remitente.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
@@ -203,6 +204,7 @@ ServicioSheet::~ServicioSheet()
     }
     if (m_subpantalla)
         KorvanExpertContext::instance().clearSubpantalla(*m_subpantalla);
+    InlineConfirmPanel::dismissTicketFloatOverlay();
 }
 
 void ServicioSheet::takeFechaYVinculos(const Servicio &s)
@@ -409,8 +411,11 @@ void ServicioSheet::goToTab(int index)
 {
     if (index < 0 || index >= m_pages->count())
         return;
-    if (m_pages->currentIndex() != index)
+    if (m_pages->currentIndex() != index) {
+        // The floating ticket preview belongs to the tab being left.
+        InlineConfirmPanel::dismissTicketFloatOverlay();
         m_pages->setCurrentIndex(index);
+    }
     m_tabBar->setSelectedIndex(index);
     m_dots->setCurrent(index);
     reportSubpantalla(index);
@@ -536,6 +541,7 @@ void ServicioSheet::prepareServicioSheetClose()
 {
     if (m_guardando)
         return;
+    InlineConfirmPanel::dismissTicketFloatOverlay();
     emit closeRequested(std::nullopt);
 }
 

@@ -229,7 +229,7 @@ InlineConfirmPanel::InlineConfirmPanel(InlineConfirmMode mode, GuiaExtracted ext
 
 InlineConfirmPanel::~InlineConfirmPanel()
 {
-    if (s_ticketFloatHost == this || s_ticketFloatHost.isNull())
+    if (s_ticketFloatHost == this)
         detachTicketFloatOverlayEntry(this);
 }
 
@@ -359,6 +359,27 @@ QPushButton *InlineConfirmPanel::cancelButton() const
 QWidget *InlineConfirmPanel::thumbnail() const
 {
     return m_thumb;
+}
+
+QString InlineConfirmPanel::thumbnailContent() const
+{
+    if (!m_thumb)
+        return {};
+    switch (m_thumb->content()) {
+    case InlineFileThumb::Content::picture:
+        return QStringLiteral("imagen");
+    case InlineFileThumb::Content::spinner:
+        return QStringLiteral("cargando");
+    case InlineFileThumb::Content::pdfPage:
+        return QStringLiteral("pdf");
+    case InlineFileThumb::Content::pdfPlaceholder:
+        return QStringLiteral("pdf_icono");
+    case InlineFileThumb::Content::fileIcon:
+        return QStringLiteral("archivo");
+    case InlineFileThumb::Content::none:
+        break;
+    }
+    return {};
 }
 
 void InlineConfirmPanel::rebuild()

@@ -96,6 +96,8 @@ public:
     const std::optional<QByteArray> &pdfThumb() const { return m_pdfThumb; }
     bool pdfThumbPending() const { return m_pdfThumbPending; }
     QWidget *thumbnail() const;
+    // What the thumbnail shows: "imagen", "cargando", "pdf", "pdf_icono", "archivo" or empty.
+    QString thumbnailContent() const;
     QString headerTitle() const;
     QWidget *summarySlot() const { return m_summarySlot; }
     QPushButton *continuarButton() const { return m_continuar; }
