@@ -535,6 +535,7 @@ private slots:
 
     void guidePdfOpensTheCountedDialog()
     {
+        useTheme(false);
         Fixture f;
         ServicioSheet *sheet = f.open(std::nullopt);
         f.waitDetail();
@@ -557,6 +558,7 @@ private slots:
 
     void ticketPanelSnapshot()
     {
+        useTheme(false);
         Fixture f;
         ServicioSheet *sheet = f.open(std::nullopt);
         f.waitDetail();

@@ -176,6 +176,8 @@ TicketInlineFloatPreview::TicketInlineFloatPreview(std::optional<QByteArray> ima
     m_view->setTransformationAnchor(QGraphicsView::NoAnchor);
     m_view->setResizeAnchor(QGraphicsView::NoAnchor);
     m_view->setRenderHint(QPainter::SmoothPixmapTransform);
+    // The fit follows the body's real size, known only once it is laid out.
+    m_view->viewport()->installEventFilter(this);
     m_bodyStack->addWidget(m_view);
     m_spinnerPage = new QWidget(m_body);
     auto *spinnerRow = new QVBoxLayout(m_spinnerPage);
@@ -346,6 +348,8 @@ void TicketInlineFloatPreview::resetZoom()
 
 bool TicketInlineFloatPreview::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Resize)
+        fitPicture();
     if (watched == m_titleBar) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
