@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QTransform>
@@ -101,7 +102,7 @@ private:
 
     std::optional<QByteArray> m_imageBytes;
     std::optional<QByteArray> m_pdfBytes;
-    TicketFloatTransform *m_transform;
+    QPointer<TicketFloatTransform> m_transform;
     std::function<void(QPoint)> m_onDrag;
     std::function<void()> m_onClose;
 
