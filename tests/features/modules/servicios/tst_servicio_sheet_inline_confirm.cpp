@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QDialog>
 #include <QGraphicsView>
 #include <QImage>
@@ -465,6 +467,25 @@ private slots:
         QVERIFY(!panel->ticketFloatOpen());
     }
 
+    void leavingTheTreeTakesTheWindowAway()
+    {
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        auto *panel = new InlineConfirmPanel(InlineConfirmMode::ticket, GuiaExtracted(), {},
+                                             preview("t.png", pngBytes(Qt::red)), {}, {}, &window);
+        runTask(panel->toggleTicketFloatPreview(std::nullopt, false));
+        settle();
+        QVERIFY(InlineConfirmPanel::ticketFloatEntry());
+        panel->setParent(nullptr);
+        settle();
+        QVERIFY(!panel->ticketFloatOpen());
+        QVERIFY(window.findChildren<TicketInlineFloatPreview *>().isEmpty());
+        delete panel;
+        InlineConfirmPanel::dismissTicketFloatOverlay();
+        QVERIFY(!InlineConfirmPanel::ticketFloatHost());
+    }
+
     void headerTitleFollowsTheDocument_data()
     {
         QTest::addColumn<int>("mode");
@@ -505,6 +526,12 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::newRow("image") << "g.png" << pngBytes(Qt::green) << QString() << "imagen";
         QTest::newRow("image by missing path") << "g.jpg" << QByteArray() << "/nonexistent/g.jpg" << "cargando";
+        const QString onDisk = QDir::temp().filePath(QStringLiteral("korvan_inline_confirm_guia.png"));
+        QFile file(onDisk);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pngBytes(Qt::yellow));
+        file.close();
+        QTest::newRow("image by path") << "g.png" << QByteArray() << onDisk << "imagen";
         QTest::newRow("pdf") << "g.pdf" << pdfBytes() << QString() << "pdf";
         QTest::newRow("pdf that cannot render") << "g.pdf" << QByteArray("%PDF-1.4 roto") << QString() << "pdf_icono";
         QTest::newRow("other") << "g.txt" << QByteArray("hola") << QString() << "archivo";
@@ -524,7 +551,7 @@ private slots:
         QCOMPARE(panel->thumbnail()->size(), QSize(120, 160));
         QTRY_VERIFY_WITH_TIMEOUT(!panel->pdfThumbPending(), 10000);
         settle();
-        QCOMPARE(panel->thumbnailContent(), content);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->thumbnailContent(), content, 10000);
         // A guide whose file is neither a readable picture nor a PDF opens nothing.
         if (content == QLatin1String("cargando") || content == QLatin1String("archivo")) {
             QTest::mouseClick(panel->thumbnail(), Qt::LeftButton);

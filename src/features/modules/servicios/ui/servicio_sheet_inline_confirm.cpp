@@ -826,7 +826,8 @@ void InlineConfirmPanel::dismissTicketFloatOverlay()
 bool InlineConfirmPanel::event(QEvent *event)
 {
     // Leaving the tree: the floating window goes with it, without a rebuild.
-    if (event->type() == QEvent::ParentAboutToChange && s_ticketFloatHost == this) {
+    if ((event->type() == QEvent::ParentAboutToChange || event->type() == QEvent::ParentChange)
+        && s_ticketFloatHost == this) {
         ++m_ticketFloatSeq;
         detachTicketFloatOverlayEntry(this);
         m_ticketFloatOpen = false;
