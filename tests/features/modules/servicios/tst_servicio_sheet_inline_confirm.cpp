@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_float_preview.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
+#include "features/modules/servicios/ui/servicio_sheet_documentos.h"
 #include "core/async/async_result.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
@@ -581,6 +582,24 @@ private slots:
         for (int i = 0; i < 120; ++i)
             sheet->trackInlinePreviewDialog(nullptr);
         QCOMPARE(sheet->inlinePreviewDialogsAbiertos(), 99);
+    }
+
+    void guideImageOpensTheImageDialog()
+    {
+        Fixture f;
+        ServicioSheet *sheet = f.open(std::nullopt);
+        f.waitDetail();
+        InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode::remitente, preview("g.png", pngBytes(Qt::red)));
+        QTest::mouseClick(panel->thumbnail(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->inlinePreviewDialogsAbiertos(), 1, 5000);
+        auto *dialog = sheet->window()->findChild<ImagePreviewDialog *>();
+        QVERIFY(dialog);
+        const QPointer<ImagePreviewDialog> guard(dialog);
+        panel->handleInlineCancel();
+        QCOMPARE(sheet->inlinePreviewDialogsAbiertos(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull() || !guard->isVisible(), 5000);
+        settle();
+        QCOMPARE(sheet->inlinePreviewDialogsAbiertos(), 0);
     }
 
     void ticketPanelSnapshot()
