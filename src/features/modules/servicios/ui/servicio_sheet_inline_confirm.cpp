@@ -99,7 +99,7 @@ public:
 
     enum class Content { none, picture, spinner, pdfPage, pdfPlaceholder, fileIcon };
 
-    void show(Content content, QImage picture, bool open, bool badge)
+    void setContent(Content content, QImage picture, bool open, bool badge)
     {
         m_content = content;
         m_picture = std::move(picture);
@@ -447,7 +447,7 @@ void InlineConfirmPanel::refreshThumb()
             content = Content::pdfPlaceholder;
         }
     }
-    m_thumb->show(content, picture, ticket && m_ticketFloatOpen,
+    m_thumb->setContent(content, picture, ticket && m_ticketFloatOpen,
                   ticket && kind != InlineFileKind::other);
 }
 
