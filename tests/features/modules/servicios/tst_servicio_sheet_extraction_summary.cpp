@@ -260,7 +260,7 @@ void TstServicioSheetExtractionSummary::panelView()
     QCOMPARE(toggled.first().first().toBool(), true);
     QCOMPARE(view.toggleButton()->toolTip(), QStringLiteral("Ocultar detalles"));
     QTRY_COMPARE(visibleTexts(&view, "resumenGrupo"), (QStringList{"Documento", "Partes", "Ejecutora", "Ruta"}));
-    view.adjustSize();
+    view.resize(420, view.heightForWidth(420) > 0 ? view.heightForWidth(420) : view.sizeHint().height());
     saveSnapshot(&view, "servicio_resumen_extraido_abierto");
 
     // A panel rebuilt open starts open.
@@ -313,7 +313,7 @@ void TstServicioSheetExtractionSummary::inlineSummary()
     QCOMPARE(visibleTexts(&view, "resumenArchivo"), (QStringList{"Archivo: guia.pdf"}));
     QVERIFY(visibleTexts(&view, "entradaValor").contains("30.0"));
     QVERIFY(!visibleTexts(&view, "entradaClave").contains("otro 30"));
-    view.adjustSize();
+    view.resize(460, view.heightForWidth(460) > 0 ? view.heightForWidth(460) : view.sizeHint().height());
     saveSnapshot(&view, "servicio_resumen_extraccion_abierto");
 
     view.toggleButton()->click();

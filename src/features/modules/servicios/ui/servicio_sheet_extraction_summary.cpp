@@ -6,6 +6,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/elided_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -340,9 +341,9 @@ QWidget *tableRow(const Fila &fila, QWidget *parent)
     auto *h = new QHBoxLayout(row);
     const bool sub = fila.value.trimmed().isEmpty();
     const bool multilinea = fila.value.contains(u'\n');
-    auto *label = new QLabel(fila.label.toUpper(), row);
-    label->setObjectName(sub ? "resumenSubtitulo" : "resumenEtiqueta");
     if (sub) {
+        auto *label = new QLabel(fila.label.toUpper(), row);
+        label->setObjectName("resumenSubtitulo");
         h->setContentsMargins(0, 8, 0, 4);
         label->setStyleSheet(QStringLiteral("font-size: 12.5px; font-weight: 600; letter-spacing: 0.6px; color: %1;")
                                  .arg(korvan_color::cssColor(korvan_color::withAlpha(c.onSurfaceVariant, 0.9))));
@@ -351,10 +352,18 @@ QWidget *tableRow(const Fila &fila, QWidget *parent)
     }
     h->setContentsMargins(0, 4, 0, 4);
     h->setSpacing(12);
-    label->setStyleSheet(QStringLiteral("font-size: 12.5px; font-weight: 500; letter-spacing: 0.2px; color: %1;")
-                             .arg(korvan_color::cssColor(korvan_color::withAlpha(c.onSurface, 0.7))));
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut with an ellipsis when the column is narrow.
+    auto *etiqueta = new ElidedTextLabel(fila.label.toUpper(), [](const QWidget *w) {
+        KorvanTextStyle st;
+        st.size = 12.5;
+        st.weight = 500;
+        st.height = 1.2;
+        st.letterSpacing = 0.2;
+        st.color = korvan_color::withAlpha(KorvanTheme::of(w).scheme.onSurface, 0.7);
+        return st;
+    }, row);
+    etiqueta->setObjectName("resumenEtiqueta");
+    etiqueta->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *value = new QLabel(fila.value, row);
     value->setObjectName("resumenValor");
     value->setWordWrap(true);
@@ -364,7 +373,7 @@ QWidget *tableRow(const Fila &fila, QWidget *parent)
                              .arg(korvan_color::cssColor(c.onSurface)));
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     const Qt::Alignment a = multilinea ? Qt::AlignTop : Qt::AlignVCenter;
-    h->addWidget(label, 4, a);
+    h->addWidget(etiqueta, 4, a);
     h->addWidget(value, 6, a);
     return row;
 }
