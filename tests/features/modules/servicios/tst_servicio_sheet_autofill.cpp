@@ -1,5 +1,3 @@
-#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
-#include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "servicio_sheet_fixture.h"
@@ -126,9 +124,6 @@ void TstServicioSheetAutofill::extraMap_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QStringList>("expected");
-    const QStringList keys{"numero_guia_remision", "numero_guia_transportista", "numero_guia_remitente",
-                           "fecha_guia_remision", "fecha_guia_transportista", "serie_eg", "es_guia_remision",
-                           "es_guia_transportista"};
     QTest::addRow("carrier without shipper's number")
         << QByteArray(R"({"numero_guia_transportista":"T001-45","fecha_guia_transportista":"05/03/2025"})")
         << QStringList{"numero_guia_remision=T001-45", "numero_guia_transportista=T001-45", "numero_guia_remitente=null",
@@ -170,7 +165,6 @@ void TstServicioSheetAutofill::extraMap_data()
         << QStringList{"numero_guia_remision=EG01-1", "numero_guia_transportista=T002-8", "numero_guia_remitente=null",
                        "fecha_guia_remision=null", "fecha_guia_transportista=null", "serie_eg=EG01",
                        "es_guia_remision=true", "es_guia_transportista=true"};
-    Q_UNUSED(keys);
 }
 
 void TstServicioSheetAutofill::extraMap()

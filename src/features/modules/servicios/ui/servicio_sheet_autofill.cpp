@@ -220,13 +220,11 @@ QList<Ejecutora> ejecutorasMatchingGuia(const QList<Conductor> &conductores, con
     }
     if (porResponsable.size() == 1 || (!v1 && !v2))
         return porResponsable;
-    const auto coincide = [&](std::optional<qint64> id) { return id.has_value(); };
+    const auto esV1oV2 = [&](qint64 id) { return (v1 && id == *v1) || (v2 && id == *v2); };
     QList<Ejecutora> conPlaca;
     for (const Ejecutora &e : porResponsable) {
-        const bool principal = (coincide(v1) && e.idVehiculoPrincipal == *v1) || (coincide(v2) && e.idVehiculoPrincipal == *v2);
-        const bool secundario = e.idVehiculoSecundario && *e.idVehiculoSecundario > 0
-                                && ((v1 && *e.idVehiculoSecundario == *v1) || (v2 && *e.idVehiculoSecundario == *v2));
-        if (principal || secundario)
+        const bool secundario = e.idVehiculoSecundario && *e.idVehiculoSecundario > 0 && esV1oV2(*e.idVehiculoSecundario);
+        if (esV1oV2(e.idVehiculoPrincipal) || secundario)
             conPlaca.append(e);
     }
     return conPlaca.isEmpty() ? porResponsable : conPlaca;
