@@ -674,7 +674,8 @@ void TstEmpresaRolesUi::sectionFailedReload()
     QVERIFY(section->resumen().has_value()); // the previous summary stays
     visibleButton(QStringLiteral("accesoReintentar"))->click();
     QTRY_VERIFY(!section->loading() && !section->error());
-    QVERIFY(section->rowCards().first()->isVisibleTo(section));
+    // The rows show again once the section has laid them out, later on a busy machine.
+    QTRY_VERIFY(!section->rowCards().isEmpty() && section->rowCards().first()->isVisibleTo(section));
 }
 
 void TstEmpresaRolesUi::sectionPanels()

@@ -30,14 +30,19 @@ std::optional<double> numberWithFallback(const QJsonObject &j, const QString &fi
     return servicio_json::optionalNumberCommaDecimal(value);
 }
 
-// The shortest text that reads back as the same number, always with a fraction: 30 → "30.0".
-QString shortestWithFraction(double value)
+} // namespace
+
+QString guiaNumeroTexto(double value)
 {
     QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
 }
+
+namespace {
+
+QString shortestWithFraction(double value) { return guiaNumeroTexto(value); }
 
 std::optional<QString> nonBlank(const std::optional<QString> &text)
 {

@@ -51,3 +51,6 @@ struct GuiaExtracted
     // "PESO BRUTO: <peso> <unidad>", else "—".
     QString materialOrPesoPreview() const;
 };
+
+// A stored number as the shortest text that reads back the same, always with a fraction: 30 → "30.0".
+QString guiaNumeroTexto(double value);

@@ -36,6 +36,7 @@ class ServicioSheetTransportistaTab;
 class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
 struct Flete;
+struct Ejecutora;
 
 // The form in which one transport service is created or edited: header with
 // title, close button and error banner, the chip tab bar, the tab pages and
@@ -251,6 +252,15 @@ public:
     QCoro::Task<void> adjuntarTicketSinOcr();
     QCoro::Task<void> virtualTicketPeso();
     ServicioSheetTicketTab *ticketTab() const;
+
+    // Autofill from an extracted guide (servicio_sheet_autofill.cpp); the caller rebuilds.
+    // Fills the empty code, date, route and cargo fields and, for a shipper's
+    // guide, the client by RUC (and its one rate) among every active client.
+    void applyAutofillFromGuia(bool esRemitente, bool esTransportista, const GuiaExtracted &guia);
+    // Loads the rates of the proposal's client (or the sheet's) into the rates register.
+    QCoro::Task<void> ensureFletesForGuiaProposal(QJsonObject propuesta);
+    // Adopts the unit with its driver and vehicles.
+    void applyEjecutoraSelection(const Ejecutora &ejecutora);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
