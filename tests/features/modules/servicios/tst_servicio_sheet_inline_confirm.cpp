@@ -1,6 +1,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_float_preview.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
+#include "features/modules/servicios/ui/servicio_sheet_extraction_summary.h"
 #include "core/async/async_result.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
@@ -569,6 +570,7 @@ private slots:
         f.waitDetail();
         InlineConfirmPanel *panel = panelIn(sheet, InlineConfirmMode::transportista, preview("g.pdf", pdfBytes()));
         QTRY_VERIFY_WITH_TIMEOUT(!panel->pdfThumbPending(), 10000);
+        QVERIFY(panel->summarySlot()->findChild<ServicioExtractedSummaryView *>());
         saveSnapshot(panel, QStringLiteral("servicio_inline_confirm_guia"));
         QTest::mouseClick(panel->thumbnail(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(sheet->inlinePreviewDialogsAbiertos(), 1, 5000);

@@ -7,6 +7,7 @@
 #include "core/ui/local_document_picker.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
+#include "features/modules/servicios/ui/servicio_sheet_extraction_summary.h"
 #include "features/modules/servicios/ui/servicio_sheet_float_preview.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/shared/media/ui/media_image.h"
@@ -280,6 +281,17 @@ void InlineConfirmPanel::buildStatic()
             m_summarySlot = new QWidget(fileSection);
             m_summarySlot->setObjectName(QStringLiteral("inlineExtractedSummary"));
             m_summarySlot->setMinimumHeight(m_thumb->height());
+            auto *summaryColumn = new QVBoxLayout(m_summarySlot);
+            summaryColumn->setContentsMargins(0, 0, 0, 0);
+            if (ServicioSheet *sheet = sheetState()) {
+                auto *summary = new ServicioExtractedSummaryView(
+                    ServicioResumenExtraido::fuente(m_extracted, m_extra), m_mode, sheet->remitenteSoloAdjunto(),
+                    m_resumenExpandido, m_summarySlot);
+                // The open state lives in the panel, so it survives rebuilds.
+                connect(summary, &ServicioExtractedSummaryView::expandidoChanged, this,
+                        [this](bool expandido) { m_resumenExpandido = expandido; });
+                summaryColumn->addWidget(summary);
+            }
             row->addWidget(m_summarySlot, 1);
         }
     }
