@@ -406,7 +406,8 @@ void InlineConfirmPanel::rebuild()
                              : title == QStringLiteral("Adjuntar y completar a mano") ? QStringLiteral("edit_note")
                                                                                        : QStringLiteral("fact_check");
         auto *header = KorvanPanels::serviciosSectionHeader(m_header->parentWidget(), icon, title, true);
-        m_column->replaceWidget(m_header, header);
+        // The replaced item is handed back to us.
+        delete m_column->replaceWidget(m_header, header);
         m_header->deleteLater();
         m_header = header;
         m_headerTitle = title;
