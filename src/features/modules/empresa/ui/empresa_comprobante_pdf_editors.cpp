@@ -157,6 +157,30 @@ private:
     QImage m_image;
 };
 
+// The accounts and wallets editors: an intro line, the rows of switches and
+// the line shown when there are none.
+struct SwitchList
+{
+    QWidget *rowsBox;
+    QVBoxLayout *rows;
+    QLabel *vacio;
+};
+
+SwitchList buildSwitchList(QWidget *editor, const QString &intro, const QString &vacio)
+{
+    auto *column = new QVBoxLayout(editor);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(mutedLine(intro, editor));
+    SwitchList list{new QWidget(editor), nullptr, mutedLine(vacio, editor)};
+    list.rows = new QVBoxLayout(list.rowsBox);
+    list.rows->setContentsMargins(0, 0, 0, 0);
+    list.rows->setSpacing(4);
+    column->addWidget(list.rowsBox);
+    column->addWidget(list.vacio);
+    return list;
+}
+
 QList<QCheckBox *> switchesOf(QVBoxLayout *rows)
 {
     QList<QCheckBox *> out;
@@ -438,21 +462,15 @@ EmpresaComprobantePdfCuentasEditor::EmpresaComprobantePdfCuentasEditor(EmpresaCo
     , m_state(state)
 {
     setObjectName(QStringLiteral("comprobantePdfEditor_Cuentas"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(mutedLine(
+    const SwitchList list = buildSwitchList(
+        this,
         QStringLiteral("Activa las cuentas que quieres imprimir en MEDIOS DE PAGO. La cuenta de detracciones (BN) ya "
                        "aparece en el bloque Detracción del PDF; por defecto no se incluye aquí. Para crear o editar "
                        "cuentas, ve a Finanzas."),
-        this));
-    m_rowsBox = new QWidget(this);
-    m_rows = new QVBoxLayout(m_rowsBox);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(4);
-    column->addWidget(m_rowsBox);
-    m_vacio = mutedLine(QStringLiteral("No tienes cuentas activas. Regístralas en la pestaña Finanzas."), this);
-    column->addWidget(m_vacio);
+        QStringLiteral("No tienes cuentas activas. Regístralas en la pestaña Finanzas."));
+    m_rowsBox = list.rowsBox;
+    m_rows = list.rows;
+    m_vacio = list.vacio;
     connect(&m_state, &EmpresaComprobantePdfState::changed, this, &EmpresaComprobantePdfCuentasEditor::rebuild);
     rebuild();
 }
@@ -520,19 +538,14 @@ EmpresaComprobantePdfBilleterasEditor::EmpresaComprobantePdfBilleterasEditor(Emp
     , m_state(state)
 {
     setObjectName(QStringLiteral("comprobantePdfEditor_Billeteras"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(mutedLine(QStringLiteral("Activa las billeteras que quieres imprimir en el comprobante. Para "
-                                               "vincular Yape, Plin u otras, ve a Finanzas."),
-                                this));
-    m_rowsBox = new QWidget(this);
-    m_rows = new QVBoxLayout(m_rowsBox);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(4);
-    column->addWidget(m_rowsBox);
-    m_vacio = mutedLine(QStringLiteral("No hay billeteras con número registrado. Configúralas en Finanzas."), this);
-    column->addWidget(m_vacio);
+    const SwitchList list = buildSwitchList(
+        this,
+        QStringLiteral("Activa las billeteras que quieres imprimir en el comprobante. Para vincular Yape, Plin u otras, "
+                       "ve a Finanzas."),
+        QStringLiteral("No hay billeteras con número registrado. Configúralas en Finanzas."));
+    m_rowsBox = list.rowsBox;
+    m_rows = list.rows;
+    m_vacio = list.vacio;
     connect(&m_state, &EmpresaComprobantePdfState::changed, this, &EmpresaComprobantePdfBilleterasEditor::rebuild);
     rebuild();
 }
