@@ -535,33 +535,6 @@ ServicioSheet::prepararTicketDocumentoPostSeleccion(QByteArray bytes, QString fi
     co_return TicketDocumentoPreparado{bytes, filename, bytes, path};
 }
 
-// The ticket's upload and virtual flows come with the extraction and virtual
-// document workflows; until then the buttons say so and change nothing.
-namespace {
-void ticketFlujoNoDisponible()
-{
-    MirethFeedback::warning(QStringLiteral("Esta acción aún no está disponible."));
-}
-} // namespace
-
-QCoro::Task<void> ServicioSheet::autoTicketAdjunto()
-{
-    ticketFlujoNoDisponible();
-    co_return;
-}
-
-QCoro::Task<void> ServicioSheet::adjuntarTicketSinOcr()
-{
-    ticketFlujoNoDisponible();
-    co_return;
-}
-
-QCoro::Task<void> ServicioSheet::virtualTicketPeso()
-{
-    ticketFlujoNoDisponible();
-    co_return;
-}
-
 ServicioSheetTicketTab *ServicioSheet::ticketTab() const
 {
     return m_ticketTab;

@@ -37,12 +37,6 @@ QCoro::Task<void> ServicioSheet::useCachedGuiaRemitente()
     co_return;
 }
 
-QCoro::Task<void> ServicioSheet::virtualRemitente()
-{
-    sinFlujo("virtualRemitente");
-    co_return;
-}
-
 QCoro::Task<void> ServicioSheet::autoTransportista()
 {
     sinFlujo("autoTransportista");
@@ -55,9 +49,15 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaTransportistaSinOcr()
     co_return;
 }
 
-QCoro::Task<void> ServicioSheet::virtualTransportista()
+QCoro::Task<void> ServicioSheet::autoTicketAdjunto()
 {
-    sinFlujo("virtualTransportista");
+    sinFlujo("autoTicketAdjunto");
+    co_return;
+}
+
+QCoro::Task<void> ServicioSheet::adjuntarTicketSinOcr()
+{
+    sinFlujo("adjuntarTicketSinOcr");
     co_return;
 }
 
