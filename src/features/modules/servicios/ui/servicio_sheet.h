@@ -4,6 +4,7 @@
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/servicios/models/guia_extracted.h"
 #include "features/modules/servicios/models/servicio.h"
+#include "features/modules/servicios/models/servicio_adjunto.h"
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
 #include "features/modules/servicios/ui/servicio_sheet_preview.h"
@@ -211,6 +212,23 @@ public:
     // Closes one preview dialog still open, if any, and zeroes the count.
     void popInlinePreviewDialogIfOpen();
 
+    // Inline confirmation: closes the open panel and empties its stage's cache
+    // (servicio_sheet_workflows.cpp).
+    void clearInlineConfirm();
+    // Confirms against the service any guide extracted but not confirmed yet;
+    // reports its own failures (servicio_sheet_confirm_guias.cpp).
+    QCoro::Task<void> confirmPendingRemitenteYTransportistaIfNeeded(qint64 idServicio);
+
+    // Attachments tab (servicio_sheet_adjuntos.cpp). None: not loaded.
+    const std::optional<QList<ServicioAdjunto>> &adjuntos() const { return m_adjuntos; }
+    // Forgets the list so that the tab fetches it again.
+    void invalidarAdjuntos() { m_adjuntos.reset(); }
+    // Fetches and applies the list; an answer for an older request is dropped.
+    QCoro::Task<void> fetchAdjuntosList(qint64 idServicio);
+    // Merged PDF and weights-and-measures certificate (servicio_sheet_adjuntos_pdf.cpp).
+    QCoro::Task<void> descargarTodosAdjuntosPdf();
+    QCoro::Task<void> generarConstanciaPesosMedidas();
+
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
     ServicioPageDotIndicator *pageDots() const { return m_dots; }
@@ -373,6 +391,11 @@ private:
     std::optional<QByteArray> m_ticketArchivoBytes;
     std::optional<QString> m_ticketArchivoNombre;
     std::optional<QDateTime> m_ticketRegistradoEn;
+
+    // Attachments.
+    std::optional<QList<ServicioAdjunto>> m_adjuntos;
+    bool m_adjuntosCargando = false;
+    qint64 m_adjuntosIdSolicitado = 0;
 
     // Inline virtual-operation form: completed with false when the sheet goes.
     std::optional<AsyncResult<bool>> m_virtualOperacionCompleter;

@@ -66,6 +66,11 @@ void ServicioSheet::setupInlineConfirm(InlineConfirmMode, GuiaExtracted, InlineF
     sinFlujo("setupInlineConfirm");
 }
 
+void ServicioSheet::clearInlineConfirm()
+{
+    sinFlujo("clearInlineConfirm");
+}
+
 void ServicioSheet::abrirEmisionGrtElectronicaAlElegir()
 {
     sinFlujo("abrirEmisionGrtElectronicaAlElegir");

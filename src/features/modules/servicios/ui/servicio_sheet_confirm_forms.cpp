@@ -1,0 +1,20 @@
+#include "features/modules/servicios/ui/servicio_sheet_confirm_forms.h"
+
+#include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
+
+void installInlineConfirmForm(InlineConfirmPanel &panel)
+{
+    switch (panel.mode()) {
+    case InlineConfirmMode::remitente:
+        // Shipper's guide form.
+        break;
+
+    case InlineConfirmMode::transportista:
+        // Carrier's guide form.
+        break;
+
+    case InlineConfirmMode::ticket:
+        // Ticket form.
+        break;
+    }
+}
