@@ -11,6 +11,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_remitente.h"
+#include "features/modules/servicios/ui/servicio_sheet_resumen.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "theme/korvan_color_scheme.h"
@@ -471,6 +472,9 @@ void ServicioSheet::rebuildTabs()
             m_pages->addWidget(m_generalTab);
         }
     }
+    // The summary fills its page wherever the tab set has one.
+    if (!m_modoOperador || ticketRegistrado())
+        replacePage(0, m_resumenTab = new ServicioSheetResumenTab(*this));
     m_dots->setCount(m_pages->count());
     const int first = initialTab();
     m_pages->setCurrentIndex(first);

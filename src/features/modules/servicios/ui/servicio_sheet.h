@@ -36,6 +36,7 @@ class ServicioSheetRemitenteTab;
 class ServicioSheetTransportistaTab;
 class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
+class ServicioSheetResumenTab;
 struct Flete;
 struct Ejecutora;
 
@@ -56,6 +57,8 @@ class ServicioSheet : public QWidget
     friend class ServicioOperacionInicioRemitente;
     // The inline confirmation seeds its choices from the form state.
     friend class InlineConfirmPanel;
+    // The summary tab reads the form state and the registers.
+    friend class ServicioSheetResumenTab;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -280,6 +283,9 @@ public:
     // Adopts the unit with its driver and vehicles.
     void applyEjecutoraSelection(const Ejecutora &ejecutora);
 
+    // Summary tab (servicio_sheet_resumen.cpp); none while its page is not shown.
+    ServicioSheetResumenTab *resumenTab() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -424,4 +430,7 @@ private:
 
     QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
     QPointer<ServicioSheetTransportistaTab> m_transportistaTab;
+
+    // Summary tab.
+    QPointer<ServicioSheetResumenTab> m_resumenTab;
 };
