@@ -18,6 +18,7 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/themed_icon_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -191,6 +192,15 @@ void ServicioSheetResumenTab::refresh()
     buildViews();
 }
 
+void ServicioSheetResumenTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Made before the sheet takes it in, the cards carry the looks of no
+    // scope; inside the sheet they take the compact sheet's.
+    if (event->type() == QEvent::ParentChange && !m_cards.isEmpty())
+        buildViews();
+}
+
 QWidget *ServicioSheetResumenTab::cardView(const QString &key) const
 {
     for (int i = 0; i < m_cards.size() && i < m_views.size(); ++i)
@@ -258,7 +268,7 @@ QWidget *ServicioSheetResumenTab::buildCard(const resumen_rules::ResumenCard &ca
         auto *trailing = new ServicioClampedLabel(*card.trailing, 1, body);
         trailing->setObjectName(QStringLiteral("servicioResumenCardTrailing"));
         trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        t.text.titleLarge.withWeight(800).withColor(s.onSurface).applyTo(trailing);
+        t.text.titleLarge.withSize(18).withWeight(800).withColor(s.onSurface).applyTo(trailing);
         title->addWidget(trailing, 3, Qt::AlignVCenter);
     } else {
         title->addWidget(titleLabel, 1, Qt::AlignVCenter);

@@ -49,6 +49,9 @@ public:
     // Its "Ver detalle de la observación" button, or none when it has none.
     QPushButton *observacionButton(const QString &key) const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildViews();
     QWidget *buildCard(const servicio_resumen_tab::ResumenCard &card);
