@@ -1,6 +1,4 @@
 #include "core/formatting/app_format.h"
-#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
-#include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/servicios/ui/servicio_sheet_resumen.h"
 #include "features/modules/servicios/ui/servicio_sheet_ticket.h"
 #include "features/shared/widgets/modal_panel_route.h"
@@ -79,18 +77,7 @@ const QByteArray kFleteUsd = "{\"id_flete\":7,\"id_cliente\":4,\"monto_base\":12
 
 struct ResumenFixture : Fixture
 {
-    ResumenFixture()
-    {
-        const QString base = service.baseUrl();
-        providers.provide<EjecutorasRepository>([base](ModulesProviders &) {
-            return std::make_unique<EjecutorasRepository>(
-                std::make_unique<EjecutorasApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<EjecutorasController>(
-            [](ModulesProviders &p) { return std::make_unique<EjecutorasController>(p.get<EjecutorasRepository>()); });
-        service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf({kEjecutora})));
-        runTask(providers.get<EjecutorasController>().refresh(true));
-    }
+    ResumenFixture() { provideEjecutoras({kEjecutora}); }
 
     ServicioSheetResumenTab *openResumen(std::optional<Servicio> s, bool operador = false)
     {

@@ -71,6 +71,13 @@ private:
     QLabel *m_label;
 };
 
+// The register of that kind in the login, none when it is not provided.
+template <typename Controller>
+Controller *resumenRegistro(ModulesProviders &providers)
+{
+    return providers.isProvided<Controller>() ? &providers.get<Controller>() : nullptr;
+}
+
 QLabel *resumenPlainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -114,19 +121,14 @@ ServicioSheetResumenTab::ServicioSheetResumenTab(ServicioSheet &sheet, QWidget *
     connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioSheetResumenTab::refresh);
     // A register that loads or changes may name what was only an id before.
     ModulesProviders &p = m_sheet.m_providers;
-    const auto follow = [this](RegisterController *register_) {
-        connect(register_, &RegisterController::changed, this, &ServicioSheetResumenTab::refresh);
-    };
-    if (p.isProvided<ClientesController>())
-        follow(&p.get<ClientesController>());
-    if (p.isProvided<EjecutorasController>())
-        follow(&p.get<EjecutorasController>());
-    if (p.isProvided<ConductoresController>())
-        follow(&p.get<ConductoresController>());
-    if (p.isProvided<VehiculosController>())
-        follow(&p.get<VehiculosController>());
-    if (p.isProvided<FletesController>())
-        follow(&p.get<FletesController>());
+    for (RegisterController *register_ :
+         {static_cast<RegisterController *>(resumenRegistro<ClientesController>(p)),
+          static_cast<RegisterController *>(resumenRegistro<EjecutorasController>(p)),
+          static_cast<RegisterController *>(resumenRegistro<ConductoresController>(p)),
+          static_cast<RegisterController *>(resumenRegistro<VehiculosController>(p)),
+          static_cast<RegisterController *>(resumenRegistro<FletesController>(p))})
+        if (register_)
+            connect(register_, &RegisterController::changed, this, &ServicioSheetResumenTab::refresh);
     // Colours and fonts are the theme's: a light/dark swap lays the cards out again.
     followKorvanTheme(this, [this] {
         if (!m_cards.isEmpty())
@@ -166,14 +168,14 @@ resumen_rules::ResumenFuentes ServicioSheetResumenTab::fuentes() const
 
     // Whole lists: a search typed in a register screen must not hide a party of this service.
     ModulesProviders &p = sh.m_providers;
-    if (p.isProvided<ClientesController>())
-        f.clientes = p.get<ClientesController>().items();
-    if (p.isProvided<EjecutorasController>())
-        f.ejecutoras = p.get<EjecutorasController>().activeItems();
-    if (p.isProvided<ConductoresController>())
-        f.conductores = p.get<ConductoresController>().activeItems();
-    if (p.isProvided<VehiculosController>())
-        f.vehiculos = p.get<VehiculosController>().activeItems();
+    if (const auto *clientes = resumenRegistro<ClientesController>(p))
+        f.clientes = clientes->items();
+    if (const auto *ejecutoras = resumenRegistro<EjecutorasController>(p))
+        f.ejecutoras = ejecutoras->activeItems();
+    if (const auto *conductores = resumenRegistro<ConductoresController>(p))
+        f.conductores = conductores->activeItems();
+    if (const auto *vehiculos = resumenRegistro<VehiculosController>(p))
+        f.vehiculos = vehiculos->activeItems();
     f.fletes = sh.fletesActivos();
 
     f.observaciones = sh.observacionesValidacionesPorEtapa(sh.snapshot());
