@@ -122,6 +122,7 @@ private slots:
     void cardsInOrderWithIcons();
     void tabOnTheSheet_data();
     void tabOnTheSheet();
+    void operatorFirstPageFollowsTheTicket();
     void registerNotificationRebuilds();
     void observationButtonOpensTheDetail();
     void snapshots_data();
@@ -445,6 +446,27 @@ void TstServicioSheetResumen::tabOnTheSheet()
     // The views show what the cards say.
     QCOMPARE(shownValue(tab->cardView("remitente"), "Nro"), QStringLiteral("Pendiente"));
     QCOMPARE(shownValue(tab->cardView("servicio"), "Estado operativo"), QStringLiteral("Pendiente"));
+}
+
+void TstServicioSheetResumen::operatorFirstPageFollowsTheTicket()
+{
+    ResumenFixture f;
+    // The list's snapshot predates the ticket; the detail load brings it.
+    f.stored(3, "\"numero_ticket_peso\":\"T-1\",\"estado_ticket_peso\":\"completo\"");
+    f.open(servicioDe(3), true);
+    QPointer<QWidget> ticket = f.sheet->pages()->widget(0);
+    QVERIFY(qobject_cast<ServicioSheetTicketTab *>(ticket));
+    f.waitDetail();
+    QCOMPARE(f.sheet->tabsData().first().label, QStringLiteral("Resumen"));
+    ServicioSheetResumenTab *tab = f.sheet->resumenTab();
+    QVERIFY(tab);
+    QCOMPARE(f.sheet->pages()->widget(0), static_cast<QWidget *>(tab));
+    QCOMPARE(f.sheet->pages()->currentIndex(), 0);
+    QCOMPARE(tab->objectName(), QStringLiteral("servicioTabResumen"));
+    QVERIFY(!f.sheet->ticketTab());
+    QTRY_VERIFY(!ticket);
+    QCOMPARE(shownValue(tab->cardView("ticket"), "Estado"), QStringLiteral("Completo"));
+    QCOMPARE(f.sheet->pages()->count(), 3);
 }
 
 void TstServicioSheetResumen::registerNotificationRebuilds()
