@@ -69,7 +69,8 @@ const QByteArray kVehiculoVolvo = "{\"id_vehiculo\":6,\"placa\":\"ABC123\",\"nom
 const QByteArray kVehiculoSinNombre = "{\"id_vehiculo\":8,\"placa\":\"XYZ789\",\"es_activo\":true}";
 const QByteArray kConductorJuan = "{\"id_conductor\":3,\"dni_conductor\":\"44556677\",\"nombre_conductor\":\"JUAN QUISPE\","
                                   "\"es_activo\":true}";
-const QByteArray kConductorSinNombre = "{\"id_conductor\":9,\"dni_conductor\":\"11112222\",\"es_activo\":true}";
+const QByteArray kConductorSinNombre = "{\"id_conductor\":9,\"dni_conductor\":\"11112222\",\"nombre_conductor\":\" \","
+                                       "\"es_activo\":true}";
 const QByteArray kEjecutora = "{\"id_ejecutora\":2,\"nombre\":\"FLOTA NORTE\",\"es_activo\":true}";
 const QByteArray kFleteUsd = "{\"id_flete\":7,\"id_cliente\":4,\"monto_base\":1200.5,\"moneda\":\"usd \","
                              "\"origen_lugar\":\"LIMA\",\"lugar_origen_detalle\":\"  \",\"destino_lugar\":\"ICA\","
@@ -292,8 +293,9 @@ void TstServicioSheetResumen::ticketPeso()
     f.requiereBolsas = tarifa == "bolsa";
     f.requierePesaje = tarifa == "tonelada" || tarifa == "otro";
     f.tarifaLabel = "por " + tarifa;
-    QCOMPARE(cardOf(rt::resumenCards(f), "ticket")->filas.first().label + '=' + cardOf(rt::resumenCards(f), "ticket")->filas.first().value,
-             fila);
+    const QList<rt::ResumenCard> cards = rt::resumenCards(f);
+    const rt::ResumenFila &primera = cardOf(cards, "ticket")->filas.first();
+    QCOMPARE(primera.label + '=' + primera.value, fila);
 }
 
 void TstServicioSheetResumen::cards_data()

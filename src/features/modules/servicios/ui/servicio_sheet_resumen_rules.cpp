@@ -156,7 +156,7 @@ std::optional<QString> conductorDesdeEjecutora(std::optional<qint64> id, const Q
         return std::nullopt;
     for (const Conductor &c : conductores)
         if (c.idConductor == *id)
-            return c.nombreConductor.isEmpty() ? c.dniConductor : c.nombreConductor;
+            return c.nombreConductor.trimmed().isEmpty() ? c.dniConductor.trimmed() : c.nombreConductor.trimmed();
     return QStringLiteral("ID ") + QString::number(*id);
 }
 
