@@ -651,7 +651,7 @@ void TstServicioSheetAdjuntosPdf::snapshots()
         Fixture f;
         f.stored(8, {});
         f.service.on("GET", kPropuesta,
-                     FakeResponse::json(200, dark ? "{\"pb_transportado_tn\":32.5,\"fuente_pb\":\"guia_remitente\",\"id_cliente\":5}"
+                     FakeResponse::json(200, !dark ? "{\"pb_transportado_tn\":32.5,\"fuente_pb\":\"guia_remitente\",\"id_cliente\":5}"
                                                   : "{\"requiere_pb_usuario\":true,\"id_cliente\":5}"));
         f.service.on("POST", kPreview,
                      FakeResponse{200, handPdf({{kA4, QColor(230, 240, 255)}}), {{"Content-Type", "application/pdf"}}});
@@ -661,15 +661,16 @@ void TstServicioSheetAdjuntosPdf::snapshots()
         ModalPanelRoute *route = routeOf(f.pages.window, "constanciaPesoDialog");
         QVERIFY(route);
         QTest::qWait(300);
-        saveSnapshot(&f.pages.window, QStringLiteral("constancia_peso_dialog_") + (dark ? "dark" : "light"));
-        QTest::keyClicks(childOf<QLineEdit>(route, "constanciaPesoCampo"), dark ? "" : "31,5");
+        saveSnapshot(route, QStringLiteral("constancia_peso_dialog_") + (dark ? "dark" : "light"));
+        childOf<QLineEdit>(route, "constanciaPesoCampo")->clear();
+        QTest::keyClicks(childOf<QLineEdit>(route, "constanciaPesoCampo"), "31,5");
         childOf<QPushButton>(route, "constanciaPesoContinuar")->click();
         ModalPanelRoute *preview = routeOf(f.pages.window, "constanciaPreviewRoute");
         QVERIFY(preview);
         auto *dialog = preview->findChild<PdfPreviewDialog *>();
         QTRY_VERIFY_WITH_TIMEOUT(dialog->pageCount().has_value() && !dialog->rendering(), 10000);
         QTest::qWait(300);
-        saveSnapshot(&f.pages.window, QStringLiteral("constancia_preview_") + (dark ? "dark" : "light"));
+        saveSnapshot(preview, QStringLiteral("constancia_preview_") + (dark ? "dark" : "light"));
         preview->reject();
         runTask(std::move(flow));
     }

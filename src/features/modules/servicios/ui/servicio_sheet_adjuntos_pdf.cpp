@@ -116,7 +116,10 @@ public:
         m_aviso = new QLabel(QStringLiteral("No se detectó el peso bruto en las guías. Ingrésalo para continuar."), this);
         m_aviso->setObjectName(QStringLiteral("constanciaPesoAviso"));
         m_aviso->setWordWrap(true);
-        m_aviso->setVisible(requiere);
+        // Shown by its parent, never before: a label shown on its own is polished
+        // early, and the style sheet puts that palette back over the theme's later.
+        if (!requiere)
+            m_aviso->hide();
         column->addWidget(m_aviso);
 
         m_fieldLabel = new QLabel(QStringLiteral("Peso bruto transportado"), this);
@@ -278,7 +281,8 @@ QCoro::Task<bool> adjPdfPreviewGuardar(QWidget *context, QByteArray pdf)
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar"));
     cancelar->setObjectName(QStringLiteral("constanciaPreviewCancelar"));
     setKorvanStyleVariant(cancelar, KorvanStyleVariant::outlinedButton);
-    auto *guardar = new QPushButton(MaterialIcons::icon(QStringLiteral("save"), QPalette::ButtonText),
+    // The filled button's text colour comes from the style sheet, not the palette.
+    auto *guardar = new QPushButton(MaterialIcons::icon(QStringLiteral("save"), KorvanTheme::of(context).scheme.onPrimary),
                                     QStringLiteral("Guardar"));
     guardar->setObjectName(QStringLiteral("constanciaPreviewGuardar"));
     setKorvanStyleVariant(guardar, KorvanStyleVariant::filledButton);
