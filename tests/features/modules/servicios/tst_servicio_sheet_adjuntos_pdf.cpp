@@ -72,25 +72,15 @@ const QByteArray kSinTamano = "/MediaBox [0 0 595 842] /CropBox [1000 1000 1100 
 
 const QColor kNaranja(255, 160, 0);
 
-QByteArray jpegOf(const QColor &colour)
+// A picture of one colour encoded as "JPG" or "PNG".
+QByteArray imageOf(const QColor &colour, const char *format)
 {
     QImage image(QSize(120, 90), QImage::Format_RGB32);
     image.fill(colour);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 95);
-    return out;
-}
-
-QByteArray pngOf(const QColor &colour)
-{
-    QImage image(QSize(20, 20), QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format, 95);
     return out;
 }
 
@@ -305,7 +295,7 @@ void TstServicioSheetAdjuntosPdf::mergeReadBack()
     // A three-page PDF, a JPEG, a PDF behind junk, a "PDF" without a signature,
     // a lost download, and a PDF whose middle page cannot be drawn.
     serveFile(f.service, 1, handPdf({{kA4, Qt::red}, {kA4, Qt::green}, {kA4, Qt::blue}}));
-    serveFile(f.service, 2, jpegOf(kNaranja));
+    serveFile(f.service, 2, imageOf(kNaranja, "JPG"));
     serveFile(f.service, 3, "junk before\n" + handPdf({{kLegal, Qt::magenta}}));
     serveFile(f.service, 4, "no signature at all");
     serveFile(f.service, 5, "{}", 404);
@@ -382,7 +372,7 @@ void TstServicioSheetAdjuntosPdf::descargarTodos()
     const QByteArray mas = "\"codigo\":\"EXP-2024/15 A\",\"estado\":\"confirmado\"";
     f.stored(8, mas);
     serveFile(f.service, 1, handPdf({{kA4, Qt::red}, {kLegal, Qt::green}}));
-    serveFile(f.service, 2, pngOf(Qt::blue));
+    serveFile(f.service, 2, imageOf(Qt::blue, "PNG"));
     serveFile(f.service, 9, "{}", 500);
     f.open(servicioDe(8, mas));
     f.waitDetail();
@@ -611,7 +601,7 @@ void TstServicioSheetAdjuntosPdf::subirFirma()
                                      FakeResponse::json(200, "{\"ok\":true}")});
     PlatformFile firma;
     firma.name = QStringLiteral("firma.png");
-    firma.bytes = pngOf(Qt::black);
+    firma.bytes = imageOf(Qt::black, "PNG");
     setLocalDocumentFileChooserForTests([firma](QWidget *, const QString &) { return std::optional<PlatformFile>(firma); });
     f.open(servicioDe(8));
     f.waitDetail();

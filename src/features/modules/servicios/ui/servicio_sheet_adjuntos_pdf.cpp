@@ -159,12 +159,14 @@ public:
         setKorvanStyleVariant(m_cancelar, KorvanStyleVariant::textButton);
         m_continuar = new QPushButton(this);
         m_continuar->setObjectName(QStringLiteral("constanciaPesoContinuar"));
-        m_continuar->setDefault(true);
         setKorvanStyleVariant(m_continuar, KorvanStyleVariant::filledButton);
         actions->addWidget(m_cancelar, 1);
         actions->addWidget(m_continuar, 1);
         column->addSpacing(4);
         column->addLayout(actions);
+        // Enter in the field answers yes by itself; no button may take it over.
+        for (QPushButton *b : {m_subir, m_cancelar, m_continuar})
+            b->setAutoDefault(false);
 
         followKorvanTheme(this, [this] { applyTheme(); });
         refresh();
@@ -396,6 +398,8 @@ QString firmaUploadError(const QString &failureText)
 
 QCoro::Task<void> ServicioSheet::descargarTodosAdjuntosPdf()
 {
+    if (m_guardando)
+        co_return;
     QList<ServicioAdjunto> visibles = m_adjuntos.value_or(QList<ServicioAdjunto>{});
     if (m_modoOperador)
         visibles.removeIf(adjPdfFinancieroOperador);
@@ -443,7 +447,7 @@ QCoro::Task<void> ServicioSheet::descargarTodosAdjuntosPdf()
 
 QCoro::Task<void> ServicioSheet::generarConstanciaPesosMedidas()
 {
-    if (!m_idServicio)
+    if (!m_idServicio || m_guardando)
         co_return;
     const AliveGuard alive(this);
     const QPointer<ServiciosController> servicios(&m_servicios);
