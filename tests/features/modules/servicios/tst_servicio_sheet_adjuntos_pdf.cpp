@@ -353,19 +353,21 @@ void TstServicioSheetAdjuntosPdf::mergeReadBack()
 void TstServicioSheetAdjuntosPdf::descargarTodos_data()
 {
     QTest::addColumn<QList<qint64>>("archivos"); // 9: a lost download
-    QTest::addColumn<bool>("elige");
+    QTest::addColumn<QString>("elige"); // "": cancelled; "folder" or a path below the folder
     QTest::addColumn<QString>("toast");
     QTest::addColumn<int>("paginas"); // -1: no file written
-    QTest::newRow("nothing to merge") << QList<qint64>{} << true << "No hay adjuntos para descargar." << -1;
-    QTest::newRow("every download lost") << QList<qint64>{9} << true << "No se pudo generar el PDF." << -1;
-    QTest::newRow("dialog cancelled") << QList<qint64>{1, 2} << false << "No se eligió ubicación para guardar" << -1;
-    QTest::newRow("saved in the chosen folder") << QList<qint64>{1, 9, 2} << true << "PDF guardado: " << 3;
+    QTest::newRow("nothing to merge") << QList<qint64>{} << "folder" << "No hay adjuntos para descargar." << -1;
+    QTest::newRow("every download lost") << QList<qint64>{9} << "folder" << "No se pudo generar el PDF." << -1;
+    QTest::newRow("dialog cancelled") << QList<qint64>{1, 2} << "" << "No se eligió ubicación para guardar" << -1;
+    QTest::newRow("folder that is not there") << QList<qint64>{1, 2} << "no/existe/x.pdf"
+                                              << "Error al generar o guardar: " << -1;
+    QTest::newRow("saved in the chosen folder") << QList<qint64>{1, 9, 2} << "folder" << "PDF guardado: " << 3;
 }
 
 void TstServicioSheetAdjuntosPdf::descargarTodos()
 {
     QFETCH(QList<qint64>, archivos);
-    QFETCH(bool, elige);
+    QFETCH(QString, elige);
     QFETCH(QString, toast);
     QFETCH(int, paginas);
     Fixture f;
@@ -383,7 +385,7 @@ void TstServicioSheetAdjuntosPdf::descargarTodos()
 
     QTemporaryDir folder;
     QStringList asked;
-    const QString chosen = elige ? folder.path() : QString();
+    const QString chosen = elige.isEmpty() ? QString() : elige == "folder" ? folder.path() : folder.filePath(elige);
     setSaveFilePathPickerForTests([&asked, chosen](QWidget *, QString title, QString suggested, QStringList exts)
                                       -> QCoro::Task<std::optional<QString>> {
         asked << title + '|' + suggested + '|' + exts.join(',');
@@ -396,7 +398,12 @@ void TstServicioSheetAdjuntosPdf::descargarTodos()
     runTask(std::move(saving), 120000);
     QVERIFY(!f.sheet->guardando());
     const QString written = folder.filePath(QStringLiteral("EXP-2024_15_A_adjuntos.pdf"));
-    QTRY_COMPARE(lastToast(), paginas > 0 ? toast + written : toast);
+    if (paginas > 0)
+        QTRY_COMPARE(lastToast(), toast + written);
+    else if (toast.endsWith(QLatin1String(": ")))
+        QTRY_VERIFY2(lastToast().startsWith(toast) && lastToast().size() > toast.size(), qPrintable(lastToast()));
+    else
+        QTRY_COMPARE(lastToast(), toast);
     QCOMPARE(QFile::exists(written), paginas > 0);
     if (archivos.size() >= 2)
         QCOMPARE(asked, QStringList{"Guardar adjuntos del servicio|EXP-2024_15_A_adjuntos.pdf|pdf"});
