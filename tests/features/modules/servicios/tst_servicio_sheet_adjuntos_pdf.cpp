@@ -204,6 +204,7 @@ private slots:
     void fallosDelServicio_data();
     void fallosDelServicio();
     void subirFirma();
+    void hojaCerradaDuranteLaVistaPrevia();
     void snapshots();
 };
 
@@ -636,8 +637,33 @@ void TstServicioSheetAdjuntosPdf::subirFirma()
     QVERIFY(uploads.last().body.contains("filename=\"firma.png\""));
     // The upload never made the sheet busy.
     QVERIFY(!f.sheet->guardando());
+    // Dismissed: nothing goes on.
     route->reject();
     runTask(std::move(flow));
+    QVERIFY(requestsTo(f.service, "POST", kPreview).isEmpty());
+}
+
+void TstServicioSheetAdjuntosPdf::hojaCerradaDuranteLaVistaPrevia()
+{
+    Fixture f;
+    f.stored(8, {});
+    f.service.on("GET", kPropuesta, FakeResponse::json(200, "{\"pb_transportado_tn\":20}"));
+    FakeResponse tarde{200, handPdf({{kA4, Qt::white}}), {{"Content-Type", "application/pdf"}}};
+    f.service.on("POST", kPreview, tarde.heldBack());
+    f.open(servicioDe(8));
+    f.waitDetail();
+    QCoro::Task<void> flow = f.sheet->generarConstanciaPesosMedidas();
+    ModalPanelRoute *route = routeOf(f.pages.window, "constanciaPesoDialog");
+    QVERIFY(route);
+    childOf<QPushButton>(route, "constanciaPesoContinuar")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    QVERIFY(f.sheet->guardando());
+    // The sheet goes while the service renders; the late answer opens nothing.
+    delete f.sheet.data();
+    QCOMPARE(f.service.releaseHeld(), 1);
+    runTask(std::move(flow));
+    QVERIFY(!f.pages.window.findChild<ModalPanelRoute *>("constanciaPreviewRoute"));
+    QVERIFY(requestsTo(f.service, "POST", kGuardar).isEmpty());
 }
 
 void TstServicioSheetAdjuntosPdf::snapshots()
