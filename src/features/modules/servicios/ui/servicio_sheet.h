@@ -231,6 +231,8 @@ public:
     // Merged PDF and weights-and-measures certificate (servicio_sheet_adjuntos_pdf.cpp).
     QCoro::Task<void> descargarTodosAdjuntosPdf();
     QCoro::Task<void> generarConstanciaPesosMedidas();
+    // Merged PDF and certificate: tests hand the sheet a list without the tab's fetch.
+    void setAdjuntosForTests(QList<ServicioAdjunto> adjuntos) { m_adjuntos = std::move(adjuntos); }
 
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
