@@ -34,6 +34,38 @@ using korvan_color::withAlpha;
 
 namespace {
 
+// A long title ends in an ellipsis instead of being cut mid-letter; the
+// whole title stays in the tooltip.
+class PdfPreviewTitleLabel : public QLabel
+{
+public:
+    PdfPreviewTitleLabel(const QString &text, QWidget *parent)
+        : QLabel(parent)
+        , m_full(text)
+    {
+        setToolTip(text);
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        place();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            place();
+    }
+
+private:
+    void place() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, qMax(0, contentsRect().width()))); }
+    QString m_full;
+};
+
+
 constexpr double kA4Ratio = 297.0 / 210.0;
 constexpr int kPreviewRenderWidth = 1400;
 const QString kMostrarError = QStringLiteral("No se pudo mostrar el PDF. Comprueba que el archivo sea un PDF válido.");
@@ -215,7 +247,7 @@ PdfPreviewDialog::PdfPreviewDialog(PdfPreviewConfig config, QWidget *parent)
     auto *pdfIcon = new QLabel(header);
     pdfIcon->setObjectName(QStringLiteral("pdfPreviewIcon"));
     pdfIcon->setFixedSize(22, 22);
-    m_title = new QLabel(titleText(), header);
+    m_title = new PdfPreviewTitleLabel(titleText(), header);
     m_title->setObjectName(QStringLiteral("pdfPreviewTitle"));
     m_title->setMinimumWidth(40);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
