@@ -37,6 +37,9 @@ class ServicioSheetTransportistaTab;
 class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
 struct Flete;
+
+// The stage tab that shows the inline cargo form of a virtual guide.
+enum class VirtualOperacionInlineHost { remitente, transportista };
 struct Ejecutora;
 
 // The form in which one transport service is created or edited: header with
@@ -56,6 +59,8 @@ class ServicioSheet : public QWidget
     friend class ServicioOperacionInicioRemitente;
     // The inline confirmation seeds its choices from the form state.
     friend class InlineConfirmPanel;
+    // The ticket's confirmation form edits the sheet's ticket fields.
+    friend class InlineConfirmPanelTicketExt;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -228,6 +233,22 @@ public:
     // Merged PDF and weights-and-measures certificate (servicio_sheet_adjuntos_pdf.cpp).
     QCoro::Task<void> descargarTodosAdjuntosPdf();
     QCoro::Task<void> generarConstanciaPesosMedidas();
+
+    // Inline cargo form of the virtual carrier's guide (servicio_sheet_virtual.cpp).
+    // Opens the form under "Generar guía virtual"; true once "Continuar" closes it,
+    // false on "Cancelar", a flow change or the sheet going.
+    QCoro::Task<bool> showVirtualGuiaOperacionBottomSheet();
+    QWidget *buildVirtualOperacionInlineBlock(QWidget *parent);
+    // Nothing when the form is closed; the pending result is delivered once.
+    void closeVirtualOperacionInline(bool result);
+    std::optional<VirtualOperacionInlineHost> virtualOperacionHost() const { return m_virtualOperacionHost; }
+    QWidget *virtualOperacionBlock() const { return m_virtualOperacionBlock; }
+
+    // Ticket confirmation from the inline panel (servicio_sheet_confirm_ticket.cpp): creates
+    // the service when needed, uploads the file with the confirmed fields, confirms the
+    // guides still pending and reads the service back. A failure is shown, then rethrown.
+    QCoro::Task<void> confirmTicket(QPointer<QWidget> panel, QJsonObject campos,
+                                    std::optional<InlineFilePreview> archivo, std::optional<QByteArray> imageBytes);
 
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
@@ -421,6 +442,14 @@ private:
     std::optional<GuiaExtracted> m_inlineConfirmGuia;
     int m_inlinePreviewDialogsAbiertos = 0;
     QList<QPointer<QDialog>> m_inlinePreviewDialogs;
+
+    // Virtual documents (servicio_sheet_virtual.cpp).
+    std::optional<VirtualOperacionInlineHost> m_virtualOperacionHost;
+    QPointer<QWidget> m_virtualOperacionBlock;
+    void placeVirtualOperacionInline();
+    QJsonObject guiaVirtualPayload(bool remitente) const;
+    QJsonObject ticketVirtualPayload(const QDate &fecha) const;
+    void adoptServicioDeGuiaVirtual(const Servicio &s);
 
     QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
     QPointer<ServicioSheetTransportistaTab> m_transportistaTab;
