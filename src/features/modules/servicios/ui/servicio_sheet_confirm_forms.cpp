@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_confirm_forms.h"
 
+#include "features/modules/servicios/ui/servicio_sheet_confirm_ticket.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 
 void installInlineConfirmForm(InlineConfirmPanel &panel)
@@ -14,7 +15,7 @@ void installInlineConfirmForm(InlineConfirmPanel &panel)
         break;
 
     case InlineConfirmMode::ticket:
-        // Ticket form.
+        InlineConfirmPanelTicketExt::install(panel);
         break;
     }
 }
