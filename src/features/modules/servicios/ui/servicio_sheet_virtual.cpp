@@ -356,7 +356,10 @@ QWidget *ServicioSheet::buildVirtualOperacionInlineBlock(QWidget *parent)
     hint->setObjectName(QStringLiteral("virtualOperacionHint"));
     hint->setWordWrap(true);
     hint->setContentsMargins(4, 0, 0, 0);
-    followKorvanTheme(hint, [hint] { KorvanTheme::cardMetaStyle(hint).applyTo(hint); });
+    followKorvanTheme(hint, [hint] {
+        const KorvanThemeData t = KorvanTheme::of(hint);
+        t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(hint);
+    });
     column->addWidget(hint);
     column->addSpacing(10);
     MaterialDescripcionCatalogoOverlayField::Options o;
