@@ -265,9 +265,9 @@ QWidget *InlineConfirmPanelTicketExt::ticketFilaUnidad(QWidget *parent)
         m_sheet.rebuild();
         rebuildPanel();
     });
-    KorvanLabeledField *field = moduleMasterSheetDropdownDecoration(m_unidad, QString(), QString());
-    m_anchos.append(field);
-    h->addWidget(field);
+    m_unidad->setMinimumHeight(40);
+    m_anchos.append(m_unidad);
+    h->addWidget(m_unidad);
     return row;
 }
 
