@@ -1,0 +1,551 @@
+#include "features/modules/servicios/ui/servicio_sheet_confirm_shared.h"
+
+#include "core/async/alive_guard.h"
+#include "features/modules/clientes/controllers/clientes_controller.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/fletes/controllers/fletes_controller.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/servicios/ui/servicio_sheet.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_autofill.h"
+#include "features/modules/servicios/ui/servicio_sheet_general.h"
+#include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
+#include "features/shared/text_normalizers.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "widgets/elided_text_label.h"
+#include "widgets/korvan_date_picker.h"
+#include "widgets/korvan_panels.h"
+#include "widgets/themed_icon_view.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace inline_confirm {
+
+QString fmtDateLong(const QDate &date)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString fmtDateShort(const QDate &date)
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.year());
+}
+
+std::array<int, 3> identificacionProporciones(int width)
+{
+    if (width >= 440)
+        return {6, 5, 4};
+    if (width >= 360)
+        return {5, 5, 4};
+    return {5, 4, 3};
+}
+
+bool identificacionFechaLarga(int width)
+{
+    return width >= 520;
+}
+
+RutaEstado rutaEstado(std::optional<qint64> idCliente, int fletesDelCliente, std::optional<qint64> idFlete,
+                      std::optional<qint64> idClienteFletes, bool fleteEditable)
+{
+    if (!idCliente)
+        return RutaEstado::ninguno;
+    if (fletesDelCliente == 0)
+        return idClienteFletes == idCliente ? RutaEstado::sinRutas
+                                            : (fleteEditable ? RutaEstado::cargando : RutaEstado::ninguno);
+    if (fleteEditable && fletesDelCliente >= 2 && !idFlete)
+        return RutaEstado::eligeRuta;
+    return RutaEstado::ninguno;
+}
+
+namespace {
+
+QString icsValueText(const QJsonValue &v)
+{
+    if (v.isNull() || v.isUndefined())
+        return {};
+    const QString text = v.isString() ? v.toString() : v.toVariant().toString();
+    return text.trimmed();
+}
+
+QString icsFirst(const QJsonObject &extra, const QStringList &keys, bool nullIsEmpty = false)
+{
+    for (const QString &k : keys) {
+        const QString t = icsValueText(extra.value(k));
+        if (t.isEmpty() || (nullIsEmpty && t.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0))
+            continue;
+        return t;
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList numeroKeysRemitente()
+{
+    return {QStringLiteral("numero_guia_remision"), QStringLiteral("numeroGuiaRemision"), QStringLiteral("numeroGuia"),
+            QStringLiteral("numero")};
+}
+
+QStringList numeroKeysTransportista()
+{
+    return {QStringLiteral("numero_guia_transportista"), QStringLiteral("numeroGuiaTransportista"),
+            QStringLiteral("numero_guia_remision"), QStringLiteral("numeroGuiaRemision"), QStringLiteral("numeroGuia"),
+            QStringLiteral("numero")};
+}
+
+QString guiaTextoExtraido(const QJsonObject &extra, const QStringList &numeroKeys)
+{
+    const QString numero = icsFirst(extra, numeroKeys);
+    const QString serie = icsFirst(extra, {QStringLiteral("serie_eg"), QStringLiteral("serieEg")});
+    if (numero.isEmpty())
+        return serie;
+    if (serie.isEmpty())
+        return numero;
+    const QString n = numero.toUpper();
+    const QString s = serie.toUpper();
+    if (n.startsWith(s) || n.contains(s + QLatin1Char('-')) || n.contains(s + QLatin1Char(' ')))
+        return numero;
+    return serie + QLatin1Char('-') + numero;
+}
+
+std::pair<QString, QString> materialDesdeExtra(const QJsonObject &extra)
+{
+    return {icsFirst(extra,
+                     {QStringLiteral("material_descripcion"), QStringLiteral("materialDescripcion"),
+                      QStringLiteral("descripcion")},
+                     true),
+            icsFirst(extra, {QStringLiteral("descripcion_carga"), QStringLiteral("descripcionCarga")}, true)};
+}
+
+std::optional<qint64> clientePorRuc(const QList<Cliente> &clientes, const std::optional<QString> &ruc)
+{
+    const QString digits = TextNormalizers::normDigits(ruc).value_or(QString());
+    if (digits.isEmpty())
+        return std::nullopt;
+    std::optional<qint64> found;
+    for (const Cliente &c : clientes) {
+        if (TextNormalizers::normDigits(c.rucCliente).value_or(QString()) != digits)
+            continue;
+        if (found && *found != c.idCliente)
+            return std::nullopt;
+        found = c.idCliente;
+    }
+    return found;
+}
+
+std::optional<qint64> fleteAjustado(std::optional<qint64> idFlete, const QList<Flete> &delCliente)
+{
+    if (delCliente.isEmpty())
+        return idFlete;
+    if (idFlete && !servicio_general::findFleteById(delCliente, idFlete))
+        idFlete.reset();
+    if (!idFlete && delCliente.size() == 1)
+        idFlete = delCliente.first().idFlete;
+    return idFlete;
+}
+
+QList<Ejecutora> ejecutorasParaDropdown(const QList<Ejecutora> &sugeridas, const QList<Ejecutora> &activas)
+{
+    QList<Ejecutora> out = sugeridas;
+    QList<Ejecutora> resto;
+    for (const Ejecutora &e : activas) {
+        const bool sugerida = std::any_of(sugeridas.begin(), sugeridas.end(),
+                                          [&](const Ejecutora &s) { return s.idEjecutora == e.idEjecutora; });
+        if (!sugerida)
+            resto.append(e);
+    }
+    std::stable_sort(resto.begin(), resto.end(), [](const Ejecutora &a, const Ejecutora &b) {
+        return a.displayName().toLower() < b.displayName().toLower();
+    });
+    out.append(resto);
+    return out;
+}
+
+QDate clampFechaPicker(const QDate &date)
+{
+    const QDate first(2020, 1, 1);
+    const QDate last(2100, 12, 31);
+    if (!date.isValid())
+        return first;
+    return std::clamp(date, first, last);
+}
+
+} // namespace inline_confirm
+
+// ---- views ----
+
+namespace {
+
+// A field that runs its action on a click anywhere inside.
+class IcsTapFrame : public QFrame
+{
+public:
+    IcsTapFrame(std::function<void()> onTap, QWidget *parent) : QFrame(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+            && m_onTap) {
+            m_onTap();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+QWidget *inlineMetaFieldCompact(QWidget *parent, const QString &label, const QString &icon, bool selectable,
+                                const QString &value, std::function<void()> onTap, bool placeholder)
+{
+    QFrame *box = onTap ? new IcsTapFrame(std::move(onTap), parent) : new QFrame(parent);
+    box->setObjectName(QStringLiteral("inlineMetaFieldCompact"));
+    box->setAccessibleName(label);
+    box->setMinimumHeight(48);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(10, 6, 10, 6);
+    v->setSpacing(2);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(4);
+    top->addWidget(new ThemedIconView(icon, 14, [](const QWidget *w) { return KorvanTheme::of(w).scheme.onSurfaceVariant; },
+                                      box));
+    auto *labelView = new QLabel(label, box);
+    labelView->setObjectName(QStringLiteral("metaLabel"));
+    top->addWidget(labelView, 1);
+    v->addLayout(top);
+    QWidget *valueView = nullptr;
+    QLabel *selectableView = nullptr;
+    if (selectable) {
+        auto *l = new QLabel(value, box);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        valueView = selectableView = l;
+    } else {
+        valueView = new ElidedTextLabel(
+            value, [placeholder](const QWidget *w) { return KorvanTheme::moduleCompactFieldValueStyle(w, placeholder); },
+            box);
+    }
+    valueView->setObjectName(QStringLiteral("metaValue"));
+    v->addWidget(valueView);
+    followKorvanTheme(box, [box, labelView, selectableView, placeholder] {
+        box->setStyleSheet(QStringLiteral("QFrame#inlineMetaFieldCompact { border: 1px solid %1; border-radius: 12px; }")
+                               .arg(korvan_color::cssColor(KorvanTheme::of(box).scheme.outlineVariant)));
+        KorvanTheme::moduleCompactFieldLabelStyle(labelView).applyTo(labelView);
+        if (selectableView)
+            KorvanTheme::moduleCompactFieldValueStyle(selectableView, placeholder).applyTo(selectableView);
+    });
+    return box;
+}
+
+QWidget *inlineFlowInfoCallout(QWidget *parent, const QString &icon, const QString &message, const QString &title,
+                               std::optional<QColor> tint)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("inlineFlowInfoCallout"));
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(12, 10, 12, 10);
+    h->setSpacing(10);
+    const auto tintOf = [tint](const QWidget *w) { return tint.value_or(KorvanTheme::of(w).scheme.primary); };
+    h->addWidget(new ThemedIconView(icon, 15, tintOf, box), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleView = new QLabel(title, box);
+    titleView->setObjectName(QStringLiteral("calloutTitle"));
+    auto *messageView = new QLabel(message, box);
+    messageView->setObjectName(QStringLiteral("calloutMessage"));
+    messageView->setWordWrap(true);
+    texts->addWidget(titleView);
+    texts->addWidget(messageView);
+    h->addLayout(texts, 1);
+    followKorvanTheme(box, [box, titleView, messageView, tintOf] {
+        QColor fill = tintOf(box);
+        fill.setAlphaF(0.10);
+        QColor border = tintOf(box);
+        border.setAlphaF(0.35);
+        box->setStyleSheet(QStringLiteral("QFrame#inlineFlowInfoCallout { background: %1; border: 1px solid %2; "
+                                          "border-radius: 14px; }")
+                               .arg(korvan_color::cssColor(fill), korvan_color::cssColor(border)));
+        QFont f = titleView->font();
+        f.setWeight(QFont::DemiBold);
+        titleView->setFont(f);
+        QFont m = messageView->font();
+        m.setPointSize(12);
+        messageView->setFont(m);
+    });
+    return box;
+}
+
+QWidget *inlineLogisticsInfoCard(QWidget *parent, const QList<Conductor> &conductores,
+                                 std::optional<qint64> idConductor, std::optional<qint64> idVehiculo,
+                                 std::optional<qint64> idVehiculoSecundario, const QList<Vehiculo> &vehiculos)
+{
+    auto *body = new QWidget;
+    auto *v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    const auto divider = [body] {
+        auto *line = new QFrame(body);
+        line->setFrameShape(QFrame::HLine);
+        line->setFixedHeight(1);
+        followKorvanTheme(line, [line] {
+            line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                    .arg(korvan_color::cssColor(KorvanTheme::of(line).scheme.outlineVariant)));
+        });
+        return line;
+    };
+    v->addWidget(servicioInfoDetailRow(QStringLiteral("person_outline"), QStringLiteral("Conductor"),
+                                       servicio_general::conductorLabel(conductores, idConductor), body));
+    v->addWidget(divider());
+    v->addWidget(servicioInfoDetailRow(QStringLiteral("local_shipping_outlined"), QStringLiteral("Vehículo principal"),
+                                       servicio_general::vehiculoLabel(vehiculos, idVehiculo), body));
+    if (idVehiculoSecundario) {
+        v->addWidget(divider());
+        v->addWidget(servicioInfoDetailRow(QStringLiteral("add_road"), QStringLiteral("Vehículo secundario"),
+                                           servicio_general::vehiculoLabel(vehiculos, idVehiculoSecundario), body));
+    }
+    KorvanSurface *card = KorvanPanels::serviciosGlassCard(parent, body, QMargins(14, 14, 14, 14), 16, false,
+                                                          KorvanTheme::of(parent ? parent : body).scheme.primary);
+    card->setObjectName(QStringLiteral("inlineLogisticsCard"));
+    return card;
+}
+
+InlineIdentificacionRow::InlineIdentificacionRow(QWidget *parent) : QWidget(parent), m_row(new QHBoxLayout(this))
+{
+    setObjectName(QStringLiteral("inlineIdentificacionRow"));
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(6);
+    for (int i = 0; i < 3; ++i) {
+        m_cells[i] = new QWidget(this);
+        m_row->addWidget(m_cells[i]);
+    }
+    const auto p = inline_confirm::identificacionProporciones(width());
+    for (int i = 0; i < 3; ++i)
+        m_row->setStretch(i, p[i]);
+}
+
+void InlineIdentificacionRow::setCell(int index, QWidget *widget)
+{
+    QWidget *old = m_cells[index];
+    if (old == widget)
+        return;
+    widget->setParent(this);
+    // The replaced item is ours to delete.
+    delete m_row->replaceWidget(old, widget);
+    old->hide();
+    old->deleteLater();
+    m_cells[index] = widget;
+    widget->show();
+}
+
+void InlineIdentificacionRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const auto p = inline_confirm::identificacionProporciones(width());
+    for (int i = 0; i < 3; ++i)
+        m_row->setStretch(i, p[i]);
+    if (fechaLarga() != m_lastLarga) {
+        m_lastLarga = fechaLarga();
+        emit widthModeChanged();
+    }
+}
+
+// ---- panel operations ----
+
+ServicioSheet *InlineConfirmShared::sheetOf(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *sheet = qobject_cast<ServicioSheet *>(w))
+            return sheet;
+    return nullptr;
+}
+
+ModulesProviders &InlineConfirmShared::providers(ServicioSheet &sheet)
+{
+    return sheet.m_providers;
+}
+
+QList<Flete> InlineConfirmShared::fletesDelCliente(ServicioSheet &sheet, std::optional<qint64> idCliente)
+{
+    if (!idCliente)
+        return {};
+    return servicio_general::fletesDelCliente(sheet.fletesActivos(), idCliente);
+}
+
+QList<Cliente> InlineConfirmShared::clientesActivos(ServicioSheet &sheet)
+{
+    ModulesProviders &p = sheet.m_providers;
+    return p.isProvided<ClientesController>() ? p.get<ClientesController>().activeItems() : QList<Cliente>();
+}
+
+QList<Ejecutora> InlineConfirmShared::ejecutorasActivas(ServicioSheet &sheet)
+{
+    ModulesProviders &p = sheet.m_providers;
+    return p.isProvided<EjecutorasController>() ? p.get<EjecutorasController>().activeItems() : QList<Ejecutora>();
+}
+
+QList<Conductor> InlineConfirmShared::conductoresActivos(ServicioSheet &sheet)
+{
+    ModulesProviders &p = sheet.m_providers;
+    return p.isProvided<ConductoresController>() ? p.get<ConductoresController>().activeItems() : QList<Conductor>();
+}
+
+QList<Vehiculo> InlineConfirmShared::vehiculosActivos(ServicioSheet &sheet)
+{
+    ModulesProviders &p = sheet.m_providers;
+    return p.isProvided<VehiculosController>() ? p.get<VehiculosController>().activeItems() : QList<Vehiculo>();
+}
+
+QList<Ejecutora> InlineConfirmShared::ejecutorasSugeridas(InlineConfirmPanel &panel, ServicioSheet &sheet)
+{
+    const QJsonObject extra =
+        panel.extra().isEmpty() ? ServicioSheetAutofill::mapExtraidosFromGuia(panel.extracted()) : panel.extra();
+    return ServicioSheetAutofill::ejecutorasMatchingGuia(conductoresActivos(sheet), ejecutorasActivas(sheet), extra,
+                                                        panel.extracted(), vehiculosActivos(sheet));
+}
+
+QCoro::Task<void> InlineConfirmShared::ensureFletesForInlinePanel(InlineConfirmPanel *panelPtr, ServicioSheet *sheetPtr)
+{
+    if (!panelPtr || !sheetPtr || panelPtr->mode() == InlineConfirmMode::ticket)
+        co_return;
+    const QPointer<InlineConfirmPanel> panel(panelPtr);
+    const QPointer<ServicioSheet> sheet(sheetPtr);
+    std::optional<qint64> idCliente = panel->idCliente ? panel->idCliente : sheet->m_idCliente;
+    if (!idCliente)
+        idCliente = inline_confirm::clientePorRuc(clientesActivos(*sheet), panel->extracted().remitenteRuc);
+    if (!idCliente)
+        co_return;
+    ModulesProviders &p = sheet->m_providers;
+    if (p.isProvided<FletesController>()) {
+        try {
+            co_await p.get<FletesController>().ensureForCliente(*idCliente);
+        } catch (const std::exception &e) {
+            qDebug().noquote() << "[InlineConfirmPanel] fletes del cliente:" << e.what();
+        }
+    }
+    if (!panel || !sheet)
+        co_return;
+    const QList<Flete> delCliente = fletesDelCliente(*sheet, idCliente);
+    if (!panel->idCliente)
+        panel->idCliente = idCliente;
+    if (!panel->idFlete)
+        panel->idFlete = sheet->m_idFlete;
+    if (!delCliente.isEmpty())
+        panel->idFlete = inline_confirm::fleteAjustado(panel->idFlete, delCliente);
+    panel->idClienteFletes = idCliente;
+    panel->rebuild();
+}
+
+void InlineConfirmShared::applyAutoPickEjecutora(InlineConfirmPanel &panel, const Ejecutora &e)
+{
+    panel.idEjecutora = e.idEjecutora;
+    panel.idConductor = e.idResponsable >= 1 ? std::optional(e.idResponsable) : std::nullopt;
+    panel.idVehiculo = e.idVehiculoPrincipal >= 1 ? std::optional(e.idVehiculoPrincipal) : std::nullopt;
+    panel.idVehiculoSecundario =
+        e.idVehiculoSecundario.value_or(0) >= 1 ? e.idVehiculoSecundario : std::optional<qint64>();
+    panel.rebuild();
+}
+
+void InlineConfirmShared::elegirEjecutora(InlineConfirmPanel &panel, ServicioSheet &sheet,
+                                          std::optional<qint64> idEjecutora)
+{
+    panel.setMostrarRequeridos(false);
+    for (const Ejecutora &e : ejecutorasActivas(sheet)) {
+        if (idEjecutora && e.idEjecutora == *idEjecutora) {
+            applyAutoPickEjecutora(panel, e);
+            return;
+        }
+    }
+    panel.idEjecutora = idEjecutora;
+    panel.idConductor.reset();
+    panel.idVehiculo.reset();
+    panel.idVehiculoSecundario.reset();
+    panel.rebuild();
+}
+
+QCoro::Task<void> InlineConfirmShared::pickFechaServicioInlineConfirm(InlineConfirmPanel *panelPtr,
+                                                                      ServicioSheet *sheetPtr,
+                                                                      std::optional<QDate> initial)
+{
+    const QPointer<InlineConfirmPanel> panel(panelPtr);
+    const QPointer<ServicioSheet> sheet(sheetPtr);
+    if (!panel || !sheet)
+        co_return;
+    KorvanDatePickerOptions o;
+    o.first = QDate(2020, 1, 1);
+    o.last = QDate(2100, 12, 31);
+    o.initial = inline_confirm::clampFechaPicker(initial.value_or(QDate::currentDate()));
+    const std::optional<QDate> picked = co_await pickKorvanDate(panel, o);
+    if (!picked || !sheet)
+        co_return;
+    sheet->setFechaServicio(*picked);
+    if (panel)
+        panel->rebuild();
+}
+
+namespace {
+
+QCoro::Task<void> icsPickManualFecha(InlineConfirmPanel *panelPtr, bool remitente)
+{
+    const QPointer<InlineConfirmPanel> panel(panelPtr);
+    if (!panel)
+        co_return;
+    const std::optional<QDateTime> &actual =
+        remitente ? panel->manualFechaGuiaRemitente : panel->manualFechaGuiaTransportista;
+    KorvanDatePickerOptions o;
+    o.first = QDate(2020, 1, 1);
+    o.last = QDate(2100, 12, 31);
+    o.initial = inline_confirm::clampFechaPicker(actual ? actual->date() : QDate::currentDate());
+    const std::optional<QDate> picked = co_await pickKorvanDate(panel, o);
+    if (!picked || !panel)
+        co_return;
+    const QDateTime value(*picked, QTime(0, 0));
+    if (remitente)
+        panel->manualFechaGuiaRemitente = value;
+    else
+        panel->manualFechaGuiaTransportista = value;
+    panel->rebuild();
+}
+
+} // namespace
+
+QCoro::Task<void> InlineConfirmShared::pickManualFechaGuiaRemitente(InlineConfirmPanel *panel)
+{
+    return icsPickManualFecha(panel, true);
+}
+
+QCoro::Task<void> InlineConfirmShared::pickManualFechaGuiaTransportista(InlineConfirmPanel *panel)
+{
+    return icsPickManualFecha(panel, false);
+}
