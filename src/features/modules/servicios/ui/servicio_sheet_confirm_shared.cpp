@@ -1,6 +1,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_confirm_shared.h"
 
 #include "core/async/alive_guard.h"
+#include "core/async/async.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
@@ -11,6 +12,8 @@
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
+#include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "widgets/module_sheet_fields.h"
 #include "features/shared/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -20,7 +23,11 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/themed_icon_view.h"
 
+#include <QComboBox>
 #include <QDebug>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QValidator>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,6 +183,26 @@ QList<Ejecutora> ejecutorasParaDropdown(const QList<Ejecutora> &sugeridas, const
     });
     out.append(resto);
     return out;
+}
+
+std::optional<RutaCallout> rutaCallout(RutaEstado estado, int fletesDelCliente)
+{
+    switch (estado) {
+    case RutaEstado::cargando:
+        return RutaCallout{QStringLiteral("hourglass_empty"), QStringLiteral("Cargando rutas"),
+                           QStringLiteral("Obteniendo las rutas del cliente…")};
+    case RutaEstado::sinRutas:
+        return RutaCallout{QStringLiteral("route"), QStringLiteral("Sin rutas"),
+                           QStringLiteral("Este cliente no tiene rutas registradas. Registra una ruta o cambia de "
+                                          "cliente.")};
+    case RutaEstado::eligeRuta:
+        return RutaCallout{QStringLiteral("info_outline"), QStringLiteral("Elige una ruta"),
+                           QStringLiteral("Este cliente tiene ") + QString::number(fletesDelCliente)
+                               + QStringLiteral(" rutas. Selecciona la correcta para calcular el costo.")};
+    case RutaEstado::ninguno:
+        break;
+    }
+    return std::nullopt;
 }
 
 QDate clampFechaPicker(const QDate &date)
@@ -548,4 +575,333 @@ QCoro::Task<void> InlineConfirmShared::pickManualFechaGuiaRemitente(InlineConfir
 QCoro::Task<void> InlineConfirmShared::pickManualFechaGuiaTransportista(InlineConfirmPanel *panel)
 {
     return icsPickManualFecha(panel, false);
+}
+
+// ---- the form both guides share ----
+
+namespace {
+
+class IcsMayusculas : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+void icsFillCombo(QComboBox *box, const QList<std::pair<QString, qint64>> &items, std::optional<qint64> selected)
+{
+    const QSignalBlocker block(box);
+    bool same = box->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i)
+        same = box->itemText(i) == items.at(i).first && box->itemData(i).toLongLong() == items.at(i).second;
+    if (!same) {
+        box->clear();
+        for (const auto &[text, id] : items)
+            box->addItem(text, id);
+    }
+    box->setCurrentIndex(selected ? box->findData(*selected) : -1);
+}
+
+std::optional<qint64> icsComboId(const QComboBox *box)
+{
+    const QVariant v = box->currentData();
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+} // namespace
+
+InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, ServicioSheet &sheet, QWidget *parent)
+    : QWidget(parent)
+    , m_panel(panel)
+    , m_sheet(sheet)
+{
+    m_layout = column(this, 14);
+    ModulesProviders &p = InlineConfirmShared::providers(sheet);
+    // Rates that arrive later settle the rate choice.
+    if (p.isProvided<FletesController>())
+        connect(&p.get<FletesController>(), &FletesController::changed, this, [this] {
+            if (!m_refreshing)
+                m_panel.rebuild();
+        });
+
+    auto *ident = new QWidget;
+    QVBoxLayout *iv = column(ident, 6);
+    m_row = new InlineIdentificacionRow(ident);
+    iv->addWidget(m_row);
+    m_nota = new QLabel(QStringLiteral("El expediente se genera al guardar."), ident);
+    m_nota->setObjectName(QStringLiteral("inlineNotaExpediente"));
+    iv->addWidget(m_nota);
+    followKorvanTheme(m_nota, [this] { KorvanTheme::cardMetaStyle(m_nota).applyTo(m_nota); });
+    connect(m_row, &InlineIdentificacionRow::widthModeChanged, this, [this] {
+        if (!m_refreshing)
+            m_panel.rebuild();
+    });
+    m_layout->addWidget(section(QStringLiteral("info_outline"), QStringLiteral("Identificación"), ident));
+
+    m_clienteFleteBody = new QWidget;
+    QVBoxLayout *cv = column(m_clienteFleteBody, 12);
+    m_cliente = new QComboBox(m_clienteFleteBody);
+    m_cliente->setObjectName(QStringLiteral("inlineCliente"));
+    m_clienteField = moduleMasterSheetDropdownDecoration(m_cliente, QStringLiteral("Cliente *"),
+                                                         QStringLiteral("business_outlined"));
+    connect(m_cliente, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_refreshing)
+            elegirCliente(icsComboId(m_cliente), m_panel.mode() == InlineConfirmMode::remitente);
+    });
+    cv->addWidget(m_clienteField);
+    m_clienteFijoHost = new QWidget(m_clienteFleteBody);
+    column(m_clienteFijoHost, 0);
+    cv->addWidget(m_clienteFijoHost);
+    m_flete = new QComboBox(m_clienteFleteBody);
+    m_flete->setObjectName(QStringLiteral("inlineFlete"));
+    m_flete->setItemDelegate(servicioDosPartesDelegate(false, m_flete));
+    m_fleteField = moduleMasterSheetDropdownDecoration(m_flete, QStringLiteral("Flete *"), QStringLiteral("route"));
+    connect(m_flete, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_refreshing)
+            return;
+        m_panel.setMostrarRequeridos(false);
+        m_panel.idFlete = icsComboId(m_flete);
+        m_panel.rebuild();
+    });
+    cv->addWidget(m_fleteField);
+    m_fleteFijoHost = new QWidget(m_clienteFleteBody);
+    column(m_fleteFijoHost, 0);
+    cv->addWidget(m_fleteFijoHost);
+    m_calloutHost = new QWidget(m_clienteFleteBody);
+    column(m_calloutHost, 0);
+    cv->addWidget(m_calloutHost);
+    m_fleteCardHost = new QWidget(m_clienteFleteBody);
+    column(m_fleteCardHost, 0);
+    cv->addWidget(m_fleteCardHost);
+
+    m_ejecucionBody = new QWidget;
+    QVBoxLayout *ev = column(m_ejecucionBody, 12);
+    m_ejecutora = new QComboBox(m_ejecucionBody);
+    m_ejecutora->setObjectName(QStringLiteral("inlineEjecutora"));
+    m_ejecutora->setItemDelegate(servicioDosPartesDelegate(true, m_ejecutora));
+    m_ejecutoraField = moduleMasterSheetDropdownDecoration(m_ejecutora, QStringLiteral("Ejecutora *"),
+                                                           QStringLiteral("business_outlined"));
+    connect(m_ejecutora, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_refreshing)
+            InlineConfirmShared::elegirEjecutora(m_panel, m_sheet, icsComboId(m_ejecutora));
+    });
+    ev->addWidget(m_ejecutoraField);
+    m_ejecutoraFijaHost = new QWidget(m_ejecucionBody);
+    column(m_ejecutoraFijaHost, 0);
+    ev->addWidget(m_ejecutoraFijaHost);
+    m_logisticsHost = new QWidget(m_ejecucionBody);
+    column(m_logisticsHost, 0);
+    ev->addWidget(m_logisticsHost);
+}
+
+QVBoxLayout *InlineGuiaConfirmForm::column(QWidget *w, int spacing)
+{
+    auto *layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QWidget *InlineGuiaConfirmForm::section(const QString &icon, const QString &title, QWidget *body)
+{
+    auto *box = new QWidget(this);
+    QVBoxLayout *v = column(box, 8);
+    v->addWidget(KorvanPanels::serviciosSectionHeader(box, icon, title, true, true));
+    v->addWidget(KorvanPanels::serviciosPanelShell(box, body));
+    return box;
+}
+
+QString InlineGuiaConfirmForm::fechaTexto(const QDate &date) const
+{
+    return m_row->fechaLarga() ? inline_confirm::fmtDateLong(date) : inline_confirm::fmtDateShort(date);
+}
+
+void InlineGuiaConfirmForm::refreshExpedienteYFecha(const QString &fechaLabel, const QString &fecha,
+                                                    std::function<void()> onTap)
+{
+    const QString codigo = m_sheet.codigoCtrl().text().trimmed();
+    const QString expKey = codigo.isEmpty() ? QStringLiteral("\x01") : codigo;
+    if (expKey != m_expedienteKey) {
+        m_expedienteKey = expKey;
+        m_row->setCell(0, inlineMetaFieldCompact(m_row, QStringLiteral("Expediente"), QStringLiteral("tag"), true,
+                                                 codigo.isEmpty() ? QStringLiteral("Se asigna al guardar") : codigo, {},
+                                                 codigo.isEmpty()));
+    }
+    m_nota->setVisible(codigo.isEmpty());
+    const QString fechaKey = fechaLabel + QLatin1Char('|') + fecha;
+    if (fechaKey != m_fechaKey) {
+        m_fechaKey = fechaKey;
+        QWidget *f = inlineMetaFieldCompact(m_row, fechaLabel, QStringLiteral("calendar_today"), false, fecha,
+                                            std::move(onTap));
+        f->setObjectName(QStringLiteral("inlineFecha"));
+        m_row->setCell(2, f);
+    }
+}
+
+void InlineGuiaConfirmForm::refreshGuiaCell(const std::optional<QString> &valor, ServicioTextController *ctrl,
+                                            const QString &label, const QString &hint)
+{
+    if (ctrl) {
+        if (m_numeroBound != ctrl) {
+            m_numeroBound = ctrl;
+            m_numeroEdit = new QLineEdit(m_row);
+            m_numeroEdit->setObjectName(QStringLiteral("inlineNumeroGuia"));
+            m_numeroEdit->setValidator(new IcsMayusculas(m_numeroEdit));
+            ctrl->bind(m_numeroEdit);
+            ModuleMasterSheetInputOptions o;
+            o.isDense = true;
+            o.prefixIcon = QStringLiteral("article");
+            o.hintText = hint;
+            m_numeroField = moduleMasterSheetInputDecoration(m_numeroEdit, label, o);
+            connect(ctrl, &ServicioTextController::edited, this, [this] {
+                if (!m_refreshing)
+                    m_panel.rebuild();
+            });
+            m_row->setCell(1, m_numeroField);
+            m_guiaKey.clear();
+        }
+        m_numeroField->setErrorText(m_panel.mostrarRequeridos() && ctrl->text().trimmed().isEmpty()
+                                        ? QStringLiteral("Requerido")
+                                        : QString());
+        return;
+    }
+    const QString v = valor.value_or(QString());
+    const QString key = QStringLiteral("ro|") + v;
+    if (key == m_guiaKey)
+        return;
+    m_guiaKey = key;
+    m_numeroBound = nullptr;
+    m_numeroEdit = nullptr;
+    m_numeroField = nullptr;
+    QWidget *g = inlineMetaFieldCompact(m_row, QStringLiteral("Guía"), QStringLiteral("article"), true,
+                                        v.isEmpty() ? QStringLiteral("\u2014") : v, {}, v.isEmpty());
+    g->setObjectName(QStringLiteral("inlineGuia"));
+    m_row->setCell(1, g);
+}
+
+void InlineGuiaConfirmForm::refreshClienteCombo(const QString &label, std::optional<qint64> elegido)
+{
+    QList<std::pair<QString, qint64>> items;
+    for (const Cliente &c : InlineConfirmShared::clientesActivos(m_sheet))
+        items.append({servicio_general::clienteItemLabel(c), c.idCliente});
+    icsFillCombo(m_cliente, items, elegido);
+    m_clienteField->setLabelText(label);
+    m_clienteField->setErrorText(m_panel.mostrarRequeridos() && !elegido ? QStringLiteral("Requerido") : QString());
+}
+
+void InlineGuiaConfirmForm::refreshFleteCombo(const QList<Flete> &delCliente, std::optional<qint64> elegido,
+                                              bool habilitado)
+{
+    QList<std::pair<QString, qint64>> items;
+    for (const Flete &f : delCliente)
+        items.append({servicio_general::prettyFleteLabel(servicio_general::fleteLabelRuta(f)) + QStringLiteral("  \u00B7  ")
+                          + servicio_general::fleteMontoText(f),
+                      f.idFlete});
+    // The chosen rate shows only while it is one of the client's.
+    icsFillCombo(m_flete, items, elegido);
+    for (int i = 0; i < delCliente.size() && i < m_flete->count(); ++i) {
+        m_flete->setItemData(i, servicio_general::prettyFleteLabel(servicio_general::fleteLabelRuta(delCliente.at(i))),
+                             kServicioRolPrincipal);
+        m_flete->setItemData(i, servicio_general::fleteMontoText(delCliente.at(i)), kServicioRolSecundario);
+    }
+    m_flete->setEnabled(habilitado);
+    m_fleteField->setErrorText(m_panel.mostrarRequeridos() && !elegido ? QStringLiteral("Requerido") : QString());
+}
+
+void InlineGuiaConfirmForm::refreshEjecutoraCombo(const QList<Ejecutora> &ejecutoras, std::optional<qint64> elegido)
+{
+    QList<std::pair<QString, qint64>> items;
+    for (const Ejecutora &e : ejecutoras)
+        items.append({e.displayName(), e.idEjecutora});
+    icsFillCombo(m_ejecutora, items, elegido);
+    for (int i = 0; i < ejecutoras.size() && i < m_ejecutora->count(); ++i) {
+        m_ejecutora->setItemData(i, ejecutoras.at(i).displayName(), kServicioRolPrincipal);
+        m_ejecutora->setItemData(i, ejecutoras.at(i).displayResponsable(), kServicioRolSecundario);
+    }
+    m_ejecutoraField->setErrorText(m_panel.mostrarRequeridos() && !elegido ? QStringLiteral("Requerido") : QString());
+}
+
+void InlineGuiaConfirmForm::replaceHost(QWidget *host, QString &lastKey, const QString &key,
+                                        const std::function<QWidget *()> &make)
+{
+    host->setVisible(!key.isEmpty());
+    if (key == lastKey)
+        return;
+    lastKey = key;
+    while (QLayoutItem *item = host->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!key.isEmpty())
+        host->layout()->addWidget(make());
+}
+
+void InlineGuiaConfirmForm::refreshCallout(inline_confirm::RutaEstado estado, int fletes)
+{
+    const std::optional<inline_confirm::RutaCallout> c = inline_confirm::rutaCallout(estado, fletes);
+    m_calloutKey = c ? c->title : QString();
+    // The message carries the count, so it is part of the key.
+    const QString key = c ? c->title + QLatin1Char('|') + c->message : QString();
+    replaceHost(m_calloutHost, m_calloutFullKey, key, [&] {
+        std::optional<QColor> tint;
+        if (estado == inline_confirm::RutaEstado::sinRutas)
+            tint = KorvanTheme::of(this).scheme.tertiary;
+        QWidget *w = inlineFlowInfoCallout(m_calloutHost, c->icon, c->message, c->title, tint);
+        w->setObjectName(QStringLiteral("inlineRutaCallout"));
+        return w;
+    });
+}
+
+void InlineGuiaConfirmForm::refreshFleteCard(const std::optional<Flete> &flete)
+{
+    const QJsonObject extra = m_panel.extra().isEmpty()
+                                  ? ServicioSheetAutofill::mapExtraidosFromGuia(m_panel.extracted())
+                                  : m_panel.extra();
+    const auto [material, carga] = inline_confirm::materialDesdeExtra(extra);
+    QString key;
+    if (flete)
+        key = QString::number(flete->idFlete) + flete->moneda + flete->montoBase.toString()
+              + servicio_general::fleteLabelRuta(*flete) + flete->tipoTarifa + material + carga;
+    replaceHost(m_fleteCardHost, m_fleteCardKey, key, [&] {
+        const auto [origen, destino] = servicio_general::buildOrigenDestinoForFlete(&*flete);
+        return servicioFleteResumenCard(*flete, origen, destino, carga, material, m_fleteCardHost);
+    });
+}
+
+void InlineGuiaConfirmForm::refreshLogistics(std::optional<qint64> idEjecutora, std::optional<qint64> idConductor,
+                                             std::optional<qint64> idVehiculo,
+                                             std::optional<qint64> idVehiculoSecundario)
+{
+    const QList<Conductor> conductores = InlineConfirmShared::conductoresActivos(m_sheet);
+    const QList<Vehiculo> vehiculos = InlineConfirmShared::vehiculosActivos(m_sheet);
+    QString key;
+    if (idEjecutora)
+        key = servicio_general::conductorLabel(conductores, idConductor) + QLatin1Char('|')
+              + servicio_general::vehiculoLabel(vehiculos, idVehiculo) + QLatin1Char('|')
+              + (idVehiculoSecundario ? servicio_general::vehiculoLabel(vehiculos, idVehiculoSecundario)
+                                      : QStringLiteral("-"));
+    replaceHost(m_logisticsHost, m_logisticsKey, key, [&] {
+        return inlineLogisticsInfoCard(m_logisticsHost, conductores, idConductor, idVehiculo, idVehiculoSecundario,
+                                       vehiculos);
+    });
+}
+
+void InlineGuiaConfirmForm::elegirCliente(std::optional<qint64> id, bool conFleteUnico)
+{
+    m_panel.setMostrarRequeridos(false);
+    m_panel.idCliente = id;
+    m_panel.idClienteFletes.reset();
+    m_panel.idFlete.reset();
+    if (conFleteUnico && id)
+        m_panel.idFlete = servicio_general::fleteUnicoDelCliente(m_sheet.fletesActivos(), *id);
+    m_panel.rebuild();
+    if (id)
+        startDetached(InlineConfirmShared::ensureFletesForInlinePanel(&m_panel, &m_sheet),
+                      QStringLiteral("[InlineConfirmPanel]"));
 }

@@ -21,9 +21,15 @@
 #include <optional>
 
 class InlineConfirmPanel;
+class KorvanLabeledField;
 class ModulesProviders;
+class QComboBox;
 class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
 class ServicioSheet;
+class ServicioTextController;
 
 // Rules the guide and ticket confirmation forms share, without widgets.
 namespace inline_confirm {
@@ -64,7 +70,16 @@ std::optional<qint64> fleteAjustado(std::optional<qint64> idFlete, const QList<F
 // the others by lower-cased display name.
 QList<Ejecutora> ejecutorasParaDropdown(const QList<Ejecutora> &sugeridas, const QList<Ejecutora> &activas);
 
-// The same date one the calendar offers: 1 January 2020 to 31 December 2100.
+struct RutaCallout
+{
+    QString icon;
+    QString title;
+    QString message;
+};
+// The callout of a route state; none for `ninguno`.
+std::optional<RutaCallout> rutaCallout(RutaEstado estado, int fletesDelCliente);
+
+// The date the calendar offers: 1 January 2020 to 31 December 2100.
 QDate clampFechaPicker(const QDate &date);
 
 } // namespace inline_confirm
@@ -131,4 +146,83 @@ struct InlineConfirmShared
                                                             std::optional<QDate> initial);
     static QCoro::Task<void> pickManualFechaGuiaRemitente(InlineConfirmPanel *panel);
     static QCoro::Task<void> pickManualFechaGuiaTransportista(InlineConfirmPanel *panel);
+};
+
+// What the two guide forms show alike: the identification row, the client,
+// rate and unit drop-downs with their callout and cards. The views are made
+// once and refilled on every build of the panel, so typing keeps its focus.
+class InlineGuiaConfirmForm : public QWidget
+{
+    Q_OBJECT
+public:
+    InlineGuiaConfirmForm(InlineConfirmPanel &panel, ServicioSheet &sheet, QWidget *parent);
+    // Fills empty choices, brings the views in line and sets what "Continuar" may run.
+    virtual void build() = 0;
+
+    InlineIdentificacionRow *identificacionRow() const { return m_row; }
+    QLabel *notaExpediente() const { return m_nota; }
+    QComboBox *clienteCombo() const { return m_cliente; }
+    QComboBox *fleteCombo() const { return m_flete; }
+    QComboBox *ejecutoraCombo() const { return m_ejecutora; }
+    // The route callout's title, empty when none shows.
+    QString rutaCalloutTitle() const { return m_calloutKey; }
+    QLineEdit *numeroGuiaEdit() const { return m_numeroEdit; }
+    QWidget *fleteCardHost() const { return m_fleteCardHost; }
+    QWidget *logisticsHost() const { return m_logisticsHost; }
+
+protected:
+    // A section: its header over a panel shell holding `body`.
+    QWidget *section(const QString &icon, const QString &title, QWidget *body);
+    QVBoxLayout *column(QWidget *w, int spacing);
+    // Cell 0 "Expediente", cell 2 the date; cell 1 is the caller's.
+    void refreshExpedienteYFecha(const QString &fechaLabel, const QString &fechaTexto, std::function<void()> onTap);
+    // Puts the guide cell as a read-only value, or as the number field bound to `ctrl`.
+    void refreshGuiaCell(const std::optional<QString> &valor, ServicioTextController *ctrl, const QString &label,
+                         const QString &hint);
+    void refreshClienteCombo(const QString &label, std::optional<qint64> elegido);
+    void refreshFleteCombo(const QList<Flete> &delCliente, std::optional<qint64> elegido, bool habilitado);
+    void refreshEjecutoraCombo(const QList<Ejecutora> &items, std::optional<qint64> elegido);
+    void refreshCallout(inline_confirm::RutaEstado estado, int fletes);
+    void refreshFleteCard(const std::optional<Flete> &flete);
+    void refreshLogistics(std::optional<qint64> idEjecutora, std::optional<qint64> idConductor,
+                          std::optional<qint64> idVehiculo, std::optional<qint64> idVehiculoSecundario);
+    // Replaces the content of `host` when `key` changed.
+    void replaceHost(QWidget *host, QString &lastKey, const QString &key, const std::function<QWidget *()> &make);
+    void elegirCliente(std::optional<qint64> id, bool conFleteUnico);
+    QString fechaTexto(const QDate &date) const;
+
+    InlineConfirmPanel &m_panel;
+    ServicioSheet &m_sheet;
+    bool m_refreshing = false;
+    QVBoxLayout *m_layout = nullptr;
+
+    InlineIdentificacionRow *m_row = nullptr;
+    QLabel *m_nota = nullptr;
+    QString m_expedienteKey, m_guiaKey, m_fechaKey;
+    QLineEdit *m_numeroEdit = nullptr;
+    KorvanLabeledField *m_numeroField = nullptr;
+    ServicioTextController *m_numeroBound = nullptr;
+
+    QWidget *m_clienteFleteBody = nullptr;
+    QComboBox *m_cliente = nullptr;
+    KorvanLabeledField *m_clienteField = nullptr;
+    QWidget *m_clienteFijoHost = nullptr;
+    QString m_clienteFijoKey;
+    QComboBox *m_flete = nullptr;
+    KorvanLabeledField *m_fleteField = nullptr;
+    QWidget *m_fleteFijoHost = nullptr;
+    QString m_fleteFijoKey;
+    QWidget *m_calloutHost = nullptr;
+    QString m_calloutKey;
+    QString m_calloutFullKey;
+    QWidget *m_fleteCardHost = nullptr;
+    QString m_fleteCardKey;
+
+    QWidget *m_ejecucionBody = nullptr;
+    QComboBox *m_ejecutora = nullptr;
+    KorvanLabeledField *m_ejecutoraField = nullptr;
+    QWidget *m_ejecutoraFijaHost = nullptr;
+    QString m_ejecutoraFijaKey;
+    QWidget *m_logisticsHost = nullptr;
+    QString m_logisticsKey;
 };
