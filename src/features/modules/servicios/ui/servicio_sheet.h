@@ -234,6 +234,11 @@ public:
                                            std::optional<QString> fechaGuiaTexto,
                                            std::optional<QString> numeroGuiaTexto, std::optional<qint64> idCliente,
                                            std::optional<qint64> idEjecutora, std::optional<qint64> idFlete);
+    // The guide file picked for a stage and not confirmed yet: with its
+    // extraction, or without one when attached as it is.
+    void setGuiaPendiente(InlineConfirmMode mode, QByteArray bytes, QString nombre, std::optional<GuiaExtracted> guia,
+                          bool soloAdjunto);
+    bool guiaPendiente(InlineConfirmMode mode) const;
 
     // Attachments tab (servicio_sheet_adjuntos.cpp). None: not loaded.
     const std::optional<QList<ServicioAdjunto>> &adjuntos() const { return m_adjuntos; }

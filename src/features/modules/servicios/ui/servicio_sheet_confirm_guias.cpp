@@ -58,6 +58,40 @@ std::optional<QString> cgFechaGuia(const std::optional<QString> &dada, const std
 
 } // namespace
 
+void ServicioSheet::setGuiaPendiente(InlineConfirmMode mode, QByteArray bytes, QString nombre,
+                                     std::optional<GuiaExtracted> guia, bool soloAdjunto)
+{
+    switch (mode) {
+    case InlineConfirmMode::remitente:
+        m_remitenteArchivoBytes = std::move(bytes);
+        m_remitenteArchivoNombre = std::move(nombre);
+        m_remitenteExtraido = std::move(guia);
+        m_remitenteSoloAdjunto = soloAdjunto;
+        break;
+    case InlineConfirmMode::transportista:
+        m_transportistaArchivoBytes = std::move(bytes);
+        m_transportistaArchivoNombre = std::move(nombre);
+        m_transportistaExtraido = std::move(guia);
+        m_transportistaSoloAdjunto = soloAdjunto;
+        break;
+    case InlineConfirmMode::ticket:
+        break;
+    }
+}
+
+bool ServicioSheet::guiaPendiente(InlineConfirmMode mode) const
+{
+    switch (mode) {
+    case InlineConfirmMode::remitente:
+        return m_remitenteArchivoBytes.has_value();
+    case InlineConfirmMode::transportista:
+        return m_transportistaArchivoBytes.has_value();
+    case InlineConfirmMode::ticket:
+        break;
+    }
+    return false;
+}
+
 QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, std::optional<QString> fechaGuiaTexto,
                                                   std::optional<QString> numeroGuiaTexto,
                                                   std::optional<qint64> idCliente, std::optional<qint64> idEjecutora,

@@ -483,6 +483,9 @@ QCoro::Task<void> InlineConfirmShared::ensureFletesForInlinePanel(InlineConfirmP
     }
     if (!panel || !sheet)
         co_return;
+    // Another client chosen meanwhile: its own load settles the form.
+    if (panel->idCliente && *panel->idCliente != *idCliente)
+        co_return;
     const QList<Flete> delCliente = fletesDelCliente(*sheet, idCliente);
     if (!panel->idCliente)
         panel->idCliente = idCliente;
