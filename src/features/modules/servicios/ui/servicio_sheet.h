@@ -31,6 +31,7 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 class ServiciosController;
+class InlineConfirmPanel;
 class ServicioTextController;
 class ServicioSheetRemitenteTab;
 class ServicioSheetTransportistaTab;
@@ -59,6 +60,10 @@ class ServicioSheet : public QWidget
     friend class ServicioOperacionInicioRemitente;
     // The inline confirmation seeds its choices from the form state.
     friend class InlineConfirmPanel;
+    // The guide confirmation forms and their shared panel operations.
+    friend struct InlineConfirmShared;
+    friend class InlineConfirmPanelRemitenteExt;
+    friend class InlineConfirmPanelTransportistaExt;
     // The ticket's confirmation form edits the sheet's ticket fields.
     friend class InlineConfirmPanelTicketExt;
 
@@ -223,6 +228,22 @@ public:
     // Confirms against the service any guide extracted but not confirmed yet;
     // reports its own failures (servicio_sheet_confirm_guias.cpp).
     QCoro::Task<void> confirmPendingRemitenteYTransportistaIfNeeded(qint64 idServicio);
+    // Inline guide confirmations (servicio_sheet_confirm_guias.cpp): create or
+    // update the service, confirm the stage with the pending file, read the
+    // service back. The texts come only from a guide typed by hand. A failure
+    // is shown and rethrown, so the panel stays open.
+    QCoro::Task<void> confirmRemitente(InlineConfirmPanel *panel, std::optional<QString> fechaGuiaTexto,
+                                       std::optional<QString> numeroGuiaTexto, std::optional<qint64> idCliente,
+                                       std::optional<qint64> idEjecutora, std::optional<qint64> idFlete);
+    QCoro::Task<void> confirmTransportista(InlineConfirmPanel *panel, std::optional<QDate> fechaGuia,
+                                           std::optional<QString> fechaGuiaTexto,
+                                           std::optional<QString> numeroGuiaTexto, std::optional<qint64> idCliente,
+                                           std::optional<qint64> idEjecutora, std::optional<qint64> idFlete);
+    // The guide file picked for a stage and not confirmed yet: with its
+    // extraction, or without one when attached as it is.
+    void setGuiaPendiente(InlineConfirmMode mode, QByteArray bytes, QString nombre, std::optional<GuiaExtracted> guia,
+                          bool soloAdjunto);
+    bool guiaPendiente(InlineConfirmMode mode) const;
 
     // Attachments tab (servicio_sheet_adjuntos.cpp). None: not loaded.
     const std::optional<QList<ServicioAdjunto>> &adjuntos() const { return m_adjuntos; }
