@@ -144,6 +144,8 @@ private slots:
     void uploadedFile();
     void fileKnownOnlyByAMissingPath();
     void readBackFailureStillCloses();
+    void pendingGuidesAfterTheUpload_data();
+    void pendingGuidesAfterTheUpload();
     void snapshots_data();
     void snapshots();
 };
@@ -441,6 +443,48 @@ void TstServicioSheetConfirmTicket::readBackFailureStillCloses()
     // Registered only once the service is read back.
     QVERIFY(!f.sheet->ticketRegistrado());
     QVERIFY(!f.sheet->adjuntos());
+}
+
+void TstServicioSheetConfirmTicket::pendingGuidesAfterTheUpload_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("pending guide confirmed") << 200 << "antes";
+    QTest::newRow("pending guide failed") << 500 << "Ticket guardado. No se pudo confirmar: remitente.";
+}
+
+void TstServicioSheetConfirmTicket::pendingGuidesAfterTheUpload()
+{
+    QFETCH(int, status);
+    QFETCH(QString, toast);
+    TicketConfirmFixture f;
+    f.openSheet("\"flete_tipo_tarifa\":\"viaje\"");
+    f.confirmAnswers(5, {FakeResponse::json(200, "{\"id_servicio\":5}")});
+    f.service.on("POST", kServicios + "5/auto/remitente/confirm",
+                 FakeResponse::json(status, status == 200 ? servicio(5) : QByteArray("{\"detail\":\"no\"}")));
+    f.stored(5, "\"flete_tipo_tarifa\":\"viaje\",\"numero_ticket_peso\":\"T-3\"");
+    // A shipper's guide extracted earlier and not confirmed yet.
+    f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-r", "grr.pdf",
+                              GuiaExtracted::fromJson(QJsonDocument::fromJson(
+                                  "{\"numero_guia_remision\":\"EG07-12\"}").object()),
+                              false);
+    InlineConfirmPanel *p = f.panel(archivo("t.pdf", pdfBytes()));
+    f.service.clearRequests();
+    MirethFeedback::success("antes");
+    runTask(p->continuar());
+    QStringList order;
+    // The list refreshes the controller starts after each change are left out.
+    for (const FakeRequest &r : f.service.requests())
+        if (r.path != kServicios)
+            order.append(QString::fromLatin1(r.method) + ' ' + r.path);
+    // Upload, then the pending guide against the same service, then the read-back.
+    QCOMPARE(order.mid(0, 3), (QStringList{"POST " + kServicios + "5/auto/ticket-peso/confirm",
+                                           "POST " + kServicios + "5/auto/remitente/confirm",
+                                           "GET " + kServicios + "5"}));
+    QTRY_COMPARE(lastToast(), toast);
+    // A failed pending guide does not fail the ticket.
+    QVERIFY(f.sheet->ticketRegistrado());
+    QCOMPARE(f.sheet->guiaPendiente(InlineConfirmMode::remitente), status != 200);
 }
 
 void TstServicioSheetConfirmTicket::snapshots_data()
