@@ -470,7 +470,9 @@ private:
     void placeVirtualOperacionInline();
     QJsonObject guiaVirtualPayload(bool remitente) const;
     QJsonObject ticketVirtualPayload(const QDate &fecha) const;
-    void adoptServicioDeGuiaVirtual(const Servicio &s);
+    QCoro::Task<void> generarGuiaVirtual(bool remitente);
+    // The read-back service and its client, rate, unit, driver and vehicles.
+    void adoptServicioYVinculos(const Servicio &s);
 
     QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
     QPointer<ServicioSheetTransportistaTab> m_transportistaTab;

@@ -700,13 +700,7 @@ QCoro::Task<void> ServicioSheet::confirmTicket(QPointer<QWidget> panel, QJsonObj
         InlineConfirmPanel::dismissTicketFloatOverlay();
         m_idServicio = id;
         if (fresco) {
-            m_servicio = *fresco;
-            m_idCliente = fresco->idCliente;
-            m_idFlete = fresco->idFlete;
-            m_idEjecutora = fresco->idEjecutora;
-            m_idConductor = fresco->idConductor;
-            m_idVehiculo = fresco->idVehiculo;
-            m_idVehiculoSecundario = fresco->idVehiculoSecundario;
+            adoptServicioYVinculos(*fresco);
             applyTicketFromServicio(*fresco);
             m_ticketRegistradoEn = appClock().nowUtc().toLocalTime();
         }

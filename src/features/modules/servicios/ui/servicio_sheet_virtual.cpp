@@ -118,7 +118,7 @@ QJsonObject ServicioSheet::ticketVirtualPayload(const QDate &fecha) const
     return p;
 }
 
-void ServicioSheet::adoptServicioDeGuiaVirtual(const Servicio &s)
+void ServicioSheet::adoptServicioYVinculos(const Servicio &s)
 {
     m_servicio = s;
     m_idCliente = s.idCliente;
@@ -127,12 +127,6 @@ void ServicioSheet::adoptServicioDeGuiaVirtual(const Servicio &s)
     m_idConductor = s.idConductor;
     m_idVehiculo = s.idVehiculo;
     m_idVehiculoSecundario = s.idVehiculoSecundario;
-    for (const auto &[ctrl, value] : {std::pair{m_origenCtrl, &s.origen}, std::pair{m_destinoCtrl, &s.destino},
-                                      std::pair{m_descripcionCargaCtrl, &s.descripcionCarga}}) {
-        const QString t = virtualTrimmed(*value);
-        if (!t.isEmpty())
-            ctrl->setText(t);
-    }
 }
 
 // ---- Virtual shipper's guide ----
@@ -150,58 +144,7 @@ QCoro::Task<void> ServicioSheet::virtualRemitente()
         rebuild();
         co_return;
     }
-    const AliveGuard alive(this);
-    ServiciosController *servicios = &m_servicios;
-    // Busy from here: a second press while the service is created would create another one.
-    m_error.reset();
-    setGuardando(true);
-    try {
-        const qint64 id = co_await ensureServiceExists();
-        if (!alive)
-            co_return;
-        const QJsonObject payload = guiaVirtualPayload(true);
-        QCoro::Task<QJsonObject> generating = servicios->virtualRemitente(id, payload);
-        const QJsonObject answer = co_await std::move(generating);
-        if (!alive)
-            co_return;
-        const QString numero = virtualTextoDe(answer.value(QStringLiteral("numero")));
-        std::optional<Servicio> fresco;
-        try {
-            QCoro::Task<Servicio> reading = servicios->getById(id);
-            fresco = co_await std::move(reading);
-        } catch (...) {
-            // The guide exists; the sheet marks the stage itself below.
-        }
-        if (!alive)
-            co_return;
-        if (!fresco) {
-            if (!numero.isEmpty())
-                m_numeroGuiaRemisionCtrl->setText(numero);
-            m_modoRemitente = QStringLiteral("virtual");
-            m_estadoRemitente = QStringLiteral("completo");
-            if (!m_fechaGuiaRemision)
-                m_fechaGuiaRemision = virtualHoy();
-        } else {
-            adoptServicioDeGuiaVirtual(*fresco);
-            const QString guardado = virtualTrimmed(fresco->numeroGuiaRemision);
-            if (!guardado.isEmpty())
-                m_numeroGuiaRemisionCtrl->setText(guardado);
-            else if (!numero.isEmpty())
-                m_numeroGuiaRemisionCtrl->setText(numero);
-            m_estadoRemitente = fresco->estadoRemitente;
-            m_modoRemitente = ServicioSheetCodigo::normModoForUi(fresco->modoRemitente);
-            m_fechaGuiaRemision = fresco->fechaGuiaRemision;
-        }
-    } catch (...) {
-        if (!alive)
-            co_return;
-        m_error = virtualErrorMessage(std::current_exception());
-        qDebug().noquote() << kVirtualTag << "virtualRemitente:" << *m_error;
-    }
-    if (!alive)
-        co_return;
-    setGuardando(false);
-    rebuild();
+    co_await generarGuiaVirtual(true);
 }
 
 // ---- Virtual carrier's guide ----
@@ -232,15 +175,26 @@ QCoro::Task<void> ServicioSheet::virtualTransportista()
         if (m_guardando)
             co_return;
     }
+    co_await generarGuiaVirtual(false);
+}
+
+// Both guides once their checks passed: the service, the request, the
+// read-back and the stage's fields.
+QCoro::Task<void> ServicioSheet::generarGuiaVirtual(bool remitente)
+{
+    const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
+    ServicioTextController *numeroCtrl = remitente ? m_numeroGuiaRemisionCtrl : m_numeroGuiaTransportistaCtrl;
+    // Busy from here: a second press while the service is created would create another one.
     m_error.reset();
     setGuardando(true);
     try {
         const qint64 id = co_await ensureServiceExists();
         if (!alive)
             co_return;
-        const QJsonObject payload = guiaVirtualPayload(false);
-        QCoro::Task<QJsonObject> generating = servicios->virtualTransportista(id, payload);
+        const QJsonObject payload = guiaVirtualPayload(remitente);
+        QCoro::Task<QJsonObject> generating =
+            remitente ? servicios->virtualRemitente(id, payload) : servicios->virtualTransportista(id, payload);
         const QJsonObject answer = co_await std::move(generating);
         if (!alive)
             co_return;
@@ -254,29 +208,40 @@ QCoro::Task<void> ServicioSheet::virtualTransportista()
         }
         if (!alive)
             co_return;
+        QString &estado = remitente ? m_estadoRemitente : m_estadoTransportista;
+        QString &modo = remitente ? m_modoRemitente : m_modoTransportista;
+        std::optional<QDate> &fecha = remitente ? m_fechaGuiaRemision : m_fechaGuiaTransportista;
         if (!fresco) {
             if (!numero.isEmpty())
-                m_numeroGuiaTransportistaCtrl->setText(numero);
-            m_modoTransportista = QStringLiteral("virtual");
-            m_estadoTransportista = QStringLiteral("completo");
-            if (!m_fechaGuiaTransportista)
-                m_fechaGuiaTransportista = virtualHoy();
+                numeroCtrl->setText(numero);
+            modo = QStringLiteral("virtual");
+            estado = QStringLiteral("completo");
+            if (!fecha)
+                fecha = virtualHoy();
         } else {
-            adoptServicioDeGuiaVirtual(*fresco);
-            const QString guardado = virtualTrimmed(fresco->numeroGuiaTransportista);
+            adoptServicioYVinculos(*fresco);
+            for (const auto &[ctrl, value] :
+                 {std::pair{m_origenCtrl, &fresco->origen}, std::pair{m_destinoCtrl, &fresco->destino},
+                  std::pair{m_descripcionCargaCtrl, &fresco->descripcionCarga}}) {
+                const QString t = virtualTrimmed(*value);
+                if (!t.isEmpty())
+                    ctrl->setText(t);
+            }
+            const QString guardado =
+                virtualTrimmed(remitente ? fresco->numeroGuiaRemision : fresco->numeroGuiaTransportista);
             if (!guardado.isEmpty())
-                m_numeroGuiaTransportistaCtrl->setText(guardado);
+                numeroCtrl->setText(guardado);
             else if (!numero.isEmpty())
-                m_numeroGuiaTransportistaCtrl->setText(numero);
-            m_estadoTransportista = fresco->estadoTransportista;
-            m_modoTransportista = ServicioSheetCodigo::normModoForUi(fresco->modoTransportista);
-            m_fechaGuiaTransportista = fresco->fechaGuiaTransportista;
+                numeroCtrl->setText(numero);
+            estado = remitente ? fresco->estadoRemitente : fresco->estadoTransportista;
+            modo = ServicioSheetCodigo::normModoForUi(remitente ? fresco->modoRemitente : fresco->modoTransportista);
+            fecha = remitente ? fresco->fechaGuiaRemision : fresco->fechaGuiaTransportista;
         }
     } catch (...) {
         if (!alive)
             co_return;
         m_error = virtualErrorMessage(std::current_exception());
-        qDebug().noquote() << kVirtualTag << "virtualTransportista:" << *m_error;
+        qDebug().noquote() << kVirtualTag << (remitente ? "virtualRemitente:" : "virtualTransportista:") << *m_error;
     }
     if (!alive)
         co_return;
