@@ -566,17 +566,6 @@ bool ticketErrorSilencioso(const std::exception_ptr &error, const QString &texto
     return texto.contains(QLatin1String("disposed"));
 }
 
-QString ticketErrorMensaje(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (...) {
-    }
-    return describeException(error);
-}
-
 std::optional<QString> ticketTextoOpcional(const QJsonObject &m, const char *key)
 {
     const QString t = ticketExtraTexto(m, key);
@@ -625,7 +614,7 @@ QCoro::Task<void> ServicioSheet::confirmTicket(QPointer<QWidget> panel, QJsonObj
                 QCoro::Task<QByteArray> converting = imageToA4Pdf(*imageBytes);
                 bytes = co_await std::move(converting);
             } catch (...) {
-                const QString e = ticketErrorMensaje(std::current_exception());
+                const QString e = servicioErrorMessage(std::current_exception());
                 qDebug().noquote() << kPreviewTicketTag << "imageToA4Pdf ERROR:" << e;
                 throw AppException(QStringLiteral("No se pudo convertir la imagen a PDF: ") + e);
             }
@@ -708,7 +697,7 @@ QCoro::Task<void> ServicioSheet::confirmTicket(QPointer<QWidget> panel, QJsonObj
         rebuild();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        const QString texto = ticketErrorMensaje(error);
+        const QString texto = servicioErrorMessage(error);
         qDebug().noquote() << kPreviewTicketTag << "ERROR:" << texto;
         if (ticketErrorSilencioso(error, texto))
             co_return;

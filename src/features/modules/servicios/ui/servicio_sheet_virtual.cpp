@@ -30,18 +30,6 @@ namespace {
 
 const QString kVirtualTag = QStringLiteral("[ServicioSheetVirtual]");
 
-// What a flow stores and shows of a failure: the message without the "Exception: " form.
-QString virtualErrorMessage(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (...) {
-    }
-    return describeException(error);
-}
-
 QString virtualTextoDe(const QJsonValue &v)
 {
     if (v.isString())
@@ -240,7 +228,7 @@ QCoro::Task<void> ServicioSheet::generarGuiaVirtual(bool remitente)
     } catch (...) {
         if (!alive)
             co_return;
-        m_error = virtualErrorMessage(std::current_exception());
+        m_error = servicioErrorMessage(std::current_exception());
         qDebug().noquote() << kVirtualTag << (remitente ? "virtualRemitente:" : "virtualTransportista:") << *m_error;
     }
     if (!alive)
@@ -432,7 +420,7 @@ QCoro::Task<void> ServicioSheet::virtualTicketPeso()
     } catch (...) {
         if (!alive)
             co_return;
-        const QString texto = servicioFriendlyErrorText(virtualErrorMessage(std::current_exception()));
+        const QString texto = servicioFriendlyErrorText(servicioErrorMessage(std::current_exception()));
         m_error = texto;
         qDebug().noquote() << kVirtualTag << "virtualTicketPeso:" << texto;
         if (isVisible())
