@@ -37,6 +37,7 @@ class ServicioSheetRemitenteTab;
 class ServicioSheetTransportistaTab;
 class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
+class ServicioSheetResumenTab;
 struct Flete;
 
 // The stage tab that shows the inline cargo form of a virtual guide.
@@ -60,6 +61,8 @@ class ServicioSheet : public QWidget
     friend class ServicioOperacionInicioRemitente;
     // The inline confirmation seeds its choices from the form state.
     friend class InlineConfirmPanel;
+    // The summary tab reads the form state and the registers.
+    friend class ServicioSheetResumenTab;
     // The guide confirmation forms and their shared panel operations.
     friend struct InlineConfirmShared;
     friend class InlineConfirmPanelRemitenteExt;
@@ -254,6 +257,8 @@ public:
     // Merged PDF and weights-and-measures certificate (servicio_sheet_adjuntos_pdf.cpp).
     QCoro::Task<void> descargarTodosAdjuntosPdf();
     QCoro::Task<void> generarConstanciaPesosMedidas();
+    // Merged PDF and certificate: tests hand the sheet a list without the tab's fetch.
+    void setAdjuntosForTests(QList<ServicioAdjunto> adjuntos) { m_adjuntos = std::move(adjuntos); }
 
     // Inline cargo form of the virtual carrier's guide (servicio_sheet_virtual.cpp).
     // Opens the form under "Generar guía virtual"; true once "Continuar" closes it,
@@ -321,6 +326,9 @@ public:
     QCoro::Task<void> ensureFletesForGuiaProposal(QJsonObject propuesta);
     // Adopts the unit with its driver and vehicles.
     void applyEjecutoraSelection(const Ejecutora &ejecutora);
+
+    // Summary tab (servicio_sheet_resumen.cpp); none while its page is not shown.
+    ServicioSheetResumenTab *resumenTab() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -476,4 +484,7 @@ private:
 
     QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
     QPointer<ServicioSheetTransportistaTab> m_transportistaTab;
+
+    // Summary tab.
+    QPointer<ServicioSheetResumenTab> m_resumenTab;
 };
