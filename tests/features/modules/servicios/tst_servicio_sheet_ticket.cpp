@@ -269,10 +269,10 @@ void TstServicioSheetTicket::internalFormFollowsTariff()
     shown.append(tab->guardarInternoButton()->text());
     QCOMPARE(shown, fields);
 
-    // Until the virtual documents come, the button says so and sends nothing.
+    // Without a complete shipper's guide the internal ticket sends nothing.
     const int before = f.service.requests().size();
     tab->guardarInternoButton()->click();
-    QTRY_COMPARE(lastToast(), QStringLiteral("Esta acción aún no está disponible."));
+    QTRY_COMPARE(lastToast(), QStringLiteral("Completa Guía Remitente (Documento/Virtual) primero."));
     QCOMPARE(f.service.requests().size(), before);
 }
 

@@ -31,6 +31,7 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 class ServiciosController;
+class InlineConfirmPanel;
 class ServicioTextController;
 class ServicioSheetRemitenteTab;
 class ServicioSheetTransportistaTab;
@@ -38,6 +39,9 @@ class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
 class ServicioSheetResumenTab;
 struct Flete;
+
+// The stage tab that shows the inline cargo form of a virtual guide.
+enum class VirtualOperacionInlineHost { remitente, transportista };
 struct Ejecutora;
 
 // The form in which one transport service is created or edited: header with
@@ -59,6 +63,12 @@ class ServicioSheet : public QWidget
     friend class InlineConfirmPanel;
     // The summary tab reads the form state and the registers.
     friend class ServicioSheetResumenTab;
+    // The guide confirmation forms and their shared panel operations.
+    friend struct InlineConfirmShared;
+    friend class InlineConfirmPanelRemitenteExt;
+    friend class InlineConfirmPanelTransportistaExt;
+    // The ticket's confirmation form edits the sheet's ticket fields.
+    friend class InlineConfirmPanelTicketExt;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -221,6 +231,22 @@ public:
     // Confirms against the service any guide extracted but not confirmed yet;
     // reports its own failures (servicio_sheet_confirm_guias.cpp).
     QCoro::Task<void> confirmPendingRemitenteYTransportistaIfNeeded(qint64 idServicio);
+    // Inline guide confirmations (servicio_sheet_confirm_guias.cpp): create or
+    // update the service, confirm the stage with the pending file, read the
+    // service back. The texts come only from a guide typed by hand. A failure
+    // is shown and rethrown, so the panel stays open.
+    QCoro::Task<void> confirmRemitente(InlineConfirmPanel *panel, std::optional<QString> fechaGuiaTexto,
+                                       std::optional<QString> numeroGuiaTexto, std::optional<qint64> idCliente,
+                                       std::optional<qint64> idEjecutora, std::optional<qint64> idFlete);
+    QCoro::Task<void> confirmTransportista(InlineConfirmPanel *panel, std::optional<QDate> fechaGuia,
+                                           std::optional<QString> fechaGuiaTexto,
+                                           std::optional<QString> numeroGuiaTexto, std::optional<qint64> idCliente,
+                                           std::optional<qint64> idEjecutora, std::optional<qint64> idFlete);
+    // The guide file picked for a stage and not confirmed yet: with its
+    // extraction, or without one when attached as it is.
+    void setGuiaPendiente(InlineConfirmMode mode, QByteArray bytes, QString nombre, std::optional<GuiaExtracted> guia,
+                          bool soloAdjunto);
+    bool guiaPendiente(InlineConfirmMode mode) const;
 
     // Attachments tab (servicio_sheet_adjuntos.cpp). None: not loaded.
     const std::optional<QList<ServicioAdjunto>> &adjuntos() const { return m_adjuntos; }
@@ -233,6 +259,22 @@ public:
     QCoro::Task<void> generarConstanciaPesosMedidas();
     // Merged PDF and certificate: tests hand the sheet a list without the tab's fetch.
     void setAdjuntosForTests(QList<ServicioAdjunto> adjuntos) { m_adjuntos = std::move(adjuntos); }
+
+    // Inline cargo form of the virtual carrier's guide (servicio_sheet_virtual.cpp).
+    // Opens the form under "Generar guía virtual"; true once "Continuar" closes it,
+    // false on "Cancelar", a flow change or the sheet going.
+    QCoro::Task<bool> showVirtualGuiaOperacionBottomSheet();
+    QWidget *buildVirtualOperacionInlineBlock(QWidget *parent);
+    // Nothing when the form is closed; the pending result is delivered once.
+    void closeVirtualOperacionInline(bool result);
+    std::optional<VirtualOperacionInlineHost> virtualOperacionHost() const { return m_virtualOperacionHost; }
+    QWidget *virtualOperacionBlock() const { return m_virtualOperacionBlock; }
+
+    // Ticket confirmation from the inline panel (servicio_sheet_confirm_ticket.cpp): creates
+    // the service when needed, uploads the file with the confirmed fields, confirms the
+    // guides still pending and reads the service back. A failure is shown, then rethrown.
+    QCoro::Task<void> confirmTicket(QPointer<QWidget> panel, QJsonObject campos,
+                                    std::optional<InlineFilePreview> archivo, std::optional<QByteArray> imageBytes);
 
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
@@ -429,6 +471,16 @@ private:
     std::optional<GuiaExtracted> m_inlineConfirmGuia;
     int m_inlinePreviewDialogsAbiertos = 0;
     QList<QPointer<QDialog>> m_inlinePreviewDialogs;
+
+    // Virtual documents (servicio_sheet_virtual.cpp).
+    std::optional<VirtualOperacionInlineHost> m_virtualOperacionHost;
+    QPointer<QWidget> m_virtualOperacionBlock;
+    void placeVirtualOperacionInline();
+    QJsonObject guiaVirtualPayload(bool remitente) const;
+    QJsonObject ticketVirtualPayload(const QDate &fecha) const;
+    QCoro::Task<void> generarGuiaVirtual(bool remitente);
+    // The read-back service and its client, rate, unit, driver and vehicles.
+    void adoptServicioYVinculos(const Servicio &s);
 
     QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
     QPointer<ServicioSheetTransportistaTab> m_transportistaTab;

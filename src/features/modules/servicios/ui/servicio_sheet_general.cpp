@@ -1147,3 +1147,8 @@ void ServicioOperacionInicioRemitente::refresh()
     m_sel->refreshEjecucion();
     m_refreshing = false;
 }
+
+QStyledItemDelegate *servicioDosPartesDelegate(bool apiladas, QObject *parent)
+{
+    return new DosPartesDelegate(apiladas, parent);
+}

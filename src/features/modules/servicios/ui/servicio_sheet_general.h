@@ -76,6 +76,13 @@ QWidget *servicioFleteResumenCard(const Flete &flete, const QString &origen, con
                                   const QString &descripcionCarga = {}, const QString &materialDescripcion = {},
                                   QWidget *parent = nullptr);
 
+// Drop-down rows in two parts (the inline confirmation forms use them too):
+// beside each other (route, amount) or stacked (unit, responsible).
+constexpr int kServicioRolPrincipal = Qt::UserRole + 1;
+constexpr int kServicioRolSecundario = Qt::UserRole + 2;
+class QStyledItemDelegate;
+QStyledItemDelegate *servicioDosPartesDelegate(bool apiladas, QObject *parent);
+
 // The customer, rate and executing-unit drop-downs with the rate and
 // logistics cards, as the operation tab and the operation start block of the
 // shipper's guide tab show them. Object names start with `prefijo`

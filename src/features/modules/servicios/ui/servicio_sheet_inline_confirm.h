@@ -71,6 +71,8 @@ public:
     void setAccionConfirmar(Action accion) { m_accionConfirmar = std::move(accion); }
     bool puedeConfirmar() const { return m_puedeConfirmar; }
     bool mostrarRequeridos() const { return m_mostrarRequeridos; }
+    // A choice in the form clears the marks of empty required fields.
+    void setMostrarRequeridos(bool mostrar) { m_mostrarRequeridos = mostrar; }
     bool confirmando() const { return m_confirmando; }
     bool resumenExpandido() const { return m_resumenExpandido; }
     void setResumenExpandido(bool expandido);

@@ -317,7 +317,7 @@ void MaterialDescripcionCatalogoOverlayField::updateOverlay()
         AnchoredOptionListSizes sizes;
         sizes.rowHeight = kMaterialRowHeight;
         sizes.minHeight = 100;
-        sizes.maxHeight = 280;
+        sizes.maxHeight = std::max(sizes.minHeight, m_options.listMaxHeight);
         sizes.gap = 6;
         sizes.edgeMargin = 12;
         sizes.verticalPadding = 4;
@@ -416,14 +416,20 @@ QCoro::Task<void> MaterialDescripcionConCatalogoField::load(ServiciosController 
     if (!alive)
         co_return;
     if (catalogo) {
-        m_catalogoField = new MaterialDescripcionCatalogoOverlayField(m_options, *catalogo, m_text);
+        MaterialDescripcionCatalogoOverlayField::Options options = m_options;
+        if (catalogo->isEmpty() && !options.hintTextCatalogoVacio.isEmpty())
+            options.hintText = options.hintTextCatalogoVacio;
+        m_catalogoField = new MaterialDescripcionCatalogoOverlayField(options, *catalogo, m_text);
         connect(m_catalogoField, &MaterialDescripcionCatalogoOverlayField::changed, this,
                 &MaterialDescripcionConCatalogoField::changed);
         showField(m_catalogoField);
     } else {
         m_plain = new MaterialDescripcionEditor(m_options.prefixIconInventory);
         m_plain->setPlainText(m_text);
-        QWidget *decorated = materialDescripcionFormField(m_plain, m_options);
+        MaterialDescripcionCatalogoOverlayField::Options options = m_options;
+        if (!options.hintTextSinCatalogo.isEmpty())
+            options.hintText = options.hintTextSinCatalogo;
+        QWidget *decorated = materialDescripcionFormField(m_plain, options);
         connect(m_plain, &QPlainTextEdit::textChanged, this, &MaterialDescripcionConCatalogoField::changed);
         showField(decorated);
     }

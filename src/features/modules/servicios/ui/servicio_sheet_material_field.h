@@ -34,6 +34,10 @@ public:
         QString hintText;
         bool prefixIconInventory = false;
         int maxLines = 4;
+        // When set: the hint over an empty catalogue, and over the plain field after a failed load.
+        QString hintTextCatalogoVacio;
+        QString hintTextSinCatalogo;
+        int listMaxHeight = 280;
     };
 
     MaterialDescripcionCatalogoOverlayField(const Options &options, QStringList catalogo, const QString &text = {},

@@ -1,5 +1,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 
+#include "core/errors/app_exception.h"
+
 #include <QRegularExpression>
 
 QString servicioFriendlyErrorText(const QString &error)
@@ -49,4 +51,15 @@ QString servicioFechaPayload(const QDate &date)
         .arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString servicioErrorMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.message();
+    } catch (...) {
+    }
+    return describeException(error);
 }

@@ -1,36 +1,434 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 
+#include "core/async/alive_guard.h"
+#include "core/errors/app_exception.h"
+#include "core/time/clock.h"
 #include "core/ui/mireth_feedback.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_codigos.h"
+#include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
+#include "features/modules/servicios/ui/servicio_sheet_material_field.h"
+#include "features/modules/servicios/ui/servicio_sheet_persist.h"
+#include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_transportista.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "widgets/korvan_panels.h"
+#include "widgets/module_sheet_buttons.h"
 
 #include <QDebug>
+#include <QJsonValue>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 // The virtual documents: the service generates a stage's document from what
-// the sheet already holds. Until each flow is built it sends nothing and says so.
+// the sheet already holds.
 
 namespace {
 
-void sinDocumentoVirtual(const char *flujo)
+const QString kVirtualTag = QStringLiteral("[ServicioSheetVirtual]");
+
+QString virtualTextoDe(const QJsonValue &v)
 {
-    qDebug().noquote() << "[ServicioSheet]" << flujo << "is not available in this version; nothing was sent";
-    MirethFeedback::warning(QStringLiteral("Esta acción aún no está disponible."));
+    if (v.isString())
+        return v.toString().trimmed();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'f', -1);
+    return QString();
+}
+
+QString virtualTrimmed(const std::optional<QString> &t)
+{
+    return t ? t->trimmed() : QString();
+}
+
+// A typed number with "," read as "."; none when blank or unreadable.
+std::optional<double> virtualNumero(const QString &text)
+{
+    return servicio_peso::parseDecimalPlano(text.trimmed());
+}
+
+QDate virtualHoy()
+{
+    return appClock().nowUtc().toLocalTime().date();
 }
 
 } // namespace
 
+// ---- Payloads ----
+
+QJsonObject ServicioSheet::guiaVirtualPayload(bool remitente) const
+{
+    QJsonObject p;
+    const std::optional<QDate> &fecha = remitente ? m_fechaGuiaRemision : m_fechaGuiaTransportista;
+    if (fecha)
+        p.insert(remitente ? QStringLiteral("fecha_guia_remision") : QStringLiteral("fecha_guia_transportista"),
+                 servicioFechaPayload(*fecha));
+    // An id of 0 or less (a unit without secondary vehicle) names nothing.
+    const auto id = [&p](const char *key, const std::optional<qint64> &value) {
+        if (value && *value > 0)
+            p.insert(QLatin1String(key), *value);
+    };
+    id("id_cliente", m_idCliente);
+    id("id_conductor", m_idConductor);
+    id("id_vehiculo", m_idVehiculo);
+    id("id_vehiculo_secundario", m_idVehiculoSecundario);
+    id("id_flete", m_idFlete);
+    id("id_ejecutora", m_idEjecutora);
+    const auto [origen, destino] = origenDestinoDesdeFleteSeleccionado();
+    if (origen)
+        p.insert(QStringLiteral("origen"), *origen);
+    if (destino)
+        p.insert(QStringLiteral("destino"), *destino);
+    const QString carga = m_descripcionCargaCtrl->text().trimmed();
+    if (!carga.isEmpty())
+        p.insert(QStringLiteral("descripcion_carga"), carga);
+    return p;
+}
+
+QJsonObject ServicioSheet::ticketVirtualPayload(const QDate &fecha) const
+{
+    QJsonObject p;
+    p.insert(QStringLiteral("fecha_ticket_peso"), servicioFechaPayload(fecha));
+    const QString unidad = m_unidadTicket.trimmed().isEmpty() ? QStringLiteral("TN") : m_unidadTicket.trimmed().toUpper();
+    p.insert(QStringLiteral("unidad_ticket"), unidad);
+    if (const std::optional<double> peso = virtualNumero(m_pesoTicketCtrl->text()))
+        p.insert(QStringLiteral("peso_ticket"), *peso);
+    if (const std::optional<double> bolsas = virtualNumero(m_cantidadBolsasCtrl->text()))
+        p.insert(QStringLiteral("cantidad_bolsas_ticket"), *bolsas);
+    // The fields are in the ticket's unit; the `_kg` keys take kilograms.
+    if (const std::optional<double> bruto = virtualNumero(m_pesoBrutoCtrl->text()))
+        p.insert(QStringLiteral("peso_bruto_kg"), servicio_peso::pesoTicketAKg(*bruto, unidad));
+    if (const std::optional<double> tara = virtualNumero(m_pesoTaraCtrl->text()))
+        p.insert(QStringLiteral("peso_tara_kg"), servicio_peso::pesoTicketAKg(*tara, unidad));
+    return p;
+}
+
+void ServicioSheet::adoptServicioYVinculos(const Servicio &s)
+{
+    m_servicio = s;
+    m_idCliente = s.idCliente;
+    m_idFlete = s.idFlete;
+    m_idEjecutora = s.idEjecutora;
+    m_idConductor = s.idConductor;
+    m_idVehiculo = s.idVehiculo;
+    m_idVehiculoSecundario = s.idVehiculoSecundario;
+}
+
+// ---- Virtual shipper's guide ----
+
 QCoro::Task<void> ServicioSheet::virtualRemitente()
 {
-    sinDocumentoVirtual("virtualRemitente");
-    co_return;
+    if (m_guardando)
+        co_return;
+    m_remitenteFlujo = QStringLiteral("virtual");
+    m_modoRemitente = QStringLiteral("virtual");
+    if (!missingLabelsForVirtualGuia().isEmpty()) {
+        // The operation fields above the button mark what is missing.
+        m_mostrarRequeridosOperacion = true;
+        m_error.reset();
+        rebuild();
+        co_return;
+    }
+    co_await generarGuiaVirtual(true);
 }
+
+// ---- Virtual carrier's guide ----
 
 QCoro::Task<void> ServicioSheet::virtualTransportista()
 {
-    sinDocumentoVirtual("virtualTransportista");
-    co_return;
+    if (m_guardando)
+        co_return;
+    m_transportistaFlujo = QStringLiteral("virtual");
+    m_modoTransportista = QStringLiteral("virtual");
+    const AliveGuard alive(this);
+    const QStringList missing = missingLabelsForVirtualGuia();
+    if (!missing.isEmpty()) {
+        QCoro::Task<bool> asking = ensureMinimosParaVirtual(missing, QStringLiteral("Faltan datos para la guía virtual"));
+        co_await std::move(asking);
+        co_return;
+    }
+    if (tieneMaterialCargaParaGuiaVirtualTransportista()) {
+        const QString guardada = m_servicio ? virtualTrimmed(m_servicio->descripcionCarga) : QString();
+        if (m_descripcionCargaCtrl->text().trimmed().isEmpty() && !guardada.isEmpty())
+            m_descripcionCargaCtrl->setText(guardada);
+    } else {
+        QCoro::Task<bool> asking = showVirtualGuiaOperacionBottomSheet();
+        const bool seguir = co_await std::move(asking);
+        // False also when the sheet is going: touch nothing then.
+        if (!seguir || !alive)
+            co_return;
+        if (m_guardando)
+            co_return;
+    }
+    co_await generarGuiaVirtual(false);
 }
+
+// Both guides once their checks passed: the service, the request, the
+// read-back and the stage's fields.
+QCoro::Task<void> ServicioSheet::generarGuiaVirtual(bool remitente)
+{
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    ServicioTextController *numeroCtrl = remitente ? m_numeroGuiaRemisionCtrl : m_numeroGuiaTransportistaCtrl;
+    // Busy from here: a second press while the service is created would create another one.
+    m_error.reset();
+    setGuardando(true);
+    try {
+        const qint64 id = co_await ensureServiceExists();
+        if (!alive)
+            co_return;
+        const QJsonObject payload = guiaVirtualPayload(remitente);
+        QCoro::Task<QJsonObject> generating =
+            remitente ? servicios->virtualRemitente(id, payload) : servicios->virtualTransportista(id, payload);
+        const QJsonObject answer = co_await std::move(generating);
+        if (!alive)
+            co_return;
+        const QString numero = virtualTextoDe(answer.value(QStringLiteral("numero")));
+        std::optional<Servicio> fresco;
+        try {
+            QCoro::Task<Servicio> reading = servicios->getById(id);
+            fresco = co_await std::move(reading);
+        } catch (...) {
+            // The guide exists; the sheet marks the stage itself below.
+        }
+        if (!alive)
+            co_return;
+        QString &estado = remitente ? m_estadoRemitente : m_estadoTransportista;
+        QString &modo = remitente ? m_modoRemitente : m_modoTransportista;
+        std::optional<QDate> &fecha = remitente ? m_fechaGuiaRemision : m_fechaGuiaTransportista;
+        if (!fresco) {
+            if (!numero.isEmpty())
+                numeroCtrl->setText(numero);
+            modo = QStringLiteral("virtual");
+            estado = QStringLiteral("completo");
+            if (!fecha)
+                fecha = virtualHoy();
+        } else {
+            adoptServicioYVinculos(*fresco);
+            for (const auto &[ctrl, value] :
+                 {std::pair{m_origenCtrl, &fresco->origen}, std::pair{m_destinoCtrl, &fresco->destino},
+                  std::pair{m_descripcionCargaCtrl, &fresco->descripcionCarga}}) {
+                const QString t = virtualTrimmed(*value);
+                if (!t.isEmpty())
+                    ctrl->setText(t);
+            }
+            const QString guardado =
+                virtualTrimmed(remitente ? fresco->numeroGuiaRemision : fresco->numeroGuiaTransportista);
+            if (!guardado.isEmpty())
+                numeroCtrl->setText(guardado);
+            else if (!numero.isEmpty())
+                numeroCtrl->setText(numero);
+            estado = remitente ? fresco->estadoRemitente : fresco->estadoTransportista;
+            modo = ServicioSheetCodigo::normModoForUi(remitente ? fresco->modoRemitente : fresco->modoTransportista);
+            fecha = remitente ? fresco->fechaGuiaRemision : fresco->fechaGuiaTransportista;
+        }
+    } catch (...) {
+        if (!alive)
+            co_return;
+        m_error = servicioErrorMessage(std::current_exception());
+        qDebug().noquote() << kVirtualTag << (remitente ? "virtualRemitente:" : "virtualTransportista:") << *m_error;
+    }
+    if (!alive)
+        co_return;
+    setGuardando(false);
+    rebuild();
+}
+
+// ---- Inline cargo form ----
+
+QCoro::Task<bool> ServicioSheet::showVirtualGuiaOperacionBottomSheet()
+{
+    if (!isVisible())
+        co_return false;
+    // A form still open from before ends unanswered.
+    if (m_virtualOperacionCompleter)
+        closeVirtualOperacionInline(false);
+    AsyncResult<bool> completer;
+    m_mostrarRequeridosOperacion = false;
+    m_virtualOperacionHost = VirtualOperacionInlineHost::transportista;
+    m_virtualOperacionCompleter = completer;
+    connect(this, &ServicioSheet::rebuilt, this, &ServicioSheet::placeVirtualOperacionInline, Qt::UniqueConnection);
+    rebuild();
+    const bool result = co_await completer;
+    co_return result;
+}
+
+void ServicioSheet::closeVirtualOperacionInline(bool result)
+{
+    if (!m_virtualOperacionHost)
+        return;
+    std::optional<AsyncResult<bool>> completer = m_virtualOperacionCompleter;
+    m_virtualOperacionHost.reset();
+    m_virtualOperacionCompleter.reset();
+    rebuild();
+    if (completer && !completer->isDone())
+        completer->setValue(result);
+}
+
+void ServicioSheet::placeVirtualOperacionInline()
+{
+    // A flow change completes the form's result elsewhere; the form then goes too.
+    if (m_virtualOperacionHost && (!m_virtualOperacionCompleter || m_virtualOperacionCompleter->isDone()))
+        m_virtualOperacionHost.reset();
+    QWidget *host = m_virtualOperacionHost == VirtualOperacionInlineHost::transportista && m_transportistaTab
+                        ? m_transportistaTab->virtualOperacionHost()
+                        : nullptr;
+    if (m_virtualOperacionBlock && (!host || m_virtualOperacionBlock->parentWidget() != host)) {
+        m_virtualOperacionBlock->hide();
+        m_virtualOperacionBlock->deleteLater();
+        m_virtualOperacionBlock = nullptr;
+    }
+    if (!host)
+        return;
+    if (!m_virtualOperacionBlock) {
+        m_virtualOperacionBlock = buildVirtualOperacionInlineBlock(host);
+        host->layout()->addWidget(m_virtualOperacionBlock);
+    }
+    for (QPushButton *b : m_virtualOperacionBlock->findChildren<QPushButton *>())
+        b->setEnabled(!m_guardando);
+    m_virtualOperacionBlock->show();
+}
+
+QWidget *ServicioSheet::buildVirtualOperacionInlineBlock(QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    block->setObjectName(QStringLiteral("virtualOperacionInline"));
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(20);
+
+    // Cargo section.
+    column->addWidget(KorvanPanels::serviciosSectionHeader(block, QStringLiteral("inventory_2_outlined"),
+                                                           QStringLiteral("Material de la carga")));
+    auto *hint = new QLabel(QStringLiteral("Describe el material transportado (como en una guía extraída). Opcional."),
+                            block);
+    hint->setObjectName(QStringLiteral("virtualOperacionHint"));
+    hint->setWordWrap(true);
+    hint->setContentsMargins(4, 0, 0, 0);
+    followKorvanTheme(hint, [hint] {
+        const KorvanThemeData t = KorvanTheme::of(hint);
+        t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(hint);
+    });
+    column->addWidget(hint);
+    column->addSpacing(10);
+    MaterialDescripcionCatalogoOverlayField::Options o;
+    o.labelText = QStringLiteral("Material");
+    o.hintText = QStringLiteral("Ej. Mineral, palmas a granel, insumos…");
+    o.maxLines = 5;
+    auto *material = new MaterialDescripcionConCatalogoField(m_servicios, o, m_descripcionCargaCtrl->text());
+    material->setObjectName(QStringLiteral("virtualOperacionMaterial"));
+    connect(material, &MaterialDescripcionConCatalogoField::changed, material,
+            [this, material] { m_descripcionCargaCtrl->setText(material->text()); });
+    connect(m_descripcionCargaCtrl, &ServicioTextController::textChanged, material, [material](const QString &t) {
+        if (material->text() != t)
+            material->setText(t);
+    });
+    column->addWidget(KorvanPanels::serviciosPanelShell(block, material));
+    column->addSpacing(18);
+
+    // Footer.
+    auto *continuar = new QPushButton(QStringLiteral("Continuar"), block);
+    continuar->setObjectName(QStringLiteral("virtualOperacionContinuar"));
+    setKorvanStyleVariant(continuar, KorvanStyleVariant::filledButton);
+    applyModuleSaveFilledButtonStyle(continuar);
+    const QPointer<ServicioSheet> self(this);
+    connect(continuar, &QPushButton::clicked, block, [self] {
+        if (self && self->isVisible())
+            self->closeVirtualOperacionInline(true);
+    });
+    QWidget *footer = sheetFooterCancelPrimaryRow(
+        [self] {
+            if (self)
+                self->closeVirtualOperacionInline(false);
+        },
+        continuar, QStringLiteral("Cancelar"), std::nullopt, block);
+    footer->setObjectName(QStringLiteral("virtualOperacionFooter"));
+    for (QPushButton *b : footer->findChildren<QPushButton *>())
+        if (b != continuar)
+            b->setObjectName(QStringLiteral("virtualOperacionCancelar"));
+    column->addWidget(footer);
+    return block;
+}
+
+// ---- Virtual weight ticket ----
 
 QCoro::Task<void> ServicioSheet::virtualTicketPeso()
 {
-    sinDocumentoVirtual("virtualTicketPeso");
-    co_return;
+    if (m_guardando)
+        co_return;
+    if (m_numeroGuiaRemisionCtrl->text().trimmed().isEmpty()
+        || m_estadoRemitente.trimmed().toLower() != QLatin1String("completo")) {
+        MirethFeedback::error(QStringLiteral("Completa Guía Remitente (Documento/Virtual) primero."));
+        co_return;
+    }
+    m_ticketFlujo = QStringLiteral("virtual");
+    m_modoTicket = QStringLiteral("virtual");
+
+    // Every check runs before the service is created, so a refused ticket leaves no draft behind.
+    const QString tarifa = fleteTipoTarifaRaw();
+    const std::optional<double> peso = virtualNumero(m_pesoTicketCtrl->text());
+    const std::optional<double> bolsas = virtualNumero(m_cantidadBolsasCtrl->text());
+    std::optional<QString> rechazo;
+    if (tarifa == QLatin1String("tonelada") || tarifa == QLatin1String("otro")) {
+        if (!peso || *peso <= 0)
+            rechazo = QStringLiteral("Peso ticket es requerido (> 0) para tarifa ") + tarifa + QStringLiteral(".");
+    } else if (tarifa == QLatin1String("bolsa")) {
+        if (!bolsas || *bolsas <= 0)
+            rechazo = QStringLiteral("Cantidad de bolsas es requerida (> 0) para tarifa por bolsa.");
+        else if (peso && *peso <= 0)
+            rechazo = QStringLiteral("Ingresa un peso válido (> 0) o déjalo vacío (opcional en tarifa por bolsa).");
+    } else if (peso && *peso <= 0) {
+        rechazo = QStringLiteral("Ingresa un peso válido (> 0) o déjalo vacío (tarifa: ") + tarifa + QStringLiteral(").");
+    }
+    if (rechazo) {
+        setError(*rechazo);
+        if (isVisible())
+            MirethFeedback::warning(*rechazo);
+        co_return;
+    }
+    const AliveGuard alive(this);
+    const QStringList faltaFlete = m_idFlete ? QStringList() : QStringList{QStringLiteral("Flete")};
+    QCoro::Task<bool> asking = ensureMinimosParaVirtual(faltaFlete, QStringLiteral("Falta Flete para Ticket Virtual"));
+    const bool completo = co_await std::move(asking);
+    if (!alive || !completo || m_guardando)
+        co_return;
+
+    ServiciosController *servicios = &m_servicios;
+    const QDate fecha = m_fechaTicket.value_or(virtualHoy());
+    m_error.reset();
+    setGuardando(true);
+    try {
+        const qint64 id = co_await ensureServiceExists();
+        if (!alive)
+            co_return;
+        const QJsonObject payload = ticketVirtualPayload(fecha);
+        QCoro::Task<QJsonObject> generating = servicios->virtualTicketPeso(id, payload);
+        co_await std::move(generating);
+        if (!alive)
+            co_return;
+        QCoro::Task<Servicio> reading = servicios->getById(id);
+        const Servicio fresco = co_await std::move(reading);
+        if (!alive)
+            co_return;
+        applyTicketFromServicio(fresco);
+        m_ticketRegistradoEn = appClock().nowUtc().toLocalTime();
+        invalidarAdjuntos();
+    } catch (...) {
+        if (!alive)
+            co_return;
+        const QString texto = servicioFriendlyErrorText(servicioErrorMessage(std::current_exception()));
+        m_error = texto;
+        qDebug().noquote() << kVirtualTag << "virtualTicketPeso:" << texto;
+        if (isVisible())
+            MirethFeedback::error(texto);
+    }
+    InlineConfirmPanel::dismissTicketFloatOverlay();
+    if (!alive)
+        co_return;
+    setGuardando(false);
+    rebuild();
 }

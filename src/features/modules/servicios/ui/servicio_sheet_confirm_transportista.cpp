@@ -1,0 +1,209 @@
+#include "features/modules/servicios/ui/servicio_sheet_confirm_transportista.h"
+
+#include "features/modules/servicios/ui/servicio_sheet.h"
+#include "features/modules/servicios/ui/servicio_sheet_general.h"
+#include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
+#include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "features/shared/text_normalizers.h"
+#include "widgets/module_sheet_fields.h"
+
+#include <QComboBox>
+#include <QVBoxLayout>
+
+InlineConfirmPanelTransportistaExt::InlineConfirmPanelTransportistaExt(InlineConfirmPanel &panel,
+                                                                       ServicioSheet &sheet, QWidget *parent)
+    : InlineGuiaConfirmForm(panel, sheet, parent)
+    , m_fechaServicioInicial(sheet.fechaServicio())
+{
+    setObjectName(QStringLiteral("inlineFormTransportista"));
+    m_layout->addWidget(section(QStringLiteral("route"), QStringLiteral("Cliente y flete"), m_clienteFleteBody));
+    m_layout->addWidget(section(QStringLiteral("local_shipping_outlined"), QStringLiteral("Ejecución y transporte"),
+                                m_ejecucionBody));
+    m_numeroFaltante = new ServicioTextController(this);
+}
+
+bool InlineConfirmPanelTransportistaExt::manual() const
+{
+    return m_sheet.m_transportistaSoloAdjunto;
+}
+
+bool InlineConfirmPanelTransportistaExt::clienteEditable() const
+{
+    return !m_sheet.m_idCliente.has_value();
+}
+
+bool InlineConfirmPanelTransportistaExt::fleteEditable() const
+{
+    return !m_sheet.m_idFlete.has_value();
+}
+
+bool InlineConfirmPanelTransportistaExt::ejecutoraEditable() const
+{
+    return !m_sheet.m_idEjecutora.has_value();
+}
+
+bool InlineConfirmPanelTransportistaExt::guiaRemitenteNoCoincide() const
+{
+    const QString citada =
+        TextNormalizers::normCodeUpper(m_panel.extracted().numeroGuiaRemisionRelacionado).value_or(QString()).trimmed();
+    const QString servicio =
+        TextNormalizers::normCodeUpper(m_sheet.m_numeroGuiaRemisionCtrl->text()).value_or(QString()).trimmed();
+    return !citada.isEmpty() && !servicio.isEmpty() && citada != servicio;
+}
+
+void InlineConfirmPanelTransportistaExt::refreshFijo(QWidget *host, QString &key, const QString &label,
+                                                     const QString &icon, const QString &value)
+{
+    replaceHost(host, key, value.isEmpty() ? QString() : label + QLatin1Char('|') + value,
+                [&] { return servicioMetaField(label, icon, value, false, host); });
+}
+
+void InlineConfirmPanelTransportistaExt::build()
+{
+    m_refreshing = true;
+    ServicioSheet &sheet = m_sheet;
+    InlineConfirmPanel &panel = m_panel;
+    const bool esManual = manual();
+    const bool cEdit = clienteEditable(), fEdit = fleteEditable(), eEdit = ejecutoraEditable();
+
+    // The sheet's values fill whatever the panel lacks.
+    const auto fill = [](std::optional<qint64> &mine, const std::optional<qint64> &sheets) {
+        if (!mine)
+            mine = sheets;
+    };
+    fill(panel.idCliente, sheet.m_idCliente);
+    fill(panel.idFlete, sheet.m_idFlete);
+    fill(panel.idEjecutora, sheet.m_idEjecutora);
+    fill(panel.idConductor, sheet.m_idConductor);
+    fill(panel.idVehiculo, sheet.m_idVehiculo);
+    fill(panel.idVehiculoSecundario, sheet.m_idVehiculoSecundario);
+    const QList<Cliente> clientes = InlineConfirmShared::clientesActivos(sheet);
+    if (cEdit && !panel.idCliente)
+        panel.idCliente = inline_confirm::clientePorRuc(clientes, panel.extracted().remitenteRuc);
+    const QList<Flete> delCliente = InlineConfirmShared::fletesDelCliente(sheet, panel.idCliente);
+    if (fEdit && panel.idCliente && !delCliente.isEmpty())
+        panel.idFlete = inline_confirm::fleteAjustado(panel.idFlete, delCliente);
+    const inline_confirm::RutaEstado ruta = inline_confirm::rutaEstado(panel.idCliente, delCliente.size(),
+                                                                       panel.idFlete, panel.idClienteFletes, fEdit);
+
+    // Identification.
+    const QJsonObject extra =
+        panel.extra().isEmpty() ? ServicioSheetAutofill::mapExtraidosFromGuia(panel.extracted()) : panel.extra();
+    QString numeroExtraido;
+    if (sheet.m_transportistaExtraido && sheet.m_transportistaExtraido->numeroGuiaTransportista)
+        numeroExtraido = sheet.m_transportistaExtraido->numeroGuiaTransportista->trimmed();
+    if (numeroExtraido.isEmpty() && panel.extracted().numeroGuiaTransportista)
+        numeroExtraido = panel.extracted().numeroGuiaTransportista->trimmed();
+    ServicioTextController *numeroCtrl = esManual ? panel.manualNumeroGuiaTransportistaCtrl()
+                                         : numeroExtraido.isEmpty() ? m_numeroFaltante
+                                                                    : nullptr;
+    refreshGuiaCell(inline_confirm::guiaTextoExtraido(extra, inline_confirm::numeroKeysTransportista()), numeroCtrl,
+                    QStringLiteral("N° guía transportista *"), QStringLiteral("p. ej. EG04-123"));
+    const QPointer<InlineConfirmPanel> panelPtr(&panel);
+    const QPointer<ServicioSheet> sheetPtr(&sheet);
+    const std::optional<QDate> fechaGuia = panel.extracted().fecha;
+    if (esManual) {
+        const QDate fecha =
+            panel.manualFechaGuiaTransportista ? panel.manualFechaGuiaTransportista->date() : QDate::currentDate();
+        refreshExpedienteYFecha(QStringLiteral("Fecha guía *"), fechaTexto(fecha), [panelPtr] {
+            if (panelPtr)
+                startDetached(InlineConfirmShared::pickManualFechaGuiaTransportista(panelPtr),
+                              QStringLiteral("[InlineConfirmPanel]"));
+        });
+    } else {
+        const std::optional<QDate> fecha = sheet.m_fechaServicio;
+        refreshExpedienteYFecha(QStringLiteral("Fecha"), fecha ? fechaTexto(*fecha) : QStringLiteral("\u2014"),
+                                [panelPtr, sheetPtr, fechaGuia] {
+                                    if (panelPtr && sheetPtr)
+                                        startDetached(InlineConfirmShared::pickFechaServicioInlineConfirm(
+                                                          panelPtr, sheetPtr,
+                                                          fechaGuia ? fechaGuia : sheetPtr->fechaServicio()),
+                                                      QStringLiteral("[InlineConfirmPanel]"));
+                                });
+    }
+
+    // Client.
+    m_clienteField->setVisible(cEdit);
+    if (cEdit) {
+        refreshClienteCombo(QStringLiteral("Cliente (Remitente a usar) *"), panel.idCliente);
+        refreshFijo(m_clienteFijoHost, m_clienteFijoKey, {}, {}, {});
+    } else {
+        QString label = QStringLiteral("ID ") + QString::number(*sheet.m_idCliente);
+        for (const Cliente &c : clientes)
+            if (c.idCliente == *sheet.m_idCliente)
+                label = servicio_general::clienteItemLabel(c);
+        refreshFijo(m_clienteFijoHost, m_clienteFijoKey, QStringLiteral("Cliente"), QStringLiteral("business_outlined"),
+                    label);
+    }
+
+    // Rate.
+    const QList<Flete> activos = sheet.fletesActivos();
+    m_fleteField->setVisible(fEdit);
+    if (fEdit) {
+        refreshFleteCombo(delCliente, panel.idFlete, panel.idCliente && ruta != inline_confirm::RutaEstado::cargando);
+        refreshFijo(m_fleteFijoHost, m_fleteFijoKey, {}, {}, {});
+    } else {
+        const std::optional<Flete> f = servicio_general::findFleteById(activos, sheet.m_idFlete);
+        refreshFijo(m_fleteFijoHost, m_fleteFijoKey, QStringLiteral("Flete"), QStringLiteral("route"),
+                    f ? servicio_general::fleteLabelCorto(*f)
+                      : QStringLiteral("ID ") + QString::number(*sheet.m_idFlete));
+    }
+    refreshCallout(fEdit ? ruta : inline_confirm::RutaEstado::ninguno, delCliente.size());
+    refreshFleteCard(servicio_general::findFleteById(activos, fEdit ? panel.idFlete : sheet.m_idFlete));
+
+    // Unit.
+    const QList<Ejecutora> activas = InlineConfirmShared::ejecutorasActivas(sheet);
+    m_ejecutoraField->setVisible(eEdit);
+    if (eEdit) {
+        refreshEjecutoraCombo(
+            inline_confirm::ejecutorasParaDropdown(InlineConfirmShared::ejecutorasSugeridas(panel, sheet), activas),
+            panel.idEjecutora);
+        refreshFijo(m_ejecutoraFijaHost, m_ejecutoraFijaKey, {}, {}, {});
+        refreshLogistics(panel.idEjecutora, panel.idConductor, panel.idVehiculo, panel.idVehiculoSecundario);
+    } else {
+        QString label = QStringLiteral("ID ") + QString::number(*sheet.m_idEjecutora);
+        for (const Ejecutora &e : activas)
+            if (e.idEjecutora == *sheet.m_idEjecutora)
+                label = e.displayName();
+        refreshFijo(m_ejecutoraFijaHost, m_ejecutoraFijaKey, QStringLiteral("Ejecutora"),
+                    QStringLiteral("business_outlined"), label);
+        refreshLogistics(sheet.m_idEjecutora, sheet.m_idConductor, sheet.m_idVehiculo, sheet.m_idVehiculoSecundario);
+    }
+
+    // Readiness.
+    QString numero;
+    if (numeroCtrl)
+        numero = numeroCtrl->text().trimmed();
+    bool puede = !guiaRemitenteNoCoincide() && ruta != inline_confirm::RutaEstado::sinRutas;
+    if ((cEdit && !panel.idCliente) || (fEdit && !panel.idFlete) || (eEdit && !panel.idEjecutora))
+        puede = false;
+    if (numeroCtrl && numero.isEmpty())
+        puede = false;
+    if (esManual && !panel.manualFechaGuiaTransportista)
+        puede = false;
+    panel.setPuedeConfirmar(puede);
+
+    std::optional<QString> fechaTextoGuia;
+    if (esManual && panel.manualFechaGuiaTransportista)
+        fechaTextoGuia = inline_confirm::fmtDateShort(panel.manualFechaGuiaTransportista->date());
+    const std::optional<QString> numeroTexto = numeroCtrl ? std::optional(numero) : std::nullopt;
+    // A service date picked in this panel wins over the guide's.
+    const std::optional<QDate> fechaServicio =
+        sheet.m_fechaServicio != m_fechaServicioInicial ? std::nullopt : fechaGuia;
+    const std::optional<qint64> idCliente = panel.idCliente, idEjecutora = panel.idEjecutora, idFlete = panel.idFlete;
+    panel.setAccionConfirmar(
+        [sheetPtr, panelPtr, fechaServicio, fechaTextoGuia, numeroTexto, idCliente, idEjecutora, idFlete] {
+            return sheetPtr->confirmTransportista(panelPtr, fechaServicio, fechaTextoGuia, numeroTexto, idCliente,
+                                                  idEjecutora, idFlete);
+        });
+    m_refreshing = false;
+}
+
+void InlineConfirmPanelTransportistaExt::tryAutoPickEjecutoraTransportista()
+{
+    if (m_sheet.m_idEjecutora || m_panel.idEjecutora)
+        return;
+    const QList<Ejecutora> sugeridas = InlineConfirmShared::ejecutorasSugeridas(m_panel, m_sheet);
+    if (sugeridas.size() == 1)
+        InlineConfirmShared::applyAutoPickEjecutora(m_panel, sugeridas.first());
+}

@@ -1,0 +1,385 @@
+#include "core/ui/mireth_feedback.h"
+#include "features/modules/ejecutoras/models/ejecutora.h"
+#include "features/modules/servicios/ui/servicio_sheet_material_field.h"
+#include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_transportista.h"
+#include "features/shared/widgets/modal_panel_route.h"
+#include "servicio_sheet_fixture.h"
+#include "snapshot.h"
+#include "ui_test_main.h"
+
+#include <QJsonDocument>
+#include <QPushButton>
+
+using namespace servicio_sheet_test;
+
+namespace {
+
+// Client, executing unit, rate, driver and main vehicle; the unit has no secondary vehicle (0).
+const QByteArray kMinimos = "\"id_cliente\":3,\"id_ejecutora\":4,\"id_flete\":7,\"id_conductor\":8,\"id_vehiculo\":11,"
+                            "\"id_vehiculo_secundario\":0";
+
+QJsonObject bodyOf(const FakeRequest &r)
+{
+    return QJsonDocument::fromJson(r.body).object();
+}
+
+QJsonObject objectOf(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QStringList pathsOf(const QList<FakeRequest> &requests)
+{
+    QStringList out;
+    for (const FakeRequest &r : requests)
+        out.append(QString::fromLatin1(r.method) + ' ' + r.path);
+    return out;
+}
+
+// Closes the sheet's dialog with that name once it shows, through the button with that object name.
+void answerDialog(QWidget &window, const char *dialog, const char *button)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChild<ModalPanelRoute *>(dialog), 5000);
+    auto *route = window.findChild<ModalPanelRoute *>(dialog);
+    QTRY_VERIFY(route->isVisible());
+    route->findChild<QPushButton *>(button)->click();
+}
+
+struct VirtualFixture : Fixture
+{
+    void openStored(const QByteArray &json, int tab)
+    {
+        stored(5, json);
+        open(servicioDe(5, json));
+        waitDetail();
+        sheet->goToTab(tab);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+class TstServicioSheetVirtual : public QObject
+{
+    Q_OBJECT
+private slots:
+    void missingMinimaSendNothing();
+    void failedCreationEndsTheFlow();
+    void remitenteAdoptsTheGuide_data();
+    void remitenteAdoptsTheGuide();
+    void transportistaCargo_data();
+    void transportistaCargo();
+    void ticketChecksComeFirst_data();
+    void ticketChecksComeFirst();
+    void ticketWithoutRateOrShipperGuide();
+    void ticketFailureIsShown();
+    void snapshots_data();
+    void snapshots();
+};
+
+void TstServicioSheetVirtual::missingMinimaSendNothing()
+{
+    VirtualFixture f;
+    f.open(std::nullopt);
+    f.sheet->onClienteChanged(3);
+    // Shipper's guide: the operation fields mark what is missing, without a dialog.
+    runTask(f.sheet->virtualRemitente());
+    QVERIFY(f.sheet->mostrarRequeridosOperacion());
+    QCOMPARE(f.sheet->remitenteFlujo(), std::optional<QString>("virtual"));
+    QVERIFY(!f.pages.window.findChild<ModalPanelRoute *>("servicioMinimosVirtualDialog"));
+    QVERIFY(!f.sheet->idServicio());
+
+    // Carrier's guide: the dialog lists them; no service is created.
+    QCoro::Task<void> t = f.sheet->virtualTransportista();
+    answerDialog(f.pages.window, "servicioMinimosVirtualDialog", "servicioMinimosVirtualCerrar");
+    runTask(std::move(t));
+    QCOMPARE(f.sheet->transportistaFlujo(), std::optional<QString>("virtual"));
+    QVERIFY(f.writes().isEmpty());
+    QVERIFY(!f.sheet->idServicio());
+}
+
+void TstServicioSheetVirtual::failedCreationEndsTheFlow()
+{
+    VirtualFixture f;
+    f.service.on("POST", kServicios, FakeResponse::json(500, "{\"detail\":\"sin conexión a la base\"}"));
+    f.open(std::nullopt);
+    f.sheet->onClienteChanged(3);
+    f.sheet->setIdFlete(7);
+    Ejecutora e;
+    e.idEjecutora = 4;
+    e.idResponsable = 8;
+    e.idVehiculoPrincipal = 11;
+    f.sheet->applyEjecutoraSelection(e);
+    QVERIFY(f.sheet->missingLabelsForVirtualGuia().isEmpty());
+    runTask(f.sheet->virtualRemitente());
+    QCOMPARE(pathsOf(f.writes()), QStringList{"POST " + kServicios});
+    QCOMPARE(f.sheet->error(), std::optional<QString>("Crear servicio falló (500): sin conexión a la base"));
+    QVERIFY(f.sheet->errorBanner()->isVisible());
+    QVERIFY(!f.sheet->guardando());
+    QVERIFY(!f.sheet->idServicio());
+}
+
+void TstServicioSheetVirtual::remitenteAdoptsTheGuide_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("readBack");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QString>("estado");
+    QTest::newRow("read back") << QByteArray("{\"numero\":\"V-12\"}") << true << "EG01-77" << "completo";
+    QTest::newRow("read back failed") << QByteArray("{\"numero\":\"V-12\"}") << false << "V-12" << "completo";
+    QTest::newRow("no number, read back failed") << QByteArray("{}") << false << "PREV" << "completo";
+}
+
+void TstServicioSheetVirtual::remitenteAdoptsTheGuide()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, readBack);
+    QFETCH(QString, numero);
+    QFETCH(QString, estado);
+    VirtualFixture f;
+    f.openStored(kMinimos + ",\"fecha_guia_remision\":\"2026-03-20\"", 1);
+    f.service.on("POST", kServicios + "5/virtual/remitente", FakeResponse::json(200, answer));
+    const QByteArray fresco = kMinimos + ",\"numero_guia_remision\":\"EG01-77\",\"estado_remitente\":\"completo\","
+                                         "\"modo_remitente\":\"virtual\",\"origen\":\"LIMA\",\"destino\":\"ICA\"";
+    f.service.on("GET", kServicios + "5",
+                 readBack ? FakeResponse::json(200, "{\"data\":" + servicio(5, fresco) + "}")
+                          : FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    f.sheet->numeroGuiaRemisionCtrl().setText("PREV");
+    f.sheet->descripcionCargaCtrl().setText("  Arena  ");
+    runTask(f.sheet->virtualRemitente());
+
+    const QList<FakeRequest> writes = f.writes();
+    QCOMPARE(pathsOf(writes), QStringList{"POST " + kServicios + "5/virtual/remitente"});
+    QCOMPARE(bodyOf(writes.first()),
+             objectOf("{\"fecha_guia_remision\":\"2026-03-20\",\"id_cliente\":3,\"id_conductor\":8,\"id_vehiculo\":11,"
+                      "\"id_flete\":7,\"id_ejecutora\":4,\"descripcion_carga\":\"Arena\"}"));
+    QCOMPARE(f.sheet->numeroGuiaRemisionCtrl().text(), numero);
+    QCOMPARE(f.sheet->estadoRemitente(), estado);
+    QCOMPARE(f.sheet->modoRemitente(), QStringLiteral("virtual"));
+    QCOMPARE(f.sheet->origenCtrl().text(), readBack ? QStringLiteral("LIMA") : QString());
+    // The read-back's date (none here) wins over the sheet's.
+    QCOMPARE(f.sheet->fechaGuiaRemision(), readBack ? std::nullopt : std::optional<QDate>(QDate(2026, 3, 20)));
+    QVERIFY(!f.sheet->guardando());
+    QVERIFY(!f.sheet->error());
+}
+
+void TstServicioSheetVirtual::transportistaCargo_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QByteArray>("guardada");
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<bool>("form");
+    QTest::addColumn<QString>("enviada"); // "-": nothing sent; "": sent without cargo
+    QTest::newRow("cargo typed") << "Arena" << QByteArray() << "" << false << "Arena";
+    QTest::newRow("cargo of the saved service") << "" << QByteArray(",\"descripcion_carga\":\"Cemento\"") << "" << false
+                                                << "Cemento";
+    QTest::newRow("form, continue empty") << "" << QByteArray() << "continuar" << true << "";
+    QTest::newRow("form, continue with cargo") << "" << QByteArray() << "escribir" << true << "Palmas";
+    QTest::newRow("form, cancel") << "" << QByteArray() << "cancelar" << true << "-";
+    QTest::newRow("form, flow changed") << "" << QByteArray() << "flujo" << true << "-";
+    QTest::newRow("form, sheet closed") << "" << QByteArray() << "cerrar" << true << "-";
+}
+
+void TstServicioSheetVirtual::transportistaCargo()
+{
+    QFETCH(QString, campo);
+    QFETCH(QByteArray, guardada);
+    QFETCH(QString, accion);
+    QFETCH(bool, form);
+    QFETCH(QString, enviada);
+    VirtualFixture f;
+    f.service.on("GET", kServicios + "catalogo/descripciones-carga", FakeResponse::json(200, "{\"items\":[]}"));
+    f.openStored(kMinimos + guardada, 2);
+    f.service.on("POST", kServicios + "5/virtual/transportista", FakeResponse::json(200, "{\"numero\":\"VT-1\"}"));
+    if (guardada.isEmpty())
+        f.sheet->descripcionCargaCtrl().setText(campo);
+
+    QCoro::Task<void> t = f.sheet->virtualTransportista();
+    QCOMPARE(f.sheet->virtualOperacionHost().has_value(), form);
+    if (form) {
+        QWidget *block = f.sheet->virtualOperacionBlock();
+        QVERIFY(block);
+        QCOMPARE(block->parentWidget(), f.sheet->transportistaTab()->virtualOperacionHost());
+        QTRY_VERIFY(block->isVisible());
+        if (accion == "continuar" || accion == "escribir") {
+            if (accion == "escribir")
+                f.sheet->descripcionCargaCtrl().setText("Palmas");
+            block->findChild<QPushButton *>("virtualOperacionContinuar")->click();
+        } else if (accion == "cancelar") {
+            block->findChild<QPushButton *>("virtualOperacionCancelar")->click();
+        } else if (accion == "flujo") {
+            f.sheet->pickTransportistaChoice("automatico");
+        } else {
+            delete f.sheet;
+        }
+    }
+    runTask(std::move(t));
+    if (!f.sheet)
+        QVERIFY(f.writes().isEmpty());
+    if (enviada == "-") {
+        QVERIFY(f.writes().isEmpty());
+        if (f.sheet) {
+            QVERIFY(!f.sheet->virtualOperacionHost());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!f.sheet->virtualOperacionBlock());
+        }
+        return;
+    }
+    const QList<FakeRequest> writes = f.writes();
+    QCOMPARE(pathsOf(writes), QStringList{"POST " + kServicios + "5/virtual/transportista"});
+    const QJsonObject body = bodyOf(writes.first());
+    QCOMPARE(body.value("descripcion_carga").toString(), enviada);
+    QCOMPARE(body.contains("descripcion_carga"), !enviada.isEmpty());
+    QVERIFY(!body.contains("id_vehiculo_secundario"));
+    QCOMPARE(f.sheet->numeroGuiaTransportistaCtrl().text(), QStringLiteral("VT-1"));
+    QVERIFY(!f.sheet->virtualOperacionHost());
+    if (!guardada.isEmpty())
+        QCOMPARE(f.sheet->descripcionCargaCtrl().text(), QStringLiteral("Cemento"));
+}
+
+void TstServicioSheetVirtual::ticketChecksComeFirst_data()
+{
+    QTest::addColumn<QByteArray>("tarifa");
+    QTest::addColumn<QString>("peso");
+    QTest::addColumn<QString>("bolsas");
+    QTest::addColumn<QString>("bruto");
+    QTest::addColumn<QString>("tara");
+    QTest::addColumn<QString>("unidad");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QByteArray>("payload");
+    const QString nada;
+    QTest::newRow("tonne tariff without weight")
+        << QByteArray("tonelada") << nada << nada << nada << nada << "TN"
+        << "Peso ticket es requerido (> 0) para tarifa tonelada." << QByteArray();
+    QTest::newRow("other tariff, weight 0")
+        << QByteArray("otro") << "0" << nada << nada << nada << "TN" << "Peso ticket es requerido (> 0) para tarifa otro."
+        << QByteArray();
+    QTest::newRow("bag tariff without bags")
+        << QByteArray("bolsa") << nada << nada << nada << nada << "TN"
+        << "Cantidad de bolsas es requerida (> 0) para tarifa por bolsa." << QByteArray();
+    QTest::newRow("bag tariff, weight 0")
+        << QByteArray("bolsa") << "0" << "20" << nada << nada << "TN"
+        << QString::fromUtf8("Ingresa un peso válido (> 0) o déjalo vacío (opcional en tarifa por bolsa).") << QByteArray();
+    QTest::newRow("trip tariff, weight 0")
+        << QByteArray("viaje") << "0" << nada << nada << nada << "TN"
+        << QString::fromUtf8("Ingresa un peso válido (> 0) o déjalo vacío (tarifa: viaje).") << QByteArray();
+    QTest::newRow("trip tariff, no weight: today and TN")
+        << QByteArray("viaje") << nada << nada << nada << nada << "TN" << nada
+        << QByteArray("{\"fecha_ticket_peso\":\"2026-03-25\",\"unidad_ticket\":\"TN\"}");
+    QTest::newRow("bag tariff, 20 bags")
+        << QByteArray("bolsa") << nada << "20" << nada << nada << "TN" << nada
+        << QByteArray("{\"fecha_ticket_peso\":\"2026-03-25\",\"unidad_ticket\":\"TN\",\"cantidad_bolsas_ticket\":20}");
+    QTest::newRow("decimal commas, tonnes sent as kilograms")
+        << QByteArray("tonelada") << "12,5" << nada << "30,5" << "18" << "TN" << nada
+        << QByteArray("{\"fecha_ticket_peso\":\"2026-03-25\",\"unidad_ticket\":\"TN\",\"peso_ticket\":12.5,"
+                      "\"peso_bruto_kg\":30500,\"peso_tara_kg\":18000}");
+    QTest::newRow("kilogram ticket")
+        << QByteArray("tonelada") << "12500" << nada << "30500" << "18000" << "KG" << nada
+        << QByteArray("{\"fecha_ticket_peso\":\"2026-03-25\",\"unidad_ticket\":\"KG\",\"peso_ticket\":12500,"
+                      "\"peso_bruto_kg\":30500,\"peso_tara_kg\":18000}");
+}
+
+void TstServicioSheetVirtual::ticketChecksComeFirst()
+{
+    QFETCH(QByteArray, tarifa);
+    QFETCH(QString, peso);
+    QFETCH(QString, bolsas);
+    QFETCH(QString, bruto);
+    QFETCH(QString, tara);
+    QFETCH(QString, unidad);
+    QFETCH(QString, warning);
+    QFETCH(QByteArray, payload);
+    VirtualFixture f;
+    const QByteArray json = kMinimos + ",\"flete_tipo_tarifa\":\"" + tarifa
+                            + "\",\"numero_guia_remision\":\"EG01-1\",\"estado_remitente\":\"completo\"";
+    f.openStored(json, 3);
+    f.service.on("POST", kServicios + "5/virtual/ticket-peso", FakeResponse::json(200, "{}"));
+    const QByteArray registrado = json + ",\"numero_ticket_peso\":\"VT-9\",\"estado_ticket_peso\":\"completo\"";
+    f.service.on("GET", kServicios + "5", FakeResponse::json(200, "{\"data\":" + servicio(5, registrado) + "}"));
+    f.sheet->pesoTicketCtrl().setText(peso);
+    f.sheet->cantidadBolsasCtrl().setText(bolsas);
+    f.sheet->pesoBrutoCtrl().setText(bruto);
+    f.sheet->pesoTaraCtrl().setText(tara);
+    f.sheet->setUnidadTicket(unidad);
+    runTask(f.sheet->virtualTicketPeso());
+    QCOMPARE(f.sheet->ticketFlujo(), std::optional<QString>("virtual"));
+    if (!warning.isEmpty()) {
+        QVERIFY(f.writes().isEmpty());
+        QCOMPARE(f.sheet->error(), std::optional<QString>(warning));
+        QTRY_COMPARE(lastToast(), warning);
+        return;
+    }
+    const QList<FakeRequest> writes = f.writes();
+    QCOMPARE(pathsOf(writes), QStringList{"POST " + kServicios + "5/virtual/ticket-peso"});
+    QCOMPARE(bodyOf(writes.first()), objectOf(payload));
+    QCOMPARE(f.sheet->numeroTicketCtrl().text(), QStringLiteral("VT-9"));
+    QVERIFY(f.sheet->ticketRegistrado());
+    QVERIFY(!f.sheet->adjuntos());
+    QVERIFY(!f.sheet->error());
+    QVERIFY(!f.sheet->guardando());
+}
+
+void TstServicioSheetVirtual::ticketWithoutRateOrShipperGuide()
+{
+    VirtualFixture f;
+    f.openStored("\"id_cliente\":3", 3);
+    runTask(f.sheet->virtualTicketPeso());
+    QTRY_COMPARE(lastToast(), QStringLiteral("Completa Guía Remitente (Documento/Virtual) primero."));
+    QVERIFY(!f.sheet->ticketFlujo());
+
+    delete f.sheet;
+    f.openStored("\"id_cliente\":3,\"numero_guia_remision\":\"EG01-1\",\"estado_remitente\":\"completo\"", 3);
+    QCoro::Task<void> t = f.sheet->virtualTicketPeso();
+    answerDialog(f.pages.window, "servicioMinimosVirtualDialog", "servicioMinimosVirtualCerrar");
+    runTask(std::move(t));
+    QVERIFY(f.writes().isEmpty());
+    QVERIFY(f.sheet->mostrarRequeridosOperacion());
+}
+
+void TstServicioSheetVirtual::ticketFailureIsShown()
+{
+    VirtualFixture f;
+    const QByteArray json = kMinimos + ",\"numero_guia_remision\":\"EG01-1\",\"estado_remitente\":\"completo\"";
+    f.openStored(json, 3);
+    f.service.on("POST", kServicios + "5/virtual/ticket-peso",
+                 FakeResponse::json(409, "{\"detail\":\"duplicate key value violates unique constraint "
+                                         "ux_oper_servicios_org_ticket_peso\"}"));
+    runTask(f.sheet->virtualTicketPeso());
+    QCOMPARE(f.writes().size(), 1);
+    QVERIFY(f.sheet->error());
+    QVERIFY(f.sheet->error()->contains(QStringLiteral("ya está registrado")));
+    QTRY_COMPARE(lastToast(), *f.sheet->error());
+    QVERIFY(!f.sheet->guardando());
+    QVERIFY(!f.sheet->ticketRegistrado());
+}
+
+void TstServicioSheetVirtual::snapshots_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TstServicioSheetVirtual::snapshots()
+{
+    KORVAN_SKIP_UNLESS_SNAPSHOTTING();
+    QFETCH(bool, dark);
+    useTheme(dark);
+    VirtualFixture f;
+    f.service.on("GET", kServicios + "catalogo/descripciones-carga",
+                 FakeResponse::json(200, "{\"items\":[\"Arena\",\"Cemento\"]}"));
+    f.pages.window.resize(720, 900);
+    f.openStored(kMinimos, 2);
+    QCoro::Task<void> t = f.sheet->virtualTransportista();
+    QTRY_VERIFY(f.sheet->virtualOperacionBlock() && f.sheet->virtualOperacionBlock()->isVisible());
+    QTest::qWait(100);
+    saveSnapshot(f.sheet, QStringLiteral("servicio_virtual_carga_inline") + (dark ? "_dark" : ""));
+    f.sheet->closeVirtualOperacionInline(false);
+    runTask(std::move(t));
+    QVERIFY(f.writes().isEmpty());
+    useTheme(false);
+}
+
+KORVAN_UI_TEST_MAIN(TstServicioSheetVirtual)
+#include "tst_servicio_sheet_virtual.moc"
