@@ -7,6 +7,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
+#include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
@@ -471,6 +472,9 @@ void ServicioSheet::rebuildTabs()
             m_pages->addWidget(m_generalTab);
         }
     }
+    // The attachments tab, fetched again on every return to it.
+    replacePage(tabIndexAdjuntos(),
+                new AdjuntosTabRefetchListener(tabIndexAdjuntos(), m_adjuntosTab = new ServicioSheetAdjuntosTab(*this)));
     m_dots->setCount(m_pages->count());
     const int first = initialTab();
     m_pages->setCurrentIndex(first);

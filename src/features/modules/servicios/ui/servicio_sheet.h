@@ -36,6 +36,7 @@ class ServicioSheetRemitenteTab;
 class ServicioSheetTransportistaTab;
 class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
+class ServicioSheetAdjuntosTab;
 struct Flete;
 struct Ejecutora;
 
@@ -56,6 +57,8 @@ class ServicioSheet : public QWidget
     friend class ServicioOperacionInicioRemitente;
     // The inline confirmation seeds its choices from the form state.
     friend class InlineConfirmPanel;
+    // The attachments tab reads the list and the sheet's state directly.
+    friend class ServicioSheetAdjuntosTab;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -228,6 +231,24 @@ public:
     // Merged PDF and weights-and-measures certificate (servicio_sheet_adjuntos_pdf.cpp).
     QCoro::Task<void> descargarTodosAdjuntosPdf();
     QCoro::Task<void> generarConstanciaPesosMedidas();
+    // The attachments tab's operations (servicio_sheet_adjuntos.cpp).
+    bool adjuntosCargando() const { return m_adjuntosCargando; }
+    qint64 adjuntosIdSolicitado() const { return m_adjuntosIdSolicitado; }
+    ServicioSheetAdjuntosTab *adjuntosTab() const;
+    // Marks the request and fetches the list; a spinner only over an empty list.
+    QCoro::Task<void> refrescarListaAdjuntosDesdeApi();
+    // Picks, crops, converts and uploads one file; true when one was stored.
+    QCoro::Task<bool> pickAndUpload();
+    // Puts the uploaded attachment at the end of the list and into both caches;
+    // an answer without its ids reloads the list instead.
+    void aplicarAdjuntoTrasSubida(const QByteArray &bytes, const QJsonObject &respuesta);
+    // Moves a row of the visible list and sends the new order; a refused
+    // order goes back to the one the service holds.
+    QCoro::Task<void> reordenarAdjunto(int oldIndex, int newIndex);
+    // Asks, then deletes the link and forgets its cached bytes and thumbnail.
+    QCoro::Task<void> eliminarAdjunto(ServicioAdjunto adjunto);
+    // The PDF viewer or the image preview over the attachment's bytes.
+    QCoro::Task<void> abrirAdjuntoPreview(ServicioAdjunto adjunto);
 
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
@@ -396,6 +417,10 @@ private:
     std::optional<QList<ServicioAdjunto>> m_adjuntos;
     bool m_adjuntosCargando = false;
     qint64 m_adjuntosIdSolicitado = 0;
+    // A list answer applies only when no later fetch began and the list did not change here meanwhile.
+    quint64 m_adjuntosFetchGeneracion = 0;
+    quint64 m_adjuntosCambioLocal = 0;
+    QPointer<ServicioSheetAdjuntosTab> m_adjuntosTab;
 
     // Inline virtual-operation form: completed with false when the sheet goes.
     std::optional<AsyncResult<bool>> m_virtualOperacionCompleter;

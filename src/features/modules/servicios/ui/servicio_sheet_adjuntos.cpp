@@ -1,17 +1,342 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
+
+#include "core/async/alive_guard.h"
+#include "core/async/async.h"
+#include "core/async/async_result.h"
+#include "core/errors/app_exception.h"
+#include "core/ui/dialog_wait.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_adjunto_thumb_cache.h"
+#include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
+#include "features/modules/servicios/ui/servicio_sheet_documentos.h"
+#include "features/modules/shared/media/pdf_bytes.h"
+#include "features/shared/widgets/modal_panel_route.h"
+#include "features/shared/widgets/pdf_preview_dialog.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/korvan_panels.h"
 
-// The attachments tab.
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
-QCoro::Task<void> ServicioSheet::fetchAdjuntosList(qint64)
+#include <algorithm>
+
+// The attachments tab: list, upload, order, delete and preview.
+
+namespace {
+
+const QString kAdjuntosTag = QStringLiteral("[ServicioSheetAdjuntos]");
+
+// "¿Eliminar "<name>"?" on a 268 px glass panel; yes only from "Eliminar".
+QCoro::Task<bool> preguntarEliminarAdjunto(QWidget *context, QString nombre)
 {
-    co_return;
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *icon = new QLabel(body);
+    icon->setFixedSize(28, 28);
+    auto *title = new QLabel(QStringLiteral("Eliminar adjunto"), body);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    auto *text = new QLabel(QStringLiteral("¿Eliminar \"") + nombre + QStringLiteral("\"?"), body);
+    text->setObjectName(QStringLiteral("adjuntoEliminarTexto"));
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignHCenter);
+    text->setWordWrap(true);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(title);
+    column->addWidget(text);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), body);
+    cancel->setObjectName(QStringLiteral("adjuntoEliminarCancel"));
+    setKorvanStyleVariant(cancel, KorvanStyleVariant::textButton);
+    auto *confirm = new QPushButton(QStringLiteral("Eliminar"), body);
+    confirm->setObjectName(QStringLiteral("adjuntoEliminarConfirm"));
+    setKorvanStyleVariant(confirm, KorvanStyleVariant::filledButton);
+    actions->addWidget(cancel, 1);
+    actions->addWidget(confirm, 1);
+    column->addSpacing(4);
+    column->addLayout(actions);
+    followKorvanTheme(body, [body, icon, title, text, confirm] {
+        const KorvanThemeData t = KorvanTheme::of(body);
+        const KorvanColorScheme &s = t.scheme;
+        icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("delete_outline_rounded"), 28, s.error,
+                                              body->devicePixelRatioF()));
+        KorvanTheme::moduleSheetTitleStyle(body).withSize(t.text.titleMedium.size).withWeight(600)
+            .withColor(s.onSurface).applyTo(title);
+        t.text.bodyMedium.withColor(s.onSurfaceVariant).applyTo(text);
+        // At most three lines of the name's text.
+        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 2);
+        confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
+                                   .arg(korvan_color::cssColor(s.error), korvan_color::cssColor(s.onError)));
+    });
+
+    const KorvanThemeData theme = KorvanTheme::of(context);
+    KorvanSurface *panel =
+        KorvanPanels::serviciosGlassPanelShell(nullptr, body, QMargins(20, 22, 20, 14), theme.scheme.error);
+    auto *route = new ModalPanelRoute(context, panel, [panel](const QSize &window) {
+        const int width = std::max(0, std::min(268, window.width() - 48));
+        const int height = panel->hasHeightForWidth() ? panel->heightForWidth(width) : panel->sizeHint().height();
+        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
+    });
+    route->setObjectName(QStringLiteral("adjuntoEliminarDialog"));
+    route->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(cancel, &QPushButton::clicked, route, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, route, &QDialog::accept);
+    route->open();
+    const std::optional<int> code = co_await awaitDialogFinished(route);
+    co_return code && *code == QDialog::Accepted;
 }
 
-void clearServicioAdjuntoThumbCache()
+} // namespace
+
+ServicioSheetAdjuntosTab *ServicioSheet::adjuntosTab() const
 {
+    return m_adjuntosTab;
 }
 
-void dropServicioAdjuntoThumb(qint64, qint64)
+QCoro::Task<void> ServicioSheet::refrescarListaAdjuntosDesdeApi()
 {
+    if (!m_idServicio)
+        co_return;
+    const qint64 id = *m_idServicio;
+    m_adjuntosIdSolicitado = id;
+    if (!m_adjuntos || m_adjuntos->isEmpty()) {
+        m_adjuntosCargando = true;
+        rebuild();
+    }
+    co_await fetchAdjuntosList(id);
+}
+
+QCoro::Task<void> ServicioSheet::fetchAdjuntosList(qint64 idServicio)
+{
+    const quint64 generacion = ++m_adjuntosFetchGeneracion;
+    const quint64 cambioLocal = m_adjuntosCambioLocal;
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    try {
+        QCoro::Task<QList<ServicioAdjunto>> listing = servicios->listAdjuntos(idServicio);
+        const QList<ServicioAdjunto> lista = co_await std::move(listing);
+        if (!alive)
+            co_return;
+        // A later fetch, another service or a change made here meanwhile wins over this answer.
+        if (generacion != m_adjuntosFetchGeneracion)
+            co_return;
+        if (m_adjuntosIdSolicitado == idServicio && m_idServicio == idServicio) {
+            if (cambioLocal == m_adjuntosCambioLocal)
+                m_adjuntos = lista;
+            m_adjuntosCargando = false;
+            rebuild();
+        }
+    } catch (...) {
+        if (!alive)
+            co_return;
+        qDebug().noquote() << kAdjuntosTag << "list of" << idServicio << "failed:"
+                           << describeException(std::current_exception());
+        // Silent: the previous list stays.
+        if (generacion == m_adjuntosFetchGeneracion && m_adjuntosCargando) {
+            m_adjuntosCargando = false;
+            rebuild();
+        }
+    }
+}
+
+QCoro::Task<bool> ServicioSheet::pickAndUpload()
+{
+    if (!m_idServicio || m_guardando)
+        co_return false;
+    const qint64 id = *m_idServicio;
+    const AliveGuard alive(this);
+    QPointer<ServicioSheet> self(this);
+    const std::function<void(const QString &)> onRefused = [self](const QString &text) {
+        if (self)
+            self->setError(text);
+    };
+    QCoro::Task<std::optional<LocalPickedFile>> picking = pickServicioDocumento(this, onRefused);
+    const std::optional<LocalPickedFile> picked = co_await std::move(picking);
+    if (!alive || !picked)
+        co_return false;
+    QByteArray bytes = picked->bytes;
+    QString filename = picked->name;
+    if (servicio_adjuntos::nombrePareceImagen(filename)) {
+        QCoro::Task<std::optional<AdjuntoCropResult>> cropping = showAdjuntoImageCropOrUpload(this, bytes, filename);
+        const std::optional<AdjuntoCropResult> crop = co_await std::move(cropping);
+        if (!alive || !crop)
+            co_return false;
+        bytes = crop->bytes;
+        filename = crop->filename;
+    }
+    // The crop dialog may have let another operation start.
+    if (m_guardando || m_idServicio != id)
+        co_return false;
+    setGuardando(true);
+    setError(std::nullopt);
+    ServiciosController *servicios = &m_servicios;
+    bool guardado = false;
+    try {
+        QCoro::Task<servicio_adjuntos::AdjuntoSubida> preparing =
+            servicio_adjuntos::prepararBytesSubidaAdjunto(bytes, filename);
+        const servicio_adjuntos::AdjuntoSubida subida = co_await std::move(preparing);
+        if (!alive)
+            co_return false;
+        QCoro::Task<QJsonObject> uploading = servicios->uploadAdjunto(subida.bytes, subida.filename, id, subida.mimeType);
+        const QJsonObject respuesta = co_await std::move(uploading);
+        if (!alive)
+            co_return false;
+        aplicarAdjuntoTrasSubida(subida.bytes, respuesta);
+        MirethFeedback::success(QStringLiteral("Adjunto guardado"));
+        guardado = true;
+    } catch (...) {
+        const QString text = describeException(std::current_exception());
+        if (!alive)
+            co_return false;
+        setError(text);
+    }
+    setGuardando(false);
+    co_return guardado;
+}
+
+void ServicioSheet::aplicarAdjuntoTrasSubida(const QByteArray &bytes, const QJsonObject &respuesta)
+{
+    if (!m_idServicio)
+        return;
+    const qint64 id = *m_idServicio;
+    std::optional<ServicioAdjunto> nuevo;
+    try {
+        nuevo = ServicioAdjunto::fromUploadResponse(respuesta);
+    } catch (...) {
+        qDebug().noquote() << kAdjuntosTag << "upload answer without its ids:"
+                           << describeException(std::current_exception());
+    }
+    if (!nuevo) {
+        startDetached(refrescarListaAdjuntosDesdeApi(), kAdjuntosTag);
+        return;
+    }
+    m_servicios.seedAdjuntoDownloadCache(id, nuevo->idArchivo, bytes);
+    seedAdjuntoThumbnailCache(id, nuevo->idArchivo, bytes, nuevo->mimeType);
+    QList<ServicioAdjunto> lista = m_adjuntos.value_or(QList<ServicioAdjunto>());
+    lista.append(*nuevo);
+    m_adjuntos = lista;
+    ++m_adjuntosCambioLocal;
+    m_adjuntosCargando = false;
+    rebuild();
+}
+
+QCoro::Task<void> ServicioSheet::reordenarAdjunto(int oldIndex, int newIndex)
+{
+    if (!m_idServicio || !m_adjuntos)
+        co_return;
+    const qint64 id = *m_idServicio;
+    const QList<ServicioAdjunto> antes = *m_adjuntos;
+    QList<ServicioAdjunto> lista = servicio_adjuntos::visibles(antes, m_modoOperador);
+    if (oldIndex < 0 || oldIndex >= lista.size() || newIndex < 0 || newIndex >= lista.size() || oldIndex == newIndex)
+        co_return;
+    lista.move(oldIndex, newIndex);
+    m_adjuntos = lista;
+    ++m_adjuntosCambioLocal;
+    rebuild();
+    QList<qint64> ids;
+    for (const ServicioAdjunto &a : std::as_const(lista))
+        ids.append(a.idVinculo);
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    try {
+        QCoro::Task<void> sending = servicios->reordenarAdjuntos(id, ids);
+        co_await std::move(sending);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Orden guardado"));
+    } catch (...) {
+        const QString text = describeException(std::current_exception());
+        if (!alive)
+            co_return;
+        MirethFeedback::error(QStringLiteral("Error al guardar orden: ") + text);
+        if (m_idServicio != id)
+            co_return;
+        // The service keeps its old order: show that one, never the refused one.
+        if (m_adjuntos == lista) {
+            m_adjuntos = antes;
+            ++m_adjuntosCambioLocal;
+            rebuild();
+        } else {
+            // Something else changed the list meanwhile: ask the service for its order.
+            startDetached(refrescarListaAdjuntosDesdeApi(), kAdjuntosTag);
+        }
+    }
+}
+
+QCoro::Task<void> ServicioSheet::eliminarAdjunto(ServicioAdjunto adjunto)
+{
+    if (!m_idServicio || m_guardando)
+        co_return;
+    const qint64 id = *m_idServicio;
+    const AliveGuard alive(this);
+    const QString nombre = adjunto.nombreOriginal.value_or(adjunto.tipoDoc);
+    QCoro::Task<bool> asking = preguntarEliminarAdjunto(this, nombre);
+    const bool si = co_await std::move(asking);
+    if (!alive || !si || m_guardando || m_idServicio != id)
+        co_return;
+    setGuardando(true);
+    ServiciosController *servicios = &m_servicios;
+    try {
+        QCoro::Task<void> deleting = servicios->eliminarAdjunto(id, adjunto.idVinculo);
+        co_await std::move(deleting);
+        if (!alive)
+            co_return;
+        dropServicioAdjuntoThumb(id, adjunto.idArchivo);
+        m_servicios.invalidarDownloadCache(id, adjunto.idArchivo);
+        if (m_adjuntos) {
+            QList<ServicioAdjunto> lista = *m_adjuntos;
+            lista.removeIf([&adjunto](const ServicioAdjunto &a) { return a.idVinculo == adjunto.idVinculo; });
+            m_adjuntos = lista;
+            ++m_adjuntosCambioLocal;
+        }
+    } catch (...) {
+        const QString text = describeException(std::current_exception());
+        if (!alive)
+            co_return;
+        MirethFeedback::error(QStringLiteral("Error al eliminar: ") + text);
+    }
+    setGuardando(false);
+}
+
+QCoro::Task<void> ServicioSheet::abrirAdjuntoPreview(ServicioAdjunto adjunto)
+{
+    if (!m_idServicio)
+        co_return;
+    const qint64 id = *m_idServicio;
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    std::optional<QByteArray> bytes;
+    try {
+        QCoro::Task<std::optional<QByteArray>> downloading = servicios->downloadAdjunto(id, adjunto.idArchivo);
+        bytes = co_await std::move(downloading);
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        const QString text = describeException(std::current_exception());
+        if (!alive)
+            co_return;
+        MirethFeedback::error(QStringLiteral("No se pudo abrir el adjunto: ") + text);
+        co_return;
+    }
+    if (!alive || !bytes || bytes->isEmpty())
+        co_return;
+    if (servicio_adjuntos::bytesSonPdf(*bytes, adjunto.mimeType)) {
+        PdfPreviewConfig config;
+        config.bytes = bytesParaPdfEngine(*bytes);
+        ModalPanelRoute *route = PdfPreviewDialog::open(this, std::move(config));
+        co_await awaitDialogFinished(route);
+        co_return;
+    }
+    co_await showImagePreview(this, *bytes);
 }
