@@ -633,9 +633,10 @@ void ServicioSheetAdjuntosTab::rebuildRows()
     const ServicioSheet &s = m_sheet;
     const bool operador = s.m_modoOperador;
     const bool cerrado = s.m_servicio && s.m_servicio->cerradoOperativo();
-    const AdjuntoTile::Variante variante = cerrado ? AdjuntoTile::Variante::soloLectura
-                                           : operador ? AdjuntoTile::Variante::operador
-                                                      : AdjuntoTile::Variante::reordenable;
+    // Drivers' rows are never ordered nor deleted, closed or not.
+    const AdjuntoTile::Variante variante = operador ? AdjuntoTile::Variante::operador
+                                           : cerrado ? AdjuntoTile::Variante::soloLectura
+                                                     : AdjuntoTile::Variante::reordenable;
     const QList<ServicioAdjunto> visibles =
         servicio_adjuntos::visibles(s.m_adjuntos.value_or(QList<ServicioAdjunto>()), operador);
     const qint64 idServicio = s.m_idServicio.value_or(0);
