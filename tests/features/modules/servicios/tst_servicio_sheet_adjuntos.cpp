@@ -6,6 +6,7 @@
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
 #include "features/shared/widgets/modal_panel_route.h"
 #include "features/shared/widgets/pdf_preview_dialog.h"
+#include "chosen_local_file.h"
 #include "multipart_parts.h"
 #include "servicio_sheet_fixture.h"
 #include "services/storage/storage_service.h"
@@ -122,17 +123,6 @@ void pressInRoute(const QString &name, const QString &button)
             else
                 route->reject();
         });
-    });
-}
-
-void chooseFile(const QString &name, const QByteArray &bytes)
-{
-    setLocalDocumentFileChooserForTests([name, bytes](QWidget *, const QString &) {
-        PlatformFile f;
-        f.name = name;
-        f.path = QStringLiteral("/tmp/") + name;
-        f.bytes = bytes;
-        return std::optional<PlatformFile>(f);
     });
 }
 
@@ -538,7 +528,7 @@ void TstServicioSheetAdjuntos::subida()
                  FakeResponse::json(200, listOf({adjunto(11, 501, "otro", "a.pdf"), adjunto(902, 602, "otro", "acta.pdf")})));
     f.service.on("POST", adjuntosPath(7) + "/otro", FakeResponse::json(status, respuesta));
     const QByteArray bytes = imagen ? pngBytes() : pdfBytes();
-    chooseFile(archivo, bytes);
+    chooseFile(fileOf(archivo, bytes));
     if (imagen)
         whenShown<AdjuntoImageCropDialog>([](AdjuntoImageCropDialog *d) {
             QTimer::singleShot(0, d, [d] { d->subirSinRecortarButton()->click(); });
@@ -622,9 +612,9 @@ void TstServicioSheetAdjuntos::eliminar_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QList<qint64>>("filas");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("deleted") << "adjuntoEliminarConfirm" << 204 << QList<qint64>{11} << "";
-    QTest::newRow("cancelled") << "adjuntoEliminarCancel" << 204 << QList<qint64>{11, 12} << "";
-    QTest::newRow("refused") << "adjuntoEliminarConfirm" << 500 << QList<qint64>{11, 12} << "Error al eliminar: ";
+    QTest::newRow("deleted") << "adjuntoEliminarDialogConfirm" << 204 << QList<qint64>{11} << "";
+    QTest::newRow("cancelled") << "adjuntoEliminarDialogCancel" << 204 << QList<qint64>{11, 12} << "";
+    QTest::newRow("refused") << "adjuntoEliminarDialogConfirm" << 500 << QList<qint64>{11, 12} << "Error al eliminar: ";
 }
 
 void TstServicioSheetAdjuntos::eliminar()
@@ -645,14 +635,14 @@ void TstServicioSheetAdjuntos::eliminar()
     f.service.on("DELETE", adjuntosPath(7) + "/12", FakeResponse::json(status, status == 204 ? "" : "{\"detail\":\"x\"}"));
     QString pregunta;
     whenShown<ModalPanelRoute>([&pregunta, respuesta](ModalPanelRoute *route) {
-        if (auto *text = route->findChild<QLabel *>("adjuntoEliminarTexto"))
+        if (auto *text = route->findChild<QLabel *>("adjuntoEliminarDialogText"))
             pregunta = text->text();
         QTimer::singleShot(0, route, [route, respuesta] { route->findChild<QPushButton *>(respuesta)->click(); });
     });
     QTest::mouseClick(tile->deleteButton(), Qt::LeftButton);
     QTRY_VERIFY(!pregunta.isEmpty());
     QCOMPARE(pregunta, QStringLiteral("¿Eliminar \"acta final.pdf\"?"));
-    const bool confirmado = respuesta == QLatin1String("adjuntoEliminarConfirm");
+    const bool confirmado = respuesta == QLatin1String("adjuntoEliminarDialogConfirm");
     QTRY_COMPARE(f.service.requestsTo("DELETE", adjuntosPath(7) + "/12").size(), confirmado ? 1 : 0);
     QTRY_VERIFY(!f.sheet->guardando());
     QTRY_COMPARE(vinculos(tab->tiles()), filas);

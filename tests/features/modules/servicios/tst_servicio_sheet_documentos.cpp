@@ -2,6 +2,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
 #include "features/modules/shared/media/ui/ticket_image_cropper.h"
 #include "register_ui_test_support.h"
+#include "chosen_local_file.h"
 #include "shown_widget.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -36,21 +37,6 @@ QByteArray pngBytes(int w = 400, int h = 300)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return out;
-}
-
-// The file the next "dialog" hands over; none: cancelled.
-void chooseFile(std::optional<PlatformFile> file)
-{
-    setLocalDocumentFileChooserForTests([file](QWidget *, const QString &) { return file; });
-}
-
-PlatformFile fileOf(const QString &name, const QByteArray &bytes)
-{
-    PlatformFile f;
-    f.name = name;
-    f.path = QStringLiteral("/tmp/") + name;
-    f.bytes = bytes;
-    return f;
 }
 
 } // namespace

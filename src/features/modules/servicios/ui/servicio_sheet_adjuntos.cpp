@@ -2,7 +2,6 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/async/async_result.h"
 #include "core/errors/app_exception.h"
 #include "core/ui/dialog_wait.h"
 #include "core/ui/mireth_feedback.h"
@@ -10,21 +9,12 @@
 #include "features/modules/servicios/ui/servicio_adjunto_thumb_cache.h"
 #include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
+#include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/shared/media/pdf_bytes.h"
 #include "features/shared/widgets/modal_panel_route.h"
 #include "features/shared/widgets/pdf_preview_dialog.h"
-#include "theme/korvan_color_scheme.h"
-#include "theme/korvan_style_hooks.h"
-#include "theme/korvan_theme.h"
-#include "theme/korvan_theme_binding.h"
-#include "theme/material_icons.h"
-#include "widgets/korvan_panels.h"
 
 #include <QDebug>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -34,67 +24,19 @@ namespace {
 
 const QString kAdjuntosTag = QStringLiteral("[ServicioSheetAdjuntos]");
 
-// "¿Eliminar "<name>"?" on a 268 px glass panel; yes only from "Eliminar".
-QCoro::Task<bool> preguntarEliminarAdjunto(QWidget *context, QString nombre)
+// "¿Eliminar "<name>"?" on a 268 px panel tinted with the error colour.
+ServicioSheetPregunta preguntaEliminarAdjunto(const QString &nombre)
 {
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *icon = new QLabel(body);
-    icon->setFixedSize(28, 28);
-    auto *title = new QLabel(QStringLiteral("Eliminar adjunto"), body);
-    title->setAlignment(Qt::AlignHCenter);
-    title->setWordWrap(true);
-    auto *text = new QLabel(QStringLiteral("¿Eliminar \"") + nombre + QStringLiteral("\"?"), body);
-    text->setObjectName(QStringLiteral("adjuntoEliminarTexto"));
-    text->setTextFormat(Qt::PlainText);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setWordWrap(true);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addWidget(title);
-    column->addWidget(text);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), body);
-    cancel->setObjectName(QStringLiteral("adjuntoEliminarCancel"));
-    setKorvanStyleVariant(cancel, KorvanStyleVariant::textButton);
-    auto *confirm = new QPushButton(QStringLiteral("Eliminar"), body);
-    confirm->setObjectName(QStringLiteral("adjuntoEliminarConfirm"));
-    setKorvanStyleVariant(confirm, KorvanStyleVariant::filledButton);
-    actions->addWidget(cancel, 1);
-    actions->addWidget(confirm, 1);
-    column->addSpacing(4);
-    column->addLayout(actions);
-    followKorvanTheme(body, [body, icon, title, text, confirm] {
-        const KorvanThemeData t = KorvanTheme::of(body);
-        const KorvanColorScheme &s = t.scheme;
-        icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("delete_outline_rounded"), 28, s.error,
-                                              body->devicePixelRatioF()));
-        KorvanTheme::moduleSheetTitleStyle(body).withSize(t.text.titleMedium.size).withWeight(600)
-            .withColor(s.onSurface).applyTo(title);
-        t.text.bodyMedium.withColor(s.onSurfaceVariant).applyTo(text);
-        // At most three lines of the name's text.
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 2);
-        confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
-                                   .arg(korvan_color::cssColor(s.error), korvan_color::cssColor(s.onError)));
-    });
-
-    const KorvanThemeData theme = KorvanTheme::of(context);
-    KorvanSurface *panel =
-        KorvanPanels::serviciosGlassPanelShell(nullptr, body, QMargins(20, 22, 20, 14), theme.scheme.error);
-    auto *route = new ModalPanelRoute(context, panel, [panel](const QSize &window) {
-        const int width = std::max(0, std::min(268, window.width() - 48));
-        const int height = panel->hasHeightForWidth() ? panel->heightForWidth(width) : panel->sizeHint().height();
-        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
-    });
-    route->setObjectName(QStringLiteral("adjuntoEliminarDialog"));
-    route->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(cancel, &QPushButton::clicked, route, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, route, &QDialog::accept);
-    route->open();
-    const std::optional<int> code = co_await awaitDialogFinished(route);
-    co_return code && *code == QDialog::Accepted;
+    ServicioSheetPregunta q;
+    q.objectName = QStringLiteral("adjuntoEliminarDialog");
+    q.icon = QStringLiteral("delete_outline_rounded");
+    q.tintError = true;
+    q.title = QStringLiteral("Eliminar adjunto");
+    q.text = QStringLiteral("¿Eliminar \"") + nombre + QStringLiteral("\"?");
+    q.confirmLabel = QStringLiteral("Eliminar");
+    q.maxWidth = 268;
+    q.maxTextLines = 3;
+    return q;
 }
 
 } // namespace
@@ -281,7 +223,7 @@ QCoro::Task<void> ServicioSheet::eliminarAdjunto(ServicioAdjunto adjunto)
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
     const QString nombre = adjunto.nombreOriginal.value_or(adjunto.tipoDoc);
-    QCoro::Task<bool> asking = preguntarEliminarAdjunto(this, nombre);
+    QCoro::Task<bool> asking = servicioSheetPreguntar(this, preguntaEliminarAdjunto(nombre));
     const bool si = co_await std::move(asking);
     if (!alive || !si || m_guardando || m_idServicio != id)
         co_return;

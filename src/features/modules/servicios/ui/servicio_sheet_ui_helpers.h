@@ -7,6 +7,7 @@
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QJsonObject>
 #include <QList>
@@ -33,6 +34,23 @@ struct ServicioSheetDialogButton
 // window going). Awaited, never exec()ed.
 QCoro::Task<int> servicioSheetDialog(QWidget *context, QString objectName, QString title, QWidget *body,
                                      QList<ServicioSheetDialogButton> buttons);
+
+// A yes-or-no question of the sheet: an icon, a centred title and text, and
+// "Cancelar" beside the confirm button (in the error colour when `tintError`).
+struct ServicioSheetPregunta
+{
+    QString objectName;
+    QString icon;
+    QColor iconColor; // invalid: the error colour
+    bool tintError = false;
+    QString title;
+    QString text;
+    QString confirmLabel;
+    int maxWidth = 400;
+    int maxTextLines = 0; // 0: as many as the text needs
+};
+// True only from the confirm button; Escape, a tap outside or the window going is no.
+QCoro::Task<bool> servicioSheetPreguntar(QWidget *context, ServicioSheetPregunta pregunta);
 
 class CircularProgressIndicator;
 class QLabel;
