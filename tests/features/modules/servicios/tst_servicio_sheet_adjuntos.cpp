@@ -757,9 +757,11 @@ void TstServicioSheetAdjuntos::snapshots_data()
 {
     QTest::addColumn<QString>("variante");
     QTest::addColumn<bool>("vacio");
+    QTest::addColumn<bool>("dark");
     for (const char *v : {"abierto", "cerrado", "operador"})
         for (bool vacio : {false, true})
-            QTest::addRow("%s %s", v, vacio ? "vacio" : "filas") << QString::fromLatin1(v) << vacio;
+            QTest::addRow("%s %s", v, vacio ? "vacio" : "filas") << QString::fromLatin1(v) << vacio << false;
+    QTest::newRow("abierto filas dark") << "abierto" << false << true;
 }
 
 void TstServicioSheetAdjuntos::snapshots()
@@ -767,6 +769,8 @@ void TstServicioSheetAdjuntos::snapshots()
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     QFETCH(QString, variante);
     QFETCH(bool, vacio);
+    QFETCH(bool, dark);
+    useTheme(dark);
     Fixture f;
     f.pages.window.resize(720, 760);
     f.service.on("GET", downloadPath(7, 501), pdfAnswer(pdfBytes()));
@@ -782,7 +786,19 @@ void TstServicioSheetAdjuntos::snapshots()
     for (AdjuntoTile *t : tab->tiles())
         QTRY_VERIFY_WITH_TIMEOUT(!t->thumbnail()->pending(), 20000);
     QTest::qWait(50);
-    saveSnapshot(&f.pages.window, "servicio_adjuntos_" + variante + (vacio ? "_vacio" : "_filas"));
+    const QString name = "servicio_adjuntos_" + variante + (vacio ? "_vacio" : "_filas") + (dark ? "_dark" : "");
+    saveSnapshot(&f.pages.window, name);
+    if (variante == "abierto" && !vacio) {
+        // The delete question over the tab.
+        whenShown<ModalPanelRoute>([name](ModalPanelRoute *route) {
+            QTimer::singleShot(100, route, [route, name] {
+                saveSnapshot(route, name + "_eliminar");
+                route->reject();
+            });
+        });
+        runTask(f.sheet->eliminarAdjunto(tab->tiles().first()->adjunto()));
+    }
+    useTheme(false);
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetAdjuntos)

@@ -776,7 +776,7 @@ void AdjuntosTabRefetchListener::scheduleLazyMountActivationIfNeeded()
         return;
     m_lazyScheduled = true;
     QTimer::singleShot(0, this, [this] {
-        if (m_lastSeen == m_tabIndex)
+        if (m_lastSeen == m_tabIndex || !m_stack || m_stack->indexOf(this) < 0)
             return;
         m_lastSeen = m_tabIndex;
         onAdjuntosTabActivated();
@@ -785,6 +785,9 @@ void AdjuntosTabRefetchListener::scheduleLazyMountActivationIfNeeded()
 
 void AdjuntosTabRefetchListener::maybeActivateAdjuntosTab(int current)
 {
+    // A page taken out of the stack (the tab set made anew) waits for its deletion.
+    if (!m_stack || m_stack->indexOf(this) < 0)
+        return;
     if (current != m_tabIndex || m_lastSeen == m_tabIndex) {
         m_lastSeen = current;
         return;
