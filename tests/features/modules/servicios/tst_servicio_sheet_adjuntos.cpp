@@ -758,10 +758,12 @@ void TstServicioSheetAdjuntos::snapshots_data()
     QTest::addColumn<QString>("variante");
     QTest::addColumn<bool>("vacio");
     QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
     for (const char *v : {"abierto", "cerrado", "operador"})
         for (bool vacio : {false, true})
-            QTest::addRow("%s %s", v, vacio ? "vacio" : "filas") << QString::fromLatin1(v) << vacio << false;
-    QTest::newRow("abierto filas dark") << "abierto" << false << true;
+            QTest::addRow("%s %s", v, vacio ? "vacio" : "filas") << QString::fromLatin1(v) << vacio << false << 720;
+    QTest::newRow("abierto filas dark") << "abierto" << false << true << 720;
+    QTest::newRow("operador filas phone") << "operador" << false << false << 390;
 }
 
 void TstServicioSheetAdjuntos::snapshots()
@@ -770,9 +772,10 @@ void TstServicioSheetAdjuntos::snapshots()
     QFETCH(QString, variante);
     QFETCH(bool, vacio);
     QFETCH(bool, dark);
+    QFETCH(int, width);
     useTheme(dark);
     Fixture f;
-    f.pages.window.resize(720, 760);
+    f.pages.window.resize(width, 760);
     f.service.on("GET", downloadPath(7, 501), pdfAnswer(pdfBytes()));
     f.service.on("GET", downloadPath(7, 502), FakeResponse{200, pngBytes(), {{"Content-Type", "image/png"}}});
     const QList<QByteArray> rows =
@@ -786,7 +789,8 @@ void TstServicioSheetAdjuntos::snapshots()
     for (AdjuntoTile *t : tab->tiles())
         QTRY_VERIFY_WITH_TIMEOUT(!t->thumbnail()->pending(), 20000);
     QTest::qWait(50);
-    const QString name = "servicio_adjuntos_" + variante + (vacio ? "_vacio" : "_filas") + (dark ? "_dark" : "");
+    const QString name = "servicio_adjuntos_" + variante + (vacio ? "_vacio" : "_filas") + (dark ? "_dark" : "")
+                         + (width < 600 ? "_phone" : "");
     saveSnapshot(&f.pages.window, name);
     if (variante == "abierto" && !vacio) {
         // The delete question over the tab.

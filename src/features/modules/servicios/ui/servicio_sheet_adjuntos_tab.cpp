@@ -7,6 +7,7 @@
 #include "features/modules/servicios/ui/servicio_adjunto_thumb_cache.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
+#include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/shared/media/pdf_bytes.h"
 #include "features/modules/shared/media/ui/media_image.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
@@ -531,6 +532,8 @@ ServicioSheetAdjuntosTab::ServicioSheetAdjuntosTab(ServicioSheet &sheet, QWidget
             applyUploaderButtonStyle(b);
         b->setMinimumWidth(0);
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // One line, cut with an ellipsis on narrow windows.
+        new ButtonLabelElider(b, b->text(), operador ? 36 : 56);
     }
     if (operador) {
         keepFixedHeight(m_anadir, 40);

@@ -19,6 +19,7 @@
 #include "widgets/korvan_panels.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QPixmap>
@@ -164,6 +165,31 @@ QCoro::Task<bool> servicioSheetPreguntar(QWidget *context, ServicioSheetPregunta
     route->open();
     const bool yes = co_await answer;
     co_return yes;
+}
+
+ButtonLabelElider::ButtonLabelElider(QPushButton *button, QString label, int padding)
+    : QObject(button)
+    , m_button(button)
+    , m_label(std::move(label))
+    , m_padding(padding)
+{
+    button->setAccessibleName(m_label);
+    button->installEventFilter(this);
+    place();
+}
+
+bool ButtonLabelElider::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_button && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        place();
+    return QObject::eventFilter(watched, event);
+}
+
+void ButtonLabelElider::place()
+{
+    // Room for the icon, its gap and the style's padding.
+    const int room = m_button->width() - m_button->iconSize().width() - m_padding;
+    m_button->setText(room > 0 ? m_button->fontMetrics().elidedText(m_label, Qt::ElideRight, room) : m_label);
 }
 
 namespace servicio_resumen {

@@ -145,6 +145,25 @@ private:
     CircularProgressIndicator *m_spinner;
 };
 
+// Keeps a push button's label on one line, cut with an ellipsis when the
+// button is narrower than it; the whole label stays its accessible name.
+// `padding` is the room the style keeps around the icon and the text.
+class ButtonLabelElider : public QObject
+{
+public:
+    ButtonLabelElider(QPushButton *button, QString label, int padding = 56);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QPushButton *m_button;
+    QString m_label;
+    int m_padding;
+};
+
 class ModulesProviders;
 class QCheckBox;
 
