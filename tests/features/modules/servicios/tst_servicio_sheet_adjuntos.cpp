@@ -156,6 +156,8 @@ private slots:
     void variantes();
     void refetchAlVolver();
     void respuestaViejaDescartada();
+    void listaFallida_data();
+    void listaFallida();
     void subida_data();
     void subida();
     void reordenar_data();
@@ -489,6 +491,49 @@ void TstServicioSheetAdjuntos::respuestaViejaDescartada()
     QCOMPARE(vinculos(tab->tiles()), QList<qint64>{12});
 }
 
+void TstServicioSheetAdjuntos::listaFallida_data()
+{
+    QTest::addColumn<bool>("conLista");
+    QTest::newRow("over a list shown") << true;
+    QTest::newRow("without a list") << false;
+}
+
+void TstServicioSheetAdjuntos::listaFallida()
+{
+    QFETCH(bool, conLista);
+    Fixture f;
+    const QByteArray fila = adjunto(11, 501, "otro", "a.pdf");
+    f.stored(7, {});
+    f.service.on("GET", adjuntosPath(7), FakeResponse::json(conLista ? 200 : 500, conLista ? listOf({fila}) : "{}"));
+    f.open(servicioDe(7), false);
+    f.waitDetail();
+    ServicioSheet *sheet = f.sheet;
+    sheet->goToTab(sheet->tabIndexAdjuntos());
+    ServicioSheetAdjuntosTab *tab = sheet->adjuntosTab();
+    QTRY_COMPARE(f.service.requestsTo("GET", adjuntosPath(7)).size(), 1);
+    QTRY_VERIFY(!sheet->adjuntosCargando());
+    if (conLista) {
+        QTRY_COMPARE(tab->tiles().size(), 1);
+        f.service.on("GET", adjuntosPath(7), FakeResponse::json(500, "{}"));
+        sheet->goToTab(0);
+        sheet->goToTab(sheet->tabIndexAdjuntos());
+        QTRY_COMPARE(f.service.requestsTo("GET", adjuntosPath(7)).size(), 2);
+        QTRY_VERIFY(!sheet->adjuntosCargando());
+        // The rows stay, silently.
+        QCOMPARE(tab->tiles().size(), 1);
+        QVERIFY(!tab->errorPage()->isVisible());
+        QCOMPARE(lastToast(), QString());
+        return;
+    }
+    // Never "Sin adjuntos aún." for a list that could not be read.
+    QTRY_VERIFY(tab->errorPage()->isVisible());
+    QVERIFY(!tab->emptyLabel()->isVisible());
+    f.service.on("GET", adjuntosPath(7), FakeResponse::json(200, listOf({fila})));
+    QTest::mouseClick(tab->retryButton(), Qt::LeftButton);
+    QTRY_COMPARE(tab->tiles().size(), 1);
+    QVERIFY(!tab->errorPage()->isVisible());
+}
+
 void TstServicioSheetAdjuntos::subida_data()
 {
     QTest::addColumn<QString>("archivo");
@@ -764,6 +809,7 @@ void TstServicioSheetAdjuntos::snapshots_data()
             QTest::addRow("%s %s", v, vacio ? "vacio" : "filas") << QString::fromLatin1(v) << vacio << false << 720;
     QTest::newRow("abierto filas dark") << "abierto" << false << true << 720;
     QTest::newRow("operador filas phone") << "operador" << false << false << 390;
+    QTest::newRow("error") << "error" << true << false << 720;
 }
 
 void TstServicioSheetAdjuntos::snapshots()
@@ -786,6 +832,12 @@ void TstServicioSheetAdjuntos::snapshots()
     ServicioSheetAdjuntosTab *tab = abrirEnAdjuntos(f, 7, variante == "cerrado" ? "\"estado\":\"confirmado\"" : "",
                                                     rows, variante == "operador");
     QVERIFY(tab);
+    if (variante == "error") {
+        f.service.on("GET", adjuntosPath(7), FakeResponse::json(500, "{}"));
+        f.sheet->invalidarAdjuntos();
+        runTask(f.sheet->refrescarListaAdjuntosDesdeApi());
+        QVERIFY(tab->errorPage()->isVisible());
+    }
     for (AdjuntoTile *t : tab->tiles())
         QTRY_VERIFY_WITH_TIMEOUT(!t->thumbnail()->pending(), 20000);
     QTest::qWait(50);

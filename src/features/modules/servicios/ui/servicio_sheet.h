@@ -233,6 +233,8 @@ public:
     QCoro::Task<void> generarConstanciaPesosMedidas();
     // The attachments tab's operations (servicio_sheet_adjuntos.cpp).
     bool adjuntosCargando() const { return m_adjuntosCargando; }
+    // The list could not be read and there is none to show.
+    bool adjuntosCargaFallida() const { return m_adjuntosCargaFallida; }
     qint64 adjuntosIdSolicitado() const { return m_adjuntosIdSolicitado; }
     ServicioSheetAdjuntosTab *adjuntosTab() const;
     // Marks the request and fetches the list; a spinner only over an empty list.
@@ -420,6 +422,7 @@ private:
     // A list answer applies only when no later fetch began and the list did not change here meanwhile.
     quint64 m_adjuntosFetchGeneracion = 0;
     quint64 m_adjuntosCambioLocal = 0;
+    bool m_adjuntosCargaFallida = false;
     QPointer<ServicioSheetAdjuntosTab> m_adjuntosTab;
 
     // Inline virtual-operation form: completed with false when the sheet goes.

@@ -52,6 +52,7 @@ QCoro::Task<void> ServicioSheet::refrescarListaAdjuntosDesdeApi()
         co_return;
     const qint64 id = *m_idServicio;
     m_adjuntosIdSolicitado = id;
+    m_adjuntosCargaFallida = false;
     if (!m_adjuntos || m_adjuntos->isEmpty()) {
         m_adjuntosCargando = true;
         rebuild();
@@ -77,6 +78,7 @@ QCoro::Task<void> ServicioSheet::fetchAdjuntosList(qint64 idServicio)
             if (cambioLocal == m_adjuntosCambioLocal)
                 m_adjuntos = lista;
             m_adjuntosCargando = false;
+            m_adjuntosCargaFallida = false;
             rebuild();
         }
     } catch (...) {
@@ -84,9 +86,11 @@ QCoro::Task<void> ServicioSheet::fetchAdjuntosList(qint64 idServicio)
             co_return;
         qDebug().noquote() << kAdjuntosTag << "list of" << idServicio << "failed:"
                            << describeException(std::current_exception());
-        // Silent: the previous list stays.
-        if (generacion == m_adjuntosFetchGeneracion && m_adjuntosCargando) {
+        // Silent over a list already shown, which stays; without one the tab
+        // says so rather than look like a service without attachments.
+        if (generacion == m_adjuntosFetchGeneracion) {
             m_adjuntosCargando = false;
+            m_adjuntosCargaFallida = !m_adjuntos;
             rebuild();
         }
     }
@@ -170,6 +174,7 @@ void ServicioSheet::aplicarAdjuntoTrasSubida(const QByteArray &bytes, const QJso
     m_adjuntos = lista;
     ++m_adjuntosCambioLocal;
     m_adjuntosCargando = false;
+    m_adjuntosCargaFallida = false;
     rebuild();
 }
 

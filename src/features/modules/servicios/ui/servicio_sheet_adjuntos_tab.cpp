@@ -494,6 +494,23 @@ ServicioSheetAdjuntosTab::ServicioSheetAdjuntosTab(ServicioSheet &sheet, QWidget
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_upper->addWidget(m_empty);
+    m_errorPage = new QWidget(m_upper);
+    m_errorPage->setObjectName(QStringLiteral("adjuntosError"));
+    auto *errorLayout = new QVBoxLayout(m_errorPage);
+    errorLayout->setSpacing(12);
+    errorLayout->addStretch(1);
+    m_errorText = new QLabel(QStringLiteral("No se pudieron cargar los adjuntos."), m_errorPage);
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    errorLayout->addWidget(m_errorText);
+    m_retry = new QPushButton(QStringLiteral("Reintentar"), m_errorPage);
+    m_retry->setObjectName(QStringLiteral("adjuntosReintentar"));
+    setKorvanStyleVariant(m_retry, KorvanStyleVariant::outlinedButton);
+    errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    errorLayout->addStretch(1);
+    connect(m_retry, &QPushButton::clicked, this,
+            [this] { startDetached(m_sheet.refrescarListaAdjuntosDesdeApi(), kAdjuntosTabTag); });
+    m_upper->addWidget(m_errorPage);
     m_scroll = new QScrollArea(m_upper);
     m_scroll->setObjectName(QStringLiteral("adjuntosLista"));
     m_scroll->setWidgetResizable(true);
@@ -561,6 +578,8 @@ void ServicioSheetAdjuntosTab::applyTheme()
     const KorvanColorScheme &s = t.scheme;
     for (QLabel *label : {m_saveFirst, m_empty})
         t.text.bodyMedium.withColor(s.onSurfaceVariant).applyTo(label);
+    t.text.bodyMedium.withColor(s.error).applyTo(m_errorText);
+    m_retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), s.primary));
     m_spinner->setColor(s.primary);
     m_indicator->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(cssColor(s.primary)));
     const QColor accent = KorvanTheme::brandIconColor(this);
@@ -598,6 +617,9 @@ void ServicioSheetAdjuntosTab::refresh()
 
     if (s.m_adjuntosCargando && visibles.isEmpty()) {
         m_upper->setCurrentWidget(m_spinnerPage);
+    } else if (s.m_adjuntosCargaFallida && visibles.isEmpty()) {
+        m_upper->setCurrentWidget(m_errorPage);
+        m_retry->setEnabled(!guardando);
     } else if (visibles.isEmpty()) {
         m_empty->setText(cerrado ? QStringLiteral("Sin adjuntos.") : QStringLiteral("Sin adjuntos aún."));
         m_upper->setCurrentWidget(m_empty);

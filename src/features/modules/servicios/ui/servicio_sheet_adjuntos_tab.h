@@ -187,6 +187,8 @@ public:
     // Views read by tests.
     QLabel *saveFirstLabel() const { return m_saveFirst; }
     QLabel *emptyLabel() const { return m_empty; }
+    QWidget *errorPage() const { return m_errorPage; }
+    QPushButton *retryButton() const { return m_retry; }
     CircularProgressIndicator *spinner() const { return m_spinner; }
     QList<AdjuntoTile *> tiles() const;
     QPushButton *anadirButton() const { return m_anadir; }
@@ -211,6 +213,9 @@ private:
     QWidget *m_spinnerPage;
     CircularProgressIndicator *m_spinner;
     QLabel *m_empty;
+    QWidget *m_errorPage;
+    QLabel *m_errorText;
+    QPushButton *m_retry;
     QScrollArea *m_scroll;
     QWidget *m_rowsHost;
     QVBoxLayout *m_rows;
