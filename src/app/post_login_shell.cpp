@@ -4,6 +4,7 @@
 #include "app/session_activity_scope.h"
 #include "config/api_config.h"
 #include "core/async/async.h"
+#include "features/modules/servicios/ui/servicio_adjunto_thumb_cache.h"
 #include "features/shared/widgets/finanzas_documentos_hub.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
@@ -111,6 +112,7 @@ void PostLoginShell::buildReadyContent()
 QCoro::Task<void> PostLoginShell::endExpiredSession(QPointer<PostLoginShell> shell)
 {
     clearFinanzasDocumentosThumbCache();
+    clearServicioAdjuntoThumbCache();
     co_await NotificacionesPushService::revokeOnLogout();
     if (shell && shell->m_onSessionExpired) {
         // The creator's action replaces this shell: keep a copy.
@@ -125,6 +127,7 @@ QCoro::Task<void> PostLoginShell::logout()
     const AsyncAction action = m_onLogout;
     // Thumbnails belong to this login.
     clearFinanzasDocumentosThumbCache();
+    clearServicioAdjuntoThumbCache();
     co_await NotificacionesPushService::revokeOnLogout();
     if (action)
         co_await action();

@@ -63,10 +63,12 @@ void applySheetFooterPlainOutlinedTextButtonStyle(QPushButton *button)
     });
 }
 
-void applyUploaderButtonStyle(QPushButton *button)
+namespace {
+
+void applyUploaderLook(QPushButton *button, const QString &box)
 {
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    followKorvanTheme(button, [button] {
+    followKorvanTheme(button, [button, box] {
         using korvan_color::withAlpha;
         const bool dark = KorvanTheme::isDark(button);
         const KorvanColorScheme s = KorvanTheme::of(button).scheme;
@@ -78,13 +80,25 @@ void applyUploaderButtonStyle(QPushButton *button)
         // without the border: 54 + 2 × 1 = 56.
         button->setStyleSheet(
             QStringLiteral("QPushButton { background-color: transparent; color: %1; border: 1px solid %2;"
-                           " border-radius: 14px; padding: 0px 16px; min-height: 54px; }"
+                           " border-radius: 14px; %7 }"
                            "QPushButton:hover, QPushButton:focus { border: 2px solid %3; }"
                            "QPushButton:pressed { border: 2px solid %3; background-color: %4; }"
                            "QPushButton:disabled { color: %5; border: 1px solid %6; background-color: transparent; }")
                 .arg(cssColor(s.onSurface), cssColor(idle), cssColor(active), cssColor(withAlpha(s.accent(), 0.12)),
-                     cssColor(withAlpha(s.onSurfaceVariant, 0.55)), cssColor(withAlpha(base, 0.35))));
+                     cssColor(withAlpha(s.onSurfaceVariant, 0.55)), cssColor(withAlpha(base, 0.35)), box));
     });
+}
+
+} // namespace
+
+void applyUploaderButtonStyle(QPushButton *button)
+{
+    applyUploaderLook(button, QStringLiteral("padding: 0px 16px; min-height: 54px;"));
+}
+
+void applyUploaderCompactButtonStyle(QPushButton *button)
+{
+    applyUploaderLook(button, QStringLiteral("padding: 0px 12px; min-height: 0px;"));
 }
 
 QIcon tertiaryTrashStandardIcon(const QWidget *context)

@@ -21,6 +21,9 @@ void applySheetFooterPlainOutlinedTextButtonStyle(QPushButton *button);
 // Attachment upload buttons: full width, 56 high, transparent, a border that
 // turns to the accent and widens while hovered, focused or pressed.
 void applyUploaderButtonStyle(QPushButton *button);
+// The same look without a minimum size and with 12 px inside on either side,
+// for rows of compact buttons whose height the caller sets.
+void applyUploaderCompactButtonStyle(QPushButton *button);
 // The bin icon of small bin actions: delete_outline, 18 px, in the accent.
 QIcon tertiaryTrashStandardIcon(const QWidget *context);
 // The small bin action under forms ("Enviar a papelera"), with its icon.

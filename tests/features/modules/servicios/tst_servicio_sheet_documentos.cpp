@@ -2,6 +2,8 @@
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
 #include "features/modules/shared/media/ui/ticket_image_cropper.h"
 #include "register_ui_test_support.h"
+#include "chosen_local_file.h"
+#include "shown_widget.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
@@ -35,39 +37,6 @@ QByteArray pngBytes(int w = 400, int h = 300)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return out;
-}
-
-// Runs `act` on the first visible top-level of type T once it shows.
-template<typename T>
-void whenShown(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *found = qobject_cast<T *>(w); found && found->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                act(found);
-                return;
-            }
-        }
-    });
-    poll->start(10);
-}
-
-// The file the next "dialog" hands over; none: cancelled.
-void chooseFile(std::optional<PlatformFile> file)
-{
-    setLocalDocumentFileChooserForTests([file](QWidget *, const QString &) { return file; });
-}
-
-PlatformFile fileOf(const QString &name, const QByteArray &bytes)
-{
-    PlatformFile f;
-    f.name = name;
-    f.path = QStringLiteral("/tmp/") + name;
-    f.bytes = bytes;
-    return f;
 }
 
 } // namespace

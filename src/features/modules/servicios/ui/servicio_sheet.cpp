@@ -6,6 +6,7 @@
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
@@ -492,6 +493,9 @@ void ServicioSheet::rebuildTabs()
     m_resumenTab = nullptr;
     if (!m_modoOperador || ticketRegistrado())
         replacePage(0, m_resumenTab = new ServicioSheetResumenTab(*this));
+    // The attachments tab, fetched again on every return to it.
+    replacePage(tabIndexAdjuntos(),
+                new AdjuntosTabRefetchListener(tabIndexAdjuntos(), m_adjuntosTab = new ServicioSheetAdjuntosTab(*this)));
     m_dots->setCount(m_pages->count());
     const int first = initialTab();
     m_pages->setCurrentIndex(first);

@@ -38,6 +38,7 @@ class ServicioSheetTransportistaTab;
 class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
 class ServicioSheetResumenTab;
+class ServicioSheetAdjuntosTab;
 struct Flete;
 
 // The stage tab that shows the inline cargo form of a virtual guide.
@@ -69,6 +70,8 @@ class ServicioSheet : public QWidget
     friend class InlineConfirmPanelTransportistaExt;
     // The ticket's confirmation form edits the sheet's ticket fields.
     friend class InlineConfirmPanelTicketExt;
+    // The attachments tab reads the list and the sheet's state directly.
+    friend class ServicioSheetAdjuntosTab;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -275,6 +278,26 @@ public:
     // guides still pending and reads the service back. A failure is shown, then rethrown.
     QCoro::Task<void> confirmTicket(QPointer<QWidget> panel, QJsonObject campos,
                                     std::optional<InlineFilePreview> archivo, std::optional<QByteArray> imageBytes);
+    // The attachments tab's operations (servicio_sheet_adjuntos.cpp).
+    bool adjuntosCargando() const { return m_adjuntosCargando; }
+    // The list could not be read and there is none to show.
+    bool adjuntosCargaFallida() const { return m_adjuntosCargaFallida; }
+    qint64 adjuntosIdSolicitado() const { return m_adjuntosIdSolicitado; }
+    ServicioSheetAdjuntosTab *adjuntosTab() const;
+    // Marks the request and fetches the list; a spinner only over an empty list.
+    QCoro::Task<void> refrescarListaAdjuntosDesdeApi();
+    // Picks, crops, converts and uploads one file; true when one was stored.
+    QCoro::Task<bool> pickAndUpload();
+    // Puts the uploaded attachment at the end of the list and into both caches;
+    // an answer without its ids reloads the list instead.
+    void aplicarAdjuntoTrasSubida(const QByteArray &bytes, const QJsonObject &respuesta);
+    // Moves a row of the visible list and sends the new order; a refused
+    // order goes back to the one the service holds.
+    QCoro::Task<void> reordenarAdjunto(int oldIndex, int newIndex);
+    // Asks, then deletes the link and forgets its cached bytes and thumbnail.
+    QCoro::Task<void> eliminarAdjunto(ServicioAdjunto adjunto);
+    // The PDF viewer or the image preview over the attachment's bytes.
+    QCoro::Task<void> abrirAdjuntoPreview(ServicioAdjunto adjunto);
 
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
@@ -446,6 +469,11 @@ private:
     std::optional<QList<ServicioAdjunto>> m_adjuntos;
     bool m_adjuntosCargando = false;
     qint64 m_adjuntosIdSolicitado = 0;
+    // A list answer applies only when no later fetch began and the list did not change here meanwhile.
+    quint64 m_adjuntosFetchGeneracion = 0;
+    quint64 m_adjuntosCambioLocal = 0;
+    bool m_adjuntosCargaFallida = false;
+    QPointer<ServicioSheetAdjuntosTab> m_adjuntosTab;
 
     // Inline virtual-operation form: completed with false when the sheet goes.
     std::optional<AsyncResult<bool>> m_virtualOperacionCompleter;

@@ -1,17 +1,289 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
+
+#include "core/async/alive_guard.h"
+#include "core/async/async.h"
+#include "core/errors/app_exception.h"
+#include "core/ui/dialog_wait.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_adjunto_thumb_cache.h"
+#include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
+#include "features/modules/servicios/ui/servicio_sheet_documentos.h"
+#include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
+#include "features/modules/shared/media/pdf_bytes.h"
+#include "features/shared/widgets/modal_panel_route.h"
+#include "features/shared/widgets/pdf_preview_dialog.h"
 
-// The attachments tab.
+#include <QDebug>
 
-QCoro::Task<void> ServicioSheet::fetchAdjuntosList(qint64)
+#include <algorithm>
+
+// The attachments tab: list, upload, order, delete and preview.
+
+namespace {
+
+const QString kAdjuntosTag = QStringLiteral("[ServicioSheetAdjuntos]");
+
+// "¿Eliminar "<name>"?" on a 268 px panel tinted with the error colour.
+ServicioSheetPregunta preguntaEliminarAdjunto(const QString &nombre)
 {
-    co_return;
+    ServicioSheetPregunta q;
+    q.objectName = QStringLiteral("adjuntoEliminarDialog");
+    q.icon = QStringLiteral("delete_outline_rounded");
+    q.tintError = true;
+    q.title = QStringLiteral("Eliminar adjunto");
+    q.text = QStringLiteral("¿Eliminar \"") + nombre + QStringLiteral("\"?");
+    q.confirmLabel = QStringLiteral("Eliminar");
+    q.maxWidth = 268;
+    q.maxTextLines = 3;
+    return q;
 }
 
-void clearServicioAdjuntoThumbCache()
+} // namespace
+
+ServicioSheetAdjuntosTab *ServicioSheet::adjuntosTab() const
 {
+    return m_adjuntosTab;
 }
 
-void dropServicioAdjuntoThumb(qint64, qint64)
+QCoro::Task<void> ServicioSheet::refrescarListaAdjuntosDesdeApi()
 {
+    if (!m_idServicio)
+        co_return;
+    const qint64 id = *m_idServicio;
+    m_adjuntosIdSolicitado = id;
+    m_adjuntosCargaFallida = false;
+    if (!m_adjuntos || m_adjuntos->isEmpty()) {
+        m_adjuntosCargando = true;
+        rebuild();
+    }
+    co_await fetchAdjuntosList(id);
+}
+
+QCoro::Task<void> ServicioSheet::fetchAdjuntosList(qint64 idServicio)
+{
+    const quint64 generacion = ++m_adjuntosFetchGeneracion;
+    const quint64 cambioLocal = m_adjuntosCambioLocal;
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    try {
+        QCoro::Task<QList<ServicioAdjunto>> listing = servicios->listAdjuntos(idServicio);
+        const QList<ServicioAdjunto> lista = co_await std::move(listing);
+        if (!alive)
+            co_return;
+        // A later fetch, another service or a change made here meanwhile wins over this answer.
+        if (generacion != m_adjuntosFetchGeneracion)
+            co_return;
+        if (m_adjuntosIdSolicitado == idServicio && m_idServicio == idServicio) {
+            if (cambioLocal == m_adjuntosCambioLocal)
+                m_adjuntos = lista;
+            m_adjuntosCargando = false;
+            m_adjuntosCargaFallida = false;
+            rebuild();
+        }
+    } catch (...) {
+        if (!alive)
+            co_return;
+        qDebug().noquote() << kAdjuntosTag << "list of" << idServicio << "failed:"
+                           << describeException(std::current_exception());
+        // Silent over a list already shown, which stays; without one the tab
+        // says so rather than look like a service without attachments.
+        if (generacion == m_adjuntosFetchGeneracion) {
+            m_adjuntosCargando = false;
+            m_adjuntosCargaFallida = !m_adjuntos;
+            rebuild();
+        }
+    }
+}
+
+QCoro::Task<bool> ServicioSheet::pickAndUpload()
+{
+    if (!m_idServicio || m_guardando)
+        co_return false;
+    const qint64 id = *m_idServicio;
+    const AliveGuard alive(this);
+    QPointer<ServicioSheet> self(this);
+    const std::function<void(const QString &)> onRefused = [self](const QString &text) {
+        if (self)
+            self->setError(text);
+    };
+    QCoro::Task<std::optional<LocalPickedFile>> picking = pickServicioDocumento(this, onRefused);
+    const std::optional<LocalPickedFile> picked = co_await std::move(picking);
+    if (!alive || !picked)
+        co_return false;
+    QByteArray bytes = picked->bytes;
+    QString filename = picked->name;
+    if (servicio_adjuntos::nombrePareceImagen(filename)) {
+        QCoro::Task<std::optional<AdjuntoCropResult>> cropping = showAdjuntoImageCropOrUpload(this, bytes, filename);
+        const std::optional<AdjuntoCropResult> crop = co_await std::move(cropping);
+        if (!alive || !crop)
+            co_return false;
+        bytes = crop->bytes;
+        filename = crop->filename;
+    }
+    // The crop dialog may have let another operation start.
+    if (m_guardando || m_idServicio != id)
+        co_return false;
+    setGuardando(true);
+    setError(std::nullopt);
+    ServiciosController *servicios = &m_servicios;
+    bool guardado = false;
+    try {
+        QCoro::Task<servicio_adjuntos::AdjuntoSubida> preparing =
+            servicio_adjuntos::prepararBytesSubidaAdjunto(bytes, filename);
+        const servicio_adjuntos::AdjuntoSubida subida = co_await std::move(preparing);
+        if (!alive)
+            co_return false;
+        QCoro::Task<QJsonObject> uploading = servicios->uploadAdjunto(subida.bytes, subida.filename, id, subida.mimeType);
+        const QJsonObject respuesta = co_await std::move(uploading);
+        if (!alive)
+            co_return false;
+        aplicarAdjuntoTrasSubida(subida.bytes, respuesta);
+        MirethFeedback::success(QStringLiteral("Adjunto guardado"));
+        guardado = true;
+    } catch (...) {
+        const QString text = describeException(std::current_exception());
+        if (!alive)
+            co_return false;
+        setError(text);
+    }
+    setGuardando(false);
+    co_return guardado;
+}
+
+void ServicioSheet::aplicarAdjuntoTrasSubida(const QByteArray &bytes, const QJsonObject &respuesta)
+{
+    if (!m_idServicio)
+        return;
+    const qint64 id = *m_idServicio;
+    std::optional<ServicioAdjunto> nuevo;
+    try {
+        nuevo = ServicioAdjunto::fromUploadResponse(respuesta);
+    } catch (...) {
+        qDebug().noquote() << kAdjuntosTag << "upload answer without its ids:"
+                           << describeException(std::current_exception());
+    }
+    if (!nuevo) {
+        startDetached(refrescarListaAdjuntosDesdeApi(), kAdjuntosTag);
+        return;
+    }
+    m_servicios.seedAdjuntoDownloadCache(id, nuevo->idArchivo, bytes);
+    seedAdjuntoThumbnailCache(id, nuevo->idArchivo, bytes, nuevo->mimeType);
+    QList<ServicioAdjunto> lista = m_adjuntos.value_or(QList<ServicioAdjunto>());
+    lista.append(*nuevo);
+    m_adjuntos = lista;
+    ++m_adjuntosCambioLocal;
+    m_adjuntosCargando = false;
+    m_adjuntosCargaFallida = false;
+    rebuild();
+}
+
+QCoro::Task<void> ServicioSheet::reordenarAdjunto(int oldIndex, int newIndex)
+{
+    if (!m_idServicio || !m_adjuntos)
+        co_return;
+    const qint64 id = *m_idServicio;
+    const QList<ServicioAdjunto> antes = *m_adjuntos;
+    QList<ServicioAdjunto> lista = servicio_adjuntos::visibles(antes, m_modoOperador);
+    if (oldIndex < 0 || oldIndex >= lista.size() || newIndex < 0 || newIndex >= lista.size() || oldIndex == newIndex)
+        co_return;
+    lista.move(oldIndex, newIndex);
+    m_adjuntos = lista;
+    ++m_adjuntosCambioLocal;
+    rebuild();
+    QList<qint64> ids;
+    for (const ServicioAdjunto &a : std::as_const(lista))
+        ids.append(a.idVinculo);
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    try {
+        QCoro::Task<void> sending = servicios->reordenarAdjuntos(id, ids);
+        co_await std::move(sending);
+        if (!alive)
+            co_return;
+        MirethFeedback::success(QStringLiteral("Orden guardado"));
+    } catch (...) {
+        const QString text = describeException(std::current_exception());
+        if (!alive)
+            co_return;
+        MirethFeedback::error(QStringLiteral("Error al guardar orden: ") + text);
+        if (m_idServicio != id)
+            co_return;
+        // The service keeps its old order: show that one, never the refused one.
+        if (m_adjuntos == lista) {
+            m_adjuntos = antes;
+            ++m_adjuntosCambioLocal;
+            rebuild();
+        } else {
+            // Something else changed the list meanwhile: ask the service for its order.
+            startDetached(refrescarListaAdjuntosDesdeApi(), kAdjuntosTag);
+        }
+    }
+}
+
+QCoro::Task<void> ServicioSheet::eliminarAdjunto(ServicioAdjunto adjunto)
+{
+    if (!m_idServicio || m_guardando)
+        co_return;
+    const qint64 id = *m_idServicio;
+    const AliveGuard alive(this);
+    const QString nombre = adjunto.nombreOriginal.value_or(adjunto.tipoDoc);
+    QCoro::Task<bool> asking = servicioSheetPreguntar(this, preguntaEliminarAdjunto(nombre));
+    const bool si = co_await std::move(asking);
+    if (!alive || !si || m_guardando || m_idServicio != id)
+        co_return;
+    setGuardando(true);
+    ServiciosController *servicios = &m_servicios;
+    try {
+        QCoro::Task<void> deleting = servicios->eliminarAdjunto(id, adjunto.idVinculo);
+        co_await std::move(deleting);
+        if (!alive)
+            co_return;
+        dropServicioAdjuntoThumb(id, adjunto.idArchivo);
+        m_servicios.invalidarDownloadCache(id, adjunto.idArchivo);
+        if (m_adjuntos) {
+            QList<ServicioAdjunto> lista = *m_adjuntos;
+            lista.removeIf([&adjunto](const ServicioAdjunto &a) { return a.idVinculo == adjunto.idVinculo; });
+            m_adjuntos = lista;
+            ++m_adjuntosCambioLocal;
+        }
+    } catch (...) {
+        const QString text = describeException(std::current_exception());
+        if (!alive)
+            co_return;
+        MirethFeedback::error(QStringLiteral("Error al eliminar: ") + text);
+    }
+    setGuardando(false);
+}
+
+QCoro::Task<void> ServicioSheet::abrirAdjuntoPreview(ServicioAdjunto adjunto)
+{
+    if (!m_idServicio)
+        co_return;
+    const qint64 id = *m_idServicio;
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    std::optional<QByteArray> bytes;
+    try {
+        QCoro::Task<std::optional<QByteArray>> downloading = servicios->downloadAdjunto(id, adjunto.idArchivo);
+        bytes = co_await std::move(downloading);
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        const QString text = describeException(std::current_exception());
+        if (!alive)
+            co_return;
+        MirethFeedback::error(QStringLiteral("No se pudo abrir el adjunto: ") + text);
+        co_return;
+    }
+    if (!alive || !bytes || bytes->isEmpty())
+        co_return;
+    if (servicio_adjuntos::bytesSonPdf(*bytes, adjunto.mimeType)) {
+        PdfPreviewConfig config;
+        config.bytes = bytesParaPdfEngine(*bytes);
+        ModalPanelRoute *route = PdfPreviewDialog::open(this, std::move(config));
+        co_await awaitDialogFinished(route);
+        co_return;
+    }
+    co_await showImagePreview(this, *bytes);
 }

@@ -8,6 +8,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/shared/widgets/modal_panel_route.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
@@ -29,96 +30,7 @@ namespace {
 
 const QString kPersistTag = QStringLiteral("[ServicioSheet]");
 
-// The look of one of the sheet's two questions.
-struct PreguntaServicio
-{
-    QString objectName;
-    QString icon;
-    QColor iconColor;
-    bool tintError = false;
-    QString title;
-    QString text;
-    QString confirmLabel;
-};
-
-ModalPanelRoute *openPregunta(QWidget *context, const PreguntaServicio &q)
-{
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *icon = new QLabel(body);
-    icon->setFixedSize(28, 28);
-    auto *title = new QLabel(q.title, body);
-    title->setAlignment(Qt::AlignHCenter);
-    title->setWordWrap(true);
-    auto *text = new QLabel(q.text, body);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setWordWrap(true);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addWidget(title);
-    column->addWidget(text);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), body);
-    cancel->setObjectName(q.objectName + QStringLiteral("Cancel"));
-    setKorvanStyleVariant(cancel, KorvanStyleVariant::textButton);
-    auto *confirm = new QPushButton(q.confirmLabel, body);
-    confirm->setObjectName(q.objectName + QStringLiteral("Confirm"));
-    setKorvanStyleVariant(confirm, KorvanStyleVariant::filledButton);
-    actions->addWidget(cancel);
-    actions->addWidget(confirm);
-    column->addSpacing(4);
-    column->addLayout(actions);
-
-    const bool tintError = q.tintError;
-    const QString iconName = q.icon;
-    const QColor iconColor = q.iconColor;
-    followKorvanTheme(body, [=] {
-        const KorvanThemeData t = KorvanTheme::of(body);
-        const KorvanColorScheme &s = t.scheme;
-        icon->setPixmap(MaterialIcons::pixmap(iconName, 28, iconColor.isValid() ? iconColor : s.error,
-                                              body->devicePixelRatioF()));
-        KorvanTheme::moduleSheetTitleStyle(body).withSize(t.text.titleMedium.size).withWeight(600)
-            .withColor(s.onSurface).applyTo(title);
-        t.text.bodyMedium.withColor(s.onSurfaceVariant).applyTo(text);
-        if (tintError)
-            confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
-                                       .arg(korvan_color::cssColor(s.error), korvan_color::cssColor(s.onError)));
-    });
-
-    const KorvanThemeData theme = KorvanTheme::of(context);
-    KorvanSurface *panel = KorvanPanels::serviciosGlassPanelShell(
-        nullptr, body, QMargins(24, 24, 24, 16),
-        tintError ? std::optional<QColor>(theme.scheme.error) : std::optional<QColor>(theme.scheme.primary));
-    auto *route = new ModalPanelRoute(context, panel, [panel](const QSize &window) {
-        const int width = std::max(0, std::min(400, window.width() - 48));
-        const int height = panel->hasHeightForWidth() ? panel->heightForWidth(width) : panel->sizeHint().height();
-        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
-    });
-    route->setObjectName(q.objectName);
-    route->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(cancel, &QPushButton::clicked, route, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, route, &QDialog::accept);
-    return route;
-}
-
-// Yes only from the confirm button; anything else (Escape, a tap outside,
-// the window going) is no.
-QCoro::Task<bool> preguntar(QWidget *context, PreguntaServicio q)
-{
-    ModalPanelRoute *route = openPregunta(context, q);
-    AsyncResult<bool> answer;
-    QObject::connect(route, &QDialog::finished, route,
-                     [answer](int code) mutable { answer.setValue(code == QDialog::Accepted); });
-    QObject::connect(route, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
-    route->open();
-    const bool yes = co_await answer;
-    co_return yes;
-}
-
-PreguntaServicio preguntaConfirmar()
+ServicioSheetPregunta preguntaConfirmar()
 {
     return {QStringLiteral("servicioConfirmarDialog"), QStringLiteral("check_circle_outlined"),
             korvan_color::argb(0xFF22C55E), false, QStringLiteral("Confirmar servicio completo"),
@@ -126,7 +38,7 @@ PreguntaServicio preguntaConfirmar()
             QStringLiteral("Confirmar")};
 }
 
-PreguntaServicio preguntaPapelera()
+ServicioSheetPregunta preguntaPapelera()
 {
     return {QStringLiteral("servicioPapeleraDialog"), QStringLiteral("delete_outlined"), QColor(), true,
             QStringLiteral("Enviar a papelera"),
@@ -449,7 +361,7 @@ QCoro::Task<std::optional<qint64>> ServicioSheet::askThenStartSaving(std::functi
 QCoro::Task<void> ServicioSheet::confirmarServicioCompleto()
 {
     const AliveGuard alive(this);
-    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return preguntar(this, preguntaConfirmar()); });
+    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return servicioSheetPreguntar(this, preguntaConfirmar()); });
     const std::optional<qint64> agreed = co_await std::move(asking);
     if (!alive || !agreed)
         co_return;
@@ -480,7 +392,7 @@ QCoro::Task<void> ServicioSheet::confirmarServicioCompleto()
 QCoro::Task<void> ServicioSheet::enviarServicioAPapelera()
 {
     const AliveGuard alive(this);
-    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return preguntar(this, preguntaPapelera()); });
+    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return servicioSheetPreguntar(this, preguntaPapelera()); });
     const std::optional<qint64> agreed = co_await std::move(asking);
     if (!alive || !agreed)
         co_return;

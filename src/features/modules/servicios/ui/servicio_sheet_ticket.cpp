@@ -1,4 +1,5 @@
 #include "features/modules/servicios/ui/servicio_sheet_ticket.h"
+#include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -74,41 +75,6 @@ void addBusySpinner(QPushButton *button, bool busy)
     spinner->setObjectName(QStringLiteral("ticketBusySpinner"));
     spinner->move(16, (56 - 20) / 2);
 }
-
-// Keeps a push button's label on one line, cut with an ellipsis when the
-// button is narrower than it; the whole label stays its accessible name.
-class ButtonLabelElider : public QObject
-{
-public:
-    ButtonLabelElider(QPushButton *button, QString label)
-        : QObject(button)
-        , m_button(button)
-        , m_label(std::move(label))
-    {
-        button->setAccessibleName(m_label);
-        button->installEventFilter(this);
-        place();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_button && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
-            place();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void place()
-    {
-        // Room for the icon, its gap and the style's padding.
-        const int room = m_button->width() - m_button->iconSize().width() - 56;
-        m_button->setText(room > 0 ? m_button->fontMetrics().elidedText(m_label, Qt::ElideRight, room) : m_label);
-    }
-
-    QPushButton *m_button;
-    QString m_label;
-};
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "widgets/korvan_panels.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QPixmap>
@@ -79,6 +80,116 @@ QCoro::Task<int> servicioSheetDialog(QWidget *context, QString objectName, QStri
     route->open();
     const int pressed = co_await answer;
     co_return pressed;
+}
+
+namespace {
+
+ModalPanelRoute *openServicioSheetPregunta(QWidget *context, const ServicioSheetPregunta &q)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *icon = new QLabel(body);
+    icon->setFixedSize(28, 28);
+    auto *title = new QLabel(q.title, body);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    auto *text = new QLabel(q.text, body);
+    text->setObjectName(q.objectName + QStringLiteral("Text"));
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignHCenter);
+    text->setWordWrap(true);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(title);
+    column->addWidget(text);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), body);
+    cancel->setObjectName(q.objectName + QStringLiteral("Cancel"));
+    setKorvanStyleVariant(cancel, KorvanStyleVariant::textButton);
+    auto *confirm = new QPushButton(q.confirmLabel, body);
+    confirm->setObjectName(q.objectName + QStringLiteral("Confirm"));
+    setKorvanStyleVariant(confirm, KorvanStyleVariant::filledButton);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addSpacing(4);
+    column->addLayout(actions);
+
+    const bool tintError = q.tintError;
+    const QString iconName = q.icon;
+    const QColor iconColor = q.iconColor;
+    const int maxLines = q.maxTextLines;
+    followKorvanTheme(body, [=] {
+        const KorvanThemeData t = KorvanTheme::of(body);
+        const KorvanColorScheme &s = t.scheme;
+        icon->setPixmap(MaterialIcons::pixmap(iconName, 28, iconColor.isValid() ? iconColor : s.error,
+                                              body->devicePixelRatioF()));
+        KorvanTheme::moduleSheetTitleStyle(body).withSize(t.text.titleMedium.size).withWeight(600)
+            .withColor(s.onSurface).applyTo(title);
+        t.text.bodyMedium.withColor(s.onSurfaceVariant).applyTo(text);
+        if (maxLines > 0)
+            text->setMaximumHeight(text->fontMetrics().lineSpacing() * maxLines + 2);
+        if (tintError)
+            confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
+                                       .arg(korvan_color::cssColor(s.error), korvan_color::cssColor(s.onError)));
+    });
+
+    const KorvanThemeData theme = KorvanTheme::of(context);
+    KorvanSurface *panel = KorvanPanels::serviciosGlassPanelShell(
+        nullptr, body, QMargins(24, 24, 24, 16),
+        tintError ? std::optional<QColor>(theme.scheme.error) : std::optional<QColor>(theme.scheme.primary));
+    const int maxWidth = q.maxWidth;
+    auto *route = new ModalPanelRoute(context, panel, [panel, maxWidth](const QSize &window) {
+        const int width = std::max(0, std::min(maxWidth, window.width() - 48));
+        const int height = panel->hasHeightForWidth() ? panel->heightForWidth(width) : panel->sizeHint().height();
+        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
+    });
+    route->setObjectName(q.objectName);
+    route->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(cancel, &QPushButton::clicked, route, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, route, &QDialog::accept);
+    return route;
+}
+
+} // namespace
+
+QCoro::Task<bool> servicioSheetPreguntar(QWidget *context, ServicioSheetPregunta pregunta)
+{
+    ModalPanelRoute *route = openServicioSheetPregunta(context, pregunta);
+    AsyncResult<bool> answer;
+    QObject::connect(route, &QDialog::finished, route,
+                     [answer](int code) mutable { answer.setValue(code == QDialog::Accepted); });
+    QObject::connect(route, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
+    route->open();
+    const bool yes = co_await answer;
+    co_return yes;
+}
+
+ButtonLabelElider::ButtonLabelElider(QPushButton *button, QString label, int padding)
+    : QObject(button)
+    , m_button(button)
+    , m_label(std::move(label))
+    , m_padding(padding)
+{
+    button->setAccessibleName(m_label);
+    button->installEventFilter(this);
+    place();
+}
+
+bool ButtonLabelElider::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_button && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        place();
+    return QObject::eventFilter(watched, event);
+}
+
+void ButtonLabelElider::place()
+{
+    // Room for the icon, its gap and the style's padding.
+    const int room = m_button->width() - m_button->iconSize().width() - m_padding;
+    m_button->setText(room > 0 ? m_button->fontMetrics().elidedText(m_label, Qt::ElideRight, room) : m_label);
 }
 
 namespace servicio_resumen {

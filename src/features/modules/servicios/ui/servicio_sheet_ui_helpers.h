@@ -7,6 +7,7 @@
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QJsonObject>
@@ -34,6 +35,23 @@ struct ServicioSheetDialogButton
 // window going). Awaited, never exec()ed.
 QCoro::Task<int> servicioSheetDialog(QWidget *context, QString objectName, QString title, QWidget *body,
                                      QList<ServicioSheetDialogButton> buttons);
+
+// A yes-or-no question of the sheet: an icon, a centred title and text, and
+// "Cancelar" beside the confirm button (in the error colour when `tintError`).
+struct ServicioSheetPregunta
+{
+    QString objectName;
+    QString icon;
+    QColor iconColor; // invalid: the error colour
+    bool tintError = false;
+    QString title;
+    QString text;
+    QString confirmLabel;
+    int maxWidth = 400;
+    int maxTextLines = 0; // 0: as many as the text needs
+};
+// True only from the confirm button; Escape, a tap outside or the window going is no.
+QCoro::Task<bool> servicioSheetPreguntar(QWidget *context, ServicioSheetPregunta pregunta);
 
 class CircularProgressIndicator;
 class QVBoxLayout;
@@ -142,6 +160,25 @@ private:
     QString m_iconName;
     bool m_busy = false;
     CircularProgressIndicator *m_spinner;
+};
+
+// Keeps a push button's label on one line, cut with an ellipsis when the
+// button is narrower than it; the whole label stays its accessible name.
+// `padding` is the room the style keeps around the icon and the text.
+class ButtonLabelElider : public QObject
+{
+public:
+    ButtonLabelElider(QPushButton *button, QString label, int padding = 56);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QPushButton *m_button;
+    QString m_label;
+    int m_padding;
 };
 
 class ModulesProviders;
