@@ -499,6 +499,7 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     auto *ef = formOf<InlineConfirmPanelRemitenteExt>(e);
     QVERIFY(!ef->materialField());
     QVERIFY(!ef->numeroGuiaEdit());
+    QVERIFY(ef->logisticsHost()->isVisibleTo(ef));
     // The dates follow the row's width.
     e->resize(420, 1100);
     QTRY_VERIFY(!ef->identificacionRow()->fechaLarga());
