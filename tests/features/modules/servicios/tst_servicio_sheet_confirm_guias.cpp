@@ -13,7 +13,10 @@
 #include "snapshot.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
+#include "widgets/korvan_date_picker.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,6 +155,38 @@ Form *formOf(InlineConfirmPanel *p)
     return p->findChild<Form *>();
 }
 
+KorvanDatePicker *openPicker()
+{
+    const auto visible = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<KorvanDatePicker *>(w); p && p->isVisible())
+                return p;
+        return static_cast<KorvanDatePicker *>(nullptr);
+    };
+    if (!QTest::qWaitFor([&] { return visible() != nullptr; }, 5000))
+        return nullptr;
+    return visible();
+}
+
+// Taps the identification row's date and answers the calendar with `date` (none: cancel).
+void pickFecha(InlineGuiaConfirmForm *form, std::optional<QDate> date, QDate expectedInitial)
+{
+    QWidget *fecha = form->identificacionRow()->cell(2);
+    QTest::mouseClick(fecha, Qt::LeftButton, {}, QPoint(10, 10));
+    KorvanDatePicker *picker = openPicker();
+    QVERIFY(picker);
+    QCOMPARE(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
+    QCOMPARE(picker->calendar()->maximumDate(), QDate(2100, 12, 31));
+    QCOMPARE(picker->selectedDate(), expectedInitial);
+    if (date) {
+        picker->calendar()->setSelectedDate(*date);
+        picker->confirmButton()->click();
+    } else {
+        picker->reject();
+    }
+    QCoreApplication::processEvents();
+}
+
 const QByteArray kGuiaRemitente = "{\"numero_guia_remision\":\"EG07-123\",\"fecha_guia_remision\":\"05/03/2026\","
                                   "\"remitente_ruc\":\"20-123456789\",\"conductor_dni\":\"10000001\"}";
 
@@ -179,6 +214,7 @@ private slots:
     void remitenteClientePorRucYRutas();
     void remitenteEjecutoraAutomaticaYSecundariaCero();
     void remitenteRequeridosYSnapshots();
+    void fechasPorCalendario();
 
     // The carrier's guide form.
     void transportistaReadiness_data();
@@ -508,6 +544,31 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     e->resize(620, 1100);
     QTRY_VERIFY(ef->identificacionRow()->fechaLarga());
     saveSnapshot(e, "confirm_remitente_extraida");
+}
+
+void TstServicioSheetConfirmGuias::fechasPorCalendario()
+{
+    GuiasFixture f;
+    f.open(std::nullopt);
+    f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", std::nullopt, true);
+    InlineConfirmPanel *p = f.panel(InlineConfirmMode::remitente);
+    auto *form = formOf<InlineConfirmPanelRemitenteExt>(p);
+    // The guide's own date, today at first; a cancelled calendar keeps it.
+    p->manualFechaGuiaRemitente = QDateTime(QDate(2019, 6, 1), QTime(0, 0));
+    p->rebuild();
+    pickFecha(form, std::nullopt, QDate(2020, 1, 1));
+    QCOMPARE(p->manualFechaGuiaRemitente->date(), QDate(2019, 6, 1));
+    pickFecha(form, QDate(2026, 2, 3), QDate(2020, 1, 1));
+    QTRY_COMPARE(p->manualFechaGuiaRemitente->date(), QDate(2026, 2, 3));
+    QVERIFY(form->identificacionRow()->cell(2)->findChild<QWidget *>("metaValue"));
+
+    // Extracted: the calendar sets the service's date.
+    f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", guia(kGuiaRemitente), false);
+    InlineConfirmPanel *e = f.panel(InlineConfirmMode::remitente, guia(kGuiaRemitente));
+    p->hide();
+    const QDate antes = f.sheet->fechaServicio().value_or(QDate());
+    pickFecha(formOf<InlineConfirmPanelRemitenteExt>(e), QDate(2026, 1, 9), antes);
+    QTRY_COMPARE(f.sheet->fechaServicio(), std::optional<QDate>(QDate(2026, 1, 9)));
 }
 
 void TstServicioSheetConfirmGuias::transportistaReadiness_data()
