@@ -1,7 +1,5 @@
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/mireth_toast.h"
-#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
-#include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_forms.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_remitente.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_shared.h"
@@ -69,22 +67,12 @@ struct GuiasFixture : Fixture
 {
     GuiasFixture()
     {
-        const QString base = service.baseUrl();
-        providers.provide<EjecutorasRepository>([base](ModulesProviders &) {
-            return std::make_unique<EjecutorasRepository>(
-                std::make_unique<EjecutorasApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<EjecutorasController>(
-            [](ModulesProviders &p) { return std::make_unique<EjecutorasController>(p.get<EjecutorasRepository>()); });
-        service.on("GET", "/api/auth/ejecutoras/",
-                   FakeResponse::json(200, listOf({"{\"id_ejecutora\":5,\"nombre\":\"FLOTA NORTE\",\"id_responsable\":1,"
-                                                   "\"id_vehiculo_principal\":11,\"id_vehiculo_secundario\":12,"
-                                                   "\"es_activo\":true}",
-                                                   "{\"id_ejecutora\":6,\"nombre\":\"flota sur\",\"id_responsable\":0,"
-                                                   "\"id_vehiculo_principal\":13,\"id_vehiculo_secundario\":0,"
-                                                   "\"es_activo\":true}",
-                                                   "{\"id_ejecutora\":8,\"nombre\":\"ANDES\",\"id_responsable\":2,"
-                                                   "\"id_vehiculo_principal\":13,\"es_activo\":true}"})));
+        provideEjecutoras({"{\"id_ejecutora\":5,\"nombre\":\"FLOTA NORTE\",\"id_responsable\":1,"
+                           "\"id_vehiculo_principal\":11,\"id_vehiculo_secundario\":12,\"es_activo\":true}",
+                           "{\"id_ejecutora\":6,\"nombre\":\"flota sur\",\"id_responsable\":0,"
+                           "\"id_vehiculo_principal\":13,\"id_vehiculo_secundario\":0,\"es_activo\":true}",
+                           "{\"id_ejecutora\":8,\"nombre\":\"ANDES\",\"id_responsable\":2,"
+                           "\"id_vehiculo_principal\":13,\"es_activo\":true}"});
         registers({clienteJson(7, "20123456789", "ALFA BETA S.A."), clienteJson(9, "20555555555", "CARGA SUR"),
                    clienteJson(11, "20999999999", "CERO SAC"), clienteJson(13, "20111111111", "SIN RUTAS EIRL")},
                   {"{\"id_conductor\":1,\"dni_conductor\":\"10000001\",\"nombre_conductor\":\"ROSA QUISPE\","
@@ -95,7 +83,6 @@ struct GuiasFixture : Fixture
                    "{\"id_vehiculo\":12,\"placa\":\"XYZ789\",\"es_activo\":true}",
                    "{\"id_vehiculo\":13,\"placa\":\"DEF456\",\"es_activo\":true}"},
                   {fleteJson(1, 7), fleteJson(2, 9), fleteJson(3, 9), fleteJson(4, 9), fleteJson(5, 11, "0")});
-        runTask(providers.get<EjecutorasController>().refresh(true));
         // A register screen's search narrows nothing the forms offer.
         providers.get<ClientesController>().setSearch("zzz");
         providers.get<FletesController>().setSearch("zzz");

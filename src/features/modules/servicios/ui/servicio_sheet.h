@@ -37,6 +37,7 @@ class ServicioSheetRemitenteTab;
 class ServicioSheetTransportistaTab;
 class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
+class ServicioSheetResumenTab;
 struct Flete;
 struct Ejecutora;
 
@@ -61,6 +62,8 @@ class ServicioSheet : public QWidget
     friend struct InlineConfirmShared;
     friend class InlineConfirmPanelRemitenteExt;
     friend class InlineConfirmPanelTransportistaExt;
+    // The summary tab reads the form state and the registers.
+    friend class ServicioSheetResumenTab;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -301,6 +304,9 @@ public:
     // Adopts the unit with its driver and vehicles.
     void applyEjecutoraSelection(const Ejecutora &ejecutora);
 
+    // Summary tab (servicio_sheet_resumen.cpp); none while its page is not shown.
+    ServicioSheetResumenTab *resumenTab() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -445,4 +451,7 @@ private:
 
     QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
     QPointer<ServicioSheetTransportistaTab> m_transportistaTab;
+
+    // Summary tab.
+    QPointer<ServicioSheetResumenTab> m_resumenTab;
 };
