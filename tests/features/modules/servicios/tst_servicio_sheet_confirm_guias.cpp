@@ -5,6 +5,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_confirm_shared.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
+#include "features/modules/servicios/ui/servicio_sheet_material_field.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "multipart_parts.h"
 #include "servicio_sheet_fixture.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -503,16 +505,24 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     auto *form = formOf<InlineConfirmPanelRemitenteExt>(p);
     QVERIFY(form->materialField());
     QVERIFY(form->numeroGuiaEdit());
+    QTRY_VERIFY(form->materialField()->editor());
+    QCOMPARE(form->materialField()->editor()->placeholderText(), QStringLiteral("Escribe o elige de la lista"));
     QCOMPARE(form->notaExpediente()->isVisibleTo(form), f.sheet->codigoCtrl().text().trimmed().isEmpty());
     p->continuarButton()->click();
     QVERIFY(p->mostrarRequeridos());
     QVERIFY(form->materialError()->isVisibleTo(form));
+    QCoreApplication::processEvents();
     saveSnapshot(p, "confirm_remitente_manual_requeridos");
     // A choice clears the marks.
     choose(form->clienteCombo(), 7);
     QVERIFY(!p->mostrarRequeridos());
     QVERIFY(!form->materialError()->isVisibleTo(form));
     saveSnapshot(p, "confirm_remitente_manual");
+    // What is typed goes to the sheet's cargo description and stays across rebuilds.
+    QTest::keyClicks(form->materialField()->editor(), "ARENA");
+    QCOMPARE(f.sheet->descripcionCargaCtrl().text(), QStringLiteral("ARENA"));
+    p->rebuild();
+    QCOMPARE(form->materialField()->text(), QStringLiteral("ARENA"));
 
     const GuiaExtracted g = guia(kGuiaRemitente);
     f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", g, false);
