@@ -6,6 +6,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_confirm_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_material_field.h"
+#include "widgets/anchored_option_list.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "multipart_parts.h"
 #include "servicio_sheet_fixture.h"
@@ -496,8 +497,10 @@ void TstServicioSheetConfirmGuias::remitenteEjecutoraAutomaticaYSecundariaCero()
 void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
 {
     GuiasFixture f;
-    f.service.on("GET", kServicios + "catalogo/descripciones-carga",
-                 FakeResponse::json(200, "{\"items\":[\"ARENA GRUESA\",\"PIEDRA\"]}"));
+    QByteArray items;
+    for (int i = 1; i <= 60; ++i)
+        items += (i > 1 ? "," : "") + QByteArray("\"MATERIAL ") + QByteArray::number(i) + '"';
+    f.service.on("GET", kServicios + "catalogo/descripciones-carga", FakeResponse::json(200, "{\"items\":[" + items + "]}"));
     f.open(std::nullopt);
     f.sheet->resize(640, 1200);
     f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", std::nullopt, true);
@@ -507,6 +510,12 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     QVERIFY(form->numeroGuiaEdit());
     QTRY_VERIFY(form->materialField()->editor());
     QCOMPARE(form->materialField()->editor()->placeholderText(), QStringLiteral("Escribe o elige de la lista"));
+    // The first 50 entries, in a list at most 200 high.
+    form->materialField()->editor()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(form->materialField()->catalogoField()->openList());
+    QCOMPARE(form->materialField()->catalogoField()->shownValues().size(), 50);
+    QVERIFY(form->materialField()->catalogoField()->openList()->height() <= 200);
+    form->materialField()->editor()->clearFocus();
     QCOMPARE(form->notaExpediente()->isVisibleTo(form), f.sheet->codigoCtrl().text().trimmed().isEmpty());
     p->continuarButton()->click();
     QVERIFY(p->mostrarRequeridos());
