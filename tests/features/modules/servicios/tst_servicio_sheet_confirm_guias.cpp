@@ -532,9 +532,10 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     QCOMPARE(f.sheet->descripcionCargaCtrl().text(), QStringLiteral("ARENA"));
     p->rebuild();
     QCOMPARE(form->materialField()->text(), QStringLiteral("ARENA"));
-    // The picture once the editor fitted its text (a resize lays the scroll content out again).
-    p->resize(621, 1100);
+    // The form shrinks back once the editor fitted its text.
     QTRY_COMPARE(form->height(), form->sizeHint().height());
+    QWidget *cargaBox = form->materialField()->parentWidget();
+    QTRY_COMPARE(cargaBox->height(), cargaBox->sizeHint().height());
     saveSnapshot(p, "confirm_remitente_manual_escrita");
 
     const GuiaExtracted g = guia(kGuiaRemitente);
