@@ -1,20 +1,24 @@
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/mireth_toast.h"
-#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
-#include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_forms.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_remitente.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_shared.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
+#include "features/modules/servicios/ui/servicio_sheet_material_field.h"
+#include "widgets/anchored_option_list.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "multipart_parts.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
+#include "widgets/korvan_date_picker.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,22 +70,12 @@ struct GuiasFixture : Fixture
 {
     GuiasFixture()
     {
-        const QString base = service.baseUrl();
-        providers.provide<EjecutorasRepository>([base](ModulesProviders &) {
-            return std::make_unique<EjecutorasRepository>(
-                std::make_unique<EjecutorasApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<EjecutorasController>(
-            [](ModulesProviders &p) { return std::make_unique<EjecutorasController>(p.get<EjecutorasRepository>()); });
-        service.on("GET", "/api/auth/ejecutoras/",
-                   FakeResponse::json(200, listOf({"{\"id_ejecutora\":5,\"nombre\":\"FLOTA NORTE\",\"id_responsable\":1,"
-                                                   "\"id_vehiculo_principal\":11,\"id_vehiculo_secundario\":12,"
-                                                   "\"es_activo\":true}",
-                                                   "{\"id_ejecutora\":6,\"nombre\":\"flota sur\",\"id_responsable\":0,"
-                                                   "\"id_vehiculo_principal\":13,\"id_vehiculo_secundario\":0,"
-                                                   "\"es_activo\":true}",
-                                                   "{\"id_ejecutora\":8,\"nombre\":\"ANDES\",\"id_responsable\":2,"
-                                                   "\"id_vehiculo_principal\":13,\"es_activo\":true}"})));
+        provideEjecutoras({"{\"id_ejecutora\":5,\"nombre\":\"FLOTA NORTE\",\"id_responsable\":1,"
+                           "\"id_vehiculo_principal\":11,\"id_vehiculo_secundario\":12,\"es_activo\":true}",
+                           "{\"id_ejecutora\":6,\"nombre\":\"flota sur\",\"id_responsable\":0,"
+                           "\"id_vehiculo_principal\":13,\"id_vehiculo_secundario\":0,\"es_activo\":true}",
+                           "{\"id_ejecutora\":8,\"nombre\":\"ANDES\",\"id_responsable\":2,"
+                           "\"id_vehiculo_principal\":13,\"es_activo\":true}"});
         registers({clienteJson(7, "20123456789", "ALFA BETA S.A."), clienteJson(9, "20555555555", "CARGA SUR"),
                    clienteJson(11, "20999999999", "CERO SAC"), clienteJson(13, "20111111111", "SIN RUTAS EIRL")},
                   {"{\"id_conductor\":1,\"dni_conductor\":\"10000001\",\"nombre_conductor\":\"ROSA QUISPE\","
@@ -92,7 +86,6 @@ struct GuiasFixture : Fixture
                    "{\"id_vehiculo\":12,\"placa\":\"XYZ789\",\"es_activo\":true}",
                    "{\"id_vehiculo\":13,\"placa\":\"DEF456\",\"es_activo\":true}"},
                   {fleteJson(1, 7), fleteJson(2, 9), fleteJson(3, 9), fleteJson(4, 9), fleteJson(5, 11, "0")});
-        runTask(providers.get<EjecutorasController>().refresh(true));
         // A register screen's search narrows nothing the forms offer.
         providers.get<ClientesController>().setSearch("zzz");
         providers.get<FletesController>().setSearch("zzz");
@@ -152,6 +145,38 @@ Form *formOf(InlineConfirmPanel *p)
     return p->findChild<Form *>();
 }
 
+KorvanDatePicker *openPicker()
+{
+    const auto visible = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<KorvanDatePicker *>(w); p && p->isVisible())
+                return p;
+        return static_cast<KorvanDatePicker *>(nullptr);
+    };
+    if (!QTest::qWaitFor([&] { return visible() != nullptr; }, 5000))
+        return nullptr;
+    return visible();
+}
+
+// Taps the identification row's date and answers the calendar with `date` (none: cancel).
+void pickFecha(InlineGuiaConfirmForm *form, std::optional<QDate> date, QDate expectedInitial)
+{
+    QWidget *fecha = form->identificacionRow()->cell(2);
+    QTest::mouseClick(fecha, Qt::LeftButton, {}, QPoint(10, 10));
+    KorvanDatePicker *picker = openPicker();
+    QVERIFY(picker);
+    QCOMPARE(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
+    QCOMPARE(picker->calendar()->maximumDate(), QDate(2100, 12, 31));
+    QCOMPARE(picker->selectedDate(), expectedInitial);
+    if (date) {
+        picker->calendar()->setSelectedDate(*date);
+        picker->confirmButton()->click();
+    } else {
+        picker->reject();
+    }
+    QCoreApplication::processEvents();
+}
+
 const QByteArray kGuiaRemitente = "{\"numero_guia_remision\":\"EG07-123\",\"fecha_guia_remision\":\"05/03/2026\","
                                   "\"remitente_ruc\":\"20-123456789\",\"conductor_dni\":\"10000001\"}";
 
@@ -179,6 +204,7 @@ private slots:
     void remitenteClientePorRucYRutas();
     void remitenteEjecutoraAutomaticaYSecundariaCero();
     void remitenteRequeridosYSnapshots();
+    void fechasPorCalendario();
 
     // The carrier's guide form.
     void transportistaReadiness_data();
@@ -471,8 +497,10 @@ void TstServicioSheetConfirmGuias::remitenteEjecutoraAutomaticaYSecundariaCero()
 void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
 {
     GuiasFixture f;
-    f.service.on("GET", kServicios + "catalogo/descripciones-carga",
-                 FakeResponse::json(200, "{\"items\":[\"ARENA GRUESA\",\"PIEDRA\"]}"));
+    QByteArray items;
+    for (int i = 1; i <= 60; ++i)
+        items += (i > 1 ? "," : "") + QByteArray("\"MATERIAL ") + QByteArray::number(i) + '"';
+    f.service.on("GET", kServicios + "catalogo/descripciones-carga", FakeResponse::json(200, "{\"items\":[" + items + "]}"));
     f.open(std::nullopt);
     f.sheet->resize(640, 1200);
     f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", std::nullopt, true);
@@ -480,16 +508,35 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     auto *form = formOf<InlineConfirmPanelRemitenteExt>(p);
     QVERIFY(form->materialField());
     QVERIFY(form->numeroGuiaEdit());
+    QTRY_VERIFY(form->materialField()->editor());
+    QCOMPARE(form->materialField()->editor()->placeholderText(), QStringLiteral("Escribe o elige de la lista"));
+    // The first 50 entries, in a list at most 200 high.
+    form->materialField()->editor()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(form->materialField()->catalogoField()->openList());
+    QCOMPARE(form->materialField()->catalogoField()->shownValues().size(), 50);
+    QVERIFY(form->materialField()->catalogoField()->openList()->height() <= 200);
+    form->materialField()->editor()->clearFocus();
     QCOMPARE(form->notaExpediente()->isVisibleTo(form), f.sheet->codigoCtrl().text().trimmed().isEmpty());
     p->continuarButton()->click();
     QVERIFY(p->mostrarRequeridos());
     QVERIFY(form->materialError()->isVisibleTo(form));
+    QCoreApplication::processEvents();
     saveSnapshot(p, "confirm_remitente_manual_requeridos");
     // A choice clears the marks.
     choose(form->clienteCombo(), 7);
     QVERIFY(!p->mostrarRequeridos());
     QVERIFY(!form->materialError()->isVisibleTo(form));
     saveSnapshot(p, "confirm_remitente_manual");
+    // What is typed goes to the sheet's cargo description and stays across rebuilds.
+    QTest::keyClicks(form->materialField()->editor(), "ARENA");
+    QCOMPARE(f.sheet->descripcionCargaCtrl().text(), QStringLiteral("ARENA"));
+    p->rebuild();
+    QCOMPARE(form->materialField()->text(), QStringLiteral("ARENA"));
+    // The form shrinks back once the editor fitted its text.
+    QTRY_COMPARE(form->height(), form->sizeHint().height());
+    QWidget *cargaBox = form->materialField()->parentWidget();
+    QTRY_COMPARE(cargaBox->height(), cargaBox->sizeHint().height());
+    saveSnapshot(p, "confirm_remitente_manual_escrita");
 
     const GuiaExtracted g = guia(kGuiaRemitente);
     f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", g, false);
@@ -499,6 +546,7 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     auto *ef = formOf<InlineConfirmPanelRemitenteExt>(e);
     QVERIFY(!ef->materialField());
     QVERIFY(!ef->numeroGuiaEdit());
+    QVERIFY(ef->logisticsHost()->isVisibleTo(ef));
     // The dates follow the row's width.
     e->resize(420, 1100);
     QTRY_VERIFY(!ef->identificacionRow()->fechaLarga());
@@ -507,6 +555,31 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     e->resize(620, 1100);
     QTRY_VERIFY(ef->identificacionRow()->fechaLarga());
     saveSnapshot(e, "confirm_remitente_extraida");
+}
+
+void TstServicioSheetConfirmGuias::fechasPorCalendario()
+{
+    GuiasFixture f;
+    f.open(std::nullopt);
+    f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", std::nullopt, true);
+    InlineConfirmPanel *p = f.panel(InlineConfirmMode::remitente);
+    auto *form = formOf<InlineConfirmPanelRemitenteExt>(p);
+    // The guide's own date, today at first; a cancelled calendar keeps it.
+    p->manualFechaGuiaRemitente = QDateTime(QDate(2019, 6, 1), QTime(0, 0));
+    p->rebuild();
+    pickFecha(form, std::nullopt, QDate(2020, 1, 1));
+    QCOMPARE(p->manualFechaGuiaRemitente->date(), QDate(2019, 6, 1));
+    pickFecha(form, QDate(2026, 2, 3), QDate(2020, 1, 1));
+    QTRY_COMPARE(p->manualFechaGuiaRemitente->date(), QDate(2026, 2, 3));
+    QVERIFY(form->identificacionRow()->cell(2)->findChild<QWidget *>("metaValue"));
+
+    // Extracted: the calendar sets the service's date.
+    f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", guia(kGuiaRemitente), false);
+    InlineConfirmPanel *e = f.panel(InlineConfirmMode::remitente, guia(kGuiaRemitente));
+    p->hide();
+    const QDate antes = f.sheet->fechaServicio().value_or(QDate());
+    pickFecha(formOf<InlineConfirmPanelRemitenteExt>(e), QDate(2026, 1, 9), antes);
+    QTRY_COMPARE(f.sheet->fechaServicio(), std::optional<QDate>(QDate(2026, 1, 9)));
 }
 
 void TstServicioSheetConfirmGuias::transportistaReadiness_data()

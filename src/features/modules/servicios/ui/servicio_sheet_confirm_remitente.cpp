@@ -13,6 +13,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 InlineConfirmPanelRemitenteExt::InlineConfirmPanelRemitenteExt(InlineConfirmPanel &panel, ServicioSheet &sheet,
@@ -52,6 +54,13 @@ QWidget *InlineConfirmPanelRemitenteExt::materialCargaManualConCatalogo()
         m_sheet.m_descripcionCargaCtrl->setText(m_material->text());
         if (!m_refreshing)
             m_panel.rebuild();
+        // The editor fits its text one round later; the layouts above keep
+        // their cached heights unless told again.
+        QTimer::singleShot(0, this, [this] {
+            for (QWidget *w = this; w; w = w->parentWidget())
+                if (QLayout *l = w->layout())
+                    l->invalidate();
+        });
     });
     v->addWidget(m_material);
     m_materialError = new QLabel(QStringLiteral("Requerido"), box);

@@ -257,6 +257,7 @@ QWidget *inlineMetaFieldCompact(QWidget *parent, const QString &label, const QSt
 {
     QFrame *box = onTap ? new IcsTapFrame(std::move(onTap), parent) : new QFrame(parent);
     box->setObjectName(QStringLiteral("inlineMetaFieldCompact"));
+    box->setProperty("inlineMeta", true);
     box->setAccessibleName(label);
     box->setMinimumHeight(48);
     auto *v = new QVBoxLayout(box);
@@ -287,7 +288,7 @@ QWidget *inlineMetaFieldCompact(QWidget *parent, const QString &label, const QSt
     valueView->setObjectName(QStringLiteral("metaValue"));
     v->addWidget(valueView);
     followKorvanTheme(box, [box, labelView, selectableView, placeholder] {
-        box->setStyleSheet(QStringLiteral("QFrame#inlineMetaFieldCompact { border: 1px solid %1; border-radius: 12px; }")
+        box->setStyleSheet(QStringLiteral("QFrame[inlineMeta=\"true\"] { border: 1px solid %1; border-radius: 12px; }")
                                .arg(korvan_color::cssColor(KorvanTheme::of(box).scheme.outlineVariant)));
         KorvanTheme::moduleCompactFieldLabelStyle(labelView).applyTo(labelView);
         if (selectableView)
@@ -641,10 +642,9 @@ InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, Servicio
     m_nota->setObjectName(QStringLiteral("inlineNotaExpediente"));
     iv->addWidget(m_nota);
     followKorvanTheme(m_nota, [this] { KorvanTheme::cardMetaStyle(m_nota).applyTo(m_nota); });
-    connect(m_row, &InlineIdentificacionRow::widthModeChanged, this, [this] {
-        if (!m_refreshing)
-            m_panel.rebuild();
-    });
+    // Queued: a resize may come while the row's cells are being replaced.
+    connect(
+        m_row, &InlineIdentificacionRow::widthModeChanged, this, [this] { m_panel.rebuild(); }, Qt::QueuedConnection);
     m_layout->addWidget(section(QStringLiteral("info_outline"), QStringLiteral("Identificación"), ident));
 
     m_clienteFleteBody = new QWidget;
@@ -841,8 +841,12 @@ void InlineGuiaConfirmForm::replaceHost(QWidget *host, QString &lastKey, const Q
         delete item->widget();
         delete item;
     }
-    if (!key.isEmpty())
-        host->layout()->addWidget(make());
+    if (key.isEmpty())
+        return;
+    QWidget *w = make();
+    host->layout()->addWidget(w);
+    // Shown now, not after the queued show of a late child, so the next layout counts it.
+    w->show();
 }
 
 void InlineGuiaConfirmForm::refreshCallout(inline_confirm::RutaEstado estado, int fletes)
