@@ -11,6 +11,7 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_adjunto_thumb_cache.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
+#include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
 #include "features/modules/shared/media/pdf_bytes.h"
 #include "features/shared/widgets/finanzas_pdf_merge.h"
 #include "features/shared/widgets/modal_panel_route.h"
@@ -41,22 +42,6 @@ namespace {
 
 const QString kAdjPdfTag = QStringLiteral("[mergeAdjuntosPdf]");
 const QString kAdjPdfTitulo = QStringLiteral("Constancia de pesos y medidas");
-
-// Financial documents a driver does not see.
-bool adjPdfFinancieroOperador(const ServicioAdjunto &a)
-{
-    const QString tipo = a.tipoDoc.trimmed().toLower();
-    static const QStringList tipos{QStringLiteral("constancia_deposito"), QStringLiteral("comprobante_pdf"),
-                                   QStringLiteral("cpe_venta"),           QStringLiteral("factura"),
-                                   QStringLiteral("xml"),                 QStringLiteral("cdr")};
-    if (tipos.contains(tipo) || tipo.contains(QStringLiteral("detracc")) || tipo.contains(QStringLiteral("factura")))
-        return true;
-    const QString nombre = a.nombreOriginal.value_or(QString()).toLower();
-    for (const char *marca : {"detracc", "factura", "constancia_deposito", "constancia de dep"})
-        if (nombre.contains(QLatin1String(marca)))
-            return true;
-    return false;
-}
 
 // A failed download is nothing to merge, never the end of the merge.
 QCoro::Task<std::optional<QByteArray>> adjPdfCargar(QPointer<ServiciosController> servicios, qint64 idServicio,
@@ -400,9 +385,8 @@ QCoro::Task<void> ServicioSheet::descargarTodosAdjuntosPdf()
 {
     if (m_guardando)
         co_return;
-    QList<ServicioAdjunto> visibles = m_adjuntos.value_or(QList<ServicioAdjunto>{});
-    if (m_modoOperador)
-        visibles.removeIf(adjPdfFinancieroOperador);
+    const QList<ServicioAdjunto> visibles =
+        servicio_adjuntos::visibles(m_adjuntos.value_or(QList<ServicioAdjunto>{}), m_modoOperador);
     if (visibles.isEmpty() || !m_idServicio) {
         MirethFeedback::warning(QStringLiteral("No hay adjuntos para descargar."));
         co_return;
