@@ -314,7 +314,8 @@ void ServicioSheetRemitenteTab::refresh()
     }
     m_ocr->setEnabled(!busy);
     const bool inlineAbierto = s.m_inlineConfirmActivo && s.m_inlineConfirmMode == InlineConfirmMode::remitente;
-    m_inlineHost->setVisible(inlineAbierto);
+    // The sheet keeps a live panel across rebuilds; the host only shows it.
+    m_inlineHost->setVisible(m_sheet.buildInlineRemitentePanel(m_inlineHost) != nullptr && inlineAbierto);
     m_cacheBlock->setVisible(!busy && !inlineAbierto && !s.m_remitenteSoloAdjunto && s.m_remitenteExtraido
                              && s.m_remitenteArchivoBytes && s.m_remitenteArchivoNombre);
 

@@ -194,6 +194,12 @@ ServicioSheetTicketTab::ServicioSheetTicketTab(ServicioSheet &sheet, QWidget *pa
     m_column->setContentsMargins(0, 4, 8, 16);
     m_column->setSpacing(0);
     m_column->addStretch(1);
+    m_inlineHost = new QWidget(host);
+    m_inlineHost->setObjectName(QStringLiteral("servicioTicketInlineHost"));
+    auto *inlineColumn = new QVBoxLayout(m_inlineHost);
+    inlineColumn->setContentsMargins(0, 0, 0, 0);
+    m_inlineHost->hide();
+    m_column->insertWidget(0, m_inlineHost);
     scroll->setWidget(host);
     connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioSheetTicketTab::refresh);
     refresh();
@@ -231,6 +237,10 @@ QString ServicioSheetTicketTab::shapeKey() const
 
 void ServicioSheetTicketTab::refresh()
 {
+    // The panel belongs to the attach body (operator mode included).
+    const bool documento = !m_sheet.ticketRegistrado()
+                           && (m_sheet.m_modoOperador || m_sheet.m_ticketFlujo == QLatin1String("automatico"));
+    m_inlineHost->setVisible(m_sheet.buildInlineTicketPanel(m_inlineHost) != nullptr && documento);
     const QString key = shapeKey();
     if (key == m_key && m_content)
         return;

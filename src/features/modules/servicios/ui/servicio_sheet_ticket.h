@@ -79,6 +79,8 @@ public:
     QCheckBox *ocrSwitch() const { return m_ocr; }
     QPushButton *guardarInternoButton() const { return m_guardarInterno; }
     QPushButton *verObservacionButton() const { return m_verObservacion; }
+    // Where the ticket's inline confirmation stands, under the attach body.
+    QWidget *inlineHost() const { return m_inlineHost; }
 
 private:
     QString shapeKey() const;
@@ -102,4 +104,6 @@ private:
     QCheckBox *m_ocr = nullptr;
     QPushButton *m_guardarInterno = nullptr;
     QPushButton *m_verObservacion = nullptr;
+    // Outside the body that is made anew, so a live panel survives its rebuilds.
+    QWidget *m_inlineHost = nullptr;
 };
