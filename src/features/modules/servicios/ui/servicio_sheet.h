@@ -57,6 +57,8 @@ class ServicioSheet : public QWidget
     friend class ServicioOperacionInicioRemitente;
     // The inline confirmation seeds its choices from the form state.
     friend class InlineConfirmPanel;
+    // The upload flows' tests reach a state no screen offers (a stage complete before the service exists).
+    friend class TstServicioSheetWorkflows;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
