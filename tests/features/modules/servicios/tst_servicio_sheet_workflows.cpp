@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QUrlQuery>
+#include <QVariantAnimation>
 
 using namespace test_support;
 using namespace servicio_sheet_test;
@@ -594,6 +595,37 @@ private slots:
         QVERIFY(f.panelAbierto(InlineConfirmMode::remitente));
     }
 
+    // The panel grows with its form over 300 ms instead of jumping.
+    void panelFollowsItsFormHeight()
+    {
+        WfFixture f;
+        f.openStored(5, kConRemitente);
+        f.sheet->goToTab(2);
+        f.sheet->pickTransportistaChoice("automatico");
+        f.sheet->setupInlineConfirm(QJsonObject(), InlineFilePreview{"g.pdf", pdfDe("G"), std::nullopt},
+                                    GuiaExtracted(), InlineConfirmMode::transportista);
+        InlineConfirmPanel *panel = f.sheet->inlineConfirmPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY(panel->sizeAnimation()->state() == QAbstractAnimation::Stopped);
+        const int antes = panel->height();
+        QCOMPARE(antes, panel->alturaObjetivo());
+        panel->setFormBuilder([](InlineConfirmPanel &, QWidget *slot) {
+            if (slot->layout())
+                return;
+            auto *column = new QVBoxLayout(slot);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto *campo = new QWidget(slot);
+            campo->setFixedHeight(200);
+            column->addWidget(campo);
+        });
+        QTRY_VERIFY(panel->alturaObjetivo() >= antes + 200);
+        QCOMPARE(panel->sizeAnimation()->duration(), 300);
+        QCOMPARE(panel->sizeAnimation()->easingCurve().type(), QEasingCurve::Linear);
+        QCOMPARE(panel->sizeAnimation()->endValue().toInt(), panel->alturaObjetivo());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->sizeAnimation()->state() == QAbstractAnimation::Stopped, 5000);
+        QCOMPARE(panel->height(), panel->alturaObjetivo());
+    }
+
     void snapshots()
     {
         WfFixture f;
@@ -609,6 +641,7 @@ private slots:
         InlineConfirmPanel *panel = f.sheet->inlineConfirmPanel();
         QTRY_VERIFY_WITH_TIMEOUT(!panel->pdfThumbPending(), 10000);
         QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY(panel->sizeAnimation()->state() == QAbstractAnimation::Stopped);
         saveSnapshot(&f.pages.window, QStringLiteral("servicio_workflows_transportista_panel"));
 
         f.service.on("POST", kAutoTicket,
@@ -622,7 +655,8 @@ private slots:
         QVERIFY(f.sheet->ticketTab()->isAncestorOf(f.sheet->inlineConfirmPanel()));
         QVERIFY(!f.sheet->transportistaTab()->isAncestorOf(f.sheet->inlineConfirmPanel()));
         QTRY_VERIFY_WITH_TIMEOUT(!f.sheet->inlineConfirmPanel()->pdfThumbPending(), 10000);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(f.sheet->inlineConfirmPanel()->sizeAnimation()->state() == QAbstractAnimation::Stopped);
+        QCOMPARE(f.sheet->inlineConfirmPanel()->height(), f.sheet->inlineConfirmPanel()->alturaObjetivo());
         saveSnapshot(&f.pages.window, QStringLiteral("servicio_workflows_ticket_panel"));
     }
 };

@@ -254,6 +254,8 @@ void ServicioSheetTicketTab::build()
 {
     if (m_content) {
         m_column->removeWidget(m_content);
+        // Hidden now: until it goes it would still paint where it stood.
+        m_content->hide();
         m_content->deleteLater();
     }
     m_chooser = nullptr;
