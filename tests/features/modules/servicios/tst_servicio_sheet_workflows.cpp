@@ -1,4 +1,5 @@
 #include "core/ui/local_document_picker.h"
+#include "features/modules/servicios/ui/servicio_sheet_extraction_summary.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_remitente.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
@@ -200,6 +201,8 @@ private slots:
         QFETCH(bool, abre);
         WfFixture f;
         f.loaded(otros);
+        // A services screen's search must not hide a duplicate.
+        f.providers.get<ServiciosController>().setSearch("zzz");
         f.openStored(5, stored);
         f.service.on("POST", kAutoRemitente, FakeResponse::json(200, answer));
         f.chooseFile("guia.pdf", pdfDe("GRR"));
@@ -272,6 +275,7 @@ private slots:
         QFETCH(bool, abre);
         WfFixture f;
         f.loaded({servicio(9, "\"codigo\":\"EXP-9\",\"numero_guia_transportista\":\"T001-44\"")});
+        f.providers.get<ServiciosController>().setSearch("zzz");
         f.openStored(5, stored);
         f.service.on("POST", kAutoTransportista, FakeResponse::json(200, answer));
         f.chooseFile("grt.pdf", pdfDe("GRT"));
@@ -513,6 +517,14 @@ private slots:
                                     InlineConfirmMode::ticket);
         QVERIFY(f.sheet->remitenteExtraido());
         QVERIFY(!f.panelAbierto(InlineConfirmMode::remitente));
+        // The held extraction is offered again on its tab, with its summary.
+        ServicioSheetRemitenteTab *tab = f.sheet->remitenteTab();
+        QVERIFY(tab->usarCacheButton()->isVisibleTo(tab));
+        const QList<InlineExtractionSummary *> resumenes = tab->findChildren<InlineExtractionSummary *>();
+        QCOMPARE(resumenes.size(), 1);
+        QVERIFY(resumenes[0]->isVisibleTo(tab));
+        tab->usarCacheButton()->click();
+        QTRY_VERIFY(f.panelAbierto(InlineConfirmMode::remitente));
         runTask(f.sheet->useCachedGuiaRemitente());
         QVERIFY(f.panelAbierto(InlineConfirmMode::remitente));
         QVERIFY(!f.sheet->inlineConfirmPreview()->path);

@@ -237,6 +237,10 @@ public:
     InlineConfirmPanel *buildInlineTransportistaPanel(QWidget *host);
     InlineConfirmPanel *buildInlineTicketPanel(QWidget *host);
     InlineConfirmPanel *inlineConfirmPanel() const;
+    // The collapsible summary of a held extraction in `host` ("Resumen de
+    // extracción (…)"); kept while the file and document stay the same, removed without them.
+    static void placeExtractionSummary(QWidget *host, const QString &title, const std::optional<QString> &fileName,
+                                       const std::optional<GuiaExtracted> &guia);
     const std::optional<InlineConfirmMode> &inlineConfirmMode() const { return m_inlineConfirmMode; }
     const std::optional<QJsonObject> &inlineConfirmExtra() const { return m_inlineConfirmExtra; }
     const std::optional<InlineFilePreview> &inlineConfirmPreview() const { return m_inlineConfirmPreview; }

@@ -318,6 +318,11 @@ void ServicioSheetRemitenteTab::refresh()
     m_inlineHost->setVisible(m_sheet.buildInlineRemitentePanel(m_inlineHost) != nullptr && inlineAbierto);
     m_cacheBlock->setVisible(!busy && !inlineAbierto && !s.m_remitenteSoloAdjunto && s.m_remitenteExtraido
                              && s.m_remitenteArchivoBytes && s.m_remitenteArchivoNombre);
+    ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Remitente)"),
+                                          !m_cacheBlock->isHidden()
+                                              ? s.m_remitenteArchivoNombre
+                                              : std::nullopt,
+                                          s.m_remitenteExtraido);
 
     const bool preliminar = e == Estado::documento && s.remitenteGuiaPreliminarDisponible();
     m_preliminarRow->setVisible(preliminar);

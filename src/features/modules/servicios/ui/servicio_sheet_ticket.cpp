@@ -200,6 +200,12 @@ ServicioSheetTicketTab::ServicioSheetTicketTab(ServicioSheet &sheet, QWidget *pa
     inlineColumn->setContentsMargins(0, 0, 0, 0);
     m_inlineHost->hide();
     m_column->insertWidget(0, m_inlineHost);
+    m_extraccionHost = new QWidget(host);
+    m_extraccionHost->setObjectName(QStringLiteral("servicioTicketExtraccionHost"));
+    auto *extraccionColumn = new QVBoxLayout(m_extraccionHost);
+    extraccionColumn->setContentsMargins(0, 12, 0, 0);
+    m_extraccionHost->hide();
+    m_column->insertWidget(1, m_extraccionHost);
     scroll->setWidget(host);
     connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioSheetTicketTab::refresh);
     refresh();
@@ -241,6 +247,12 @@ void ServicioSheetTicketTab::refresh()
     const bool documento = !m_sheet.ticketRegistrado()
                            && (m_sheet.m_modoOperador || m_sheet.m_ticketFlujo == QLatin1String("automatico"));
     m_inlineHost->setVisible(m_sheet.buildInlineTicketPanel(m_inlineHost) != nullptr && documento);
+    const ServicioSheet &sh = m_sheet;
+    const bool resumen = documento && !sh.m_guardando && !sh.m_inlineConfirmActivo && !sh.m_ticketSoloAdjunto
+                         && sh.m_ticketExtraido && sh.m_ticketArchivoBytes && sh.m_ticketArchivoNombre;
+    ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Ticket)"),
+                                          resumen ? sh.m_ticketArchivoNombre : std::nullopt, sh.m_ticketExtraido);
+    m_extraccionHost->setVisible(resumen);
     const QString key = shapeKey();
     if (key == m_key && m_content)
         return;

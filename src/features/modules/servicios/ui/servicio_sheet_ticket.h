@@ -81,6 +81,8 @@ public:
     QPushButton *verObservacionButton() const { return m_verObservacion; }
     // Where the ticket's inline confirmation stands, under the attach body.
     QWidget *inlineHost() const { return m_inlineHost; }
+    // "Resumen de extracción (Ticket)" of a held extraction without its panel.
+    QWidget *extraccionHost() const { return m_extraccionHost; }
 
 private:
     QString shapeKey() const;
@@ -106,4 +108,5 @@ private:
     QPushButton *m_verObservacion = nullptr;
     // Outside the body that is made anew, so a live panel survives its rebuilds.
     QWidget *m_inlineHost = nullptr;
+    QWidget *m_extraccionHost = nullptr;
 };

@@ -263,6 +263,11 @@ void ServicioSheetTransportistaTab::refresh()
     m_inlineHost->setVisible(m_sheet.buildInlineTransportistaPanel(m_inlineHost) != nullptr && inlineAbierto);
     m_cacheBlock->setVisible(!busy && !inlineAbierto && !s.m_transportistaSoloAdjunto && s.m_transportistaExtraido
                              && s.m_transportistaArchivoBytes && s.m_transportistaArchivoNombre);
+    ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Transportista)"),
+                                          !m_cacheBlock->isHidden()
+                                              ? s.m_transportistaArchivoNombre
+                                              : std::nullopt,
+                                          s.m_transportistaExtraido);
 
     m_sustitucionHost->setVisible(e == Estado::sustitucion);
     m_virtualBody->setVisible(e == Estado::virtualGuia);

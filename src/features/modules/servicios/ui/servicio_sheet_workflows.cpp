@@ -10,6 +10,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_forms.h"
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
+#include "features/modules/servicios/ui/servicio_sheet_extraction_summary.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
@@ -891,4 +892,32 @@ void ServicioSheet::terminarFlujo()
 InlineConfirmPanel *ServicioSheet::inlineConfirmPanel() const
 {
     return m_inlinePanel.data();
+}
+
+void ServicioSheet::placeExtractionSummary(QWidget *host, const QString &title, const std::optional<QString> &fileName,
+                                           const std::optional<GuiaExtracted> &guia)
+{
+    if (!host)
+        return;
+    InlineExtractionSummary *actual = host->findChild<InlineExtractionSummary *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!fileName || !guia) {
+        if (actual) {
+            actual->hide();
+            actual->deleteLater();
+        }
+        host->setProperty("extraccionKey", QVariant());
+        return;
+    }
+    const QJsonObject map = ServicioSheetAutofill::mapExtraidosFromGuia(*guia);
+    const QByteArray key = fileName->toUtf8() + '|' + wfJson(map);
+    if (actual && host->property("extraccionKey").toByteArray() == key)
+        return;
+    if (actual) {
+        actual->hide();
+        actual->deleteLater();
+    }
+    auto *summary = new InlineExtractionSummary(title, *fileName, map, host);
+    if (host->layout())
+        host->layout()->addWidget(summary);
+    host->setProperty("extraccionKey", key);
 }
