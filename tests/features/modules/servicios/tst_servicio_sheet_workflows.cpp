@@ -670,6 +670,21 @@ private slots:
         QTRY_VERIFY(f.sheet->inlineConfirmPanel()->sizeAnimation()->state() == QAbstractAnimation::Stopped);
         QCOMPARE(f.sheet->inlineConfirmPanel()->height(), f.sheet->inlineConfirmPanel()->alturaObjetivo());
         saveSnapshot(&f.pages.window, QStringLiteral("servicio_workflows_ticket_panel"));
+
+        // A shipper's guide photo attached by hand, on a phone's width.
+        WfFixture g;
+        g.pages.window.resize(390, 844);
+        g.openStored(6, "\"estado_remitente\":\"pendiente\"");
+        g.sheet->goToTab(1);
+        g.chooseFile("foto guia.png", pngDe(QColor(200, 170, 120)));
+        runTask(g.sheet->adjuntarGuiaRemitenteSinOcr());
+        InlineConfirmPanel *rem = g.sheet->inlineConfirmPanel();
+        QVERIFY(rem);
+        QTRY_VERIFY(rem->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!rem->pdfThumbPending(), 10000);
+        QTRY_VERIFY(rem->sizeAnimation()->state() == QAbstractAnimation::Stopped);
+        QCOMPARE(rem->headerTitle(), QStringLiteral("Adjuntar y completar a mano"));
+        saveSnapshot(&g.pages.window, QStringLiteral("servicio_workflows_remitente_adjunto_390"));
     }
 };
 
