@@ -621,7 +621,9 @@ private slots:
         QTRY_VERIFY(panel->sizeAnimation()->state() == QAbstractAnimation::Stopped);
         const int antes = panel->height();
         QCOMPARE(antes, panel->alturaObjetivo());
-        panel->setFormBuilder([](InlineConfirmPanel &, QWidget *slot) {
+        auto builds = std::make_shared<int>(0);
+        panel->setFormBuilder([builds](InlineConfirmPanel &, QWidget *slot) {
+            ++*builds;
             if (slot->layout())
                 return;
             auto *column = new QVBoxLayout(slot);
@@ -636,6 +638,13 @@ private slots:
         QCOMPARE(panel->sizeAnimation()->endValue().toInt(), panel->alturaObjetivo());
         QTRY_VERIFY_WITH_TIMEOUT(panel->sizeAnimation()->state() == QAbstractAnimation::Stopped, 5000);
         QCOMPARE(panel->height(), panel->alturaObjetivo());
+
+        // The same confirmation again: the live panel stays and its form is built anew.
+        const int antesBuilds = *builds;
+        f.sheet->setupInlineConfirm(QJsonObject(), f.sheet->inlineConfirmPreview(), GuiaExtracted(),
+                                    InlineConfirmMode::transportista);
+        QCOMPARE(f.sheet->inlineConfirmPanel(), panel);
+        QVERIFY(*builds > antesBuilds);
     }
 
     void snapshots()

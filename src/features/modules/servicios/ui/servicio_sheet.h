@@ -465,6 +465,8 @@ private:
     std::optional<InlineFilePreview> m_inlineConfirmPreview;
     QPointer<InlineConfirmPanel> m_inlinePanel;
     QByteArray m_inlinePanelKey;
+    // The live panel is being brought in line with a rebuild of the sheet.
+    bool m_inlinePanelRefrescando = false;
     InlineConfirmPanel *placeInlineConfirmPanel(QWidget *host, InlineConfirmMode mode);
     // The end of every path of a flow: not busy, the banner shows `m_error`.
     void terminarFlujo();

@@ -848,8 +848,16 @@ InlineConfirmPanel *ServicioSheet::placeInlineConfirmPanel(QWidget *host, Inline
     const QByteArray key = QByteArray::number(int(mode)) + '|' + wfJson(extra) + '|'
                            + wfJson(ServicioSheetAutofill::mapExtraidosFromGuia(*m_inlineConfirmGuia));
     if (actual && m_inlinePanelKey == key) {
-        if (!wfMismoPreview(actual->filePreview(), m_inlineConfirmPreview))
-            actual->setFilePreview(m_inlineConfirmPreview);
+        // The panel reads the sheet's state (selections, ticket date, bags) as a
+        // child does on its parent's rebuild; its form must not rebuild the sheet in turn.
+        if (!m_inlinePanelRefrescando) {
+            m_inlinePanelRefrescando = true;
+            if (!wfMismoPreview(actual->filePreview(), m_inlineConfirmPreview))
+                actual->setFilePreview(m_inlineConfirmPreview);
+            else
+                actual->rebuild();
+            m_inlinePanelRefrescando = false;
+        }
         return actual;
     }
     if (m_inlinePanel) {
