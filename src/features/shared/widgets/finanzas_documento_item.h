@@ -21,4 +21,6 @@ struct FinanzasDocumentoItem
     FinanzasDocumentoLoader cargarBytes;
     QString nombreArchivo; // blank: "documento.pdf"
     QString dialogGuardarTitulo = QStringLiteral("Guardar documento");
+    // A type naming "pdf" makes the merge open the bytes as a PDF even without a signature.
+    std::optional<QString> mimeType;
 };

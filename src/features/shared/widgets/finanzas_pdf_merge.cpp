@@ -18,6 +18,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -43,6 +44,10 @@ struct RecordJob
     QString heading;
     QString detail;
     bool banner = false;
+    bool omitirFallidos = false;
+    bool pixelesTruncados = false;
+    QString etiquetaLog;
+    QString mimeType;
 };
 
 struct RecordOutcome
@@ -51,9 +56,9 @@ struct RecordOutcome
     bool cancelled = false;
 };
 
-void logMerge(const QString &line)
+void logMerge(const QString &tag, const QString &line)
 {
-    qDebug().noquote() << QStringLiteral("[mergeFinanzasPdf] ") + line;
+    qDebug().noquote() << tag + QLatin1Char(' ') + line;
 }
 
 QSizeF contentBoxPoints()
@@ -131,18 +136,6 @@ void addPicturePage(PdfDocumentWriter &writer, const RecordJob &job, const QImag
         addImageA4Page(writer, picture);
 }
 
-QSize renderSize(const QSizeF &points)
-{
-    double w = points.width() * kMergeDpi / 72.0;
-    double h = points.height() * kMergeDpi / 72.0;
-    const double longer = std::max(w, h);
-    if (longer > kMergeMaxSidePx) {
-        w *= kMergeMaxSidePx / longer;
-        h *= kMergeMaxSidePx / longer;
-    }
-    return QSize(std::max(1, qRound(w)), std::max(1, qRound(h)));
-}
-
 RecordOutcome addImageRecord(MergeTarget &target, const RecordJob &job)
 {
     RecordOutcome outcome;
@@ -154,7 +147,7 @@ RecordOutcome addImageRecord(MergeTarget &target, const RecordJob &job)
         addPicturePage(*target.writer, job, picture->image, QString());
         outcome.pages = 1;
     } catch (...) {
-        logMerge(QStringLiteral("imagen ") + job.id + QStringLiteral(": ") + describeException(std::current_exception()));
+        logMerge(job.etiquetaLog, QStringLiteral("imagen ") + job.id + QStringLiteral(": ") + describeException(std::current_exception()));
     }
     return outcome;
 }
@@ -166,7 +159,7 @@ RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std:
     try {
         loadPdfDocumentFromBytes(document, bytesParaPdfEngine(job.bytes));
     } catch (...) {
-        logMerge(QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + describeException(std::current_exception()));
+        logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + describeException(std::current_exception()));
         return outcome;
     }
     struct Closer
@@ -175,7 +168,7 @@ RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std:
         ~Closer() { document.close(); }
     } closer{document};
     if (document.status() != QPdfDocument::Status::Ready) {
-        logMerge(QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + pdfDocumentErrorText(document));
+        logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + pdfDocumentErrorText(document));
         return outcome;
     }
     const int n = document.pageCount();
@@ -186,18 +179,23 @@ RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std:
         }
         const QSizeF points = document.pagePointSize(i);
         if (!(points.width() > 0) || !(points.height() > 0)) {
-            logMerge(QStringLiteral("PDF ") + job.id + QStringLiteral(": la página %1 no tiene tamaño").arg(i + 1));
+            if (job.omitirFallidos) {
+                logMerge(job.etiquetaLog, QStringLiteral("página %1 %2: la página no tiene tamaño").arg(i + 1).arg(job.id));
+                continue;
+            }
+            logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": la página %1 no tiene tamaño").arg(i + 1));
             break;
         }
         try {
-            const QImage page = renderPdfPageOnWhite(document, i, renderSize(points));
+            const QImage page =
+                renderPdfPageOnWhite(document, i, finanzasMergeRenderSize(points, job.pixelesTruncados));
             if (page.isNull())
                 continue;
             const QString linea = n >= 2 ? QStringLiteral("Página %1 / %2").arg(i + 1).arg(n) : QString();
             addPicturePage(*target.writer, job, page, linea);
             ++outcome.pages;
         } catch (...) {
-            logMerge(QStringLiteral("página %1 %2: ").arg(i + 1).arg(job.id) + describeException(std::current_exception()));
+            logMerge(job.etiquetaLog, QStringLiteral("página %1 %2: ").arg(i + 1).arg(job.id) + describeException(std::current_exception()));
         }
     }
     return outcome;
@@ -206,7 +204,7 @@ RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std:
 RecordOutcome addRecord(const std::shared_ptr<MergeTarget> &target, const RecordJob &job,
                         const std::shared_ptr<std::atomic_bool> &cancel)
 {
-    if (pdfMagicOffset(job.bytes) < 0)
+    if (!bytesLookLikePdf(job.bytes, job.mimeType))
         return addImageRecord(*target, job);
     return addPdfRecord(*target, job, *cancel);
 }
@@ -239,6 +237,10 @@ RecordJob jobFor(const FinanzasDocumentoItem &item, QByteArray bytes, const Fina
     RecordJob job;
     job.bytes = std::move(bytes);
     job.id = item.id;
+    job.omitirFallidos = options.omitirFallidos;
+    job.pixelesTruncados = options.pixelesTruncados;
+    job.etiquetaLog = options.etiquetaLog;
+    job.mimeType = item.mimeType.value_or(QString());
     const QString bannerTitle = item.tituloBanner.value_or(QString()).trimmed();
     const QString docTitle = item.titulo.trimmed();
     if (options.includeBanner) {
@@ -292,7 +294,19 @@ QCoro::Task<std::optional<FinanzasPdfUnido>> mergeFinanzasDocumentos(QList<Finan
         const RecordJob job = jobFor(item, std::move(*bytes), options);
         const auto watcher = watchCancel(options.isCancelled, cancel);
         std::function<RecordOutcome()> work = [target, job, cancel] { return addRecord(target, job, cancel); };
-        const RecordOutcome outcome = co_await runFileWork<RecordOutcome>(std::move(work));
+        RecordOutcome outcome;
+        if (options.omitirFallidos) {
+            // Pages the failed job had added stay; the writer counts them.
+            const int before = target->writer->pageCount();
+            try {
+                outcome = co_await runFileWork<RecordOutcome>(std::move(work));
+            } catch (...) {
+                logMerge(job.etiquetaLog, job.id + QStringLiteral(": ") + describeException(std::current_exception()));
+                outcome.pages = target->writer->pageCount() - before;
+            }
+        } else {
+            outcome = co_await runFileWork<RecordOutcome>(std::move(work));
+        }
         if (outcome.cancelled || cancelledNow(options))
             co_return std::nullopt;
         if (outcome.pages == 0)
@@ -321,6 +335,21 @@ QCoro::Task<std::optional<QByteArray>> mergeFinanzasDocumentosTodoPdf(QList<Fina
     if (unido)
         pdf = unido->pdf;
     co_return pdf;
+}
+
+QSize finanzasMergeRenderSize(QSizeF points, bool truncar)
+{
+    double w = points.width() * kMergeDpi / 72.0;
+    double h = points.height() * kMergeDpi / 72.0;
+    const double longer = std::max(w, h);
+    if (longer > kMergeMaxSidePx) {
+        w *= kMergeMaxSidePx / longer;
+        h *= kMergeMaxSidePx / longer;
+    }
+    // A tiny epsilon keeps 4200.0000001 and 4199.9999999 on the same whole pixel.
+    const int iw = truncar ? int(std::floor(w + 1e-6)) : qRound(w);
+    const int ih = truncar ? int(std::floor(h + 1e-6)) : qRound(h);
+    return QSize(std::max(1, iw), std::max(1, ih));
 }
 
 QString nombrePdfFinanzasUnidos(const QString &tituloDialogo)

@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -16,6 +19,14 @@ struct FinanzasMergeOptions
     std::function<bool()> isCancelled;
     // (documents done, total): (0, n) … (n − 1, n) before each, (n, n) at the end.
     std::function<void(int, int)> onProgress;
+    // Off (the hub's rule): a page without a size ends its document and a
+    // failed worker job ends the merge with its error. On: that page or that
+    // document is left out, logged, and the rest is merged.
+    bool omitirFallidos = false;
+    // The tag of the debug lines.
+    QString etiquetaLog = QStringLiteral("[mergeFinanzasPdf]");
+    // Raster sizes in whole pixels with the fraction dropped instead of rounded.
+    bool pixelesTruncados = false;
 };
 
 struct FinanzasPdfUnido
@@ -36,6 +47,10 @@ QCoro::Task<std::optional<FinanzasPdfUnido>> mergeFinanzasDocumentos(QList<Finan
                                                                     FinanzasMergeOptions options = {});
 QCoro::Task<std::optional<QByteArray>> mergeFinanzasDocumentosTodoPdf(QList<FinanzasDocumentoItem> items,
                                                                      FinanzasMergeOptions options = {});
+
+// The pixel size a page of `points` is rasterised at: 300 dpi, the longer side
+// at most 8192 px, each side at least 1.
+QSize finanzasMergeRenderSize(QSizeF points, bool truncar = false);
 
 // The merged file's name from the dialog title: 'Voucher · Cobro #12' gives
 // 'Voucher_Cobro_12_unidos.pdf'.

@@ -4,6 +4,8 @@
 
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -110,6 +112,20 @@ struct Fixture : RegisterServiceFixture
         runTask(providers.get<ConductoresController>().refresh(true));
         runTask(providers.get<VehiculosController>().refresh(true));
         runTask(providers.get<FletesController>().refresh(true));
+    }
+
+    // The executing units' register, loaded with these records.
+    void provideEjecutoras(const QList<QByteArray> &ejecutoras)
+    {
+        const QString base = service.baseUrl();
+        providers.provide<EjecutorasRepository>([base](ModulesProviders &) {
+            return std::make_unique<EjecutorasRepository>(
+                std::make_unique<EjecutorasApi>(base, registerTestToken(), registerTestOrgId()));
+        });
+        providers.provide<EjecutorasController>(
+            [](ModulesProviders &p) { return std::make_unique<EjecutorasController>(p.get<EjecutorasRepository>()); });
+        service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf(ejecutoras)));
+        runTask(providers.get<EjecutorasController>().refresh(true));
     }
 
     // The stage patches of service `id` are taken.

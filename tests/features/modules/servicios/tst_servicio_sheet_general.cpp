@@ -81,13 +81,6 @@ struct GeneralFixture : Fixture
 {
     GeneralFixture()
     {
-        const QString base = service.baseUrl();
-        providers.provide<EjecutorasRepository>([base](ModulesProviders &) {
-            return std::make_unique<EjecutorasRepository>(
-                std::make_unique<EjecutorasApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<EjecutorasController>(
-            [](ModulesProviders &p) { return std::make_unique<EjecutorasController>(p.get<EjecutorasRepository>()); });
         service.on("GET", "/api/auth/clientes/",
                    FakeResponse::json(200, listOf({clienteJson(7, "20123456789", "ALFA BETA S.A."),
                                                    clienteJson(9, "20555555555", "CARGA SUR"),
@@ -98,11 +91,10 @@ struct GeneralFixture : Fixture
                                                    fleteJson(2, 9), fleteJson(3, 9),
                                                    fleteJson(4, 11, "\"lugar_destino_detalle\":\"PISCO\""),
                                                    fleteJson(4, 11, "\"lugar_destino_detalle\":\"NAZCA\"")})));
-        service.on("GET", "/api/auth/ejecutoras/",
-                   FakeResponse::json(200, listOf({"{\"id_ejecutora\":5,\"nombre\":\"FLOTA NORTE\",\"id_responsable\":1,"
-                                                   "\"id_vehiculo_principal\":11,\"id_vehiculo_secundario\":12,\"es_activo\":true}",
-                                                   "{\"id_ejecutora\":6,\"nombre\":\"FLOTA SUR\",\"id_responsable\":0,"
-                                                   "\"id_vehiculo_principal\":13,\"es_activo\":true}"})));
+        provideEjecutoras({"{\"id_ejecutora\":5,\"nombre\":\"FLOTA NORTE\",\"id_responsable\":1,"
+                           "\"id_vehiculo_principal\":11,\"id_vehiculo_secundario\":12,\"es_activo\":true}",
+                           "{\"id_ejecutora\":6,\"nombre\":\"FLOTA SUR\",\"id_responsable\":0,"
+                           "\"id_vehiculo_principal\":13,\"es_activo\":true}"});
         service.on("GET", "/api/auth/conductores/",
                    FakeResponse::json(200, listOf({"{\"id_conductor\":1,\"dni_conductor\":\"10000001\","
                                                    "\"nombre_conductor\":\"ROSA QUISPE\",\"es_activo\":true}"})));
@@ -111,7 +103,6 @@ struct GeneralFixture : Fixture
                                                    "{\"id_vehiculo\":12,\"placa\":\"XYZ789\",\"es_activo\":true}"})));
         runTask(providers.get<ClientesController>().refresh(true));
         runTask(providers.get<FletesController>().refresh(true));
-        runTask(providers.get<EjecutorasController>().refresh(true));
         runTask(providers.get<ConductoresController>().refresh(true));
         runTask(providers.get<VehiculosController>().refresh(true));
         // The register screens' searches narrow nothing the sheet offers.

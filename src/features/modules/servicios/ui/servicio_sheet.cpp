@@ -11,6 +11,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_remitente.h"
+#include "features/modules/servicios/ui/servicio_sheet_resumen.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "theme/korvan_color_scheme.h"
@@ -432,6 +433,22 @@ void ServicioSheet::rebuildTabs()
 {
     const QString key = tabsKey();
     m_tabBar->setTabs(tabsData());
+    // Operator mode: the first page follows the ticket's registration, which
+    // the key does not hold (a detail load or a ticket flow may register it).
+    if (key == m_tabsKey && m_modoOperador && m_pages->count() > 0 && ticketRegistrado() != !m_resumenTab.isNull()) {
+        // The page that goes is deleted later: its pointer is dropped at once.
+        const int current = m_pages->currentIndex();
+        if (m_resumenTab) {
+            m_resumenTab = nullptr;
+            replacePage(0, m_ticketTab = new ServicioSheetTicketTab(*this));
+            m_ticketTab->setObjectName(QStringLiteral("servicioTabTicket"));
+        } else {
+            m_ticketTab = nullptr;
+            replacePage(0, m_resumenTab = new ServicioSheetResumenTab(*this));
+            m_resumenTab->setObjectName(QStringLiteral("servicioTabResumen"));
+        }
+        m_pages->setCurrentIndex(current);
+    }
     if (key == m_tabsKey)
         return;
     m_tabsKey = key;
@@ -471,6 +488,10 @@ void ServicioSheet::rebuildTabs()
             m_pages->addWidget(m_generalTab);
         }
     }
+    // The summary fills its page wherever the tab set has one.
+    m_resumenTab = nullptr;
+    if (!m_modoOperador || ticketRegistrado())
+        replacePage(0, m_resumenTab = new ServicioSheetResumenTab(*this));
     m_dots->setCount(m_pages->count());
     const int first = initialTab();
     m_pages->setCurrentIndex(first);

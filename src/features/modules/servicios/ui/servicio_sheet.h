@@ -36,6 +36,7 @@ class ServicioSheetRemitenteTab;
 class ServicioSheetTransportistaTab;
 class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
+class ServicioSheetResumenTab;
 class InlineConfirmPanel;
 struct Flete;
 struct Ejecutora;
@@ -57,6 +58,8 @@ class ServicioSheet : public QWidget
     friend class ServicioOperacionInicioRemitente;
     // The inline confirmation seeds its choices from the form state.
     friend class InlineConfirmPanel;
+    // The summary tab reads the form state and the registers.
+    friend class ServicioSheetResumenTab;
     // The upload flows' tests reach a state no screen offers (a stage complete before the service exists).
     friend class TstServicioSheetWorkflows;
 
@@ -269,6 +272,8 @@ public:
     // Merged PDF and weights-and-measures certificate (servicio_sheet_adjuntos_pdf.cpp).
     QCoro::Task<void> descargarTodosAdjuntosPdf();
     QCoro::Task<void> generarConstanciaPesosMedidas();
+    // Merged PDF and certificate: tests hand the sheet a list without the tab's fetch.
+    void setAdjuntosForTests(QList<ServicioAdjunto> adjuntos) { m_adjuntos = std::move(adjuntos); }
 
     // The frame's views.
     ServicioChipTabBar *tabBar() const { return m_tabBar; }
@@ -320,6 +325,9 @@ public:
     QCoro::Task<void> ensureFletesForGuiaProposal(QJsonObject propuesta);
     // Adopts the unit with its driver and vehicles.
     void applyEjecutoraSelection(const Ejecutora &ejecutora);
+
+    // Summary tab (servicio_sheet_resumen.cpp); none while its page is not shown.
+    ServicioSheetResumenTab *resumenTab() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -476,4 +484,7 @@ private:
 
     QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
     QPointer<ServicioSheetTransportistaTab> m_transportistaTab;
+
+    // Summary tab.
+    QPointer<ServicioSheetResumenTab> m_resumenTab;
 };

@@ -256,45 +256,36 @@ std::optional<QString> errorGuiaRemitenteCliente(const std::optional<QString> &r
 
 } // namespace servicio_resumen
 
-// A value that keeps to a number of lines, cut with an ellipsis, at any width.
-class ServicioClampedLabel : public QLabel
+ServicioClampedLabel::ServicioClampedLabel(const QString &text, int maxLines, QWidget *parent)
+    : QLabel(parent), m_full(text), m_maxLines(maxLines)
 {
-public:
-    ServicioClampedLabel(const QString &text, int maxLines, QWidget *parent)
-        : QLabel(parent), m_full(text), m_maxLines(maxLines)
-    {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setToolTip(text);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        place();
-    }
-    const QString &fullText() const { return m_full; }
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setToolTip(text);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    place();
+}
 
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        place();
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            place();
-    }
+void ServicioClampedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    place();
+}
 
-private:
-    void place()
-    {
-        const int w = width() > 20 ? width() : 240;
-        const QString shown = clampTextToLines(m_full, font(), w, m_maxLines).join(QLatin1Char('\n'));
-        if (shown != text())
-            setText(shown);
-    }
-    QString m_full;
-    int m_maxLines;
-};
+void ServicioClampedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        place();
+}
+
+void ServicioClampedLabel::place()
+{
+    const int w = width() > 20 ? width() : 240;
+    const QString shown = clampTextToLines(m_full, font(), w, m_maxLines).join(QLatin1Char('\n'));
+    if (shown != text())
+        setText(shown);
+}
 
 ServicioResumenCard::ServicioResumenCard(QWidget *parent)
     : QFrame(parent)

@@ -8,6 +8,7 @@
 #include "features/modules/vehiculos/models/vehiculo.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QJsonObject>
 #include <QList>
 #include <QPushButton>
@@ -35,7 +36,6 @@ QCoro::Task<int> servicioSheetDialog(QWidget *context, QString objectName, QStri
                                      QList<ServicioSheetDialogButton> buttons);
 
 class CircularProgressIndicator;
-class QLabel;
 class QVBoxLayout;
 
 // One row of a stage's summary card. A place has a muted second line.
@@ -82,6 +82,23 @@ std::optional<QString> errorGuiaRemitenteCliente(const std::optional<QString> &r
                                                  const GuiaExtracted &guia);
 
 } // namespace servicio_resumen
+
+// A value that keeps to a number of lines (0: any), cut with an ellipsis, at any width.
+class ServicioClampedLabel : public QLabel
+{
+public:
+    ServicioClampedLabel(const QString &text, int maxLines, QWidget *parent);
+    const QString &fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void place();
+    QString m_full;
+    int m_maxLines;
+};
 
 // The read-only summary card of a stage: a title and label/value rows, the
 // label two fifths and the value three fifths of the width.

@@ -132,15 +132,21 @@ std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &
 
 QImage renderPdfPageOnWhite(QPdfDocument &document, int index, QSize size)
 {
-    const QImage rendered = document.render(index, size);
-    if (rendered.isNull())
+    QImage page = document.render(index, size);
+    if (page.isNull())
         return {};
-    // The rasteriser leaves the unpainted parts transparent: white goes under the page.
-    QImage onWhite(rendered.size(), QImage::Format_RGB32);
-    onWhite.fill(Qt::white);
-    QPainter painter(&onWhite);
-    painter.drawImage(0, 0, rendered);
-    return onWhite;
+    // The rasteriser leaves the unpainted parts transparent: white goes under
+    // the page in place, so a page at the merge's 8192 px cap (about 180 MB)
+    // is never held twice.
+    if (page.format() != QImage::Format_ARGB32_Premultiplied)
+        page.convertTo(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&page);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        painter.fillRect(page.rect(), Qt::white);
+    }
+    page.convertTo(QImage::Format_RGB32);
+    return page;
 }
 
 void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf)
