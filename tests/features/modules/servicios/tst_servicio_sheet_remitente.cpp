@@ -4,6 +4,8 @@
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/shared/widgets/modal_panel_route.h"
 #include "servicio_sheet_fixture.h"
+
+#include "core/ui/local_document_picker.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
 
@@ -163,9 +165,11 @@ void TstServicioSheetRemitente::ocrSwitchNamesTheButton()
     tab->ocrSwitch()->click();
     QVERIFY(!f.sheet->remitenteUsarOcr());
     QCOMPARE(tab->subirButton()->text(), QStringLiteral("Adjuntar PDF o imagen (sin OCR)"));
-    // The attach flow is not part of this version: the button sends nothing.
+    // A cancelled pick sends nothing and says nothing.
+    setLocalDocumentFileChooserForTests([](QWidget *, const QString &) { return std::optional<PlatformFile>(); });
     tab->subirButton()->click();
     QCoreApplication::processEvents();
+    setLocalDocumentFileChooserForTests({});
     QVERIFY(f.writes().isEmpty());
     QVERIFY(!f.sheet->error());
     tab->ocrSwitch()->click();

@@ -350,8 +350,9 @@ void TstServicioSheetTicket::attachBodyOcrSwitch()
                                             "no leer los datos."));
     QCOMPARE(tab->uploadButton()->accessibleName(), QStringLiteral("Subir ticket PDF o imagen"));
     QVERIFY(tab->ocrSwitch()->isChecked());
+    // Without a complete shipper's guide the upload stops before picking.
     tab->uploadButton()->click();
-    QTRY_COMPARE(lastToast(), QStringLiteral("Esta acción aún no está disponible."));
+    QTRY_COMPARE(lastToast(), QStringLiteral("Completa Guía Remitente (Documento/Virtual) primero."));
     QVERIFY(f.writes().isEmpty());
     tab->ocrSwitch()->click();
     QVERIFY(!f.sheet->ticketUsarOcr());

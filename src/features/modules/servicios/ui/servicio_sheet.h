@@ -39,6 +39,7 @@ class ServicioSheetGeneralTab;
 class ServicioSheetTicketTab;
 class ServicioSheetResumenTab;
 class ServicioSheetAdjuntosTab;
+class InlineConfirmPanel;
 struct Flete;
 
 // The stage tab that shows the inline cargo form of a virtual guide.
@@ -72,6 +73,8 @@ class ServicioSheet : public QWidget
     friend class InlineConfirmPanelTicketExt;
     // The attachments tab reads the list and the sheet's state directly.
     friend class ServicioSheetAdjuntosTab;
+    // The upload flows' tests reach a state no screen offers (a stage complete before the service exists).
+    friend class TstServicioSheetWorkflows;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -218,7 +221,10 @@ public:
     QCoro::Task<void> autoTransportista();
     QCoro::Task<void> adjuntarGuiaTransportistaSinOcr();
     QCoro::Task<void> virtualTransportista();
-    void setupInlineConfirm(InlineConfirmMode mode, GuiaExtracted guia, InlineFilePreview preview);
+    // Opens the inline confirmation of `mode` with the extracted values, the
+    // file and the document (servicio_sheet_workflows.cpp).
+    void setupInlineConfirm(std::optional<QJsonObject> extra, std::optional<InlineFilePreview> preview,
+                            GuiaExtracted guia, InlineConfirmMode mode);
     void abrirEmisionGrtElectronicaAlElegir();
     // Preview dialogs opened from the inline confirmation, counted 0 … 99
     // (servicio_sheet_inline_confirm.cpp).
@@ -231,6 +237,41 @@ public:
     // Inline confirmation: closes the open panel and empties its stage's cache
     // (servicio_sheet_workflows.cpp).
     void clearInlineConfirm();
+    // Document uploads (servicio_sheet_workflows.cpp).
+    struct TicketArchivoElegido
+    {
+        QByteArray bytes;
+        QString filename;
+        std::optional<QString> path;
+    };
+    // A ticket PDF or image; none when nothing was picked or the sheet went away.
+    QCoro::Task<std::optional<TicketArchivoElegido>> pickTicketArchivoBytes();
+    // The stage tabs' panel hosts: `host` holds the open panel of that stage,
+    // or nothing. A live panel is kept while its stage, document and values
+    // stay the same; a new file only refreshes its picture.
+    InlineConfirmPanel *buildInlineRemitentePanel(QWidget *host);
+    InlineConfirmPanel *buildInlineTransportistaPanel(QWidget *host);
+    InlineConfirmPanel *buildInlineTicketPanel(QWidget *host);
+    InlineConfirmPanel *inlineConfirmPanel() const;
+    // The collapsible summary of a held extraction in `host` ("Resumen de
+    // extracción (…)"); kept while the file and document stay the same, removed without them.
+    static void placeExtractionSummary(QWidget *host, const QString &title, const std::optional<QString> &fileName,
+                                       const std::optional<GuiaExtracted> &guia);
+    const std::optional<InlineConfirmMode> &inlineConfirmMode() const { return m_inlineConfirmMode; }
+    const std::optional<QJsonObject> &inlineConfirmExtra() const { return m_inlineConfirmExtra; }
+    const std::optional<InlineFilePreview> &inlineConfirmPreview() const { return m_inlineConfirmPreview; }
+    const std::optional<GuiaExtracted> &remitenteExtraido() const { return m_remitenteExtraido; }
+    const std::optional<QByteArray> &remitenteArchivoBytes() const { return m_remitenteArchivoBytes; }
+    const std::optional<QString> &remitenteArchivoNombre() const { return m_remitenteArchivoNombre; }
+    const std::optional<GuiaExtracted> &transportistaExtraido() const { return m_transportistaExtraido; }
+    const std::optional<QByteArray> &transportistaArchivoBytes() const { return m_transportistaArchivoBytes; }
+    const std::optional<QString> &transportistaArchivoNombre() const { return m_transportistaArchivoNombre; }
+    const std::optional<GuiaExtracted> &ticketExtraido() const { return m_ticketExtraido; }
+    const std::optional<QByteArray> &ticketArchivoBytes() const { return m_ticketArchivoBytes; }
+    const std::optional<QString> &ticketArchivoNombre() const { return m_ticketArchivoNombre; }
+    const std::optional<QJsonObject> &ticketExtraidoRaw() const { return m_ticketExtraidoRaw; }
+    bool ticketSoloAdjunto() const { return m_ticketSoloAdjunto; }
+
     // Confirms against the service any guide extracted but not confirmed yet;
     // reports its own failures (servicio_sheet_confirm_guias.cpp).
     QCoro::Task<void> confirmPendingRemitenteYTransportistaIfNeeded(qint64 idServicio);
@@ -497,6 +538,17 @@ private:
     bool m_inlineConfirmActivo = false;
     std::optional<InlineConfirmMode> m_inlineConfirmMode;
     std::optional<GuiaExtracted> m_inlineConfirmGuia;
+    // Document uploads: the open panel's values and the panel itself (servicio_sheet_workflows.cpp).
+    std::optional<QJsonObject> m_inlineConfirmExtra;
+    std::optional<InlineFilePreview> m_inlineConfirmPreview;
+    QPointer<InlineConfirmPanel> m_inlinePanel;
+    QByteArray m_inlinePanelKey;
+    // The live panel is being brought in line with a rebuild of the sheet.
+    bool m_inlinePanelRefrescando = false;
+    InlineConfirmPanel *placeInlineConfirmPanel(QWidget *host, InlineConfirmMode mode);
+    // The end of every path of a flow: not busy, the banner shows `m_error`.
+    void terminarFlujo();
+    QCoro::Task<void> proponerTicket(TicketDocumentoPreparado preparado, QByteArray subida, QString subidaNombre);
     int m_inlinePreviewDialogsAbiertos = 0;
     QList<QPointer<QDialog>> m_inlinePreviewDialogs;
 

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -226,6 +227,34 @@ InlineConfirmPanel::InlineConfirmPanel(InlineConfirmMode mode, GuiaExtracted ext
     if (image)
         startDetached(loadTicketImageBytes(), QStringLiteral("[InlineConfirmPanel]"));
     rebuild();
+    ajustarAltura();
+}
+
+bool InlineConfirmPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The content's layout changed (or its minimum made the scroll area resize
+    // it): follow its height once the layout has run.
+    if (watched == m_content && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, &InlineConfirmPanel::ajustarAltura, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void InlineConfirmPanel::ajustarAltura()
+{
+    // A child may need more than it hints (the footer's fixed-height buttons).
+    const int target = std::max(m_content->sizeHint().height(), m_content->minimumSizeHint().height());
+    if (target == m_alturaObjetivo)
+        return;
+    const int from = m_alturaObjetivo < 0 ? target : height();
+    m_alturaObjetivo = target;
+    m_sizeAnimation->stop();
+    if (from == target || !isVisible()) {
+        setFixedHeight(target);
+        return;
+    }
+    m_sizeAnimation->setStartValue(from);
+    m_sizeAnimation->setEndValue(target);
+    m_sizeAnimation->start();
 }
 
 InlineConfirmPanel::~InlineConfirmPanel()
@@ -250,9 +279,18 @@ void InlineConfirmPanel::buildStatic()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel takes its content's height (the tab scrolls), so a bar would only flicker while it grows.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     scroll->setWidget(content);
+    m_content = content;
+    content->installEventFilter(this);
+    m_sizeAnimation = new QVariantAnimation(this);
+    m_sizeAnimation->setDuration(300);
+    m_sizeAnimation->setEasingCurve(QEasingCurve::Linear);
+    connect(m_sizeAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { setFixedHeight(v.toInt()); });
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 16, 0, 0);
     m_column->setSpacing(0);

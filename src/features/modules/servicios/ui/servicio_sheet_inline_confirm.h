@@ -22,6 +22,7 @@ class QDialog;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class QVariantAnimation;
 class ServicioSheet;
 class ServicioTextController;
 class TicketFloatTransform;
@@ -118,6 +119,10 @@ public:
     TicketFloatTransform *ticketFloatTransform() const { return m_ticketFloatTransform; }
     QPoint initialTicketFloatPosition() const;
 
+    // The panel takes its content's height, growing and shrinking over 300 ms.
+    QVariantAnimation *sizeAnimation() const { return m_sizeAnimation; }
+    int alturaObjetivo() const { return m_alturaObjetivo; }
+
 signals:
     void pdfThumbReady();
     void imageBytesLoaded();
@@ -125,6 +130,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ServicioSheet *sheetState() const;
@@ -141,6 +147,7 @@ private:
     static void detachTicketFloatOverlayEntry(InlineConfirmPanel *host = nullptr);
     static QPoint clampTicketFloatPosition(QPoint position, QSize screen);
     QWidget *overlayHost() const;
+    void ajustarAltura();
 
     const InlineConfirmMode m_mode;
     const GuiaExtracted m_extracted;
@@ -179,6 +186,9 @@ private:
     QWidget *m_footer = nullptr;
     QPushButton *m_continuar = nullptr;
     QWidget *m_continuarSpinner = nullptr;
+    QWidget *m_content = nullptr;
+    QVariantAnimation *m_sizeAnimation = nullptr;
+    int m_alturaObjetivo = -1;
 
     static QPointer<InlineConfirmPanel> s_ticketFloatHost;
     static QPointer<TicketInlineFloatPreview> s_ticketFloatEntry;

@@ -314,9 +314,15 @@ void ServicioSheetRemitenteTab::refresh()
     }
     m_ocr->setEnabled(!busy);
     const bool inlineAbierto = s.m_inlineConfirmActivo && s.m_inlineConfirmMode == InlineConfirmMode::remitente;
-    m_inlineHost->setVisible(inlineAbierto);
+    // The sheet keeps a live panel across rebuilds; the host only shows it.
+    m_inlineHost->setVisible(m_sheet.buildInlineRemitentePanel(m_inlineHost) != nullptr && inlineAbierto);
     m_cacheBlock->setVisible(!busy && !inlineAbierto && !s.m_remitenteSoloAdjunto && s.m_remitenteExtraido
                              && s.m_remitenteArchivoBytes && s.m_remitenteArchivoNombre);
+    ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Remitente)"),
+                                          !m_cacheBlock->isHidden()
+                                              ? s.m_remitenteArchivoNombre
+                                              : std::nullopt,
+                                          s.m_remitenteExtraido);
 
     const bool preliminar = e == Estado::documento && s.remitenteGuiaPreliminarDisponible();
     m_preliminarRow->setVisible(preliminar);

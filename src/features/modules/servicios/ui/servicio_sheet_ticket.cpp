@@ -160,6 +160,18 @@ ServicioSheetTicketTab::ServicioSheetTicketTab(ServicioSheet &sheet, QWidget *pa
     m_column->setContentsMargins(0, 4, 8, 16);
     m_column->setSpacing(0);
     m_column->addStretch(1);
+    m_inlineHost = new QWidget(host);
+    m_inlineHost->setObjectName(QStringLiteral("servicioTicketInlineHost"));
+    auto *inlineColumn = new QVBoxLayout(m_inlineHost);
+    inlineColumn->setContentsMargins(0, 0, 0, 0);
+    m_inlineHost->hide();
+    m_column->insertWidget(0, m_inlineHost);
+    m_extraccionHost = new QWidget(host);
+    m_extraccionHost->setObjectName(QStringLiteral("servicioTicketExtraccionHost"));
+    auto *extraccionColumn = new QVBoxLayout(m_extraccionHost);
+    extraccionColumn->setContentsMargins(0, 12, 0, 0);
+    m_extraccionHost->hide();
+    m_column->insertWidget(1, m_extraccionHost);
     scroll->setWidget(host);
     connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioSheetTicketTab::refresh);
     refresh();
@@ -197,6 +209,16 @@ QString ServicioSheetTicketTab::shapeKey() const
 
 void ServicioSheetTicketTab::refresh()
 {
+    // The panel belongs to the attach body (operator mode included).
+    const bool documento = !m_sheet.ticketRegistrado()
+                           && (m_sheet.m_modoOperador || m_sheet.m_ticketFlujo == QLatin1String("automatico"));
+    m_inlineHost->setVisible(m_sheet.buildInlineTicketPanel(m_inlineHost) != nullptr && documento);
+    const ServicioSheet &sh = m_sheet;
+    const bool resumen = documento && !sh.m_guardando && !sh.m_inlineConfirmActivo && !sh.m_ticketSoloAdjunto
+                         && sh.m_ticketExtraido && sh.m_ticketArchivoBytes && sh.m_ticketArchivoNombre;
+    ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Ticket)"),
+                                          resumen ? sh.m_ticketArchivoNombre : std::nullopt, sh.m_ticketExtraido);
+    m_extraccionHost->setVisible(resumen);
     const QString key = shapeKey();
     if (key == m_key && m_content)
         return;
@@ -210,6 +232,8 @@ void ServicioSheetTicketTab::build()
 {
     if (m_content) {
         m_column->removeWidget(m_content);
+        // Hidden now: until it goes it would still paint where it stood.
+        m_content->hide();
         m_content->deleteLater();
     }
     m_chooser = nullptr;

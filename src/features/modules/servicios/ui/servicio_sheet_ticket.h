@@ -79,6 +79,10 @@ public:
     QCheckBox *ocrSwitch() const { return m_ocr; }
     QPushButton *guardarInternoButton() const { return m_guardarInterno; }
     QPushButton *verObservacionButton() const { return m_verObservacion; }
+    // Where the ticket's inline confirmation stands, under the attach body.
+    QWidget *inlineHost() const { return m_inlineHost; }
+    // "Resumen de extracción (Ticket)" of a held extraction without its panel.
+    QWidget *extraccionHost() const { return m_extraccionHost; }
 
 private:
     QString shapeKey() const;
@@ -102,4 +106,7 @@ private:
     QCheckBox *m_ocr = nullptr;
     QPushButton *m_guardarInterno = nullptr;
     QPushButton *m_verObservacion = nullptr;
+    // Outside the body that is made anew, so a live panel survives its rebuilds.
+    QWidget *m_inlineHost = nullptr;
+    QWidget *m_extraccionHost = nullptr;
 };

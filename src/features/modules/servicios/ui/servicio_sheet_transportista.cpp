@@ -2,6 +2,7 @@
 
 #include "core/async/async.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
+#include "features/modules/servicios/ui/servicio_sheet_autofill.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
 #include "features/modules/servicios/ui/servicio_sheet_date_field.h"
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
@@ -98,8 +99,9 @@ QCoro::Task<void> ServicioSheet::useCachedGuiaTransportista()
         co_return;
     m_transportistaSoloAdjunto = false;
     rebuild();
-    setupInlineConfirm(InlineConfirmMode::transportista, *m_transportistaExtraido,
-                       InlineFilePreview{*m_transportistaArchivoNombre, QByteArray(*m_transportistaArchivoBytes), std::nullopt});
+    setupInlineConfirm(ServicioSheetAutofill::mapExtraidosFromGuia(*m_transportistaExtraido),
+                       InlineFilePreview{*m_transportistaArchivoNombre, QByteArray(*m_transportistaArchivoBytes), std::nullopt},
+                       *m_transportistaExtraido, InlineConfirmMode::transportista);
 }
 
 ServicioSheetTransportistaTab *ServicioSheet::transportistaTab() const
@@ -257,9 +259,15 @@ void ServicioSheetTransportistaTab::refresh()
     }
     m_ocr->setEnabled(!busy);
     const bool inlineAbierto = s.m_inlineConfirmActivo && s.m_inlineConfirmMode == InlineConfirmMode::transportista;
-    m_inlineHost->setVisible(inlineAbierto);
+    // The sheet keeps a live panel across rebuilds; the host only shows it.
+    m_inlineHost->setVisible(m_sheet.buildInlineTransportistaPanel(m_inlineHost) != nullptr && inlineAbierto);
     m_cacheBlock->setVisible(!busy && !inlineAbierto && !s.m_transportistaSoloAdjunto && s.m_transportistaExtraido
                              && s.m_transportistaArchivoBytes && s.m_transportistaArchivoNombre);
+    ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Transportista)"),
+                                          !m_cacheBlock->isHidden()
+                                              ? s.m_transportistaArchivoNombre
+                                              : std::nullopt,
+                                          s.m_transportistaExtraido);
 
     m_sustitucionHost->setVisible(e == Estado::sustitucion);
     m_virtualBody->setVisible(e == Estado::virtualGuia);
