@@ -183,6 +183,8 @@ private:
 
 class ModulesProviders;
 class QCheckBox;
+class QComboBox;
+class QValidator;
 
 // Pieces the stage tabs share.
 namespace servicio_tab {
@@ -206,5 +208,11 @@ QPushButton *usarDatosCargadosButton(QWidget *parent);
 QList<ServicioResumenFila> filasPartesYFlota(ModulesProviders &providers, const Servicio &s);
 // The active freight rate with that id, whatever a register screen's search narrows.
 std::optional<Flete> fleteActivo(ModulesProviders &providers, std::optional<qint64> id);
+// Puts (text, id) items in a combo and selects `selected` (none: no row), signals quiet.
+void fillCombo(QComboBox *box, const QList<std::pair<QString, qint64>> &items, std::optional<qint64> selected);
+// The id of the combo's current row, none without one.
+std::optional<qint64> comboId(const QComboBox *box);
+// Guide and ticket numbers are typed in capitals.
+QValidator *mayusculasValidator(QObject *parent);
 
 } // namespace servicio_tab
