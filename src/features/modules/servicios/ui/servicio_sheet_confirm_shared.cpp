@@ -344,16 +344,7 @@ QWidget *inlineLogisticsInfoCard(QWidget *parent, const QList<Conductor> &conduc
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    const auto divider = [body] {
-        auto *line = new QFrame(body);
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        followKorvanTheme(line, [line] {
-            line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                    .arg(korvan_color::cssColor(KorvanTheme::of(line).scheme.outlineVariant)));
-        });
-        return line;
-    };
+    const auto divider = [body] { return servicio_tab::divider(body); };
     v->addWidget(servicioInfoDetailRow(QStringLiteral("person_outline"), QStringLiteral("Conductor"),
                                        servicio_general::conductorLabel(conductores, idConductor), body));
     v->addWidget(divider());

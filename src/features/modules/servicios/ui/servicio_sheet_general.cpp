@@ -125,17 +125,7 @@ private:
     bool m_apiladas;
 };
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    followKorvanTheme(line, [line] {
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(korvan_color::cssColor(KorvanTheme::of(line).scheme.outlineVariant)));
-    });
-    return line;
-}
+using servicio_tab::divider;
 
 QVBoxLayout *column(QWidget *w, int spacing = 12)
 {

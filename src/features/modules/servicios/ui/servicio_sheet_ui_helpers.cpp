@@ -653,6 +653,18 @@ std::optional<Flete> fleteActivo(ModulesProviders &providers, std::optional<qint
     return std::nullopt;
 }
 
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    followKorvanTheme(line, [line] {
+        line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                .arg(korvan_color::cssColor(KorvanTheme::of(line).scheme.outlineVariant)));
+    });
+    return line;
+}
+
 void fillCombo(QComboBox *box, const QList<std::pair<QString, qint64>> &items, std::optional<qint64> selected)
 {
     const QSignalBlocker block(box);

@@ -195,6 +195,8 @@ inline constexpr int kOcrTrailWidth = 96;
 QVBoxLayout *scrollingColumn(QWidget *tab);
 // A fixed vertical gap.
 QWidget *gap(int height, QWidget *parent);
+// A one-pixel rule between rows, in the theme's outline colour.
+QFrame *divider(QWidget *parent);
 // An empty container where another flow puts its views.
 QWidget *host(const QString &objectName, QWidget *parent);
 // An informational notice: the icon beside the text on a tinted card.
