@@ -8,6 +8,7 @@
 #include "features/shared/widgets/pdf_preview_dialog.h"
 #include "chosen_local_file.h"
 #include "multipart_parts.h"
+#include "sample_files.h"
 #include "servicio_sheet_fixture.h"
 #include "services/storage/storage_service.h"
 #include "shown_widget.h"
@@ -40,11 +41,7 @@ QByteArray pngBytes(int w = 300, int h = 400)
     p.setPen(QPen(QColor(30, 60, 120), 8));
     p.drawRect(30, 30, w - 60, h - 60);
     p.end();
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return pngOf(image);
 }
 
 QByteArray pdfBytes()

@@ -6,6 +6,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "multipart_parts.h"
+#include "sample_files.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
@@ -28,24 +29,12 @@ QByteArray pngBytes()
 {
     QImage image(300, 400, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return pngOf(image);
 }
 
 QByteArray pdfBytes()
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    QPainter p(&writer);
-    p.drawText(QPoint(40, 200), QStringLiteral("TICKET 123"));
-    p.end();
-    return bytes;
+    return pdfDrawn([](QPainter &p) { p.drawText(QPoint(40, 200), QStringLiteral("TICKET 123")); });
 }
 
 InlineFilePreview archivo(const QString &name, const QByteArray &bytes, std::optional<QString> path = std::nullopt)

@@ -2,6 +2,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
 #include "features/modules/shared/media/ui/ticket_image_cropper.h"
 #include "register_ui_test_support.h"
+#include "sample_files.h"
 #include "chosen_local_file.h"
 #include "shown_widget.h"
 #include "snapshot.h"
@@ -32,11 +33,7 @@ QByteArray pngBytes(int w = 400, int h = 300)
     p.drawRect(40, 30, w - 80, h - 60);
     p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, QStringLiteral("TICKET 000123"));
     p.end();
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return pngOf(image);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
 #include "features/modules/servicios/ui/servicio_sheet_extraction_summary.h"
 #include "core/async/async_result.h"
+#include "sample_files.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -32,25 +33,15 @@ QByteArray pngBytes(QColor color, QSize size = QSize(60, 90))
 {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(image);
 }
 
 QByteArray pdfBytes()
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    QPainter p(&writer);
-    p.fillRect(QRect(20, 20, 200, 100), Qt::darkBlue);
-    p.drawText(QPoint(40, 200), QStringLiteral("TICKET 123"));
-    p.end();
-    return bytes;
+    return pdfDrawn([](QPainter &p) {
+        p.fillRect(QRect(20, 20, 200, 100), Qt::darkBlue);
+        p.drawText(QPoint(40, 200), QStringLiteral("TICKET 123"));
+    });
 }
 
 QList<TicketInlineFloatPreview *> visibleFloats(QWidget *window)

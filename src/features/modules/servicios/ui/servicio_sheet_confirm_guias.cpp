@@ -26,6 +26,22 @@ QString cgIdText(const std::optional<qint64> &id)
     return id ? QString::number(*id) : QStringLiteral("null");
 }
 
+QString cgIdsText(const std::optional<qint64> &idCliente, const std::optional<qint64> &idFlete,
+                  const std::optional<qint64> &idEjecutora)
+{
+    return QStringLiteral("cliente=") + cgIdText(idCliente) + QStringLiteral(" flete=") + cgIdText(idFlete)
+           + QStringLiteral(" ejecutora=") + cgIdText(idEjecutora);
+}
+
+// Inside a catch: logs why saving the choices failed and tells the user while the panel is open.
+void cgFalloAlGuardar(const QString &logPrefix, bool avisar)
+{
+    const QString text = describeException(std::current_exception());
+    qDebug().noquote() << logPrefix + text;
+    if (avisar)
+        MirethFeedback::error(QStringLiteral("Error al guardar selección: ") + text);
+}
+
 QString cgPayloadText(const QJsonObject &payload)
 {
     return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
@@ -57,6 +73,84 @@ std::optional<QString> cgFechaGuia(const std::optional<QString> &dada, const std
 }
 
 } // namespace
+
+QCoro::Task<std::optional<qint64>> InlineConfirmShared::guardarServicio(ServicioSheet *sheet, QJsonObject payload,
+                                                                        bool actualizar, QString tag)
+{
+    const AliveGuard alive(sheet);
+    if (!sheet->m_idServicio) {
+        const qint64 id = co_await sheet->m_servicios.createServicio(payload);
+        if (!alive)
+            co_return std::nullopt;
+        // Adopted at once: a retry after a later failure updates this service.
+        sheet->m_idServicio = id;
+        qDebug().noquote() << tag + QStringLiteral(" createServicio OK: id=") + QString::number(id)
+                                  + QStringLiteral(" payload=") + cgPayloadText(payload);
+        co_return id;
+    }
+    const qint64 id = *sheet->m_idServicio;
+    if (actualizar) {
+        co_await sheet->m_servicios.updateServicio(id, payload);
+        if (!alive)
+            co_return std::nullopt;
+        qDebug().noquote() << tag + QStringLiteral(" updateServicio OK: id=") + QString::number(id)
+                                  + QStringLiteral(" payload=") + cgPayloadText(payload);
+    }
+    co_return id;
+}
+
+QCoro::Task<std::optional<Servicio>> InlineConfirmShared::leerServicio(ServicioSheet *sheet, qint64 id, QString tag)
+{
+    const AliveGuard alive(sheet);
+    try {
+        Servicio s = co_await sheet->m_servicios.getById(id);
+        if (!alive)
+            co_return std::nullopt;
+        qDebug().noquote() << tag + QStringLiteral(" getById OK");
+        co_return s;
+    } catch (...) {
+        if (!alive)
+            co_return std::nullopt;
+        qDebug().noquote() << tag + QStringLiteral(" getById ERROR: ") + describeException(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+void InlineConfirmShared::adoptarServicioLeido(ServicioSheet &sheet, const std::optional<Servicio> &leido,
+                                               std::optional<qint64> idEjecutora, const QList<Ejecutora> &activas)
+{
+    if (leido) {
+        sheet.m_servicio = *leido;
+        sheet.m_idCliente = leido->idCliente;
+        sheet.m_idFlete = leido->idFlete;
+        sheet.m_idEjecutora = leido->idEjecutora;
+        sheet.m_idConductor = leido->idConductor;
+        sheet.m_idVehiculo = leido->idVehiculo;
+        sheet.m_idVehiculoSecundario = leido->idVehiculoSecundario;
+    } else if (idEjecutora) {
+        for (const Ejecutora &e : activas)
+            if (e.idEjecutora == *idEjecutora)
+                sheet.applyEjecutoraSelection(e);
+    }
+}
+
+void InlineConfirmShared::soltarGuiaPendiente(ServicioSheet &sheet, InlineConfirmMode mode)
+{
+    switch (mode) {
+    case InlineConfirmMode::remitente:
+        sheet.m_remitenteArchivoBytes.reset();
+        sheet.m_remitenteArchivoNombre.reset();
+        sheet.m_remitenteExtraido.reset();
+        break;
+    case InlineConfirmMode::transportista:
+        sheet.m_transportistaArchivoBytes.reset();
+        sheet.m_transportistaArchivoNombre.reset();
+        sheet.m_transportistaExtraido.reset();
+        break;
+    case InlineConfirmMode::ticket:
+        break;
+    }
+}
 
 void ServicioSheet::setGuiaPendiente(InlineConfirmMode mode, QByteArray bytes, QString nombre,
                                      std::optional<GuiaExtracted> guia, bool soloAdjunto)
@@ -99,9 +193,8 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
 {
     const QPointer<InlineConfirmPanel> panel(panelPtr);
     const AliveGuard alive(this);
-    qDebug().noquote() << cgRemitenteTag + QStringLiteral(" ids seleccionados: cliente=") + cgIdText(idCliente)
-                              + QStringLiteral(" flete=") + cgIdText(idFlete) + QStringLiteral(" ejecutora=")
-                              + cgIdText(idEjecutora);
+    qDebug().noquote() << cgRemitenteTag + QStringLiteral(" ids seleccionados: ")
+                              + cgIdsText(idCliente, idFlete, idEjecutora);
 
     QJsonObject payload;
     if (m_fechaServicio)
@@ -117,27 +210,13 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
 
     qint64 id = 0;
     try {
-        if (!m_idServicio) {
-            id = co_await m_servicios.createServicio(payload);
-            if (!alive)
-                co_return;
-            // Adopted at once: a retry after a later failure updates this service.
-            m_idServicio = id;
-            qDebug().noquote() << cgRemitenteTag + QStringLiteral(" createServicio OK: id=") + QString::number(id)
-                                      + QStringLiteral(" payload=") + cgPayloadText(payload);
-        } else {
-            id = *m_idServicio;
-            co_await m_servicios.updateServicio(id, payload);
-            if (!alive)
-                co_return;
-            qDebug().noquote() << cgRemitenteTag + QStringLiteral(" updateServicio OK: id=") + QString::number(id)
-                                      + QStringLiteral(" payload=") + cgPayloadText(payload);
-        }
+        const std::optional<qint64> guardado =
+            co_await InlineConfirmShared::guardarServicio(this, payload, true, cgRemitenteTag);
+        if (!alive)
+            co_return;
+        id = *guardado;
     } catch (...) {
-        const QString text = describeException(std::current_exception());
-        qDebug().noquote() << cgRemitenteTag + QStringLiteral(" updateServicio ERROR: ") + text;
-        if (panel)
-            MirethFeedback::error(QStringLiteral("Error al guardar selección: ") + text);
+        cgFalloAlGuardar(cgRemitenteTag + QStringLiteral(" updateServicio ERROR: "), panel);
         throw;
     }
     if (!panel)
@@ -161,9 +240,7 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
                 if (!alive)
                     co_return;
                 qDebug().noquote() << cgRemitenteTag + QStringLiteral(" autoConfirmRemitente OK");
-                m_remitenteArchivoBytes.reset();
-                m_remitenteArchivoNombre.reset();
-                m_remitenteExtraido.reset();
+                InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::remitente);
                 m_remitenteSoloAdjunto = false;
             } catch (...) {
                 const QString text = describeException(std::current_exception());
@@ -182,22 +259,10 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
         }
     }
 
-    std::optional<Servicio> leido;
-    if (panel) {
-        try {
-            Servicio s = co_await m_servicios.getById(id);
-            if (!alive)
-                co_return;
-            leido = std::move(s);
-            qDebug().noquote() << cgRemitenteTag + QStringLiteral(" getById OK");
-        } catch (...) {
-            if (!alive)
-                co_return;
-            qDebug().noquote() << cgRemitenteTag + QStringLiteral(" getById ERROR: ")
-                                      + describeException(std::current_exception());
-        }
-    }
     if (!panel)
+        co_return;
+    const std::optional<Servicio> leido = co_await InlineConfirmShared::leerServicio(this, id, cgRemitenteTag);
+    if (!alive || !panel)
         co_return;
 
     const QList<Ejecutora> activas = InlineConfirmShared::ejecutorasActivas(*this);
@@ -205,14 +270,8 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
     m_idCliente = idCliente;
     m_idFlete = idFlete;
     m_idEjecutora = idEjecutora;
+    InlineConfirmShared::adoptarServicioLeido(*this, leido, idEjecutora, activas);
     if (leido) {
-        m_servicio = *leido;
-        m_idCliente = leido->idCliente;
-        m_idFlete = leido->idFlete;
-        m_idEjecutora = leido->idEjecutora;
-        m_idConductor = leido->idConductor;
-        m_idVehiculo = leido->idVehiculo;
-        m_idVehiculoSecundario = leido->idVehiculoSecundario;
         if (!cgTrimmed(leido->origen).isEmpty())
             m_origenCtrl->setText(*leido->origen);
         if (!cgTrimmed(leido->destino).isEmpty())
@@ -226,10 +285,6 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
             m_fechaGuiaRemision = leido->fechaGuiaRemision;
         }
         m_mostrarGuiaPreliminarRemitente = false;
-    } else if (idEjecutora) {
-        for (const Ejecutora &e : activas)
-            if (e.idEjecutora == *idEjecutora)
-                applyEjecutoraSelection(e);
     }
     // The guide is now among the service's attachments.
     invalidarAdjuntos();
@@ -243,9 +298,7 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
 {
     const QPointer<InlineConfirmPanel> panel(panelPtr);
     const AliveGuard alive(this);
-    qDebug().noquote() << cgTransportistaTag + QStringLiteral(" ids: cliente=") + cgIdText(idCliente)
-                              + QStringLiteral(" flete=") + cgIdText(idFlete) + QStringLiteral(" ejecutora=")
-                              + cgIdText(idEjecutora);
+    qDebug().noquote() << cgTransportistaTag + QStringLiteral(" ids: ") + cgIdsText(idCliente, idFlete, idEjecutora);
     qint64 id = 0;
     try {
         if ((!m_idCliente && !idCliente) || (!m_idFlete && !idFlete) || (!m_idEjecutora && !idEjecutora))
@@ -258,29 +311,13 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
         cgPutId(payload, "id_cliente", idCliente ? idCliente : m_idCliente);
         cgPutId(payload, "id_flete", idFlete ? idFlete : m_idFlete);
         cgPutId(payload, "id_ejecutora", idEjecutora ? idEjecutora : m_idEjecutora);
-        if (!m_idServicio) {
-            id = co_await m_servicios.createServicio(payload);
-            if (!alive)
-                co_return;
-            // Adopted at once: a retry after a later failure updates this service.
-            m_idServicio = id;
-            qDebug().noquote() << cgTransportistaTag + QStringLiteral(" createServicio OK: id=") + QString::number(id)
-                                      + QStringLiteral(" payload=") + cgPayloadText(payload);
-        } else {
-            id = *m_idServicio;
-            if (faltaba) {
-                co_await m_servicios.updateServicio(id, payload);
-                if (!alive)
-                    co_return;
-                qDebug().noquote() << cgTransportistaTag + QStringLiteral(" updateServicio OK: id=")
-                                          + QString::number(id) + QStringLiteral(" payload=") + cgPayloadText(payload);
-            }
-        }
+        const std::optional<qint64> guardado =
+            co_await InlineConfirmShared::guardarServicio(this, payload, faltaba, cgTransportistaTag);
+        if (!alive)
+            co_return;
+        id = *guardado;
     } catch (...) {
-        const QString text = describeException(std::current_exception());
-        qDebug().noquote() << cgTransportistaTag + QStringLiteral(" ERROR: ") + text;
-        if (panel)
-            MirethFeedback::error(QStringLiteral("Error al guardar selección: ") + text);
+        cgFalloAlGuardar(cgTransportistaTag + QStringLiteral(" ERROR: "), panel);
         throw;
     }
     if (!panel)
@@ -298,9 +335,7 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
                 if (!alive)
                     co_return;
                 qDebug().noquote() << cgTransportistaTag + QStringLiteral(" autoConfirmTransportista OK");
-                m_transportistaArchivoBytes.reset();
-                m_transportistaArchivoNombre.reset();
-                m_transportistaExtraido.reset();
+                InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::transportista);
                 m_transportistaSoloAdjunto = false;
             } catch (...) {
                 const QString text = describeException(std::current_exception());
@@ -322,20 +357,8 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
         }
     }
 
-    std::optional<Servicio> leido;
-    try {
-        Servicio s = co_await m_servicios.getById(id);
-        if (!alive)
-            co_return;
-        leido = std::move(s);
-        qDebug().noquote() << cgTransportistaTag + QStringLiteral(" getById OK");
-    } catch (...) {
-        if (!alive)
-            co_return;
-        qDebug().noquote() << cgTransportistaTag + QStringLiteral(" getById ERROR: ")
-                                  + describeException(std::current_exception());
-    }
-    if (!panel)
+    const std::optional<Servicio> leido = co_await InlineConfirmShared::leerServicio(this, id, cgTransportistaTag);
+    if (!alive || !panel)
         co_return;
 
     const QList<Ejecutora> activas = InlineConfirmShared::ejecutorasActivas(*this);
@@ -346,24 +369,12 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
         m_idFlete = idFlete;
     if (idEjecutora)
         m_idEjecutora = idEjecutora;
-    if (leido) {
-        m_servicio = *leido;
-        m_idCliente = leido->idCliente;
-        m_idFlete = leido->idFlete;
-        m_idEjecutora = leido->idEjecutora;
-        m_idConductor = leido->idConductor;
-        m_idVehiculo = leido->idVehiculo;
-        m_idVehiculoSecundario = leido->idVehiculoSecundario;
-        if (!cgTrimmed(leido->numeroGuiaTransportista).isEmpty()) {
-            m_numeroGuiaTransportistaCtrl->setText(*leido->numeroGuiaTransportista);
-            m_estadoTransportista = leido->estadoTransportista;
-            m_modoTransportista = ServicioSheetCodigo::normModoForUi(leido->modoTransportista);
-            m_fechaGuiaTransportista = leido->fechaGuiaTransportista;
-        }
-    } else if (idEjecutora) {
-        for (const Ejecutora &e : activas)
-            if (e.idEjecutora == *idEjecutora)
-                applyEjecutoraSelection(e);
+    InlineConfirmShared::adoptarServicioLeido(*this, leido, idEjecutora, activas);
+    if (leido && !cgTrimmed(leido->numeroGuiaTransportista).isEmpty()) {
+        m_numeroGuiaTransportistaCtrl->setText(*leido->numeroGuiaTransportista);
+        m_estadoTransportista = leido->estadoTransportista;
+        m_modoTransportista = ServicioSheetCodigo::normModoForUi(leido->modoTransportista);
+        m_fechaGuiaTransportista = leido->fechaGuiaTransportista;
     }
     invalidarAdjuntos();
 }
@@ -388,9 +399,7 @@ QCoro::Task<void> ServicioSheet::confirmPendingRemitenteYTransportistaIfNeeded(q
                                                       values);
             if (!alive)
                 co_return;
-            m_remitenteArchivoBytes.reset();
-            m_remitenteArchivoNombre.reset();
-            m_remitenteExtraido.reset();
+            InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::remitente);
         } catch (...) {
             if (!alive)
                 co_return;
@@ -408,9 +417,7 @@ QCoro::Task<void> ServicioSheet::confirmPendingRemitenteYTransportistaIfNeeded(q
                                                           idServicio, numero, fecha);
             if (!alive)
                 co_return;
-            m_transportistaArchivoBytes.reset();
-            m_transportistaArchivoNombre.reset();
-            m_transportistaExtraido.reset();
+            InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::transportista);
         } catch (...) {
             if (!alive)
                 co_return;

@@ -13,6 +13,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "widgets/module_sheet_fields.h"
 #include "features/shared/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
@@ -343,16 +344,7 @@ QWidget *inlineLogisticsInfoCard(QWidget *parent, const QList<Conductor> &conduc
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    const auto divider = [body] {
-        auto *line = new QFrame(body);
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        followKorvanTheme(line, [line] {
-            line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                    .arg(korvan_color::cssColor(KorvanTheme::of(line).scheme.outlineVariant)));
-        });
-        return line;
-    };
+    const auto divider = [body] { return servicio_tab::divider(body); };
     v->addWidget(servicioInfoDetailRow(QStringLiteral("person_outline"), QStringLiteral("Conductor"),
                                        servicio_general::conductorLabel(conductores, idConductor), body));
     v->addWidget(divider());
@@ -583,42 +575,8 @@ QCoro::Task<void> InlineConfirmShared::pickManualFechaGuiaTransportista(InlineCo
 
 // ---- the form both guides share ----
 
-namespace {
-
-class IcsMayusculas : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-void icsFillCombo(QComboBox *box, const QList<std::pair<QString, qint64>> &items, std::optional<qint64> selected)
-{
-    const QSignalBlocker block(box);
-    bool same = box->count() == items.size();
-    for (int i = 0; same && i < items.size(); ++i)
-        same = box->itemText(i) == items.at(i).first && box->itemData(i).toLongLong() == items.at(i).second;
-    if (!same) {
-        box->clear();
-        for (const auto &[text, id] : items)
-            box->addItem(text, id);
-    }
-    box->setCurrentIndex(selected ? box->findData(*selected) : -1);
-}
-
-std::optional<qint64> icsComboId(const QComboBox *box)
-{
-    const QVariant v = box->currentData();
-    if (!v.isValid())
-        return std::nullopt;
-    return v.toLongLong();
-}
-
-} // namespace
+using servicio_tab::comboId;
+using servicio_tab::fillCombo;
 
 InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, ServicioSheet &sheet, QWidget *parent)
     : QWidget(parent)
@@ -655,7 +613,7 @@ InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, Servicio
                                                          QStringLiteral("business_outlined"));
     connect(m_cliente, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_refreshing)
-            elegirCliente(icsComboId(m_cliente), m_panel.mode() == InlineConfirmMode::remitente);
+            elegirCliente(comboId(m_cliente), m_panel.mode() == InlineConfirmMode::remitente);
     });
     cv->addWidget(m_clienteField);
     m_clienteFijoHost = new QWidget(m_clienteFleteBody);
@@ -669,7 +627,7 @@ InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, Servicio
         if (m_refreshing)
             return;
         m_panel.setMostrarRequeridos(false);
-        m_panel.idFlete = icsComboId(m_flete);
+        m_panel.idFlete = comboId(m_flete);
         m_panel.rebuild();
     });
     cv->addWidget(m_fleteField);
@@ -692,7 +650,7 @@ InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, Servicio
                                                            QStringLiteral("business_outlined"));
     connect(m_ejecutora, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_refreshing)
-            InlineConfirmShared::elegirEjecutora(m_panel, m_sheet, icsComboId(m_ejecutora));
+            InlineConfirmShared::elegirEjecutora(m_panel, m_sheet, comboId(m_ejecutora));
     });
     ev->addWidget(m_ejecutoraField);
     m_ejecutoraFijaHost = new QWidget(m_ejecucionBody);
@@ -755,7 +713,7 @@ void InlineGuiaConfirmForm::refreshGuiaCell(const std::optional<QString> &valor,
             m_numeroBound = ctrl;
             m_numeroEdit = new QLineEdit(m_row);
             m_numeroEdit->setObjectName(QStringLiteral("inlineNumeroGuia"));
-            m_numeroEdit->setValidator(new IcsMayusculas(m_numeroEdit));
+            m_numeroEdit->setValidator(servicio_tab::mayusculasValidator(m_numeroEdit));
             ctrl->bind(m_numeroEdit);
             ModuleMasterSheetInputOptions o;
             o.isDense = true;
@@ -793,7 +751,7 @@ void InlineGuiaConfirmForm::refreshClienteCombo(const QString &label, std::optio
     QList<std::pair<QString, qint64>> items;
     for (const Cliente &c : InlineConfirmShared::clientesActivos(m_sheet))
         items.append({servicio_general::clienteItemLabel(c), c.idCliente});
-    icsFillCombo(m_cliente, items, elegido);
+    fillCombo(m_cliente, items, elegido);
     m_clienteField->setLabelText(label);
     m_clienteField->setErrorText(m_panel.mostrarRequeridos() && !elegido ? QStringLiteral("Requerido") : QString());
 }
@@ -807,7 +765,7 @@ void InlineGuiaConfirmForm::refreshFleteCombo(const QList<Flete> &delCliente, st
                           + servicio_general::fleteMontoText(f),
                       f.idFlete});
     // The chosen rate shows only while it is one of the client's.
-    icsFillCombo(m_flete, items, elegido);
+    fillCombo(m_flete, items, elegido);
     for (int i = 0; i < delCliente.size() && i < m_flete->count(); ++i) {
         m_flete->setItemData(i, servicio_general::prettyFleteLabel(servicio_general::fleteLabelRuta(delCliente.at(i))),
                              kServicioRolPrincipal);
@@ -822,7 +780,7 @@ void InlineGuiaConfirmForm::refreshEjecutoraCombo(const QList<Ejecutora> &ejecut
     QList<std::pair<QString, qint64>> items;
     for (const Ejecutora &e : ejecutoras)
         items.append({e.displayName(), e.idEjecutora});
-    icsFillCombo(m_ejecutora, items, elegido);
+    fillCombo(m_ejecutora, items, elegido);
     for (int i = 0; i < ejecutoras.size() && i < m_ejecutora->count(); ++i) {
         m_ejecutora->setItemData(i, ejecutoras.at(i).displayName(), kServicioRolPrincipal);
         m_ejecutora->setItemData(i, ejecutoras.at(i).displayResponsable(), kServicioRolSecundario);

@@ -5,6 +5,8 @@
 #include "features/modules/ejecutoras/models/ejecutora.h"
 #include "features/modules/fletes/models/flete.h"
 #include "features/modules/servicios/models/guia_extracted.h"
+#include "features/modules/servicios/models/servicio.h"
+#include "features/modules/servicios/ui/servicio_sheet_preview.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
 
 #include <QColor>
@@ -146,6 +148,18 @@ struct InlineConfirmShared
                                                             std::optional<QDate> initial);
     static QCoro::Task<void> pickManualFechaGuiaRemitente(InlineConfirmPanel *panel);
     static QCoro::Task<void> pickManualFechaGuiaTransportista(InlineConfirmPanel *panel);
+
+    // What a guide's confirmation does alike for both guides; `tag` starts their log lines.
+    // Creates the sheet's service, else updates it when `actualizar`; the id, none once the sheet is gone.
+    static QCoro::Task<std::optional<qint64>> guardarServicio(ServicioSheet *sheet, QJsonObject payload,
+                                                              bool actualizar, QString tag);
+    // The service as stored; none when reading fails or the sheet is gone.
+    static QCoro::Task<std::optional<Servicio>> leerServicio(ServicioSheet *sheet, qint64 id, QString tag);
+    // The parties and fleet of the service as read; without it, only the chosen unit.
+    static void adoptarServicioLeido(ServicioSheet &sheet, const std::optional<Servicio> &leido,
+                                     std::optional<qint64> idEjecutora, const QList<Ejecutora> &activas);
+    // The guide's file is stored with the service: nothing waits any longer.
+    static void soltarGuiaPendiente(ServicioSheet &sheet, InlineConfirmMode mode);
 };
 
 // What the two guide forms show alike: the identification row, the client,

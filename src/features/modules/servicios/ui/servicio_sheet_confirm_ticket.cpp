@@ -14,6 +14,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -392,15 +393,8 @@ void InlineConfirmPanelTicketExt::buildTicketForm()
                 bv->addWidget(ticketFilaPeso(body, m_sheet.pesoTaraCtrl(), QStringLiteral("remove_circle_outline"),
                                              QStringLiteral("Tara"), QStringLiteral("−"), PesoTrioSource::tara, false,
                                              &m_tara));
-                auto *divider = new QFrame(body);
-                divider->setFrameShape(QFrame::HLine);
-                divider->setFixedHeight(1);
-                followKorvanTheme(divider, [divider] {
-                    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                               .arg(korvan_color::cssColor(KorvanTheme::of(divider).scheme.outlineVariant)));
-                });
                 bv->addSpacing(10);
-                bv->addWidget(divider);
+                bv->addWidget(servicio_tab::divider(body));
                 bv->addSpacing(10);
                 bv->addWidget(ticketFilaPeso(body, m_sheet.pesoTicketCtrl(), QStringLiteral("scale_outlined"),
                                              QStringLiteral("Peso neto"), QStringLiteral("="), PesoTrioSource::peso, true,

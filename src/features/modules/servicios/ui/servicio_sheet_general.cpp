@@ -12,6 +12,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_date_field.h"
 #include "features/modules/servicios/ui/servicio_sheet_material_field.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -51,32 +52,8 @@ QString trimmed(const std::optional<QString> &text)
     return text ? text->trimmed() : QString();
 }
 
-// Blanks the box of a combo and puts the items; keeps signals quiet.
-void fillCombo(QComboBox *box, const QList<std::pair<QString, qint64>> &items, std::optional<qint64> selected)
-{
-    const QSignalBlocker block(box);
-    bool same = box->count() == items.size();
-    for (int i = 0; same && i < items.size(); ++i)
-        same = box->itemText(i) == items.at(i).first && box->itemData(i).toLongLong() == items.at(i).second;
-    // Only a changed list is put anew, so a choice being reported never sees its box emptied.
-    if (!same) {
-        box->clear();
-        for (const auto &[text, id] : items)
-            box->addItem(text, id);
-    }
-    int index = -1;
-    if (selected)
-        index = box->findData(*selected);
-    box->setCurrentIndex(index);
-}
-
-std::optional<qint64> comboId(const QComboBox *box)
-{
-    const QVariant v = box->currentData();
-    if (!v.isValid())
-        return std::nullopt;
-    return v.toLongLong();
-}
+using servicio_tab::comboId;
+using servicio_tab::fillCombo;
 
 // Roles of the drop-down rows drawn in two parts.
 constexpr int kRolPrincipal = Qt::UserRole + 1;
@@ -148,17 +125,7 @@ private:
     bool m_apiladas;
 };
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    followKorvanTheme(line, [line] {
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(korvan_color::cssColor(KorvanTheme::of(line).scheme.outlineVariant)));
-    });
-    return line;
-}
+using servicio_tab::divider;
 
 QVBoxLayout *column(QWidget *w, int spacing = 12)
 {
@@ -168,22 +135,10 @@ QVBoxLayout *column(QWidget *w, int spacing = 12)
     return layout;
 }
 
-// Guide and ticket numbers are typed in capitals.
-class MayusculasValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 QLineEdit *numeroGuiaEdit(ServicioTextController &ctrl, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
-    edit->setValidator(new MayusculasValidator(edit));
+    edit->setValidator(servicio_tab::mayusculasValidator(edit));
     ctrl.bind(edit);
     return edit;
 }

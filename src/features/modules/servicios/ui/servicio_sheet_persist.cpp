@@ -75,6 +75,16 @@ bool otroDia(const std::optional<QDate> &stored, const QDate &fecha)
 
 } // namespace
 
+QCoro::Task<std::optional<Servicio>> servicioReleido(ServiciosController &servicios, qint64 id)
+{
+    try {
+        QCoro::Task<Servicio> reading = servicios.getById(id);
+        co_return co_await std::move(reading);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 QJsonObject ServicioSheet::basePayload(bool nuevo, bool omiteDescripcion) const
 {
     QJsonObject p;
@@ -259,13 +269,9 @@ QCoro::Task<void> ServicioSheet::saveGeneral(bool omiteDescripcionCargaPrelimina
                     co_return;
             }
 
-            std::optional<Servicio> copia;
-            try {
-                QCoro::Task<Servicio> reading = servicios->getById(id);
-                copia = co_await std::move(reading);
-            } catch (...) {
-                // The save is done; a failed read-back only leaves the form as typed.
-            }
+            // The save is done; a failed read-back only leaves the form as typed.
+            QCoro::Task<std::optional<Servicio>> reading = servicioReleido(*servicios, id);
+            const std::optional<Servicio> copia = co_await std::move(reading);
             if (!alive)
                 co_return;
             if (copia) {

@@ -19,9 +19,12 @@
 #include "widgets/korvan_panels.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QValidator>
 #include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
@@ -648,6 +651,61 @@ std::optional<Flete> fleteActivo(ModulesProviders &providers, std::optional<qint
         if (f.idFlete == *id)
             return f;
     return std::nullopt;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    followKorvanTheme(line, [line] {
+        line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                .arg(korvan_color::cssColor(KorvanTheme::of(line).scheme.outlineVariant)));
+    });
+    return line;
+}
+
+void fillCombo(QComboBox *box, const QList<std::pair<QString, qint64>> &items, std::optional<qint64> selected)
+{
+    const QSignalBlocker block(box);
+    bool same = box->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i)
+        same = box->itemText(i) == items.at(i).first && box->itemData(i).toLongLong() == items.at(i).second;
+    // Only a changed list is put anew, so a choice being reported never sees its box emptied.
+    if (!same) {
+        box->clear();
+        for (const auto &[text, id] : items)
+            box->addItem(text, id);
+    }
+    box->setCurrentIndex(selected ? box->findData(*selected) : -1);
+}
+
+std::optional<qint64> comboId(const QComboBox *box)
+{
+    const QVariant v = box->currentData();
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+namespace {
+
+class MayusculasValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+QValidator *mayusculasValidator(QObject *parent)
+{
+    return new MayusculasValidator(parent);
 }
 
 } // namespace servicio_tab

@@ -183,6 +183,8 @@ private:
 
 class ModulesProviders;
 class QCheckBox;
+class QComboBox;
+class QValidator;
 
 // Pieces the stage tabs share.
 namespace servicio_tab {
@@ -193,6 +195,8 @@ inline constexpr int kOcrTrailWidth = 96;
 QVBoxLayout *scrollingColumn(QWidget *tab);
 // A fixed vertical gap.
 QWidget *gap(int height, QWidget *parent);
+// A one-pixel rule between rows, in the theme's outline colour.
+QFrame *divider(QWidget *parent);
 // An empty container where another flow puts its views.
 QWidget *host(const QString &objectName, QWidget *parent);
 // An informational notice: the icon beside the text on a tinted card.
@@ -206,5 +210,11 @@ QPushButton *usarDatosCargadosButton(QWidget *parent);
 QList<ServicioResumenFila> filasPartesYFlota(ModulesProviders &providers, const Servicio &s);
 // The active freight rate with that id, whatever a register screen's search narrows.
 std::optional<Flete> fleteActivo(ModulesProviders &providers, std::optional<qint64> id);
+// Puts (text, id) items in a combo and selects `selected` (none: no row), signals quiet.
+void fillCombo(QComboBox *box, const QList<std::pair<QString, qint64>> &items, std::optional<qint64> selected);
+// The id of the combo's current row, none without one.
+std::optional<qint64> comboId(const QComboBox *box);
+// Guide and ticket numbers are typed in capitals.
+QValidator *mayusculasValidator(QObject *parent);
 
 } // namespace servicio_tab

@@ -187,13 +187,9 @@ QCoro::Task<void> ServicioSheet::generarGuiaVirtual(bool remitente)
         if (!alive)
             co_return;
         const QString numero = virtualTextoDe(answer.value(QStringLiteral("numero")));
-        std::optional<Servicio> fresco;
-        try {
-            QCoro::Task<Servicio> reading = servicios->getById(id);
-            fresco = co_await std::move(reading);
-        } catch (...) {
-            // The guide exists; the sheet marks the stage itself below.
-        }
+        // The guide exists; without the read-back the sheet marks the stage itself below.
+        QCoro::Task<std::optional<Servicio>> reading = servicioReleido(*servicios, id);
+        const std::optional<Servicio> fresco = co_await std::move(reading);
         if (!alive)
             co_return;
         QString &estado = remitente ? m_estadoRemitente : m_estadoTransportista;
