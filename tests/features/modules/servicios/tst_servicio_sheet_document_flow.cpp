@@ -461,7 +461,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!p->pdfThumbPending(), 10000);
         QTest::qWait(50);
         QTRY_VERIFY(p->sizeAnimation()->state() == QAbstractAnimation::Stopped);
-        saveSnapshot(&f.pages.window, QStringLiteral("servicio_flow_%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QString nombre = QStringLiteral("servicio_flow_%1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        saveSnapshot(&f.pages.window, nombre);
+        // The whole panel down to its buttons, as the tab scrolls to it.
+        saveSnapshot(p, nombre + QStringLiteral("_panel"));
         useTheme(false);
     }
 };
