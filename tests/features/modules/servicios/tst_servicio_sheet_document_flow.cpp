@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVariantAnimation>
 
 using namespace test_support;
@@ -461,6 +462,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!p->pdfThumbPending(), 10000);
         QTest::qWait(50);
         QTRY_VERIFY(p->sizeAnimation()->state() == QAbstractAnimation::Stopped);
+        // Nothing is wider than the panel: its scroll area would cut it off on the right.
+        auto *scroll = p->findChild<QScrollArea *>();
+        QVERIFY(scroll && scroll->widget());
+        QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(scroll->widget()->width()).arg(scroll->viewport()->width())));
         const QString nombre = QStringLiteral("servicio_flow_%1").arg(QString::fromLatin1(QTest::currentDataTag()));
         saveSnapshot(&f.pages.window, nombre);
         // The whole panel down to its buttons, as the tab scrolls to it.
