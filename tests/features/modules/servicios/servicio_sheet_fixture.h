@@ -2,6 +2,7 @@
 
 // A service sheet over the fake service, for the tests of the sheet's tabs.
 
+#include "core/ui/local_document_picker.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
@@ -17,8 +18,12 @@
 #include "register_ui_test_support.h"
 #include "task_runner.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTest>
 
 namespace servicio_sheet_test {
@@ -37,6 +42,32 @@ inline QByteArray servicio(int id, const QByteArray &more = {})
 inline Servicio servicioDe(int id, const QByteArray &more = {})
 {
     return Servicio::fromJson(QJsonDocument::fromJson(servicio(id, more)).object());
+}
+
+// A small picture and a one-page PDF, as the upload flows receive them.
+inline QByteArray pngDe(QColor color)
+{
+    QImage image(QSize(80, 120), QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+inline QByteArray pdfDe(const QString &text)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    QPainter p(&writer);
+    p.fillRect(QRect(20, 20, 300, 120), Qt::darkBlue);
+    p.drawText(QPoint(40, 200), text);
+    p.end();
+    return bytes;
 }
 
 // "label=value" per row of a summary card, a place's second line after " / ".
@@ -149,6 +180,19 @@ struct Fixture : RegisterServiceFixture
 
     void waitDetail() { QTRY_VERIFY_WITH_TIMEOUT(sheet->detalleTerminado(), 10000); }
 
+    // The next pick hands this file over; every pick is counted.
+    void chooseFile(const QString &name, const QByteArray &bytes)
+    {
+        PlatformFile f;
+        f.name = name;
+        f.path = QStringLiteral("/tmp/") + name;
+        f.bytes = bytes;
+        setLocalDocumentFileChooserForTests([this, f](QWidget *, const QString &) {
+            ++picks;
+            return std::optional<PlatformFile>(f);
+        });
+    }
+
     QList<FakeRequest> writes() const
     {
         QList<FakeRequest> out;
@@ -158,10 +202,13 @@ struct Fixture : RegisterServiceFixture
         return out;
     }
 
+    ~Fixture() { setLocalDocumentFileChooserForTests({}); }
+
     ModulesProviders providers;
     PageHostWindow pages;
     QPointer<ServicioSheet> sheet;
     QList<std::optional<ServicioSheetOutcome>> closes;
+    int picks = 0;
 };
 
 } // namespace servicio_sheet_test

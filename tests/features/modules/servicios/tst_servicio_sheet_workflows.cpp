@@ -32,31 +32,6 @@ const QByteArray kCliente7 = "{\"id_cliente\":7,\"ruc_cliente\":\"20123456789\",
 const QByteArray kConRemitente = "\"numero_guia_remision\":\"EG07-000123\",\"estado_remitente\":\"completo\","
                                  "\"id_flete\":3";
 
-QByteArray pngDe(QColor color)
-{
-    QImage image(QSize(80, 120), QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray pdfDe(const QString &text)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    QPainter p(&writer);
-    p.fillRect(QRect(20, 20, 300, 120), Qt::darkBlue);
-    p.drawText(QPoint(40, 200), text);
-    p.end();
-    return bytes;
-}
-
 int pdfPaginas(const QByteArray &bytes)
 {
     return pdfPageCountFromBytes(bytes);
@@ -70,21 +45,6 @@ QJsonObject objetoDe(const QByteArray &json)
 struct WfFixture : Fixture
 {
     WfFixture() { registers({kCliente7}, {}, {}, {"{\"id_flete\":3,\"es_activo\":true,\"monto_base\":50}"}); }
-    ~WfFixture() { setLocalDocumentFileChooserForTests({}); }
-
-    // The next pick hands this file over; every pick is counted.
-    void chooseFile(const QString &name, const QByteArray &bytes)
-    {
-        PlatformFile f;
-        f.name = name;
-        f.path = QStringLiteral("/tmp/") + name;
-        f.bytes = bytes;
-        setLocalDocumentFileChooserForTests([this, f](QWidget *, const QString &) {
-            ++picks;
-            return std::optional<PlatformFile>(f);
-        });
-    }
-
     // Every service the controller has loaded, whatever a screen narrows.
     void loaded(const QList<QByteArray> &servicios)
     {
@@ -105,8 +65,6 @@ struct WfFixture : Fixture
         return sheet->inlineConfirmActivo() && sheet->inlineConfirmMode() == mode && sheet->inlineConfirmPanel()
                && sheet->inlineConfirmPanel()->mode() == mode;
     }
-
-    int picks = 0;
 };
 
 } // namespace

@@ -368,6 +368,7 @@ InlineIdentificacionRow::InlineIdentificacionRow(QWidget *parent) : QWidget(pare
     m_row->setSpacing(6);
     for (int i = 0; i < 3; ++i) {
         m_cells[i] = new QWidget(this);
+        m_cells[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_row->addWidget(m_cells[i]);
     }
     const auto p = inline_confirm::identificacionProporciones(width());
@@ -381,6 +382,8 @@ void InlineIdentificacionRow::setCell(int index, QWidget *widget)
     if (old == widget)
         return;
     widget->setParent(this);
+    // The proportions share the width, not the cells' minimums (a phone is narrower than those).
+    widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
     // The replaced item is ours to delete.
     delete m_row->replaceWidget(old, widget);
     old->hide();

@@ -252,6 +252,10 @@ QWidget *InlineConfirmPanelTicketExt::ticketFilaUnidad(QWidget *parent)
     h->setContentsMargins(28, 0, 0, 0);
     h->setSpacing(12);
     auto *label = new QLabel(QStringLiteral("Unidad del ticket"), row);
+    // On a phone the fixed-width drop-down leaves the label little room: it wraps, and
+    // gives way, instead of pushing the row out of the panel.
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     followKorvanTheme(label, [label] {
         const KorvanThemeData t = KorvanTheme::of(label);
         t.text.bodyMedium.withWeight(500).withColor(t.scheme.onSurfaceVariant).applyTo(label);
@@ -287,6 +291,7 @@ QWidget *InlineConfirmPanelTicketExt::ticketFilaPeso(QWidget *parent, ServicioTe
     h->addWidget(op);
     h->addSpacing(6);
     auto *text = new QLabel(label, row);
+    text->setWordWrap(true);
     h->addWidget(text, 1);
     h->addSpacing(12);
     QLineEdit *input = ticketDecimalEdit(ctrl, row);

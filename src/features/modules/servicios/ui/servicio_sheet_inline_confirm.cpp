@@ -331,6 +331,7 @@ void InlineConfirmPanel::buildStatic()
                 summaryColumn->addWidget(summary);
             }
             row->addWidget(m_summarySlot, 1);
+            m_fileRow = row;
         }
     }
     m_column->addWidget(KorvanPanels::serviciosPanelShell(content, fileSection));
@@ -883,7 +884,26 @@ bool InlineConfirmPanel::event(QEvent *event)
         detachTicketFloatOverlayEntry(this);
         m_ticketFloatOpen = false;
     }
+    if (event->type() == QEvent::Resize)
+        placeFileRow();
     return QWidget::event(event);
+}
+
+void InlineConfirmPanel::placeFileRow()
+{
+    if (!m_fileRow || !m_thumb || !m_summarySlot)
+        return;
+    // The content never gets narrower than its minimum (the scroll area hides the rest),
+    // so the choice follows the panel's own width, less the shell's padding.
+    int relleno = 0;
+    if (QWidget *shell = m_fileRow->parentWidget()->parentWidget()) {
+        const QMargins m = shell->contentsMargins() + (shell->layout() ? shell->layout()->contentsMargins() : QMargins());
+        relleno = m.left() + m.right();
+    }
+    const int lado = m_thumb->width() + m_fileRow->spacing() + m_summarySlot->minimumSizeHint().width() + relleno;
+    const auto dir = width() >= lado ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_fileRow->direction() != dir)
+        m_fileRow->setDirection(dir);
 }
 
 // ---- The sheet's count of preview dialogs opened from the inline confirmation ----

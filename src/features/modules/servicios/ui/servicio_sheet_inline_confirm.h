@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class KorvanSectionHeader;
 class QDialog;
 class QLabel;
@@ -182,6 +183,9 @@ private:
     QVBoxLayout *m_column = nullptr;
     InlineFileThumb *m_thumb = nullptr;
     QWidget *m_summarySlot = nullptr;
+    // A guide's thumbnail and summary side by side, or stacked when the panel is narrower than they need.
+    QBoxLayout *m_fileRow = nullptr;
+    void placeFileRow();
     QWidget *m_formSlot = nullptr;
     QWidget *m_footer = nullptr;
     QPushButton *m_continuar = nullptr;
