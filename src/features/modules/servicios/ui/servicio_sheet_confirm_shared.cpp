@@ -269,7 +269,9 @@ QWidget *inlineMetaFieldCompact(QWidget *parent, const QString &label, const QSt
     top->setSpacing(4);
     top->addWidget(new ThemedIconView(icon, 14, [](const QWidget *w) { return KorvanTheme::of(w).scheme.onSurfaceVariant; },
                                       box));
-    auto *labelView = new QLabel(label, box);
+    // A narrow cell ends its title in an ellipsis rather than cutting a letter.
+    auto *labelView = new ElidedTextLabel(
+        label, [](const QWidget *w) { return KorvanTheme::moduleCompactFieldLabelStyle(w); }, box);
     labelView->setObjectName(QStringLiteral("metaLabel"));
     top->addWidget(labelView, 1);
     v->addLayout(top);
@@ -288,10 +290,9 @@ QWidget *inlineMetaFieldCompact(QWidget *parent, const QString &label, const QSt
     }
     valueView->setObjectName(QStringLiteral("metaValue"));
     v->addWidget(valueView);
-    followKorvanTheme(box, [box, labelView, selectableView, placeholder] {
+    followKorvanTheme(box, [box, selectableView, placeholder] {
         box->setStyleSheet(QStringLiteral("QFrame[inlineMeta=\"true\"] { border: 1px solid %1; border-radius: 12px; }")
                                .arg(korvan_color::cssColor(KorvanTheme::of(box).scheme.outlineVariant)));
-        KorvanTheme::moduleCompactFieldLabelStyle(labelView).applyTo(labelView);
         if (selectableView)
             KorvanTheme::moduleCompactFieldValueStyle(selectableView, placeholder).applyTo(selectableView);
     });
