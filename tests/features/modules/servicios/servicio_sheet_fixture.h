@@ -16,6 +16,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "register_ui_test_support.h"
+#include "sample_files.h"
 #include "task_runner.h"
 
 #include <QBuffer>
@@ -49,26 +50,21 @@ inline QByteArray pngDe(QColor color)
 {
     QImage image(QSize(80, 120), QImage::Format_ARGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test_support::pngOf(image);
 }
 
 inline QByteArray pdfDe(const QString &text)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    QPainter p(&writer);
-    p.fillRect(QRect(20, 20, 300, 120), Qt::darkBlue);
-    p.drawText(QPoint(40, 200), text);
-    p.end();
-    return bytes;
+    return test_support::pdfDrawn([&text](QPainter &p) {
+        p.fillRect(QRect(20, 20, 300, 120), Qt::darkBlue);
+        p.drawText(QPoint(40, 200), text);
+    });
 }
+
+// The proposal endpoints of the three stages.
+inline const QString kAutoRemitente = QStringLiteral("/api/auth/servicios/auto/remitente");
+inline const QString kAutoTransportista = QStringLiteral("/api/auth/servicios/auto/transportista");
+inline const QString kAutoTicket = QStringLiteral("/api/auth/servicios/auto/ticket-peso");
 
 // "label=value" per row of a summary card, a place's second line after " / ".
 inline QStringList filas(const ServicioResumenCard *card)

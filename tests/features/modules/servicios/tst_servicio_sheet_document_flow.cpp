@@ -27,9 +27,6 @@ using namespace servicio_sheet_test;
 
 namespace {
 
-const QString kAutoRemitente = QStringLiteral("/api/auth/servicios/auto/remitente");
-const QString kAutoTransportista = QStringLiteral("/api/auth/servicios/auto/transportista");
-const QString kAutoTicket = QStringLiteral("/api/auth/servicios/auto/ticket-peso");
 
 // Client 7 with its one rate 1, unit 5 driven by driver 1 with vehicle 11.
 const QByteArray kBase = "\"id_cliente\":7,\"id_flete\":1,\"id_ejecutora\":5";

@@ -23,9 +23,6 @@ using namespace servicio_sheet_test;
 
 namespace {
 
-const QString kAutoRemitente = QStringLiteral("/api/auth/servicios/auto/remitente");
-const QString kAutoTransportista = QStringLiteral("/api/auth/servicios/auto/transportista");
-const QString kAutoTicket = QStringLiteral("/api/auth/servicios/auto/ticket-peso");
 const QByteArray kCliente7 = "{\"id_cliente\":7,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"ACME SAC\","
                              "\"es_activo\":true}";
 // A stored service whose shipper's guide is complete and whose rate is chosen.
