@@ -63,7 +63,8 @@ struct FlowFixture : Fixture
                              10000))
             return nullptr;
         InlineConfirmPanel *p = sheet->inlineConfirmPanel();
-        QTest::qWaitFor([p] { return p->sizeAnimation()->state() == QAbstractAnimation::Stopped; }, 5000);
+        // A panel still growing is usable too; the wait only steadies snapshots.
+        (void)QTest::qWaitFor([p] { return p->sizeAnimation()->state() == QAbstractAnimation::Stopped; }, 5000);
         return p;
     }
 

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ModulesProviders;
 class QDialog;
@@ -548,6 +549,10 @@ private:
     InlineConfirmPanel *placeInlineConfirmPanel(QWidget *host, InlineConfirmMode mode);
     // The end of every path of a flow: not busy, the banner shows `m_error`.
     void terminarFlujo();
+    // The ticket's file picked and prepared (an image through the crop dialog) once the shipper's
+    // guide allows it; none when nothing usable was kept or the sheet went busy meanwhile.
+    using TicketElegidoPreparado = std::pair<TicketArchivoElegido, TicketDocumentoPreparado>;
+    QCoro::Task<std::optional<TicketElegidoPreparado>> elegirTicketPreparado();
     QCoro::Task<void> proponerTicket(TicketDocumentoPreparado preparado, QByteArray subida, QString subidaNombre);
     int m_inlinePreviewDialogsAbiertos = 0;
     QList<QPointer<QDialog>> m_inlinePreviewDialogs;

@@ -32,7 +32,7 @@ namespace servicio_general {
 // A value without its trailing amount ("RUTA · S/ 1,200.50" → "RUTA") and
 // without a trailing run of dots, dashes or bullets.
 QString stripTrailingAmount(const QString &value);
-// Parts split at "/": up to two on one line, three or more as the first three
+// Segments split at "/": up to two on one line, three or more as the first three
 // and, on a second line, the rest; joined by " · ".
 QString fmtUbicacionTwoLines(const QString &text);
 // The detail when not blank, else the place; trimmed.

@@ -22,6 +22,8 @@
 #include <QLayout>
 #include <QLocale>
 
+#include <variant>
+
 // The document flows behind the stage tabs' upload buttons: send a guide or a
 // ticket for extraction and check what came back, or attach it without
 // extraction; then the inline confirmation of the stage opens. Each stage's
@@ -218,6 +220,37 @@ QString wfNombrePdfDeImagen(const QString &nombre, const QString &porDefecto)
     return stem + QStringLiteral(".pdf");
 }
 
+// An attached guide as the PDF its stage keeps: a PDF as picked (its path kept
+// for the preview), an image as one A4 page named after it.
+struct WfGuiaAdjunta
+{
+    QByteArray bytes;
+    QString nombre;
+    std::optional<QString> path;
+};
+
+// The conversion's failure comes back as its text.
+QCoro::Task<std::variant<WfGuiaAdjunta, QString>> wfGuiaComoPdf(LocalPickedFile picked, QString porDefecto)
+{
+    const QString nombre = picked.name.trimmed();
+    if (wfEsPdfAdjunto(nombre, picked.bytes)) {
+        const std::optional<QString> path =
+            picked.path && !picked.path->isEmpty() ? picked.path : std::optional<QString>();
+        co_return WfGuiaAdjunta{picked.bytes, nombre.isEmpty() ? porDefecto + QStringLiteral(".pdf") : nombre, path};
+    }
+    std::optional<QString> fallo;
+    QByteArray pdf;
+    try {
+        QCoro::Task<QByteArray> converting = imageToA4Pdf(picked.bytes);
+        pdf = co_await std::move(converting);
+    } catch (...) {
+        fallo = describeException(std::current_exception());
+    }
+    if (fallo)
+        co_return *fallo;
+    co_return WfGuiaAdjunta{pdf, wfNombrePdfDeImagen(nombre, porDefecto), std::nullopt};
+}
+
 bool wfMismoPreview(const std::optional<InlineFilePreview> &a, const std::optional<InlineFilePreview> &b)
 {
     if (a.has_value() != b.has_value())
@@ -357,34 +390,24 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaRemitenteSinOcr()
     m_modoRemitente = kAutomatico;
     m_remitenteSoloAdjunto = true;
     m_error.reset();
-    const QString nombre = picked->name.trimmed();
-    QByteArray bytes = picked->bytes;
-    QString kept;
-    std::optional<QString> path;
-    if (wfEsPdfAdjunto(nombre, bytes)) {
-        kept = nombre.isEmpty() ? QStringLiteral("guia_remitente.pdf") : nombre;
-        if (picked->path && !picked->path->isEmpty())
-            path = picked->path;
-    } else {
+    // Busy only while an image becomes a PDF.
+    const bool convierte = !wfEsPdfAdjunto(picked->name.trimmed(), picked->bytes);
+    if (convierte)
         setGuardando(true);
-        try {
-            QCoro::Task<QByteArray> converting = imageToA4Pdf(bytes);
-            bytes = co_await std::move(converting);
-        } catch (...) {
-            const QString text = describeException(std::current_exception());
-            if (!alive)
-                co_return;
-            m_remitenteSoloAdjunto = false;
-            m_error = QStringLiteral("No se pudo convertir la imagen a PDF: ") + text;
-            setGuardando(false);
-            rebuild();
-            co_return;
-        }
-        if (!alive)
-            co_return;
+    QCoro::Task<std::variant<WfGuiaAdjunta, QString>> converting = wfGuiaComoPdf(*picked, QStringLiteral("guia_remitente"));
+    const std::variant<WfGuiaAdjunta, QString> adjunta = co_await std::move(converting);
+    if (!alive)
+        co_return;
+    if (const QString *fallo = std::get_if<QString>(&adjunta)) {
+        m_remitenteSoloAdjunto = false;
+        m_error = QStringLiteral("No se pudo convertir la imagen a PDF: ") + *fallo;
         setGuardando(false);
-        kept = wfNombrePdfDeImagen(nombre, QStringLiteral("guia_remitente"));
+        rebuild();
+        co_return;
     }
+    if (convierte)
+        setGuardando(false);
+    const auto &[bytes, kept, path] = std::get<WfGuiaAdjunta>(adjunta);
     m_remitenteExtraido = GuiaExtracted();
     m_remitenteArchivoBytes = bytes;
     m_remitenteArchivoNombre = kept;
@@ -526,37 +549,22 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaTransportistaSinOcr()
     m_modoTransportista = kAutomatico;
     m_transportistaSoloAdjunto = true;
     m_error.reset();
-    const QString nombre = picked->name.trimmed();
-    QByteArray bytes = picked->bytes;
-    QString kept;
-    std::optional<QString> path;
     setGuardando(true);
     try {
-        if (wfEsPdfAdjunto(nombre, bytes)) {
-            kept = nombre.isEmpty() ? QStringLiteral("guia_transportista.pdf") : nombre;
-            if (picked->path && !picked->path->isEmpty())
-                path = picked->path;
-        } else {
-            std::optional<QString> fallo;
-            try {
-                QCoro::Task<QByteArray> converting = imageToA4Pdf(bytes);
-                bytes = co_await std::move(converting);
-            } catch (...) {
-                fallo = describeException(std::current_exception());
-            }
-            if (!alive)
-                co_return;
-            if (fallo) {
-                m_transportistaSoloAdjunto = false;
-                m_error = QStringLiteral("No se pudo convertir la imagen a PDF: ") + *fallo;
-                setGuardando(false);
-                rebuild();
-                co_return;
-            }
-            kept = wfNombrePdfDeImagen(nombre, QStringLiteral("guia_transportista"));
+        QCoro::Task<std::variant<WfGuiaAdjunta, QString>> converting =
+            wfGuiaComoPdf(*picked, QStringLiteral("guia_transportista"));
+        const std::variant<WfGuiaAdjunta, QString> adjunta = co_await std::move(converting);
+        if (!alive)
+            co_return;
+        if (const QString *fallo = std::get_if<QString>(&adjunta)) {
+            m_transportistaSoloAdjunto = false;
+            m_error = QStringLiteral("No se pudo convertir la imagen a PDF: ") + *fallo;
+            setGuardando(false);
+            rebuild();
+            co_return;
         }
-        // Outside the Part's error handling this would leave the flow unfinished:
-        // a failed creation ends it here with its message.
+        const auto &[bytes, kept, path] = std::get<WfGuiaAdjunta>(adjunta);
+        // A failed creation ends the flow here with its message, never half done.
         if (!m_idServicio) {
             QCoro::Task<qint64> creating = ensureServiceExists();
             co_await std::move(creating);
@@ -584,38 +592,46 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaTransportistaSinOcr()
 
 // ---- Weight ticket ----
 
-QCoro::Task<void> ServicioSheet::autoTicketAdjunto()
+QCoro::Task<std::optional<ServicioSheet::TicketElegidoPreparado>> ServicioSheet::elegirTicketPreparado()
 {
     if (m_guardando)
-        co_return;
+        co_return std::nullopt;
     if (const std::optional<QString> m = wfPrerrequisitoRemitente(*this)) {
         MirethFeedback::error(*m);
-        co_return;
+        co_return std::nullopt;
     }
     const AliveGuard alive(this);
     std::optional<TicketArchivoElegido> elegido = co_await pickTicketArchivoBytes();
     if (!alive || !elegido)
-        co_return;
+        co_return std::nullopt;
     QCoro::Task<std::optional<TicketDocumentoPreparado>> preparing =
         prepararTicketDocumentoPostSeleccion(elegido->bytes, elegido->filename, elegido->path);
     const std::optional<TicketDocumentoPreparado> preparado = co_await std::move(preparing);
-    if (!alive || !preparado || m_guardando)
+    if (!alive || !preparado || preparado->bytes.isEmpty() || m_guardando)
+        co_return std::nullopt;
+    co_return TicketElegidoPreparado{std::move(*elegido), *preparado};
+}
+
+QCoro::Task<void> ServicioSheet::autoTicketAdjunto()
+{
+    QCoro::Task<std::optional<TicketElegidoPreparado>> choosing = elegirTicketPreparado();
+    const std::optional<TicketElegidoPreparado> ticket = co_await std::move(choosing);
+    if (!ticket)
         co_return;
+    const auto &[elegido, preparado] = *ticket;
     QByteArray subida;
     QString subidaNombre;
-    if (preparado->ocrBytes) {
-        subida = *preparado->ocrBytes;
-        subidaNombre = elegido->filename;
-    } else if (classifyLocalDocument(elegido->bytes, elegido->filename) != LocalDocumentKind::image) {
-        subida = preparado->bytes;
-        subidaNombre = preparado->filename;
+    if (preparado.ocrBytes) {
+        subida = *preparado.ocrBytes;
+        subidaNombre = elegido.filename;
+    } else if (classifyLocalDocument(elegido.bytes, elegido.filename) != LocalDocumentKind::image) {
+        subida = preparado.bytes;
+        subidaNombre = preparado.filename;
     } else {
-        subida = elegido->bytes;
-        subidaNombre = preparado->filename;
+        subida = elegido.bytes;
+        subidaNombre = preparado.filename;
     }
-    if (preparado->bytes.isEmpty())
-        co_return;
-    co_await proponerTicket(*preparado, subida, subidaNombre);
+    co_await proponerTicket(preparado, subida, subidaNombre);
 }
 
 QCoro::Task<void> ServicioSheet::proponerTicket(TicketDocumentoPreparado preparado, QByteArray subida,
@@ -670,11 +686,8 @@ QCoro::Task<void> ServicioSheet::proponerTicket(TicketDocumentoPreparado prepara
         const QString peso = wfTextoDe(n.value(QLatin1String("peso_ticket"))).trimmed();
         if (!peso.isEmpty() && m_pesoTicketCtrl->text().trimmed().isEmpty())
             m_pesoTicketCtrl->setText(peso);
-        const QString unidad = unidadValue.isNull() || unidadValue.isUndefined()
-                                   ? QStringLiteral("TN")
-                                   : wfTextoDe(unidadValue).trimmed().toUpper();
-        if (!unidad.isEmpty())
-            m_unidadTicket = unidad;
+        if (!u.isEmpty())
+            m_unidadTicket = u;
         const QStringList partes = wfTextoDe(n.value(QLatin1String("fecha_ticket_peso"))).trimmed().split(QLatin1Char('/'));
         if (partes.size() == 3) {
             bool okD = false, okM = false, okY = false;
@@ -723,21 +736,11 @@ QCoro::Task<void> ServicioSheet::proponerTicket(TicketDocumentoPreparado prepara
 
 QCoro::Task<void> ServicioSheet::adjuntarTicketSinOcr()
 {
-    if (m_guardando)
+    QCoro::Task<std::optional<TicketElegidoPreparado>> choosing = elegirTicketPreparado();
+    const std::optional<TicketElegidoPreparado> ticket = co_await std::move(choosing);
+    if (!ticket)
         co_return;
-    if (const std::optional<QString> m = wfPrerrequisitoRemitente(*this)) {
-        MirethFeedback::error(*m);
-        co_return;
-    }
-    const AliveGuard alive(this);
-    std::optional<TicketArchivoElegido> elegido = co_await pickTicketArchivoBytes();
-    if (!alive || !elegido)
-        co_return;
-    QCoro::Task<std::optional<TicketDocumentoPreparado>> preparing =
-        prepararTicketDocumentoPostSeleccion(elegido->bytes, elegido->filename, elegido->path);
-    const std::optional<TicketDocumentoPreparado> preparado = co_await std::move(preparing);
-    if (!alive || !preparado || preparado->bytes.isEmpty() || m_guardando)
-        co_return;
+    const TicketDocumentoPreparado &preparado = ticket->second;
     m_ticketFlujo = kAutomatico;
     m_modoTicket = kAutomatico;
     m_ticketSoloAdjunto = true;
@@ -748,10 +751,10 @@ QCoro::Task<void> ServicioSheet::adjuntarTicketSinOcr()
     m_unidadTicket = QStringLiteral("TN");
     setFechaTicket(std::nullopt);
     m_ticketExtraido = GuiaExtracted();
-    m_ticketArchivoBytes = preparado->bytes;
-    m_ticketArchivoNombre = preparado->filename;
+    m_ticketArchivoBytes = preparado.bytes;
+    m_ticketArchivoNombre = preparado.filename;
     m_ticketExtraidoRaw.reset();
-    setupInlineConfirm(QJsonObject(), InlineFilePreview{preparado->filename, preparado->bytes, preparado->path},
+    setupInlineConfirm(QJsonObject(), InlineFilePreview{preparado.filename, preparado.bytes, preparado.path},
                        GuiaExtracted(), InlineConfirmMode::ticket);
 }
 
