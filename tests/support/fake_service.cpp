@@ -1,5 +1,7 @@
 #include "fake_service.h"
 
+#include "core/api/http.h"
+
 #include <utility>
 
 #include <QFile>
@@ -162,6 +164,10 @@ void FakeService::trustTestCertificate()
         return;
     config.addCaCertificate(testCertificate());
     QSslConfiguration::setDefaultConfiguration(config);
+    // The network manager keeps its connections by host and port, each with
+    // the TLS settings it was made with: a later service that gets the port of
+    // one refused before would meet the old, untrusting settings.
+    networkManager().clearConnectionCache();
 }
 
 void FakeService::on(const QByteArray &method, const QString &path, QList<FakeResponse> responses)
