@@ -11,9 +11,13 @@
 #include <QApplication>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -146,6 +150,8 @@ private slots:
     void loaderStates();
     void loaderFailureGivesPlainField();
     void loaderTimeoutGivesEmptyCatalogue();
+    void heightFollowsItsLines_data();
+    void heightFollowsItsLines();
     void snapshots();
 };
 
@@ -359,6 +365,58 @@ void TstServicioSheetMaterialField::loaderTimeoutGivesEmptyCatalogue()
     QVERIFY(staysClosed(field->catalogoField()));
     QCOMPARE(field->text(), QStringLiteral("M"));
     s.service.releaseHeld();
+}
+
+// However the field comes (built at once, or placed in a shown form when the
+// catalogue answers or fails), its box shows 2 to 4 lines of text and never
+// asks for a negative height on the way.
+void TstServicioSheetMaterialField::heightFollowsItsLines_data()
+{
+    QTest::addColumn<int>("catalogoStatus"); // 0: no loader, the field built at once
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    for (int status : {0, 200, 500}) {
+        const char *how = status == 0 ? "direct" : status == 200 ? "catalogue came" : "catalogue failed";
+        QTest::addRow("%s, empty", how) << status << QString() << 2;
+        QTest::addRow("%s, three lines", how) << status << QStringLiteral("uno\ndos\ntres") << 3;
+        QTest::addRow("%s, seven lines", how) << status << QStringLiteral("1\n2\n3\n4\n5\n6\n7") << 4;
+    }
+}
+
+void TstServicioSheetMaterialField::heightFollowsItsLines()
+{
+    QFETCH(int, catalogoStatus);
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QTest::failOnWarning(QRegularExpression("Negative sizes"));
+    CatalogoService s;
+    s.service.on("GET", kCatalogo, FakeResponse::json(catalogoStatus, "{\"items\":[\"Mineral\"]}"));
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    QPlainTextEdit *editor = nullptr;
+    MaterialDescripcionConCatalogoField *loader = nullptr;
+    if (catalogoStatus == 0) {
+        auto *field = new MaterialDescripcionCatalogoOverlayField(materialOptions(), {}, text);
+        column->addWidget(field);
+        editor = field->editor();
+    } else {
+        loader = new MaterialDescripcionConCatalogoField(*s.controller, materialOptions(), text);
+        column->addWidget(loader);
+    }
+    column->addStretch(1);
+    window.resize(520, 500);
+    window.show();
+    if (loader) {
+        QTRY_VERIFY(!loader->loading());
+        editor = loader->editor();
+    }
+    QVERIFY(editor);
+    // The font may still change with the form's theme; the box follows it.
+    const auto inner = [editor, lines] {
+        return lines * editor->fontMetrics().lineSpacing() + 2 * int(std::ceil(editor->document()->documentMargin()));
+    };
+    QTRY_COMPARE(editor->viewport()->height(), inner());
+    QCOMPARE(editor->minimumHeight(), editor->maximumHeight());
 }
 
 void TstServicioSheetMaterialField::snapshots()

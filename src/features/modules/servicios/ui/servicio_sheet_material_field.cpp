@@ -131,8 +131,11 @@ private:
 };
 
 // Grows the editor with its text from 2 to `maxLines` lines, then lets it
-// scroll. The room the box's border and padding take is read off the editor
-// once it is laid out, so it follows the style sheet in force.
+// scroll. The room above and below the text is the frame (border and padding
+// of the style sheet in force, kept as contents margins; the editors here set
+// only a left viewport margin). It is read from those, not from the
+// viewport's geometry, which lags one resize behind a new height until the
+// editor is shown and laid out.
 class MaterialEditorHeightFitter : public QObject
 {
 public:
@@ -151,7 +154,8 @@ public:
         // QPlainTextEdit's layout measures its document in lines.
         const int lines = int(std::ceil(m_edit->document()->documentLayout()->documentSize().height()));
         const int shown = std::clamp(lines, 2, m_maxLines);
-        const int chrome = m_edit->height() - m_edit->viewport()->height();
+        const QMargins frame = m_edit->contentsMargins();
+        const int chrome = frame.top() + frame.bottom();
         const int margin = int(std::ceil(m_edit->document()->documentMargin()));
         const int height = shown * m_edit->fontMetrics().lineSpacing() + 2 * margin + chrome;
         if (m_edit->minimumHeight() != height || m_edit->maximumHeight() != height)
