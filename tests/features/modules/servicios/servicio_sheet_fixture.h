@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 using namespace test_support;
 
 inline const QString kServicios = QStringLiteral("/api/auth/servicios/");
+inline const QString kCatalogoCarga = QStringLiteral("/api/auth/servicios/catalogo/descripciones-carga");
 
 inline QByteArray servicio(int id, const QByteArray &more = {})
 {
@@ -116,6 +117,8 @@ struct Fixture : RegisterServiceFixture
             [](ModulesProviders &p) { return std::make_unique<VehiculosController>(p.get<VehiculosRepository>()); });
         service.on("GET", kServicios, FakeResponse::json(200, listOf({})));
         service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
+        // The cargo field asks for it in every shipper's form; a failed answer would be asked again each time.
+        service.on("GET", kCatalogoCarga, FakeResponse::json(200, "{\"items\":[]}"));
     }
 
     // The stored service `id` as the detail load and the read-back see it.

@@ -500,7 +500,7 @@ void TstServicioSheetConfirmGuias::remitenteRequeridosYSnapshots()
     QByteArray items;
     for (int i = 1; i <= 60; ++i)
         items += (i > 1 ? "," : "") + QByteArray("\"MATERIAL ") + QByteArray::number(i) + '"';
-    f.service.on("GET", kServicios + "catalogo/descripciones-carga", FakeResponse::json(200, "{\"items\":[" + items + "]}"));
+    f.service.on("GET", kCatalogoCarga, FakeResponse::json(200, "{\"items\":[" + items + "]}"));
     f.open(std::nullopt);
     f.sheet->resize(640, 1200);
     f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", std::nullopt, true);

@@ -189,7 +189,6 @@ void TstServicioSheetVirtual::transportistaCargo()
     QFETCH(bool, form);
     QFETCH(QString, enviada);
     VirtualFixture f;
-    f.service.on("GET", kServicios + "catalogo/descripciones-carga", FakeResponse::json(200, "{\"items\":[]}"));
     f.openStored(kMinimos + guardada, 2);
     f.service.on("POST", kServicios + "5/virtual/transportista", FakeResponse::json(200, "{\"numero\":\"VT-1\"}"));
     if (guardada.isEmpty())
@@ -367,8 +366,7 @@ void TstServicioSheetVirtual::snapshots()
     QFETCH(bool, dark);
     useTheme(dark);
     VirtualFixture f;
-    f.service.on("GET", kServicios + "catalogo/descripciones-carga",
-                 FakeResponse::json(200, "{\"items\":[\"Arena\",\"Cemento\"]}"));
+    f.service.on("GET", kCatalogoCarga, FakeResponse::json(200, "{\"items\":[\"Arena\",\"Cemento\"]}"));
     f.pages.window.resize(720, 900);
     f.openStored(kMinimos, 2);
     QCoro::Task<void> t = f.sheet->virtualTransportista();
