@@ -65,10 +65,13 @@ QByteArray handPdf(const QList<HandPage> &pages)
     return out;
 }
 
-const QByteArray kA4 = "/MediaBox [0 0 595 842]";
-const QByteArray kLegal = "/MediaBox [0 0 612 1008]";
+// Pages of A4's and US legal's proportions at a tenth of their size: the merge
+// draws each page at 300 dpi, and a full-size page costs 9 million pixels a
+// time where these show the same order and fit.
+const QByteArray kA4 = "/MediaBox [0 0 59.5 84.2]";
+const QByteArray kLegal = "/MediaBox [0 0 61.2 100.8]";
 // A crop box outside the media box: the page has no size and cannot be drawn.
-const QByteArray kSinTamano = "/MediaBox [0 0 595 842] /CropBox [1000 1000 1100 1100]";
+const QByteArray kSinTamano = "/MediaBox [0 0 59.5 84.2] /CropBox [100 100 110 110]";
 
 const QColor kNaranja(255, 160, 0);
 
