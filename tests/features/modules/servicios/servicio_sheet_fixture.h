@@ -76,6 +76,29 @@ inline QStringList filas(const ServicioResumenCard *card)
     return out;
 }
 
+// A test's theme, put back to light once the widgets made under it are gone
+// (declare it before the fixture): restyling a live sheet costs more than
+// most tests themselves.
+struct ThemeForTest
+{
+    explicit ThemeForTest(bool dark)
+        : m_dark(dark)
+    {
+        if (dark)
+            useTheme(true);
+    }
+    ~ThemeForTest()
+    {
+        if (m_dark)
+            useTheme(false);
+    }
+    ThemeForTest(const ThemeForTest &) = delete;
+    ThemeForTest &operator=(const ThemeForTest &) = delete;
+
+private:
+    bool m_dark;
+};
+
 struct Fixture : RegisterServiceFixture
 {
     Fixture()

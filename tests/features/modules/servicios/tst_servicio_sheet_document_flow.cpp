@@ -435,7 +435,7 @@ private slots:
         QFETCH(InlineConfirmMode, mode);
         QFETCH(int, ancho);
         QFETCH(bool, oscuro);
-        useTheme(oscuro);
+        const ThemeForTest tema(oscuro);
         FlowFixture f;
         f.pages.window.resize(ancho, ancho > 400 ? 800 : 844);
         f.openStored(30, mode == InlineConfirmMode::remitente
@@ -469,7 +469,6 @@ private slots:
         saveSnapshot(&f.pages.window, nombre);
         // The whole panel down to its buttons, as the tab scrolls to it.
         saveSnapshot(p, nombre + QStringLiteral("_panel"));
-        useTheme(false);
     }
 };
 
