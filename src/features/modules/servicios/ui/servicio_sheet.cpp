@@ -441,11 +441,11 @@ void ServicioSheet::rebuildTabs()
         const int current = m_pages->currentIndex();
         if (m_resumenTab) {
             m_resumenTab = nullptr;
-            replacePage(0, m_ticketTab = new ServicioSheetTicketTab(*this));
+            replacePage(0, m_ticketTab = new ServicioSheetTicketTab(*this, m_pages));
             m_ticketTab->setObjectName(QStringLiteral("servicioTabTicket"));
         } else {
             m_ticketTab = nullptr;
-            replacePage(0, m_resumenTab = new ServicioSheetResumenTab(*this));
+            replacePage(0, m_resumenTab = new ServicioSheetResumenTab(*this, m_pages));
             m_resumenTab->setObjectName(QStringLiteral("servicioTabResumen"));
         }
         m_pages->setCurrentIndex(current);
@@ -459,8 +459,10 @@ void ServicioSheet::rebuildTabs()
         page->deleteLater();
     }
     const Servicio current = m_servicio ? *m_servicio : m_servicioInicial.value_or(Servicio{});
+    // Pages are made inside the stack: a finished page moved into the styled
+    // sheet would have every widget in it styled again.
     const auto emptyPage = [this](const QString &name) {
-        auto *page = new QWidget;
+        auto *page = new QWidget(m_pages);
         page->setObjectName(name);
         return page;
     };
@@ -468,7 +470,7 @@ void ServicioSheet::rebuildTabs()
         if (ticketRegistrado())
             m_pages->addWidget(emptyPage(QStringLiteral("servicioTabResumen")));
         else
-            m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this));
+            m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this, m_pages));
         m_pages->addWidget(emptyPage(QStringLiteral("servicioTabAdjuntos")));
         m_pages->addWidget(m_gastosTabBuilder ? m_gastosTabBuilder(current) : emptyPage(QStringLiteral("servicioTabGastos")));
         if (m_comprobantesTabBuilder)
@@ -477,25 +479,25 @@ void ServicioSheet::rebuildTabs()
         for (const char *name : {"servicioTabResumen", "servicioTabRemitente", "servicioTabTransportista",
                                  "servicioTabTicket", "servicioTabAdjuntos"}) {
             if (QLatin1String(name) == QLatin1String("servicioTabTicket"))
-                m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this));
+                m_pages->addWidget(m_ticketTab = new ServicioSheetTicketTab(*this, m_pages));
             else
                 m_pages->addWidget(emptyPage(QString::fromLatin1(name)));
         }
         // The stage tabs fill their pages.
-        replacePage(1, m_remitenteTab = new ServicioSheetRemitenteTab(*this));
-        replacePage(2, m_transportistaTab = new ServicioSheetTransportistaTab(*this));
+        replacePage(1, m_remitenteTab = new ServicioSheetRemitenteTab(*this, m_pages));
+        replacePage(2, m_transportistaTab = new ServicioSheetTransportistaTab(*this, m_pages));
         if (showGeneralTab()) {
-            m_generalTab = new ServicioSheetGeneralTab(*this);
+            m_generalTab = new ServicioSheetGeneralTab(*this, m_pages);
             m_pages->addWidget(m_generalTab);
         }
     }
     // The summary fills its page wherever the tab set has one.
     m_resumenTab = nullptr;
     if (!m_modoOperador || ticketRegistrado())
-        replacePage(0, m_resumenTab = new ServicioSheetResumenTab(*this));
+        replacePage(0, m_resumenTab = new ServicioSheetResumenTab(*this, m_pages));
     // The attachments tab, fetched again on every return to it.
     replacePage(tabIndexAdjuntos(),
-                new AdjuntosTabRefetchListener(tabIndexAdjuntos(), m_adjuntosTab = new ServicioSheetAdjuntosTab(*this)));
+                new AdjuntosTabRefetchListener(tabIndexAdjuntos(), m_adjuntosTab = new ServicioSheetAdjuntosTab(*this), m_pages));
     m_dots->setCount(m_pages->count());
     const int first = initialTab();
     m_pages->setCurrentIndex(first);
