@@ -123,6 +123,7 @@ void TstServicioSheetExtractionSummary::unidadCorta_data()
     QTest::addRow("toneladas") << "toneladas" << "TN";
     QTest::addRow("t") << " t " << "TN";
     QTest::addRow("kilogramos") << "kilogramos" << "KG";
+    QTest::addRow("kgs") << " kgs " << "KG";
     QTest::addRow("metros cubicos") << "metros cubicos" << "M3";
     QTest::addRow("bolsas") << "bolsas" << "BOLSAS";
     QTest::addRow("empty") << " " << "";

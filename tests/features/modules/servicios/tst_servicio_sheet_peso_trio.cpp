@@ -86,6 +86,9 @@ void TstServicioSheetPesoTrio::ticketOcrKgForForm_data()
     QTest::newRow("kilograms in a tonnes ticket") << QJsonValue(28500) << "TN" << "28.5";
     QTest::newRow("tonnes stay") << QJsonValue(28.5) << "TN" << "28.5";
     QTest::newRow("kilogram ticket stays") << QJsonValue(28500) << "KG" << "28500";
+    QTest::newRow("KGS ticket stays") << QJsonValue(28500) << " kgs " << "28500";
+    QTest::newRow("KILO ticket stays") << QJsonValue(28500) << "KILO" << "28500";
+    QTest::newRow("tonnes written out") << QJsonValue(28500) << "toneladas" << "28.5";
     QTest::newRow("text with comma, lower-case unit") << QJsonValue("28500,4") << "tn" << "28.5";
     QTest::newRow("unreadable") << QJsonValue("n/d") << "TN" << "";
     QTest::newRow("missing") << QJsonValue() << "TN" << "";
@@ -109,6 +112,8 @@ void TstServicioSheetPesoTrio::conversionKg_data()
     QTest::newRow("tonnes") << 28.5 << "TN" << 28500.0 << 28.5;
     QTest::newRow("tonnes, grams kept") << 12.3456 << "TN" << 12345.6 << 12.346;
     QTest::newRow("kilograms") << 28500.0 << " kg " << 28500.0 << 28500.0;
+    QTest::newRow("KGS") << 28500.0 << "KGS" << 28500.0 << 28500.0;
+    QTest::newRow("kilo") << 28500.0 << "kilo" << 28500.0 << 28500.0;
     QTest::newRow("no unit reads as tonnes") << 1.5 << "" << 1500.0 << 1.5;
 }
 

@@ -1,6 +1,7 @@
 #include "features/modules/servicios/domain/servicios_formato.h"
 
 #include "core/formatting/app_format.h"
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
 
 #include <QLocale>
 
@@ -51,11 +52,6 @@ QString bolsas(const Servicio &s, Fraction fraction)
     if (isWhole(n))
         return n == 1 ? QStringLiteral("1 bolsa") : QString::number(qint64(n)) + QStringLiteral(" bolsas");
     return fraction(n) + QStringLiteral(" bolsas");
-}
-
-bool esToneladaUnidad(const QString &upper)
-{
-    return upper == QLatin1String("TN") || upper == QLatin1String("T") || upper.contains(QLatin1String("TON"));
 }
 
 QString unidadOrTn(const Servicio &s)
@@ -144,8 +140,7 @@ QString cantidadCard(const Servicio &s)
     const double v = *s.pesoTicket;
     const QString number = isWhole(v) ? QString::number(qint64(v)) : fixed(v, 2);
     const QString stored = trimmedOr(s.unidadTicket);
-    const QString upper = stored.isEmpty() ? QStringLiteral("TN") : stored.toUpper();
-    if (esToneladaUnidad(upper))
+    if (stored.isEmpty() || servicios_unidad_peso::leer(stored) == servicios_unidad_peso::UnidadPeso::toneladas)
         return number == QLatin1String("1") ? QStringLiteral("1 tonelada") : number + QStringLiteral(" toneladas");
     return (number + QLatin1Char(' ') + stored).trimmed();
 }

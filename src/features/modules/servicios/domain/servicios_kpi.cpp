@@ -1,5 +1,7 @@
 #include "features/modules/servicios/domain/servicios_kpi.h"
 
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -218,10 +220,8 @@ double toneladasServicio(const Servicio &s)
 {
     if (tarifaServicioRaw(s) != QLatin1String("tonelada") || !s.pesoTicket || !(*s.pesoTicket > 0))
         return 0;
-    const QString unidad = s.unidadTicket ? s.unidadTicket->trimmed().toUpper() : QStringLiteral("TN");
-    if (unidad == QLatin1String("TN") || unidad == QLatin1String("T") || unidad.contains(QLatin1String("TON")))
-        return *s.pesoTicket;
-    if (unidad == QLatin1String("KG") || unidad == QLatin1String("KGS") || unidad == QLatin1String("KILO"))
+    // Tonnes and other units count as they are; no unit is tonnes.
+    if (s.unidadTicket && servicios_unidad_peso::esKilos(*s.unidadTicket))
         return *s.pesoTicket / 1000.0;
     return *s.pesoTicket;
 }

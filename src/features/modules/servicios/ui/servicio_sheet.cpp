@@ -240,16 +240,7 @@ void ServicioSheet::fillFromServicio(const Servicio &s)
     m_unidadTicket = s.unidadTicket ? s.unidadTicket->trimmed().toUpper() : QStringLiteral("TN");
     if (m_unidadTicket.isEmpty())
         m_unidadTicket = QStringLiteral("TN");
-    m_pesoTicketCtrl->setText(decimalText(s.pesoTicket));
-    m_cantidadBolsasCtrl->setText(decimalText(s.cantidadBolsasTicket));
-    // Gross and tare are stored in kilograms; the fields are in the ticket's unit.
-    const auto fromKg = [this](const std::optional<double> &kg) -> std::optional<double> {
-        if (!kg)
-            return std::nullopt;
-        return servicio_peso::pesoKgAUnidadTicket(*kg, m_unidadTicket);
-    };
-    m_pesoBrutoCtrl->setText(decimalText(fromKg(s.pesoBrutoKg)));
-    m_pesoTaraCtrl->setText(decimalText(fromKg(s.pesoTaraKg)));
+    setPesosTicketDe(s);
     m_numeroTicketCtrl->setText(trimmedOr(s.numeroTicketPeso));
     setFechaTicket(s.fechaTicketPeso);
     m_estadoTicket = s.estadoTicketPeso;
@@ -687,6 +678,15 @@ void ServicioSheet::syncFechaTicketTextCtrl()
     m_fechaTicketCtrl->setText(m_fechaTicket ? servicioFechaPayload(*m_fechaTicket) : QString());
 }
 
+void ServicioSheet::setPesosTicketDe(const Servicio &s)
+{
+    m_pesoTicketCtrl->setText(decimalText(s.pesoTicket));
+    m_cantidadBolsasCtrl->setText(decimalText(s.cantidadBolsasTicket));
+    // Gross and tare are stored in kilograms; the fields are in the ticket's unit.
+    m_pesoBrutoCtrl->setText(decimalText(servicio_peso::pesoKgAUnidadTicket(s.pesoBrutoKg, m_unidadTicket)));
+    m_pesoTaraCtrl->setText(decimalText(servicio_peso::pesoKgAUnidadTicket(s.pesoTaraKg, m_unidadTicket)));
+}
+
 void ServicioSheet::applyTicketFromServicio(const Servicio &s)
 {
     m_servicio = s;
@@ -695,15 +695,7 @@ void ServicioSheet::applyTicketFromServicio(const Servicio &s)
         m_unidadTicket = s.unidadTicket->trimmed().toUpper();
     else
         m_unidadTicket = m_unidadTicket.toUpper();
-    const auto fromKg = [this](const std::optional<double> &kg) -> std::optional<double> {
-        if (!kg)
-            return std::nullopt;
-        return servicio_peso::pesoKgAUnidadTicket(*kg, m_unidadTicket);
-    };
-    m_pesoTicketCtrl->setText(decimalText(s.pesoTicket));
-    m_cantidadBolsasCtrl->setText(decimalText(s.cantidadBolsasTicket));
-    m_pesoBrutoCtrl->setText(decimalText(fromKg(s.pesoBrutoKg)));
-    m_pesoTaraCtrl->setText(decimalText(fromKg(s.pesoTaraKg)));
+    setPesosTicketDe(s);
     m_numeroTicketCtrl->setText(trimmedOr(s.numeroTicketPeso));
     setFechaTicket(s.fechaTicketPeso);
     m_estadoTicket = s.estadoTicketPeso;

@@ -409,6 +409,8 @@ signals:
 
 private:
     void fillFromServicio(const Servicio &s);
+    // The ticket's weights and bag count from the service, in the form's unit.
+    void setPesosTicketDe(const Servicio &s);
     // The service's date and its linked customer, driver, vehicles, rate and executing unit.
     void takeFechaYVinculos(const Servicio &s);
     void chooseFlowsOnOpen();

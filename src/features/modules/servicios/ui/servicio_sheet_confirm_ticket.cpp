@@ -13,6 +13,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_date_field.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
+#include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
@@ -422,7 +423,7 @@ void InlineConfirmPanelTicketExt::buildTicketForm()
         m_fecha->setValue(m_sheet.fechaTicket());
     m_fecha->setFieldEnabled(!m_sheet.guardando());
     if (m_unidad) {
-        const QString unidad = m_sheet.unidadTicket() == QLatin1String("KG") ? QStringLiteral("KG") : QStringLiteral("TN");
+        const QString unidad = servicio_peso::unidadFormulario(m_sheet.unidadTicket());
         m_unidad->setObjectName(QStringLiteral("ticket_unidad_") + unidad);
         const QSignalBlocker block(m_unidad);
         m_unidad->setCurrentIndex(unidad == QLatin1String("KG") ? 1 : 0);

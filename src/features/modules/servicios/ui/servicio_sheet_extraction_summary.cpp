@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_extraction_summary.h"
 
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
 #include "theme/korvan_color_scheme.h"
@@ -132,9 +133,10 @@ QString fmtUnidadShort(const QString &unidad)
     const QString u = unidad.trimmed().toUpper();
     if (u.isEmpty())
         return u;
-    if (u == QLatin1String("TN") || u == QLatin1String("T") || u.contains(QLatin1String("TON")))
+    const servicios_unidad_peso::UnidadPeso peso = servicios_unidad_peso::leer(u);
+    if (peso == servicios_unidad_peso::UnidadPeso::toneladas)
         return QStringLiteral("TN");
-    if (u == QLatin1String("KG") || u.contains(QLatin1String("KILO")))
+    if (peso == servicios_unidad_peso::UnidadPeso::kilos || u.contains(QLatin1String("KILO")))
         return QStringLiteral("KG");
     if (u == QLatin1String("M3") || u.contains(QLatin1String("CUBIC")))
         return QStringLiteral("M3");

@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
 
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 
 #include <QJsonObject>
@@ -99,25 +100,33 @@ QString ticketOcrKgForForm(const QJsonValue &raw, const QString &unidad)
         value = plainDecimalOf(raw.toString());
     if (!value || !std::isfinite(*value))
         return {};
+    // No truck weighs 100 t, nor under 100 kg: in a tonnes form, such a value is kilograms.
     double v = *value;
-    if (unidad.trimmed().toUpper() == QLatin1String("TN") && std::abs(v) >= 100)
-        v /= 1000.0;
+    if (!servicios_unidad_peso::esKilos(unidad) && std::abs(v) >= 100)
+        v = pesoKgAUnidadTicket(v, unidad);
     return formatPesoKgStr(v);
 }
 
-bool unidadTicketEsKg(const QString &unidad)
+QString unidadFormulario(const QString &unidad)
 {
-    return unidad.trimmed().toUpper() == QLatin1String("KG");
+    return servicios_unidad_peso::esKilos(unidad) ? QStringLiteral("KG") : QStringLiteral("TN");
 }
 
 double pesoTicketAKg(double value, const QString &unidad)
 {
-    return roundPesoKg(unidadTicketEsKg(unidad) ? value : value * 1000.0);
+    return roundPesoKg(servicios_unidad_peso::esKilos(unidad) ? value : value * 1000.0);
 }
 
 double pesoKgAUnidadTicket(double kg, const QString &unidad)
 {
-    return roundPesoKg(unidadTicketEsKg(unidad) ? kg : kg / 1000.0);
+    return roundPesoKg(servicios_unidad_peso::esKilos(unidad) ? kg : kg / 1000.0);
+}
+
+std::optional<double> pesoKgAUnidadTicket(const std::optional<double> &kg, const QString &unidad)
+{
+    if (!kg)
+        return std::nullopt;
+    return pesoKgAUnidadTicket(*kg, unidad);
 }
 
 } // namespace servicio_peso

@@ -28,16 +28,20 @@ double roundPesoKg(double value);
 QString formatPesoKgStr(double value);
 // Non-blank `peso_ticket`, `peso_bruto_kg` and `peso_tara_kg`.
 bool ticketExtraTienePesoOcrCompleto(const QJsonObject &extra);
-// An extracted weight as form text; in a "TN" ticket a value of 100 or more
-// is read as kilograms and turned into tonnes.
+// An extracted weight (a `_kg` key of the extraction, or a raw entry or exit
+// weight) as text in the form's unit: in a tonnes form a value of 100 or more
+// is kilograms and is converted, a smaller one is taken as tonnes already.
 QString ticketOcrKgForForm(const QJsonValue &raw, const QString &unidad);
 
-// The ticket's unit is tonnes unless it says "KG". The service stores gross,
-// tare and net under `_kg` keys, so a tonnes ticket is converted on the way
-// out and back; both round to the trio's 3 decimals.
-bool unidadTicketEsKg(const QString &unidad);
+// The form's unit is kilograms for every way of writing them (the module's
+// unit reader), tonnes otherwise: "KG" or "TN", as its drop-downs show it.
+QString unidadFormulario(const QString &unidad);
+// The service keeps gross, tare and net under `_kg` keys, in kilograms; the
+// form keeps them in the ticket's unit. Every reader and writer of those keys
+// converts here; both ways round to the trio's 3 decimals.
 double pesoTicketAKg(double value, const QString &unidad);
 double pesoKgAUnidadTicket(double kg, const QString &unidad);
+std::optional<double> pesoKgAUnidadTicket(const std::optional<double> &kg, const QString &unidad);
 
 } // namespace servicio_peso
 

@@ -10,6 +10,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_date_field.h"
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
+#include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
@@ -307,7 +308,7 @@ QWidget *ServicioSheetTicketTab::buildInterno()
         auto *unidad = new QComboBox(box);
         unidad->setObjectName(QStringLiteral("ticketUnidad"));
         unidad->addItems({QStringLiteral("TN"), QStringLiteral("KG")});
-        unidad->setCurrentIndex(m_sheet.m_unidadTicket == QLatin1String("KG") ? 1 : 0);
+        unidad->setCurrentIndex(servicio_peso::unidadFormulario(m_sheet.m_unidadTicket) == QLatin1String("KG") ? 1 : 0);
         connect(unidad, &QComboBox::currentTextChanged, this, [this](const QString &u) {
             m_sheet.m_unidadTicket = u.trimmed().isEmpty() ? QStringLiteral("TN") : u.trimmed().toUpper();
             rebuildSheet();

@@ -657,13 +657,22 @@ QCoro::Task<void> ServicioSheet::proponerTicket(TicketDocumentoPreparado prepara
         const QJsonValue unidadValue = n.value(QLatin1String("unidad_ticket"));
         const QString u = unidadValue.isNull() || unidadValue.isUndefined() ? QStringLiteral("TN")
                                                                             : wfTextoDe(unidadValue).trimmed().toUpper();
-        if (raw) {
-            const std::pair<const char *, const char *> pesos[] = {{"peso_ingreso_kg", "peso_bruto_kg"},
-                                                                   {"peso_salida_kg", "peso_tara_kg"}};
-            for (const auto &[desde, hacia] : pesos)
-                if (raw->contains(QLatin1String(desde)) && !n.contains(QLatin1String(hacia)))
-                    n.insert(QLatin1String(hacia),
-                             servicio_peso::ticketOcrKgForForm(raw->value(QLatin1String(desde)), u));
+        // Gross and tare come in kilograms, under the extraction's `_kg` keys or
+        // as the raw entry and exit weights; the panel and the form hold them
+        // in the form's unit, the one the ticket has once this is applied.
+        const QString unidadForm = u.isEmpty() ? m_unidadTicket : u;
+        const std::pair<const char *, const char *> pesos[] = {{"peso_ingreso_kg", "peso_bruto_kg"},
+                                                               {"peso_salida_kg", "peso_tara_kg"}};
+        for (const auto &[desde, hacia] : pesos) {
+            const QString key = QLatin1String(hacia);
+            if (n.contains(key)) {
+                // An unreadable value stays as it came, for the user to see and mend.
+                const QString enForm = servicio_peso::ticketOcrKgForForm(n.value(key), unidadForm);
+                if (!enForm.isEmpty())
+                    n.insert(key, enForm);
+            } else if (raw && raw->contains(QLatin1String(desde))) {
+                n.insert(key, servicio_peso::ticketOcrKgForForm(raw->value(QLatin1String(desde)), unidadForm));
+            }
         }
         QString numero = wfTextoDe(n.value(QLatin1String("numero_ticket_peso"))).trimmed();
         if (numero.isEmpty() && raw) {
