@@ -551,7 +551,13 @@ void setKorvanFieldError(QWidget *widget, bool error)
 {
     if (!widget)
         return;
-    widget->setProperty(KorvanStyleVariant::errorProperty, error ? QStringLiteral("true") : QStringLiteral("false"));
+    // Forms set their fields' error state on every refresh; restyling a field
+    // whose state did not change costs a style sheet match for nothing.
+    const QString value = error ? QStringLiteral("true") : QStringLiteral("false");
+    const QVariant current = widget->property(KorvanStyleVariant::errorProperty);
+    if (current.isValid() && current.toString() == value)
+        return;
+    widget->setProperty(KorvanStyleVariant::errorProperty, value);
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
 }

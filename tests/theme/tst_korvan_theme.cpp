@@ -1,7 +1,10 @@
 #include "ui_test_main.h"
+#include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 
+#include <QLineEdit>
+#include <QProxyStyle>
 #include <QTest>
 
 #include <cmath>
@@ -22,6 +25,19 @@ struct Window
     }
     QWidget top;
     QWidget *child = nullptr;
+};
+
+// Counts the widgets it styles.
+class CountingStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::polish;
+    void polish(QWidget *widget) override
+    {
+        ++polished;
+        QProxyStyle::polish(widget);
+    }
+    int polished = 0;
 };
 
 QString hex(const QColor &c)
@@ -62,6 +78,7 @@ private slots:
     void alphaBytes();
     void chipAndTrashColors_data();
     void chipAndTrashColors();
+    void fieldErrorRestylesOnChange();
 };
 
 void TestKorvanTheme::breakpoints_data()
@@ -526,6 +543,24 @@ void TestKorvanTheme::chipAndTrashColors()
     QCOMPARE(hex(KorvanTheme::tertiaryTrashActionColor(w.child)), hex(argb(0xBFFF0000)));
     QCOMPARE(KorvanTheme::choiceChipSelectedBorderColor(w.child).alpha(), borderAlpha);
     QCOMPARE(hex(KorvanTheme::statusPendingBase(w.child)), hex(argb(quint32(pendingBase))));
+}
+
+// A field is restyled when its error state changes, and only then: forms set
+// the state on every refresh.
+void TestKorvanTheme::fieldErrorRestylesOnChange()
+{
+    QLineEdit field;
+    auto *style = new CountingStyle;
+    style->setParent(&field);
+    field.setStyle(style);
+    const int base = style->polished;
+    const QList<std::pair<bool, int>> steps{{false, 1}, {false, 1}, {true, 2}, {true, 2}, {false, 3}};
+    for (const auto &[error, restyled] : steps) {
+        setKorvanFieldError(&field, error);
+        QCOMPARE(field.property(KorvanStyleVariant::errorProperty).toString(),
+                 error ? QStringLiteral("true") : QStringLiteral("false"));
+        QCOMPARE(style->polished - base, restyled);
+    }
 }
 
 KORVAN_UI_TEST_MAIN(TestKorvanTheme)
