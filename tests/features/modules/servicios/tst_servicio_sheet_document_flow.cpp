@@ -255,8 +255,8 @@ private slots:
         f.stored(30, leido);
         QVERIFY(f.continuar(p));
 
+        QTRY_VERIFY(!f.writes().isEmpty());
         const QList<FakeRequest> writes = f.writes();
-        QVERIFY(!writes.isEmpty());
         QCOMPARE(writes.last().path, stagePath);
         QCOMPARE(multipartParts(writes.last()), partes);
         if (falla) {
@@ -313,10 +313,13 @@ private slots:
         QFETCH(QStringList, partes);
         FlowFixture f;
         f.pages.window.resize(1280, 800);
+        ServiciosRepository &repository = f.providers.get<ServiciosRepository>();
+        const ServiciosDeadlines usual = repository.deadlines();
         if (tiempoAgotado) {
-            ServiciosDeadlines d = f.providers.get<ServiciosRepository>().deadlines();
+            // A short limit for the proposal that never answers, and for it alone.
+            ServiciosDeadlines d = usual;
             d.ticket = std::chrono::milliseconds(300);
-            f.providers.get<ServiciosRepository>().setDeadlines(d);
+            repository.setDeadlines(d);
             f.service.on("POST", kAutoTicket, FakeResponse::never());
         } else {
             f.service.on("POST", kAutoTicket,
@@ -339,6 +342,7 @@ private slots:
         QVERIFY(form);
         if (tiempoAgotado) {
             QTRY_COMPARE(lastToast(), QStringLiteral("No se pudieron extraer datos del archivo. Ingresa los datos manualmente."));
+            repository.setDeadlines(usual);
             QVERIFY(!p->puedeConfirmar());
             f.sheet->numeroTicketCtrl().setText("M-5");
             f.sheet->pesoBrutoCtrl().setText("30,5");
@@ -355,7 +359,7 @@ private slots:
                          + "\",\"estado_ticket_peso\":\"completo\"");
         QVERIFY(f.continuar(p));
 
-        QCOMPARE(f.writePaths(), QStringList{"POST " + stagePath});
+        QTRY_COMPARE(f.writePaths(), QStringList{"POST " + stagePath});
         QStringList campos;
         for (const QString &c : multipartParts(f.writes().first()))
             if (!c.startsWith(QLatin1String("extracted_ticket_raw")))
