@@ -44,12 +44,16 @@ QJsonObject bodyOf(const FakeRequest &r)
     return QJsonDocument::fromJson(r.body).object();
 }
 
-// The multipart fields as key → text.
-QHash<QString, QString> camposDe(const FakeRequest &r)
+// The multipart fields, numbers read as numbers as a JSON body carries them.
+QJsonObject camposDe(const FakeRequest &r)
 {
-    QHash<QString, QString> out;
-    for (const QString &p : test_support::multipartParts(r))
-        out.insert(p.section('=', 0, 0), p.section('=', 1));
+    QJsonObject out;
+    for (const QString &p : test_support::multipartParts(r)) {
+        const QString value = p.section('=', 1);
+        bool numeric = false;
+        const double n = value.toDouble(&numeric);
+        out.insert(p.section('=', 0, 0), numeric ? QJsonValue(n) : QJsonValue(value));
+    }
     return out;
 }
 
@@ -138,43 +142,37 @@ private slots:
         f.service.clearRequests();
 
         // What goes out: the ticket's weight in its unit, the `_kg` keys in kilograms.
+        QString ruta;
+        QJsonObject esperado{{"peso_ticket", neto}, {"peso_bruto_kg", kBrutoKg}, {"peso_tara_kg", kTaraKg}};
         switch (escritor) {
-        case Escritor::guardar: {
+        case Escritor::guardar:
             runTask(f.sheet->saveGeneral());
-            const QList<FakeRequest> patches = f.service.requestsTo("PATCH", kServicios + "5/ticket-peso");
-            QCOMPARE(patches.size(), 1);
-            const QJsonObject body = bodyOf(patches.first());
-            QCOMPARE(body.value("peso_ticket").toDouble(), neto);
-            QCOMPARE(body.value("peso_neto_kg").toDouble(), kNetoKg);
-            QCOMPARE(body.value("peso_bruto_kg").toDouble(), kBrutoKg);
-            QCOMPARE(body.value("peso_tara_kg").toDouble(), kTaraKg);
+            ruta = kServicios + "5/ticket-peso";
+            esperado.insert("peso_neto_kg", kNetoKg);
             break;
-        }
-        case Escritor::confirmar: {
+        case Escritor::confirmar:
             QVERIFY(panel);
             QTRY_VERIFY(panel->puedeConfirmar());
             runTask(panel->continuar());
-            const QList<FakeRequest> confirms = f.service.requestsTo("POST", kServicios + "5/auto/ticket-peso/confirm");
-            QCOMPARE(confirms.size(), 1);
-            const QHash<QString, QString> campos = camposDe(confirms.first());
-            QCOMPARE(campos.value("unidad_ticket"), unidad);
-            QCOMPARE(campos.value("peso_ticket"), QString::fromLatin1(numero(neto)));
-            QCOMPARE(campos.value("peso_bruto_kg"), QString::fromLatin1(numero(kBrutoKg)));
-            QCOMPARE(campos.value("peso_tara_kg"), QString::fromLatin1(numero(kTaraKg)));
+            ruta = kServicios + "5/auto/ticket-peso/confirm";
+            esperado.insert("unidad_ticket", unidad);
             break;
-        }
-        case Escritor::virtualTicket: {
+        case Escritor::virtualTicket:
             runTask(f.sheet->virtualTicketPeso());
-            const QList<FakeRequest> virtuales = f.service.requestsTo("POST", kServicios + "5/virtual/ticket-peso");
-            QCOMPARE(virtuales.size(), 1);
-            const QJsonObject body = bodyOf(virtuales.first());
-            QCOMPARE(body.value("unidad_ticket").toString(), unidad);
-            QCOMPARE(body.value("peso_ticket").toDouble(), neto);
-            QCOMPARE(body.value("peso_bruto_kg").toDouble(), kBrutoKg);
-            QCOMPARE(body.value("peso_tara_kg").toDouble(), kTaraKg);
+            ruta = kServicios + "5/virtual/ticket-peso";
+            esperado.insert("unidad_ticket", unidad);
             break;
         }
-        }
+        QList<FakeRequest> enviados;
+        for (const FakeRequest &r : f.writes())
+            if (r.path == ruta)
+                enviados.append(r);
+        QCOMPARE(enviados.size(), 1);
+        const QJsonObject enviado = escritor == Escritor::confirmar ? camposDe(enviados.first()) : bodyOf(enviados.first());
+        QJsonObject leido;
+        for (auto it = esperado.constBegin(); it != esperado.constEnd(); ++it)
+            leido.insert(it.key(), enviado.value(it.key()));
+        QCOMPARE(leido, esperado);
         QVERIFY2(!f.sheet || !f.sheet->error(), qPrintable(f.sheet ? f.sheet->error().value_or(QString()) : QString()));
     }
 };
