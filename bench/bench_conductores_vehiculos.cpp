@@ -6,8 +6,9 @@
 #include "register_test_support.h"
 #include "task_runner.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
-#include <QUrlQuery>
 #include <QtTest>
 
 using namespace test_support;
@@ -48,13 +49,14 @@ QList<QByteArray> pages(QByteArray (*row)(int))
     return registerBenchPages(kRecords, kPageSize, row);
 }
 
-void servePages(FakeService &service, const QString &path, QList<QByteArray> bodies)
+// Every answer `delayMs` after its request (a service across a slow link).
+void servePages(FakeService &service, const QString &path, QList<QByteArray> bodies, int delayMs = 0)
 {
-    service.on("GET", path, [bodies = std::move(bodies)](const FakeRequest &request) {
-        const int page = QUrlQuery(request.query).queryItemValue(QStringLiteral("page")).toInt();
+    service.on("GET", path, [bodies = std::move(bodies), delayMs](const FakeRequest &request) {
+        const int page = FakeService::pageOf(request);
         if (page < 1 || page > bodies.size())
-            return FakeResponse::json(404, "{}");
-        return FakeResponse::json(200, bodies.at(page - 1));
+            return FakeResponse::json(404, "{}").after(delayMs);
+        return FakeResponse::json(200, bodies.at(page - 1)).after(delayMs);
     });
 }
 
@@ -85,6 +87,25 @@ RegisterListRow vehicleRowOf(const Vehiculo &v)
     return {v.displayName() + QStringLiteral(" · ") + TextNormalizers::placaDisplay(v.placa).value_or(v.placa),
             {v.marca.value_or(QString()) + QLatin1Char(' ') + v.modelo.value_or(QString()),
              QStringLiteral("TUCE ") + v.constancia.value_or(QString())}};
+}
+
+// The process's resident memory and its peak since the last reset, in KB (Linux).
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 void registers()
@@ -143,6 +164,63 @@ private slots:
             }
         }
         QCOMPARE(loaded, kRecords);
+    }
+
+    // The drivers' first load with every answer 50 ms after its request:
+    // round trips, not decoding, are the cost.
+    void pagedLoadSlowLink()
+    {
+        FakeService service;
+        servePages(service, QStringLiteral("/api/auth/conductores/"), pages(driverRow), 50);
+        ConductoresRepository repository(std::make_unique<ConductoresApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
+        int loaded = 0;
+        QBENCHMARK_ONCE {
+            ConductoresController controller(repository);
+            runTask(controller.refresh(), 60000);
+            loaded = int(controller.items().size());
+        }
+        QCOMPARE(loaded, kRecords);
+        qInfo("requests: %d", int(service.requestsTo("GET", QStringLiteral("/api/auth/conductores/")).size()));
+    }
+
+    // A service that never ends the drivers' list by itself: how long the
+    // load runs, how many pages it asks and what the process grows by.
+    void hostileService_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("endless new pages") << 0;
+        QTest::newRow("same page forever") << 1;
+        QTest::newRow("total 10^9, short pages") << 2;
+        QTest::newRow("each page repeats half of the one before") << 3;
+    }
+    void hostileService()
+    {
+        QFETCH(int, shape);
+        FakeService service;
+        service.on("GET", QStringLiteral("/api/auth/conductores/"), [shape](const FakeRequest &request) {
+            const int page = FakeService::pageOf(request);
+            const int first = shape == 1 ? 1 : shape == 3 ? (page - 1) * kPageSize / 2 + 1 : (page - 1) * kPageSize + 1;
+            const int count = shape == 2 ? kPageSize / 2 : kPageSize;
+            QByteArray body = "{\"items\":[";
+            for (int i = 0; i < count; ++i)
+                body += (i == 0 ? "" : ",") + driverRow(first + i);
+            return FakeResponse::json(200, body + (shape == 2 ? "],\"total\":1000000000}" : "]}"));
+        });
+        ConductoresRepository repository(std::make_unique<ConductoresApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
+        const qint64 rssBefore = statusKb("VmRSS:");
+        resetPeakMemory();
+        QElapsedTimer clock;
+        clock.start();
+        std::exception_ptr failure;
+        {
+            ConductoresController controller(repository);
+            failure = runTaskError(controller.refresh(), 180000);
+            qInfo("ended after %lld ms%s; the list's error: %s", clock.elapsed(), failure ? " (the refresh threw)" : "",
+                  qPrintable(controller.error().value_or(QStringLiteral("none"))));
+        }
+        qInfo("requests: %d; resident before %lld KB, peak %lld KB (+%lld KB), after %lld KB",
+              int(service.requestsTo("GET", QStringLiteral("/api/auth/conductores/")).size()), rssBefore,
+              statusKb("VmHWM:"), statusKb("VmHWM:") - rssBefore, statusKb("VmRSS:"));
     }
 
     // One keystroke that does not extend the last text (a full scan), to model rows ready.

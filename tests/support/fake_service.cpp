@@ -14,6 +14,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -178,6 +181,18 @@ void FakeService::on(const QByteArray &method, const QString &path, QList<FakeRe
 void FakeService::on(const QByteArray &method, const QString &path, Handler handler)
 {
     m_routes.insert(routeKey(method, path), Route{{}, std::move(handler)});
+}
+
+void FakeService::onPages(const QByteArray &method, const QString &path, QList<FakeResponse> pages)
+{
+    on(method, path, [pages = std::move(pages)](const FakeRequest &request) {
+        return pages.at(std::clamp(pageOf(request), 1, int(pages.size())) - 1);
+    });
+}
+
+int FakeService::pageOf(const FakeRequest &request)
+{
+    return QUrlQuery(request.query).queryItemValue(QStringLiteral("page")).toInt();
 }
 
 void FakeService::clearRoutes()

@@ -87,6 +87,11 @@ public:
     void on(const QByteArray &method, const QString &path, QList<FakeResponse> responses);
     void on(const QByteArray &method, const QString &path, const FakeResponse &response) { on(method, path, QList<FakeResponse>{response}); }
     void on(const QByteArray &method, const QString &path, Handler handler);
+    // A paged list: the request for page n (the query's `page`, from 1) takes
+    // `pages[n - 1]`, whatever order the requests come in; past the end, the last one.
+    void onPages(const QByteArray &method, const QString &path, QList<FakeResponse> pages);
+    // The query's `page` of a request (0 when it has none).
+    static int pageOf(const FakeRequest &request);
     void clearRoutes();
 
     // Answers every held request now; returns how many there were.

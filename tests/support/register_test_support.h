@@ -4,11 +4,14 @@
 #include "core/time/clock.h"
 #include "fake_service.h"
 #include "features/modules/shared/registers/register_debounce.h"
+#include "features/modules/shared/registers/register_paging.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QTest>
+
+#include <algorithm>
 
 #include <chrono>
 #include <functional>
@@ -43,6 +46,30 @@ inline QByteArray listOf(const QList<QByteArray> &rows)
     for (const QByteArray &r : rows)
         joined += (joined.isEmpty() ? "" : ",") + r;
     return listOf(joined);
+}
+
+// What is wrong with the requests of a paged list that needs pages 1 … `needed`,
+// each sent with `queryPattern` ("…page=%1…"); empty when nothing is. The
+// requests may come in any order, and past the last page needed only the
+// pages that went out with it (then aborted) may have been asked.
+inline QString pagedRequestsMismatch(const QList<FakeRequest> &sent, int needed, const QString &queryPattern)
+{
+    QList<int> pages;
+    for (const FakeRequest &request : sent) {
+        const int page = FakeService::pageOf(request);
+        if (request.query != queryPattern.arg(page))
+            return QStringLiteral("query: ") + request.query;
+        pages << page;
+    }
+    std::sort(pages.begin(), pages.end());
+    QStringList asked;
+    for (int page : pages)
+        asked << QString::number(page);
+    const int most = needed + (needed > 1 ? pagesInFlight - 1 : 0);
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages.at(i) != i + 1 || pages.size() < needed || pages.size() > most)
+            return QStringLiteral("pages asked: %1 (%2 needed)").arg(asked.join(QLatin1Char(','))).arg(needed);
+    return pages.isEmpty() ? QStringLiteral("no page asked") : QString();
 }
 
 // Braced rows (`listOf({a, b})`, `listOf({})`) take this one.

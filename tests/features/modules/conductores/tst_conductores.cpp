@@ -85,8 +85,8 @@ void TstConductores::listReadsEveryPage()
     QList<QByteArray> second;
     for (int id = 21; id <= 25; ++id)
         second << driver(id, QByteArray::number(10000000 + id), "N" + QByteArray::number(id));
-    f.service.on("GET", "/api/auth/conductores/",
-                 QList<FakeResponse>{FakeResponse::json(200, listOf(first)), FakeResponse::json(200, listOf(second))});
+    f.service.onPages("GET", "/api/auth/conductores/",
+                      QList<FakeResponse>{FakeResponse::json(200, listOf(first)), FakeResponse::json(200, listOf(second))});
 
     runTask(f.controller.refresh());
 
@@ -94,9 +94,7 @@ void TstConductores::listReadsEveryPage()
     QCOMPARE(f.controller.items().size(), 25);
     QVERIFY(f.controller.hasAnyConductor());
     const QList<FakeRequest> sent = f.service.requestsTo("GET", "/api/auth/conductores/");
-    QCOMPARE(sent.size(), 2);
-    QCOMPARE(sent.at(0).query, QStringLiteral("include_inactive=false&page=1&page_size=20"));
-    QCOMPARE(sent.at(1).query, QStringLiteral("include_inactive=false&page=2&page_size=20"));
+    QCOMPARE(pagedRequestsMismatch(sent, 2, QStringLiteral("include_inactive=false&page=%1&page_size=20")), QString());
     QCOMPARE(sent.at(0).header("authorization"), QByteArray("Bearer tok"));
 }
 

@@ -3,6 +3,7 @@
 #include "fake_service.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
+#include "register_test_support.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -450,7 +451,7 @@ void TstEconomicos::loadReadsEveryPage()
         answers << FakeResponse::json(200, pageOf(first, count));
         first += count;
     }
-    f.service.on("GET", kList, answers);
+    f.service.onPages("GET", kList, answers);
 
     runTask(f.controller.refresh());
 
@@ -460,10 +461,9 @@ void TstEconomicos::loadReadsEveryPage()
     QCOMPARE(f.controller.loadCount(), 1);
     if (items)
         QCOMPARE(f.controller.items().last().idEconomico, qint64(items)); // in answer order
-    const QList<FakeRequest> sent = f.service.requestsTo("GET", kList);
-    QCOMPARE(sent.size(), pages.size());
-    for (int i = 0; i < sent.size(); ++i)
-        QCOMPARE(sent.at(i).query, QStringLiteral("include_inactive=true&page=%1&page_size=100").arg(i + 1));
+    QCOMPARE(pagedRequestsMismatch(f.service.requestsTo("GET", kList), int(pages.size()),
+                                   QStringLiteral("include_inactive=true&page=%1&page_size=100")),
+             QString());
 }
 
 void TstEconomicos::loadFailureWording_data()
@@ -493,8 +493,8 @@ void TstEconomicos::loadFailureWording()
     QCOMPARE(f.controller.items().size(), 1);
 
     f.service.clearRequests();
-    f.service.on("GET", kList, QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 100)),
-                                                    FakeResponse::json(200, pageOf(101, 100)), failing});
+    f.service.onPages("GET", kList, QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 100)),
+                                                         FakeResponse::json(200, pageOf(101, 100)), failing});
     // Only the page that never comes gets a short limit.
     if (failing.hang)
         f.repository.setTimeout(300ms);
@@ -505,7 +505,8 @@ void TstEconomicos::loadFailureWording()
     QVERIFY(!f.controller.loading());
     QCOMPARE(names(f.controller.items()), QStringList{"Antes · E"}); // the previous catalogue stays
     QCOMPARE(f.controller.loadCount(), 1);
-    QCOMPARE(f.sent("GET", kList), 3);
+    // Page 3 failed; pages past it may have gone out (and were aborted).
+    QVERIFY(f.sent("GET", kList) >= 3 && f.sent("GET", kList) <= 2 + pagesInFlight);
     QCOMPARE(notified.size(), 2); // loading, then done
 }
 

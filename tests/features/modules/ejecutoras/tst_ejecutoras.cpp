@@ -4,6 +4,7 @@
 #include "fake_service.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
+#include "register_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -137,9 +138,7 @@ void TstEjecutoras::readsEveryPage()
     if (units)
         QCOMPARE(f.controller.items().last().idEjecutora, qint64(units)); // in page order
     const QList<FakeRequest> sent = f.service.requestsTo("GET", "/api/auth/ejecutoras/");
-    QCOMPARE(sent.size(), requests);
-    for (int i = 0; i < sent.size(); ++i)
-        QCOMPARE(sent.at(i).query, QStringLiteral("include_inactive=true&page=%1&page_size=100").arg(i + 1));
+    QCOMPARE(pagedRequestsMismatch(sent, requests, QStringLiteral("include_inactive=true&page=%1&page_size=100")), QString());
     QCOMPARE(sent.first().header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(sent.first().header("x-organization-id"), QByteArray("12"));
 
@@ -211,8 +210,9 @@ void TstEjecutoras::failedLoadKeepsPreviousList()
     QCOMPARE(f.controller.error(), std::optional<QString>(error));
     QCOMPARE(names(f.controller.items()), QStringList({"AREA 1 - U1", "AREA 2 - U2"}));
     QVERIFY(!f.controller.loading());
-    // Nothing is asked past the page that failed.
-    QCOMPARE(f.listRequests(), 1 + failingPage);
+    // Every page up to the one that failed; past it, at most the pages out with it (aborted).
+    const int most = failingPage == 1 ? 1 : failingPage + pagesInFlight - 1;
+    QVERIFY(f.listRequests() >= 1 + failingPage && f.listRequests() <= 1 + most);
 }
 
 void TstEjecutoras::reading_data()

@@ -192,9 +192,7 @@ void TstFletes::readsEveryPage()
     QVERIFY(!f.controller.error());
     QCOMPARE(f.controller.items().size(), 52);
     QList<FakeRequest> sent = f.service.requestsTo("GET", "/api/auth/fletes/");
-    QCOMPARE(sent.size(), 2);
-    QCOMPARE(sent.at(0).query, QStringLiteral("page=1&page_size=50"));
-    QCOMPARE(sent.at(1).query, QStringLiteral("page=2&page_size=50"));
+    QCOMPARE(pagedRequestsMismatch(sent, 2, QStringLiteral("page=%1&page_size=50")), QString());
     QCOMPARE(sent.at(0).header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(sent.at(0).header("x-organization-id"), QByteArray("12"));
     QCOMPARE(sent.at(0).header("content-type"), QByteArray("application/json"));
@@ -202,10 +200,9 @@ void TstFletes::readsEveryPage()
     // One customer's rates: the same paging, narrowed first.
     f.service.clearRequests();
     runTask(f.controller.ensureForCliente(7));
-    sent = f.service.requestsTo("GET", "/api/auth/fletes/");
-    QCOMPARE(sent.size(), 2);
-    QCOMPARE(sent.at(0).query, QStringLiteral("id_cliente=7&page=1&page_size=50"));
-    QCOMPARE(sent.at(1).query, QStringLiteral("id_cliente=7&page=2&page_size=50"));
+    QCOMPARE(pagedRequestsMismatch(f.service.requestsTo("GET", "/api/auth/fletes/"), 2,
+                                   QStringLiteral("id_cliente=7&page=%1&page_size=50")),
+             QString());
 }
 
 void TstFletes::tokenWait_data()

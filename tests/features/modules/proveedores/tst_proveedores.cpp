@@ -86,18 +86,16 @@ private slots:
 void TstProveedores::listReadsToTheEnd()
 {
     Fixture f;
-    f.service.on("GET", kList,
-                 QList<FakeResponse>{FakeResponse::json(200, listOf(suppliers(1, 100))),
-                                     FakeResponse::json(200, listOf(suppliers(101, 200))),
-                                     FakeResponse::json(200, listOf(suppliers(201, 230)))});
+    f.service.onPages("GET", kList,
+                      QList<FakeResponse>{FakeResponse::json(200, listOf(suppliers(1, 100))),
+                                          FakeResponse::json(200, listOf(suppliers(101, 200))),
+                                          FakeResponse::json(200, listOf(suppliers(201, 230)))});
     runTask(f.controller.refresh());
     QVERIFY(!f.controller.error());
     QCOMPARE(f.controller.items().size(), 230);
     QCOMPARE(f.controller.activeFiltered().size(), 230);
     const QList<FakeRequest> sent = f.service.requestsTo("GET", kList);
-    QCOMPARE(sent.size(), 3);
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(sent.at(i).query, QStringLiteral("include_inactive=false&page=%1&page_size=100").arg(i + 1));
+    QCOMPARE(pagedRequestsMismatch(sent, 3, QStringLiteral("include_inactive=false&page=%1&page_size=100")), QString());
     QCOMPARE(sent.at(0).header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(sent.at(0).header("x-organization-id"), QByteArray("12"));
 }

@@ -3,11 +3,13 @@
 #include "register_test_support.h"
 #include "task_runner.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <memory>
+#include <numeric>
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -107,6 +109,8 @@ private slots:
     void listAdjuntosKeepsNewestStage();
     void listAllPages_data();
     void listAllPages();
+    void listAllEndsOnItsOwn_data();
+    void listAllEndsOnItsOwn();
     void pendingCarrierGuideReadsEveryPage();
 
     void loadHoldsEveryPageAndKeepsListOnFailure();
@@ -231,12 +235,13 @@ void TstServiciosController::listAllPages_data()
     QTest::addColumn<bool>("withTotal");
     QTest::addColumn<int>("failing");
     QTest::addColumn<QList<int>>("asked");
-    QTest::newRow("three pages from the total") << 250 << true << 0 << QList<int>{1, 2, 3};
-    QTest::newRow("total fills the last page: no empty page asked") << 300 << true << 0 << QList<int>{1, 2, 3};
-    QTest::newRow("seven pages, asked in two rounds") << 650 << true << 0 << QList<int>{1, 2, 3, 4, 5, 6, 7};
-    QTest::newRow("one short page") << 40 << true << 0 << QList<int>{1};
-    QTest::newRow("no total: until a short page") << 250 << false << 0 << QList<int>{1, 2, 3};
-    QTest::newRow("a failed page fails the list") << 250 << true << 2 << QList<int>{1, 2, 3};
+    QTest::addColumn<int>("mayAskPast"); // pages past the end that may go out before it is known
+    QTest::newRow("three pages from the total") << 250 << true << 0 << QList<int>{1, 2, 3} << 0;
+    QTest::newRow("total fills the last page: no empty page asked") << 300 << true << 0 << QList<int>{1, 2, 3} << 0;
+    QTest::newRow("seven pages, a few at a time") << 650 << true << 0 << QList<int>{1, 2, 3, 4, 5, 6, 7} << 0;
+    QTest::newRow("one short page") << 40 << true << 0 << QList<int>{1} << 0;
+    QTest::newRow("no total: until a short page") << 250 << false << 0 << QList<int>{1, 2, 3} << pagesInFlight - 1;
+    QTest::newRow("a failed page fails the list") << 250 << true << 2 << QList<int>{1, 2, 3} << 0;
 }
 
 void TstServiciosController::listAllPages()
@@ -245,12 +250,14 @@ void TstServiciosController::listAllPages()
     QFETCH(bool, withTotal);
     QFETCH(int, failing);
     QFETCH(QList<int>, asked);
+    QFETCH(int, mayAskPast);
     Fixture f;
     servePages(f.service, count, withTotal ? std::optional<int>(count) : std::nullopt, failing);
     const auto outcome = runTaskOutcome(f.repository.listAll());
     QList<int> pages = pagesAsked(f.service);
     std::sort(pages.begin(), pages.end());
-    QCOMPARE(pages, asked);
+    QVERIFY(pages.size() <= asked.size() + mayAskPast);
+    QCOMPARE(pages.mid(0, asked.size()), asked);
     for (const FakeRequest &r : f.service.requests())
         QVERIFY(r.query.contains(QLatin1String("page_size=100")));
     if (failing) {
@@ -263,15 +270,63 @@ void TstServiciosController::listAllPages()
     QCOMPARE(outcome.value->items.last().idServicio, count);
 }
 
+// The services' list goes through the same paged-list reader: a service that
+// never ends it still ends the load, at once or at the ceiling (here 500).
+void TstServiciosController::listAllEndsOnItsOwn_data()
+{
+    QTest::addColumn<int>("shape"); // 0: same page forever, 1: endless new pages, 2: total 10^9 with short pages
+    QTest::addColumn<int>("items"); // -1: the load fails as too long
+    QTest::addColumn<int>("mostAsked");
+    QTest::newRow("same page forever") << 0 << 100 << 5;
+    QTest::newRow("endless new pages") << 1 << -1 << 5;
+    QTest::newRow("total 10^9 with short pages") << 2 << -1 << 1;
+}
+
+void TstServiciosController::listAllEndsOnItsOwn()
+{
+    QFETCH(int, shape);
+    QFETCH(int, items);
+    QFETCH(int, mostAsked);
+    Fixture f;
+    f.repository.setFullListCeiling(500);
+    f.service.on("GET", kList, [shape](const FakeRequest &request) {
+        const int n = pageNumber(request);
+        if (shape == 0)
+            return FakeResponse::json(200, pageOf(1, 100, std::nullopt));
+        if (shape == 1)
+            return FakeResponse::json(200, pageOf(100 * n - 99, 100 * n, std::nullopt));
+        return FakeResponse::json(200, pageOf(n, n, 1000000000));
+    });
+    if (shape == 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[RegisterPaging\\] /servicios/: la página 2 solo repite.*"));
+
+    const auto outcome = runTaskOutcome(f.repository.listAll());
+
+    if (items < 0)
+        QCOMPARE(errorMessage(outcome.error),
+                 QStringLiteral("Listar servicios falló: la lista tiene más de 500 registros, demasiados para cargarla completa."));
+    else
+        QCOMPARE(outcome.value->items.size(), items);
+    const QList<int> pages = pagesAsked(f.service);
+    QVERIFY(pages.size() <= mostAsked);
+    QVERIFY(*std::max_element(pages.begin(), pages.end()) <= 5);
+}
+
 void TstServiciosController::pendingCarrierGuideReadsEveryPage()
 {
     Fixture f;
-    // The order shifts between pages: a service seen on page 1 comes again on page 2.
+    // The order shifts between pages: a service seen on page 1 comes again on
+    // page 2, which also holds service 120 twice.
     f.service.on("GET", kList, [](const FakeRequest &request) {
-        return FakeResponse::json(200, pageNumber(request) == 1 ? pageOf(1, 100, 150) : pageOf(100, 150, 150));
+        QByteArray second = pageOf(100, 150, 150);
+        second.replace("]", "," + servicioRow(120) + "]");
+        return FakeResponse::json(200, pageNumber(request) == 1 ? pageOf(1, 100, 150) : second);
     });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[RegisterPaging\\] /servicios/: 2 registros llegaron repetidos.*"));
     const ServiciosPage all = runTask(f.repository.listPendientesGrt());
-    QCOMPARE(all.items.size(), 150);
+    QList<qint64> each(150);
+    std::iota(each.begin(), each.end(), 1);
+    QCOMPARE(idsOf(all.items), each);
     QCOMPARE(all.total, 150);
     for (const FakeRequest &r : f.service.requests()) {
         QVERIFY(r.query.contains(QLatin1String("page_size=100&pendiente_grt=true")));

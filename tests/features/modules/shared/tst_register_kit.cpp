@@ -1,6 +1,7 @@
 #include "core/api/json_readers.h"
 #include "core/time/clock.h"
 #include "fake_service.h"
+#include "register_test_support.h"
 #include "features/modules/fletes/api/ubigeos_api.h"
 #include "features/modules/shared/registers/register_list_model.h"
 #include "features/modules/shared/registers/register_repository.h"
@@ -8,11 +9,14 @@
 #include "features/modules/shared/registers/ubigeo_cascade.h"
 #include "task_runner.h"
 
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTest>
-#include <QSignalSpy>
+
+#include <numeric>
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -37,6 +41,7 @@ struct Item
         return {register_json::requiredInteger(o, QStringLiteral("id")), json::text(o.value(QStringLiteral("name"))),
                 json::text(o.value(QStringLiteral("code"))), json::isTrue(o.value(QStringLiteral("active")))};
     }
+    qint64 recordId() const { return id; }
     bool operator==(const Item &) const = default;
 };
 
@@ -169,6 +174,12 @@ private slots:
     void saveThenRefreshIsOneLoad();
     void pagedList_data();
     void pagedList();
+    void hostileService_data();
+    void hostileService();
+    void pagesInFlightAssembledInOrder();
+    void slowListWithPagesInTime();
+    void pagesPastTheEndAborted_data();
+    void pagesPastTheEndAborted();
     void pageFailingMidwayKeepsList();
     void cascadeDropsStaleAnswers_data();
     void cascadeDropsStaleAnswers();
@@ -353,68 +364,268 @@ void TstRegisterKit::saveThenRefreshIsOneLoad()
 
 namespace {
 
-// A page of `count` items with ids from `firstId`.
-FakeResponse itemPage(int firstId, int count)
+// A page body holding `ids` (and `total` when given).
+FakeResponse itemsPage(const QList<qint64> &ids, std::optional<qint64> total = std::nullopt)
 {
     QByteArray rows;
-    for (int id = firstId; id < firstId + count; ++id)
+    for (qint64 id : ids)
         rows += (rows.isEmpty() ? "" : ",") + QStringLiteral("{\"id\":%1,\"name\":\"N%1\",\"active\":true}").arg(id).toUtf8();
-    return FakeResponse::json(200, "{\"items\":[" + rows + "]}");
+    QByteArray body = "{\"items\":[" + rows + "]";
+    if (total)
+        body += ",\"total\":" + QByteArray::number(*total);
+    return FakeResponse::json(200, body + "}");
 }
 
-RegisterApiTable pagedTable(int pageSize, int maxPages = 0)
+QList<qint64> idRange(qint64 first, qint64 count)
+{
+    QList<qint64> out;
+    for (qint64 id = first; id < first + count; ++id)
+        out << id;
+    return out;
+}
+
+RegisterApiTable pagedTable(int pageSize, qsizetype ceiling = pagedListCeiling)
 {
     RegisterApiTable t = itemTable(RegisterPathRule::plain);
     t.listQuery = {{QStringLiteral("include_inactive"), QStringLiteral("false")}};
-    t.paging = RegisterPaging{QStringLiteral("page"), QStringLiteral("page_size"), pageSize, maxPages};
+    t.paging = RegisterPaging{QStringLiteral("page"), QStringLiteral("page_size"), pageSize, ceiling};
     return t;
 }
 
+QList<qint64> idsOf(const QList<Item> &items)
+{
+    QList<qint64> out;
+    for (const Item &i : items)
+        out << i.id;
+    return out;
+}
+
+// What a paged service answers to page n.
+using PageAnswer = std::function<FakeResponse(int page)>;
+
+// A paged register over the fake service, its list under `perPage` for each page.
+struct PagedFixture
+{
+    explicit PagedFixture(int pageSize, qsizetype ceiling = pagedListCeiling,
+                          std::chrono::milliseconds perPage = RegisterRepository::defaultTimeout)
+        : repository(std::make_unique<ItemRepository>(
+              std::make_unique<RegisterApi<Item>>(service.baseUrl(), noToken(), [] { return QString(); },
+                                                  pagedTable(pageSize, ceiling)),
+              perPage))
+    {
+    }
+
+    void serve(PageAnswer answer)
+    {
+        service.on("GET", "/api/auth/items/", [answer = std::move(answer)](const FakeRequest &r) { return answer(FakeService::pageOf(r)); });
+    }
+    QList<int> pagesAsked() const
+    {
+        QList<int> out;
+        for (const FakeRequest &r : service.requestsTo("GET", "/api/auth/items/"))
+            out << FakeService::pageOf(r);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    FakeService service;
+    std::unique_ptr<ItemRepository> repository;
+};
+
+const QString kItemsTooLong = QStringLiteral("Error listando items: la lista tiene más de %1 registros, demasiados para cargarla completa.");
+
 } // namespace
+
+Q_DECLARE_METATYPE(PageAnswer)
 
 void TstRegisterKit::pagedList_data()
 {
-    QTest::addColumn<int>("maxPages");
     QTest::addColumn<QList<int>>("pageCounts"); // items the service gives per page, in order
     QTest::addColumn<int>("expectedRequests");
     QTest::addColumn<int>("expectedItems");
-    QTest::newRow("one short page") << 0 << QList<int>{2} << 1 << 2;
-    QTest::newRow("full pages then an empty one") << 0 << QList<int>{3, 3, 0} << 3 << 6;
-    QTest::newRow("full then short") << 0 << QList<int>{3, 1} << 2 << 4;
-    QTest::newRow("page limit reached") << 2 << QList<int>{3, 3, 3} << 2 << 6;
+    QTest::newRow("one short page") << QList<int>{2} << 1 << 2;
+    QTest::newRow("full pages then an empty one") << QList<int>{3, 3, 0} << 3 << 6;
+    QTest::newRow("full then short") << QList<int>{3, 1} << 2 << 4;
 }
 
 void TstRegisterKit::pagedList()
 {
-    QFETCH(int, maxPages);
     QFETCH(QList<int>, pageCounts);
     QFETCH(int, expectedRequests);
     QFETCH(int, expectedItems);
     FakeService service;
-    QList<FakeResponse> pages;
-    int nextId = 1;
-    for (int count : pageCounts) {
-        pages.append(itemPage(nextId, count));
-        nextId += count;
-    }
-    service.on("GET", "/api/auth/items/", pages);
-    RegisterApi<Item> api(service.baseUrl(), noToken(), [] { return QString(); }, pagedTable(3, maxPages));
+    service.on("GET", "/api/auth/items/", [pageCounts](const FakeRequest &request) {
+        const int page = FakeService::pageOf(request);
+        if (page > pageCounts.size())
+            return itemsPage({});
+        const int firstId = 1 + std::accumulate(pageCounts.begin(), pageCounts.begin() + page - 1, 0);
+        return itemsPage(idRange(firstId, pageCounts.at(page - 1)));
+    });
+    RegisterApi<Item> api(service.baseUrl(), noToken(), [] { return QString(); }, pagedTable(3));
 
     const QList<Item> loaded = runTask(api.list());
 
-    QCOMPARE(loaded.size(), expectedItems);
-    for (int i = 0; i < loaded.size(); ++i)
-        QCOMPARE(loaded.at(i).id, qint64(i + 1)); // pages joined in order
-    const QList<FakeRequest> sent = service.requestsTo("GET", "/api/auth/items/");
-    QCOMPARE(sent.size(), expectedRequests);
-    for (int i = 0; i < sent.size(); ++i)
-        QCOMPARE(sent.at(i).query, QStringLiteral("include_inactive=false&page=%1&page_size=3").arg(i + 1));
+    QCOMPARE(idsOf(loaded), idRange(1, expectedItems)); // pages joined in order
+    QCOMPARE(pagedRequestsMismatch(service.requestsTo("GET", "/api/auth/items/"), expectedRequests,
+                                   QStringLiteral("include_inactive=false&page=%1&page_size=3")),
+             QString());
+}
+
+// A service that never ends its list by itself: every load still ends on its
+// own, long before its deadline, with each record once or with an error,
+// and asks a bounded number of pages. Pages of 4, a ceiling of 40 (10 pages).
+void TstRegisterKit::hostileService_data()
+{
+    QTest::addColumn<PageAnswer>("answer");
+    QTest::addColumn<QList<qint64>>("expectedIds"); // empty: the load fails as too long
+    QTest::addColumn<int>("minRequests");
+    QTest::addColumn<int>("maxRequests");
+    QTest::addColumn<QString>("log"); // a warning that must be logged; empty: none asked for
+
+    const QString allRepeated = QStringLiteral("\\[RegisterPaging\\] /api/auth/items/: la página 2 solo repite registros ya leídos.*");
+    QTest::newRow("same page forever") << PageAnswer([](int) { return itemsPage(idRange(1, 4)); }) << idRange(1, 4) << 2 << 5
+                                       << allRepeated;
+    QTest::newRow("same page forever, with a total") << PageAnswer([](int) { return itemsPage(idRange(1, 4), 40); })
+                                                     << idRange(1, 4) << 2 << 5 << allRepeated;
+    QTest::newRow("endless new pages") << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, 4)); }) << QList<qint64>()
+                                       << 10 << 10 << QString();
+    QTest::newRow("total 10^9 with short pages")
+        << PageAnswer([](int n) { return itemsPage(idRange(2 * n - 1, 2), 1000000000); }) << QList<qint64>() << 1 << 1 << QString();
+    QTest::newRow("a total past the pages: ends at the short page")
+        << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, n < 3 ? 4 : 1), 36); }) << idRange(1, 9) << 3 << 6
+        << QString();
+    QTest::newRow("no total: ends at the empty page")
+        << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, n < 4 ? 4 : 0)); }) << idRange(1, 12) << 4 << 7 << QString();
+    QTest::newRow("every page repeats half of the one before")
+        << PageAnswer([](int n) { return itemsPage(idRange(2 * n - 1, 4)); }) << QList<qint64>() << 10 << 10 << QString();
+    QTest::newRow("half of the page before again, then a short page")
+        << PageAnswer([](int n) { return n == 1 ? itemsPage(idRange(1, 4)) : n == 2 ? itemsPage(idRange(3, 4)) : itemsPage({7}); })
+        << idRange(1, 7) << 3 << 6
+        << QStringLiteral("\\[RegisterPaging\\] /api/auth/items/: 2 registros llegaron repetidos en otra página.*");
+    QTest::newRow("the ceiling, with a total that says so")
+        << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, 4), 40); }) << idRange(1, 40) << 10 << 10 << QString();
+    QTest::newRow("a total one past the ceiling")
+        << PageAnswer([](int n) { return itemsPage(idRange(4 * n - 3, 4), 41); }) << QList<qint64>() << 1 << 1 << QString();
+    // Records without ids cannot be told apart: never taken for repeats, so the ceiling ends them.
+    QTest::newRow("same page forever, records without ids")
+        << PageAnswer([](int) { return itemsPage({0, 0, 0, 0}); }) << QList<qint64>() << 10 << 10 << QString();
+}
+
+void TstRegisterKit::hostileService()
+{
+    QFETCH(PageAnswer, answer);
+    QFETCH(QList<qint64>, expectedIds);
+    QFETCH(int, minRequests);
+    QFETCH(int, maxRequests);
+    QFETCH(QString, log);
+    constexpr auto deadline = 8s;
+    PagedFixture f(4, 40, deadline);
+    f.serve(answer);
+    if (!log.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(log));
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = runTaskOutcome(f.repository->list());
+
+    QVERIFY(clock.elapsed() < std::chrono::milliseconds(deadline).count() / 2);
+    if (expectedIds.isEmpty()) {
+        QCOMPARE(errorMessage(outcome.error), kItemsTooLong.arg(40));
+    } else {
+        QVERIFY(!outcome.error);
+        QCOMPARE(idsOf(*outcome.value), expectedIds);
+    }
+    const QList<int> asked = f.pagesAsked();
+    QVERIFY2(asked.size() >= minRequests && asked.size() <= maxRequests, qPrintable(QString::number(asked.size())));
+    QVERIFY(asked.last() <= 10); // never a page past the ceiling's
+}
+
+// Answers come back out of order (later pages sooner); the list is in page
+// order, with at most four requests out at once.
+void TstRegisterKit::pagesInFlightAssembledInOrder()
+{
+    PagedFixture f(3);
+    f.serve([](int n) { return itemsPage(idRange(3 * n - 2, 3), 27).after(n == 1 ? 0 : 40 * (10 - n)); });
+    int inFlight = 0;
+    int mostInFlight = 0;
+    connect(&f.service, &FakeService::requestReceived, this, [&] { mostInFlight = std::max(mostInFlight, ++inFlight); });
+    connect(&f.service, &FakeService::answerWritten, this, [&] { --inFlight; });
+
+    const QList<Item> loaded = runTask(f.repository->list());
+
+    QCOMPARE(idsOf(loaded), idRange(1, 27));
+    QCOMPARE(f.pagesAsked(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    QVERIFY2(mostInFlight > 1 && mostInFlight <= pagesInFlight, qPrintable(QString::number(mostInFlight)));
+}
+
+// The deadline is each page's: a list that takes longer than it, page by
+// page in time, loads.
+void TstRegisterKit::slowListWithPagesInTime()
+{
+    constexpr int pages = 21;
+    PagedFixture f(2, pagedListCeiling, 1500ms);
+    f.serve([](int n) { return itemsPage(idRange(2 * n - 1, n < pages ? 2 : 1)).after(300); });
+    QElapsedTimer clock;
+    clock.start();
+
+    const auto outcome = runTaskOutcome(f.repository->list(), 30000);
+
+    QVERIFY(!outcome.error);
+    QCOMPARE(idsOf(*outcome.value), idRange(1, 2 * pages - 1));
+    QVERIFY(clock.elapsed() > 1500); // the whole list outlasted the limit
+}
+
+// The end of the list, a failed page, the deadline or the owner going away:
+// every request still out is aborted (its connection closes long before its
+// own deadline), and what it answers is dropped.
+void TstRegisterKit::pagesPastTheEndAborted_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("error"); // empty: the list loads
+    QTest::newRow("a short page") << "short" << QString();
+    QTest::newRow("a page that fails") << "failure" << "Error listando items (500): caído";
+    QTest::newRow("the page's deadline") << "deadline" << "La carga de items se demoró demasiado (timeout).";
+    QTest::newRow("the owner goes away") << "owner" << "Solicitud cancelada.";
+}
+
+void TstRegisterKit::pagesPastTheEndAborted()
+{
+    QFETCH(QString, ending);
+    QFETCH(QString, error);
+    PagedFixture f(3, pagedListCeiling, ending == "deadline" ? 1s : 60s);
+    // Page 2 answers once every page is out.
+    f.serve([ending](int n) {
+        if (n == 1)
+            return itemsPage(idRange(1, 3));
+        if (n == 2 && ending == "short")
+            return itemsPage({4}).heldBack();
+        if (n == 2 && ending == "failure")
+            return FakeResponse::text(500, "caído").heldBack();
+        return FakeResponse::never();
+    });
+
+    QCoro::Task<QList<Item>> loading = f.repository->list();
+    QTRY_COMPARE(f.service.requestsTo("GET", "/api/auth/items/").size(), 1 + pagesInFlight);
+    f.service.releaseHeld();
+    if (ending == "owner")
+        f.repository.reset();
+    const auto outcome = runTaskOutcome(std::move(loading));
+
+    if (error.isEmpty()) {
+        QVERIFY(!outcome.error);
+        QCOMPARE(idsOf(*outcome.value), idRange(1, 4));
+    } else {
+        QCOMPARE(errorMessage(outcome.error), error);
+    }
+    // At most the connections of pages 1 and 2, kept for reuse: none of the three that never answer.
+    QTRY_VERIFY_WITH_TIMEOUT(f.service.connectionCount() <= 2, 5000);
+    QCOMPARE(f.service.requestsTo("GET", "/api/auth/items/").size(), 1 + pagesInFlight);
 }
 
 void TstRegisterKit::pageFailingMidwayKeepsList()
 {
     FakeService service;
-    service.on("GET", "/api/auth/items/", QList<FakeResponse>{itemPage(1, 1), itemPage(10, 3), FakeResponse::text(502, "caído")});
+    service.on("GET", "/api/auth/items/", itemsPage({1}));
     ItemRepository repository(std::make_unique<RegisterApi<Item>>(service.baseUrl(), noToken(), [] { return QString(); },
                                                                   pagedTable(3)));
     ItemController controller(repository);
@@ -424,13 +635,16 @@ void TstRegisterKit::pageFailingMidwayKeepsList()
 
     runTask(controller.refresh());
     QCOMPARE(controller.items().size(), 1);
+    service.on("GET", "/api/auth/items/", [](const FakeRequest &request) {
+        const int page = FakeService::pageOf(request);
+        return page == 2 ? FakeResponse::text(502, "caído") : itemsPage(idRange(10 * page, 3));
+    });
     runTask(controller.refresh(true));
     setAppClock(nullptr);
 
     QCOMPARE(controller.error(), std::optional<QString>("Exception: Error listando items (502): caído"));
     QCOMPARE(controller.items().size(), 1);
     QCOMPARE(controller.items().first().id, qint64(1));
-    QCOMPARE(service.requestsTo("GET", "/api/auth/items/").size(), 3);
 }
 
 void TstRegisterKit::cascadeDropsStaleAnswers_data()

@@ -166,9 +166,9 @@ void TstVehiculos::listReadsEveryPage()
 {
     QFETCH(QString, baseSuffix);
     Fixture f(baseSuffix);
-    f.service.on("GET", "/api/auth/vehiculos/",
-                 QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 20)), FakeResponse::json(200, pageOf(21, 20)),
-                                     FakeResponse::json(200, pageOf(41, 5))});
+    f.service.onPages("GET", "/api/auth/vehiculos/",
+                      QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 20)), FakeResponse::json(200, pageOf(21, 20)),
+                                          FakeResponse::json(200, pageOf(41, 5))});
 
     runTask(f.controller.refresh());
 
@@ -178,9 +178,7 @@ void TstVehiculos::listReadsEveryPage()
     QCOMPARE(f.controller.activeItems().size(), 45);
     QVERIFY(f.controller.hasAnyVehiculo());
     const QList<FakeRequest> sent = f.service.requestsTo("GET", "/api/auth/vehiculos/");
-    QCOMPARE(sent.size(), 3);
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(sent.at(i).query, QStringLiteral("include_inactive=false&page=%1&page_size=20").arg(i + 1));
+    QCOMPARE(pagedRequestsMismatch(sent, 3, QStringLiteral("include_inactive=false&page=%1&page_size=20")), QString());
     QCOMPARE(sent.at(0).header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(sent.at(0).header("x-organization-id"), QByteArray("12"));
 }

@@ -35,6 +35,8 @@ struct Cliente
 
     // Throws DecodeException when `id_cliente` is a text that is not an integer.
     static Cliente fromJson(const QJsonObject &json);
+    // What a paged list tells records apart by.
+    qint64 recordId() const { return idCliente; }
 
     // Lists, searches and sorting: razón social, else nombre comercial, else "Cliente <id>".
     QString displayName() const;

@@ -14,6 +14,8 @@ struct Conductor
 
     // Throws DecodeException when `id_conductor` is a text that is not an integer.
     static Conductor fromJson(const QJsonObject &json);
+    // What a paged list tells records apart by.
+    qint64 recordId() const { return idConductor; }
 
     // The name, else "Conductor <id>"; a name of blanks still counts as a name.
     QString displayName() const;

@@ -23,7 +23,7 @@ RegisterApiTable EconomicosApi::apiTable()
     t.recordPath = QStringLiteral("/economicos/%1");
     t.listQuery = {{QStringLiteral("include_inactive"), boolText(true)}};
     // Every page is read: a catalogue past a fixed number of pages must not lose concepts.
-    t.paging = RegisterPaging{QStringLiteral("page"), QStringLiteral("page_size"), pageSize, 0, true};
+    t.paging = RegisterPaging{QStringLiteral("page"), QStringLiteral("page_size"), pageSize};
     t.list = {QStringLiteral("Error listando económicos"),
               QStringLiteral("La carga de económicos se demoró demasiado (timeout).")};
     t.detail = {QStringLiteral("Error obteniendo económico"),

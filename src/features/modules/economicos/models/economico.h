@@ -25,6 +25,8 @@ struct Economico
 
     // Throws DecodeException when `id_economico` is no integer.
     static Economico fromJson(const QJsonObject &json);
+    // What a paged list tells records apart by.
+    qint64 recordId() const { return idEconomico; }
     // Refuses a reply whose `id_economico` is written with a fraction (12.0),
     // which Qt's reader cannot tell from 12.
     static void checkReplyText(const QByteArray &reply);

@@ -10,9 +10,7 @@ RegisterApiTable EjecutorasApi::apiTable()
     t.recordPath = QStringLiteral("/ejecutoras/%1");
     // The register keeps inactive units too (other modules name them).
     t.listQuery = {{QStringLiteral("include_inactive"), QStringLiteral("true")}};
-    RegisterPaging paging{QStringLiteral("page"), QStringLiteral("page_size"), pageSize};
-    paging.deadlinePerPage = true;
-    t.paging = paging;
+    t.paging = RegisterPaging{QStringLiteral("page"), QStringLiteral("page_size"), pageSize};
     t.list = {QStringLiteral("Error listando ejecutoras"),
               QStringLiteral("La carga de ejecutoras se demoró demasiado (timeout).")};
     t.create = {QStringLiteral("Error creando ejecutora"),

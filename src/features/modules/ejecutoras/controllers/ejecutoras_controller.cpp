@@ -7,15 +7,13 @@
 
 RegisterRecordRules<Ejecutora> EjecutorasController::rules()
 {
-    RegisterRecordRules<Ejecutora> r{
+    return {
         [](const Ejecutora &e) { return e.idEjecutora; }, [](const Ejecutora &e) { return e.esActivo; },
         [](const Ejecutora &e) { return e.displayName(); },
         [](const Ejecutora &e) {
             return QStringList{e.areaProductiva, e.unidad, e.responsableNombre.value_or(QString()),
                                e.vehiculoPrincipalPlaca.value_or(QString()), e.vehiculoSecundarioPlaca.value_or(QString())};
         }};
-    r.firstOfEachId = true;
-    return r;
 }
 
 EjecutorasController::EjecutorasController(EjecutorasRepository &repository, QObject *parent)

@@ -26,6 +26,8 @@ struct Ejecutora
     // Throws DecodeException when one of the three required ids is a text
     // that is not an integer; a secondary vehicle id that is not one reads as none.
     static Ejecutora fromJson(const QJsonObject &json);
+    // What a paged list tells records apart by.
+    qint64 recordId() const { return idEjecutora; }
 
     // The name unless it only repeats "<area> - <unidad>"; else that pair, the
     // area, the unit, or "Ejecutora <id>". Blanks count as text.

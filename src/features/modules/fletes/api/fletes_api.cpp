@@ -74,12 +74,12 @@ QUrl FletesApi::registerUrl(const QString &path, const url_rules::QueryItems &qu
     return url_rules::withEncodedQuery(url_rules::joinPlain(baseUrl(), path), url_rules::encodeQueryForm(query));
 }
 
-QCoro::Task<QList<Flete>> FletesApi::list(std::optional<qint64> idCliente)
+QCoro::Task<QList<Flete>> FletesApi::list(std::optional<qint64> idCliente, std::optional<RegisterPageDeadline> perPage)
 {
     url_rules::QueryItems query;
     if (idCliente)
         query.append({QStringLiteral("id_cliente"), QString::number(*idCliente)});
-    return listWith(std::move(query));
+    return listWith(std::move(query), std::move(perPage));
 }
 
 std::optional<qint64> FletesApi::integerId(const QJsonValue &value)

@@ -28,7 +28,8 @@ public:
     static inline const QString precioTimeout = QStringLiteral("La actualización de precio se demoró demasiado (timeout).");
 
     // Every rate, or every rate of one customer, page after page.
-    QCoro::Task<QList<Flete>> list(std::optional<qint64> idCliente = std::nullopt);
+    QCoro::Task<QList<Flete>> list(std::optional<qint64> idCliente = std::nullopt,
+                                   std::optional<RegisterPageDeadline> perPage = std::nullopt);
     // The new rate's id. A 422 that names an existing active rate throws
     // FleteDuplicadoException.
     QCoro::Task<qint64> create(FleteNuevo nuevo);

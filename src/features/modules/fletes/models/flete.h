@@ -38,6 +38,8 @@ struct Flete
     // Throws DecodeException for an id that is not an integer text or an
     // amount that is not a decimal number.
     static Flete fromJson(const QJsonObject &json);
+    // What a paged list tells records apart by.
+    qint64 recordId() const { return idFlete; }
 
     // The route's description, else "ORIGEN → DESTINO" with " - " between the
     // parts, else "Flete <id>".

@@ -13,7 +13,7 @@ public:
 
     QCoro::Task<QList<Flete>> list(std::optional<qint64> idCliente = std::nullopt)
     {
-        return timed([api = &api(), idCliente] { return api->list(idCliente); }, api().table().list.timeout);
+        return api().list(idCliente, pageDeadline());
     }
     QCoro::Task<qint64> create(FleteNuevo nuevo)
     {

@@ -21,6 +21,8 @@ struct Proveedor
 
     // Throws DecodeException when `id_proveedor` is a text that is not an integer.
     static Proveedor fromJson(const QJsonObject &json);
+    // What a paged list tells records apart by.
+    qint64 recordId() const { return idProveedor; }
     // A register supplier the service proposes (id 1 or more).
     static Proveedor desdeCandidatoResuelto(qint64 idProveedor, const QString &ruc, const QString &nombre);
     // A purchase-book supplier: its id is the RUC's synthetic id.

@@ -89,6 +89,8 @@ struct Servicio
     // Amounts, texts, dates, the map and the list never fail: what cannot be
     // read is none or the default.
     static Servicio fromJson(const QJsonObject &json);
+    // What a paged list tells records apart by.
+    qint64 recordId() const { return idServicio; }
 
     // Confirmed complete: `estado` lower-cased (not trimmed) is "confirmado".
     bool cerradoOperativo() const;

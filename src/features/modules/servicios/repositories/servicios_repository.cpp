@@ -1,13 +1,9 @@
 #include "features/modules/servicios/repositories/servicios_repository.h"
 
 #include "core/api/json_readers.h"
-#include "core/async/abort_scope.h"
 #include "core/async/alive_guard.h"
 
-#include <QSet>
-
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -29,26 +25,16 @@ std::optional<qint64> payloadId(const QJsonObject &payload, const char *key)
     throw AppException(QStringLiteral("Dato inválido: \"%1\" debe ser un número entero.").arg(QLatin1String(key)));
 }
 
-// How many items the page held, readable or not: what tells a short page.
-qsizetype itemsSent(const ServiciosPage &page)
+// A page as the paged-list reader takes it.
+QCoro::Task<ListPage<Servicio>> asListPage(QCoro::Task<ServiciosPage> reading)
 {
-    return page.items.size() + page.skipped;
-}
-
-// Moves the page's services not met before into `all`; returns how many were new.
-qsizetype takeNew(ServiciosPage &all, QSet<qint64> &seen, ServiciosPage &page)
-{
-    qsizetype added = 0;
-    for (Servicio &s : page.items) {
-        if (seen.contains(s.idServicio))
-            continue;
-        seen.insert(s.idServicio);
-        all.items.append(std::move(s));
-        ++added;
-    }
-    all.skipped += page.skipped;
-    page.items.clear();
-    return added;
+    ServiciosPage page = co_await std::move(reading);
+    ListPage<Servicio> out;
+    out.items = std::move(page.items);
+    out.unreadable = page.skipped;
+    if (page.totalGiven)
+        out.total = page.total;
+    co_return out;
 }
 
 } // namespace
@@ -93,62 +79,36 @@ QCoro::Task<ServiciosPage> ServiciosRepository::list(int pageSize, std::optional
 
 QCoro::Task<ServiciosPage> ServiciosRepository::listAll(std::optional<QString> search, bool pendienteGrt)
 {
-    const AliveGuard alive(m_api->lifetime());
-    // Later pages start after a suspension: they go out under the scope the
-    // list was asked under, so its owner still reaches them.
-    const std::shared_ptr<AbortScope> callerScope = AbortScope::current();
-    QCoro::Task<ServiciosPage> reading = list(fullListPageSize, search, pendienteGrt, 1);
-    ServiciosPage first = co_await std::move(reading);
-    if (!alive)
-        throw CancelledException();
-
+    std::function<QCoro::Task<ListPage<Servicio>>(int)> readPage = fullListReader(std::move(search), pendienteGrt);
+    QCoro::Task<ListPage<Servicio>> reading =
+        readEveryPage<Servicio>(std::move(readPage), fullListPlan(), AliveGuard(m_api->lifetime()));
+    ListPage<Servicio> whole = co_await std::move(reading);
     ServiciosPage all;
-    all.totalGiven = first.totalGiven;
-    QSet<qint64> seen;
-    const bool firstShort = itemsSent(first) < fullListPageSize;
-    takeNew(all, seen, first);
-    bool ended = firstShort;
-    if (first.totalGiven) {
-        const int pageCount = int((std::max<qint64>(first.total, 0) + fullListPageSize - 1) / fullListPageSize);
-        for (int next = 2; next <= pageCount && !ended; next += pagesInFlight) {
-            std::vector<QCoro::Task<ServiciosPage>> batch;
-            {
-                const AbortScope::Push push(callerScope);
-                for (int n = next; n < next + pagesInFlight && n <= pageCount; ++n)
-                    batch.push_back(list(fullListPageSize, search, pendienteGrt, n));
-            }
-            QCoro::Task<std::vector<ServiciosPage>> waiting = whenAll(std::move(batch));
-            std::vector<ServiciosPage> pages = co_await std::move(waiting);
-            if (!alive)
-                throw CancelledException();
-            for (ServiciosPage &page : pages) {
-                const bool shortPage = itemsSent(page) < fullListPageSize;
-                takeNew(all, seen, page);
-                if (shortPage) {
-                    ended = true;
-                    break;
-                }
-            }
-        }
-    } else {
-        // No count: one page after another, until a short page or one that
-        // brings nothing new (a service that ignores the page number).
-        for (int next = 2; !ended; ++next) {
-            std::optional<QCoro::Task<ServiciosPage>> step;
-            {
-                const AbortScope::Push push(callerScope);
-                step.emplace(list(fullListPageSize, search, pendienteGrt, next));
-            }
-            ServiciosPage page = co_await std::move(*step);
-            if (!alive)
-                throw CancelledException();
-            const bool shortPage = itemsSent(page) < fullListPageSize;
-            const qsizetype added = takeNew(all, seen, page);
-            ended = shortPage || added == 0;
-        }
-    }
-    all.total = all.totalGiven ? first.total : all.items.size();
+    all.items = std::move(whole.items);
+    all.skipped = int(whole.unreadable);
+    all.totalGiven = whole.total.has_value();
+    all.total = whole.total.value_or(all.items.size());
     co_return all;
+}
+
+std::function<QCoro::Task<ListPage<Servicio>>(int)> ServiciosRepository::fullListReader(std::optional<QString> search,
+                                                                                       bool pendienteGrt)
+{
+    return [this, search = std::move(search), pendienteGrt](int page) {
+        return asListPage(list(fullListPageSize, search, pendienteGrt, page));
+    };
+}
+
+PagedListPlan ServiciosRepository::fullListPlan() const
+{
+    PagedListPlan plan;
+    plan.pageSize = fullListPageSize;
+    plan.ceiling = m_fullListCeiling;
+    plan.logName = QStringLiteral("/servicios/");
+    plan.failureText = QStringLiteral("Listar servicios falló");
+    // The list shows one row a service.
+    plan.keepTwiceOnOnePage = false;
+    return plan;
 }
 
 QCoro::Task<ServiciosPage> ServiciosRepository::listPendientesGrt(std::optional<QString> search)

@@ -2,10 +2,12 @@
 
 #include "core/async/async.h"
 #include "features/modules/servicios/api/servicios_api.h"
+#include "features/modules/shared/registers/register_paging.h"
 
 #include <QJsonObject>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // The repository's limits, each counted from the call; tests shorten them.
@@ -27,8 +29,6 @@ public:
     using Deadlines = ServiciosDeadlines;
 
     static constexpr int fullListPageSize = 100;
-    // Pages asked at once after the first, which gives the total.
-    static constexpr int pagesInFlight = 4;
 
     explicit ServiciosRepository(std::unique_ptr<ServiciosApi> api, Deadlines deadlines = Deadlines());
 
@@ -41,11 +41,13 @@ public:
     // One page as the client reads it, under the list's deadline.
     QCoro::Task<ServiciosPage> list(int pageSize, std::optional<QString> search = std::nullopt, bool pendienteGrt = false,
                                     int page = 1);
-    // Every page, 100 a page: the first gives `total`, the others are asked a
-    // few at a time, each under the list's deadline, until `total` or a short
-    // page. A failed page fails the whole list; a service met on an earlier
-    // page is not taken twice.
+    // Every page, 100 a page, through the paged-list reader (its stop rules,
+    // a few pages at once), each page under the list's deadline. A failed
+    // page fails the whole list; a service met on an earlier page is not
+    // taken twice. `total` is the first page's, else the count read.
     QCoro::Task<ServiciosPage> listAll(std::optional<QString> search = std::nullopt, bool pendienteGrt = false);
+    // The most services the full list may hold (tests lower it).
+    void setFullListCeiling(qsizetype ceiling) { m_fullListCeiling = ceiling; }
     // Every service still waiting for its carrier's guide.
     QCoro::Task<ServiciosPage> listPendientesGrt(std::optional<QString> search = std::nullopt);
     // Reads the payload by its keys; an id that is not a whole number fails
@@ -116,6 +118,11 @@ private:
         }
     }
 
+    // Page n of the full list, for the paged-list reader.
+    std::function<QCoro::Task<ListPage<Servicio>>(int)> fullListReader(std::optional<QString> search, bool pendienteGrt);
+    PagedListPlan fullListPlan() const;
+
     std::unique_ptr<ServiciosApi> m_api;
     Deadlines m_deadlines;
+    qsizetype m_fullListCeiling = pagedListCeiling;
 };

@@ -2,6 +2,7 @@
 
 #include "features/modules/shared/registers/register_api_client.h"
 #include "features/modules/shared/registers/register_api_table.h"
+#include "features/modules/shared/registers/register_paging.h"
 
 #include "core/async/abort_scope.h"
 #include "core/async/alive_guard.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,20 +31,31 @@ QJsonValue decodeRegisterReply(const QByteArray &body)
     return decoded;
 }
 
+// A list reply's records, and its `total` when it gives one.
+template<typename Record>
+ListPage<Record> readRegisterPage(const QByteArray &body)
+{
+    const QJsonValue reply = decodeRegisterReply<Record>(body);
+    ListPage<Record> page;
+    page.items = RegisterApiClient::readItems<Record>(reply);
+    page.total = RegisterApiClient::readTotal(reply);
+    return page;
+}
+
 // A list reply decoded on a worker thread, so a long list never stops the
 // window painting. `Record::fromJson` must be a pure function of its object.
 template<typename Record>
-QCoro::Task<QList<Record>> decodeRegisterListOffThread(QByteArray body)
+QCoro::Task<ListPage<Record>> decodeRegisterPageOffThread(QByteArray body)
 {
     struct Decoded
     {
-        QList<Record> items;
+        ListPage<Record> page;
         std::exception_ptr error;
     };
     QFuture<Decoded> decoding = QtConcurrent::run([body = std::move(body)] {
         Decoded out;
         try {
-            out.items = RegisterApiClient::readItems<Record>(decodeRegisterReply<Record>(body));
+            out.page = readRegisterPage<Record>(body);
         } catch (...) {
             out.error = std::current_exception();
         }
@@ -51,7 +64,7 @@ QCoro::Task<QList<Record>> decodeRegisterListOffThread(QByteArray body)
     Decoded decoded = co_await decoding;
     if (decoded.error)
         std::rethrow_exception(decoded.error);
-    co_return std::move(decoded.items);
+    co_return std::move(decoded.page);
 }
 
 // The client of one register, every call made from its table: list (decoded
@@ -69,9 +82,10 @@ public:
 
     const RegisterApiTable &table() const { return m_table; }
 
-    // The whole list. A paged endpoint is read page after page until a short
-    // page; any page that fails fails the whole list, so a caller never takes
-    // a partial one. With `perPage`, each page has that limit of its own.
+    // The whole list. A paged endpoint is read to its end by readEveryPage
+    // (its stop rules, up to pagesInFlight pages at once); any page that
+    // fails fails the whole list, so a caller never takes a partial one.
+    // With `perPage`, each request has that limit of its own.
     QCoro::Task<QList<Record>> list(std::optional<RegisterPageDeadline> perPage = std::nullopt)
     {
         return listWith({}, std::move(perPage));
@@ -84,42 +98,27 @@ public:
     {
         url_rules::QueryItems fixedQuery = m_table.listQuery;
         fixedQuery.append(extraQuery);
+        std::function<QCoro::Task<ListPage<Record>>(int)> readPage = pageReader(std::move(fixedQuery), std::move(perPage));
         if (!m_table.paging) {
-            QCoro::Task<QList<Record>> whole = listPage(std::move(fixedQuery));
-            co_return co_await std::move(whole);
+            QCoro::Task<ListPage<Record>> whole = readPage(1);
+            ListPage<Record> page = co_await std::move(whole);
+            co_return std::move(page.items);
         }
-        // A page is decoded on a worker, which the client may not outlive.
-        const AliveGuard alive(lifetime());
-        // Later pages start after a suspension: they go out under the scope
-        // the list was asked under, so its deadline or owner still reaches them.
-        const std::shared_ptr<AbortScope> callerScope = AbortScope::current();
-        const RegisterPaging paging = *m_table.paging;
-        const int size = std::max(paging.pageSize, 1);
-        QList<Record> all;
-        for (int number = 1; paging.maxPages <= 0 || number <= paging.maxPages; ++number) {
-            std::optional<QCoro::Task<QList<Record>>> reading;
-            {
-                AbortScope::Push push(callerScope);
-                if (perPage) {
-                    auto start = [this, fixedQuery, number, size] { return pageOf(fixedQuery, number, size); };
-                    reading.emplace(withTimeout(start, perPage->limit, perPage->message));
-                } else {
-                    reading.emplace(pageOf(fixedQuery, number, size));
-                }
-            }
-            QList<Record> rows = co_await std::move(*reading);
-            if (!alive)
-                throw CancelledException();
-            const qsizetype received = rows.size();
-            all.append(std::move(rows));
-            if (received < size)
-                break;
-        }
-        co_return all;
+        QCoro::Task<ListPage<Record>> reading = readEveryPage<Record>(std::move(readPage), pagingPlan(), AliveGuard(lifetime()));
+        ListPage<Record> whole = co_await std::move(reading);
+        co_return std::move(whole.items);
     }
 
     // One page of a paged endpoint (page numbers from 1), as the service gives it.
-    QCoro::Task<QList<Record>> page(int number, int size) { return pageOf(m_table.listQuery, number, size); }
+    QCoro::Task<QList<Record>> page(int number, int size)
+    {
+        url_rules::QueryItems query = m_table.listQuery;
+        if (m_table.paging) {
+            query.append({m_table.paging->pageKey, QString::number(number)});
+            query.append({m_table.paging->pageSizeKey, QString::number(size)});
+        }
+        return listPage(std::move(query), true);
+    }
 
     QCoro::Task<Record> getById(qint64 id)
     {
@@ -183,29 +182,58 @@ protected:
     // (with `smallInline`, unless its reply is small).
     QCoro::Task<QList<Record>> listPage(url_rules::QueryItems query, bool smallInline = false)
     {
+        QCoro::Task<ListPage<Record>> reading = readListReply(std::move(query), smallInline);
+        ListPage<Record> page = co_await std::move(reading);
+        co_return std::move(page.items);
+    }
+
+private:
+    QCoro::Task<ListPage<Record>> readListReply(url_rules::QueryItems query, bool smallInline)
+    {
         QCoro::Task<QByteArray> sending = callForBody("GET", m_table.listPath, std::nullopt, m_table.list.failure,
                                                       std::move(query), exchangeOptions(m_table.list));
         const QByteArray body = co_await std::move(sending);
         // A small page decodes in well under a frame: the hop to a worker and
         // back would cost more than it spares.
         if (smallInline && body.size() <= inlineDecodeLimit) {
-            QList<Record> page = readItems<Record>(decodeRegisterReply<Record>(body));
+            ListPage<Record> page = readRegisterPage<Record>(body);
             co_return page;
         }
-        QCoro::Task<QList<Record>> decoding = decodeRegisterListOffThread<Record>(body);
+        QCoro::Task<ListPage<Record>> decoding = decodeRegisterPageOffThread<Record>(body);
         co_return co_await std::move(decoding);
     }
 
-private:
-    // One page of a paged list: the query, then the paging keys.
-    QCoro::Task<QList<Record>> pageOf(url_rules::QueryItems query, int number, int size)
+    // Page `number` of the list (the only request of an unpaged one): the
+    // query, then the paging keys, under `perPage` when given. Called only
+    // while the client lives (readEveryPage asks its guard first).
+    std::function<QCoro::Task<ListPage<Record>>(int)> pageReader(url_rules::QueryItems query,
+                                                                 std::optional<RegisterPageDeadline> perPage)
     {
-        if (m_table.paging) {
-            query.append({m_table.paging->pageKey, QString::number(number)});
-            query.append({m_table.paging->pageSizeKey, QString::number(size)});
-        }
-        QCoro::Task<QList<Record>> reading = listPage(std::move(query), true);
-        co_return co_await std::move(reading);
+        return [this, query = std::move(query), perPage = std::move(perPage)](int number) {
+            url_rules::QueryItems paged = query;
+            if (m_table.paging) {
+                paged.append({m_table.paging->pageKey, QString::number(number)});
+                paged.append({m_table.paging->pageSizeKey, QString::number(pageSize())});
+            }
+            // Only a paged list's pages are small enough to decode in place.
+            const bool smallInline = m_table.paging.has_value();
+            if (!perPage)
+                return readListReply(std::move(paged), smallInline);
+            auto start = [this, &paged, smallInline] { return readListReply(std::move(paged), smallInline); };
+            return withTimeout(start, perPage->limit, perPage->message);
+        };
+    }
+
+    int pageSize() const { return m_table.paging ? std::max(m_table.paging->pageSize, 1) : 1; }
+
+    PagedListPlan pagingPlan() const
+    {
+        PagedListPlan plan;
+        plan.pageSize = pageSize();
+        plan.ceiling = m_table.paging ? m_table.paging->recordCeiling : pagedListCeiling;
+        plan.logName = m_table.listPath;
+        plan.failureText = m_table.list.failure;
+        return plan;
     }
 
     RegisterApiTable m_table;

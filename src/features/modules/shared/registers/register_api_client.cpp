@@ -2,6 +2,9 @@
 
 #include "core/api/json_readers.h"
 
+#include <algorithm>
+#include <cmath>
+
 QCoro::Task<QByteArray> RegisterApiClient::callForBody(QByteArray method, QString path, std::optional<QByteArray> body,
                                                        QString failureText, url_rules::QueryItems query,
                                                        std::optional<CallOptions> options)
@@ -29,6 +32,22 @@ QCoro::Task<QJsonValue> RegisterApiClient::call(QByteArray method, QString path,
     if (reply == ReplyBody::ignored)
         co_return QJsonValue();
     co_return decodeJson(replyBody);
+}
+
+std::optional<qint64> RegisterApiClient::readTotal(const QJsonValue &reply)
+{
+    const QJsonValue value = reply.toObject().value(QStringLiteral("total"));
+    if (value.isDouble()) {
+        // Read as a double, so "1e9" counts as well; past 2^53 it is only "enormous".
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || number < 0 || std::trunc(number) != number)
+            return std::nullopt;
+        return qint64(std::min(number, 9.0e15));
+    }
+    const std::optional<qint64> total = register_json::optionalInteger(reply.toObject(), QStringLiteral("total"));
+    if (!total || *total < 0)
+        return std::nullopt;
+    return total;
 }
 
 namespace register_json {

@@ -54,6 +54,9 @@ public:
         return out;
     }
 
+    // A list reply's `total` (the count of the whole list), when it is a whole number of at least 0.
+    static std::optional<qint64> readTotal(const QJsonValue &reply);
+
 protected:
     // The record of a single reply: the object under `data`.
     template<typename T>

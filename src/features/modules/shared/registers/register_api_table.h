@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/url_rules.h"
+#include "features/modules/shared/registers/register_paging.h"
 
 #include <QString>
 
@@ -30,13 +31,12 @@ struct RegisterPaging
     QString pageKey;     // "page"
     QString pageSizeKey; // "page_size"
     int pageSize = 0;
-    // Stops after this many full pages; 0 reads until a short page.
-    int maxPages = 0;
-    // The repository's time-out counts for each page on its own, not for the whole list.
-    bool deadlinePerPage = false;
+    // The most records the list may hold (tests lower it).
+    qsizetype recordCeiling = pagedListCeiling;
 };
 
-// The limit one page of a list must answer within, and the text of its time-out.
+// The limit each page of a list must answer within (never one for the whole
+// list, which a long list on a slow link could not meet), and its time-out text.
 struct RegisterPageDeadline
 {
     std::chrono::milliseconds limit;

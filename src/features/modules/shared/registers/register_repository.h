@@ -46,14 +46,8 @@ public:
     {
     }
 
-    // The whole list, under one time-out, or one per page where the table asks for it.
-    QCoro::Task<QList<Record>> list()
-    {
-        // A list read in pages may give each page the whole time-out.
-        if (texts().paging && texts().paging->deadlinePerPage)
-            return m_api->list(RegisterPageDeadline{timeout(), texts().list.timeout});
-        return timed([api = m_api.get()] { return api->list(); }, texts().list.timeout);
-    }
+    // The whole list, each page under the time-out (an unpaged list is one page).
+    QCoro::Task<QList<Record>> list() { return m_api->list(pageDeadline()); }
     QCoro::Task<Record> fetchById(qint64 id)
     {
         return timed([api = m_api.get(), id] { return api->getById(id); }, texts().detail.timeout);
@@ -73,6 +67,10 @@ public:
     }
 
     Api &api() const { return *m_api; }
+
+protected:
+    // What each page of a list must answer within, with the list's time-out text.
+    RegisterPageDeadline pageDeadline() const { return {timeout(), texts().list.timeout}; }
 
 private:
     const RegisterApiTable &texts() const { return m_api->table(); }

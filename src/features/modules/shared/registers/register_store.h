@@ -26,9 +26,6 @@ struct RegisterRecordRules
     std::function<QStringList(const Record &)> otherTexts;
     // Off: the active records keep the service's order.
     bool sortByName = true;
-    // A record whose id came earlier in the same load is dropped (a paged
-    // list may hand the same record on two pages when the service's order shifts).
-    bool firstOfEachId = false;
 };
 
 // The records of one register as the last load gave them, with what every
@@ -66,17 +63,6 @@ public:
     {
         Prepared p;
         p.items = std::move(items);
-        if (rules.firstOfEachId) {
-            QSet<qint64> seen;
-            seen.reserve(p.items.size());
-            p.items.removeIf([&](const Record &r) {
-                const qint64 id = rules.id(r);
-                if (seen.contains(id))
-                    return true;
-                seen.insert(id);
-                return false;
-            });
-        }
         const qsizetype n = p.items.size();
         p.haystacks.reserve(n);
         p.rank.fill(-1, n);

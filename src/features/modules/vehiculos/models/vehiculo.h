@@ -33,6 +33,8 @@ struct Vehiculo
 
     // Throws DecodeException when `id_vehiculo` is a text that is not an integer.
     static Vehiculo fromJson(const QJsonObject &json);
+    // What a paged list tells records apart by.
+    qint64 recordId() const { return idVehiculo; }
 
     // The name, else make and model, else the make, else "Vehículo <plate>".
     // Nothing is trimmed: a name of blanks still counts.

@@ -1,0 +1,225 @@
+#pragma once
+
+#include "core/async/abort_scope.h"
+#include "core/async/alive_guard.h"
+#include "core/errors/app_exception.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <concepts>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// Reading a paged list to its end, for every paged list of the modules: the
+// registers' (`RegisterApi::listWith`) and the services' full list.
+
+// The most records one paged list may hold, far above any company's
+// register. A list that reaches it fails to load: it is never shown cut.
+inline constexpr qsizetype pagedListCeiling = 100000;
+// Page requests out at once.
+inline constexpr int pagesInFlight = 4;
+
+// A record a paged list can tell apart: its id from the service, 0 or below
+// when the reply gave none (such a record is never taken for a repeat).
+template<typename Item>
+concept PagedRecord = requires(const Item &item) {
+    { item.recordId() } -> std::convertible_to<qint64>;
+};
+
+// One page as it was read.
+template<typename Item>
+struct ListPage
+{
+    QList<Item> items;
+    // Records the page held that could not be read; they count toward a full page.
+    qsizetype unreadable = 0;
+    // The service's count of the whole list, when it gives one.
+    std::optional<qint64> total;
+};
+
+struct PagedListPlan
+{
+    int pageSize = 1;
+    qsizetype ceiling = pagedListCeiling;
+    // Names the list in the log ("/conductores/").
+    QString logName;
+    // Leads the error of a list that is too long ("Error listando conductores").
+    QString failureText;
+    // A record one page holds twice stays as it came (the service's own
+    // list); off, it is kept once like a record of an earlier page.
+    bool keepTwiceOnOnePage = true;
+};
+
+namespace register_paging {
+
+// How many pages a list of `records` takes (at least one).
+int pagesFor(qint64 records, int pageSize);
+// "<failure>: la lista tiene más de <ceiling> registros …"
+QString tooLongMessage(const QString &failureText, qsizetype ceiling);
+void logRepeats(const QString &logName, qsizetype repeated, std::optional<int> endedAtPage, qsizetype kept);
+
+// The pages put together in page order, and the rules that end the list.
+template<PagedRecord Item>
+class Assembly
+{
+public:
+    explicit Assembly(PagedListPlan plan)
+        : m_plan(std::move(plan))
+        , m_lastPage(pagesFor(m_plan.ceiling, m_plan.pageSize))
+    {
+    }
+
+    // The last page that may be asked, as far as is known now.
+    int lastPage() const { return m_lastPage; }
+
+    // Takes page `number` (pages come in order from 1); false when the list
+    // ends with it. Throws when the list is longer than the ceiling.
+    bool take(ListPage<Item> page, int number)
+    {
+        const qsizetype sent = page.items.size() + page.unreadable;
+        if (number == 1) {
+            m_whole.total = page.total;
+            // A count is believed only to stop sooner; one past the ceiling ends the load at once.
+            if (page.total && *page.total > m_plan.ceiling)
+                throw AppException(tooLongMessage(m_plan.failureText, m_plan.ceiling));
+            if (page.total)
+                m_lastPage = std::min(m_lastPage, pagesFor(*page.total, m_plan.pageSize));
+        }
+        m_whole.unreadable += page.unreadable;
+        qsizetype added = 0;
+        qsizetype repeated = 0;
+        QSet<qint64> onThisPage;
+        for (Item &item : page.items) {
+            const qint64 id = item.recordId();
+            if (id > 0 && (m_seen.contains(id) || (!m_plan.keepTwiceOnOnePage && onThisPage.contains(id)))) {
+                ++repeated;
+                continue;
+            }
+            if (id > 0)
+                onThisPage.insert(id);
+            m_whole.items.append(std::move(item));
+            ++added;
+        }
+        m_seen.unite(onThisPage);
+        m_repeated += repeated;
+        if (sent < m_plan.pageSize)
+            return end();
+        // A page of nothing but records already read: the service ignores the page asked.
+        if (added == 0 && repeated > 0)
+            return end(number);
+        if (number < m_lastPage)
+            return true;
+        if (m_whole.total)
+            return end();
+        throw AppException(tooLongMessage(m_plan.failureText, m_plan.ceiling));
+    }
+
+    ListPage<Item> result() { return std::move(m_whole); }
+
+private:
+    bool end(std::optional<int> repeatingPage = std::nullopt)
+    {
+        if (m_repeated > 0)
+            logRepeats(m_plan.logName, m_repeated, repeatingPage, m_whole.items.size());
+        return false;
+    }
+
+    PagedListPlan m_plan;
+    int m_lastPage;
+    ListPage<Item> m_whole;
+    QSet<qint64> m_seen;
+    qsizetype m_repeated = 0;
+};
+
+template<typename Item>
+struct PendingPage
+{
+    int number = 0;
+    // Aborting it ends the page's request.
+    std::shared_ptr<AbortScope> scope;
+    QCoro::Task<ListPage<Item>> task;
+};
+
+// Starts page `number` under the scope the list was asked under (its owner's,
+// its caller's deadline), nested in a scope of the page's own.
+template<typename Item, typename Start>
+PendingPage<Item> startPage(const Start &start, int number, const std::shared_ptr<AbortScope> &caller)
+{
+    const AbortScope::Push underCaller(caller);
+    std::shared_ptr<AbortScope> scope = AbortScope::createNested();
+    const AbortScope::Push underPage(scope);
+    QCoro::Task<ListPage<Item>> task = start(number);
+    return {number, std::move(scope), std::move(task)};
+}
+
+// Ends the pages no longer wanted and waits for them, so none outlives the list.
+template<typename Item>
+QCoro::Task<void> abandonPages(std::deque<PendingPage<Item>> pages)
+{
+    for (PendingPage<Item> &page : pages)
+        page.scope->abort();
+    for (PendingPage<Item> &page : pages) {
+        try {
+            co_await std::move(page.task);
+        } catch (...) {
+            // An answer past the end of the list is dropped, whatever it was.
+        }
+    }
+}
+
+} // namespace register_paging
+
+// Every page of a list, `readPage(n)` reading page n (from 1). The first
+// page goes out alone (most lists end there); then up to pagesInFlight pages
+// at once, put together in page order. The list ends at a short or empty
+// page, at a page that only repeats records already read (each record is
+// kept once), or where the first page's `total` says; requests past the end
+// are aborted and their answers dropped. Any page that fails fails the whole
+// list, and so does a list longer than the plan's ceiling. `alive` is the
+// guard of whatever `readPage` touches: no page starts once it is false.
+// Pages go out under the scope current at the call, so its deadline or owner
+// reaches every one of them. Name the function as a local before the call
+// (gcc 12 destroys a temporary one in a co_await twice).
+template<PagedRecord Item>
+QCoro::Task<ListPage<Item>> readEveryPage(std::function<QCoro::Task<ListPage<Item>>(int)> readPage, PagedListPlan plan,
+                                          AliveGuard alive)
+{
+    const std::shared_ptr<AbortScope> caller = AbortScope::current();
+    plan.pageSize = std::max(plan.pageSize, 1);
+    register_paging::Assembly<Item> whole(plan);
+    std::deque<register_paging::PendingPage<Item>> window;
+    window.push_back(register_paging::startPage<Item>(readPage, 1, caller));
+    int next = 2;
+    std::exception_ptr failure;
+    while (!window.empty()) {
+        register_paging::PendingPage<Item> front = std::move(window.front());
+        window.pop_front();
+        bool more = false;
+        try {
+            ListPage<Item> page = co_await std::move(front.task);
+            if (!alive)
+                throw CancelledException();
+            more = whole.take(std::move(page), front.number);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!more)
+            break;
+        while (int(window.size()) < pagesInFlight && next <= whole.lastPage())
+            window.push_back(register_paging::startPage<Item>(readPage, next++, caller));
+    }
+    if (!window.empty()) {
+        QCoro::Task<void> dropping = register_paging::abandonPages(std::move(window));
+        co_await std::move(dropping);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return whole.result();
+}
