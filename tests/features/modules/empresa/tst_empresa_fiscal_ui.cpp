@@ -173,6 +173,7 @@ private slots:
     void sunatCredentials();
     void sireTest();
     void certificate();
+    void certificateUploadOutlivesTheScreen();
     void productionMode();
     void passwordDialog();
     void technicalPanel();
@@ -482,6 +483,25 @@ void TstEmpresaFiscalUi::certificate()
     runTask(screen->fiscalState().cargarFiscalEstado());
     QVERIFY(!f.certConfigured);
     QVERIFY(!StorageService::getCertificadoFiscalSubidoParaOrg(QStringLiteral("12")));
+}
+
+void TstEmpresaFiscalUi::certificateUploadOutlivesTheScreen()
+{
+    Login login;
+    login.service.on("POST", kE + "/facturacion-electronica/certificado",
+                     FakeResponse::json(200, "{\"ok\":true}").heldBack());
+    auto screen = login.openFiscal();
+    auto *card = only<EmpresaFacturacionElectronicaCard>(*screen);
+    QVERIFY(!StorageService::getCertificadoFiscalSubidoParaOrg(QStringLiteral("12")));
+    card->certificadoToggle()->click();
+    QTest::keyClicks(card->certPasswordField()->edit(), QStringLiteral("clave"));
+    login.nextFile = CertificadoElegido{QByteArray("PEMDATA"), QStringLiteral("firma.pem")};
+    card->uploadButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login.service.heldCount(), 1, 10000);
+    // The screen goes while the service is still receiving the file; it then accepts it.
+    screen.reset();
+    QCOMPARE(login.service.releaseHeld(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(StorageService::getCertificadoFiscalSubidoParaOrg(QStringLiteral("12")), 10000);
 }
 
 void TstEmpresaFiscalUi::productionMode()
