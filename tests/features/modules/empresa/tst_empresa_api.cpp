@@ -1,3 +1,4 @@
+#include "echo_refusal.h"
 #include "features/modules/empresa/api/empresa_api.h"
 #include "multipart_parts.h"
 #include "register_test_support.h"
@@ -229,6 +230,8 @@ private slots:
     void statuses();
     void secretCallsNeverCarryTheBody_data();
     void secretCallsNeverCarryTheBody();
+    void secretsNeverEchoed_data();
+    void secretsNeverEchoed();
     void answerShapes_data();
     void answerShapes();
     void accountListVariants_data();
@@ -411,6 +414,80 @@ void TstEmpresaApi::secretCallsNeverCarryTheBody()
     const std::optional<ApiException> refused = errorAs<ApiException>(failure);
     QVERIFY(refused);
     QCOMPARE(refused->statusCode(), 400);
+    QVERIFY(refused->body().isEmpty());
+}
+
+namespace {
+
+const QString kSecreto = QStringLiteral("Cl@ve \"S3creta\"/ñ");
+
+// Each call that sends a secret, with kSecreto in the field named.
+struct SecretCall
+{
+    const char *field;
+    QByteArray method;
+    QString path;
+    Call call;
+};
+
+QList<SecretCall> secretCalls()
+{
+    const QString e = QStringLiteral("/api/auth/empresa");
+    return {
+        {"client_secret", "PUT", e + "/credenciales/sire",
+         [](EmpresaApi &a) { return a.saveCredencialesSire(QString(), QStringLiteral("cid"), kSecreto, QStringLiteral("USR")); }},
+        {"clave_sol", "PUT", e + "/credenciales/sire",
+         [](EmpresaApi &a) { return a.saveCredencialesSire(kSecreto, QStringLiteral("cid"), QString(), QStringLiteral("USR")); }},
+        {"password", "PUT", e + "/credenciales/fis-cora",
+         [](EmpresaApi &a) {
+             return ignoring(a.saveCredencialesFiscora(1, 2, QStringLiteral("https://f.pe"), QStringLiteral("e@f.pe"), true,
+                                                       kSecreto));
+         }},
+        {"confirm_password", "PUT", e + "/credenciales/fis-cora/modo",
+         [](EmpresaApi &a) { return ignoring(a.setModoProduccionFiscora(true, kSecreto)); }},
+        {"certificado_password", "POST", e + "/facturacion-electronica/certificado",
+         [](EmpresaApi &a) { return ignoring(a.uploadCertificadoFacturacion(kSecreto, "PEM", QStringLiteral("c.pem"))); }},
+    };
+}
+
+} // namespace
+
+void TstEmpresaApi::secretsNeverEchoed_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    const QString otro = QStringLiteral("\nCompletá el campo El campo «ruc».");
+    const auto rows = [&](int index, const char *label, bool withStatus, const QString &line) {
+        const auto status = [withStatus](int code) { return withStatus ? QStringLiteral("Error %1: ").arg(code) : QString(); };
+        QTest::addRow("%s, detail quoting it", label)
+            << index << int(EchoKind::detailText) << status(400) + QStringLiteral("Credencial rechazada: ••••");
+        QTest::addRow("%s, validation list", label) << index << int(EchoKind::validationList) << status(422) + line + otro;
+    };
+    rows(0, "SIRE client secret", true, "El Client Secret debe tener al menos 12 caracteres.");
+    rows(1, "SIRE SOL key", true, "La clave SOL debe tener al menos 12 caracteres.");
+    rows(2, "billing provider credentials", true, "La contraseña debe tener al menos 12 caracteres.");
+    // Production mode words its refusals with the detail alone.
+    rows(3, "production mode", false, "La contraseña debe tener al menos 12 caracteres.");
+    rows(4, "certificate", true, "La contraseña del certificado debe tener al menos 12 caracteres.");
+}
+
+void TstEmpresaApi::secretsNeverEchoed()
+{
+    QFETCH(int, index);
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    const SecretCall call = secretCalls().at(index);
+    FakeService fake;
+    fake.on(call.method, call.path, echoRefusal(QString::fromLatin1(call.field), EchoKind(kind)));
+    EmpresaApi api = apiOf(fake);
+    const std::exception_ptr failure = failureOf(call.call(api));
+    // The peer did quote it.
+    QVERIFY(fake.requestsTo(call.method, call.path).size() == 1);
+    QCOMPARE(sentField(fake.requests().first(), QString::fromLatin1(call.field)), kSecreto);
+    QCOMPARE(errorMessage(failure), error);
+    const std::optional<ApiException> refused = errorAs<ApiException>(failure);
+    QVERIFY(refused);
     QVERIFY(refused->body().isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "echo_refusal.h"
 #include "fake_secure_store.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/empresa/models/empresa_fiscal_rules.h"
@@ -174,6 +175,8 @@ private slots:
     void sireTest();
     void certificate();
     void certificateUploadOutlivesTheScreen();
+    void secretsNeverShown_data();
+    void secretsNeverShown();
     void productionMode();
     void passwordDialog();
     void technicalPanel();
@@ -502,6 +505,88 @@ void TstEmpresaFiscalUi::certificateUploadOutlivesTheScreen()
     screen.reset();
     QCOMPARE(login.service.releaseHeld(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(StorageService::getCertificadoFiscalSubidoParaOrg(QStringLiteral("12")), 10000);
+}
+
+namespace {
+
+const QString kSecretoUi = QStringLiteral("Cl@ve-S3creta/99");
+QStringList g_logged;
+
+void recordLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged << message;
+}
+
+} // namespace
+
+void TstEmpresaFiscalUi::secretsNeverShown_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("toast");
+    const QString otro = QStringLiteral("\nCompletá el campo El campo «ruc».");
+    const auto rows = [&](const char *field, bool withStatus, const QString &line) {
+        const auto status = [withStatus](int code) { return withStatus ? QStringLiteral("Error %1: ").arg(code) : QString(); };
+        QTest::addRow("%s, detail quoting it", field)
+            << field << int(EchoKind::detailText) << status(400) + QStringLiteral("Credencial rechazada: ••••");
+        QTest::addRow("%s, validation list", field) << field << int(EchoKind::validationList) << status(422) + line + otro;
+    };
+    rows("client_secret", true, "El Client Secret debe tener al menos 12 caracteres.");
+    rows("clave_sol", true, "La clave SOL debe tener al menos 12 caracteres.");
+    rows("password", true, "La contraseña debe tener al menos 12 caracteres.");
+    // Production mode words its refusals with the detail alone.
+    rows("confirm_password", false, "La contraseña debe tener al menos 12 caracteres.");
+    rows("certificado_password", true, "La contraseña del certificado debe tener al menos 12 caracteres.");
+}
+
+// Each button that sends a secret (named by its field), refused by a peer that quotes it back.
+void TstEmpresaFiscalUi::secretsNeverShown()
+{
+    QFETCH(QString, field);
+    QFETCH(int, kind);
+    QFETCH(QString, toast);
+    Login login;
+    const FakeService::Handler refusal = echoRefusal(field, EchoKind(kind));
+    login.service.on("PUT", kE + "/credenciales/sire", refusal);
+    login.service.on("PUT", kE + "/credenciales/fis-cora", refusal);
+    login.service.on("PUT", kE + "/credenciales/fis-cora/modo", refusal);
+    login.service.on("POST", kE + "/facturacion-electronica/certificado", refusal);
+    auto screen = login.openFiscal();
+    auto *sunat = only<EmpresaCredencialesSunatCard>(*screen);
+    auto *fact = only<EmpresaFacturacionElectronicaCard>(*screen);
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordLog);
+    if (field == QLatin1String("client_secret")) {
+        sunat->sireToggle()->click();
+        emit sunat->secretField(true)->editRequested();
+        QTest::keyClicks(sunat->replacementField(true)->edit(), kSecretoUi);
+        sunat->saveButton()->click();
+    } else if (field == QLatin1String("clave_sol")) {
+        sunat->solToggle()->click();
+        QTest::keyClicks(sunat->secretField(false)->edit(), kSecretoUi);
+        sunat->saveButton()->click();
+    } else if (field == QLatin1String("password")) {
+        fact->technicalTile()->click();
+        QTRY_VERIFY(screen->fiscalState().tecnico.expanded && !screen->fiscalState().tecnico.loading);
+        QTest::keyClicks(fact->tecnicoPassword()->edit(), kSecretoUi);
+        fact->tecnicoSaveButton()->click();
+    } else if (field == QLatin1String("confirm_password")) {
+        login.nextPassword = kSecretoUi;
+        tap(fact->prodPill());
+    } else {
+        fact->certificadoToggle()->click();
+        QTest::keyClicks(fact->certPasswordField()->edit(), kSecretoUi);
+        login.nextFile = CertificadoElegido{QByteArray("PEMDATA"), QStringLiteral("firma.pem")};
+        fact->uploadButton()->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
+    qInstallMessageHandler(previous);
+    // The peer had it; nothing shown or logged has it.
+    QCOMPARE(sentField(login.service.requests().last(), field), kSecretoUi);
+    for (const QString &line : std::as_const(g_logged))
+        QVERIFY2(!line.contains(kSecretoUi), qPrintable(line));
+    for (const QLabel *label : login.window.window.findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains(kSecretoUi), qPrintable(label->text()));
 }
 
 void TstEmpresaFiscalUi::productionMode()
