@@ -100,6 +100,8 @@ struct Login
         QTest::qWait(0);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->loadingDatos() && screen->datos(), 10000); }();
         screen->navigateTo(2);
+        // A group added to the shown screen is shown by Qt on the next turn of the event loop.
+        [&] { QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("empresaGrupo2"))->isVisible()); }();
         EmpresaFiscalState &st = screen->fiscalState();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(st.sunat.loadedOnce && st.facturacion.estado && !st.sucursales.items.isEmpty()
