@@ -1,6 +1,7 @@
 #include "widgets/korvan_drop_shadow.h"
 
-#include <QEvent>
+#include "widgets/companion_events.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -78,20 +79,8 @@ int KorvanDropShadow::padding() const
 
 bool KorvanDropShadow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_target) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ParentChange:
-        case QEvent::ZOrderChange:
-            follow();
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == m_target && movesCompanions(event))
+        follow();
     return QWidget::eventFilter(watched, event);
 }
 

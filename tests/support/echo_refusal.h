@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 namespace test_support {
 
@@ -58,6 +59,28 @@ inline FakeService::Handler echoRefusal(QString field, EchoKind kind)
         };
         return FakeResponse::json(422, QJsonDocument(QJsonObject{{"detail", detail}}).toJson(QJsonDocument::Compact));
     };
+}
+
+// The rows of a table over every call that sends a secret: the field the
+// peer quotes back, how it refuses, and the message the user then reads.
+inline void addSecretRefusalRows()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    const QString otro = QStringLiteral("\nCompletá el campo El campo «ruc».");
+    const auto rows = [&](const char *field, bool withStatus, const QString &line) {
+        const auto status = [withStatus](int code) { return withStatus ? QStringLiteral("Error %1: ").arg(code) : QString(); };
+        QTest::addRow("%s, detail quoting it", field)
+            << field << int(EchoKind::detailText) << status(400) + QStringLiteral("Credencial rechazada: ••••");
+        QTest::addRow("%s, validation list", field) << field << int(EchoKind::validationList) << status(422) + line + otro;
+    };
+    rows("client_secret", true, QStringLiteral("El Client Secret debe tener al menos 12 caracteres."));
+    rows("clave_sol", true, QStringLiteral("La clave SOL debe tener al menos 12 caracteres."));
+    rows("password", true, QStringLiteral("La contraseña debe tener al menos 12 caracteres."));
+    // Production mode words its refusals with the detail alone.
+    rows("confirm_password", false, QStringLiteral("La contraseña debe tener al menos 12 caracteres."));
+    rows("certificado_password", true, QStringLiteral("La contraseña del certificado debe tener al menos 12 caracteres."));
 }
 
 } // namespace test_support

@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -454,38 +455,25 @@ QList<SecretCall> secretCalls()
 
 void TstEmpresaApi::secretsNeverEchoed_data()
 {
-    QTest::addColumn<int>("index");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("error");
-    const QString otro = QStringLiteral("\nCompletá el campo El campo «ruc».");
-    const auto rows = [&](int index, const char *label, bool withStatus, const QString &line) {
-        const auto status = [withStatus](int code) { return withStatus ? QStringLiteral("Error %1: ").arg(code) : QString(); };
-        QTest::addRow("%s, detail quoting it", label)
-            << index << int(EchoKind::detailText) << status(400) + QStringLiteral("Credencial rechazada: ••••");
-        QTest::addRow("%s, validation list", label) << index << int(EchoKind::validationList) << status(422) + line + otro;
-    };
-    rows(0, "SIRE client secret", true, "El Client Secret debe tener al menos 12 caracteres.");
-    rows(1, "SIRE SOL key", true, "La clave SOL debe tener al menos 12 caracteres.");
-    rows(2, "billing provider credentials", true, "La contraseña debe tener al menos 12 caracteres.");
-    // Production mode words its refusals with the detail alone.
-    rows(3, "production mode", false, "La contraseña debe tener al menos 12 caracteres.");
-    rows(4, "certificate", true, "La contraseña del certificado debe tener al menos 12 caracteres.");
+    addSecretRefusalRows();
 }
 
 void TstEmpresaApi::secretsNeverEchoed()
 {
-    QFETCH(int, index);
+    QFETCH(QString, field);
     QFETCH(int, kind);
-    QFETCH(QString, error);
-    const SecretCall call = secretCalls().at(index);
+    QFETCH(QString, message);
+    const QList<SecretCall> calls = secretCalls();
+    const auto call = std::find_if(calls.begin(), calls.end(), [&](const SecretCall &c) { return field == QLatin1String(c.field); });
+    QVERIFY(call != calls.end());
     FakeService fake;
-    fake.on(call.method, call.path, echoRefusal(QString::fromLatin1(call.field), EchoKind(kind)));
+    fake.on(call->method, call->path, echoRefusal(field, EchoKind(kind)));
     EmpresaApi api = apiOf(fake);
-    const std::exception_ptr failure = failureOf(call.call(api));
+    const std::exception_ptr failure = failureOf(call->call(api));
     // The peer did quote it.
-    QVERIFY(fake.requestsTo(call.method, call.path).size() == 1);
-    QCOMPARE(sentField(fake.requests().first(), QString::fromLatin1(call.field)), kSecreto);
-    QCOMPARE(errorMessage(failure), error);
+    QCOMPARE(fake.requestsTo(call->method, call->path).size(), 1);
+    QCOMPARE(sentField(fake.requests().first(), field), kSecreto);
+    QCOMPARE(errorMessage(failure), message);
     const std::optional<ApiException> refused = errorAs<ApiException>(failure);
     QVERIFY(refused);
     QVERIFY(refused->body().isEmpty());

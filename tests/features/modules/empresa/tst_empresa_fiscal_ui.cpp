@@ -523,22 +523,7 @@ void recordLog(QtMsgType, const QMessageLogContext &, const QString &message)
 
 void TstEmpresaFiscalUi::secretsNeverShown_data()
 {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("toast");
-    const QString otro = QStringLiteral("\nCompletá el campo El campo «ruc».");
-    const auto rows = [&](const char *field, bool withStatus, const QString &line) {
-        const auto status = [withStatus](int code) { return withStatus ? QStringLiteral("Error %1: ").arg(code) : QString(); };
-        QTest::addRow("%s, detail quoting it", field)
-            << field << int(EchoKind::detailText) << status(400) + QStringLiteral("Credencial rechazada: ••••");
-        QTest::addRow("%s, validation list", field) << field << int(EchoKind::validationList) << status(422) + line + otro;
-    };
-    rows("client_secret", true, "El Client Secret debe tener al menos 12 caracteres.");
-    rows("clave_sol", true, "La clave SOL debe tener al menos 12 caracteres.");
-    rows("password", true, "La contraseña debe tener al menos 12 caracteres.");
-    // Production mode words its refusals with the detail alone.
-    rows("confirm_password", false, "La contraseña debe tener al menos 12 caracteres.");
-    rows("certificado_password", true, "La contraseña del certificado debe tener al menos 12 caracteres.");
+    addSecretRefusalRows();
 }
 
 // Each button that sends a secret (named by its field), refused by a peer that quotes it back.
@@ -546,7 +531,7 @@ void TstEmpresaFiscalUi::secretsNeverShown()
 {
     QFETCH(QString, field);
     QFETCH(int, kind);
-    QFETCH(QString, toast);
+    QFETCH(QString, message);
     Login login;
     const FakeService::Handler refusal = echoRefusal(field, EchoKind(kind));
     login.service.on("PUT", kE + "/credenciales/sire", refusal);
@@ -581,7 +566,7 @@ void TstEmpresaFiscalUi::secretsNeverShown()
         login.nextFile = CertificadoElegido{QByteArray("PEMDATA"), QStringLiteral("firma.pem")};
         fact->uploadButton()->click();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), message, 10000);
     qInstallMessageHandler(previous);
     // The peer had it; nothing shown or logged has it.
     QCOMPARE(sentField(login.service.requests().last(), field), kSecretoUi);
