@@ -5,6 +5,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/clamped_text.h"
+#include "widgets/companion_events.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/painting_helpers.h"
 
@@ -630,18 +631,8 @@ void FinancialKpiRowWithClearOverlay::follow()
 bool FinancialKpiRowWithClearOverlay::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ParentChange:
-    case QEvent::ZOrderChange:
+    if (movesCompanions(event))
         follow();
-        break;
-    default:
-        break;
-    }
     return handled;
 }
 

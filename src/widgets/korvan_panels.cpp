@@ -8,9 +8,9 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/elided_text_label.h"
+#include "widgets/korvan_drop_shadow.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -87,17 +87,24 @@ void KorvanSurface::applyShadow()
 {
     const KorvanSurfaceLook l = look();
     if (!l.shadow.isValid()) {
-        setGraphicsEffect(nullptr);
+        delete m_shadow;
         m_shadow = nullptr;
         return;
     }
-    if (!m_shadow) {
-        m_shadow = new QGraphicsDropShadowEffect(this);
-        setGraphicsEffect(m_shadow);
+    if (!m_shadow)
+        m_shadow = new KorvanDropShadow(this);
+    // The shape casts as much shadow as its fill is opaque.
+    double opacity = l.fill.isValid() ? l.fill.alphaF() : 1.0;
+    if (!l.gradient.isEmpty()) {
+        opacity = 0;
+        for (const auto &stop : l.gradient)
+            opacity = std::max(opacity, double(stop.second.alphaF()));
     }
     m_shadow->setColor(l.shadow);
     m_shadow->setOffset(l.shadowOffset);
     m_shadow->setBlurRadius(l.shadowBlur);
+    m_shadow->setCornerRadius(l.radius);
+    m_shadow->setShapeOpacity(opacity);
 }
 
 void KorvanSurface::resizeEvent(QResizeEvent *event)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMargins>
 #include <QPointF>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
@@ -15,7 +16,7 @@
 #include <optional>
 
 class QHBoxLayout;
-class QGraphicsDropShadowEffect;
+class KorvanDropShadow;
 
 // How a rounded container is drawn: a flat fill or a corner-to-corner linear
 // gradient, a border, and at most one drop shadow.
@@ -65,7 +66,8 @@ private:
 
     QWidget *m_child;
     LookOf m_look;
-    QGraphicsDropShadowEffect *m_shadow = nullptr;
+    // Beneath the surface, among its siblings; gone with it.
+    QPointer<KorvanDropShadow> m_shadow;
 };
 
 // The sizes of a section header row.

@@ -3,8 +3,8 @@
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
+#include "widgets/korvan_drop_shadow.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QVBoxLayout>
 
 using korvan_color::withAlpha;
@@ -34,10 +34,10 @@ SucursalListingItemCard::SucursalListingItemCard(QLayout *content, QWidget *pare
     inner->setSpacing(0);
     if (content)
         inner->addLayout(content);
-    auto *shadow = new QGraphicsDropShadowEffect(m_surface);
-    shadow->setOffset(0, 2);
+    auto *shadow = new KorvanDropShadow(m_surface);
+    shadow->setOffset(QPointF(0, 2));
     shadow->setBlurRadius(8);
-    m_surface->setGraphicsEffect(shadow);
+    shadow->setCornerRadius(18);
     followKorvanTheme(m_surface, [this, shadow] {
         const KorvanColorScheme s = KorvanTheme::of(m_surface).scheme;
         shadow->setColor(withAlpha(s.shadow, 0.05));

@@ -50,6 +50,8 @@ private slots:
     void sendsCommonHeadersOnlyWhenPresent();
     void inputSegmentCannotChangePath();
     void statusBecomesApiExceptionWithDetail();
+    void secretsRedactedFromRefusals_data();
+    void secretsRedactedFromRefusals();
     void nonJsonAnswerIsDecodeError();
     void deadlineGivesTimeoutMessage();
     void phaseDeadlines_data();
@@ -294,6 +296,62 @@ void TstApiClient::statusBecomesApiExceptionWithDetail()
     const auto e500 = errorAs<ApiException>(runTaskError(c.getJson(c.urlUnderApiAuth("/y"))));
     QVERIFY(e500);
     QCOMPARE(e500->body(), QByteArray("boom"));
+}
+
+void TstApiClient::secretsRedactedFromRefusals_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("message"); // empty: a success
+    QTest::addColumn<QByteArray>("kept");
+    // The secret sent is: p4ss "w/ñ
+    QTest::newRow("plain text echo") << 400 << QByteArray("rechazada: p4ss \"w/\xc3\xb1")
+                                     << "Error del servidor (400): rechazada: ••••" << QByteArray("rechazada: ••••");
+    QTest::newRow("percent-encoded echo") << 400 << QByteArray("clave=p4ss%20%22w%2F%C3%B1")
+                                          << "Error del servidor (400): clave=••••" << QByteArray("clave=••••");
+    QTest::newRow("JSON-escaped in a broken body") << 400 << QByteArray("{\"detail\":\"p4ss \\\"w/\xc3\xb1\"")
+                                                   << "Error del servidor (400): {\"detail\":\"••••\""
+                                                   << QByteArray("{\"detail\":\"••••\"");
+    QTest::newRow("JSON detail") << 400 << QByteArray("{\"detail\":\"Credencial p4ss \\\"w/\xc3\xb1 inválida\"}")
+                                 << "Error del servidor (400): Credencial •••• inválida"
+                                 << QByteArray("{\"detail\":\"Credencial •••• inválida\"}");
+    QTest::newRow("not the inside of a longer word")
+        << 400 << QByteArray("{\"detail\":\"p4ss \\\"w/\xc3\xb1 o p4ss \\\"w/\xc3\xb1\x61s\"}")
+        << "Error del servidor (400): •••• o p4ss \"w/ñas" << QByteArray("{\"detail\":\"•••• o p4ss \\\"w/ñas\"}");
+    QTest::newRow("validation items lose their input")
+        << 422
+        << QByteArray("{\"detail\":[{\"loc\":[\"body\",\"clave\"],\"msg\":\"corta\",\"input\":\"p4ss \\\"w/\xc3\xb1\"},"
+                      "{\"loc\":[\"body\"],\"msg\":\"x\",\"input\":{\"clave\":\"p4ss \\\"w/\xc3\xb1\"}}],\"input\":1}")
+        << "Error del servidor (422): {\"detail\":[{\"loc\":[\"body\",\"clave\"],\"msg\":\"corta\"},{\"loc\":[\"body\"],"
+           "\"msg\":\"x\"}],\"input\":1}"
+        << QByteArray("{\"detail\":[{\"loc\":[\"body\",\"clave\"],\"msg\":\"corta\"},{\"loc\":[\"body\"],\"msg\":\"x\"}],"
+                      "\"input\":1}");
+    // Only refusals are read for text: a success comes as the service wrote it.
+    QTest::newRow("success untouched") << 200 << QByteArray("{\"ok\":\"p4ss \\\"w/\xc3\xb1\"}") << QString() << QByteArray();
+}
+
+void TstApiClient::secretsRedactedFromRefusals()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, kept);
+    const QString secret = QStringLiteral("p4ss \"w/ñ");
+    FakeService fake;
+    fake.on("PUT", "/api/auth/clave", FakeResponse::json(status, answer));
+    auto c = client(fake.baseUrl());
+    CallOptions options;
+    options.secrets = {{QStringLiteral("clave"), secret}, {QStringLiteral("vacia"), QString()}};
+    QCoro::Task<QJsonValue> call =
+        c.sendJson("PUT", c.urlUnderApiAuth("/clave"), OrderedJsonObject{{"clave", secret}}, options);
+    if (message.isEmpty()) {
+        QCOMPARE(runTask(std::move(call)).toObject().value("ok").toString(), secret);
+        return;
+    }
+    const auto refused = errorAs<ApiException>(runTaskError(std::move(call)));
+    QVERIFY(refused);
+    QCOMPARE(refused->message(), message);
+    QCOMPARE(refused->body(), kept);
 }
 
 void TstApiClient::nonJsonAnswerIsDecodeError()

@@ -1,12 +1,16 @@
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "widgets/elided_text_label.h"
+#include "widgets/korvan_drop_shadow.h"
 #include "widgets/korvan_panels.h"
 
 #include "snapshot.h"
 #include "ui_test_main.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -54,6 +58,43 @@ bool sameRgb(const QColor &a, const QColor &b, int tolerance = 1)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A rounded opaque card, the shape a shadow is cast by.
+class RoundedCard : public QWidget
+{
+public:
+    explicit RoundedCard(double radius, QWidget *parent)
+        : QWidget(parent), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xFF3366CC));
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    double m_radius;
+};
+
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int worst = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
 }
 
 } // namespace
@@ -311,6 +352,100 @@ private slots:
             QVERIFY(std::abs(chips[i]->y() * 2 + chips[i]->height() - 28) <= 1);
         }
         QCOMPARE(row->widget()->minimumSizeHint().width(), used + 6 * (count - 1));
+    }
+
+    void dropShadowLooksAsQtsEffect_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("blur");
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<double>("radius");
+        // The panel's look, on a card smaller than the stretched sample and on a large one.
+        QTest::newRow("panel, small") << QSize(60, 40) << 16.0 << QPointF(0, 8) << 18.0;
+        QTest::newRow("panel, large") << QSize(520, 300) << 16.0 << QPointF(0, 8) << 18.0;
+        QTest::newRow("branch card, large") << QSize(400, 120) << 8.0 << QPointF(0, 2) << 18.0;
+        QTest::newRow("dialog, large") << QSize(300, 500) << 24.0 << QPointF(0, 6) << 28.0;
+        QTest::newRow("odd sizes") << QSize(401, 151) << 16.0 << QPointF(0, 8) << 18.0;
+    }
+
+    // The same shadow as the stock effect on the same card, to within rounding.
+    void dropShadowLooksAsQtsEffect()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, blur);
+        QFETCH(QPointF, offset);
+        QFETCH(double, radius);
+        const QColor color = QColor::fromRgbF(0, 0, 0, 0.4f);
+        const auto picture = [&](bool stock) {
+            QWidget parent;
+            parent.setAutoFillBackground(true);
+            QPalette palette = parent.palette();
+            palette.setColor(QPalette::Window, Qt::white);
+            parent.setPalette(palette);
+            parent.resize(size + QSize(120, 120));
+            auto *card = new RoundedCard(radius, &parent);
+            card->setGeometry(QRect(QPoint(60, 60), size));
+            if (stock) {
+                auto *effect = new QGraphicsDropShadowEffect;
+                effect->setColor(color);
+                effect->setBlurRadius(blur);
+                effect->setOffset(offset);
+                card->setGraphicsEffect(effect);
+            } else {
+                auto *shadow = new KorvanDropShadow(card);
+                shadow->setColor(color);
+                shadow->setBlurRadius(blur);
+                shadow->setOffset(offset);
+                shadow->setCornerRadius(radius);
+            }
+            return parent.grab().toImage();
+        };
+        const QImage stock = picture(true);
+        const QImage ours = picture(false);
+        QCOMPARE(ours.size(), stock.size());
+        // The shadow is there at all: below the card it is darker than the page.
+        QVERIFY(qRed(ours.pixel(60 + size.width() / 2, 60 + size.height() + int(offset.y()) + 1)) < 250);
+        const int difference = largestDifference(ours, stock);
+        QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
+    }
+
+    void dropShadowFollowsItsTarget()
+    {
+        QWidget parent;
+        parent.resize(400, 400);
+        auto *other = new QWidget(&parent);
+        auto *card = new QWidget(&parent);
+        card->setGeometry(20, 30, 100, 50);
+        QPointer<KorvanDropShadow> shadow = new KorvanDropShadow(card);
+        shadow->setColor(Qt::black);
+        shadow->setBlurRadius(8);
+        shadow->setOffset(QPointF(0, 2));
+        parent.show();
+        QVERIFY(shadow->isVisible());
+        QVERIFY(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(shadow->geometry(), QRect(12, 24, 116, 66));
+        // Just beneath its card among the siblings.
+        const QObjectList order = parent.children();
+        QCOMPARE(order.indexOf(shadow.data()) + 1, order.indexOf(card));
+        card->raise();
+        QCOMPARE(parent.children().indexOf(shadow.data()) + 1, parent.children().indexOf(card));
+        QVERIFY(parent.children().indexOf(other) < parent.children().indexOf(shadow.data()));
+        card->setGeometry(50, 60, 200, 80);
+        QCOMPARE(shadow->geometry(), QRect(42, 54, 216, 96));
+        card->hide();
+        QVERIFY(!shadow->isVisible());
+        card->show();
+        QVERIFY(shadow->isVisible());
+        // No colour, no shadow.
+        shadow->setColor(QColor());
+        QVERIFY(!shadow->isVisible());
+        shadow->setColor(Qt::black);
+        // Moved to another parent, it goes along; gone with its card.
+        QWidget other2;
+        card->setParent(&other2);
+        QCOMPARE(shadow->parentWidget(), &other2);
+        delete card;
+        QTRY_VERIFY(shadow.isNull());
     }
 
     void snapshots_data()

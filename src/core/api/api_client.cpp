@@ -1,5 +1,6 @@
 #include "core/api/api_client.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/async/abort_scope.h"
@@ -22,6 +23,103 @@ QString detailOrBody(const QByteArray &body)
         }
     }
     return QString::fromUtf8(trimmed);
+}
+
+namespace {
+
+// The forms in which a peer may quote a value, longest first so a longer
+// form is not half-replaced by a shorter one.
+QList<QString> echoForms(const QList<SecretField> &secrets)
+{
+    QList<QString> forms;
+    for (const SecretField &secret : secrets) {
+        if (secret.value.isEmpty())
+            continue;
+        forms << secret.value;
+        // As a JSON string writes it (quotes, backslashes, control characters).
+        const QByteArray quoted = QJsonDocument(QJsonArray{secret.value}).toJson(QJsonDocument::Compact);
+        forms << QString::fromUtf8(quoted.mid(2, quoted.size() - 4));
+        forms << QString::fromLatin1(QUrl::toPercentEncoding(secret.value));
+    }
+    std::sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    return forms;
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Every occurrence of `form` that stands on its own: not the inside of a
+// longer word ("s" in "Usuario", "clave" in "clave_sol"), where a short
+// secret would otherwise garble the peer's message.
+QString redactForm(const QString &text, const QString &form)
+{
+    QString out;
+    qsizetype from = 0;
+    qsizetype at = 0;
+    while ((at = text.indexOf(form, at)) >= 0) {
+        const qsizetype end = at + form.size();
+        const bool joinedBefore = at > 0 && isWordChar(form.front()) && isWordChar(text.at(at - 1));
+        const bool joinedAfter = end < text.size() && isWordChar(form.back()) && isWordChar(text.at(end));
+        if (joinedBefore || joinedAfter) {
+            ++at;
+            continue;
+        }
+        out += QStringView(text).mid(from, at - from);
+        out += kSecretoOculto;
+        from = at = end;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+QString redactText(QString text, const QList<QString> &forms)
+{
+    for (const QString &form : forms)
+        text = redactForm(text, form);
+    return text;
+}
+
+QJsonValue redactJson(const QJsonValue &value, const QList<QString> &forms)
+{
+    if (value.isString())
+        return redactText(value.toString(), forms);
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &item : value.toArray())
+            out.append(redactJson(item, forms));
+        return out;
+    }
+    if (!value.isObject())
+        return value;
+    const QJsonObject object = value.toObject();
+    const bool validationItem = object.contains(QStringLiteral("loc"));
+    QJsonObject out;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (validationItem && it.key() == QLatin1String("input"))
+            continue;
+        out.insert(redactText(it.key(), forms), redactJson(it.value(), forms));
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray redactSecrets(const QByteArray &body, const QList<SecretField> &secrets)
+{
+    const QList<QString> forms = echoForms(secrets);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && (doc.isObject() || doc.isArray())) {
+        const QJsonValue safe = redactJson(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), forms);
+        return safe.isObject() ? QJsonDocument(safe.toObject()).toJson(QJsonDocument::Compact)
+                               : QJsonDocument(safe.toArray()).toJson(QJsonDocument::Compact);
+    }
+    return redactText(QString::fromUtf8(body), forms).toUtf8();
 }
 
 QJsonValue decodeJson(const QByteArray &body)
@@ -112,7 +210,22 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::opti
     req.phases = options.phases;
     req.headers = co_await headersNow(options.jsonContentType);
     req.headers += options.extraHeaders;
-    co_return co_await sendHttpInScope(scope, std::move(req));
+    QCoro::Task<HttpResponse> sending = sendHttpInScope(scope, std::move(req));
+    co_return co_await redactingFailure(std::move(sending), std::move(options.secrets));
+}
+
+QCoro::Task<HttpResponse> ApiClient::redactingFailure(QCoro::Task<HttpResponse> call, QList<SecretField> secrets) const
+{
+    const AliveGuard alive(m_lifetime);
+    HttpResponse r = co_await std::move(call);
+    if (secrets.isEmpty())
+        co_return r;
+    // isSuccessStatus() is a virtual of this client.
+    if (!alive)
+        throw CancelledException();
+    if (!isSuccessStatus(r.status))
+        r.body = redactSecrets(r.body, secrets);
+    co_return r;
 }
 
 QString ApiClient::statusMessage(int status, const QByteArray &body) const
@@ -204,7 +317,8 @@ QCoro::Task<HttpResponse> ApiClient::sendMultipart(QUrl url, QList<MultipartFiel
         multi->append(part);
     }
     req.multipart = multi;
-    co_return co_await sendHttpInScope(scope, std::move(req));
+    QCoro::Task<HttpResponse> sending = sendHttpInScope(scope, std::move(req));
+    co_return co_await redactingFailure(std::move(sending), std::move(options.secrets));
 }
 
 QCoro::Task<HttpResponse> ApiClient::download(QUrl url, QIODevice *sink, CallOptions options,

@@ -63,6 +63,26 @@ struct MultipartFile
     QByteArray bytes;
 };
 
+// A field a request sends whose value is secret (a password, a key). The
+// value never appears in an error answer's text, in what is logged or in the
+// body an ApiException keeps.
+struct SecretField
+{
+    QString name;
+    QString value;
+};
+
+// What replaces a secret value in an answer.
+inline const QString kSecretoOculto = QStringLiteral("••••");
+
+// An error answer of a request that sent `secrets`, made safe to word, log
+// and keep: every non-empty value becomes kSecretoOculto (as sent, and in the
+// JSON and percent-encoded forms a peer may echo) wherever it is not the
+// inside of a longer word, in each text of a JSON body (keys too), and each
+// validation item (an object with `loc`) loses its `input`. A JSON body comes
+// back compact; anything else as text.
+QByteArray redactSecrets(const QByteArray &body, const QList<SecretField> &secrets);
+
 struct CallOptions
 {
     std::chrono::milliseconds deadline{60000};
@@ -73,6 +93,9 @@ struct CallOptions
     RawHeaders extraHeaders = {};
     // Off: the common headers without `Content-Type` (a download, say).
     bool jsonContentType = true;
+    // The secrets the request sends: an answer that is not a success comes
+    // back with them redacted (redactSecrets), before anything reads it.
+    QList<SecretField> secrets = {};
 };
 
 // The base of every module's API client: base URL plus the two providers,
@@ -137,6 +160,8 @@ protected:
 
 private:
     QCoro::Task<RawHeaders> headersNow(bool json) const;
+    // The answer of `call`, its body redacted when it is not a success and `secrets` were sent.
+    QCoro::Task<HttpResponse> redactingFailure(QCoro::Task<HttpResponse> call, QList<SecretField> secrets) const;
 
     Lifetime m_lifetime;
     QString m_baseUrl;

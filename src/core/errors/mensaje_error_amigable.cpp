@@ -73,6 +73,12 @@ QString etiquetaCampo(const QString &campo)
         return QStringLiteral("El código");
     if (campo == QLatin1String("token"))
         return QStringLiteral("El token");
+    if (campo == QLatin1String("clave_sol"))
+        return QStringLiteral("La clave SOL");
+    if (campo == QLatin1String("client_secret"))
+        return QStringLiteral("El Client Secret");
+    if (campo == QLatin1String("certificado_password"))
+        return QStringLiteral("La contraseña del certificado");
     if (campo.isEmpty())
         return QStringLiteral("El campo");
     return QStringLiteral("El campo «") + campo + QStringLiteral("»");
@@ -270,4 +276,28 @@ std::optional<QString> mensajeDesdeDetailFastapi(const QJsonValue &detail)
             return sentences.join(QLatin1Char(' '));
     }
     return std::nullopt;
+}
+
+std::optional<QString> lineasDeValidacionPorCampo(const QJsonValue &detail)
+{
+    if (!detail.isArray())
+        return std::nullopt;
+    QStringList campos;
+    QStringList lineas;
+    for (const QJsonValue &element : detail.toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject item = element.toObject();
+        const QString campo = campoDesdeLoc(item.value(QStringLiteral("loc")));
+        if (campos.contains(campo))
+            continue;
+        const QString linea = humanizeValidationItem(item);
+        if (linea.isEmpty())
+            continue;
+        campos << campo;
+        lineas << linea;
+    }
+    if (lineas.isEmpty())
+        return std::nullopt;
+    return lineas.join(QLatin1Char('\n'));
 }

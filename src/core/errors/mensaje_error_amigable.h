@@ -17,3 +17,7 @@ QString mensajeErrorAmigable(const std::exception_ptr &error, const QString &vac
 std::optional<QString> mensajeDesdeCuerpoFastapi(const QString &body);
 // The message of a `detail` value.
 std::optional<QString> mensajeDesdeDetailFastapi(const QJsonValue &detail);
+// A validation list as one worded line per field (the first item about each
+// field, in order), joined by new lines; none when no item gives a sentence.
+// The lines never quote an item's `input`.
+std::optional<QString> lineasDeValidacionPorCampo(const QJsonValue &detail);

@@ -227,6 +227,11 @@ QString formatCurrencyPrefix(const QString &currencyCode)
     return formatCurrencySymbolLabel(currencyCode).trimmed() + QLatin1Char(' ');
 }
 
+QString formatSolesOrDollarsPrefix(const QString &currencyCode)
+{
+    return currencyCode.trimmed().toUpper() == QLatin1String("USD") ? QStringLiteral("US$ ") : QStringLiteral("S/ ");
+}
+
 QString formatCurrencyAccountCuentaLabel(const QString &currencyCode)
 {
     const QString code = currencyCode.trimmed().toUpper();

@@ -25,6 +25,10 @@ QString formatAppCurrency(Decimal amount, const QString &currencyCode = QString(
 QString formatCurrencySymbolLabel(const QString &currencyCode = QString());
 // That label followed by one blank, for amount fields.
 QString formatCurrencyPrefix(const QString &currencyCode = QString());
+// "US$ " when the code, trimmed and upper-cased, is "USD", else "S/ ": the
+// fixed prefix of amounts that are either soles or dollars, whatever the
+// region settings show.
+QString formatSolesOrDollarsPrefix(const QString &currencyCode);
 // "soles", "dólares", or the code trimmed and upper-cased.
 QString formatCurrencyAccountCuentaLabel(const QString &currencyCode);
 

@@ -105,23 +105,28 @@ void TestExcepcionTesoreria::detalle_data()
     QTest::addColumn<QString>("abonado");
     QTest::addColumn<QString>("descripcion");
     QTest::addColumn<QString>("moneda");
-    QTest::addColumn<bool>("isoCodes"); // the region settings show codes instead of symbols
+    // The region settings make dollars the user's currency, shown by code;
+    // the prefix never follows them.
+    QTest::addColumn<bool>("dollarRegion");
     QTest::addColumn<QString>("expected");
     QTest::newRow("less, dollars, no description")
         << false << "100" << "80" << "" << "usd " << false
-        << QStringLiteral("Gasto · Abono de menos\nComprometido $ 100.00 → Abono $ 80.00 (\u221220.00)");
+        << QStringLiteral("Gasto · Abono de menos\nComprometido US$ 100.00 → Abono US$ 80.00 (\u221220.00)");
     QTest::newRow("more, soles, no thousands separator")
         << true << "1250.5" << "1300.456" << "  Flete Lima  " << "PEN" << false
         << QStringLiteral("Flete Lima · Abono de más\nComprometido S/ 1250.50 → Abono S/ 1300.46 (+49.96)");
     QTest::newRow("more, numbers say less: sign from the kind")
         << true << "100" << "90" << "Peaje" << "PEN" << false
         << QStringLiteral("Peaje · Abono de más\nComprometido S/ 100.00 → Abono S/ 90.00 (+10.00)");
-    QTest::newRow("euros keep their own label")
+    QTest::newRow("any other code reads as soles")
         << false << "50" << "49.995" << "Hotel" << "EUR" << false
-        << QStringLiteral("Hotel · Abono de menos\nComprometido € 50.00 → Abono € 50.00 (\u22120.01)");
-    QTest::newRow("codes by the region settings")
+        << QStringLiteral("Hotel · Abono de menos\nComprometido S/ 50.00 → Abono S/ 50.00 (\u22120.01)");
+    QTest::newRow("no code reads as soles, not the user's currency")
+        << false << "10" << "5" << "Taxi" << "" << true
+        << QStringLiteral("Taxi · Abono de menos\nComprometido S/ 10.00 → Abono S/ 5.00 (\u22125.00)");
+    QTest::newRow("dollars whatever the region shows")
         << false << "100" << "80" << "Taxi" << "usd" << true
-        << QStringLiteral("Taxi · Abono de menos\nComprometido USD 100.00 → Abono USD 80.00 (\u221220.00)");
+        << QStringLiteral("Taxi · Abono de menos\nComprometido US$ 100.00 → Abono US$ 80.00 (\u221220.00)");
 }
 
 void TestExcepcionTesoreria::detalle()
@@ -131,10 +136,10 @@ void TestExcepcionTesoreria::detalle()
     QFETCH(QString, abonado);
     QFETCH(QString, descripcion);
     QFETCH(QString, moneda);
-    QFETCH(bool, isoCodes);
-    if (isoCodes) {
+    QFETCH(bool, dollarRegion);
+    if (dollarRegion) {
         setRegionFormatProvider([] {
-            return std::optional<RegionFormat>(RegionFormat{QStringLiteral("PEN"), CurrencyDisplayMode::isoCode,
+            return std::optional<RegionFormat>(RegionFormat{QStringLiteral("USD"), CurrencyDisplayMode::isoCode,
                                                             QStringLiteral("America/Lima"), QStringLiteral("es-PE")});
         });
     }

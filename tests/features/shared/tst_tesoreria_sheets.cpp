@@ -154,7 +154,7 @@ void TestTesoreriaSheets::excepcionSheet_data()
     QTest::addColumn<QStringList>("details");
     const QString cierre = QStringLiteral("Cierre excepcional de tesorería: operación cerrada al monto abonado");
     const QString mayor = QStringLiteral("Peaje · Abono de más\nComprometido S/ 100.00 → Abono S/ 120.00 (+20.00)");
-    const QString menor = QStringLiteral("Gasto · Abono de menos\nComprometido $ 100.00 → Abono $ 80.00 (\u221220.00)");
+    const QString menor = QStringLiteral("Gasto · Abono de menos\nComprometido US$ 100.00 → Abono US$ 80.00 (\u221220.00)");
     const int pagos = int(ExcepcionSheetContexto::pagos);
     QTest::newRow("pagos, redistribution, confirmed")
         << pagos << false << "mayor,menor" << "confirm" << "¿Ajustar por redistribución entre gastos?" << cierre

@@ -81,7 +81,7 @@ QString excepcionTesoreriaDetalle(const ExcepcionTesoreriaLinea &linea)
 {
     const bool mayor = linea.tipo == ExcepcionTesoreriaTipoDesfase::abonoMayor;
     const QString descripcion = linea.descripcion.trimmed();
-    const QString prefijo = formatCurrencyPrefix(linea.moneda);
+    const QString prefijo = formatSolesOrDollarsPrefix(linea.moneda);
     const Decimal diferencia = (linea.montoAbonado - linea.montoComprometido).abs();
     return (descripcion.isEmpty() ? QStringLiteral("Gasto") : descripcion) + QStringLiteral(" · ") +
            (mayor ? QStringLiteral("Abono de más") : QStringLiteral("Abono de menos")) + QLatin1Char('\n') +

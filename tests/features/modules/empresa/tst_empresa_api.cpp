@@ -1,3 +1,4 @@
+#include "echo_refusal.h"
 #include "features/modules/empresa/api/empresa_api.h"
 #include "multipart_parts.h"
 #include "register_test_support.h"
@@ -5,6 +6,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -229,6 +231,8 @@ private slots:
     void statuses();
     void secretCallsNeverCarryTheBody_data();
     void secretCallsNeverCarryTheBody();
+    void secretsNeverEchoed_data();
+    void secretsNeverEchoed();
     void answerShapes_data();
     void answerShapes();
     void accountListVariants_data();
@@ -411,6 +415,67 @@ void TstEmpresaApi::secretCallsNeverCarryTheBody()
     const std::optional<ApiException> refused = errorAs<ApiException>(failure);
     QVERIFY(refused);
     QCOMPARE(refused->statusCode(), 400);
+    QVERIFY(refused->body().isEmpty());
+}
+
+namespace {
+
+const QString kSecreto = QStringLiteral("Cl@ve \"S3creta\"/ñ");
+
+// Each call that sends a secret, with kSecreto in the field named.
+struct SecretCall
+{
+    const char *field;
+    QByteArray method;
+    QString path;
+    Call call;
+};
+
+QList<SecretCall> secretCalls()
+{
+    const QString e = QStringLiteral("/api/auth/empresa");
+    return {
+        {"client_secret", "PUT", e + "/credenciales/sire",
+         [](EmpresaApi &a) { return a.saveCredencialesSire(QString(), QStringLiteral("cid"), kSecreto, QStringLiteral("USR")); }},
+        {"clave_sol", "PUT", e + "/credenciales/sire",
+         [](EmpresaApi &a) { return a.saveCredencialesSire(kSecreto, QStringLiteral("cid"), QString(), QStringLiteral("USR")); }},
+        {"password", "PUT", e + "/credenciales/fis-cora",
+         [](EmpresaApi &a) {
+             return ignoring(a.saveCredencialesFiscora(1, 2, QStringLiteral("https://f.pe"), QStringLiteral("e@f.pe"), true,
+                                                       kSecreto));
+         }},
+        {"confirm_password", "PUT", e + "/credenciales/fis-cora/modo",
+         [](EmpresaApi &a) { return ignoring(a.setModoProduccionFiscora(true, kSecreto)); }},
+        {"certificado_password", "POST", e + "/facturacion-electronica/certificado",
+         [](EmpresaApi &a) { return ignoring(a.uploadCertificadoFacturacion(kSecreto, "PEM", QStringLiteral("c.pem"))); }},
+    };
+}
+
+} // namespace
+
+void TstEmpresaApi::secretsNeverEchoed_data()
+{
+    addSecretRefusalRows();
+}
+
+void TstEmpresaApi::secretsNeverEchoed()
+{
+    QFETCH(QString, field);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    const QList<SecretCall> calls = secretCalls();
+    const auto call = std::find_if(calls.begin(), calls.end(), [&](const SecretCall &c) { return field == QLatin1String(c.field); });
+    QVERIFY(call != calls.end());
+    FakeService fake;
+    fake.on(call->method, call->path, echoRefusal(field, EchoKind(kind)));
+    EmpresaApi api = apiOf(fake);
+    const std::exception_ptr failure = failureOf(call->call(api));
+    // The peer did quote it.
+    QCOMPARE(fake.requestsTo(call->method, call->path).size(), 1);
+    QCOMPARE(sentField(fake.requests().first(), field), kSecreto);
+    QCOMPARE(errorMessage(failure), message);
+    const std::optional<ApiException> refused = errorAs<ApiException>(failure);
+    QVERIFY(refused);
     QVERIFY(refused->body().isEmpty());
 }
 

@@ -241,6 +241,7 @@ private slots:
     void billeterasSinCuentaVinculable();
     void prestamoNuevo_data();
     void prestamoNuevo();
+    void prestamoEditadoCreaAntesDeDesactivar_data();
     void prestamoEditadoCreaAntesDeDesactivar();
     void prestamoEditadoSinReemplazoNoDesactiva();
     void prestamoTarjetaYChip();
@@ -587,11 +588,23 @@ void TstEmpresaFinanzasUi::prestamoNuevo()
     QVERIFY(!s->formView()->isVisible());
 }
 
+void TstEmpresaFinanzasUi::prestamoEditadoCreaAntesDeDesactivar_data()
+{
+    QTest::addColumn<int>("deleteStatus");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("old one deactivated") << 200 << "Préstamo actualizado";
+    // The replacement exists: the edit is done, and the user learns the old loan is still active.
+    QTest::newRow("old one not deactivated") << 409 << "Préstamo actualizado, pero el anterior sigue activo: Error 409: En uso";
+}
+
 void TstEmpresaFinanzasUi::prestamoEditadoCreaAntesDeDesactivar()
 {
+    QFETCH(int, deleteStatus);
+    QFETCH(QString, toast);
     Login login;
     login.service.on("POST", kInstrumentos, FakeResponse::json(200, kCreado));
-    login.service.on("DELETE", kInstrumentos + QStringLiteral("/50"), FakeResponse::json(200, "{}"));
+    login.service.on("DELETE", kInstrumentos + QStringLiteral("/50"),
+                     FakeResponse::text(deleteStatus, deleteStatus == 200 ? "{}" : "En uso"));
     auto screen = login.open(2);
     auto *s = section<EmpresaPrestamosSection>(*screen);
     QTest::mouseClick(s->rows()[0]->findChild<QToolButton *>(QStringLiteral("empresaPrestamoEditar")), Qt::LeftButton);
@@ -602,8 +615,11 @@ void TstEmpresaFinanzasUi::prestamoEditadoCreaAntesDeDesactivar()
     QCOMPARE(s->fechaEdit()->text(), QStringLiteral("31/03/2026"));
     type(s->montoEdit(), QStringLiteral("16000"));
     QTest::mouseClick(s->guardarButton(), Qt::LeftButton);
-    QTRY_COMPARE(lastToast(), QStringLiteral("Préstamo actualizado"));
+    QTRY_COMPARE(lastToast(), toast);
     QTRY_VERIFY(!screen->finanzasState()->guardandoPrestamo);
+    // Either way the form closes: saving again would create a second replacement.
+    QVERIFY(!s->formView()->isVisible());
+    QCOMPARE(screen->finanzasState()->idPrestamoEnEdicion, std::nullopt);
     int post = -1;
     int del = -1;
     for (int i = 0; i < login.service.requests().size(); ++i) {

@@ -1,3 +1,4 @@
+#include "echo_refusal.h"
 #include "fake_secure_store.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/empresa/models/empresa_fiscal_rules.h"
@@ -99,6 +100,8 @@ struct Login
         QTest::qWait(0);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->loadingDatos() && screen->datos(), 10000); }();
         screen->navigateTo(2);
+        // A group added to the shown screen is shown by Qt on the next turn of the event loop.
+        [&] { QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("empresaGrupo2"))->isVisible()); }();
         EmpresaFiscalState &st = screen->fiscalState();
         [&] {
             QTRY_VERIFY_WITH_TIMEOUT(st.sunat.loadedOnce && st.facturacion.estado && !st.sucursales.items.isEmpty()
@@ -173,6 +176,9 @@ private slots:
     void sunatCredentials();
     void sireTest();
     void certificate();
+    void certificateUploadOutlivesTheScreen();
+    void secretsNeverShown_data();
+    void secretsNeverShown();
     void productionMode();
     void passwordDialog();
     void technicalPanel();
@@ -482,6 +488,92 @@ void TstEmpresaFiscalUi::certificate()
     runTask(screen->fiscalState().cargarFiscalEstado());
     QVERIFY(!f.certConfigured);
     QVERIFY(!StorageService::getCertificadoFiscalSubidoParaOrg(QStringLiteral("12")));
+}
+
+void TstEmpresaFiscalUi::certificateUploadOutlivesTheScreen()
+{
+    Login login;
+    login.service.on("POST", kE + "/facturacion-electronica/certificado",
+                     FakeResponse::json(200, "{\"ok\":true}").heldBack());
+    auto screen = login.openFiscal();
+    auto *card = only<EmpresaFacturacionElectronicaCard>(*screen);
+    QVERIFY(!StorageService::getCertificadoFiscalSubidoParaOrg(QStringLiteral("12")));
+    card->certificadoToggle()->click();
+    QTest::keyClicks(card->certPasswordField()->edit(), QStringLiteral("clave"));
+    login.nextFile = CertificadoElegido{QByteArray("PEMDATA"), QStringLiteral("firma.pem")};
+    card->uploadButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login.service.heldCount(), 1, 10000);
+    // The screen goes while the service is still receiving the file; it then accepts it.
+    screen.reset();
+    QCOMPARE(login.service.releaseHeld(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(StorageService::getCertificadoFiscalSubidoParaOrg(QStringLiteral("12")), 10000);
+}
+
+namespace {
+
+const QString kSecretoUi = QStringLiteral("Cl@ve-S3creta/99");
+QStringList g_logged;
+
+void recordLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged << message;
+}
+
+} // namespace
+
+void TstEmpresaFiscalUi::secretsNeverShown_data()
+{
+    addSecretRefusalRows();
+}
+
+// Each button that sends a secret (named by its field), refused by a peer that quotes it back.
+void TstEmpresaFiscalUi::secretsNeverShown()
+{
+    QFETCH(QString, field);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    Login login;
+    const FakeService::Handler refusal = echoRefusal(field, EchoKind(kind));
+    login.service.on("PUT", kE + "/credenciales/sire", refusal);
+    login.service.on("PUT", kE + "/credenciales/fis-cora", refusal);
+    login.service.on("PUT", kE + "/credenciales/fis-cora/modo", refusal);
+    login.service.on("POST", kE + "/facturacion-electronica/certificado", refusal);
+    auto screen = login.openFiscal();
+    auto *sunat = only<EmpresaCredencialesSunatCard>(*screen);
+    auto *fact = only<EmpresaFacturacionElectronicaCard>(*screen);
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordLog);
+    if (field == QLatin1String("client_secret")) {
+        sunat->sireToggle()->click();
+        emit sunat->secretField(true)->editRequested();
+        QTest::keyClicks(sunat->replacementField(true)->edit(), kSecretoUi);
+        sunat->saveButton()->click();
+    } else if (field == QLatin1String("clave_sol")) {
+        sunat->solToggle()->click();
+        QTest::keyClicks(sunat->secretField(false)->edit(), kSecretoUi);
+        sunat->saveButton()->click();
+    } else if (field == QLatin1String("password")) {
+        fact->technicalTile()->click();
+        QTRY_VERIFY(screen->fiscalState().tecnico.expanded && !screen->fiscalState().tecnico.loading);
+        QTest::keyClicks(fact->tecnicoPassword()->edit(), kSecretoUi);
+        fact->tecnicoSaveButton()->click();
+    } else if (field == QLatin1String("confirm_password")) {
+        login.nextPassword = kSecretoUi;
+        tap(fact->prodPill());
+    } else {
+        fact->certificadoToggle()->click();
+        QTest::keyClicks(fact->certPasswordField()->edit(), kSecretoUi);
+        login.nextFile = CertificadoElegido{QByteArray("PEMDATA"), QStringLiteral("firma.pem")};
+        fact->uploadButton()->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), message, 10000);
+    qInstallMessageHandler(previous);
+    // The peer had it; nothing shown or logged has it.
+    QCOMPARE(sentField(login.service.requests().last(), field), kSecretoUi);
+    for (const QString &line : std::as_const(g_logged))
+        QVERIFY2(!line.contains(kSecretoUi), qPrintable(line));
+    for (const QLabel *label : login.window.window.findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains(kSecretoUi), qPrintable(label->text()));
 }
 
 void TstEmpresaFiscalUi::productionMode()

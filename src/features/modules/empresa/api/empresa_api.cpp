@@ -1,6 +1,7 @@
 #include "features/modules/empresa/api/empresa_api.h"
 
 #include "core/api/json_readers.h"
+#include "core/errors/mensaje_error_amigable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -167,13 +168,23 @@ QString EmpresaApi::serviceErrorText(int status, const QByteArray &body, const Q
     return json::text(detail);
 }
 
-QString EmpresaApi::secretCallErrorText(int status, const QByteArray &body)
+std::optional<QString> EmpresaApi::secretCallDetail(const QByteArray &body)
 {
     const std::optional<QJsonObject> o = objectBody(body);
     const QJsonValue detail = o ? o->value(QStringLiteral("detail")) : QJsonValue();
     if (detail.isUndefined() || detail.isNull())
+        return std::nullopt;
+    if (detail.isArray())
+        return lineasDeValidacionPorCampo(detail);
+    return json::text(detail);
+}
+
+QString EmpresaApi::secretCallErrorText(int status, const QByteArray &body)
+{
+    const std::optional<QString> detail = secretCallDetail(body);
+    if (!detail)
         return QStringLiteral("Error %1").arg(status);
-    return QStringLiteral("Error %1: %2").arg(status).arg(json::text(detail));
+    return QStringLiteral("Error %1: %2").arg(status).arg(*detail);
 }
 
 QCoro::Task<QJsonObject> EmpresaApi::getMap(QString path)
@@ -496,18 +507,30 @@ QCoro::Task<QJsonObject> secretMap(QCoro::Task<HttpResponse> call, bool detailAl
     const HttpResponse r = co_await std::move(call);
     if (r.status != 200) {
         QString message = EmpresaApi::secretCallErrorText(r.status, r.body);
-        if (detailAlone) {
-            const QJsonValue detail = QJsonDocument::fromJson(r.body).object().value(QStringLiteral("detail"));
-            if (!detail.isUndefined() && !detail.isNull())
-                message = json::text(detail);
-        }
+        if (detailAlone)
+            message = EmpresaApi::secretCallDetail(r.body).value_or(message);
         // The body may echo what was sent: it is not kept.
         throw ApiException(r.status, QByteArray(), message);
     }
     co_return objectAnswer(decodeJson(r.body));
 }
 
+// The same for a call whose answer is not read.
+QCoro::Task<void> secretDone(QCoro::Task<HttpResponse> call)
+{
+    const HttpResponse r = co_await std::move(call);
+    if (r.status != 200)
+        throw ApiException(r.status, QByteArray(), EmpresaApi::secretCallErrorText(r.status, r.body));
+}
+
 } // namespace
+
+CallOptions EmpresaApi::secretOptions(QList<SecretField> secrets) const
+{
+    CallOptions o = options();
+    o.secrets = std::move(secrets);
+    return o;
+}
 
 QCoro::Task<QJsonObject> EmpresaApi::saveCredencialesFiscora(qint64 fiscoraBranchId, qint64 fiscoraCompanyId,
                                                              QString baseUrl, QString email,
@@ -522,7 +545,7 @@ QCoro::Task<QJsonObject> EmpresaApi::saveCredencialesFiscora(qint64 fiscoraBranc
     body.insert(QStringLiteral("modo_produccion"),
                 modoProduccion ? OrderedJsonValue(*modoProduccion) : OrderedJsonValue(nullptr));
     return secretMap(send("PUT", urlUnderApiAuth(kEmpresa + QStringLiteral("/credenciales/fis-cora")),
-                              body.toJson(), options()),
+                          body.toJson(), secretOptions({{QStringLiteral("password"), password}})),
                      false);
 }
 
@@ -536,7 +559,7 @@ QCoro::Task<QJsonObject> EmpresaApi::setModoProduccionFiscora(bool modoProduccio
     const OrderedJsonObject body{{QStringLiteral("modo_produccion"), modoProduccion},
                                  {QStringLiteral("confirm_password"), confirmPassword}};
     return secretMap(send("PUT", urlUnderApiAuth(kEmpresa + QStringLiteral("/credenciales/fis-cora/modo")),
-                              body.toJson(), options()),
+                          body.toJson(), secretOptions({{QStringLiteral("confirm_password"), confirmPassword}})),
                      true);
 }
 
@@ -552,11 +575,9 @@ QCoro::Task<void> EmpresaApi::saveCredencialesSire(QString claveSol, QString cli
                                  {QStringLiteral("client_secret"), clientSecret},
                                  {QStringLiteral("usuario_sol"), usuarioSol},
                                  {QStringLiteral("clave_sol"), claveSol}};
-    QCoro::Task<HttpResponse> call =
-        send("PUT", urlUnderApiAuth(kEmpresa + QStringLiteral("/credenciales/sire")), body.toJson(), options());
-    const HttpResponse r = co_await std::move(call);
-    if (r.status != 200)
-        throw ApiException(r.status, QByteArray(), secretCallErrorText(r.status, r.body));
+    return secretDone(send("PUT", urlUnderApiAuth(kEmpresa + QStringLiteral("/credenciales/sire")), body.toJson(),
+                           secretOptions({{QStringLiteral("client_secret"), clientSecret},
+                                          {QStringLiteral("clave_sol"), claveSol}})));
 }
 
 QCoro::Task<QJsonObject> EmpresaApi::probarCredencialesSire()
@@ -575,7 +596,8 @@ QCoro::Task<QJsonObject> EmpresaApi::uploadCertificadoFacturacion(QString certif
     QList<MultipartField> fields{{QStringLiteral("certificado_password"), certificadoPassword}};
     QList<MultipartFile> files{{QStringLiteral("certificado_pem"), fileName, "application/octet-stream", bytes}};
     return secretMap(sendMultipart(urlUnderApiAuth(kEmpresa + QStringLiteral("/facturacion-electronica/certificado")),
-                                   fields, files, options()),
+                                   fields, files,
+                                   secretOptions({{QStringLiteral("certificado_password"), certificadoPassword}})),
                      false);
 }
 

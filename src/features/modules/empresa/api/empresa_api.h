@@ -18,8 +18,9 @@
 
 // The company endpoints under "/api/auth/empresa". Only 200 is a success
 // (with the few exceptions each call names); every call keeps the client's
-// whole-call deadline. Calls that carry a secret word their errors from the
-// status and the answer's `detail` only, and keep no body in the exception.
+// whole-call deadline. Calls that carry a secret name it to the base, which
+// redacts it from a refusal; they word their errors from the status and the
+// answer's `detail` only, and keep no body in the exception.
 class EmpresaApi : public ApiClient
 {
 public:
@@ -158,9 +159,12 @@ public:
     // The service's `detail` (a list joined with "; "), else the fallback,
     // else "Error <status>".
     static QString serviceErrorText(int status, const QByteArray &body, const QString &fallback = QString());
-    // For calls that carry a secret: "Error <status>", with ": <detail>" when
-    // the answer has one; the rest of the body is never used.
+    // For calls that carry a secret, from an answer already redacted: "Error
+    // <status>", with ": <detail>" when the answer has one (a validation list
+    // as one worded line per field); the rest of the body is never used.
     static QString secretCallErrorText(int status, const QByteArray &body);
+    // The detail part of that text alone, when there is one.
+    static std::optional<QString> secretCallDetail(const QByteArray &body);
 
     static OrderedJsonObject datosBody(const DatosCambios &cambios);
     static OrderedJsonObject cuentaBody(const CuentaNueva &cuenta);
@@ -168,6 +172,8 @@ public:
 private:
     QCoro::Task<QByteArray> fetchComprobantePdfPreviewJson(QByteArray body);
     CallOptions options() const;
+    // The options of a call that sends these secrets.
+    CallOptions secretOptions(QList<SecretField> secrets) const;
     QCoro::Task<QJsonObject> getMap(QString path);
     QCoro::Task<QJsonObject> sendMap(QByteArray method, QString path, std::optional<QByteArray> body);
     QCoro::Task<QJsonObject> branchChange(QByteArray method, QString path, QByteArray body, QString syncKeys,

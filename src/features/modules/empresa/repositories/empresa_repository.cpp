@@ -1,9 +1,19 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 
+#include "services/storage/storage_service.h"
+
 namespace {
 
 QCoro::Task<QJsonObject> ready(QJsonObject answer)
 {
+    co_return answer;
+}
+
+// Touches nothing of the repository after the upload: only the store, which outlives it.
+QCoro::Task<QJsonObject> markingCertificado(QCoro::Task<QJsonObject> upload, std::optional<QString> organizationId)
+{
+    QJsonObject answer = co_await std::move(upload);
+    StorageService::setCertificadoFiscalSubidoParaOrg(organizationId, true);
     co_return answer;
 }
 
@@ -96,4 +106,12 @@ QCoro::Task<QJsonObject> EmpresaRepository::upsertLaravelPrincipalBranch(Empresa
 QCoro::Task<QJsonObject> EmpresaRepository::createLaravelBranch(EmpresaApi::SucursalNueva sucursal)
 {
     return dropping(m_api->createLaravelBranch(std::move(sucursal)), m_cache);
+}
+
+QCoro::Task<QJsonObject> EmpresaRepository::uploadCertificadoFacturacion(QString password, QByteArray bytes,
+                                                                         QString fileName)
+{
+    return markingCertificado(
+        m_api->uploadCertificadoFacturacion(std::move(password), std::move(bytes), std::move(fileName)),
+        StorageService::getOrganizationId());
 }

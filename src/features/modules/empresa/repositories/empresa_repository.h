@@ -99,10 +99,9 @@ public:
     }
     QCoro::Task<QJsonObject> probarCredencialesSire() { return m_api->probarCredencialesSire(); }
     QCoro::Task<QJsonObject> getFiscalElectronicaEstado() { return m_api->getFiscalElectronicaEstado(); }
-    QCoro::Task<QJsonObject> uploadCertificadoFacturacion(QString password, QByteArray bytes, QString fileName)
-    {
-        return m_api->uploadCertificadoFacturacion(std::move(password), std::move(bytes), std::move(fileName));
-    }
+    // An accepted certificate is marked as uploaded for the organisation here,
+    // so the mark is kept even when the screen that asked has gone.
+    QCoro::Task<QJsonObject> uploadCertificadoFacturacion(QString password, QByteArray bytes, QString fileName);
 
     // Cached for the login, shared while running.
     QCoro::Task<QJsonObject> listLaravelBranches();

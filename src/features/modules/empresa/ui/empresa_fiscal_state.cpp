@@ -954,7 +954,7 @@ QCoro::Task<void> EmpresaFiscalState::seleccionarYSubirCertificadoFiscal()
         co_return;
     if (terminarEnvio(*this, facturacion.certUploading, fallo))
         co_return;
-    StorageService::setCertificadoFiscalSubidoParaOrg(org(), true);
+    // The repository has marked the certificate as uploaded.
     facturacion.certPassword.clear();
     facturacion.certConfigured = true;
     facturacion.certReplace = false;
