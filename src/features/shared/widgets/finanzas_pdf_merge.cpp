@@ -140,8 +140,9 @@ RecordOutcome addImageRecord(MergeTarget &target, const RecordJob &job)
 {
     RecordOutcome outcome;
     try {
-        const QByteArray prepared = prepareImageBytesForPdfEmbed(job.bytes);
-        const std::optional<DecodedPicture> picture = decodeUprightPicture(prepared);
+        // One decode, no larger than the page needs (what the embed preparation
+        // would make, without writing it as JPEG and decoding it again).
+        const std::optional<DecodedPicture> picture = decodeCappedUprightPicture(job.bytes);
         if (!picture)
             throw AppException(QStringLiteral("no se pudo leer la imagen"));
         addPicturePage(*target.writer, job, picture->image, QString());

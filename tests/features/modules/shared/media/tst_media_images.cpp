@@ -5,6 +5,7 @@
 #include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
 #include "features/modules/shared/media/ui/ticket_image_transforms.h"
+#include "hostile_files.h"
 #include "media_fixtures.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
@@ -12,15 +13,16 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QMap>
 #include <QTest>
 #include <QTransform>
 
-#include <tuple>
+#include <functional>
 
 using media_fixtures::exifBlock;
 using test_support::errorMessage;
@@ -29,7 +31,7 @@ using test_support::runTaskError;
 
 namespace {
 
-constexpr int kWatchdogMs = 120000; // large pictures on a busy machine
+constexpr int kWatchdogMs = 60000; // large pictures on a busy machine
 
 const QColor kRed(220, 30, 30);
 const QColor kGreen(30, 200, 30);
@@ -53,10 +55,18 @@ QImage quadrants(int width, int height)
 QImage storedFor(const QImage &upright, int orientation)
 {
     switch (orientation) {
+    case 2: // shown mirrored left to right
+        return upright.mirrored(true, false);
     case 3:
         return upright.transformed(QTransform().rotate(180));
+    case 4: // shown mirrored top to bottom
+        return upright.mirrored(false, true);
+    case 5: // shown transposed
+        return upright.transformed(QTransform().rotate(90)).mirrored(true, false);
     case 6: // shown after a clockwise quarter turn
         return upright.transformed(QTransform().rotate(-90));
+    case 7: // shown transposed across the other diagonal
+        return upright.transformed(QTransform().rotate(-90)).mirrored(true, false);
     case 8: // shown after an anticlockwise quarter turn
         return upright.transformed(QTransform().rotate(90));
     default:
@@ -78,16 +88,15 @@ QByteArray jpegOf(const QImage &image, int orientation = 0)
     return encodeJpeg({rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine()}, metadata);
 }
 
-// Made once per size: the large ones take seconds to encode on a busy machine.
-QByteArray flatJpeg(int width, int height, int orientation = 0)
+// A JPEG of a few hundred bytes that declares that size and decodes as grey:
+// sizes are what these cases look at, and a photo of that size would take
+// seconds to encode.
+QByteArray declaredJpeg(int width, int height, int orientation = 0)
 {
-    static QMap<std::tuple<int, int, int>, QByteArray> made;
-    const auto key = std::make_tuple(width, height, orientation);
-    if (const auto it = made.constFind(key); it != made.cend())
-        return *it;
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(kBlue);
-    return made.insert(key, jpegOf(image, orientation)).value();
+    ImageMetadata metadata;
+    metadata.exif = exifBlock(orientation);
+    metadata.icc = srgbProfile();
+    return media_fixtures::jpegDeclaring(QSize(width, height), metadata);
 }
 
 QByteArray pngOf(const QImage &image)
@@ -138,6 +147,12 @@ void compareWrittenMetadata(const QByteArray &jpeg, int sourceOrientation)
 QImage decoded(const QByteArray &bytes)
 {
     return QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+}
+
+// The size a written picture declares, without decoding it.
+QSize declaredSize(const QByteArray &bytes)
+{
+    return MediaImageReader(bytes).storedSize().value_or(QSize());
 }
 
 // A PDF of one page of that size in points with a dark box in its middle.
@@ -221,15 +236,50 @@ RenderedPdf readBack(const QByteArray &pdf)
     return out;
 }
 
-// The box of the pixels that are not white.
+// The box of the pixels that are not white (RGB32).
 QRect inkBox(const QImage &image)
 {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (!near(image.pixelColor(x, y), Qt::white, 20))
-                box |= QRect(x, y, 1, 1);
-    return box;
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qRed(row[x]) >= 235 && qGreen(row[x]) >= 235 && qBlue(row[x]) >= 235)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The growth of the resident set while `step` runs, in MiB (Linux: the peak
+// is reset first); none where the system cannot tell.
+std::optional<double> peakGrowthMb(const std::function<void()> &step)
+{
+    const auto statusKb = [](const QByteArray &field) -> qint64 {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field + ':'))
+                return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    };
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return std::nullopt;
+    clear.close();
+    const qint64 before = statusKb("VmRSS");
+    step();
+    const qint64 peak = statusKb("VmHWM");
+    if (before < 0 || peak < 0)
+        return std::nullopt;
+    return (peak - before) / 1024.0;
 }
 
 } // namespace
@@ -255,7 +305,7 @@ private slots:
     void transformsHonourOrientation_data()
     {
         QTest::addColumn<int>("orientation");
-        for (int o : {1, 3, 6, 8})
+        for (int o = 1; o <= 8; ++o)
             QTest::addRow("orientation %d", o) << o;
     }
     void transformsHonourOrientation()
@@ -289,12 +339,12 @@ private slots:
         QTest::addColumn<QSize>("expected");
         const QList<QPointF> defaults = {{0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}};
         const QList<QPointF> small = {{0.4, 0.4}, {0.5, 0.4}, {0.5, 0.5}, {0.4, 0.5}};
-        QTest::newRow("4000x3000 default corners") << flatJpeg(4000, 3000) << defaults << QSize(3508, 2631);
-        QTest::newRow("800x600 small region") << flatJpeg(800, 600) << small << QSize(800, 600);
-        QTest::newRow("3000x5000 by height") << flatJpeg(3000, 5000) << defaults << QSize(2105, 3508);
-        QTest::newRow("4000x3000 stored, orientation 6") << flatJpeg(4000, 3000, 6) << defaults << QSize(2631, 3508);
-        QTest::newRow("one pixel") << flatJpeg(1, 1) << defaults << QSize(1, 1);
-        QTest::newRow("one pixel high") << flatJpeg(9, 1) << defaults << QSize(9, 1);
+        QTest::newRow("4000x3000 default corners") << declaredJpeg(4000, 3000) << defaults << QSize(3508, 2631);
+        QTest::newRow("800x600 small region") << declaredJpeg(800, 600) << small << QSize(800, 600);
+        QTest::newRow("3000x5000 by height") << declaredJpeg(3000, 5000) << defaults << QSize(2105, 3508);
+        QTest::newRow("4000x3000 stored, orientation 6") << declaredJpeg(4000, 3000, 6) << defaults << QSize(2631, 3508);
+        QTest::newRow("one pixel") << declaredJpeg(1, 1) << defaults << QSize(1, 1);
+        QTest::newRow("one pixel high") << declaredJpeg(9, 1) << defaults << QSize(9, 1);
         QTest::newRow("png input") << pngOf(quadrants(30, 20)) << defaults << QSize(30, 20);
     }
     void rectifiedSizes()
@@ -304,8 +354,7 @@ private slots:
         QFETCH(QSize, expected);
         const QByteArray out = runTask(rectifyOnBackground({bytes, corners[0], corners[1], corners[2], corners[3]}),
                                        kWatchdogMs);
-        const QImage image = decoded(out);
-        QCOMPARE(image.size(), expected);
+        QCOMPARE(declaredSize(out), expected);
     }
 
     void rectifyTakesTheFramedArea()
@@ -325,7 +374,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("no picture") << QByteArray("just some text, not a picture at all");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("jpeg header only") << flatJpeg(64, 48).left(40);
+        QTest::newRow("jpeg header only") << declaredJpeg(64, 48).left(40);
     }
     void badInput()
     {
@@ -352,11 +401,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("unchanged");
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("4000x3000") << flatJpeg(4000, 3000) << false << QSize(3508, 2631);
-        QTest::newRow("3000x5000") << flatJpeg(3000, 5000) << false << QSize(2105, 3508);
-        QTest::newRow("800x600 as it is") << flatJpeg(800, 600) << true << QSize(800, 600);
-        QTest::newRow("orientation 6 over the cap, made upright") << flatJpeg(4000, 3000, 6) << false << QSize(2631, 3508);
-        QTest::newRow("orientation 6 within the cap, as it is") << flatJpeg(3000, 2000, 6) << true << QSize(3000, 2000);
+        QTest::newRow("4000x3000") << declaredJpeg(4000, 3000) << false << QSize(3508, 2631);
+        QTest::newRow("3000x5000") << declaredJpeg(3000, 5000) << false << QSize(2105, 3508);
+        QTest::newRow("800x600 as it is") << declaredJpeg(800, 600) << true << QSize(800, 600);
+        QTest::newRow("orientation 6 over the cap, made upright") << declaredJpeg(4000, 3000, 6) << false << QSize(2631, 3508);
+        QTest::newRow("orientation 6 within the cap, as it is") << declaredJpeg(3000, 2000, 6) << true << QSize(3000, 2000);
     }
     void preparedForPdf()
     {
@@ -365,18 +414,118 @@ private slots:
         QFETCH(QSize, expected);
         const QByteArray prepared = prepareImageBytesForPdfEmbed(bytes);
         QCOMPARE(prepared.isSharedWith(bytes), unchanged);
-        QCOMPARE(decoded(prepared).size(), expected);
+        QCOMPARE(declaredSize(prepared), expected);
         if (!unchanged)
             compareWrittenMetadata(prepared, exifOrientation(readImageMetadata(bytes).exif));
     }
 
     void hugePhotoKeepsTheCap()
     {
-        // Past Qt's default allocation limit: decoded all the same, and capped.
-        // 9600 x 7200 in RGB32 is 264 MiB, just past the 256 MiB limit.
-        const QByteArray huge = flatJpeg(9600, 7200);
-        QCOMPARE(decoded(prepareImageBytesForPdfEmbed(huge)).size(), QSize(3508, 2631));
-        QCOMPARE(decoded(rectifyTicketImage({huge, {0, 0}, {1, 0}, {1, 1}, {0, 1}})).size(), QSize(3508, 2631));
+        // A 108-megapixel phone photo is well within the ceiling: capped, from
+        // a reduced decode.
+        const QByteArray huge = declaredJpeg(12000, 9000);
+        QCOMPARE(declaredSize(prepareImageBytesForPdfEmbed(huge)), QSize(3508, 2631));
+        QCOMPARE(declaredSize(rectifyTicketImage({huge, {0, 0}, {1, 0}, {1, 1}, {0, 1}})), QSize(3508, 2631));
+    }
+
+    // Headers of a few hundred bytes that claim a picture of a gigabyte:
+    // every step refuses them before decoding, with the same words.
+    void enormousDeclaredSizeIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("declared");
+        QTest::newRow("JPEG 16000x16000") << media_fixtures::jpegDeclaring(QSize(16000, 16000)) << QSize(16000, 16000);
+        QTest::newRow("JPEG 65500x4000") << media_fixtures::jpegDeclaring(QSize(65500, 4000)) << QSize(65500, 4000);
+        QTest::newRow("PNG of zeros 16000x16000") << test_support::pngDeclaring(QSize(16000, 16000)) << QSize(16000, 16000);
+        QTest::newRow("PNG of zeros 65500x4000") << test_support::pngDeclaring(QSize(65500, 4000)) << QSize(65500, 4000);
+    }
+    void enormousDeclaredSizeIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, declared);
+        const QString refusal = pictureTooLargeText(declared);
+        QVERIFY(refusal.contains(QStringLiteral("demasiado grande")));
+        QCOMPARE(MediaImageReader(bytes).storedSize(), std::optional<QSize>(declared));
+        QVERIFY_THROWS_EXCEPTION(AppException, decodeUprightPicture(bytes));
+        const auto failure = [](const std::function<void()> &step) {
+            try {
+                step();
+            } catch (const AppException &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QCOMPARE(failure([&] { decodeUprightPicture(bytes); }), refusal);
+        QCOMPARE(failure([&] { rotateImageQuarterTurn(bytes); }), refusal);
+        QCOMPARE(failure([&] { rectifyTicketImage({bytes, {0, 0}, {1, 0}, {1, 1}, {0, 1}}); }), refusal);
+        QCOMPARE(failure([&] { prepareImageBytesForPdfEmbed(bytes); }), refusal);
+        QCOMPARE(errorMessage(runTaskError(imageToA4Pdf(bytes))), refusal);
+        QCOMPARE(decodeCoverThumbnail(bytes, QSize(180, 240)), std::optional<QImage>());
+    }
+
+    // What each step holds at its peak: the one picture it needs, decoded no
+    // larger than that. Steps whose result is page-sized get a 48-megapixel
+    // photo (183 MiB of pixels), so that a full-size copy would show.
+    void stepsHoldOnePicture_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QSize>("photo"); // stored, EXIF orientation 6
+        QTest::addColumn<double>("pictures"); // at most, in full-size copies
+        QTest::newRow("upright turn") << QStringLiteral("upright") << QSize(3000, 2000) << 1.15;
+        QTest::newRow("quarter turn") << QStringLiteral("quarter") << QSize(3000, 2000) << 1.15;
+        QTest::newRow("rectification") << QStringLiteral("rectify") << QSize(8000, 6000) << 0.8;
+        QTest::newRow("prepare for PDF") << QStringLiteral("prepare") << QSize(8000, 6000) << 0.8;
+        QTest::newRow("A4 PDF") << QStringLiteral("a4") << QSize(8000, 6000) << 0.8;
+        QTest::newRow("thumbnail") << QStringLiteral("thumbnail") << QSize(8000, 6000) << 0.1;
+    }
+    void stepsHoldOnePicture()
+    {
+        QFETCH(QString, step);
+        QFETCH(QSize, photo);
+        QFETCH(double, pictures);
+        const QByteArray bytes = declaredJpeg(photo.width(), photo.height(), 6);
+        const std::map<QString, std::function<void()>> steps = {
+            {QStringLiteral("upright"), [&] { QVERIFY(decodeUprightPicture(bytes)); }},
+            {QStringLiteral("quarter"), [&] { QVERIFY(rotateImageQuarterTurn(bytes)); }},
+            {QStringLiteral("rectify"),
+             [&] { QVERIFY(!rectifyTicketImage({bytes, {0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}}).isEmpty()); }},
+            {QStringLiteral("prepare"), [&] { QVERIFY(!prepareImageBytesForPdfEmbed(bytes).isSharedWith(bytes)); }},
+            {QStringLiteral("a4"),
+             [&] {
+                 PdfDocumentWriter document;
+                 addImageBytesAsA4Page(document, bytes);
+                 QVERIFY(!document.finish().isEmpty());
+             }},
+            {QStringLiteral("thumbnail"), [&] { QVERIFY(decodeCoverThumbnail(bytes, QSize(180, 240))); }},
+        };
+        const std::optional<double> growth = peakGrowthMb(steps.at(step));
+        if (!growth)
+            QSKIP("this system does not report the peak resident set");
+        const double fullSize = double(photo.width()) * photo.height() * 4 / (1024 * 1024);
+        QVERIFY2(*growth <= pictures * fullSize,
+                 qPrintable(QStringLiteral("peak %1 MiB, %2 full-size copies").arg(*growth).arg(*growth / fullSize)));
+    }
+
+    // Decoded smaller and turned as it decodes: the picture is the same.
+    void reducedDecodeKeepsThePicture_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int o : {1, 2, 5, 6, 7})
+            QTest::addRow("orientation %d", o) << o;
+    }
+    void reducedDecodeKeepsThePicture()
+    {
+        QFETCH(int, orientation);
+        const QByteArray jpeg = jpegOf(storedFor(quadrants(640, 480), orientation), orientation);
+        const std::optional<DecodedPicture> capped = decodeCappedUprightPicture(jpeg, 100);
+        QVERIFY(capped);
+        QCOMPARE(capped->image.size(), QSize(100, 75));
+        compareQuadrants(capped->image, {kRed, kGreen, kBlue, kYellow});
+        QCOMPARE(exifOrientation(capped->metadata.exif), 1);
+
+        const std::optional<QImage> thumb = decodeCoverThumbnail(jpeg, QSize(40, 30));
+        QVERIFY(thumb);
+        compareQuadrants(*thumb, {kRed, kGreen, kBlue, kYellow});
     }
 
     void a4Page_data()
