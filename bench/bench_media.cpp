@@ -129,7 +129,7 @@ private slots:
         const QByteArray pdf = document.finish();
         std::optional<QByteArray> png;
         QBENCHMARK {
-            png = renderPdfFirstPageThumbnailFromFile(pdf, 240, 320);
+            png = renderPdfFirstPageThumbnailPng(pdf, 240, 320);
         }
         QVERIFY(png);
     }

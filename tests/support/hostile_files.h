@@ -1,9 +1,11 @@
 #pragma once
 
 // Files that misbehave as a hostile or broken peer's would, made on the spot
-// in a few bytes: pictures whose header claims an enormous size.
+// in a few bytes: pictures whose header claims an enormous size, PDFs that
+// never finish or inflate to gigabytes.
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QtEndian>
 
@@ -121,6 +123,43 @@ inline QByteArray pngDeclaring(QSize size)
     const qint64 rows = (1 + 3 * qint64(size.width())) * size.height(); // each row starts with its filter byte
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlibOfZeros(rows))
            + pngChunk("IEND", {});
+}
+
+// A PDF of the given objects (numbered from 1, the first the catalogue) with
+// its cross-reference table; `trailer` adds entries to the trailer.
+inline QByteArray pdfOfObjects(const QList<QByteArray> &objects, const QByteArray &trailer = {})
+{
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (const QByteArray &body : objects) {
+        offsets.append(out.size());
+        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    const QByteArray size = QByteArray::number(objects.size() + 1);
+    out += "xref\n0 " + size + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + size + " /Root 1 0 R " + trailer + ">>\nstartxref\n" + QByteArray::number(xref)
+           + "\n%%EOF\n";
+    return out;
+}
+
+// A PDF whose page tree lists itself as its own kid: opening it never ends.
+inline QByteArray loopingPageTreePdf()
+{
+    return pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"});
+}
+
+// A one-page PDF whose content stream inflates to `bytes` zero bytes (white
+// space to the engine) through two Flate filters: about a millionth of that.
+inline QByteArray inflatingPdf(qint64 bytes)
+{
+    const QByteArray twice = qCompress(zlibOfZeros(bytes), 9).mid(4); // without Qt's length prefix
+    return pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+                         "<< /Length " + QByteArray::number(twice.size())
+                             + " /Filter [/FlateDecode /FlateDecode] >>\nstream\n" + twice + "\nendstream"});
 }
 
 } // namespace test_support

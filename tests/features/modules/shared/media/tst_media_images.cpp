@@ -5,6 +5,9 @@
 #include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
 #include "features/modules/shared/media/ui/ticket_image_transforms.h"
+#include "core/async/async.h"
+#include "core/io/file_worker.h"
+#include "features/modules/shared/media/ui/pdf_reader.h"
 #include "hostile_files.h"
 #include "media_fixtures.h"
 #include "task_runner.h"
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -32,6 +36,8 @@ using test_support::runTaskError;
 namespace {
 
 constexpr int kWatchdogMs = 60000; // large pictures on a busy machine
+// The deadline given to a PDF call whose answer never comes.
+constexpr std::chrono::milliseconds kShortPdfLimit{600};
 
 const QColor kRed(220, 30, 30);
 const QColor kGreen(30, 200, 30);
@@ -173,38 +179,16 @@ QByteArray pdfPage(const QSizeF &points)
 // A PDF file whose security handler wants a password that the empty one is not.
 QByteArray encryptedPdf()
 {
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    const auto object = [&](const QByteArray &body) {
-        offsets.append(out.size());
-        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    object("<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <" + QByteArray(64, 'b')
-           + "> /P -4 >>");
-    const qsizetype xref = out.size();
-    out += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<" + QByteArray(32, 'c') + "> <" + QByteArray(32, 'c')
-           + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return test_support::pdfOfObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+         "<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <" + QByteArray(64, 'b') + "> /P -4 >>"},
+        "/Encrypt 4 0 R /ID [<" + QByteArray(32, 'c') + "> <" + QByteArray(32, 'c') + ">] ");
 }
 
 QByteArray pdfWithoutPages()
 {
-    QByteArray out = "%PDF-1.4\n";
-    const qsizetype first = out.size();
-    out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-    const qsizetype second = out.size();
-    out += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
-    const qsizetype xref = out.size();
-    out += "xref\n0 3\n0000000000 65535 f \n" + QByteArray::number(first).rightJustified(10, '0') + " 00000 n \n"
-           + QByteArray::number(second).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return test_support::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
 }
 
 // The first page rendered at one pixel a point, with Qt PDF itself.
@@ -280,6 +264,17 @@ std::optional<double> peakGrowthMb(const std::function<void()> &step)
     if (before < 0 || peak < 0)
         return std::nullopt;
     return (peak - before) / 1024.0;
+}
+
+// Waits for `task`, keeps its failure and marks it done.
+QCoro::Task<void> recordFailure(QCoro::Task<int> task, std::exception_ptr *error, bool *done)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
 }
 
 } // namespace
@@ -601,12 +596,6 @@ private slots:
         QCOMPARE(image.pixelColor(1, 1), QColor(Qt::white));
         QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2).lightness() < 60);
         QVERIFY(leftoverTempFiles().isEmpty());
-
-        // The calling thread's way gives the same picture.
-        const std::optional<QByteArray> inMemory = runTask(renderPdfFirstPageThumbnailInMemory(
-            pdf.mid(pdf.indexOf("%PDF")), maxWidth, maxHeight));
-        QVERIFY(inMemory);
-        QCOMPARE(QImage::fromData(*inMemory).size(), expected);
     }
 
     void noThumbnail_data()
@@ -624,6 +613,92 @@ private slots:
         QFETCH(QByteArray, bytes);
         QCOMPARE(runTask(renderPdfFirstPageThumbnail(bytes, 150, 210)), std::optional<QByteArray>());
         QVERIFY(leftoverTempFiles().isEmpty()); // removed also when nothing could be rendered
+    }
+
+    // PDFs from outside that never finish: each call fails with the deadline's
+    // words once its deadline passes, and leaves nothing behind.
+    void loopingPageTreeFailsAtTheDeadline_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("page count") << QStringLiteral("count");
+        QTest::newRow("first-page thumbnail") << QStringLiteral("thumbnail");
+        QTest::newRow("page at a width") << QStringLiteral("width");
+    }
+    void loopingPageTreeFailsAtTheDeadline()
+    {
+        QFETCH(QString, call);
+        const QByteArray pdf = test_support::loopingPageTreePdf();
+        std::function<int()> work = [pdf, call] {
+            if (call == QStringLiteral("count"))
+                return pdfPageCountFromBytes(pdf, kShortPdfLimit);
+            if (call == QStringLiteral("thumbnail"))
+                return int(renderPdfFirstPageThumbnailPng(pdf, 150, 210, kShortPdfLimit).has_value());
+            return int(renderPdfPageAtWidth(pdf, 0, 300, kShortPdfLimit).isNull());
+        };
+        const std::exception_ptr error = runTaskError(runFileWork(std::move(work)), kWatchdogMs);
+        QVERIFY(test_support::errorAs<TimeoutException>(error));
+        QCOMPARE(errorMessage(error), pdfTooSlowText(kShortPdfLimit));
+        QVERIFY(leftoverTempFiles().isEmpty());
+    }
+
+    // A stuck file keeps its own process busy and nothing else: a good PDF
+    // read meanwhile gets its page (in one process the engine's lock would
+    // hold it until its own deadline), and the window's loop keeps turning.
+    void stuckPdfHoldsBackNothing()
+    {
+        const QByteArray stuck = test_support::loopingPageTreePdf();
+        std::function<int()> stuckWork = [stuck] { return pdfPageCountFromBytes(stuck, std::chrono::seconds(3)); };
+        std::exception_ptr stuckError;
+        bool stuckDone = false;
+        startDetached(recordFailure(runFileWork(std::move(stuckWork)), &stuckError, &stuckDone), QStringLiteral("[tst]"));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        const std::optional<QByteArray> good = runTask(renderPdfFirstPageThumbnail(pdfPage({595.28, 841.89}), 150, 210));
+        QVERIFY(good);
+        QCOMPARE(QImage::fromData(*good).size(), QSize(148, 210));
+        QVERIFY(ticks > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stuckDone, kWatchdogMs);
+        QCOMPARE(errorMessage(stuckError), pdfTooSlowText(std::chrono::seconds(3)));
+    }
+
+    // A cancel ends a stuck reader at once, long before its deadline.
+    void cancelEndsAStuckReader()
+    {
+        auto cancel = std::make_shared<std::atomic_bool>(false);
+        const QByteArray pdf = test_support::loopingPageTreePdf();
+        std::function<int()> work = [pdf, cancel] {
+            PdfReader reader(pdf, std::chrono::minutes(2), cancel.get());
+            return reader.pageCount();
+        };
+        QTimer::singleShot(100, [cancel] { cancel->store(true); });
+        const std::exception_ptr error = runTaskError(runFileWork(std::move(work)), kWatchdogMs);
+        QVERIFY(test_support::errorAs<CancelledException>(error));
+    }
+
+    // A content stream that inflates to 4 GB: the reader stops at its memory
+    // ceiling (or, where it has none, at the deadline) and this process never
+    // holds the stream.
+    void inflatingContentStreamIsBounded()
+    {
+        const QByteArray pdf = test_support::inflatingPdf(4'000'000'000LL);
+        QVERIFY(pdf.size() < 10000);
+        std::exception_ptr error;
+        const std::optional<double> growth = peakGrowthMb([&] {
+            try {
+                PdfReader reader(pdf, std::chrono::seconds(3), nullptr, 256);
+                QVERIFY(reader.isOpen());
+                reader.renderPage(0, QSize(120, 170));
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        const QString message = errorMessage(error);
+        QVERIFY2(message == pdfTooSlowText(std::chrono::seconds(3)) || message.contains(QStringLiteral("se detuvo")),
+                 qPrintable(message));
+        if (growth)
+            QVERIFY2(*growth < 64, qPrintable(QString::number(*growth)));
     }
 
     void trimBottom_data()
