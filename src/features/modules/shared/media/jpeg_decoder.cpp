@@ -1,13 +1,11 @@
 #include "features/modules/shared/media/jpeg_decoder.h"
 
 #include "core/errors/app_exception.h"
+#include "features/modules/shared/media/jpeg_errors.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <vector>
-
-#include <jpeglib.h>
 
 #ifndef JCS_EXTENSIONS
 #error "libjpeg-turbo's extended colour spaces are needed"
@@ -21,31 +19,6 @@ constexpr long kJpegWorkingMemory = 768L * 1024 * 1024;
 // Rows decoded at a time when the rows become columns.
 constexpr int kBandRows = 16;
 
-struct DecoderErrors
-{
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void onDecoderError(j_common_ptr info)
-{
-    auto *errors = reinterpret_cast<DecoderErrors *>(info->err);
-    (*info->err->format_message)(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
-
-// Warnings (a scan cut short, extra bytes) are not failures.
-void onDecoderMessage(j_common_ptr, int) {}
-
-void prepareErrors(jpeg_decompress_struct &info, DecoderErrors &errors)
-{
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onDecoderError;
-    errors.base.emit_message = onDecoderMessage;
-    errors.message[0] = '\0';
-}
-
 bool isRgbSource(J_COLOR_SPACE space)
 {
     return space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB;
@@ -56,8 +29,8 @@ bool isRgbSource(J_COLOR_SPACE space)
 bool readFrameHeader(const QByteArray &bytes, JpegFrame *frame)
 {
     jpeg_decompress_struct info;
-    DecoderErrors errors;
-    prepareErrors(info, errors);
+    JpegErrors errors;
+    info.err = installJpegErrors(errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -88,8 +61,8 @@ bool decodeFrame(const QByteArray &bytes, int eighths, PictureTurn turn, const M
             char *message)
 {
     jpeg_decompress_struct info;
-    DecoderErrors errors;
-    prepareErrors(info, errors);
+    JpegErrors errors;
+    info.err = installJpegErrors(errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);
