@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kWatchdogMs = 60000; // large pictures on a busy machine
 // The deadline given to a PDF call whose answer never comes.
-constexpr std::chrono::milliseconds kShortPdfLimit{600};
+constexpr std::chrono::milliseconds kShortPdfLimit{300};
 
 const QColor kRed(220, 30, 30);
 const QColor kGreen(30, 200, 30);
@@ -642,12 +642,18 @@ private slots:
     }
 
     // A stuck file keeps its own process busy and nothing else: a good PDF
-    // read meanwhile gets its page (in one process the engine's lock would
-    // hold it until its own deadline), and the window's loop keeps turning.
+    // read meanwhile gets its page within its own deadline (in one process the
+    // engine's lock would hold it until the stuck one ends, and a queue of
+    // readers would make it wait its turn), and a cancel ends the stuck reader
+    // at once, long before its deadline.
     void stuckPdfHoldsBackNothing()
     {
+        auto cancel = std::make_shared<std::atomic_bool>(false);
         const QByteArray stuck = test_support::loopingPageTreePdf();
-        std::function<int()> stuckWork = [stuck] { return pdfPageCountFromBytes(stuck, std::chrono::seconds(3)); };
+        std::function<int()> stuckWork = [stuck, cancel] {
+            PdfReader reader(stuck, std::chrono::minutes(2), cancel.get());
+            return reader.pageCount();
+        };
         std::exception_ptr stuckError;
         bool stuckDone = false;
         startDetached(recordFailure(runFileWork(std::move(stuckWork)), &stuckError, &stuckDone), QStringLiteral("[tst]"));
@@ -658,23 +664,11 @@ private slots:
         const std::optional<QByteArray> good = runTask(renderPdfFirstPageThumbnail(pdfPage({595.28, 841.89}), 150, 210));
         QVERIFY(good);
         QCOMPARE(QImage::fromData(*good).size(), QSize(148, 210));
-        QVERIFY(ticks > 0);
+        QVERIFY(ticks > 0); // the window's loop kept turning
+        QVERIFY(!stuckDone);
+        cancel->store(true);
         QTRY_VERIFY_WITH_TIMEOUT(stuckDone, kWatchdogMs);
-        QCOMPARE(errorMessage(stuckError), pdfTooSlowText(std::chrono::seconds(3)));
-    }
-
-    // A cancel ends a stuck reader at once, long before its deadline.
-    void cancelEndsAStuckReader()
-    {
-        auto cancel = std::make_shared<std::atomic_bool>(false);
-        const QByteArray pdf = test_support::loopingPageTreePdf();
-        std::function<int()> work = [pdf, cancel] {
-            PdfReader reader(pdf, std::chrono::minutes(2), cancel.get());
-            return reader.pageCount();
-        };
-        QTimer::singleShot(100, [cancel] { cancel->store(true); });
-        const std::exception_ptr error = runTaskError(runFileWork(std::move(work)), kWatchdogMs);
-        QVERIFY(test_support::errorAs<CancelledException>(error));
+        QVERIFY(test_support::errorAs<CancelledException>(stuckError));
     }
 
     // A content stream that inflates to 4 GB: the reader stops at its memory
