@@ -493,6 +493,9 @@ private slots:
              }},
             {QStringLiteral("thumbnail"), [&] { QVERIFY(decodeCoverThumbnail(bytes, QSize(180, 240))); }},
         };
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer keeps freed memory in quarantine: the resident set says nothing here");
+#endif
         const std::optional<double> growth = peakGrowthMb(steps.at(step));
         if (!growth)
             QSKIP("this system does not report the peak resident set");
