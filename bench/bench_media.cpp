@@ -1,3 +1,4 @@
+#include "bench_photo.h"
 #include "features/modules/shared/media/jpeg_encoder.h"
 #include "features/modules/shared/media/pixel_resampling.h"
 #include "features/modules/shared/media/ui/media_image.h"
@@ -9,31 +10,14 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
 
-// A 4000 × 3000 photo-like JPEG: smooth light with grain, so it compresses as a photo does.
+// A 4000 × 3000 photo-like JPEG.
 QByteArray photo()
 {
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int grain = int(random.bounded(24)) - 12;
-            const int base = 90 + (x * 120) / image.width() + (y * 40) / image.height();
-            row[x] = qRgb(std::clamp(base + grain, 0, 255), std::clamp(base - 10 + grain, 0, 255),
-                          std::clamp(base - 30 + grain, 0, 255));
-        }
-    }
-    QPainter painter(&image);
-    painter.fillRect(600, 400, 2800, 2200, QColor(245, 244, 238));
-    painter.setPen(QPen(Qt::black, 6));
-    for (int y = 600; y < 2500; y += 90)
-        painter.drawLine(800, y, 3200, y);
-    painter.end();
+    const QImage image = benchPhoto();
     return encodeJpeg({image.constBits(), image.width(), image.height(), image.bytesPerLine()}, {});
 }
 
@@ -129,7 +113,7 @@ private slots:
         const QByteArray pdf = document.finish();
         std::optional<QByteArray> png;
         QBENCHMARK {
-            png = renderPdfFirstPageThumbnailFromFile(pdf, 240, 320);
+            png = renderPdfFirstPageThumbnailPng(pdf, 240, 320);
         }
         QVERIFY(png);
     }

@@ -2,14 +2,13 @@
 // compares it with the floor: rasterising the same 200 pages at 300 dpi.
 // While the merge runs, a 16 ms timer on the GUI thread records the longest
 // gap between its ticks: what a repaint would wait for.
-#include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
+#include "features/modules/shared/media/ui/pdf_reader.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
 #include "features/shared/widgets/finanzas_pdf_merge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPdfDocument>
 #include <QTimer>
 
 #include <cstdio>
@@ -34,19 +33,18 @@ QByteArray tenPagePdf(int doc)
     return writer.finish();
 }
 
+// Each document opened in its own reader process, as the merge opens them.
 double floorMs(const QList<QByteArray> &pdfs)
 {
     QElapsedTimer t;
     t.start();
     for (const QByteArray &pdf : pdfs) {
-        QPdfDocument doc;
-        loadPdfDocumentFromBytes(doc, pdf);
-        for (int i = 0; i < doc.pageCount(); ++i) {
-            const QSizeF pt = doc.pagePointSize(i);
-            const QImage page = renderPdfPageOnWhite(doc, i, QSize(qRound(pt.width() * 300 / 72), qRound(pt.height() * 300 / 72)));
+        PdfReader reader(pdf, kPdfPageDeadline);
+        for (int i = 0; i < reader.pageCount(); ++i) {
+            const QSizeF pt = reader.pagePointSize(i);
+            const QImage page = reader.renderPage(i, QSize(qRound(pt.width() * 300 / 72), qRound(pt.height() * 300 / 72)));
             Q_UNUSED(page);
         }
-        doc.close();
     }
     return t.nsecsElapsed() / 1e6;
 }

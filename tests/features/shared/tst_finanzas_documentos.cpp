@@ -5,6 +5,7 @@
 #include "core/ui/mireth_toast.h"
 #include "core/ui/save_file_dialog.h"
 #include "fake_service.h"
+#include "hostile_files.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
 #include "features/shared/finanzas_archivo_ref.h"
@@ -207,6 +208,7 @@ private slots:
     void mergeOrderAndBanners();
     void mergeCancelledOrEmpty_data();
     void mergeCancelledOrEmpty();
+    void mergeLeavesOutAStuckPdf();
     void thumbnailCache();
     void hubActions();
     void previewNavigationAndZoom();
@@ -383,6 +385,24 @@ void TstFinanzasDocumentos::mergeCancelledOrEmpty()
     const std::optional<FinanzasPdfUnido> unido = test_support::runTask(mergeFinanzasDocumentos(items, options), 120000);
     QVERIFY(!unido);
     QCOMPARE(loads, cancelAfterLoads >= 0 ? cancelAfterLoads : 3);
+}
+
+void TstFinanzasDocumentos::mergeLeavesOutAStuckPdf()
+{
+    // A PDF whose opening never ends is left out at its deadline, and the
+    // documents after it are merged.
+    const QList<FinanzasDocumentoItem> items{
+        item(QStringLiteral("a"), QStringLiteral("Atascado"), test_support::loopingPageTreePdf()),
+        item(QStringLiteral("b"), QStringLiteral("Voucher"), colourPdf(1, 2))};
+    FinanzasMergeOptions options;
+    options.includeBanner = false;
+    options.pdfOpenDeadline = std::chrono::milliseconds(600);
+    const std::optional<FinanzasPdfUnido> unido = test_support::runTask(mergeFinanzasDocumentos(items, options), 120000);
+    QVERIFY(unido);
+    QCOMPARE(unido->omitidos, 1);
+    const ReadBack back = readBack(unido->pdf);
+    QCOMPARE(back.centres.size(), 1);
+    QCOMPARE(nearest(back.centres.at(0)), 2);
 }
 
 void TstFinanzasDocumentos::thumbnailCache()
@@ -636,12 +656,16 @@ void TstFinanzasDocumentos::previewContinuous()
     QCOMPARE(preview->hintText(), QStringLiteral("1 página · desliza o pellizca para explorar"));
     route->reject();
 
-    config.bytes = jpegOf(Qt::red);
-    route = PdfPreviewDialog::open(&w.window, config);
-    preview = qobject_cast<PdfPreviewDialog *>(route->panel());
-    QTRY_VERIFY_WITH_TIMEOUT(preview->errorText().has_value(), 10000);
-    QCOMPARE(*preview->errorText(), QStringLiteral("No se pudo mostrar el PDF. Comprueba que el archivo sea un PDF válido."));
-    route->reject();
+    // Not a PDF, and a PDF whose opening never ends (the viewer opens in this
+    // process, so it only gets what a reader process opened in time).
+    for (const QByteArray &bad : {jpegOf(Qt::red), test_support::loopingPageTreePdf()}) {
+        config.bytes = bad;
+        route = PdfPreviewDialog::open(&w.window, config);
+        preview = qobject_cast<PdfPreviewDialog *>(route->panel());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->errorText().has_value(), 30000);
+        QCOMPARE(*preview->errorText(), QStringLiteral("No se pudo mostrar el PDF. Comprueba que el archivo sea un PDF válido."));
+        route->reject();
+    }
 }
 
 void TstFinanzasDocumentos::previewDimensions_data()

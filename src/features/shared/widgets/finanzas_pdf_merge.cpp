@@ -4,14 +4,13 @@
 #include "core/io/file_worker.h"
 #include "features/modules/shared/media/pdf_bytes.h"
 #include "features/modules/shared/media/ui/media_image.h"
-#include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
+#include "features/modules/shared/media/ui/pdf_reader.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
 
 #include <QDebug>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainterPath>
-#include <QPdfDocument>
 #include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTimer>
@@ -48,6 +47,7 @@ struct RecordJob
     bool pixelesTruncados = false;
     QString etiquetaLog;
     QString mimeType;
+    std::chrono::milliseconds pdfOpenDeadline = kPdfQuickDeadline;
 };
 
 struct RecordOutcome
@@ -140,8 +140,9 @@ RecordOutcome addImageRecord(MergeTarget &target, const RecordJob &job)
 {
     RecordOutcome outcome;
     try {
-        const QByteArray prepared = prepareImageBytesForPdfEmbed(job.bytes);
-        const std::optional<DecodedPicture> picture = decodeUprightPicture(prepared);
+        // One decode, no larger than the page needs (what the embed preparation
+        // would make, without writing it as JPEG and decoding it again).
+        const std::optional<DecodedPicture> picture = decodeCappedUprightPicture(job.bytes);
         if (!picture)
             throw AppException(QStringLiteral("no se pudo leer la imagen"));
         addPicturePage(*target.writer, job, picture->image, QString());
@@ -152,51 +153,48 @@ RecordOutcome addImageRecord(MergeTarget &target, const RecordJob &job)
     return outcome;
 }
 
+// A PDF that does not open in time, or whose reader stops, ends only its own
+// document: it is logged and the next one is merged.
 RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std::atomic_bool &cancel)
 {
     RecordOutcome outcome;
-    QPdfDocument document;
     try {
-        loadPdfDocumentFromBytes(document, bytesParaPdfEngine(job.bytes));
-    } catch (...) {
-        logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + describeException(std::current_exception()));
-        return outcome;
-    }
-    struct Closer
-    {
-        QPdfDocument &document;
-        ~Closer() { document.close(); }
-    } closer{document};
-    if (document.status() != QPdfDocument::Status::Ready) {
-        logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + pdfDocumentErrorText(document));
-        return outcome;
-    }
-    const int n = document.pageCount();
-    for (int i = 0; i < n; ++i) {
-        if (cancel.load()) {
-            outcome.cancelled = true;
+        PdfReader reader(bytesParaPdfEngine(job.bytes), job.pdfOpenDeadline, &cancel);
+        if (!reader.isOpen()) {
+            logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + reader.openError());
             return outcome;
         }
-        const QSizeF points = document.pagePointSize(i);
-        if (!(points.width() > 0) || !(points.height() > 0)) {
-            if (job.omitirFallidos) {
-                logMerge(job.etiquetaLog, QStringLiteral("página %1 %2: la página no tiene tamaño").arg(i + 1).arg(job.id));
-                continue;
+        const int n = reader.pageCount();
+        for (int i = 0; i < n; ++i) {
+            if (cancel.load()) {
+                outcome.cancelled = true;
+                return outcome;
             }
-            logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": la página %1 no tiene tamaño").arg(i + 1));
-            break;
-        }
-        try {
-            const QImage page =
-                renderPdfPageOnWhite(document, i, finanzasMergeRenderSize(points, job.pixelesTruncados));
+            reader.setDeadline(kPdfPageDeadline);
+            const QSizeF points = reader.pagePointSize(i);
+            if (points.isEmpty()) {
+                if (job.omitirFallidos) {
+                    logMerge(job.etiquetaLog, QStringLiteral("página %1 %2: la página no tiene tamaño").arg(i + 1).arg(job.id));
+                    continue;
+                }
+                logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": la página %1 no tiene tamaño").arg(i + 1));
+                break;
+            }
+            const QImage page = reader.renderPage(i, finanzasMergeRenderSize(points, job.pixelesTruncados));
             if (page.isNull())
                 continue;
-            const QString linea = n >= 2 ? QStringLiteral("Página %1 / %2").arg(i + 1).arg(n) : QString();
-            addPicturePage(*target.writer, job, page, linea);
-            ++outcome.pages;
-        } catch (...) {
-            logMerge(job.etiquetaLog, QStringLiteral("página %1 %2: ").arg(i + 1).arg(job.id) + describeException(std::current_exception()));
+            try {
+                const QString linea = n >= 2 ? QStringLiteral("Página %1 / %2").arg(i + 1).arg(n) : QString();
+                addPicturePage(*target.writer, job, page, linea);
+                ++outcome.pages;
+            } catch (...) {
+                logMerge(job.etiquetaLog, QStringLiteral("página %1 %2: ").arg(i + 1).arg(job.id) + describeException(std::current_exception()));
+            }
         }
+    } catch (const CancelledException &) {
+        outcome.cancelled = true;
+    } catch (const AppException &e) {
+        logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + e.message());
     }
     return outcome;
 }
@@ -239,6 +237,7 @@ RecordJob jobFor(const FinanzasDocumentoItem &item, QByteArray bytes, const Fina
     job.id = item.id;
     job.omitirFallidos = options.omitirFallidos;
     job.pixelesTruncados = options.pixelesTruncados;
+    job.pdfOpenDeadline = options.pdfOpenDeadline;
     job.etiquetaLog = options.etiquetaLog;
     job.mimeType = item.mimeType.value_or(QString());
     const QString bannerTitle = item.tituloBanner.value_or(QString()).trimmed();

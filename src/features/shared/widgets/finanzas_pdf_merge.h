@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/modules/shared/media/ui/pdf_reader.h"
 #include "features/shared/widgets/finanzas_documento_item.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -27,6 +29,9 @@ struct FinanzasMergeOptions
     QString etiquetaLog = QStringLiteral("[mergeFinanzasPdf]");
     // Raster sizes in whole pixels with the fraction dropped instead of rounded.
     bool pixelesTruncados = false;
+    // How long a PDF may take to open; one that passes it is left out, logged,
+    // like one that does not open, and the next document is merged.
+    std::chrono::milliseconds pdfOpenDeadline = kPdfQuickDeadline;
 };
 
 struct FinanzasPdfUnido
@@ -40,7 +45,8 @@ struct FinanzasPdfUnido
 // pages rasterised at 300 dpi (longer side at most 8192 px), each under a
 // banner with its heading and detail when asked. Loaders run one after
 // another on the calling thread; opening, rasterising and writing run on a
-// worker, so the window keeps painting. None when cancelled (nothing half
+// worker (each PDF in a reader process of its own, under its deadlines), so
+// the window keeps painting. None when cancelled (nothing half
 // written reaches the caller) or when no page could be added. A loader's
 // error ends the merge with that error.
 QCoro::Task<std::optional<FinanzasPdfUnido>> mergeFinanzasDocumentos(QList<FinanzasDocumentoItem> items,

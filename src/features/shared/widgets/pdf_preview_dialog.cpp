@@ -79,7 +79,8 @@ struct PreviewRender
     QString error;
 };
 
-// Opens the bytes and renders one page, all on the worker.
+// Opens the bytes and renders one page, all on the worker, in a reader
+// process under the deadlines of a PDF from outside.
 PreviewRender renderPreviewPage(const QByteArray &bytes, int index)
 {
     PreviewRender r;
@@ -87,26 +88,21 @@ PreviewRender renderPreviewPage(const QByteArray &bytes, int index)
         r.error = QStringLiteral("los datos no son un PDF");
         return r;
     }
-    QPdfDocument document;
-    loadPdfDocumentFromBytes(document, bytesParaPdfEngine(bytes));
-    struct Closer
-    {
-        QPdfDocument &document;
-        ~Closer() { document.close(); }
-    } closer{document};
-    if (document.status() != QPdfDocument::Status::Ready) {
-        r.error = pdfDocumentErrorText(document);
+    PdfReader reader(bytesParaPdfEngine(bytes), kPdfQuickDeadline);
+    if (!reader.isOpen()) {
+        r.error = reader.openError();
         return r;
     }
     r.opened = true;
-    r.pageCount = document.pageCount();
-    const QSizeF points = index < r.pageCount ? document.pagePointSize(index) : QSizeF();
-    if (!(points.width() > 0) || !(points.height() > 0)) {
+    r.pageCount = reader.pageCount();
+    reader.setDeadline(kPdfPageDeadline);
+    const QSizeF points = index < r.pageCount ? reader.pagePointSize(index) : QSizeF();
+    if (points.isEmpty()) {
         r.error = QStringLiteral("Página PDF sin tamaño");
         return r;
     }
     const int height = std::max(1, qRound(points.height() * kPreviewRenderWidth / points.width()));
-    r.image = renderPdfPageOnWhite(document, index, QSize(kPreviewRenderWidth, height));
+    r.image = reader.renderPage(index, QSize(kPreviewRenderWidth, height));
     if (r.image.isNull())
         r.error = QStringLiteral("la página no se pudo dibujar");
     return r;
@@ -421,11 +417,31 @@ void PdfPreviewDialog::showEvent(QShowEvent *event)
     if (m_config.renderPages)
         startDetached(renderPage(1), QStringLiteral("[PdfPreviewDialog]"));
     else
-        initContinuous();
+        startDetached(initContinuous(), QStringLiteral("[PdfPreviewDialog]"));
 }
 
-void PdfPreviewDialog::initContinuous()
+QCoro::Task<void> PdfPreviewDialog::initContinuous()
 {
+    const AliveGuard alive(this);
+    // Qt's viewer opens the file in this process: only a PDF that a reader
+    // process opened within its deadline gets there.
+    int pages = 0;
+    QString failure;
+    try {
+        std::function<int()> work = [bytes = m_config.bytes] { return pdfPageCountFromBytes(bytes); };
+        pages = co_await runFileWork<int>(std::move(work));
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    if (pages < 1) {
+        qDebug().noquote() << QStringLiteral("[PdfPreviewDialog] Error: ")
+                                  + (failure.isEmpty() ? QStringLiteral("el PDF no se pudo abrir") : failure);
+        setError(kMostrarError);
+        refresh();
+        co_return;
+    }
     auto *buffer = new QBuffer(this);
     buffer->setData(bytesParaPdfEngine(m_config.bytes));
     buffer->open(QIODevice::ReadOnly);

@@ -114,7 +114,7 @@ protected:
 
 private:
     QCoro::Task<void> renderPage(int page);
-    void initContinuous();
+    QCoro::Task<void> initContinuous();
     void setError(const QString &text);
     void refresh();
     void applyTheme();

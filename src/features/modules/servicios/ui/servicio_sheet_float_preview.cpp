@@ -244,7 +244,14 @@ void TicketInlineFloatPreview::rebuildBody()
             message(QStringLiteral("Sin imagen"), QStringLiteral("Sin imagen"));
             return;
         }
-        std::optional<DecodedPicture> picture = decodeUprightPicture(*m_imageBytes);
+        std::optional<DecodedPicture> picture;
+        try {
+            picture = decodeUprightPicture(*m_imageBytes);
+        } catch (const AppException &e) {
+            message(e.message(), QStringLiteral("error")); // a picture over the ceiling
+            m_message->setStyleSheet(QStringLiteral("color: #EF5350; font-size: 12px;"));
+            return;
+        }
         if (!picture) {
             message(QStringLiteral("Sin imagen"), QStringLiteral("Sin imagen"));
             return;

@@ -480,8 +480,10 @@ void InlineConfirmPanel::refreshThumb()
         const std::optional<QByteArray> bytes = resolvedTicketImagePreviewBytes();
         if (bytes) {
             if (bytes != m_thumbDecodedFrom) {
-                std::optional<DecodedPicture> decoded = decodeUprightPicture(*bytes);
-                m_thumbPicture = decoded ? decoded->image : QImage();
+                // Decoded at the tile's size only (none for a picture over the ceiling).
+                const std::optional<QImage> decoded =
+                    decodeCoverThumbnail(*bytes, m_thumb->size() * m_thumb->devicePixelRatioF());
+                m_thumbPicture = decoded.value_or(QImage());
                 m_thumbDecodedFrom = bytes;
             }
             picture = m_thumbPicture;

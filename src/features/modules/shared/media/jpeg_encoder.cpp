@@ -1,12 +1,10 @@
 #include "features/modules/shared/media/jpeg_encoder.h"
 
 #include "core/errors/app_exception.h"
+#include "features/modules/shared/media/jpeg_errors.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-
-#include <jpeglib.h>
 
 #ifndef JCS_EXTENSIONS
 #error "libjpeg-turbo's extended colour spaces are needed"
@@ -16,22 +14,6 @@ namespace {
 
 constexpr int kQuality = 96;
 constexpr qsizetype kMaxMarkerPayload = 65533;
-
-struct EncoderErrors
-{
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void onEncoderError(j_common_ptr info)
-{
-    auto *errors = reinterpret_cast<EncoderErrors *>(info->err);
-    (*info->err->format_message)(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
-
-void onEncoderMessage(j_common_ptr, int) {}
 
 // Only RGB profiles describe the three components this encoder writes.
 bool isRgbProfile(const QByteArray &icc)
@@ -45,11 +27,8 @@ bool compress(const PixelView &pixels, const QByteArray &exifSegment, const QByt
               unsigned long *outSize, char *message)
 {
     jpeg_compress_struct info;
-    EncoderErrors errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onEncoderError;
-    errors.base.emit_message = onEncoderMessage;
-    errors.message[0] = '\0';
+    JpegErrors errors;
+    info.err = installJpegErrors(errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
         std::snprintf(message, JMSG_LENGTH_MAX, "%s", errors.message);

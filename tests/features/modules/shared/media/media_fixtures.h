@@ -1,17 +1,22 @@
 #pragma once
 
+#include "features/modules/shared/media/jpeg_encoder.h"
+
 #include <QByteArray>
+#include <QSize>
 #include <QtEndian>
 
 #include <utility>
 #include <vector>
 
-// EXIF blocks made for tests: a TIFF structure whose first directory holds
-// the camera maker ("KorvanCam") and, when given, an orientation tag.
+// Picture files made for tests: EXIF blocks, and JPEG headers that declare a
+// size their few bytes do not hold.
 namespace media_fixtures {
 
 inline const QByteArray kMaker = QByteArrayLiteral("KorvanCam");
 
+// A TIFF structure whose first directory holds the camera maker ("KorvanCam")
+// and, when given, an orientation tag.
 inline QByteArray exifBlock(int orientation, bool bigEndian = false)
 {
     QByteArray out;
@@ -74,6 +79,20 @@ inline std::vector<std::pair<int, QByteArray>> jpegSegments(const QByteArray &jp
         pos += 2 + length;
     }
     return out;
+}
+
+// A JPEG of a few hundred bytes whose frame header declares `size`: the
+// tables of a real one, its scan cut after two bytes. A decoder fills the rest.
+inline QByteArray jpegDeclaring(QSize size, const ImageMetadata &metadata = {})
+{
+    const quint32 pixels[64] = {};
+    QByteArray jpeg = encodeJpeg({reinterpret_cast<const uchar *>(pixels), 8, 8, 32}, metadata);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    qToBigEndian(quint16(size.height()), jpeg.data() + frame + 5);
+    qToBigEndian(quint16(size.width()), jpeg.data() + frame + 7);
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    const int scanHeader = (uchar(jpeg.at(scan + 2)) << 8) | uchar(jpeg.at(scan + 3));
+    return jpeg.left(scan + 2 + scanHeader + 2) + QByteArray("\xFF\xD9", 2);
 }
 
 } // namespace media_fixtures

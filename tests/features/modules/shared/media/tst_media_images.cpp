@@ -5,6 +5,10 @@
 #include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
 #include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
 #include "features/modules/shared/media/ui/ticket_image_transforms.h"
+#include "core/async/async.h"
+#include "core/io/file_worker.h"
+#include "features/modules/shared/media/ui/pdf_reader.h"
+#include "hostile_files.h"
 #include "media_fixtures.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
@@ -12,15 +16,17 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QMap>
 #include <QTest>
 #include <QTransform>
 
-#include <tuple>
+#include <functional>
 
 using media_fixtures::exifBlock;
 using test_support::errorMessage;
@@ -29,7 +35,9 @@ using test_support::runTaskError;
 
 namespace {
 
-constexpr int kWatchdogMs = 120000; // large pictures on a busy machine
+constexpr int kWatchdogMs = 60000; // large pictures on a busy machine
+// The deadline given to a PDF call whose answer never comes.
+constexpr std::chrono::milliseconds kShortPdfLimit{300};
 
 const QColor kRed(220, 30, 30);
 const QColor kGreen(30, 200, 30);
@@ -53,10 +61,18 @@ QImage quadrants(int width, int height)
 QImage storedFor(const QImage &upright, int orientation)
 {
     switch (orientation) {
+    case 2: // shown mirrored left to right
+        return upright.mirrored(true, false);
     case 3:
         return upright.transformed(QTransform().rotate(180));
+    case 4: // shown mirrored top to bottom
+        return upright.mirrored(false, true);
+    case 5: // shown transposed
+        return upright.transformed(QTransform().rotate(90)).mirrored(true, false);
     case 6: // shown after a clockwise quarter turn
         return upright.transformed(QTransform().rotate(-90));
+    case 7: // shown transposed across the other diagonal
+        return upright.transformed(QTransform().rotate(-90)).mirrored(true, false);
     case 8: // shown after an anticlockwise quarter turn
         return upright.transformed(QTransform().rotate(90));
     default:
@@ -78,16 +94,15 @@ QByteArray jpegOf(const QImage &image, int orientation = 0)
     return encodeJpeg({rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine()}, metadata);
 }
 
-// Made once per size: the large ones take seconds to encode on a busy machine.
-QByteArray flatJpeg(int width, int height, int orientation = 0)
+// A JPEG of a few hundred bytes that declares that size and decodes as grey:
+// sizes are what these cases look at, and a photo of that size would take
+// seconds to encode.
+QByteArray declaredJpeg(int width, int height, int orientation = 0)
 {
-    static QMap<std::tuple<int, int, int>, QByteArray> made;
-    const auto key = std::make_tuple(width, height, orientation);
-    if (const auto it = made.constFind(key); it != made.cend())
-        return *it;
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(kBlue);
-    return made.insert(key, jpegOf(image, orientation)).value();
+    ImageMetadata metadata;
+    metadata.exif = exifBlock(orientation);
+    metadata.icc = srgbProfile();
+    return media_fixtures::jpegDeclaring(QSize(width, height), metadata);
 }
 
 QByteArray pngOf(const QImage &image)
@@ -140,6 +155,12 @@ QImage decoded(const QByteArray &bytes)
     return QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
 }
 
+// The size a written picture declares, without decoding it.
+QSize declaredSize(const QByteArray &bytes)
+{
+    return MediaImageReader(bytes).storedSize().value_or(QSize());
+}
+
 // A PDF of one page of that size in points with a dark box in its middle.
 QByteArray pdfPage(const QSizeF &points)
 {
@@ -158,38 +179,16 @@ QByteArray pdfPage(const QSizeF &points)
 // A PDF file whose security handler wants a password that the empty one is not.
 QByteArray encryptedPdf()
 {
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    const auto object = [&](const QByteArray &body) {
-        offsets.append(out.size());
-        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    object("<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <" + QByteArray(64, 'b')
-           + "> /P -4 >>");
-    const qsizetype xref = out.size();
-    out += "xref\n0 5\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [<" + QByteArray(32, 'c') + "> <" + QByteArray(32, 'c')
-           + ">] >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return test_support::pdfOfObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+         "<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <" + QByteArray(64, 'b') + "> /P -4 >>"},
+        "/Encrypt 4 0 R /ID [<" + QByteArray(32, 'c') + "> <" + QByteArray(32, 'c') + ">] ");
 }
 
 QByteArray pdfWithoutPages()
 {
-    QByteArray out = "%PDF-1.4\n";
-    const qsizetype first = out.size();
-    out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
-    const qsizetype second = out.size();
-    out += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
-    const qsizetype xref = out.size();
-    out += "xref\n0 3\n0000000000 65535 f \n" + QByteArray::number(first).rightJustified(10, '0') + " 00000 n \n"
-           + QByteArray::number(second).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return test_support::pdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
 }
 
 // The first page rendered at one pixel a point, with Qt PDF itself.
@@ -221,15 +220,61 @@ RenderedPdf readBack(const QByteArray &pdf)
     return out;
 }
 
-// The box of the pixels that are not white.
+// The box of the pixels that are not white (RGB32).
 QRect inkBox(const QImage &image)
 {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (!near(image.pixelColor(x, y), Qt::white, 20))
-                box |= QRect(x, y, 1, 1);
-    return box;
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qRed(row[x]) >= 235 && qGreen(row[x]) >= 235 && qBlue(row[x]) >= 235)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The growth of the resident set while `step` runs, in MiB (Linux: the peak
+// is reset first); none where the system cannot tell.
+std::optional<double> peakGrowthMb(const std::function<void()> &step)
+{
+    const auto statusKb = [](const QByteArray &field) -> qint64 {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field + ':'))
+                return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    };
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return std::nullopt;
+    clear.close();
+    const qint64 before = statusKb("VmRSS");
+    step();
+    const qint64 peak = statusKb("VmHWM");
+    if (before < 0 || peak < 0)
+        return std::nullopt;
+    return (peak - before) / 1024.0;
+}
+
+// Waits for `task`, keeps its failure and marks it done.
+QCoro::Task<void> recordFailure(QCoro::Task<int> task, std::exception_ptr *error, bool *done)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
 }
 
 } // namespace
@@ -255,7 +300,7 @@ private slots:
     void transformsHonourOrientation_data()
     {
         QTest::addColumn<int>("orientation");
-        for (int o : {1, 3, 6, 8})
+        for (int o = 1; o <= 8; ++o)
             QTest::addRow("orientation %d", o) << o;
     }
     void transformsHonourOrientation()
@@ -289,12 +334,12 @@ private slots:
         QTest::addColumn<QSize>("expected");
         const QList<QPointF> defaults = {{0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}};
         const QList<QPointF> small = {{0.4, 0.4}, {0.5, 0.4}, {0.5, 0.5}, {0.4, 0.5}};
-        QTest::newRow("4000x3000 default corners") << flatJpeg(4000, 3000) << defaults << QSize(3508, 2631);
-        QTest::newRow("800x600 small region") << flatJpeg(800, 600) << small << QSize(800, 600);
-        QTest::newRow("3000x5000 by height") << flatJpeg(3000, 5000) << defaults << QSize(2105, 3508);
-        QTest::newRow("4000x3000 stored, orientation 6") << flatJpeg(4000, 3000, 6) << defaults << QSize(2631, 3508);
-        QTest::newRow("one pixel") << flatJpeg(1, 1) << defaults << QSize(1, 1);
-        QTest::newRow("one pixel high") << flatJpeg(9, 1) << defaults << QSize(9, 1);
+        QTest::newRow("4000x3000 default corners") << declaredJpeg(4000, 3000) << defaults << QSize(3508, 2631);
+        QTest::newRow("800x600 small region") << declaredJpeg(800, 600) << small << QSize(800, 600);
+        QTest::newRow("3000x5000 by height") << declaredJpeg(3000, 5000) << defaults << QSize(2105, 3508);
+        QTest::newRow("4000x3000 stored, orientation 6") << declaredJpeg(4000, 3000, 6) << defaults << QSize(2631, 3508);
+        QTest::newRow("one pixel") << declaredJpeg(1, 1) << defaults << QSize(1, 1);
+        QTest::newRow("one pixel high") << declaredJpeg(9, 1) << defaults << QSize(9, 1);
         QTest::newRow("png input") << pngOf(quadrants(30, 20)) << defaults << QSize(30, 20);
     }
     void rectifiedSizes()
@@ -304,8 +349,7 @@ private slots:
         QFETCH(QSize, expected);
         const QByteArray out = runTask(rectifyOnBackground({bytes, corners[0], corners[1], corners[2], corners[3]}),
                                        kWatchdogMs);
-        const QImage image = decoded(out);
-        QCOMPARE(image.size(), expected);
+        QCOMPARE(declaredSize(out), expected);
     }
 
     void rectifyTakesTheFramedArea()
@@ -325,7 +369,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("no picture") << QByteArray("just some text, not a picture at all");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("jpeg header only") << flatJpeg(64, 48).left(40);
+        QTest::newRow("jpeg header only") << declaredJpeg(64, 48).left(40);
     }
     void badInput()
     {
@@ -352,11 +396,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("unchanged");
         QTest::addColumn<QSize>("expected");
-        QTest::newRow("4000x3000") << flatJpeg(4000, 3000) << false << QSize(3508, 2631);
-        QTest::newRow("3000x5000") << flatJpeg(3000, 5000) << false << QSize(2105, 3508);
-        QTest::newRow("800x600 as it is") << flatJpeg(800, 600) << true << QSize(800, 600);
-        QTest::newRow("orientation 6 over the cap, made upright") << flatJpeg(4000, 3000, 6) << false << QSize(2631, 3508);
-        QTest::newRow("orientation 6 within the cap, as it is") << flatJpeg(3000, 2000, 6) << true << QSize(3000, 2000);
+        QTest::newRow("4000x3000") << declaredJpeg(4000, 3000) << false << QSize(3508, 2631);
+        QTest::newRow("3000x5000") << declaredJpeg(3000, 5000) << false << QSize(2105, 3508);
+        QTest::newRow("800x600 as it is") << declaredJpeg(800, 600) << true << QSize(800, 600);
+        QTest::newRow("orientation 6 over the cap, made upright") << declaredJpeg(4000, 3000, 6) << false << QSize(2631, 3508);
+        QTest::newRow("orientation 6 within the cap, as it is") << declaredJpeg(3000, 2000, 6) << true << QSize(3000, 2000);
     }
     void preparedForPdf()
     {
@@ -365,18 +409,121 @@ private slots:
         QFETCH(QSize, expected);
         const QByteArray prepared = prepareImageBytesForPdfEmbed(bytes);
         QCOMPARE(prepared.isSharedWith(bytes), unchanged);
-        QCOMPARE(decoded(prepared).size(), expected);
+        QCOMPARE(declaredSize(prepared), expected);
         if (!unchanged)
             compareWrittenMetadata(prepared, exifOrientation(readImageMetadata(bytes).exif));
     }
 
     void hugePhotoKeepsTheCap()
     {
-        // Past Qt's default allocation limit: decoded all the same, and capped.
-        // 9600 x 7200 in RGB32 is 264 MiB, just past the 256 MiB limit.
-        const QByteArray huge = flatJpeg(9600, 7200);
-        QCOMPARE(decoded(prepareImageBytesForPdfEmbed(huge)).size(), QSize(3508, 2631));
-        QCOMPARE(decoded(rectifyTicketImage({huge, {0, 0}, {1, 0}, {1, 1}, {0, 1}})).size(), QSize(3508, 2631));
+        // A 108-megapixel phone photo is well within the ceiling: capped, from
+        // a reduced decode.
+        const QByteArray huge = declaredJpeg(12000, 9000);
+        QCOMPARE(declaredSize(prepareImageBytesForPdfEmbed(huge)), QSize(3508, 2631));
+        QCOMPARE(declaredSize(rectifyTicketImage({huge, {0, 0}, {1, 0}, {1, 1}, {0, 1}})), QSize(3508, 2631));
+    }
+
+    // Headers of a few hundred bytes that claim a picture of a gigabyte:
+    // every step refuses them before decoding, with the same words.
+    void enormousDeclaredSizeIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("declared");
+        QTest::newRow("JPEG 16000x16000") << media_fixtures::jpegDeclaring(QSize(16000, 16000)) << QSize(16000, 16000);
+        QTest::newRow("JPEG 65500x4000") << media_fixtures::jpegDeclaring(QSize(65500, 4000)) << QSize(65500, 4000);
+        QTest::newRow("PNG of zeros 16000x16000") << test_support::pngDeclaring(QSize(16000, 16000)) << QSize(16000, 16000);
+        QTest::newRow("PNG of zeros 65500x4000") << test_support::pngDeclaring(QSize(65500, 4000)) << QSize(65500, 4000);
+    }
+    void enormousDeclaredSizeIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, declared);
+        const QString refusal = pictureTooLargeText(declared);
+        QVERIFY(refusal.contains(QStringLiteral("demasiado grande")));
+        QCOMPARE(MediaImageReader(bytes).storedSize(), std::optional<QSize>(declared));
+        QVERIFY_THROWS_EXCEPTION(AppException, decodeUprightPicture(bytes));
+        const auto failure = [](const std::function<void()> &step) {
+            try {
+                step();
+            } catch (const AppException &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QCOMPARE(failure([&] { decodeUprightPicture(bytes); }), refusal);
+        QCOMPARE(failure([&] { rotateImageQuarterTurn(bytes); }), refusal);
+        QCOMPARE(failure([&] { rectifyTicketImage({bytes, {0, 0}, {1, 0}, {1, 1}, {0, 1}}); }), refusal);
+        QCOMPARE(failure([&] { prepareImageBytesForPdfEmbed(bytes); }), refusal);
+        QCOMPARE(errorMessage(runTaskError(imageToA4Pdf(bytes))), refusal);
+        QCOMPARE(decodeCoverThumbnail(bytes, QSize(180, 240)), std::optional<QImage>());
+    }
+
+    // What each step holds at its peak: the one picture it needs, decoded no
+    // larger than that. Steps whose result is page-sized get a 48-megapixel
+    // photo (183 MiB of pixels), so that a full-size copy would show.
+    void stepsHoldOnePicture_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QSize>("photo"); // stored, EXIF orientation 6
+        QTest::addColumn<double>("pictures"); // at most, in full-size copies
+        QTest::newRow("upright turn") << QStringLiteral("upright") << QSize(3000, 2000) << 1.15;
+        QTest::newRow("quarter turn") << QStringLiteral("quarter") << QSize(3000, 2000) << 1.15;
+        QTest::newRow("rectification") << QStringLiteral("rectify") << QSize(8000, 6000) << 0.8;
+        QTest::newRow("prepare for PDF") << QStringLiteral("prepare") << QSize(8000, 6000) << 0.8;
+        QTest::newRow("A4 PDF") << QStringLiteral("a4") << QSize(8000, 6000) << 0.8;
+        QTest::newRow("thumbnail") << QStringLiteral("thumbnail") << QSize(8000, 6000) << 0.1;
+    }
+    void stepsHoldOnePicture()
+    {
+        QFETCH(QString, step);
+        QFETCH(QSize, photo);
+        QFETCH(double, pictures);
+        const QByteArray bytes = declaredJpeg(photo.width(), photo.height(), 6);
+        const std::map<QString, std::function<void()>> steps = {
+            {QStringLiteral("upright"), [&] { QVERIFY(decodeUprightPicture(bytes)); }},
+            {QStringLiteral("quarter"), [&] { QVERIFY(rotateImageQuarterTurn(bytes)); }},
+            {QStringLiteral("rectify"),
+             [&] { QVERIFY(!rectifyTicketImage({bytes, {0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}}).isEmpty()); }},
+            {QStringLiteral("prepare"), [&] { QVERIFY(!prepareImageBytesForPdfEmbed(bytes).isSharedWith(bytes)); }},
+            {QStringLiteral("a4"),
+             [&] {
+                 PdfDocumentWriter document;
+                 addImageBytesAsA4Page(document, bytes);
+                 QVERIFY(!document.finish().isEmpty());
+             }},
+            {QStringLiteral("thumbnail"), [&] { QVERIFY(decodeCoverThumbnail(bytes, QSize(180, 240))); }},
+        };
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer keeps freed memory in quarantine: the resident set says nothing here");
+#endif
+        const std::optional<double> growth = peakGrowthMb(steps.at(step));
+        if (!growth)
+            QSKIP("this system does not report the peak resident set");
+        const double fullSize = double(photo.width()) * photo.height() * 4 / (1024 * 1024);
+        QVERIFY2(*growth <= pictures * fullSize,
+                 qPrintable(QStringLiteral("peak %1 MiB, %2 full-size copies").arg(*growth).arg(*growth / fullSize)));
+    }
+
+    // Decoded smaller and turned as it decodes: the picture is the same.
+    void reducedDecodeKeepsThePicture_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int o : {1, 2, 5, 6, 7})
+            QTest::addRow("orientation %d", o) << o;
+    }
+    void reducedDecodeKeepsThePicture()
+    {
+        QFETCH(int, orientation);
+        const QByteArray jpeg = jpegOf(storedFor(quadrants(640, 480), orientation), orientation);
+        const std::optional<DecodedPicture> capped = decodeCappedUprightPicture(jpeg, 100);
+        QVERIFY(capped);
+        QCOMPARE(capped->image.size(), QSize(100, 75));
+        compareQuadrants(capped->image, {kRed, kGreen, kBlue, kYellow});
+        QCOMPARE(exifOrientation(capped->metadata.exif), 1);
+
+        const std::optional<QImage> thumb = decodeCoverThumbnail(jpeg, QSize(40, 30));
+        QVERIFY(thumb);
+        compareQuadrants(*thumb, {kRed, kGreen, kBlue, kYellow});
     }
 
     void a4Page_data()
@@ -452,12 +599,6 @@ private slots:
         QCOMPARE(image.pixelColor(1, 1), QColor(Qt::white));
         QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2).lightness() < 60);
         QVERIFY(leftoverTempFiles().isEmpty());
-
-        // The calling thread's way gives the same picture.
-        const std::optional<QByteArray> inMemory = runTask(renderPdfFirstPageThumbnailInMemory(
-            pdf.mid(pdf.indexOf("%PDF")), maxWidth, maxHeight));
-        QVERIFY(inMemory);
-        QCOMPARE(QImage::fromData(*inMemory).size(), expected);
     }
 
     void noThumbnail_data()
@@ -475,6 +616,86 @@ private slots:
         QFETCH(QByteArray, bytes);
         QCOMPARE(runTask(renderPdfFirstPageThumbnail(bytes, 150, 210)), std::optional<QByteArray>());
         QVERIFY(leftoverTempFiles().isEmpty()); // removed also when nothing could be rendered
+    }
+
+    // PDFs from outside that never finish: each call fails with the deadline's
+    // words once its deadline passes, and leaves nothing behind.
+    void loopingPageTreeFailsAtTheDeadline_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("page count") << QStringLiteral("count");
+        QTest::newRow("first-page thumbnail") << QStringLiteral("thumbnail");
+        QTest::newRow("page at a width") << QStringLiteral("width");
+    }
+    void loopingPageTreeFailsAtTheDeadline()
+    {
+        QFETCH(QString, call);
+        const QByteArray pdf = test_support::loopingPageTreePdf();
+        std::function<int()> work = [pdf, call] {
+            if (call == QStringLiteral("count"))
+                return pdfPageCountFromBytes(pdf, kShortPdfLimit);
+            if (call == QStringLiteral("thumbnail"))
+                return int(renderPdfFirstPageThumbnailPng(pdf, 150, 210, kShortPdfLimit).has_value());
+            return int(renderPdfPageAtWidth(pdf, 0, 300, kShortPdfLimit).isNull());
+        };
+        const std::exception_ptr error = runTaskError(runFileWork(std::move(work)), kWatchdogMs);
+        QVERIFY(test_support::errorAs<TimeoutException>(error));
+        QCOMPARE(errorMessage(error), pdfTooSlowText(kShortPdfLimit));
+        QVERIFY(leftoverTempFiles().isEmpty());
+    }
+
+    // A stuck file keeps its own process busy and nothing else: a good PDF
+    // read meanwhile gets its page within its own deadline (in one process the
+    // engine's lock would hold it until the stuck one ends, and a queue of
+    // readers would make it wait its turn), and a cancel ends the stuck reader
+    // at once, long before its deadline.
+    void stuckPdfHoldsBackNothing()
+    {
+        auto cancel = std::make_shared<std::atomic_bool>(false);
+        const QByteArray stuck = test_support::loopingPageTreePdf();
+        std::function<int()> stuckWork = [stuck, cancel] {
+            PdfReader reader(stuck, std::chrono::minutes(2), cancel.get());
+            return reader.pageCount();
+        };
+        std::exception_ptr stuckError;
+        bool stuckDone = false;
+        startDetached(recordFailure(runFileWork(std::move(stuckWork)), &stuckError, &stuckDone), QStringLiteral("[tst]"));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        const std::optional<QByteArray> good = runTask(renderPdfFirstPageThumbnail(pdfPage({595.28, 841.89}), 150, 210));
+        QVERIFY(good);
+        QCOMPARE(QImage::fromData(*good).size(), QSize(148, 210));
+        QVERIFY(ticks > 0); // the window's loop kept turning
+        QVERIFY(!stuckDone);
+        cancel->store(true);
+        QTRY_VERIFY_WITH_TIMEOUT(stuckDone, kWatchdogMs);
+        QVERIFY(test_support::errorAs<CancelledException>(stuckError));
+    }
+
+    // A content stream that inflates to 4 GB: the reader stops at its memory
+    // ceiling (or, where it has none, at the deadline) and this process never
+    // holds the stream.
+    void inflatingContentStreamIsBounded()
+    {
+        const QByteArray pdf = test_support::inflatingPdf(4'000'000'000LL);
+        QVERIFY(pdf.size() < 10000);
+        std::exception_ptr error;
+        const std::optional<double> growth = peakGrowthMb([&] {
+            try {
+                PdfReader reader(pdf, std::chrono::seconds(3), nullptr, 256);
+                QVERIFY(reader.isOpen());
+                reader.renderPage(0, QSize(120, 170));
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        const QString message = errorMessage(error);
+        QVERIFY2(message == pdfTooSlowText(std::chrono::seconds(3)) || message.contains(QStringLiteral("se detuvo")),
+                 qPrintable(message));
+        if (growth)
+            QVERIFY2(*growth < 64, qPrintable(QString::number(*growth)));
     }
 
     void trimBottom_data()

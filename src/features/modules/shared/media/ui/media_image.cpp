@@ -1,10 +1,13 @@
 #include "features/modules/shared/media/ui/media_image.h"
 
+#include "core/errors/app_exception.h"
+#include "features/modules/shared/media/jpeg_decoder.h"
 #include "features/modules/shared/media/jpeg_encoder.h"
 #include "features/modules/shared/media/pixel_resampling.h"
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QDebug>
 #include <QImageReader>
 #include <QPainter>
 #include <QTransform>
@@ -13,6 +16,10 @@
 #include <cmath>
 
 namespace {
+
+// Qt's readers allocate no more than the ceiling's pixels (a backstop for a
+// header that says less than the file holds).
+constexpr int kDecodeLimitMb = int(kMediaPixelCeiling * 4 / (1024 * 1024)) + 1;
 
 PixelView pixelView(const QImage &image)
 {
@@ -32,130 +39,214 @@ QImage toWorkingFormat(QImage image)
     return image;
 }
 
+QSize toQSize(PixelSize size)
+{
+    return {size.width, size.height};
+}
+
+PixelSize toPixelSize(QSize size)
+{
+    return {size.width(), size.height()};
+}
+
+[[noreturn]] void throwTooBigToProcess()
+{
+    throw AppException(QStringLiteral("La imagen es demasiado grande para procesarla."));
+}
+
 } // namespace
 
-std::optional<DecodedPicture> decodePicture(const QByteArray &bytes)
+QString pictureTooLargeText(QSize declared)
 {
-    if (bytes.isEmpty())
+    return QStringLiteral("La imagen es demasiado grande: declara %1 × %2 píxeles y el máximo es de %3 megapíxeles.")
+        .arg(declared.width())
+        .arg(declared.height())
+        .arg(kMediaPixelCeiling / 1'000'000);
+}
+
+MediaImageReader::MediaImageReader(QByteArray bytes) : m_bytes(std::move(bytes))
+{
+    if (m_bytes.isEmpty())
+        return;
+    if (const std::optional<JpegFrame> frame = readJpegFrame(m_bytes); frame && frame->rgb) {
+        m_stored = toQSize(frame->size);
+        m_jpeg = true;
+    } else {
+        QBuffer buffer(&m_bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (size.isValid() && !size.isEmpty())
+            m_stored = size;
+    }
+    if (m_stored)
+        m_orientation = exifOrientation(readImageMetadata(m_bytes).exif);
+}
+
+std::optional<QSize> MediaImageReader::uprightSize() const
+{
+    if (!m_stored)
         return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(kMediaDecodeLimitMb);
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    DecodedPicture picture;
-    picture.metadata = readImageMetadata(bytes);
-    if (picture.metadata.icc.isEmpty() && image.colorSpace().isValid())
-        picture.metadata.icc = image.colorSpace().iccProfile();
-    picture.orientation = exifOrientation(picture.metadata.exif);
-    picture.image = toWorkingFormat(std::move(image));
-    if (picture.image.isNull()) // the conversion could not allocate
-        return std::nullopt;
+    return uprightTurn().transpose ? m_stored->transposed() : *m_stored;
+}
+
+bool MediaImageReader::tooLarge() const
+{
+    return m_stored && qint64(m_stored->width()) * m_stored->height() > kMediaPixelCeiling;
+}
+
+std::optional<DecodedPicture> MediaImageReader::read(PictureTurn further, QSize atLeast) const
+{
+    std::optional<DecodedPicture> picture = decode(uprightTurn().then(further), atLeast);
+    if (picture) {
+        // Laid out anew: the recorded orientation no longer describes the pixels.
+        picture->metadata.exif = exifWithoutOrientation(picture->metadata.exif);
+        picture->orientation = 1;
+    }
     return picture;
 }
 
-std::optional<QSize> storedPictureSize(const QByteArray &bytes)
+std::optional<DecodedPicture> MediaImageReader::readAsStored() const
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    std::optional<DecodedPicture> picture = decode({}, {});
+    if (picture)
+        picture->orientation = m_orientation;
+    return picture;
+}
+
+std::optional<DecodedPicture> MediaImageReader::decode(PictureTurn turn, QSize atLeast) const
+{
+    if (!m_stored)
         return std::nullopt;
-    return size;
-}
-
-QImage applyExifOrientation(const QImage &image, int orientation)
-{
-    const auto turned = [&image](int degrees) { return image.transformed(QTransform().rotate(degrees)); };
-    switch (orientation) {
-    case 2:
-        return image.mirrored(true, false);
-    case 3:
-        return image.mirrored(true, true);
-    case 4:
-        return image.mirrored(false, true);
-    case 5: // transpose
-        return turned(90).mirrored(true, false);
-    case 6:
-        return turned(90);
-    case 7: // transverse
-        return turned(90).mirrored(false, true);
-    case 8:
-        return turned(270);
-    default:
-        return image;
+    if (tooLarge())
+        throw AppException(pictureTooLargeText(*m_stored));
+    DecodedPicture picture;
+    picture.metadata = readImageMetadata(m_bytes);
+    if (m_jpeg) {
+        // The stored size that still covers what was asked once turned.
+        const QSize storedAtLeast = turn.transpose ? atLeast.transposed() : atLeast;
+        const PixelSize frame = toPixelSize(*m_stored);
+        const int eighths = jpegEighthsCovering(frame, toPixelSize(storedAtLeast));
+        const QSize size = toQSize(turn.applied(jpegScaledSize(frame, eighths)));
+        QImage image(size, QImage::Format_RGB32);
+        if (image.isNull())
+            throwTooBigToProcess();
+        try {
+            decodeJpeg(m_bytes, eighths, turn, mutablePixelView(image));
+        } catch (const AppException &e) {
+            qDebug().noquote() << QStringLiteral("[MediaImageReader] ") + e.message();
+            return std::nullopt;
+        }
+        if (!picture.metadata.icc.isEmpty())
+            image.setColorSpace(QColorSpace::fromIccProfile(picture.metadata.icc));
+        picture.image = std::move(image);
+    } else {
+        QBuffer buffer;
+        buffer.setData(m_bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(false);
+        reader.setAllocationLimit(kDecodeLimitMb);
+        QImage image = reader.read();
+        if (image.isNull())
+            return std::nullopt;
+        if (picture.metadata.icc.isEmpty() && image.colorSpace().isValid())
+            picture.metadata.icc = image.colorSpace().iccProfile();
+        image = toWorkingFormat(std::move(image));
+        if (image.isNull()) // the conversion could not allocate
+            throwTooBigToProcess();
+        picture.image = turnedImage(std::move(image), turn);
+        if (picture.image.isNull())
+            throwTooBigToProcess();
     }
+    return picture;
 }
 
-void makeUpright(DecodedPicture &picture)
+std::optional<DecodedPicture> decodePicture(const QByteArray &bytes)
 {
-    if (picture.orientation == 1)
-        return;
-    picture.image = applyExifOrientation(picture.image, picture.orientation);
-    picture.metadata.exif = exifWithoutOrientation(picture.metadata.exif);
-    picture.orientation = 1;
+    return MediaImageReader(bytes).readAsStored();
 }
 
 std::optional<DecodedPicture> decodeUprightPicture(const QByteArray &bytes)
 {
-    std::optional<DecodedPicture> picture = decodePicture(bytes);
-    if (picture)
-        makeUpright(*picture);
+    return MediaImageReader(bytes).read();
+}
+
+std::optional<DecodedPicture> decodeCappedUprightPicture(const QByteArray &bytes, int cap)
+{
+    const MediaImageReader reader(bytes);
+    const std::optional<QSize> upright = reader.uprightSize();
+    if (!upright)
+        return std::nullopt;
+    const QSize target = toQSize(cappedLongerSide(toPixelSize(*upright), cap));
+    std::optional<DecodedPicture> picture = reader.read({}, target);
+    if (picture && picture->image.size() != target)
+        picture->image = resizedBicubic(picture->image, target);
     return picture;
+}
+
+QImage turnedImage(QImage image, PictureTurn turn)
+{
+    if (turn.transpose) {
+        // Qt's quarter turn is its fast path; a quarter turn is a transposition
+        // mirrored left to right.
+        image = image.transformed(QTransform().rotate(90));
+        turn.mirrorX = !turn.mirrorX;
+    }
+    if (turn.mirrorX || turn.mirrorY)
+        image = std::move(image).mirrored(turn.mirrorX, turn.mirrorY);
+    return image;
 }
 
 std::optional<QImage> decodeCoverThumbnail(const QByteArray &bytes, QSize box)
 {
     if (bytes.isEmpty() || box.isEmpty())
         return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(kMediaDecodeLimitMb);
-    const int orientation = exifOrientation(readImageMetadata(bytes).exif);
-    const bool quarterTurn = orientation >= 5;
-    const QSize stored = reader.size();
-    if (stored.isValid() && !stored.isEmpty()) {
-        // The stored size whose upright form still covers the box.
-        const QSize upright = quarterTurn ? stored.transposed() : stored;
-        const double scale = std::max(double(box.width()) / upright.width(), double(box.height()) / upright.height());
-        if (scale < 1) {
-            reader.setScaledSize(QSize(std::max(1, int(std::ceil(stored.width() * scale))),
-                                       std::max(1, int(std::ceil(stored.height() * scale)))));
-        }
-    }
-    QImage image = reader.read();
-    if (image.isNull())
+    const MediaImageReader reader(bytes);
+    const std::optional<QSize> upright = reader.uprightSize();
+    if (!upright)
         return std::nullopt;
-    image = applyExifOrientation(toWorkingFormat(std::move(image)), orientation);
-    const QImage covered = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    if (reader.tooLarge()) {
+        qDebug().noquote() << QStringLiteral("[decodeCoverThumbnail] ") + pictureTooLargeText(*reader.storedSize());
+        return std::nullopt;
+    }
+    const double scale = std::max(double(box.width()) / upright->width(), double(box.height()) / upright->height());
+    QSize atLeast;
+    if (scale < 1)
+        atLeast = QSize(std::max(1, int(std::ceil(upright->width() * scale))),
+                        std::max(1, int(std::ceil(upright->height() * scale))));
+    std::optional<DecodedPicture> picture;
+    try {
+        picture = reader.read({}, atLeast);
+    } catch (const AppException &e) {
+        qDebug().noquote() << QStringLiteral("[decodeCoverThumbnail] ") + e.message();
+        return std::nullopt;
+    }
+    if (!picture)
+        return std::nullopt;
+    const QImage covered = picture->image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     if (covered.isNull())
         return std::nullopt;
     return covered.copy((covered.width() - box.width()) / 2, (covered.height() - box.height()) / 2, box.width(),
                         box.height());
 }
 
-QImage capLongerSide(const QImage &image, int cap)
+QImage resizedBicubic(const QImage &image, QSize size)
 {
-    const PixelSize target = cappedLongerSide({image.width(), image.height()}, cap);
-    if (target.width == image.width() && target.height == image.height())
+    if (image.size() == size)
         return image;
     const QImage source = toWorkingFormat(image);
-    QImage out(target.width, target.height, source.format());
+    QImage out(size, source.format());
     if (out.isNull())
         throw std::bad_alloc();
     resizeBicubic(pixelView(source), mutablePixelView(out));
     out.setColorSpace(source.colorSpace());
     return out;
+}
+
+QImage capLongerSide(const QImage &image, int cap)
+{
+    return resizedBicubic(image, toQSize(cappedLongerSide({image.width(), image.height()}, cap)));
 }
 
 QByteArray encodeMediaJpeg(const QImage &image, const ImageMetadata &metadata)

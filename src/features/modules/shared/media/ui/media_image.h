@@ -1,10 +1,12 @@
 #pragma once
 
 #include "features/modules/shared/media/image_metadata.h"
+#include "features/modules/shared/media/picture_turn.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 
@@ -15,34 +17,79 @@ struct DecodedPicture
 {
     QImage image;
     ImageMetadata metadata;
-    int orientation = 1; // the EXIF orientation recorded in the file
+    int orientation = 1; // the EXIF orientation that still applies to `image`
 };
 
-// Pictures up to this many megabytes of pixels decode on these paths (Qt's
-// default of 256 refuses a 12000 × 9000 photo); larger ones do not decode.
-inline constexpr int kMediaDecodeLimitMb = 1024;
+// Pictures whose header declares more pixels than this are refused before
+// anything is decoded: well above a 108-megapixel phone photo (12,000 × 9,000),
+// below a header that claims 16,000 × 16,000.
+inline constexpr qint64 kMediaPixelCeiling = 200'000'000;
 // Longer side of pictures for PDF pages and of rectified pictures.
 inline constexpr int kMediaLongerSideCap = 3508;
 
-// Decodes the first frame as stored (no orientation applied); none when the
-// bytes are no picture the image readers know.
-std::optional<DecodedPicture> decodePicture(const QByteArray &bytes);
-// The size of the first frame as stored, without decoding the pixels.
-std::optional<QSize> storedPictureSize(const QByteArray &bytes);
+// What a picture refused for its declared size says.
+QString pictureTooLargeText(QSize declared);
 
-// The pixels turned and mirrored as an EXIF orientation asks (2 to 8).
-QImage applyExifOrientation(const QImage &image, int orientation);
-// Applies the recorded orientation and drops its tag from the metadata.
-void makeUpright(DecodedPicture &picture);
-// The same, decoded and made upright in one step.
+// The one way the media utilities read a picture. The declared size comes
+// from the header alone; above kMediaPixelCeiling every read fails with
+// pictureTooLargeText. A JPEG (nearly every photo) decodes in the DCT at the
+// fewest eighths that still cover what the step needs, its pixels laid out
+// upright (and turned further when asked) as they are decoded, so a step never
+// holds more than the one picture it asked for. Other formats decode whole
+// through Qt's readers and are turned in one pass afterwards.
+class MediaImageReader
+{
+public:
+    explicit MediaImageReader(QByteArray bytes);
+
+    // The size the header declares, as stored; none when the bytes are no
+    // picture the readers know.
+    std::optional<QSize> storedSize() const { return m_stored; }
+    // The same once upright.
+    std::optional<QSize> uprightSize() const;
+    int orientation() const { return m_orientation; }
+    // The turn that brings the stored pixels upright.
+    PictureTurn uprightTurn() const { return PictureTurn::fromExifOrientation(m_orientation); }
+    bool tooLarge() const;
+
+    // The first frame upright, then turned by `further`, at least `atLeast`
+    // (of the result; empty: the whole picture) where the format can decode
+    // smaller; the orientation tag is dropped from its metadata. None when the
+    // bytes are no picture; fails with AppException when the picture is over
+    // the ceiling or does not fit in memory.
+    std::optional<DecodedPicture> read(PictureTurn further = {}, QSize atLeast = {}) const;
+    // The first frame whole and as stored, its orientation still to apply.
+    std::optional<DecodedPicture> readAsStored() const;
+
+private:
+    std::optional<DecodedPicture> decode(PictureTurn turn, QSize atLeast) const;
+
+    QByteArray m_bytes;
+    std::optional<QSize> m_stored;
+    bool m_jpeg = false; // decoded by our own JPEG path
+    int m_orientation = 1;
+};
+
+// Decodes the first frame as stored (no orientation applied); none when the
+// bytes are no picture the image readers know. Fails above the ceiling.
+std::optional<DecodedPicture> decodePicture(const QByteArray &bytes);
+// The same made upright, its orientation tag dropped from the metadata.
 std::optional<DecodedPicture> decodeUprightPicture(const QByteArray &bytes);
+// The upright picture with its longer side at most `cap` (bicubic), decoded
+// no larger than that needs. None when the bytes are no picture; fails above
+// the ceiling.
+std::optional<DecodedPicture> decodeCappedUprightPicture(const QByteArray &bytes, int cap = kMediaLongerSideCap);
+
+// The pixels laid out by `turn`, in one pass (mirrors in place).
+QImage turnedImage(QImage image, PictureTurn turn);
 
 // The upright picture scaled to cover `box` and cut to it around its middle,
-// for thumbnails: large photos are decoded at a reduced size where the format
-// allows (JPEG), so a full photo never decodes whole for a small tile. None
-// when the bytes are no picture or the box is empty.
+// for thumbnails, decoded no larger than the box needs. None when the bytes
+// are no picture, the box is empty or the picture is over the ceiling.
 std::optional<QImage> decodeCoverThumbnail(const QByteArray &bytes, QSize box);
 
+// The picture scaled (bicubic) to `size`.
+QImage resizedBicubic(const QImage &image, QSize size);
 // The picture scaled (bicubic) so its longer side is `cap`, when it exceeds it.
 QImage capLongerSide(const QImage &image, int cap = kMediaLongerSideCap);
 

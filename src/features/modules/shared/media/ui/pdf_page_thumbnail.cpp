@@ -7,52 +7,18 @@
 
 #include <QBuffer>
 #include <QDebug>
-#include <QDir>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QTemporaryFile>
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <cmath>
-#include <chrono>
-#include <memory>
 
 namespace {
 
 const QString kThumbnailTag = QStringLiteral("[renderPdfFirstPageThumbnail] ");
-// The in-memory load is asynchronous; a document that never finishes loading gives up.
-constexpr std::chrono::seconds kInMemoryLoadLimit{20};
 
 void logThumbnailFailure(const QString &what)
 {
     qDebug().noquote() << kThumbnailTag + what;
 }
-
-} // namespace
-
-QString pdfDocumentErrorText(const QPdfDocument &document)
-{
-    switch (document.error()) {
-    case QPdfDocument::Error::None:
-        return QStringLiteral("sin error");
-    case QPdfDocument::Error::FileNotFound:
-        return QStringLiteral("archivo no encontrado");
-    case QPdfDocument::Error::InvalidFileFormat:
-        return QStringLiteral("formato de PDF inválido");
-    case QPdfDocument::Error::IncorrectPassword:
-        return QStringLiteral("el PDF está protegido con contraseña");
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QStringLiteral("esquema de seguridad no soportado");
-    case QPdfDocument::Error::DataNotYetAvailable:
-        return QStringLiteral("datos aún no disponibles");
-    case QPdfDocument::Error::Unknown:
-        break;
-    }
-    return QStringLiteral("error desconocido");
-}
-
-namespace {
 
 QByteArray encodePng(const QImage &image)
 {
@@ -64,25 +30,22 @@ QByteArray encodePng(const QImage &image)
     return out;
 }
 
-// Page 1 of a loaded document; the document is closed on every path.
-std::optional<QByteArray> renderLoadedFirstPage(QPdfDocument &document, double maxWidth, double maxHeight)
-{
-    struct Closer
-    {
-        QPdfDocument &document;
-        ~Closer() { document.close(); }
-    } closer{document};
+} // namespace
 
-    if (document.status() != QPdfDocument::Status::Ready) {
-        logThumbnailFailure(QStringLiteral("no se pudo abrir el PDF: ") + pdfDocumentErrorText(document));
+std::optional<QByteArray> renderPdfFirstPageThumbnailPng(const QByteArray &pdf, double maxWidth, double maxHeight,
+                                                         std::chrono::milliseconds limit)
+{
+    PdfReader reader(bytesParaPdfEngine(pdf), limit);
+    if (!reader.isOpen()) {
+        logThumbnailFailure(QStringLiteral("no se pudo abrir el PDF: ") + reader.openError());
         return std::nullopt;
     }
-    if (document.pageCount() < 1) {
+    if (reader.pageCount() < 1) {
         logThumbnailFailure(QStringLiteral("el PDF no tiene páginas"));
         return std::nullopt;
     }
-    const QSizeF page = document.pagePointSize(0);
-    if (!(page.width() > 0) || !(page.height() > 0))
+    const QSizeF page = reader.pagePointSize(0);
+    if (page.isEmpty())
         return std::nullopt;
     maxWidth = std::max(1.0, maxWidth);
     maxHeight = std::max(1.0, maxHeight);
@@ -90,7 +53,7 @@ std::optional<QByteArray> renderLoadedFirstPage(QPdfDocument &document, double m
     const double width = std::clamp(page.width() * scale, 1.0, maxWidth);
     const double height = std::clamp(page.height() * scale, 1.0, maxHeight);
     const QSize size{static_cast<int>(width), static_cast<int>(height)}; // fractions dropped
-    const QImage onWhite = renderPdfPageOnWhite(document, 0, size);
+    const QImage onWhite = reader.renderPage(0, size);
     if (onWhite.isNull()) {
         logThumbnailFailure(QStringLiteral("la página no se pudo dibujar"));
         return std::nullopt;
@@ -101,111 +64,22 @@ std::optional<QByteArray> renderLoadedFirstPage(QPdfDocument &document, double m
     return png;
 }
 
-QCoro::Task<std::optional<QByteArray>> renderWithFallback(QByteArray pdf, double maxWidth, double maxHeight)
+int pdfPageCountFromBytes(const QByteArray &pdf, std::chrono::milliseconds limit)
 {
-    std::optional<QByteArray> result;
-    bool workerFailed = false;
-    try {
-        std::function<std::optional<QByteArray>()> work = [pdf, maxWidth, maxHeight]() {
-            return renderPdfFirstPageThumbnailFromFile(pdf, maxWidth, maxHeight);
-        };
-        result = co_await runFileWork<std::optional<QByteArray>>(std::move(work));
-    } catch (...) {
-        logThumbnailFailure(QStringLiteral("el trabajo en segundo plano falló: ")
-                            + describeException(std::current_exception()));
-        workerFailed = true;
-    }
-    if (workerFailed)
-        result = co_await renderPdfFirstPageThumbnailInMemory(pdf, maxWidth, maxHeight);
-    co_return result;
+    const PdfReader reader(bytesParaPdfEngine(pdf), limit);
+    return reader.isOpen() ? reader.pageCount() : 0;
 }
 
-} // namespace
-
-std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &pdf, double maxWidth,
-                                                              double maxHeight)
+QImage renderPdfPageAtWidth(const QByteArray &pdf, int index, int width, std::chrono::milliseconds limit)
 {
-    QPdfDocument document;
-    loadPdfDocumentFromBytes(document, pdf);
-    return renderLoadedFirstPage(document, maxWidth, maxHeight);
-}
-
-QImage renderPdfPageOnWhite(QPdfDocument &document, int index, QSize size)
-{
-    QImage page = document.render(index, size);
-    if (page.isNull())
+    PdfReader reader(bytesParaPdfEngine(pdf), limit);
+    if (!reader.isOpen() || index < 0 || index >= reader.pageCount() || width < 1)
         return {};
-    // The rasteriser leaves the unpainted parts transparent: white goes under
-    // the page in place, so a page at the merge's 8192 px cap (about 180 MB)
-    // is never held twice.
-    if (page.format() != QImage::Format_ARGB32_Premultiplied)
-        page.convertTo(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&page);
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-        painter.fillRect(page.rect(), Qt::white);
-    }
-    page.convertTo(QImage::Format_RGB32);
-    return page;
-}
-
-void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf)
-{
-    // Loading from a file is synchronous, so it works on a thread without an event loop.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/korvan-pdf-XXXXXX.pdf"));
-    if (!file.open())
-        throw AppException(QStringLiteral("No se pudo preparar el archivo temporal del PDF."));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const bool written = file.write(pdf) == pdf.size() && file.flush();
-    if (!written)
-        throw AppException(QStringLiteral("No se pudo escribir el archivo temporal del PDF."));
-    document.load(file.fileName());
-    // The open document keeps its own handle; the name goes at once.
-    file.remove();
-}
-
-int pdfPageCountFromBytes(const QByteArray &pdf)
-{
-    QPdfDocument document;
-    loadPdfDocumentFromBytes(document, bytesParaPdfEngine(pdf));
-    const int count = document.status() == QPdfDocument::Status::Ready ? document.pageCount() : 0;
-    document.close();
-    return count;
-}
-
-QImage renderPdfPageAtWidth(const QByteArray &pdf, int index, int width)
-{
-    QPdfDocument document;
-    loadPdfDocumentFromBytes(document, bytesParaPdfEngine(pdf));
-    if (document.status() != QPdfDocument::Status::Ready || index < 0 || index >= document.pageCount())
-        return {};
-    const QSizeF page = document.pagePointSize(index);
-    if (!(page.width() > 0) || !(page.height() > 0) || width < 1)
+    const QSizeF page = reader.pagePointSize(index);
+    if (page.isEmpty())
         return {};
     const double height = std::clamp(page.height() * width / page.width(), 1.0, 10000.0);
-    QImage image = renderPdfPageOnWhite(document, index, QSize(width, static_cast<int>(std::lround(height))));
-    document.close();
-    return image;
-}
-
-QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnailInMemory(QByteArray pdf, double maxWidth,
-                                                                          double maxHeight)
-{
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(pdf);
-    buffer->open(QIODevice::ReadOnly);
-    auto document = std::make_unique<QPdfDocument>();
-    document->load(buffer.get());
-    while (document->status() == QPdfDocument::Status::Loading) {
-        const auto changed = co_await qCoro(document.get(), &QPdfDocument::statusChanged, kInMemoryLoadLimit);
-        if (!changed.has_value()) {
-            logThumbnailFailure(QStringLiteral("el PDF no terminó de cargar"));
-            document->close();
-            co_return std::nullopt;
-        }
-    }
-    std::optional<QByteArray> result = renderLoadedFirstPage(*document, maxWidth, maxHeight);
-    co_return result;
+    return reader.renderPage(index, QSize(width, static_cast<int>(std::lround(height))));
 }
 
 QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnail(QByteArray bytes, double maxWidth,
@@ -216,13 +90,25 @@ QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnail(QByteArray by
     QByteArray pdf = bytesParaPdfEngine(bytes);
     if (pdfMagicOffset(pdf) < 0)
         co_return std::nullopt;
-    std::optional<QByteArray> result = co_await renderWithFallback(std::move(pdf), maxWidth, maxHeight);
+    std::optional<QByteArray> result;
+    try {
+        std::function<std::optional<QByteArray>()> work = [pdf = std::move(pdf), maxWidth, maxHeight]() {
+            return renderPdfFirstPageThumbnailPng(pdf, maxWidth, maxHeight);
+        };
+        result = co_await runFileWork<std::optional<QByteArray>>(std::move(work));
+    } catch (...) {
+        logThumbnailFailure(describeException(std::current_exception()));
+    }
     co_return result;
 }
 
 QByteArray recortarEspacioBlancoInferiorPng(const QByteArray &bytes)
 {
-    const std::optional<DecodedPicture> picture = decodeUprightPicture(bytes);
+    std::optional<DecodedPicture> picture;
+    try {
+        picture = decodeUprightPicture(bytes);
+    } catch (const AppException &) {
+    }
     if (!picture)
         return bytes;
     const QImage image = picture->image.convertToFormat(QImage::Format_ARGB32);

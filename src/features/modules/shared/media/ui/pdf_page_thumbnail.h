@@ -1,49 +1,40 @@
 #pragma once
 
+#include "features/modules/shared/media/ui/pdf_reader.h"
+
 #include <QByteArray>
 #include <QImage>
-#include <QSize>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 
-class QPdfDocument;
+// PDF work on files from outside. Each call opens the PDF in a reader process
+// of its own (PdfReader) under a deadline, so none ever holds the caller for
+// longer than that, and fails with a Spanish AppException when the deadline
+// passes or the reader stops. The synchronous ones block: use them on a worker.
 
 // A PNG of the PDF's first page on white, fitted into maxWidth × maxHeight
-// pixels with the page's aspect ratio (small pages are enlarged); none when
-// the bytes are empty, hold no "%PDF", or the page cannot be opened or
-// rendered (a "[renderPdfFirstPageThumbnail] " debug line says why). Renders
-// on a background worker from a private temporary file that is removed as
-// soon as the document is open; when the worker cannot, on the calling
-// thread from memory.
+// pixels with the page's aspect ratio (small pages are enlarged), from a
+// worker; none when the bytes are empty, hold no "%PDF", or the page cannot be
+// opened or rendered in time (a "[renderPdfFirstPageThumbnail] " debug line
+// says why).
 QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnail(QByteArray bytes, double maxWidth,
                                                                    double maxHeight = 320);
+// The same on the calling thread, for the task above and for tests; none when
+// the page cannot be opened or drawn, the deadline's error when it passes.
+std::optional<QByteArray> renderPdfFirstPageThumbnailPng(const QByteArray &pdf, double maxWidth, double maxHeight,
+                                                         std::chrono::milliseconds limit = kPdfQuickDeadline);
 
-// The two ways of rendering, for the caller above and for tests. The first
-// throws AppException when its temporary file cannot be made.
-std::optional<QByteArray> renderPdfFirstPageThumbnailFromFile(const QByteArray &pdf, double maxWidth,
-                                                              double maxHeight);
-QCoro::Task<std::optional<QByteArray>> renderPdfFirstPageThumbnailInMemory(QByteArray pdf, double maxWidth,
-                                                                          double maxHeight);
-
-// Loads the PDF bytes into `document` on the calling thread (no event loop
-// needed) through a private temporary file removed as soon as the document is
-// open. Throws AppException when the file cannot be made; the document's own
-// status tells whether it opened.
-void loadPdfDocumentFromBytes(QPdfDocument &document, const QByteArray &pdf);
-// Page `index` of an open document rendered at `size` pixels on white; a
-// null image when the rasteriser gives nothing.
-QImage renderPdfPageOnWhite(QPdfDocument &document, int index, QSize size);
 // Pages of the PDF held in `pdf` (from its first "%PDF" on), 0 when it does
-// not open. Runs on any thread.
-int pdfPageCountFromBytes(const QByteArray &pdf);
+// not open.
+int pdfPageCountFromBytes(const QByteArray &pdf, std::chrono::milliseconds limit = kPdfQuickDeadline);
 // Page `index` of the PDF in `pdf` at `width` pixels on white, its height by
 // the page's aspect ratio within 1..10000; a null image when the page cannot
-// be opened, has no size or renders to nothing. Runs on any thread.
-QImage renderPdfPageAtWidth(const QByteArray &pdf, int index, int width);
-// The rasteriser's error as a Spanish text.
-QString pdfDocumentErrorText(const QPdfDocument &document);
+// be opened, has no size or renders to nothing.
+QImage renderPdfPageAtWidth(const QByteArray &pdf, int index, int width,
+                            std::chrono::milliseconds limit = kPdfPageDeadline);
 
 // Cuts the white rows off the bottom of a rendered page, leaving six below
 // the last row with content; the input itself when fewer than nine rows at

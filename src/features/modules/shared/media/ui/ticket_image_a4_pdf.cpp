@@ -74,13 +74,14 @@ QByteArray PdfDocumentWriter::finish()
 
 QByteArray prepareImageBytesForPdfEmbed(const QByteArray &bytes)
 {
-    std::optional<DecodedPicture> picture = decodePicture(bytes);
+    // Within the cap the bytes go as they are, so they need no decoding at all.
+    const std::optional<QSize> upright = MediaImageReader(bytes).uprightSize();
+    if (!upright || (upright->width() <= kMediaLongerSideCap && upright->height() <= kMediaLongerSideCap))
+        return bytes;
+    const std::optional<DecodedPicture> picture = decodeCappedUprightPicture(bytes);
     if (!picture)
         return bytes;
-    if (picture->image.width() <= kMediaLongerSideCap && picture->image.height() <= kMediaLongerSideCap)
-        return bytes;
-    makeUpright(*picture);
-    return encodeMediaJpeg(capLongerSide(picture->image), picture->metadata);
+    return encodeMediaJpeg(picture->image, picture->metadata);
 }
 
 void addMemoryImageA4Page(PdfDocumentWriter &document, const QByteArray &bytes)
@@ -100,12 +101,12 @@ void addImageA4Page(PdfDocumentWriter &document, const QImage &picture)
 
 void addImageBytesAsA4Page(PdfDocumentWriter &document, const QByteArray &bytes)
 {
-    // One decode: a picture over the cap is scaled and drawn as it is, rather
-    // than written as JPEG and decoded again; the page is the same.
-    std::optional<DecodedPicture> picture = decodeUprightPicture(bytes);
+    // One decode, no larger than the page's picture: a picture over the cap is
+    // scaled and drawn as it is, rather than written as JPEG and decoded again.
+    const std::optional<DecodedPicture> picture = decodeCappedUprightPicture(bytes);
     if (!picture)
         throw AppException(kImagenNoLegible);
-    drawPicturePage(document, capLongerSide(picture->image));
+    drawPicturePage(document, picture->image);
 }
 
 QCoro::Task<QByteArray> imageToA4Pdf(QByteArray bytes)
