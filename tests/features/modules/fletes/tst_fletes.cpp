@@ -197,12 +197,15 @@ void TstFletes::readsEveryPage()
     QCOMPARE(sent.at(0).header("x-organization-id"), QByteArray("12"));
     QCOMPARE(sent.at(0).header("content-type"), QByteArray("application/json"));
 
-    // One customer's rates: the same paging, narrowed first.
-    f.service.clearRequests();
+    // One customer's rates: the same paging, narrowed first. A page of the
+    // whole list that was aborted past its end may still reach the service
+    // after this point, so only the narrowed requests are looked at.
     runTask(f.controller.ensureForCliente(7));
-    QCOMPARE(pagedRequestsMismatch(f.service.requestsTo("GET", "/api/auth/fletes/"), 2,
-                                   QStringLiteral("id_cliente=7&page=%1&page_size=50")),
-             QString());
+    QList<FakeRequest> narrowed;
+    for (const FakeRequest &request : f.service.requestsTo("GET", "/api/auth/fletes/"))
+        if (request.query.startsWith(QLatin1String("id_cliente=")))
+            narrowed << request;
+    QCOMPARE(pagedRequestsMismatch(narrowed, 2, QStringLiteral("id_cliente=7&page=%1&page_size=50")), QString());
 }
 
 void TstFletes::tokenWait_data()
