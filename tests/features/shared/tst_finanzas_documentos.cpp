@@ -396,7 +396,8 @@ void TstFinanzasDocumentos::mergeLeavesOutAStuckPdf()
         item(QStringLiteral("b"), QStringLiteral("Voucher"), colourPdf(1, 2))};
     FinanzasMergeOptions options;
     options.includeBanner = false;
-    options.pdfOpenDeadline = std::chrono::milliseconds(600);
+    // The production deadline: a shorter one would also cut off the good
+    // document's reader on a busy machine.
     const std::optional<FinanzasPdfUnido> unido = test_support::runTask(mergeFinanzasDocumentos(items, options), 120000);
     QVERIFY(unido);
     QCOMPARE(unido->omitidos, 1);
