@@ -1,7 +1,7 @@
 #include "features/modules/clientes/api/clientes_api.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/ui/clientes_screen.h"
-#include "features/modules/shared/registers/register_list_model.h"
+#include "features/registers/register_list_model.h"
 #include "register_bench.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "fake_service.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
-#include "features/modules/shared/registers/register_list_model.h"
+#include "features/registers/register_list_model.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "register_bench.h"
 #include "register_test_support.h"

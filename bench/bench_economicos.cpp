@@ -4,7 +4,7 @@
 #include "features/modules/economicos/ui/economico_clasificacion.h"
 #include "features/modules/economicos/ui/economico_tree_view.h"
 #include "features/modules/economicos/ui/economicos_screen.h"
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 #include "bench_scroll.h"
 #include "register_test_support.h"
 #include "theme/korvan_theme.h"

@@ -2,7 +2,7 @@
 #include "register_bench.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
-#include "features/modules/shared/registers/register_list_model.h"
+#include "features/registers/register_list_model.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>

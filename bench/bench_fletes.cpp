@@ -1,9 +1,9 @@
 #include "features/modules/clientes/api/clientes_api.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
-#include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/lookups/ubigeos_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
-#include "features/modules/shared/registers/register_list_model.h"
+#include "features/registers/register_list_model.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "bench_scroll.h"
-#include "features/shared/widgets/group_list_connector_painter.h"
+#include "features/general/ui/group_list_connector_painter.h"
 #include "theme/korvan_theme.h"
 
 #include <QAbstractListModel>

@@ -1,10 +1,10 @@
 #include "bench_photo.h"
-#include "features/modules/shared/media/jpeg_encoder.h"
-#include "features/modules/shared/media/pixel_resampling.h"
-#include "features/modules/shared/media/ui/media_image.h"
-#include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
-#include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
-#include "features/modules/shared/media/ui/ticket_image_transforms.h"
+#include "features/general/media/jpeg_encoder.h"
+#include "features/general/media/pixel_resampling.h"
+#include "features/general/media/ui/media_image.h"
+#include "features/general/media/ui/pdf_page_thumbnail.h"
+#include "features/general/media/ui/ticket_image_a4_pdf.h"
+#include "features/general/media/ui/ticket_image_transforms.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

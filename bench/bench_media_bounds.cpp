@@ -5,11 +5,11 @@
 // over the step (Linux: the peak is reset through /proc/self/clear_refs
 // before each run); a PDF reader process's own memory is not in it.
 #include "bench_photo.h"
-#include "features/modules/shared/media/jpeg_encoder.h"
-#include "features/modules/shared/media/ui/media_image.h"
-#include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
-#include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
-#include "features/modules/shared/media/ui/ticket_image_transforms.h"
+#include "features/general/media/jpeg_encoder.h"
+#include "features/general/media/ui/media_image.h"
+#include "features/general/media/ui/pdf_page_thumbnail.h"
+#include "features/general/media/ui/ticket_image_a4_pdf.h"
+#include "features/general/media/ui/ticket_image_transforms.h"
 #include "hostile_files.h"
 #include "media_fixtures.h"
 

@@ -2,9 +2,9 @@
 // compares it with the floor: rasterising the same 200 pages at 300 dpi.
 // While the merge runs, a 16 ms timer on the GUI thread records the longest
 // gap between its ticks: what a repaint would wait for.
-#include "features/modules/shared/media/ui/pdf_reader.h"
-#include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
-#include "features/shared/widgets/finanzas_pdf_merge.h"
+#include "features/general/media/ui/pdf_reader.h"
+#include "features/general/media/ui/ticket_image_a4_pdf.h"
+#include "features/finance/ui/finanzas_pdf_merge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

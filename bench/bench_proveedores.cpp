@@ -4,7 +4,7 @@
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
-#include "features/modules/shared/registers/register_list_model.h"
+#include "features/registers/register_list_model.h"
 #include "register_bench.h"
 #include "task_runner.h"
 

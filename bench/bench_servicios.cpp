@@ -9,7 +9,7 @@
 #include "fake_service.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/domain/servicios_kpi.h"
-#include "features/shared/domain/periodo_filtro_utils.h"
+#include "features/general/periodo_filtro_utils.h"
 #include "register_test_support.h"
 #include "task_runner.h"
 

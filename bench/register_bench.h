@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/modules/shared/registers/register_list_model.h"
-#include "features/modules/shared/registers/register_store.h"
+#include "features/registers/register_list_model.h"
+#include "features/registers/register_store.h"
 
 #include <QByteArray>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "config/api_config.h"
 #include "core/async/async.h"
 #include "features/modules/servicios/ui/servicio_adjunto_thumb_cache.h"
-#include "features/shared/widgets/finanzas_documentos_hub.h"
+#include "features/finance/ui/finanzas_documentos_hub.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "app/shell/modules_providers_scope.h"

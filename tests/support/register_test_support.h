@@ -3,8 +3,8 @@
 #include "core/api/api_client.h"
 #include "core/time/clock.h"
 #include "fake_service.h"
-#include "features/modules/shared/registers/register_debounce.h"
-#include "features/modules/shared/registers/register_paging.h"
+#include "features/registers/register_debounce.h"
+#include "features/registers/register_paging.h"
 
 #include <QByteArray>
 #include <QDateTime>

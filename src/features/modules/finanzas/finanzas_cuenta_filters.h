@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/empresa/models/cuenta_bancaria.h"
+#include "features/finance/models/cuenta_bancaria.h"
 
 #include <QHash>
 #include <QList>

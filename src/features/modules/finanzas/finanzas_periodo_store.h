@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/shared/domain/periodo_filtro_utils.h"
+#include "features/general/periodo_filtro_utils.h"
 
 #include <QHash>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/finanzas/finanzas_cuenta_filters.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
-#include "features/shared/domain/periodo_filtro_utils.h"
+#include "features/general/periodo_filtro_utils.h"
 
 #include <QStringList>
 

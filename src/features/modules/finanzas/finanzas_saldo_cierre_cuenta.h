@@ -3,8 +3,8 @@
 #include "core/formatting/decimal.h"
 #include "features/modules/caja_bancos/models/transferencia_interna_caja.h"
 #include "features/modules/cobros/models/cobro.h"
-#include "features/modules/empresa/models/cuenta_bancaria.h"
-#include "features/modules/pagos/models/pago.h"
+#include "features/finance/models/cuenta_bancaria.h"
+#include "features/finance/models/pago.h"
 
 #include <QDateTime>
 #include <QList>

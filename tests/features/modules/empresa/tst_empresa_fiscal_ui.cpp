@@ -10,7 +10,7 @@
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/modules/empresa/ui/empresa_sucursales_section.h"
 #include "features/modules/empresa/ui/empresa_datos_sections.h"
-#include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/lookups/ubigeos_api.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "multipart_parts.h"
 #include "register_ui_test_support.h"

@@ -2,7 +2,7 @@
 #include "fake_secure_store.h"
 #include "features/modules/ejecutoras/api/ejecutoras_api.h"
 #include "features/modules/empresa/models/miembros_resumen.h"
-#include "features/modules/empresa/models/roles_ui_catalog.h"
+#include "features/modules/empresa/ui/roles_ui_catalog.h"
 #include "features/modules/empresa/ui/empresa_acceso_roles_section.h"
 #include "features/modules/empresa/ui/invitar_usuario_panel.h"
 #include "features/modules/empresa/ui/rol_editor_sheet.h"

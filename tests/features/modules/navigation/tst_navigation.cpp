@@ -2,7 +2,7 @@
 #include "fake_service.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
-#include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/lookups/ubigeos_api.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_access_rules.h"
 #include "features/modules/navigation/domain/module_catalog.h"

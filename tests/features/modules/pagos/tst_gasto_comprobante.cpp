@@ -1,4 +1,4 @@
-#include "features/modules/pagos/models/gasto_pendiente.h"
+#include "features/finance/models/gasto_pendiente.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

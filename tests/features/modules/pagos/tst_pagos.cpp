@@ -1,5 +1,5 @@
 #include "core/api/api_client.h"
-#include "features/modules/pagos/models/pago_con_gastos_grupo.h"
+#include "features/finance/models/pago_con_gastos_grupo.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "core/ui/local_document_picker.h"
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
-#include "features/modules/shared/media/ui/ticket_image_cropper.h"
+#include "features/general/media/ui/ticket_image_cropper.h"
 #include "register_ui_test_support.h"
 #include "sample_files.h"
 #include "chosen_local_file.h"

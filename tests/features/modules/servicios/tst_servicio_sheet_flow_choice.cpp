@@ -1,5 +1,5 @@
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
-#include "features/shared/widgets/modal_panel_route.h"
+#include "features/general/ui/modal_panel_route.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"

@@ -1,7 +1,7 @@
 #include "core/formatting/app_format.h"
 #include "features/modules/servicios/ui/servicio_sheet_resumen.h"
 #include "features/modules/servicios/ui/servicio_sheet_ticket.h"
-#include "features/shared/widgets/modal_panel_route.h"
+#include "features/general/ui/modal_panel_route.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "theme/material_icons.h"

@@ -3,7 +3,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
-#include "features/shared/widgets/modal_panel_route.h"
+#include "features/general/ui/modal_panel_route.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"

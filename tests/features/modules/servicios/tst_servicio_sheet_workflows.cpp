@@ -5,7 +5,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_ticket.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
-#include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
+#include "features/general/media/ui/pdf_page_thumbnail.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"

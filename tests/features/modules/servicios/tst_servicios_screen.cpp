@@ -17,7 +17,7 @@
 #include "features/modules/servicios/ui/servicios_screen.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
-#include "features/shared/widgets/expandable_search_toolbar.h"
+#include "features/general/ui/expandable_search_toolbar.h"
 #include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/shared/registers/register_api.h"
+#include "features/registers/register_api.h"
 
 #include <QList>
 

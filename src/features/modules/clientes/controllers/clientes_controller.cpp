@@ -1,6 +1,6 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 
-#include "features/modules/shared/registers/register_commercial_data.h"
+#include "features/registers/register_commercial_data.h"
 
 
 RegisterRecordRules<Cliente> ClientesController::rules()

@@ -2,7 +2,7 @@
 
 #include "features/modules/clientes/models/cliente.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
-#include "features/modules/shared/registers/register_store_controller.h"
+#include "features/registers/register_store_controller.h"
 
 #include <QList>
 

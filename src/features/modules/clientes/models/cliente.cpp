@@ -1,7 +1,7 @@
 #include "features/modules/clientes/models/cliente.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/shared/registers/register_api_client.h"
+#include "features/registers/register_api_client.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/clientes/api/clientes_api.h"
-#include "features/modules/shared/registers/register_repository.h"
+#include "features/registers/register_repository.h"
 
 // The customers' calls under their time-outs; other modules also call the
 // RUC lookup and the typed writes directly.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/shared/registers/ui/register_list_screen.h"
+#include "features/registers/ui/register_list_screen.h"
 
 class ClientesController;
 class ShellVariantNotifier;

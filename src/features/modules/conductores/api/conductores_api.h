@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/conductores/models/conductor.h"
-#include "features/modules/shared/registers/register_api.h"
+#include "features/registers/register_api.h"
 
 #include <optional>
 

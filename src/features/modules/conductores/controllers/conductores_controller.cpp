@@ -1,7 +1,7 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 
 #include "core/errors/app_exception.h"
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 
 #include <QDebug>
 #include <QRegularExpression>

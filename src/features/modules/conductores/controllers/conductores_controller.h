@@ -2,9 +2,9 @@
 
 #include "features/modules/conductores/models/conductor.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
-#include "features/modules/shared/registers/register_debounce.h"
-#include "features/modules/shared/registers/register_field_lookup.h"
-#include "features/modules/shared/registers/register_store_controller.h"
+#include "features/registers/register_debounce.h"
+#include "features/registers/register_field_lookup.h"
+#include "features/registers/register_store_controller.h"
 
 #include <memory>
 #include <optional>

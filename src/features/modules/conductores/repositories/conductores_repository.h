@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/conductores/api/conductores_api.h"
-#include "features/modules/shared/registers/register_repository.h"
+#include "features/registers/register_repository.h"
 
 // The drivers' calls under their time-outs; the guide forms also call the
 // DNI lookup directly.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/modules/conductores/models/conductor.h"
-#include "features/modules/shared/registers/ui/register_sheet_form.h"
-#include "features/shared/terceros/tercero_sheet_result.h"
+#include "features/registers/ui/register_sheet_form.h"
+#include "features/general/tercero_sheet_result.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/conductores/models/conductor.h"
-#include "features/modules/shared/registers/ui/register_list_screen.h"
+#include "features/registers/ui/register_list_screen.h"
 
 class ConductoresController;
 class ShellVariantNotifier;

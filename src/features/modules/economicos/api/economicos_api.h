@@ -2,7 +2,7 @@
 
 #include "features/modules/economicos/models/economico.h"
 #include "features/modules/economicos/models/economico_item.h"
-#include "features/modules/shared/registers/register_api.h"
+#include "features/registers/register_api.h"
 
 #include <optional>
 

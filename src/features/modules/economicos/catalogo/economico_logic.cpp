@@ -1,6 +1,6 @@
 #include "features/modules/economicos/catalogo/economico_logic.h"
 
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 
 #include "features/modules/economicos/models/economico.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
-#include "features/modules/shared/registers/register_store_controller.h"
+#include "features/registers/register_store_controller.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/economicos/api/economicos_api.h"
-#include "features/modules/shared/registers/register_repository.h"
+#include "features/registers/register_repository.h"
 
 #include <QHash>
 

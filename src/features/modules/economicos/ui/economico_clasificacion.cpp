@@ -1,6 +1,6 @@
 #include "features/modules/economicos/ui/economico_clasificacion.h"
 
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 
 #include <algorithm>
 #include <map>

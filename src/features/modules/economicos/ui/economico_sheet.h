@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/modules/economicos/catalogo/economico_catalogo.h"
-#include "features/modules/economicos/catalogo/smart_assist_item.h"
+#include "features/modules/economicos/catalogo/ui/smart_assist_item.h"
 #include "features/modules/economicos/models/economico.h"
-#include "features/modules/shared/registers/ui/register_sheet_form.h"
+#include "features/registers/ui/register_sheet_form.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "features/modules/economicos/ui/economicos_filter_header.h"
 
-#include "features/shared/widgets/expandable_search_toolbar.h"
+#include "features/general/ui/expandable_search_toolbar.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"

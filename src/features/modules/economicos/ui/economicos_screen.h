@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/economicos/models/economico.h"
-#include "features/modules/shared/registers/ui/register_list_screen.h"
+#include "features/registers/ui/register_list_screen.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/ejecutoras/models/ejecutora.h"
-#include "features/modules/shared/registers/register_api.h"
+#include "features/registers/register_api.h"
 
 // The executing units' endpoints, "/api/auth" put in front unless the base
 // URL ends with it. The register's list is read in pages of 100.

@@ -1,7 +1,7 @@
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 
 #include "core/api/api_client.h"
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 
 #include "features/modules/ejecutoras/models/ejecutora.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
-#include "features/modules/shared/registers/register_store_controller.h"
+#include "features/registers/register_store_controller.h"
 
 // The executing units of this login, read page after page to the end; shared
 // by every screen that offers units.

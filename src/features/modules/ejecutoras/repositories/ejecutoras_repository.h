@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/ejecutoras/api/ejecutoras_api.h"
-#include "features/modules/shared/registers/register_repository.h"
+#include "features/registers/register_repository.h"
 
 // The executing units' calls, each under 25 s (every page of the list on its own).
 class EjecutorasRepository : public RegisterRecordRepository<Ejecutora, EjecutorasApi>

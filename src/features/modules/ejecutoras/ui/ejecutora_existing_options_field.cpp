@@ -1,6 +1,6 @@
 #include "features/modules/ejecutoras/ui/ejecutora_existing_options_field.h"
 
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"

@@ -3,7 +3,7 @@
 #include "core/async/async.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/ejecutoras/models/ejecutora.h"
-#include "features/modules/shared/registers/ui/register_sheet_form.h"
+#include "features/registers/ui/register_sheet_form.h"
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/ejecutoras/models/ejecutora.h"
 #include "features/modules/ejecutoras/ui/ejecutora_sheet.h"
-#include "features/modules/shared/registers/ui/register_list_screen.h"
+#include "features/registers/ui/register_list_screen.h"
 
 class EjecutorasController;
 class ShellVariantNotifier;

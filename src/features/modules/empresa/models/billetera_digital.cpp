@@ -1,6 +1,6 @@
 #include "features/modules/empresa/models/billetera_digital.h"
 
-#include "features/modules/empresa/models/empresa_json_readers.h"
+#include "features/finance/models/empresa_json_readers.h"
 
 BilleteraDigital BilleteraDigital::fromJson(const QJsonObject &o)
 {

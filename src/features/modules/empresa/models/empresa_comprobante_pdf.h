@@ -2,7 +2,7 @@
 
 #include "core/api/ordered_json.h"
 #include "features/modules/empresa/models/billetera_digital.h"
-#include "features/modules/empresa/models/cuenta_bancaria.h"
+#include "features/finance/models/cuenta_bancaria.h"
 #include "features/modules/empresa/models/empresa_datos.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "features/modules/empresa/models/empresa_datos.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/empresa/models/empresa_json_readers.h"
+#include "features/finance/models/empresa_json_readers.h"
 
 EmpresaDatos EmpresaDatos::fromJson(const QJsonObject &json)
 {

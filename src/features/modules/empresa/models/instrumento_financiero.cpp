@@ -1,6 +1,6 @@
 #include "features/modules/empresa/models/instrumento_financiero.h"
 
-#include "features/modules/empresa/models/empresa_json_readers.h"
+#include "features/finance/models/empresa_json_readers.h"
 
 InstrumentoFinanciero InstrumentoFinanciero::fromJson(const QJsonObject &o)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/empresa/models/billetera_digital.h"
-#include "features/modules/empresa/models/cuenta_bancaria.h"
+#include "features/finance/models/cuenta_bancaria.h"
 #include "features/modules/empresa/models/empresa_finanzas_reglas.h"
 #include "features/modules/empresa/models/instrumento_financiero.h"
 

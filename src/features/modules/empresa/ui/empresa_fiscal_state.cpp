@@ -11,7 +11,7 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/ui/empresa_password_confirm_dialog.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
-#include "features/modules/fletes/api/ubigeos_api.h"
+#include "features/lookups/ubigeos_api.h"
 #include "services/storage/storage_service.h"
 
 #include <QFileDialog>

@@ -11,8 +11,8 @@
 #include "features/modules/empresa/ui/empresa_finanzas_state.h"
 #include "features/modules/empresa/ui/empresa_prestamos_section.h"
 #include "features/modules/empresa/ui/empresa_tarjetas_section.h"
-#include "features/modules/caja_bancos/controllers/ingresos_financieros_controller.h"
-#include "features/modules/caja_bancos/ui/registrar_ingreso_financiero_sheet.h"
+#include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
+#include "features/modules/ingresos_financieros/ui/registrar_ingreso_financiero_sheet.h"
 
 #include "core/async/async.h"
 #include "core/errors/mensaje_error_amigable.h"

@@ -4,7 +4,7 @@
 #include "core/errors/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/ui/widgets/modulos_access_selector.h"
-#include "features/modules/shared/registers/ui/register_sheet_open.h"
+#include "features/registers/ui/register_sheet_open.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"

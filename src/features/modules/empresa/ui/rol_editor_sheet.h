@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/empresa/api/roles_api.h"
-#include "features/modules/empresa/models/roles_ui_catalog.h"
+#include "features/modules/empresa/ui/roles_ui_catalog.h"
 #include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
 
 #include <QJsonObject>

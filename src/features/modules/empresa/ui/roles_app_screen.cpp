@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/errors/mensaje_error_amigable.h"
-#include "features/modules/empresa/models/roles_ui_catalog.h"
+#include "features/modules/empresa/ui/roles_ui_catalog.h"
 #include "features/modules/empresa/ui/rol_editor_sheet.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"

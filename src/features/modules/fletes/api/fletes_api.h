@@ -2,7 +2,7 @@
 
 #include "core/api/token_wait.h"
 #include "features/modules/fletes/models/flete.h"
-#include "features/modules/shared/registers/register_api.h"
+#include "features/registers/register_api.h"
 
 #include <QJsonObject>
 

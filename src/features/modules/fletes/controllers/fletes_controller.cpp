@@ -1,7 +1,7 @@
 #include "features/modules/fletes/controllers/fletes_controller.h"
 
-#include "features/modules/shared/registers/register_alive.h"
-#include "features/shared/text_normalizers.h"
+#include "features/registers/register_alive.h"
+#include "features/general/text_normalizers.h"
 
 namespace {
 

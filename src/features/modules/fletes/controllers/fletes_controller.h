@@ -2,7 +2,7 @@
 
 #include "features/modules/fletes/models/flete.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
-#include "features/modules/shared/registers/register_store_controller.h"
+#include "features/registers/register_store_controller.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/fletes/api/fletes_api.h"
-#include "features/modules/shared/registers/register_repository.h"
+#include "features/registers/register_repository.h"
 
 // The freight rates' calls, each under the register time-out with its message.
 // A duplicate refusal passes through unchanged, like every failure that is

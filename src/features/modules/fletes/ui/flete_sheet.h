@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/modules/fletes/models/flete.h"
-#include "features/modules/fletes/models/ubigeo_pick.h"
-#include "features/modules/shared/registers/ui/register_sheet_form.h"
+#include "features/lookups/ubigeo_pick.h"
+#include "features/registers/ui/register_sheet_form.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/shared/registers/register_alive.h"
+#include "features/registers/register_alive.h"
 #include "widgets/module_sheets.h"
 
 #include <QListView>

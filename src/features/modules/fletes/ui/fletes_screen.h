@@ -3,7 +3,7 @@
 #include "features/modules/fletes/models/flete.h"
 #include "features/modules/fletes/ui/flete_card.h"
 #include "features/modules/fletes/ui/flete_sheet.h"
-#include "features/modules/shared/registers/ui/register_list_screen.h"
+#include "features/registers/ui/register_list_screen.h"
 #include "widgets/module_sheets.h"
 
 #include <QHash>

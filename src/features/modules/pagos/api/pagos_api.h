@@ -2,7 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/formatting/decimal.h"
-#include "features/modules/pagos/models/pago.h"
+#include "features/finance/models/pago.h"
 
 #include <QByteArray>
 #include <QDate>

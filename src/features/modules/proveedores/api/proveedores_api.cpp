@@ -2,7 +2,7 @@
 
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
-#include "features/modules/shared/registers/register_commercial_data.h"
+#include "features/registers/register_commercial_data.h"
 
 #include <QJsonArray>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/empresa/models/cuenta_bancaria.h"
+#include "features/finance/models/cuenta_bancaria.h"
 #include "features/modules/proveedores/models/proveedor.h"
-#include "features/modules/shared/registers/register_api.h"
+#include "features/registers/register_api.h"
 
 #include <QList>
 

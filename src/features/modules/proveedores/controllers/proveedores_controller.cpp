@@ -1,7 +1,7 @@
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 
 #include "core/errors/app_exception.h"
-#include "features/modules/shared/registers/register_commercial_data.h"
+#include "features/registers/register_commercial_data.h"
 
 
 RegisterRecordRules<Proveedor> ProveedoresController::rules()

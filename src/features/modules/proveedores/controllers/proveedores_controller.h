@@ -2,7 +2,7 @@
 
 #include "features/modules/proveedores/models/proveedor.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
-#include "features/modules/shared/registers/register_store_controller.h"
+#include "features/registers/register_store_controller.h"
 
 #include <QList>
 

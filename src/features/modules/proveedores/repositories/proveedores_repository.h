@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/proveedores/api/proveedores_api.h"
-#include "features/modules/shared/registers/register_repository.h"
+#include "features/registers/register_repository.h"
 
 // The suppliers' calls under their time-outs. list() reads every page;
 // list(page, pageSize) one page, for pickers that page on their own.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/modules/empresa/models/cuenta_bancaria.h"
+#include "features/finance/models/cuenta_bancaria.h"
 #include "features/modules/proveedores/models/proveedor.h"
-#include "features/modules/shared/registers/ui/register_sheet_form.h"
-#include "features/shared/terceros/tercero_sheet_result.h"
+#include "features/registers/ui/register_sheet_form.h"
+#include "features/general/tercero_sheet_result.h"
 
 #include <QList>
 

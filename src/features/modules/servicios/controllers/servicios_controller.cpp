@@ -1,8 +1,8 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/shared/registers/register_alive.h"
-#include "features/shared/text_normalizers.h"
+#include "features/registers/register_alive.h"
+#include "features/general/text_normalizers.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>

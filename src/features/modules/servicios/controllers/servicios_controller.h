@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/modules/servicios/repositories/servicios_repository.h"
-#include "features/modules/shared/registers/register_controller.h"
+#include "features/registers/register_controller.h"
 
 #include <QHash>
 #include <QJsonObject>

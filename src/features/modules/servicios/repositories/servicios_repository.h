@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "features/modules/servicios/api/servicios_api.h"
-#include "features/modules/shared/registers/register_paging.h"
+#include "features/registers/register_paging.h"
 
 #include <QJsonObject>
 

@@ -5,8 +5,8 @@
 #include "core/io/local_document.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
-#include "features/modules/shared/media/pdf_bytes.h"
-#include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
+#include "features/general/media/pdf_bytes.h"
+#include "features/general/media/ui/pdf_page_thumbnail.h"
 #include "services/storage/storage_service.h"
 
 #include <QDebug>

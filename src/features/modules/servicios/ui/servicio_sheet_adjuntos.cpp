@@ -10,9 +10,9 @@
 #include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
 #include "features/modules/servicios/ui/servicio_sheet_documentos.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
-#include "features/modules/shared/media/pdf_bytes.h"
-#include "features/shared/widgets/modal_panel_route.h"
-#include "features/shared/widgets/pdf_preview_dialog.h"
+#include "features/general/media/pdf_bytes.h"
+#include "features/general/ui/modal_panel_route.h"
+#include "features/general/ui/pdf_preview_dialog.h"
 
 #include <QDebug>
 

@@ -9,7 +9,7 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

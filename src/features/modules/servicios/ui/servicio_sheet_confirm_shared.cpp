@@ -15,7 +15,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "widgets/module_sheet_fields.h"
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"

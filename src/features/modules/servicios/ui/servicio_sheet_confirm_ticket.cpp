@@ -16,7 +16,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
-#include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
+#include "features/general/media/ui/ticket_image_a4_pdf.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"

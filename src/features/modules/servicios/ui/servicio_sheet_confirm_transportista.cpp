@@ -4,7 +4,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 #include "widgets/module_sheet_fields.h"
 
 #include <QComboBox>

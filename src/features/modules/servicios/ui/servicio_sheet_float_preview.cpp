@@ -2,8 +2,8 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "features/modules/shared/media/ui/media_image.h"
-#include "features/modules/shared/media/ui/pdf_page_thumbnail.h"
+#include "features/general/media/ui/media_image.h"
+#include "features/general/media/ui/pdf_page_thumbnail.h"
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
 

@@ -9,7 +9,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
-#include "features/shared/widgets/modal_panel_route.h"
+#include "features/general/ui/modal_panel_route.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"

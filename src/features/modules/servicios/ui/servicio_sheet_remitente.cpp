@@ -11,7 +11,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
-#include "features/shared/text_normalizers.h"
+#include "features/general/text_normalizers.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"

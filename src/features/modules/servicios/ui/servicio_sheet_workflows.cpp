@@ -13,8 +13,8 @@
 #include "features/modules/servicios/ui/servicio_sheet_extraction_summary.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
-#include "features/modules/shared/media/ui/ticket_image_a4_pdf.h"
-#include "features/shared/text_normalizers.h"
+#include "features/general/media/ui/ticket_image_a4_pdf.h"
+#include "features/general/text_normalizers.h"
 
 #include <QDebug>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "features/modules/servicios/domain/servicios_kpi.h"
 #include "features/modules/servicios/models/servicio.h"
-#include "features/shared/domain/periodo_filtro_utils.h"
+#include "features/general/periodo_filtro_utils.h"
 
 #include <QDateTime>
 #include <QPointer>

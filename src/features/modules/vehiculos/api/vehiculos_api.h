@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/shared/registers/register_api.h"
+#include "features/registers/register_api.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/modules/shared/registers/register_debounce.h"
-#include "features/modules/shared/registers/register_field_lookup.h"
-#include "features/modules/shared/registers/register_store_controller.h"
+#include "features/registers/register_debounce.h"
+#include "features/registers/register_field_lookup.h"
+#include "features/registers/register_store_controller.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 

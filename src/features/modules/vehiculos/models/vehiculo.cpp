@@ -2,8 +2,8 @@
 
 #include "core/api/api_client.h"
 #include "core/api/json_readers.h"
-#include "features/modules/shared/registers/register_api_client.h"
-#include "features/shared/text_normalizers.h"
+#include "features/registers/register_api_client.h"
+#include "features/general/text_normalizers.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/shared/registers/register_repository.h"
+#include "features/registers/register_repository.h"
 #include "features/modules/vehiculos/api/vehiculos_api.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/shared/registers/ui/register_list_screen.h"
+#include "features/registers/ui/register_list_screen.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
 
 class ShellVariantNotifier;

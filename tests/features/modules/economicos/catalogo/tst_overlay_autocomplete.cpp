@@ -1,4 +1,4 @@
-#include "features/modules/economicos/catalogo/overlay_autocomplete_fields.h"
+#include "features/modules/economicos/catalogo/ui/overlay_autocomplete_fields.h"
 #include "snapshot.h"
 #include "theme/korvan_theme.h"
 #include "ui_test_main.h"

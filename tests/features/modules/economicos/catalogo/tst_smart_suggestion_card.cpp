@@ -1,5 +1,5 @@
 #include "features/modules/economicos/catalogo/economico_logic.h"
-#include "features/modules/economicos/catalogo/smart_suggestion_card.h"
+#include "features/modules/economicos/catalogo/ui/smart_suggestion_card.h"
 #include "snapshot.h"
 #include "theme/korvan_theme.h"
 #include "ui_test_main.h"

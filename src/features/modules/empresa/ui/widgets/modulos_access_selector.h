@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/empresa/models/roles_ui_catalog.h"
+#include "features/modules/empresa/ui/roles_ui_catalog.h"
 
 #include <QJsonObject>
 #include <QList>

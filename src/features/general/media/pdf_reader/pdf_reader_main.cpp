@@ -1,0 +1,176 @@
+// korvan-pdf-reader: opens one PDF from its standard input and answers page
+// sizes and rendered pages on its standard output (pdf_reader_protocol.h).
+// Qt PDF runs here rather than in the program, so a file that never finishes
+// (a page tree that points back at itself) or needs enormous memory (a
+// content stream that inflates to gigabytes) costs only this process, which
+// the program ends at its deadline.
+#include "features/general/media/pdf_reader_protocol.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(Q_OS_UNIX)
+#include <sys/resource.h>
+#endif
+#if defined(Q_OS_WIN)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+using namespace pdf_reader_protocol;
+
+namespace {
+
+// A PDF larger than this is not read (no file from the service comes near).
+constexpr quint64 kLargestPdf = 512ull * 1024 * 1024;
+
+// Address space, not resident memory: what Qt and the PDF engine map counts
+// too. AddressSanitizer reserves terabytes of it, so sanitized builds go
+// without.
+void boundMemory(int megabytes)
+{
+#if defined(Q_OS_UNIX) && !defined(__SANITIZE_ADDRESS__)
+    if (megabytes <= 0)
+        return;
+    rlimit limit;
+    limit.rlim_cur = rlim_t(megabytes) * 1024 * 1024;
+    limit.rlim_max = limit.rlim_cur;
+    setrlimit(RLIMIT_AS, &limit);
+#else
+    Q_UNUSED(megabytes);
+#endif
+}
+
+bool readExactly(QFile &in, char *to, qint64 n)
+{
+    while (n > 0) {
+        const qint64 got = in.read(to, n);
+        if (got <= 0)
+            return false;
+        to += got;
+        n -= got;
+    }
+    return true;
+}
+
+bool send(QFile &out, const QByteArray &bytes)
+{
+    return out.write(bytes) == bytes.size();
+}
+
+// The page drawn at `size` with white under what the rasteriser leaves
+// transparent, in place, so a large page is never held twice.
+QImage renderOnWhite(QPdfDocument &document, int index, QSize size)
+{
+    QImage page = document.render(index, size);
+    if (page.isNull())
+        return {};
+    if (page.format() != QImage::Format_ARGB32_Premultiplied)
+        page.convertTo(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&page);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        painter.fillRect(page.rect(), Qt::white);
+    }
+    page.convertTo(QImage::Format_RGB32);
+    return page;
+}
+
+bool answerPageSize(QFile &in, QFile &out, QPdfDocument &document)
+{
+    char index[4];
+    if (!readExactly(in, index, 4))
+        return false;
+    const int page = readI32(index);
+    QSizeF points;
+    if (page >= 0 && page < document.pageCount())
+        points = document.pagePointSize(page);
+    return send(out, f64(points.width()) + f64(points.height()));
+}
+
+bool answerRender(QFile &in, QFile &out, QPdfDocument &document)
+{
+    char request[12];
+    if (!readExactly(in, request, 12))
+        return false;
+    const int page = readI32(request);
+    const QSize size(readI32(request + 4), readI32(request + 8));
+    QImage image;
+    if (page >= 0 && page < document.pageCount() && !size.isEmpty())
+        image = renderOnWhite(document, page, size);
+    if (!send(out, i32(image.width()) + i32(image.height())))
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const char *>(image.constScanLine(y));
+        if (out.write(row, qint64(image.width()) * 4) != qint64(image.width()) * 4)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--memory-mb") == 0)
+            boundMemory(std::atoi(argv[i + 1]));
+    }
+#if defined(Q_OS_WIN)
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    QCoreApplication app(argc, argv);
+    QFile in;
+    QFile out;
+    // Descriptors, not stdio streams: every answer must leave at once.
+    if (!in.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered) || !out.open(1, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return 2;
+
+    char header[12];
+    if (!readExactly(in, header, 12) || readU32(header) != kPdfReaderMagic)
+        return 2;
+    const quint64 length = readU64(header + 4);
+    if (length > kLargestPdf)
+        return 2;
+    QByteArray pdf(qsizetype(length), Qt::Uninitialized);
+    if (!readExactly(in, pdf.data(), qint64(length)))
+        return 2;
+
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() == QPdfDocument::Status::Loading) {
+        QEventLoop loop;
+        QObject::connect(&document, &QPdfDocument::statusChanged, &loop, [&loop](QPdfDocument::Status status) {
+            if (status != QPdfDocument::Status::Loading)
+                loop.quit();
+        });
+        loop.exec();
+    }
+    const bool ready = document.status() == QPdfDocument::Status::Ready;
+    if (!send(out, i32(qint32(document.status())) + i32(qint32(document.error())) + i32(ready ? document.pageCount() : 0)))
+        return 2;
+    if (!ready)
+        return 0;
+
+    char command = 0;
+    while (readExactly(in, &command, 1)) {
+        const bool answered = command == kPageSize     ? answerPageSize(in, out, document)
+                              : command == kRenderPage ? answerRender(in, out, document)
+                                                       : false;
+        if (!answered)
+            return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,121 @@
+#include "features/general/media/ui/ticket_image_a4_pdf.h"
+
+#include "core/errors/app_exception.h"
+#include "core/io/file_worker.h"
+#include "features/general/media/ui/media_image.h"
+
+#include <QPageSize>
+
+namespace {
+
+// Device units per inch; pages are drawn in points through a scale.
+constexpr int kPdfResolution = 1200;
+constexpr double kMarginMm = 20.0;
+
+const QString kImagenNoLegible = QStringLiteral("No se pudo leer la imagen para el PDF.");
+
+void drawPicturePage(PdfDocumentWriter &document, const QImage &picture)
+{
+    const QPageLayout layout = pdfA4WithMarginMm();
+    // From millimetres: Qt rounds the points of A4 to whole ones.
+    const QSizeF box = layout.paintRect(QPageLayout::Millimeter).size() * (72.0 / 25.4);
+    QPainter &painter = document.beginPage(layout);
+    // Fitted whole, small pictures enlarged as well as large ones reduced.
+    const double scale = std::min(box.width() / picture.width(), box.height() / picture.height());
+    const QSizeF size(picture.width() * scale, picture.height() * scale);
+    const QRectF target(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
+    painter.drawImage(target, picture);
+}
+
+} // namespace
+
+QPageLayout pdfA4WithMarginMm()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
+}
+
+PdfDocumentWriter::PdfDocumentWriter()
+{
+    m_buffer.open(QIODevice::WriteOnly);
+    m_writer = std::make_unique<QPdfWriter>(&m_buffer);
+    m_writer->setResolution(kPdfResolution);
+}
+
+PdfDocumentWriter::~PdfDocumentWriter()
+{
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+QPainter &PdfDocumentWriter::beginPage(const QPageLayout &layout)
+{
+    m_writer->setPageLayout(layout);
+    if (m_pages == 0) {
+        if (!m_painter.begin(m_writer.get()))
+            throw AppException(QStringLiteral("No se pudo crear el PDF."));
+    } else {
+        m_writer->newPage();
+    }
+    ++m_pages;
+    m_painter.resetTransform();
+    m_painter.scale(kPdfResolution / 72.0, kPdfResolution / 72.0);
+    return m_painter;
+}
+
+QByteArray PdfDocumentWriter::finish()
+{
+    if (m_pages == 0)
+        beginPage(pdfA4WithMarginMm()); // a PDF has at least one page
+    m_painter.end();
+    m_buffer.close();
+    return m_buffer.data();
+}
+
+QByteArray prepareImageBytesForPdfEmbed(const QByteArray &bytes)
+{
+    // Within the cap the bytes go as they are, so they need no decoding at all.
+    const std::optional<QSize> upright = MediaImageReader(bytes).uprightSize();
+    if (!upright || (upright->width() <= kMediaLongerSideCap && upright->height() <= kMediaLongerSideCap))
+        return bytes;
+    const std::optional<DecodedPicture> picture = decodeCappedUprightPicture(bytes);
+    if (!picture)
+        return bytes;
+    return encodeMediaJpeg(picture->image, picture->metadata);
+}
+
+void addMemoryImageA4Page(PdfDocumentWriter &document, const QByteArray &bytes)
+{
+    const std::optional<DecodedPicture> picture = decodeUprightPicture(bytes);
+    if (!picture)
+        throw AppException(kImagenNoLegible);
+    drawPicturePage(document, picture->image);
+}
+
+void addImageA4Page(PdfDocumentWriter &document, const QImage &picture)
+{
+    if (picture.isNull())
+        throw AppException(kImagenNoLegible);
+    drawPicturePage(document, picture);
+}
+
+void addImageBytesAsA4Page(PdfDocumentWriter &document, const QByteArray &bytes)
+{
+    // One decode, no larger than the page's picture: a picture over the cap is
+    // scaled and drawn as it is, rather than written as JPEG and decoded again.
+    const std::optional<DecodedPicture> picture = decodeCappedUprightPicture(bytes);
+    if (!picture)
+        throw AppException(kImagenNoLegible);
+    drawPicturePage(document, picture->image);
+}
+
+QCoro::Task<QByteArray> imageToA4Pdf(QByteArray bytes)
+{
+    std::function<QByteArray()> work = [bytes = std::move(bytes)]() {
+        PdfDocumentWriter document;
+        addImageBytesAsA4Page(document, bytes);
+        return document.finish();
+    };
+    QByteArray pdf = co_await runFileWork<QByteArray>(std::move(work));
+    co_return pdf;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "features/modules/cobros/models/cobro.h"
+#include "features/finance/models/cuenta_bancaria.h"
+#include "features/general/periodo_filtro_utils.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class CobrosRepository;
+class EmpresaRepository;
+class FinanzasPeriodoStore;
+
+// An administrative or financial income to register; it is written as a
+// collection of type "otros" and origin "financiero", always as a draft.
+struct IngresoFinancieroNuevo
+{
+    QDate fechaCobro;
+    Decimal monto;
+    QString moneda = QStringLiteral("PEN");
+    QString metodo = QStringLiteral("transferencia");
+    std::optional<qint64> idBilletera;
+    qint64 idInstrumentoLibro = 0;
+    std::optional<QString> referencia;
+    QString conceptoFinanciero;
+    QString subtipoFinanciero;
+    bool confirmarMontoAlto = false;
+    std::optional<qint64> idEconomico;
+};
+
+// The administrative and financial income of the company: its operative
+// accounts, the account chosen, and the incomes of that account for the months
+// chosen under "fina_ingresos_administrativos". A load started later always
+// wins: an older answer changes nothing.
+class IngresosFinancierosController : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString kModulo = QStringLiteral("fina_ingresos_administrativos");
+
+    IngresosFinancierosController(CobrosRepository &cobros, EmpresaRepository &empresa, FinanzasPeriodoStore &periodo,
+                                  QObject *parent = nullptr);
+
+    const QList<CuentaBancaria> &cuentas() const { return m_cuentas; }
+    const QList<Cobro> &ingresos() const { return m_ingresos; }
+    bool loading() const { return m_loadsRunning > 0; }
+    const std::optional<QString> &error() const { return m_error; }
+    std::optional<qint64> idCuentaSeleccionada() const { return m_idCuentaSeleccionada; }
+    std::optional<CuentaBancaria> cuentaSeleccionada() const;
+    void setCuenta(std::optional<qint64> id);
+    MesesSeleccion mesesFiltro() const;
+
+    // Never throw: a failure is kept as error().
+    QCoro::Task<void> loadCuentas();
+    QCoro::Task<void> loadIngresos();
+    // Creates the income as a draft, then reloads the incomes; a refusal
+    // reaches the caller unchanged and changes nothing here.
+    QCoro::Task<Cobro> registrarIngresoFinanciero(IngresoFinancieroNuevo ingreso);
+
+signals:
+    void changed();
+
+private:
+    void onPeriodoChanged();
+    static QString sinPrefijo(const QString &text);
+
+    CobrosRepository &m_cobros;
+    EmpresaRepository &m_empresa;
+    FinanzasPeriodoStore &m_periodo;
+    QString m_lastPeriodoKey;
+    QList<CuentaBancaria> m_cuentas;
+    QList<Cobro> m_ingresos;
+    std::optional<QString> m_error;
+    std::optional<qint64> m_idCuentaSeleccionada;
+    int m_loadsRunning = 0;
+    quint64 m_cuentasGeneration = 0;
+    quint64 m_ingresosGeneration = 0;
+};
