@@ -1,8 +1,8 @@
 #include "core/api/api_client.h"
 #include "core/api/http.h"
 #include "core/errors/app_exception.h"
-#include "core/errors/mensaje_error_amigable.h"
-#include "core/errors/tesoreria_api_exception.h"
+#include "core/api/mensaje_error_amigable.h"
+#include "core/api/tesoreria_api_exception.h"
 
 #include <QTest>
 

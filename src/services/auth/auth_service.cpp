@@ -3,7 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/http.h"
 #include "core/api/url_rules.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 
 #include <QList>
 

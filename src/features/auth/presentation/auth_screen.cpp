@@ -2,7 +2,7 @@
 
 #include "config/api_config.h"
 #include "core/async/async.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/auth/presentation/auth_kit.h"

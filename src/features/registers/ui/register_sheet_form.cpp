@@ -2,7 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/async/async.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/registers/register_alive.h"
 #include "features/registers/ui/register_lookup_button.h"

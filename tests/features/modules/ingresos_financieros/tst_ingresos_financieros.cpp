@@ -1,4 +1,4 @@
-#include "core/errors/tesoreria_api_exception.h"
+#include "core/api/tesoreria_api_exception.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"

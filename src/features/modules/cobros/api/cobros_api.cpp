@@ -1,7 +1,7 @@
 #include "features/modules/cobros/api/cobros_api.h"
 
 #include "core/api/operation_call.h"
-#include "core/errors/tesoreria_api_exception.h"
+#include "core/api/tesoreria_api_exception.h"
 
 #include <QJsonDocument>
 

@@ -2,7 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/json_readers.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutora_existing_options_field.h"

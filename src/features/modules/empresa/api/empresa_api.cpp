@@ -1,7 +1,7 @@
 #include "features/modules/empresa/api/empresa_api.h"
 
 #include "core/api/json_readers.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

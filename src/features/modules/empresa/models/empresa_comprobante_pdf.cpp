@@ -3,7 +3,7 @@
 #include "core/api/json_readers.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "features/modules/empresa/models/empresa_finanzas_reglas.h"
 #include "features/modules/empresa/models/empresa_fiscal_rules.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/async.h"
+#include "features/finance/cuentas_empresa_source.h"
 #include "features/modules/empresa/api/empresa_api.h"
 #include "features/modules/empresa/services/modo_produccion_cache.h"
 
@@ -13,7 +14,7 @@
 // answers that billing and guide forms ask for again and again: one request
 // shared by every caller while it runs, its answer kept until a branch change
 // succeeds. A failure is never kept.
-class EmpresaRepository
+class EmpresaRepository : public CuentasEmpresaSource
 {
 public:
     explicit EmpresaRepository(std::unique_ptr<EmpresaApi> api);
@@ -21,7 +22,7 @@ public:
     QCoro::Task<EmpresaDatos> getDatos() { return m_api->getDatos(); }
     QCoro::Task<EmpresaDatos> putDatos(EmpresaApi::DatosCambios cambios) { return m_api->putDatos(std::move(cambios)); }
 
-    QCoro::Task<QList<CuentaBancaria>> listCuentas() { return m_api->listCuentas(); }
+    QCoro::Task<QList<CuentaBancaria>> listCuentas() override { return m_api->listCuentas(); }
     QCoro::Task<CuentaBancaria> createCuenta(EmpresaApi::CuentaNueva cuenta) { return m_api->createCuenta(std::move(cuenta)); }
     QCoro::Task<CuentaBancaria> updateCuenta(qint64 idCuenta, std::optional<QString> numeroCuenta,
                                              std::optional<Decimal> saldoInicial)

@@ -1,7 +1,7 @@
 #include "features/modules/empresa/ui/empresa_acceso_roles_section.h"
 
 #include "core/async/async.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/models/miembros_resumen.h"
 #include "features/modules/empresa/ui/invitar_usuario_panel.h"

@@ -3,7 +3,7 @@
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/io/local_document.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/models/empresa_finanzas_reglas.h"

@@ -4,7 +4,7 @@
 #include "core/async/async.h"
 #include "core/async/async_result.h"
 #include "core/errors/app_exception.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/time/clock.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"

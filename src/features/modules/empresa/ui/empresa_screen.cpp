@@ -15,7 +15,7 @@
 #include "features/modules/ingresos_financieros/ui/registrar_ingreso_financiero_sheet.h"
 
 #include "core/async/async.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"

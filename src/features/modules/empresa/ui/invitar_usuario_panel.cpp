@@ -2,7 +2,7 @@
 
 #include "core/api/json_readers.h"
 #include "core/async/async.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/ejecutoras/api/ejecutoras_api.h"
 #include "features/modules/empresa/models/miembros_resumen.h"

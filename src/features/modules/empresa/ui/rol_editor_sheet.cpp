@@ -1,7 +1,7 @@
 #include "features/modules/empresa/ui/rol_editor_sheet.h"
 
 #include "core/async/async.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/ui/widgets/modulos_access_selector.h"
 #include "features/registers/ui/register_sheet_open.h"

@@ -1,7 +1,7 @@
 #include "features/modules/empresa/ui/roles_app_screen.h"
 
 #include "core/async/async.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "features/modules/empresa/ui/roles_ui_catalog.h"
 #include "features/modules/empresa/ui/rol_editor_sheet.h"
 #include "theme/korvan_theme.h"

@@ -4,15 +4,15 @@
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
-#include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/finance/cuentas_empresa_source.h"
 #include "features/modules/finanzas/finanzas_cuenta_filters.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 
-IngresosFinancierosController::IngresosFinancierosController(CobrosRepository &cobros, EmpresaRepository &empresa,
+IngresosFinancierosController::IngresosFinancierosController(CobrosRepository &cobros, CuentasEmpresaSource &cuentas,
                                                              FinanzasPeriodoStore &periodo, QObject *parent)
     : QObject(parent)
     , m_cobros(cobros)
-    , m_empresa(empresa)
+    , m_cuentasEmpresa(cuentas)
     , m_periodo(periodo)
     , m_lastPeriodoKey(periodoFiltroStoreKey(mesesFiltro()))
 {
@@ -70,7 +70,7 @@ QCoro::Task<void> IngresosFinancierosController::loadCuentas()
     emit changed();
     bool ok = false;
     try {
-        QCoro::Task<QList<CuentaBancaria>> reading = m_empresa.listCuentas();
+        QCoro::Task<QList<CuentaBancaria>> reading = m_cuentasEmpresa.listCuentas();
         const QList<CuentaBancaria> todas = co_await std::move(reading);
         if (!alive)
             co_return;

@@ -12,7 +12,7 @@
 #include <optional>
 
 class CobrosRepository;
-class EmpresaRepository;
+class CuentasEmpresaSource;
 class FinanzasPeriodoStore;
 
 // An administrative or financial income to register; it is written as a
@@ -42,7 +42,7 @@ class IngresosFinancierosController : public QObject
 public:
     static inline const QString kModulo = QStringLiteral("fina_ingresos_administrativos");
 
-    IngresosFinancierosController(CobrosRepository &cobros, EmpresaRepository &empresa, FinanzasPeriodoStore &periodo,
+    IngresosFinancierosController(CobrosRepository &cobros, CuentasEmpresaSource &cuentas, FinanzasPeriodoStore &periodo,
                                   QObject *parent = nullptr);
 
     const QList<CuentaBancaria> &cuentas() const { return m_cuentas; }
@@ -69,7 +69,7 @@ private:
     static QString sinPrefijo(const QString &text);
 
     CobrosRepository &m_cobros;
-    EmpresaRepository &m_empresa;
+    CuentasEmpresaSource &m_cuentasEmpresa;
     FinanzasPeriodoStore &m_periodo;
     QString m_lastPeriodoKey;
     QList<CuentaBancaria> m_cuentas;

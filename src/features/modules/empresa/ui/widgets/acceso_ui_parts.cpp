@@ -2,7 +2,7 @@
 
 #include "config/api_config.h"
 #include "core/async/async.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_style_hooks.h"

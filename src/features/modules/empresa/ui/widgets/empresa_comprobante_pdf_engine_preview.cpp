@@ -2,7 +2,7 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/io/file_worker.h"
 #include "features/general/media/pdf_bytes.h"
 #include "features/general/media/ui/pdf_page_thumbnail.h"

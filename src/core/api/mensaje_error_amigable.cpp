@@ -1,4 +1,4 @@
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 
 #include "core/api/api_client.h"
 #include "core/api/http.h"

@@ -1,4 +1,4 @@
-#include "core/errors/tesoreria_api_exception.h"
+#include "core/api/tesoreria_api_exception.h"
 
 #include "core/api/json_readers.h"
 
