@@ -1,4 +1,4 @@
-#include "features/modules/finanzas/widgets/finanzas_instrumento_empty_banner.h"
+#include "features/modules/finanzas/ui/finanzas_instrumento_empty_banner.h"
 #include "snapshot.h"
 #include "theme/korvan_theme.h"
 #include "ui_test_main.h"

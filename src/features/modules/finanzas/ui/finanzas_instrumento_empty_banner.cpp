@@ -1,4 +1,4 @@
-#include "features/modules/finanzas/widgets/finanzas_instrumento_empty_banner.h"
+#include "features/modules/finanzas/ui/finanzas_instrumento_empty_banner.h"
 
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
