@@ -1,6 +1,6 @@
 #include "widgets/korvan_date_picker.h"
 
-#include "core/async/async_result.h"
+#include "core/ui/dialog_wait.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -172,13 +172,11 @@ QCoro::Task<std::optional<QDate>> pickKorvanDate(QWidget *context, KorvanDatePic
 {
     auto *picker = new KorvanDatePicker(context, options);
     picker->setAttribute(Qt::WA_DeleteOnClose);
-    // The first answer wins: the picker's own, or none when it goes with its window.
-    AsyncResult<std::optional<QDate>> answer;
-    QObject::connect(picker, &QDialog::finished, picker, [answer, picker](int code) mutable {
-        answer.setValue(code == QDialog::Accepted ? std::optional<QDate>(picker->selectedDate()) : std::nullopt);
-    });
-    QObject::connect(picker, &QObject::destroyed, [answer]() mutable { answer.setValue(std::nullopt); });
-    picker->open();
-    const std::optional<QDate> picked = co_await answer;
-    co_return picked;
+    const QPointer<KorvanDatePicker> asked(picker);
+    // Resumed inside finished(): the picker still exists when it answered;
+    // none when it goes with its window.
+    const int code = co_await askDialog(picker, QDialog::Rejected);
+    if (code != QDialog::Accepted || !asked)
+        co_return std::nullopt;
+    co_return asked->selectedDate();
 }

@@ -14,3 +14,14 @@ QCoro::Task<std::optional<int>> awaitDialogFinished(QDialog *dialog)
     const std::optional<int> code = co_await answer;
     co_return code;
 }
+
+QCoro::Task<int> askDialog(QDialog *dialog, int whenGone)
+{
+    if (!dialog)
+        co_return whenGone;
+    // Connected before the dialog opens: an answer given at once is not missed.
+    QCoro::Task<std::optional<int>> finished = awaitDialogFinished(dialog);
+    dialog->open();
+    const std::optional<int> code = co_await std::move(finished);
+    co_return code.value_or(whenGone);
+}

@@ -1,6 +1,6 @@
 #include "features/general/ui/tercero_trash_confirm_sheet.h"
 
-#include "core/async/async_result.h"
+#include "core/ui/dialog_wait.h"
 #include "features/general/ui/modal_panel_route.h"
 
 #include "theme/korvan_color_scheme.h"
@@ -92,12 +92,7 @@ ModalPanelRoute *openConfirmRoute(QWidget *context, const QString &message, cons
 QCoro::Task<bool> showTerceroTrashConfirmSheet(QWidget *context, QString message, QString title, QString confirmLabel)
 {
     ModalPanelRoute *route = openConfirmRoute(context, message, title, confirmLabel);
-    // The first answer wins: the dialog's own, or "no" when it goes with its window.
-    AsyncResult<bool> answer;
-    QObject::connect(route, &QDialog::finished, route,
-                     [answer](int code) mutable { answer.setValue(code == QDialog::Accepted); });
-    QObject::connect(route, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
-    route->open();
-    const bool accepted = co_await answer;
-    co_return accepted;
+    // "No" when it goes with its window.
+    const int code = co_await askDialog(route, QDialog::Rejected);
+    co_return code == QDialog::Accepted;
 }

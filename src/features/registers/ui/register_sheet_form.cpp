@@ -1,6 +1,7 @@
 #include "features/registers/ui/register_sheet_form.h"
 
 #include "core/api/api_client.h"
+#include "core/api/operation.h"
 #include "core/async/async.h"
 #include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
@@ -93,25 +94,25 @@ QCoro::Task<void> RegisterSheetForm::save()
 {
     if (saving() || m_closed || !checkBeforeSave())
         co_return;
-    const RegisterAlive alive(this);
     // From the first await on: one save at a time, and no way out but its end.
-    setSaving(true);
-    std::optional<QString> failure;
-    std::exception_ptr error;
-    try {
-        co_await writeRecord();
-    } catch (const RegisterSaveRefused &e) {
-        failure = e.message();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!alive || m_closed)
-        co_return;
-    if (error)
-        failure = saveFailureText(error);
-    if (failure)
-        showSaveError(*failure);
-    setSaving(false);
+    OperationOptions options;
+    options.busy = [this](bool on) {
+        if (on || !m_closed)
+            setSaving(on);
+    };
+    options.words = [this](const std::exception_ptr &error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const RegisterSaveRefused &e) {
+            return e.message();
+        } catch (...) {
+            return saveFailureText(error);
+        }
+    };
+    std::function<QCoro::Task<void>()> work = [this] { return writeRecord(); };
+    const OperationOutcome<void> outcome = co_await runOperation<void>(AliveGuard(this), options, work);
+    if (outcome.failed() && !m_closed)
+        showSaveError(outcome.error);
 }
 
 QString RegisterSheetForm::saveFailureText(const std::exception_ptr &error) const

@@ -1,7 +1,7 @@
 #include "features/modules/fletes/ui/flete_sheet.h"
 
 #include "core/async/async.h"
-#include "core/async/async_result.h"
+#include "core/ui/dialog_wait.h"
 #include "core/formatting/app_format.h"
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
@@ -697,18 +697,11 @@ ModalPanelRoute *openDuplicadoRoute(QWidget *context, qint64 idFleteExistente)
 QCoro::Task<std::optional<bool>> showFleteDuplicadoDialog(QWidget *context, qint64 idFleteExistente)
 {
     ModalPanelRoute *route = openDuplicadoRoute(context, idFleteExistente);
-    // The first answer wins: a button's, or none when dismissed or gone with its window.
-    AsyncResult<std::optional<bool>> answer;
-    QObject::connect(route, &QDialog::finished, route, [answer](int code) mutable {
-        if (code == QDialog::Accepted)
-            answer.setValue(true);
-        else if (code == kAnswerCancel)
-            answer.setValue(false);
-        else
-            answer.setValue(std::nullopt);
-    });
-    QObject::connect(route, &QObject::destroyed, [answer]() mutable { answer.setValue(std::nullopt); });
-    route->open();
-    const std::optional<bool> result = co_await answer;
-    co_return result;
+    // A button's answer, or none when dismissed or gone with its window.
+    const int code = co_await askDialog(route, QDialog::Rejected);
+    if (code == QDialog::Accepted)
+        co_return true;
+    if (code == kAnswerCancel)
+        co_return false;
+    co_return std::nullopt;
 }

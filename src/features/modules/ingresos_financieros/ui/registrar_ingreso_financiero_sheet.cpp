@@ -2,7 +2,7 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/async/async_result.h"
+#include "core/ui/dialog_wait.h"
 #include "core/errors/app_exception.h"
 #include "core/api/mensaje_error_amigable.h"
 #include "core/api/tesoreria_api_exception.h"
@@ -260,9 +260,5 @@ QCoro::Task<void> abrirRegistrarIngresoFinancieroSheet(QWidget *context, Ingreso
         if (guard)
             guard->setDismissible(!saving);
     });
-    AsyncResult<void> closed;
-    QObject::connect(dialog, &QDialog::finished, [closed]() mutable { closed.setValue(); });
-    QObject::connect(dialog, &QObject::destroyed, [closed]() mutable { closed.setValue(); });
-    dialog->open();
-    co_await closed;
+    co_await askDialog(dialog);
 }

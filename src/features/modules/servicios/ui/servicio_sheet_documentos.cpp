@@ -2,7 +2,7 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/async/async_result.h"
+#include "core/ui/dialog_wait.h"
 #include "core/io/file_worker.h"
 #include "core/ui/local_document_picker.h"
 #include "core/ui/mireth_feedback.h"
@@ -208,14 +208,12 @@ QCoro::Task<std::optional<AdjuntoCropResult>> showAdjuntoImageCropOrUpload(QWidg
 {
     auto *dialog = new AdjuntoImageCropDialog(std::move(bytes), std::move(filename), context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    AsyncResult<std::optional<AdjuntoCropResult>> answer;
-    QObject::connect(dialog, &QDialog::finished, dialog, [answer, dialog](int code) mutable {
-        answer.setValue(code == QDialog::Accepted ? dialog->cropResult() : std::nullopt);
-    });
-    QObject::connect(dialog, &QObject::destroyed, [answer]() mutable { answer.setValue(std::nullopt); });
-    dialog->open();
-    std::optional<AdjuntoCropResult> result = co_await answer;
-    co_return result;
+    const QPointer<AdjuntoImageCropDialog> asked(dialog);
+    // Resumed inside finished(): the dialog still exists when it answered.
+    const int code = co_await askDialog(dialog, QDialog::Rejected);
+    if (code != QDialog::Accepted || !asked)
+        co_return std::nullopt;
+    co_return asked->cropResult();
 }
 
 // ---------------------------------------------------------------------------
@@ -387,9 +385,5 @@ QCoro::Task<void> showImagePreview(QWidget *context, QByteArray imageBytes)
 {
     auto *dialog = new ImagePreviewDialog(std::move(imageBytes), context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    AsyncResult<bool> closed;
-    QObject::connect(dialog, &QDialog::finished, dialog, [closed]() mutable { closed.setValue(true); });
-    QObject::connect(dialog, &QObject::destroyed, [closed]() mutable { closed.setValue(true); });
-    dialog->open();
-    co_await closed;
+    co_await askDialog(dialog);
 }

@@ -1,6 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_open.h"
 
-#include "core/async/async_result.h"
+#include "core/ui/dialog_wait.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "theme/korvan_theme.h"
 #include "widgets/module_sheets.h"
@@ -55,12 +55,10 @@ QCoro::Task<std::optional<ServicioSheetOutcome>> openServicioSheet(QWidget *cont
                                                                    std::optional<Servicio> servicio)
 {
     ServicioModuleSheet *dialog = makeSheet(context, providers, std::move(servicio));
-    AsyncResult<std::optional<ServicioSheetOutcome>> answer;
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [answer, dialog](int) mutable { answer.setValue(dialog->result()); });
-    QObject::connect(dialog, &QObject::destroyed,
-                     [answer]() mutable { answer.setValue(std::nullopt); });
-    dialog->open();
-    const std::optional<ServicioSheetOutcome> outcome = co_await answer;
-    co_return outcome;
+    const QPointer<ServicioModuleSheet> asked(dialog);
+    // Resumed inside finished(): the sheet still exists when it answered.
+    co_await askDialog(dialog);
+    if (!asked)
+        co_return std::nullopt;
+    co_return asked->result();
 }

@@ -1,7 +1,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 
 #include "core/api/json_readers.h"
-#include "core/async/async_result.h"
+#include "core/ui/dialog_wait.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
@@ -75,14 +75,8 @@ QCoro::Task<int> servicioSheetDialog(QWidget *context, QString objectName, QStri
     route->setAttribute(Qt::WA_DeleteOnClose);
     for (int i = 0; i < pushes.size(); ++i)
         QObject::connect(pushes[i], &QPushButton::clicked, route, [route, i] { route->done(100 + i); });
-    AsyncResult<int> answer;
-    QObject::connect(route, &QDialog::finished, route, [answer](int code) mutable {
-        answer.setValue(code >= 100 ? code - 100 : -1);
-    });
-    QObject::connect(route, &QObject::destroyed, [answer]() mutable { answer.setValue(-1); });
-    route->open();
-    const int pressed = co_await answer;
-    co_return pressed;
+    const int code = co_await askDialog(route, -1);
+    co_return code >= 100 ? code - 100 : -1;
 }
 
 namespace {
@@ -161,13 +155,8 @@ ModalPanelRoute *openServicioSheetPregunta(QWidget *context, const ServicioSheet
 QCoro::Task<bool> servicioSheetPreguntar(QWidget *context, ServicioSheetPregunta pregunta)
 {
     ModalPanelRoute *route = openServicioSheetPregunta(context, pregunta);
-    AsyncResult<bool> answer;
-    QObject::connect(route, &QDialog::finished, route,
-                     [answer](int code) mutable { answer.setValue(code == QDialog::Accepted); });
-    QObject::connect(route, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
-    route->open();
-    const bool yes = co_await answer;
-    co_return yes;
+    const int code = co_await askDialog(route, QDialog::Rejected);
+    co_return code == QDialog::Accepted;
 }
 
 ButtonLabelElider::ButtonLabelElider(QPushButton *button, QString label, int padding)
