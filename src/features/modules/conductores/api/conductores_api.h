@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/lookups/identity_lookups.h"
 #include "features/modules/conductores/models/conductor.h"
 #include "features/registers/register_api.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/modules/clientes/models/cliente.h"
 #include "features/finance/models/cuenta_bancaria.h"
+#include "features/lookups/identity_lookups.h"
 #include "features/modules/proveedores/models/proveedor.h"
 #include "features/registers/register_api.h"
 

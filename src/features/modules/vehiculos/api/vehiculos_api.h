@@ -1,7 +1,8 @@
 #pragma once
 
-#include "features/registers/register_api.h"
+#include "features/lookups/identity_lookups.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
+#include "features/registers/register_api.h"
 
 #include <chrono>
 #include <optional>
