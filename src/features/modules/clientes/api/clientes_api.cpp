@@ -1,7 +1,6 @@
 #include "features/modules/clientes/api/clientes_api.h"
 
 #include "core/api/ordered_json.h"
-#include "core/api/url_rules.h"
 #include "features/registers/register_commercial_data.h"
 
 RegisterApiTable ClientesApi::apiTable()
@@ -22,7 +21,8 @@ RegisterApiTable ClientesApi::apiTable()
 }
 
 ClientesApi::ClientesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId)
-    : RegisterApi(std::move(baseUrl), std::move(getToken), std::move(getOrgId), apiTable())
+    : RegisterApi(baseUrl, getToken, getOrgId, apiTable())
+    , m_lookups(std::move(baseUrl), std::move(getToken), std::move(getOrgId))
 {
 }
 
@@ -43,14 +43,4 @@ QByteArray ClientesApi::clienteBody(const ClienteInput &input)
 QList<Cliente> ClientesApi::readList(const QByteArray &body)
 {
     return readItems<Cliente>(decodeJson(body));
-}
-
-QCoro::Task<RucLookupResult> ClientesApi::lookupRuc(QString ruc)
-{
-    // Typed text never changes the path.
-    const QString path = QStringLiteral("/api/auth/ruc/%1/").arg(url_rules::encodePathSegment(ruc));
-    const QJsonValue reply = co_await call("GET", path, std::nullopt, QStringLiteral("Error consultando RUC"));
-    if (!reply.isObject())
-        throw DecodeException(QStringLiteral("La respuesta de la consulta de RUC no es un objeto."));
-    co_return RucLookupResult::fromJson(reply.toObject());
 }

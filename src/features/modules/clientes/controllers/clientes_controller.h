@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/lookups/ruc_lookup_gate.h"
 #include "features/modules/clientes/models/cliente.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/registers/register_store_controller.h"

@@ -19,11 +19,6 @@ bool nonEmpty(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
-QString trimmedText(const QJsonObject &json, const char *key)
-{
-    return json::text(json.value(QLatin1String(key))).trimmed();
-}
-
 } // namespace
 
 ClienteFiscalLaravelAvanzado ClienteFiscalLaravelAvanzado::fromJson(const QJsonObject &json)
@@ -81,11 +76,4 @@ QString Cliente::displayShortName() const
     if (!razon.isEmpty())
         return razon;
     return QStringLiteral("Cliente %1").arg(idCliente);
-}
-
-RucLookupResult RucLookupResult::fromJson(const QJsonObject &json)
-{
-    return {trimmedText(json, "ruc"),          trimmedText(json, "razon_social"), trimmedText(json, "direccion"),
-            trimmedText(json, "nombre_comercial"), trimmedText(json, "ubigeo"),   trimmedText(json, "departamento"),
-            trimmedText(json, "provincia"),    trimmedText(json, "distrito")};
 }

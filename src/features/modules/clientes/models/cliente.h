@@ -46,21 +46,6 @@ struct Cliente
     bool operator==(const Cliente &) const = default;
 };
 
-// The reply of the RUC lookup; every text trimmed, "" when absent.
-struct RucLookupResult
-{
-    QString ruc;
-    QString razonSocial;
-    QString direccion;
-    QString nombreComercial;
-    QString ubigeo;
-    QString departamento;
-    QString provincia;
-    QString distrito;
-
-    static RucLookupResult fromJson(const QJsonObject &json);
-};
-
 // The location sent with a create or update.
 struct ClienteUbicacionInput
 {

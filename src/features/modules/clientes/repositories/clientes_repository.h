@@ -14,7 +14,6 @@ public:
     QCoro::Task<Cliente> update(qint64 id, ClienteInput input) { return updateBody(id, ClientesApi::clienteBody(input)); }
     QCoro::Task<RucLookupResult> lookupByRuc(QString ruc)
     {
-        return timed([api = &api(), ruc = std::move(ruc)] { return api->lookupRuc(ruc); },
-                     QStringLiteral("La consulta de RUC se demoró demasiado (timeout)."));
+        return timed([api = &api(), ruc = std::move(ruc)] { return api->lookupRuc(ruc); }, IdentityLookupsApi::rucTimeout);
     }
 };

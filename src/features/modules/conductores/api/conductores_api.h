@@ -1,17 +1,17 @@
 #pragma once
 
+#include "features/lookups/identity_lookups_api.h"
 #include "features/modules/conductores/models/conductor.h"
 #include "features/registers/register_api.h"
 
 #include <optional>
 
 // The drivers' endpoints, "/api/auth" put in front unless the base URL ends
-// with it, plus the DNI lookup.
+// with it, plus the DNI lookup (the shared identity look-ups' client).
 class ConductoresApi : public RegisterApi<Conductor>
 {
 public:
     static constexpr int pageSize = 20;
-    static constexpr std::chrono::milliseconds lookupDeadline{12000};
 
     ConductoresApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId);
 
@@ -27,12 +27,13 @@ public:
     {
         return RegisterApi::update(id, conductorBody(dni, nombre, licencia));
     }
-    // Never throws: a refusal, a broken or unsuccessful answer, a time-out or a
-    // network failure all give none.
-    QCoro::Task<std::optional<DniLookupResult>> lookupDni(QString dni);
+    // Never throws but for a cancelled login: a refusal, a broken or
+    // unsuccessful answer, a time-out or a network failure all give none.
+    QCoro::Task<std::optional<DniLookupResult>> lookupDni(QString dni) { return m_lookups.lookupDni(std::move(dni)); }
 
     // The body of a create or update, keys in the service's order.
     static QByteArray conductorBody(const QString &dni, const QString &nombre, const QString &licencia);
-    // The result of a decoded DNI answer; none unless it reports success.
-    static std::optional<DniLookupResult> readDniAnswer(const QJsonValue &answer, const QString &askedDni);
+
+private:
+    IdentityLookupsApi m_lookups;
 };

@@ -18,9 +18,3 @@ QString Conductor::displayName() const
 {
     return nombreConductor.isEmpty() ? QStringLiteral("Conductor %1").arg(idConductor) : nombreConductor;
 }
-
-DniLookupResult DniLookupResult::fromJson(const QJsonObject &json)
-{
-    return {json::text(json.value(QStringLiteral("dni"))).trimmed(), json::text(json.value(QStringLiteral("nombre"))).trimmed(),
-            json::text(json.value(QStringLiteral("licencia"))).trimmed()};
-}

@@ -22,15 +22,3 @@ struct Conductor
 
     bool operator==(const Conductor &) const = default;
 };
-
-// What the DNI lookup found; every text trimmed, "" when absent.
-struct DniLookupResult
-{
-    QString dni;
-    QString nombre;
-    QString licencia;
-
-    static DniLookupResult fromJson(const QJsonObject &json);
-
-    bool operator==(const DniLookupResult &) const = default;
-};

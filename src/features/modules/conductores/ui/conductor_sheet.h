@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/lookups/identity_lookups.h"
 #include "features/modules/conductores/models/conductor.h"
 #include "features/registers/ui/register_sheet_form.h"
 #include "features/general/tercero_sheet_result.h"

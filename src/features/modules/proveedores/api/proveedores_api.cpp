@@ -1,7 +1,6 @@
 #include "features/modules/proveedores/api/proveedores_api.h"
 
 #include "core/api/ordered_json.h"
-#include "core/api/url_rules.h"
 #include "features/registers/register_commercial_data.h"
 
 #include <QJsonArray>
@@ -27,7 +26,8 @@ RegisterApiTable ProveedoresApi::apiTable()
 }
 
 ProveedoresApi::ProveedoresApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId)
-    : RegisterApi(std::move(baseUrl), std::move(getToken), std::move(getOrgId), apiTable())
+    : RegisterApi(baseUrl, getToken, getOrgId, apiTable())
+    , m_lookups(std::move(baseUrl), std::move(getToken), std::move(getOrgId))
 {
 }
 
@@ -94,18 +94,6 @@ QCoro::Task<void> ProveedoresApi::setActive(qint64 id)
                                            table().deactivate.failure, ReplyBody::ignored,
                                            exchange(table().deactivate.timeout));
     co_await std::move(sending);
-}
-
-QCoro::Task<RucLookupResult> ProveedoresApi::lookupRuc(QString ruc)
-{
-    // Typed text never changes the path.
-    const QString path = QStringLiteral("/api/auth/ruc/%1/").arg(url_rules::encodePathSegment(ruc));
-    QCoro::Task<QJsonValue> sending =
-        call("GET", path, std::nullopt, QStringLiteral("Error consultando RUC"), ReplyBody::json, exchange(rucTimeout));
-    const QJsonValue reply = co_await std::move(sending);
-    if (!reply.isObject())
-        throw DecodeException(QStringLiteral("La respuesta de la consulta de RUC no es un objeto."));
-    co_return RucLookupResult::fromJson(reply.toObject());
 }
 
 QCoro::Task<QList<CuentaBancaria>> ProveedoresApi::listCuentasProveedor(qint64 id)

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "features/modules/clientes/models/cliente.h"
 #include "features/finance/models/cuenta_bancaria.h"
+#include "features/lookups/identity_lookups_api.h"
 #include "features/modules/proveedores/models/proveedor.h"
 #include "features/registers/register_api.h"
 
 #include <QList>
 
 // The suppliers' endpoints under "/api/auth", their bank accounts and the
-// RUC lookup. Each HTTP exchange is bounded on its own as well.
+// RUC lookup (the shared identity look-ups' client). Each HTTP exchange is
+// bounded on its own as well, the RUC lookup's too.
 class ProveedoresApi : public RegisterApi<Proveedor>
 {
 public:
@@ -29,7 +30,7 @@ public:
     QCoro::Task<void> setActive(qint64 id);
     // What the register's repository calls for the bin.
     QCoro::Task<void> deactivate(qint64 id) { return setActive(id); }
-    QCoro::Task<RucLookupResult> lookupRuc(QString ruc);
+    QCoro::Task<RucLookupResult> lookupRuc(QString ruc) { return m_lookups.lookupRuc(std::move(ruc), exchangeDeadline); }
 
     // `items` absent or null is no account; any other `items` that is not a list fails.
     QCoro::Task<QList<CuentaBancaria>> listCuentasProveedor(qint64 id);
@@ -48,9 +49,10 @@ public:
     static inline const QString cuentasListTimeout = QStringLiteral("La carga de cuentas se demoró demasiado (timeout).");
     static inline const QString cuentaCreateTimeout = QStringLiteral("El guardado de la cuenta se demoró demasiado (timeout).");
     static inline const QString cuentaDeleteTimeout = QStringLiteral("La eliminación se demoró demasiado (timeout).");
-    static inline const QString rucTimeout = QStringLiteral("La consulta de RUC se demoró demasiado (timeout).");
 
 private:
     static CallOptions exchange(const QString &timeoutText);
     static QString cuentasPath(qint64 id);
+
+    IdentityLookupsApi m_lookups;
 };

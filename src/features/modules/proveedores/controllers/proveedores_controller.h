@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/lookups/ruc_lookup_gate.h"
 #include "features/modules/proveedores/models/proveedor.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "features/registers/register_store_controller.h"

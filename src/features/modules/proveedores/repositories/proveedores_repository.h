@@ -23,7 +23,7 @@ public:
     }
     QCoro::Task<RucLookupResult> lookupByRuc(QString ruc)
     {
-        return timed([api = &api(), ruc = std::move(ruc)] { return api->lookupRuc(ruc); }, ProveedoresApi::rucTimeout);
+        return timed([api = &api(), ruc = std::move(ruc)] { return api->lookupRuc(ruc); }, IdentityLookupsApi::rucTimeout);
     }
 
     QCoro::Task<QList<CuentaBancaria>> listCuentasProveedor(qint64 id)

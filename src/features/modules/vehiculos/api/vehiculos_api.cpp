@@ -1,10 +1,7 @@
 #include "features/modules/vehiculos/api/vehiculos_api.h"
 
-#include "core/api/json_readers.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
-
-#include <QDebug>
 
 namespace {
 
@@ -80,7 +77,8 @@ RegisterApiTable VehiculosApi::apiTable()
 }
 
 VehiculosApi::VehiculosApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId)
-    : RegisterApi(std::move(baseUrl), std::move(getToken), std::move(getOrgId), apiTable())
+    : RegisterApi(baseUrl, getToken, getOrgId, apiTable())
+    , m_lookups(std::move(baseUrl), std::move(getToken), std::move(getOrgId))
 {
 }
 
@@ -109,73 +107,4 @@ url_rules::QueryItems VehiculosApi::binQuery(const std::optional<QString> &fecha
     if (const std::optional<QString> date = filled(fechaBaja))
         return {{QStringLiteral("fecha_baja"), date->trimmed()}};
     return {};
-}
-
-std::optional<PlacaLookupResult> VehiculosApi::readPlacaAnswer(const QJsonValue &answer)
-{
-    if (!answer.isObject())
-        return std::nullopt;
-    const QJsonObject whole = answer.toObject();
-    const QJsonValue data = whole.value(QStringLiteral("data"));
-    try {
-        return PlacaLookupResult::fromJson(data.isObject() ? data.toObject() : whole);
-    } catch (const DecodeException &) {
-        return std::nullopt;
-    }
-}
-
-std::optional<MtcRucLookupResult> VehiculosApi::readMtcAnswer(const QJsonValue &answer)
-{
-    if (!answer.isObject())
-        return std::nullopt;
-    try {
-        return MtcRucLookupResult::fromJson(answer.toObject());
-    } catch (const DecodeException &) {
-        return std::nullopt;
-    }
-}
-
-QCoro::Task<std::optional<QJsonValue>> VehiculosApi::lookupJson(QString pathFormat, QString key,
-                                                                std::chrono::milliseconds deadline, bool logUrl)
-{
-    std::optional<QJsonValue> decoded;
-    try {
-        // Typed text never changes the path.
-        const QUrl url = registerUrl(pathFormat.arg(url_rules::encodePathSegment(key)), {});
-        if (logUrl)
-            qDebug().noquote() << QStringLiteral("[PlacaLookup] GET ") + url.toString();
-        CallOptions options;
-        options.deadline = deadline;
-        QCoro::Task<HttpResponse> sending = send("GET", url, std::nullopt, options);
-        const HttpResponse response = co_await std::move(sending);
-        if (response.isSuccess())
-            decoded = decodeJson(response.body);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        decoded.reset();
-    }
-    co_return decoded;
-}
-
-QCoro::Task<std::optional<PlacaLookupResult>> VehiculosApi::lookupPlaca(QString placa)
-{
-    QCoro::Task<std::optional<QJsonValue>> asking =
-        lookupJson(QStringLiteral("/placa/%1/"), std::move(placa), m_placaDeadline, true);
-    const std::optional<QJsonValue> answer = co_await std::move(asking);
-    std::optional<PlacaLookupResult> found;
-    if (answer)
-        found = readPlacaAnswer(*answer);
-    co_return found;
-}
-
-QCoro::Task<std::optional<MtcRucLookupResult>> VehiculosApi::lookupMtcPorRuc(QString ruc)
-{
-    QCoro::Task<std::optional<QJsonValue>> asking =
-        lookupJson(QStringLiteral("/mtc-ruc/%1/"), std::move(ruc), m_mtcDeadline, false);
-    const std::optional<QJsonValue> answer = co_await std::move(asking);
-    std::optional<MtcRucLookupResult> found;
-    if (answer)
-        found = readMtcAnswer(*answer);
-    co_return found;
 }

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "features/registers/register_api.h"
+#include "features/lookups/identity_lookups_api.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
+#include "features/registers/register_api.h"
 
 #include <chrono>
 #include <optional>
 
 // The vehicles' endpoints, "/api/auth" put in front unless the base URL ends
-// with it, plus the plate lookup and the carriers' MTC lookup by RUC.
+// with it, plus the plate lookup and the carriers' MTC lookup by RUC (the
+// shared identity look-ups' client).
 class VehiculosApi : public RegisterApi<Vehiculo>
 {
 public:
     static constexpr int pageSize = 20;
-    static constexpr std::chrono::milliseconds defaultPlacaDeadline{12000};
-    static constexpr std::chrono::milliseconds defaultMtcDeadline{20000};
 
     VehiculosApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId);
 
@@ -35,12 +35,18 @@ public:
 
     // Neither lookup ever throws but for a cancelled login: a refusal, an
     // unusable answer, the deadline or a network failure all give none.
-    QCoro::Task<std::optional<PlacaLookupResult>> lookupPlaca(QString placa);
-    QCoro::Task<std::optional<MtcRucLookupResult>> lookupMtcPorRuc(QString ruc);
+    QCoro::Task<std::optional<PlacaLookupResult>> lookupPlaca(QString placa)
+    {
+        return m_lookups.lookupPlaca(std::move(placa));
+    }
+    QCoro::Task<std::optional<MtcRucLookupResult>> lookupMtcPorRuc(QString ruc)
+    {
+        return m_lookups.lookupMtcPorRuc(std::move(ruc));
+    }
 
     // Each lookup's deadline, counted from the sending (for calls started from now on).
-    void setPlacaDeadline(std::chrono::milliseconds deadline) { m_placaDeadline = deadline; }
-    void setMtcDeadline(std::chrono::milliseconds deadline) { m_mtcDeadline = deadline; }
+    void setPlacaDeadline(std::chrono::milliseconds deadline) { m_lookups.setPlacaDeadline(deadline); }
+    void setMtcDeadline(std::chrono::milliseconds deadline) { m_lookups.setMtcDeadline(deadline); }
 
     // A create leaves out every absent value; keys in the service's order.
     static QByteArray createBody(const VehiculoInput &values);
@@ -49,16 +55,6 @@ public:
     static QByteArray updateBody(const VehiculoInput &values);
     static url_rules::QueryItems binQuery(const std::optional<QString> &fechaBaja);
 
-    // The result of a decoded plate answer: the `data` object, else the whole answer.
-    static std::optional<PlacaLookupResult> readPlacaAnswer(const QJsonValue &answer);
-    // The result of a decoded MTC answer: the whole answer.
-    static std::optional<MtcRucLookupResult> readMtcAnswer(const QJsonValue &answer);
-
 private:
-    // The 2xx body of a lookup decoded, or none (refusal, deadline, network).
-    QCoro::Task<std::optional<QJsonValue>> lookupJson(QString pathFormat, QString key,
-                                                      std::chrono::milliseconds deadline, bool logUrl);
-
-    std::chrono::milliseconds m_placaDeadline = defaultPlacaDeadline;
-    std::chrono::milliseconds m_mtcDeadline = defaultMtcDeadline;
+    IdentityLookupsApi m_lookups;
 };

@@ -1,6 +1,5 @@
 #include "features/modules/vehiculos/models/vehiculo.h"
 
-#include "core/api/api_client.h"
 #include "core/api/json_readers.h"
 #include "features/registers/register_api_client.h"
 #include "features/general/text_normalizers.h"
@@ -33,23 +32,6 @@ std::optional<QString> dateOf(const QJsonValue &v)
     if (!text)
         return std::nullopt;
     return text->left(10);
-}
-
-// `source` absent or null counts as an empty object; anything else that is
-// not an object makes the whole answer unusable.
-QJsonObject sourceOf(const QJsonObject &json)
-{
-    const QJsonValue source = json.value(QStringLiteral("source"));
-    if (source.isNull() || source.isUndefined())
-        return {};
-    if (!source.isObject())
-        throw DecodeException(QStringLiteral("La respuesta trae un origen que no es un objeto."));
-    return source.toObject();
-}
-
-QString trimmedText(const QJsonObject &json, const QString &key)
-{
-    return json::text(json.value(key)).trimmed();
 }
 
 } // namespace
@@ -94,31 +76,4 @@ QString Vehiculo::listLabel() const
     if (!tuce.isEmpty())
         label += QStringLiteral(" · TUCE ") + tuce;
     return label;
-}
-
-PlacaLookupResult PlacaLookupResult::fromJson(const QJsonObject &json)
-{
-    const QJsonObject source = sourceOf(json);
-    PlacaLookupResult r;
-    r.placa = trimmedText(json, QStringLiteral("placa"));
-    r.marca = trimmedText(json, QStringLiteral("marca"));
-    r.modelo = trimmedText(json, QStringLiteral("modelo"));
-    r.anio = toInt(json::integer(json.value(QStringLiteral("anio"))));
-    r.tipo = trimmedText(json, QStringLiteral("tipo"));
-    r.constancia = trimmedText(json, QStringLiteral("constancia"));
-    r.factiliza = json::isTrue(source.value(QStringLiteral("factiliza")));
-    r.mtc = json::isTrue(source.value(QStringLiteral("mtc")));
-    return r;
-}
-
-bool PlacaLookupResult::hasDatosVehiculo() const
-{
-    return !marca.trimmed().isEmpty() || !modelo.trimmed().isEmpty() || !constancia.trimmed().isEmpty()
-           || !tipo.trimmed().isEmpty();
-}
-
-MtcRucLookupResult MtcRucLookupResult::fromJson(const QJsonObject &json)
-{
-    sourceOf(json);
-    return {trimmedText(json, QStringLiteral("ruc")), trimmedText(json, QStringLiteral("nro_mtc"))};
 }
