@@ -2,8 +2,8 @@
 
 #include "core/api/api_client.h"
 #include "core/time/clock.h"
+#include "core/time/timers.h"
 #include "fake_service.h"
-#include "features/registers/register_debounce.h"
 #include "features/registers/register_paging.h"
 
 #include <QByteArray>
@@ -115,7 +115,7 @@ struct RegisterServiceFixture
 };
 
 // A controller's typing pause that ends only when the test fires it.
-class ManualDebounce final : public RegisterDebounceTimer
+class ManualDebounce final : public OneShotTimer
 {
 public:
     void start(std::chrono::milliseconds delay, std::function<void()> fire) override

@@ -1,8 +1,7 @@
 #include "core/api/token_wait.h"
 
 #include "core/async/abort_scope.h"
-
-#include <qcoro/qcorotimer.h>
+#include "core/time/timers.h"
 
 #include <algorithm>
 
@@ -15,6 +14,17 @@ struct TokenWait::State
 };
 
 namespace {
+
+// A pause between asks ends at once when the client goes or the caller's
+// deadline passes.
+std::shared_ptr<AbortScope> scopeOfPause(const std::weak_ptr<AbortScope> &client, const std::weak_ptr<AbortScope> &caller)
+{
+    auto pause = std::make_shared<AbortScope>();
+    for (const std::weak_ptr<AbortScope> &weak : {client, caller})
+        if (const std::shared_ptr<AbortScope> scope = weak.lock())
+            scope->adopt(pause);
+    return pause;
+}
 
 bool endedScope(const std::weak_ptr<AbortScope> &weak, bool mustExist)
 {
@@ -39,7 +49,8 @@ QCoro::Task<QString> askUntilGiven(TokenProvider get, std::shared_ptr<TokenWait:
             co_return token;
         if (attempt == state->attempts)
             break;
-        co_await QCoro::sleepFor(state->interval);
+        const std::shared_ptr<AbortScope> pause = scopeOfPause(state->client, caller);
+        co_await appTimers().sleep(state->interval, pause);
         if (endedScope(state->client, true) || endedScope(caller, false))
             throw CancelledException();
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/async/async.h"
+#include "core/time/timers.h"
 #include "features/registers/register_alive.h"
 #include "features/registers/register_controller.h"
-#include "features/registers/register_debounce.h"
 
 #include <QPointer>
 
@@ -37,14 +37,14 @@ public:
         QString logTag;
     };
 
-    // Without a timer, a QTimer makes the pause.
+    // Without a timer, the app timers make the pause.
     RegisterFieldLookup(RegisterController &owner, Rules rules, Fetch fetch, std::chrono::milliseconds pause,
-                        std::unique_ptr<RegisterDebounceTimer> timer = {})
+                        std::unique_ptr<OneShotTimer> timer = {})
         : m_owner(owner)
         , m_rules(std::move(rules))
         , m_fetch(std::move(fetch))
         , m_pause(pause)
-        , m_timer(timer ? std::move(timer) : std::make_unique<QtDebounceTimer>())
+        , m_timer(timer ? std::move(timer) : appTimers().oneShot())
     {
     }
     ~RegisterFieldLookup() { m_timer->cancel(); }
@@ -137,7 +137,7 @@ private:
     Rules m_rules;
     Fetch m_fetch;
     std::chrono::milliseconds m_pause;
-    std::unique_ptr<RegisterDebounceTimer> m_timer;
+    std::unique_ptr<OneShotTimer> m_timer;
     bool m_loading = false;
     std::optional<QString> m_error;
     std::optional<Result> m_result;

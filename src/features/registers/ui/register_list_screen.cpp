@@ -3,7 +3,6 @@
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/registers/register_alive.h"
-#include "core/time/clock.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/registers/register_controller.h"
 #include "features/general/ui/module_data_list_search_bar.h"
@@ -51,7 +50,7 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
     , m_controller(controller)
     , m_shellVariant(shellVariant)
     , m_texts(std::move(texts))
-    , m_lastAutoRefresh(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
+    , m_throttle(std::chrono::milliseconds(autoRefreshAfterMs), controller.loading())
     , m_column(new QWidget(this))
     , m_search(new QLineEdit(this))
     , m_states(new QStackedWidget)
@@ -194,15 +193,11 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
         if (state == Qt::ApplicationActive)
             requestAutoRefresh(true);
     });
-    m_wasLoading = m_controller.loading();
 }
 
 void RegisterListScreen::refreshView()
 {
-    const bool loading = m_controller.loading();
-    if (m_wasLoading && !loading)
-        m_lastLoadEnd = appClock().nowUtc();
-    m_wasLoading = loading;
+    m_throttle.followLoading(m_controller.loading());
     // The rows follow the controller in place whatever the state shows.
     m_model->sync();
 
@@ -308,12 +303,8 @@ void RegisterListScreen::runAutoRefresh(bool force)
     m_checkPending = false;
     if (!isTopView() || m_controller.loading())
         return;
-    const QDateTime now = appClock().nowUtc();
-    // Counted from the end of the last load, so a slow service is not asked again at once.
-    const QDateTime since = m_lastLoadEnd.isValid() ? std::max(m_lastAutoRefresh, m_lastLoadEnd) : m_lastAutoRefresh;
-    if (!force && since.msecsTo(now) < autoRefreshAfterMs)
+    if (!m_throttle.take(force))
         return;
-    m_lastAutoRefresh = now;
     startDetached(m_controller.refresh(force || autoRefreshAlwaysForced()), QStringLiteral("[RegisterListScreen]"));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/time/refresh_throttle.h"
 #include "features/registers/register_list_model.h"
 
-#include <QDateTime>
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
@@ -118,9 +118,7 @@ private:
     ListState m_state = ListState::loading;
     bool m_started = false;
     bool m_checkPending = false;
-    bool m_wasLoading = false;
-    QDateTime m_lastAutoRefresh;
-    QDateTime m_lastLoadEnd;
+    RefreshThrottle m_throttle;
     QWidget *m_column;
     QWidget *m_titleRow = nullptr;
     QWidget *m_toolbar = nullptr;

@@ -29,7 +29,7 @@ struct Fixture : RegisterServiceFixture
     explicit Fixture(const QString &baseSuffix = {})
         : repository(apiAt<ConductoresApi>(baseSuffix))
         , debounce(new ManualDebounce)
-        , controller(repository, nullptr, std::unique_ptr<RegisterDebounceTimer>(debounce))
+        , controller(repository, nullptr, std::unique_ptr<OneShotTimer>(debounce))
     {
     }
 

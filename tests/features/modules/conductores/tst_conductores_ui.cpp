@@ -67,7 +67,7 @@ struct Fixture : RegisterServiceFixture
     explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
         : repository(api<ConductoresApi>(), timeout)
         , debounce(new ManualDebounce)
-        , controller(repository, nullptr, std::unique_ptr<RegisterDebounceTimer>(debounce))
+        , controller(repository, nullptr, std::unique_ptr<OneShotTimer>(debounce))
     {
     }
 

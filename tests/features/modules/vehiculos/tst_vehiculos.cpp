@@ -40,7 +40,7 @@ struct Fixture : RegisterServiceFixture
     explicit Fixture(const QString &baseSuffix = {})
         : repository(apiAt<VehiculosApi>(baseSuffix))
         , debounce(new ManualDebounce)
-        , controller(repository, nullptr, std::unique_ptr<RegisterDebounceTimer>(debounce))
+        , controller(repository, nullptr, std::unique_ptr<OneShotTimer>(debounce))
     {
     }
 

@@ -71,7 +71,7 @@ struct Fixture : RegisterServiceFixture
         : RegisterServiceFixture(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC))
         , repository(api<VehiculosApi>())
         , pause(new ManualDebounce)
-        , controller(repository, nullptr, std::unique_ptr<RegisterDebounceTimer>(pause))
+        , controller(repository, nullptr, std::unique_ptr<OneShotTimer>(pause))
     {
     }
 

@@ -40,7 +40,7 @@ RegisterRecordRules<Conductor> ConductoresController::rules()
 }
 
 ConductoresController::ConductoresController(ConductoresRepository &repository, QObject *parent,
-                                             std::unique_ptr<RegisterDebounceTimer> debounce)
+                                             std::unique_ptr<OneShotTimer> debounce)
     : RegisterStoreController(repository, rules(), parent)
     , m_dni(*this, dniRules(), [&repository](QString dni) { return repository.lookupByDni(std::move(dni)); }, dniDebounce,
             std::move(debounce))

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/time/timers.h"
 #include "features/modules/conductores/models/conductor.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
-#include "features/registers/register_debounce.h"
 #include "features/registers/register_field_lookup.h"
 #include "features/registers/register_store_controller.h"
 
@@ -16,9 +16,9 @@ class ConductoresController : public RegisterStoreController<Conductor, Conducto
 public:
     static constexpr std::chrono::milliseconds dniDebounce{500};
 
-    // Without a timer, a QTimer debounces the DNI field.
+    // Without a timer, the app timers debounce the DNI field.
     explicit ConductoresController(ConductoresRepository &repository, QObject *parent = nullptr,
-                                   std::unique_ptr<RegisterDebounceTimer> debounce = {});
+                                   std::unique_ptr<OneShotTimer> debounce = {});
 
     // Keyed and sorted by display name; searched by display name and DNI (not the licence).
     static RegisterRecordRules<Conductor> rules();

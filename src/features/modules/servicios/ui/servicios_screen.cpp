@@ -1,7 +1,6 @@
 #include "features/modules/servicios/ui/servicios_screen.h"
 
 #include "core/async/async.h"
-#include "core/time/clock.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
@@ -99,7 +98,7 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     , m_vehiculos(&providers.get<VehiculosController>())
     , m_fletes(&providers.get<FletesController>())
     , m_periodoStore(&providers.get<FinanzasPeriodoStore>())
-    , m_lastAutoRefreshAt(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
+    , m_throttle(std::chrono::milliseconds(autoRefreshAfterMs), m_servicios.loading())
 {
     setObjectName(QStringLiteral("oper_servicios_screen"));
     m_column = new QVBoxLayout(this);
@@ -176,7 +175,6 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
             startDetached(m_fletes->refresh(true), kTag);
     });
     followKorvanTheme(this, [this] { rebuildKpiRow(); });
-    m_wasLoading = m_servicios.loading();
     rebuild();
 }
 
@@ -317,10 +315,7 @@ void ServiciosScreen::limpiarFiltrosKpi()
 
 void ServiciosScreen::rebuild()
 {
-    const bool loading = m_servicios.loading();
-    if (m_wasLoading && !loading)
-        m_lastLoadEnd = appClock().nowUtc();
-    m_wasLoading = loading;
+    m_throttle.followLoading(m_servicios.loading());
 
     servicios_kpi::NombresEjecutora nombres;
     if (m_ejecutoras)
@@ -493,13 +488,8 @@ void ServiciosScreen::scheduleAutoRefresh(bool force)
 
 void ServiciosScreen::refreshIfStale(bool force)
 {
-    const QDateTime now = appClock().nowUtc();
-    // Counted from the later of the last automatic start and the last load's
-    // end, so a slow service is not asked again as soon as it answers.
-    const QDateTime since = m_lastLoadEnd.isValid() ? std::max(m_lastAutoRefreshAt, m_lastLoadEnd) : m_lastAutoRefreshAt;
-    if (!force && since.msecsTo(now) < autoRefreshAfterMs)
+    if (!m_throttle.take(force))
         return;
-    m_lastAutoRefreshAt = now;
     startDetached(m_servicios.refresh(true), kTag);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/time/refresh_throttle.h"
 #include "features/modules/servicios/domain/servicios_kpi.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/general/periodo_filtro_utils.h"
 
-#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -129,9 +129,7 @@ private:
     servicios_kpi::Panel m_panel;
     BodyState m_bodyState = BodyState::loading;
 
-    QDateTime m_lastAutoRefreshAt;
-    QDateTime m_lastLoadEnd;
-    bool m_wasLoading = false;
+    RefreshThrottle m_throttle;
     bool m_autoRefreshScheduled = false;
     bool m_started = false;
     bool m_startupDone = false;

@@ -42,7 +42,7 @@ RegisterRecordRules<Vehiculo> VehiculosController::rules()
 }
 
 VehiculosController::VehiculosController(VehiculosRepository &repository, QObject *parent,
-                                         std::unique_ptr<RegisterDebounceTimer> debounce)
+                                         std::unique_ptr<OneShotTimer> debounce)
     : RegisterStoreController(repository, rules(), parent)
     , m_placa(*this, placaRules(), [&repository](QString placa) { return repository.lookupByPlaca(std::move(placa)); },
               placaDebounce, std::move(debounce))

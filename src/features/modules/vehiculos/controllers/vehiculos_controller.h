@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/registers/register_debounce.h"
+#include "core/time/timers.h"
 #include "features/registers/register_field_lookup.h"
 #include "features/registers/register_store_controller.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
@@ -16,9 +16,9 @@ class VehiculosController : public RegisterStoreController<Vehiculo, VehiculosRe
 public:
     static constexpr std::chrono::milliseconds placaDebounce{500};
 
-    // Without a timer, a QTimer debounces the plate field.
+    // Without a timer, the app timers debounce the plate field.
     explicit VehiculosController(VehiculosRepository &repository, QObject *parent = nullptr,
-                                 std::unique_ptr<RegisterDebounceTimer> debounce = {});
+                                 std::unique_ptr<OneShotTimer> debounce = {});
 
     // Keyed and sorted by display name; searched by display name, plate (as
     // stored, without hyphen), make, model and type.
