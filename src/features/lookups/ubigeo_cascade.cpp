@@ -1,7 +1,7 @@
 #include "features/lookups/ubigeo_cascade.h"
 
 #include "core/async/async.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ QCoro::Task<bool> UbigeoCascade::loadDistritos(bool keepChoices)
 
 QCoro::Task<bool> UbigeoCascade::load(Level level, QString departamento, QString provincia)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     List &list = at(level);
     const int generation = ++list.generation;
     list.loading = true;
@@ -149,7 +149,7 @@ void UbigeoCascade::chooseDistrito(const QString &name)
 
 QCoro::Task<void> UbigeoCascade::chooseAll(QString departamento, QString provincia, QString distrito)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     at(Level::departamento).chosen = departamento;
     at(Level::provincia).chosen = provincia;
     at(Level::distrito).chosen = distrito;

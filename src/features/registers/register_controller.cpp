@@ -1,6 +1,6 @@
 #include "features/registers/register_controller.h"
 
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void RegisterController::reloadAfterWrite()
 
 QCoro::Task<void> RegisterController::runLoad()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     std::exception_ptr failure;
     try {
         co_await loadItems();
@@ -75,7 +75,7 @@ QCoro::Task<void> RegisterController::runLoad()
 
 QCoro::Task<void> RegisterController::reloadAfterRunning(AsyncResult<void> done)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<void> running = m_inFlight.run([this] { return runLoad(); });
     co_await std::move(running);
     if (alive) {

@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/time/timers.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/registers/register_controller.h"
 
 #include <QPointer>
@@ -100,7 +100,7 @@ public:
             emit m_owner.changed();
             co_return std::nullopt;
         }
-        const RegisterAlive alive(&m_owner);
+        const AliveGuard alive(&m_owner);
         m_loading = true;
         m_error.reset();
         emit m_owner.changed();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/registers/register_controller.h"
 #include "features/registers/register_store.h"
 
@@ -42,7 +42,7 @@ protected:
 
     QCoro::Task<void> loadItems() override
     {
-        const RegisterAlive alive(this);
+        const AliveGuard alive(this);
         QList<Record> loaded = co_await m_repository.list();
         if (!alive)
             co_return;
@@ -60,7 +60,7 @@ protected:
     // follows, not awaited. The list is never patched locally.
     QCoro::Task<Record> createRecord(QByteArray body)
     {
-        const RegisterAlive alive(this);
+        const AliveGuard alive(this);
         Record saved = co_await m_repository.createBody(std::move(body));
         if (alive)
             reloadAfterWrite();
@@ -69,7 +69,7 @@ protected:
 
     QCoro::Task<Record> updateRecord(qint64 id, QByteArray body)
     {
-        const RegisterAlive alive(this);
+        const AliveGuard alive(this);
         Record saved = co_await m_repository.updateBody(id, std::move(body));
         if (alive)
             reloadAfterWrite();
@@ -84,7 +84,7 @@ protected:
     // id: `binning` is that call, already started.
     QCoro::Task<void> deactivateRecordWith(QCoro::Task<void> binning)
     {
-        const RegisterAlive alive(this);
+        const AliveGuard alive(this);
         co_await std::move(binning);
         if (!alive)
             co_return;

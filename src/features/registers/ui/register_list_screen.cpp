@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/registers/register_controller.h"
 #include "features/general/ui/module_data_list_search_bar.h"

@@ -5,7 +5,7 @@
 #include "core/async/async.h"
 #include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/registers/ui/register_lookup_button.h"
 #include "features/general/ui/tercero_trash_confirm_sheet.h"
 #include "features/general/text_normalizers.h"
@@ -145,7 +145,7 @@ QCoro::Task<void> RegisterSheetForm::sendToTrash()
 {
     if (saving() || m_closed)
         co_return;
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const bool confirmed = co_await confirmTrash();
     if (!alive || m_closed || !confirmed || saving())
         co_return;
@@ -229,7 +229,7 @@ QCoro::Task<void> RegisterSheetForm::lookupRuc(bool manual)
 {
     if (!m_ruc || m_closed)
         co_return;
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const QString ruc = m_ruc->text().trimmed();
     if (!isElevenDigits(ruc)) {
         if (manual)

@@ -3,7 +3,7 @@
 #include "core/async/async.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/lookups/ubigeos_api.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/registers/ui/register_commercial_fields.h"
 #include "features/lookups/ubigeo_cascade.h"
 #include "features/registers/ui/register_sheet_open.h"
@@ -173,7 +173,7 @@ void ClienteSheetForm::showEvent(QShowEvent *event)
 
 QCoro::Task<void> ClienteSheetForm::start()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     co_await m_cascade->loadDepartamentos();
     if (!alive || isClosed() || !m_cliente)
         co_return;
@@ -184,7 +184,7 @@ QCoro::Task<bool> ClienteSheetForm::chooseFromCode(QString code)
 {
     if (!isSixDigits(code))
         co_return false;
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     std::optional<UbigeoData> record;
     try {
         UbigeosApi *api = &m_ubigeos;
@@ -202,7 +202,7 @@ QCoro::Task<bool> ClienteSheetForm::chooseFromCode(QString code)
 
 QCoro::Task<void> ClienteSheetForm::hydrateLocation()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const std::optional<Cliente> fresh = co_await m_controller.fetchClienteByIdSilently(m_cliente->idCliente);
     if (!alive || isClosed() || !fresh || !fresh->fiscalLaravelAvanzado)
         co_return;
@@ -254,7 +254,7 @@ void ClienteSheetForm::setSaving(bool saving)
 
 QCoro::Task<bool> ClienteSheetForm::lookupAndApplyRuc(QString ruc)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const std::optional<RucLookupResult> reply = co_await m_controller.lookupRuc(ruc);
     if (!alive || isClosed() || !reply)
         co_return false;
@@ -270,7 +270,7 @@ std::optional<QString> ClienteSheetForm::rucLookupError() const
 
 QCoro::Task<void> ClienteSheetForm::applyRucLocation(RucLookupResult reply)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const QString code = reply.ubigeo.trimmed();
     const QString dep = reply.departamento.trimmed();
     const QString prov = reply.provincia.trimmed();
@@ -307,7 +307,7 @@ QCoro::Task<void> ClienteSheetForm::applyRucLocation(RucLookupResult reply)
 
 QCoro::Task<ClienteUbicacionInput> ClienteSheetForm::resolveLocation()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     UbigeosApi *api = &m_ubigeos;
     const QString dep = chosenDepartamento().value_or(QString()).trimmed();
     const QString prov = chosenProvincia().value_or(QString()).trimmed();
@@ -348,7 +348,7 @@ bool ClienteSheetForm::checkBeforeSave()
 
 QCoro::Task<void> ClienteSheetForm::writeRecord()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     ClienteInput input = m_fields->values<ClienteInput>();
     if (m_cascade->chosenCount() == 3) {
         std::optional<QString> refused;

@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/registers/ui/register_lookup_button.h"
 #include "features/registers/ui/register_sheet_open.h"
 #include "features/general/text_normalizers.h"
@@ -239,7 +239,7 @@ bool ConductorSheetForm::checkBeforeSave()
 
 QCoro::Task<void> ConductorSheetForm::writeRecord()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const QString dni = m_dni->text().trimmed();
     const QString nombre = m_nombre->text().trimmed();
     const QString licencia = m_licencia->text().trimmed();

@@ -84,7 +84,7 @@ RegisterRecordRules<Economico> EconomicosController::rules()
 
 QCoro::Task<void> EconomicosController::loadItems()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<void> loading = RegisterStoreController::loadItems();
     co_await std::move(loading);
     if (alive)
@@ -321,7 +321,7 @@ void EconomicosController::upsertLocal(const Economico &saved)
 
 QCoro::Task<void> EconomicosController::savedThenReloaded(QCoro::Task<Economico> saving)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const Economico saved = co_await std::move(saving);
     if (!alive)
         co_return;

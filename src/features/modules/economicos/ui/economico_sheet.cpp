@@ -9,7 +9,7 @@
 #include "features/modules/economicos/catalogo/ui/smart_suggestion_card.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/ui/economico_clasificacion.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/registers/ui/register_sheet_open.h"
 #include "features/general/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
@@ -876,7 +876,7 @@ bool EconomicoSheetForm::checkBeforeSave()
 
 QCoro::Task<void> EconomicoSheetForm::writeRecord()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     EconomicoInput input;
     const bool esGasto = m_transaccion == Transaccion::gasto;
     QString transaccion;

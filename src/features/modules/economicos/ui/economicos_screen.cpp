@@ -9,7 +9,7 @@
 #include "features/modules/economicos/ui/economico_tree_view.h"
 #include "features/modules/economicos/ui/economicos_filter_header.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"

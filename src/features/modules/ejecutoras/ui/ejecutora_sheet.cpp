@@ -7,7 +7,7 @@
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/ui/ejecutora_existing_options_field.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/general/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -298,7 +298,7 @@ bool EjecutoraSheetForm::checkBeforeSave()
 
 QCoro::Task<void> EjecutoraSheetForm::writeRecord()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     EjecutoraInput input;
     input.areaProductiva = upperOrEmpty(m_areaInput->text());
     input.unidad = upperOrEmpty(m_unidadInput->text());

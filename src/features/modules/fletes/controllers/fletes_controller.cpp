@@ -1,6 +1,6 @@
 #include "features/modules/fletes/controllers/fletes_controller.h"
 
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/general/text_normalizers.h"
 
 namespace {
@@ -127,7 +127,7 @@ void FletesController::mergeIntoCache(const QList<Flete> &fletes)
 
 QCoro::Task<void> FletesController::ensureForCliente(qint64 idCliente)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QList<Flete> loaded;
     try {
         QCoro::Task<QList<Flete>> reading = repository().list(idCliente);
@@ -141,7 +141,7 @@ QCoro::Task<void> FletesController::ensureForCliente(qint64 idCliente)
 
 QCoro::Task<void> FletesController::notifyAround(QCoro::Task<void> write)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     std::exception_ptr failure;
     try {
         co_await std::move(write);
@@ -172,7 +172,7 @@ QCoro::Task<void> FletesController::runCreate(FleteNuevo nuevo)
         throw AppException(QStringLiteral("Moneda inválida."));
     nuevo.lugarOrigenDetalle = TextNormalizers::normTextUpper(nuevo.lugarOrigenDetalle);
     nuevo.lugarDestinoDetalle = TextNormalizers::normTextUpper(nuevo.lugarDestinoDetalle);
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<qint64> write = repository().create(std::move(nuevo));
     co_await std::move(write);
     if (alive)
@@ -193,7 +193,7 @@ QCoro::Task<void> FletesController::runUpdate(qint64 idFlete, QString moneda, st
         throw AppException(kMontoInvalido);
     if (!isCurrency(moneda))
         throw AppException(QStringLiteral("Moneda inválida."));
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<qint64> write = repository().update(idFlete, std::move(moneda), montoBase);
     co_await std::move(write);
     if (alive)
@@ -204,7 +204,7 @@ QCoro::Task<QJsonObject> FletesController::updatePrecioFlete(qint64 idFlete, Dec
 {
     if (nuevoMonto <= Decimal())
         throw AppException(QStringLiteral("El nuevo monto debe ser mayor a cero."));
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QJsonObject reply;
     try {
         QCoro::Task<QJsonObject> write = repository().updatePrecio(idFlete, nuevoMonto);

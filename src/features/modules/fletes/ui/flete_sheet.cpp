@@ -9,7 +9,7 @@
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/lookups/ui/ubigeo_selector.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/registers/ui/register_sheet_open.h"
 #include "features/general/text_normalizers.h"
 #include "features/general/ui/modal_panel_route.h"
@@ -390,7 +390,7 @@ QCoro::Task<std::optional<UbigeoPick>> FleteSheet::loadPick(qint64 idUbigeo, QSt
 
 QCoro::Task<void> FleteSheet::start()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     if (isClosed())
         co_return;
     if (!m_flete) {
@@ -492,7 +492,7 @@ bool FleteSheet::checkBeforeSave()
 
 QCoro::Task<void> FleteSheet::writeRecord()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     setError(std::nullopt);
     const std::optional<Decimal> amount = parseMonto(m_monto->text().trimmed());
     std::optional<qint64> duplicateOf;
@@ -542,7 +542,7 @@ QCoro::Task<void> FleteSheet::writeRecord()
 
 QCoro::Task<void> FleteSheet::writeNew(FleteNuevo nuevo)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<void> create = m_fletes.createFlete(std::move(nuevo));
     co_await std::move(create);
     if (!alive || isClosed())
@@ -554,7 +554,7 @@ QCoro::Task<void> FleteSheet::writeNew(FleteNuevo nuevo)
 
 QCoro::Task<void> FleteSheet::writeEdit(Decimal amount)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const Flete given = *m_flete;
     const Decimal previous = m_montoAnterior.value_or(Decimal());
     const bool priceChange = (amount - previous).abs() > kPriceTolerance;

@@ -4,7 +4,7 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "widgets/module_sheets.h"
 
 #include <QListView>
@@ -152,7 +152,7 @@ void FletesScreen::resizeEvent(QResizeEvent *event)
 
 QCoro::Task<void> FletesScreen::firstLoad()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<void> load = m_fletes.refresh();
     co_await std::move(load);
     if (!alive || !isVisible())
@@ -213,7 +213,7 @@ void FletesScreen::onSheetClosed(std::optional<FleteSheetResult> result)
 
 QCoro::Task<void> FletesScreen::openExisting(qint64 idFlete)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<void> reload = m_fletes.refresh(true);
     co_await std::move(reload);
     if (!alive)

@@ -29,7 +29,7 @@ QCoro::Task<ProveedorCreado> ProveedoresController::createProveedor(ProveedorInp
 {
     const ProveedorInput clean = normalized(std::move(input));
     // The repository lives as long as this login's controller.
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     ProveedoresRepository *repo = &repository();
     QCoro::Task<Proveedor> write = createRecord(ProveedoresApi::proveedorBody(clean));
     const Proveedor saved = co_await std::move(write);

@@ -3,7 +3,7 @@
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/registers/ui/register_commercial_fields.h"
 #include "features/registers/ui/register_sheet_open.h"
 #include "features/general/ui/tercero_trash_confirm_sheet.h"
@@ -429,7 +429,7 @@ QCoro::Task<void> ProveedorSheetForm::loadCuentas()
 {
     if (!m_proveedor || isClosed())
         co_return;
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     m_cuentasLoading = true;
     m_cuentasMessage.reset();
     syncCuentas();
@@ -477,7 +477,7 @@ QCoro::Task<void> ProveedorSheetForm::addCuenta()
         MirethFeedback::success(QStringLiteral("Cuenta agregada"));
         co_return;
     }
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<void> adding = withoutValue(m_repository.createCuentaProveedor(m_proveedor->idProveedor, cuenta));
     QCoro::Task<bool> changing = changeCuentas(std::move(adding));
     const bool added = co_await std::move(changing);
@@ -495,7 +495,7 @@ QCoro::Task<void> ProveedorSheetForm::deleteCuenta(int index)
 {
     if (!m_proveedor || isClosed() || index < 0 || index >= m_stored.size())
         co_return;
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const CuentaBancaria cuenta = m_stored.at(index);
     const QString message = QStringLiteral("¿Eliminar cuenta %1 %2?").arg(cuenta.banco, cuenta.moneda);
     QCoro::Task<bool> asking = showTerceroTrashConfirmSheet(this, message, QStringLiteral("Eliminar cuenta"),
@@ -514,7 +514,7 @@ QCoro::Task<void> ProveedorSheetForm::deleteCuenta(int index)
 
 QCoro::Task<bool> ProveedorSheetForm::changeCuentas(QCoro::Task<void> change)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     m_cuentasLoading = true;
     syncCuentas();
     std::optional<QString> failure;
@@ -551,7 +551,7 @@ bool ProveedorSheetForm::checkBeforeSave()
 
 QCoro::Task<void> ProveedorSheetForm::writeRecord()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const ProveedorInput input = m_fields->values<ProveedorInput>();
     if (m_proveedor) {
         QCoro::Task<void> updating = m_controller.updateProveedor(m_proveedor->idProveedor, input);
@@ -590,7 +590,7 @@ void ProveedorSheetForm::closeAsDeleted()
 
 QCoro::Task<bool> ProveedorSheetForm::lookupAndApplyRuc(QString ruc)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<std::optional<RucLookupResult>> asking = m_controller.lookupRuc(ruc);
     const std::optional<RucLookupResult> reply = co_await std::move(asking);
     if (!alive || isClosed() || !reply)

@@ -1,7 +1,7 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 
 #include "core/api/json_readers.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/general/text_normalizers.h"
 
 #include <QFuture>
@@ -78,7 +78,7 @@ ServiciosController::ServiciosController(ServiciosRepository &repository, QObjec
 
 QCoro::Task<void> ServiciosController::loadItems()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     QCoro::Task<ServiciosPage> reading = m_repository.listAll();
     ServiciosPage loaded = co_await std::move(reading);
     if (!alive)
@@ -180,7 +180,7 @@ QCoro::Task<QStringList> ServiciosController::fetchCatalogo(std::shared_ptr<Memo
 
 QCoro::Task<void> ServiciosController::thenBackgroundRefresh(QCoro::Task<void> write)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     co_await std::move(write);
     if (alive)
         reloadAfterWrite();
@@ -189,7 +189,7 @@ QCoro::Task<void> ServiciosController::thenBackgroundRefresh(QCoro::Task<void> w
 template<typename T>
 QCoro::Task<T> ServiciosController::thenBackgroundRefresh(QCoro::Task<T> write)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     T value = co_await std::move(write);
     if (alive)
         reloadAfterWrite();
@@ -198,7 +198,7 @@ QCoro::Task<T> ServiciosController::thenBackgroundRefresh(QCoro::Task<T> write)
 
 QCoro::Task<void> ServiciosController::thenAwaitedRefresh(QCoro::Task<void> write)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     co_await std::move(write);
     if (!alive)
         co_return;
@@ -209,7 +209,7 @@ QCoro::Task<void> ServiciosController::thenAwaitedRefresh(QCoro::Task<void> writ
 
 QCoro::Task<qint64> ServiciosController::confirmedThenRefresh(QCoro::Task<QJsonObject> confirming)
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const QJsonObject answer = co_await std::move(confirming);
     const qint64 id = idServicioOfAnswer(answer);
     if (alive)

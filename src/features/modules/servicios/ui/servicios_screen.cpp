@@ -509,52 +509,52 @@ void ServiciosScreen::refreshMasterData(bool onlyEmpty)
 
 QCoro::Task<void> ServiciosScreen::startUp()
 {
-    QPointer<ServiciosScreen> self(this);
-    ServiciosController *servicios = &m_servicios;
-    QCoro::Task<void> first = servicios->refresh(false);
+    const AliveGuard alive(this);
+    QCoro::Task<void> first = m_servicios.refresh(false);
     co_await std::move(first);
-    if (!self || !self->isVisible())
+    if (!alive || !isVisible())
         co_return;
-    self->m_startupDone = true;
-    self->scheduleAutoRefresh(false);
-    self->refreshMasterData(true);
+    m_startupDone = true;
+    scheduleAutoRefresh(false);
+    refreshMasterData(true);
 }
 
 void ServiciosScreen::showServicioSheet(std::optional<Servicio> servicio)
 {
-    startDetached(runSheet(QPointer<ServiciosScreen>(this), std::move(servicio)), kTag);
+    startDetached(runSheet(std::move(servicio)), kTag);
 }
 
-QCoro::Task<void> ServiciosScreen::runSheet(QPointer<ServiciosScreen> self, std::optional<Servicio> servicio)
+QCoro::Task<void> ServiciosScreen::runSheet(std::optional<Servicio> servicio)
 {
-    if (self->m_fletes)
-        startDetached(self->m_fletes->refresh(true), kTag);
-    if (!self->m_opener) {
+    const AliveGuard alive(this);
+    if (m_fletes)
+        startDetached(m_fletes->refresh(true), kTag);
+    if (!m_opener) {
         qDebug().noquote() << kTag << "the service sheet is not available";
         co_return;
     }
     const bool nuevo = !servicio;
-    self->m_sheetOpen = true;
-    const ServicioSheetOpener opener = self->m_opener;
+    m_sheetOpen = true;
+    const ServicioSheetOpener opener = m_opener;
     std::optional<ServicioSheetOutcome> outcome;
     try {
-        QCoro::Task<std::optional<ServicioSheetOutcome>> sheet = opener(self.data(), self->m_providers, std::move(servicio));
+        QCoro::Task<std::optional<ServicioSheetOutcome>> sheet = opener(this, m_providers, std::move(servicio));
         outcome = co_await std::move(sheet);
     } catch (...) {
-        if (self)
-            self->m_sheetOpen = false;
+        if (alive)
+            m_sheetOpen = false;
         throw;
     }
-    if (!self)
+    if (!alive)
         co_return;
-    self->m_sheetOpen = false;
+    m_sheetOpen = false;
     if (!outcome)
         co_return;
     if (*outcome == ServicioSheetOutcome::deleted)
         MirethFeedback::success(QStringLiteral("Servicio enviado a papelera. Se quitaron los gastos recurrentes vinculados."));
     else
         MirethFeedback::success(nuevo ? QStringLiteral("Servicio creado") : QStringLiteral("Servicio actualizado"));
-    startDetached(self->m_servicios.refresh(true), kTag);
+    startDetached(m_servicios.refresh(true), kTag);
 }
 
 void ServiciosScreen::showEvent(QShowEvent *event)

@@ -100,7 +100,7 @@ protected:
 
 private:
     QCoro::Task<void> startUp();
-    static QCoro::Task<void> runSheet(QPointer<ServiciosScreen> self, std::optional<Servicio> servicio);
+    QCoro::Task<void> runSheet(std::optional<Servicio> servicio);
     void rebuild();
     void rebuildKpiRow();
     void followKpiMenu(QMenu *menu);

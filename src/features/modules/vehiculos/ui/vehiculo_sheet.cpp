@@ -3,7 +3,7 @@
 #include "core/async/async.h"
 #include "core/formatting/decimal.h"
 #include "core/time/clock.h"
-#include "features/registers/register_alive.h"
+#include "core/async/alive_guard.h"
 #include "features/registers/ui/register_sheet_open.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/general/text_normalizers.h"
@@ -463,7 +463,7 @@ QCoro::Task<void> VehiculoSheetForm::pickDateInto(Field which)
 {
     if (isClosed())
         co_return;
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     KorvanDatePickerOptions options;
     options.initial = readDate(field(which)->text().trimmed()).value_or(todayLocal());
     options.first = QDate(1990, 1, 1);
@@ -563,7 +563,7 @@ bool VehiculoSheetForm::checkBeforeSave()
 
 QCoro::Task<void> VehiculoSheetForm::writeRecord()
 {
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const auto text = [this](Field f) { return field(f)->text().trimmed(); };
     VehiculoInput input;
     input.placa = text(Field::placa);
@@ -605,7 +605,7 @@ QCoro::Task<bool> VehiculoSheetForm::prepareTrash()
     const std::optional<QDate> inicio = readDate(v.fechaInicioUso.value_or(QString()));
     if (!v.costoAdquisicionSinIgv || *v.costoAdquisicionSinIgv <= Decimal() || !inicio)
         co_return true;
-    const RegisterAlive alive(this);
+    const AliveGuard alive(this);
     const QDate today = todayLocal();
     const QDate endOfMonth(today.year(), today.month(), today.daysInMonth());
     KorvanDatePickerOptions options;
