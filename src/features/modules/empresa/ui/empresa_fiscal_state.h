@@ -18,22 +18,6 @@ class EmpresaRepository;
 class EmpresaScreen;
 class UbigeosApi;
 
-// A certificate file as the picker hands it over.
-struct CertificadoElegido
-{
-    QByteArray bytes;
-    QString nombre;
-};
-
-// The dialogs the Fiscal group opens; tests put their own in.
-struct EmpresaFiscalDialogs
-{
-    // None when cancelled.
-    std::function<QCoro::Task<std::optional<CertificadoElegido>>()> elegirCertificado;
-    // (title, message) → the typed password, trimmed and not empty, or none when cancelled.
-    std::function<QCoro::Task<std::optional<QString>>(QString, QString)> pedirPassword;
-};
-
 // The state of the Empresa and Fiscal sections of the company screen (tax
 // regime, ubigeo lists, branches and series, SUNAT credentials, e-invoicing
 // link, technical panel) and their loaders and actions. It lives as long as
@@ -115,7 +99,7 @@ public:
     };
 
     EmpresaFiscalState(EmpresaScreen &screen, EmpresaRepository &repository, UbigeosApi *ubigeos,
-                       EmpresaFiscalDialogs dialogs = {}, QObject *parent = nullptr);
+                       QObject *parent = nullptr);
 
     Regimen regimen;
     Sucursales sucursales;
@@ -168,8 +152,15 @@ public:
     void toggleCertificadoPanel();
     void cerrarCertificadoPanel();
     void editarCertificado();
-    QCoro::Task<void> seleccionarYSubirCertificadoFiscal();
-    QCoro::Task<void> toggleModoProduccion(bool produccion);
+    // The certificate's password as typed, trimmed, when a file may be chosen
+    // now; none (with the reason shown) when not.
+    std::optional<QString> passwordCertificadoParaSubir();
+    // Sends the chosen file with its password; the bytes are dropped once sent.
+    QCoro::Task<void> subirCertificadoFiscal(QString password, QByteArray bytes, QString nombre);
+    // Whether asking for the switch to `produccion` makes sense now.
+    bool modoCambiable(bool produccion) const;
+    // The BETA/PROD switch, confirmed with the user's password.
+    QCoro::Task<void> cambiarModoProduccion(bool produccion, QString password);
     bool technicalPanelOffered() const;
 
     // ---- Technical credentials ----
@@ -194,8 +185,4 @@ private:
     EmpresaScreen &m_screen;
     EmpresaRepository &m_repository;
     UbigeosApi *m_ubigeos;
-    EmpresaFiscalDialogs m_dialogs;
 };
-
-// The file-open dialog for a signing certificate (.p12, .pfx, .pem), its bytes read off the GUI thread.
-QCoro::Task<std::optional<CertificadoElegido>> elegirCertificadoConDialogo(QWidget *parent);

@@ -129,7 +129,8 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
     , m_pages(new QStackedWidget(this))
     , m_scroll(new QScrollArea)
     , m_column(new QWidget)
-    , m_fiscal(new EmpresaFiscalState(*this, inputs.repository, inputs.ubigeos, std::move(inputs.fiscalDialogs), this))
+    , m_fiscal(new EmpresaFiscalState(*this, inputs.repository, inputs.ubigeos, this))
+    , m_fiscalDialogs(std::move(inputs.fiscalDialogs))
 {
     m_finanzas = new EmpresaFinanzasState(m_repository, this);
     m_comprobantePdf = new EmpresaComprobantePdfState(this);
@@ -752,7 +753,7 @@ QWidget *EmpresaScreen::buildGrupoFiscal()
     return buildGroupFrame(
         QStringLiteral("gavel_outlined"), QStringLiteral("Fiscal & SUNAT"),
         {new EmpresaSucursalesSection(*this, *m_fiscal), new EmpresaRegimenTributarioSection(*this, *m_fiscal),
-         new EmpresaCredencialesSunatCard(*m_fiscal), new EmpresaFacturacionElectronicaCard(*m_fiscal)});
+         new EmpresaCredencialesSunatCard(*m_fiscal), new EmpresaFacturacionElectronicaCard(*m_fiscal, m_fiscalDialogs)});
 }
 
 QWidget *EmpresaScreen::buildGrupoComprobantes()

@@ -3,6 +3,7 @@
 #include "features/modules/empresa/models/empresa_datos.h"
 #include "features/modules/empresa/ui/empresa_comprobante_pdf_editors.h"
 #include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
+#include "features/modules/empresa/ui/empresa_fiscal_dialogs.h"
 #include "features/modules/empresa/ui/empresa_fiscal_state.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "services/session/permissions_notifier.h"
@@ -196,6 +197,7 @@ private:
     EmpresaFinanzasState *m_finanzas = nullptr;
     EmpresaComprobantePdfState *m_comprobantePdf = nullptr;
     ElegirLogo m_elegirLogo;
+    EmpresaFiscalDialogs m_fiscalDialogs;
     void actualizarIdentidadComprobantePdf();
     void onGrupoComprobantesMostrado();
 };
