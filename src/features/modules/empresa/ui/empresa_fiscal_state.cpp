@@ -7,9 +7,9 @@
 #include "core/errors/mensaje_error_amigable.h"
 #include "core/io/local_document.h"
 #include "core/ui/mireth_feedback.h"
+#include "features/modules/empresa/controllers/empresa_datos_state.h"
 #include "features/modules/empresa/models/empresa_fiscal_rules.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/lookups/ubigeos_api.h"
 #include "services/storage/storage_service.h"
 
@@ -107,13 +107,14 @@ QString EmpresaFiscalState::seriesDefault(int index)
     return QString::fromLatin1(defaults[index]);
 }
 
-EmpresaFiscalState::EmpresaFiscalState(EmpresaScreen &screen, EmpresaRepository &repository, UbigeosApi *ubigeos,
+EmpresaFiscalState::EmpresaFiscalState(EmpresaDatosState &datos, EmpresaRepository &repository, UbigeosApi *ubigeos,
                                        QObject *parent)
     : QObject(parent)
-    , m_screen(screen)
+    , m_datos(datos)
     , m_repository(repository)
     , m_ubigeos(ubigeos)
 {
+    connect(&m_datos, &EmpresaDatosState::cargados, this, &EmpresaFiscalState::onDatosCargados);
 }
 
 void EmpresaFiscalState::startLoader(QCoro::Task<void> task)
@@ -125,20 +126,20 @@ void EmpresaFiscalState::startLoader(QCoro::Task<void> task)
 
 bool EmpresaFiscalState::tieneTributarioRegistrado() const
 {
-    const std::optional<EmpresaDatos> &d = m_screen.datos();
+    const std::optional<EmpresaDatos> &d = m_datos.datos();
     return d && !d->regimenTributario.value_or(QString()).trimmed().isEmpty();
 }
 
 void EmpresaFiscalState::onDatosCargados()
 {
-    const EmpresaCamposDatos &c = m_screen.campos();
+    const EmpresaCamposDatos &c = m_datos.campos();
     regimen.eleccion = c.regimenTributario;
     regimen.coeficiente = c.coeficienteRenta;
     resolverRolTecnico();
     startLoader(cargarLaravelBranches());
     if (regimen.departamentos.isEmpty())
         startLoader(loadUbigeoDeps());
-    const std::optional<EmpresaDatos> &d = m_screen.datos();
+    const std::optional<EmpresaDatos> &d = m_datos.datos();
     if (d && d->idUbigeo) {
         const QString dep = d->departamento.value_or(QString());
         const QString prov = d->provincia.value_or(QString());
@@ -178,7 +179,7 @@ QCoro::Task<void> EmpresaFiscalState::guardarDatosTributarios()
         co_return;
     }
     const AliveGuard alive(this);
-    const EmpresaCamposDatos &c = m_screen.campos();
+    const EmpresaCamposDatos &c = m_datos.campos();
     EmpresaApi::DatosCambios cambios;
     cambios.razonSocial = c.razonSocial.trimmed();
     cambios.nombreComercial = c.nombreComercial.trimmed();
@@ -206,7 +207,7 @@ QCoro::Task<void> EmpresaFiscalState::guardarDatosTributarios()
     regimen.formOpen = false;
     emit changed();
     MirethFeedback::success(QStringLiteral("Configuración tributaria guardada"));
-    startLoader(m_screen.cargarDatos());
+    startLoader(m_datos.cargarDatos());
 }
 
 std::optional<QString> EmpresaFiscalState::nombreSeleccionado(int nivel) const
@@ -279,7 +280,7 @@ QCoro::Task<void> EmpresaFiscalState::loadUbigeoDists(QString departamento, QStr
 
 std::optional<QJsonObject> EmpresaFiscalState::branchPrincipalParaCard() const
 {
-    return empresa_fiscal::branchPrincipalParaCard(sucursales.items, facturacion.estado, m_screen.datos());
+    return empresa_fiscal::branchPrincipalParaCard(sucursales.items, facturacion.estado, m_datos.datos());
 }
 
 QList<QJsonObject> EmpresaFiscalState::branchesSecundariosParaCard() const
@@ -287,7 +288,7 @@ QList<QJsonObject> EmpresaFiscalState::branchesSecundariosParaCard() const
     QList<QJsonObject> out;
     for (const QJsonObject &b : sucursales.items)
         if (json::text(b.value(QStringLiteral("codigo"))).trimmed() != QLatin1String("0000"))
-            out.append(enriquecerBranchParaCard(b, facturacion.estado, m_screen.datos()));
+            out.append(enriquecerBranchParaCard(b, facturacion.estado, m_datos.datos()));
     return out;
 }
 
@@ -373,7 +374,7 @@ QCoro::Task<void> EmpresaFiscalState::abrirFormUbigeo()
 {
     const AliveGuard alive(this);
     const std::optional<QJsonObject> principal = branchPrincipal0000(sucursales.items);
-    const std::optional<EmpresaDatos> datos = m_screen.datos();
+    const std::optional<EmpresaDatos> datos = m_datos.datos();
     const auto deRegistro = [&](const char *key, const std::optional<QString> &deDatos) {
         QString v = principal ? primerValorMapa(*principal, {QString::fromLatin1(key)}) : QString();
         if (v.isEmpty())
@@ -573,7 +574,7 @@ QCoro::Task<void> EmpresaFiscalState::guardarFormUbigeo()
     if (!alive)
         co_return;
     if (!f.secondary)
-        startLoader(m_screen.cargarDatos());
+        startLoader(m_datos.cargarDatos());
 }
 
 QCoro::Task<void> EmpresaFiscalState::importarPadronSunat()
@@ -592,7 +593,7 @@ QCoro::Task<void> EmpresaFiscalState::importarPadronSunat()
         co_await cargarLaravelBranches(true);
         if (!alive)
             co_return;
-        co_await m_screen.cargarDatos();
+        co_await m_datos.cargarDatos();
     } catch (const CancelledException &) {
         co_return;
     } catch (...) {
@@ -797,7 +798,7 @@ QCoro::Task<void> EmpresaFiscalState::probarCredencialesSire()
 
 void EmpresaFiscalState::resolverRolTecnico()
 {
-    m_screen.setRolFiscora(resolverRolTecnicoFiscora(facturacion.tecnico, facturacion.estado));
+    m_datos.setRolFiscora(resolverRolTecnicoFiscora(facturacion.tecnico, facturacion.estado));
 }
 
 bool EmpresaFiscalState::technicalPanelOffered() const

@@ -14,14 +14,16 @@
 #include <functional>
 #include <optional>
 
+class EmpresaDatosState;
 class EmpresaRepository;
-class EmpresaScreen;
 class UbigeosApi;
 
 // The state of the Empresa and Fiscal sections of the company screen (tax
 // regime, ubigeo lists, branches and series, SUNAT credentials, e-invoicing
 // link, technical panel) and their loaders and actions. It lives as long as
 // the screen: groups are built again on every selection and read it afresh.
+// It reads and reloads the company record through EmpresaDatosState and
+// follows each of its loads.
 // Secrets typed here are sent and cleared; none is ever read back from the
 // service into a field.
 class EmpresaFiscalState : public QObject
@@ -98,7 +100,7 @@ public:
         QString email, baseUrl, password, companyId, branchId;
     };
 
-    EmpresaFiscalState(EmpresaScreen &screen, EmpresaRepository &repository, UbigeosApi *ubigeos,
+    EmpresaFiscalState(EmpresaDatosState &datos, EmpresaRepository &repository, UbigeosApi *ubigeos,
                        QObject *parent = nullptr);
 
     Regimen regimen;
@@ -112,9 +114,6 @@ public:
 
     // ---- Tax regime and ubigeo ----
     bool tieneTributarioRegistrado() const;
-    // After each successful company-data load: the form's values, the
-    // branches, the ubigeo lists and the Fiscora role.
-    void onDatosCargados();
     void abrirFormTributario();
     void cerrarFormTributario();
     void elegirRegimen(const QString &regimen);
@@ -173,6 +172,9 @@ signals:
     void changed();
 
 private:
+    // After each successful company-data load: the form's values, the
+    // branches, the ubigeo lists and the Fiscora role.
+    void onDatosCargados();
     std::optional<QString> nombreSeleccionado(int nivel) const;
     void canonizarSeleccion(int nivel);
     // Loads one level of the ubigeo lists (0 departments, 1 provinces, 2 districts) with `leer`.
@@ -182,7 +184,7 @@ private:
     QCoro::Task<void> guardarSunat(bool sire);
     void startLoader(QCoro::Task<void> task);
 
-    EmpresaScreen &m_screen;
+    EmpresaDatosState &m_datos;
     EmpresaRepository &m_repository;
     UbigeosApi *m_ubigeos;
 };
