@@ -15,11 +15,13 @@
 #include "features/modules/ingresos_financieros/ui/registrar_ingreso_financiero_sheet.h"
 
 #include "core/async/async.h"
+#include "core/async/async_result.h"
 #include "core/errors/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
+#include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
 #include "features/modules/empresa/ui/widgets/empresa_comprobante_pdf_preview.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "services/session/permissions_notifier.h"
@@ -28,6 +30,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/korvan_date_picker.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/module_sliding_pill_selector.h"
@@ -73,6 +76,30 @@ QWidget *gap(int height)
     auto *w = new QWidget;
     w->setFixedHeight(height);
     return w;
+}
+
+// The Finanzas state's yes/no question, over the screen.
+QCoro::Task<bool> confirmarConMensaje(QPointer<QWidget> host, QString titulo, QString texto, QString aceptar)
+{
+    AsyncResult<bool> answer;
+    acceso_ui::confirmar(host, titulo, texto, aceptar, [answer](bool yes) mutable { answer.setValue(yes); });
+    // A dialog that goes with its window counts as no.
+    if (host)
+        QObject::connect(host, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
+    const bool yes = co_await answer;
+    co_return yes;
+}
+
+QCoro::Task<std::optional<QDate>> elegirFechaConSelector(QPointer<QWidget> host, QDate inicial, QDate primera,
+                                                         QDate ultima)
+{
+    KorvanDatePickerOptions options;
+    options.initial = inicial;
+    options.first = primera;
+    options.last = ultima;
+    QCoro::Task<std::optional<QDate>> picking = pickKorvanDate(host, options);
+    std::optional<QDate> elegida = co_await std::move(picking);
+    co_return elegida;
 }
 
 // The follow-up income of a saved loan or contribution: the income
@@ -128,7 +155,7 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
     , m_fiscal(new EmpresaFiscalState(*m_datos, inputs.repository, inputs.ubigeos, this))
     , m_fiscalDialogs(std::move(inputs.fiscalDialogs))
 {
-    m_finanzas = new EmpresaFinanzasState(m_repository, this);
+    m_finanzas = new EmpresaFinanzasState(m_repository, *m_datos, this);
     m_comprobantePdf = new EmpresaComprobantePdfState(this);
     m_datos->setParent(this);
     connect(m_datos, &EmpresaDatosState::changed, this, &EmpresaScreen::refresh);
@@ -145,14 +172,14 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
             [this] { m_comprobantePdf->setCuentasEmpresa(m_finanzas->cuentasEmpresa); });
     connect(m_finanzas, &EmpresaFinanzasState::billeterasDigitalesCargadas, m_comprobantePdf,
             [this] { m_comprobantePdf->setBilleterasDigitales(m_finanzas->billeterasDigitales); });
-    m_finanzas->setFuenteTitular([this] {
-        const std::optional<EmpresaDatos> &d = m_datos->datos();
-        const EmpresaCamposDatos &c = m_datos->campos();
-        return QStringList{d ? d->razonSocial.value_or(QString()) : QString(),
-                           d ? d->nombreComercial.value_or(QString()) : QString(), c.razonSocial, c.nombreComercial};
-    });
     {
         QPointer<QWidget> screen(this);
+        m_finanzas->setConfirmar([screen](QString titulo, QString texto, QString aceptar) {
+            return confirmarConMensaje(screen, std::move(titulo), std::move(texto), std::move(aceptar));
+        });
+        m_finanzas->setElegirFecha([screen](QDate inicial, QDate primera, QDate ultima) {
+            return elegirFechaConSelector(screen, inicial, primera, ultima);
+        });
         QPointer<IngresosFinancierosController> ingresos(inputs.ingresos);
         EconomicosRepository *economicos = inputs.economicos;
         m_finanzas->setAbrirIngreso([screen, ingresos, economicos](IngresoPostInstrumento datos) {
