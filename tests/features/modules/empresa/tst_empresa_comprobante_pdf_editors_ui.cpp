@@ -237,7 +237,7 @@ private slots:
         EmpresaComprobantePdfState &pdf = screen->comprobantePdfState();
         pdf.setTexto(QStringLiteral("web"), QStringLiteral("transportessur.pe"));
         pdf.toggleCuentaVisibleEnPdf(1, true);
-        runTask(screen->cargarDatos());
+        runTask(screen->datosState().cargarDatos());
         QCOMPARE(pdf.textos().web, QStringLiteral("transportessur.pe"));
         QCOMPARE(pdf.cuentasSeleccionadas(), (QSet<qint64>{1, 3}));
 

@@ -98,7 +98,7 @@ struct Login
         window.window.resize(width, 1400);
         window.window.show();
         QTest::qWait(0);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->loadingDatos() && screen->datos(), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->loadingDatos() && screen->datosState().datos(), 10000); }();
         screen->navigateTo(2);
         // A group added to the shown screen is shown by Qt on the next turn of the event loop.
         [&] { QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("empresaGrupo2"))->isVisible()); }();
@@ -665,7 +665,7 @@ void TstEmpresaFiscalUi::technicalPanel()
     QTRY_COMPARE(login.service.requestsTo("GET", kE + "/credenciales/fis-cora").size(), 3);
     card->probarButton()->click();
     QTRY_COMPARE(lastToast(), QStringLiteral("Conexión correcta. Rol: emisor · 2 permisos reconocidos."));
-    QCOMPARE(screen->rolFiscora(), QStringLiteral("EMISOR"));
+    QCOMPARE(screen->datosState().rolFiscora(), QStringLiteral("EMISOR"));
     // Without the service's permission the panel is not offered.
     login.service.on("GET", kE + "/facturacion-electronica/estado", FakeResponse::json(200, "{}"));
     runTask(st.cargarFiscalEstado());

@@ -1,5 +1,8 @@
+#include "fake_secure_store.h"
+#include "features/modules/empresa/controllers/empresa_datos_state.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "register_test_support.h"
+#include "services/storage/storage_service.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -93,6 +96,7 @@ private slots:
     void changeDuringALookupKeepsItsAnswer();
     void seriesOfOneType();
     void instrumentsByTypeAreNeverKept();
+    void datosStateFollowsOnlySuccessfulLoads();
 };
 
 void TstEmpresaRepository::lookupsShareOneRequestAndKeepIt_data()
@@ -213,6 +217,33 @@ void TstEmpresaRepository::instrumentsByTypeAreNeverKept()
     runTask(f.repository.getInstrumentosPorTipo(tipos));
     runTask(f.repository.getInstrumentosPorTipo(tipos));
     QCOMPARE(f.service.requests().size(), 4);
+}
+
+// What reads the company record follows its successful loads only; a failed
+// reload keeps the record it had and says why.
+void TstEmpresaRepository::datosStateFollowsOnlySuccessfulLoads()
+{
+    StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
+    StorageService::resetMemoryForTests();
+    Fixture f;
+    f.service.on("GET", QStringLiteral("/api/auth/empresa/datos"),
+                 QList<FakeResponse>{FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\",\"coeficiente_renta\":0.0117}}"),
+                                     FakeResponse::json(500, "{\"detail\":\"Base de datos caída\"}")});
+    EmpresaDatosState state(f.repository, f.service.baseUrl());
+    QSignalSpy cargados(&state, &EmpresaDatosState::cargados);
+    QVERIFY(state.loading());
+    runTask(state.cargarDatos());
+    QCOMPARE(cargados.count(), 1);
+    QVERIFY(!state.loading() && !state.error());
+    QCOMPARE(state.campos().ruc, QStringLiteral("20100070970"));
+    QCOMPARE(state.campos().coeficienteRenta, QStringLiteral("0.0117"));
+
+    runTask(state.cargarDatos());
+    QCOMPARE(cargados.count(), 1);
+    QVERIFY(!state.loading());
+    QVERIFY(state.error() && !state.error()->isEmpty());
+    QVERIFY(state.datos());
+    QCOMPARE(state.campos().ruc, QStringLiteral("20100070970"));
 }
 
 QTEST_GUILESS_MAIN(TstEmpresaRepository)

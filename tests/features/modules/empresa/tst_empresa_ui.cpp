@@ -81,7 +81,7 @@ struct Login
 
 bool shown(const EmpresaScreen &screen)
 {
-    return !screen.loadingDatos() && screen.datos().has_value();
+    return !screen.loadingDatos() && screen.datosState().datos().has_value();
 }
 
 QStringList selectorLabels(const EmpresaScreen &screen)
@@ -147,8 +147,8 @@ void TstEmpresaUi::groupSelection()
     auto screen = login.open();
     QTRY_VERIFY_WITH_TIMEOUT(shown(*screen), 10000);
     QTRY_COMPARE(KorvanExpertContext::instance().subpantalla(), std::optional<QString>("empresa"));
-    QCOMPARE(screen->campos().ruc, QStringLiteral("20100070970"));
-    QCOMPARE(screen->campos().coeficienteRenta, QStringLiteral("0.0117"));
+    QCOMPARE(screen->datosState().campos().ruc, QStringLiteral("20100070970"));
+    QCOMPARE(screen->datosState().campos().coeficienteRenta, QStringLiteral("0.0117"));
 
     // Away and back: the group is built again, so Finanzas starts on "Cuentas".
     QTest::mouseClick(screen->groupSelector()->optionWidget(1), Qt::LeftButton);
@@ -233,7 +233,7 @@ void TstEmpresaUi::failedLoadAndRetry()
                      QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Base de datos caída\"}"),
                                          FakeResponse::json(200, kDatosOk).heldBack()});
     auto screen = login.open();
-    QTRY_VERIFY_WITH_TIMEOUT(screen->datosError().has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->datosState().error().has_value(), 10000);
     QVERIFY(!screen->loadingDatos());
     QWidget *banner = visibleChild(*screen, QStringLiteral("empresaDatosErrorBanner"));
     QVERIFY(banner);
@@ -244,7 +244,7 @@ void TstEmpresaUi::failedLoadAndRetry()
     QSignalSpy held(&login.service, &FakeService::requestHeld);
     QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("empresaDatosRetry")), Qt::LeftButton);
     QVERIFY(screen->loadingDatos());
-    QVERIFY(!screen->datosError());
+    QVERIFY(!screen->datosState().error());
     QTRY_COMPARE_WITH_TIMEOUT(held.count(), 1, 10000);
     QVERIFY(visibleChild(*screen, QStringLiteral("empresaDatosSpinner")));
     login.service.releaseHeld();
@@ -262,13 +262,13 @@ void TstEmpresaUi::rolesAndMembersSection()
     QSignalSpy held(&login.service, &FakeService::requestHeld);
     auto screen = login.open();
     // The stored role shows at once, but it opens nothing: only the rights read now do.
-    QTRY_COMPARE(screen->rolUsuarioApp(), QStringLiteral("TITULAR"));
+    QTRY_COMPARE(screen->datosState().rolUsuarioApp(), QStringLiteral("TITULAR"));
     QTRY_VERIFY_WITH_TIMEOUT(shown(*screen), 10000);
     QVERIFY(!screen->puedeGestionarUsuarios());
     QVERIFY(!visibleChild(*screen, QStringLiteral("empresaAccesoRolesSection")));
     QTRY_COMPARE_WITH_TIMEOUT(held.count(), 1, 10000);
     login.service.releaseHeld();
-    QTRY_COMPARE(screen->rolUsuarioApp(), QStringLiteral("CONTADOR"));
+    QTRY_COMPARE(screen->datosState().rolUsuarioApp(), QStringLiteral("CONTADOR"));
     QTRY_VERIFY(login.permissions->permissions().loaded);
     QCOMPARE(StorageService::getCachedRolUsuarioAppForOrg(QStringLiteral("12")), std::optional<QString>("CONTADOR"));
     QVERIFY(!visibleChild(*screen, QStringLiteral("empresaAccesoRolesSection")));
@@ -293,9 +293,9 @@ void TstEmpresaUi::noTokenClearsTheStoredRole()
                      FakeResponse::json(200, "{\"technical_user_role\":\"emisor\"}"));
     auto screen = login.open();
     QTRY_VERIFY_WITH_TIMEOUT(shown(*screen), 10000);
-    QTRY_COMPARE(screen->rolUsuarioApp(), QStringLiteral("—"));
+    QTRY_COMPARE(screen->datosState().rolUsuarioApp(), QStringLiteral("—"));
     QCOMPARE(StorageService::getCachedRolUsuarioAppForOrg(QStringLiteral("12")), std::nullopt);
-    QTRY_COMPARE(screen->rolFiscora(), QStringLiteral("EMISOR"));
+    QTRY_COMPARE(screen->datosState().rolFiscora(), QStringLiteral("EMISOR"));
     QCOMPARE(StorageService::getCachedRolFiscoraForOrg(QStringLiteral("12")), QStringLiteral("EMISOR"));
     QVERIFY(login.service.requestsTo("GET", kMe).isEmpty());
 }
@@ -307,7 +307,7 @@ void TstEmpresaUi::narrowSelectorLabels()
     auto screen = login.open(std::nullopt, 500);
     QTRY_VERIFY_WITH_TIMEOUT(shown(*screen), 10000);
     QCOMPARE(selectorLabels(*screen), QStringList({"Empresa", "Finanz.", "Fiscal", "PDF"}));
-    QCOMPARE(screen->campos().coeficienteRenta, QString());
+    QCOMPARE(screen->datosState().campos().coeficienteRenta, QString());
     screen->resize(800, 900);
     QCOMPARE(selectorLabels(*screen), QStringList({"Empresa", "Finanzas", "Fiscal", "Comprobantes"}));
     // A tap on the group already shown scrolls back to the top.

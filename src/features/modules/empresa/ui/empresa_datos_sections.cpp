@@ -1,10 +1,10 @@
 #include "features/modules/empresa/ui/empresa_datos_sections.h"
 
 #include "core/async/async.h"
+#include "features/modules/empresa/controllers/empresa_datos_state.h"
 #include "features/modules/empresa/models/empresa_fiscal_rules.h"
 #include "features/modules/empresa/ui/empresa_fiscal_state.h"
 #include "features/modules/empresa/ui/empresa_fiscal_widgets.h"
-#include "features/modules/empresa/ui/empresa_screen.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -87,9 +87,9 @@ QWidget *glassCardOf(QWidget *content)
 
 } // namespace
 
-EmpresaIdentificacionSection::EmpresaIdentificacionSection(EmpresaScreen &screen, QWidget *parent)
+EmpresaIdentificacionSection::EmpresaIdentificacionSection(const EmpresaDatosState &datos, QWidget *parent)
     : QWidget(parent)
-    , m_screen(screen)
+    , m_datos(datos)
 {
     setObjectName(QStringLiteral("empresaIdentidad"));
     auto *content = new QWidget;
@@ -106,21 +106,21 @@ EmpresaIdentificacionSection::EmpresaIdentificacionSection(EmpresaScreen &screen
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(empresa_ui::sectionCard(QStringLiteral("info_outlined"), QStringLiteral("Identificación de la Empresa"),
                                               glassCardOf(content)));
-    connect(&m_screen, &EmpresaScreen::stateChanged, this, &EmpresaIdentificacionSection::refresh);
+    connect(&m_datos, &EmpresaDatosState::changed, this, &EmpresaIdentificacionSection::refresh);
     refresh();
 }
 
 void EmpresaIdentificacionSection::refresh()
 {
-    const EmpresaCamposDatos &c = m_screen.campos();
+    const EmpresaCamposDatos &c = m_datos.campos();
     m_ruc->setText(oGuion(c.ruc));
     m_razon->setText(oGuion(c.razonSocial));
     m_nombre->setText(oGuion(c.nombreComercial));
 }
 
-EmpresaContactoSection::EmpresaContactoSection(EmpresaScreen &screen, QWidget *parent)
+EmpresaContactoSection::EmpresaContactoSection(const EmpresaDatosState &datos, QWidget *parent)
     : QWidget(parent)
-    , m_screen(screen)
+    , m_datos(datos)
 {
     setObjectName(QStringLiteral("empresaContacto"));
     auto *content = new QWidget;
@@ -145,24 +145,24 @@ EmpresaContactoSection::EmpresaContactoSection(EmpresaScreen &screen, QWidget *p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(empresa_ui::sectionCard(QStringLiteral("contact_mail_outlined"), QStringLiteral("Contacto y documentos"),
                                               glassCardOf(content)));
-    connect(&m_screen, &EmpresaScreen::stateChanged, this, &EmpresaContactoSection::refresh);
+    connect(&m_datos, &EmpresaDatosState::changed, this, &EmpresaContactoSection::refresh);
     refresh();
 }
 
 void EmpresaContactoSection::refresh()
 {
-    const EmpresaCamposDatos &c = m_screen.campos();
+    const EmpresaCamposDatos &c = m_datos.campos();
     m_nombre->setText(oGuion(c.nombreComercial));
     m_email->setText(oGuion(c.emailContacto));
     m_telefono->setText(oGuion(c.telefonoContacto));
-    m_rolApp->setText(oGuion(m_screen.rolUsuarioApp()));
-    m_rolFiscora->setText(oGuion(m_screen.rolFiscora()));
+    m_rolApp->setText(oGuion(m_datos.rolUsuarioApp()));
+    m_rolFiscora->setText(oGuion(m_datos.rolFiscora()));
 }
 
-EmpresaRegimenTributarioSection::EmpresaRegimenTributarioSection(EmpresaScreen &screen, EmpresaFiscalState &state,
+EmpresaRegimenTributarioSection::EmpresaRegimenTributarioSection(const EmpresaDatosState &datos, EmpresaFiscalState &state,
                                                                  QWidget *parent)
     : QWidget(parent)
-    , m_screen(screen)
+    , m_datos(datos)
     , m_state(state)
 {
     setObjectName(QStringLiteral("empresaRegimen"));
@@ -236,14 +236,14 @@ EmpresaRegimenTributarioSection::EmpresaRegimenTributarioSection(EmpresaScreen &
     layout->addWidget(empresa_ui::sectionCard(QStringLiteral("account_balance_wallet_outlined"),
                                               QStringLiteral("Régimen Tributario"), content));
     connect(&m_state, &EmpresaFiscalState::changed, this, &EmpresaRegimenTributarioSection::refresh);
-    connect(&m_screen, &EmpresaScreen::stateChanged, this, &EmpresaRegimenTributarioSection::refresh);
+    connect(&m_datos, &EmpresaDatosState::changed, this, &EmpresaRegimenTributarioSection::refresh);
     refresh();
 }
 
 void EmpresaRegimenTributarioSection::refresh()
 {
     const bool registrado = m_state.tieneTributarioRegistrado();
-    const std::optional<EmpresaDatos> &datos = m_screen.datos();
+    const std::optional<EmpresaDatos> &datos = m_datos.datos();
     m_resumen->setVisible(registrado);
     m_resumenRegimen->setText(datos && !datos->regimenTributario.value_or(QString()).trimmed().isEmpty()
                                   ? datos->regimenTributario->trimmed()

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
+class EmpresaDatosState;
 class EmpresaFiscalState;
-class EmpresaScreen;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -15,12 +15,12 @@ class EmpresaIdentificacionSection : public QWidget
 {
     Q_OBJECT
 public:
-    explicit EmpresaIdentificacionSection(EmpresaScreen &screen, QWidget *parent = nullptr);
+    explicit EmpresaIdentificacionSection(const EmpresaDatosState &datos, QWidget *parent = nullptr);
 
 private:
     void refresh();
 
-    EmpresaScreen &m_screen;
+    const EmpresaDatosState &m_datos;
     QLabel *m_ruc;
     QLabel *m_razon;
     QLabel *m_nombre;
@@ -31,12 +31,12 @@ class EmpresaContactoSection : public QWidget
 {
     Q_OBJECT
 public:
-    explicit EmpresaContactoSection(EmpresaScreen &screen, QWidget *parent = nullptr);
+    explicit EmpresaContactoSection(const EmpresaDatosState &datos, QWidget *parent = nullptr);
 
 private:
     void refresh();
 
-    EmpresaScreen &m_screen;
+    const EmpresaDatosState &m_datos;
     QLabel *m_nombre;
     QLabel *m_email;
     QLabel *m_telefono;
@@ -50,7 +50,7 @@ class EmpresaRegimenTributarioSection : public QWidget
 {
     Q_OBJECT
 public:
-    EmpresaRegimenTributarioSection(EmpresaScreen &screen, EmpresaFiscalState &state, QWidget *parent = nullptr);
+    EmpresaRegimenTributarioSection(const EmpresaDatosState &datos, EmpresaFiscalState &state, QWidget *parent = nullptr);
 
     QPushButton *editButton() const { return m_edit; }
     QComboBox *regimenBox() const { return m_regimen; }
@@ -60,7 +60,7 @@ public:
 private:
     void refresh();
 
-    EmpresaScreen &m_screen;
+    const EmpresaDatosState &m_datos;
     EmpresaFiscalState &m_state;
     QWidget *m_resumen;
     QLabel *m_resumenRegimen;

@@ -1,9 +1,12 @@
 #include "features/modules/empresa/ui/empresa_facturacion_electronica_card.h"
 
 #include "core/api/json_readers.h"
+#include "core/async/alive_guard.h"
 #include "core/async/async.h"
+#include "core/io/local_document.h"
 #include "features/modules/empresa/ui/empresa_fiscal_state.h"
 #include "features/modules/empresa/ui/empresa_fiscal_widgets.h"
+#include "features/modules/empresa/ui/empresa_password_confirm_dialog.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -14,6 +17,8 @@
 #include "widgets/module_sheet_fields.h"
 #include "widgets/window_resize_watcher.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -54,12 +59,34 @@ QFrame *divisor()
     return line;
 }
 
+// The file-open dialog for a signing certificate (.p12, .pfx, .pem), its bytes read off the GUI thread.
+QCoro::Task<std::optional<CertificadoElegido>> elegirCertificadoConDialogo(QWidget *parent)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Certificado digital"), QString(),
+                                                      QStringLiteral("Certificado (*.p12 *.pfx *.pem *.P12 *.PFX *.PEM)"));
+    if (path.isEmpty())
+        co_return std::nullopt;
+    PlatformFile file{QFileInfo(path).fileName(), path, std::nullopt};
+    QCoro::Task<std::optional<QByteArray>> lectura = readPlatformFileBytes(file);
+    const std::optional<QByteArray> bytes = co_await std::move(lectura);
+    CertificadoElegido elegido{bytes.value_or(QByteArray()), file.name};
+    co_return elegido;
+}
+
 } // namespace
 
-EmpresaFacturacionElectronicaCard::EmpresaFacturacionElectronicaCard(EmpresaFiscalState &state, QWidget *parent)
+EmpresaFacturacionElectronicaCard::EmpresaFacturacionElectronicaCard(EmpresaFiscalState &state, EmpresaFiscalDialogs dialogs,
+                                                                     QWidget *parent)
     : QWidget(parent)
     , m_state(state)
+    , m_dialogs(std::move(dialogs))
 {
+    if (!m_dialogs.elegirCertificado)
+        m_dialogs.elegirCertificado = [this] { return elegirCertificadoConDialogo(this); };
+    if (!m_dialogs.pedirPassword)
+        m_dialogs.pedirPassword = [this](QString title, QString message) {
+            return pedirPasswordConfirmacion(this, std::move(title), std::move(message));
+        };
     setObjectName(QStringLiteral("empresaFacturacionElectronica"));
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
@@ -77,23 +104,24 @@ EmpresaFacturacionElectronicaCard::EmpresaFacturacionElectronicaCard(EmpresaFisc
     auto *fila = new QHBoxLayout;
     fila->setSpacing(10);
     QPointer<EmpresaFiscalState> st(&m_state);
+    QPointer<EmpresaFacturacionElectronicaCard> self(this);
     DualPillToggleButton::Options pillOptions;
     pillOptions.disableTapWhenSelected = true;
     pillOptions.padding = QMargins(4, 8, 4, 8);
     const KorvanColorScheme &scheme = KorvanTheme::of(this).scheme;
     m_beta = new DualPillToggleButton(
         scheme.tertiary, QStringLiteral("science_outlined"), QStringLiteral("BETA"),
-        [st] {
-            if (st)
-                startDetached(st->toggleModoProduccion(false), kFacturacionElectronicaCardTag);
+        [self] {
+            if (self)
+                startDetached(self->cambiarModo(false), kFacturacionElectronicaCardTag);
         },
         true, pillOptions);
     m_beta->setObjectName(QStringLiteral("empresaModoBeta"));
     m_prod = new DualPillToggleButton(
         scheme.primary, QStringLiteral("verified_outlined"), QStringLiteral("PROD"),
-        [st] {
-            if (st)
-                startDetached(st->toggleModoProduccion(true), kFacturacionElectronicaCardTag);
+        [self] {
+            if (self)
+                startDetached(self->cambiarModo(true), kFacturacionElectronicaCardTag);
         },
         false, pillOptions);
     m_prod->setObjectName(QStringLiteral("empresaModoProd"));
@@ -138,10 +166,8 @@ EmpresaFacturacionElectronicaCard::EmpresaFacturacionElectronicaCard(EmpresaFisc
     m_upload->setObjectName(QStringLiteral("empresaCertificadoSubir"));
     setKorvanStyleVariant(m_upload, KorvanStyleVariant::filledButton);
     applyModuleSaveFilledButtonStyle(m_upload);
-    connect(m_upload, &QPushButton::clicked, this, [st] {
-        if (st)
-            startDetached(st->seleccionarYSubirCertificadoFiscal(), kFacturacionElectronicaCardTag);
-    });
+    connect(m_upload, &QPushButton::clicked, this,
+            [this] { startDetached(elegirYSubirCertificado(), kFacturacionElectronicaCardTag); });
     cp->addWidget(m_upload);
     m_certCancel = new QPushButton(QStringLiteral("Cancelar"), m_certPanel);
     m_certCancel->setObjectName(QStringLiteral("empresaCertificadoCancelar"));
@@ -278,6 +304,47 @@ QWidget *EmpresaFacturacionElectronicaCard::buildTechnicalPanel()
     tb->addWidget(m_tecForm);
     v->addWidget(m_tileBody);
     return panel;
+}
+
+QCoro::Task<void> EmpresaFacturacionElectronicaCard::elegirYSubirCertificado()
+{
+    // No file is asked for before the certificate's password is typed.
+    const std::optional<QString> password = m_state.passwordCertificadoParaSubir();
+    if (!password)
+        co_return;
+    const AliveGuard alive(this);
+    std::optional<CertificadoElegido> archivo;
+    try {
+        QCoro::Task<std::optional<CertificadoElegido>> eleccion = m_dialogs.elegirCertificado();
+        archivo = co_await std::move(eleccion);
+    } catch (...) {
+        archivo.reset();
+    }
+    if (!alive || !archivo)
+        co_return;
+    // The state sends it on its own: the upload may outlive the card.
+    startDetached(m_state.subirCertificadoFiscal(*password, std::move(archivo->bytes), archivo->nombre),
+                  kFacturacionElectronicaCardTag);
+}
+
+QCoro::Task<void> EmpresaFacturacionElectronicaCard::cambiarModo(bool produccion)
+{
+    if (!m_state.modoCambiable(produccion))
+        co_return;
+    const AliveGuard alive(this);
+    const QString titulo = produccion ? QStringLiteral("Activar modo PRODUCCIÓN") : QStringLiteral("Volver a modo BETA");
+    const QString mensaje =
+        produccion ? QStringLiteral("Estás a punto de activar el ambiente de producción. Los comprobantes emitidos "
+                                    "serán válidos ante SUNAT.\n\nIngresa tu contraseña para confirmar.")
+                   : QStringLiteral("Ingresa tu contraseña para volver al ambiente de pruebas (BETA).");
+    std::optional<QString> password;
+    {
+        QCoro::Task<std::optional<QString>> dialogo = m_dialogs.pedirPassword(titulo, mensaje);
+        password = co_await std::move(dialogo);
+    }
+    if (!alive || !password || password->trimmed().isEmpty())
+        co_return;
+    startDetached(m_state.cambiarModoProduccion(produccion, *password), kFacturacionElectronicaCardTag);
 }
 
 QLineEdit *EmpresaFacturacionElectronicaCard::tecnicoField(int index) const

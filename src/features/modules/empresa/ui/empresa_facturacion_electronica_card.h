@@ -1,6 +1,9 @@
 #pragma once
 
+#include "features/modules/empresa/ui/empresa_fiscal_dialogs.h"
+
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 class DualPillToggleButton;
 class EmpresaFiscalState;
@@ -14,12 +17,16 @@ class QToolButton;
 
 // "Facturación electrónica": the BETA/PROD switch with the requirement icons,
 // the signing certificate, "Validar requisitos" and, when the service allows
-// it, the technical credentials panel of the e-invoicing link.
+// it, the technical credentials panel of the e-invoicing link. The card opens
+// the certificate picker and the password prompt and hands the state what the
+// user chose.
 class EmpresaFacturacionElectronicaCard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit EmpresaFacturacionElectronicaCard(EmpresaFiscalState &state, QWidget *parent = nullptr);
+    // Empty dialogs are the real ones.
+    explicit EmpresaFacturacionElectronicaCard(EmpresaFiscalState &state, EmpresaFiscalDialogs dialogs = {},
+                                               QWidget *parent = nullptr);
 
     DualPillToggleButton *betaPill() const { return m_beta; }
     DualPillToggleButton *prodPill() const { return m_prod; }
@@ -39,8 +46,13 @@ public:
 private:
     void refresh();
     QWidget *buildTechnicalPanel();
+    // The password first, then the file, then the upload by the state.
+    QCoro::Task<void> elegirYSubirCertificado();
+    // The password prompt, then the switch by the state.
+    QCoro::Task<void> cambiarModo(bool produccion);
 
     EmpresaFiscalState &m_state;
+    EmpresaFiscalDialogs m_dialogs;
     QWidget *m_spinner;
     QWidget *m_body;
     DualPillToggleButton *m_beta;

@@ -2,15 +2,13 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/async/async_result.h"
 #include "core/errors/app_exception.h"
 #include "core/api/mensaje_error_amigable.h"
 #include "core/time/clock.h"
 #include "core/ui/mireth_feedback.h"
+#include "features/modules/empresa/controllers/empresa_datos_state.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
 #include "features/modules/finanzas/finanzas_cuenta_filters.h"
-#include "widgets/korvan_date_picker.h"
 
 using namespace empresa_finanzas;
 
@@ -23,15 +21,9 @@ QString amigable()
     return mensajeErrorAmigable(std::current_exception());
 }
 
-QCoro::Task<bool> confirmarConMensaje(QWidget *host, QString titulo, QString texto, QString aceptar)
+QCoro::Task<bool> no()
 {
-    AsyncResult<bool> answer;
-    acceso_ui::confirmar(host, titulo, texto, aceptar, [answer](bool yes) mutable { answer.setValue(yes); });
-    // A dialog that goes with its window counts as no.
-    if (host)
-        QObject::connect(host, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
-    const bool yes = co_await answer;
-    co_return yes;
+    co_return false;
 }
 
 // The request's value is not needed, only its outcome.
@@ -43,10 +35,10 @@ QCoro::Task<void> sinResultado(QCoro::Task<T> pedido)
 
 } // namespace
 
-EmpresaFinanzasState::EmpresaFinanzasState(EmpresaRepository &repository, QWidget *host)
-    : QObject(host)
+EmpresaFinanzasState::EmpresaFinanzasState(EmpresaRepository &repository, const EmpresaDatosState &datos, QObject *parent)
+    : QObject(parent)
     , m_repository(repository)
-    , m_host(host)
+    , m_datos(datos)
 {
     formPrestamo.primerVencimiento = hoy();
 }
@@ -60,7 +52,7 @@ QCoro::Task<bool> EmpresaFinanzasState::confirmar(QString titulo, QString texto,
 {
     if (m_confirmar)
         return m_confirmar(std::move(titulo), std::move(texto), std::move(aceptar));
-    return confirmarConMensaje(m_host, std::move(titulo), std::move(texto), std::move(aceptar));
+    return no();
 }
 
 QCoro::Task<void> EmpresaFinanzasState::recargar(std::vector<Recarga> recargas)
@@ -171,7 +163,10 @@ void EmpresaFinanzasState::cerrarFormCuentaEmpresa()
 
 QString EmpresaFinanzasState::titularCuentaBancariaEmpresa() const
 {
-    return primerNoVacio(m_fuenteTitular ? m_fuenteTitular() : QStringList());
+    const std::optional<EmpresaDatos> &d = m_datos.datos();
+    const EmpresaCamposDatos &c = m_datos.campos();
+    return primerNoVacio({d ? d->razonSocial.value_or(QString()) : QString(),
+                          d ? d->nombreComercial.value_or(QString()) : QString(), c.razonSocial, c.nombreComercial});
 }
 
 QCoro::Task<void> EmpresaFinanzasState::guardarFormCuentaEmpresa()
@@ -496,16 +491,11 @@ QCoro::Task<void> EmpresaFinanzasState::elegirFechaPrimerVencPrestamo()
     const QDate primera(year - 30, 1, 1);
     const QDate ultima(year + 10, 12, 31);
     const QDate inicial = std::clamp(formPrestamo.primerVencimiento, primera, ultima);
+    if (!m_elegirFecha)
+        co_return;
     std::optional<QDate> elegida;
-    if (m_elegirFecha) {
+    {
         QCoro::Task<std::optional<QDate>> picking = m_elegirFecha(inicial, primera, ultima);
-        elegida = co_await std::move(picking);
-    } else {
-        KorvanDatePickerOptions options;
-        options.initial = inicial;
-        options.first = primera;
-        options.last = ultima;
-        QCoro::Task<std::optional<QDate>> picking = pickKorvanDate(m_host, options);
         elegida = co_await std::move(picking);
     }
     if (!alive || !elegida)

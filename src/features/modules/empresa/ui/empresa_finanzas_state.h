@@ -8,15 +8,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+class EmpresaDatosState;
 class EmpresaRepository;
 
 enum class ModoFormCuentaEmpresa { alta, detracciones };
@@ -36,23 +35,22 @@ struct IngresoPostInstrumento
 // inline form with what was typed in it. It outlives the section views, which
 // are built again on every tab switch, so typed values survive. Operations
 // never throw; they report through toasts and stop silently once the state
-// is gone.
+// is gone. The account holder is read from the company record
+// (EmpresaDatosState); the questions, the date picker and the follow-up
+// income sheet are handed in by whoever shows the state.
 class EmpresaFinanzasState : public QObject
 {
     Q_OBJECT
 public:
-    // The razón social and nombre comercial the holder falls back on.
-    using FuenteTitular = std::function<QStringList()>;
     // Opens the follow-up income sheet and completes when it is closed.
     using AbrirIngreso = std::function<QCoro::Task<void>(IngresoPostInstrumento)>;
-    // Asks a yes/no question; completes with the answer.
+    // Asks a yes/no question; completes with the answer. None set: the answer is no.
     using Confirmar = std::function<QCoro::Task<bool>(QString titulo, QString texto, QString aceptar)>;
-    // Lets the user pick the first due date; none when cancelled.
+    // Lets the user pick the first due date; none when cancelled. None set: no date is picked.
     using ElegirFecha = std::function<QCoro::Task<std::optional<QDate>>(QDate inicial, QDate primera, QDate ultima)>;
 
-    EmpresaFinanzasState(EmpresaRepository &repository, QWidget *host);
+    EmpresaFinanzasState(EmpresaRepository &repository, const EmpresaDatosState &datos, QObject *parent = nullptr);
 
-    void setFuenteTitular(FuenteTitular fuente) { m_fuenteTitular = std::move(fuente); }
     void setAbrirIngreso(AbrirIngreso abrir) { m_abrirIngreso = std::move(abrir); }
     void setConfirmar(Confirmar confirmar) { m_confirmar = std::move(confirmar); }
     void setElegirFecha(ElegirFecha elegir) { m_elegirFecha = std::move(elegir); }
@@ -167,8 +165,7 @@ private:
                                      std::function<void()> alConcluir, std::vector<Recarga> recargas);
 
     EmpresaRepository &m_repository;
-    QPointer<QWidget> m_host;
-    FuenteTitular m_fuenteTitular;
+    const EmpresaDatosState &m_datos;
     AbrirIngreso m_abrirIngreso;
     Confirmar m_confirmar;
     ElegirFecha m_elegirFecha;

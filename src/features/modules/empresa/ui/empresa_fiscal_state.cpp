@@ -7,15 +7,12 @@
 #include "core/api/mensaje_error_amigable.h"
 #include "core/io/local_document.h"
 #include "core/ui/mireth_feedback.h"
+#include "features/modules/empresa/controllers/empresa_datos_state.h"
 #include "features/modules/empresa/models/empresa_fiscal_rules.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/empresa/ui/empresa_password_confirm_dialog.h"
-#include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/lookups/ubigeos_api.h"
 #include "services/storage/storage_service.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <chrono>
@@ -28,6 +25,7 @@ namespace {
 const QString kFiscalStateTag = QStringLiteral("[EmpresaFiscal]");
 constexpr auto kUbigeoDeadline = 60s;
 const QString kUbigeoTimeout = QStringLiteral("La carga de ubigeos se demoró demasiado (timeout).");
+const QString kSinPasswordCertificado = QStringLiteral("Ingresa la contraseña del certificado.");
 
 void mostrar(const Aviso &aviso)
 {
@@ -109,24 +107,14 @@ QString EmpresaFiscalState::seriesDefault(int index)
     return QString::fromLatin1(defaults[index]);
 }
 
-EmpresaFiscalState::EmpresaFiscalState(EmpresaScreen &screen, EmpresaRepository &repository, UbigeosApi *ubigeos,
-                                       EmpresaFiscalDialogs dialogs, QObject *parent)
+EmpresaFiscalState::EmpresaFiscalState(EmpresaDatosState &datos, EmpresaRepository &repository, UbigeosApi *ubigeos,
+                                       QObject *parent)
     : QObject(parent)
-    , m_screen(screen)
+    , m_datos(datos)
     , m_repository(repository)
     , m_ubigeos(ubigeos)
-    , m_dialogs(std::move(dialogs))
 {
-    if (!m_dialogs.elegirCertificado) {
-        QPointer<EmpresaScreen> owner(&screen);
-        m_dialogs.elegirCertificado = [owner] { return elegirCertificadoConDialogo(owner.data()); };
-    }
-    if (!m_dialogs.pedirPassword) {
-        QPointer<EmpresaScreen> owner(&screen);
-        m_dialogs.pedirPassword = [owner](QString title, QString message) {
-            return pedirPasswordConfirmacion(owner.data(), std::move(title), std::move(message));
-        };
-    }
+    connect(&m_datos, &EmpresaDatosState::cargados, this, &EmpresaFiscalState::onDatosCargados);
 }
 
 void EmpresaFiscalState::startLoader(QCoro::Task<void> task)
@@ -138,20 +126,20 @@ void EmpresaFiscalState::startLoader(QCoro::Task<void> task)
 
 bool EmpresaFiscalState::tieneTributarioRegistrado() const
 {
-    const std::optional<EmpresaDatos> &d = m_screen.datos();
+    const std::optional<EmpresaDatos> &d = m_datos.datos();
     return d && !d->regimenTributario.value_or(QString()).trimmed().isEmpty();
 }
 
 void EmpresaFiscalState::onDatosCargados()
 {
-    const EmpresaCamposDatos &c = m_screen.campos();
+    const EmpresaCamposDatos &c = m_datos.campos();
     regimen.eleccion = c.regimenTributario;
     regimen.coeficiente = c.coeficienteRenta;
     resolverRolTecnico();
     startLoader(cargarLaravelBranches());
     if (regimen.departamentos.isEmpty())
         startLoader(loadUbigeoDeps());
-    const std::optional<EmpresaDatos> &d = m_screen.datos();
+    const std::optional<EmpresaDatos> &d = m_datos.datos();
     if (d && d->idUbigeo) {
         const QString dep = d->departamento.value_or(QString());
         const QString prov = d->provincia.value_or(QString());
@@ -191,7 +179,7 @@ QCoro::Task<void> EmpresaFiscalState::guardarDatosTributarios()
         co_return;
     }
     const AliveGuard alive(this);
-    const EmpresaCamposDatos &c = m_screen.campos();
+    const EmpresaCamposDatos &c = m_datos.campos();
     EmpresaApi::DatosCambios cambios;
     cambios.razonSocial = c.razonSocial.trimmed();
     cambios.nombreComercial = c.nombreComercial.trimmed();
@@ -219,7 +207,7 @@ QCoro::Task<void> EmpresaFiscalState::guardarDatosTributarios()
     regimen.formOpen = false;
     emit changed();
     MirethFeedback::success(QStringLiteral("Configuración tributaria guardada"));
-    startLoader(m_screen.cargarDatos());
+    startLoader(m_datos.cargarDatos());
 }
 
 std::optional<QString> EmpresaFiscalState::nombreSeleccionado(int nivel) const
@@ -292,7 +280,7 @@ QCoro::Task<void> EmpresaFiscalState::loadUbigeoDists(QString departamento, QStr
 
 std::optional<QJsonObject> EmpresaFiscalState::branchPrincipalParaCard() const
 {
-    return empresa_fiscal::branchPrincipalParaCard(sucursales.items, facturacion.estado, m_screen.datos());
+    return empresa_fiscal::branchPrincipalParaCard(sucursales.items, facturacion.estado, m_datos.datos());
 }
 
 QList<QJsonObject> EmpresaFiscalState::branchesSecundariosParaCard() const
@@ -300,7 +288,7 @@ QList<QJsonObject> EmpresaFiscalState::branchesSecundariosParaCard() const
     QList<QJsonObject> out;
     for (const QJsonObject &b : sucursales.items)
         if (json::text(b.value(QStringLiteral("codigo"))).trimmed() != QLatin1String("0000"))
-            out.append(enriquecerBranchParaCard(b, facturacion.estado, m_screen.datos()));
+            out.append(enriquecerBranchParaCard(b, facturacion.estado, m_datos.datos()));
     return out;
 }
 
@@ -386,7 +374,7 @@ QCoro::Task<void> EmpresaFiscalState::abrirFormUbigeo()
 {
     const AliveGuard alive(this);
     const std::optional<QJsonObject> principal = branchPrincipal0000(sucursales.items);
-    const std::optional<EmpresaDatos> datos = m_screen.datos();
+    const std::optional<EmpresaDatos> datos = m_datos.datos();
     const auto deRegistro = [&](const char *key, const std::optional<QString> &deDatos) {
         QString v = principal ? primerValorMapa(*principal, {QString::fromLatin1(key)}) : QString();
         if (v.isEmpty())
@@ -586,7 +574,7 @@ QCoro::Task<void> EmpresaFiscalState::guardarFormUbigeo()
     if (!alive)
         co_return;
     if (!f.secondary)
-        startLoader(m_screen.cargarDatos());
+        startLoader(m_datos.cargarDatos());
 }
 
 QCoro::Task<void> EmpresaFiscalState::importarPadronSunat()
@@ -605,7 +593,7 @@ QCoro::Task<void> EmpresaFiscalState::importarPadronSunat()
         co_await cargarLaravelBranches(true);
         if (!alive)
             co_return;
-        co_await m_screen.cargarDatos();
+        co_await m_datos.cargarDatos();
     } catch (const CancelledException &) {
         co_return;
     } catch (...) {
@@ -810,7 +798,7 @@ QCoro::Task<void> EmpresaFiscalState::probarCredencialesSire()
 
 void EmpresaFiscalState::resolverRolTecnico()
 {
-    m_screen.setRolFiscora(resolverRolTecnicoFiscora(facturacion.tecnico, facturacion.estado));
+    m_datos.setRolFiscora(resolverRolTecnicoFiscora(facturacion.tecnico, facturacion.estado));
 }
 
 bool EmpresaFiscalState::technicalPanelOffered() const
@@ -908,47 +896,46 @@ void EmpresaFiscalState::editarCertificado()
     emit changed();
 }
 
-QCoro::Task<void> EmpresaFiscalState::seleccionarYSubirCertificadoFiscal()
+std::optional<QString> EmpresaFiscalState::passwordCertificadoParaSubir()
+{
+    if (facturacion.certUploading)
+        return std::nullopt;
+    const QString password = facturacion.certPassword.trimmed();
+    if (password.isEmpty()) {
+        MirethFeedback::error(kSinPasswordCertificado);
+        return std::nullopt;
+    }
+    return password;
+}
+
+QCoro::Task<void> EmpresaFiscalState::subirCertificadoFiscal(QString password, QByteArray bytes, QString nombre)
 {
     if (facturacion.certUploading)
         co_return;
-    const QString password = facturacion.certPassword.trimmed();
+    password = password.trimmed();
     if (password.isEmpty()) {
-        MirethFeedback::error(QStringLiteral("Ingresa la contraseña del certificado."));
+        MirethFeedback::error(kSinPasswordCertificado);
         co_return;
     }
-    const AliveGuard alive(this);
-    std::optional<CertificadoElegido> archivo;
-    try {
-        QCoro::Task<std::optional<CertificadoElegido>> eleccion = m_dialogs.elegirCertificado();
-        archivo = co_await std::move(eleccion);
-    } catch (...) {
-        archivo.reset();
-    }
-    if (!alive || !archivo)
-        co_return;
-    if (archivo->bytes.isEmpty()) {
+    if (bytes.isEmpty()) {
         MirethFeedback::error(kMensajeArchivoIlegible);
         co_return;
     }
-    QString nombre = archivo->nombre.trimmed();
+    nombre = nombre.trimmed();
     if (nombre.isEmpty())
         nombre = QStringLiteral("certificado.p12");
+    const AliveGuard alive(this);
     facturacion.certUploading = true;
     emit changed();
     std::optional<QString> fallo;
-    {
+    try {
         // The file's bytes are dropped as soon as they are sent.
-        QByteArray bytes = std::move(archivo->bytes);
-        archivo.reset();
-        try {
-            QCoro::Task<QJsonObject> envio = m_repository.uploadCertificadoFacturacion(password, std::move(bytes), nombre);
-            co_await std::move(envio);
-        } catch (const CancelledException &) {
-            co_return;
-        } catch (...) {
-            fallo = mensajeErrorAmigable(std::current_exception());
-        }
+        QCoro::Task<QJsonObject> envio = m_repository.uploadCertificadoFacturacion(password, std::move(bytes), nombre);
+        co_await std::move(envio);
+    } catch (const CancelledException &) {
+        co_return;
+    } catch (...) {
+        fallo = mensajeErrorAmigable(std::current_exception());
     }
     if (!alive)
         co_return;
@@ -966,31 +953,25 @@ QCoro::Task<void> EmpresaFiscalState::seleccionarYSubirCertificadoFiscal()
     startLoader(cargarFiscalEstado());
 }
 
-QCoro::Task<void> EmpresaFiscalState::toggleModoProduccion(bool produccion)
+bool EmpresaFiscalState::modoCambiable(bool produccion) const
 {
-    if (facturacion.modeChanging || produccion == facturacion.modoProduccion)
+    return !facturacion.modeChanging && produccion != facturacion.modoProduccion;
+}
+
+QCoro::Task<void> EmpresaFiscalState::cambiarModoProduccion(bool produccion, QString password)
+{
+    password = password.trimmed();
+    if (!modoCambiable(produccion) || password.isEmpty())
         co_return;
     const AliveGuard alive(this);
-    const QString titulo = produccion ? QStringLiteral("Activar modo PRODUCCIÓN") : QStringLiteral("Volver a modo BETA");
-    const QString mensaje =
-        produccion ? QStringLiteral("Estás a punto de activar el ambiente de producción. Los comprobantes emitidos "
-                                    "serán válidos ante SUNAT.\n\nIngresa tu contraseña para confirmar.")
-                   : QStringLiteral("Ingresa tu contraseña para volver al ambiente de pruebas (BETA).");
-    std::optional<QString> password;
-    {
-        QCoro::Task<std::optional<QString>> dialogo = m_dialogs.pedirPassword(titulo, mensaje);
-        password = co_await std::move(dialogo);
-    }
-    if (!alive || !password || password->trimmed().isEmpty())
-        co_return;
     const bool anterior = facturacion.modoProduccion;
     facturacion.modeChanging = true;
     emit changed();
     std::optional<QString> fallo;
     bool ahora = false;
     try {
-        QCoro::Task<QJsonObject> envio = m_repository.setModoProduccionFiscora(produccion, password->trimmed());
-        password.reset();
+        QCoro::Task<QJsonObject> envio = m_repository.setModoProduccionFiscora(produccion, password);
+        password.clear();
         const QJsonObject respuesta = co_await std::move(envio);
         ahora = json::isTrue(respuesta.value(QStringLiteral("modo_produccion")));
     } catch (const CancelledException &) {
@@ -1157,19 +1138,4 @@ QCoro::Task<void> EmpresaFiscalState::probarConexionFiscora()
         const QString hint = prueba->hint;
         QTimer::singleShot(2000, this, [hint] { MirethFeedback::warning(hint); });
     }
-}
-
-// -------------------------------------------------------------------- Dialogs
-
-QCoro::Task<std::optional<CertificadoElegido>> elegirCertificadoConDialogo(QWidget *parent)
-{
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Certificado digital"), QString(),
-                                                      QStringLiteral("Certificado (*.p12 *.pfx *.pem *.P12 *.PFX *.PEM)"));
-    if (path.isEmpty())
-        co_return std::nullopt;
-    PlatformFile file{QFileInfo(path).fileName(), path, std::nullopt};
-    QCoro::Task<std::optional<QByteArray>> lectura = readPlatformFileBytes(file);
-    const std::optional<QByteArray> bytes = co_await std::move(lectura);
-    CertificadoElegido elegido{bytes.value_or(QByteArray()), file.name};
-    co_return elegido;
 }

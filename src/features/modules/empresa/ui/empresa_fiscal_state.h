@@ -14,30 +14,16 @@
 #include <functional>
 #include <optional>
 
+class EmpresaDatosState;
 class EmpresaRepository;
-class EmpresaScreen;
 class UbigeosApi;
-
-// A certificate file as the picker hands it over.
-struct CertificadoElegido
-{
-    QByteArray bytes;
-    QString nombre;
-};
-
-// The dialogs the Fiscal group opens; tests put their own in.
-struct EmpresaFiscalDialogs
-{
-    // None when cancelled.
-    std::function<QCoro::Task<std::optional<CertificadoElegido>>()> elegirCertificado;
-    // (title, message) → the typed password, trimmed and not empty, or none when cancelled.
-    std::function<QCoro::Task<std::optional<QString>>(QString, QString)> pedirPassword;
-};
 
 // The state of the Empresa and Fiscal sections of the company screen (tax
 // regime, ubigeo lists, branches and series, SUNAT credentials, e-invoicing
 // link, technical panel) and their loaders and actions. It lives as long as
 // the screen: groups are built again on every selection and read it afresh.
+// It reads and reloads the company record through EmpresaDatosState and
+// follows each of its loads.
 // Secrets typed here are sent and cleared; none is ever read back from the
 // service into a field.
 class EmpresaFiscalState : public QObject
@@ -114,8 +100,8 @@ public:
         QString email, baseUrl, password, companyId, branchId;
     };
 
-    EmpresaFiscalState(EmpresaScreen &screen, EmpresaRepository &repository, UbigeosApi *ubigeos,
-                       EmpresaFiscalDialogs dialogs = {}, QObject *parent = nullptr);
+    EmpresaFiscalState(EmpresaDatosState &datos, EmpresaRepository &repository, UbigeosApi *ubigeos,
+                       QObject *parent = nullptr);
 
     Regimen regimen;
     Sucursales sucursales;
@@ -128,9 +114,6 @@ public:
 
     // ---- Tax regime and ubigeo ----
     bool tieneTributarioRegistrado() const;
-    // After each successful company-data load: the form's values, the
-    // branches, the ubigeo lists and the Fiscora role.
-    void onDatosCargados();
     void abrirFormTributario();
     void cerrarFormTributario();
     void elegirRegimen(const QString &regimen);
@@ -168,8 +151,15 @@ public:
     void toggleCertificadoPanel();
     void cerrarCertificadoPanel();
     void editarCertificado();
-    QCoro::Task<void> seleccionarYSubirCertificadoFiscal();
-    QCoro::Task<void> toggleModoProduccion(bool produccion);
+    // The certificate's password as typed, trimmed, when a file may be chosen
+    // now; none (with the reason shown) when not.
+    std::optional<QString> passwordCertificadoParaSubir();
+    // Sends the chosen file with its password; the bytes are dropped once sent.
+    QCoro::Task<void> subirCertificadoFiscal(QString password, QByteArray bytes, QString nombre);
+    // Whether asking for the switch to `produccion` makes sense now.
+    bool modoCambiable(bool produccion) const;
+    // The BETA/PROD switch, confirmed with the user's password.
+    QCoro::Task<void> cambiarModoProduccion(bool produccion, QString password);
     bool technicalPanelOffered() const;
 
     // ---- Technical credentials ----
@@ -182,6 +172,9 @@ signals:
     void changed();
 
 private:
+    // After each successful company-data load: the form's values, the
+    // branches, the ubigeo lists and the Fiscora role.
+    void onDatosCargados();
     std::optional<QString> nombreSeleccionado(int nivel) const;
     void canonizarSeleccion(int nivel);
     // Loads one level of the ubigeo lists (0 departments, 1 provinces, 2 districts) with `leer`.
@@ -191,11 +184,7 @@ private:
     QCoro::Task<void> guardarSunat(bool sire);
     void startLoader(QCoro::Task<void> task);
 
-    EmpresaScreen &m_screen;
+    EmpresaDatosState &m_datos;
     EmpresaRepository &m_repository;
     UbigeosApi *m_ubigeos;
-    EmpresaFiscalDialogs m_dialogs;
 };
-
-// The file-open dialog for a signing certificate (.p12, .pfx, .pem), its bytes read off the GUI thread.
-QCoro::Task<std::optional<CertificadoElegido>> elegirCertificadoConDialogo(QWidget *parent);

@@ -16,20 +16,21 @@
 
 #include "core/async/async.h"
 #include "core/api/mensaje_error_amigable.h"
+#include "core/async/async_result.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
+#include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
 #include "features/modules/empresa/ui/widgets/empresa_comprobante_pdf_preview.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
-#include "services/auth/auth_service.h"
 #include "services/session/permissions_notifier.h"
-#include "services/storage/storage_service.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/korvan_date_picker.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/module_sliding_pill_selector.h"
@@ -46,8 +47,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kSinRol = QStringLiteral("—");
 
 struct EmpresaGroup
 {
@@ -77,6 +76,30 @@ QWidget *gap(int height)
     auto *w = new QWidget;
     w->setFixedHeight(height);
     return w;
+}
+
+// The Finanzas state's yes/no question, over the screen.
+QCoro::Task<bool> confirmarConMensaje(QPointer<QWidget> host, QString titulo, QString texto, QString aceptar)
+{
+    AsyncResult<bool> answer;
+    acceso_ui::confirmar(host, titulo, texto, aceptar, [answer](bool yes) mutable { answer.setValue(yes); });
+    // A dialog that goes with its window counts as no.
+    if (host)
+        QObject::connect(host, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
+    const bool yes = co_await answer;
+    co_return yes;
+}
+
+QCoro::Task<std::optional<QDate>> elegirFechaConSelector(QPointer<QWidget> host, QDate inicial, QDate primera,
+                                                         QDate ultima)
+{
+    KorvanDatePickerOptions options;
+    options.initial = inicial;
+    options.first = primera;
+    options.last = ultima;
+    QCoro::Task<std::optional<QDate>> picking = pickKorvanDate(host, options);
+    std::optional<QDate> elegida = co_await std::move(picking);
+    co_return elegida;
 }
 
 // The follow-up income of a saved loan or contribution: the income
@@ -124,15 +147,20 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
     , m_onAnchorHandled(std::move(inputs.onAnchorHandled))
     , m_serviceBaseUrl(std::move(inputs.serviceBaseUrl))
     , m_anchor(std::move(inputs.scrollAnchor))
-    , m_rolUsuarioApp(kSinRol)
-    , m_rolFiscora(kSinRol)
     , m_pages(new QStackedWidget(this))
     , m_scroll(new QScrollArea)
     , m_column(new QWidget)
-    , m_fiscal(new EmpresaFiscalState(*this, inputs.repository, inputs.ubigeos, std::move(inputs.fiscalDialogs), this))
+    // Made before the states that read it and made a child after them (below), so it goes last.
+    , m_datos(new EmpresaDatosState(inputs.repository, m_serviceBaseUrl))
+    , m_fiscal(new EmpresaFiscalState(*m_datos, inputs.repository, inputs.ubigeos, this))
+    , m_fiscalDialogs(std::move(inputs.fiscalDialogs))
 {
-    m_finanzas = new EmpresaFinanzasState(m_repository, this);
+    m_finanzas = new EmpresaFinanzasState(m_repository, *m_datos, this);
     m_comprobantePdf = new EmpresaComprobantePdfState(this);
+    m_datos->setParent(this);
+    connect(m_datos, &EmpresaDatosState::changed, this, &EmpresaScreen::refresh);
+    // After the fiscal state's own follow-up, connected when it was made.
+    connect(m_datos, &EmpresaDatosState::cargados, this, &EmpresaScreen::onDatosCargados);
     m_elegirLogo = inputs.elegirLogo;
     if (!m_elegirLogo) {
         QPointer<EmpresaScreen> owner(this);
@@ -144,13 +172,14 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
             [this] { m_comprobantePdf->setCuentasEmpresa(m_finanzas->cuentasEmpresa); });
     connect(m_finanzas, &EmpresaFinanzasState::billeterasDigitalesCargadas, m_comprobantePdf,
             [this] { m_comprobantePdf->setBilleterasDigitales(m_finanzas->billeterasDigitales); });
-    m_finanzas->setFuenteTitular([this] {
-        return QStringList{m_datos ? m_datos->razonSocial.value_or(QString()) : QString(),
-                           m_datos ? m_datos->nombreComercial.value_or(QString()) : QString(), m_campos.razonSocial,
-                           m_campos.nombreComercial};
-    });
     {
         QPointer<QWidget> screen(this);
+        m_finanzas->setConfirmar([screen](QString titulo, QString texto, QString aceptar) {
+            return confirmarConMensaje(screen, std::move(titulo), std::move(texto), std::move(aceptar));
+        });
+        m_finanzas->setElegirFecha([screen](QDate inicial, QDate primera, QDate ultima) {
+            return elegirFechaConSelector(screen, inicial, primera, ultima);
+        });
         QPointer<IngresosFinancierosController> ingresos(inputs.ingresos);
         EconomicosRepository *economicos = inputs.economicos;
         m_finanzas->setAbrirIngreso([screen, ingresos, economicos](IngresoPostInstrumento datos) {
@@ -264,7 +293,8 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
         retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.onPrimary));
         retry->setIconSize(QSize(20, 20));
     });
-    connect(retry, &QPushButton::clicked, this, [this] { startDetached(cargarDatos(), QStringLiteral("[EmpresaScreen]")); });
+    connect(retry, &QPushButton::clicked, this,
+            [this] { startDetached(m_datos->cargarDatos(), QStringLiteral("[EmpresaScreen]")); });
     banner->addWidget(retry, 0, Qt::AlignLeft);
     m_errorBanner = new KorvanSurface(bannerContent, QMargins(16, 14, 16, 14), [](const QWidget *w) {
         KorvanSurfaceLook look;
@@ -359,11 +389,6 @@ QString EmpresaScreen::groupLabel(int index, bool wide)
     return QString::fromUtf8(wide ? g.wideLabel : g.narrowLabel);
 }
 
-QString EmpresaScreen::coeficienteTexto(const std::optional<double> &coeficiente)
-{
-    return coeficiente ? QString::number(*coeficiente, 'f', 4) : QString();
-}
-
 bool EmpresaScreen::puedeGestionarUsuarios() const
 {
     if (!m_permissions)
@@ -382,10 +407,10 @@ std::optional<int> EmpresaScreen::finanzasTab() const
 QCoro::Task<void> EmpresaScreen::startUp()
 {
     const AliveGuard alive(this);
-    hydrateRolesFromCache();
+    m_datos->hydrateRolesFromCache();
     // The sections add their loaders to this batch; each handles its own failures.
     std::vector<QCoro::Task<void>> batch;
-    batch.push_back(cargarDatos());
+    batch.push_back(m_datos->cargarDatos());
     batch.push_back(m_fiscal->cargarCredencialesSunat());
     batch.push_back(m_fiscal->cargarFiscalEstado());
     batch.push_back(m_fiscal->cargarCredencialesTecnicasParaPanel());
@@ -398,111 +423,13 @@ QCoro::Task<void> EmpresaScreen::startUp()
     co_await permissions->load();
 }
 
-QCoro::Task<void> EmpresaScreen::cargarDatos()
+void EmpresaScreen::onDatosCargados()
 {
-    const AliveGuard alive(this);
-    m_loadingDatos = true;
-    m_datosError.reset();
-    refresh();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<EmpresaDatos> reading = m_repository.getDatos();
-        const EmpresaDatos datos = co_await std::move(reading);
-        if (!alive)
-            co_return;
-        m_datos = datos;
-        m_campos.ruc = datos.ruc.value_or(QString());
-        m_campos.razonSocial = datos.razonSocial.value_or(QString());
-        m_campos.nombreComercial = datos.nombreComercial.value_or(QString());
-        m_campos.domicilioFiscal = datos.domicilioFiscal.value_or(QString());
-        m_campos.emailContacto = datos.emailContacto.value_or(QString());
-        m_campos.telefonoContacto = datos.telefonoContacto.value_or(QString());
-        m_campos.regimenTributario = datos.regimenTributario;
-        m_campos.coeficienteRenta = coeficienteTexto(datos.coeficienteRenta);
-        m_campos.idUbigeo = datos.idUbigeo;
-        m_loadingDatos = false;
-        persistRolesCache();
-        actualizarIdentidadComprobantePdf();
-        m_comprobantePdf->applyFiscalAvanzadoFromDatos(datos);
-        refresh();
-        startDetached(cargarRolUsuarioApp(), QStringLiteral("[EmpresaScreen]"));
-        m_fiscal->onDatosCargados();
-        startDetached(cargarLogoEmpresa(*m_comprobantePdf, m_repository), QStringLiteral("[EmpresaScreen]"));
-        startDetached(m_finanzas->cargarCuentasEmpresa(), QStringLiteral("[EmpresaScreen]"));
-        startDetached(m_finanzas->cargarInstrumentosYBilleteras(), QStringLiteral("[EmpresaScreen]"));
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        failure = mensajeErrorAmigable(std::current_exception());
-    }
-    if (!failure || !alive)
-        co_return;
-    m_loadingDatos = false;
-    m_datosError = failure;
-    refresh();
-}
-
-QCoro::Task<void> EmpresaScreen::cargarRolUsuarioApp()
-{
-    const AliveGuard alive(this);
-    QString rol = kSinRol;
-    try {
-        const TokenPair tokens = co_await StorageService::getTokens();
-        if (!alive)
-            co_return;
-        const QString token = tokens.accessToken.value_or(QString()).trimmed();
-        if (!token.isEmpty()) {
-            const AuthService auth(m_serviceBaseUrl);
-            QCoro::Task<QJsonObject> reading = auth.getMe(token, StorageService::getOrganizationId());
-            const QJsonObject me = co_await std::move(reading);
-            if (!alive)
-                co_return;
-            const QString rolApp = me.value(QStringLiteral("rol_app")).toString().trimmed().toUpper();
-            if (!rolApp.isEmpty())
-                rol = rolApp;
-            else
-                rol = me.value(QStringLiteral("es_titular")) == QJsonValue(true) ? QStringLiteral("TITULAR")
-                                                                                 : QStringLiteral("MIEMBRO");
-        }
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        rol = kSinRol;
-    }
-    if (!alive)
-        co_return;
-    m_rolUsuarioApp = rol;
-    persistRolesCache();
-    refresh();
-}
-
-void EmpresaScreen::hydrateRolesFromCache()
-{
-    const QString org = StorageService::getOrganizationId().value_or(QString());
-    if (org.isEmpty())
-        return;
-    if (const std::optional<QString> app = StorageService::getCachedRolUsuarioAppForOrg(org); app && !app->isEmpty())
-        m_rolUsuarioApp = *app;
-    if (const std::optional<QString> fiscora = StorageService::getCachedRolFiscoraForOrg(org); fiscora && !fiscora->isEmpty())
-        m_rolFiscora = *fiscora;
-    refresh();
-}
-
-void EmpresaScreen::persistRolesCache() const
-{
-    const QString org = StorageService::getOrganizationId().value_or(QString());
-    if (org.isEmpty())
-        return;
-    // "—" and empty texts remove the stored role.
-    StorageService::setCachedRolUsuarioAppForOrg(org, m_rolUsuarioApp);
-    StorageService::setCachedRolFiscoraForOrg(org, m_rolFiscora);
-}
-
-void EmpresaScreen::setRolFiscora(const QString &rol)
-{
-    m_rolFiscora = rol;
-    persistRolesCache();
-    refresh();
+    actualizarIdentidadComprobantePdf();
+    m_comprobantePdf->applyFiscalAvanzadoFromDatos(*m_datos->datos());
+    startDetached(cargarLogoEmpresa(*m_comprobantePdf, m_repository), QStringLiteral("[EmpresaScreen]"));
+    startDetached(m_finanzas->cargarCuentasEmpresa(), QStringLiteral("[EmpresaScreen]"));
+    startDetached(m_finanzas->cargarInstrumentosYBilleteras(), QStringLiteral("[EmpresaScreen]"));
 }
 
 void EmpresaScreen::setScrollAnchor(const std::optional<QString> &anchor)
@@ -528,7 +455,7 @@ void EmpresaScreen::scrollToAnchorIfNeeded()
         }
         QTimer::singleShot(0, this, [this, tab] {
             // While the data loads only the spinner is built: the tab stays on "Cuentas".
-            if (m_finanzasTabs && !m_loadingDatos && m_selectedGroup == 1)
+            if (m_finanzasTabs && !m_datos->loading() && m_selectedGroup == 1)
                 m_finanzasTabs->animateTo(*tab);
             anchorHandled();
         });
@@ -582,16 +509,17 @@ void EmpresaScreen::onGrupoComprobantesMostrado()
 
 void EmpresaScreen::actualizarIdentidadComprobantePdf()
 {
+    const EmpresaCamposDatos &c = m_datos->campos();
+    const std::optional<EmpresaDatos> &d = m_datos->datos();
     ComprobantePdfIdentidad id;
-    id.ruc = m_campos.ruc;
-    id.razonSocial = m_campos.razonSocial;
-    id.nombreComercial = m_campos.nombreComercial;
-    id.domicilioFiscal = m_campos.domicilioFiscal;
-    id.emailContacto = m_campos.emailContacto;
-    id.telefonoContacto = m_campos.telefonoContacto;
-    if (m_datos && m_datos->idUbigeo)
-        id.ubicacionFiscal =
-            ComprobantePdfUbicacion{m_datos->distrito.value_or(QString()), m_datos->provincia.value_or(QString())};
+    id.ruc = c.ruc;
+    id.razonSocial = c.razonSocial;
+    id.nombreComercial = c.nombreComercial;
+    id.domicilioFiscal = c.domicilioFiscal;
+    id.emailContacto = c.emailContacto;
+    id.telefonoContacto = c.telefonoContacto;
+    if (d && d->idUbigeo)
+        id.ubicacionFiscal = ComprobantePdfUbicacion{d->distrito.value_or(QString()), d->provincia.value_or(QString())};
     const auto &series = m_fiscal->sucursales.form.series;
     id.serieFactura = series[0];
     id.serieBoleta = series[1];
@@ -619,7 +547,7 @@ QCoro::Task<void> EmpresaScreen::guardarFiscalAvanzado()
         co_return;
     }
     MirethFeedback::success(EmpresaComprobantePdfState::mensajeGuardado());
-    QCoro::Task<void> reload = cargarDatos();
+    QCoro::Task<void> reload = m_datos->cargarDatos();
     co_await std::move(reload);
 }
 
@@ -679,7 +607,7 @@ QWidget *EmpresaScreen::buildGrupoEmpresa()
     new QVBoxLayout(m_membersSection);
     m_membersSection->layout()->setContentsMargins(0, 0, 0, 0);
     return buildGroupFrame(QStringLiteral("apartment_outlined"), QStringLiteral("Empresa"),
-                           {new EmpresaIdentificacionSection(*this), new EmpresaContactoSection(*this),
+                           {new EmpresaIdentificacionSection(*m_datos), new EmpresaContactoSection(*m_datos),
                             m_membersSection});
 }
 
@@ -751,8 +679,8 @@ QWidget *EmpresaScreen::buildGrupoFiscal()
 {
     return buildGroupFrame(
         QStringLiteral("gavel_outlined"), QStringLiteral("Fiscal & SUNAT"),
-        {new EmpresaSucursalesSection(*this, *m_fiscal), new EmpresaRegimenTributarioSection(*this, *m_fiscal),
-         new EmpresaCredencialesSunatCard(*m_fiscal), new EmpresaFacturacionElectronicaCard(*m_fiscal)});
+        {new EmpresaSucursalesSection(*m_datos, *m_fiscal), new EmpresaRegimenTributarioSection(*m_datos, *m_fiscal),
+         new EmpresaCredencialesSunatCard(*m_fiscal), new EmpresaFacturacionElectronicaCard(*m_fiscal, m_fiscalDialogs)});
 }
 
 QWidget *EmpresaScreen::buildGrupoComprobantes()
@@ -798,16 +726,17 @@ void EmpresaScreen::rebuildGroup()
 
 void EmpresaScreen::refresh()
 {
-    m_pages->setCurrentIndex(m_loadingDatos ? 0 : 1);
+    m_pages->setCurrentIndex(m_datos->loading() ? 0 : 1);
     const bool showTitle = m_shellVariant && m_shellVariant->showModuleScreenTitle();
     m_title->setShowModuleScreenTitle(showTitle);
     m_title->setVisible(showTitle);
     m_titleGap->setVisible(showTitle);
     m_header->setVisible(!showTitle);
     m_headerGap->setVisible(!showTitle);
-    m_errorBanner->setVisible(m_datosError.has_value());
-    m_errorGap->setVisible(m_datosError.has_value());
-    m_errorText->setText(m_datosError.value_or(QString()));
+    const std::optional<QString> &error = m_datos->error();
+    m_errorBanner->setVisible(error.has_value());
+    m_errorGap->setVisible(error.has_value());
+    m_errorText->setText(error.value_or(QString()));
     if (m_selector)
         m_selector->setSelectedIndex(std::clamp(m_selectedGroup, 0, groupCount - 1));
     if (m_membersSection) {

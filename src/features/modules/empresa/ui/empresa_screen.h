@@ -1,8 +1,9 @@
 #pragma once
 
-#include "features/modules/empresa/models/empresa_datos.h"
+#include "features/modules/empresa/controllers/empresa_datos_state.h"
 #include "features/modules/empresa/ui/empresa_comprobante_pdf_editors.h"
 #include "features/modules/empresa/ui/empresa_finanzas_tab_bar.h"
+#include "features/modules/empresa/ui/empresa_fiscal_dialogs.h"
 #include "features/modules/empresa/ui/empresa_fiscal_state.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "services/session/permissions_notifier.h"
@@ -52,24 +53,11 @@ struct EmpresaScreenInputs
     ElegirLogo elegirLogo;
 };
 
-// The texts the company data puts in the identity and contact fields.
-struct EmpresaCamposDatos
-{
-    QString ruc;
-    QString razonSocial;
-    QString nombreComercial;
-    QString domicilioFiscal;
-    QString emailContacto;
-    QString telefonoContacto;
-    std::optional<QString> regimenTributario;
-    // Four decimals; empty when the company has none.
-    QString coeficienteRenta;
-    std::optional<qint64> idUbigeo;
-};
-
 // The "Mi Empresa" screen: title, a banner for a failed load, the selector of
 // the four groups and the selected group. It takes the company anchors of the
 // navigation bus, also while it is on show (the shell does not build it again).
+// It composes the sections and observes the states they share: the company
+// record (EmpresaDatosState), the Fiscal, Finanzas and voucher PDF states.
 class EmpresaScreen : public QWidget
 {
     Q_OBJECT
@@ -90,28 +78,21 @@ public:
     // The help assistant's sub-screen of a group; none for an unknown index.
     static std::optional<QString> subpantallaForGroup(int index);
     static QString groupLabel(int index, bool wide);
-    static QString coeficienteTexto(const std::optional<double> &coeficiente);
 
     // A tap on the group selector (the group shown included).
     void navigateTo(int index);
     // A new anchor from the navigation; none or empty changes nothing.
     void setScrollAnchor(const std::optional<QString> &anchor);
-    // Loads the company record; never throws. Also the banner's retry.
-    QCoro::Task<void> cargarDatos();
 
     int selectedGroup() const { return m_selectedGroup; }
     // The Finanzas tab shown, or none when the Finanzas tabs are not on screen.
     std::optional<int> finanzasTab() const;
-    bool loadingDatos() const { return m_loadingDatos; }
-    const std::optional<QString> &datosError() const { return m_datosError; }
-    const std::optional<EmpresaDatos> &datos() const { return m_datos; }
-    const EmpresaCamposDatos &campos() const { return m_campos; }
-    const QString &rolUsuarioApp() const { return m_rolUsuarioApp; }
-    const QString &rolFiscora() const { return m_rolFiscora; }
+    // The spinner stands for the body while the company record loads.
+    bool loadingDatos() const { return m_datos->loading(); }
     // From the rights read from the profile only, never from a stored role.
     bool puedeGestionarUsuarios() const;
-    // The Fiscora role shown in the contact section, kept per organisation.
-    void setRolFiscora(const QString &rol);
+    // The company record, its field texts and the roles shown with it.
+    EmpresaDatosState &datosState() const { return *m_datos; }
     EmpresaFiscalState &fiscalState() const { return *m_fiscal; }
 
     ModuleSlidingPillSelector *groupSelector() const { return m_selector; }
@@ -136,9 +117,8 @@ protected:
 
 private:
     QCoro::Task<void> startUp();
-    QCoro::Task<void> cargarRolUsuarioApp();
-    void hydrateRolesFromCache();
-    void persistRolesCache() const;
+    // What the screen's own parts take from each successful load of the record.
+    void onDatosCargados();
     void scrollToAnchorIfNeeded();
     void anchorHandled();
     void selectGroup(int index);
@@ -166,12 +146,6 @@ private:
     quint64 m_subpantallaRegistration = 0;
 
     int m_selectedGroup = 0;
-    bool m_loadingDatos = true;
-    std::optional<QString> m_datosError;
-    std::optional<EmpresaDatos> m_datos;
-    EmpresaCamposDatos m_campos;
-    QString m_rolUsuarioApp;
-    QString m_rolFiscora;
 
     QStackedWidget *m_pages;
     QScrollArea *m_scroll;
@@ -192,10 +166,12 @@ private:
     QWidget *m_membersSection = nullptr;
     QPointer<EmpresaFinanzasTabBar> m_finanzasTabs;
     QStackedWidget *m_finanzasBody = nullptr;
+    EmpresaDatosState *m_datos;
     EmpresaFiscalState *m_fiscal;
     EmpresaFinanzasState *m_finanzas = nullptr;
     EmpresaComprobantePdfState *m_comprobantePdf = nullptr;
     ElegirLogo m_elegirLogo;
+    EmpresaFiscalDialogs m_fiscalDialogs;
     void actualizarIdentidadComprobantePdf();
     void onGrupoComprobantesMostrado();
 };

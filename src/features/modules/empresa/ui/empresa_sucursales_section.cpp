@@ -2,10 +2,10 @@
 
 #include "core/api/json_readers.h"
 #include "core/async/async.h"
+#include "features/modules/empresa/controllers/empresa_datos_state.h"
 #include "features/modules/empresa/models/empresa_fiscal_rules.h"
 #include "features/modules/empresa/ui/empresa_fiscal_state.h"
 #include "features/modules/empresa/ui/empresa_fiscal_widgets.h"
-#include "features/modules/empresa/ui/empresa_screen.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -133,9 +133,10 @@ private:
     CircularProgressIndicator *m_spinner;
 };
 
-EmpresaSucursalesSection::EmpresaSucursalesSection(EmpresaScreen &screen, EmpresaFiscalState &state, QWidget *parent)
+EmpresaSucursalesSection::EmpresaSucursalesSection(const EmpresaDatosState &datos, EmpresaFiscalState &state,
+                                                   QWidget *parent)
     : QWidget(parent)
-    , m_screen(screen)
+    , m_datos(datos)
     , m_state(state)
 {
     setObjectName(QStringLiteral("empresaSucursales"));
@@ -309,7 +310,8 @@ EmpresaSucursalesSection::EmpresaSucursalesSection(EmpresaScreen &screen, Empres
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(empresa_ui::sectionCard(QStringLiteral("location_on_outlined"), QStringLiteral("Sucursales"), content));
     connect(&m_state, &EmpresaFiscalState::changed, this, &EmpresaSucursalesSection::refresh);
-    connect(&m_screen, &EmpresaScreen::stateChanged, this, &EmpresaSucursalesSection::refresh);
+    // The cards complete the branches from the company record.
+    connect(&m_datos, &EmpresaDatosState::changed, this, &EmpresaSucursalesSection::refresh);
     new WindowResizeWatcher(this, [this] { relayout(); });
     relayout();
     refresh();

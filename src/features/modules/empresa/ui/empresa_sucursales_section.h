@@ -6,8 +6,8 @@
 
 #include <array>
 
+class EmpresaDatosState;
 class EmpresaFiscalState;
-class EmpresaScreen;
 class EmpresaUbigeoDropdown;
 class ModuleMasterSheetSaveButton;
 class QBoxLayout;
@@ -25,7 +25,7 @@ class EmpresaSucursalesSection : public QWidget
 {
     Q_OBJECT
 public:
-    EmpresaSucursalesSection(EmpresaScreen &screen, EmpresaFiscalState &state, QWidget *parent = nullptr);
+    EmpresaSucursalesSection(const EmpresaDatosState &datos, EmpresaFiscalState &state, QWidget *parent = nullptr);
 
     // The cards on show, principal first.
     QList<QWidget *> cards() const { return m_cards; }
@@ -46,7 +46,7 @@ private:
     void rebuildCards();
     QWidget *buildCard(const QJsonObject &branch, bool principal);
 
-    EmpresaScreen &m_screen;
+    const EmpresaDatosState &m_datos;
     EmpresaFiscalState &m_state;
     QVBoxLayout *m_cardsLayout;
     QList<QWidget *> m_cards;
