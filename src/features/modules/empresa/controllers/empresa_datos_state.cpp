@@ -3,7 +3,7 @@
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
-#include "core/errors/mensaje_error_amigable.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "services/auth/auth_service.h"
 #include "services/storage/storage_service.h"

@@ -16,7 +16,6 @@
 
 #include "core/async/async.h"
 #include "core/api/mensaje_error_amigable.h"
-#include "core/async/async_result.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
@@ -81,12 +80,10 @@ QWidget *gap(int height)
 // The Finanzas state's yes/no question, over the screen.
 QCoro::Task<bool> confirmarConMensaje(QPointer<QWidget> host, QString titulo, QString texto, QString aceptar)
 {
-    AsyncResult<bool> answer;
-    acceso_ui::confirmar(host, titulo, texto, aceptar, [answer](bool yes) mutable { answer.setValue(yes); });
+    if (!host)
+        co_return false;
     // A dialog that goes with its window counts as no.
-    if (host)
-        QObject::connect(host, &QObject::destroyed, [answer]() mutable { answer.setValue(false); });
-    const bool yes = co_await answer;
+    const bool yes = co_await acceso_ui::preguntar(host, std::move(titulo), std::move(texto), std::move(aceptar));
     co_return yes;
 }
 

@@ -3,6 +3,7 @@
 #include "config/api_config.h"
 #include "core/async/async.h"
 #include "core/api/mensaje_error_amigable.h"
+#include "core/ui/dialog_wait.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_style_hooks.h"
@@ -12,6 +13,7 @@
 #include "widgets/circular_progress_indicator.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -123,8 +125,15 @@ QCoro::Task<std::optional<QString>> fallo(QCoro::Task<void> call)
     co_return std::nullopt;
 }
 
-void confirmar(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel,
-               std::function<void(bool)> done)
+namespace {
+
+struct Pregunta
+{
+    QMessageBox *box;
+    QPushButton *yes;
+};
+
+Pregunta nuevaPregunta(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel)
 {
     auto *box = new QMessageBox(parent);
     box->setObjectName(QStringLiteral("accesoConfirmDialog"));
@@ -135,11 +144,30 @@ void confirmar(QWidget *parent, const QString &title, const QString &text, const
     box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("accesoConfirmNo"));
     QPushButton *yes = box->addButton(acceptLabel, QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("accesoConfirmSi"));
-    QObject::connect(box, &QMessageBox::finished, box, [box, yes, done = std::move(done)] {
+    return {box, yes};
+}
+
+} // namespace
+
+void confirmar(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel,
+               std::function<void(bool)> done)
+{
+    const auto [box, yes] = nuevaPregunta(parent, title, text, acceptLabel);
+    QObject::connect(box, &QMessageBox::finished, box, [box = box, yes = yes, done = std::move(done)] {
         if (done)
             done(box->clickedButton() == yes);
     });
     box->open();
+}
+
+QCoro::Task<bool> preguntar(QWidget *parent, QString title, QString text, QString acceptLabel)
+{
+    const Pregunta pregunta = nuevaPregunta(parent, title, text, acceptLabel);
+    const QPointer<QMessageBox> box(pregunta.box);
+    const QPointer<QPushButton> yes(pregunta.yes);
+    // Resumed inside finished(): the box still says which button was clicked.
+    co_await askDialog(pregunta.box, -1);
+    co_return box && yes && box->clickedButton() == yes;
 }
 
 } // namespace acceso_ui

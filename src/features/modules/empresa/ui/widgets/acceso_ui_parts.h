@@ -61,5 +61,8 @@ QCoro::Task<std::optional<QString>> fallo(QCoro::Task<void> call);
 // An asynchronous yes/no question; `done` gets true only for the accept button.
 void confirmar(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel,
                std::function<void(bool)> done);
+// The same question awaited: true only for the accept button; false when it
+// goes with its window.
+QCoro::Task<bool> preguntar(QWidget *parent, QString title, QString text, QString acceptLabel);
 
 } // namespace acceso_ui
