@@ -2,35 +2,17 @@
 
 #include "features/modules/servicios/domain/servicios_unidad_peso.h"
 
-#include <QLocale>
-
-#include <algorithm>
-#include <map>
-#include <ranges>
+#include <iterator>
 
 namespace servicios_kpi {
 
-// Slices of the panel point into the month slice, so no service is copied
-// per slice; the public functions take lists and call these.
-using Slice = QList<const Servicio *>;
-
 namespace {
 
-inline const Servicio &ref(const Servicio *s) { return *s; }
+using Slice = facets::Slice<Servicio>;
+using facets::pointersOf;
 
-auto each(const Slice &slice)
-{
-    return slice | std::views::transform([](const Servicio *s) -> const Servicio & { return *s; });
-}
-
-Slice pointersOf(const QList<Servicio> &list)
-{
-    Slice out;
-    out.reserve(list.size());
-    for (const Servicio &s : list)
-        out.append(&s);
-    return out;
-}
+// The facets in the order the engine holds them.
+enum FacetIndex { iConfirmacion, iTarifa, iEjecutora, iCliente };
 
 QString trimmedOr(const std::optional<QString> &text)
 {
@@ -42,63 +24,16 @@ bool textoActivo(const std::optional<QString> &filtro)
     return filtro && !filtro->isEmpty();
 }
 
-double shareReal(qsizetype k, qsizetype n)
+// An empty text filters nothing.
+std::optional<QString> filtroTexto(const std::optional<QString> &filtro)
 {
-    return n > 0 ? double(k) * 100.0 / double(n) : 0.0;
+    return textoActivo(filtro) ? filtro : std::nullopt;
 }
 
-// Groups in order of first appearance, with their counts.
-template<typename Key>
-struct Groups
+template<std::size_t N>
+QList<Argb> paleta(const Argb (&colores)[N])
 {
-    QList<Key> order;
-    QHash<Key, qsizetype> counts;
-    void add(const Key &key)
-    {
-        auto it = counts.find(key);
-        if (it == counts.end()) {
-            order.append(key);
-            counts.insert(key, 1);
-        } else {
-            ++it.value();
-        }
-    }
-};
-
-// Groups by count, highest first; ties keep their first appearance.
-template<typename Key>
-QList<Segment> segmentsPorGrupo(const Groups<Key> &groups, qsizetype n, const Argb (&palette)[8], Argb neutral)
-{
-    QList<Key> sorted = groups.order;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](const Key &a, const Key &b) { return groups.counts.value(a) > groups.counts.value(b); });
-    QList<Segment> out;
-    const qsizetype shown = sorted.size() > 8 ? 8 : sorted.size();
-    for (qsizetype i = 0; i < shown; ++i)
-        out.append({palette[i], shareReal(groups.counts.value(sorted[i]), n)});
-    if (sorted.size() > 8) {
-        qsizetype rest = 0;
-        for (qsizetype i = 8; i < sorted.size(); ++i)
-            rest += groups.counts.value(sorted[i]);
-        out.append({neutral, shareReal(rest, n)});
-    }
-    return out;
-}
-
-QList<Segment> filtradoContraResto(qsizetype k, qsizetype n, Argb color, Argb neutral)
-{
-    const double pct = shareReal(k, n);
-    return {{color, pct}, {neutral, 100.0 - pct}};
-}
-
-template<typename C, typename Pred>
-qsizetype contar(const C &slice, Pred pred)
-{
-    qsizetype n = 0;
-    for (const auto &item : slice)
-        if (pred(ref(item)))
-            ++n;
-    return n;
+    return QList<Argb>(std::begin(colores), std::end(colores));
 }
 
 QString clienteNombreDe(const Servicio &s)
@@ -117,6 +52,25 @@ QString clienteLabelCon(const QString &key, const Servicio *lender)
     if (key.startsWith(QLatin1String("id:")) && nombre.isEmpty())
         return QStringLiteral("Cliente #") + key.mid(3);
     return nombre;
+}
+
+facets::FacetEngine<Servicio> engineFor(const Slice &periodo, const Filtros &filtros, const NombresEjecutora &nombres,
+                                        Argb neutral)
+{
+    facets::FacetEngine<Servicio> engine(periodo, neutral);
+    engine.add(facetConfirmacion(), filtros.confirmacion);
+    engine.add(facetTarifa(), filtroTexto(filtros.tarifa));
+    engine.add(facetEjecutora(nombres), filtros.ejecutora);
+    engine.add(facetCliente(), filtroTexto(filtros.cliente));
+    return engine;
+}
+
+// One card over a list that already is its slice.
+template<typename K>
+Card cardOf(const facets::Facet<Servicio, K> &facet, const QList<Servicio> &slice, const std::optional<K> &filtro,
+            Argb neutral = 0)
+{
+    return facets::card(facet, pointersOf(slice), filtro, neutral);
 }
 
 } // namespace
@@ -175,44 +129,99 @@ QString clienteKey(const Servicio &s)
     return nombre.isEmpty() ? QStringLiteral("sin") : QStringLiteral("nom:") + nombre;
 }
 
-QString kpiClienteLabelForKey(const Slice &slice, const QString &key)
+QString kpiClienteLabelForKey(const QList<Servicio> &slice, const QString &key)
 {
-    for (const Servicio &s : each(slice))
+    for (const Servicio &s : slice)
         if (clienteKey(s) == key)
             return clienteLabelCon(key, &s);
-    return key == QLatin1String("sin") ? clienteLabelCon(key, nullptr) : key;
+    return clienteLabelCon(key, nullptr);
 }
 
-int sharePercent(qsizetype k, qsizetype n)
+facets::Facet<Servicio, bool> facetConfirmacion()
 {
-    if (n <= 0)
-        return 0;
-    return int((200 * k + n) / (2 * n));
+    facets::Facet<Servicio, bool> f;
+    f.key = QStringLiteral("confirmacion");
+    f.label = QStringLiteral("Confirmación");
+    f.palette = {kConfirmado, kSinConfirmar};
+    f.todosValue = 0;
+    f.keyOf = [](const Servicio &s) { return s.cerradoOperativo(); };
+    f.labelOf = [](const bool &confirmado, const Servicio *) {
+        return confirmado ? QStringLiteral("Confirmados") : QStringLiteral("Sin confirmar");
+    };
+    // Both sides always drawn; "Confirmados" leads unless "Sin confirmar" is chosen.
+    f.known = {true, false};
+    f.keepEmpty = true;
+    f.lead = facets::Facet<Servicio, bool>::Lead::firstKnown;
+    f.valueOf = [](const bool &confirmado) { return QVariant(confirmado ? 1 : 2); };
+    f.keyFromValue = [](const QVariant &v) -> std::optional<bool> {
+        const int code = v.toInt();
+        return code == 1 ? std::optional(true) : code == 2 ? std::optional(false) : std::nullopt;
+    };
+    f.tintOf = [](const bool &confirmado) { return confirmado ? kConfirmado : kSinConfirmar; };
+    return f;
 }
 
-Slice aplicandoParcial(const Slice &periodo, const Filtros &filtros, Omitir omitir = {})
+facets::Facet<Servicio, QString> facetTarifa()
 {
-    const bool confirmacion = !omitir.confirmacion && filtros.confirmacion;
-    const bool tarifa = !omitir.tarifa && textoActivo(filtros.tarifa);
-    const bool ejecutora = !omitir.ejecutora && filtros.ejecutora;
-    const bool cliente = !omitir.cliente && textoActivo(filtros.cliente);
-    Slice out;
-    out.reserve(periodo.size());
-    for (const Servicio &s : each(periodo)) {
-        if (confirmacion && s.cerradoOperativo() != *filtros.confirmacion)
-            continue;
-        if (tarifa && tarifaKey(s) != *filtros.tarifa)
-            continue;
-        if (ejecutora) {
-            const bool keep = *filtros.ejecutora == kSinEjecutora ? !s.idEjecutora
-                                                                  : s.idEjecutora == filtros.ejecutora;
-            if (!keep)
-                continue;
-        }
-        if (cliente && clienteKey(s) != *filtros.cliente)
-            continue;
-        out.append(&s);
-    }
+    facets::Facet<Servicio, QString> f;
+    f.key = QStringLiteral("tarifa");
+    f.label = QStringLiteral("Tarifa");
+    f.palette = paleta(kTarifaPalette);
+    f.todosValue = QString();
+    f.keyOf = tarifaKey;
+    f.labelOf = [](const QString &key, const Servicio *) { return etiquetaTipoTarifaMetrica(key); };
+    // Other tariff texts count in the whole but never lead or get a slice.
+    f.known = tarifaKeysConocidas();
+    return f;
+}
+
+facets::Facet<Servicio, qint64> facetEjecutora(const NombresEjecutora &nombres)
+{
+    facets::Facet<Servicio, qint64> f;
+    f.key = QStringLiteral("ejecutora");
+    f.label = QStringLiteral("Ejecutora");
+    f.palette = paleta(kEjecutoraPalette);
+    f.todosValue = QVariant::fromValue(kEjecutoraTodos);
+    f.keyOf = ejecutoraKey;
+    f.labelOf = [nombres](const qint64 &key, const Servicio *) { return ejecutoraLabel(key, nombres); };
+    // The smallest key wins a tie, so "Sin ejecutora" (-1) does; the menu lists it first.
+    f.leadsBefore = [](const qint64 &a, const qint64 &b) { return a < b; };
+    return f;
+}
+
+facets::Facet<Servicio, QString> facetCliente()
+{
+    facets::Facet<Servicio, QString> f;
+    f.key = QStringLiteral("cliente");
+    f.label = QStringLiteral("Cliente");
+    f.palette = paleta(kClientePalette);
+    f.todosValue = kClienteTodos;
+    f.keyOf = clienteKey;
+    f.labelOf = clienteLabelCon;
+    // Ties in code-unit order, with "sin" after every other key.
+    f.leadsBefore = [](const QString &a, const QString &b) {
+        const bool sinA = a == QLatin1String("sin");
+        const bool sinB = b == QLatin1String("sin");
+        return sinA != sinB ? sinB : a < b;
+    };
+    f.leaderNamedByLast = true;
+    return f;
+}
+
+QList<Servicio> aplicandoParcial(const QList<Servicio> &periodo, const Filtros &filtros, Omitir omitir)
+{
+    Filtros activos = filtros;
+    if (omitir.confirmacion)
+        activos.confirmacion.reset();
+    if (omitir.tarifa)
+        activos.tarifa.reset();
+    if (omitir.ejecutora)
+        activos.ejecutora.reset();
+    if (omitir.cliente)
+        activos.cliente.reset();
+    QList<Servicio> out;
+    for (const Servicio *s : engineFor(pointersOf(periodo), activos, {}, 0).slice())
+        out.append(*s);
     return out;
 }
 
@@ -226,12 +235,12 @@ double toneladasServicio(const Servicio &s)
     return *s.pesoTicket;
 }
 
-QString toneladasTexto(const Slice &slice)
+QString toneladasTexto(const QList<Servicio> &slice)
 {
     if (slice.isEmpty())
         return QStringLiteral("—");
     double sum = 0;
-    for (const Servicio &s : each(slice))
+    for (const Servicio &s : slice)
         sum += toneladasServicio(s);
     if (!(sum > 0))
         return QStringLiteral("0 t");
@@ -240,10 +249,10 @@ QString toneladasTexto(const Slice &slice)
     return d.toString(sum >= 100 ? 1 : 2) + QStringLiteral(" t");
 }
 
-Totales totalesFacturacion(const Slice &slice)
+Totales totalesFacturacion(const QList<Servicio> &slice)
 {
     Totales t;
-    for (const Servicio &s : each(slice)) {
+    for (const Servicio &s : slice) {
         if (!s.totalFactura || !(*s.totalFactura > Decimal()))
             continue;
         const QString moneda = s.fleteMoneda ? s.fleteMoneda->trimmed().toUpper() : QStringLiteral("PEN");
@@ -255,335 +264,122 @@ Totales totalesFacturacion(const Slice &slice)
     return t;
 }
 
-std::optional<Leader> kpiLeaderTarifa(const Slice &slice, const std::optional<QString> &filtro)
-{
-    if (slice.isEmpty())
-        return std::nullopt;
-    const qsizetype n = slice.size();
-    if (textoActivo(filtro)) {
-        const qsizetype k = contar(slice, [&](const Servicio &s) { return tarifaKey(s) == *filtro; });
-        if (k == 0)
-            return std::nullopt;
-        return Leader{etiquetaTipoTarifaMetrica(*filtro), sharePercent(k, n)};
-    }
-    QHash<QString, qsizetype> counts;
-    for (const Servicio &s : each(slice))
-        ++counts[tarifaKey(s)];
-    std::optional<QString> best;
-    for (const QString &key : tarifaKeysConocidas())
-        if (counts.value(key) > 0 && (!best || counts.value(key) > counts.value(*best)))
-            best = key;
-    if (!best)
-        return std::nullopt;
-    return Leader{etiquetaTipoTarifaMetrica(*best), sharePercent(counts.value(*best), n)};
-}
-
-std::optional<Leader> kpiLeaderEjecutora(const Slice &slice, const NombresEjecutora &nombres,
-                                         const std::optional<qint64> &filtro)
-{
-    if (slice.isEmpty())
-        return std::nullopt;
-    const qsizetype n = slice.size();
-    if (filtro) {
-        const qsizetype k = contar(slice, [&](const Servicio &s) { return ejecutoraKey(s) == *filtro; });
-        if (k == 0)
-            return std::nullopt;
-        return Leader{ejecutoraLabel(*filtro, nombres), sharePercent(k, n)};
-    }
-    std::map<qint64, qsizetype> counts; // ascending keys: the smallest wins a tie
-    for (const Servicio &s : each(slice))
-        ++counts[ejecutoraKey(s)];
-    auto best = counts.begin();
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it->second > best->second)
-            best = it;
-    return Leader{ejecutoraLabel(best->first, nombres), sharePercent(best->second, n)};
-}
-
-std::optional<Leader> kpiLeaderCliente(const Slice &slice, const std::optional<QString> &filtro)
-{
-    if (slice.isEmpty())
-        return std::nullopt;
-    const qsizetype n = slice.size();
-    if (textoActivo(filtro)) {
-        const qsizetype k = contar(slice, [&](const Servicio &s) { return clienteKey(s) == *filtro; });
-        if (k == 0)
-            return std::nullopt;
-        return Leader{kpiClienteLabelForKey(slice, *filtro), sharePercent(k, n)};
-    }
-    // Code-unit order, with "sin" after every other key.
-    auto before = [](const QString &a, const QString &b) {
-        const bool sinA = a == QLatin1String("sin");
-        const bool sinB = b == QLatin1String("sin");
-        if (sinA != sinB)
-            return sinB;
-        return a < b;
-    };
-    QHash<QString, qsizetype> counts;
-    QHash<QString, const Servicio *> last;
-    for (const Servicio &s : each(slice)) {
-        const QString key = clienteKey(s);
-        ++counts[key];
-        last.insert(key, &s);
-    }
-    std::optional<QString> best;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (!best || it.value() > counts.value(*best) || (it.value() == counts.value(*best) && before(it.key(), *best)))
-            best = it.key();
-    }
-    return Leader{clienteLabelCon(*best, last.value(*best)), sharePercent(counts.value(*best), n)};
-}
-
-std::optional<Leader> kpiLeaderConfirmacion(const Slice &slice, const std::optional<bool> &filtro)
-{
-    if (slice.isEmpty())
-        return std::nullopt;
-    const qsizetype n = slice.size();
-    const qsizetype c = contar(slice, [](const Servicio &s) { return s.cerradoOperativo(); });
-    if (filtro == false)
-        return Leader{QStringLiteral("Sin confirmar"), sharePercent(n - c, n)};
-    return Leader{QStringLiteral("Confirmados"), sharePercent(c, n)};
-}
-
-std::optional<QList<Segment>> donutSegmentsConfirmacion(const Slice &slice, const std::optional<bool> &filtro,
-                                                        Argb neutral)
-{
-    if (slice.isEmpty())
-        return std::nullopt;
-    const qsizetype n = slice.size();
-    const qsizetype c = contar(slice, [](const Servicio &s) { return s.cerradoOperativo(); });
-    if (!filtro)
-        return QList<Segment>{{kConfirmado, shareReal(c, n)}, {kSinConfirmar, shareReal(n - c, n)}};
-    if (*filtro)
-        return filtradoContraResto(c, n, kConfirmado, neutral);
-    return filtradoContraResto(n - c, n, kSinConfirmar, neutral);
-}
-
-std::optional<QList<Segment>> donutSegmentsTarifa(const Slice &slice, const std::optional<QString> &filtro,
-                                                  Argb neutral)
-{
-    if (slice.isEmpty())
-        return std::nullopt;
-    const qsizetype n = slice.size();
-    if (textoActivo(filtro)) {
-        const qsizetype k = contar(slice, [&](const Servicio &s) { return tarifaKey(s) == *filtro; });
-        return filtradoContraResto(k, n, kTarifaPalette[0], neutral);
-    }
-    QHash<QString, qsizetype> counts;
-    for (const Servicio &s : each(slice))
-        ++counts[tarifaKey(s)];
-    QList<Segment> out;
-    for (const QString &key : tarifaKeysConocidas())
-        if (counts.value(key) > 0)
-            out.append({kTarifaPalette[out.size()], shareReal(counts.value(key), n)});
-    if (out.isEmpty())
-        return std::nullopt;
-    return out;
-}
-
-std::optional<QList<Segment>> donutSegmentsEjecutora(const Slice &slice, const std::optional<qint64> &filtro,
-                                                     Argb neutral)
-{
-    if (slice.isEmpty())
-        return std::nullopt;
-    const qsizetype n = slice.size();
-    if (filtro) {
-        const qsizetype k = contar(slice, [&](const Servicio &s) { return ejecutoraKey(s) == *filtro; });
-        return filtradoContraResto(k, n, kEjecutoraPalette[0], neutral);
-    }
-    Groups<qint64> groups;
-    for (const Servicio &s : each(slice))
-        groups.add(ejecutoraKey(s));
-    return segmentsPorGrupo(groups, n, kEjecutoraPalette, neutral);
-}
-
-std::optional<QList<Segment>> donutSegmentsCliente(const Slice &slice, const std::optional<QString> &filtro,
-                                                   Argb neutral)
-{
-    if (slice.isEmpty())
-        return std::nullopt;
-    const qsizetype n = slice.size();
-    if (textoActivo(filtro)) {
-        const qsizetype k = contar(slice, [&](const Servicio &s) { return clienteKey(s) == *filtro; });
-        return filtradoContraResto(k, n, kClientePalette[0], neutral);
-    }
-    Groups<QString> groups;
-    for (const Servicio &s : each(slice))
-        groups.add(clienteKey(s));
-    return segmentsPorGrupo(groups, n, kClientePalette, neutral);
-}
-
-QList<MenuEntry> menuConfirmacion(const std::optional<bool> &filtro)
-{
-    return {{QStringLiteral("Todos"), 0, !filtro},
-            {QStringLiteral("Confirmados"), 1, filtro == true},
-            {QStringLiteral("Sin confirmar"), 2, filtro == false}};
-}
-
-QList<MenuEntry> menuTarifa(const std::optional<QString> &filtro)
-{
-    QList<MenuEntry> out{{QStringLiteral("Todos"), QString(), !textoActivo(filtro)}};
-    for (const QString &key : tarifaKeysConocidas())
-        out.append({etiquetaTipoTarifaMetrica(key), key, textoActivo(filtro) && *filtro == key});
-    return out;
-}
-
-QList<MenuEntry> menuEjecutora(const Slice &slice, const NombresEjecutora &nombres,
-                               const std::optional<qint64> &filtro)
-{
-    QList<MenuEntry> out{{QStringLiteral("Todos"), QVariant::fromValue(kEjecutoraTodos), !filtro}};
-    bool sinUnidad = false;
-    QList<qint64> ids;
-    for (const Servicio &s : each(slice)) {
-        if (!s.idEjecutora)
-            sinUnidad = true;
-        else if (!ids.contains(*s.idEjecutora))
-            ids.append(*s.idEjecutora);
-    }
-    std::sort(ids.begin(), ids.end());
-    if (sinUnidad)
-        out.append({QStringLiteral("Sin ejecutora"), QVariant::fromValue(kSinEjecutora), filtro == kSinEjecutora});
-    for (qint64 id : ids)
-        out.append({ejecutoraLabel(id, nombres), QVariant::fromValue(id), filtro == id});
-    return out;
-}
-
-QList<MenuEntry> menuCliente(const Slice &slice, const std::optional<QString> &filtro)
-{
-    QList<MenuEntry> out{{QStringLiteral("Todos"), kClienteTodos, !textoActivo(filtro)}};
-    // Keys in code-unit order, each named by its first service of the slice.
-    std::map<QString, const Servicio *> first;
-    for (const Servicio &s : each(slice))
-        first.try_emplace(clienteKey(s), &s);
-    for (const auto &[key, lender] : first)
-        out.append({clienteLabelCon(key, lender), key, textoActivo(filtro) && *filtro == key});
-    return out;
-}
-
-std::optional<bool> confirmacionDesdeMenu(int value)
-{
-    if (value == 1)
-        return true;
-    if (value == 2)
-        return false;
-    return std::nullopt;
-}
-
-std::optional<QString> tarifaDesdeMenu(const QString &value)
-{
-    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-}
-
-std::optional<qint64> ejecutoraDesdeMenu(qint64 value)
-{
-    return value == kEjecutoraTodos ? std::nullopt : std::optional<qint64>(value);
-}
-
-std::optional<QString> clienteDesdeMenu(const QString &value)
-{
-    return value == kClienteTodos ? std::nullopt : std::optional<QString>(value);
-}
-
-Panel computePanel(const QList<Servicio> &periodoList, const Filtros &filtros, const NombresEjecutora &nombres,
-                   Argb neutral)
-{
-    const Slice periodo = pointersOf(periodoList);
-    Panel p;
-    const Slice lista = aplicandoParcial(periodo, filtros);
-    p.lista.reserve(lista.size());
-    for (const Servicio *s : lista)
-        p.lista.append(*s);
-    p.count = lista.size();
-    p.toneladas = toneladasTexto(lista);
-    p.totales = totalesFacturacion(lista);
-
-    const Slice conf = aplicandoParcial(periodo, filtros, {.confirmacion = true});
-    p.confirmacion = {conf.size(), kpiLeaderConfirmacion(conf, filtros.confirmacion),
-                      donutSegmentsConfirmacion(conf, filtros.confirmacion, neutral), menuConfirmacion(filtros.confirmacion)};
-    const Slice tar = aplicandoParcial(periodo, filtros, {.tarifa = true});
-    p.tarifa = {tar.size(), kpiLeaderTarifa(tar, filtros.tarifa), donutSegmentsTarifa(tar, filtros.tarifa, neutral),
-                menuTarifa(filtros.tarifa)};
-    const Slice eje = aplicandoParcial(periodo, filtros, {.ejecutora = true});
-    p.ejecutora = {eje.size(), kpiLeaderEjecutora(eje, nombres, filtros.ejecutora),
-                   donutSegmentsEjecutora(eje, filtros.ejecutora, neutral),
-                   menuEjecutora(eje, nombres, filtros.ejecutora)};
-    const Slice cli = aplicandoParcial(periodo, filtros, {.cliente = true});
-    p.cliente = {cli.size(), kpiLeaderCliente(cli, filtros.cliente), donutSegmentsCliente(cli, filtros.cliente, neutral),
-                 menuCliente(cli, filtros.cliente)};
-    return p;
-}
-
-// The list forms.
-QString kpiClienteLabelForKey(const QList<Servicio> &slice, const QString &key)
-{
-    return kpiClienteLabelForKey(pointersOf(slice), key);
-}
-
-QList<Servicio> aplicandoParcial(const QList<Servicio> &periodo, const Filtros &filtros, Omitir omitir)
-{
-    QList<Servicio> out;
-    for (const Servicio *s : aplicandoParcial(pointersOf(periodo), filtros, omitir))
-        out.append(*s);
-    return out;
-}
-
-QString toneladasTexto(const QList<Servicio> &slice) { return toneladasTexto(pointersOf(slice)); }
-Totales totalesFacturacion(const QList<Servicio> &slice) { return totalesFacturacion(pointersOf(slice)); }
-
 std::optional<Leader> kpiLeaderTarifa(const QList<Servicio> &slice, const std::optional<QString> &filtro)
 {
-    return kpiLeaderTarifa(pointersOf(slice), filtro);
+    return cardOf(facetTarifa(), slice, filtroTexto(filtro)).leader;
 }
 
 std::optional<Leader> kpiLeaderEjecutora(const QList<Servicio> &slice, const NombresEjecutora &nombres,
                                          const std::optional<qint64> &filtro)
 {
-    return kpiLeaderEjecutora(pointersOf(slice), nombres, filtro);
+    return cardOf(facetEjecutora(nombres), slice, filtro).leader;
 }
 
 std::optional<Leader> kpiLeaderCliente(const QList<Servicio> &slice, const std::optional<QString> &filtro)
 {
-    return kpiLeaderCliente(pointersOf(slice), filtro);
+    return cardOf(facetCliente(), slice, filtroTexto(filtro)).leader;
 }
 
 std::optional<Leader> kpiLeaderConfirmacion(const QList<Servicio> &slice, const std::optional<bool> &filtro)
 {
-    return kpiLeaderConfirmacion(pointersOf(slice), filtro);
+    return cardOf(facetConfirmacion(), slice, filtro).leader;
 }
 
 std::optional<QList<Segment>> donutSegmentsConfirmacion(const QList<Servicio> &slice, const std::optional<bool> &filtro,
                                                         Argb neutral)
 {
-    return donutSegmentsConfirmacion(pointersOf(slice), filtro, neutral);
+    return cardOf(facetConfirmacion(), slice, filtro, neutral).segments;
 }
 
 std::optional<QList<Segment>> donutSegmentsTarifa(const QList<Servicio> &slice, const std::optional<QString> &filtro,
                                                   Argb neutral)
 {
-    return donutSegmentsTarifa(pointersOf(slice), filtro, neutral);
+    return cardOf(facetTarifa(), slice, filtroTexto(filtro), neutral).segments;
 }
 
 std::optional<QList<Segment>> donutSegmentsEjecutora(const QList<Servicio> &slice, const std::optional<qint64> &filtro,
                                                      Argb neutral)
 {
-    return donutSegmentsEjecutora(pointersOf(slice), filtro, neutral);
+    return cardOf(facetEjecutora({}), slice, filtro, neutral).segments;
 }
 
 std::optional<QList<Segment>> donutSegmentsCliente(const QList<Servicio> &slice, const std::optional<QString> &filtro,
                                                    Argb neutral)
 {
-    return donutSegmentsCliente(pointersOf(slice), filtro, neutral);
+    return cardOf(facetCliente(), slice, filtroTexto(filtro), neutral).segments;
+}
+
+QList<MenuEntry> menuConfirmacion(const std::optional<bool> &filtro)
+{
+    return cardOf(facetConfirmacion(), {}, filtro).menu;
+}
+
+QList<MenuEntry> menuTarifa(const std::optional<QString> &filtro)
+{
+    return cardOf(facetTarifa(), {}, filtroTexto(filtro)).menu;
 }
 
 QList<MenuEntry> menuEjecutora(const QList<Servicio> &slice, const NombresEjecutora &nombres,
                                const std::optional<qint64> &filtro)
 {
-    return menuEjecutora(pointersOf(slice), nombres, filtro);
+    return cardOf(facetEjecutora(nombres), slice, filtro).menu;
 }
 
 QList<MenuEntry> menuCliente(const QList<Servicio> &slice, const std::optional<QString> &filtro)
 {
-    return menuCliente(pointersOf(slice), filtro);
+    return cardOf(facetCliente(), slice, filtroTexto(filtro)).menu;
+}
+
+std::optional<bool> confirmacionDesdeMenu(int value)
+{
+    return facetConfirmacion().filterFrom(value);
+}
+
+std::optional<QString> tarifaDesdeMenu(const QString &value)
+{
+    return facetTarifa().filterFrom(value);
+}
+
+std::optional<qint64> ejecutoraDesdeMenu(qint64 value)
+{
+    return facetEjecutora({}).filterFrom(QVariant::fromValue(value));
+}
+
+std::optional<QString> clienteDesdeMenu(const QString &value)
+{
+    return facetCliente().filterFrom(value);
+}
+
+Filtros conValorDeMenu(Filtros filtros, const QString &card, const QVariant &value)
+{
+    if (card == QLatin1String("confirmacion"))
+        filtros.confirmacion = facetConfirmacion().filterFrom(value);
+    else if (card == QLatin1String("tarifa"))
+        filtros.tarifa = facetTarifa().filterFrom(value);
+    else if (card == QLatin1String("ejecutora"))
+        filtros.ejecutora = facetEjecutora({}).filterFrom(value);
+    else if (card == QLatin1String("cliente"))
+        filtros.cliente = facetCliente().filterFrom(value);
+    return filtros;
+}
+
+Panel computePanel(const QList<Servicio> &periodo, const Filtros &filtros, const NombresEjecutora &nombres,
+                   Argb neutral)
+{
+    const facets::FacetEngine<Servicio> engine = engineFor(pointersOf(periodo), filtros, nombres, neutral);
+    Panel p;
+    const Slice lista = engine.slice();
+    p.lista.reserve(lista.size());
+    for (const Servicio *s : lista)
+        p.lista.append(*s);
+    p.count = lista.size();
+    p.toneladas = toneladasTexto(p.lista);
+    p.totales = totalesFacturacion(p.lista);
+    p.confirmacion = engine.card(iConfirmacion);
+    p.tarifa = engine.card(iTarifa);
+    p.ejecutora = engine.card(iEjecutora);
+    p.cliente = engine.card(iCliente);
+    return p;
 }
 
 } // namespace servicios_kpi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formatting/decimal.h"
+#include "features/general/facet_engine.h"
 #include "features/modules/servicios/models/servicio.h"
 
 #include <QHash>
@@ -12,12 +13,17 @@
 #include <optional>
 
 // The KPI panel of the services list: four filters that narrow the list, and
-// the figures, leaders and donut segments each card draws. Pure functions of
-// the services of the selected months, so they run without a window.
+// the figures, leaders and donut segments each card draws, as four facets of
+// the facet engine. Pure functions of the services of the selected months, so
+// they run without a window.
 namespace servicios_kpi {
 
-// Colours are 0xAARRGGBB; the data layer has no Qt Gui.
-using Argb = quint32;
+using facets::Argb;
+using Segment = facets::Segment;
+using Leader = facets::Leader;
+using MenuEntry = facets::MenuEntry;
+// One filter card: its slice size, leader, segments and menu.
+using Card = facets::FacetCard;
 
 inline constexpr Argb kConfirmado = 0xFF22C55E;
 inline constexpr Argb kSinConfirmar = 0xFFF59E0B;
@@ -52,31 +58,10 @@ struct Omitir
     bool cliente = false;
 };
 
-struct Segment
-{
-    Argb color = 0;
-    double pct = 0;
-    bool operator==(const Segment &) const = default;
-};
-
-struct Leader
-{
-    QString label;
-    int share = 0;
-    bool operator==(const Leader &) const = default;
-};
-
 struct Totales
 {
     Decimal pen;
     Decimal usd;
-};
-
-struct MenuEntry
-{
-    QString label;
-    QVariant value;
-    bool checked = false;
 };
 
 // Names of the loaded executing units by id (the first unit of each id).
@@ -96,7 +81,7 @@ QString clienteKey(const Servicio &s);
 QString kpiClienteLabelForKey(const QList<Servicio> &slice, const QString &key);
 
 // Half away from zero, in integers: k of n as whole percent.
-int sharePercent(qsizetype k, qsizetype n);
+using facets::sharePercent;
 
 QList<Servicio> aplicandoParcial(const QList<Servicio> &periodo, const Filtros &filtros, Omitir omitir = {});
 
@@ -131,17 +116,15 @@ std::optional<bool> confirmacionDesdeMenu(int value);
 std::optional<QString> tarifaDesdeMenu(const QString &value);
 std::optional<qint64> ejecutoraDesdeMenu(qint64 value);
 std::optional<QString> clienteDesdeMenu(const QString &value);
+// The filters after choosing `value` in the menu of the card keyed `card`
+// ("confirmacion", "tarifa", "ejecutora", "cliente").
+Filtros conValorDeMenu(Filtros filtros, const QString &card, const QVariant &value);
 
-// One filter card: its slice size, leader and segments.
-struct Card
-{
-    qsizetype n = 0;
-    std::optional<Leader> leader;
-    std::optional<QList<Segment>> segments;
-    QList<MenuEntry> menu;
-    // Whether the card draws its donut, else "Sin datos".
-    bool hasData() const { return n > 0 && segments && !segments->isEmpty() && leader; }
-};
+// The four facets: key, title, palette, how a service reads its value, "Todos".
+facets::Facet<Servicio, bool> facetConfirmacion();
+facets::Facet<Servicio, QString> facetTarifa();
+facets::Facet<Servicio, qint64> facetEjecutora(const NombresEjecutora &nombres);
+facets::Facet<Servicio, QString> facetCliente();
 
 // Every slice and figure of the panel, from the services of the selected months.
 struct Panel

@@ -1,62 +1,15 @@
 #include "features/modules/servicios/ui/servicios_kpi_panel.h"
 
 #include "core/formatting/app_format.h"
+#include "features/general/ui/facet_donut_card.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "widgets/financial_kpi_theme.h"
 #include "widgets/korvan_panels.h"
 
-#include <QAction>
 #include <QBoxLayout>
-#include <QMenu>
 
 using namespace servicios_kpi;
-
-namespace {
-
-QList<FinancialKpiDonutSegment> toDonut(const std::optional<QList<Segment>> &segments)
-{
-    QList<FinancialKpiDonutSegment> out;
-    if (segments)
-        for (const Segment &s : *segments)
-            out.append({QColor::fromRgba(s.color), s.pct});
-    return out;
-}
-
-std::function<void(QMenu *, QWidget *)> menuOf(QList<MenuEntry> entries)
-{
-    return [entries = std::move(entries)](QMenu *menu, QWidget *) {
-        menu->setToolTip(QStringLiteral("Filtrar opciones"));
-        for (const MenuEntry &e : entries) {
-            QAction *action = menu->addAction(e.label);
-            action->setData(e.value);
-            action->setCheckable(true);
-            action->setChecked(e.checked);
-        }
-    };
-}
-
-FinancialKpiDonutFilterCardFields donutFields(const ServiciosKpiMetrics &m, const QString &titulo, QRgb tint,
-                                              bool selected, const Card &card)
-{
-    FinancialKpiDonutFilterCardFields f;
-    f.width = m.cardWidth;
-    f.height = m.cardHeight;
-    f.compact = m.compact;
-    f.title = titulo;
-    f.tint = QColor::fromRgba(tint);
-    f.filterActive = selected;
-    f.sinDatos = !card.hasData();
-    f.segments = toDonut(card.segments);
-    if (card.leader) {
-        f.valueLabel = card.leader->label;
-        f.sharePercent = card.leader->share;
-    }
-    f.menuItemsBuilder = menuOf(card.menu);
-    return f;
-}
-
-} // namespace
 
 ServiciosKpiMetrics serviciosKpiMetrics(int w)
 {
@@ -100,28 +53,16 @@ FinancialKpiRow *buildMetricasServicios(QWidget *context, const Panel &panel, co
                                             QColor::fromRgba(0xFF6366F1), QStringLiteral("Total operaciones"), pen,
                                             m.cardWidth, m.cardHeight, false, usd);
 
-    const auto choose = [onFiltros, filtros](auto apply) {
-        return [onFiltros, filtros, apply](const QVariant &value) {
-            Filtros next = filtros;
-            apply(next, value);
-            onFiltros(next);
-        };
-    };
-    FinancialKpiDonutFilterCardFields conf =
-        donutFields(m, QStringLiteral("Confirmación"), filtros.confirmacion == false ? kSinConfirmar : kConfirmado,
-                    filtros.confirmacion.has_value(), panel.confirmacion);
-    conf.onSelected = choose([](Filtros &f, const QVariant &v) { f.confirmacion = confirmacionDesdeMenu(v.toInt()); });
-    FinancialKpiDonutFilterCardFields tar = donutFields(m, QStringLiteral("Tarifa"), kTarifaPalette[0],
-                                                        filtros.tarifa && !filtros.tarifa->isEmpty(), panel.tarifa);
-    tar.onSelected = choose([](Filtros &f, const QVariant &v) { f.tarifa = tarifaDesdeMenu(v.toString()); });
-    FinancialKpiDonutFilterCardFields eje = donutFields(m, QStringLiteral("Ejecutora"), kEjecutoraPalette[0],
-                                                        filtros.ejecutora.has_value(), panel.ejecutora);
-    eje.onSelected = choose([](Filtros &f, const QVariant &v) { f.ejecutora = ejecutoraDesdeMenu(v.toLongLong()); });
-    FinancialKpiDonutFilterCardFields cli = donutFields(m, QStringLiteral("Cliente"), kClientePalette[0],
-                                                        filtros.cliente && !filtros.cliente->isEmpty(), panel.cliente);
-    cli.onSelected = choose([](Filtros &f, const QVariant &v) { f.cliente = clienteDesdeMenu(v.toString()); });
-    for (FinancialKpiDonutFilterCardFields *fields : {&conf, &tar, &eje, &cli})
-        cards << FinancialKpiTheme::donutFilterCard(context, std::move(*fields));
+    for (const Card *card : {&panel.confirmacion, &panel.tarifa, &panel.ejecutora, &panel.cliente}) {
+        FinancialKpiDonutFilterCardFields fields =
+            facetDonutFields(*card, [onFiltros, filtros, key = card->key](const QVariant &value) {
+                onFiltros(conValorDeMenu(filtros, key, value));
+            });
+        fields.width = m.cardWidth;
+        fields.height = m.cardHeight;
+        fields.compact = m.compact;
+        cards << FinancialKpiTheme::donutFilterCard(context, std::move(fields));
+    }
     for (QWidget *card : cards)
         card->setFixedSize(m.cardWidth, m.cardHeight);
 

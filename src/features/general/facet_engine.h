@@ -1,0 +1,404 @@
+#pragma once
+
+#include "core/formatting/decimal.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// KPI facets over a list of records: each facet groups the records by one key,
+// draws the groups as donut slices, names a leading group with its share and
+// offers a menu that sets or clears its filter. The filters of all facets
+// narrow the list, but a facet's own filter never narrows its own figures.
+// Pure functions of the records (Qt Core only), so they run without a window.
+namespace facets {
+
+// Colours are 0xAARRGGBB; this layer has no Qt Gui.
+using Argb = quint32;
+
+struct Segment
+{
+    Argb color = 0;
+    double pct = 0; // share of the facet's whole in percent, not rounded
+    bool operator==(const Segment &) const = default;
+};
+
+struct Leader
+{
+    QString label;
+    int share = 0; // whole percent
+    bool operator==(const Leader &) const = default;
+};
+
+struct MenuEntry
+{
+    QString label;
+    QVariant value;
+    bool checked = false;
+};
+
+// k of n as a whole percent, halves away from zero, in integers; 0 when n is not above 0.
+int sharePercent(qsizetype k, qsizetype n);
+int sharePercent(Decimal part, Decimal whole);
+// The unrounded percentage a donut slice is drawn with.
+double sharePct(Decimal part, Decimal whole);
+
+// Records are pointed at, never copied: a slice lives no longer than its list.
+template<typename R>
+using Slice = QList<const R *>;
+
+template<typename R>
+Slice<R> pointersOf(const QList<R> &list)
+{
+    Slice<R> out;
+    out.reserve(list.size());
+    for (const R &r : list)
+        out.append(&r);
+    return out;
+}
+
+template<typename R, typename K>
+struct Facet
+{
+    enum class Lead {
+        mostWeight, // the heaviest group (none when every group weighs 0)
+        firstKnown, // the first known key, even at 0 %
+    };
+    enum class MenuOrder {
+        byKey,    // ascending keys (operator<)
+        byWeight, // heaviest first, ties by first appearance
+    };
+
+    QString key;   // names the facet to its screen, as in "cliente"
+    QString label; // the card's title
+    QList<Argb> palette; // slice colours by position; the first is the card's tint
+    QString todosLabel = QStringLiteral("Todos");
+    QVariant todosValue; // the menu value that clears the filter
+    std::function<K(const R &)> keyOf;
+    // The label of a key; `lender` is a record of the slice with that key, or null.
+    std::function<QString(const K &, const R *lender)> labelOf;
+    // Fixed categories, in order: slices, the leader's ties and the menu follow
+    // it, and records of other keys count only in the whole. Empty: the
+    // categories are the keys the slice holds.
+    QList<K> known;
+    // Known categories no record has still get their (0 %) slice.
+    bool keepEmpty = false;
+    Lead lead = Lead::mostWeight;
+    // Of found keys of equal weight, the one that leads; none: the first to appear.
+    std::function<bool(const K &a, const K &b)> leadsBefore;
+    // The unfiltered leader is named by the last record of its key, not the first.
+    bool leaderNamedByLast = false;
+    MenuOrder menuOrder = MenuOrder::byKey;
+    // Found keys offered by the menu at most; 0: every one.
+    qsizetype menuLimit = 0;
+    // Found groups drawn on their own at most, the rest summed in one neutral
+    // slice; 0: as many as the palette has colours.
+    qsizetype sliceLimit = 0;
+    // The menu value of a key and back; none: the key itself.
+    std::function<QVariant(const K &)> valueOf;
+    std::function<std::optional<K>(const QVariant &)> keyFromValue;
+    // The card's tint while filtered by a key (and the filtered slice's
+    // colour); none: the palette's first colour.
+    std::function<Argb(const K &)> tintOf;
+    // A record's weight in the figures; none: 1, so shares count records.
+    // Amounts weigh in Decimal, never in double.
+    std::function<Decimal(const R &)> weightOf;
+
+    Argb tint(const std::optional<K> &filter) const
+    {
+        if (filter && tintOf)
+            return tintOf(*filter);
+        return palette.isEmpty() ? Argb(0) : palette.first();
+    }
+    QVariant menuValue(const K &k) const { return valueOf ? valueOf(k) : QVariant::fromValue(k); }
+    // What choosing a menu value does to the filter: none clears it.
+    std::optional<K> filterFrom(const QVariant &value) const
+    {
+        if (value == todosValue)
+            return std::nullopt;
+        if (keyFromValue)
+            return keyFromValue(value);
+        if (!value.canConvert<K>())
+            return std::nullopt;
+        return value.value<K>();
+    }
+};
+
+// What one facet's card shows, from its slice: the records that pass every
+// filter but its own.
+struct FacetCard
+{
+    QString key;
+    QString label;
+    Argb tint = 0;
+    bool filterActive = false;
+    QVariant filterValue; // the menu value in force: the filter's, or "todos"
+    qsizetype n = 0;      // records of the slice
+    Decimal whole;        // their weight
+    std::optional<Leader> leader;
+    std::optional<QList<Segment>> segments;
+    QList<MenuEntry> menu;
+    // Whether the card draws its donut, else "Sin datos".
+    bool hasData() const { return n > 0 && segments && !segments->isEmpty() && leader; }
+};
+
+namespace detail {
+
+template<typename R, typename K>
+struct Group
+{
+    K key;
+    Decimal weight;
+    const R *first = nullptr;
+    const R *last = nullptr;
+};
+
+template<typename R, typename K>
+struct Groups
+{
+    std::vector<Group<R, K>> list; // in order of first appearance
+    QHash<K, qsizetype> index;
+    Decimal whole;
+
+    const Group<R, K> *find(const K &k) const
+    {
+        const auto it = index.constFind(k);
+        return it == index.cend() ? nullptr : &list[std::size_t(*it)];
+    }
+    Decimal weight(const K &k) const
+    {
+        const Group<R, K> *g = find(k);
+        return g ? g->weight : Decimal();
+    }
+};
+
+template<typename R, typename K>
+Groups<R, K> group(const Facet<R, K> &f, const Slice<R> &slice)
+{
+    Groups<R, K> g;
+    for (const R *r : slice) {
+        const K k = f.keyOf(*r);
+        const Decimal w = f.weightOf ? f.weightOf(*r) : Decimal::fromInteger(1);
+        g.whole += w;
+        auto it = g.index.find(k);
+        if (it == g.index.end()) {
+            g.index.insert(k, qsizetype(g.list.size()));
+            g.list.push_back({k, w, r, r});
+        } else {
+            Group<R, K> &known = g.list[std::size_t(*it)];
+            known.weight += w;
+            known.last = r;
+        }
+    }
+    return g;
+}
+
+// Heaviest first; equal weights keep their first appearance.
+template<typename R, typename K>
+std::vector<const Group<R, K> *> byWeight(const Groups<R, K> &g)
+{
+    std::vector<const Group<R, K> *> out;
+    out.reserve(g.list.size());
+    for (const Group<R, K> &x : g.list)
+        out.push_back(&x);
+    std::stable_sort(out.begin(), out.end(), [](const auto *a, const auto *b) { return a->weight > b->weight; });
+    return out;
+}
+
+template<typename R, typename K>
+QString labelOf(const Facet<R, K> &f, const K &k, const Group<R, K> *g, bool byLast = false)
+{
+    return f.labelOf(k, g ? (byLast ? g->last : g->first) : nullptr);
+}
+
+template<typename R, typename K>
+std::optional<Leader> leader(const Facet<R, K> &f, const Groups<R, K> &g, const std::optional<K> &filter)
+{
+    if (g.list.empty())
+        return std::nullopt;
+    const bool always = f.lead == Facet<R, K>::Lead::firstKnown;
+    if (filter) {
+        const Group<R, K> *x = g.find(*filter);
+        if (!x && !always)
+            return std::nullopt;
+        const Decimal w = x ? x->weight : Decimal();
+        if (!always && !(w > Decimal()))
+            return std::nullopt;
+        return Leader{labelOf(f, *filter, x), sharePercent(w, g.whole)};
+    }
+    if (always && !f.known.isEmpty()) {
+        const K &k = f.known.first();
+        return Leader{labelOf(f, k, g.find(k)), sharePercent(g.weight(k), g.whole)};
+    }
+    const Group<R, K> *best = nullptr;
+    if (!f.known.isEmpty()) {
+        for (const K &k : f.known) {
+            const Group<R, K> *x = g.find(k);
+            if (x && x->weight > Decimal() && (!best || x->weight > best->weight))
+                best = x;
+        }
+    } else {
+        for (const Group<R, K> &x : g.list) {
+            if (!best || x.weight > best->weight
+                || (x.weight == best->weight && f.leadsBefore && f.leadsBefore(x.key, best->key)))
+                best = &x;
+        }
+        if (best && !(best->weight > Decimal()))
+            best = nullptr;
+    }
+    if (!best)
+        return std::nullopt;
+    return Leader{labelOf(f, best->key, best, f.leaderNamedByLast), sharePercent(best->weight, g.whole)};
+}
+
+template<typename R, typename K>
+std::optional<QList<Segment>> segments(const Facet<R, K> &f, const Groups<R, K> &g, const std::optional<K> &filter,
+                                       Argb neutral)
+{
+    if (g.list.empty())
+        return std::nullopt;
+    if (filter) {
+        const double pct = sharePct(g.weight(*filter), g.whole);
+        return QList<Segment>{{f.tint(filter), pct}, {neutral, 100.0 - pct}};
+    }
+    const qsizetype colours = f.palette.size();
+    QList<Segment> out;
+    if (!f.known.isEmpty()) {
+        for (const K &k : f.known) {
+            const Decimal w = g.weight(k);
+            if ((w > Decimal() || f.keepEmpty) && out.size() < colours)
+                out.append({f.palette[out.size()], sharePct(w, g.whole)});
+        }
+    } else {
+        const auto sorted = byWeight(g);
+        const qsizetype limit = std::min(f.sliceLimit > 0 ? f.sliceLimit : colours, colours);
+        Decimal rest;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            if (qsizetype(i) < limit)
+                out.append({f.palette[qsizetype(i)], sharePct(sorted[i]->weight, g.whole)});
+            else
+                rest += sorted[i]->weight;
+        }
+        if (qsizetype(sorted.size()) > limit)
+            out.append({neutral, sharePct(rest, g.whole)});
+    }
+    if (out.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+template<typename R, typename K>
+QList<MenuEntry> menu(const Facet<R, K> &f, const Groups<R, K> &g, const std::optional<K> &filter)
+{
+    QList<MenuEntry> out{{f.todosLabel, f.todosValue, !filter}};
+    const auto entry = [&](const K &k) {
+        out.append({labelOf(f, k, g.find(k)), f.menuValue(k), filter && *filter == k});
+    };
+    if (!f.known.isEmpty()) {
+        for (const K &k : f.known)
+            entry(k);
+        return out;
+    }
+    std::vector<const Group<R, K> *> keys;
+    if (f.menuOrder == Facet<R, K>::MenuOrder::byWeight) {
+        keys = byWeight(g);
+    } else {
+        for (const Group<R, K> &x : g.list)
+            keys.push_back(&x);
+        std::sort(keys.begin(), keys.end(), [](const auto *a, const auto *b) { return a->key < b->key; });
+    }
+    if (f.menuLimit > 0 && qsizetype(keys.size()) > f.menuLimit)
+        keys.resize(std::size_t(f.menuLimit));
+    for (const Group<R, K> *x : keys)
+        entry(x->key);
+    return out;
+}
+
+} // namespace detail
+
+// One facet's card over its slice (the caller has left the facet's own filter out).
+template<typename R, typename K>
+FacetCard card(const Facet<R, K> &f, const Slice<R> &slice, const std::optional<K> &filter, Argb neutral)
+{
+    const detail::Groups<R, K> g = detail::group(f, slice);
+    FacetCard c;
+    c.key = f.key;
+    c.label = f.label;
+    c.tint = f.tint(filter);
+    c.filterActive = filter.has_value();
+    c.filterValue = filter ? f.menuValue(*filter) : f.todosValue;
+    c.n = slice.size();
+    c.whole = g.whole;
+    c.leader = detail::leader(f, g, filter);
+    c.segments = detail::segments(f, g, filter, neutral);
+    c.menu = detail::menu(f, g, filter);
+    return c;
+}
+
+// The facets of one KPI row with the filters in force. Add every facet, then
+// read the list (every filter) and each facet's card (every filter but its own).
+template<typename R>
+class FacetEngine
+{
+public:
+    FacetEngine(Slice<R> records, Argb neutral)
+        : m_records(std::move(records))
+        , m_neutral(neutral)
+    {
+    }
+
+    // The facet's index. A filter of none narrows nothing.
+    template<typename K>
+    int add(Facet<R, K> facet, std::optional<K> filter)
+    {
+        Entry e;
+        if (filter)
+            e.passes = [keyOf = facet.keyOf, value = *filter](const R &r) { return keyOf(r) == value; };
+        e.card = [facet = std::move(facet), filter, neutral = m_neutral](const Slice<R> &slice) {
+            return facets::card(facet, slice, filter, neutral);
+        };
+        m_entries.push_back(std::move(e));
+        return int(m_entries.size()) - 1;
+    }
+
+    // The records that pass every filter.
+    Slice<R> slice() const { return sliceWithout(-1); }
+
+    // The records that pass every filter but facet `omitted`'s.
+    Slice<R> sliceWithout(int omitted) const
+    {
+        std::vector<const std::function<bool(const R &)> *> tests;
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (int(i) != omitted && m_entries[i].passes)
+                tests.push_back(&m_entries[i].passes);
+        if (tests.empty())
+            return m_records;
+        Slice<R> out;
+        out.reserve(m_records.size());
+        for (const R *r : m_records)
+            if (std::all_of(tests.begin(), tests.end(), [r](const auto *t) { return (*t)(*r); }))
+                out.append(r);
+        return out;
+    }
+
+    FacetCard card(int facet) const { return m_entries[std::size_t(facet)].card(sliceWithout(facet)); }
+
+private:
+    struct Entry
+    {
+        std::function<bool(const R &)> passes; // none while the facet has no filter
+        std::function<FacetCard(const Slice<R> &)> card;
+    };
+
+    Slice<R> m_records;
+    Argb m_neutral;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace facets
