@@ -916,7 +916,7 @@ QCoro::Task<void> EconomicoSheetForm::writeRecord()
     input.especifica = nonEmpty(m_especificaText.trimmed());
     input.detalleAuxiliar = nonEmpty(noteText().trimmed());
     if (m_frecuencia == Frecuencia::recurrente)
-        input.montoProgramado = m_montoBox->value().value_or(Decimal()).toDouble();
+        input.montoProgramado = m_montoBox->value().value_or(Decimal());
     if (isEditing())
         co_await m_controller.updateEconomico(m_economico->idEconomico, std::move(input));
     else

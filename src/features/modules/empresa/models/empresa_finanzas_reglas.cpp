@@ -300,7 +300,7 @@ std::optional<TarjetaDatos> leerTarjeta(const QString &limite, const QString &di
 OrderedJsonObject metaTarjeta(const TarjetaDatos &datos)
 {
     OrderedJsonObject meta;
-    meta.insert(QStringLiteral("cupo_total"), datos.cupoTotal.toDouble());
+    meta.insert(QStringLiteral("cupo_total"), datos.cupoTotal);
     meta.insert(QStringLiteral("dia_corte"), datos.diaCorte);
     meta.insert(QStringLiteral("dia_pago"), datos.diaPago);
     return meta;
@@ -477,7 +477,7 @@ std::optional<QString> validarPrestamo(const PrestamoFormulario &form, PrestamoD
 OrderedJsonObject metaPrestamo(const PrestamoDatos &datos, const PrestamoFormulario &form)
 {
     OrderedJsonObject meta;
-    meta.insert(QStringLiteral("monto_total"), datos.monto.toDouble());
+    meta.insert(QStringLiteral("monto_total"), datos.monto);
     meta.insert(QStringLiteral("n_cuotas"), datos.cuotas);
     meta.insert(QStringLiteral("tasa_interes"), std::max(0.0, form.tasaInteres));
     meta.insert(QStringLiteral("fecha_primer_vencimiento"), form.primerVencimiento.toString(Qt::ISODate));
@@ -546,7 +546,7 @@ OrderedJsonObject metaAporte(const AporteDatos &datos, const AporteFormulario &f
     meta.insert(QStringLiteral("aportante"), datos.aportante);
     meta.insert(QStringLiteral("condicion"), form.condicion);
     meta.insert(QStringLiteral("id_instrumento_destino"), form.cuentaDestino.value_or(0));
-    meta.insert(QStringLiteral("monto"), datos.monto.toDouble());
+    meta.insert(QStringLiteral("monto"), datos.monto);
     meta.insert(QStringLiteral("fecha"), hoy.toString(Qt::ISODate));
     const QString acuerdo = form.acuerdo.trimmed();
     if (form.condicion == QLatin1String("retornable") && !acuerdo.isEmpty())
