@@ -106,6 +106,13 @@ KorvanLabeledField *moduleMasterSheetInputDecoration(QLineEdit *field, const QSt
                                                      const ModuleMasterSheetInputOptions &options)
 {
     auto *wrapper = new KorvanLabeledField(field);
+    applyModuleMasterSheetInputLook(wrapper, field, label, options);
+    return wrapper;
+}
+
+void applyModuleMasterSheetInputLook(KorvanLabeledField *wrapper, QLineEdit *field, const QString &label,
+                                     const ModuleMasterSheetInputOptions &options)
+{
     wrapper->setLabelText(label);
     if (!options.hintText.isEmpty())
         field->setPlaceholderText(options.hintText);
@@ -146,7 +153,6 @@ KorvanLabeledField *moduleMasterSheetInputDecoration(QLineEdit *field, const QSt
     });
     if (!options.errorText.isEmpty())
         wrapper->setErrorText(options.errorText);
-    return wrapper;
 }
 
 void searchDecoration(QLineEdit *field, const QString &hintText, QWidget *suffixIcon)

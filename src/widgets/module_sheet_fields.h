@@ -55,6 +55,9 @@ struct ModuleMasterSheetInputOptions
 // outlineVariant border at rest and a 2 px accent border with focus.
 KorvanLabeledField *moduleMasterSheetInputDecoration(QLineEdit *field, const QString &label,
                                                      const ModuleMasterSheetInputOptions &options = {});
+// The same look on a field already wrapped around `field` (a field class of its own).
+void applyModuleMasterSheetInputLook(KorvanLabeledField *wrapper, QLineEdit *field, const QString &label,
+                                     const ModuleMasterSheetInputOptions &options = {});
 
 // The master-data sheet field look on a drop-down: label above, the icon in
 // front inside the box, the hint shown while nothing is chosen; a disabled

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +39,9 @@ private slots:
     void orderedWriterKeepsOrderAndEscapes();
     void orderedWriterStringsAsQtWrites_data();
     void orderedWriterStringsAsQtWrites();
+    void amountsWrittenFromTheirDigits_data();
+    void amountsWrittenFromTheirDigits();
+    void unroundedQuotientKeepsEveryDigit();
     void joinUnderApiAuth_data();
     void joinUnderApiAuth();
     void resolveKeepsOnlyOrigin();
@@ -158,6 +162,50 @@ void TstApiClient::orderedWriterStringsAsQtWrites()
     const QByteArray ours = OrderedJsonArray{text}.toJson();
     QCOMPARE(ours, QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
     QCOMPARE(QJsonDocument::fromJson(ours).array().at(0).toString(), text);
+}
+
+void TstApiClient::amountsWrittenFromTheirDigits_data()
+{
+    QTest::addColumn<qint64>("units"); // ten-thousandths
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<bool>("asDoubleWas"); // the bodies written through double read the same
+    QTest::newRow("a fraction") << qint64(125000) << QByteArray("12.5") << true;
+    QTest::newRow("whole: no point") << qint64(1000000) << QByteArray("100") << true;
+    QTest::newRow("four places") << qint64(125) << QByteArray("0.0125") << true;
+    QTest::newRow("trailing zeros dropped") << qint64(12345000) << QByteArray("1234.5") << true;
+    QTest::newRow("negative") << qint64(-30000) << QByteArray("-3") << true;
+    // Through double this was "-1e-04": Qt picks the shorter form.
+    QTest::newRow("small negative, never an exponent") << qint64(-1) << QByteArray("-0.0001") << false;
+    QTest::newRow("zero") << qint64(0) << QByteArray("0") << true;
+    QTest::newRow("a cent over a tolerance") << qint64(4000090) << QByteArray("400.009") << true;
+    // 2^53 + 1 ten-thousandths: a double cannot hold the last digit.
+    QTest::newRow("beyond a double's digits") << qint64(9007199254740993) << QByteArray("900719925474.0993") << false;
+}
+
+void TstApiClient::amountsWrittenFromTheirDigits()
+{
+    QFETCH(qint64, units);
+    QFETCH(QByteArray, written);
+    QFETCH(bool, asDoubleWas);
+    const Decimal amount = Decimal::fromUnits(units);
+    const QByteArray body = OrderedJsonObject{{"monto", amount}, {"n", OrderedJsonArray{amount}}}.toJson();
+    QCOMPARE(body, "{\"monto\":" + written + ",\"n\":[" + written + "]}");
+    // A JSON number that reads back as the amount.
+    const QJsonValue back = QJsonDocument::fromJson(body).object().value("monto");
+    QVERIFY(back.isDouble());
+    const QByteArray throughDouble = OrderedJsonObject{{"monto", amount.toDouble()}}.toJson();
+    QCOMPARE(throughDouble == "{\"monto\":" + written + "}", asDoubleWas);
+}
+
+void TstApiClient::unroundedQuotientKeepsEveryDigit()
+{
+    const Decimal factor = Decimal::fromUnits(11800); // 1.18
+    QCOMPARE(OrderedJsonArray{OrderedJsonValue::unroundedQuotient(Decimal::fromInteger(100), factor)}.toJson(),
+             QByteArray("[84.74576271186442]"));
+    QCOMPARE(OrderedJsonArray{OrderedJsonValue::unroundedQuotient(Decimal::fromUnits(599000), factor)}.toJson(),
+             QByteArray("[50.76271186440678]"));
+    QCOMPARE(OrderedJsonArray{OrderedJsonValue::unroundedQuotient(Decimal::fromInteger(118), factor)}.toJson(),
+             QByteArray("[100]"));
 }
 
 void TstApiClient::joinUnderApiAuth_data()

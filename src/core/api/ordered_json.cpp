@@ -104,6 +104,21 @@ void writeJsonScalar(const QJsonValue &v, QByteArray &out)
     }
 }
 
+OrderedJsonValue::OrderedJsonValue(Decimal amount)
+{
+    QString text = amount.toString(4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    m_value = NumberText{text.toLatin1()};
+}
+
+OrderedJsonValue OrderedJsonValue::unroundedQuotient(Decimal dividend, Decimal divisor)
+{
+    return OrderedJsonValue(dividend.toDouble() / divisor.toDouble());
+}
+
 OrderedJsonValue::OrderedJsonValue(const OrderedJsonObject &o) : m_value(std::make_shared<OrderedJsonObject>(o)) {}
 OrderedJsonValue::OrderedJsonValue(const OrderedJsonArray &a) : m_value(std::make_shared<OrderedJsonArray>(a)) {}
 
@@ -115,6 +130,8 @@ void OrderedJsonValue::write(QByteArray &out) const
         (*o)->write(out);
     else if (const auto *a = std::get_if<std::shared_ptr<OrderedJsonArray>>(&m_value))
         (*a)->write(out);
+    else if (const auto *n = std::get_if<NumberText>(&m_value))
+        out += n->text;
 }
 
 OrderedJsonObject::OrderedJsonObject(std::initializer_list<std::pair<QString, OrderedJsonValue>> items)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/formatting/decimal.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
@@ -23,14 +25,29 @@ public:
     OrderedJsonValue(int n) : m_value(QJsonValue(n)) {}
     OrderedJsonValue(qint64 n) : m_value(QJsonValue(n)) {}
     OrderedJsonValue(double d) : m_value(QJsonValue(d)) {}
+    // The one way an amount or quantity goes into a body: a JSON number
+    // written from the Decimal's own digits, never through double, with the
+    // places the service reads (up to four, trailing zeros dropped): 12.5,
+    // 100, 0.0125, -3.
+    OrderedJsonValue(Decimal amount);
     OrderedJsonValue(std::nullptr_t) : m_value(QJsonValue(QJsonValue::Null)) {}
     OrderedJsonValue(const OrderedJsonObject &o);
     OrderedJsonValue(const OrderedJsonArray &a);
 
+    // dividend / divisor unrounded, as the shortest double that reads back
+    // the same: for the values the service takes beyond the four places a
+    // Decimal holds (a price with IGV divided by 1.18). Named at each call so
+    // no other amount goes through double.
+    static OrderedJsonValue unroundedQuotient(Decimal dividend, Decimal divisor);
+
     void write(QByteArray &out) const;
 
 private:
-    std::variant<QJsonValue, std::shared_ptr<OrderedJsonObject>, std::shared_ptr<OrderedJsonArray>> m_value;
+    struct NumberText
+    {
+        QByteArray text;
+    };
+    std::variant<QJsonValue, std::shared_ptr<OrderedJsonObject>, std::shared_ptr<OrderedJsonArray>, NumberText> m_value;
 };
 
 class OrderedJsonObject

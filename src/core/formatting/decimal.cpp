@@ -202,3 +202,10 @@ std::optional<Decimal> parseMonto(QStringView text)
         return readUnsigned(*pointed, negative, false);
     return readUnsigned(body, negative, true);
 }
+
+std::optional<Decimal> parseCantidad(QStringView text)
+{
+    QString pointed = text.toString();
+    pointed.replace(QLatin1Char(','), QLatin1Char('.'));
+    return Decimal::fromString(pointed);
+}

@@ -83,3 +83,8 @@ private:
 // decimal comma: "179,49" is 179.49, "12,5" is 12.5. Anything else (letters,
 // a second ".", "1.234,50", "1,250,5") gives none.
 std::optional<Decimal> parseMonto(QStringView text);
+
+// The one reader of typed quantities (weights, counts): blanks trimmed, an
+// optional leading "-", digits with at most one "." or "," as the decimal
+// point and no grouping ("12,5" and "12.5" are 12.5). Anything else gives none.
+std::optional<Decimal> parseCantidad(QStringView text);

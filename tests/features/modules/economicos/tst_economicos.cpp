@@ -294,7 +294,7 @@ void TstEconomicos::requestTexts()
                                                   .frecuencia = QStringLiteral("recurrente"),
                                                   .generica = QStringLiteral("Combustible "),
                                                   .grupo = QStringLiteral("   "),
-                                                  .montoProgramado = 1500.5,
+                                                  .montoProgramado = Decimal::fromString(u"1500.5"),
                                                   .transaccion = QStringLiteral("gasto")}));
     else if (call == QLatin1String("update"))
         error = runTaskError(f.repository.update(7, {.ambito = QStringLiteral("administrativo"),

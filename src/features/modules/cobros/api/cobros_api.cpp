@@ -52,7 +52,7 @@ OrderedJsonObject CobrosApi::cobroBody(const CobroNuevo &c)
 {
     OrderedJsonObject body;
     body.insert(QStringLiteral("fecha_cobro"), c.fechaCobro.toString(Qt::ISODate));
-    body.insert(QStringLiteral("monto"), c.monto.toDouble());
+    body.insert(QStringLiteral("monto"), c.monto);
     body.insert(QStringLiteral("moneda"), c.moneda);
     body.insert(QStringLiteral("metodo"), c.metodo);
     body.insert(QStringLiteral("id_instrumento_libro"), c.idInstrumentoLibro);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/formatting/decimal.h"
 #include "features/modules/economicos/models/economico.h"
 #include "features/modules/economicos/models/economico_item.h"
 #include "features/registers/register_api.h"
@@ -15,7 +16,7 @@ struct EconomicoInput
     std::optional<QString> frecuencia;
     std::optional<QString> generica;
     std::optional<QString> grupo;
-    std::optional<double> montoProgramado;
+    std::optional<Decimal> montoProgramado;
     std::optional<QString> transaccion;
 };
 

@@ -16,6 +16,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/korvan_number_fields.h"
 #include "widgets/module_master_choice_chip.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
@@ -651,14 +652,18 @@ void EconomicoSheetForm::rebuildFields()
     const QString especificaKey = QStringLiteral("eco_esp_") + frecuenciaName() + QLatin1Char('_') + transaccionName()
         + QLatin1Char('_') + area + QLatin1Char('_') + TextNormalizers::foldKey(m_genericaText);
     if (!m_monto) {
-        m_monto = new QLineEdit;
+        NumberFieldRule rule;
+        rule.required = true;
+        rule.range = NumberFieldRule::Range::aboveZero;
+        rule.invalidMessage = QStringLiteral("El monto programado es obligatorio para recurrentes.");
+        m_montoBox = new KorvanMoneyField({.label = QStringLiteral("Monto programado *"),
+                                           .rule = rule,
+                                           .hintText = QStringLiteral("0.00"),
+                                           .prefixIcon = QStringLiteral("attach_money")});
+        m_monto = m_montoBox->edit();
         m_monto->setObjectName(QStringLiteral("economicoMonto"));
-        m_monto->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         if (m_economico)
             m_monto->setText(montoText(m_economico->montoProgramado));
-        m_montoBox = moduleMasterSheetInputDecoration(
-            m_monto, QStringLiteral("Monto programado *"),
-            {.hintText = QStringLiteral("0.00"), .prefixIcon = QStringLiteral("attach_money")});
         m_monto->installEventFilter(this);
         m_warning = smallLabel(kMaintenanceWarning, QStringLiteral("economicoMaintenanceWarning"));
         followKorvanTheme(m_warning, [this] {
@@ -865,11 +870,8 @@ bool EconomicoSheetForm::checkBeforeSave()
         failure = QStringLiteral("Completa grupo, genérica y específica.");
     else if (generica.size() > kMaxClasificacionLength || especifica.size() > kMaxClasificacionLength)
         failure = QStringLiteral("Genérica y específica admiten como máximo 80 caracteres.");
-    else if (m_frecuencia == Frecuencia::recurrente) {
-        const std::optional<Decimal> monto = parseMonto(m_monto->text().trimmed());
-        if (!monto || monto->units() <= 0)
-            failure = QStringLiteral("El monto programado es obligatorio para recurrentes.");
-    }
+    else if (m_frecuencia == Frecuencia::recurrente)
+        failure = m_montoBox->reading().error;
     setError(failure);
     return !failure;
 }
@@ -914,7 +916,7 @@ QCoro::Task<void> EconomicoSheetForm::writeRecord()
     input.especifica = nonEmpty(m_especificaText.trimmed());
     input.detalleAuxiliar = nonEmpty(noteText().trimmed());
     if (m_frecuencia == Frecuencia::recurrente)
-        input.montoProgramado = parseMonto(m_monto->text().trimmed()).value_or(Decimal()).toDouble();
+        input.montoProgramado = m_montoBox->value().value_or(Decimal());
     if (isEditing())
         co_await m_controller.updateEconomico(m_economico->idEconomico, std::move(input));
     else

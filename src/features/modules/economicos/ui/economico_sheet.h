@@ -12,6 +12,7 @@
 #include <optional>
 
 class EconomicosController;
+class KorvanMoneyField;
 class ManualModeSquareButton;
 class ModuleMasterChoiceChip;
 class OverlayCreatableAutocomplete;
@@ -180,7 +181,7 @@ private:
     QLineEdit *m_genericaPlain = nullptr;
     QLineEdit *m_especificaPlain = nullptr;
     QLabel *m_warning = nullptr;
-    QWidget *m_montoBox = nullptr;
+    KorvanMoneyField *m_montoBox = nullptr;
     QLineEdit *m_monto = nullptr;
     bool m_started = false;
     int m_minBodyHeight = 0;

@@ -259,7 +259,7 @@ OrderedJsonObject EmpresaApi::cuentaBody(const CuentaNueva &c)
     if (!c.titular.isEmpty())
         body.insert(QStringLiteral("titular"), c.titular);
     if (c.saldoInicial)
-        body.insert(QStringLiteral("saldo_inicial"), c.saldoInicial->toDouble());
+        body.insert(QStringLiteral("saldo_inicial"), *c.saldoInicial);
     return body;
 }
 
@@ -279,7 +279,7 @@ QCoro::Task<CuentaBancaria> EmpresaApi::updateCuenta(qint64 idCuenta, std::optio
     OrderedJsonObject body;
     body.insert(QStringLiteral("numero_cuenta"), textOrNull(numeroCuenta));
     if (saldoInicial)
-        body.insert(QStringLiteral("saldo_inicial"), saldoInicial->toDouble());
+        body.insert(QStringLiteral("saldo_inicial"), *saldoInicial);
     QCoro::Task<HttpResponse> call = send(
         "PUT", urlUnderApiAuth(kEmpresa + QStringLiteral("/cuentas/%1").arg(idCuenta)), body.toJson(), options());
     const HttpResponse r = co_await std::move(call);

@@ -1,5 +1,7 @@
 #include "features/modules/empresa/models/empresa_finanzas_reglas.h"
 
+#include "core/formatting/number_field_rule.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -32,6 +34,16 @@ QString joinNoVacios(const QStringList &parts)
         if (!p.trimmed().isEmpty())
             kept << p.trimmed();
     return kept.join(QStringLiteral(" · "));
+}
+
+// A required amount above zero, with one text for every refusal.
+NumberFieldRule montoMayorACero(const QString &mensaje)
+{
+    NumberFieldRule rule;
+    rule.required = true;
+    rule.range = NumberFieldRule::Range::aboveZero;
+    rule.invalidMessage = mensaje;
+    return rule;
 }
 
 std::optional<qint64> enteroEstricto(const QString &typed)
@@ -146,15 +158,12 @@ QStringList sugerenciasBanco(const QString &typed)
 
 LecturaSaldo leerSaldoInicial(const QString &typed)
 {
-    const QString t = typed.trimmed();
-    if (t.isEmpty())
-        return {};
-    const std::optional<Decimal> v = parseMonto(t);
-    if (!v)
-        return {std::nullopt, QStringLiteral("Saldo inicial no válido")};
-    if (*v < Decimal())
-        return {std::nullopt, QStringLiteral("El saldo inicial no puede ser negativo")};
-    return {v, QString()};
+    NumberFieldRule rule;
+    rule.range = NumberFieldRule::Range::zeroOrMore;
+    rule.invalidMessage = QStringLiteral("Saldo inicial no válido");
+    rule.rangeMessage = QStringLiteral("El saldo inicial no puede ser negativo");
+    const NumberFieldReading read = readMontoField(typed, rule);
+    return {read.value, read.error.value_or(QString())};
 }
 
 QString textoDecimalCorto(double value)
@@ -279,7 +288,8 @@ QString etiquetaCuentaBilletera(const InstrumentoFinanciero &cuenta)
 
 std::optional<TarjetaDatos> leerTarjeta(const QString &limite, const QString &diaCorte, const QString &diaPago)
 {
-    const std::optional<Decimal> cupo = parseMonto(limite.trimmed());
+    // Any readable amount; the caller says what is wrong.
+    const std::optional<Decimal> cupo = readMontoField(limite, {.required = true}).value;
     const std::optional<qint64> corte = enteroEstricto(diaCorte);
     const std::optional<qint64> pago = enteroEstricto(diaPago);
     if (!cupo || !corte || !pago)
@@ -290,7 +300,7 @@ std::optional<TarjetaDatos> leerTarjeta(const QString &limite, const QString &di
 OrderedJsonObject metaTarjeta(const TarjetaDatos &datos)
 {
     OrderedJsonObject meta;
-    meta.insert(QStringLiteral("cupo_total"), datos.cupoTotal.toDouble());
+    meta.insert(QStringLiteral("cupo_total"), datos.cupoTotal);
     meta.insert(QStringLiteral("dia_corte"), datos.diaCorte);
     meta.insert(QStringLiteral("dia_pago"), datos.diaPago);
     return meta;
@@ -450,10 +460,11 @@ std::optional<QString> validarPrestamo(const PrestamoFormulario &form, PrestamoD
     out.banco = form.banco.trimmed();
     if (out.alias.isEmpty() || out.banco.isEmpty())
         return QStringLiteral("Completa alias y entidad/banco.");
-    const std::optional<Decimal> monto = parseMonto(form.montoTexto.trimmed());
-    if (!monto || *monto <= Decimal())
-        return QStringLiteral("Indica un monto total mayor a cero.");
-    out.monto = *monto;
+    const NumberFieldReading monto =
+        readMontoField(form.montoTexto, montoMayorACero(QStringLiteral("Indica un monto total mayor a cero.")));
+    if (!monto.ok())
+        return monto.error;
+    out.monto = *monto.value;
     const std::optional<qint64> cuotas = enteroEstricto(form.cuotasTexto);
     if (!cuotas || *cuotas <= 0)
         return QStringLiteral("El número de cuotas debe ser al menos 1.");
@@ -466,7 +477,7 @@ std::optional<QString> validarPrestamo(const PrestamoFormulario &form, PrestamoD
 OrderedJsonObject metaPrestamo(const PrestamoDatos &datos, const PrestamoFormulario &form)
 {
     OrderedJsonObject meta;
-    meta.insert(QStringLiteral("monto_total"), datos.monto.toDouble());
+    meta.insert(QStringLiteral("monto_total"), datos.monto);
     meta.insert(QStringLiteral("n_cuotas"), datos.cuotas);
     meta.insert(QStringLiteral("tasa_interes"), std::max(0.0, form.tasaInteres));
     meta.insert(QStringLiteral("fecha_primer_vencimiento"), form.primerVencimiento.toString(Qt::ISODate));
@@ -519,10 +530,11 @@ std::optional<QString> validarAporte(const AporteFormulario &form, AporteDatos &
     out.aportante = form.aportante.trimmed();
     if (out.alias.isEmpty() || out.aportante.isEmpty())
         return QStringLiteral("Completa alias y aportante.");
-    const std::optional<Decimal> monto = parseMonto(form.montoTexto.trimmed());
-    if (!monto || *monto <= Decimal())
-        return QStringLiteral("Indica un monto mayor a cero.");
-    out.monto = *monto;
+    const NumberFieldReading monto =
+        readMontoField(form.montoTexto, montoMayorACero(QStringLiteral("Indica un monto mayor a cero.")));
+    if (!monto.ok())
+        return monto.error;
+    out.monto = *monto.value;
     if (!form.cuentaDestino)
         return QStringLiteral("Elige la cuenta destino del aporte.");
     return std::nullopt;
@@ -534,7 +546,7 @@ OrderedJsonObject metaAporte(const AporteDatos &datos, const AporteFormulario &f
     meta.insert(QStringLiteral("aportante"), datos.aportante);
     meta.insert(QStringLiteral("condicion"), form.condicion);
     meta.insert(QStringLiteral("id_instrumento_destino"), form.cuentaDestino.value_or(0));
-    meta.insert(QStringLiteral("monto"), datos.monto.toDouble());
+    meta.insert(QStringLiteral("monto"), datos.monto);
     meta.insert(QStringLiteral("fecha"), hoy.toString(Qt::ISODate));
     const QString acuerdo = form.acuerdo.trimmed();
     if (form.condicion == QLatin1String("retornable") && !acuerdo.isEmpty())

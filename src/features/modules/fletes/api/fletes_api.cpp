@@ -108,7 +108,7 @@ QByteArray FletesApi::createBody(const FleteNuevo &n)
                              {QStringLiteral("lugar_origen_detalle"), orNull(n.lugarOrigenDetalle)},
                              {QStringLiteral("lugar_destino_detalle"), orNull(n.lugarDestinoDetalle)},
                              {QStringLiteral("tipo_tarifa"), n.tipoTarifa},
-                             {QStringLiteral("monto_base"), n.montoBase.toDouble()},
+                             {QStringLiteral("monto_base"), n.montoBase},
                              {QStringLiteral("moneda"), n.moneda}}
         .toJson();
 }
@@ -119,13 +119,13 @@ QByteArray FletesApi::updateBody(const QString &moneda, const std::optional<Deci
     if (!moneda.isEmpty())
         body.insert(QStringLiteral("moneda"), moneda);
     if (montoBase)
-        body.insert(QStringLiteral("monto_base"), montoBase->toDouble());
+        body.insert(QStringLiteral("monto_base"), *montoBase);
     return body.toJson();
 }
 
 QByteArray FletesApi::precioBody(Decimal nuevoMonto)
 {
-    return OrderedJsonObject{{QStringLiteral("nuevo_monto"), nuevoMonto.toDouble()},
+    return OrderedJsonObject{{QStringLiteral("nuevo_monto"), nuevoMonto},
                              {QStringLiteral("motivo_cambio"), nullptr}}
         .toJson();
 }

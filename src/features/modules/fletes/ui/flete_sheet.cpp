@@ -19,6 +19,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/korvan_panels.h"
+#include "widgets/korvan_number_fields.h"
 #include "widgets/module_master_choice_chip.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
@@ -36,8 +37,15 @@
 
 namespace {
 
-const QString kMontoObligatorio = QStringLiteral("El monto es obligatorio");
-const QString kMontoInvalido = QStringLiteral("Ingrese un monto válido mayor a cero");
+NumberFieldRule montoRule()
+{
+    NumberFieldRule rule;
+    rule.required = true;
+    rule.range = NumberFieldRule::Range::aboveZero;
+    rule.requiredMessage = QStringLiteral("El monto es obligatorio");
+    rule.invalidMessage = QStringLiteral("Ingrese un monto válido mayor a cero");
+    return rule;
+}
 // More than this between the old and the new amount makes a new price version.
 constexpr Decimal kPriceTolerance = Decimal::fromUnits(1);
 
@@ -265,29 +273,23 @@ FleteSheet::FleteSheet(FletesController &fletes, ClientesController &clientes, U
         m_chips << chip;
         chips->add(chip);
     }
-    m_monto = new QLineEdit;
+    m_montoField = new KorvanMoneyField({.label = montoLabel(m_tipo),
+                                         .rule = montoRule(),
+                                         .hintText = QStringLiteral("0.00"),
+                                         .prefixText = formatCurrencyPrefix(m_moneda)});
+    m_monto = m_montoField->edit();
     m_monto->setObjectName(QStringLiteral("fleteMonto"));
-    m_monto->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (m_montoAnterior)
         m_monto->setText(montoText(*m_montoAnterior));
-    ModuleMasterSheetInputOptions montoOptions;
-    montoOptions.hintText = QStringLiteral("0.00");
-    montoOptions.prefixText = formatCurrencyPrefix(m_moneda);
-    m_montoField = moduleMasterSheetInputDecoration(m_monto, montoLabel(m_tipo), montoOptions);
-    m_montoPrefix = m_monto->findChild<QLabel *>(QStringLiteral("fieldPrefix"));
     followKorvanTheme(m_monto, [this] {
         const KorvanThemeData t = KorvanTheme::of(m_monto);
         const KorvanTextStyle amount = t.text.titleMedium.withWeight(600);
         KorvanTextStyle big = amount;
         big.size = 18;
         m_monto->setFont(big.font(m_monto));
-        if (m_montoPrefix) {
-            big.withColor(t.scheme.onSurfaceVariant).applyTo(m_montoPrefix);
-            m_montoPrefix->adjustSize();
-            m_monto->setTextMargins(m_montoPrefix->sizeHint().width() + 4, 0, m_monto->textMargins().right(), 0);
-        }
+        big.withColor(t.scheme.onSurfaceVariant).applyTo(m_montoField->prefixView());
+        m_montoField->fitPrefix();
     });
-    connect(m_monto, &QLineEdit::textEdited, this, [this] { m_montoField->setErrorText(QString()); });
 
     auto *tarifa = new QWidget;
     auto *tarifaColumn = new QVBoxLayout(tarifa);
@@ -337,11 +339,7 @@ void FleteSheet::setTipo(const QString &code)
 
 void FleteSheet::applyCurrency()
 {
-    if (!m_montoPrefix)
-        return;
-    m_montoPrefix->setText(formatCurrencyPrefix(m_moneda));
-    m_montoPrefix->adjustSize();
-    m_monto->setTextMargins(m_montoPrefix->sizeHint().width() + 4, 0, m_monto->textMargins().right(), 0);
+    m_montoField->setCurrencyPrefix(formatCurrencyPrefix(m_moneda));
 }
 
 void FleteSheet::setError(const std::optional<QString> &text)
@@ -454,17 +452,8 @@ bool FleteSheet::checkBeforeSave()
         valid = false;
     if (m_destino->validate())
         valid = false;
-    const QString typed = m_monto->text().trimmed();
-    std::optional<Decimal> amount;
-    if (typed.isEmpty()) {
-        m_montoField->setErrorText(kMontoObligatorio);
+    if (!m_montoField->check().ok())
         valid = false;
-    } else if (amount = parseMonto(typed); !amount || *amount <= Decimal()) {
-        m_montoField->setErrorText(kMontoInvalido);
-        valid = false;
-    } else {
-        m_montoField->setErrorText(QString());
-    }
     if (!valid)
         return false;
 
@@ -494,7 +483,7 @@ QCoro::Task<void> FleteSheet::writeRecord()
 {
     const AliveGuard alive(this);
     setError(std::nullopt);
-    const std::optional<Decimal> amount = parseMonto(m_monto->text().trimmed());
+    const std::optional<Decimal> amount = m_montoField->value();
     std::optional<qint64> duplicateOf;
     std::optional<QString> failure;
     try {

@@ -3,6 +3,7 @@
 #include "features/modules/fletes/models/flete.h"
 #include "features/lookups/ubigeo_pick.h"
 #include "features/registers/ui/register_sheet_form.h"
+#include "widgets/korvan_number_fields.h"
 
 #include <QPointer>
 
@@ -55,7 +56,7 @@ public:
     QLineEdit *origenPlace() const { return m_origenPlace; }
     QLineEdit *destinoPlace() const { return m_destinoPlace; }
     QLineEdit *montoField() const { return m_monto; }
-    KorvanLabeledField *montoDecoration() const { return m_montoField; }
+    KorvanMoneyField *montoDecoration() const { return m_montoField; }
     QList<ModuleMasterChoiceChip *> tarifaChips() const { return m_chips; }
     const QString &tipoTarifa() const { return m_tipo; }
     const QString &moneda() const { return m_moneda; }
@@ -120,8 +121,7 @@ private:
     QLineEdit *m_destinoPlace = nullptr;
     QList<ModuleMasterChoiceChip *> m_chips;
     QLineEdit *m_monto = nullptr;
-    KorvanLabeledField *m_montoField = nullptr;
-    QLabel *m_montoPrefix = nullptr;
+    KorvanMoneyField *m_montoField = nullptr;
 };
 
 // Opens the freight-rate sheet over `context` (none: a new rate) and calls

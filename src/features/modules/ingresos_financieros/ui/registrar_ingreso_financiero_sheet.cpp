@@ -15,6 +15,7 @@
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
+#include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
 
@@ -94,11 +95,15 @@ RegistrarIngresoFinancieroSheet::RegistrarIngresoFinancieroSheet(IngresosFinanci
 
     auto *montoRow = new QHBoxLayout;
     montoRow->setSpacing(12);
-    m_monto = new QLineEdit(m_in.montoInicial.value_or(QString()), this);
-    m_monto->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    ModuleMasterSheetInputOptions montoOptions;
-    montoOptions.prefixIcon = QStringLiteral("payments");
-    montoRow->addWidget(moduleMasterSheetInputDecoration(m_monto, QStringLiteral("Monto *"), montoOptions), 2);
+    NumberFieldRule montoRule;
+    montoRule.required = true;
+    montoRule.range = NumberFieldRule::Range::aboveZero;
+    montoRule.invalidMessage = QStringLiteral("Indica un monto mayor a cero.");
+    m_montoField = new KorvanMoneyField(
+        {.label = QStringLiteral("Monto *"), .rule = montoRule, .prefixIcon = QStringLiteral("payments")}, this);
+    m_monto = m_montoField->edit();
+    m_monto->setText(m_in.montoInicial.value_or(QString()));
+    montoRow->addWidget(m_montoField, 2);
     m_moneda = textoTema(QString(), true, this);
     m_moneda->setObjectName(QStringLiteral("ingresoMoneda"));
     montoRow->addWidget(m_moneda, 1, Qt::AlignBottom);
@@ -182,16 +187,16 @@ QCoro::Task<void> RegistrarIngresoFinancieroSheet::guardarBorrador()
         MirethFeedback::warning(QStringLiteral("Elige la cuenta que recibe el ingreso."));
         co_return;
     }
-    const std::optional<Decimal> monto = parseMonto(m_monto->text().trimmed());
-    if (!monto || *monto <= Decimal()) {
-        MirethFeedback::warning(QStringLiteral("Indica un monto mayor a cero."));
+    const NumberFieldReading monto = m_montoField->reading();
+    if (!monto.ok()) {
+        MirethFeedback::warning(*monto.error);
         co_return;
     }
     if (!m_economicoField->validateForSubmit())
         co_return;
     IngresoFinancieroNuevo ingreso;
     ingreso.fechaCobro = m_fecha;
-    ingreso.monto = *monto;
+    ingreso.monto = *monto.value;
     ingreso.moneda = m_moneda->text();
     ingreso.metodo = m_metodo->currentData().toString();
     ingreso.idInstrumentoLibro =

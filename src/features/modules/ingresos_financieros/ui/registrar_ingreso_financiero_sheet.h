@@ -13,6 +13,7 @@
 
 class EconomicosRepository;
 class IngresosFinancierosController;
+class KorvanMoneyField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -83,6 +84,7 @@ private:
     QLabel *m_nota;
     QComboBox *m_cuenta;
     QLabel *m_moneda;
+    KorvanMoneyField *m_montoField;
     QLineEdit *m_monto;
     QLineEdit *m_fechaEdit;
     QComboBox *m_metodo;

@@ -1,5 +1,6 @@
 #include "features/modules/servicios/api/servicios_api.h"
 
+#include "core/api/json_money.h"
 #include "core/api/json_readers.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
@@ -356,13 +357,15 @@ OrderedJsonObject gastosRecurrentesBody(const QList<QJsonObject> &lineas)
 {
     OrderedJsonArray items;
     for (const QJsonObject &linea : lineas) {
-        const QJsonValue monto = linea.value(QStringLiteral("monto"));
-        if (!monto.isDouble() || !(monto.toDouble() > 0))
+        // Only positive numbers; each goes out as the Decimal it reads as.
+        const QJsonValue raw = linea.value(QStringLiteral("monto"));
+        const std::optional<Decimal> monto = raw.isDouble() ? json::decimal(raw) : std::nullopt;
+        if (!monto || *monto <= Decimal())
             continue;
         OrderedJsonObject item;
         const QJsonValue economico = linea.value(QStringLiteral("id_economico"));
         item.insert(QStringLiteral("id_economico"), economico.isUndefined() ? QJsonValue(QJsonValue::Null) : economico);
-        item.insert(QStringLiteral("monto"), monto.toDouble());
+        item.insert(QStringLiteral("monto"), *monto);
         for (const char *key : {"descripcion", "concepto_compensacion"}) {
             const QJsonValue value = linea.value(QLatin1String(key));
             if (!value.isUndefined() && !value.isNull())
@@ -384,7 +387,7 @@ OrderedJsonObject presupuestoBody(int anio, const QList<PresupuestoGastoLinea> &
             meses.append(mes);
         OrderedJsonObject item;
         item.insert(QStringLiteral("id_economico"), l.idEconomico);
-        item.insert(QStringLiteral("monto"), l.montoMensual.toDouble());
+        item.insert(QStringLiteral("monto"), l.montoMensual);
         item.insert(QStringLiteral("meses_vigentes"), meses);
         items.append(item);
     }
@@ -401,7 +404,7 @@ OrderedJsonObject crearGastoBody(const std::optional<QString> &descripcion, cons
     body.insert(QStringLiteral("id_ejecutora"), idEjecutora ? OrderedJsonValue(*idEjecutora) : OrderedJsonValue(nullptr));
     body.insert(QStringLiteral("id_economico"), idEconomico);
     body.insert(QStringLiteral("fecha_gasto"), fechaGasto);
-    body.insert(QStringLiteral("monto"), monto.toDouble());
+    body.insert(QStringLiteral("monto"), monto);
     if (descripcion && !descripcion->trimmed().isEmpty())
         body.insert(QStringLiteral("descripcion"), descripcion->trimmed());
     return body;
@@ -418,7 +421,7 @@ OrderedJsonObject actualizarGastoBody(const std::optional<QString> &descripcion,
         body.insert(QStringLiteral("id_ejecutora"), *idEjecutora);
     if (!fechaGasto.trimmed().isEmpty())
         body.insert(QStringLiteral("fecha_gasto"), fechaGasto.trimmed());
-    body.insert(QStringLiteral("monto"), monto.toDouble());
+    body.insert(QStringLiteral("monto"), monto);
     body.insert(QStringLiteral("id_economico"), idEconomico);
     if (descripcion)
         body.insert(QStringLiteral("descripcion"), *descripcion);

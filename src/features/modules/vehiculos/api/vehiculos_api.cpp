@@ -25,7 +25,7 @@ OrderedJsonValue jsonOf(const std::optional<QString> &text)
 
 OrderedJsonValue jsonOf(const std::optional<Decimal> &number)
 {
-    return number ? OrderedJsonValue(number->toDouble()) : OrderedJsonValue(nullptr);
+    return number ? OrderedJsonValue(*number) : OrderedJsonValue(nullptr);
 }
 
 OrderedJsonValue jsonOf(const std::optional<int> &number)

@@ -12,6 +12,7 @@
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/korvan_date_picker.h"
+#include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
 
@@ -80,9 +81,14 @@ QString shortestText(double value)
     return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
-std::optional<Decimal> readDecimal(QString text)
+// Optional, 0 or more.
+NumberFieldRule zeroOrMoreRule(const QString &invalid, const QString &negative)
 {
-    return Decimal::fromString(text.replace(QLatin1Char(','), QLatin1Char('.')));
+    NumberFieldRule rule;
+    rule.range = NumberFieldRule::Range::zeroOrMore;
+    rule.invalidMessage = invalid;
+    rule.rangeMessage = negative;
+    return rule;
 }
 
 QDate todayLocal()
@@ -146,8 +152,23 @@ VehiculoSheetForm::VehiculoSheetForm(VehiculosController &controller, std::optio
     , m_storedPlaca(m_vehiculo ? TextNormalizers::normPlaca(m_vehiculo->placa) : std::nullopt)
 {
     setObjectName(QStringLiteral("VehiculoSheetForm"));
-    for (QLineEdit *&edit : m_fields)
-        edit = new QLineEdit;
+    m_capacidad = new KorvanQuantityField({.label = QStringLiteral("Capacidad (tn)"),
+                                           .rule = zeroOrMoreRule(QStringLiteral("La capacidad debe ser un número válido"),
+                                                                  QStringLiteral("La capacidad no puede ser negativa")),
+                                           .hintText = QStringLiteral("Ej: 50"),
+                                           .prefixIcon = QStringLiteral("scale_outlined")});
+    m_costo = new KorvanMoneyField({.label = QStringLiteral("Costo adquisición (sin IGV)"),
+                                    .rule = zeroOrMoreRule(QStringLiteral("El costo debe ser un número válido"),
+                                                           QStringLiteral("El costo no puede ser negativo")),
+                                    .prefixIcon = QStringLiteral("payments_outlined")});
+    for (int i = 0; i < fieldCount; ++i) {
+        const Field f = Field(i);
+        m_fields.at(size_t(i)) = f == Field::capacidad ? m_capacidad->edit()
+                               : f == Field::costo     ? m_costo->edit()
+                                                       : new QLineEdit;
+    }
+    m_decorations.at(size_t(Field::capacidad)) = m_capacidad;
+    m_decorations.at(size_t(Field::costo)) = m_costo;
     m_appliedPlaca = m_storedPlaca;
 
     // The plate, with the lookup's ring or its search button at its end.
@@ -163,10 +184,8 @@ VehiculoSheetForm::VehiculoSheetForm(VehiculosController &controller, std::optio
     QLineEdit *anio = field(Field::anio);
     anio->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*$")), anio));
     anio->setInputMethodHints(Qt::ImhDigitsOnly);
-    for (Field f : {Field::capacidad, Field::costo, Field::tasa}) {
-        field(f)->setValidator(decimalValidator(field(f)));
-        field(f)->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    }
+    field(Field::tasa)->setValidator(decimalValidator(field(Field::tasa)));
+    field(Field::tasa)->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_inicioCalendar = calendarButton(Field::inicioUso);
     m_bajaCalendar = calendarButton(Field::fechaBaja);
 
@@ -206,8 +225,7 @@ VehiculoSheetForm::VehiculoSheetForm(VehiculosController &controller, std::optio
                       16));
     addSection(QStringLiteral("fact_check_outlined"), QStringLiteral("3. Regulatorio"),
                halves(decorate(Field::constancia, QStringLiteral("Constancia"), QStringLiteral("document_scanner_outlined")),
-                      decorate(Field::capacidad, QStringLiteral("Capacidad (tn)"), QStringLiteral("scale_outlined"),
-                               QStringLiteral("Ej: 50"))));
+                      m_capacidad));
 
     auto *note = new QLabel(QStringLiteral("Opcional. Sirve para depreciación en renta del ejercicio (máx. 20% anual)."));
     note->setObjectName(QStringLiteral("vehiculoTributarioNote"));
@@ -218,7 +236,7 @@ VehiculoSheetForm::VehiculoSheetForm(VehiculosController &controller, std::optio
     });
     addSection(QStringLiteral("account_balance_outlined"), QStringLiteral("4. Datos tributarios"),
                column({note,
-                       decorate(Field::costo, QStringLiteral("Costo adquisición (sin IGV)"), QStringLiteral("payments_outlined")),
+                       m_costo,
                        decorate(Field::inicioUso, QStringLiteral("Inicio de uso"), QStringLiteral("event_outlined"),
                                 QStringLiteral("AAAA-MM-DD"), m_inicioCalendar),
                        decorate(Field::tasa, QStringLiteral("Tasa anual (%)"), QStringLiteral("percent_outlined"),
@@ -514,20 +532,8 @@ bool VehiculoSheetForm::checkBeforeSave()
     else if (!TextNormalizers::normConstanciaMTC(constancia))
         error(Field::constancia) = QStringLiteral("La constancia debe tener exactamente 12 caracteres (letras/números)");
 
-    if (const QString capacidad = text(Field::capacidad); !capacidad.isEmpty()) {
-        const std::optional<Decimal> value = readDecimal(capacidad);
-        if (!value)
-            error(Field::capacidad) = QStringLiteral("La capacidad debe ser un número válido");
-        else if (*value < Decimal())
-            error(Field::capacidad) = QStringLiteral("La capacidad no puede ser negativa");
-    }
-    if (const QString costo = text(Field::costo); !costo.isEmpty()) {
-        const std::optional<Decimal> value = parseMonto(costo);
-        if (!value)
-            error(Field::costo) = QStringLiteral("El costo debe ser un número válido");
-        else if (*value < Decimal())
-            error(Field::costo) = QStringLiteral("El costo no puede ser negativo");
-    }
+    error(Field::capacidad) = m_capacidad->reading().error;
+    error(Field::costo) = m_costo->reading().error;
 
     const QString formato = QStringLiteral("Usa formato AAAA-MM-DD");
     const QString inicio = text(Field::inicioUso);
@@ -536,7 +542,7 @@ bool VehiculoSheetForm::checkBeforeSave()
         error(Field::inicioUso) = formato;
 
     if (const QString tasa = text(Field::tasa); !tasa.isEmpty()) {
-        const std::optional<Decimal> value = readDecimal(tasa);
+        const std::optional<Decimal> value = parseCantidad(tasa);
         if (!value)
             error(Field::tasa) = QStringLiteral("La tasa debe ser un número válido");
         else if (*value <= Decimal() || *value > Decimal::fromInteger(20))
@@ -574,12 +580,12 @@ QCoro::Task<void> VehiculoSheetForm::writeRecord()
         input.anio = anio.toInt();
     input.tipo = text(Field::tipo);
     input.constancia = text(Field::constancia);
-    if (const std::optional<Decimal> tonnes = readDecimal(text(Field::capacidad)))
+    if (const std::optional<Decimal> tonnes = m_capacidad->value())
         input.capacidadKg = *tonnes * 1000;
-    input.costoAdquisicionSinIgv = parseMonto(text(Field::costo));
+    input.costoAdquisicionSinIgv = m_costo->value();
     input.fechaInicioUso = emptyToNull(text(Field::inicioUso));
     const QString tasa = text(Field::tasa);
-    const Decimal percent = tasa.isEmpty() ? Decimal::fromInteger(20) : readDecimal(tasa).value_or(Decimal::fromInteger(20));
+    const Decimal percent = tasa.isEmpty() ? Decimal::fromInteger(20) : parseCantidad(tasa).value_or(Decimal::fromInteger(20));
     input.tasaDepreciacionAnual = Decimal::fromDouble(percent.toDouble() / 100.0);
     input.fechaBaja = emptyToNull(text(Field::fechaBaja));
 

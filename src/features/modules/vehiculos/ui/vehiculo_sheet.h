@@ -12,6 +12,8 @@
 
 class CircularProgressIndicator;
 class KorvanLabeledField;
+class KorvanMoneyField;
+class KorvanQuantityField;
 class QLineEdit;
 class QStackedWidget;
 class QToolButton;
@@ -84,6 +86,8 @@ private:
     ModuleSheet<TerceroSheetResult> &m_sheet;
     std::array<QLineEdit *, fieldCount> m_fields{};
     std::array<KorvanLabeledField *, fieldCount> m_decorations{};
+    KorvanQuantityField *m_capacidad = nullptr;
+    KorvanMoneyField *m_costo = nullptr;
     std::array<bool, prefillableCount> m_edited{};
     std::array<bool, prefillableCount> m_prefilled{};
     QToolButton *m_consultar = nullptr;
