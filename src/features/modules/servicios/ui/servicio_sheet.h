@@ -564,6 +564,10 @@ private:
     QCoro::Task<void> leerPropuestaTicket(TicketDocumentoPreparado preparado, QByteArray subida, QString subidaNombre);
     // The ticket's panel for typing its data, after its extraction failed.
     void abrirTicketManual(const TicketDocumentoPreparado &preparado);
+    // The ticket confirmation's work behind its operation (servicio_sheet_confirm_ticket.cpp).
+    QCoro::Task<void> enviarTicketConfirmado(QPointer<QWidget> panel, QJsonObject campos,
+                                             std::optional<InlineFilePreview> archivo,
+                                             std::optional<QByteArray> imageBytes);
     // The ticket's file picked and prepared (an image through the crop dialog) once the shipper's
     // guide allows it; none when nothing usable was kept or the sheet went busy meanwhile.
     using TicketElegidoPreparado = std::pair<TicketArchivoElegido, TicketDocumentoPreparado>;
