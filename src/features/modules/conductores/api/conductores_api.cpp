@@ -76,6 +76,7 @@ QCoro::Task<std::optional<DniLookupResult>> ConductoresApi::lookupDni(QString dn
         if (response.isSuccess())
             found = readDniAnswer(decodeJson(response.body), dni);
     } catch (const CancelledException &) {
+        // A failed lookup is no record; a stop stays a stop.
         throw;
     } catch (...) {
         found.reset();

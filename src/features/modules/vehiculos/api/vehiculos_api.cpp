@@ -151,6 +151,7 @@ QCoro::Task<std::optional<QJsonValue>> VehiculosApi::lookupJson(QString pathForm
         if (response.isSuccess())
             decoded = decodeJson(response.body);
     } catch (const CancelledException &) {
+        // A failed lookup is no record; a stop stays a stop.
         throw;
     } catch (...) {
         decoded.reset();
