@@ -103,6 +103,38 @@ private slots:
         QCOMPARE(marks, (QList<bool>{true, false}));
     }
 
+    // A failure is shown while the mark is still up, once and only for a
+    // failure, so what the mark's end redraws already holds it.
+    void failureShownBeforeTheMarkLowers_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("failed: shown, then lowered")
+            << int(Failure::detail)
+            << QStringList{"busy 1", QStringLiteral("shown Ya existe un cliente con ese RUC."), "busy 0"};
+        QTest::newRow("done: nothing shown") << int(Failure::none) << QStringList{"busy 1", "busy 0"};
+        QTest::newRow("cancelled: nothing shown") << int(Failure::cancelled) << QStringList{"busy 1", "busy 0"};
+    }
+    void failureShownBeforeTheMarkLowers()
+    {
+        QFETCH(int, failure);
+        QFETCH(QStringList, events);
+        QObject owner;
+        QStringList seen;
+        OperationOptions options;
+        options.busy = [&seen](bool on) { seen.append(QStringLiteral("busy %1").arg(int(on))); };
+        options.showFailure = [&seen](const QString &text) { seen.append(QStringLiteral("shown ") + text); };
+        const std::exception_ptr thrown = failureOf(Failure(failure));
+        std::function<QCoro::Task<void>()> work = [thrown]() -> QCoro::Task<void> {
+            if (thrown)
+                std::rethrow_exception(thrown);
+            co_return;
+        };
+        const OperationOutcome<void> outcome = runTask(runOperation<void>(AliveGuard(&owner), options, work));
+        QCOMPARE(seen, events);
+        QCOMPARE(outcome.failed(), failure != int(Failure::none) && failure != int(Failure::cancelled));
+    }
+
     // A validation list is worded by the friendly helpers, never shown raw
     // and never quoting what was typed.
     void validationListIsWorded()
@@ -135,7 +167,7 @@ private slots:
     }
 
     // An owner gone while the work waited is never touched again: no mark
-    // lowered, no wording asked, whatever the work's end.
+    // lowered, no wording asked, nothing shown, whatever the work's end.
     void ownerGoneMeanwhile_data()
     {
         QTest::addColumn<bool>("fails");
@@ -148,6 +180,7 @@ private slots:
         auto owner = std::make_unique<QObject>();
         QList<bool> marks;
         bool worded = false;
+        bool shown = false;
         AsyncResult<void> answer;
         OperationOptions options;
         options.busy = [&marks](bool on) { marks.append(on); };
@@ -155,6 +188,7 @@ private slots:
             worded = true;
             return QString();
         };
+        options.showFailure = [&shown](const QString &) { shown = true; };
         std::function<QCoro::Task<void>()> work = [answer]() -> QCoro::Task<void> { co_await AsyncResult<void>(answer); };
         QCoro::Task<OperationOutcome<void>> running = runOperation<void>(AliveGuard(owner.get()), options, work);
         owner.reset();
@@ -166,6 +200,7 @@ private slots:
         QVERIFY(outcome.stopped());
         QCOMPARE(marks, QList<bool>{true});
         QVERIFY(!worded);
+        QVERIFY(!shown);
     }
 };
 

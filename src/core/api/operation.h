@@ -50,11 +50,15 @@ struct OperationOptions
     std::function<QString(const std::exception_ptr &)> words;
     // The caller's text for a failure that says nothing of its own.
     QString failureText;
+    // Shows the worded failure (inline, a toast, a fallback) while the mark
+    // is still up, so what lowering the mark redraws already holds it.
+    std::function<void(const QString &)> showFailure;
 };
 
 // Runs one user operation the one way: busy mark, guard after the await,
-// silent cancellation, failure worded once. The owner is touched (busy mark,
-// wording) only while `alive` says it exists.
+// silent cancellation, failure worded once (and shown before the mark
+// lowers). The owner is touched (busy mark, wording, showing) only while
+// `alive` says it exists.
 //
 // gcc 12 destroys a callable that is a temporary inside a co_await twice:
 // name `work` as a local before awaiting runOperation.
@@ -91,6 +95,8 @@ QCoro::Task<OperationOutcome<T>> runOperation(AliveGuard alive, OperationOptions
         outcome.value = {};
         outcome.exception = error;
         outcome.error = options.words ? options.words(error) : operationFailureText(error, options.failureText);
+        if (options.showFailure)
+            options.showFailure(outcome.error);
     } else {
         outcome.end = OperationEnd::Done;
     }

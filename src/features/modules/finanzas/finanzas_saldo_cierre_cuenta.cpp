@@ -179,6 +179,7 @@ QCoro::Task<Decimal> fetchSaldoCierreComoCajaBancos(CajaBancosRepository &cajaBa
         checkNotCut(cobros, QStringLiteral("cobros"));
         cobrosLoad.ok = true;
     } catch (const CancelledException &) {
+        // A stop is not a ledger that failed to load.
         throw;
     } catch (...) {
         cobrosLoad.error = describeException(std::current_exception());
@@ -193,8 +194,8 @@ QCoro::Task<Decimal> fetchSaldoCierreComoCajaBancos(CajaBancosRepository &cajaBa
             checkNotCut(pagos, QStringLiteral("pagos"));
             pagosLoad.ok = true;
         } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
+            throw;
+        } catch (...) {
             pagosLoad.error = describeException(std::current_exception());
         }
         try {
@@ -202,8 +203,8 @@ QCoro::Task<Decimal> fetchSaldoCierreComoCajaBancos(CajaBancosRepository &cajaBa
             checkNotCut(transferencias, QStringLiteral("transferencias"));
             transferenciasLoad.ok = true;
         } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
+            throw;
+        } catch (...) {
             transferenciasLoad.error = describeException(std::current_exception());
         }
     } else {

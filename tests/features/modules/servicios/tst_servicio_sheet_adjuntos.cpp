@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -165,6 +166,8 @@ private slots:
     void thumbnails();
     void thumbCachePorOrganizacionYServicio();
     void previewPdfConBasuraDelante();
+    void previewFallido_data();
+    void previewFallido();
     void snapshots_data();
     void snapshots();
 
@@ -793,6 +796,36 @@ void TstServicioSheetAdjuntos::previewPdfConBasuraDelante()
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(4, 4));
     QTRY_VERIFY_WITH_TIMEOUT(paginas.has_value(), 20000);
     QCOMPARE(*paginas, 1);
+}
+
+// A preview whose download fails says so; one the end of the login stops says nothing.
+void TstServicioSheetAdjuntos::previewFallido_data()
+{
+    QTest::addColumn<bool>("finDeSesion");
+    QTest::newRow("the connection drops: a toast") << false;
+    QTest::newRow("the login ends meanwhile: nothing") << true;
+}
+
+void TstServicioSheetAdjuntos::previewFallido()
+{
+    QFETCH(bool, finDeSesion);
+    Fixture f;
+    QVERIFY(abrirEnAdjuntos(f, 7, {}, {}));
+    const ServicioAdjunto otro =
+        ServicioAdjunto::fromJson(QJsonDocument::fromJson(adjunto(12, 502, "otro", "b.pdf")).object());
+    f.service.on("GET", downloadPath(7, 502), finDeSesion ? pdfAnswer(pdfBytes()).heldBack() : FakeResponse::drop());
+    QSignalSpy held(&f.service, &FakeService::requestHeld);
+    QCoro::Task<void> opening = f.sheet->abrirAdjuntoPreview(otro);
+    if (finDeSesion) {
+        QVERIFY(held.wait(5000) || f.service.heldCount() == 1);
+        f.providers.abortScope()->abort();
+    }
+    runTask(std::move(opening));
+    if (finDeSesion) {
+        QCOMPARE(lastToast(), QString());
+    } else {
+        QTRY_VERIFY2(lastToast().startsWith(QStringLiteral("No se pudo abrir el adjunto: ")), qPrintable(lastToast()));
+    }
 }
 
 void TstServicioSheetAdjuntos::snapshots_data()

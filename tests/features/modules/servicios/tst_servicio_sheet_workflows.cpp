@@ -512,6 +512,41 @@ private slots:
         QVERIFY(!f.sheet->inlineConfirmActivo());
     }
 
+    // The end of the login while a proposal waits stops the flow silently:
+    // no error, no toast, no panel (the ticket opens no manual one), not busy.
+    void loginEndingMidFlowIsSilent_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::newRow("shipper's guide") << int(InlineConfirmMode::remitente);
+        QTest::newRow("carrier's guide") << int(InlineConfirmMode::transportista);
+        QTest::newRow("weight ticket") << int(InlineConfirmMode::ticket);
+    }
+
+    void loginEndingMidFlowIsSilent()
+    {
+        QFETCH(int, stage);
+        const auto mode = InlineConfirmMode(stage);
+        WfFixture f;
+        f.openStored(5, kConRemitente);
+        const QString path = mode == InlineConfirmMode::remitente       ? kAutoRemitente
+                             : mode == InlineConfirmMode::transportista ? kAutoTransportista
+                                                                        : kAutoTicket;
+        f.service.on("POST", path, FakeResponse::json(200, "{\"ok\":true}").heldBack());
+        f.chooseFile("doc.pdf", pdfDe("DOC"));
+        QSignalSpy held(&f.service, &FakeService::requestHeld);
+        QCoro::Task<void> running = mode == InlineConfirmMode::remitente       ? f.sheet->autoRemitente()
+                                    : mode == InlineConfirmMode::transportista ? f.sheet->autoTransportista()
+                                                                               : f.sheet->autoTicketAdjunto();
+        QVERIFY(held.wait(5000) || f.service.heldCount() == 1);
+        QVERIFY(f.sheet->guardando());
+        f.providers.abortScope()->abort();
+        runTask(std::move(running));
+        QVERIFY(!f.sheet->guardando());
+        QVERIFY(!f.sheet->error());
+        QVERIFY(!f.sheet->inlineConfirmActivo());
+        QCOMPARE(lastToast(), QString());
+    }
+
     // The service the carrier's flows create first: a failure is reported, never left hanging.
     void carrierFlowsReportAFailedCreation_data()
     {

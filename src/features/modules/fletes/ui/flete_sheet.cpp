@@ -485,7 +485,7 @@ QCoro::Task<void> FleteSheet::writeRecord()
     setError(std::nullopt);
     const std::optional<Decimal> amount = m_montoField->value();
     std::optional<qint64> duplicateOf;
-    std::optional<QString> failure;
+    // Other failures go to the save, which words them through saveFailureText().
     try {
         if (!m_flete) {
             FleteNuevo nuevo;
@@ -505,28 +505,19 @@ QCoro::Task<void> FleteSheet::writeRecord()
         }
     } catch (const FleteDuplicadoException &e) {
         duplicateOf = e.idFleteExistente();
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        failure = describeException(std::current_exception());
     }
+    if (!alive || isClosed() || !duplicateOf)
+        co_return;
+    QCoro::Task<std::optional<bool>> asking = showFleteDuplicadoDialog(this, *duplicateOf);
+    const std::optional<bool> open = co_await std::move(asking);
     if (!alive || isClosed())
         co_return;
-    if (duplicateOf) {
-        QCoro::Task<std::optional<bool>> asking = showFleteDuplicadoDialog(this, *duplicateOf);
-        const std::optional<bool> open = co_await std::move(asking);
-        if (!alive || isClosed())
-            co_return;
-        if (open && *open) {
-            FleteSheetResult result;
-            result.action = FleteSheetAction::duplicateAbrirEdicion;
-            result.idFleteExistente = duplicateOf;
-            m_sheet.closeWith(result);
-        }
-        co_return;
+    if (open && *open) {
+        FleteSheetResult result;
+        result.action = FleteSheetAction::duplicateAbrirEdicion;
+        result.idFleteExistente = duplicateOf;
+        m_sheet.closeWith(result);
     }
-    if (failure)
-        setError(failure);
 }
 
 QCoro::Task<void> FleteSheet::writeNew(FleteNuevo nuevo)
@@ -579,6 +570,12 @@ QCoro::Task<void> FleteSheet::writeEdit(Decimal amount)
 void FleteSheet::showSaveError(const QString &message)
 {
     setError(message);
+}
+
+QString FleteSheet::saveFailureText(const std::exception_ptr &error) const
+{
+    // The rate's failures show as they come, without "Error al guardar: ".
+    return describeException(error);
 }
 
 QCoro::Task<void> FleteSheet::deactivateRecord()

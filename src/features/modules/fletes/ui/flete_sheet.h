@@ -78,6 +78,7 @@ protected:
     bool checkBeforeSave() override;
     QCoro::Task<void> writeRecord() override;
     void showSaveError(const QString &message) override;
+    QString saveFailureText(const std::exception_ptr &error) const override;
     QCoro::Task<void> deactivateRecord() override;
     void closeAsDeleted() override;
     QString trashConfirmMessage() const override;

@@ -81,6 +81,7 @@ QCoro::Task<void> IngresosFinancierosController::loadCuentas()
         }
         ok = true;
     } catch (const CancelledException &) {
+        // A stop is no error state: what was loaded stays, the load only ends.
         if (alive) {
             --m_loadsRunning;
             emit changed();
@@ -130,6 +131,7 @@ QCoro::Task<void> IngresosFinancierosController::loadIngresos()
             m_ingresos = kept;
         }
     } catch (const CancelledException &) {
+        // A stop is no error state: what was loaded stays, the load only ends.
         if (alive) {
             --m_loadsRunning;
             emit changed();

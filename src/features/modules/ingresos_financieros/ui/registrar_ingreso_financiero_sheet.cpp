@@ -1,5 +1,6 @@
 #include "features/modules/ingresos_financieros/ui/registrar_ingreso_financiero_sheet.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/ui/dialog_wait.h"
@@ -208,37 +209,48 @@ QCoro::Task<void> RegistrarIngresoFinancieroSheet::guardarBorrador()
     ingreso.subtipoFinanciero = m_subtipo;
     if (m_economico)
         ingreso.idEconomico = m_economico->idEconomico;
-    m_saving = true;
-    m_guardar->setText(QStringLiteral("Guardando…"));
-    m_guardar->setEnabled(false);
-    m_cancelar->setEnabled(false);
-    emit savingChanged(true);
-    try {
-        QCoro::Task<Cobro> saving = m_controller.registrarIngresoFinanciero(ingreso);
-        co_await std::move(saving);
-        if (!alive)
-            co_return;
-        if (m_in.onGuardado)
-            m_in.onGuardado();
-        MirethFeedback::success(QStringLiteral("Ingreso guardado como borrador"));
-        emit guardado();
+    OperationOptions options;
+    // A saved draft closes the sheet still busy.
+    options.busy = [this](bool on) {
+        if (on || !m_guardado)
+            setSaving(on);
+    };
+    options.words = [](const std::exception_ptr &error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const TesoreriaApiException &e) {
+            return e.message();
+        } catch (...) {
+            return mensajeErrorAmigable(error);
+        }
+    };
+    options.showFailure = [](const QString &text) { MirethFeedback::error(text); };
+    std::function<QCoro::Task<void>()> work = [this, ingreso] { return registrar(ingreso); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> RegistrarIngresoFinancieroSheet::registrar(IngresoFinancieroNuevo ingreso)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<Cobro> saving = m_controller.registrarIngresoFinanciero(std::move(ingreso));
+    co_await std::move(saving);
+    if (!alive)
         co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (const TesoreriaApiException &e) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(e.message());
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(mensajeErrorAmigable(std::current_exception()));
-    }
-    m_saving = false;
-    m_guardar->setText(QStringLiteral("Guardar borrador"));
-    m_guardar->setEnabled(true);
-    m_cancelar->setEnabled(true);
-    emit savingChanged(false);
+    m_guardado = true;
+    if (m_in.onGuardado)
+        m_in.onGuardado();
+    MirethFeedback::success(QStringLiteral("Ingreso guardado como borrador"));
+    emit guardado();
+}
+
+void RegistrarIngresoFinancieroSheet::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_guardar->setText(saving ? QStringLiteral("Guardando…") : QStringLiteral("Guardar borrador"));
+    m_guardar->setEnabled(!saving);
+    m_cancelar->setEnabled(!saving);
+    emit savingChanged(saving);
 }
 
 QCoro::Task<void> abrirRegistrarIngresoFinancieroSheet(QWidget *context, IngresosFinancierosController &controller,

@@ -12,6 +12,7 @@
 #include <optional>
 
 class EconomicosRepository;
+struct IngresoFinancieroNuevo;
 class IngresosFinancierosController;
 class KorvanMoneyField;
 class QComboBox;
@@ -71,6 +72,9 @@ signals:
 private:
     std::optional<CuentaBancaria> cuentaElegida() const;
     void syncMoneda();
+    // The save's work: the draft written, then the sheet told.
+    QCoro::Task<void> registrar(IngresoFinancieroNuevo ingreso);
+    void setSaving(bool saving);
 
     IngresosFinancierosController &m_controller;
     RegistrarIngresoFinancieroInputs m_in;
@@ -79,6 +83,8 @@ private:
     std::optional<EconomicoItem> m_economico;
     QDate m_fecha;
     bool m_saving = false;
+    // The draft was written: the sheet closes.
+    bool m_guardado = false;
 
     QLabel *m_naturaleza;
     QLabel *m_nota;

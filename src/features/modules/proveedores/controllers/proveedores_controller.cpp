@@ -42,6 +42,7 @@ QCoro::Task<ProveedorCreado> ProveedoresController::createProveedor(ProveedorInp
             QCoro::Task<CuentaBancaria> adding = repo->createCuentaProveedor(created.proveedor.idProveedor, cuenta);
             co_await std::move(adding);
         } catch (const CancelledException &) {
+            // A stop ends the creation; only a refused account is kept for the caller.
             throw;
         } catch (...) {
             if (!created.cuentaFallida)

@@ -42,6 +42,8 @@ class ServicioSheetResumenTab;
 class ServicioSheetAdjuntosTab;
 class InlineConfirmPanel;
 struct Flete;
+struct LocalPickedFile;
+struct OperationOptions;
 
 // The stage tab that shows the inline cargo form of a virtual guide.
 enum class VirtualOperacionInlineHost { remitente, transportista };
@@ -549,8 +551,23 @@ private:
     // The live panel is being brought in line with a rebuild of the sheet.
     bool m_inlinePanelRefrescando = false;
     InlineConfirmPanel *placeInlineConfirmPanel(QWidget *host, InlineConfirmMode mode);
-    // The end of every path of a flow: not busy, the banner shows `m_error`.
+    // The end of the inline confirmation: not busy, the banner shows `m_error`.
     void terminarFlujo();
+    // A document flow runs as one operation: busy from its first await (the
+    // carrier's service creation included), a failure in describeException's
+    // words handed to `mostrar` before the mark lowers, a cancellation silent.
+    OperationOptions opcionesFlujo(std::function<void(const QString &)> mostrar);
+    // The flows' work, each behind its operation (servicio_sheet_workflows.cpp).
+    QCoro::Task<void> proponerRemitente(QByteArray bytes, QString nombre, std::optional<QString> path);
+    QCoro::Task<void> proponerTransportista(QByteArray bytes, QString nombre, std::optional<QString> path);
+    QCoro::Task<void> adjuntarTransportista(LocalPickedFile picked);
+    QCoro::Task<void> leerPropuestaTicket(TicketDocumentoPreparado preparado, QByteArray subida, QString subidaNombre);
+    // The ticket's panel for typing its data, after its extraction failed.
+    void abrirTicketManual(const TicketDocumentoPreparado &preparado);
+    // The ticket confirmation's work behind its operation (servicio_sheet_confirm_ticket.cpp).
+    QCoro::Task<void> enviarTicketConfirmado(QPointer<QWidget> panel, QJsonObject campos,
+                                             std::optional<InlineFilePreview> archivo,
+                                             std::optional<QByteArray> imageBytes);
     // The ticket's file picked and prepared (an image through the crop dialog) once the shipper's
     // guide allows it; none when nothing usable was kept or the sheet went busy meanwhile.
     using TicketElegidoPreparado = std::pair<TicketArchivoElegido, TicketDocumentoPreparado>;

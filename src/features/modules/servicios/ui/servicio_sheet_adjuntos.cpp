@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -263,20 +264,21 @@ QCoro::Task<void> ServicioSheet::abrirAdjuntoPreview(ServicioAdjunto adjunto)
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    std::optional<QByteArray> bytes;
-    try {
-        QCoro::Task<std::optional<QByteArray>> downloading = servicios->downloadAdjunto(id, adjunto.idArchivo);
-        bytes = co_await std::move(downloading);
-    } catch (const CancelledException &) {
+    OperationOptions options;
+    options.words = [](const std::exception_ptr &error) {
+        return QStringLiteral("No se pudo abrir el adjunto: ") + describeException(error);
+    };
+    options.showFailure = [](const QString &text) { MirethFeedback::error(text); };
+    std::function<QCoro::Task<std::optional<QByteArray>>()> work = [servicios, id, idArchivo = adjunto.idArchivo] {
+        return servicios->downloadAdjunto(id, idArchivo);
+    };
+    QCoro::Task<OperationOutcome<std::optional<QByteArray>>> downloading =
+        runOperation<std::optional<QByteArray>>(alive, options, work);
+    const OperationOutcome<std::optional<QByteArray>> outcome = co_await std::move(downloading);
+    if (!outcome.done())
         co_return;
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
-        MirethFeedback::error(QStringLiteral("No se pudo abrir el adjunto: ") + text);
-        co_return;
-    }
-    if (!alive || !bytes || bytes->isEmpty())
+    const std::optional<QByteArray> &bytes = *outcome.value;
+    if (!bytes || bytes->isEmpty())
         co_return;
     if (servicio_adjuntos::bytesSonPdf(*bytes, adjunto.mimeType)) {
         PdfPreviewConfig config;

@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_confirm_ticket.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
 #include "core/formatting/dia_mes_anio.h"
@@ -555,17 +556,6 @@ void InlineConfirmPanelTicketExt::syncTicketFormFromExtraForInline()
 
 namespace {
 
-bool ticketErrorSilencioso(const std::exception_ptr &error, const QString &texto)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledException &) {
-        return true;
-    } catch (...) {
-    }
-    return texto.contains(QLatin1String("disposed"));
-}
-
 std::optional<QString> ticketTextoOpcional(const QJsonObject &m, const char *key)
 {
     const QString t = ticketExtraTexto(m, key);
@@ -581,128 +571,141 @@ QCoro::Task<void> ServicioSheet::confirmTicket(QPointer<QWidget> panel, QJsonObj
     qDebug().noquote() << kPreviewTicketTag << "confirmando ticket con extraRaw="
                        << QString::fromUtf8(QJsonDocument(campos).toJson(QJsonDocument::Compact));
     const AliveGuard alive(this);
+    // The panel's "Continuar" is the busy mark. A failure is toasted while the
+    // panel is there, then rethrown so the panel stays open.
+    OperationOptions options;
+    options.words = [](const std::exception_ptr &error) { return servicioErrorMessage(error); };
+    std::function<QCoro::Task<void>()> work = [this, panel, campos, archivo, imageBytes] {
+        return enviarTicketConfirmado(panel, campos, archivo, imageBytes);
+    };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    const OperationOutcome<void> outcome = co_await std::move(running);
+    if (!outcome.failed())
+        co_return;
+    qDebug().noquote() << kPreviewTicketTag << "ERROR:" << outcome.error;
+    if (outcome.error.contains(QLatin1String("disposed")))
+        co_return;
+    if (panel)
+        MirethFeedback::error(servicioFriendlyErrorText(outcome.error));
+    std::rethrow_exception(outcome.exception);
+}
+
+QCoro::Task<void> ServicioSheet::enviarTicketConfirmado(QPointer<QWidget> panel, QJsonObject campos,
+                                                        std::optional<InlineFilePreview> archivo,
+                                                        std::optional<QByteArray> imageBytes)
+{
+    const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    try {
-        // 1. The service: created once, its id kept at once so a retry updates it.
-        qint64 id = 0;
-        if (m_idServicio) {
-            id = *m_idServicio;
-        } else {
-            QJsonObject payload;
-            if (m_fechaServicio)
-                payload.insert(QStringLiteral("fecha_servicio"), servicioFechaPayload(*m_fechaServicio));
-            if (m_idCliente)
-                payload.insert(QStringLiteral("id_cliente"), *m_idCliente);
-            if (m_idFlete)
-                payload.insert(QStringLiteral("id_flete"), *m_idFlete);
-            if (m_idEjecutora)
-                payload.insert(QStringLiteral("id_ejecutora"), *m_idEjecutora);
-            QCoro::Task<qint64> creating = servicios->createServicio(payload);
-            id = co_await std::move(creating);
-            if (!alive)
-                co_return;
-            m_idServicio = id;
-            qDebug().noquote() << kPreviewTicketTag << "createServicio OK: id=" << id;
-        }
-
-        // 2. The file: a picture goes as one A4 page of PDF.
-        QByteArray bytes;
-        QString nombre = archivo ? archivo->fileName : QStringLiteral("ticket.pdf");
-        const bool imagen = archivo && ticketArchivoEsImagen(*archivo);
-        if (imagen && imageBytes && !imageBytes->isEmpty()) {
-            try {
-                QCoro::Task<QByteArray> converting = imageToA4Pdf(*imageBytes);
-                bytes = co_await std::move(converting);
-            } catch (...) {
-                const QString e = servicioErrorMessage(std::current_exception());
-                qDebug().noquote() << kPreviewTicketTag << "imageToA4Pdf ERROR:" << e;
-                throw AppException(QStringLiteral("No se pudo convertir la imagen a PDF: ") + e);
-            }
-            if (!alive)
-                co_return;
-            nombre = ticketSinExtensionImagen(archivo->fileName) + QStringLiteral(".pdf");
-        } else {
-            if (archivo)
-                bytes = archivo->bytes;
-            const QString path = archivo ? archivo->path.value_or(QString()) : QString();
-            if (bytes.isEmpty() && !path.isEmpty()) {
-                std::function<QByteArray()> work = [path]() {
-                    QFile file(path);
-                    if (!file.exists())
-                        return QByteArray();
-                    if (!file.open(QIODevice::ReadOnly)) {
-                        qDebug().noquote() << kPreviewTicketTag << "Error leyendo archivo:" << file.errorString();
-                        return QByteArray();
-                    }
-                    return file.readAll();
-                };
-                bytes = co_await runFileWork(std::move(work));
-                if (!alive)
-                    co_return;
-            }
-            if (bytes.isEmpty())
-                throw AppException(QStringLiteral("No se puede confirmar ticket sin archivo"));
-        }
-
-        // 3. The fields. Numbers go with a decimal point; gross and tare in kilograms.
-        const QString unidad = ticketExtraTexto(campos, "unidad_ticket").toUpper();
-        const QString unidadKg = unidad.isEmpty() ? QStringLiteral("TN") : unidad;
-        TicketPesoConfirmado valores;
-        valores.numeroTicketPeso = ticketTextoOpcional(campos, "numero_ticket_peso");
-        if (const std::optional<QString> peso = ticketTextoOpcional(campos, "peso_ticket"))
-            valores.pesoTicket = ticketNumeroParaEnvio(*peso);
-        valores.unidadTicket = ticketTextoOpcional(campos, "unidad_ticket");
-        valores.fechaTicketPeso = ticketTextoOpcional(campos, "fecha_ticket_peso");
-        if (const std::optional<QString> bolsas = ticketTextoOpcional(campos, "cantidad_bolsas_ticket"))
-            valores.cantidadBolsasTicket = ticketNumeroParaEnvio(*bolsas);
-        const QString bruto = ticketExtraTexto(campos, "peso_bruto_kg");
-        const QString tara = ticketExtraTexto(campos, "peso_tara_kg");
-        valores.pesoBrutoKg = bruto.isEmpty() ? QString() : ticketNumeroParaEnvio(bruto, unidadKg);
-        valores.pesoTaraKg = tara.isEmpty() ? QString() : ticketNumeroParaEnvio(tara, unidadKg);
-        valores.extractedTicketRaw = m_ticketExtraidoRaw;
-
-        // 4. The upload.
-        QCoro::Task<qint64> confirming = servicios->autoConfirmTicketPeso(bytes, nombre, id, valores);
-        co_await std::move(confirming);
-        qDebug().noquote() << kPreviewTicketTag << "autoConfirmTicketPeso OK";
-        if (!alive || !panel)
-            co_return;
-
-        // 5. Guides extracted earlier but not confirmed yet; it reports its own failures.
-        QCoro::Task<void> pending = confirmPendingRemitenteYTransportistaIfNeeded(id);
-        co_await std::move(pending);
+    // 1. The service: created once, its id kept at once so a retry updates it.
+    qint64 id = 0;
+    if (m_idServicio) {
+        id = *m_idServicio;
+    } else {
+        QJsonObject payload;
+        if (m_fechaServicio)
+            payload.insert(QStringLiteral("fecha_servicio"), servicioFechaPayload(*m_fechaServicio));
+        if (m_idCliente)
+            payload.insert(QStringLiteral("id_cliente"), *m_idCliente);
+        if (m_idFlete)
+            payload.insert(QStringLiteral("id_flete"), *m_idFlete);
+        if (m_idEjecutora)
+            payload.insert(QStringLiteral("id_ejecutora"), *m_idEjecutora);
+        QCoro::Task<qint64> creating = servicios->createServicio(payload);
+        id = co_await std::move(creating);
         if (!alive)
             co_return;
-
-        // 6. The service read back.
-        std::optional<Servicio> fresco;
-        try {
-            QCoro::Task<Servicio> reading = servicios->getById(id);
-            fresco = co_await std::move(reading);
-            qDebug().noquote() << kPreviewTicketTag << "getById OK";
-        } catch (...) {
-            qDebug().noquote() << kPreviewTicketTag << "getById ERROR:" << describeException(std::current_exception());
-        }
-        if (!alive)
-            co_return;
-
-        InlineConfirmPanel::dismissTicketFloatOverlay();
         m_idServicio = id;
-        if (fresco) {
-            adoptServicioYVinculos(*fresco);
-            applyTicketFromServicio(*fresco);
-            m_ticketRegistradoEn = appClock().nowUtc().toLocalTime();
-        }
-        invalidarAdjuntos();
-        rebuild();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        const QString texto = servicioErrorMessage(error);
-        qDebug().noquote() << kPreviewTicketTag << "ERROR:" << texto;
-        if (ticketErrorSilencioso(error, texto))
-            co_return;
-        if (panel)
-            MirethFeedback::error(servicioFriendlyErrorText(texto));
-        std::rethrow_exception(error);
+        qDebug().noquote() << kPreviewTicketTag << "createServicio OK: id=" << id;
     }
+
+    // 2. The file: a picture goes as one A4 page of PDF.
+    QByteArray bytes;
+    QString nombre = archivo ? archivo->fileName : QStringLiteral("ticket.pdf");
+    const bool imagen = archivo && ticketArchivoEsImagen(*archivo);
+    if (imagen && imageBytes && !imageBytes->isEmpty()) {
+        try {
+            QCoro::Task<QByteArray> converting = imageToA4Pdf(*imageBytes);
+            bytes = co_await std::move(converting);
+        } catch (...) {
+            const QString e = servicioErrorMessage(std::current_exception());
+            qDebug().noquote() << kPreviewTicketTag << "imageToA4Pdf ERROR:" << e;
+            throw AppException(QStringLiteral("No se pudo convertir la imagen a PDF: ") + e);
+        }
+        if (!alive)
+            co_return;
+        nombre = ticketSinExtensionImagen(archivo->fileName) + QStringLiteral(".pdf");
+    } else {
+        if (archivo)
+            bytes = archivo->bytes;
+        const QString path = archivo ? archivo->path.value_or(QString()) : QString();
+        if (bytes.isEmpty() && !path.isEmpty()) {
+            std::function<QByteArray()> work = [path]() {
+                QFile file(path);
+                if (!file.exists())
+                    return QByteArray();
+                if (!file.open(QIODevice::ReadOnly)) {
+                    qDebug().noquote() << kPreviewTicketTag << "Error leyendo archivo:" << file.errorString();
+                    return QByteArray();
+                }
+                return file.readAll();
+            };
+            bytes = co_await runFileWork(std::move(work));
+            if (!alive)
+                co_return;
+        }
+        if (bytes.isEmpty())
+            throw AppException(QStringLiteral("No se puede confirmar ticket sin archivo"));
+    }
+
+    // 3. The fields. Numbers go with a decimal point; gross and tare in kilograms.
+    const QString unidad = ticketExtraTexto(campos, "unidad_ticket").toUpper();
+    const QString unidadKg = unidad.isEmpty() ? QStringLiteral("TN") : unidad;
+    TicketPesoConfirmado valores;
+    valores.numeroTicketPeso = ticketTextoOpcional(campos, "numero_ticket_peso");
+    if (const std::optional<QString> peso = ticketTextoOpcional(campos, "peso_ticket"))
+        valores.pesoTicket = ticketNumeroParaEnvio(*peso);
+    valores.unidadTicket = ticketTextoOpcional(campos, "unidad_ticket");
+    valores.fechaTicketPeso = ticketTextoOpcional(campos, "fecha_ticket_peso");
+    if (const std::optional<QString> bolsas = ticketTextoOpcional(campos, "cantidad_bolsas_ticket"))
+        valores.cantidadBolsasTicket = ticketNumeroParaEnvio(*bolsas);
+    const QString bruto = ticketExtraTexto(campos, "peso_bruto_kg");
+    const QString tara = ticketExtraTexto(campos, "peso_tara_kg");
+    valores.pesoBrutoKg = bruto.isEmpty() ? QString() : ticketNumeroParaEnvio(bruto, unidadKg);
+    valores.pesoTaraKg = tara.isEmpty() ? QString() : ticketNumeroParaEnvio(tara, unidadKg);
+    valores.extractedTicketRaw = m_ticketExtraidoRaw;
+
+    // 4. The upload.
+    QCoro::Task<qint64> confirming = servicios->autoConfirmTicketPeso(bytes, nombre, id, valores);
+    co_await std::move(confirming);
+    qDebug().noquote() << kPreviewTicketTag << "autoConfirmTicketPeso OK";
+    if (!alive || !panel)
+        co_return;
+
+    // 5. Guides extracted earlier but not confirmed yet; it reports its own failures.
+    QCoro::Task<void> pending = confirmPendingRemitenteYTransportistaIfNeeded(id);
+    co_await std::move(pending);
+    if (!alive)
+        co_return;
+
+    // 6. The service read back.
+    std::optional<Servicio> fresco;
+    try {
+        QCoro::Task<Servicio> reading = servicios->getById(id);
+        fresco = co_await std::move(reading);
+        qDebug().noquote() << kPreviewTicketTag << "getById OK";
+    } catch (...) {
+        qDebug().noquote() << kPreviewTicketTag << "getById ERROR:" << describeException(std::current_exception());
+    }
+    if (!alive)
+        co_return;
+
+    InlineConfirmPanel::dismissTicketFloatOverlay();
+    m_idServicio = id;
+    if (fresco) {
+        adoptServicioYVinculos(*fresco);
+        applyTicketFromServicio(*fresco);
+        m_ticketRegistradoEn = appClock().nowUtc().toLocalTime();
+    }
+    invalidarAdjuntos();
+    rebuild();
 }

@@ -411,6 +411,7 @@ QCoro::Task<void> MaterialDescripcionConCatalogoField::load(ServiciosController 
     try {
         catalogo = co_await controller.listDescripcionesCargaCatalogo();
     } catch (const CancelledException &) {
+        // The login ended: the field goes with it. Any other failure falls back to the plain field.
         co_return;
     } catch (const std::exception &e) {
         qWarning().noquote() << "[MaterialDescripcionConCatalogoField] catálogo:" << e.what();

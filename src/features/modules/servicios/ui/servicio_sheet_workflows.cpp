@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
 #include "core/io/local_document.h"
@@ -322,52 +323,53 @@ QCoro::Task<void> ServicioSheet::autoRemitente()
     m_modoRemitente = kAutomatico;
     m_remitenteSoloAdjunto = false;
     m_error.reset();
-    setGuardando(true);
-    try {
-        QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeRemitente(bytes, nombre, m_idServicio);
-        const QJsonObject answer = co_await std::move(proposing);
-        if (!alive)
-            co_return;
-        qDebug().noquote() << "[preview_remitente] propuesta recibida para" << nombre;
-        std::optional<QString> error = wfRechazoRemitente(answer);
-        const QJsonObject map = answer.value(QLatin1String("extracted_remitente")).toObject();
-        const GuiaExtracted guia = GuiaExtracted::fromJson(map);
-        if (!error) {
-            const WfRevision revision = wfRevisarRemitente(map, guia, m_servicios.items(), m_idServicio);
-            for (const QString &aviso : revision.avisos)
-                MirethFeedback::warning(aviso);
-            error = revision.error;
-        }
-        if (!error)
-            error = errorGuiaRemitenteClienteServicio(map, guia);
-        if (error) {
-            MirethFeedback::error(*error);
-        } else {
-            const QJsonValue idAnswer = answer.value(QLatin1String("id_servicio"));
-            m_remitenteExtraido = guia;
-            m_remitenteArchivoBytes = bytes;
-            m_remitenteArchivoNombre = nombre;
-            applyAutofillFromGuia(true, false, guia);
-            if (idAnswer.isDouble() && !m_idServicio)
-                m_idServicio = qint64(idAnswer.toDouble());
-            rebuild();
-            co_await ensureFletesForGuiaProposal(answer);
-            if (!alive)
-                co_return;
-            setupInlineConfirm(ServicioSheetAutofill::mapExtraidosFromGuia(guia),
-                               InlineFilePreview{nombre, bytes, path}, guia, InlineConfirmMode::remitente);
-        }
-    } catch (const CancelledException &) {
-        // The login went; nobody is shown a cancelled request.
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
+    const OperationOptions options = opcionesFlujo([this](const QString &text) {
         qDebug().noquote() << "[preview_remitente] error:" << text;
         m_error = text;
+    });
+    std::function<QCoro::Task<void>()> work = [this, bytes, nombre, path] {
+        return proponerRemitente(bytes, nombre, path);
+    };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::proponerRemitente(QByteArray bytes, QString nombre, std::optional<QString> path)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeRemitente(bytes, nombre, m_idServicio);
+    const QJsonObject answer = co_await std::move(proposing);
+    if (!alive)
+        co_return;
+    qDebug().noquote() << "[preview_remitente] propuesta recibida para" << nombre;
+    std::optional<QString> error = wfRechazoRemitente(answer);
+    const QJsonObject map = answer.value(QLatin1String("extracted_remitente")).toObject();
+    const GuiaExtracted guia = GuiaExtracted::fromJson(map);
+    if (!error) {
+        const WfRevision revision = wfRevisarRemitente(map, guia, m_servicios.items(), m_idServicio);
+        for (const QString &aviso : revision.avisos)
+            MirethFeedback::warning(aviso);
+        error = revision.error;
     }
-    if (alive)
-        terminarFlujo();
+    if (!error)
+        error = errorGuiaRemitenteClienteServicio(map, guia);
+    if (error) {
+        MirethFeedback::error(*error);
+        co_return;
+    }
+    const QJsonValue idAnswer = answer.value(QLatin1String("id_servicio"));
+    m_remitenteExtraido = guia;
+    m_remitenteArchivoBytes = bytes;
+    m_remitenteArchivoNombre = nombre;
+    applyAutofillFromGuia(true, false, guia);
+    if (idAnswer.isDouble() && !m_idServicio)
+        m_idServicio = qint64(idAnswer.toDouble());
+    rebuild();
+    co_await ensureFletesForGuiaProposal(answer);
+    if (!alive)
+        co_return;
+    setupInlineConfirm(ServicioSheetAutofill::mapExtraidosFromGuia(guia), InlineFilePreview{nombre, bytes, path}, guia,
+                       InlineConfirmMode::remitente);
 }
 
 QCoro::Task<void> ServicioSheet::adjuntarGuiaRemitenteSinOcr()
@@ -482,50 +484,51 @@ QCoro::Task<void> ServicioSheet::autoTransportista()
     m_transportistaFlujo = kAutomatico;
     m_modoTransportista = kAutomatico;
     m_transportistaSoloAdjunto = false;
-    // Busy from the service's creation on, so a second press cannot create a second service.
     m_error.reset();
-    setGuardando(true);
-    try {
-        if (!m_idServicio) {
-            QCoro::Task<qint64> creating = ensureServiceExists();
-            co_await std::move(creating);
-            if (!alive)
-                co_return;
-        }
-        QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeTransportista(bytes, nombre, m_idServicio);
-        const QJsonObject answer = co_await std::move(proposing);
-        if (!alive)
-            co_return;
-        qDebug().noquote() << "[preview_transportista] propuesta recibida para" << nombre;
-        const QJsonObject map = answer.value(QLatin1String("extracted_transportista")).toObject();
-        const GuiaExtracted guia = GuiaExtracted::fromJson(map);
-        std::optional<QString> error = wfRechazoTransportista(answer);
-        if (!error)
-            error = wfRevisarTransportista(map, guia, m_numeroGuiaRemisionCtrl->text(), m_servicios.items(),
-                                           m_idServicio);
-        if (error) {
-            MirethFeedback::error(*error);
-        } else {
-            m_transportistaExtraido = guia;
-            m_transportistaArchivoBytes = bytes;
-            m_transportistaArchivoNombre = nombre;
-            applyAutofillFromGuia(false, true, guia);
-            rebuild();
-            co_await ensureFletesForGuiaProposal(answer);
-            if (!alive)
-                co_return;
-            setupInlineConfirm(map, InlineFilePreview{nombre, bytes, path}, guia, InlineConfirmMode::transportista);
-        }
-    } catch (const CancelledException &) {
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
+    const OperationOptions options = opcionesFlujo([this](const QString &text) {
         qDebug().noquote() << "[preview_transportista] error:" << text;
         m_error = text;
+    });
+    std::function<QCoro::Task<void>()> work = [this, bytes, nombre, path] {
+        return proponerTransportista(bytes, nombre, path);
+    };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::proponerTransportista(QByteArray bytes, QString nombre, std::optional<QString> path)
+{
+    const AliveGuard alive(this);
+    // Inside the operation: busy while the service is created, so a second press cannot create a second one.
+    if (!m_idServicio) {
+        QCoro::Task<qint64> creating = ensureServiceExists();
+        co_await std::move(creating);
+        if (!alive)
+            co_return;
     }
-    if (alive)
-        terminarFlujo();
+    QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeTransportista(bytes, nombre, m_idServicio);
+    const QJsonObject answer = co_await std::move(proposing);
+    if (!alive)
+        co_return;
+    qDebug().noquote() << "[preview_transportista] propuesta recibida para" << nombre;
+    const QJsonObject map = answer.value(QLatin1String("extracted_transportista")).toObject();
+    const GuiaExtracted guia = GuiaExtracted::fromJson(map);
+    std::optional<QString> error = wfRechazoTransportista(answer);
+    if (!error)
+        error = wfRevisarTransportista(map, guia, m_numeroGuiaRemisionCtrl->text(), m_servicios.items(), m_idServicio);
+    if (error) {
+        MirethFeedback::error(*error);
+        co_return;
+    }
+    m_transportistaExtraido = guia;
+    m_transportistaArchivoBytes = bytes;
+    m_transportistaArchivoNombre = nombre;
+    applyAutofillFromGuia(false, true, guia);
+    rebuild();
+    co_await ensureFletesForGuiaProposal(answer);
+    if (!alive)
+        co_return;
+    setupInlineConfirm(map, InlineFilePreview{nombre, bytes, path}, guia, InlineConfirmMode::transportista);
 }
 
 QCoro::Task<void> ServicioSheet::adjuntarGuiaTransportistaSinOcr()
@@ -549,45 +552,45 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaTransportistaSinOcr()
     m_modoTransportista = kAutomatico;
     m_transportistaSoloAdjunto = true;
     m_error.reset();
-    setGuardando(true);
-    try {
-        QCoro::Task<std::variant<WfGuiaAdjunta, QString>> converting =
-            wfGuiaComoPdf(*picked, QStringLiteral("guia_transportista"));
-        const std::variant<WfGuiaAdjunta, QString> adjunta = co_await std::move(converting);
-        if (!alive)
-            co_return;
-        if (const QString *fallo = std::get_if<QString>(&adjunta)) {
-            m_transportistaSoloAdjunto = false;
-            m_error = QStringLiteral("No se pudo convertir la imagen a PDF: ") + *fallo;
-            setGuardando(false);
-            rebuild();
-            co_return;
-        }
-        const auto &[bytes, kept, path] = std::get<WfGuiaAdjunta>(adjunta);
-        // A failed creation ends the flow here with its message, never half done.
-        if (!m_idServicio) {
-            QCoro::Task<qint64> creating = ensureServiceExists();
-            co_await std::move(creating);
-            if (!alive)
-                co_return;
-        }
-        m_transportistaExtraido = GuiaExtracted();
-        m_transportistaArchivoBytes = bytes;
-        m_transportistaArchivoNombre = kept;
-        setGuardando(false);
-        setupInlineConfirm(QJsonObject(), InlineFilePreview{kept, bytes, path}, GuiaExtracted(),
-                           InlineConfirmMode::transportista);
-        co_return;
-    } catch (const CancelledException &) {
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
+    const OperationOptions options = opcionesFlujo([this](const QString &text) {
         m_transportistaSoloAdjunto = false;
         m_error = text;
+    });
+    std::function<QCoro::Task<void>()> work = [this, file = *picked] { return adjuntarTransportista(file); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::adjuntarTransportista(LocalPickedFile picked)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<std::variant<WfGuiaAdjunta, QString>> converting =
+        wfGuiaComoPdf(std::move(picked), QStringLiteral("guia_transportista"));
+    const std::variant<WfGuiaAdjunta, QString> adjunta = co_await std::move(converting);
+    if (!alive)
+        co_return;
+    // Both ends below lower the mark themselves: the operation's end then has nothing left to do.
+    if (const QString *fallo = std::get_if<QString>(&adjunta)) {
+        m_transportistaSoloAdjunto = false;
+        m_error = QStringLiteral("No se pudo convertir la imagen a PDF: ") + *fallo;
+        setGuardando(false);
+        rebuild();
+        co_return;
     }
-    if (alive)
-        terminarFlujo();
+    const auto &[bytes, kept, path] = std::get<WfGuiaAdjunta>(adjunta);
+    // A failed creation ends the flow here with its message, never half done.
+    if (!m_idServicio) {
+        QCoro::Task<qint64> creating = ensureServiceExists();
+        co_await std::move(creating);
+        if (!alive)
+            co_return;
+    }
+    m_transportistaExtraido = GuiaExtracted();
+    m_transportistaArchivoBytes = bytes;
+    m_transportistaArchivoNombre = kept;
+    setGuardando(false);
+    setupInlineConfirm(QJsonObject(), InlineFilePreview{kept, bytes, path}, GuiaExtracted(),
+                       InlineConfirmMode::transportista);
 }
 
 // ---- Weight ticket ----
@@ -642,105 +645,111 @@ QCoro::Task<void> ServicioSheet::proponerTicket(TicketDocumentoPreparado prepara
     m_modoTicket = kAutomatico;
     m_ticketSoloAdjunto = false;
     m_error.reset();
-    setGuardando(true);
-    const InlineFilePreview preview{preparado.filename, preparado.bytes, preparado.path};
-    bool fallback = false;
-    try {
-        QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeTicketPeso(subida, subidaNombre, m_idServicio);
-        const QJsonObject answer = co_await std::move(proposing);
-        if (!alive)
-            co_return;
-        qDebug().noquote() << "[preview_ticket] propuesta recibida para" << subidaNombre;
-        QJsonObject n = answer.value(QLatin1String("extracted_ticket")).toObject();
-        const QJsonValue rawValue = answer.value(QLatin1String("extracted_ticket_raw"));
-        const std::optional<QJsonObject> raw = rawValue.isObject() ? std::optional(rawValue.toObject()) : std::nullopt;
-        const QJsonValue unidadValue = n.value(QLatin1String("unidad_ticket"));
-        const QString u = unidadValue.isNull() || unidadValue.isUndefined() ? QStringLiteral("TN")
-                                                                            : wfTextoDe(unidadValue).trimmed().toUpper();
-        // Gross and tare come in kilograms, under the extraction's `_kg` keys or
-        // as the raw entry and exit weights; the panel and the form hold them
-        // in the form's unit, the one the ticket has once this is applied.
-        const QString unidadForm = u.isEmpty() ? m_unidadTicket : u;
-        const std::pair<const char *, const char *> pesos[] = {{"peso_ingreso_kg", "peso_bruto_kg"},
-                                                               {"peso_salida_kg", "peso_tara_kg"}};
-        for (const auto &[desde, hacia] : pesos) {
-            const QString key = QLatin1String(hacia);
-            if (n.contains(key)) {
-                // An unreadable value stays as it came, for the user to see and mend.
-                const QString enForm = servicio_peso::ticketOcrKgForForm(n.value(key), unidadForm);
-                if (!enForm.isEmpty())
-                    n.insert(key, enForm);
-            } else if (raw && raw->contains(QLatin1String(desde))) {
-                n.insert(key, servicio_peso::ticketOcrKgForForm(raw->value(QLatin1String(desde)), unidadForm));
-            }
-        }
-        QString numero = wfTextoDe(n.value(QLatin1String("numero_ticket_peso"))).trimmed();
-        if (numero.isEmpty() && raw) {
-            numero = wfTextoDe(raw->value(QLatin1String("numero"))).trimmed();
-            if (!numero.isEmpty())
-                n.insert(QLatin1String("numero_ticket_peso"), numero);
-        }
-        QJsonObject doc;
-        doc.insert(QLatin1String("numero_ticket_peso"), numero.isEmpty() ? QJsonValue() : QJsonValue(numero));
-        for (const char *key : {"peso_ticket", "unidad_ticket", "fecha_ticket_peso"})
-            doc.insert(QLatin1String(key), n.value(QLatin1String(key)));
-        const GuiaExtracted guia = GuiaExtracted::fromJson(doc);
+    // A failed or late extraction is no error: the user types the ticket's data in the same panel.
+    const OperationOptions options = opcionesFlujo([this, preparado](const QString &text) {
+        qDebug().noquote() << "[preview_ticket] error:" << text;
+        abrirTicketManual(preparado);
+    });
+    std::function<QCoro::Task<void>()> work = [this, preparado, subida, subidaNombre] {
+        return leerPropuestaTicket(preparado, subida, subidaNombre);
+    };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
 
-        m_ticketExtraido = guia;
-        m_ticketArchivoBytes = preparado.bytes;
-        m_ticketArchivoNombre = preparado.filename;
-        m_ticketExtraidoRaw = raw && !raw->isEmpty() ? raw : std::nullopt;
-        if (!numero.isEmpty() && m_numeroTicketCtrl->text().trimmed().isEmpty())
-            m_numeroTicketCtrl->setText(numero);
-        const QString peso = wfTextoDe(n.value(QLatin1String("peso_ticket"))).trimmed();
-        if (!peso.isEmpty() && m_pesoTicketCtrl->text().trimmed().isEmpty())
-            m_pesoTicketCtrl->setText(peso);
-        if (!u.isEmpty())
-            m_unidadTicket = u;
-        const QStringList partes = wfTextoDe(n.value(QLatin1String("fecha_ticket_peso"))).trimmed().split(QLatin1Char('/'));
-        if (partes.size() == 3) {
-            bool okD = false, okM = false, okY = false;
-            const QDate fecha(partes[2].trimmed().toInt(&okY), partes[1].trimmed().toInt(&okM),
-                              partes[0].trimmed().toInt(&okD));
-            if (okD && okM && okY && fecha.isValid())
-                setFechaTicket(fecha);
-        }
-        const std::pair<const char *, ServicioTextController *> trio[] = {{"peso_bruto_kg", m_pesoBrutoCtrl},
-                                                                          {"peso_tara_kg", m_pesoTaraCtrl}};
-        for (const auto &[key, ctrl] : trio) {
-            const QString v = wfTextoDe(n.value(QLatin1String(key))).trimmed();
-            if (!v.isEmpty() && ctrl->text().trimmed().isEmpty())
-                ctrl->setText(v);
-        }
-        m_modoTicket = kAutomatico;
-        if (!servicio_peso::ticketExtraTienePesoOcrCompleto(n))
-            onPesoTrioFieldChanged(std::nullopt);
-        setupInlineConfirm(n, preview, guia, InlineConfirmMode::ticket);
-    } catch (const CancelledException &) {
-        // The login went: nothing to fall back to.
-    } catch (...) {
-        qDebug().noquote() << "[preview_ticket] error:" << describeException(std::current_exception());
-        fallback = true;
-    }
+QCoro::Task<void> ServicioSheet::leerPropuestaTicket(TicketDocumentoPreparado preparado, QByteArray subida,
+                                                     QString subidaNombre)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeTicketPeso(subida, subidaNombre, m_idServicio);
+    const QJsonObject answer = co_await std::move(proposing);
     if (!alive)
         co_return;
-    if (fallback) {
-        // Without extraction the user types the ticket's data in the same panel.
-        QJsonObject vacio;
-        vacio.insert(QLatin1String("numero_ticket_peso"), QJsonValue());
-        vacio.insert(QLatin1String("peso_ticket"), QJsonValue());
-        vacio.insert(QLatin1String("unidad_ticket"), QStringLiteral("TN"));
-        vacio.insert(QLatin1String("fecha_ticket_peso"), QJsonValue());
-        const GuiaExtracted guia = GuiaExtracted::fromJson(vacio);
-        m_error.reset();
-        m_ticketExtraido = guia;
-        m_ticketArchivoBytes = preparado.bytes;
-        m_ticketArchivoNombre = preparado.filename;
-        m_modoTicket = kAutomatico;
-        setupInlineConfirm(QJsonObject(), preview, guia, InlineConfirmMode::ticket);
-        MirethFeedback::warning(QStringLiteral("No se pudieron extraer datos del archivo. Ingresa los datos manualmente."));
+    qDebug().noquote() << "[preview_ticket] propuesta recibida para" << subidaNombre;
+    QJsonObject n = answer.value(QLatin1String("extracted_ticket")).toObject();
+    const QJsonValue rawValue = answer.value(QLatin1String("extracted_ticket_raw"));
+    const std::optional<QJsonObject> raw = rawValue.isObject() ? std::optional(rawValue.toObject()) : std::nullopt;
+    const QJsonValue unidadValue = n.value(QLatin1String("unidad_ticket"));
+    const QString u = unidadValue.isNull() || unidadValue.isUndefined() ? QStringLiteral("TN")
+                                                                        : wfTextoDe(unidadValue).trimmed().toUpper();
+    // Gross and tare come in kilograms, under the extraction's `_kg` keys or
+    // as the raw entry and exit weights; the panel and the form hold them
+    // in the form's unit, the one the ticket has once this is applied.
+    const QString unidadForm = u.isEmpty() ? m_unidadTicket : u;
+    const std::pair<const char *, const char *> pesos[] = {{"peso_ingreso_kg", "peso_bruto_kg"},
+                                                           {"peso_salida_kg", "peso_tara_kg"}};
+    for (const auto &[desde, hacia] : pesos) {
+        const QString key = QLatin1String(hacia);
+        if (n.contains(key)) {
+            // An unreadable value stays as it came, for the user to see and mend.
+            const QString enForm = servicio_peso::ticketOcrKgForForm(n.value(key), unidadForm);
+            if (!enForm.isEmpty())
+                n.insert(key, enForm);
+        } else if (raw && raw->contains(QLatin1String(desde))) {
+            n.insert(key, servicio_peso::ticketOcrKgForForm(raw->value(QLatin1String(desde)), unidadForm));
+        }
     }
-    terminarFlujo();
+    QString numero = wfTextoDe(n.value(QLatin1String("numero_ticket_peso"))).trimmed();
+    if (numero.isEmpty() && raw) {
+        numero = wfTextoDe(raw->value(QLatin1String("numero"))).trimmed();
+        if (!numero.isEmpty())
+            n.insert(QLatin1String("numero_ticket_peso"), numero);
+    }
+    QJsonObject doc;
+    doc.insert(QLatin1String("numero_ticket_peso"), numero.isEmpty() ? QJsonValue() : QJsonValue(numero));
+    for (const char *key : {"peso_ticket", "unidad_ticket", "fecha_ticket_peso"})
+        doc.insert(QLatin1String(key), n.value(QLatin1String(key)));
+    const GuiaExtracted guia = GuiaExtracted::fromJson(doc);
+
+    m_ticketExtraido = guia;
+    m_ticketArchivoBytes = preparado.bytes;
+    m_ticketArchivoNombre = preparado.filename;
+    m_ticketExtraidoRaw = raw && !raw->isEmpty() ? raw : std::nullopt;
+    if (!numero.isEmpty() && m_numeroTicketCtrl->text().trimmed().isEmpty())
+        m_numeroTicketCtrl->setText(numero);
+    const QString peso = wfTextoDe(n.value(QLatin1String("peso_ticket"))).trimmed();
+    if (!peso.isEmpty() && m_pesoTicketCtrl->text().trimmed().isEmpty())
+        m_pesoTicketCtrl->setText(peso);
+    if (!u.isEmpty())
+        m_unidadTicket = u;
+    const QStringList partes = wfTextoDe(n.value(QLatin1String("fecha_ticket_peso"))).trimmed().split(QLatin1Char('/'));
+    if (partes.size() == 3) {
+        bool okD = false, okM = false, okY = false;
+        const QDate fecha(partes[2].trimmed().toInt(&okY), partes[1].trimmed().toInt(&okM),
+                          partes[0].trimmed().toInt(&okD));
+        if (okD && okM && okY && fecha.isValid())
+            setFechaTicket(fecha);
+    }
+    const std::pair<const char *, ServicioTextController *> trio[] = {{"peso_bruto_kg", m_pesoBrutoCtrl},
+                                                                      {"peso_tara_kg", m_pesoTaraCtrl}};
+    for (const auto &[key, ctrl] : trio) {
+        const QString v = wfTextoDe(n.value(QLatin1String(key))).trimmed();
+        if (!v.isEmpty() && ctrl->text().trimmed().isEmpty())
+            ctrl->setText(v);
+    }
+    m_modoTicket = kAutomatico;
+    if (!servicio_peso::ticketExtraTienePesoOcrCompleto(n))
+        onPesoTrioFieldChanged(std::nullopt);
+    setupInlineConfirm(n, InlineFilePreview{preparado.filename, preparado.bytes, preparado.path}, guia,
+                       InlineConfirmMode::ticket);
+}
+
+void ServicioSheet::abrirTicketManual(const TicketDocumentoPreparado &preparado)
+{
+    QJsonObject vacio;
+    vacio.insert(QLatin1String("numero_ticket_peso"), QJsonValue());
+    vacio.insert(QLatin1String("peso_ticket"), QJsonValue());
+    vacio.insert(QLatin1String("unidad_ticket"), QStringLiteral("TN"));
+    vacio.insert(QLatin1String("fecha_ticket_peso"), QJsonValue());
+    const GuiaExtracted guia = GuiaExtracted::fromJson(vacio);
+    m_error.reset();
+    m_ticketExtraido = guia;
+    m_ticketArchivoBytes = preparado.bytes;
+    m_ticketArchivoNombre = preparado.filename;
+    m_modoTicket = kAutomatico;
+    setupInlineConfirm(QJsonObject(), InlineFilePreview{preparado.filename, preparado.bytes, preparado.path}, guia,
+                       InlineConfirmMode::ticket);
+    MirethFeedback::warning(QStringLiteral("No se pudieron extraer datos del archivo. Ingresa los datos manualmente."));
 }
 
 QCoro::Task<void> ServicioSheet::adjuntarTicketSinOcr()
@@ -899,6 +908,16 @@ void ServicioSheet::abrirEmisionGrtElectronicaAlElegir()
 {
     qDebug().noquote() << kWorkflowsTag << "abrirEmisionGrtElectronicaAlElegir is not available in this version";
     MirethFeedback::warning(QStringLiteral("Esta acción aún no está disponible."));
+}
+
+OperationOptions ServicioSheet::opcionesFlujo(std::function<void(const QString &)> mostrar)
+{
+    OperationOptions options;
+    // setGuardando rebuilds, so the banner then shows what `mostrar` left in m_error.
+    options.busy = [this](bool on) { setGuardando(on); };
+    options.words = [](const std::exception_ptr &error) { return describeException(error); };
+    options.showFailure = std::move(mostrar);
+    return options;
 }
 
 void ServicioSheet::terminarFlujo()
