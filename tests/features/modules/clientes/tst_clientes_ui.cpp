@@ -277,9 +277,12 @@ void TstClientesUi::currentRowSurvives()
     screen.show();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QListView *list = screen.listView();
-    const int row = screen.listModel()->rowOfId(250);
-    list->setCurrentIndex(list->model()->index(row, 0));
-    list->scrollTo(list->currentIndex());
+    const QModelIndex target = list->model()->index(screen.listModel()->rowOfId(250), 0);
+    // Rows past the first batch get their place in later events; until then a
+    // scroll to one does nothing.
+    QTRY_VERIFY(list->visualRect(target).isValid());
+    list->setCurrentIndex(target);
+    list->scrollTo(target);
     QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
     const int scrolled = list->verticalScrollBar()->value();
     // A reload that brings the same customers, and keystrokes that keep it.

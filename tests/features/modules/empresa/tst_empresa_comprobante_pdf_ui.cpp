@@ -554,13 +554,17 @@ void TstEmpresaComprobantePdfUi::groupFollowsStateAndPreviews()
     QVERIFY(!grupo.workspace()->sideBySide());
     QCOMPARE(grupo.editorArea()->height(), 0);
 
+    // The first view asks once its pause is over; whether that comes before a
+    // click depends on the machine's speed, so it is awaited.
+    QTRY_COMPARE(h.requests(), 1);
+
     // "Nota de crédito" with an empty series field previews FC01; a new key makes a new view.
     QPointer<ComprobantePdfEnginePreview> first = grupo.livePanel()->preview();
     QTest::mouseClick(grupo.selectors()->tipoChip(EmpresaComprobantePreviewTipo::notaCredito), Qt::LeftButton);
     QCOMPARE(state.previewTipo(), EmpresaComprobantePreviewTipo::notaCredito);
     QVERIFY(first.isNull());
     QTRY_VERIFY_WITH_TIMEOUT(grupo.livePanel()->preview()->pages() && grupo.livePanel()->preview()->pages()->pagesRendered() == 1, 15000);
-    QCOMPARE(h.requests(), 1);
+    QCOMPARE(h.requests(), 2);
     const QByteArray sent = h.fake.requestsTo("POST", kPreviewPath).last().body;
     QVERIFY(sent.startsWith("{\"tipo_documento\":\"07\",\"format\":\"a4\",\"serie\":\"FC01\","));
 
@@ -580,7 +584,7 @@ void TstEmpresaComprobantePdfUi::groupFollowsStateAndPreviews()
 
     // "80 mm" keeps the type and sends ticket-80.
     QTest::mouseClick(grupo.selectors()->formatoSegment(EmpresaComprobantePreviewFormato::ticket80), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(h.requests(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(h.requests(), 3, 10000);
     QVERIFY(h.fake.requestsTo("POST", kPreviewPath).last().body.startsWith("{\"tipo_documento\":\"07\",\"format\":\"ticket-80\","));
 }
 

@@ -723,12 +723,23 @@ void TstFletesUi::screenResults()
     QVERIFY(f.rateLoads() > loadsBefore);
     QCOMPARE(form->montoField()->text(), QStringLiteral("350.0")); // the existing rate, for editing
 
-    // Its new price: toast, then a reload.
+    // Its new price: the sheet closes on the reload after the write, then a
+    // toast and one more reload. That one is held so it is seen running, and it
+    // ends before the next rate is tried: a reload asked while it runs would
+    // share it and send nothing of its own.
+    f.service.on("GET", "/api/auth/fletes/",
+                 QList<FakeResponse>{FakeResponse::json(200, listOf({kRate12})),
+                                     FakeResponse::json(200, listOf({kRate12})).heldBack(),
+                                     FakeResponse::json(200, listOf({kRate12}))});
     form->montoField()->setText("360");
     QTRY_VERIFY(form->origenSelector()->value() && form->destinoSelector()->value());
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Precio actualizado exitosamente"), 10000);
     QVERIFY(!screen.currentSheet());
+    QTRY_COMPARE(f.service.heldCount(), 1);
+    QVERIFY(f.fletes.loading());
+    f.service.releaseHeld();
+    QTRY_VERIFY(!f.fletes.loading());
 
     // A duplicate of a rate that is not loaded: nothing opens.
     QTest::mouseClick(screen.createButton(), Qt::LeftButton);
@@ -742,6 +753,7 @@ void TstFletesUi::screenResults()
     form->montoField()->setText("350");
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     QTRY_VERIFY((open = visibleButton("fleteDuplicadoOpen")) != nullptr);
+    QVERIFY(!f.fletes.loading());
     const int loadsAtAnswer = f.rateLoads();
     open->click();
     QTRY_VERIFY(f.rateLoads() > loadsAtAnswer && !f.fletes.loading());
