@@ -65,10 +65,15 @@ inline QString pagedRequestsMismatch(const QList<FakeRequest> &sent, int needed,
     QStringList asked;
     for (int page : pages)
         asked << QString::number(page);
+    // Pages 1 to `needed`, each once; of the pages past the end that were in
+    // flight, any may have reached the service before its abort (on a busy
+    // machine page 5 can arrive while page 4 was stopped before it was sent).
     const int most = needed + (needed > 1 ? pagesInFlight - 1 : 0);
-    for (int i = 0; i < pages.size(); ++i)
-        if (pages.at(i) != i + 1 || pages.size() < needed || pages.size() > most)
-            return QStringLiteral("pages asked: %1 (%2 needed)").arg(asked.join(QLatin1Char(','))).arg(needed);
+    bool ok = pages.size() >= needed;
+    for (int i = 0; ok && i < pages.size(); ++i)
+        ok = i < needed ? pages.at(i) == i + 1 : pages.at(i) > pages.at(i - 1) && pages.at(i) <= most;
+    if (!ok)
+        return QStringLiteral("pages asked: %1 (%2 needed)").arg(asked.join(QLatin1Char(','))).arg(needed);
     return pages.isEmpty() ? QStringLiteral("no page asked") : QString();
 }
 
