@@ -168,15 +168,18 @@ private slots:
 
     // An owner gone while the work waited is never touched again: no mark
     // lowered, no wording asked, nothing shown, whatever the work's end.
+    // The failure stays with the outcome for a caller that tells it anyway;
+    // a cancellation never does.
     void ownerGoneMeanwhile_data()
     {
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("work succeeds") << false;
-        QTest::newRow("work fails") << true;
+        QTest::addColumn<int>("failure");
+        QTest::newRow("work succeeds") << int(Failure::none);
+        QTest::newRow("work fails") << int(Failure::plain);
+        QTest::newRow("work cancelled") << int(Failure::cancelled);
     }
     void ownerGoneMeanwhile()
     {
-        QFETCH(bool, fails);
+        QFETCH(int, failure);
         auto owner = std::make_unique<QObject>();
         QList<bool> marks;
         bool worded = false;
@@ -192,8 +195,8 @@ private slots:
         std::function<QCoro::Task<void>()> work = [answer]() -> QCoro::Task<void> { co_await AsyncResult<void>(answer); };
         QCoro::Task<OperationOutcome<void>> running = runOperation<void>(AliveGuard(owner.get()), options, work);
         owner.reset();
-        if (fails)
-            answer.setError(failureOf(Failure::plain));
+        if (const std::exception_ptr thrown = failureOf(Failure(failure)))
+            answer.setError(thrown);
         else
             answer.setValue();
         const OperationOutcome<void> outcome = runTask(std::move(running));
@@ -201,6 +204,8 @@ private slots:
         QCOMPARE(marks, QList<bool>{true});
         QVERIFY(!worded);
         QVERIFY(!shown);
+        QVERIFY(outcome.error.isEmpty());
+        QCOMPARE(outcome.exception != nullptr, Failure(failure) == Failure::plain);
     }
 };
 

@@ -28,7 +28,9 @@ struct OperationOutcome
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     // The failure worded once when it Failed.
     QString error;
-    // The failure itself, for a caller that must tell failures apart.
+    // The failure itself, for a caller that must tell failures apart. Also
+    // kept when the work failed after the owner went (Stopped), for a caller
+    // that tells the outcome even then; never for a cancellation.
     std::exception_ptr exception;
 
     bool done() const { return end == OperationEnd::Done; }
@@ -88,6 +90,7 @@ QCoro::Task<OperationOutcome<T>> runOperation(AliveGuard alive, OperationOptions
             options.busy(false);
         outcome.end = OperationEnd::Stopped;
         outcome.value = {};
+        outcome.exception = error;
         co_return outcome;
     }
     if (error) {

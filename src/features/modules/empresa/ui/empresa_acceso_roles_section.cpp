@@ -1,5 +1,6 @@
 #include "features/modules/empresa/ui/empresa_acceso_roles_section.h"
 
+#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
@@ -171,12 +172,12 @@ QString EmpresaAccesoRolesSection::emailSesion() const
 
 QCoro::Task<void> EmpresaAccesoRolesSection::load()
 {
-    QPointer<EmpresaAccesoRolesSection> self(this);
+    const AliveGuard alive(this);
     m_loading = true;
     m_error.reset();
     refresh();
     acceso_ui::Intento intento = co_await acceso_ui::intentar(m_api.listar());
-    if (!self)
+    if (!alive)
         co_return;
     m_error = intento.error;
     if (intento.valor) {
@@ -283,11 +284,11 @@ void EmpresaAccesoRolesSection::desactivarMiembro(const QJsonObject &fila)
 
 QCoro::Task<void> EmpresaAccesoRolesSection::runDesactivar(qint64 id)
 {
-    QPointer<EmpresaAccesoRolesSection> self(this);
+    const AliveGuard alive(this);
     const std::optional<QString> error = co_await acceso_ui::fallo(
         [](MiembrosApi &api, qint64 idMiembro) -> QCoro::Task<void> { co_await api.actualizar(idMiembro, std::nullopt, false); }(
             m_api, id));
-    if (!self)
+    if (!alive)
         co_return;
     if (error) {
         MirethFeedback::error(*error);
@@ -295,15 +296,15 @@ QCoro::Task<void> EmpresaAccesoRolesSection::runDesactivar(qint64 id)
     }
     MirethFeedback::success(QString::fromLatin1("Usuario desactivado"));
     co_await load();
-    if (self && m_editingId == id)
+    if (alive && m_editingId == id)
         cerrarPanel();
 }
 
 QCoro::Task<void> EmpresaAccesoRolesSection::reloadThenClose()
 {
-    QPointer<EmpresaAccesoRolesSection> self(this);
+    const AliveGuard alive(this);
     co_await load();
-    if (self)
+    if (alive)
         cerrarPanel();
 }
 

@@ -1,5 +1,6 @@
 #include "features/modules/empresa/ui/empresa_finanzas_state.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -19,6 +20,20 @@ const QString kTag = QStringLiteral("[EmpresaFinanzas]");
 QString amigable()
 {
     return mensajeErrorAmigable(std::current_exception());
+}
+
+// An operation of the state: its flag goes up with a notification and down
+// with the outcome; a failure is worded by the friendly text alone.
+OperationOptions operacion(EmpresaFinanzasState &state, bool &ocupado)
+{
+    OperationOptions options;
+    options.busy = [&state, &ocupado](bool on) {
+        ocupado = on;
+        if (on)
+            emit state.changed();
+    };
+    options.words = [](const std::exception_ptr &error) { return mensajeErrorAmigable(error); };
+    return options;
 }
 
 QCoro::Task<bool> no()
@@ -71,29 +86,30 @@ QCoro::Task<void> EmpresaFinanzasState::pedirYRecargar(bool &ocupado, std::funct
                                                        std::vector<Recarga> recargas)
 {
     const AliveGuard alive(this);
-    ocupado = true;
-    emit changed();
-    try {
-        QCoro::Task<void> enviando = pedido();
-        co_await std::move(enviando);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(exito);
-        if (alConcluir)
-            alConcluir();
-        QCoro::Task<void> recargando = recargar(std::move(recargas));
-        co_await std::move(recargando);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
+    std::function<QCoro::Task<void>()> work = [this, pedido, exito, alConcluir, recargas] {
+        return pedirYConcluir(pedido, exito, alConcluir, recargas);
+    };
+    const OperationOutcome<void> outcome = co_await runOperation<void>(alive, operacion(*this, ocupado), work);
+    if (outcome.stopped())
         co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    ocupado = false;
+    if (outcome.failed())
+        MirethFeedback::error(outcome.error);
     emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::pedirYConcluir(std::function<QCoro::Task<void>()> pedido, QString exito,
+                                                       std::function<void()> alConcluir, std::vector<Recarga> recargas)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<void> enviando = pedido();
+    co_await std::move(enviando);
+    if (!alive)
+        co_return;
+    MirethFeedback::success(exito);
+    if (alConcluir)
+        alConcluir();
+    QCoro::Task<void> recargando = recargar(std::move(recargas));
+    co_await std::move(recargando);
 }
 
 // --- Accounts -----------------------------------------------------------------------
@@ -512,63 +528,62 @@ QCoro::Task<void> EmpresaFinanzasState::guardarPrestamoMaestro()
         MirethFeedback::warning(*problema);
         co_return;
     }
-    const PrestamoFormulario form = formPrestamo;
-    const std::optional<qint64> anterior = idPrestamoEnEdicion;
-    guardandoPrestamo = true;
-    emit changed();
-    try {
-        // An edit creates the replacement first: the old loan is deactivated
-        // only once the new one exists, so a failure never leaves none.
-        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
-            datos.alias, datos.banco, metaPrestamo(datos, form), form.moneda, QStringLiteral("prestamo"));
-        co_await std::move(creating);
-        if (!alive)
-            co_return;
-        // From here on the replacement exists; a retry must not create another.
-        mostrarFormPrestamo = false;
-        idPrestamoEnEdicion.reset();
-        emit changed();
-        if (anterior) {
-            try {
-                QCoro::Task<void> deactivating = m_repository.deleteInstrumentoFinanciero(*anterior);
-                co_await std::move(deactivating);
-                if (!alive)
-                    co_return;
-                MirethFeedback::success(QStringLiteral("Préstamo actualizado"));
-            } catch (const CancelledException &) {
-                co_return;
-            } catch (...) {
-                if (!alive)
-                    co_return;
-                MirethFeedback::warning(QStringLiteral("Préstamo actualizado, pero el anterior sigue activo: ")
-                                        + amigable());
-            }
-        } else {
-            MirethFeedback::success(QStringLiteral("Préstamo registrado"));
-        }
-        QCoro::Task<void> recargando =
-            recargar({&EmpresaFinanzasState::cargarInstrumentosYBilleteras, &EmpresaFinanzasState::cargarCuentasEmpresa});
-        co_await std::move(recargando);
-        if (!alive)
-            co_return;
-        // The disbursement of an edited loan was recorded when it was registered.
-        if (!anterior) {
-            const CuentaBancaria cuenta = cuentaDestinoOPlaceholder(cuentasEmpresa, *form.cuentaDestino, form.moneda);
-            QCoro::Task<void> ingreso = abrirSheetIngresoPostInstrumento(
-                QStringLiteral("prestamo"), cuenta, QStringLiteral("financiamiento"), datos.monto);
-            co_await std::move(ingreso);
-            if (!alive)
-                co_return;
-        }
-    } catch (const CancelledException &) {
+    std::function<QCoro::Task<void>()> work = [this, datos, form = formPrestamo, anterior = idPrestamoEnEdicion] {
+        return registrarPrestamo(datos, form, anterior);
+    };
+    const OperationOutcome<void> outcome = co_await runOperation<void>(alive, operacion(*this, guardandoPrestamo), work);
+    if (outcome.stopped())
         co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    guardandoPrestamo = false;
+    if (outcome.failed())
+        MirethFeedback::error(outcome.error);
     emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::registrarPrestamo(PrestamoDatos datos, PrestamoFormulario form,
+                                                          std::optional<qint64> anterior)
+{
+    const AliveGuard alive(this);
+    // An edit creates the replacement first: the old loan is deactivated
+    // only once the new one exists, so a failure never leaves none.
+    QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
+        datos.alias, datos.banco, metaPrestamo(datos, form), form.moneda, QStringLiteral("prestamo"));
+    co_await std::move(creating);
+    if (!alive)
+        co_return;
+    // From here on the replacement exists; a retry must not create another.
+    mostrarFormPrestamo = false;
+    idPrestamoEnEdicion.reset();
+    emit changed();
+    if (anterior) {
+        OperationOptions aviso;
+        aviso.words = [](const std::exception_ptr &error) {
+            return QStringLiteral("Préstamo actualizado, pero el anterior sigue activo: ") + mensajeErrorAmigable(error);
+        };
+        std::function<QCoro::Task<void>()> desactivar = [this, id = *anterior] {
+            return m_repository.deleteInstrumentoFinanciero(id);
+        };
+        const OperationOutcome<void> baja = co_await runOperation<void>(alive, aviso, desactivar);
+        if (baja.stopped())
+            throw CancelledException();
+        if (baja.failed())
+            MirethFeedback::warning(baja.error);
+        else
+            MirethFeedback::success(QStringLiteral("Préstamo actualizado"));
+    } else {
+        MirethFeedback::success(QStringLiteral("Préstamo registrado"));
+    }
+    QCoro::Task<void> recargando =
+        recargar({&EmpresaFinanzasState::cargarInstrumentosYBilleteras, &EmpresaFinanzasState::cargarCuentasEmpresa});
+    co_await std::move(recargando);
+    if (!alive)
+        co_return;
+    // The disbursement of an edited loan was recorded when it was registered.
+    if (!anterior) {
+        const CuentaBancaria cuenta = cuentaDestinoOPlaceholder(cuentasEmpresa, *form.cuentaDestino, form.moneda);
+        QCoro::Task<void> ingreso = abrirSheetIngresoPostInstrumento(QStringLiteral("prestamo"), cuenta,
+                                                                     QStringLiteral("financiamiento"), datos.monto);
+        co_await std::move(ingreso);
+    }
 }
 
 QCoro::Task<void> EmpresaFinanzasState::eliminarInstrumentoPrestamoAporte(InstrumentoFinanciero instrumento, QString tipo)
@@ -580,28 +595,31 @@ QCoro::Task<void> EmpresaFinanzasState::eliminarInstrumentoPrestamoAporte(Instru
     const bool yes = co_await std::move(asking);
     if (!alive || !yes)
         co_return;
-    cargandoInstrumentos = true;
-    emit changed();
-    try {
-        QCoro::Task<void> deleting = m_repository.deleteInstrumentoFinanciero(instrumento.idInstrumento);
-        co_await std::move(deleting);
+    std::function<QCoro::Task<void>()> work = [this, id = instrumento.idInstrumento] { return desactivarInstrumento(id); };
+    const OperationOutcome<void> outcome =
+        co_await runOperation<void>(alive, operacion(*this, cargandoInstrumentos), work);
+    if (outcome.stopped()) {
         // The outcome is told even when the screen has gone.
-        MirethFeedback::success(QStringLiteral("Instrumento desactivado"));
-        if (!alive)
-            co_return;
-        QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
-        co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
+        if (outcome.exception)
+            MirethFeedback::error(mensajeErrorAmigable(outcome.exception));
         co_return;
-    } catch (...) {
-        MirethFeedback::error(amigable());
-        if (!alive)
-            co_return;
     }
-    cargandoInstrumentos = false;
+    if (outcome.failed())
+        MirethFeedback::error(outcome.error);
     emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::desactivarInstrumento(qint64 id)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<void> deleting = m_repository.deleteInstrumentoFinanciero(id);
+    co_await std::move(deleting);
+    // The outcome is told even when the screen has gone.
+    MirethFeedback::success(QStringLiteral("Instrumento desactivado"));
+    if (!alive)
+        co_return;
+    QCoro::Task<void> instrumentos = cargarInstrumentosYBilleteras();
+    co_await std::move(instrumentos);
 }
 
 QCoro::Task<void> EmpresaFinanzasState::abrirSheetIngresoPostInstrumento(QString concepto, CuentaBancaria cuenta,
@@ -649,36 +667,33 @@ QCoro::Task<void> EmpresaFinanzasState::guardarAporteMaestro()
         MirethFeedback::warning(*problema);
         co_return;
     }
-    const AporteFormulario form = formAporte;
-    guardandoAporte = true;
-    emit changed();
-    try {
-        QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
-            datos.alias, std::nullopt, metaAporte(datos, form, hoy()), form.moneda, QStringLiteral("aporte_capital"));
-        co_await std::move(creating);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(QStringLiteral("Aporte registrado"));
-        mostrarFormAporte = false;
-        emit changed();
-        QCoro::Task<void> recargando =
-            recargar({&EmpresaFinanzasState::cargarInstrumentosYBilleteras, &EmpresaFinanzasState::cargarCuentasEmpresa});
-        co_await std::move(recargando);
-        if (!alive)
-            co_return;
-        const CuentaBancaria cuenta = cuentaDestinoOPlaceholder(cuentasEmpresa, *form.cuentaDestino, form.moneda);
-        QCoro::Task<void> ingreso = abrirSheetIngresoPostInstrumento(QStringLiteral("aporte_capital"), cuenta,
-                                                                     QStringLiteral("capital"), datos.monto);
-        co_await std::move(ingreso);
-        if (!alive)
-            co_return;
-    } catch (const CancelledException &) {
+    std::function<QCoro::Task<void>()> work = [this, datos, form = formAporte] { return registrarAporte(datos, form); };
+    const OperationOutcome<void> outcome = co_await runOperation<void>(alive, operacion(*this, guardandoAporte), work);
+    if (outcome.stopped())
         co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(amigable());
-    }
-    guardandoAporte = false;
+    if (outcome.failed())
+        MirethFeedback::error(outcome.error);
     emit changed();
+}
+
+QCoro::Task<void> EmpresaFinanzasState::registrarAporte(AporteDatos datos, AporteFormulario form)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<InstrumentoFinanciero> creating = m_repository.createInstrumentoFinancieroOrdenado(
+        datos.alias, std::nullopt, metaAporte(datos, form, hoy()), form.moneda, QStringLiteral("aporte_capital"));
+    co_await std::move(creating);
+    if (!alive)
+        co_return;
+    MirethFeedback::success(QStringLiteral("Aporte registrado"));
+    mostrarFormAporte = false;
+    emit changed();
+    QCoro::Task<void> recargando =
+        recargar({&EmpresaFinanzasState::cargarInstrumentosYBilleteras, &EmpresaFinanzasState::cargarCuentasEmpresa});
+    co_await std::move(recargando);
+    if (!alive)
+        co_return;
+    const CuentaBancaria cuenta = cuentaDestinoOPlaceholder(cuentasEmpresa, *form.cuentaDestino, form.moneda);
+    QCoro::Task<void> ingreso = abrirSheetIngresoPostInstrumento(QStringLiteral("aporte_capital"), cuenta,
+                                                                 QStringLiteral("capital"), datos.monto);
+    co_await std::move(ingreso);
 }

@@ -163,6 +163,13 @@ private:
     // `alConcluir` (if any) and then each reload in turn; a failure is told.
     QCoro::Task<void> pedirYRecargar(bool &ocupado, std::function<QCoro::Task<void>()> pedido, QString exito,
                                      std::function<void()> alConcluir, std::vector<Recarga> recargas);
+    // The work of pedirYRecargar, run under its flag.
+    QCoro::Task<void> pedirYConcluir(std::function<QCoro::Task<void>()> pedido, QString exito,
+                                     std::function<void()> alConcluir, std::vector<Recarga> recargas);
+    QCoro::Task<void> registrarPrestamo(empresa_finanzas::PrestamoDatos datos, empresa_finanzas::PrestamoFormulario form,
+                                        std::optional<qint64> anterior);
+    QCoro::Task<void> registrarAporte(empresa_finanzas::AporteDatos datos, empresa_finanzas::AporteFormulario form);
+    QCoro::Task<void> desactivarInstrumento(qint64 id);
 
     EmpresaRepository &m_repository;
     const EmpresaDatosState &m_datos;

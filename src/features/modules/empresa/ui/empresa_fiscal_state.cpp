@@ -1,6 +1,7 @@
 #include "features/modules/empresa/ui/empresa_fiscal_state.h"
 
 #include "core/api/json_readers.h"
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 using namespace empresa_fiscal;
 using namespace std::chrono_literals;
@@ -45,14 +47,30 @@ void mostrar(const Aviso &aviso)
     }
 }
 
-// Ends a send: the busy flag drops and a failure is shown. True when the send failed.
-bool terminarEnvio(EmpresaFiscalState &state, bool &ocupado, const std::optional<QString> &fallo)
+// A send of the state: its flag goes up with a notification and down with
+// the outcome; a failure is worded by the friendly text alone.
+OperationOptions envio(EmpresaFiscalState &state, bool &ocupado)
 {
-    ocupado = false;
-    if (!fallo)
+    OperationOptions options;
+    options.busy = [&state, &ocupado](bool on) {
+        ocupado = on;
+        if (on)
+            emit state.changed();
+    };
+    options.words = [](const std::exception_ptr &error) { return mensajeErrorAmigable(error); };
+    return options;
+}
+
+// Ends a send whose flag is down: a failure is shown. True unless it succeeded.
+template<typename T>
+bool sinExito(EmpresaFiscalState &state, const OperationOutcome<T> &outcome)
+{
+    if (outcome.done())
         return false;
-    emit state.changed();
-    MirethFeedback::error(*fallo);
+    if (outcome.failed()) {
+        emit state.changed();
+        MirethFeedback::error(outcome.error);
+    }
     return true;
 }
 
@@ -189,20 +207,10 @@ QCoro::Task<void> EmpresaFiscalState::guardarDatosTributarios()
     cambios.idUbigeo = c.idUbigeo;
     cambios.regimenTributario = regimen.eleccion;
     cambios.coeficienteRenta = leido.valor;
-    regimen.saving = true;
-    emit changed();
-    std::optional<QString> fallo;
-    try {
-        QCoro::Task<EmpresaDatos> envio = m_repository.putDatos(std::move(cambios));
-        co_await std::move(envio);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        fallo = mensajeErrorAmigable(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    if (terminarEnvio(*this, regimen.saving, fallo))
+    std::function<QCoro::Task<EmpresaDatos>()> work = [this, cambios] { return m_repository.putDatos(cambios); };
+    const OperationOutcome<EmpresaDatos> outcome =
+        co_await runOperation<EmpresaDatos>(alive, envio(*this, regimen.saving), work);
+    if (sinExito(*this, outcome))
         co_return;
     regimen.formOpen = false;
     emit changed();
@@ -508,61 +516,41 @@ QCoro::Task<void> EmpresaFiscalState::guardarFormUbigeo()
         co_return;
     const AliveGuard alive(this);
     const SucursalForm f = sucursales.form;
-    regimen.saving = true;
-    emit changed();
-    const auto terminar = [this] {
-        regimen.saving = false;
-        emit changed();
-    };
     if (f.secondary) {
         if (!f.edited) {
             MirethFeedback::warning(QStringLiteral("Los establecimientos se cargan con Actualizar SUNAT."));
-            terminar();
             co_return;
         }
         if (f.nombre.trimmed().isEmpty()) {
             MirethFeedback::error(QStringLiteral("Completa el nombre de la sucursal."));
-            terminar();
             co_return;
         }
     }
-    std::optional<QString> fallo;
-    try {
-        if (f.secondary) {
-            EmpresaApi::SucursalNueva nueva;
-            nueva.activo = f.activo;
-            nueva.codigo = f.codigo;
-            nueva.direccion = f.direccion.trimmed();
-            nueva.email = noVacio(f.email);
-            nueva.fillDefaultSeries = f.defaultSeries;
-            nueva.nombre = f.nombre.trimmed();
-            nueva.series = seriesDe(f.series);
-            nueva.telefono = noVacio(f.telefono);
-            QCoro::Task<QJsonObject> envio = m_repository.createLaravelBranch(std::move(nueva));
-            co_await std::move(envio);
-        } else {
-            EmpresaApi::SucursalPrincipal principal;
-            principal.direccion = f.direccion.trimmed();
-            principal.email = f.email.trimmed();
-            principal.fillDefaultSeries = f.defaultSeries;
-            principal.series = seriesDe(f.series);
-            principal.telefono = f.telefono.trimmed();
-            QCoro::Task<QJsonObject> envio = m_repository.upsertLaravelPrincipalBranch(std::move(principal));
-            co_await std::move(envio);
-        }
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        fallo = mensajeErrorAmigable(std::current_exception());
+    std::function<QCoro::Task<QJsonObject>()> work;
+    if (f.secondary) {
+        EmpresaApi::SucursalNueva nueva;
+        nueva.activo = f.activo;
+        nueva.codigo = f.codigo;
+        nueva.direccion = f.direccion.trimmed();
+        nueva.email = noVacio(f.email);
+        nueva.fillDefaultSeries = f.defaultSeries;
+        nueva.nombre = f.nombre.trimmed();
+        nueva.series = seriesDe(f.series);
+        nueva.telefono = noVacio(f.telefono);
+        work = [this, nueva] { return m_repository.createLaravelBranch(nueva); };
+    } else {
+        EmpresaApi::SucursalPrincipal principal;
+        principal.direccion = f.direccion.trimmed();
+        principal.email = f.email.trimmed();
+        principal.fillDefaultSeries = f.defaultSeries;
+        principal.series = seriesDe(f.series);
+        principal.telefono = f.telefono.trimmed();
+        work = [this, principal] { return m_repository.upsertLaravelPrincipalBranch(principal); };
     }
-    if (!alive)
+    const OperationOutcome<QJsonObject> outcome =
+        co_await runOperation<QJsonObject>(alive, envio(*this, regimen.saving), work);
+    if (sinExito(*this, outcome))
         co_return;
-    if (fallo) {
-        terminar();
-        MirethFeedback::error(*fallo);
-        co_return;
-    }
-    regimen.saving = false;
     sucursales.form.open = false;
     emit changed();
     MirethFeedback::success(f.secondary ? QStringLiteral("Sucursal actualizada.")
@@ -582,28 +570,29 @@ QCoro::Task<void> EmpresaFiscalState::importarPadronSunat()
     if (sucursales.importing || sucursales.form.open)
         co_return;
     const AliveGuard alive(this);
-    sucursales.importing = true;
-    emit changed();
-    try {
-        QCoro::Task<QJsonObject> envio = m_repository.importarSunatEstablecimientos();
-        const QJsonObject respuesta = co_await std::move(envio);
-        if (!alive)
-            co_return;
-        mostrar(avisoImportacionSunat(respuesta));
-        co_await cargarLaravelBranches(true);
-        if (!alive)
-            co_return;
-        co_await m_datos.cargarDatos();
-    } catch (const CancelledException &) {
+    OperationOptions options = envio(*this, sucursales.importing);
+    // The flag drops with the notification that follows the outcome.
+    std::function<QCoro::Task<void>()> work = [this] { return importarYRecargar(); };
+    const OperationOutcome<void> outcome = co_await runOperation<void>(alive, options, work);
+    if (outcome.stopped())
         co_return;
-    } catch (...) {
-        if (alive)
-            MirethFeedback::error(mensajeErrorAmigable(std::current_exception()));
-    }
+    if (outcome.failed())
+        MirethFeedback::error(outcome.error);
+    emit changed();
+}
+
+QCoro::Task<void> EmpresaFiscalState::importarYRecargar()
+{
+    const AliveGuard alive(this);
+    QCoro::Task<QJsonObject> pedido = m_repository.importarSunatEstablecimientos();
+    const QJsonObject respuesta = co_await std::move(pedido);
     if (!alive)
         co_return;
-    sucursales.importing = false;
-    emit changed();
+    mostrar(avisoImportacionSunat(respuesta));
+    co_await cargarLaravelBranches(true);
+    if (!alive)
+        co_return;
+    co_await m_datos.cargarDatos();
 }
 
 // ---------------------------------------------------------- SUNAT credentials
@@ -727,20 +716,11 @@ QCoro::Task<void> EmpresaFiscalState::guardarSunat(bool sire)
         co_return;
     }
     const AliveGuard alive(this);
-    sunat.saving = true;
-    emit changed();
-    std::optional<QString> fallo;
-    try {
-        QCoro::Task<void> envio = m_repository.saveCredencialesSire(claveSol, clientId, clientSecret, usuarioSol);
-        co_await std::move(envio);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        fallo = mensajeErrorAmigable(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    if (terminarEnvio(*this, sunat.saving, fallo))
+    std::function<QCoro::Task<void>()> work = [this, claveSol, clientId, clientSecret, usuarioSol] {
+        return m_repository.saveCredencialesSire(claveSol, clientId, clientSecret, usuarioSol);
+    };
+    const OperationOutcome<void> outcome = co_await runOperation<void>(alive, envio(*this, sunat.saving), work);
+    if (sinExito(*this, outcome))
         co_return;
     StorageService::setSireCredencialesValidadasParaOrg(org(), false);
     sunat.openSection.reset();
@@ -765,29 +745,21 @@ QCoro::Task<void> EmpresaFiscalState::probarCredencialesSire()
     if (sunat.validating || sunat.saving)
         co_return;
     const AliveGuard alive(this);
-    sunat.validating = true;
-    emit changed();
-    std::optional<QString> fallo;
-    bool conToken = false;
-    try {
-        QCoro::Task<QJsonObject> prueba = m_repository.probarCredencialesSire();
-        const QJsonObject respuesta = co_await std::move(prueba);
-        // The token itself is neither kept nor shown: only whether it came.
-        conToken = !json::text(respuesta.value(QStringLiteral("access_token"))).trimmed().isEmpty();
-    } catch (const CancelledException &) {
+    OperationOptions options = envio(*this, sunat.validating);
+    options.words = [](const std::exception_ptr &error) { return mensajePruebaSireFallida(describeException(error)); };
+    std::function<QCoro::Task<QJsonObject>()> work = [this] { return m_repository.probarCredencialesSire(); };
+    const OperationOutcome<QJsonObject> outcome = co_await runOperation<QJsonObject>(alive, options, work);
+    if (outcome.stopped())
         co_return;
-    } catch (...) {
-        fallo = describeException(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    const bool valido = !fallo && conToken;
+    // The token itself is neither kept nor shown: only whether it came.
+    const bool conToken =
+        outcome.done() && !json::text(outcome.value->value(QStringLiteral("access_token"))).trimmed().isEmpty();
+    const bool valido = outcome.done() && conToken;
     StorageService::setSireCredencialesValidadasParaOrg(org(), valido);
     sunat.validated = valido;
-    sunat.validating = false;
     emit changed();
-    if (fallo)
-        MirethFeedback::error(mensajePruebaSireFallida(*fallo));
+    if (outcome.failed())
+        MirethFeedback::error(outcome.error);
     else if (!conToken)
         MirethFeedback::warning(QStringLiteral("Credenciales validadas, pero no se recibió token."));
     else
@@ -925,21 +897,13 @@ QCoro::Task<void> EmpresaFiscalState::subirCertificadoFiscal(QString password, Q
     if (nombre.isEmpty())
         nombre = QStringLiteral("certificado.p12");
     const AliveGuard alive(this);
-    facturacion.certUploading = true;
-    emit changed();
-    std::optional<QString> fallo;
-    try {
-        // The file's bytes are dropped as soon as they are sent.
-        QCoro::Task<QJsonObject> envio = m_repository.uploadCertificadoFacturacion(password, std::move(bytes), nombre);
-        co_await std::move(envio);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        fallo = mensajeErrorAmigable(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    if (terminarEnvio(*this, facturacion.certUploading, fallo))
+    // The file's bytes are dropped as soon as they are sent.
+    std::function<QCoro::Task<QJsonObject>()> work = [this, password, bytes = std::move(bytes), nombre]() mutable {
+        return m_repository.uploadCertificadoFacturacion(password, std::move(bytes), nombre);
+    };
+    const OperationOutcome<QJsonObject> outcome =
+        co_await runOperation<QJsonObject>(alive, envio(*this, facturacion.certUploading), std::move(work));
+    if (sinExito(*this, outcome))
         co_return;
     // The repository has marked the certificate as uploaded.
     facturacion.certPassword.clear();
@@ -965,29 +929,21 @@ QCoro::Task<void> EmpresaFiscalState::cambiarModoProduccion(bool produccion, QSt
         co_return;
     const AliveGuard alive(this);
     const bool anterior = facturacion.modoProduccion;
-    facturacion.modeChanging = true;
-    emit changed();
-    std::optional<QString> fallo;
-    bool ahora = false;
-    try {
-        QCoro::Task<QJsonObject> envio = m_repository.setModoProduccionFiscora(produccion, password);
-        password.clear();
-        const QJsonObject respuesta = co_await std::move(envio);
-        ahora = json::isTrue(respuesta.value(QStringLiteral("modo_produccion")));
-    } catch (const CancelledException &) {
+    // The password leaves with the request and is kept nowhere else.
+    std::function<QCoro::Task<QJsonObject>()> work = [this, produccion, password = std::move(password)]() mutable {
+        return m_repository.setModoProduccionFiscora(produccion, std::exchange(password, QString()));
+    };
+    const OperationOutcome<QJsonObject> outcome =
+        co_await runOperation<QJsonObject>(alive, envio(*this, facturacion.modeChanging), std::move(work));
+    if (outcome.stopped())
         co_return;
-    } catch (...) {
-        fallo = mensajeErrorAmigable(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    facturacion.modeChanging = false;
-    if (fallo) {
+    if (outcome.failed()) {
         facturacion.modoProduccion = anterior;
         emit changed();
-        MirethFeedback::error(*fallo);
+        MirethFeedback::error(outcome.error);
         co_return;
     }
+    const bool ahora = json::isTrue(outcome.value->value(QStringLiteral("modo_produccion")));
     facturacion.modoProduccion = ahora;
     m_repository.modoProduccionCache().olvidar();
     emit changed();
@@ -1061,22 +1017,13 @@ QCoro::Task<void> EmpresaFiscalState::guardarCredencialesTecnicasFiscora()
     const qint64 companyId = *idFiscal(tecnico.companyId);
     const qint64 branchId = *idFiscal(tecnico.branchId);
     const AliveGuard alive(this);
-    tecnico.saving = true;
-    emit changed();
-    std::optional<QString> fallo;
-    try {
-        // The environment goes as "unchanged": only the password-confirmed switch changes it.
-        QCoro::Task<QJsonObject> envio =
-            m_repository.saveCredencialesFiscora(branchId, companyId, baseUrl, email, std::nullopt, password);
-        co_await std::move(envio);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        fallo = mensajeErrorAmigable(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    if (terminarEnvio(*this, tecnico.saving, fallo))
+    // The environment goes as "unchanged": only the password-confirmed switch changes it.
+    std::function<QCoro::Task<QJsonObject>()> work = [this, branchId, companyId, baseUrl, email, password] {
+        return m_repository.saveCredencialesFiscora(branchId, companyId, baseUrl, email, std::nullopt, password);
+    };
+    const OperationOutcome<QJsonObject> outcome =
+        co_await runOperation<QJsonObject>(alive, envio(*this, tecnico.saving), work);
+    if (sinExito(*this, outcome))
         co_return;
     tecnico.passwordConfigured = true;
     tecnico.password.clear();
@@ -1094,38 +1041,18 @@ QCoro::Task<void> EmpresaFiscalState::probarConexionFiscora()
     if (tecnico.saving || tecnico.testing)
         co_return;
     const AliveGuard alive(this);
-    tecnico.testing = true;
-    emit changed();
-    std::optional<PruebaConexion> prueba;
-    std::optional<QString> fallo;
-    try {
-        QCoro::Task<QJsonObject> envio = m_repository.probarCredencialesFiscora();
-        const QJsonObject respuesta = co_await std::move(envio);
-        prueba = leerPruebaConexion(respuesta);
-    } catch (const CancelledException &) {
+    std::function<QCoro::Task<PruebaConexion>()> work = [this] { return probarYRecargar(); };
+    const OperationOutcome<PruebaConexion> outcome =
+        co_await runOperation<PruebaConexion>(alive, envio(*this, tecnico.testing), work);
+    if (outcome.stopped())
         co_return;
-    } catch (...) {
-        fallo = mensajeErrorAmigable(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    if (prueba && prueba->ok) {
-        co_await cargarFiscalEstado();
-        if (!alive)
-            co_return;
-        if (syncActualizado(prueba->sync)) {
-            co_await cargarLaravelBranches(true);
-            if (!alive)
-                co_return;
-        }
-    }
-    tecnico.testing = false;
+    const std::optional<PruebaConexion> prueba = outcome.value;
     if (prueba && prueba->ok && prueba->usuario)
         facturacion.tecnico = prueba->usuario;
     resolverRolTecnico();
     emit changed();
-    if (fallo) {
-        MirethFeedback::error(*fallo);
+    if (outcome.failed()) {
+        MirethFeedback::error(outcome.error);
         co_return;
     }
     if (!prueba->ok) {
@@ -1138,4 +1065,19 @@ QCoro::Task<void> EmpresaFiscalState::probarConexionFiscora()
         const QString hint = prueba->hint;
         QTimer::singleShot(2000, this, [hint] { MirethFeedback::warning(hint); });
     }
+}
+
+// The test, and after a good one the state and (when the sync changed them)
+// the branches, read while the test's flag is still up.
+QCoro::Task<PruebaConexion> EmpresaFiscalState::probarYRecargar()
+{
+    const AliveGuard alive(this);
+    QCoro::Task<QJsonObject> pedido = m_repository.probarCredencialesFiscora();
+    const PruebaConexion prueba = leerPruebaConexion(co_await std::move(pedido));
+    if (!alive || !prueba.ok)
+        co_return prueba;
+    co_await cargarFiscalEstado();
+    if (alive && syncActualizado(prueba.sync))
+        co_await cargarLaravelBranches(true);
+    co_return prueba;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/empresa/models/empresa_datos.h"
+#include "features/modules/empresa/models/empresa_fiscal_rules.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -182,6 +183,8 @@ private:
     QCoro::Task<void> cargarListasDeForm();
     void resolverRolTecnico();
     QCoro::Task<void> guardarSunat(bool sire);
+    QCoro::Task<void> importarYRecargar();
+    QCoro::Task<empresa_fiscal::PruebaConexion> probarYRecargar();
     void startLoader(QCoro::Task<void> task);
 
     EmpresaDatosState &m_datos;

@@ -1,5 +1,6 @@
 #include "features/modules/empresa/ui/invitar_usuario_panel.h"
 
+#include "core/async/alive_guard.h"
 #include "core/api/json_readers.h"
 #include "core/async/async.h"
 #include "core/api/mensaje_error_amigable.h"
@@ -166,12 +167,12 @@ bool InvitarUsuarioPanel::validarEjecutorasObligatorias() const
 
 QCoro::Task<void> InvitarUsuarioPanel::load()
 {
-    QPointer<InvitarUsuarioPanel> self(this);
+    const AliveGuard alive(this);
     m_loading = true;
     m_error.reset();
     refresh();
     acceso_ui::Intento intento = co_await acceso_ui::intentar(m_api.listar());
-    if (!self)
+    if (!alive)
         co_return;
     m_loading = false;
     m_error = intento.error;
@@ -186,7 +187,7 @@ QCoro::Task<void> InvitarUsuarioPanel::load()
 
 QCoro::Task<void> InvitarUsuarioPanel::loadEjecutorasCatalog()
 {
-    QPointer<InvitarUsuarioPanel> self(this);
+    const AliveGuard alive(this);
     m_catalogLoading = true;
     rebuildEjecutoras();
     if (!m_ejecutorasApi)
@@ -200,7 +201,7 @@ QCoro::Task<void> InvitarUsuarioPanel::loadEjecutorasCatalog()
         co_return;
     } catch (...) {
     }
-    if (!self)
+    if (!alive)
         co_return;
     m_catalogLoading = false;
     if (answer) {
@@ -428,12 +429,12 @@ void InvitarUsuarioPanel::invitar()
 
 QCoro::Task<void> InvitarUsuarioPanel::runInvitar(QString email)
 {
-    QPointer<InvitarUsuarioPanel> self(this);
+    const AliveGuard alive(this);
     setBusy(true);
     std::exception_ptr error;
     try {
         const QJsonObject answer = co_await m_api.invitar(email, m_rol, ejecutorasIdsPayload());
-        if (!self)
+        if (!alive)
             co_return;
         // The token is shown once and copied on request; it is never logged or kept.
         const QString token = json::text(answer.value(QString::fromLatin1("token_registro")));
@@ -483,20 +484,20 @@ QCoro::Task<void> InvitarUsuarioPanel::runInvitar(QString email)
     } catch (...) {
         error = std::current_exception();
     }
-    if (self)
+    if (alive)
         terminarAccion(error);
 }
 
 QCoro::Task<void> InvitarUsuarioPanel::afterInvitacion()
 {
-    QPointer<InvitarUsuarioPanel> self(this);
+    const AliveGuard alive(this);
     m_email->clear();
     co_await load();
-    if (!self)
+    if (!alive)
         co_return;
     if (m_inputs.onInvitacionCreada)
         m_inputs.onInvitacionCreada();
-    if (self)
+    if (alive)
         setBusy(false);
 }
 
@@ -524,7 +525,7 @@ void InvitarUsuarioPanel::reactivar()
 
 QCoro::Task<void> InvitarUsuarioPanel::runActualizar(bool reactivacion, qint64 id)
 {
-    QPointer<InvitarUsuarioPanel> self(this);
+    const AliveGuard alive(this);
     QPointer<PermissionsNotifier> permissions(m_inputs.permissions);
     setBusy(true);
     std::exception_ptr error;
@@ -533,16 +534,16 @@ QCoro::Task<void> InvitarUsuarioPanel::runActualizar(bool reactivacion, qint64 i
             co_await m_api.actualizar(id, std::nullopt, true);
         else
             co_await m_api.actualizar(id, m_rol, std::nullopt, ejecutorasIdsPayload());
-        if (!self)
+        if (!alive)
             co_return;
         MirethFeedback::success(reactivacion ? QString::fromLatin1("Usuario reactivado")
                                              : QString::fromLatin1("Usuario actualizado"));
         co_await load();
-        if (!self)
+        if (!alive)
             co_return;
         if (!reactivacion && permissions)
             co_await permissions->load();
-        if (!self)
+        if (!alive)
             co_return;
         if (m_inputs.onGuardado)
             m_inputs.onGuardado();
@@ -551,7 +552,7 @@ QCoro::Task<void> InvitarUsuarioPanel::runActualizar(bool reactivacion, qint64 i
     } catch (...) {
         error = std::current_exception();
     }
-    if (self)
+    if (alive)
         terminarAccion(error);
 }
 

@@ -1,5 +1,6 @@
 #include "features/modules/empresa/ui/rol_editor_sheet.h"
 
+#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
@@ -209,10 +210,10 @@ QCoro::Task<void> RolEditorSheet::runGuardar()
 
 QCoro::Task<void> RolEditorSheet::runEscritura(QCoro::Task<QJsonObject> call, QString exito)
 {
-    QPointer<RolEditorSheet> self(this);
+    const AliveGuard alive(this);
     setSaving(true);
     const acceso_ui::Intento intento = co_await acceso_ui::intentar(std::move(call));
-    if (!self)
+    if (!alive)
         co_return;
     setSaving(false);
     if (intento.error) {

@@ -1,5 +1,6 @@
 #include "features/modules/empresa/ui/roles_app_screen.h"
 
+#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/api/mensaje_error_amigable.h"
 #include "features/modules/empresa/ui/roles_ui_catalog.h"
@@ -172,12 +173,12 @@ QString RolesAppScreen::tileSubtitle(const QJsonObject &r)
 
 QCoro::Task<void> RolesAppScreen::load()
 {
-    QPointer<RolesAppScreen> self(this);
+    const AliveGuard alive(this);
     m_loading = true;
     m_error.reset();
     refresh();
     acceso_ui::Intento intento = co_await acceso_ui::intentar(m_api.listar());
-    if (!self)
+    if (!alive)
         co_return;
     // The previous answer stays on a failure, but the error is what shows.
     m_error = intento.error;
@@ -204,9 +205,9 @@ void RolesAppScreen::openEditor(const std::optional<QJsonObject> &rol)
 
 QCoro::Task<void> RolesAppScreen::reloadAndNotify()
 {
-    QPointer<RolesAppScreen> self(this);
+    const AliveGuard alive(this);
     co_await load();
-    if (self && m_onChanged)
+    if (alive && m_onChanged)
         m_onChanged();
 }
 
