@@ -17,3 +17,8 @@ QString operationFailureText(const std::exception_ptr &error, const QString &fal
     }
     return mensajeErrorAmigable(error, vacio);
 }
+
+QString operationFriendlyText(const std::exception_ptr &error)
+{
+    return mensajeErrorAmigable(error);
+}

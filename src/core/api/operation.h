@@ -42,6 +42,9 @@ struct OperationOutcome
 // one line per field, or its `message`), else the friendly text of the
 // failure, else `fallback`.
 QString operationFailureText(const std::exception_ptr &error, const QString &fallback = QString());
+// The friendly text of a failure alone (the client's own sentence, never the
+// bare `detail`): for OperationOptions::words where a screen words it so.
+QString operationFriendlyText(const std::exception_ptr &error);
 
 struct OperationOptions
 {

@@ -1,3 +1,4 @@
+#include "core/async/abort_scope.h"
 #include "core/ui/app_navigator.h"
 #include "fake_secure_store.h"
 #include "features/modules/ejecutoras/api/ejecutoras_api.h"
@@ -222,6 +223,8 @@ private slots:
     void invitationChecks_data();
     void invitationChecks();
     void editAndReactivate();
+    void endedLoginIsSilent_data();
+    void endedLoginIsSilent();
 
     void snapshots_data();
     void snapshots();
@@ -761,6 +764,59 @@ void TstEmpresaRolesUi::invitation()
     QTRY_COMPARE(created, 1);
     QCOMPARE(panel->emailField()->text(), QString());
     QCOMPARE(f.service.requestsTo("GET", kMiembros).size(), 2);
+}
+
+// The login ending while a write is on its way: the busy mark comes down and
+// nothing is said; what was typed stays.
+void TstEmpresaRolesUi::endedLoginIsSilent_data()
+{
+    QTest::addColumn<bool>("invitation");
+    QTest::newRow("new role") << false;
+    QTest::newRow("invitation") << true;
+}
+
+void TstEmpresaRolesUi::endedLoginIsSilent()
+{
+    QFETCH(bool, invitation);
+    Fixture f;
+    auto login = std::make_shared<AbortScope>();
+    const AbortScope::Push push(login);
+    QSignalSpy held(&f.service, &FakeService::requestHeld);
+    if (invitation) {
+        f.service.on("GET", kMiembros, FakeResponse::json(200, R"({"roles_disponibles":[{"nombre":"CONTADOR"}]})"));
+        f.service.on("GET", kEjecutoras, FakeResponse::json(200, listOf({unidad(7, "Siete")})));
+        f.service.on("POST", kMiembros + QStringLiteral("/invitar"), FakeResponse::json(200, "{}").heldBack());
+        auto *panel = f.show(new InvitarUsuarioPanel({.conexion = f.conexion()}));
+        QTRY_VERIFY(!panel->loading() && !panel->catalogLoading());
+        QTest::keyClicks(panel->emailField(), QStringLiteral("ana@sur.pe"));
+        panel->ejecutoraBoxes().at(0)->click();
+        panel->actionButton()->click();
+        QCOMPARE(panel->actionButton()->text(), QStringLiteral("Generando…"));
+        QVERIFY(held.wait(5000) || f.service.heldCount() == 1);
+        login->abort();
+        QTRY_VERIFY(panel->actionButton()->isEnabled());
+        QVERIFY(panel->cancelButton()->isEnabled());
+        QVERIFY(!panel->tokenDialog());
+        QCOMPARE(panel->emailField()->text(), QStringLiteral("ana@sur.pe"));
+    } else {
+        f.service.on("POST", kRoles, FakeResponse::json(200, "{}").heldBack());
+        std::optional<std::optional<bool>> closed;
+        RolEditorSheet editor(f.conexion(), std::nullopt, catalogoCompleto(), {},
+                              [&](std::optional<bool> r) { closed = r; });
+        f.show(&editor);
+        QTest::keyClicks(editor.nameField(), QStringLiteral("Caja"));
+        QTest::mouseClick(editor.selector()->visibleRows(QStringLiteral("Inicio")).at(0), Qt::LeftButton);
+        editor.guardar();
+        QVERIFY(editor.saving());
+        QVERIFY(held.wait(5000) || f.service.heldCount() == 1);
+        login->abort();
+        QTRY_VERIFY(!editor.saving());
+        QVERIFY(!closed);
+        QCOMPARE(editor.nameField()->text(), QStringLiteral("Caja"));
+        f.m_scroll->takeWidget();
+    }
+    QTest::qWait(50);
+    QCOMPARE(lastToast(), QString());
 }
 
 void TstEmpresaRolesUi::invitationChecks_data()

@@ -1,8 +1,8 @@
 #include "features/modules/empresa/ui/empresa_acceso_roles_section.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/models/miembros_resumen.h"
 #include "features/modules/empresa/ui/invitar_usuario_panel.h"
@@ -176,12 +176,14 @@ QCoro::Task<void> EmpresaAccesoRolesSection::load()
     m_loading = true;
     m_error.reset();
     refresh();
-    acceso_ui::Intento intento = co_await acceso_ui::intentar(m_api.listar());
+    const std::function<QCoro::Task<QJsonObject>()> listar = [this] { return m_api.listar(); };
+    const OperationOptions options{.words = operationFriendlyText};
+    OperationOutcome<QJsonObject> leido = co_await runOperation<QJsonObject>(alive, options, listar);
     if (!alive)
         co_return;
-    m_error = intento.error;
-    if (intento.valor) {
-        m_resumen = std::move(intento.valor);
+    m_error = leido.failed() ? std::optional<QString>(leido.error) : std::nullopt;
+    if (leido.done()) {
+        m_resumen = std::move(leido.value);
         // An open member panel follows the new summary; it shows the invitation form
         // when its member is gone.
         if (m_memberPanel)
@@ -285,15 +287,14 @@ void EmpresaAccesoRolesSection::desactivarMiembro(const QJsonObject &fila)
 QCoro::Task<void> EmpresaAccesoRolesSection::runDesactivar(qint64 id)
 {
     const AliveGuard alive(this);
-    const std::optional<QString> error = co_await acceso_ui::fallo(
-        [](MiembrosApi &api, qint64 idMiembro) -> QCoro::Task<void> { co_await api.actualizar(idMiembro, std::nullopt, false); }(
-            m_api, id));
-    if (!alive)
+    const std::function<QCoro::Task<void>()> desactivar = [this, id]() -> QCoro::Task<void> {
+        co_await m_api.actualizar(id, std::nullopt, false);
+    };
+    OperationOptions options{.words = operationFriendlyText};
+    options.showFailure = [](const QString &error) { MirethFeedback::error(error); };
+    const OperationOutcome<void> outcome = co_await runOperation<void>(alive, options, desactivar);
+    if (!outcome.done())
         co_return;
-    if (error) {
-        MirethFeedback::error(*error);
-        co_return;
-    }
     MirethFeedback::success(QString::fromLatin1("Usuario desactivado"));
     co_await load();
     if (alive && m_editingId == id)

@@ -3,7 +3,7 @@
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
-#include "core/api/mensaje_error_amigable.h"
+#include "core/api/operation.h"
 #include "core/io/local_document.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/models/empresa_finanzas_reglas.h"
@@ -226,34 +226,34 @@ std::optional<QString> comprobante_pdf_logo::validar(const LogoElegido &archivo,
 
 QCoro::Task<void> cargarLogoEmpresa(EmpresaComprobantePdfState &state, EmpresaRepository &repository)
 {
-    QPointer<EmpresaComprobantePdfState> guard(&state);
+    const AliveGuard alive(&state);
+    // The flag comes down with what was read, in one notification.
     state.setLogoLoading(true);
-    try {
-        QCoro::Task<QJsonObject> info = repository.getBrandingLogo();
-        const QJsonObject answer = co_await std::move(info);
-        if (!guard)
-            co_return;
-        const bool tieneLogo = answer.value(QStringLiteral("tiene_logo")) == QJsonValue(true);
+    struct Leido
+    {
+        bool tieneLogo = false;
         std::optional<QByteArray> bytes;
-        if (tieneLogo) {
-            QCoro::Task<std::optional<QByteArray>> lectura = repository.fetchBrandingLogoImageBytes();
-            bytes = co_await std::move(lectura);
-            if (!guard)
-                co_return;
-        }
-        guard->setLogoLeido(tieneLogo, bytes);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (guard)
-            guard->setLogoFallido();
-    }
+    };
+    const std::function<QCoro::Task<Leido>()> leer = [&repository]() -> QCoro::Task<Leido> {
+        const QJsonObject answer = co_await repository.getBrandingLogo();
+        Leido leido;
+        leido.tieneLogo = answer.value(QStringLiteral("tiene_logo")) == QJsonValue(true);
+        if (leido.tieneLogo)
+            leido.bytes = co_await repository.fetchBrandingLogoImageBytes();
+        co_return leido;
+    };
+    const OperationOptions silencio;
+    const OperationOutcome<Leido> outcome = co_await runOperation<Leido>(alive, silencio, leer);
+    if (outcome.done())
+        state.setLogoLeido(outcome.value->tieneLogo, outcome.value->bytes);
+    else if (outcome.failed())
+        state.setLogoFallido();
 }
 
 QCoro::Task<void> seleccionarYSubirLogoEmpresa(EmpresaComprobantePdfState &state, EmpresaRepository &repository,
                                                ElegirLogo elegir)
 {
-    QPointer<EmpresaComprobantePdfState> guard(&state);
+    const AliveGuard alive(&state);
     if (state.logoUploading() || state.logoLoading() || !elegir)
         co_return;
     std::optional<LogoElegido> archivo;
@@ -261,35 +261,27 @@ QCoro::Task<void> seleccionarYSubirLogoEmpresa(EmpresaComprobantePdfState &state
         QCoro::Task<std::optional<LogoElegido>> pick = elegir();
         archivo = co_await std::move(pick);
     } catch (...) {
-        if (guard)
+        if (alive)
             MirethFeedback::error(QStringLiteral("No se pudo leer la imagen seleccionada."));
         co_return;
     }
-    if (!guard || !archivo)
+    if (!alive || !archivo)
         co_return;
     QString nombre;
     if (const std::optional<QString> rechazo = comprobante_pdf_logo::validar(*archivo, nombre)) {
         MirethFeedback::error(*rechazo);
         co_return;
     }
-    state.setLogoUploading(true);
-    std::optional<QString> error;
-    try {
-        QCoro::Task<QJsonObject> upload = repository.uploadBrandingLogo(archivo->bytes, nombre);
-        co_await std::move(upload);
-    } catch (const CancelledException &) {
+    const std::function<QCoro::Task<void>()> subir = [&repository, bytes = archivo->bytes, nombre]() -> QCoro::Task<void> {
+        co_await repository.uploadBrandingLogo(bytes, nombre);
+    };
+    OperationOptions options{.words = operationFriendlyText};
+    options.busy = [&state](bool on) { state.setLogoUploading(on); };
+    options.showFailure = [](const QString &error) { MirethFeedback::error(error); };
+    const OperationOutcome<void> outcome = co_await runOperation<void>(alive, options, subir);
+    if (!outcome.done())
         co_return;
-    } catch (...) {
-        error = mensajeErrorAmigable(std::current_exception());
-    }
-    if (!guard)
-        co_return;
-    if (error) {
-        guard->setLogoUploading(false);
-        MirethFeedback::error(*error);
-        co_return;
-    }
-    guard->logoSubido(archivo->bytes);
+    state.logoSubido(archivo->bytes);
     MirethFeedback::success(QStringLiteral("Logo actualizado. Se verá en los PDF de comprobantes."));
 }
 

@@ -32,7 +32,7 @@ OperationOptions operacion(EmpresaFinanzasState &state, bool &ocupado)
         if (on)
             emit state.changed();
     };
-    options.words = [](const std::exception_ptr &error) { return mensajeErrorAmigable(error); };
+    options.words = operationFriendlyText;
     return options;
 }
 

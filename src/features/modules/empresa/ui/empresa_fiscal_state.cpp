@@ -57,7 +57,7 @@ OperationOptions envio(EmpresaFiscalState &state, bool &ocupado)
         if (on)
             emit state.changed();
     };
-    options.words = [](const std::exception_ptr &error) { return mensajeErrorAmigable(error); };
+    options.words = operationFriendlyText;
     return options;
 }
 

@@ -3,7 +3,6 @@
 #include "core/async/alive_guard.h"
 #include "core/api/json_readers.h"
 #include "core/async/async.h"
-#include "core/api/mensaje_error_amigable.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/ejecutoras/api/ejecutoras_api.h"
 #include "features/modules/empresa/models/miembros_resumen.h"
@@ -171,13 +170,15 @@ QCoro::Task<void> InvitarUsuarioPanel::load()
     m_loading = true;
     m_error.reset();
     refresh();
-    acceso_ui::Intento intento = co_await acceso_ui::intentar(m_api.listar());
+    const std::function<QCoro::Task<QJsonObject>()> listar = [this] { return m_api.listar(); };
+    const OperationOptions options{.words = operationFriendlyText};
+    OperationOutcome<QJsonObject> leido = co_await runOperation<QJsonObject>(alive, options, listar);
     if (!alive)
         co_return;
     m_loading = false;
-    m_error = intento.error;
-    if (intento.valor) {
-        m_resumen = std::move(intento.valor);
+    m_error = leido.failed() ? std::optional<QString>(leido.error) : std::nullopt;
+    if (leido.done()) {
+        m_resumen = std::move(leido.value);
         syncMiembroEditando();
         syncRolControl();
         rebuildEjecutoras();
@@ -193,20 +194,17 @@ QCoro::Task<void> InvitarUsuarioPanel::loadEjecutorasCatalog()
     if (!m_ejecutorasApi)
         m_ejecutorasApi = std::make_unique<EjecutorasApi>(m_inputs.conexion.baseUrl, m_inputs.conexion.getToken,
                                                           m_inputs.conexion.getOrgId);
-    std::optional<QList<Ejecutora>> answer;
-    try {
-        // Every page, so no unit is missing from the choice; only active units are offered.
-        answer = co_await m_ejecutorasApi->list();
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-    }
+    // Every page, so no unit is missing from the choice; only active units are offered.
+    // A failure keeps the catalogue there was, with nothing shown.
+    const std::function<QCoro::Task<QList<Ejecutora>>()> listar = [this] { return m_ejecutorasApi->list(); };
+    const OperationOptions silencio;
+    const OperationOutcome<QList<Ejecutora>> answer = co_await runOperation<QList<Ejecutora>>(alive, silencio, listar);
     if (!alive)
         co_return;
     m_catalogLoading = false;
-    if (answer) {
+    if (answer.done()) {
         m_catalogo.clear();
-        for (const Ejecutora &e : *answer)
+        for (const Ejecutora &e : *answer.value)
             if (e.esActivo)
                 m_catalogo << e;
     }
@@ -430,12 +428,22 @@ void InvitarUsuarioPanel::invitar()
 QCoro::Task<void> InvitarUsuarioPanel::runInvitar(QString email)
 {
     const AliveGuard alive(this);
+    // The mark stays up past the call, until the token dialog is closed.
     setBusy(true);
-    std::exception_ptr error;
-    try {
-        const QJsonObject answer = co_await m_api.invitar(email, m_rol, ejecutorasIdsPayload());
-        if (!alive)
-            co_return;
+    const std::function<QCoro::Task<QJsonObject>()> invitar = [this, email, rol = m_rol,
+                                                               ejecutoras = ejecutorasIdsPayload()] {
+        return m_api.invitar(email, rol, ejecutoras);
+    };
+    const OperationOptions options = opciones();
+    const OperationOutcome<QJsonObject> outcome = co_await runOperation<QJsonObject>(alive, options, invitar);
+    if (!alive)
+        co_return;
+    if (!outcome.done()) {
+        setBusy(false);
+        co_return;
+    }
+    {
+        const QJsonObject &answer = *outcome.value;
         // The token is shown once and copied on request; it is never logged or kept.
         const QString token = json::text(answer.value(QString::fromLatin1("token_registro")));
         auto *dialog = new QDialog(this);
@@ -478,14 +486,7 @@ QCoro::Task<void> InvitarUsuarioPanel::runInvitar(QString email)
                 startDetached(panel->afterInvitacion(), QString::fromLatin1("[Miembros]"));
         });
         dialog->open();
-        co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
     }
-    if (alive)
-        terminarAccion(error);
 }
 
 QCoro::Task<void> InvitarUsuarioPanel::afterInvitacion()
@@ -527,13 +528,13 @@ QCoro::Task<void> InvitarUsuarioPanel::runActualizar(bool reactivacion, qint64 i
 {
     const AliveGuard alive(this);
     QPointer<PermissionsNotifier> permissions(m_inputs.permissions);
-    setBusy(true);
-    std::exception_ptr error;
-    try {
+    const std::function<QCoro::Task<void>()> actualizar = [this, alive, permissions, reactivacion, id,
+                                                           rol = m_rol,
+                                                           ejecutoras = ejecutorasIdsPayload()]() -> QCoro::Task<void> {
         if (reactivacion)
             co_await m_api.actualizar(id, std::nullopt, true);
         else
-            co_await m_api.actualizar(id, m_rol, std::nullopt, ejecutorasIdsPayload());
+            co_await m_api.actualizar(id, rol, std::nullopt, ejecutoras);
         if (!alive)
             co_return;
         MirethFeedback::success(reactivacion ? QString::fromLatin1("Usuario reactivado")
@@ -543,25 +544,20 @@ QCoro::Task<void> InvitarUsuarioPanel::runActualizar(bool reactivacion, qint64 i
             co_return;
         if (!reactivacion && permissions)
             co_await permissions->load();
-        if (!alive)
-            co_return;
-        if (m_inputs.onGuardado)
+        if (alive && m_inputs.onGuardado)
             m_inputs.onGuardado();
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (alive)
-        terminarAccion(error);
+    };
+    OperationOptions options = opciones();
+    options.busy = [this](bool on) { setBusy(on); };
+    co_await runOperation<void>(alive, options, actualizar);
 }
 
-void InvitarUsuarioPanel::terminarAccion(const std::exception_ptr &error)
+OperationOptions InvitarUsuarioPanel::opciones()
 {
     // What the user entered stays for another try.
-    if (error)
-        MirethFeedback::error(mensajeErrorAmigable(error));
-    setBusy(false);
+    OperationOptions options{.words = operationFriendlyText};
+    options.showFailure = [](const QString &error) { MirethFeedback::error(error); };
+    return options;
 }
 
 void InvitarUsuarioPanel::refresh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/operation.h"
 #include "features/modules/ejecutoras/models/ejecutora.h"
 #include "features/modules/empresa/api/miembros_api.h"
 #include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
@@ -91,7 +92,7 @@ private:
     void syncRolControl();
     void refresh();
     void setBusy(bool busy);
-    void terminarAccion(const std::exception_ptr &error);
+    static OperationOptions opciones();
 
     InvitarUsuarioInputs m_inputs;
     MiembrosApi m_api;

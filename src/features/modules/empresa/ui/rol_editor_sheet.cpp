@@ -2,7 +2,7 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/api/mensaje_error_amigable.h"
+#include "core/api/operation.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/ui/widgets/modulos_access_selector.h"
 #include "features/registers/ui/register_sheet_open.h"
@@ -200,26 +200,32 @@ void RolEditorSheet::guardar()
 
 QCoro::Task<void> RolEditorSheet::runGuardar()
 {
+    const QStringList modulos = m_modulos;
+    const bool puedeConfirmar = m_puedeConfirmar;
+    // Named: a callable made inside a co_await expression would be destroyed twice.
+    std::function<QCoro::Task<QJsonObject>()> escribir;
     if (esNuevo())
-        co_await runEscritura(m_api.crear(m_name->text().trimmed(), m_modulos, m_puedeConfirmar),
-                              QString::fromLatin1("Rol creado"));
+        escribir = [this, nombre = m_name->text().trimmed(), modulos, puedeConfirmar] {
+            return m_api.crear(nombre, modulos, puedeConfirmar);
+        };
     else
-        co_await runEscritura(m_api.actualizar(rol::id(*m_rol).value_or(0), m_modulos, m_puedeConfirmar),
-                              QString::fromLatin1("Rol actualizado"));
+        escribir = [this, id = rol::id(*m_rol).value_or(0), modulos, puedeConfirmar] {
+            return m_api.actualizar(id, modulos, puedeConfirmar);
+        };
+    const QString exito = esNuevo() ? QString::fromLatin1("Rol creado") : QString::fromLatin1("Rol actualizado");
+    co_await runEscritura(std::move(escribir), exito);
 }
 
-QCoro::Task<void> RolEditorSheet::runEscritura(QCoro::Task<QJsonObject> call, QString exito)
+QCoro::Task<void> RolEditorSheet::runEscritura(std::function<QCoro::Task<QJsonObject>()> call, QString exito)
 {
     const AliveGuard alive(this);
-    setSaving(true);
-    const acceso_ui::Intento intento = co_await acceso_ui::intentar(std::move(call));
-    if (!alive)
+    OperationOptions options;
+    options.busy = [this](bool on) { setSaving(on); };
+    options.words = operationFriendlyText;
+    options.showFailure = [](const QString &error) { MirethFeedback::error(error); };
+    const OperationOutcome<QJsonObject> outcome = co_await runOperation<QJsonObject>(alive, options, call);
+    if (!outcome.done())
         co_return;
-    setSaving(false);
-    if (intento.error) {
-        MirethFeedback::error(*intento.error);
-        co_return;
-    }
     MirethFeedback::success(exito);
     if (m_close)
         m_close(true);
@@ -245,12 +251,12 @@ void RolEditorSheet::eliminar()
 QCoro::Task<void> RolEditorSheet::runEliminar(qint64 idRol)
 {
     // The delete answers no object: its success is the status alone.
-    co_await runEscritura(
-        [](RolesApi &api, qint64 id) -> QCoro::Task<QJsonObject> {
-            co_await api.eliminar(id);
-            co_return QJsonObject();
-        }(m_api, idRol),
-        QString::fromLatin1("Rol eliminado"));
+    std::function<QCoro::Task<QJsonObject>()> eliminar = [this, idRol]() -> QCoro::Task<QJsonObject> {
+        co_await m_api.eliminar(idRol);
+        co_return QJsonObject();
+    };
+    const QString exito = QString::fromLatin1("Rol eliminado");
+    co_await runEscritura(std::move(eliminar), exito);
 }
 
 ModuleSheet<bool> *showRolEditorSheet(QWidget *context, const acceso_ui::Conexion &conexion,

@@ -64,7 +64,7 @@ signals:
 private:
     QCoro::Task<void> runGuardar();
     QCoro::Task<void> runEliminar(qint64 idRol);
-    QCoro::Task<void> runEscritura(QCoro::Task<QJsonObject> call, QString exito);
+    QCoro::Task<void> runEscritura(std::function<QCoro::Task<QJsonObject>()> call, QString exito);
     void setSaving(bool saving);
 
     RolesApi m_api;

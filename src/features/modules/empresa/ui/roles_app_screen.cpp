@@ -1,8 +1,8 @@
 #include "features/modules/empresa/ui/roles_app_screen.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/api/mensaje_error_amigable.h"
 #include "features/modules/empresa/ui/roles_ui_catalog.h"
 #include "features/modules/empresa/ui/rol_editor_sheet.h"
 #include "theme/korvan_theme.h"
@@ -177,13 +177,15 @@ QCoro::Task<void> RolesAppScreen::load()
     m_loading = true;
     m_error.reset();
     refresh();
-    acceso_ui::Intento intento = co_await acceso_ui::intentar(m_api.listar());
+    const std::function<QCoro::Task<QJsonObject>()> listar = [this] { return m_api.listar(); };
+    const OperationOptions options{.words = operationFriendlyText};
+    OperationOutcome<QJsonObject> leido = co_await runOperation<QJsonObject>(alive, options, listar);
     if (!alive)
         co_return;
     // The previous answer stays on a failure, but the error is what shows.
-    m_error = intento.error;
-    if (intento.valor) {
-        m_response = std::move(intento.valor);
+    m_error = leido.failed() ? std::optional<QString>(leido.error) : std::nullopt;
+    if (leido.done()) {
+        m_response = std::move(leido.value);
         rebuildContent();
     }
     m_loading = false;

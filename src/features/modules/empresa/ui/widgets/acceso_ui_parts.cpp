@@ -2,7 +2,6 @@
 
 #include "config/api_config.h"
 #include "core/async/async.h"
-#include "core/api/mensaje_error_amigable.h"
 #include "core/ui/dialog_wait.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "theme/korvan_theme.h"
@@ -98,31 +97,6 @@ Conexion conexionAlmacenada(const QString &baseUrl)
 {
     const QString trimmed = baseUrl.trimmed();
     return {trimmed.isEmpty() ? ApiConfig::baseUrl() : trimmed, ModulesProviders::getToken(), ModulesProviders::getOrgId()};
-}
-
-QCoro::Task<Intento> intentar(QCoro::Task<QJsonObject> call)
-{
-    Intento out;
-    try {
-        out.valor = co_await std::move(call);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        out.error = mensajeErrorAmigable(std::current_exception());
-    }
-    co_return out;
-}
-
-QCoro::Task<std::optional<QString>> fallo(QCoro::Task<void> call)
-{
-    try {
-        co_await std::move(call);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        co_return mensajeErrorAmigable(std::current_exception());
-    }
-    co_return std::nullopt;
 }
 
 namespace {

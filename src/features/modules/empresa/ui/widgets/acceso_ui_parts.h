@@ -47,17 +47,6 @@ struct Conexion
 // organisation read from the stores at every call.
 Conexion conexionAlmacenada(const QString &baseUrl);
 
-// A call's answer, or the friendly text of its failure. A cancellation is
-// not caught: the caller stops with it.
-struct Intento
-{
-    std::optional<QJsonObject> valor;
-    std::optional<QString> error;
-};
-QCoro::Task<Intento> intentar(QCoro::Task<QJsonObject> call);
-// None when the call went through.
-QCoro::Task<std::optional<QString>> fallo(QCoro::Task<void> call);
-
 // An asynchronous yes/no question; `done` gets true only for the accept button.
 void confirmar(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel,
                std::function<void(bool)> done);
