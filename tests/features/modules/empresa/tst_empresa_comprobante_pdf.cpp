@@ -1,8 +1,10 @@
+#include "core/async/abort_scope.h"
 #include "features/modules/empresa/models/empresa_comprobante_pdf.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "register_test_support.h"
 #include "task_runner.h"
 
+#include <QSignalSpy>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -348,8 +350,8 @@ private slots:
         s.setTexto(QStringLiteral("facebook"), QStringLiteral(" fb.com/trans "));
         QVERIFY(s.cambiosSinGuardar());
 
-        const std::optional<QString> error = runTask(s.guardarFiscalAvanzado(repository));
-        QCOMPARE(error, std::nullopt);
+        const OperationOutcome<void> outcome = runTask(s.guardarFiscalAvanzado(repository));
+        QVERIFY(outcome.done());
         QVERIFY(!s.saving());
         QVERIFY(!s.cambiosSinGuardar());
         const QList<FakeRequest> puts = service.requestsTo("PUT", QStringLiteral("/api/auth/empresa/datos"));
@@ -379,12 +381,35 @@ private slots:
         EmpresaComprobantePdfState s;
         s.applyFiscalAvanzadoFromDatos(datosCon("{}"));
         s.setTexto(QStringLiteral("web"), QStringLiteral("trans.pe"));
-        const std::optional<QString> error = runTask(s.guardarFiscalAvanzado(repository));
-        QVERIFY(error.has_value());
-        QVERIFY(!error->isEmpty());
+        const OperationOutcome<void> outcome = runTask(s.guardarFiscalAvanzado(repository));
+        QVERIFY(outcome.failed());
+        QVERIFY(!outcome.error.isEmpty());
         QVERIFY(!s.saving());
         QVERIFY(s.cambiosSinGuardar());
         QCOMPARE(s.textos().web, QStringLiteral("trans.pe"));
+    }
+
+    void unGuardadoCortadoPorElFinDeLaSesionNoDiceNadaYConservaLosCambios()
+    {
+        FakeService service;
+        service.on("PUT", QStringLiteral("/api/auth/empresa/datos"), FakeResponse::json(200, "{}").heldBack());
+        auto login = std::make_shared<AbortScope>();
+        const AbortScope::Push push(login);
+        EmpresaRepository repository(
+            std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
+        EmpresaComprobantePdfState s;
+        s.applyFiscalAvanzadoFromDatos(datosCon("{}"));
+        s.setTexto(QStringLiteral("web"), QStringLiteral("trans.pe"));
+        QSignalSpy held(&service, &FakeService::requestHeld);
+        QCoro::Task<OperationOutcome<void>> saving = s.guardarFiscalAvanzado(repository);
+        QVERIFY(s.saving());
+        QVERIFY(held.wait(5000) || service.heldCount() == 1);
+        login->abort();
+        const OperationOutcome<void> outcome = runTask(std::move(saving));
+        QVERIFY(outcome.stopped());
+        QVERIFY(outcome.error.isEmpty());
+        QVERIFY(!s.saving());
+        QVERIFY(s.cambiosSinGuardar());
     }
 };
 

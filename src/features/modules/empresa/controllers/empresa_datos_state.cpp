@@ -1,9 +1,9 @@
 #include "features/modules/empresa/controllers/empresa_datos_state.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
-#include "core/api/mensaje_error_amigable.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "services/auth/auth_service.h"
 #include "services/storage/storage_service.h"
@@ -37,69 +37,60 @@ QCoro::Task<void> EmpresaDatosState::cargarDatos()
     m_loading = true;
     m_error.reset();
     emit changed();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<EmpresaDatos> reading = m_repository.getDatos();
-        const EmpresaDatos datos = co_await std::move(reading);
-        if (!alive)
-            co_return;
-        m_datos = datos;
-        m_campos.ruc = datos.ruc.value_or(QString());
-        m_campos.razonSocial = datos.razonSocial.value_or(QString());
-        m_campos.nombreComercial = datos.nombreComercial.value_or(QString());
-        m_campos.domicilioFiscal = datos.domicilioFiscal.value_or(QString());
-        m_campos.emailContacto = datos.emailContacto.value_or(QString());
-        m_campos.telefonoContacto = datos.telefonoContacto.value_or(QString());
-        m_campos.regimenTributario = datos.regimenTributario;
-        m_campos.coeficienteRenta = coeficienteTexto(datos.coeficienteRenta);
-        m_campos.idUbigeo = datos.idUbigeo;
+    const std::function<QCoro::Task<EmpresaDatos>()> leer = [this] { return m_repository.getDatos(); };
+    const OperationOptions options{.words = operationFriendlyText};
+    const OperationOutcome<EmpresaDatos> leido = co_await runOperation<EmpresaDatos>(alive, options, leer);
+    if (leido.stopped())
+        co_return;
+    if (leido.failed()) {
         m_loading = false;
-        persistRolesCache();
+        m_error = leido.error;
         emit changed();
-        startDetached(cargarRolUsuarioApp(), kTag);
-        emit cargados();
-    } catch (const CancelledException &) {
         co_return;
-    } catch (...) {
-        failure = mensajeErrorAmigable(std::current_exception());
     }
-    if (!failure || !alive)
-        co_return;
+    const EmpresaDatos &datos = *leido.value;
+    m_datos = datos;
+    m_campos.ruc = datos.ruc.value_or(QString());
+    m_campos.razonSocial = datos.razonSocial.value_or(QString());
+    m_campos.nombreComercial = datos.nombreComercial.value_or(QString());
+    m_campos.domicilioFiscal = datos.domicilioFiscal.value_or(QString());
+    m_campos.emailContacto = datos.emailContacto.value_or(QString());
+    m_campos.telefonoContacto = datos.telefonoContacto.value_or(QString());
+    m_campos.regimenTributario = datos.regimenTributario;
+    m_campos.coeficienteRenta = coeficienteTexto(datos.coeficienteRenta);
+    m_campos.idUbigeo = datos.idUbigeo;
     m_loading = false;
-    m_error = failure;
+    persistRolesCache();
     emit changed();
+    startDetached(cargarRolUsuarioApp(), kTag);
+    emit cargados();
 }
 
 QCoro::Task<void> EmpresaDatosState::cargarRolUsuarioApp()
 {
     const AliveGuard alive(this);
-    QString rol = kSinRol;
-    try {
+    // Any failure leaves the member without a role, with nothing said.
+    const std::function<QCoro::Task<QString>()> leer = [alive, baseUrl = m_serviceBaseUrl]() -> QCoro::Task<QString> {
         const TokenPair tokens = co_await StorageService::getTokens();
         if (!alive)
-            co_return;
+            co_return kSinRol;
         const QString token = tokens.accessToken.value_or(QString()).trimmed();
-        if (!token.isEmpty()) {
-            const AuthService auth(m_serviceBaseUrl);
-            QCoro::Task<QJsonObject> reading = auth.getMe(token, StorageService::getOrganizationId());
-            const QJsonObject me = co_await std::move(reading);
-            if (!alive)
-                co_return;
-            const QString rolApp = me.value(QStringLiteral("rol_app")).toString().trimmed().toUpper();
-            if (!rolApp.isEmpty())
-                rol = rolApp;
-            else
-                rol = me.value(QStringLiteral("es_titular")) == QJsonValue(true) ? QStringLiteral("TITULAR")
-                                                                                 : QStringLiteral("MIEMBRO");
-        }
-    } catch (const CancelledException &) {
+        if (token.isEmpty())
+            co_return kSinRol;
+        const AuthService auth(baseUrl);
+        QCoro::Task<QJsonObject> reading = auth.getMe(token, StorageService::getOrganizationId());
+        const QJsonObject me = co_await std::move(reading);
+        const QString rolApp = me.value(QStringLiteral("rol_app")).toString().trimmed().toUpper();
+        if (!rolApp.isEmpty())
+            co_return rolApp;
+        co_return me.value(QStringLiteral("es_titular")) == QJsonValue(true) ? QStringLiteral("TITULAR")
+                                                                             : QStringLiteral("MIEMBRO");
+    };
+    const OperationOptions silencio;
+    const OperationOutcome<QString> leido = co_await runOperation<QString>(alive, silencio, leer);
+    if (leido.stopped())
         co_return;
-    } catch (...) {
-        rol = kSinRol;
-    }
-    if (!alive)
-        co_return;
-    m_rolUsuarioApp = rol;
+    m_rolUsuarioApp = leido.value.value_or(kSinRol);
     persistRolesCache();
     emit changed();
 }

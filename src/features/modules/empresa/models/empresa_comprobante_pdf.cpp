@@ -1,6 +1,7 @@
 #include "features/modules/empresa/models/empresa_comprobante_pdf.h"
 
 #include "core/api/json_readers.h"
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
 #include "core/api/mensaje_error_amigable.h"
@@ -959,7 +960,7 @@ OrderedJsonObject EmpresaComprobantePdfState::fiscalAvanzadoParaGuardar() const
     return map;
 }
 
-QCoro::Task<std::optional<QString>> EmpresaComprobantePdfState::guardarFiscalAvanzado(EmpresaRepository &repository)
+QCoro::Task<OperationOutcome<void>> EmpresaComprobantePdfState::guardarFiscalAvanzado(EmpresaRepository &repository)
 {
     const AliveGuard alive(this);
     m_saving = true;
@@ -969,23 +970,20 @@ QCoro::Task<std::optional<QString>> EmpresaComprobantePdfState::guardarFiscalAva
     EmpresaApi::DatosCambios cambios;
     cambios.incluirUbicacion = false;
     cambios.fiscalLaravelAvanzadoOrdenado = fiscalAvanzadoParaGuardar();
-    std::optional<QString> error;
-    try {
-        QCoro::Task<EmpresaDatos> call = repository.putDatos(std::move(cambios));
-        co_await std::move(call);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        error = mensajeErrorAmigable(std::current_exception());
-    }
+    const std::function<QCoro::Task<void>()> guardar = [&repository, cambios]() -> QCoro::Task<void> {
+        co_await repository.putDatos(cambios);
+    };
+    // The mark comes down with the saved state, in one notification.
+    const OperationOptions options{.words = operationFriendlyText};
+    const OperationOutcome<void> outcome = co_await runOperation<void>(alive, options, guardar);
     if (!alive)
-        throw CancelledException();
+        co_return outcome;
     m_saving = false;
     // Edits typed while the save ran are still unsaved.
-    if (!error && edicion == m_edicion)
+    if (outcome.done() && edicion == m_edicion)
         m_cambios = false;
     emit changed();
-    co_return error;
+    co_return outcome;
 }
 
 EmpresaComprobantePdfPreviewSnapshot EmpresaComprobantePdfState::comprobantePdfPreviewSnapshot() const

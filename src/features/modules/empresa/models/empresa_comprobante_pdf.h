@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/operation.h"
 #include "core/api/ordered_json.h"
 #include "features/modules/empresa/models/billetera_digital.h"
 #include "features/finance/models/cuenta_bancaria.h"
@@ -282,9 +283,10 @@ public:
     // the stored map as it was read, so nothing else kept there is lost.
     OrderedJsonObject fiscalAvanzadoParaGuardar() const;
     OrderedJsonArray billeterasDigitalesParaGuardar() const;
-    // "Guardar cambios": adjusts, sends the map; the error text on failure,
-    // none on success. Does not reload the company data (the caller does).
-    QCoro::Task<std::optional<QString>> guardarFiscalAvanzado(EmpresaRepository &repository);
+    // "Guardar cambios": adjusts and sends the map; a failure comes worded,
+    // the end of the login as stopped with the mark down. Does not reload
+    // the company data (the caller does).
+    QCoro::Task<OperationOutcome<void>> guardarFiscalAvanzado(EmpresaRepository &repository);
 
     EmpresaComprobantePdfPreviewSnapshot comprobantePdfPreviewSnapshot() const;
 

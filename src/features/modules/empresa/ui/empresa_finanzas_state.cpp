@@ -17,11 +17,6 @@ namespace {
 
 const QString kTag = QStringLiteral("[EmpresaFinanzas]");
 
-QString amigable()
-{
-    return mensajeErrorAmigable(std::current_exception());
-}
-
 // An operation of the state: its flag goes up with a notification and down
 // with the outcome; a failure is worded by the friendly text alone.
 OperationOptions operacion(EmpresaFinanzasState &state, bool &ocupado)
@@ -120,22 +115,20 @@ QCoro::Task<void> EmpresaFinanzasState::cargarCuentasEmpresa()
     cargandoCuentasEmpresa = true;
     errorCuentasEmpresa.reset();
     emit changed();
-    try {
-        QCoro::Task<QList<CuentaBancaria>> reading = m_repository.listCuentas();
-        QList<CuentaBancaria> cuentas = co_await std::move(reading);
-        if (!alive)
-            co_return;
+    const std::function<QCoro::Task<QList<CuentaBancaria>>()> leer = [this] { return m_repository.listCuentas(); };
+    const OperationOptions options{.words = operationFriendlyText};
+    OperationOutcome<QList<CuentaBancaria>> leido = co_await runOperation<QList<CuentaBancaria>>(alive, options, leer);
+    if (leido.stopped())
+        co_return;
+    if (leido.done()) {
+        QList<CuentaBancaria> cuentas = std::move(*leido.value);
         ordenarCuentasSistema(cuentas);
         cuentasEmpresa = cuentas;
         emit cuentasEmpresaCargadas();
         if (!alive)
             co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        errorCuentasEmpresa = amigable();
+    } else {
+        errorCuentasEmpresa = leido.error;
         cuentasEmpresa.clear();
     }
     cargandoCuentasEmpresa = false;
@@ -275,31 +268,35 @@ QCoro::Task<void> EmpresaFinanzasState::cargarInstrumentosYBilleteras()
     cargandoInstrumentos = true;
     errorInstrumentos.reset();
     emit changed();
-    try {
-        QCoro::Task<QList<InstrumentoFinanciero>> instrumentos = m_repository.listInstrumentosFinancieros();
-        const QList<InstrumentoFinanciero> leidos = co_await std::move(instrumentos);
-        if (!alive)
-            co_return;
-        QCoro::Task<QList<BilleteraDigital>> billeteras = m_repository.listBilleterasInstrumentos();
-        const QList<BilleteraDigital> vinculadas = co_await std::move(billeteras);
-        if (!alive)
-            co_return;
-        instrumentosFinancieros = leidos;
-        billeterasDigitales = vinculadas;
+    struct Leidos
+    {
+        QList<InstrumentoFinanciero> instrumentos;
+        QList<BilleteraDigital> billeteras;
+    };
+    const std::function<QCoro::Task<Leidos>()> leer = [this]() -> QCoro::Task<Leidos> {
+        Leidos leidos;
+        leidos.instrumentos = co_await m_repository.listInstrumentosFinancieros();
+        leidos.billeteras = co_await m_repository.listBilleterasInstrumentos();
+        co_return leidos;
+    };
+    const OperationOptions options{.words = operationFriendlyText};
+    const OperationOutcome<Leidos> leido = co_await runOperation<Leidos>(alive, options, leer);
+    if (leido.stopped())
+        co_return;
+    if (leido.done()) {
+        instrumentosFinancieros = leido.value->instrumentos;
+        billeterasDigitales = leido.value->billeteras;
         emit billeterasDigitalesCargadas();
         if (!alive)
             co_return;
         emit changed();
+        // Each loan's detail is read on its own; one that fails is left out.
         QCoro::Task<void> detalles = refrescarDetallePrestamos();
         co_await std::move(detalles);
         if (!alive)
             co_return;
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        errorInstrumentos = amigable();
+    } else {
+        errorInstrumentos = leido.error;
         instrumentosFinancieros.clear();
         billeterasDigitales.clear();
     }

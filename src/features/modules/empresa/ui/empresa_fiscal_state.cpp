@@ -247,23 +247,20 @@ QCoro::Task<void> EmpresaFiscalState::loadUbigeoNivel(int nivel, std::function<Q
     if (nivel > 0)
         items.clear();
     emit changed();
-    std::optional<QStringList> lista;
-    try {
-        UbigeosApi *api = m_ubigeos;
-        QCoro::Task<QStringList> lectura = withTimeout([api, leer] { return leer(api); }, kUbigeoDeadline, kUbigeoTimeout);
-        lista = co_await std::move(lectura);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-    }
-    if (!alive)
+    // A failed read leaves the level empty; only the departments say so.
+    const std::function<QCoro::Task<QStringList>()> lectura = [api = m_ubigeos, leer] {
+        return withTimeout([api, leer] { return leer(api); }, kUbigeoDeadline, kUbigeoTimeout);
+    };
+    const OperationOptions silencio;
+    const OperationOutcome<QStringList> lista = co_await runOperation<QStringList>(alive, silencio, lectura);
+    if (lista.stopped())
         co_return;
     loading = false;
-    items = lista.value_or(QStringList());
-    if (lista)
+    items = lista.value.value_or(QStringList());
+    if (lista.done())
         canonizarSeleccion(nivel);
     emit changed();
-    if (!lista && nivel == 0)
+    if (!lista.done() && nivel == 0)
         MirethFeedback::error(QStringLiteral("No se pudieron cargar ubigeos. Verifica conexión con el servidor."));
 }
 
@@ -307,21 +304,14 @@ QCoro::Task<void> EmpresaFiscalState::cargarLaravelBranches(bool forzar)
     const AliveGuard alive(this);
     sucursales.loading = true;
     emit changed();
-    std::optional<QString> fallo;
-    QJsonObject respuesta;
-    try {
-        QCoro::Task<QJsonObject> lectura = m_repository.listLaravelBranches();
-        respuesta = co_await std::move(lectura);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        fallo = mensajeErrorAmigable(std::current_exception());
-    }
-    if (!alive)
+    const std::function<QCoro::Task<QJsonObject>()> leer = [this] { return m_repository.listLaravelBranches(); };
+    const OperationOptions options{.words = operationFriendlyText};
+    const OperationOutcome<QJsonObject> leido = co_await runOperation<QJsonObject>(alive, options, leer);
+    if (leido.stopped())
         co_return;
     sucursales.loading = false;
-    sucursales.error = fallo;
-    sucursales.items = fallo ? QList<QJsonObject>() : branchesDeRespuesta(respuesta);
+    sucursales.error = leido.failed() ? std::optional<QString>(leido.error) : std::nullopt;
+    sucursales.items = leido.done() ? branchesDeRespuesta(*leido.value) : QList<QJsonObject>();
     emit changed();
 }
 
@@ -341,19 +331,30 @@ QCoro::Task<std::optional<NombresUbigeo>> nombresUbigeoDesdeBranch(UbigeosApi *u
         codigo = codigoFallback.trimmed();
     if (!ubigeos || !codigoUbigeoConsultable(codigo))
         co_return std::nullopt;
-    try {
-        QCoro::Task<std::optional<UbigeoData>> lectura =
-            withTimeout([ubigeos, codigo] { return ubigeos->getByCodigo(codigo); }, kUbigeoDeadline, kUbigeoTimeout);
-        const std::optional<UbigeoData> data = co_await std::move(lectura);
-        if (!data)
-            co_return std::nullopt;
-        NombresUbigeo r{data->departamento, data->provincia, data->distrito};
-        co_return r;
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-    }
-    co_return std::nullopt;
+    QCoro::Task<std::optional<UbigeoData>> lectura =
+        withTimeout([ubigeos, codigo] { return ubigeos->getByCodigo(codigo); }, kUbigeoDeadline, kUbigeoTimeout);
+    const std::optional<UbigeoData> data = co_await std::move(lectura);
+    if (!data)
+        co_return std::nullopt;
+    NombresUbigeo r{data->departamento, data->provincia, data->distrito};
+    co_return r;
+}
+
+// The names for a form about to open: the given ones when the catalogue
+// cannot say. Stopped: the form does not open.
+QCoro::Task<std::optional<NombresUbigeo>> nombresParaForm(AliveGuard alive, UbigeosApi *ubigeos,
+                                                         std::optional<QJsonObject> branch, NombresUbigeo dados,
+                                                         QString codigoFallback)
+{
+    const std::function<QCoro::Task<std::optional<NombresUbigeo>>()> resolver = [=] {
+        return nombresUbigeoDesdeBranch(ubigeos, branch, dados, codigoFallback);
+    };
+    const OperationOptions silencio;
+    const OperationOutcome<std::optional<NombresUbigeo>> resueltos =
+        co_await runOperation<std::optional<NombresUbigeo>>(alive, silencio, resolver);
+    if (resueltos.stopped())
+        co_return std::nullopt;
+    co_return resueltos.done() ? resueltos.value->value_or(dados) : dados;
 }
 
 std::optional<QString> nombreOpcional(const QString &s)
@@ -393,17 +394,11 @@ QCoro::Task<void> EmpresaFiscalState::abrirFormUbigeo()
                         deRegistro("provincia", datos ? datos->provincia : std::nullopt),
                         deRegistro("distrito", datos ? datos->distrito : std::nullopt)};
     const QString codigoFallback = datos ? datos->codigoUbigeo.value_or(QString()) : QString();
-    std::optional<NombresUbigeo> resueltos;
-    try {
-        QCoro::Task<std::optional<NombresUbigeo>> lectura =
-            nombresUbigeoDesdeBranch(m_ubigeos, principal, dados, codigoFallback);
-        resueltos = co_await std::move(lectura);
-    } catch (const CancelledException &) {
+    QCoro::Task<std::optional<NombresUbigeo>> lectura = nombresParaForm(alive, m_ubigeos, principal, dados, codigoFallback);
+    const std::optional<NombresUbigeo> resueltos = co_await std::move(lectura);
+    if (!alive || !resueltos)
         co_return;
-    }
-    if (!alive)
-        co_return;
-    const NombresUbigeo n = resueltos.value_or(dados);
+    const NombresUbigeo n = *resueltos;
     sucursales.snapshot = sucursales.form;
     SucursalForm f;
     f.open = true;
@@ -448,16 +443,11 @@ QCoro::Task<void> EmpresaFiscalState::abrirFormularioSucursalLaravel(QJsonObject
     NombresUbigeo dados{primerValorMapa(branch, {QStringLiteral("departamento"), QStringLiteral("department")}),
                         primerValorMapa(branch, {QStringLiteral("provincia"), QStringLiteral("province")}),
                         primerValorMapa(branch, {QStringLiteral("distrito"), QStringLiteral("district")})};
-    std::optional<NombresUbigeo> resueltos;
-    try {
-        QCoro::Task<std::optional<NombresUbigeo>> lectura = nombresUbigeoDesdeBranch(m_ubigeos, branch, dados, QString());
-        resueltos = co_await std::move(lectura);
-    } catch (const CancelledException &) {
+    QCoro::Task<std::optional<NombresUbigeo>> lectura = nombresParaForm(alive, m_ubigeos, branch, dados, QString());
+    const std::optional<NombresUbigeo> resueltos = co_await std::move(lectura);
+    if (!alive || !resueltos)
         co_return;
-    }
-    if (!alive)
-        co_return;
-    const NombresUbigeo n = resueltos.value_or(dados);
+    const NombresUbigeo n = *resueltos;
     sucursales.snapshot = sucursales.form;
     SucursalForm f;
     f.open = true;
@@ -602,56 +592,54 @@ QCoro::Task<void> EmpresaFiscalState::cargarCredencialesSunat()
     const AliveGuard alive(this);
     sunat.loading = true;
     emit changed();
-    try {
-        QCoro::Task<QJsonObject> lectura = m_repository.getCredencialesSire();
-        const QJsonObject c = co_await std::move(lectura);
-        if (!alive)
-            co_return;
-        const bool has = json::isTrue(c.value(QStringLiteral("tiene_credenciales")));
-        const QString o = org();
-        bool validated = false;
-        if (has)
-            validated = StorageService::getSireCredencialesValidadasParaOrg(o);
-        else
-            StorageService::setSireCredencialesValidadasParaOrg(o, false);
-        sunat.loading = false;
-        sunat.loadedOnce = true;
-        sunat.nuevoClientSecret.clear();
-        sunat.nuevaClaveSol.clear();
-        sunat.sireReplace = false;
-        sunat.solReplace = false;
-        if (!has) {
-            sunat.clientId.clear();
-            sunat.usuarioSol.clear();
-            sunat.sireMask.clear();
-            sunat.solMask.clear();
-            sunat.sireSaved = false;
-            sunat.solSaved = false;
-            sunat.validated = false;
-        } else {
-            // Only whether a secret is there is read; its text goes nowhere.
-            sunat.clientId = json::text(c.value(QStringLiteral("client_id")));
-            sunat.usuarioSol = json::text(c.value(QStringLiteral("usuario_sol")));
-            sunat.sireSaved = !sunat.clientId.trimmed().isEmpty()
-                              && !json::text(c.value(QStringLiteral("client_secret"))).trimmed().isEmpty();
-            sunat.solSaved = !sunat.usuarioSol.trimmed().isEmpty()
-                             && !json::text(c.value(QStringLiteral("clave_sol"))).trimmed().isEmpty();
-            if (sunat.sireSaved)
-                sunat.sireMask = kMascaraSecreto;
-            if (sunat.solSaved)
-                sunat.solMask = kMascaraSecreto;
-            sunat.validated = validated;
-        }
-        emit changed();
-    } catch (const CancelledException &) {
+    const std::function<QCoro::Task<QJsonObject>()> leer = [this] { return m_repository.getCredencialesSire(); };
+    const OperationOptions options;
+    const OperationOutcome<QJsonObject> leido = co_await runOperation<QJsonObject>(alive, options, leer);
+    if (leido.stopped())
         co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
+    if (leido.failed()) {
         sunat.loading = false;
         sunat.loadedOnce = true;
         emit changed();
+        co_return;
     }
+    const QJsonObject &c = *leido.value;
+    const bool has = json::isTrue(c.value(QStringLiteral("tiene_credenciales")));
+    const QString o = org();
+    bool validated = false;
+    if (has)
+        validated = StorageService::getSireCredencialesValidadasParaOrg(o);
+    else
+        StorageService::setSireCredencialesValidadasParaOrg(o, false);
+    sunat.loading = false;
+    sunat.loadedOnce = true;
+    sunat.nuevoClientSecret.clear();
+    sunat.nuevaClaveSol.clear();
+    sunat.sireReplace = false;
+    sunat.solReplace = false;
+    if (!has) {
+        sunat.clientId.clear();
+        sunat.usuarioSol.clear();
+        sunat.sireMask.clear();
+        sunat.solMask.clear();
+        sunat.sireSaved = false;
+        sunat.solSaved = false;
+        sunat.validated = false;
+    } else {
+        // Only whether a secret is there is read; its text goes nowhere.
+        sunat.clientId = json::text(c.value(QStringLiteral("client_id")));
+        sunat.usuarioSol = json::text(c.value(QStringLiteral("usuario_sol")));
+        sunat.sireSaved = !sunat.clientId.trimmed().isEmpty()
+                          && !json::text(c.value(QStringLiteral("client_secret"))).trimmed().isEmpty();
+        sunat.solSaved = !sunat.usuarioSol.trimmed().isEmpty()
+                         && !json::text(c.value(QStringLiteral("clave_sol"))).trimmed().isEmpty();
+        if (sunat.sireSaved)
+            sunat.sireMask = kMascaraSecreto;
+        if (sunat.solSaved)
+            sunat.solMask = kMascaraSecreto;
+        sunat.validated = validated;
+    }
+    emit changed();
 }
 
 void EmpresaFiscalState::toggleSeccionSunat(const QString &seccion)
@@ -783,44 +771,42 @@ QCoro::Task<void> EmpresaFiscalState::cargarFiscalEstado(bool snackbarAlTerminar
     const AliveGuard alive(this);
     facturacion.loading = true;
     emit changed();
-    try {
-        QCoro::Task<QJsonObject> lectura = m_repository.getFiscalElectronicaEstado();
-        const QJsonObject estado = co_await std::move(lectura);
-        if (!alive)
-            co_return;
-        const QString o = org();
-        const std::optional<bool> delServicio = certificadoConfiguradoDelServicio(estado);
-        // The service's word wins and brings the local memory in line.
-        if (delServicio)
-            StorageService::setCertificadoFiscalSubidoParaOrg(o, *delServicio);
-        const bool configurado = delServicio ? *delServicio : StorageService::getCertificadoFiscalSubidoParaOrg(o);
-        facturacion.loading = false;
-        facturacion.estado = estado;
-        facturacion.certConfigured = configurado;
-        if (configurado) {
-            facturacion.certMask = kMascaraSecreto;
-        } else {
-            facturacion.certMask.clear();
-            if (!facturacion.certPanelOpen && !facturacion.certUploading)
-                facturacion.certReplace = false;
-        }
-        resolverRolTecnico();
-        emit changed();
-        if (snackbarAlTerminarValidacion) {
-            QPointer<EmpresaFiscalState> self(this);
-            QTimer::singleShot(0, this, [self, estado] {
-                if (self)
-                    mostrar(avisoEstadoFacturacion(estado));
-            });
-        }
-    } catch (const CancelledException &) {
+    const std::function<QCoro::Task<QJsonObject>()> leer = [this] { return m_repository.getFiscalElectronicaEstado(); };
+    const OperationOptions options{.words = operationFriendlyText};
+    const OperationOutcome<QJsonObject> leido = co_await runOperation<QJsonObject>(alive, options, leer);
+    if (leido.stopped())
         co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
+    if (leido.failed()) {
         facturacion.loading = false;
         emit changed();
-        MirethFeedback::error(mensajeErrorAmigable(std::current_exception()));
+        MirethFeedback::error(leido.error);
+        co_return;
+    }
+    const QJsonObject &estado = *leido.value;
+    const QString o = org();
+    const std::optional<bool> delServicio = certificadoConfiguradoDelServicio(estado);
+    // The service's word wins and brings the local memory in line.
+    if (delServicio)
+        StorageService::setCertificadoFiscalSubidoParaOrg(o, *delServicio);
+    const bool configurado = delServicio ? *delServicio : StorageService::getCertificadoFiscalSubidoParaOrg(o);
+    facturacion.loading = false;
+    facturacion.estado = estado;
+    facturacion.certConfigured = configurado;
+    if (configurado) {
+        facturacion.certMask = kMascaraSecreto;
+    } else {
+        facturacion.certMask.clear();
+        if (!facturacion.certPanelOpen && !facturacion.certUploading)
+            facturacion.certReplace = false;
+    }
+    resolverRolTecnico();
+    emit changed();
+    if (snackbarAlTerminarValidacion) {
+        QPointer<EmpresaFiscalState> self(this);
+        QTimer::singleShot(0, this, [self, estado] {
+            if (self)
+                mostrar(avisoEstadoFacturacion(estado));
+        });
     }
 }
 
@@ -965,33 +951,31 @@ QCoro::Task<void> EmpresaFiscalState::cargarCredencialesTecnicasParaPanel(bool m
     const AliveGuard alive(this);
     tecnico.loading = true;
     emit changed();
-    try {
-        QCoro::Task<QJsonObject> lectura = m_repository.getCredencialesFiscora();
-        const QJsonObject c = co_await std::move(lectura);
-        if (!alive)
-            co_return;
-        tecnico.loading = false;
-        tecnico.email = json::text(c.value(QStringLiteral("email"))).trimmed();
-        tecnico.baseUrl = json::text(c.value(QStringLiteral("base_url"))).trimmed();
-        tecnico.passwordConfigured = json::isTrue(c.value(QStringLiteral("password_configurada")));
-        facturacion.modoProduccion = json::isTrue(c.value(QStringLiteral("modo_produccion")));
-        tecnico.companyId = json::text(c.value(QStringLiteral("fiscora_company_id")));
-        tecnico.branchId = json::text(c.value(QStringLiteral("fiscora_branch_id")));
-        tecnico.password.clear();
-        if (const QJsonValue u = c.value(QStringLiteral("last_validation_user")); u.isObject())
-            facturacion.tecnico = u.toObject();
-        resolverRolTecnico();
-        emit changed();
-    } catch (const CancelledException &) {
+    const std::function<QCoro::Task<QJsonObject>()> leer = [this] { return m_repository.getCredencialesFiscora(); };
+    const OperationOptions options{.words = operationFriendlyText};
+    const OperationOutcome<QJsonObject> leido = co_await runOperation<QJsonObject>(alive, options, leer);
+    if (leido.stopped())
         co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
+    if (leido.failed()) {
         tecnico.loading = false;
         emit changed();
         if (mostrarErrorAlFallar)
-            MirethFeedback::error(mensajeErrorAmigable(std::current_exception()));
+            MirethFeedback::error(leido.error);
+        co_return;
     }
+    const QJsonObject &c = *leido.value;
+    tecnico.loading = false;
+    tecnico.email = json::text(c.value(QStringLiteral("email"))).trimmed();
+    tecnico.baseUrl = json::text(c.value(QStringLiteral("base_url"))).trimmed();
+    tecnico.passwordConfigured = json::isTrue(c.value(QStringLiteral("password_configurada")));
+    facturacion.modoProduccion = json::isTrue(c.value(QStringLiteral("modo_produccion")));
+    tecnico.companyId = json::text(c.value(QStringLiteral("fiscora_company_id")));
+    tecnico.branchId = json::text(c.value(QStringLiteral("fiscora_branch_id")));
+    tecnico.password.clear();
+    if (const QJsonValue u = c.value(QStringLiteral("last_validation_user")); u.isObject())
+        facturacion.tecnico = u.toObject();
+    resolverRolTecnico();
+    emit changed();
 }
 
 void EmpresaFiscalState::setTecnicoExpanded(bool expanded)

@@ -530,17 +530,12 @@ QCoro::Task<void> EmpresaScreen::guardarFiscalAvanzado()
     const AliveGuard alive(this);
     if (m_comprobantePdf->saving())
         co_return;
-    std::optional<QString> error;
-    try {
-        QCoro::Task<std::optional<QString>> saving = m_comprobantePdf->guardarFiscalAvanzado(m_repository);
-        error = co_await std::move(saving);
-    } catch (...) {
+    QCoro::Task<OperationOutcome<void>> saving = m_comprobantePdf->guardarFiscalAvanzado(m_repository);
+    const OperationOutcome<void> outcome = co_await std::move(saving);
+    if (!alive || outcome.stopped())
         co_return;
-    }
-    if (!alive)
-        co_return;
-    if (error) {
-        MirethFeedback::error(*error);
+    if (outcome.failed()) {
+        MirethFeedback::error(outcome.error);
         co_return;
     }
     MirethFeedback::success(EmpresaComprobantePdfState::mensajeGuardado());
