@@ -6,9 +6,11 @@
 #include "fake_service.h"
 #include "features/registers/register_paging.h"
 
+#include <QAbstractItemModel>
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QTest>
 
 #include <algorithm>
@@ -17,11 +19,14 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 // What the register tests share: the login's token and organisation, list
-// replies, the fake service with a manual application clock, and a pause
-// that only the test ends.
+// replies, the fake service with a manual application clock, a pause that
+// only the test ends, one register over the service and the names its list
+// shows.
 namespace test_support {
 
 inline TokenProvider registerTestToken()
@@ -32,6 +37,12 @@ inline TokenProvider registerTestToken()
 inline OrgIdProvider registerTestOrgId()
 {
     return [] { return QStringLiteral("12"); };
+}
+
+// Where the application clock of a register test starts.
+inline QDateTime registerTestNow()
+{
+    return QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 }
 
 // A list reply holding `rows` (JSON objects, already joined by commas).
@@ -87,7 +98,7 @@ inline QByteArray listOf(std::initializer_list<QByteArray> rows)
 // long as the fixture (and whatever it made) lives.
 struct RegisterServiceFixture
 {
-    explicit RegisterServiceFixture(const QDateTime &now = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC))
+    explicit RegisterServiceFixture(const QDateTime &now = registerTestNow())
     {
         clock.set(now);
         setAppClock(&clock);
@@ -145,5 +156,92 @@ public:
 private:
     std::function<void()> m_fire;
 };
+
+// How a register test reaches the fake service; every field has the usual
+// value, so a test names only what it changes (`{.timeout = 150ms}`).
+struct RegisterSetup
+{
+    // Each call's limit; none keeps the repository's own.
+    std::optional<std::chrono::milliseconds> timeout;
+    // Below the service's origin.
+    QString baseSuffix;
+    TokenProvider token = registerTestToken();
+    OrgIdProvider orgId = registerTestOrgId();
+    // Where the application clock starts.
+    QDateTime now = registerTestNow();
+};
+
+// One register over a fake service: its client (`apiArgs` are the client's
+// own parameters after the login's), the repository over it and the
+// controller over that. A controller that takes a typing pause gets one that
+// ends only when the test fires it.
+template <typename Api, typename Repository, typename Controller>
+struct RegisterOf
+{
+    template <typename... ApiArgs>
+    explicit RegisterOf(const FakeService &service, const RegisterSetup &setup = {}, ApiArgs &&...apiArgs)
+        : repository(repositoryOver(std::make_unique<Api>(service.baseUrl() + setup.baseSuffix, setup.token, setup.orgId,
+                                                          std::forward<ApiArgs>(apiArgs)...),
+                                    setup.timeout))
+        , controller(controllerOver(repository, debounce))
+    {
+    }
+    RegisterOf(const RegisterOf &) = delete;
+    RegisterOf &operator=(const RegisterOf &) = delete;
+
+    Repository repository;
+    ManualDebounce *debounce = nullptr; // owned by the controller; none without a typing pause
+    Controller controller;
+
+private:
+    static Repository repositoryOver(std::unique_ptr<Api> api, std::optional<std::chrono::milliseconds> timeout)
+    {
+        if (timeout)
+            return Repository(std::move(api), *timeout);
+        return Repository(std::move(api));
+    }
+    static Controller controllerOver(Repository &repository, ManualDebounce *&debounce)
+    {
+        if constexpr (std::is_constructible_v<Controller, Repository &, QObject *, std::unique_ptr<OneShotTimer>>) {
+            debounce = new ManualDebounce;
+            return Controller(repository, nullptr, std::unique_ptr<OneShotTimer>(debounce));
+        } else {
+            return Controller(repository);
+        }
+    }
+};
+
+// The fake service, the manual clock and one register over them: what most
+// register tests start from (`using Fixture = RegisterFixture<…>`, or a
+// fixture of the test's own that adds what its register needs besides).
+template <typename Api, typename Repository, typename Controller>
+struct RegisterFixture : RegisterServiceFixture, RegisterOf<Api, Repository, Controller>
+{
+    template <typename... ApiArgs>
+    explicit RegisterFixture(const RegisterSetup &setup = {}, ApiArgs &&...apiArgs)
+        : RegisterServiceFixture(setup.now)
+        , RegisterOf<Api, Repository, Controller>(service, setup, std::forward<ApiArgs>(apiArgs)...)
+    {
+    }
+};
+
+// The titles a list model shows, in order.
+inline QStringList displayNames(const QAbstractItemModel *model)
+{
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->index(row, 0).data().toString();
+    return out;
+}
+
+// The names of records as a list shows them (their display names), in order.
+template <typename Record>
+QStringList displayNames(const QList<Record> &records)
+{
+    QStringList out;
+    for (const Record &record : records)
+        out << record.displayName();
+    return out;
+}
 
 } // namespace test_support

@@ -82,22 +82,12 @@ TokenProvider noToken()
     return [] { return []() -> QCoro::Task<QString> { co_return QString(); }(); };
 }
 
-struct ControllerFixture
+struct ControllerFixture : RegisterFixture<RegisterApi<Item>, ItemRepository, ItemController>
 {
     explicit ControllerFixture(RegisterPathRule rule = RegisterPathRule::plain, QString baseSuffix = {})
-        : repository(std::make_unique<RegisterApi<Item>>(service.baseUrl() + baseSuffix, noToken(), [] { return QString(); },
-                                                         itemTable(rule)))
-        , controller(repository)
+        : RegisterFixture({.baseSuffix = baseSuffix, .token = noToken(), .orgId = [] { return QString(); }}, itemTable(rule))
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
     }
-    ~ControllerFixture() { setAppClock(nullptr); }
-
-    FakeService service;
-    ManualClock clock;
-    ItemRepository repository;
-    ItemController controller;
 };
 
 QList<Item> items(const QList<std::tuple<qint64, QString, bool>> &rows)
@@ -128,13 +118,6 @@ struct ModelFixture
         if (!current.isValid())
             return std::nullopt;
         return model.recordIdAt(current.row());
-    }
-    QStringList titles() const
-    {
-        QStringList out;
-        for (int r = 0; r < model.rowCount(); ++r)
-            out << model.index(r).data().toString();
-        return out;
     }
 };
 
@@ -275,7 +258,7 @@ void TstRegisterKit::modelKeepsCurrentRow()
     QStringList wanted;
     for (int i : f.source.shown())
         wanted << f.store.items().at(i).name;
-    QCOMPARE(f.titles(), wanted);
+    QCOMPARE(displayNames(&f.model), wanted);
     // The selection stays with a record that stays.
     if (change != "remove")
         QCOMPARE(f.selection.selectedIndexes().value(0).row(), f.model.rowOfId(current));

@@ -20,26 +20,7 @@ const QByteArray kJose = "{\"id_cliente\":2,\"ruc_cliente\":\"10456789012\",\"ra
 const QByteArray kInactive = "{\"id_cliente\":3,\"ruc_cliente\":\"20999999999\",\"razon_social\":\"AAA INACTIVA\",\"es_activo\":false}";
 const QByteArray kTextActive = "{\"id_cliente\":4,\"ruc_cliente\":\"20888888888\",\"razon_social\":\"AAA TEXTO\",\"es_activo\":\"true\"}";
 
-// One controller over a repository over a client, talking to the fake service.
-struct Fixture : RegisterServiceFixture
-{
-    explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(api<ClientesApi>(), timeout)
-        , controller(repository)
-    {
-    }
-
-    ClientesRepository repository;
-    ClientesController controller;
-};
-
-QStringList names(const QList<Cliente> &list)
-{
-    QStringList out;
-    for (const Cliente &c : list)
-        out << c.displayName();
-    return out;
-}
+using Fixture = RegisterFixture<ClientesApi, ClientesRepository, ClientesController>;
 
 } // namespace
 
@@ -225,9 +206,9 @@ void TstClientes::filtering()
     QCOMPARE(f.controller.items().size(), 4);
     f.controller.setSearch(search);
     QCOMPARE(f.controller.search(), search);
-    QCOMPARE(names(f.controller.activeFiltered()), expected);
+    QCOMPARE(displayNames(f.controller.activeFiltered()), expected);
     // Pickers of other screens see every active customer whatever the search.
-    QCOMPARE(names(f.controller.activeItems()), QStringList({"ALFA BETA", "JOSÉ PÉREZ"}));
+    QCOMPARE(displayNames(f.controller.activeItems()), QStringList({"ALFA BETA", "JOSÉ PÉREZ"}));
 }
 
 void TstClientes::createNormalisesAndReloads()
@@ -323,7 +304,7 @@ void TstClientes::lateAnswerTimesOut()
     f.service.on("GET", "/api/auth/clientes/",
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)), FakeResponse::json(200, listOf(kJose)).heldBack()});
     runTask(f.controller.refresh());
-    QCOMPARE(names(f.controller.items()), QStringList{"ALFA BETA"});
+    QCOMPARE(displayNames(f.controller.items()), QStringList{"ALFA BETA"});
     // Only the load whose answer is held back runs on a short deadline.
     f.repository.setTimeout(100ms);
     runTask(f.controller.refresh(true));
@@ -332,7 +313,7 @@ void TstClientes::lateAnswerTimesOut()
     QCOMPARE(f.service.heldCount(), 1);
     f.service.releaseHeld();
     processEventsFor(100);
-    QCOMPARE(names(f.controller.items()), QStringList{"ALFA BETA"}); // the late answer changed nothing
+    QCOMPARE(displayNames(f.controller.items()), QStringList{"ALFA BETA"}); // the late answer changed nothing
 }
 
 QTEST_GUILESS_MAIN(TstClientes)

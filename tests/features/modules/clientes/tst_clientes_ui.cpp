@@ -48,11 +48,10 @@ const QByteArray kBlankMail = "{\"id_cliente\":2,\"ruc_cliente\":\"10456789012\"
 const QByteArray kNoMail = "{\"id_cliente\":3,\"ruc_cliente\":\"20555555555\",\"razon_social\":\"CARGA SUR\",\"es_activo\":true}";
 
 // The register over the fake service, with the ubigeo catalogue beside it.
-struct Fixture : RegisterServiceFixture
+struct Fixture : RegisterFixture<ClientesApi, ClientesRepository, ClientesController>
 {
-    explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(api<ClientesApi>(), timeout)
-        , controller(repository)
+    explicit Fixture(const RegisterSetup &setup = {})
+        : RegisterFixture(setup)
         , ubigeos(service.baseUrl(), registerTestToken(), registerTestOrgId())
     {
         service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"AREQUIPA\",\"LIMA\"]}"));
@@ -63,32 +62,19 @@ struct Fixture : RegisterServiceFixture
 
     int listRequests() const { return requestsTo("GET", "/api/auth/clientes/"); }
 
-    ClientesRepository repository;
-    ClientesController controller;
     UbigeosApi ubigeos;
 };
 
 // A sheet with its form, opened over a window.
-struct SheetFixture
+struct SheetFixture : RegisterSheetFixture<ClienteSheetOutcome, ClienteSheetForm>
 {
-    SheetFixture(Fixture &f, std::optional<Cliente> cliente = std::nullopt)
+    explicit SheetFixture(Fixture &f, std::optional<Cliente> cliente = std::nullopt)
+        : RegisterSheetFixture([&](QWidget *window, auto done) {
+            return openClienteSheet(window, f.controller, f.ubigeos, std::move(cliente), done);
+        })
     {
-        window.resize(390, 844);
-        window.show();
-        sheet = openClienteSheet(&window, f.controller, f.ubigeos, std::move(cliente),
-                                 [this](std::optional<ClienteSheetOutcome> o) {
-                                     closed = true;
-                                     outcome = std::move(o);
-                                 });
-        form = sheet->findChild<ClienteSheetForm *>();
         form->setLookupDebounceMs(20);
     }
-
-    QWidget window;
-    QPointer<ModuleSheet<ClienteSheetOutcome>> sheet;
-    QPointer<ClienteSheetForm> form;
-    bool closed = false;
-    std::optional<ClienteSheetOutcome> outcome;
 };
 
 // Notes whether `widget` was switched off while `condition` held.
@@ -147,9 +133,7 @@ void TstClientesUi::listStates()
     f.service.on("GET", "/api/auth/clientes/",
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)).heldBack(),
                                      FakeResponse::text(500, "caído")});
-    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     // The first frame starts a load; while it runs only the spinner shows.
     QTRY_COMPARE(f.service.heldCount(), 1);
@@ -158,8 +142,7 @@ void TstClientesUi::listStates()
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QCOMPARE(f.listRequests(), 1);
     const QAbstractItemModel *model = screen.listView()->model();
-    QCOMPARE(model->rowCount(), 3);
-    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("ALFA BETA"));
+    QCOMPARE(displayNames(model), QStringList({"ALFA BETA", "CARGA SUR", "JOSÉ PÉREZ"}));
     QCOMPARE(model->index(0, 0).data(Qt::UserRole + 2).toStringList(),
              QStringList({"RUC: 20123456789", "Email: ventas@alfa.pe"}));
     QCOMPARE(model->index(1, 0).data(Qt::UserRole + 2).toStringList(), QStringList{"RUC: 20555555555"});
@@ -190,9 +173,7 @@ void TstClientesUi::emptyStates()
     QFETCH(bool, hint);
     Fixture f;
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, search.isEmpty() ? listOf("") : listOf(kNoMail)));
-    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
     QTRY_VERIFY(screen.listState() != RegisterListScreen::ListState::loading && f.listRequests() == 1);
     f.controller.setSearch(search);
     if (search.trimmed().isEmpty() && !search.isEmpty()) {
@@ -209,9 +190,7 @@ void TstClientesUi::autoRefreshCountsFromLoadEnd()
     Fixture f;
     f.service.on("GET", "/api/auth/clientes/", QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)).heldBack(),
                                                                    FakeResponse::json(200, listOf(kAlfa))});
-    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(f.service.heldCount(), 1);
     // The service is slow: by the time the answer lands 6 s have passed.
     f.clock.advanceMs(6000);
@@ -240,9 +219,7 @@ void TstClientesUi::noSelfRefreshUnderASheet()
     Fixture f;
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
     f.service.on("GET", "/api/auth/ruc/20123456789/", FakeResponse::json(200, "{\"ruc\":\"20123456789\"}"));
-    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QCOMPARE(f.listRequests(), 1);
     auto *sheet = openClienteSheet(&screen, f.controller, f.ubigeos, std::nullopt, {});
@@ -272,9 +249,7 @@ void TstClientesUi::currentRowSurvives()
                       .arg(i, 9, 10, QLatin1Char('0'))
                       .toUtf8();
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(rows)));
-    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QListView *list = screen.listView();
     const QModelIndex target = list->model()->index(screen.listModel()->rowOfId(250), 0);
@@ -312,9 +287,7 @@ void TstClientesUi::columnWidth()
     QFETCH(int, column);
     Fixture f;
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
-    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
-    screen.resize(width, 700);
-    screen.show();
+    ShownScreen<ClientesScreen> screen({width, 700}, f.controller, f.ubigeos, nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QTRY_COMPARE(screen.contentColumn()->width(), column);
     QCOMPARE(screen.contentColumn()->x(), (width - column) / 2);
@@ -328,12 +301,7 @@ void TstClientesUi::createFromTheScreen()
     f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kNoMail + "}"));
     // As in the program: the screen is a page of the window's page host, where toasts show.
     PageHostWindow shown;
-    QWidget &window = shown.window;
-    PageHost *host = shown.host;
-    auto *page = new ClientesScreen(f.controller, f.ubigeos, nullptr);
-    ClientesScreen &screen = *page;
-    host->push(page);
-    window.show();
+    ClientesScreen &screen = shown.show(new ClientesScreen(f.controller, f.ubigeos, nullptr));
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QTest::mouseClick(screen.createButton(), Qt::LeftButton);
     ClienteSheetForm *form = nullptr;
@@ -459,7 +427,7 @@ void TstClientesUi::saveErrorsKeepInput()
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     // Only the save that never gets an answer runs on a short deadline.
-    Fixture f(status ? RegisterRepository::defaultTimeout : 150ms);
+    Fixture f({.timeout = status ? RegisterRepository::defaultTimeout : 150ms});
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf("")));
     f.service.on("POST", "/api/auth/clientes/", status ? FakeResponse::json(status, body).heldBack() : FakeResponse::never());
     f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}"));
@@ -561,7 +529,7 @@ void TstClientesUi::saveHoldsTheSheetFromItsFirstAwait()
 
     f.service.releaseHeld();
     QTRY_VERIFY_WITH_TIMEOUT(s->closed, 5000);
-    QVERIFY(s->outcome && std::holds_alternative<ClienteSheetSaved>(*s->outcome));
+    QVERIFY(s->result && std::holds_alternative<ClienteSheetSaved>(*s->result));
     QCOMPARE(f.service.requestsTo("POST", "/api/auth/clientes/").size(), 1);
 }
 
@@ -617,7 +585,7 @@ void TstClientesUi::sendToTrash()
     answer->click();
     if (status == 200 && confirm) {
         QTRY_VERIFY(s.closed);
-        QVERIFY(s.outcome && std::holds_alternative<TerceroSheetResult>(*s.outcome));
+        QVERIFY(s.result && std::holds_alternative<TerceroSheetResult>(*s.result));
         QVERIFY(f.listRequests() >= 1); // the list was reloaded before it closed
         return;
     }
@@ -645,10 +613,8 @@ void TstClientesUi::snapshots()
     useTheme(dark);
     Fixture f;
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)));
-    ClientesScreen screen(f.controller, f.ubigeos, nullptr);
+    ShownScreen<ClientesScreen> screen({width, 800}, f.controller, f.ubigeos, nullptr);
     screen.setAutoFillBackground(true);
-    screen.resize(width, 800);
-    screen.show();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     saveSnapshot(&screen, QStringLiteral("clientes_screen_%1_%2").arg(dark ? "dark" : "light").arg(width));
 
@@ -658,12 +624,7 @@ void TstClientesUi::snapshots()
     QTRY_COMPARE(form->departamentoBox()->count(), 2);
     form->rucField()->setText("2012345678");
     runTask(form->lookupRuc(true));
-    QImage picture = screen.grab().toImage();
-    sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-    QLabel view;
-    view.setPixmap(QPixmap::fromImage(picture));
-    view.resize(screen.size());
-    saveSnapshot(&view, QStringLiteral("cliente_sheet_%1_%2").arg(dark ? "dark" : "light").arg(width));
+    saveSnapshotOver(screen, {sheet}, QStringLiteral("cliente_sheet_%1_%2").arg(dark ? "dark" : "light").arg(width));
     sheet->reject();
     useTheme(false);
 }

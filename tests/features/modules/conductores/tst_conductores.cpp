@@ -24,27 +24,7 @@ QByteArray driver(int id, const QByteArray &dni, const QByteArray &nombre, bool 
         .toUtf8();
 }
 
-struct Fixture : RegisterServiceFixture
-{
-    explicit Fixture(const QString &baseSuffix = {})
-        : repository(apiAt<ConductoresApi>(baseSuffix))
-        , debounce(new ManualDebounce)
-        , controller(repository, nullptr, std::unique_ptr<OneShotTimer>(debounce))
-    {
-    }
-
-    ConductoresRepository repository;
-    ManualDebounce *debounce; // owned by the controller
-    ConductoresController controller;
-};
-
-QStringList names(const QList<Conductor> &list)
-{
-    QStringList out;
-    for (const Conductor &c : list)
-        out << c.displayName();
-    return out;
-}
+using Fixture = RegisterFixture<ConductoresApi, ConductoresRepository, ConductoresController>;
 
 } // namespace conductores_test
 
@@ -78,7 +58,7 @@ void TstConductores::listReadsEveryPage_data()
 void TstConductores::listReadsEveryPage()
 {
     QFETCH(QString, baseSuffix);
-    Fixture f(baseSuffix);
+    Fixture f({.baseSuffix = baseSuffix});
     QList<QByteArray> first;
     for (int id = 1; id <= 20; ++id)
         first << driver(id, QByteArray::number(10000000 + id), "N" + QByteArray::number(id));
@@ -122,7 +102,7 @@ void TstConductores::readingAndSearch()
     QVERIFY(!f.controller.error());
     QCOMPARE(f.controller.items().size(), 5);
     f.controller.setSearch(search);
-    QCOMPARE(names(f.controller.activeFiltered()), expected);
+    QCOMPARE(displayNames(f.controller.activeFiltered()), expected);
 }
 
 void TstConductores::writesNormalizeOrRefuse_data()

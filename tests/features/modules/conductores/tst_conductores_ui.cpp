@@ -62,44 +62,24 @@ Conductor conductorOf(const QByteArray &json)
 }
 
 // The register over the fake service, its DNI pause on a timer the test fires.
-struct Fixture : RegisterServiceFixture
+struct Fixture : RegisterFixture<ConductoresApi, ConductoresRepository, ConductoresController>
 {
-    explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(api<ConductoresApi>(), timeout)
-        , debounce(new ManualDebounce)
-        , controller(repository, nullptr, std::unique_ptr<OneShotTimer>(debounce))
-    {
-    }
-
+    using RegisterFixture::RegisterFixture;
     int listRequests() const { return requestsTo("GET", kListPath); }
     int dniRequests() const { return requestsTo("GET", kDniPath); }
-
-    ConductoresRepository repository;
-    ManualDebounce *debounce; // owned by the controller
-    ConductoresController controller;
 };
 
 // A sheet with its form, opened over a window.
-struct SheetFixture
+struct SheetFixture : RegisterSheetFixture<TerceroSheetResult, ConductorSheetForm>
 {
-    SheetFixture(Fixture &f, std::optional<Conductor> conductor = std::nullopt, int width = 390)
+    explicit SheetFixture(Fixture &f, std::optional<Conductor> conductor = std::nullopt)
+        : RegisterSheetFixture([&](QWidget *window, auto done) {
+            return showConductorSheet(window, f.controller, std::move(conductor), done);
+        })
     {
-        window.resize(width, 844);
-        window.show();
-        sheet = showConductorSheet(&window, f.controller, std::move(conductor), [this](std::optional<TerceroSheetResult> r) {
-            closed = true;
-            result = r;
-        });
-        form = sheet->findChild<ConductorSheetForm *>();
     }
 
     QString status() const { return form->dniStatusLine()->isVisibleTo(form) ? form->dniStatusLine()->text() : QString(); }
-
-    QWidget window;
-    QPointer<ModuleSheet<TerceroSheetResult>> sheet;
-    QPointer<ConductorSheetForm> form;
-    bool closed = false;
-    std::optional<TerceroSheetResult> result;
 };
 
 } // namespace
@@ -134,23 +114,17 @@ void TstConductoresUi::listRowsAndStates()
     f.service.on("GET", kListPath,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kRosa + "," + kLuis + "," + kNameless)),
                                      FakeResponse::text(500, "caído")});
-    ConductoresScreen screen(f.controller, nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<ConductoresScreen> screen({390, 700}, f.controller, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     const QAbstractItemModel *model = screen.listView()->model();
-    QCOMPARE(model->rowCount(), 3);
     // By name; a nameless driver by its id; both lines always, an empty licence too.
-    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Conductor 7"));
+    QCOMPARE(displayNames(model), QStringList({"Conductor 7", "LUIS PAREDES", "ROSA QUISPE"}));
     QCOMPARE(model->index(0, 0).data(Qt::UserRole + 2).toStringList(), QStringList({"DNI: 11112222", "Licencia: B7"}));
-    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("LUIS PAREDES"));
     QCOMPARE(model->index(1, 0).data(Qt::UserRole + 2).toStringList(), QStringList({"DNI: 87654321", "Licencia: "}));
-    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("ROSA QUISPE"));
 
     // A DNI part narrows the list; a licence alone finds nothing, with the search hint.
     f.controller.setSearch("5432");
-    QCOMPARE(model->rowCount(), 1);
-    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("LUIS PAREDES"));
+    QCOMPARE(displayNames(model), QStringList{"LUIS PAREDES"});
     f.controller.setSearch("B7");
     QCOMPARE(screen.listState(), RegisterListScreen::ListState::empty);
     QVERIFY(screen.emptySearchHint()->isVisibleTo(&screen));
@@ -187,11 +161,7 @@ void TstConductoresUi::sheetOutcomesFromTheScreen()
     f.service.on("DELETE", "/api/auth/conductores/5/", FakeResponse::json(200, "{}"));
     // As in the program: the screen is a page of the window's page host, where toasts show.
     PageHostWindow shown;
-    QWidget &window = shown.window;
-    PageHost *host = shown.host;
-    auto *screen = new ConductoresScreen(f.controller, nullptr);
-    host->push(screen);
-    window.show();
+    auto *screen = &shown.show(new ConductoresScreen(f.controller, nullptr));
     QTRY_COMPARE(screen->listState(), RegisterListScreen::ListState::list);
     QCOMPARE(f.listRequests(), 1);
 
@@ -480,7 +450,7 @@ void TstConductoresUi::saveErrors()
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     // Only the write that never gets an answer runs on a short deadline.
-    Fixture f(status ? RegisterRepository::defaultTimeout : 150ms);
+    Fixture f({.timeout = status ? RegisterRepository::defaultTimeout : 150ms});
     const FakeResponse answer = status ? FakeResponse::json(status, body) : FakeResponse::never();
     f.service.on(edit ? "PUT" : "POST", edit ? QStringLiteral("/api/auth/conductores/5/") : kListPath, answer);
     SheetFixture s(f, edit ? std::optional<Conductor>(conductorOf(kRosa)) : std::nullopt);
@@ -567,21 +537,11 @@ void TstConductoresUi::snapshots()
     f.service.on("GET", kListPath, FakeResponse::json(200, listOf(kRosa + "," + kLuis + "," + kNameless)));
     f.service.on("GET", kDniPath, FakeResponse::json(200, dniAnswer("ANA TORRES", "A11112222")));
     f.service.on("PUT", "/api/auth/conductores/5/", FakeResponse::json(409, "{\"detail\":\"DNI ya registrado: 12345678\"}"));
-    ConductoresScreen screen(f.controller, nullptr);
+    ShownScreen<ConductoresScreen> screen({width, 800}, f.controller, nullptr);
     screen.setAutoFillBackground(true);
-    screen.resize(width, 800);
-    screen.show();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     saveSnapshot(&screen, QStringLiteral("conductores_screen_%1_%2").arg(dark ? "dark" : "light").arg(width));
 
-    const auto shoot = [&screen](ModuleSheet<TerceroSheetResult> *sheet, const QString &name) {
-        QImage picture = screen.grab().toImage();
-        sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-        QLabel view;
-        view.setPixmap(QPixmap::fromImage(picture));
-        view.resize(screen.size());
-        saveSnapshot(&view, name);
-    };
     // A new driver prefilled by the lookup.
     auto *sheet = showConductorSheet(&screen, f.controller, std::nullopt, {});
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
@@ -589,7 +549,7 @@ void TstConductoresUi::snapshots()
     form->dniField()->setText("12345678");
     f.debounce->fire();
     QTRY_COMPARE(form->nombreField()->text(), QStringLiteral("ANA TORRES"));
-    shoot(sheet, QStringLiteral("conductor_sheet_new_%1_%2").arg(dark ? "dark" : "light").arg(width));
+    saveSnapshotOver(screen, {sheet}, QStringLiteral("conductor_sheet_new_%1_%2").arg(dark ? "dark" : "light").arg(width));
     sheet->reject();
     QTRY_VERIFY(!QGuiApplication::modalWindow());
 
@@ -599,7 +559,7 @@ void TstConductoresUi::snapshots()
     form = sheet->findChild<ConductorSheetForm *>();
     runTask(form->save());
     QVERIFY(form->dniMessage());
-    shoot(sheet, QStringLiteral("conductor_sheet_edit_%1_%2").arg(dark ? "dark" : "light").arg(width));
+    saveSnapshotOver(screen, {sheet}, QStringLiteral("conductor_sheet_edit_%1_%2").arg(dark ? "dark" : "light").arg(width));
     sheet->reject();
     useTheme(false);
 }

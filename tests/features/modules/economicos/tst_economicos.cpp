@@ -23,11 +23,6 @@ QByteArray row(int id, const QByteArray &generica, const QByteArray &especifica,
            + especifica + "\"" + (extra.isEmpty() ? QByteArray() : "," + extra) + "}";
 }
 
-QByteArray listOf(const QList<QByteArray> &rows)
-{
-    return "{\"items\":[" + rows.join(',') + "]}";
-}
-
 // A page of `count` concepts numbered from `first`.
 QByteArray pageOf(int first, int count)
 {
@@ -42,27 +37,7 @@ QByteArray contextoOf(const QList<QByteArray> &rows)
     return "{\"economicos\":[" + rows.join(',') + "]}";
 }
 
-struct Fixture
-{
-    explicit Fixture(const QString &baseSuffix = {})
-        : repository(std::make_unique<EconomicosApi>(
-              service.baseUrl() + baseSuffix,
-              [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-              [] { return QStringLiteral("12"); }))
-        , controller(repository)
-    {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
-    }
-    ~Fixture() { setAppClock(nullptr); }
-
-    int sent(const QByteArray &method, const QString &path) const { return int(service.requestsTo(method, path).size()); }
-
-    FakeService service;
-    ManualClock clock;
-    EconomicosRepository repository;
-    EconomicosController controller;
-};
+using Fixture = RegisterFixture<EconomicosApi, EconomicosRepository, EconomicosController>;
 
 QString opt(const std::optional<QString> &t)
 {
@@ -81,14 +56,6 @@ QString summary(const Economico &e)
         .arg(e.montoProgramado ? QString::number(*e.montoProgramado) : QStringLiteral("null"))
         .arg(opt(e.detalleAuxiliar))
         .arg(e.displayName(), e.displayPath());
-}
-
-QStringList names(const QList<Economico> &list)
-{
-    QStringList out;
-    for (const Economico &e : list)
-        out << e.displayName();
-    return out;
 }
 
 } // namespace economicos_test
@@ -272,7 +239,7 @@ void TstEconomicos::requestTexts()
     QFETCH(QString, path);
     QFETCH(QString, query);
     QFETCH(QByteArray, body);
-    Fixture f(baseSuffix);
+    Fixture f({.baseSuffix = baseSuffix});
     const QByteArray saved = "{\"data\":" + row(7, "G", "E") + "}";
     f.service.on("GET", kList, FakeResponse::json(200, listOf({})));
     f.service.on("GET", "/api/auth/economicos/7", FakeResponse::json(200, saved));
@@ -345,7 +312,7 @@ void TstEconomicos::contextoSharesOneRequest()
         const QList<EconomicoItem> items = runTask(f.repository.getByContexto(origen, sub));
         QCOMPARE(items.size(), 1);
     }
-    QCOMPARE(f.sent("GET", kContexto), 1);
+    QCOMPARE(f.requestsTo("GET", kContexto), 1);
     QCOMPARE(f.service.requests().first().query, query);
 }
 
@@ -367,7 +334,7 @@ void TstEconomicos::contextoInFlightAndFailures()
     f.service.releaseHeld();
     runTask(std::move(a));
     runTask(std::move(b));
-    QCOMPARE(f.sent("GET", kContexto), 1);
+    QCOMPARE(f.requestsTo("GET", kContexto), 1);
     QCOMPARE(first.size(), 1);
     QCOMPARE(first, second);
 
@@ -375,7 +342,7 @@ void TstEconomicos::contextoInFlightAndFailures()
     const std::exception_ptr failed = runTaskError(f.repository.getByContexto(QStringLiteral("financiero")));
     QCOMPARE(errorMessage(failed), QStringLiteral("Error listando económicos por contexto (500): caido"));
     QCOMPARE(runTask(f.repository.getByContexto(QStringLiteral("financiero"))).first().idEconomico, qint64(2));
-    QCOMPARE(f.sent("GET", kContexto), 3);
+    QCOMPARE(f.requestsTo("GET", kContexto), 3);
 
     // A time-out reaches the caller as a time-out and is not kept either.
     f.service.on("GET", kContexto, QList<FakeResponse>{FakeResponse::never(),
@@ -385,7 +352,7 @@ void TstEconomicos::contextoInFlightAndFailures()
     QVERIFY(errorAs<TimeoutException>(late));
     f.repository.setContextoTimeout(EconomicosRepository::defaultContextoTimeout);
     QCOMPARE(runTask(f.repository.getByContexto(QStringLiteral("ingreso"))).first().idEconomico, qint64(3));
-    QCOMPARE(f.sent("GET", kContexto), 5);
+    QCOMPARE(f.requestsTo("GET", kContexto), 5);
 }
 
 void TstEconomicos::writesEmptyContextoCache_data()
@@ -413,7 +380,7 @@ void TstEconomicos::writesEmptyContextoCache()
     f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({row(1, "G", "E")})));
     runTask(f.repository.getByContexto(QStringLiteral("operativo")));
     runTask(f.repository.getByContexto(QStringLiteral("operativo")));
-    QCOMPARE(f.sent("GET", kContexto), 1);
+    QCOMPARE(f.requestsTo("GET", kContexto), 1);
 
     std::exception_ptr error;
     if (write == QLatin1String("create"))
@@ -427,7 +394,7 @@ void TstEconomicos::writesEmptyContextoCache()
         QCOMPARE(errorMessage(error), QStringLiteral("Error cambiando estado de económico (409): {\"detail\":\"no\"}"));
 
     runTask(f.repository.getByContexto(QStringLiteral("operativo")));
-    QCOMPARE(f.sent("GET", kContexto), contextRequests);
+    QCOMPARE(f.requestsTo("GET", kContexto), contextRequests);
 }
 
 void TstEconomicos::loadReadsEveryPage_data()
@@ -503,10 +470,10 @@ void TstEconomicos::loadFailureWording()
 
     QCOMPARE(f.controller.error().value_or(QString()), error);
     QVERIFY(!f.controller.loading());
-    QCOMPARE(names(f.controller.items()), QStringList{"Antes · E"}); // the previous catalogue stays
+    QCOMPARE(displayNames(f.controller.items()), QStringList{"Antes · E"}); // the previous catalogue stays
     QCOMPARE(f.controller.loadCount(), 1);
     // Page 3 failed; pages past it may have gone out (and were aborted).
-    QVERIFY(f.sent("GET", kList) >= 3 && f.sent("GET", kList) <= 2 + pagesInFlight);
+    QVERIFY(f.requestsTo("GET", kList) >= 3 && f.requestsTo("GET", kList) <= 2 + pagesInFlight);
     QCOMPARE(notified.size(), 2); // loading, then done
 }
 
@@ -515,17 +482,17 @@ void TstEconomicos::refreshThrottleAndForce()
     Fixture f;
     f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "G", "E")})));
     runTask(f.controller.refresh());
-    QCOMPARE(f.sent("GET", kList), 1);
+    QCOMPARE(f.requestsTo("GET", kList), 1);
     f.clock.advanceMs(200);
     QSignalSpy notified(&f.controller, &EconomicosController::changed);
     runTask(f.controller.refresh());
-    QCOMPARE(f.sent("GET", kList), 1);
+    QCOMPARE(f.requestsTo("GET", kList), 1);
     QCOMPARE(notified.size(), 0);
     runTask(f.controller.refresh(true));
-    QCOMPARE(f.sent("GET", kList), 2);
+    QCOMPARE(f.requestsTo("GET", kList), 2);
     f.clock.advanceMs(500);
     runTask(f.controller.refresh());
-    QCOMPARE(f.sent("GET", kList), 3);
+    QCOMPARE(f.requestsTo("GET", kList), 3);
     QCOMPARE(f.controller.loadCount(), 3);
 }
 
@@ -580,7 +547,7 @@ void TstEconomicos::filters()
     f.controller.setFiltroAmbitoYReset(EconomicosListaAmbitoFiltro(ambito));
     f.controller.setFiltroTransaccion(EconomicosListaTransaccionFiltro(transaccion));
     f.controller.setFiltroGrupo(grupo);
-    QCOMPARE(names(f.controller.activeFiltered()), expected);
+    QCOMPARE(displayNames(f.controller.activeFiltered()), expected);
     QCOMPARE(f.controller.items().size(), 6);
 }
 
@@ -676,14 +643,14 @@ void TstEconomicos::localUpkeepAfterWrites()
         *done = true;
     }(&f.controller, &created);
     QVERIFY(held.wait(5000));
-    QCOMPARE(names(f.controller.items()), (QStringList{"Nuevo · E", "A · E", "B · E"}));
+    QCOMPARE(displayNames(f.controller.items()), (QStringList{"Nuevo · E", "A · E", "B · E"}));
     QCOMPARE(f.controller.loadCount(), 2);
     QVERIFY(!created);
     QCOMPARE(f.service.requestsTo("POST", kList).first().body, QByteArray("{\"generica\":\"Nuevo\",\"ambito\":\"operativo\"}"));
     f.service.releaseHeld();
     runTask(std::move(creating));
     QVERIFY(created);
-    QCOMPARE(names(f.controller.items()), QStringList{"A · E"});
+    QCOMPARE(displayNames(f.controller.items()), QStringList{"A · E"});
     QCOMPARE(f.controller.loadCount(), 3);
 
     // An update replaces the concept where it stands.
@@ -693,28 +660,28 @@ void TstEconomicos::localUpkeepAfterWrites()
     f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "Z", "E"), row(2, "B", "E")})).heldBack());
     auto updating = f.controller.updateEconomico(1, {.ambito = QStringLiteral("operativo")});
     QVERIFY(held.wait(5000));
-    QCOMPARE(names(f.controller.items()), (QStringList{"Z · E", "B · E"}));
+    QCOMPARE(displayNames(f.controller.items()), (QStringList{"Z · E", "B · E"}));
     f.service.releaseHeld();
     runTask(std::move(updating));
 
     // A refused write changes nothing and reloads nothing.
-    const int loads = f.sent("GET", kList);
+    const int loads = f.requestsTo("GET", kList);
     const int count = f.controller.loadCount();
     f.service.on("PUT", "/api/auth/economicos/2", FakeResponse::json(409, "{\"detail\":\"repetido\"}"));
     QCOMPARE(errorMessage(runTaskError(f.controller.updateEconomico(2, {.ambito = QStringLiteral("operativo")}))),
              QStringLiteral("Error actualizando económico (409): {\"detail\":\"repetido\"}"));
     QCOMPARE(f.controller.loadCount(), count);
-    QCOMPARE(f.sent("GET", kList), loads);
+    QCOMPARE(f.requestsTo("GET", kList), loads);
 
     // A deactivation, then one awaited reload; a refused one reloads nothing.
     f.service.on("PATCH", "/api/auth/economicos/2/status", QList<FakeResponse>{FakeResponse::json(200, "{}"),
                                                                                FakeResponse::json(500, "x")});
     f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "Z", "E")})));
     runTask(f.controller.setActiveEconomico(2));
-    QCOMPARE(f.sent("GET", kList), loads + 1);
-    QCOMPARE(names(f.controller.items()), QStringList{"Z · E"});
+    QCOMPARE(f.requestsTo("GET", kList), loads + 1);
+    QCOMPARE(displayNames(f.controller.items()), QStringList{"Z · E"});
     QVERIFY(runTaskError(f.controller.setActiveEconomico(2)));
-    QCOMPARE(f.sent("GET", kList), loads + 1);
+    QCOMPARE(f.requestsTo("GET", kList), loads + 1);
 }
 
 QTEST_GUILESS_MAIN(TstEconomicos)

@@ -65,11 +65,9 @@ QString describe(const EconomicoTreeRow &r)
     return QStringLiteral("%1 %2 [%3] %4").arg(r.depth).arg(r.title, r.labels.join(QLatin1Char(',')), r.secondLine).trimmed();
 }
 
-struct Fixture : RegisterServiceFixture
+struct Fixture : RegisterFixture<EconomicosApi, EconomicosRepository, EconomicosController>
 {
     explicit Fixture(const QStringList &rows = {})
-        : repository(api<EconomicosApi>())
-        , controller(repository)
     {
         QList<QByteArray> list;
         for (const QString &r : rows)
@@ -81,30 +79,17 @@ struct Fixture : RegisterServiceFixture
         if (controller.loadCount() == 0 && !controller.loading())
             startDetached(controller.refresh(true), QStringLiteral("[test]"));
         return QTest::qWaitFor([&] { return controller.loadCount() > 0 && !controller.loading(); }, 8000); }
-
-    EconomicosRepository repository;
-    EconomicosController controller;
 };
 
-struct SheetFixture
+struct SheetFixture : RegisterSheetFixture<bool, EconomicoSheetForm, PageHostWindow>
 {
-    SheetFixture(Fixture &f, std::optional<Economico> e = std::nullopt, QSize size = {390, 844})
+    explicit SheetFixture(Fixture &f, std::optional<Economico> e = std::nullopt, QSize size = {390, 844})
+        : RegisterSheetFixture(
+              [&](QWidget *window, auto done) { return showEconomicoSheet(window, f.controller, std::move(e), done); },
+              size)
     {
-        w.window.resize(size);
-        w.window.show();
-        sheet = showEconomicoSheet(&w.window, f.controller, std::move(e), [this](std::optional<bool> r) {
-            closed = true;
-            result = r;
-        });
-        form = sheet->findChild<EconomicoSheetForm *>();
     }
     void save() { QTest::mouseClick(form->saveButton(), Qt::LeftButton); }
-
-    PageHostWindow w;
-    QPointer<ModuleSheet<bool>> sheet;
-    QPointer<EconomicoSheetForm> form;
-    bool closed = false;
-    std::optional<bool> result;
 };
 
 QJsonObject lastBody(const Fixture &f, const QByteArray &method, const QString &path)

@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
-#include <QUrlQuery>
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -26,24 +25,11 @@ QByteArray unit(int id, bool active = true)
         .toUtf8();
 }
 
-QByteArray listOf(const QList<QByteArray> &rows)
-{
-    QByteArray joined;
-    for (const QByteArray &r : rows)
-        joined += (joined.isEmpty() ? "" : ",") + r;
-    return "{\"items\":[" + joined + "]}";
-}
-
-int pageOf(const FakeRequest &request)
-{
-    return QUrlQuery(request.query).queryItemValue(QStringLiteral("page")).toInt();
-}
-
 // A register of `ids` served in pages of `size`, as the service pages its list.
 FakeService::Handler pagedRegister(QList<int> ids, int size = 100)
 {
     return [ids = std::move(ids), size](const FakeRequest &request) {
-        const int page = pageOf(request);
+        const int page = FakeService::pageOf(request);
         QList<QByteArray> rows;
         for (int i = (page - 1) * size; i < std::min<int>(int(ids.size()), page * size); ++i)
             rows << unit(ids.at(i));
@@ -59,34 +45,11 @@ QList<int> range(int first, int last)
     return out;
 }
 
-struct Fixture
+struct Fixture : RegisterFixture<EjecutorasApi, EjecutorasRepository, EjecutorasController>
 {
-    explicit Fixture(const QString &baseSuffix = {})
-        : repository(std::make_unique<EjecutorasApi>(
-              service.baseUrl() + baseSuffix, [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); },
-              [] { return QStringLiteral("12"); }))
-        , controller(repository)
-    {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
-    }
-    ~Fixture() { setAppClock(nullptr); }
-
-    int listRequests() const { return service.requestsTo("GET", "/api/auth/ejecutoras/").size(); }
-
-    FakeService service;
-    ManualClock clock;
-    EjecutorasRepository repository;
-    EjecutorasController controller;
+    using RegisterFixture::RegisterFixture;
+    int listRequests() const { return requestsTo("GET", "/api/auth/ejecutoras/"); }
 };
-
-QStringList names(const QList<Ejecutora> &list)
-{
-    QStringList out;
-    for (const Ejecutora &e : list)
-        out << e.displayName();
-    return out;
-}
 
 } // namespace ejecutoras_test
 
@@ -127,7 +90,7 @@ void TstEjecutoras::readsEveryPage()
     QFETCH(QString, baseSuffix);
     QFETCH(int, units);
     QFETCH(int, requests);
-    Fixture f(baseSuffix);
+    Fixture f({.baseSuffix = baseSuffix});
     f.service.on("GET", "/api/auth/ejecutoras/", pagedRegister(range(1, units)));
 
     runTask(f.controller.refresh());
@@ -157,7 +120,7 @@ void TstEjecutoras::repeatedUnitListedOnce()
     QCOMPARE(f.controller.items().size(), 149);
     QCOMPARE(f.controller.activeFiltered().size(), 149);
     f.controller.setSearch(QStringLiteral("area 100"));
-    QCOMPARE(names(f.controller.activeFiltered()), QStringList{"AREA 100 - U100"});
+    QCOMPARE(displayNames(f.controller.activeFiltered()), QStringList{"AREA 100 - U100"});
 }
 
 void TstEjecutoras::failedLoadKeepsPreviousList_data()
@@ -194,7 +157,7 @@ void TstEjecutoras::failedLoadKeepsPreviousList()
 
     const FakeService::Handler full = pagedRegister(range(1, 250));
     f.service.on("GET", "/api/auth/ejecutoras/", [&](const FakeRequest &request) {
-        if (pageOf(request) != failingPage)
+        if (FakeService::pageOf(request) != failingPage)
             return full(request);
         if (status == 0)
             return FakeResponse::never();
@@ -208,7 +171,7 @@ void TstEjecutoras::failedLoadKeepsPreviousList()
     runTask(f.controller.refresh(true));
 
     QCOMPARE(f.controller.error(), std::optional<QString>(error));
-    QCOMPARE(names(f.controller.items()), QStringList({"AREA 1 - U1", "AREA 2 - U2"}));
+    QCOMPARE(displayNames(f.controller.items()), QStringList({"AREA 1 - U1", "AREA 2 - U2"}));
     QVERIFY(!f.controller.loading());
     // Every page up to the one that failed; past it, at most the pages out with it (aborted).
     const int most = failingPage == 1 ? 1 : failingPage + pagesInFlight - 1;
@@ -281,7 +244,7 @@ void TstEjecutoras::search()
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.items().size(), 4);
     f.controller.setSearch(search);
-    QCOMPARE(names(f.controller.activeFiltered()), expected);
+    QCOMPARE(displayNames(f.controller.activeFiltered()), expected);
     // Pickers of other screens read every active unit, whatever the screen's search.
     QCOMPARE(f.controller.activeItems().size(), 3);
 }
@@ -367,7 +330,7 @@ void TstEjecutoras::deleteThenReload()
     QCOMPARE(f.controller.items().size(), 2);
     runTask(f.controller.deleteEjecutora(7));
     // Completes only after the forced reload.
-    QCOMPARE(names(f.controller.items()), QStringList{"AREA 8 - U8"});
+    QCOMPARE(displayNames(f.controller.items()), QStringList{"AREA 8 - U8"});
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/ejecutoras/7").size(), 1);
 }
 

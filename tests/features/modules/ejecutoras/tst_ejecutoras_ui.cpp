@@ -13,6 +13,7 @@
 #include "features/modules/ejecutoras/ui/ejecutoras_screen.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
+#include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -37,14 +38,6 @@ using namespace test_support;
 
 namespace {
 
-QByteArray listOf(const QList<QByteArray> &rows)
-{
-    QByteArray joined;
-    for (const QByteArray &r : rows)
-        joined += (joined.isEmpty() ? "" : ",") + r;
-    return "{\"items\":[" + joined + "]}";
-}
-
 QByteArray unit(int id, const QByteArray &area, const QByteArray &unidad, const QByteArray &extra = {})
 {
     return "{\"id_ejecutora\":" + QByteArray::number(id) + ",\"area_productiva\":\"" + area + "\",\"unidad\":\"" + unidad
@@ -57,23 +50,6 @@ QByteArray driver(int id, const QByteArray &nombre, bool active = true)
            + "\",\"nombre_conductor\":\"" + nombre + "\",\"es_activo\":" + (active ? "true" : "false") + "}";
 }
 
-void useTheme(bool dark)
-{
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
-
-TokenProvider token()
-{
-    return [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); };
-}
-
-OrgIdProvider orgId()
-{
-    return [] { return QStringLiteral("12"); };
-}
-
 QByteArray vehicle(int id, const QByteArray &placa, const QByteArray &nombre, bool active = true)
 {
     return "{\"id_vehiculo\":" + QByteArray::number(id) + ",\"placa\":\"" + placa + "\",\"nombre_vehiculo\":\"" + nombre
@@ -81,18 +57,13 @@ QByteArray vehicle(int id, const QByteArray &placa, const QByteArray &nombre, bo
 }
 
 // The units, drivers and vehicles over the fake service.
-struct Fixture
+struct Fixture : RegisterFixture<EjecutorasApi, EjecutorasRepository, EjecutorasController>
 {
-    explicit Fixture(std::chrono::milliseconds timeout = EjecutorasRepository::ejecutorasTimeout)
-        : repository(std::make_unique<EjecutorasApi>(service.baseUrl(), token(), orgId()), timeout)
-        , controller(repository)
-        , conductoresRepository(std::make_unique<ConductoresApi>(service.baseUrl(), token(), orgId()))
-        , conductores(conductoresRepository)
-        , vehiculosRepository(std::make_unique<VehiculosApi>(service.baseUrl(), token(), orgId()))
-        , vehiculos(vehiculosRepository)
+    explicit Fixture(const RegisterSetup &setup = {})
+        : RegisterFixture(setup)
+        , conductores(service)
+        , vehiculos(service)
     {
-        clock.set(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC));
-        setAppClock(&clock);
         KorvanExpertContext::resetForTests();
         service.on("GET", "/api/auth/conductores/",
                    FakeResponse::json(200, listOf({driver(1, "ROSA QUISPE"), driver(2, "ANA LOPEZ"), driver(3, "VIEJO", false)})));
@@ -101,48 +72,33 @@ struct Fixture
                    FakeResponse::json(200, listOf({vehicle(11, "ABC123", "A TRACTO 1"), vehicle(12, "XYZ789", "B TRACTO 2"),
                                                    vehicle(13, "DEF456", "C FURGÓN"), vehicle(14, "OLD001", "D VIEJO", false)})));
     }
-    ~Fixture() { setAppClock(nullptr); }
 
     EjecutoraSheetPickers pickers() const
     {
-        return ejecutoraSheetPickers(conductores, vehiculos);
+        return ejecutoraSheetPickers(conductores.controller, vehiculos.controller);
     }
-    int listRequests() const { return service.requestsTo("GET", "/api/auth/ejecutoras/").size(); }
+    int listRequests() const { return requestsTo("GET", "/api/auth/ejecutoras/"); }
     void loadPickers()
     {
-        runTask(conductores.refresh(true));
-        runTask(vehiculos.refresh(true));
+        runTask(conductores.controller.refresh(true));
+        runTask(vehiculos.controller.refresh(true));
     }
 
-    FakeService service;
-    ManualClock clock;
-    EjecutorasRepository repository;
-    EjecutorasController controller;
-    ConductoresRepository conductoresRepository;
-    ConductoresController conductores;
-    VehiculosRepository vehiculosRepository;
-    VehiculosController vehiculos;
+    RegisterOf<ConductoresApi, ConductoresRepository, ConductoresController> conductores;
+    RegisterOf<VehiculosApi, VehiculosRepository, VehiculosController> vehiculos;
 };
 
-// A sheet with its form, opened over a window.
-struct SheetFixture
+// A sheet with its form, opened over a window; it closes with whether it saved.
+struct SheetFixture : RegisterSheetFixture<bool, EjecutoraSheetForm>
 {
-    SheetFixture(Fixture &f, std::optional<Ejecutora> ejecutora = std::nullopt, QSize size = QSize(390, 844))
+    explicit SheetFixture(Fixture &f, std::optional<Ejecutora> ejecutora = std::nullopt, QSize size = QSize(390, 844))
+        : RegisterSheetFixture(
+              [&](QWidget *window, auto done) {
+                  return showEjecutoraSheet(window, f.controller, f.pickers(), std::move(ejecutora), done);
+              },
+              size)
     {
-        window.resize(size);
-        window.show();
-        sheet = showEjecutoraSheet(&window, f.controller, f.pickers(), std::move(ejecutora), [this](bool saved) {
-            closed = true;
-            result = saved;
-        });
-        form = sheet->findChild<EjecutoraSheetForm *>();
     }
-
-    QWidget window;
-    QPointer<ModuleSheet<bool>> sheet;
-    QPointer<EjecutoraSheetForm> form;
-    bool closed = false;
-    bool result = false;
 };
 
 Ejecutora ejecutoraOf(const QByteArray &json)
@@ -158,25 +114,9 @@ QStringList itemsOf(const QComboBox *box)
     return out;
 }
 
-QString lastToast()
-{
-    MirethFloatingToast *t = MirethFeedback::currentToast();
-    return t ? t->message() : QString();
-}
-
 std::optional<QString> subpantalla()
 {
     return KorvanExpertContext::instance().subpantalla();
-}
-
-QPushButton *visibleButton(const QString &name)
-{
-    for (QWidget *w : QApplication::allWidgets()) {
-        auto *button = qobject_cast<QPushButton *>(w);
-        if (button && button->isVisible() && button->objectName() == name)
-            return button;
-    }
-    return nullptr;
 }
 
 // Fills what a save needs; the vehicles and driver chosen by id.
@@ -239,9 +179,7 @@ void TstEjecutorasUi::rows()
     Fixture f;
     f.service.on("GET", "/api/auth/ejecutoras/",
                  FakeResponse::json(200, listOf({json, "{\"id_ejecutora\":6,\"nombre\":\"INACTIVA\",\"es_activo\":false}"})));
-    EjecutorasScreen screen(f.controller, f.pickers(), nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<EjecutorasScreen> screen({390, 700}, f.controller, f.pickers(), nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     const QAbstractItemModel *model = screen.listView()->model();
     QCOMPARE(model->rowCount(), 1); // the inactive unit is not listed
@@ -254,9 +192,7 @@ void TstEjecutorasUi::errorAndSubScreens()
     Fixture f;
     f.service.on("GET", "/api/auth/ejecutoras/",
                  QList<FakeResponse>{FakeResponse::text(500, "{\"detail\":\"x\"}"), FakeResponse::json(200, listOf({unit(1, "MINA", "U1")}))});
-    EjecutorasScreen screen(f.controller, f.pickers(), nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<EjecutorasScreen> screen({390, 700}, f.controller, f.pickers(), nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::error);
     QCOMPARE(screen.errorText()->text(), QStringLiteral("Error del servidor al cargar ejecutoras."));
     QCOMPARE(subpantalla(), std::optional<QString>("lista"));
@@ -399,8 +335,8 @@ void TstEjecutorasUi::dropDowns()
     Fixture f;
     f.loadPickers();
     // The drivers' and vehicles' screens' searches do not narrow what the sheet offers.
-    f.conductores.setSearch(QStringLiteral("rosa"));
-    f.vehiculos.setSearch(QStringLiteral("xyz"));
+    f.conductores.controller.setSearch(QStringLiteral("rosa"));
+    f.vehiculos.controller.setSearch(QStringLiteral("xyz"));
     SheetFixture s(f);
     QCOMPARE(itemsOf(s.form->responsableBox()), QStringList({"ANA LOPEZ", "ROSA QUISPE"}));
     QCOMPARE(s.form->responsableBox()->currentIndex(), -1);
@@ -446,7 +382,7 @@ void TstEjecutorasUi::editKeepsAnUnlistedDriver()
     s.form->secundarioBox()->activated(0);
     runTask(s.form->save());
     QTRY_VERIFY(s.closed);
-    QVERIFY(s.result);
+    QCOMPARE(s.result, std::optional<bool>(true));
     const QList<FakeRequest> puts = f.service.requestsTo("PUT", "/api/auth/ejecutoras/7");
     QCOMPARE(puts.size(), 1);
     QCOMPARE(puts.first().body, QByteArray("{\"nombre\":\"FLOTA\",\"area_productiva\":\"MINA\",\"unidad\":\"VOLQUETES\","
@@ -516,7 +452,7 @@ void TstEjecutorasUi::saveFailures()
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
     // Only the save that never gets an answer runs on a short deadline.
-    Fixture f(status ? EjecutorasRepository::ejecutorasTimeout : 150ms);
+    Fixture f({.timeout = status ? EjecutorasRepository::ejecutorasTimeout : 150ms});
     f.service.on("POST", "/api/auth/ejecutoras/", status ? FakeResponse::text(status, body) : FakeResponse::never());
     SheetFixture s(f);
     fillRequired(s.form);
@@ -544,16 +480,8 @@ void TstEjecutorasUi::saveFromTheScreen()
     f.service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf({stored})));
     f.service.on("POST", "/api/auth/ejecutoras/", FakeResponse::json(201, "{\"data\":" + stored + "}"));
     f.service.on("PUT", "/api/auth/ejecutoras/7", FakeResponse::json(200, "{\"data\":" + stored + "}"));
-    QWidget window;
-    window.resize(1100, 800);
-    auto *layout = new QVBoxLayout(&window);
-    auto *host = new PageHost;
-    layout->addWidget(host);
-    auto *screen = new EjecutorasScreen(f.controller, f.pickers(), nullptr);
-    host->push(screen);
-    AppNavigator::setHost(host);
-    AppMessenger::setWindow(&window);
-    window.show();
+    PageHostWindow shown;
+    auto *screen = &shown.show(new EjecutorasScreen(f.controller, f.pickers(), nullptr));
     QTRY_COMPARE(screen->listState(), RegisterListScreen::ListState::list);
     if (fromRow)
         screen->listView()->clicked(screen->listView()->model()->index(0, 0));
@@ -572,8 +500,6 @@ void TstEjecutorasUi::saveFromTheScreen()
     QCOMPARE(f.service.requestsTo(fromRow ? "PUT" : "POST", fromRow ? "/api/auth/ejecutoras/7" : "/api/auth/ejecutoras/").size(), 1);
     // One fresh load after the save, shared by the screen's refresh.
     QCOMPARE(f.listRequests(), 2);
-    AppNavigator::clearHost(host);
-    AppMessenger::clearWindow(&window);
 }
 
 void TstEjecutorasUi::sendToTrash_data()
@@ -608,7 +534,7 @@ void TstEjecutorasUi::sendToTrash()
     answer->click();
     if (status == 200 && confirm) {
         QTRY_VERIFY(s.closed);
-        QVERIFY(s.result);
+        QCOMPARE(s.result, std::optional<bool>(true));
         QCOMPARE(f.listRequests(), 1); // reloaded before it closed
         return;
     }
@@ -622,19 +548,14 @@ void TstEjecutorasUi::sendToTrash()
 
 void TstEjecutorasUi::snapshots_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (bool dark : {false, true})
-        for (int width : {390, 1280})
-            QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+    addSnapshotRows();
 }
 
 void TstEjecutorasUi::snapshots()
 {
     QFETCH(bool, dark);
     QFETCH(int, width);
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        QSKIP("snapshots are taken only when KORVAN_SNAPSHOT_DIR is set");
+    KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
     f.loadPickers();
@@ -644,10 +565,8 @@ void TstEjecutorasUi::snapshots()
                                                  unit(3, "CAMPO MILAGRO", ""),
                                                  "{\"id_ejecutora\":4,\"nombre\":\"FLOTA NORTE DE TRANSPORTE PESADO Y CARGA "
                                                  "ESPECIAL PARA OPERACIONES MINERAS\",\"id_responsable\":9,\"es_activo\":true}"})));
-    EjecutorasScreen screen(f.controller, f.pickers(), nullptr);
+    ShownScreen<EjecutorasScreen> screen({width, 800}, f.controller, f.pickers(), nullptr);
     screen.setAutoFillBackground(true);
-    screen.resize(width, 800);
-    screen.show();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     saveSnapshot(&screen, QStringLiteral("ejecutoras_screen_%1_%2").arg(dark ? "dark" : "light").arg(width));
 
@@ -663,12 +582,7 @@ void TstEjecutorasUi::snapshots()
     // The error box's new height reaches the sheet's scroll area through the event queue.
     const QWidget *body = form->parentWidget();
     QTRY_VERIFY(body->height() >= body->minimumSizeHint().height());
-    QImage picture = screen.grab().toImage();
-    sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-    QLabel view;
-    view.setPixmap(QPixmap::fromImage(picture));
-    view.resize(screen.size());
-    saveSnapshot(&view, QStringLiteral("ejecutora_sheet_%1_%2").arg(dark ? "dark" : "light").arg(width));
+    saveSnapshotOver(screen, {sheet}, QStringLiteral("ejecutora_sheet_%1_%2").arg(dark ? "dark" : "light").arg(width));
     sheet->reject();
     useTheme(false);
 }

@@ -28,22 +28,28 @@ struct TokenScript
     int asks = 0;
 };
 
-// One controller over a repository over a client, talking to the fake service.
-struct Fixture : RegisterServiceFixture
+// The login's token as the test scripts it: one answer a call, the last one
+// again once they run out.
+struct ScriptedToken
 {
-    explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : tokens(std::make_shared<TokenScript>())
-        , repository(std::make_unique<FletesApi>(
-                         service.baseUrl(),
-                         [script = tokens] {
-                             const int at = std::min<int>(script->asks, int(script->answers.size()) - 1);
-                             ++script->asks;
-                             const QString answer = script->answers.at(at);
-                             return [](QString t) -> QCoro::Task<QString> { co_return t; }(answer);
-                         },
-                         [] { return QStringLiteral(" 12 "); }, 1ms),
-                     timeout)
-        , controller(repository)
+    TokenProvider provider() const
+    {
+        return [script = tokens] {
+            const int at = std::min<int>(script->asks, int(script->answers.size()) - 1);
+            ++script->asks;
+            const QString answer = script->answers.at(at);
+            return [](QString t) -> QCoro::Task<QString> { co_return t; }(answer);
+        };
+    }
+
+    std::shared_ptr<TokenScript> tokens = std::make_shared<TokenScript>();
+};
+
+// One controller over a repository over a client, talking to the fake service.
+struct Fixture : ScriptedToken, RegisterFixture<FletesApi, FletesRepository, FletesController>
+{
+    explicit Fixture(std::optional<std::chrono::milliseconds> timeout = std::nullopt)
+        : RegisterFixture({.timeout = timeout, .token = provider(), .orgId = [] { return QStringLiteral(" 12 "); }}, 1ms)
     {
     }
 
@@ -54,10 +60,6 @@ struct Fixture : RegisterServiceFixture
             out << f.idFlete;
         return out;
     }
-
-    std::shared_ptr<TokenScript> tokens;
-    FletesRepository repository;
-    FletesController controller;
 };
 
 FleteNuevo nuevo(Decimal monto = Decimal::fromInteger(350), QString tipo = QStringLiteral("viaje"),

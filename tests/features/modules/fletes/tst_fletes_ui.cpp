@@ -64,14 +64,12 @@ Flete rateOf(const QByteArray &json)
     return Flete::fromJson(QJsonDocument::fromJson(json).object());
 }
 
-// Both registers and the ubigeo catalogue over the fake service.
-struct Fixture : RegisterServiceFixture
+// The rates, the customers and the ubigeo catalogue over the fake service.
+struct Fixture : RegisterFixture<FletesApi, FletesRepository, FletesController>
 {
     Fixture()
-        : clientesRepository(api<ClientesApi>())
-        , clientes(clientesRepository)
-        , fletesRepository(api<FletesApi>(1ms))
-        , fletes(fletesRepository)
+        : RegisterFixture({}, 1ms)
+        , clientes(service)
         , ubigeos(service.baseUrl(), registerTestToken(), registerTestOrgId())
     {
         service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf({kAlfa, kSur})));
@@ -103,26 +101,18 @@ struct Fixture : RegisterServiceFixture
 
     int rateLoads() const { return requestsTo("GET", "/api/auth/fletes/"); }
 
-    ClientesRepository clientesRepository;
-    ClientesController clientes;
-    FletesRepository fletesRepository;
-    FletesController fletes;
+    RegisterOf<ClientesApi, ClientesRepository, ClientesController> clientes;
     UbigeosApi ubigeos;
 };
 
 // A sheet with its form, opened over a window.
-struct SheetFixture
+struct SheetFixture : RegisterSheetFixture<FleteSheetResult, FleteSheet>
 {
-    SheetFixture(Fixture &f, std::optional<Flete> flete = std::nullopt)
+    explicit SheetFixture(Fixture &f, std::optional<Flete> flete = std::nullopt)
+        : RegisterSheetFixture([&](QWidget *window, auto done) {
+            return openFleteSheet(window, f.controller, f.clientes.controller, f.ubigeos, std::move(flete), done);
+        })
     {
-        window.resize(390, 844);
-        window.show();
-        sheet = openFleteSheet(&window, f.fletes, f.clientes, f.ubigeos, std::move(flete),
-                               [this](std::optional<FleteSheetResult> r) {
-                                   closed = true;
-                                   result = std::move(r);
-                               });
-        form = sheet->findChild<FleteSheet *>();
     }
     // A complete new rate: customer 7, ATE (1501) to SURCO (1502), 350 per trip.
     void fillNew(const QString &placeFrom = QStringLiteral("Av. Lima 1"), const QString &placeTo = QStringLiteral("Jr. Sur 2"),
@@ -136,12 +126,6 @@ struct SheetFixture
         form->destinoSelector()->setValue(UbigeoPick("LIMA", "LIMA", "SURCO", placeTo, toId));
         form->montoField()->setText("350");
     }
-
-    QWidget window;
-    QPointer<ModuleSheet<FleteSheetResult>> sheet;
-    QPointer<FleteSheet> form;
-    bool closed = false;
-    std::optional<FleteSheetResult> result;
 };
 
 QList<qint64> shownIds(FletesScreen &screen)
@@ -238,12 +222,10 @@ void TstFletesUi::emptyStates()
     QFETCH(QString, body);
     Fixture f;
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf(search.isEmpty() ? QList<QByteArray>{} : QList{kRate12})));
-    FletesScreen screen(f.fletes, f.clientes, f.ubigeos, nullptr);
-    screen.resize(390, 800);
-    screen.show();
-    QTRY_VERIFY(!f.fletes.loading() && f.rateLoads() >= 1);
+    ShownScreen<FletesScreen> screen({390, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
+    QTRY_VERIFY(!f.controller.loading() && f.rateLoads() >= 1);
     screen.searchField()->setText(search);
-    f.fletes.setSearch(search);
+    f.controller.setSearch(search);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::empty);
     QCOMPARE(screen.emptyTitle()->text(), title);
     QCOMPARE(screen.emptySearchHint()->text(), body);
@@ -254,21 +236,19 @@ void TstFletesUi::spinnerOnlyBeforeTheFirstLoad()
 {
     Fixture f;
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12})).heldBack());
-    FletesScreen screen(f.fletes, f.clientes, f.ubigeos, nullptr);
-    screen.resize(390, 800);
-    screen.show();
+    ShownScreen<FletesScreen> screen({390, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(f.service.heldCount(), 1);
     QCOMPARE(screen.listState(), RegisterListScreen::ListState::loading);
     f.service.releaseHeld();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     // A reload over the loaded rates keeps them on screen.
-    startDetached(f.fletes.refresh(true), QStringLiteral("[test]"));
+    startDetached(f.controller.refresh(true), QStringLiteral("[test]"));
     QTRY_COMPARE(f.service.heldCount(), 1);
-    QVERIFY(f.fletes.loading());
+    QVERIFY(f.controller.loading());
     QCOMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QCOMPARE(shownIds(screen), QList<qint64>{12});
     f.service.releaseHeld();
-    QTRY_VERIFY(!f.fletes.loading());
+    QTRY_VERIFY(!f.controller.loading());
 }
 
 void TstFletesUi::errorStateOverOldRates()
@@ -277,15 +257,13 @@ void TstFletesUi::errorStateOverOldRates()
     f.service.on("GET", "/api/auth/fletes/",
                  QList<FakeResponse>{FakeResponse::json(200, listOf({kRate12})),
                                      FakeResponse::json(200, listOf({"{\"id_flete\":5,\"monto_base\":\"abc\"}"}))});
-    FletesScreen screen(f.fletes, f.clientes, f.ubigeos, nullptr);
-    screen.resize(390, 800);
-    screen.show();
+    ShownScreen<FletesScreen> screen({390, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
-    QTRY_VERIFY(!f.fletes.loading());
-    runTask(f.fletes.refresh(true));
+    QTRY_VERIFY(!f.controller.loading());
+    runTask(f.controller.refresh(true));
     QCOMPARE(screen.listState(), RegisterListScreen::ListState::error);
     QVERIFY(screen.errorText()->text().startsWith(QStringLiteral("Exception: ")));
-    QCOMPARE(f.fletes.items().size(), 1); // kept, but not shown as if it were current
+    QCOMPARE(f.controller.items().size(), 1); // kept, but not shown as if it were current
 }
 
 void TstFletesUi::searchFindsCustomerTexts_data()
@@ -304,16 +282,14 @@ void TstFletesUi::searchFindsCustomerTexts()
     QFETCH(QList<qint64>, expected);
     Fixture f;
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12, kRate13})));
-    runTask(f.clientes.refresh());
-    FletesScreen screen(f.fletes, f.clientes, f.ubigeos, nullptr);
-    screen.resize(1280, 800);
-    screen.show();
+    runTask(f.clientes.controller.refresh());
+    ShownScreen<FletesScreen> screen({1280, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QCOMPARE(screen.cardAt(shownIds(screen).indexOf(13))->cliente, QStringLiteral("CARGA SUR"));
     QCOMPARE(screen.cardAt(shownIds(screen).indexOf(13))->monto, formatAppCurrency(Decimal::fromString(u"1200.5").value(), "USD"));
     QVERIFY(screen.cardAt(shownIds(screen).indexOf(13))->monto.contains(QLatin1Char('$')));
     screen.searchField()->setText(search);
-    f.fletes.setSearch(search);
+    f.controller.setSearch(search);
     QCOMPARE(shownIds(screen), expected);
 }
 
@@ -330,18 +306,16 @@ void TstFletesUi::firstLoadAsksForCustomers()
     Fixture f;
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12})));
     if (customersLoaded)
-        runTask(f.clientes.refresh());
+        runTask(f.clientes.controller.refresh());
     f.service.clearRequests();
-    FletesScreen screen(f.fletes, f.clientes, f.ubigeos, nullptr);
-    screen.resize(390, 800);
-    screen.show();
+    ShownScreen<FletesScreen> screen({390, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     if (!customersLoaded) {
         QTRY_COMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 1);
         // The card names its customer once they are in.
         QTRY_COMPARE(screen.cardAt(0)->cliente, QStringLiteral("TRANSALFA"));
     } else {
-        QTRY_VERIFY(!f.fletes.loading());
+        QTRY_VERIFY(!f.controller.loading());
         QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 0);
     }
 }
@@ -378,7 +352,7 @@ void TstFletesUi::newRateChecks()
     QFETCH(QString, banner);
     QFETCH(QByteArray, sentAmount);
     Fixture f;
-    runTask(f.clientes.refresh());
+    runTask(f.clientes.controller.refresh());
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
     f.service.on("POST", "/api/auth/fletes/", FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
     SheetFixture s(f);
@@ -408,9 +382,9 @@ void TstFletesUi::newRateChecks()
 void TstFletesUi::newRateThroughThePicker()
 {
     Fixture f;
-    runTask(f.clientes.refresh());
+    runTask(f.clientes.controller.refresh());
     // The customers screen's search does not narrow the sheet's drop-down.
-    f.clientes.setSearch(QStringLiteral("zzz"));
+    f.clientes.controller.setSearch(QStringLiteral("zzz"));
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
     f.service.on("POST", "/api/auth/fletes/", FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
     SheetFixture s(f);
@@ -489,7 +463,7 @@ void TstFletesUi::rateTypeAndCurrency()
                                                    currency, CurrencyDisplayMode::symbol)));
     AjustesLocalizacionNotifier::setInstance(&settings);
     Fixture f;
-    runTask(f.clientes.refresh());
+    runTask(f.clientes.controller.refresh());
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
     f.service.on("POST", "/api/auth/fletes/", FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
     SheetFixture s(f);
@@ -532,7 +506,7 @@ void TstFletesUi::duplicateDialog()
     QFETCH(QString, answer);
     QFETCH(bool, closes);
     Fixture f;
-    runTask(f.clientes.refresh());
+    runTask(f.clientes.controller.refresh());
     f.service.on("POST", "/api/auth/fletes/",
                  FakeResponse::json(422, "{\"detail\":{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":15,"
                                          "\"message\":\"Ya existe\"}}"));
@@ -587,7 +561,7 @@ void TstFletesUi::editing()
     QFETCH(bool, reprices);
     QFETCH(QByteArray, putBody);
     Fixture f;
-    runTask(f.clientes.refresh());
+    runTask(f.clientes.controller.refresh());
     QByteArray version = kRate12;
     version.replace("\"id_flete\":12", "\"id_flete\":40").replace("\"monto_base\":350", "\"monto_base\":380");
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({reprices ? version : kRate12})));
@@ -626,7 +600,7 @@ void TstFletesUi::editingCannotChangeTheRate()
     Fixture f;
     // The rate's customer is not among the active ones: no selection, and a price still saves.
     f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf({kSur})));
-    runTask(f.clientes.refresh());
+    runTask(f.clientes.controller.refresh());
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12})));
     f.service.on("PUT", "/api/auth/fletes/12", FakeResponse::json(200, "{\"ok\":true,\"id_flete\":12}"));
     SheetFixture s(f, rateOf(kRate12));
@@ -687,21 +661,16 @@ void TstFletesUi::sendToTrash()
 void TstFletesUi::screenResults()
 {
     Fixture f;
-    runTask(f.clientes.refresh());
+    runTask(f.clientes.controller.refresh());
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12})));
     f.service.on("POST", "/api/auth/fletes/",
                  QList<FakeResponse>{FakeResponse::json(422, "{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":12}"),
                                      FakeResponse::json(422, "{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":99}")});
     f.service.on("PATCH", "/api/auth/fletes/12/precio", FakeResponse::json(200, "{\"id_flete_versionado\":12}"));
     PageHostWindow shown;
-    QWidget &window = shown.window;
-    PageHost *host = shown.host;
-    auto *page = new FletesScreen(f.fletes, f.clientes, f.ubigeos, nullptr);
-    FletesScreen &screen = *page;
-    host->push(page);
-    window.show();
+    FletesScreen &screen = shown.show(new FletesScreen(f.controller, f.clientes.controller, f.ubigeos, nullptr));
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
-    QTRY_VERIFY(!f.fletes.loading());
+    QTRY_VERIFY(!f.controller.loading());
 
     // A duplicate, "Abrir flete": the existing rate opens once the list is reloaded.
     QTest::mouseClick(screen.createButton(), Qt::LeftButton);
@@ -737,9 +706,9 @@ void TstFletesUi::screenResults()
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Precio actualizado exitosamente"), 10000);
     QVERIFY(!screen.currentSheet());
     QTRY_COMPARE(f.service.heldCount(), 1);
-    QVERIFY(f.fletes.loading());
+    QVERIFY(f.controller.loading());
     f.service.releaseHeld();
-    QTRY_VERIFY(!f.fletes.loading());
+    QTRY_VERIFY(!f.controller.loading());
 
     // A duplicate of a rate that is not loaded: nothing opens.
     QTest::mouseClick(screen.createButton(), Qt::LeftButton);
@@ -753,10 +722,10 @@ void TstFletesUi::screenResults()
     form->montoField()->setText("350");
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     QTRY_VERIFY((open = visibleButton("fleteDuplicadoOpen")) != nullptr);
-    QVERIFY(!f.fletes.loading());
+    QVERIFY(!f.controller.loading());
     const int loadsAtAnswer = f.rateLoads();
     open->click();
-    QTRY_VERIFY(f.rateLoads() > loadsAtAnswer && !f.fletes.loading());
+    QTRY_VERIFY(f.rateLoads() > loadsAtAnswer && !f.controller.loading());
     QVERIFY(!screen.currentSheet());
 }
 
@@ -772,7 +741,7 @@ void TstFletesUi::snapshots()
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
-    runTask(f.clientes.refresh());
+    runTask(f.clientes.controller.refresh());
     const QByteArray hora = "{\"id_flete\":14,\"id_cliente\":9,\"tipo_tarifa\":\"hora\",\"monto_base\":85,"
                             "\"origen_departamento\":\"AREQUIPA\",\"origen_provincia\":\"AREQUIPA\",\"origen_distrito\":\"CERRO COLORADO\","
                             "\"destino_departamento\":\"MOQUEGUA\",\"destino_provincia\":\"MARISCAL NIETO\",\"destino_distrito\":\"MOQUEGUA\","
@@ -781,46 +750,39 @@ void TstFletesUi::snapshots()
     const QByteArray otro = "{\"id_flete\":16,\"tipo_tarifa\":\"flete\",\"monto_base\":99.9,\"destino_departamento\":\"TACNA\","
                             "\"es_activo\":true}";
     f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12, kRate13, hora, bolsa, otro})));
-    FletesScreen screen(f.fletes, f.clientes, f.ubigeos, nullptr);
+    ShownScreen<FletesScreen> screen({width, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     screen.setAutoFillBackground(true);
-    screen.resize(width, 800);
-    screen.show();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
-    QTRY_VERIFY(!f.fletes.loading());
+    QTRY_VERIFY(!f.controller.loading());
     const QString suffix = QStringLiteral("%1_%2").arg(dark ? "dark" : "light").arg(width);
     saveSnapshot(&screen, QStringLiteral("fletes_screen_") + suffix);
 
-    const auto composite = [&screen](QWidget *over) {
+    const auto shoot = [&screen](QWidget *over, const QString &name) {
         // The sheet's body has taken the height its content asks for.
         QWidget *inset = over->findChild<QWidget *>("moduleSheetBody");
         if (inset)
             (void)QTest::qWaitFor([inset] { return inset->height() >= inset->heightForWidth(inset->width()); }, 2000);
-        QImage picture = screen.grab().toImage();
-        over->render(&picture, screen.mapFromGlobal(over->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-        auto *view = new QLabel;
-        view->setPixmap(QPixmap::fromImage(picture));
-        view->resize(screen.size());
-        return std::unique_ptr<QLabel>(view);
+        saveSnapshotOver(screen, {over}, name);
     };
     // Editing, with a failure in the banner.
     f.service.on("PATCH", "/api/auth/fletes/12/precio", FakeResponse::text(500, "{\"detail\":\"sin conexión\"}"));
-    auto *sheet = openFleteSheet(&screen, f.fletes, f.clientes, f.ubigeos, rateOf(kRate12), {});
+    auto *sheet = openFleteSheet(&screen, f.controller, f.clientes.controller, f.ubigeos, rateOf(kRate12), {});
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     auto *form = sheet->findChild<FleteSheet *>();
     QTRY_VERIFY(form->origenSelector()->value() && form->destinoSelector()->value());
     form->montoField()->setText("380");
     runTask(form->save());
     QVERIFY(form->errorText());
-    saveSnapshot(composite(sheet).get(), QStringLiteral("flete_sheet_edit_") + suffix);
+    shoot(sheet, QStringLiteral("flete_sheet_edit_") + suffix);
     sheet->reject();
 
     // A new rate refused as a duplicate.
     f.service.on("POST", "/api/auth/fletes/", FakeResponse::json(422, "{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":12}"));
-    sheet = openFleteSheet(&screen, f.fletes, f.clientes, f.ubigeos, std::nullopt, {});
+    sheet = openFleteSheet(&screen, f.controller, f.clientes.controller, f.ubigeos, std::nullopt, {});
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     form = sheet->findChild<FleteSheet *>();
     QTRY_COMPARE(form->clienteBox()->count(), 2);
-    saveSnapshot(composite(sheet).get(), QStringLiteral("flete_sheet_new_") + suffix);
+    shoot(sheet, QStringLiteral("flete_sheet_new_") + suffix);
     form->clienteBox()->setCurrentIndex(0);
     emit form->clienteBox()->activated(0);
     form->origenSelector()->setValue(UbigeoPick("LIMA", "LIMA", "ATE", "A", 1501));
@@ -829,14 +791,7 @@ void TstFletesUi::snapshots()
     startDetached(form->save(), QStringLiteral("[test]"));
     QPushButton *open = nullptr;
     QTRY_VERIFY((open = visibleButton("fleteDuplicadoOpen")) != nullptr);
-    QImage picture = screen.grab().toImage();
-    sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-    QWidget *route = open->window();
-    route->render(&picture, screen.mapFromGlobal(route->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-    QLabel view;
-    view.setPixmap(QPixmap::fromImage(picture));
-    view.resize(screen.size());
-    saveSnapshot(&view, QStringLiteral("flete_duplicado_") + suffix);
+    saveSnapshotOver(screen, {sheet, open->window()}, QStringLiteral("flete_duplicado_") + suffix);
     visibleButton("fleteDuplicadoCancel")->click();
     QTRY_VERIFY(!form->saving());
     sheet->reject();

@@ -32,25 +32,7 @@ QList<QByteArray> suppliers(int first, int last)
     return rows;
 }
 
-struct Fixture : RegisterServiceFixture
-{
-    explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(api<ProveedoresApi>(), timeout)
-        , controller(repository)
-    {
-    }
-
-    ProveedoresRepository repository;
-    ProveedoresController controller;
-};
-
-QStringList names(const QList<Proveedor> &list)
-{
-    QStringList out;
-    for (const Proveedor &p : list)
-        out << p.displayName();
-    return out;
-}
+using Fixture = RegisterFixture<ProveedoresApi, ProveedoresRepository, ProveedoresController>;
 
 const QString kList = QStringLiteral("/api/auth/proveedores/");
 
@@ -122,7 +104,7 @@ void TstProveedores::failedPageKeepsTheList()
     runTask(f.controller.refresh(true));
     QCOMPARE(f.controller.error(), std::optional<QString>(error));
     // Never a partial list: the one before stays.
-    QCOMPARE(names(f.controller.items()), QStringList{"ALFA"});
+    QCOMPARE(displayNames(f.controller.items()), QStringList{"ALFA"});
 }
 
 void TstProveedores::onePageForPickers()
@@ -161,7 +143,7 @@ void TstProveedores::serviceOrderAndSearch()
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.items().size(), 6);
     f.controller.setSearch(search);
-    QCOMPARE(names(f.controller.activeFiltered()), expected);
+    QCOMPARE(displayNames(f.controller.activeFiltered()), expected);
 }
 
 void TstProveedores::namesAndBookSuppliers()
@@ -410,7 +392,7 @@ void TstProveedores::timeoutsAreWorded()
     QFETCH(QString, operation);
     QFETCH(QString, message);
     // Only the calls whose answers never come get the short limit.
-    Fixture f(150ms);
+    Fixture f({.timeout = 150ms});
     for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST"), QByteArray("DELETE"), QByteArray("PATCH")}) {
         f.service.on(method, kList, FakeResponse::never());
         f.service.on(method, "/api/auth/proveedores/12/cuentas", FakeResponse::never());

@@ -43,40 +43,22 @@ const QByteArray kSur = "{\"id_proveedor\":12,\"ruc_proveedor\":\"20123456789\",
 const QByteArray kZeta = "{\"id_proveedor\":3,\"ruc_proveedor\":\"20555555555\",\"razon_social\":\"ZETA\",\"es_activo\":true}";
 const QByteArray kNameless = "{\"id_proveedor\":7,\"ruc_proveedor\":\"10456789012\",\"razon_social\":\"\",\"es_activo\":true}";
 
-struct Fixture : RegisterServiceFixture
+struct Fixture : RegisterFixture<ProveedoresApi, ProveedoresRepository, ProveedoresController>
 {
-    explicit Fixture(std::chrono::milliseconds timeout = RegisterRepository::defaultTimeout)
-        : repository(api<ProveedoresApi>(), timeout)
-        , controller(std::make_unique<ProveedoresController>(repository))
-    {
-    }
+    using RegisterFixture::RegisterFixture;
     int listRequests() const { return requestsTo("GET", kList); }
-
-    ProveedoresRepository repository;
-    std::unique_ptr<ProveedoresController> controller;
 };
 
 // A sheet over a window where toasts show.
-struct SheetFixture
+struct SheetFixture : RegisterSheetFixture<TerceroSheetResult, ProveedorSheetForm, PageHostWindow>
 {
-    SheetFixture(Fixture &f, std::optional<Proveedor> proveedor = std::nullopt)
+    explicit SheetFixture(Fixture &f, std::optional<Proveedor> proveedor = std::nullopt)
+        : RegisterSheetFixture([&](QWidget *window, auto done) {
+            return showProveedorSheet(window, f.controller, f.repository, std::move(proveedor), done);
+        })
     {
-        w.window.resize(390, 844);
-        w.window.show();
-        sheet = showProveedorSheet(&w.window, *f.controller, f.repository, std::move(proveedor),
-                                   [this](std::optional<TerceroSheetResult> r) {
-                                       closed = true;
-                                       result = r;
-                                   });
-        form = sheet->findChild<ProveedorSheetForm *>();
         form->setLookupDebounceMs(20);
     }
-
-    PageHostWindow w;
-    QPointer<ModuleSheet<TerceroSheetResult>> sheet;
-    QPointer<ProveedorSheetForm> form;
-    bool closed = false;
-    std::optional<TerceroSheetResult> result;
 };
 
 Proveedor sur()
@@ -134,19 +116,14 @@ void TstProveedoresUi::listInServiceOrder()
     f.service.on("GET", kList,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kZeta + "," + kSur + "," + kNameless)),
                                      FakeResponse::text(500, "caído")});
-    ProveedoresScreen screen(*f.controller, f.repository, nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<ProveedoresScreen> screen({390, 700}, f.controller, f.repository, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     const QAbstractItemModel *model = screen.listView()->model();
-    QCOMPARE(model->rowCount(), 3);
-    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("ZETA"));
-    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("TRANSPORTES SUR"));
+    QCOMPARE(displayNames(model), QStringList({"ZETA", "TRANSPORTES SUR", "Proveedor 7"}));
     QCOMPARE(model->index(1, 0).data(Qt::UserRole + 2).toStringList(), QStringList({"RUC: 20123456789", "Email: ventas@sur.pe"}));
-    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Proveedor 7"));
     QCOMPARE(model->index(2, 0).data(Qt::UserRole + 2).toStringList(), QStringList{"RUC: 10456789012"});
 
-    runTask(f.controller->refresh(true));
+    runTask(f.controller.refresh(true));
     QCOMPARE(screen.listState(), RegisterListScreen::ListState::error);
     QCOMPARE(screen.errorText()->text(), QStringLiteral("Exception: Error listando proveedores (500): caído"));
 }
@@ -156,19 +133,17 @@ void TstProveedoresUi::rebuildChecksAreNotForced()
 {
     Fixture f;
     f.service.on("GET", kList, FakeResponse::json(200, listOf(kZeta)));
-    ProveedoresScreen screen(*f.controller, f.repository, nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<ProveedoresScreen> screen({390, 700}, f.controller, f.repository, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QCOMPARE(f.listRequests(), 1);
     // The screen's own pause has passed, the controller's interval has not.
-    f.controller->setMinRefreshInterval(10s);
+    f.controller.setMinRefreshInterval(10s);
     f.clock.advanceMs(6000);
-    f.controller->setSearch("z");
+    f.controller.setSearch("z");
     processEventsFor(50);
     QCOMPARE(f.listRequests(), 1);
     f.clock.advanceMs(5000);
-    f.controller->setSearch("ze");
+    f.controller.setSearch("ze");
     QTRY_COMPARE(f.listRequests(), 2);
 }
 
@@ -257,9 +232,7 @@ void TstProveedoresUi::createWithAccountsFromTheScreen()
                  QList<FakeResponse>{FakeResponse::json(201, "{\"data\":{\"id_cuenta\":1,\"banco\":\"BCP\"}}"),
                                      FakeResponse::json(409, "{\"detail\":\"CCI duplicado: 0021\"}")});
     PageHostWindow w;
-    auto *screen = new ProveedoresScreen(*f.controller, f.repository, nullptr);
-    w.host->push(screen);
-    w.window.show();
+    auto *screen = &w.show(new ProveedoresScreen(f.controller, f.repository, nullptr));
     QTRY_COMPARE(screen->listState(), RegisterListScreen::ListState::list);
     QTest::mouseClick(screen->createButton(), Qt::LeftButton);
     ProveedorSheetForm *form = nullptr;
@@ -380,7 +353,7 @@ void TstProveedoresUi::saveErrors()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
-    Fixture f(status ? RegisterRepository::defaultTimeout : 150ms);
+    Fixture f({.timeout = status ? RegisterRepository::defaultTimeout : 150ms});
     const FakeResponse answer = status ? FakeResponse::json(status, body) : FakeResponse::never();
     f.service.on("POST", kList, answer);
     f.service.on("PUT", "/api/auth/proveedores/12/", answer);
@@ -506,25 +479,18 @@ void TstProveedoresUi::snapshots()
     f.service.on("GET", "/api/auth/proveedores/12/cuentas",
                  FakeResponse::json(200, "{\"items\":[{\"id_cuenta\":5,\"banco\":\"BCP\",\"numero_cuenta\":\"191-22334455-0-12\"},"
                                          "{\"id_cuenta\":6,\"banco\":\"Banco de la Nación\",\"tipo_cuenta\":\"Detracciones\"}]}"));
-    ProveedoresScreen screen(*f.controller, f.repository, nullptr);
+    ShownScreen<ProveedoresScreen> screen({width, 800}, f.controller, f.repository, nullptr);
     screen.setAutoFillBackground(true);
-    screen.resize(width, 800);
-    screen.show();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     saveSnapshot(&screen, QStringLiteral("proveedores_screen_%1_%2").arg(dark ? "dark" : "light").arg(width));
 
     const auto sheetPicture = [&](ModuleSheet<TerceroSheetResult> *sheet, const QString &name) {
         // Pending layouts settle first.
         processEventsFor(50);
-        QImage picture = screen.grab().toImage();
-        sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-        QLabel view;
-        view.setPixmap(QPixmap::fromImage(picture));
-        view.resize(screen.size());
-        saveSnapshot(&view, QStringLiteral("%1_%2_%3").arg(name, dark ? "dark" : "light").arg(width));
+        saveSnapshotOver(screen, {sheet}, QStringLiteral("%1_%2_%3").arg(name, dark ? "dark" : "light").arg(width));
     };
     // A new supplier with a pending account and the account form open.
-    auto *sheet = showProveedorSheet(&screen, *f.controller, f.repository, std::nullopt, {});
+    auto *sheet = showProveedorSheet(&screen, f.controller, f.repository, std::nullopt, {});
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     auto *form = sheet->findChild<ProveedorSheetForm *>();
     form->rucField()->setText("2012345678");
@@ -540,7 +506,7 @@ void TstProveedoresUi::snapshots()
     QTRY_VERIFY(!QGuiApplication::modalWindow());
 
     // An edit with its stored accounts.
-    sheet = showProveedorSheet(&screen, *f.controller, f.repository, sur(), {});
+    sheet = showProveedorSheet(&screen, f.controller, f.repository, sur(), {});
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     form = sheet->findChild<ProveedorSheetForm *>();
     QTRY_COMPARE(form->storedCuentas().size(), 2);

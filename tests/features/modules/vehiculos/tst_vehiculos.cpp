@@ -35,27 +35,7 @@ QByteArray pageOf(int firstId, int count)
     return listOf(rows);
 }
 
-struct Fixture : RegisterServiceFixture
-{
-    explicit Fixture(const QString &baseSuffix = {})
-        : repository(apiAt<VehiculosApi>(baseSuffix))
-        , debounce(new ManualDebounce)
-        , controller(repository, nullptr, std::unique_ptr<OneShotTimer>(debounce))
-    {
-    }
-
-    VehiculosRepository repository;
-    ManualDebounce *debounce; // owned by the controller
-    VehiculosController controller;
-};
-
-QStringList names(const QList<Vehiculo> &list)
-{
-    QStringList out;
-    for (const Vehiculo &v : list)
-        out << v.displayName();
-    return out;
-}
+using Fixture = RegisterFixture<VehiculosApi, VehiculosRepository, VehiculosController>;
 
 QString shown(const std::optional<QString> &t)
 {
@@ -165,7 +145,7 @@ void TstVehiculos::listReadsEveryPage_data()
 void TstVehiculos::listReadsEveryPage()
 {
     QFETCH(QString, baseSuffix);
-    Fixture f(baseSuffix);
+    Fixture f({.baseSuffix = baseSuffix});
     f.service.onPages("GET", "/api/auth/vehiculos/",
                       QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 20)), FakeResponse::json(200, pageOf(21, 20)),
                                           FakeResponse::json(200, pageOf(41, 5))});
@@ -211,7 +191,7 @@ void TstVehiculos::failedLoadKeepsList()
 
     QCOMPARE(f.controller.error(), std::optional<QString>(error));
     QVERIFY(!f.controller.loading());
-    QCOMPARE(names(f.controller.activeFiltered()), (QStringList{"V100", "V101", "V102"}));
+    QCOMPARE(displayNames(f.controller.activeFiltered()), (QStringList{"V100", "V101", "V102"}));
 }
 
 void TstVehiculos::reading_data()
@@ -298,7 +278,7 @@ void TstVehiculos::search()
     QVERIFY(!f.controller.error());
     QCOMPARE(f.controller.items().size(), 4);
     f.controller.setSearch(search);
-    QCOMPARE(names(f.controller.activeFiltered()), expected);
+    QCOMPARE(displayNames(f.controller.activeFiltered()), expected);
 }
 
 void TstVehiculos::writeBodies_data()

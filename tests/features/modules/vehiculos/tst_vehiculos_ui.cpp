@@ -65,45 +65,28 @@ Vehiculo vehiculoOf(const QByteArray &json)
 }
 
 // The register over the fake service; the plate lookup's pause fires when the test says.
-struct Fixture : RegisterServiceFixture
+struct Fixture : RegisterFixture<VehiculosApi, VehiculosRepository, VehiculosController>
 {
     Fixture()
-        : RegisterServiceFixture(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC))
-        , repository(api<VehiculosApi>())
-        , pause(new ManualDebounce)
-        , controller(repository, nullptr, std::unique_ptr<OneShotTimer>(pause))
+        : RegisterFixture({.now = QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC)})
     {
     }
 
     int listRequests() const { return requestsTo("GET", "/api/auth/vehiculos/"); }
     int lookups(const QString &placa) const { return requestsTo("GET", "/api/auth/placa/" + placa + "/"); }
-
-    VehiculosRepository repository;
-    ManualDebounce *pause; // owned by the controller
-    VehiculosController controller;
 };
 
 // A sheet with its form, opened over a window.
-struct SheetFixture
+struct SheetFixture : RegisterSheetFixture<TerceroSheetResult, VehiculoSheetForm>
 {
-    explicit SheetFixture(Fixture &f, std::optional<Vehiculo> vehiculo = std::nullopt, QSize size = {390, 844})
+    explicit SheetFixture(Fixture &f, std::optional<Vehiculo> vehiculo = std::nullopt)
+        : RegisterSheetFixture([&](QWidget *window, auto done) {
+            return openVehiculoSheet(window, f.controller, std::move(vehiculo), done);
+        })
     {
-        window.resize(size);
-        window.show();
-        sheet = openVehiculoSheet(&window, f.controller, std::move(vehiculo), [this](std::optional<TerceroSheetResult> r) {
-            closed = true;
-            result = r;
-        });
-        form = sheet->findChild<VehiculoSheetForm *>();
     }
     QLineEdit *at(Field which) const { return form->field(which); }
     QString error(Field which) const { return form->fieldError(which).value_or(QString()); }
-
-    QWidget window;
-    QPointer<ModuleSheet<TerceroSheetResult>> sheet;
-    QPointer<VehiculoSheetForm> form;
-    bool closed = false;
-    std::optional<TerceroSheetResult> result;
 };
 
 // Types a plate and lets the pause run out: the lookup it starts ends before this returns.
@@ -112,9 +95,9 @@ void typePlacaAndLookup(Fixture &f, SheetFixture &s, const QString &placa)
     s.at(Field::placa)->clear();
     s.at(Field::placa)->setFocus();
     QTest::keyClicks(s.at(Field::placa), placa);
-    QVERIFY(f.pause->pending());
+    QVERIFY(f.debounce->pending());
     const quint64 before = f.controller.placaLookupsEnded();
-    f.pause->fire();
+    f.debounce->fire();
     QTRY_VERIFY(f.controller.placaLookupsEnded() > before);
 }
 
@@ -203,9 +186,7 @@ void TstVehiculosUi::listShowsThePlateAtTheEndOfTheTitle()
 {
     Fixture f;
     f.service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf(kVolvo + "," + kOnlyModel + "," + kBare)));
-    VehiculosScreen screen(f.controller, nullptr);
-    screen.resize(390, 700);
-    screen.show();
+    ShownScreen<VehiculosScreen> screen({390, 700}, f.controller, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     const QAbstractItemModel *model = screen.listView()->model();
     QCOMPARE(model->rowCount(), 3);
@@ -382,7 +363,7 @@ void TstVehiculosUi::editSheetIgnoresALookupFromBeforeItOpened()
     s.at(Field::placa)->selectAll();
     s.at(Field::placa)->insert("xyz987");
     QCOMPARE(s.at(Field::placa)->text(), QStringLiteral("XYZ-987"));
-    QVERIFY(!f.pause->pending());
+    QVERIFY(!f.debounce->pending());
     // Any notification (a list reload, a search) makes the sheet look at the lookup state again.
     f.controller.setSearch("y");
     QCOMPARE(s.at(Field::marca)->text(), QStringLiteral("VOLVO"));
@@ -655,11 +636,7 @@ void TstVehiculosUi::binFromTheScreen()
     f.service.on("DELETE", "/api/auth/vehiculos/1/", FakeResponse::json(200, "{}"));
     // As in the program: the screen is a page of the window's page host, where toasts show.
     PageHostWindow shown;
-    QWidget &window = shown.window;
-    PageHost *host = shown.host;
-    auto *screen = new VehiculosScreen(f.controller, nullptr);
-    host->push(screen);
-    window.show();
+    auto *screen = &shown.show(new VehiculosScreen(f.controller, nullptr));
     QTRY_COMPARE(screen->listState(), RegisterListScreen::ListState::list);
     QCOMPARE(screen->listModel()->rowCount(), 2);
     const int row = screen->listModel()->rowOfId(1);
@@ -689,10 +666,8 @@ void TstVehiculosUi::snapshots()
     Fixture f;
     f.service.on("GET", "/api/auth/vehiculos/",
                  FakeResponse::json(200, listOf(kVolvo + "," + kOnlyModel + "," + kBare + "," + kDepreciating)));
-    VehiculosScreen screen(f.controller, nullptr);
+    ShownScreen<VehiculosScreen> screen({width, 800}, f.controller, nullptr);
     screen.setAutoFillBackground(true);
-    screen.resize(width, 800);
-    screen.show();
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     const QString suffix = QStringLiteral("%1_%2").arg(dark ? "dark" : "light").arg(width);
     saveSnapshot(&screen, QStringLiteral("vehiculos_screen_") + suffix);
@@ -703,12 +678,7 @@ void TstVehiculosUi::snapshots()
     form->field(Field::placa)->clear();
     form->field(Field::tasa)->setText("25");
     runTask(form->save());
-    QImage picture = screen.grab().toImage();
-    sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-    QLabel view;
-    view.setPixmap(QPixmap::fromImage(picture));
-    view.resize(screen.size());
-    saveSnapshot(&view, QStringLiteral("vehiculo_sheet_") + suffix);
+    saveSnapshotOver(screen, {sheet}, QStringLiteral("vehiculo_sheet_") + suffix);
 
     // The sheet scrolled to its depreciation section, and the retirement-date picker over it.
     if (auto *scroll = sheet->findChild<QScrollArea *>())
@@ -716,11 +686,7 @@ void TstVehiculosUi::snapshots()
     QTest::mouseClick(form->fechaBajaCalendarButton(), Qt::LeftButton);
     KorvanDatePicker *picker = openPicker(sheet);
     QVERIFY(picker);
-    picture = screen.grab().toImage();
-    sheet->render(&picture, screen.mapFromGlobal(sheet->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-    picker->render(&picture, screen.mapFromGlobal(picker->geometry().topLeft()), QRegion(), QWidget::DrawChildren);
-    view.setPixmap(QPixmap::fromImage(picture));
-    saveSnapshot(&view, QStringLiteral("vehiculo_sheet_picker_") + suffix);
+    saveSnapshotOver(screen, {sheet, picker}, QStringLiteral("vehiculo_sheet_picker_") + suffix);
     picker->reject();
     sheet->reject();
     useTheme(false);
