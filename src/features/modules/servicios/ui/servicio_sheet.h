@@ -557,6 +557,20 @@ private:
     // carrier's service creation included), a failure in describeException's
     // words handed to `mostrar` before the mark lowers, a cancellation silent.
     OperationOptions opcionesFlujo(std::function<void(const QString &)> mostrar);
+    // The same, the failure toasted as `prefijo` and its text.
+    OperationOptions opcionesAviso(QString prefijo);
+    // The sheet's other operations' work, each behind its operation: the
+    // effects that must come before the busy mark lowers end each one.
+    QCoro::Task<void> escribirGeneral(bool omiteDescripcionCargaPreliminarRemitente);
+    QCoro::Task<void> confirmarYReleer(qint64 id);
+    QCoro::Task<void> desactivarYCerrar(qint64 id);
+    QCoro::Task<void> completarTransportistaYReleer(qint64 id);
+    QCoro::Task<void> subirAdjunto(qint64 id, QByteArray bytes, QString filename);
+    QCoro::Task<void> quitarAdjunto(qint64 id, ServicioAdjunto adjunto);
+    QCoro::Task<void> unirYGuardarAdjuntos(qint64 id, QList<ServicioAdjunto> visibles, QString sugerido);
+    QCoro::Task<void> guardarConstancia(qint64 id, double peso, QByteArray preview);
+    QCoro::Task<void> pedirGuiaVirtual(bool remitente);
+    QCoro::Task<void> pedirTicketVirtual(QDate fecha);
     // The flows' work, each behind its operation (servicio_sheet_workflows.cpp).
     QCoro::Task<void> proponerRemitente(QByteArray bytes, QString nombre, std::optional<QString> path);
     QCoro::Task<void> proponerTransportista(QByteArray bytes, QString nombre, std::optional<QString> path);
