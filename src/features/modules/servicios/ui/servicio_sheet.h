@@ -276,7 +276,8 @@ public:
     bool ticketSoloAdjunto() const { return m_ticketSoloAdjunto; }
 
     // Confirms against the service any guide extracted but not confirmed yet;
-    // reports its own failures (servicio_sheet_confirm_guias.cpp).
+    // reports its own failures, and stops without a word when the login ends
+    // (servicio_sheet_confirm_guias.cpp).
     QCoro::Task<void> confirmPendingRemitenteYTransportistaIfNeeded(qint64 idServicio);
     // Inline guide confirmations (servicio_sheet_confirm_guias.cpp): create or
     // update the service, confirm the stage with the pending file, read the
@@ -417,6 +418,8 @@ private:
     void takeFechaYVinculos(const Servicio &s);
     void chooseFlowsOnOpen();
     QCoro::Task<void> loadServicioDetalleCompletoSiHayId();
+    // Reads the service and its validations and takes both; false once the sheet is gone.
+    QCoro::Task<bool> releerConValidaciones(qint64 id);
     void afterFirstFrame();
     // Brings every view in line with the state; the tab set is made anew
     // only when its key changed.

@@ -52,6 +52,19 @@ QCoro::Task<OperationOutcome<T>> cgPaso(ServicioSheet *sheet, std::function<QCor
     co_return co_await std::move(running);
 }
 
+// A step of the panel's confirmation: its value, none once stopped; a failure,
+// once shown, is rethrown so the panel stays open for another try.
+template<typename T>
+QCoro::Task<std::optional<T>> cgPasoDelPanel(ServicioSheet *sheet, std::function<QCoro::Task<T>()> work,
+                                             QString logPrefix, std::function<void(const QString &)> mostrar)
+{
+    QCoro::Task<OperationOutcome<T>> running = cgPaso(sheet, std::move(work), std::move(logPrefix), std::move(mostrar));
+    OperationOutcome<T> outcome = co_await std::move(running);
+    if (outcome.failed())
+        std::rethrow_exception(outcome.exception);
+    co_return outcome.value;
+}
+
 // Saving the panel's choices failed: said while the panel is open.
 std::function<void(const QString &)> cgAvisoSeleccion(QPointer<InlineConfirmPanel> panel)
 {
@@ -93,14 +106,14 @@ std::optional<QString> cgFechaGuia(const std::optional<QString> &dada, const std
 
 } // namespace
 
-QCoro::Task<std::optional<qint64>> InlineConfirmShared::guardarServicio(ServicioSheet *sheet, QJsonObject payload,
-                                                                        bool actualizar, QString tag)
+QCoro::Task<qint64> InlineConfirmShared::guardarServicio(ServicioSheet *sheet, QJsonObject payload, bool actualizar,
+                                                         QString tag)
 {
     const AliveGuard alive(sheet);
     if (!sheet->m_idServicio) {
         const qint64 id = co_await sheet->m_servicios.createServicio(payload);
         if (!alive)
-            co_return std::nullopt;
+            throw CancelledException();
         // Adopted at once: a retry after a later failure updates this service.
         sheet->m_idServicio = id;
         qDebug().noquote() << tag + QStringLiteral(" createServicio OK: id=") + QString::number(id)
@@ -111,7 +124,7 @@ QCoro::Task<std::optional<qint64>> InlineConfirmShared::guardarServicio(Servicio
     if (actualizar) {
         co_await sheet->m_servicios.updateServicio(id, payload);
         if (!alive)
-            co_return std::nullopt;
+            throw CancelledException();
         qDebug().noquote() << tag + QStringLiteral(" updateServicio OK: id=") + QString::number(id)
                                   + QStringLiteral(" payload=") + cgPayloadText(payload);
     }
@@ -227,18 +240,15 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
             payload.insert(QStringLiteral("descripcion_carga"), carga);
     }
 
-    // A failure is shown, then rethrown so the panel stays open; the end of the login says nothing.
-    std::function<QCoro::Task<std::optional<qint64>>()> guardar = [this, payload] {
+    std::function<QCoro::Task<qint64>()> guardar = [this, payload] {
         return InlineConfirmShared::guardarServicio(this, payload, true, cgRemitenteTag);
     };
-    QCoro::Task<OperationOutcome<std::optional<qint64>>> saving =
-        cgPaso(this, guardar, cgRemitenteTag + QStringLiteral(" updateServicio ERROR: "), cgAvisoSeleccion(panel));
-    const OperationOutcome<std::optional<qint64>> guardado = co_await std::move(saving);
-    if (guardado.failed())
-        std::rethrow_exception(guardado.exception);
-    if (!guardado.done() || !panel)
+    QCoro::Task<std::optional<qint64>> saving = cgPasoDelPanel(
+        this, guardar, cgRemitenteTag + QStringLiteral(" updateServicio ERROR: "), cgAvisoSeleccion(panel));
+    const std::optional<qint64> guardado = co_await std::move(saving);
+    if (!guardado || !panel)
         co_return;
-    const qint64 id = **guardado.value;
+    const qint64 id = *guardado;
 
     if (m_remitenteArchivoBytes && m_remitenteArchivoNombre) {
         QString numero = cgTrimmed(numeroGuiaTexto);
@@ -266,12 +276,10 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
                     MirethFeedback::error(QStringLiteral("No se pudo guardar la guía remitente: ")
                                           + servicioFriendlyErrorText(text));
             };
-            QCoro::Task<OperationOutcome<qint64>> confirming =
-                cgPaso(this, confirmar, cgRemitenteTag + QStringLiteral(" autoConfirmRemitente ERROR: "), fallo);
-            const OperationOutcome<qint64> confirmado = co_await std::move(confirming);
-            if (confirmado.failed())
-                std::rethrow_exception(confirmado.exception);
-            if (!confirmado.done())
+            QCoro::Task<std::optional<qint64>> confirming = cgPasoDelPanel(
+                this, confirmar, cgRemitenteTag + QStringLiteral(" autoConfirmRemitente ERROR: "), fallo);
+            const std::optional<qint64> confirmado = co_await std::move(confirming);
+            if (!confirmado)
                 co_return;
             qDebug().noquote() << cgRemitenteTag + QStringLiteral(" autoConfirmRemitente OK");
             InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::remitente);
@@ -328,20 +336,17 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
     cgPutId(payload, "id_cliente", idCliente ? idCliente : m_idCliente);
     cgPutId(payload, "id_flete", idFlete ? idFlete : m_idFlete);
     cgPutId(payload, "id_ejecutora", idEjecutora ? idEjecutora : m_idEjecutora);
-    // A failure is shown, then rethrown so the panel stays open; the end of the login says nothing.
-    std::function<QCoro::Task<std::optional<qint64>>()> guardar = [this, faltan, payload, faltaba] {
+    std::function<QCoro::Task<qint64>()> guardar = [this, faltan, payload, faltaba] {
         if (faltan)
             throw AppException(QStringLiteral("Faltan campos requeridos"));
         return InlineConfirmShared::guardarServicio(this, payload, faltaba, cgTransportistaTag);
     };
-    QCoro::Task<OperationOutcome<std::optional<qint64>>> saving =
-        cgPaso(this, guardar, cgTransportistaTag + QStringLiteral(" ERROR: "), cgAvisoSeleccion(panel));
-    const OperationOutcome<std::optional<qint64>> guardado = co_await std::move(saving);
-    if (guardado.failed())
-        std::rethrow_exception(guardado.exception);
-    if (!guardado.done() || !panel)
+    QCoro::Task<std::optional<qint64>> saving =
+        cgPasoDelPanel(this, guardar, cgTransportistaTag + QStringLiteral(" ERROR: "), cgAvisoSeleccion(panel));
+    const std::optional<qint64> guardado = co_await std::move(saving);
+    if (!guardado || !panel)
         co_return;
-    const qint64 id = **guardado.value;
+    const qint64 id = *guardado;
 
     if (m_transportistaArchivoBytes && m_transportistaArchivoNombre && m_transportistaExtraido) {
         QString numero = cgTrimmed(numeroGuiaTexto);
@@ -367,12 +372,10 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
                     MirethFeedback::error(QStringLiteral("No se pudo guardar la guía transportista: ")
                                           + servicioFriendlyErrorText(text));
             };
-            QCoro::Task<OperationOutcome<qint64>> confirming = cgPaso(
+            QCoro::Task<std::optional<qint64>> confirming = cgPasoDelPanel(
                 this, confirmar, cgTransportistaTag + QStringLiteral(" autoConfirmTransportista ERROR: "), fallo);
-            const OperationOutcome<qint64> confirmado = co_await std::move(confirming);
-            if (confirmado.failed())
-                std::rethrow_exception(confirmado.exception);
-            if (!confirmado.done())
+            const std::optional<qint64> confirmado = co_await std::move(confirming);
+            if (!confirmado)
                 co_return;
             qDebug().noquote() << cgTransportistaTag + QStringLiteral(" autoConfirmTransportista OK");
             InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::transportista);

@@ -240,17 +240,11 @@ QCoro::Task<void> ServicioSheet::completarTransportistaYReleer(qint64 id)
     co_await std::move(patching);
     if (!alive)
         co_return;
-    QCoro::Task<Servicio> reading = servicios->getById(id);
-    const Servicio s = co_await std::move(reading);
-    if (!alive)
+    QCoro::Task<bool> reading = releerConValidaciones(id);
+    const bool leido = co_await std::move(reading);
+    if (!leido)
         co_return;
-    QCoro::Task<QList<QJsonObject>> listing = servicios->listValidaciones(id);
-    const QList<QJsonObject> validaciones = co_await std::move(listing);
-    if (!alive)
-        co_return;
-    m_servicio = s;
-    m_ticketServicio = s;
-    m_validaciones = validaciones;
+    const Servicio s = *m_servicio;
     m_estadoTransportista = s.estadoTransportista;
     m_modoTransportista = ServicioSheetCodigo::normModoForUi(s.modoTransportista);
     const QString numero = s.numeroGuiaTransportista ? s.numeroGuiaTransportista->trimmed() : QString();
