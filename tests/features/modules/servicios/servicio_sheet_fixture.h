@@ -20,10 +20,12 @@
 #include "task_runner.h"
 
 #include <QBuffer>
+#include <QChildEvent>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QLabel>
 #include <QPdfWriter>
 #include <QTest>
 
@@ -98,6 +100,64 @@ struct ThemeForTest
 private:
     bool m_dark;
 };
+
+// Every toast shown over `overlay` while it lives, in order: a later toast
+// replaces the card on screen, so lastToast() alone cannot tell one from two.
+struct ToastLog : QObject
+{
+    explicit ToastLog(QWidget *overlay = AppNavigator::overlay())
+    {
+        if (overlay)
+            overlay->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished)
+            if (auto *toast = qobject_cast<MirethFloatingToast *>(static_cast<QChildEvent *>(event)->child()))
+                m_shown.append(toast->message());
+        return QObject::eventFilter(watched, event);
+    }
+
+    // Once the toasts already asked for had their turn (each shows after the current frame).
+    QStringList shown()
+    {
+        QCoreApplication::processEvents();
+        return m_shown;
+    }
+
+private:
+    QStringList m_shown;
+};
+
+// The columns of a table over a tab's operations, and one operation's two
+// rows: the end of the login while it waits (nothing shown) and a refusal
+// (what its banner holds, none: hidden; and its toasts).
+inline void addOperationEndColumns()
+{
+    QTest::addColumn<QString>("operacion");
+    QTest::addColumn<bool>("finDeSesion");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<QStringList>("toasts");
+}
+
+inline void addOperationEndRows(const char *name, const QString &operacion, const QString &banner,
+                                const QStringList &toasts)
+{
+    QTest::addRow("%s, the login ends", name) << operacion << true << QString() << QStringList();
+    QTest::addRow("%s, refused", name) << operacion << false << banner << toasts;
+}
+
+// After an operation ended: not busy, the banner as expected, and exactly these toasts.
+inline void checkOperationEnded(ServicioSheet *sheet, ToastLog &log, const QString &banner, const QStringList &toasts)
+{
+    QVERIFY(!sheet->guardando());
+    QCOMPARE(sheet->error().has_value(), !banner.isEmpty());
+    QCOMPARE(sheet->errorBanner()->isVisibleTo(sheet), !banner.isEmpty());
+    if (!banner.isEmpty())
+        QCOMPARE(sheet->errorText()->text(), banner);
+    QCOMPARE(log.shown(), toasts);
+}
 
 struct Fixture : RegisterServiceFixture
 {
@@ -216,6 +276,15 @@ struct Fixture : RegisterServiceFixture
             return std::optional<PlatformFile>(f);
         });
     }
+
+    // A request is being held back by the service: the operation that sent it is under way.
+    bool waitHeld() const
+    {
+        return QTest::qWaitFor([this] { return service.heldCount() > 0; }, 10000);
+    }
+
+    // What a logout does to the operations under way.
+    void endLogin() { providers.abortScope()->abort(); }
 
     QList<FakeRequest> writes() const
     {

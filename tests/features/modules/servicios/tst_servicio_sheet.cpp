@@ -121,6 +121,8 @@ private slots:
     void confirmationRemovesOperacion();
     void binClosesWithDeleted();
     void binFailureShowsToast();
+    void operationEnds_data();
+    void operationEnds();
 
     void openerUsesTallSheet();
     void openerWaitsWhileSaving();
@@ -693,6 +695,59 @@ void TstServicioSheet::binFailureShowsToast()
     QVERIFY(lastToast().contains("Cambiar estado falló (500)"));
     QCOMPARE(f.sheet->errorText()->text(), QStringLiteral("Cambiar estado falló (500): no"));
     QVERIFY(!f.sheet->guardando());
+}
+
+// The save, the confirmation and the bin: the end of the login stops each one
+// silently and lowers the busy mark; a refusal is said once (in the banner,
+// and for the bin in its toast as well).
+void TstServicioSheet::operationEnds_data()
+{
+    servicio_sheet_test::addOperationEndColumns();
+    servicio_sheet_test::addOperationEndRows("save", "guardar", "Actualizar servicio falló (500): no", {});
+    servicio_sheet_test::addOperationEndRows("confirmation", "confirmar", "Confirmar servicio completo falló (500): no",
+                                             {});
+    servicio_sheet_test::addOperationEndRows(
+        "bin", "papelera", "Cambiar estado falló (500): no",
+        {QStringLiteral("No se pudo enviar a papelera: Exception: Cambiar estado falló (500): no")});
+}
+
+void TstServicioSheet::operationEnds()
+{
+    QFETCH(QString, operacion);
+    QFETCH(bool, finDeSesion);
+    QFETCH(QString, banner);
+    QFETCH(QStringList, toasts);
+    Fixture f;
+    const QByteArray json = "\"codigo\":\"EXP-5\",\"fecha_servicio\":\"2026-03-02\"";
+    f.stored(5, json);
+    const FakeResponse answer =
+        finDeSesion ? FakeResponse::json(200, "{}").heldBack() : FakeResponse::json(500, "{\"detail\":\"no\"}");
+    if (operacion == "guardar")
+        f.service.on("PUT", kServicios + "5", answer);
+    else if (operacion == "confirmar")
+        f.service.on("POST", kServicios + "5/confirmar-completo", answer);
+    else
+        f.service.on("PATCH", kServicios + "5/status", answer);
+    f.open(servicioDe(5, json));
+    f.waitDetail();
+    servicio_sheet_test::ToastLog shown;
+    QCoro::Task<void> running = operacion == "guardar"     ? f.sheet->saveGeneral()
+                                : operacion == "confirmar" ? f.sheet->confirmarServicioCompleto()
+                                                           : f.sheet->enviarServicioAPapelera();
+    if (operacion != "guardar") {
+        const QString si = operacion == "confirmar" ? "servicioConfirmarDialogConfirm" : "servicioPapeleraDialogConfirm";
+        QTRY_VERIFY(visibleButton(si));
+        visibleButton(si)->click();
+    }
+    if (finDeSesion) {
+        QVERIFY(f.waitHeld());
+        QVERIFY(f.sheet->guardando());
+        f.endLogin();
+    }
+    runTask(std::move(running));
+    servicio_sheet_test::checkOperationEnded(f.sheet, shown, banner, toasts);
+    QVERIFY(f.sheet->closeButton()->isEnabled());
+    QVERIFY(f.closes.isEmpty());
 }
 
 void TstServicioSheet::openerUsesTallSheet()

@@ -124,6 +124,12 @@ void pressInRoute(const QString &name, const QString &button)
     });
 }
 
+// The upload's flag is checked where the upload is; here it runs like the other operations.
+QCoro::Task<void> sinResultado(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+
 } // namespace
 
 class TstServicioSheetAdjuntos : public QObject
@@ -162,6 +168,8 @@ private slots:
     void reordenar();
     void eliminar_data();
     void eliminar();
+    void operacionesTerminan_data();
+    void operacionesTerminan();
     void thumbnails_data();
     void thumbnails();
     void thumbCachePorOrganizacionYServicio();
@@ -695,6 +703,59 @@ void TstServicioSheetAdjuntos::eliminar()
         QTRY_VERIFY(lastToast().startsWith(toast));
     // A deleted file's thumbnail is forgotten.
     QCOMPARE(servicioAdjuntoThumbCacheSize(), cached - (filas.size() == 1 ? 1 : 0));
+}
+
+// Upload, order and delete: the end of the login says nothing and frees the
+// sheet; a refusal is said once, in the operation's words.
+void TstServicioSheetAdjuntos::operacionesTerminan_data()
+{
+    addOperationEndColumns();
+    addOperationEndRows("upload", "subir", "Subir adjunto falló (500): no", {});
+    addOperationEndRows("order", "ordenar", {},
+                        {QStringLiteral("Error al guardar orden: Exception: Reordenar adjuntos falló (500): no")});
+    addOperationEndRows("delete", "eliminar", {},
+                        {QStringLiteral("Error al eliminar: Exception: Eliminar adjunto falló (500): no")});
+}
+
+void TstServicioSheetAdjuntos::operacionesTerminan()
+{
+    QFETCH(QString, operacion);
+    QFETCH(bool, finDeSesion);
+    QFETCH(QString, banner);
+    QFETCH(QStringList, toasts);
+    Fixture f;
+    ServicioSheetAdjuntosTab *tab =
+        abrirEnAdjuntos(f, 7, {}, {adjunto(11, 501, "otro", "a.pdf"), adjunto(12, 502, "otro", "b.pdf")});
+    QVERIFY(tab);
+    ServicioSheet *sheet = f.sheet;
+    const FakeResponse answer =
+        finDeSesion ? FakeResponse::json(200, "{}").heldBack() : FakeResponse::json(500, "{\"detail\":\"no\"}");
+    f.service.on("POST", adjuntosPath(7) + "/otro", answer);
+    f.service.on("PATCH", adjuntosPath(7) + "/orden", answer);
+    f.service.on("DELETE", adjuntosPath(7) + "/12", answer);
+    chooseFile(fileOf("acta.pdf", pdfBytes()));
+    if (operacion == "eliminar")
+        whenShown<ModalPanelRoute>([](ModalPanelRoute *route) {
+            QTimer::singleShot(0, route,
+                               [route] { route->findChild<QPushButton *>("adjuntoEliminarDialogConfirm")->click(); });
+        });
+    ToastLog shown;
+    const ServicioAdjunto segundo =
+        ServicioAdjunto::fromJson(QJsonDocument::fromJson(adjunto(12, 502, "otro", "b.pdf")).object());
+    QCoro::Task<void> running = operacion == "subir"     ? sinResultado(sheet->pickAndUpload())
+                                : operacion == "ordenar" ? sheet->reordenarAdjunto(1, 0)
+                                                         : sheet->eliminarAdjunto(segundo);
+    if (finDeSesion) {
+        QVERIFY(f.waitHeld());
+        // The order shows at once and never makes the sheet busy.
+        QCOMPARE(sheet->guardando(), operacion != "ordenar");
+        f.endLogin();
+    }
+    runTask(std::move(running), 30000);
+    checkOperationEnded(sheet, shown, banner, toasts);
+    // Nothing was added or taken away; a refused order is the service's again.
+    if (operacion != "ordenar" || !finDeSesion)
+        QCOMPARE(vinculos(*sheet->adjuntos()), (QList<qint64>{11, 12}));
 }
 
 void TstServicioSheetAdjuntos::thumbnails_data()

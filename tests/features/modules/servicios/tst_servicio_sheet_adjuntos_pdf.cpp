@@ -199,6 +199,7 @@ private slots:
     void mergeReadBack();
     void descargarTodos_data();
     void descargarTodos();
+    void descargarTodosFinDeSesion();
     void dialogoPeso_data();
     void dialogoPeso();
     void pesoEnviado_data();
@@ -420,6 +421,35 @@ void TstServicioSheetAdjuntosPdf::descargarTodos()
     }
 }
 
+// The end of the login while a file downloads stops the merge: no "could not
+// make the PDF", no save dialog, and the sheet is free again.
+void TstServicioSheetAdjuntosPdf::descargarTodosFinDeSesion()
+{
+    Fixture f;
+    f.stored(8, "\"codigo\":\"EXP-8\"");
+    f.service.on("GET", kBase + "/archivos/1/download",
+                 FakeResponse{200, handPdf({{kA4, Qt::red}}), {{"Content-Type", "application/pdf"}}}.heldBack());
+    serveFile(f.service, 2, imageOf(Qt::blue, "PNG"));
+    f.open(servicioDe(8, "\"codigo\":\"EXP-8\""));
+    f.waitDetail();
+    f.sheet->setAdjuntosForTests({adjunto(1, "application/pdf"), adjunto(2, "image/png")});
+    int asked = 0;
+    setSaveFilePathPickerForTests(
+        [&asked](QWidget *, QString, QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+            ++asked;
+            co_return std::nullopt;
+        });
+    ToastLog shown;
+    QCoro::Task<void> saving = f.sheet->descargarTodosAdjuntosPdf();
+    QVERIFY(f.waitHeld());
+    QVERIFY(f.sheet->guardando());
+    f.endLogin();
+    runTask(std::move(saving));
+    QVERIFY(!f.sheet->guardando());
+    QCOMPARE(shown.shown(), QStringList());
+    QCOMPARE(asked, 0);
+}
+
 void TstServicioSheetAdjuntosPdf::dialogoPeso_data()
 {
     QTest::addColumn<QByteArray>("propuesta");
@@ -563,28 +593,43 @@ void TstServicioSheetAdjuntosPdf::guardarSiembraCaches()
     QCOMPARE(downloads(f.service), 0);
 }
 
+// Each of the certificate's calls: a refusal is said once, in that step's
+// words; the end of the login says nothing. Either way the sheet is free again.
 void TstServicioSheetAdjuntosPdf::fallosDelServicio_data()
 {
     QTest::addColumn<int>("falla"); // 0 proposal, 1 preview, 2 save
+    QTest::addColumn<bool>("finDeSesion");
     QTest::addColumn<QString>("mensaje");
-    QTest::newRow("proposal") << 0 << "No se pudo preparar la constancia: ";
-    QTest::newRow("preview") << 1 << "No se pudo generar la vista previa: ";
-    QTest::newRow("save") << 2 << "No se pudo guardar la constancia: ";
+    QTest::newRow("proposal") << 0 << false
+                              << "No se pudo preparar la constancia: Exception: Propuesta constancia pesos y medidas "
+                                 "falló (500): sin plantilla";
+    QTest::newRow("preview") << 1 << false
+                             << "No se pudo generar la vista previa: Exception: Preview constancia pesos y medidas "
+                                "falló (500): sin plantilla";
+    QTest::newRow("save") << 2 << false
+                          << "No se pudo guardar la constancia: Exception: Guardar constancia pesos y medidas falló "
+                             "(500): sin plantilla";
+    QTest::newRow("proposal, the login ends") << 0 << true << QString();
+    QTest::newRow("preview, the login ends") << 1 << true << QString();
+    QTest::newRow("save, the login ends") << 2 << true << QString();
 }
 
 void TstServicioSheetAdjuntosPdf::fallosDelServicio()
 {
     QFETCH(int, falla);
+    QFETCH(bool, finDeSesion);
     QFETCH(QString, mensaje);
     Fixture f;
     f.stored(8, {});
-    const FakeResponse roto = FakeResponse::json(500, "{\"detail\":\"sin plantilla\"}");
+    const FakeResponse roto = finDeSesion ? FakeResponse::json(200, "{}").heldBack()
+                                          : FakeResponse::json(500, "{\"detail\":\"sin plantilla\"}");
     f.service.on("GET", kPropuesta, falla == 0 ? roto : FakeResponse::json(200, "{\"pb_transportado_tn\":12}"));
     f.service.on("POST", kPreview,
                  falla == 1 ? roto : FakeResponse{200, handPdf({{kA4, Qt::white}}), {{"Content-Type", "application/pdf"}}});
     f.service.on("POST", kGuardar, falla == 2 ? roto : FakeResponse::json(200, "{}"));
     f.open(servicioDe(8));
     f.waitDetail();
+    ToastLog shown;
     QCoro::Task<void> flow = f.sheet->generarConstanciaPesosMedidas();
     if (falla >= 1) {
         ModalPanelRoute *route = routeOf(f.pages.window, "constanciaPesoDialog");
@@ -596,9 +641,13 @@ void TstServicioSheetAdjuntosPdf::fallosDelServicio()
         QVERIFY(preview);
         childOf<QPushButton>(preview, "constanciaPreviewGuardar")->click();
     }
+    if (finDeSesion) {
+        QVERIFY(f.waitHeld());
+        QVERIFY(f.sheet->guardando());
+        f.endLogin();
+    }
     runTask(std::move(flow));
-    QTRY_VERIFY2(lastToast().startsWith(mensaje), qPrintable(lastToast()));
-    QVERIFY2(lastToast().contains(QStringLiteral("sin plantilla")), qPrintable(lastToast()));
+    QCOMPARE(shown.shown(), finDeSesion ? QStringList() : QStringList{mensaje});
     QVERIFY(!f.sheet->guardando());
 }
 

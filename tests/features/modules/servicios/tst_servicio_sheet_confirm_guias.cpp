@@ -219,8 +219,11 @@ private slots:
     void confirmTransportistaExistenteSoloEtapa();
     void confirmTransportistaFallaEtapa();
     void confirmTransportistaFaltanCampos();
+    void pasosTerminan_data();
+    void pasosTerminan();
     void pendientes_data();
     void pendientes();
+    void pendientesFinDeSesion();
 };
 
 void TstServicioSheetConfirmGuias::rutaEstado_data()
@@ -870,6 +873,77 @@ void TstServicioSheetConfirmGuias::confirmTransportistaFaltanCampos()
     QCOMPARE(f.writes().size(), 0);
 }
 
+// Each step of a guide's confirmation: the end of the login says nothing and
+// frees "Continuar"; a refusal is said once, in that step's words, and the
+// panel stays for another try.
+void TstServicioSheetConfirmGuias::pasosTerminan_data()
+{
+    QTest::addColumn<int>("modo");
+    QTest::addColumn<bool>("etapa"); // false: the service's creation; true: the stage's confirmation
+    QTest::addColumn<bool>("finDeSesion");
+    QTest::addColumn<QString>("aviso"); // the refusal's one toast
+    const int rem = int(InlineConfirmMode::remitente);
+    const int tra = int(InlineConfirmMode::transportista);
+    const QString seleccion = QStringLiteral("Error al guardar selección: Exception: Crear servicio falló (422): no");
+    QTest::newRow("shipper's, creation refused") << rem << false << false << seleccion;
+    QTest::newRow("shipper's, stage refused")
+        << rem << true << false
+        << QStringLiteral("No se pudo guardar la guía remitente: Confirmar automático remitente falló (500): no");
+    QTest::newRow("carrier's, creation refused") << tra << false << false << seleccion;
+    QTest::newRow("carrier's, stage refused")
+        << tra << true << false
+        << QStringLiteral("No se pudo guardar la guía transportista: Confirmar automático transportista falló (500): no");
+    QTest::newRow("shipper's, the login ends while creating") << rem << false << true << QString();
+    QTest::newRow("shipper's, the login ends while confirming") << rem << true << true << QString();
+    QTest::newRow("carrier's, the login ends while creating") << tra << false << true << QString();
+    QTest::newRow("carrier's, the login ends while confirming") << tra << true << true << QString();
+}
+
+void TstServicioSheetConfirmGuias::pasosTerminan()
+{
+    QFETCH(int, modo);
+    QFETCH(bool, etapa);
+    QFETCH(bool, finDeSesion);
+    QFETCH(QString, aviso);
+    const auto mode = InlineConfirmMode(modo);
+    const bool remitente = mode == InlineConfirmMode::remitente;
+    GuiasFixture f;
+    f.stored(63, "\"id_cliente\":7,\"id_flete\":1,\"id_ejecutora\":5");
+    const auto falla = [finDeSesion](int status) {
+        return finDeSesion ? FakeResponse::json(200, "{}").heldBack()
+                           : FakeResponse::json(status, "{\"detail\":\"no\"}");
+    };
+    f.service.on("POST", kServicios, etapa ? FakeResponse::json(201, "{\"id_servicio\":63}") : falla(422));
+    f.service.on("POST", kServicios + (remitente ? "63/auto/remitente/confirm" : "63/auto/transportista/confirm"),
+                 falla(500));
+    f.service.on("PUT", kServicios + "63", FakeResponse::json(200, "{}"));
+    f.open(std::nullopt);
+    const GuiaExtracted g = remitente ? guia(kGuiaRemitente)
+                                      : guia("{\"numero_guia_transportista\":\"EG04-1\",\"conductor_dni\":\"10000001\","
+                                             "\"remitente_ruc\":\"20123456789\"}");
+    f.sheet->setGuiaPendiente(mode, "%PDF-1.4", "guia.pdf", g, false);
+    InlineConfirmPanel *p = f.panel(mode, g);
+    QTRY_VERIFY(p->puedeConfirmar());
+    ToastLog shown;
+    QSignalSpy done(p, &InlineConfirmPanel::confirmFinished);
+    p->continuarButton()->click();
+    if (finDeSesion) {
+        QVERIFY(f.waitHeld());
+        QVERIFY(p->confirmando());
+        f.endLogin();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+    QVERIFY(!p->confirmando());
+    QCOMPARE(shown.shown(), finDeSesion ? QStringList() : QStringList{aviso});
+    QVERIFY(!f.sheet->error());
+    if (finDeSesion)
+        return;
+    // Refused: the panel and the file stay for another try.
+    QCOMPARE(f.confirmations, 0);
+    QVERIFY(p->isVisible());
+    QVERIFY(f.sheet->guiaPendiente(mode));
+}
+
 void TstServicioSheetConfirmGuias::pendientes_data()
 {
     QTest::addColumn<int>("remitente");
@@ -908,6 +982,27 @@ void TstServicioSheetConfirmGuias::pendientes()
     f.sheet->setGuiaPendiente(InlineConfirmMode::transportista, "%PDF-t", "grt.pdf", GuiaExtracted(), true);
     runTask(f.sheet->confirmPendingRemitenteYTransportistaIfNeeded(70));
     QCOMPARE(f.writes().size(), 0);
+}
+
+// The end of the login while a pending guide is confirmed stops there without a word: the next one is not sent.
+void TstServicioSheetConfirmGuias::pendientesFinDeSesion()
+{
+    GuiasFixture f;
+    f.service.on("POST", kServicios + "70/auto/remitente/confirm", FakeResponse::json(200, servicio(70)).heldBack());
+    f.service.on("POST", kServicios + "70/auto/transportista/confirm", FakeResponse::json(200, servicio(70)));
+    f.open(std::nullopt);
+    f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-r", "grr.pdf", guia(kGuiaRemitente), false);
+    f.sheet->setGuiaPendiente(InlineConfirmMode::transportista, "%PDF-t", "grt.pdf",
+                              guia("{\"numero_guia_transportista\":\"EG04-1\"}"), false);
+    ToastLog shown;
+    QCoro::Task<void> confirming = f.sheet->confirmPendingRemitenteYTransportistaIfNeeded(70);
+    QVERIFY(f.waitHeld());
+    f.endLogin();
+    runTask(std::move(confirming));
+    QCOMPARE(f.writePaths(), QStringList{"POST " + kServicios + "70/auto/remitente/confirm"});
+    QVERIFY(f.sheet->guiaPendiente(InlineConfirmMode::remitente));
+    QVERIFY(f.sheet->guiaPendiente(InlineConfirmMode::transportista));
+    QCOMPARE(shown.shown(), QStringList());
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetConfirmGuias)

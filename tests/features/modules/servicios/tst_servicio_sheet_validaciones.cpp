@@ -51,6 +51,7 @@ private slots:
     void grouping();
     void dialogWithoutServiceOnlyCloses();
     void omitirMarksTheStageComplete();
+    void omitirFailureKeepsTheStage_data();
     void omitirFailureKeepsTheStage();
     void corregir_data();
     void corregir();
@@ -217,19 +218,41 @@ void TstServicioSheetValidaciones::omitirMarksTheStageComplete()
     QCOMPARE(f.sheet->tabsData()[2].estado, std::optional<QString>("completo"));
 }
 
+// A refusal is said once in the banner; the end of the login says nothing. Either way the stage stays.
+void TstServicioSheetValidaciones::omitirFailureKeepsTheStage_data()
+{
+    QTest::addColumn<bool>("finDeSesion");
+    QTest::addColumn<QString>("banner");
+    QTest::newRow("refused") << false << QStringLiteral("Actualizar transportista falló (500): No se pudo actualizar");
+    QTest::newRow("the login ends") << true << QString();
+}
+
 void TstServicioSheetValidaciones::omitirFailureKeepsTheStage()
 {
+    QFETCH(bool, finDeSesion);
+    QFETCH(QString, banner);
     Fixture f;
     const QByteArray antes = "\"estado_transportista\":\"observado\"";
     f.stored(8, antes, "[" + kRutaOrigen + "]");
     f.open(servicioDe(8, antes));
     f.waitDetail();
     f.service.on("PATCH", kServicios + "8/transportista",
-                 FakeResponse::json(500, "{\"detail\":\"No se pudo actualizar\"}"));
-    runTask(f.sheet->omitirObservacionTransportista());
+                 finDeSesion ? FakeResponse::json(200, "{}").heldBack()
+                             : FakeResponse::json(500, "{\"detail\":\"No se pudo actualizar\"}"));
+    ToastLog shown;
+    QCoro::Task<void> omitting = f.sheet->omitirObservacionTransportista();
+    if (finDeSesion) {
+        QVERIFY(f.waitHeld());
+        QVERIFY(f.sheet->guardando());
+        f.endLogin();
+    }
+    runTask(std::move(omitting));
     QCOMPARE(f.sheet->estadoTransportista(), QStringLiteral("observado"));
-    QVERIFY(f.sheet->error());
-    QVERIFY(f.sheet->errorBanner()->isVisibleTo(f.sheet));
+    QCOMPARE(f.sheet->error().has_value(), !finDeSesion);
+    QCOMPARE(f.sheet->errorBanner()->isVisibleTo(f.sheet), !finDeSesion);
+    if (!finDeSesion)
+        QCOMPARE(f.sheet->errorText()->text(), banner);
+    QVERIFY(shown.shown().isEmpty());
     QVERIFY(!f.sheet->guardando());
     QCOMPARE(f.sheet->validaciones().size(), 1);
 }

@@ -74,6 +74,8 @@ private slots:
     void ticketChecksComeFirst();
     void ticketWithoutRateOrShipperGuide();
     void ticketFailureIsShown();
+    void endsOfEachDocument_data();
+    void endsOfEachDocument();
     void snapshots_data();
     void snapshots();
 };
@@ -350,6 +352,48 @@ void TstServicioSheetVirtual::ticketFailureIsShown()
     QVERIFY(f.sheet->error()->contains(QStringLiteral("ya está registrado")));
     QTRY_COMPARE(lastToast(), *f.sheet->error());
     QVERIFY(!f.sheet->guardando());
+    QVERIFY(!f.sheet->ticketRegistrado());
+}
+
+// The three virtual documents: the end of the login says nothing and frees
+// the sheet; a refusal is said once (in the banner, and for the ticket in its
+// toast as well).
+void TstServicioSheetVirtual::endsOfEachDocument_data()
+{
+    addOperationEndColumns();
+    addOperationEndRows("shipper's guide", "remitente", "Virtual remitente falló (500): no", {});
+    addOperationEndRows("carrier's guide", "transportista", "Virtual transportista falló (500): no", {});
+    addOperationEndRows("weight ticket", "ticket-peso", "Virtual ticket falló (500): no",
+                        {QStringLiteral("Virtual ticket falló (500): no")});
+}
+
+void TstServicioSheetVirtual::endsOfEachDocument()
+{
+    QFETCH(QString, operacion);
+    QFETCH(bool, finDeSesion);
+    QFETCH(QString, banner);
+    QFETCH(QStringList, toasts);
+    VirtualFixture f;
+    const int tab = operacion == "remitente" ? 1 : operacion == "transportista" ? 2 : 3;
+    f.openStored(kMinimos + ",\"numero_guia_remision\":\"EG01-1\",\"estado_remitente\":\"completo\","
+                            "\"descripcion_carga\":\"Cemento\"",
+                 tab);
+    f.service.on("POST", kServicios + "5/virtual/" + operacion,
+                 finDeSesion ? FakeResponse::json(200, "{}").heldBack()
+                             : FakeResponse::json(500, "{\"detail\":\"no\"}"));
+    ToastLog shown;
+    QCoro::Task<void> running = tab == 1   ? f.sheet->virtualRemitente()
+                                : tab == 2 ? f.sheet->virtualTransportista()
+                                           : f.sheet->virtualTicketPeso();
+    if (finDeSesion) {
+        QVERIFY(f.waitHeld());
+        QVERIFY(f.sheet->guardando());
+        f.endLogin();
+    }
+    runTask(std::move(running));
+    QCOMPARE(pathsOf(f.writes()), QStringList{"POST " + kServicios + "5/virtual/" + operacion});
+    checkOperationEnded(f.sheet, shown, banner, toasts);
+    QCOMPARE(f.sheet->estadoTransportista(), QStringLiteral("pendiente"));
     QVERIFY(!f.sheet->ticketRegistrado());
 }
 

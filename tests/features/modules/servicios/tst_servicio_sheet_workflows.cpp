@@ -512,6 +512,34 @@ private slots:
         QVERIFY(!f.sheet->inlineConfirmActivo());
     }
 
+    // A picture that cannot become a PDF: its failure worded once in the
+    // banner, never toasted, the flow ended and the attach-only mark dropped.
+    void unconvertiblePictureWordedOnce_data()
+    {
+        QTest::addColumn<bool>("remitente");
+        QTest::newRow("shipper's guide") << true;
+        QTest::newRow("carrier's guide") << false;
+    }
+
+    void unconvertiblePictureWordedOnce()
+    {
+        QFETCH(bool, remitente);
+        WfFixture f;
+        f.openStored(5, kConRemitente);
+        f.chooseFile("roto.png", QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
+        ToastLog shown;
+        runTask(remitente ? f.sheet->adjuntarGuiaRemitenteSinOcr() : f.sheet->adjuntarGuiaTransportistaSinOcr());
+        const QString prefijo = QString::fromUtf8("No se pudo convertir la imagen a PDF: ");
+        QVERIFY(f.sheet->error());
+        QVERIFY2(f.sheet->error()->startsWith(prefijo) && f.sheet->error()->count(prefijo) == 1,
+                 qPrintable(*f.sheet->error()));
+        QCOMPARE(shown.shown(), QStringList());
+        QVERIFY(!(remitente ? f.sheet->remitenteSoloAdjunto() : f.sheet->transportistaSoloAdjunto()));
+        QVERIFY(!f.sheet->guardando());
+        QVERIFY(!f.sheet->inlineConfirmActivo());
+        QVERIFY(f.writes().isEmpty());
+    }
+
     // The end of the login while a proposal waits stops the flow silently:
     // no error, no toast, no panel (the ticket opens no manual one), not busy.
     void loginEndingMidFlowIsSilent_data()

@@ -281,19 +281,12 @@ QCoro::Task<void> ServicioSheet::loadServicioDetalleCompletoSiHayId()
     }
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
-    ServiciosController *servicios = &m_servicios;
     try {
-        QCoro::Task<Servicio> reading = servicios->getById(id);
-        const Servicio loaded = co_await std::move(reading);
-        if (!alive)
+        QCoro::Task<bool> reading = releerConValidaciones(id);
+        const bool leido = co_await std::move(reading);
+        if (!leido)
             co_return;
-        QCoro::Task<QList<QJsonObject>> listing = servicios->listValidaciones(id);
-        const QList<QJsonObject> validaciones = co_await std::move(listing);
-        if (!alive)
-            co_return;
-        m_servicio = loaded;
-        m_ticketServicio = loaded;
-        m_validaciones = validaciones;
+        const Servicio loaded = *m_servicio;
         m_descripcionCargaCtrl->setText(trimmedOr(loaded.descripcionCarga));
         m_origenCtrl->setText(trimmedOr(loaded.origen));
         m_destinoCtrl->setText(trimmedOr(loaded.destino));
@@ -306,6 +299,24 @@ QCoro::Task<void> ServicioSheet::loadServicioDetalleCompletoSiHayId()
     }
     m_detalleTerminado = true;
     emit detalleTerminadoChanged();
+}
+
+QCoro::Task<bool> ServicioSheet::releerConValidaciones(qint64 id)
+{
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    QCoro::Task<Servicio> reading = servicios->getById(id);
+    const Servicio leido = co_await std::move(reading);
+    if (!alive)
+        co_return false;
+    QCoro::Task<QList<QJsonObject>> listing = servicios->listValidaciones(id);
+    const QList<QJsonObject> validaciones = co_await std::move(listing);
+    if (!alive)
+        co_return false;
+    m_servicio = leido;
+    m_ticketServicio = leido;
+    m_validaciones = validaciones;
+    co_return true;
 }
 
 bool ServicioSheet::showGeneralTab() const

@@ -276,7 +276,8 @@ public:
     bool ticketSoloAdjunto() const { return m_ticketSoloAdjunto; }
 
     // Confirms against the service any guide extracted but not confirmed yet;
-    // reports its own failures (servicio_sheet_confirm_guias.cpp).
+    // reports its own failures, and stops without a word when the login ends
+    // (servicio_sheet_confirm_guias.cpp).
     QCoro::Task<void> confirmPendingRemitenteYTransportistaIfNeeded(qint64 idServicio);
     // Inline guide confirmations (servicio_sheet_confirm_guias.cpp): create or
     // update the service, confirm the stage with the pending file, read the
@@ -417,6 +418,8 @@ private:
     void takeFechaYVinculos(const Servicio &s);
     void chooseFlowsOnOpen();
     QCoro::Task<void> loadServicioDetalleCompletoSiHayId();
+    // Reads the service and its validations and takes both; false once the sheet is gone.
+    QCoro::Task<bool> releerConValidaciones(qint64 id);
     void afterFirstFrame();
     // Brings every view in line with the state; the tab set is made anew
     // only when its key changed.
@@ -557,6 +560,20 @@ private:
     // carrier's service creation included), a failure in describeException's
     // words handed to `mostrar` before the mark lowers, a cancellation silent.
     OperationOptions opcionesFlujo(std::function<void(const QString &)> mostrar);
+    // The same, the failure toasted as `prefijo` and its text.
+    OperationOptions opcionesAviso(QString prefijo);
+    // The sheet's other operations' work, each behind its operation: the
+    // effects that must come before the busy mark lowers end each one.
+    QCoro::Task<void> escribirGeneral(bool omiteDescripcionCargaPreliminarRemitente);
+    QCoro::Task<void> confirmarYReleer(qint64 id);
+    QCoro::Task<void> desactivarYCerrar(qint64 id);
+    QCoro::Task<void> completarTransportistaYReleer(qint64 id);
+    QCoro::Task<void> subirAdjunto(qint64 id, QByteArray bytes, QString filename);
+    QCoro::Task<void> quitarAdjunto(qint64 id, ServicioAdjunto adjunto);
+    QCoro::Task<void> unirYGuardarAdjuntos(qint64 id, QList<ServicioAdjunto> visibles, QString sugerido);
+    QCoro::Task<void> guardarConstancia(qint64 id, double peso, QByteArray preview);
+    QCoro::Task<void> pedirGuiaVirtual(bool remitente);
+    QCoro::Task<void> pedirTicketVirtual(QDate fecha);
     // The flows' work, each behind its operation (servicio_sheet_workflows.cpp).
     QCoro::Task<void> proponerRemitente(QByteArray bytes, QString nombre, std::optional<QString> path);
     QCoro::Task<void> proponerTransportista(QByteArray bytes, QString nombre, std::optional<QString> path);

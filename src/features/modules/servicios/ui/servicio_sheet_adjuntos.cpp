@@ -125,31 +125,29 @@ QCoro::Task<bool> ServicioSheet::pickAndUpload()
     // The crop dialog may have let another operation start.
     if (m_guardando || m_idServicio != id)
         co_return false;
-    setGuardando(true);
-    setError(std::nullopt);
+    m_error.reset();
+    const OperationOptions options = opcionesFlujo([this](const QString &text) { m_error = text; });
+    std::function<QCoro::Task<void>()> work = [this, id, bytes, filename] { return subirAdjunto(id, bytes, filename); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    const OperationOutcome<void> outcome = co_await std::move(running);
+    co_return outcome.done();
+}
+
+QCoro::Task<void> ServicioSheet::subirAdjunto(qint64 id, QByteArray bytes, QString filename)
+{
+    const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    bool guardado = false;
-    try {
-        QCoro::Task<servicio_adjuntos::AdjuntoSubida> preparing =
-            servicio_adjuntos::prepararBytesSubidaAdjunto(bytes, filename);
-        const servicio_adjuntos::AdjuntoSubida subida = co_await std::move(preparing);
-        if (!alive)
-            co_return false;
-        QCoro::Task<QJsonObject> uploading = servicios->uploadAdjunto(subida.bytes, subida.filename, id, subida.mimeType);
-        const QJsonObject respuesta = co_await std::move(uploading);
-        if (!alive)
-            co_return false;
-        aplicarAdjuntoTrasSubida(subida.bytes, respuesta);
-        MirethFeedback::success(QStringLiteral("Adjunto guardado"));
-        guardado = true;
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return false;
-        setError(text);
-    }
-    setGuardando(false);
-    co_return guardado;
+    QCoro::Task<servicio_adjuntos::AdjuntoSubida> preparing =
+        servicio_adjuntos::prepararBytesSubidaAdjunto(bytes, filename);
+    const servicio_adjuntos::AdjuntoSubida subida = co_await std::move(preparing);
+    if (!alive)
+        co_return;
+    QCoro::Task<QJsonObject> uploading = servicios->uploadAdjunto(subida.bytes, subida.filename, id, subida.mimeType);
+    const QJsonObject respuesta = co_await std::move(uploading);
+    if (!alive)
+        co_return;
+    aplicarAdjuntoTrasSubida(subida.bytes, respuesta);
+    MirethFeedback::success(QStringLiteral("Adjunto guardado"));
 }
 
 void ServicioSheet::aplicarAdjuntoTrasSubida(const QByteArray &bytes, const QJsonObject &respuesta)
@@ -197,28 +195,24 @@ QCoro::Task<void> ServicioSheet::reordenarAdjunto(int oldIndex, int newIndex)
         ids.append(a.idVinculo);
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    try {
-        QCoro::Task<void> sending = servicios->reordenarAdjuntos(id, ids);
-        co_await std::move(sending);
-        if (!alive)
-            co_return;
+    // Not busy: the list shows the new order at once.
+    OperationOptions options = opcionesAviso(QStringLiteral("Error al guardar orden: "));
+    options.busy = {};
+    std::function<QCoro::Task<void>()> work = [servicios, id, ids] { return servicios->reordenarAdjuntos(id, ids); };
+    QCoro::Task<OperationOutcome<void>> sending = runOperation<void>(alive, options, work);
+    const OperationOutcome<void> outcome = co_await std::move(sending);
+    if (outcome.done())
         MirethFeedback::success(QStringLiteral("Orden guardado"));
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
-        MirethFeedback::error(QStringLiteral("Error al guardar orden: ") + text);
-        if (m_idServicio != id)
-            co_return;
-        // The service keeps its old order: show that one, never the refused one.
-        if (m_adjuntos == lista) {
-            m_adjuntos = antes;
-            ++m_adjuntosCambioLocal;
-            rebuild();
-        } else {
-            // Something else changed the list meanwhile: ask the service for its order.
-            startDetached(refrescarListaAdjuntosDesdeApi(), kAdjuntosTag);
-        }
+    if (!outcome.failed() || m_idServicio != id)
+        co_return;
+    // The service keeps its old order: show that one, never the refused one.
+    if (m_adjuntos == lista) {
+        m_adjuntos = antes;
+        ++m_adjuntosCambioLocal;
+        rebuild();
+    } else {
+        // Something else changed the list meanwhile: ask the service for its order.
+        startDetached(refrescarListaAdjuntosDesdeApi(), kAdjuntosTag);
     }
 }
 
@@ -233,28 +227,27 @@ QCoro::Task<void> ServicioSheet::eliminarAdjunto(ServicioAdjunto adjunto)
     const bool si = co_await std::move(asking);
     if (!alive || !si || m_guardando || m_idServicio != id)
         co_return;
-    setGuardando(true);
-    ServiciosController *servicios = &m_servicios;
-    try {
-        QCoro::Task<void> deleting = servicios->eliminarAdjunto(id, adjunto.idVinculo);
-        co_await std::move(deleting);
-        if (!alive)
-            co_return;
-        dropServicioAdjuntoThumb(id, adjunto.idArchivo);
-        m_servicios.invalidarDownloadCache(id, adjunto.idArchivo);
-        if (m_adjuntos) {
-            QList<ServicioAdjunto> lista = *m_adjuntos;
-            lista.removeIf([&adjunto](const ServicioAdjunto &a) { return a.idVinculo == adjunto.idVinculo; });
-            m_adjuntos = lista;
-            ++m_adjuntosCambioLocal;
-        }
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
-        MirethFeedback::error(QStringLiteral("Error al eliminar: ") + text);
+    const OperationOptions options = opcionesAviso(QStringLiteral("Error al eliminar: "));
+    std::function<QCoro::Task<void>()> work = [this, id, adjunto] { return quitarAdjunto(id, adjunto); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::quitarAdjunto(qint64 id, ServicioAdjunto adjunto)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<void> deleting = m_servicios.eliminarAdjunto(id, adjunto.idVinculo);
+    co_await std::move(deleting);
+    if (!alive)
+        co_return;
+    dropServicioAdjuntoThumb(id, adjunto.idArchivo);
+    m_servicios.invalidarDownloadCache(id, adjunto.idArchivo);
+    if (m_adjuntos) {
+        QList<ServicioAdjunto> lista = *m_adjuntos;
+        lista.removeIf([&adjunto](const ServicioAdjunto &a) { return a.idVinculo == adjunto.idVinculo; });
+        m_adjuntos = lista;
+        ++m_adjuntosCambioLocal;
     }
-    setGuardando(false);
 }
 
 QCoro::Task<void> ServicioSheet::abrirAdjuntoPreview(ServicioAdjunto adjunto)
@@ -264,11 +257,8 @@ QCoro::Task<void> ServicioSheet::abrirAdjuntoPreview(ServicioAdjunto adjunto)
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    OperationOptions options;
-    options.words = [](const std::exception_ptr &error) {
-        return QStringLiteral("No se pudo abrir el adjunto: ") + describeException(error);
-    };
-    options.showFailure = [](const QString &text) { MirethFeedback::error(text); };
+    OperationOptions options = opcionesAviso(QStringLiteral("No se pudo abrir el adjunto: "));
+    options.busy = {};
     std::function<QCoro::Task<std::optional<QByteArray>>()> work = [servicios, id, idArchivo = adjunto.idArchivo] {
         return servicios->downloadAdjunto(id, idArchivo);
     };

@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_adjuntos_pdf.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -52,6 +53,9 @@ QCoro::Task<std::optional<QByteArray>> adjPdfCargar(QPointer<ServiciosController
         co_return bytes;
     try {
         bytes = co_await servicios->downloadAdjunto(idServicio, idArchivo);
+    } catch (const CancelledException &) {
+        // The login ended: the merge stops with it rather than go on without the file.
+        throw;
     } catch (...) {
         qDebug().noquote() << kAdjPdfTag << "descarga adj" << idArchivo << ":"
                            << describeException(std::current_exception());
@@ -217,17 +221,26 @@ QCoro::Task<void> adjPdfSubirFirma(QPointer<ServiciosController> servicios, QPoi
     }
     if (!file)
         co_return;
-    try {
-        if (!servicios)
-            throw AppException(QStringLiteral("ServiciosController not found"));
-        QCoro::Task<QJsonObject> upload =
-            servicios->uploadFirmaSelloCliente(file->bytes, file->name, *flujo->propuesta.idCliente);
-        co_await std::move(upload);
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        MirethFeedback::error(QStringLiteral("No se pudo subir la firma: ") + firmaUploadError(text));
+    const QString prefijo = QStringLiteral("No se pudo subir la firma: ");
+    if (!servicios) {
+        MirethFeedback::error(prefijo + firmaUploadError(QStringLiteral("ServiciosController not found")));
         co_return;
     }
+    // The client's controller is the owner: it goes with the login, the panel may go before.
+    const AliveGuard alive(servicios.data());
+    OperationOptions options;
+    options.words = [prefijo](const std::exception_ptr &error) {
+        return prefijo + firmaUploadError(describeException(error));
+    };
+    options.showFailure = [](const QString &text) { MirethFeedback::error(text); };
+    const qint64 idCliente = *flujo->propuesta.idCliente;
+    std::function<QCoro::Task<QJsonObject>()> work = [servicios, elegido = *file, idCliente] {
+        return servicios->uploadFirmaSelloCliente(elegido.bytes, elegido.name, idCliente);
+    };
+    QCoro::Task<OperationOutcome<QJsonObject>> uploading = runOperation<QJsonObject>(alive, options, work);
+    const OperationOutcome<QJsonObject> outcome = co_await std::move(uploading);
+    if (!outcome.done())
+        co_return;
     flujo->tieneFirma = true;
     if (panel)
         panel->refresh();
@@ -394,39 +407,38 @@ QCoro::Task<void> ServicioSheet::descargarTodosAdjuntosPdf()
     const AliveGuard alive(this);
     const qint64 id = *m_idServicio;
     const QString sugerido = nombrePdfAdjuntosUnidos(m_servicio ? m_servicio->codigo : std::nullopt, id);
-    setGuardando(true);
-    try {
-        QCoro::Task<std::optional<QByteArray>> merging = mergeAdjuntosOrderedPdf(m_servicios, id, visibles);
-        const std::optional<QByteArray> pdf = co_await std::move(merging);
-        if (!alive)
-            co_return;
-        if (!pdf || pdf->isEmpty()) {
-            MirethFeedback::error(QStringLiteral("No se pudo generar el PDF."));
-        } else {
-            QCoro::Task<std::optional<QString>> asking = pickSaveFilePath(
-                this, QStringLiteral("Guardar adjuntos del servicio"), sugerido, QStringList{QStringLiteral("pdf")});
-            const std::optional<QString> chosen = co_await std::move(asking);
-            if (!alive)
-                co_return;
-            if (!chosen || chosen->trimmed().isEmpty()) {
-                MirethFeedback::warning(QStringLiteral("No se eligió ubicación para guardar"));
-            } else {
-                QCoro::Task<std::optional<QString>> writing = persistSaveFileBytes(*pdf, sugerido, *chosen);
-                const std::optional<QString> path = co_await std::move(writing);
-                if (!alive)
-                    co_return;
-                if (path)
-                    MirethFeedback::success(QStringLiteral("PDF guardado: ") + *path);
-            }
-        }
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
-        MirethFeedback::error(QStringLiteral("Error al generar o guardar: ") + text);
+    const OperationOptions options = opcionesAviso(QStringLiteral("Error al generar o guardar: "));
+    std::function<QCoro::Task<void>()> work = [this, id, visibles, sugerido] {
+        return unirYGuardarAdjuntos(id, visibles, sugerido);
+    };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::unirYGuardarAdjuntos(qint64 id, QList<ServicioAdjunto> visibles, QString sugerido)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<std::optional<QByteArray>> merging = mergeAdjuntosOrderedPdf(m_servicios, id, visibles);
+    const std::optional<QByteArray> pdf = co_await std::move(merging);
+    if (!alive)
+        co_return;
+    if (!pdf || pdf->isEmpty()) {
+        MirethFeedback::error(QStringLiteral("No se pudo generar el PDF."));
+        co_return;
     }
-    if (alive)
-        setGuardando(false);
+    QCoro::Task<std::optional<QString>> asking = pickSaveFilePath(
+        this, QStringLiteral("Guardar adjuntos del servicio"), sugerido, QStringList{QStringLiteral("pdf")});
+    const std::optional<QString> chosen = co_await std::move(asking);
+    if (!alive)
+        co_return;
+    if (!chosen || chosen->trimmed().isEmpty()) {
+        MirethFeedback::warning(QStringLiteral("No se eligió ubicación para guardar"));
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> writing = persistSaveFileBytes(*pdf, sugerido, *chosen);
+    const std::optional<QString> path = co_await std::move(writing);
+    if (alive && path)
+        MirethFeedback::success(QStringLiteral("PDF guardado: ") + *path);
 }
 
 QCoro::Task<void> ServicioSheet::generarConstanciaPesosMedidas()
@@ -438,22 +450,15 @@ QCoro::Task<void> ServicioSheet::generarConstanciaPesosMedidas()
     auto flujo = std::make_shared<AdjPdfConstanciaFlujo>();
     flujo->idServicio = *m_idServicio;
 
-    setGuardando(true);
-    try {
-        QCoro::Task<QJsonObject> asking = servicios->constanciaPesosMedidasPropuesta(flujo->idServicio);
-        const QJsonObject propuesta = co_await std::move(asking);
-        flujo->propuesta = ConstanciaPesosMedidasPropuesta::fromJson(propuesta);
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
-        MirethFeedback::error(QStringLiteral("No se pudo preparar la constancia: ") + text);
-        setGuardando(false);
+    const OperationOptions preparar = opcionesAviso(QStringLiteral("No se pudo preparar la constancia: "));
+    std::function<QCoro::Task<QJsonObject>()> asking = [servicios, id = flujo->idServicio] {
+        return servicios->constanciaPesosMedidasPropuesta(id);
+    };
+    QCoro::Task<OperationOutcome<QJsonObject>> proposing = runOperation<QJsonObject>(alive, preparar, asking);
+    const OperationOutcome<QJsonObject> propuesta = co_await std::move(proposing);
+    if (!propuesta.done())
         co_return;
-    }
-    if (!alive)
-        co_return;
-    setGuardando(false);
+    flujo->propuesta = ConstanciaPesosMedidasPropuesta::fromJson(*propuesta.value);
     flujo->tieneFirma = flujo->propuesta.tieneFirma;
     flujo->pesoTexto = flujo->propuesta.pesoTextoInicial();
 
@@ -468,54 +473,47 @@ QCoro::Task<void> ServicioSheet::generarConstanciaPesosMedidas()
         co_return;
     }
 
-    setGuardando(true);
-    QByteArray preview;
-    try {
-        QCoro::Task<QByteArray> rendering = servicios->constanciaPesosMedidasPreview(flujo->idServicio, *peso);
-        preview = co_await std::move(rendering);
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
-        MirethFeedback::error(QStringLiteral("No se pudo generar la vista previa: ") + text);
-        setGuardando(false);
+    const OperationOptions previsualizar = opcionesAviso(QStringLiteral("No se pudo generar la vista previa: "));
+    std::function<QCoro::Task<QByteArray>()> rendering = [servicios, id = flujo->idServicio, pb = *peso] {
+        return servicios->constanciaPesosMedidasPreview(id, pb);
+    };
+    QCoro::Task<OperationOutcome<QByteArray>> previewing = runOperation<QByteArray>(alive, previsualizar, rendering);
+    const OperationOutcome<QByteArray> vista = co_await std::move(previewing);
+    if (!vista.done() || vista.value->isEmpty())
         co_return;
-    }
-    if (!alive)
-        co_return;
-    setGuardando(false);
-    if (preview.isEmpty())
-        co_return;
+    const QByteArray preview = *vista.value;
 
-    QCoro::Task<bool> previewing = adjPdfPreviewGuardar(this, preview);
-    const bool guardar = co_await std::move(previewing);
+    QCoro::Task<bool> confirming = adjPdfPreviewGuardar(this, preview);
+    const bool guardar = co_await std::move(confirming);
     if (!guardar || !alive || !servicios)
         co_return;
 
-    setGuardando(true);
-    try {
-        QCoro::Task<QJsonObject> saving = servicios->constanciaPesosMedidasGuardar(flujo->idServicio, *peso);
-        const QJsonObject answer = co_await std::move(saving);
-        if (!alive || !servicios)
-            co_return;
-        const QJsonValue idArchivo = answer.value(QStringLiteral("id_archivo"));
-        if (idArchivo.isDouble()) {
-            const qint64 archivo = qint64(idArchivo.toDouble());
-            // The new certificate's thumbnail and preview come from these bytes, not a download.
-            servicios->seedAdjuntoDownloadCache(flujo->idServicio, archivo, preview);
-            dropServicioAdjuntoThumb(flujo->idServicio, archivo);
-        }
-        QCoro::Task<void> listing = fetchAdjuntosList(flujo->idServicio);
-        co_await std::move(listing);
-        if (!alive)
-            co_return;
-        MirethFeedback::success(QStringLiteral("Constancia de pesos y medidas guardada."));
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
-        MirethFeedback::error(QStringLiteral("No se pudo guardar la constancia: ") + text);
+    const OperationOptions archivar = opcionesAviso(QStringLiteral("No se pudo guardar la constancia: "));
+    std::function<QCoro::Task<void>()> saving = [this, id = flujo->idServicio, pb = *peso, preview] {
+        return guardarConstancia(id, pb, preview);
+    };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, archivar, saving);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::guardarConstancia(qint64 id, double peso, QByteArray preview)
+{
+    const AliveGuard alive(this);
+    const QPointer<ServiciosController> servicios(&m_servicios);
+    QCoro::Task<QJsonObject> saving = servicios->constanciaPesosMedidasGuardar(id, peso);
+    const QJsonObject answer = co_await std::move(saving);
+    if (!alive || !servicios)
+        co_return;
+    const QJsonValue idArchivo = answer.value(QStringLiteral("id_archivo"));
+    if (idArchivo.isDouble()) {
+        const qint64 archivo = qint64(idArchivo.toDouble());
+        // The new certificate's thumbnail and preview come from these bytes, not a download.
+        servicios->seedAdjuntoDownloadCache(id, archivo, preview);
+        dropServicioAdjuntoThumb(id, archivo);
     }
-    if (alive)
-        setGuardando(false);
+    QCoro::Task<void> listing = fetchAdjuntosList(id);
+    co_await std::move(listing);
+    if (!alive)
+        co_return;
+    MirethFeedback::success(QStringLiteral("Constancia de pesos y medidas guardada."));
 }

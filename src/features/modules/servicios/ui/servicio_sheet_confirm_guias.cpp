@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
 #include "core/ui/mireth_feedback.h"
@@ -33,13 +34,44 @@ QString cgIdsText(const std::optional<qint64> &idCliente, const std::optional<qi
            + QStringLiteral(" ejecutora=") + cgIdText(idEjecutora);
 }
 
-// Inside a catch: logs why saving the choices failed and tells the user while the panel is open.
-void cgFalloAlGuardar(const QString &logPrefix, bool avisar)
+// One step of a confirmation as an operation (the panel's "Continuar" is its
+// busy mark): silent once the login ends or the sheet goes; a failure is
+// logged after `logPrefix` and handed to `mostrar` while the sheet lives.
+template<typename T>
+QCoro::Task<OperationOutcome<T>> cgPaso(ServicioSheet *sheet, std::function<QCoro::Task<T>()> work, QString logPrefix,
+                                        std::function<void(const QString &)> mostrar = {})
 {
-    const QString text = describeException(std::current_exception());
-    qDebug().noquote() << logPrefix + text;
-    if (avisar)
-        MirethFeedback::error(QStringLiteral("Error al guardar selección: ") + text);
+    OperationOptions options;
+    options.words = [](const std::exception_ptr &error) { return describeException(error); };
+    options.showFailure = [logPrefix, mostrar](const QString &text) {
+        qDebug().noquote() << logPrefix + text;
+        if (mostrar)
+            mostrar(text);
+    };
+    QCoro::Task<OperationOutcome<T>> running = runOperation<T>(AliveGuard(sheet), options, work);
+    co_return co_await std::move(running);
+}
+
+// A step of the panel's confirmation: its value, none once stopped; a failure,
+// once shown, is rethrown so the panel stays open for another try.
+template<typename T>
+QCoro::Task<std::optional<T>> cgPasoDelPanel(ServicioSheet *sheet, std::function<QCoro::Task<T>()> work,
+                                             QString logPrefix, std::function<void(const QString &)> mostrar)
+{
+    QCoro::Task<OperationOutcome<T>> running = cgPaso(sheet, std::move(work), std::move(logPrefix), std::move(mostrar));
+    OperationOutcome<T> outcome = co_await std::move(running);
+    if (outcome.failed())
+        std::rethrow_exception(outcome.exception);
+    co_return outcome.value;
+}
+
+// Saving the panel's choices failed: said while the panel is open.
+std::function<void(const QString &)> cgAvisoSeleccion(QPointer<InlineConfirmPanel> panel)
+{
+    return [panel](const QString &text) {
+        if (panel)
+            MirethFeedback::error(QStringLiteral("Error al guardar selección: ") + text);
+    };
 }
 
 QString cgPayloadText(const QJsonObject &payload)
@@ -74,14 +106,14 @@ std::optional<QString> cgFechaGuia(const std::optional<QString> &dada, const std
 
 } // namespace
 
-QCoro::Task<std::optional<qint64>> InlineConfirmShared::guardarServicio(ServicioSheet *sheet, QJsonObject payload,
-                                                                        bool actualizar, QString tag)
+QCoro::Task<qint64> InlineConfirmShared::guardarServicio(ServicioSheet *sheet, QJsonObject payload, bool actualizar,
+                                                         QString tag)
 {
     const AliveGuard alive(sheet);
     if (!sheet->m_idServicio) {
         const qint64 id = co_await sheet->m_servicios.createServicio(payload);
         if (!alive)
-            co_return std::nullopt;
+            throw CancelledException();
         // Adopted at once: a retry after a later failure updates this service.
         sheet->m_idServicio = id;
         qDebug().noquote() << tag + QStringLiteral(" createServicio OK: id=") + QString::number(id)
@@ -92,7 +124,7 @@ QCoro::Task<std::optional<qint64>> InlineConfirmShared::guardarServicio(Servicio
     if (actualizar) {
         co_await sheet->m_servicios.updateServicio(id, payload);
         if (!alive)
-            co_return std::nullopt;
+            throw CancelledException();
         qDebug().noquote() << tag + QStringLiteral(" updateServicio OK: id=") + QString::number(id)
                                   + QStringLiteral(" payload=") + cgPayloadText(payload);
     }
@@ -208,19 +240,15 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
             payload.insert(QStringLiteral("descripcion_carga"), carga);
     }
 
-    qint64 id = 0;
-    try {
-        const std::optional<qint64> guardado =
-            co_await InlineConfirmShared::guardarServicio(this, payload, true, cgRemitenteTag);
-        if (!alive)
-            co_return;
-        id = *guardado;
-    } catch (...) {
-        cgFalloAlGuardar(cgRemitenteTag + QStringLiteral(" updateServicio ERROR: "), panel);
-        throw;
-    }
-    if (!panel)
+    std::function<QCoro::Task<qint64>()> guardar = [this, payload] {
+        return InlineConfirmShared::guardarServicio(this, payload, true, cgRemitenteTag);
+    };
+    QCoro::Task<std::optional<qint64>> saving = cgPasoDelPanel(
+        this, guardar, cgRemitenteTag + QStringLiteral(" updateServicio ERROR: "), cgAvisoSeleccion(panel));
+    const std::optional<qint64> guardado = co_await std::move(saving);
+    if (!guardado || !panel)
         co_return;
+    const qint64 id = *guardado;
 
     if (m_remitenteArchivoBytes && m_remitenteArchivoNombre) {
         QString numero = cgTrimmed(numeroGuiaTexto);
@@ -234,19 +262,12 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
             values.idCliente = idCliente;
             values.idEjecutora = idEjecutora;
             values.idFlete = idFlete;
-            try {
-                co_await m_servicios.autoConfirmRemitente(*m_remitenteArchivoBytes, *m_remitenteArchivoNombre, id,
-                                                          values);
-                if (!alive)
-                    co_return;
-                qDebug().noquote() << cgRemitenteTag + QStringLiteral(" autoConfirmRemitente OK");
-                InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::remitente);
-                m_remitenteSoloAdjunto = false;
-            } catch (...) {
-                const QString text = describeException(std::current_exception());
-                qDebug().noquote() << cgRemitenteTag + QStringLiteral(" autoConfirmRemitente ERROR: ") + text;
-                if (!alive)
-                    throw;
+            ServiciosController *servicios = &m_servicios;
+            std::function<QCoro::Task<qint64>()> confirmar = [servicios, bytes = *m_remitenteArchivoBytes,
+                                                              nombre = *m_remitenteArchivoNombre, id, values] {
+                return servicios->autoConfirmRemitente(bytes, nombre, id, values);
+            };
+            const auto fallo = [this, panel, idCliente, idFlete, idEjecutora](const QString &text) {
                 // The service holds the choices now; the file stays for another try.
                 m_idCliente = idCliente;
                 m_idFlete = idFlete;
@@ -254,8 +275,15 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
                 if (panel)
                     MirethFeedback::error(QStringLiteral("No se pudo guardar la guía remitente: ")
                                           + servicioFriendlyErrorText(text));
-                throw;
-            }
+            };
+            QCoro::Task<std::optional<qint64>> confirming = cgPasoDelPanel(
+                this, confirmar, cgRemitenteTag + QStringLiteral(" autoConfirmRemitente ERROR: "), fallo);
+            const std::optional<qint64> confirmado = co_await std::move(confirming);
+            if (!confirmado)
+                co_return;
+            qDebug().noquote() << cgRemitenteTag + QStringLiteral(" autoConfirmRemitente OK");
+            InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::remitente);
+            m_remitenteSoloAdjunto = false;
         }
     }
 
@@ -299,29 +327,26 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
     const QPointer<InlineConfirmPanel> panel(panelPtr);
     const AliveGuard alive(this);
     qDebug().noquote() << cgTransportistaTag + QStringLiteral(" ids: ") + cgIdsText(idCliente, idFlete, idEjecutora);
-    qint64 id = 0;
-    try {
-        if ((!m_idCliente && !idCliente) || (!m_idFlete && !idFlete) || (!m_idEjecutora && !idEjecutora))
+    const bool faltan = (!m_idCliente && !idCliente) || (!m_idFlete && !idFlete) || (!m_idEjecutora && !idEjecutora);
+    const bool faltaba = !m_idCliente || !m_idFlete || !m_idEjecutora;
+    QJsonObject payload;
+    const std::optional<QDate> fecha = fechaGuia && fechaGuia->isValid() ? fechaGuia : m_fechaServicio;
+    if (fecha)
+        payload.insert(QStringLiteral("fecha_servicio"), inline_confirm::fmtDateLong(*fecha));
+    cgPutId(payload, "id_cliente", idCliente ? idCliente : m_idCliente);
+    cgPutId(payload, "id_flete", idFlete ? idFlete : m_idFlete);
+    cgPutId(payload, "id_ejecutora", idEjecutora ? idEjecutora : m_idEjecutora);
+    std::function<QCoro::Task<qint64>()> guardar = [this, faltan, payload, faltaba] {
+        if (faltan)
             throw AppException(QStringLiteral("Faltan campos requeridos"));
-        const bool faltaba = !m_idCliente || !m_idFlete || !m_idEjecutora;
-        QJsonObject payload;
-        const std::optional<QDate> fecha = fechaGuia && fechaGuia->isValid() ? fechaGuia : m_fechaServicio;
-        if (fecha)
-            payload.insert(QStringLiteral("fecha_servicio"), inline_confirm::fmtDateLong(*fecha));
-        cgPutId(payload, "id_cliente", idCliente ? idCliente : m_idCliente);
-        cgPutId(payload, "id_flete", idFlete ? idFlete : m_idFlete);
-        cgPutId(payload, "id_ejecutora", idEjecutora ? idEjecutora : m_idEjecutora);
-        const std::optional<qint64> guardado =
-            co_await InlineConfirmShared::guardarServicio(this, payload, faltaba, cgTransportistaTag);
-        if (!alive)
-            co_return;
-        id = *guardado;
-    } catch (...) {
-        cgFalloAlGuardar(cgTransportistaTag + QStringLiteral(" ERROR: "), panel);
-        throw;
-    }
-    if (!panel)
+        return InlineConfirmShared::guardarServicio(this, payload, faltaba, cgTransportistaTag);
+    };
+    QCoro::Task<std::optional<qint64>> saving =
+        cgPasoDelPanel(this, guardar, cgTransportistaTag + QStringLiteral(" ERROR: "), cgAvisoSeleccion(panel));
+    const std::optional<qint64> guardado = co_await std::move(saving);
+    if (!guardado || !panel)
         co_return;
+    const qint64 id = *guardado;
 
     if (m_transportistaArchivoBytes && m_transportistaArchivoNombre && m_transportistaExtraido) {
         QString numero = cgTrimmed(numeroGuiaTexto);
@@ -329,19 +354,13 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
             numero = cgTrimmed(m_transportistaExtraido->numeroGuiaTransportista);
         if (!numero.isEmpty()) {
             const std::optional<QString> fecha = cgFechaGuia(fechaGuiaTexto, m_transportistaExtraido->fecha, fechaGuia);
-            try {
-                co_await m_servicios.autoConfirmTransportista(*m_transportistaArchivoBytes,
-                                                              *m_transportistaArchivoNombre, id, numero, fecha);
-                if (!alive)
-                    co_return;
-                qDebug().noquote() << cgTransportistaTag + QStringLiteral(" autoConfirmTransportista OK");
-                InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::transportista);
-                m_transportistaSoloAdjunto = false;
-            } catch (...) {
-                const QString text = describeException(std::current_exception());
-                qDebug().noquote() << cgTransportistaTag + QStringLiteral(" autoConfirmTransportista ERROR: ") + text;
-                if (!alive)
-                    throw;
+            ServiciosController *servicios = &m_servicios;
+            std::function<QCoro::Task<qint64>()> confirmar = [servicios, bytes = *m_transportistaArchivoBytes,
+                                                              nombre = *m_transportistaArchivoNombre, id, numero,
+                                                              fecha] {
+                return servicios->autoConfirmTransportista(bytes, nombre, id, numero, fecha);
+            };
+            const auto fallo = [this, panel, idCliente, idFlete, idEjecutora](const QString &text) {
                 // The service holds the choices now; the file stays for another try.
                 if (idCliente)
                     m_idCliente = idCliente;
@@ -352,8 +371,15 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
                 if (panel)
                     MirethFeedback::error(QStringLiteral("No se pudo guardar la guía transportista: ")
                                           + servicioFriendlyErrorText(text));
-                throw;
-            }
+            };
+            QCoro::Task<std::optional<qint64>> confirming = cgPasoDelPanel(
+                this, confirmar, cgTransportistaTag + QStringLiteral(" autoConfirmTransportista ERROR: "), fallo);
+            const std::optional<qint64> confirmado = co_await std::move(confirming);
+            if (!confirmado)
+                co_return;
+            qDebug().noquote() << cgTransportistaTag + QStringLiteral(" autoConfirmTransportista OK");
+            InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::transportista);
+            m_transportistaSoloAdjunto = false;
         }
     }
 
@@ -381,7 +407,7 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
 
 QCoro::Task<void> ServicioSheet::confirmPendingRemitenteYTransportistaIfNeeded(qint64 idServicio)
 {
-    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
     QStringList fallidas;
     if (m_remitenteArchivoBytes && m_remitenteArchivoNombre && m_remitenteExtraido
         && !cgTrimmed(m_remitenteExtraido->numeroGuiaRemision).isEmpty()) {
@@ -394,37 +420,38 @@ QCoro::Task<void> ServicioSheet::confirmPendingRemitenteYTransportistaIfNeeded(q
         values.idConductor = m_idConductor;
         values.idVehiculo = m_idVehiculo;
         values.idVehiculoSecundario = m_idVehiculoSecundario;
-        try {
-            co_await m_servicios.autoConfirmRemitente(*m_remitenteArchivoBytes, *m_remitenteArchivoNombre, idServicio,
-                                                      values);
-            if (!alive)
-                co_return;
+        std::function<QCoro::Task<qint64>()> confirmar = [servicios, bytes = *m_remitenteArchivoBytes,
+                                                          nombre = *m_remitenteArchivoNombre, idServicio, values] {
+            return servicios->autoConfirmRemitente(bytes, nombre, idServicio, values);
+        };
+        QCoro::Task<OperationOutcome<qint64>> confirming =
+            cgPaso(this, confirmar, cgTicketTag + QStringLiteral(" pendiente remitente: "));
+        const OperationOutcome<qint64> confirmado = co_await std::move(confirming);
+        if (confirmado.stopped())
+            co_return;
+        if (confirmado.done())
             InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::remitente);
-        } catch (...) {
-            if (!alive)
-                co_return;
-            qDebug().noquote() << cgTicketTag + QStringLiteral(" pendiente remitente: ")
-                                      + describeException(std::current_exception());
+        else
             fallidas.append(QStringLiteral("remitente"));
-        }
     }
     if (m_transportistaArchivoBytes && m_transportistaArchivoNombre && m_transportistaExtraido
         && !cgTrimmed(m_transportistaExtraido->numeroGuiaTransportista).isEmpty()) {
         const QString numero = cgTrimmed(m_transportistaExtraido->numeroGuiaTransportista);
         const std::optional<QString> fecha = cgFechaGuia(std::nullopt, m_transportistaExtraido->fecha);
-        try {
-            co_await m_servicios.autoConfirmTransportista(*m_transportistaArchivoBytes, *m_transportistaArchivoNombre,
-                                                          idServicio, numero, fecha);
-            if (!alive)
-                co_return;
+        std::function<QCoro::Task<qint64>()> confirmar = [servicios, bytes = *m_transportistaArchivoBytes,
+                                                          nombre = *m_transportistaArchivoNombre, idServicio, numero,
+                                                          fecha] {
+            return servicios->autoConfirmTransportista(bytes, nombre, idServicio, numero, fecha);
+        };
+        QCoro::Task<OperationOutcome<qint64>> confirming =
+            cgPaso(this, confirmar, cgTicketTag + QStringLiteral(" pendiente transportista: "));
+        const OperationOutcome<qint64> confirmado = co_await std::move(confirming);
+        if (confirmado.stopped())
+            co_return;
+        if (confirmado.done())
             InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::transportista);
-        } catch (...) {
-            if (!alive)
-                co_return;
-            qDebug().noquote() << cgTicketTag + QStringLiteral(" pendiente transportista: ")
-                                      + describeException(std::current_exception());
+        else
             fallidas.append(QStringLiteral("transportista"));
-        }
     }
     if (!fallidas.isEmpty())
         MirethFeedback::error(QStringLiteral("Ticket guardado. No se pudo confirmar: ") + fallidas.join(QStringLiteral(", "))

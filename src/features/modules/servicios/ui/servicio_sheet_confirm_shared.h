@@ -150,9 +150,10 @@ struct InlineConfirmShared
     static QCoro::Task<void> pickManualFechaGuiaTransportista(InlineConfirmPanel *panel);
 
     // What a guide's confirmation does alike for both guides; `tag` starts their log lines.
-    // Creates the sheet's service, else updates it when `actualizar`; the id, none once the sheet is gone.
-    static QCoro::Task<std::optional<qint64>> guardarServicio(ServicioSheet *sheet, QJsonObject payload,
-                                                              bool actualizar, QString tag);
+    // Creates the sheet's service, else updates it when `actualizar`; the id. Once the sheet is
+    // gone it stops with CancelledException.
+    static QCoro::Task<qint64> guardarServicio(ServicioSheet *sheet, QJsonObject payload, bool actualizar,
+                                               QString tag);
     // The service as stored; none when reading fails or the sheet is gone.
     static QCoro::Task<std::optional<Servicio>> leerServicio(ServicioSheet *sheet, qint64 id, QString tag);
     // The parties and fleet of the service as read; without it, only the chosen unit.

@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async_result.h"
 #include "core/errors/app_exception.h"
@@ -45,11 +46,6 @@ ServicioSheetPregunta preguntaPapelera()
             QStringLiteral("¿Enviar a la papelera? El servicio se ocultará de la lista y se quitarán los gastos "
                            "recurrentes vinculados."),
             QStringLiteral("Enviar a papelera")};
-}
-
-QString textoDe(const std::exception_ptr &error)
-{
-    return describeException(error);
 }
 
 bool isBlank(const std::optional<QString> &text)
@@ -153,145 +149,145 @@ QCoro::Task<void> ServicioSheet::saveGeneral(bool omiteDescripcionCargaPrelimina
         co_return;
     const AliveGuard alive(this);
     m_error.reset();
-    setGuardando(true);
+    const OperationOptions options = opcionesFlujo([this](const QString &text) {
+        qDebug().noquote() << kPersistTag << "the save stopped:" << servicioFriendlyErrorText(text);
+        m_error = text;
+    });
+    std::function<QCoro::Task<void>()> work = [this, omiteDescripcionCargaPreliminarRemitente] {
+        return escribirGeneral(omiteDescripcionCargaPreliminarRemitente);
+    };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::escribirGeneral(bool omiteDescripcionCargaPreliminarRemitente)
+{
+    const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    bool cerrar = false;
-    try {
-        const bool nuevo = !m_idServicio;
-        QJsonObject base = basePayload(nuevo, omiteDescripcionCargaPreliminarRemitente);
-        const QString numeroRem = m_numeroGuiaRemisionCtrl->text().trimmed();
-        const QString numeroTra = m_numeroGuiaTransportistaCtrl->text().trimmed();
-        const QString modoRem =
-            m_modoRemitente == QLatin1String("virtual") ? QStringLiteral("virtual") : QStringLiteral("automatico");
-        const QString modoTra = m_modoTransportista == QLatin1String("virtual") ? QStringLiteral("virtual")
-                                                                                : QStringLiteral("automatico");
-        if (nuevo) {
-            QCoro::Task<qint64> creating = servicios->createServicio(base);
-            const qint64 id = co_await std::move(creating);
-            if (!alive)
-                co_return;
-            // Kept after a later failure: the next save takes the stored-service path.
-            m_idServicio = id;
-
-            QJsonObject rem{{QStringLiteral("modo_remitente"), modoRem}};
-            if (!numeroRem.isEmpty())
-                rem.insert(QStringLiteral("numero_guia_remision"), numeroRem);
-            if (m_fechaGuiaRemision)
-                rem.insert(QStringLiteral("fecha_guia_remision"), servicioFechaPayload(*m_fechaGuiaRemision));
-            QCoro::Task<void> patchingRem = servicios->patchRemitente(id, rem);
-            co_await std::move(patchingRem);
-            if (!alive)
-                co_return;
-
-            QJsonObject tra;
-            if (!numeroTra.isEmpty()) {
-                tra.insert(QStringLiteral("numero_guia_transportista"), numeroTra);
-                tra.insert(QStringLiteral("modo_transportista"), modoTra);
-            }
-            if (m_fechaGuiaTransportista)
-                tra.insert(QStringLiteral("fecha_guia_transportista"), servicioFechaPayload(*m_fechaGuiaTransportista));
-            if (!tra.isEmpty()) {
-                QCoro::Task<void> patchingTra = servicios->patchTransportista(id, tra);
-                co_await std::move(patchingTra);
-                if (!alive)
-                    co_return;
-            }
-        } else {
-            const qint64 id = *m_idServicio;
-            const QString guardadoRem = m_servicio ? trimmedOf(m_servicio->numeroGuiaRemision) : QString();
-            const QString guardadoTra = m_servicio ? trimmedOf(m_servicio->numeroGuiaTransportista) : QString();
-            const bool tieneGuiaRem = !(guardadoRem.isEmpty() ? numeroRem : guardadoRem).isEmpty();
-            if (tieneGuiaRem) {
-                // The route and the cargo travel with the shipper's stage then.
-                base.remove(QStringLiteral("origen"));
-                base.remove(QStringLiteral("destino"));
-                base.remove(QStringLiteral("descripcion_carga"));
-            }
-            QCoro::Task<void> updating = servicios->updateServicio(id, base);
-            co_await std::move(updating);
-            if (!alive)
-                co_return;
-
-            if (tieneGuiaRem) {
-                QJsonObject ruta{{QStringLiteral("origen"), textOrNull(m_origenCtrl->text())},
-                                 {QStringLiteral("destino"), textOrNull(m_destinoCtrl->text())}};
-                if (!omiteDescripcionCargaPreliminarRemitente)
-                    ruta.insert(QStringLiteral("descripcion_carga"), textOrNull(m_descripcionCargaCtrl->text()));
-                QCoro::Task<void> patching = servicios->patchRemitente(id, ruta);
-                co_await std::move(patching);
-                if (!alive)
-                    co_return;
-            }
-
-            const QString estadoRem = (m_servicio ? m_servicio->estadoRemitente : m_estadoRemitente).trimmed().toLower();
-            if (estadoRem == QLatin1String("pendiente") && guardadoRem.isEmpty() && m_fechaGuiaRemision) {
-                const QJsonObject espera{{QStringLiteral("fecha_guia_remision"), servicioFechaPayload(*m_fechaGuiaRemision)},
-                                         {QStringLiteral("modo_remitente"), modoRem}};
-                QCoro::Task<void> patching = servicios->patchRemitente(id, espera);
-                co_await std::move(patching);
-                if (!alive)
-                    co_return;
-            }
-
-            QJsonObject difRem;
-            if (!numeroRem.isEmpty() && numeroRem != guardadoRem)
-                difRem.insert(QStringLiteral("numero_guia_remision"), numeroRem);
-            if (m_fechaGuiaRemision
-                && otroDia(m_servicio ? m_servicio->fechaGuiaRemision : std::nullopt, *m_fechaGuiaRemision))
-                difRem.insert(QStringLiteral("fecha_guia_remision"), servicioFechaPayload(*m_fechaGuiaRemision));
-            if (!difRem.isEmpty()) {
-                QCoro::Task<void> patching = servicios->patchRemitente(id, difRem);
-                co_await std::move(patching);
-                if (!alive)
-                    co_return;
-            }
-
-            QJsonObject difTra;
-            if (!numeroTra.isEmpty() && numeroTra != guardadoTra) {
-                difTra.insert(QStringLiteral("numero_guia_transportista"), numeroTra);
-                difTra.insert(QStringLiteral("modo_transportista"), modoTra);
-            }
-            if (m_fechaGuiaTransportista
-                && otroDia(m_servicio ? m_servicio->fechaGuiaTransportista : std::nullopt, *m_fechaGuiaTransportista))
-                difTra.insert(QStringLiteral("fecha_guia_transportista"),
-                              servicioFechaPayload(*m_fechaGuiaTransportista));
-            if (!difTra.isEmpty()) {
-                QCoro::Task<void> patching = servicios->patchTransportista(id, difTra);
-                co_await std::move(patching);
-                if (!alive)
-                    co_return;
-            }
-
-            if (const std::optional<QJsonObject> ticket = ticketPesoPatchFromOperacionForm()) {
-                QCoro::Task<void> patching = servicios->patchTicketPeso(id, *ticket);
-                co_await std::move(patching);
-                if (!alive)
-                    co_return;
-            }
-
-            // The save is done; a failed read-back only leaves the form as typed.
-            QCoro::Task<std::optional<Servicio>> reading = servicioReleido(*servicios, id);
-            const std::optional<Servicio> copia = co_await std::move(reading);
-            if (!alive)
-                co_return;
-            if (copia) {
-                syncOperacionFormDesdeServicio(*copia);
-                rebuild();
-            }
-        }
-        cerrar = true;
-    } catch (...) {
-        const QString text = textoDe(std::current_exception());
+    const bool nuevo = !m_idServicio;
+    QJsonObject base = basePayload(nuevo, omiteDescripcionCargaPreliminarRemitente);
+    const QString numeroRem = m_numeroGuiaRemisionCtrl->text().trimmed();
+    const QString numeroTra = m_numeroGuiaTransportistaCtrl->text().trimmed();
+    const QString modoRem =
+        m_modoRemitente == QLatin1String("virtual") ? QStringLiteral("virtual") : QStringLiteral("automatico");
+    const QString modoTra = m_modoTransportista == QLatin1String("virtual") ? QStringLiteral("virtual")
+                                                                            : QStringLiteral("automatico");
+    if (nuevo) {
+        QCoro::Task<qint64> creating = servicios->createServicio(base);
+        const qint64 id = co_await std::move(creating);
         if (!alive)
             co_return;
-        qDebug().noquote() << kPersistTag << "the save stopped:" << servicioFriendlyErrorText(text);
-        setError(text);
+        // Kept after a later failure: the next save takes the stored-service path.
+        m_idServicio = id;
+
+        QJsonObject rem{{QStringLiteral("modo_remitente"), modoRem}};
+        if (!numeroRem.isEmpty())
+            rem.insert(QStringLiteral("numero_guia_remision"), numeroRem);
+        if (m_fechaGuiaRemision)
+            rem.insert(QStringLiteral("fecha_guia_remision"), servicioFechaPayload(*m_fechaGuiaRemision));
+        QCoro::Task<void> patchingRem = servicios->patchRemitente(id, rem);
+        co_await std::move(patchingRem);
+        if (!alive)
+            co_return;
+
+        QJsonObject tra;
+        if (!numeroTra.isEmpty()) {
+            tra.insert(QStringLiteral("numero_guia_transportista"), numeroTra);
+            tra.insert(QStringLiteral("modo_transportista"), modoTra);
+        }
+        if (m_fechaGuiaTransportista)
+            tra.insert(QStringLiteral("fecha_guia_transportista"), servicioFechaPayload(*m_fechaGuiaTransportista));
+        if (!tra.isEmpty()) {
+            QCoro::Task<void> patchingTra = servicios->patchTransportista(id, tra);
+            co_await std::move(patchingTra);
+            if (!alive)
+                co_return;
+        }
+    } else {
+        const qint64 id = *m_idServicio;
+        const QString guardadoRem = m_servicio ? trimmedOf(m_servicio->numeroGuiaRemision) : QString();
+        const QString guardadoTra = m_servicio ? trimmedOf(m_servicio->numeroGuiaTransportista) : QString();
+        const bool tieneGuiaRem = !(guardadoRem.isEmpty() ? numeroRem : guardadoRem).isEmpty();
+        if (tieneGuiaRem) {
+            // The route and the cargo travel with the shipper's stage then.
+            base.remove(QStringLiteral("origen"));
+            base.remove(QStringLiteral("destino"));
+            base.remove(QStringLiteral("descripcion_carga"));
+        }
+        QCoro::Task<void> updating = servicios->updateServicio(id, base);
+        co_await std::move(updating);
+        if (!alive)
+            co_return;
+
+        if (tieneGuiaRem) {
+            QJsonObject ruta{{QStringLiteral("origen"), textOrNull(m_origenCtrl->text())},
+                             {QStringLiteral("destino"), textOrNull(m_destinoCtrl->text())}};
+            if (!omiteDescripcionCargaPreliminarRemitente)
+                ruta.insert(QStringLiteral("descripcion_carga"), textOrNull(m_descripcionCargaCtrl->text()));
+            QCoro::Task<void> patching = servicios->patchRemitente(id, ruta);
+            co_await std::move(patching);
+            if (!alive)
+                co_return;
+        }
+
+        const QString estadoRem = (m_servicio ? m_servicio->estadoRemitente : m_estadoRemitente).trimmed().toLower();
+        if (estadoRem == QLatin1String("pendiente") && guardadoRem.isEmpty() && m_fechaGuiaRemision) {
+            const QJsonObject espera{{QStringLiteral("fecha_guia_remision"), servicioFechaPayload(*m_fechaGuiaRemision)},
+                                     {QStringLiteral("modo_remitente"), modoRem}};
+            QCoro::Task<void> patching = servicios->patchRemitente(id, espera);
+            co_await std::move(patching);
+            if (!alive)
+                co_return;
+        }
+
+        QJsonObject difRem;
+        if (!numeroRem.isEmpty() && numeroRem != guardadoRem)
+            difRem.insert(QStringLiteral("numero_guia_remision"), numeroRem);
+        if (m_fechaGuiaRemision
+            && otroDia(m_servicio ? m_servicio->fechaGuiaRemision : std::nullopt, *m_fechaGuiaRemision))
+            difRem.insert(QStringLiteral("fecha_guia_remision"), servicioFechaPayload(*m_fechaGuiaRemision));
+        if (!difRem.isEmpty()) {
+            QCoro::Task<void> patching = servicios->patchRemitente(id, difRem);
+            co_await std::move(patching);
+            if (!alive)
+                co_return;
+        }
+
+        QJsonObject difTra;
+        if (!numeroTra.isEmpty() && numeroTra != guardadoTra) {
+            difTra.insert(QStringLiteral("numero_guia_transportista"), numeroTra);
+            difTra.insert(QStringLiteral("modo_transportista"), modoTra);
+        }
+        if (m_fechaGuiaTransportista
+            && otroDia(m_servicio ? m_servicio->fechaGuiaTransportista : std::nullopt, *m_fechaGuiaTransportista))
+            difTra.insert(QStringLiteral("fecha_guia_transportista"),
+                          servicioFechaPayload(*m_fechaGuiaTransportista));
+        if (!difTra.isEmpty()) {
+            QCoro::Task<void> patching = servicios->patchTransportista(id, difTra);
+            co_await std::move(patching);
+            if (!alive)
+                co_return;
+        }
+
+        if (const std::optional<QJsonObject> ticket = ticketPesoPatchFromOperacionForm()) {
+            QCoro::Task<void> patching = servicios->patchTicketPeso(id, *ticket);
+            co_await std::move(patching);
+            if (!alive)
+                co_return;
+        }
+
+        // The save is done; a failed read-back only leaves the form as typed.
+        QCoro::Task<std::optional<Servicio>> reading = servicioReleido(*servicios, id);
+        const std::optional<Servicio> copia = co_await std::move(reading);
+        if (!alive)
+            co_return;
+        if (copia) {
+            syncOperacionFormDesdeServicio(*copia);
+            rebuild();
+        }
     }
-    if (!alive)
-        co_return;
-    if (cerrar)
-        emit closeRequested(ServicioSheetOutcome::saved);
-    setGuardando(false);
+    // Asked before the mark lowers, so nothing else starts between the save and the close.
+    emit closeRequested(ServicioSheetOutcome::saved);
 }
 
 std::optional<QJsonObject> ServicioSheet::ticketPesoPatchFromOperacionForm() const
@@ -371,28 +367,26 @@ QCoro::Task<void> ServicioSheet::confirmarServicioCompleto()
     const std::optional<qint64> agreed = co_await std::move(asking);
     if (!alive || !agreed)
         co_return;
-    const qint64 id = *agreed;
-    ServiciosController *servicios = &m_servicios;
-    try {
-        QCoro::Task<void> confirming = servicios->confirmarServicioCompleto(id);
-        co_await std::move(confirming);
-        if (!alive)
-            co_return;
-        QCoro::Task<Servicio> reading = servicios->getById(id);
-        const Servicio confirmado = co_await std::move(reading);
-        if (!alive)
-            co_return;
-        m_servicio = confirmado;
-        setGuardando(false);
+    const OperationOptions options = opcionesFlujo([this](const QString &text) { m_error = text; });
+    std::function<QCoro::Task<void>()> work = [this, id = *agreed] { return confirmarYReleer(id); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    const OperationOutcome<void> outcome = co_await std::move(running);
+    if (outcome.done())
         MirethFeedback::success(QStringLiteral("Servicio confirmado. Ya no admite modificaciones."));
-    } catch (...) {
-        const QString text = textoDe(std::current_exception());
-        if (!alive)
-            co_return;
-        setError(text);
-    }
+}
+
+QCoro::Task<void> ServicioSheet::confirmarYReleer(qint64 id)
+{
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    QCoro::Task<void> confirming = servicios->confirmarServicioCompleto(id);
+    co_await std::move(confirming);
+    if (!alive)
+        co_return;
+    QCoro::Task<Servicio> reading = servicios->getById(id);
+    const Servicio confirmado = co_await std::move(reading);
     if (alive)
-        setGuardando(false);
+        m_servicio = confirmado;
 }
 
 QCoro::Task<void> ServicioSheet::enviarServicioAPapelera()
@@ -402,21 +396,21 @@ QCoro::Task<void> ServicioSheet::enviarServicioAPapelera()
     const std::optional<qint64> agreed = co_await std::move(asking);
     if (!alive || !agreed)
         co_return;
-    const qint64 id = *agreed;
-    ServiciosController *servicios = &m_servicios;
-    try {
-        QCoro::Task<void> binning = servicios->setActive(id);
-        co_await std::move(binning);
-        if (!alive)
-            co_return;
-        emit closeRequested(ServicioSheetOutcome::deleted);
-    } catch (...) {
-        const QString text = textoDe(std::current_exception());
-        if (!alive)
-            co_return;
-        setError(text);
+    const OperationOptions options = opcionesFlujo([this](const QString &text) {
+        m_error = text;
         MirethFeedback::error(QStringLiteral("No se pudo enviar a papelera: ") + text);
-    }
+    });
+    std::function<QCoro::Task<void>()> work = [this, id = *agreed] { return desactivarYCerrar(id); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::desactivarYCerrar(qint64 id)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<void> binning = m_servicios.setActive(id);
+    co_await std::move(binning);
+    // Asked before the mark lowers, as a save's close is.
     if (alive)
-        setGuardando(false);
+        emit closeRequested(ServicioSheetOutcome::deleted);
 }

@@ -1,8 +1,8 @@
 #include "features/modules/servicios/ui/servicio_sheet_validaciones.h"
 
 #include "core/api/json_readers.h"
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
-#include "core/errors/app_exception.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
@@ -225,39 +225,32 @@ QCoro::Task<void> ServicioSheet::omitirObservacionTransportista()
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
     m_error.reset();
-    setGuardando(true);
+    const OperationOptions options = opcionesFlujo([this](const QString &text) { m_error = text; });
+    std::function<QCoro::Task<void>()> work = [this, id] { return completarTransportistaYReleer(id); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::completarTransportistaYReleer(qint64 id)
+{
+    const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    try {
-        QJsonObject fields{{QStringLiteral("estado_transportista"), QStringLiteral("completo")}};
-        QCoro::Task<void> patching = servicios->patchTransportista(id, fields);
-        co_await std::move(patching);
-        if (!alive)
-            co_return;
-        QCoro::Task<Servicio> reading = servicios->getById(id);
-        const Servicio s = co_await std::move(reading);
-        if (!alive)
-            co_return;
-        QCoro::Task<QList<QJsonObject>> listing = servicios->listValidaciones(id);
-        const QList<QJsonObject> validaciones = co_await std::move(listing);
-        if (!alive)
-            co_return;
-        m_servicio = s;
-        m_ticketServicio = s;
-        m_validaciones = validaciones;
-        m_estadoTransportista = s.estadoTransportista;
-        m_modoTransportista = ServicioSheetCodigo::normModoForUi(s.modoTransportista);
-        const QString numero = s.numeroGuiaTransportista ? s.numeroGuiaTransportista->trimmed() : QString();
-        if (!numero.isEmpty())
-            m_numeroGuiaTransportistaCtrl->setText(numero);
-        m_fechaGuiaTransportista = s.fechaGuiaTransportista;
-        m_transportistaFlujo = m_modoTransportista;
-        rebuild();
-    } catch (...) {
-        const QString text = describeException(std::current_exception());
-        if (!alive)
-            co_return;
-        setError(text);
-    }
-    if (alive)
-        setGuardando(false);
+    QJsonObject fields{{QStringLiteral("estado_transportista"), QStringLiteral("completo")}};
+    QCoro::Task<void> patching = servicios->patchTransportista(id, fields);
+    co_await std::move(patching);
+    if (!alive)
+        co_return;
+    QCoro::Task<bool> reading = releerConValidaciones(id);
+    const bool leido = co_await std::move(reading);
+    if (!leido)
+        co_return;
+    const Servicio s = *m_servicio;
+    m_estadoTransportista = s.estadoTransportista;
+    m_modoTransportista = ServicioSheetCodigo::normModoForUi(s.modoTransportista);
+    const QString numero = s.numeroGuiaTransportista ? s.numeroGuiaTransportista->trimmed() : QString();
+    if (!numero.isEmpty())
+        m_numeroGuiaTransportistaCtrl->setText(numero);
+    m_fechaGuiaTransportista = s.fechaGuiaTransportista;
+    m_transportistaFlujo = m_modoTransportista;
+    rebuild();
 }

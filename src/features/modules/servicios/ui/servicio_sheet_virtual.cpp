@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
 #include "core/time/clock.h"
@@ -171,66 +172,67 @@ QCoro::Task<void> ServicioSheet::virtualTransportista()
 QCoro::Task<void> ServicioSheet::generarGuiaVirtual(bool remitente)
 {
     const AliveGuard alive(this);
-    ServiciosController *servicios = &m_servicios;
-    ServicioTextController *numeroCtrl = remitente ? m_numeroGuiaRemisionCtrl : m_numeroGuiaTransportistaCtrl;
     // Busy from here: a second press while the service is created would create another one.
     m_error.reset();
-    setGuardando(true);
-    try {
-        const qint64 id = co_await ensureServiceExists();
-        if (!alive)
-            co_return;
-        const QJsonObject payload = guiaVirtualPayload(remitente);
-        QCoro::Task<QJsonObject> generating =
-            remitente ? servicios->virtualRemitente(id, payload) : servicios->virtualTransportista(id, payload);
-        const QJsonObject answer = co_await std::move(generating);
-        if (!alive)
-            co_return;
-        const QString numero = virtualTextoDe(answer.value(QStringLiteral("numero")));
-        // The guide exists; without the read-back the sheet marks the stage itself below.
-        QCoro::Task<std::optional<Servicio>> reading = servicioReleido(*servicios, id);
-        const std::optional<Servicio> fresco = co_await std::move(reading);
-        if (!alive)
-            co_return;
-        QString &estado = remitente ? m_estadoRemitente : m_estadoTransportista;
-        QString &modo = remitente ? m_modoRemitente : m_modoTransportista;
-        std::optional<QDate> &fecha = remitente ? m_fechaGuiaRemision : m_fechaGuiaTransportista;
-        if (!fresco) {
-            if (!numero.isEmpty())
-                numeroCtrl->setText(numero);
-            modo = QStringLiteral("virtual");
-            estado = QStringLiteral("completo");
-            if (!fecha)
-                fecha = virtualHoy();
-        } else {
-            adoptServicioYVinculos(*fresco);
-            for (const auto &[ctrl, value] :
-                 {std::pair{m_origenCtrl, &fresco->origen}, std::pair{m_destinoCtrl, &fresco->destino},
-                  std::pair{m_descripcionCargaCtrl, &fresco->descripcionCarga}}) {
-                const QString t = virtualTrimmed(*value);
-                if (!t.isEmpty())
-                    ctrl->setText(t);
-            }
-            const QString guardado =
-                virtualTrimmed(remitente ? fresco->numeroGuiaRemision : fresco->numeroGuiaTransportista);
-            if (!guardado.isEmpty())
-                numeroCtrl->setText(guardado);
-            else if (!numero.isEmpty())
-                numeroCtrl->setText(numero);
-            estado = remitente ? fresco->estadoRemitente : fresco->estadoTransportista;
-            modo = ServicioSheetCodigo::normModoForUi(remitente ? fresco->modoRemitente : fresco->modoTransportista);
-            fecha = remitente ? fresco->fechaGuiaRemision : fresco->fechaGuiaTransportista;
-        }
-    } catch (...) {
-        if (!alive)
-            co_return;
-        m_error = servicioErrorMessage(std::current_exception());
-        qDebug().noquote() << kVirtualTag << (remitente ? "virtualRemitente:" : "virtualTransportista:") << *m_error;
-    }
+    OperationOptions options = opcionesFlujo([this, remitente](const QString &text) {
+        m_error = text;
+        qDebug().noquote() << kVirtualTag << (remitente ? "virtualRemitente:" : "virtualTransportista:") << text;
+    });
+    options.words = [](const std::exception_ptr &error) { return servicioErrorMessage(error); };
+    std::function<QCoro::Task<void>()> work = [this, remitente] { return pedirGuiaVirtual(remitente); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::pedirGuiaVirtual(bool remitente)
+{
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    ServicioTextController *numeroCtrl = remitente ? m_numeroGuiaRemisionCtrl : m_numeroGuiaTransportistaCtrl;
+    const qint64 id = co_await ensureServiceExists();
     if (!alive)
         co_return;
-    setGuardando(false);
-    rebuild();
+    const QJsonObject payload = guiaVirtualPayload(remitente);
+    QCoro::Task<QJsonObject> generating =
+        remitente ? servicios->virtualRemitente(id, payload) : servicios->virtualTransportista(id, payload);
+    const QJsonObject answer = co_await std::move(generating);
+    if (!alive)
+        co_return;
+    const QString numero = virtualTextoDe(answer.value(QStringLiteral("numero")));
+    // The guide exists; without the read-back the sheet marks the stage itself below.
+    QCoro::Task<std::optional<Servicio>> reading = servicioReleido(*servicios, id);
+    const std::optional<Servicio> fresco = co_await std::move(reading);
+    if (!alive)
+        co_return;
+    QString &estado = remitente ? m_estadoRemitente : m_estadoTransportista;
+    QString &modo = remitente ? m_modoRemitente : m_modoTransportista;
+    std::optional<QDate> &fecha = remitente ? m_fechaGuiaRemision : m_fechaGuiaTransportista;
+    if (!fresco) {
+        if (!numero.isEmpty())
+            numeroCtrl->setText(numero);
+        modo = QStringLiteral("virtual");
+        estado = QStringLiteral("completo");
+        if (!fecha)
+            fecha = virtualHoy();
+    } else {
+        adoptServicioYVinculos(*fresco);
+        for (const auto &[ctrl, value] :
+             {std::pair{m_origenCtrl, &fresco->origen}, std::pair{m_destinoCtrl, &fresco->destino},
+              std::pair{m_descripcionCargaCtrl, &fresco->descripcionCarga}}) {
+            const QString t = virtualTrimmed(*value);
+            if (!t.isEmpty())
+                ctrl->setText(t);
+        }
+        const QString guardado =
+            virtualTrimmed(remitente ? fresco->numeroGuiaRemision : fresco->numeroGuiaTransportista);
+        if (!guardado.isEmpty())
+            numeroCtrl->setText(guardado);
+        else if (!numero.isEmpty())
+            numeroCtrl->setText(numero);
+        estado = remitente ? fresco->estadoRemitente : fresco->estadoTransportista;
+        modo = ServicioSheetCodigo::normModoForUi(remitente ? fresco->modoRemitente : fresco->modoTransportista);
+        fecha = remitente ? fresco->fechaGuiaRemision : fresco->fechaGuiaTransportista;
+    }
 }
 
 // ---- Inline cargo form ----
@@ -393,38 +395,45 @@ QCoro::Task<void> ServicioSheet::virtualTicketPeso()
     if (!alive || !completo || m_guardando)
         co_return;
 
-    ServiciosController *servicios = &m_servicios;
     const QDate fecha = m_fechaTicket.value_or(virtualHoy());
     m_error.reset();
-    setGuardando(true);
-    try {
-        const qint64 id = co_await ensureServiceExists();
-        if (!alive)
-            co_return;
-        const QJsonObject payload = ticketVirtualPayload(fecha);
-        QCoro::Task<QJsonObject> generating = servicios->virtualTicketPeso(id, payload);
-        co_await std::move(generating);
-        if (!alive)
-            co_return;
-        QCoro::Task<Servicio> reading = servicios->getById(id);
-        const Servicio fresco = co_await std::move(reading);
-        if (!alive)
-            co_return;
-        applyTicketFromServicio(fresco);
-        m_ticketRegistradoEn = appClock().nowUtc().toLocalTime();
-        invalidarAdjuntos();
-    } catch (...) {
-        if (!alive)
-            co_return;
-        const QString texto = servicioFriendlyErrorText(servicioErrorMessage(std::current_exception()));
+    OperationOptions options = opcionesFlujo([this](const QString &texto) {
         m_error = texto;
         qDebug().noquote() << kVirtualTag << "virtualTicketPeso:" << texto;
         if (isVisible())
             MirethFeedback::error(texto);
-    }
-    InlineConfirmPanel::dismissTicketFloatOverlay();
+    });
+    // The ticket's floating preview goes before the mark lowers and the sheet redraws.
+    options.busy = [this](bool on) {
+        if (!on)
+            InlineConfirmPanel::dismissTicketFloatOverlay();
+        setGuardando(on);
+    };
+    options.words = [](const std::exception_ptr &error) {
+        return servicioFriendlyErrorText(servicioErrorMessage(error));
+    };
+    std::function<QCoro::Task<void>()> work = [this, fecha] { return pedirTicketVirtual(fecha); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::pedirTicketVirtual(QDate fecha)
+{
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    const qint64 id = co_await ensureServiceExists();
     if (!alive)
         co_return;
-    setGuardando(false);
-    rebuild();
+    const QJsonObject payload = ticketVirtualPayload(fecha);
+    QCoro::Task<QJsonObject> generating = servicios->virtualTicketPeso(id, payload);
+    co_await std::move(generating);
+    if (!alive)
+        co_return;
+    QCoro::Task<Servicio> reading = servicios->getById(id);
+    const Servicio fresco = co_await std::move(reading);
+    if (!alive)
+        co_return;
+    applyTicketFromServicio(fresco);
+    m_ticketRegistradoEn = appClock().nowUtc().toLocalTime();
+    invalidarAdjuntos();
 }

@@ -23,7 +23,7 @@
 #include <QLayout>
 #include <QLocale>
 
-#include <variant>
+#include <stdexcept>
 
 // The document flows behind the stage tabs' upload buttons: send a guide or a
 // ticket for extraction and check what came back, or attach it without
@@ -230,8 +230,8 @@ struct WfGuiaAdjunta
     std::optional<QString> path;
 };
 
-// The conversion's failure comes back as its text.
-QCoro::Task<std::variant<WfGuiaAdjunta, QString>> wfGuiaComoPdf(LocalPickedFile picked, QString porDefecto)
+// A failed conversion throws the text the flows show, as describeException words it.
+QCoro::Task<WfGuiaAdjunta> wfGuiaComoPdf(LocalPickedFile picked, QString porDefecto)
 {
     const QString nombre = picked.name.trimmed();
     if (wfEsPdfAdjunto(nombre, picked.bytes)) {
@@ -239,16 +239,14 @@ QCoro::Task<std::variant<WfGuiaAdjunta, QString>> wfGuiaComoPdf(LocalPickedFile 
             picked.path && !picked.path->isEmpty() ? picked.path : std::optional<QString>();
         co_return WfGuiaAdjunta{picked.bytes, nombre.isEmpty() ? porDefecto + QStringLiteral(".pdf") : nombre, path};
     }
-    std::optional<QString> fallo;
     QByteArray pdf;
     try {
         QCoro::Task<QByteArray> converting = imageToA4Pdf(picked.bytes);
         pdf = co_await std::move(converting);
     } catch (...) {
-        fallo = describeException(std::current_exception());
+        const QString fallo = describeException(std::current_exception());
+        throw std::runtime_error((QStringLiteral("No se pudo convertir la imagen a PDF: ") + fallo).toStdString());
     }
-    if (fallo)
-        co_return *fallo;
     co_return WfGuiaAdjunta{pdf, wfNombrePdfDeImagen(nombre, porDefecto), std::nullopt};
 }
 
@@ -392,24 +390,21 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaRemitenteSinOcr()
     m_modoRemitente = kAutomatico;
     m_remitenteSoloAdjunto = true;
     m_error.reset();
-    // Busy only while an image becomes a PDF.
-    const bool convierte = !wfEsPdfAdjunto(picked->name.trimmed(), picked->bytes);
-    if (convierte)
-        setGuardando(true);
-    QCoro::Task<std::variant<WfGuiaAdjunta, QString>> converting = wfGuiaComoPdf(*picked, QStringLiteral("guia_remitente"));
-    const std::variant<WfGuiaAdjunta, QString> adjunta = co_await std::move(converting);
-    if (!alive)
-        co_return;
-    if (const QString *fallo = std::get_if<QString>(&adjunta)) {
+    OperationOptions options = opcionesFlujo([this](const QString &text) {
         m_remitenteSoloAdjunto = false;
-        m_error = QStringLiteral("No se pudo convertir la imagen a PDF: ") + *fallo;
-        setGuardando(false);
-        rebuild();
+        m_error = text;
+    });
+    // Busy only while an image becomes a PDF.
+    if (wfEsPdfAdjunto(picked->name.trimmed(), picked->bytes))
+        options.busy = {};
+    std::function<QCoro::Task<WfGuiaAdjunta>()> work = [file = *picked] {
+        return wfGuiaComoPdf(file, QStringLiteral("guia_remitente"));
+    };
+    QCoro::Task<OperationOutcome<WfGuiaAdjunta>> converting = runOperation<WfGuiaAdjunta>(alive, options, work);
+    const OperationOutcome<WfGuiaAdjunta> adjunta = co_await std::move(converting);
+    if (!adjunta.done())
         co_return;
-    }
-    if (convierte)
-        setGuardando(false);
-    const auto &[bytes, kept, path] = std::get<WfGuiaAdjunta>(adjunta);
+    const auto &[bytes, kept, path] = *adjunta.value;
     m_remitenteExtraido = GuiaExtracted();
     m_remitenteArchivoBytes = bytes;
     m_remitenteArchivoNombre = kept;
@@ -564,20 +559,11 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaTransportistaSinOcr()
 QCoro::Task<void> ServicioSheet::adjuntarTransportista(LocalPickedFile picked)
 {
     const AliveGuard alive(this);
-    QCoro::Task<std::variant<WfGuiaAdjunta, QString>> converting =
-        wfGuiaComoPdf(std::move(picked), QStringLiteral("guia_transportista"));
-    const std::variant<WfGuiaAdjunta, QString> adjunta = co_await std::move(converting);
+    QCoro::Task<WfGuiaAdjunta> converting = wfGuiaComoPdf(std::move(picked), QStringLiteral("guia_transportista"));
+    const WfGuiaAdjunta adjunta = co_await std::move(converting);
     if (!alive)
         co_return;
-    // Both ends below lower the mark themselves: the operation's end then has nothing left to do.
-    if (const QString *fallo = std::get_if<QString>(&adjunta)) {
-        m_transportistaSoloAdjunto = false;
-        m_error = QStringLiteral("No se pudo convertir la imagen a PDF: ") + *fallo;
-        setGuardando(false);
-        rebuild();
-        co_return;
-    }
-    const auto &[bytes, kept, path] = std::get<WfGuiaAdjunta>(adjunta);
+    const auto &[bytes, kept, path] = adjunta;
     // A failed creation ends the flow here with its message, never half done.
     if (!m_idServicio) {
         QCoro::Task<qint64> creating = ensureServiceExists();
@@ -588,6 +574,7 @@ QCoro::Task<void> ServicioSheet::adjuntarTransportista(LocalPickedFile picked)
     m_transportistaExtraido = GuiaExtracted();
     m_transportistaArchivoBytes = bytes;
     m_transportistaArchivoNombre = kept;
+    // Lowered before the panel opens: the operation's end then has nothing left to do.
     setGuardando(false);
     setupInlineConfirm(QJsonObject(), InlineFilePreview{kept, bytes, path}, GuiaExtracted(),
                        InlineConfirmMode::transportista);
@@ -917,6 +904,13 @@ OperationOptions ServicioSheet::opcionesFlujo(std::function<void(const QString &
     options.busy = [this](bool on) { setGuardando(on); };
     options.words = [](const std::exception_ptr &error) { return describeException(error); };
     options.showFailure = std::move(mostrar);
+    return options;
+}
+
+OperationOptions ServicioSheet::opcionesAviso(QString prefijo)
+{
+    OperationOptions options = opcionesFlujo([](const QString &text) { MirethFeedback::error(text); });
+    options.words = [prefijo](const std::exception_ptr &error) { return prefijo + describeException(error); };
     return options;
 }
 
