@@ -1,5 +1,6 @@
 #include "widgets/clamped_text.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QTextLayout>
 
@@ -43,4 +44,36 @@ QStringList clampTextToLines(const QString &source, const QFont &font, double wi
     if (maxLines == 1 && !lines.isEmpty() && metrics.horizontalAdvance(lines.first()) > w)
         lines.first() = metrics.elidedText(text, Qt::ElideRight, w);
     return lines;
+}
+
+ClampedTextLabel::ClampedTextLabel(const QString &text, int maxLines, QWidget *parent)
+    : QLabel(parent), m_full(text), m_maxLines(maxLines)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setToolTip(text);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    place();
+}
+
+void ClampedTextLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    place();
+}
+
+void ClampedTextLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        place();
+}
+
+void ClampedTextLabel::place()
+{
+    // Before the first layout the width is not known yet.
+    const int w = width() > 20 ? width() : 240;
+    const QString shown = clampTextToLines(m_full, font(), w, m_maxLines).join(QLatin1Char('\n'));
+    if (shown != text())
+        setText(shown);
 }

@@ -542,20 +542,8 @@ void FinanzasBusyIconButton::resizeEvent(QResizeEvent *event)
 void FinanzasBusyIconButton::refresh()
 {
     setText(m_busy ? m_busyLabel : m_label);
-    if (m_busy) {
-        // A blank icon of the spinner's size keeps the text where it was.
-        QPixmap blank(22, 22);
-        blank.fill(Qt::transparent);
-        setIconSize(QSize(22, 22));
-        setIcon(QIcon(blank));
-        m_spinner->setColor(KorvanTheme::of(this).scheme.onSurface);
-        const int content = 22 + 8 + fontMetrics().horizontalAdvance(text());
-        m_spinner->move((width() - content) / 2, (height() - 22) / 2);
-    } else {
-        setIconSize(QSize(20, 20));
-        setIcon(MaterialIcons::icon(m_icon, m_iconColor(this)));
-    }
-    m_spinner->setVisible(m_busy);
+    showBusyRingOverIcon(this, m_spinner, m_busy, m_busy ? QIcon() : MaterialIcons::icon(m_icon, m_iconColor(this)), 20,
+                         KorvanTheme::of(this).scheme.onSurface);
 }
 
 // ---- FinanzasConfirmarYGuardarPie

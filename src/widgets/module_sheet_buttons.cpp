@@ -163,6 +163,87 @@ void applyServiciosPrimaryPill(QPushButton *button, bool compact)
     });
 }
 
+void showBusyRingOverIcon(QPushButton *button, CircularProgressIndicator *ring, bool busy, const QIcon &icon,
+                          int iconSize, const QColor &ringColor)
+{
+    if (busy) {
+        const int d = ring->sizeHint().width();
+        QPixmap blank(d, d);
+        blank.fill(Qt::transparent);
+        button->setIconSize(QSize(d, d));
+        button->setIcon(QIcon(blank));
+        ring->setColor(ringColor);
+        // Centred with the text as the style centres an icon and its label, 8 apart.
+        const int contentWidth = d + 8 + button->fontMetrics().horizontalAdvance(button->text());
+        ring->move((button->width() - contentWidth) / 2, (button->height() - d) / 2);
+    } else {
+        button->setIconSize(QSize(iconSize, iconSize));
+        button->setIcon(icon);
+    }
+    ring->setVisible(busy);
+}
+
+BusyIconButton::BusyIconButton(const QString &iconName, const QString &text, QWidget *parent)
+    : QPushButton(text, parent)
+    , m_iconName(iconName)
+    , m_spinner(new CircularProgressIndicator(20, 2.5, this))
+{
+    m_spinner->hide();
+    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    followKorvanTheme(this, [this] { refresh(); });
+}
+
+void BusyIconButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    setEnabled(!busy);
+    refresh();
+}
+
+void BusyIconButton::setIconName(const QString &iconName)
+{
+    m_iconName = iconName;
+    refresh();
+}
+
+void BusyIconButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    refresh();
+}
+
+void BusyIconButton::refresh()
+{
+    const QColor primary = KorvanTheme::of(this).scheme.primary;
+    showBusyRingOverIcon(this, m_spinner, m_busy, m_busy ? QIcon() : MaterialIcons::icon(m_iconName, primary), 20,
+                         primary);
+}
+
+ButtonLabelElider::ButtonLabelElider(QPushButton *button, QString label, int padding)
+    : QObject(button)
+    , m_button(button)
+    , m_label(std::move(label))
+    , m_padding(padding)
+{
+    button->setAccessibleName(m_label);
+    button->installEventFilter(this);
+    place();
+}
+
+bool ButtonLabelElider::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_button && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        place();
+    return QObject::eventFilter(watched, event);
+}
+
+void ButtonLabelElider::place()
+{
+    // Room for the icon, its gap and the style's padding.
+    const int room = m_button->width() - m_button->iconSize().width() - m_padding;
+    m_button->setText(room > 0 ? m_button->fontMetrics().elidedText(m_label, Qt::ElideRight, room) : m_label);
+}
+
 ModuleMasterSheetSaveButton::ModuleMasterSheetSaveButton(QWidget *parent)
     : QPushButton(parent)
     , m_spinner(new CircularProgressIndicator(22, 2.0, this))
@@ -212,22 +293,8 @@ void ModuleMasterSheetSaveButton::refresh()
     const QColor onPrimary = KorvanTheme::of(this).scheme.onPrimary;
     setEnabled(bool(m_action));
     setText(m_busy ? m_loadingLabel : m_label);
-    setIconSize(QSize(22, 22));
-    if (m_busy) {
-        // An empty icon of the spinner's size keeps the text where the icon leaves it.
-        QPixmap blank(22, 22);
-        blank.fill(Qt::transparent);
-        setIcon(QIcon(blank));
-        m_spinner->setColor(onPrimary);
-    } else {
-        setIcon(MaterialIcons::icon(m_iconName, onPrimary));
-    }
-    m_spinner->setVisible(m_busy);
-    if (m_busy) {
-        const int textWidth = fontMetrics().horizontalAdvance(text());
-        const int contentWidth = 22 + 8 + textWidth;
-        m_spinner->move((width() - contentWidth) / 2, (height() - 22) / 2);
-    }
+    showBusyRingOverIcon(this, m_spinner, m_busy, m_busy ? QIcon() : MaterialIcons::icon(m_iconName, onPrimary), 22,
+                         onPrimary);
 }
 
 void ModuleMasterSheetSaveButton::resizeEvent(QResizeEvent *event)

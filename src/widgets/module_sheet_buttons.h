@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPushButton>
 #include <QString>
 
@@ -34,6 +35,54 @@ void applyEmpresaSectionSecondaryActionStyle(QPushButton *button);
 void applyServiciosFlowChoiceSegmentStyle(QPushButton *segment);
 // Full-width primary pill: primary fill in every state, radius 16; `compact` is 40 high instead of 48.
 void applyServiciosPrimaryPill(QPushButton *button, bool compact = false);
+
+// While busy, `ring` stands where `button`'s icon was, beside the text (a
+// blank icon of the ring's size keeps the text in its place), in `ringColor`;
+// otherwise the button shows `icon` at `iconSize`.
+void showBusyRingOverIcon(QPushButton *button, CircularProgressIndicator *ring, bool busy, const QIcon &icon,
+                          int iconSize, const QColor &ringColor);
+
+// A button whose icon, in the primary colour, gives way to a 20 px progress
+// ring while busy; busy, it is disabled.
+class BusyIconButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    BusyIconButton(const QString &iconName, const QString &text, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    void setIconName(const QString &iconName);
+    CircularProgressIndicator *spinner() const { return m_spinner; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refresh();
+
+    QString m_iconName;
+    bool m_busy = false;
+    CircularProgressIndicator *m_spinner;
+};
+
+// Keeps a push button's label on one line, cut with an ellipsis when the
+// button is narrower than it; the whole label stays its accessible name.
+// `padding` is the room the style keeps around the icon and the text.
+class ButtonLabelElider : public QObject
+{
+public:
+    ButtonLabelElider(QPushButton *button, QString label, int padding = 56);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QPushButton *m_button;
+    QString m_label;
+    int m_padding;
+};
 
 // The filled save button of module sheets. Busy, it shows a spinner and the
 // loading label; it is enabled exactly while it has an action.

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QValidator>
 #include <QVBoxLayout>
 
 using korvan_color::compositeOver;
@@ -269,4 +270,24 @@ void moduleDataListFilterBarDecoration(QFrame *bar)
         bar->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; border-radius: 12px; }")
                                .arg(bar->objectName(), cssColor(s.surfaceContainerLow), cssColor(withAlpha(s.outlineVariant, 0.5))));
     });
+}
+
+namespace {
+
+class MayusculasValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+QValidator *mayusculasValidator(QObject *parent)
+{
+    return new MayusculasValidator(parent);
 }

@@ -12,6 +12,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QValidator;
 
 // An input with its label above the box and its error text below it. Qt fields
 // have no floating label, so the label sits over the box instead of inside it.
@@ -75,3 +76,6 @@ KorvanLabeledField *filterLabeledDropdownDecoration(QComboBox *box, bool withLab
 
 // Filter bar box of list screens: surfaceContainerLow, radius 12, outlineVariant at 0.5.
 void moduleDataListFilterBarDecoration(QFrame *bar);
+
+// Takes whatever is typed in capitals (document numbers are written so).
+QValidator *mayusculasValidator(QObject *parent);

@@ -329,10 +329,3 @@ QLabel *makeAuthIcon(const QString &iconName, int size, QWidget *parent)
     l->setPixmap(authIcon(l, iconName, authColor(l, AuthRole::primary)).pixmap(size, size));
     return l;
 }
-
-QWidget *authSpace(int height)
-{
-    auto *w = new QWidget;
-    w->setFixedHeight(height);
-    return w;
-}

@@ -122,5 +122,3 @@ QLabel *makeAuthTitle(const QString &text);
 QLabel *makeAuthSubtitle(const QString &text);
 // A glyph of the icon set at the given size in the primary colour.
 QLabel *makeAuthIcon(const QString &iconName, int size, QWidget *parent = nullptr);
-// Vertical space.
-QWidget *authSpace(int height);

@@ -2,6 +2,7 @@
 
 #include "core/ui/app_navigator.h"
 #include "features/auth/presentation/auth_kit.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,7 +18,7 @@ AuthPasswordPage::AuthPasswordPage(const QString &objectName, ReturnToSignIn ret
     m_header = new QVBoxLayout(m_content);
     m_header->setContentsMargins(0, 0, 0, 0);
     m_header->setSpacing(0);
-    m_header->addWidget(authSpace(8));
+    m_header->addWidget(fixedGap(8));
     m_card = new QVBoxLayout(m_cardBody);
     m_card->setContentsMargins(0, 0, 0, 0);
     m_card->setSpacing(0);
@@ -28,9 +29,9 @@ void AuthPasswordPage::finishPage(bool backChip)
 {
     m_card->addSpacing(14);
     m_card->addWidget(m_error);
-    m_header->addWidget(authSpace(28));
+    m_header->addWidget(fixedGap(28));
     m_header->addWidget(new AuthCard(m_cardBody, 32));
-    m_header->addWidget(authSpace(18));
+    m_header->addWidget(fixedGap(18));
     m_header->addWidget(m_back, 0, Qt::AlignHCenter);
 
     auto *bg = new AuthBg(m_content, backChip);

@@ -13,6 +13,7 @@
 #include "services/storage/storage_service.h"
 #include "theme/brand_assets.h"
 #include "theme/korvan_style_hooks.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -39,20 +40,20 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(authSpace(20));
+    column->addWidget(fixedGap(20));
     m_logoBox = new QWidget;
     auto *logoLayout = new QHBoxLayout(m_logoBox);
     logoLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_logoBox);
     refreshLogo();
-    column->addWidget(authSpace(14));
+    column->addWidget(fixedGap(14));
     auto *tagline = makeAuthSubtitle(kTagline);
     QFont tf = tagline->font();
     tf.setPixelSize(16);
     tf.setWeight(QFont::Medium);
     tagline->setFont(tf);
     column->addWidget(tagline);
-    column->addWidget(authSpace(20));
+    column->addWidget(fixedGap(20));
 
     auto *cardContent = new QWidget;
     auto *cardLayout = new QVBoxLayout(cardContent);
@@ -67,7 +68,7 @@ AuthScreen::AuthScreen(QWidget *parent) : QWidget(parent)
                    QStringLiteral("Crear cuenta"));
     m_tabs->setIconSize(QSize(20, 20));
     cardLayout->addWidget(m_tabs);
-    cardLayout->addWidget(authSpace(18));
+    cardLayout->addWidget(fixedGap(18));
     m_pages = new QStackedWidget;
     m_pages->addWidget(buildLoginTab());
     m_pages->addWidget(buildRegisterTab());
@@ -107,18 +108,18 @@ QWidget *AuthScreen::buildLoginTab()
     m_loginEmail = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"), kEmailHint);
     m_loginEmail->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     l->addWidget(m_loginEmail);
-    l->addWidget(authSpace(14));
+    l->addWidget(fixedGap(14));
     m_loginPassword = new AuthTextField(QStringLiteral("Contraseña"), QStringLiteral("lock"), {}, true);
     l->addWidget(m_loginPassword);
-    l->addWidget(authSpace(6));
+    l->addWidget(fixedGap(6));
     m_rememberMe = new QCheckBox(QStringLiteral("&Recordarme"));
     m_rememberMe->setChecked(true);
     setKorvanStyleVariant(m_rememberMe, KorvanStyleVariant::switchToggle);
     l->addWidget(m_rememberMe);
-    l->addWidget(authSpace(8));
+    l->addWidget(fixedGap(8));
     m_loginButton = new AuthPrimaryButton(QStringLiteral("Ingresar"));
     l->addWidget(m_loginButton);
-    l->addWidget(authSpace(10));
+    l->addWidget(fixedGap(10));
     m_forgotButton = makeAuthTextButton(QStringLiteral("¿Olvidaste tu contraseña?"));
     l->addWidget(m_forgotButton, 0, Qt::AlignHCenter);
     l->addStretch();
@@ -162,7 +163,7 @@ QWidget *AuthScreen::buildRegisterTab()
     const QList<AuthTextField *> fields{m_regToken, m_regEmail, m_regName, m_regPassword, m_regConfirm};
     for (qsizetype i = 0; i < fields.size(); ++i) {
         l->addWidget(fields[i]);
-        l->addWidget(authSpace(i + 1 == fields.size() ? 18 : 14));
+        l->addWidget(fixedGap(i + 1 == fields.size() ? 18 : 14));
         if (i + 1 < fields.size()) {
             AuthTextField *next = fields[i + 1];
             connect(fields[i]->edit(), &QLineEdit::returnPressed, this, [next] { next->edit()->setFocus(); });

@@ -9,6 +9,7 @@
 #include "features/auth/presentation/auth_style.h"
 #include "features/auth/presentation/reset_password_page.h"
 #include "services/auth/auth_service.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -24,7 +25,7 @@ QWidget *header(QWidget *context)
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     l->addWidget(makeAuthIcon(QStringLiteral("shield"), 84), 0, Qt::AlignHCenter);
-    l->addWidget(authSpace(10));
+    l->addWidget(fixedGap(10));
     auto *badge = new QLabel;
     badge->setFixedSize(84, 84);
     QPixmap pm(84 * 2, 84 * 2);
@@ -42,9 +43,9 @@ QWidget *header(QWidget *context)
     }
     badge->setPixmap(pm);
     l->addWidget(badge, 0, Qt::AlignHCenter);
-    l->addWidget(authSpace(18));
+    l->addWidget(fixedGap(18));
     l->addWidget(makeAuthTitle(QStringLiteral("Recuperar contraseña")));
-    l->addWidget(authSpace(8));
+    l->addWidget(fixedGap(8));
     l->addWidget(makeAuthSubtitle(
         QStringLiteral("Te enviamos un enlace. Revisa tu bandeja de entrada y también la carpeta de spam.")));
     return w;
@@ -60,10 +61,10 @@ ForgotPasswordPage::ForgotPasswordPage(ReturnToSignIn backToSignIn, QWidget *par
     m_email = new AuthTextField(QStringLiteral("Correo electrónico"), QStringLiteral("email"),
                                 QStringLiteral("nombre@empresa.pe"));
     cl->addWidget(m_email);
-    cl->addWidget(authSpace(22));
+    cl->addWidget(fixedGap(22));
     m_send = new AuthPrimaryButton(QStringLiteral("Enviar enlace"));
     cl->addWidget(m_send);
-    cl->addWidget(authSpace(10));
+    cl->addWidget(fixedGap(10));
     m_haveCode = makeAuthTextButton(QStringLiteral("Ya tengo el código del correo"));
     cl->addWidget(m_haveCode, 0, Qt::AlignHCenter);
     finishPage(false);

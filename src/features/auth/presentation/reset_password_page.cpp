@@ -7,6 +7,7 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/auth/presentation/auth_kit.h"
 #include "services/auth/auth_service.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -16,9 +17,9 @@ ResetPasswordPage::ResetPasswordPage(ReturnToSignIn backToSignIn, QWidget *paren
 {
     QVBoxLayout *column = headerColumn();
     column->addWidget(makeAuthIcon(QStringLiteral("lock_reset"), 72), 0, Qt::AlignHCenter);
-    column->addWidget(authSpace(16));
+    column->addWidget(fixedGap(16));
     column->addWidget(makeAuthTitle(QStringLiteral("Nueva contraseña")));
-    column->addWidget(authSpace(8));
+    column->addWidget(fixedGap(8));
     column->addWidget(
         makeAuthSubtitle(QStringLiteral("Ingresá el código de 6 dígitos del correo y elegí una contraseña nueva.")));
 
@@ -26,7 +27,7 @@ ResetPasswordPage::ResetPasswordPage(ReturnToSignIn backToSignIn, QWidget *paren
     m_token = new AuthTextField(QStringLiteral("Token del enlace"), QStringLiteral("link"),
                                 QStringLiteral("Pegá el token del correo"));
     cl->addWidget(m_token);
-    cl->addWidget(authSpace(14));
+    cl->addWidget(fixedGap(14));
     m_code = new AuthTextField(QStringLiteral("Código de verificación *"), QStringLiteral("pin"),
                                QStringLiteral("6 dígitos"));
     m_code->edit()->setMaxLength(6);
@@ -40,13 +41,13 @@ ResetPasswordPage::ResetPasswordPage(ReturnToSignIn backToSignIn, QWidget *paren
     connect(m_code->edit(), &QLineEdit::textChanged, counter,
             [counter](const QString &t) { counter->setText(QStringLiteral("%1/6").arg(t.size())); });
     cl->addWidget(counter);
-    cl->addWidget(authSpace(6));
+    cl->addWidget(fixedGap(6));
     m_password = new AuthTextField(QStringLiteral("Nueva contraseña *"), QStringLiteral("lock"), {}, true);
     cl->addWidget(m_password);
-    cl->addWidget(authSpace(14));
+    cl->addWidget(fixedGap(14));
     m_confirm = new AuthTextField(QStringLiteral("Repetir contraseña *"), QStringLiteral("lock"), {}, true);
     cl->addWidget(m_confirm);
-    cl->addWidget(authSpace(22));
+    cl->addWidget(fixedGap(22));
     m_save = new AuthPrimaryButton(QStringLiteral("Guardar contraseña"));
     cl->addWidget(m_save);
 

@@ -11,6 +11,7 @@
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/finanzas_sheet_style.h"
 #include "widgets/finanzas_sheet_views.h"
+#include "widgets/sheet_layout_parts.h"
 #include "widgets/themed_icon_view.h"
 
 #include <QHBoxLayout>
@@ -445,14 +446,12 @@ FinanzasAdjuntoField::FinanzasAdjuntoField(FinanzasAdjuntoFieldConfig config, QW
     m_hint->setObjectName(QStringLiteral("finanzasAdjuntoHint"));
     m_hint->setWordWrap(true);
     m_hint->setContentsMargins(0, 4, 0, 0);
-    m_captionGap = new QWidget(this);
-    m_captionGap->setFixedHeight(8);
+    m_captionGap = fixedGap(8, this);
     m_tilesBox = new QWidget(this);
     m_tileColumn = new QVBoxLayout(m_tilesBox);
     m_tileColumn->setContentsMargins(0, 0, 0, 0);
     m_tileColumn->setSpacing(8);
-    m_pickerGap = new QWidget(this);
-    m_pickerGap->setFixedHeight(10);
+    m_pickerGap = fixedGap(10, this);
     m_picker = new FinanzasAdjuntoPicker({}, false, false, true, std::nullopt, this);
     m_empty = new QLabel(QStringLiteral("Sin adjunto"), this);
     m_empty->setObjectName(QStringLiteral("finanzasAdjuntoVacio"));

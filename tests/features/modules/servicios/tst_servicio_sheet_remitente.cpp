@@ -8,6 +8,7 @@
 #include "core/ui/local_document_picker.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
+#include "widgets/module_sheet_buttons.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "theme/material_icons.h"
+#include "widgets/clamped_text.h"
 #include "ui_test_main.h"
 
 #include <QLabel>
@@ -96,7 +97,7 @@ QString shownValue(QWidget *card, const QString &label)
     for (QWidget *row : card->findChildren<QWidget *>("servicioResumenFila")) {
         if (row->property("label").toString() != label)
             continue;
-        if (auto *value = row->findChild<ServicioClampedLabel *>("servicioResumenFilaValor"))
+        if (auto *value = row->findChild<ClampedTextLabel *>("servicioResumenFilaValor"))
             return value->fullText();
         if (auto *chips = row->findChild<ServicioEstadoChips *>())
             return (chips->caption() ? chips->caption()->text() + " " : QString()) + chips->chipLabel()->text();

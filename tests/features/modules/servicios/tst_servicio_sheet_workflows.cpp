@@ -9,6 +9,7 @@
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
+#include "widgets/module_sheet_buttons.h"
 
 #include <QBuffer>
 #include <QImage>

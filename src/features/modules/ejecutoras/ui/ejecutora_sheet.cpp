@@ -13,6 +13,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/combo_items.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
 
@@ -81,25 +82,17 @@ std::optional<QString> detailOf(const QByteArray &body)
     return json::text(detail);
 }
 
-// Fills `box` with `entries` (after `first`, when given) and shows `chosen` when it is among them.
+// Fills `box` with `entries` (after `first`, when given, which stands for no
+// choice) and shows `chosen` when it is among them.
 void fillBox(QComboBox *box, const QList<EjecutoraPickerEntry> &entries, const std::optional<qint64> &chosen,
              const std::optional<QString> &first = std::nullopt)
 {
-    const QSignalBlocker blocker(box);
-    box->clear();
+    QList<std::pair<QString, QVariant>> items;
     if (first)
-        box->addItem(*first, QVariant());
-    for (const EjecutoraPickerEntry &e : entries) {
-        box->addItem(e.label, QVariant::fromValue(e.id));
-        box->setItemData(box->count() - 1, e.label, Qt::ToolTipRole);
-    }
-    int index = -1;
-    if (chosen) {
-        index = box->findData(QVariant::fromValue(*chosen));
-    } else if (first) {
-        index = 0;
-    }
-    box->setCurrentIndex(index);
+        items.append({*first, QVariant()});
+    for (const EjecutoraPickerEntry &e : entries)
+        items.append({e.label, QVariant(e.id)});
+    fillCombo(box, items, chosen ? QVariant(*chosen) : QVariant(), {.textAsToolTip = true});
 }
 
 } // namespace
@@ -175,14 +168,15 @@ EjecutoraSheetForm::EjecutoraSheetForm(EjecutorasController &controller, Ejecuto
     if (m_ejecutora)
         addStandardTrashButton();
 
-    connect(m_responsable, &QComboBox::activated, this,
-            [this](int i) { chooseResponsable(m_responsable->itemData(i).toLongLong()); });
-    connect(m_principal, &QComboBox::activated, this,
-            [this](int i) { choosePrincipal(m_principal->itemData(i).toLongLong()); });
-    connect(m_secundario, &QComboBox::activated, this, [this](int i) {
-        const QVariant id = m_secundario->itemData(i);
-        chooseSecundario(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
+    connect(m_responsable, &QComboBox::activated, this, [this](int i) {
+        if (const std::optional<qint64> id = comboIdAt(m_responsable, i))
+            chooseResponsable(*id);
     });
+    connect(m_principal, &QComboBox::activated, this, [this](int i) {
+        if (const std::optional<qint64> id = comboIdAt(m_principal, i))
+            choosePrincipal(*id);
+    });
+    connect(m_secundario, &QComboBox::activated, this, [this](int i) { chooseSecundario(comboIdAt(m_secundario, i)); });
     // The form follows the three registers.
     connect(&m_controller, &RegisterController::changed, this, &EjecutoraSheetForm::syncOptions);
     for (const EjecutoraPickerSource *source : {&m_pickers.conductores, &m_pickers.vehiculos})

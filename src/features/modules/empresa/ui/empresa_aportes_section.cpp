@@ -5,6 +5,7 @@
 #include "features/modules/empresa/ui/empresa_finanzas_state.h"
 #include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/combo_items.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
 
@@ -94,7 +95,7 @@ EmpresaAportesSection::EmpresaAportesSection(EmpresaFinanzasState &state, QWidge
     connect(m_condicion.box, &QComboBox::activated, this,
             [this](int i) { m_state.setCondicionAporte(m_condicion.box->itemData(i).toString()); });
     connect(m_cuenta.box, &QComboBox::activated, this,
-            [this](int i) { m_state.formAporte.cuentaDestino = m_cuenta.box->itemData(i).toLongLong(); });
+            [this](int i) { m_state.formAporte.cuentaDestino = comboIdAt(m_cuenta.box, i); });
     connect(m_registrar, &QPushButton::clicked, this, [this] { m_state.abrirFormAporteMaestro(); });
     connect(m_botones.guardar, &QPushButton::clicked, this,
             [this] { startDetached(m_state.guardarAporteMaestro(), kTagAportes); });
@@ -146,14 +147,14 @@ void EmpresaAportesSection::refresh()
         const QSignalBlocker blocker(m_acuerdo);
         m_acuerdo->setPlainText(f.acuerdo);
     }
-    opcionesLista(m_moneda.box, {{QStringLiteral("PEN"), QStringLiteral("PEN")}, {QStringLiteral("USD"), QStringLiteral("USD")}},
-                  f.moneda);
+    fillCombo(m_moneda.box, {{QStringLiteral("PEN"), QStringLiteral("PEN")}, {QStringLiteral("USD"), QStringLiteral("USD")}},
+              f.moneda);
     QList<QPair<QString, QVariant>> condiciones;
     for (const CondicionAporte &c : condicionesAporte())
         condiciones.append({c.etiqueta, c.valor});
-    opcionesLista(m_condicion.box, condiciones, f.condicion);
-    opcionesLista(m_cuenta.box, opcionesCuentaDestino(s.cuentasEmpresa),
-                  f.cuentaDestino ? QVariant(*f.cuentaDestino) : QVariant());
+    fillCombo(m_condicion.box, condiciones, f.condicion);
+    fillCombo(m_cuenta.box, opcionesCuentaDestino(s.cuentasEmpresa),
+              f.cuentaDestino ? QVariant(*f.cuentaDestino) : QVariant());
     m_acuerdoField->setVisible(f.condicion == QLatin1String("retornable"));
     const bool saving = s.guardandoAporte;
     m_condicion.box->setEnabled(!saving);

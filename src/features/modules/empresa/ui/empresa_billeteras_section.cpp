@@ -4,6 +4,7 @@
 #include "features/modules/empresa/models/empresa_finanzas_reglas.h"
 #include "features/modules/empresa/ui/empresa_finanzas_state.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/combo_items.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
 
@@ -62,7 +63,7 @@ EmpresaBilleterasSection::EmpresaBilleterasSection(EmpresaFinanzasState &state, 
 
     connect(m_alias.edit, &QLineEdit::textEdited, this, [this](const QString &t) { m_state.aliasBilleteraForm = t; });
     connect(m_cuenta.box, &QComboBox::activated, this,
-            [this](int i) { m_state.idCuentaBilleteraForm = m_cuenta.box->itemData(i).toLongLong(); });
+            [this](int i) { m_state.idCuentaBilleteraForm = comboIdAt(m_cuenta.box, i); });
     connect(m_plataforma.box, &QComboBox::activated, this,
             [this](int i) { m_state.plataformaBilleteraForm = m_plataforma.box->itemData(i).toString(); });
     connect(m_vincular, &QPushButton::clicked, this, [this] { m_state.abrirFormBilleteraMaestro(); });
@@ -121,11 +122,11 @@ void EmpresaBilleterasSection::refresh()
     const QVariant elegida = s.idCuentaBilleteraForm
                                  ? QVariant(*s.idCuentaBilleteraForm)
                                  : (vinculables.isEmpty() ? QVariant() : QVariant(vinculables.first().idInstrumento));
-    opcionesLista(m_cuenta.box, cuentas, elegida);
+    fillCombo(m_cuenta.box, cuentas, elegida);
     QList<QPair<QString, QVariant>> plataformas;
     for (const PlataformaBilletera &p : plataformasBilletera())
         plataformas.append({p.etiqueta, p.codigo});
-    opcionesLista(m_plataforma.box, plataformas, s.plataformaBilleteraForm);
+    fillCombo(m_plataforma.box, plataformas, s.plataformaBilleteraForm);
     sincronizar(m_alias.edit, s.aliasBilleteraForm);
     guardando(m_botones, busy, QStringLiteral("Guardar"));
 }

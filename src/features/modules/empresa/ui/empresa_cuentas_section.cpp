@@ -7,6 +7,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/combo_items.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
 
@@ -213,16 +214,16 @@ void EmpresaCuentasSection::refreshForm()
     sincronizar(m_cci.edit, s.formCuenta.cci);
     sincronizar(m_saldo.edit, s.formCuenta.saldo);
     if (detr) {
-        opcionesLista(m_tipo.box, {{QStringLiteral("Detracciones"), QStringLiteral("detracciones")}},
-                      QStringLiteral("detracciones"));
-        opcionesLista(m_moneda.box, {{s.monedaCuentaForm, s.monedaCuentaForm}}, s.monedaCuentaForm);
+        fillCombo(m_tipo.box, {{QStringLiteral("Detracciones"), QStringLiteral("detracciones")}},
+                  QStringLiteral("detracciones"));
+        fillCombo(m_moneda.box, {{s.monedaCuentaForm, s.monedaCuentaForm}}, s.monedaCuentaForm);
     } else {
-        opcionesLista(m_tipo.box,
-                      {{QStringLiteral("Corriente"), QStringLiteral("corriente")},
-                       {QStringLiteral("Ahorros"), QStringLiteral("ahorros")}},
-                      s.tipoCuentaForm);
-        opcionesLista(m_moneda.box, {{QStringLiteral("PEN"), QStringLiteral("PEN")}, {QStringLiteral("USD"), QStringLiteral("USD")}},
-                      s.monedaCuentaForm);
+        fillCombo(m_tipo.box,
+                  {{QStringLiteral("Corriente"), QStringLiteral("corriente")},
+                   {QStringLiteral("Ahorros"), QStringLiteral("ahorros")}},
+                  s.tipoCuentaForm);
+        fillCombo(m_moneda.box, {{QStringLiteral("PEN"), QStringLiteral("PEN")}, {QStringLiteral("USD"), QStringLiteral("USD")}},
+                  s.monedaCuentaForm);
     }
     // Locked drop-downs keep their look and ignore the pointer.
     m_tipo.box->setAttribute(Qt::WA_TransparentForMouseEvents, detr);

@@ -12,6 +12,7 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -35,17 +36,10 @@ QString oGuion(const QString &value)
     return t.isEmpty() ? QStringLiteral("—") : t;
 }
 
+// The rows' rule, fainter than a plain divider.
 QWidget *divider()
 {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    followKorvanTheme(line, [line] {
-        QColor c = KorvanTheme::of(line).scheme.outlineVariant;
-        c.setAlphaF(0.6);
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(c.name(QColor::HexArgb)));
-    });
-    return line;
+    return dividerLine(nullptr, 0.6);
 }
 
 // One read-only row: icon, the label in the meta style over the value in heavy

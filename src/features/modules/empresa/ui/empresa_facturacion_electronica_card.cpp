@@ -15,6 +15,7 @@
 #include "widgets/dual_pill_toggle.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/sheet_layout_parts.h"
 #include "widgets/window_resize_watcher.h"
 
 #include <QFileDialog>
@@ -46,18 +47,6 @@ constexpr Requisito kRequisitos[] = {
     {"Usuario técnico", "credenciales_tecnicas_listas"},
     {"Emisor enlazado", "emisor_fiscal_resuelto"},
 };
-
-QFrame *divisor()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    followKorvanTheme(line, [line] {
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(KorvanTheme::of(line).scheme.outlineVariant.name(QColor::HexArgb)));
-    });
-    return line;
-}
 
 // The file-open dialog for a signing certificate (.p12, .pfx, .pem), its bytes read off the GUI thread.
 QCoro::Task<std::optional<CertificadoElegido>> elegirCertificadoConDialogo(QWidget *parent)
@@ -208,7 +197,7 @@ QWidget *EmpresaFacturacionElectronicaCard::buildTechnicalPanel()
     auto *v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 16, 0, 0);
     v->setSpacing(0);
-    v->addWidget(divisor());
+    v->addWidget(dividerLine());
     m_tile = new QToolButton(panel);
     m_tile->setObjectName(QStringLiteral("empresaPanelTecnicoTile"));
     m_tile->setText(QStringLiteral("Configuración técnica (soporte)"));

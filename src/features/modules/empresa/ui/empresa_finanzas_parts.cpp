@@ -123,20 +123,6 @@ CampoLista campoLista(const QString &label, const QString &icon, QWidget *parent
     return {field, box};
 }
 
-void opcionesLista(QComboBox *box, const QList<QPair<QString, QVariant>> &options, const QVariant &value)
-{
-    bool same = box->count() == options.size();
-    for (int i = 0; same && i < options.size(); ++i)
-        same = box->itemText(i) == options[i].first && box->itemData(i) == options[i].second;
-    const QSignalBlocker blocker(box);
-    if (!same) {
-        box->clear();
-        for (const auto &[text, data] : options)
-            box->addItem(text, data);
-    }
-    box->setCurrentIndex(value.isValid() ? box->findData(value) : -1);
-}
-
 void sincronizar(QLineEdit *edit, const QString &text)
 {
     if (edit->text() != text)

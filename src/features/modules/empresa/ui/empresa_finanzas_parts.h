@@ -49,8 +49,6 @@ struct CampoLista
     QComboBox *box = nullptr;
 };
 CampoLista campoLista(const QString &label, const QString &icon, QWidget *parent);
-// Sets the options when they changed, then selects `value` (none: no selection).
-void opcionesLista(QComboBox *box, const QList<QPair<QString, QVariant>> &options, const QVariant &value);
 // Writes `text` unless the field already shows it (the caret stays).
 void sincronizar(QLineEdit *edit, const QString &text);
 // Offers the banks under the field: those that hold the typed text, any case.

@@ -29,13 +29,6 @@ QLabel *themedLabel(const QString &text, std::function<KorvanTextStyle(const QWi
     return label;
 }
 
-QWidget *gap(int height)
-{
-    auto *w = new QWidget;
-    w->setFixedHeight(height);
-    return w;
-}
-
 QWidget *spinnerBox(QWidget *parent, int margin, int diameter)
 {
     auto *box = new QWidget(parent);

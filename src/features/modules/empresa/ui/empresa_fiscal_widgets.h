@@ -18,8 +18,6 @@ namespace empresa_ui {
 
 // A label restyled on every theme change.
 QLabel *themedLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style, QWidget *parent);
-// A fixed-height spacer.
-QWidget *gap(int height);
 // A centred spinner of `diameter` px in a box `margin` px high above and below it.
 QWidget *spinnerBox(QWidget *parent, int margin, int diameter);
 // The company screen's section card: the section header over a glass panel holding `content`.

@@ -8,6 +8,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/combo_items.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
 
@@ -162,7 +163,7 @@ EmpresaPrestamosSection::EmpresaPrestamosSection(EmpresaFinanzasState &state, QW
         m_state.formPrestamo.frecuencia = f.isEmpty() ? QStringLiteral("mensual") : f;
     });
     connect(m_cuenta.box, &QComboBox::activated, this,
-            [this](int i) { m_state.formPrestamo.cuentaDestino = m_cuenta.box->itemData(i).toLongLong(); });
+            [this](int i) { m_state.formPrestamo.cuentaDestino = comboIdAt(m_cuenta.box, i); });
     connect(m_registrar, &QPushButton::clicked, this, [this] { m_state.abrirFormPrestamoMaestro(); });
     connect(m_botones.guardar, &QPushButton::clicked, this,
             [this] { startDetached(m_state.guardarPrestamoMaestro(), kTagPrestamos); });
@@ -239,14 +240,14 @@ void EmpresaPrestamosSection::refresh()
     sincronizar(m_monto.edit, f.montoTexto);
     sincronizar(m_cuotas.edit, f.cuotasTexto);
     sincronizar(m_fecha.edit, fmtFechaCuotaPrestamo(f.primerVencimiento));
-    opcionesLista(m_moneda.box, {{QStringLiteral("PEN"), QStringLiteral("PEN")}, {QStringLiteral("USD"), QStringLiteral("USD")}},
-                  f.moneda);
+    fillCombo(m_moneda.box, {{QStringLiteral("PEN"), QStringLiteral("PEN")}, {QStringLiteral("USD"), QStringLiteral("USD")}},
+              f.moneda);
     QList<QPair<QString, QVariant>> frecuencias;
     for (const FrecuenciaCuota &fc : frecuenciasCuota())
         frecuencias.append({fc.etiqueta, fc.codigo});
-    opcionesLista(m_frecuencia.box, frecuencias, f.frecuencia);
-    opcionesLista(m_cuenta.box, opcionesCuentaDestino(s.cuentasEmpresa),
-                  f.cuentaDestino ? QVariant(*f.cuentaDestino) : QVariant());
+    fillCombo(m_frecuencia.box, frecuencias, f.frecuencia);
+    fillCombo(m_cuenta.box, opcionesCuentaDestino(s.cuentasEmpresa),
+              f.cuentaDestino ? QVariant(*f.cuentaDestino) : QVariant());
     const bool saving = s.guardandoPrestamo;
     m_frecuencia.box->setEnabled(!saving);
     m_cuenta.box->setEnabled(!saving);

@@ -33,6 +33,7 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/module_sliding_pill_selector.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -68,13 +69,6 @@ QLabel *themedLabel(const QString &text, std::function<KorvanTextStyle(const QWi
     label->setWordWrap(true);
     followKorvanTheme(label, [label, style = std::move(style)] { style(label).applyTo(label); });
     return label;
-}
-
-QWidget *gap(int height)
-{
-    auto *w = new QWidget;
-    w->setFixedHeight(height);
-    return w;
 }
 
 // The Finanzas state's yes/no question, over the screen.
@@ -220,7 +214,7 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
     m_title = KorvanModuleViews::moduleDataScreenTitle(m_column, QStringLiteral("apartment_outlined"),
                                                        QStringLiteral("Empresa"), showTitle);
     m_columnLayout->addWidget(m_title);
-    m_titleGap = gap(8);
+    m_titleGap = fixedGap(8);
     m_columnLayout->addWidget(m_titleGap);
 
     // The header when the shell draws the module's title itself.
@@ -249,7 +243,7 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
                                      m_header),
                          1);
     m_columnLayout->addWidget(m_header);
-    m_headerGap = gap(24);
+    m_headerGap = fixedGap(24);
     m_columnLayout->addWidget(m_headerGap);
 
     // The banner of a failed company-data load.
@@ -303,7 +297,7 @@ EmpresaScreen::EmpresaScreen(EmpresaScreenInputs inputs, QWidget *parent)
     });
     m_errorBanner->setObjectName(QStringLiteral("empresaDatosErrorBanner"));
     m_columnLayout->addWidget(m_errorBanner);
-    m_errorGap = gap(18);
+    m_errorGap = fixedGap(18);
     m_columnLayout->addWidget(m_errorGap);
 
     m_selectorSlot = new QWidget(m_column);

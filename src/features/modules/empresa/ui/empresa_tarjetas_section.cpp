@@ -5,6 +5,7 @@
 #include "features/modules/empresa/ui/empresa_finanzas_state.h"
 #include "theme/korvan_theme.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/combo_items.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
 
@@ -110,12 +111,12 @@ void EmpresaTarjetasSection::resizeEvent(QResizeEvent *event)
 void EmpresaTarjetasSection::refreshTipo()
 {
     const bool phone = KorvanTheme::moduleMasterSheetIsPhoneLayout(this);
-    opcionesLista(m_tipo.box,
-                  {{phone ? QStringLiteral("T. de crédito") : QStringLiteral("Tarjeta de crédito"),
-                    QStringLiteral("tarjeta_credito")},
-                   {phone ? QStringLiteral("L. de crédito") : QStringLiteral("Línea de crédito"),
-                    QStringLiteral("linea_credito")}},
-                  m_state.tipoTarjetaForm);
+    fillCombo(m_tipo.box,
+              {{phone ? QStringLiteral("T. de crédito") : QStringLiteral("Tarjeta de crédito"),
+                QStringLiteral("tarjeta_credito")},
+               {phone ? QStringLiteral("L. de crédito") : QStringLiteral("Línea de crédito"),
+                QStringLiteral("linea_credito")}},
+              m_state.tipoTarjetaForm);
 }
 
 void EmpresaTarjetasSection::refresh()
@@ -141,8 +142,8 @@ void EmpresaTarjetasSection::refresh()
 
     m_form->setVisible(s.mostrarFormTarjeta);
     refreshTipo();
-    opcionesLista(m_moneda.box, {{QStringLiteral("PEN"), QStringLiteral("PEN")}, {QStringLiteral("USD"), QStringLiteral("USD")}},
-                  s.monedaTarjetaForm);
+    fillCombo(m_moneda.box, {{QStringLiteral("PEN"), QStringLiteral("PEN")}, {QStringLiteral("USD"), QStringLiteral("USD")}},
+              s.monedaTarjetaForm);
     sincronizar(m_alias.edit, s.formTarjeta.alias);
     sincronizar(m_banco.edit, s.formTarjeta.banco);
     sincronizar(m_limite.edit, s.formTarjeta.limite);

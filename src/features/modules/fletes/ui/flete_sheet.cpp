@@ -18,6 +18,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/combo_items.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/korvan_number_fields.h"
 #include "widgets/module_master_choice_chip.h"
@@ -214,7 +215,7 @@ FleteSheet::FleteSheet(FletesController &fletes, ClientesController &clientes, U
     m_clienteField->setLabelText(QStringLiteral("Cliente *"));
     fillClientes();
     connect(m_cliente, &QComboBox::activated, this, [this](int i) {
-        m_idCliente = m_cliente->itemData(i).toLongLong();
+        m_idCliente = comboIdAt(m_cliente, i);
         m_clienteField->setErrorText(QString());
     });
     connect(&m_clientes, &ClientesController::changed, this, &FleteSheet::fillClientes);
@@ -316,17 +317,11 @@ void FleteSheet::fillClientes()
     m_clientesFilled = true;
     m_clientesGeneration = generation;
     // Every active customer, whatever the customers screen's search holds.
-    const QList<Cliente> clientes = m_clientes.activeItems();
-    const QSignalBlocker block(m_cliente);
-    m_cliente->clear();
-    const QIcon icon = MaterialIcons::icon(QStringLiteral("business_outlined"), QPalette::WindowText);
-    int selected = -1;
-    for (const Cliente &c : clientes) {
-        m_cliente->addItem(icon, c.rucCliente + QStringLiteral(" - ") + c.displayShortName(), c.idCliente);
-        if (m_idCliente && c.idCliente == *m_idCliente)
-            selected = m_cliente->count() - 1;
-    }
-    m_cliente->setCurrentIndex(selected);
+    QList<std::pair<QString, qint64>> items;
+    for (const Cliente &c : m_clientes.activeItems())
+        items.append({c.rucCliente + QStringLiteral(" - ") + c.displayShortName(), c.idCliente});
+    fillCombo(m_cliente, items, m_idCliente,
+              {.icon = MaterialIcons::icon(QStringLiteral("business_outlined"), QPalette::WindowText)});
 }
 
 void FleteSheet::setTipo(const QString &code)

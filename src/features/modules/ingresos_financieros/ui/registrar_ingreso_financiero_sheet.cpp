@@ -16,6 +16,7 @@
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
+#include "widgets/combo_items.h"
 #include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
@@ -88,9 +89,13 @@ RegistrarIngresoFinancieroSheet::RegistrarIngresoFinancieroSheet(IngresosFinanci
     column->addWidget(m_nota);
 
     m_cuenta = new QComboBox(this);
+    QList<std::pair<QString, qint64>> cuentas;
     for (const CuentaBancaria &c : m_in.cuentas)
-        m_cuenta->addItem(etiquetaCuenta(c), QVariant(c.idCuenta));
-    m_cuenta->setCurrentIndex(std::max(0, m_cuenta->findData(QVariant(m_in.cuentaInicial.idCuenta))));
+        cuentas.append({etiquetaCuenta(c), c.idCuenta});
+    fillCombo(m_cuenta, cuentas, m_in.cuentaInicial.idCuenta);
+    // An initial account the list lacks gives way to the first one.
+    if (m_cuenta->currentIndex() < 0 && m_cuenta->count() > 0)
+        m_cuenta->setCurrentIndex(0);
     column->addWidget(moduleMasterSheetDropdownDecoration(m_cuenta, QStringLiteral("Cuenta que recibe *"),
                                                           QStringLiteral("account_balance")));
 
@@ -164,7 +169,7 @@ RegistrarIngresoFinancieroSheet::RegistrarIngresoFinancieroSheet(IngresosFinanci
 
 std::optional<CuentaBancaria> RegistrarIngresoFinancieroSheet::cuentaElegida() const
 {
-    const qint64 id = m_cuenta->currentData().toLongLong();
+    const std::optional<qint64> id = comboId(m_cuenta);
     for (const CuentaBancaria &c : m_in.cuentas)
         if (c.idCuenta == id)
             return c;

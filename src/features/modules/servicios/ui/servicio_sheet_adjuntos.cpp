@@ -6,6 +6,7 @@
 #include "core/errors/app_exception.h"
 #include "core/ui/dialog_wait.h"
 #include "core/ui/mireth_feedback.h"
+#include "features/general/ui/glass_panel_dialog.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_adjunto_thumb_cache.h"
 #include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
@@ -26,9 +27,9 @@ namespace {
 const QString kAdjuntosTag = QStringLiteral("[ServicioSheetAdjuntos]");
 
 // "¿Eliminar "<name>"?" on a 268 px panel tinted with the error colour.
-ServicioSheetPregunta preguntaEliminarAdjunto(const QString &nombre)
+GlassPanelPregunta preguntaEliminarAdjunto(const QString &nombre)
 {
-    ServicioSheetPregunta q;
+    GlassPanelPregunta q;
     q.objectName = QStringLiteral("adjuntoEliminarDialog");
     q.icon = QStringLiteral("delete_outline_rounded");
     q.tintError = true;
@@ -223,7 +224,7 @@ QCoro::Task<void> ServicioSheet::eliminarAdjunto(ServicioAdjunto adjunto)
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
     const QString nombre = adjunto.nombreOriginal.value_or(adjunto.tipoDoc);
-    QCoro::Task<bool> asking = servicioSheetPreguntar(this, preguntaEliminarAdjunto(nombre));
+    QCoro::Task<bool> asking = glassPanelPreguntar(this, preguntaEliminarAdjunto(nombre));
     const bool si = co_await std::move(asking);
     if (!alive || !si || m_guardando || m_idServicio != id)
         co_return;

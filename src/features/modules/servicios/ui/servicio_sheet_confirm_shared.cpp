@@ -14,6 +14,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
+#include "widgets/combo_items.h"
 #include "widgets/module_sheet_fields.h"
 #include "features/general/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
@@ -22,6 +23,7 @@
 #include "widgets/elided_text_label.h"
 #include "widgets/korvan_date_picker.h"
 #include "widgets/korvan_panels.h"
+#include "widgets/sheet_layout_parts.h"
 #include "widgets/themed_icon_view.h"
 
 #include <QComboBox>
@@ -345,7 +347,7 @@ QWidget *inlineLogisticsInfoCard(QWidget *parent, const QList<Conductor> &conduc
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    const auto divider = [body] { return servicio_tab::divider(body); };
+    const auto divider = [body] { return dividerLine(body); };
     v->addWidget(servicioInfoDetailRow(QStringLiteral("person_outline"), QStringLiteral("Conductor"),
                                        servicio_general::conductorLabel(conductores, idConductor), body));
     v->addWidget(divider());
@@ -579,9 +581,6 @@ QCoro::Task<void> InlineConfirmShared::pickManualFechaGuiaTransportista(InlineCo
 
 // ---- the form both guides share ----
 
-using servicio_tab::comboId;
-using servicio_tab::fillCombo;
-
 InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, ServicioSheet &sheet, QWidget *parent)
     : QWidget(parent)
     , m_panel(panel)
@@ -717,7 +716,7 @@ void InlineGuiaConfirmForm::refreshGuiaCell(const std::optional<QString> &valor,
             m_numeroBound = ctrl;
             m_numeroEdit = new QLineEdit(m_row);
             m_numeroEdit->setObjectName(QStringLiteral("inlineNumeroGuia"));
-            m_numeroEdit->setValidator(servicio_tab::mayusculasValidator(m_numeroEdit));
+            m_numeroEdit->setValidator(mayusculasValidator(m_numeroEdit));
             ctrl->bind(m_numeroEdit);
             ModuleMasterSheetInputOptions o;
             o.isDense = true;

@@ -23,6 +23,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -401,7 +402,7 @@ void InlineConfirmPanelTicketExt::buildTicketForm()
                                              QStringLiteral("Tara"), QStringLiteral("−"), PesoTrioSource::tara, false,
                                              &m_tara));
                 bv->addSpacing(10);
-                bv->addWidget(servicio_tab::divider(body));
+                bv->addWidget(dividerLine(body));
                 bv->addSpacing(10);
                 bv->addWidget(ticketFilaPeso(body, m_sheet.pesoTicketCtrl(), QStringLiteral("scale_outlined"),
                                              QStringLiteral("Peso neto"), QStringLiteral("="), PesoTrioSource::peso, true,

@@ -1,6 +1,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 
 #include "core/async/alive_guard.h"
+#include "features/general/ui/glass_panel_dialog.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "theme/korvan_color_scheme.h"
@@ -246,11 +247,11 @@ QCoro::Task<bool> ServicioSheet::ensureMinimosParaVirtual(QStringList missing, Q
     text->setTextFormat(Qt::PlainText);
     KorvanTheme::of(this).text.bodyMedium.withColor(KorvanTheme::of(this).scheme.onSurfaceVariant).applyTo(text);
     const AliveGuard alive(this);
-    QList<ServicioSheetDialogButton> buttons{
+    QList<GlassPanelDialogButton> buttons{
         {QStringLiteral("Cerrar"), QStringLiteral("servicioMinimosVirtualCerrar"), false},
         {QStringLiteral("Ir a Operación"), QStringLiteral("servicioMinimosVirtualIrOperacion"), true}};
     QCoro::Task<int> asking =
-        servicioSheetDialog(this, QStringLiteral("servicioMinimosVirtualDialog"), titulo, text, buttons);
+        glassPanelDialog(this, QStringLiteral("servicioMinimosVirtualDialog"), titulo, text, buttons);
     const int pressed = co_await std::move(asking);
     if (!alive)
         co_return false;

@@ -18,10 +18,12 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/combo_items.h"
 #include "widgets/elided_text_label.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/sheet_layout_parts.h"
 #include "widgets/themed_icon_view.h"
 
 #include <QApplication>
@@ -51,9 +53,6 @@ QString trimmed(const std::optional<QString> &text)
 {
     return text ? text->trimmed() : QString();
 }
-
-using servicio_tab::comboId;
-using servicio_tab::fillCombo;
 
 // Roles of the drop-down rows drawn in two parts.
 constexpr int kRolPrincipal = Qt::UserRole + 1;
@@ -125,8 +124,6 @@ private:
     bool m_apiladas;
 };
 
-using servicio_tab::divider;
-
 QVBoxLayout *column(QWidget *w, int spacing = 12)
 {
     auto *layout = new QVBoxLayout(w);
@@ -138,7 +135,7 @@ QVBoxLayout *column(QWidget *w, int spacing = 12)
 QLineEdit *numeroGuiaEdit(ServicioTextController &ctrl, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
-    edit->setValidator(servicio_tab::mayusculasValidator(edit));
+    edit->setValidator(mayusculasValidator(edit));
     ctrl.bind(edit);
     return edit;
 }
@@ -440,20 +437,20 @@ QWidget *servicioFleteResumenCard(const Flete &flete, const QString &origen, con
     av->addWidget(tipo);
     h->addWidget(amounts);
     v->addWidget(top);
-    v->addWidget(divider(body));
+    v->addWidget(dividerLine(body));
     const QString dash = QStringLiteral("\u2014");
     v->addWidget(servicioInfoDetailRow(QStringLiteral("south_west"), QStringLiteral("Origen"),
                                        origen.isEmpty() ? dash : origen, body));
-    v->addWidget(divider(body));
+    v->addWidget(dividerLine(body));
     v->addWidget(servicioInfoDetailRow(QStringLiteral("north_east"), QStringLiteral("Destino"),
                                        destino.isEmpty() ? dash : destino, body));
     if (!descripcionCarga.trimmed().isEmpty()) {
-        v->addWidget(divider(body));
+        v->addWidget(dividerLine(body));
         v->addWidget(servicioInfoDetailRow(QStringLiteral("description_outlined"), QStringLiteral("Descripción de carga"),
                                            descripcionCarga.trimmed(), body));
     }
     if (!materialDescripcion.trimmed().isEmpty()) {
-        v->addWidget(divider(body));
+        v->addWidget(dividerLine(body));
         v->addWidget(servicioInfoDetailRow(QStringLiteral("inventory_2_outlined"), QStringLiteral("Material"),
                                            materialDescripcion.trimmed(), body));
     }
@@ -898,11 +895,11 @@ void ServicioOperacionSelectores::refreshEjecucion()
     auto *body = new QWidget;
     QVBoxLayout *v = column(body, 10);
     v->addWidget(servicioInfoDetailRow(QStringLiteral("person_outline"), QStringLiteral("Conductor"), conductor, body));
-    v->addWidget(divider(body));
+    v->addWidget(dividerLine(body));
     v->addWidget(servicioInfoDetailRow(QStringLiteral("local_shipping_outlined"), QStringLiteral("Vehículo principal"),
                                        principal, body));
     if (secundario) {
-        v->addWidget(divider(body));
+        v->addWidget(dividerLine(body));
         v->addWidget(servicioInfoDetailRow(QStringLiteral("add_road"), QStringLiteral("Vehículo secundario"),
                                            *secundario, body));
     }
@@ -944,7 +941,7 @@ void ServicioSheetGeneralTab::refreshMateriales()
                                            m_materialesDetalle));
     if (!peso.trimmed().isEmpty()) {
         if (!cantidad.isEmpty())
-            l->addWidget(divider(m_materialesDetalle));
+            l->addWidget(dividerLine(m_materialesDetalle));
         l->addWidget(servicioInfoDetailRow(QStringLiteral("scale_outlined"), QStringLiteral("Peso bruto total"), peso,
                                            m_materialesDetalle));
     }

@@ -5,6 +5,7 @@
 #include "core/async/async_result.h"
 #include "core/errors/app_exception.h"
 #include "core/ui/mireth_feedback.h"
+#include "features/general/ui/glass_panel_dialog.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
@@ -31,7 +32,7 @@ namespace {
 
 const QString kPersistTag = QStringLiteral("[ServicioSheet]");
 
-ServicioSheetPregunta preguntaConfirmar()
+GlassPanelPregunta preguntaConfirmar()
 {
     return {QStringLiteral("servicioConfirmarDialog"), QStringLiteral("check_circle_outlined"),
             korvan_color::argb(0xFF22C55E), false, QStringLiteral("Confirmar servicio completo"),
@@ -39,7 +40,7 @@ ServicioSheetPregunta preguntaConfirmar()
             QStringLiteral("Confirmar")};
 }
 
-ServicioSheetPregunta preguntaPapelera()
+GlassPanelPregunta preguntaPapelera()
 {
     return {QStringLiteral("servicioPapeleraDialog"), QStringLiteral("delete_outlined"), QColor(), true,
             QStringLiteral("Enviar a papelera"),
@@ -363,7 +364,7 @@ QCoro::Task<std::optional<qint64>> ServicioSheet::askThenStartSaving(std::functi
 QCoro::Task<void> ServicioSheet::confirmarServicioCompleto()
 {
     const AliveGuard alive(this);
-    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return servicioSheetPreguntar(this, preguntaConfirmar()); });
+    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return glassPanelPreguntar(this, preguntaConfirmar()); });
     const std::optional<qint64> agreed = co_await std::move(asking);
     if (!alive || !agreed)
         co_return;
@@ -392,7 +393,7 @@ QCoro::Task<void> ServicioSheet::confirmarYReleer(qint64 id)
 QCoro::Task<void> ServicioSheet::enviarServicioAPapelera()
 {
     const AliveGuard alive(this);
-    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return servicioSheetPreguntar(this, preguntaPapelera()); });
+    QCoro::Task<std::optional<qint64>> asking = askThenStartSaving([this] { return glassPanelPreguntar(this, preguntaPapelera()); });
     const std::optional<qint64> agreed = co_await std::move(asking);
     if (!alive || !agreed)
         co_return;

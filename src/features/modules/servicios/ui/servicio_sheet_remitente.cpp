@@ -18,6 +18,7 @@
 #include "theme/material_icons.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -107,18 +108,18 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     : QWidget(parent)
     , m_sheet(sheet)
 {
-    QVBoxLayout *column = servicio_tab::scrollingColumn(this);
+    QVBoxLayout *column = scrollingColumn(this);
 
     m_chooser = flowChoiceSelector(std::nullopt, this, [this](const QString &v) { m_sheet.pickRemitenteChoice(v); });
     column->addWidget(m_chooser);
-    m_chooserGap = servicio_tab::gap(18, this);
+    m_chooserGap = fixedGap(18, this);
     column->addWidget(m_chooserGap);
 
-    m_aviso = servicio_tab::notice(QStringLiteral("info_outline"),
-                                   QStringLiteral("Guía remitente pendiente. Sube el PDF para continuar."), this);
+    m_aviso = infoNotice(QStringLiteral("info_outline"),
+                         QStringLiteral("Guía remitente pendiente. Sube el PDF para continuar."), this);
     m_aviso->setObjectName(QStringLiteral("servicioRemitenteAvisoEspera"));
     column->addWidget(m_aviso);
-    m_documentoGap = servicio_tab::gap(12, this);
+    m_documentoGap = fixedGap(12, this);
     column->addWidget(m_documentoGap);
     m_subirSection = buildSubirSection();
     column->addWidget(m_subirSection);
@@ -149,7 +150,7 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(0);
     form->addSpacing(16);
-    m_inicioPreliminar = servicio_tab::host(QStringLiteral("servicioRemitenteInicioPreliminar"), m_preliminarForm);
+    m_inicioPreliminar = viewHost(QStringLiteral("servicioRemitenteInicioPreliminar"), m_preliminarForm);
     m_inicioPreliminar->layout()->addWidget(new ServicioOperacionInicioRemitente(m_sheet, false, m_inicioPreliminar));
     form->addWidget(m_inicioPreliminar);
     form->addSpacing(16);
@@ -171,12 +172,12 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     virtualColumn->setContentsMargins(0, 0, 0, 0);
     virtualColumn->setSpacing(0);
     virtualColumn->addSpacing(12);
-    m_inicioVirtual = servicio_tab::host(QStringLiteral("servicioRemitenteInicioVirtual"), m_virtualBody);
+    m_inicioVirtual = viewHost(QStringLiteral("servicioRemitenteInicioVirtual"), m_virtualBody);
     m_inicioVirtual->layout()->addWidget(new ServicioOperacionInicioRemitente(m_sheet, true, m_inicioVirtual));
     virtualColumn->addWidget(m_inicioVirtual);
     virtualColumn->addSpacing(16);
-    m_generarVirtual = new ServicioBusyIconButton(QStringLiteral("auto_fix_high"), QStringLiteral("Generar guía virtual"),
-                                                  m_virtualBody);
+    m_generarVirtual = new BusyIconButton(QStringLiteral("auto_fix_high"), QStringLiteral("Generar guía virtual"),
+                                          m_virtualBody);
     m_generarVirtual->setObjectName(QStringLiteral("servicioRemitenteGenerarVirtual"));
     applyUploaderButtonStyle(m_generarVirtual);
     connect(m_generarVirtual, &QPushButton::clicked, this, [this] {
@@ -232,7 +233,7 @@ QWidget *ServicioSheetRemitenteTab::buildSubirSection()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_subir = new ServicioBusyIconButton(QStringLiteral("upload_file"), QStringLiteral("Subir guía remitente"), section);
+    m_subir = new BusyIconButton(QStringLiteral("upload_file"), QStringLiteral("Subir guía remitente"), section);
     m_subir->setObjectName(QStringLiteral("servicioRemitenteSubirButton"));
     applyUploaderButtonStyle(m_subir);
     connect(m_subir, &QPushButton::clicked, this, [this] {
@@ -254,7 +255,7 @@ QWidget *ServicioSheetRemitenteTab::buildSubirSection()
         m_sheet.rebuild();
     });
     // The inline confirmation of a shipper's guide opens here.
-    m_inlineHost = servicio_tab::host(QStringLiteral("servicioRemitenteInlineHost"), section);
+    m_inlineHost = viewHost(QStringLiteral("servicioRemitenteInlineHost"), section);
     column->addWidget(m_inlineHost);
 
     m_cacheBlock = new QWidget(section);
@@ -271,7 +272,7 @@ QWidget *ServicioSheetRemitenteTab::buildSubirSection()
     cache->addWidget(m_usarCache);
     cache->addSpacing(12);
     // The extraction summary "Resumen de extracción (Remitente)" stands here.
-    m_extraccionHost = servicio_tab::host(QStringLiteral("servicioRemitenteExtraccionHost"), m_cacheBlock);
+    m_extraccionHost = viewHost(QStringLiteral("servicioRemitenteExtraccionHost"), m_cacheBlock);
     cache->addWidget(m_extraccionHost);
     column->addWidget(m_cacheBlock);
     return section;

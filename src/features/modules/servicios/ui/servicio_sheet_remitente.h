@@ -6,7 +6,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-class ServicioBusyIconButton;
+class BusyIconButton;
 class ServicioFlowChoiceSegmentedButton;
 class ServicioResumenCard;
 class ServicioSheet;
@@ -29,7 +29,7 @@ public:
     ServicioFlowChoiceSegmentedButton *chooser() const { return m_chooser; }
     QWidget *avisoEspera() const { return m_aviso; }
     QWidget *subirSection() const { return m_subirSection; }
-    ServicioBusyIconButton *subirButton() const { return m_subir; }
+    BusyIconButton *subirButton() const { return m_subir; }
     QCheckBox *ocrSwitch() const { return m_ocr; }
     QPushButton *usarCacheButton() const { return m_usarCache; }
     QWidget *preliminarRow() const { return m_preliminarRow; }
@@ -37,7 +37,7 @@ public:
     QWidget *preliminarForm() const { return m_preliminarForm; }
     QPushButton *crearButton() const { return m_crear; }
     QWidget *virtualBody() const { return m_virtualBody; }
-    ServicioBusyIconButton *generarVirtualButton() const { return m_generarVirtual; }
+    BusyIconButton *generarVirtualButton() const { return m_generarVirtual; }
     // Where the operation start block stands in the preliminary form and in the virtual body.
     QWidget *operacionInicioPreliminarHost() const { return m_inicioPreliminar; }
     QWidget *operacionInicioVirtualHost() const { return m_inicioVirtual; }
@@ -55,7 +55,7 @@ private:
     QLabel *m_avisoIcon = nullptr;
     QWidget *m_documentoGap = nullptr;
     QWidget *m_subirSection = nullptr;
-    ServicioBusyIconButton *m_subir = nullptr;
+    BusyIconButton *m_subir = nullptr;
     QCheckBox *m_ocr = nullptr;
     QWidget *m_inlineHost = nullptr;
     QWidget *m_cacheBlock = nullptr;
@@ -68,6 +68,6 @@ private:
     QPushButton *m_crear = nullptr;
     QWidget *m_virtualBody = nullptr;
     QWidget *m_inicioVirtual = nullptr;
-    ServicioBusyIconButton *m_generarVirtual = nullptr;
+    BusyIconButton *m_generarVirtual = nullptr;
     ServicioResumenCard *m_resumen = nullptr;
 };

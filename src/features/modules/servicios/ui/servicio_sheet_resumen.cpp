@@ -15,7 +15,9 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/clamped_text.h"
 #include "widgets/korvan_panels.h"
+#include "widgets/sheet_layout_parts.h"
 #include "widgets/themed_icon_view.h"
 
 #include <QEvent>
@@ -115,7 +117,7 @@ ServicioSheetResumenTab::ServicioSheetResumenTab(ServicioSheet &sheet, QWidget *
     , m_sheet(sheet)
 {
     setObjectName(QStringLiteral("servicioTabResumen"));
-    m_column = servicio_tab::scrollingColumn(this);
+    m_column = scrollingColumn(this);
     m_column->setContentsMargins(0, 12, 0, 16);
     m_column->setSpacing(12);
     connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioSheetResumenTab::refresh);
@@ -262,12 +264,12 @@ QWidget *ServicioSheetResumenTab::buildCard(const resumen_rules::ResumenCard &ca
     iconView->setFixedSize(18, 18);
     iconView->setToolTip(observado ? QStringLiteral("Observado") : QString());
     title->addWidget(iconView, 0, Qt::AlignVCenter);
-    auto *titleLabel = new ServicioClampedLabel(card.title, 1, body);
+    auto *titleLabel = new ClampedTextLabel(card.title, 1, body);
     titleLabel->setObjectName(QStringLiteral("servicioResumenCardTitle"));
     KorvanTheme::cardTitleStyle(this).withColor(s.onSurface).applyTo(titleLabel);
     if (card.trailing) {
         title->addWidget(titleLabel, 2, Qt::AlignVCenter);
-        auto *trailing = new ServicioClampedLabel(*card.trailing, 1, body);
+        auto *trailing = new ClampedTextLabel(*card.trailing, 1, body);
         trailing->setObjectName(QStringLiteral("servicioResumenCardTrailing"));
         trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         t.text.titleLarge.withSize(18).withWeight(800).withColor(s.onSurface).applyTo(trailing);
@@ -324,20 +326,20 @@ QWidget *ServicioSheetResumenTab::buildRow(const resumen_rules::ResumenFila &fil
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    auto *label = new ServicioClampedLabel(fila.label, 2, row);
+    auto *label = new ClampedTextLabel(fila.label, 2, row);
     label->setObjectName(QStringLiteral("servicioResumenFilaLabel"));
     KorvanTheme::cardMetaStyle(this).applyTo(label);
     line->addWidget(label, 2, Qt::AlignTop);
 
     const auto valueLabel = [&](const QString &text, int lines, int weight, const QColor &color) {
-        auto *v = new ServicioClampedLabel(text, lines, row);
+        auto *v = new ClampedTextLabel(text, lines, row);
         v->setAlignment(Qt::AlignRight | Qt::AlignTop);
         t.text.bodyMedium.withWeight(weight).withColor(color).applyTo(v);
         return v;
     };
     switch (fila.tipo) {
     case resumen_rules::ResumenValor::texto: {
-        ServicioClampedLabel *value = valueLabel(fila.value, fila.maxLines, 700, s.onSurface);
+        ClampedTextLabel *value = valueLabel(fila.value, fila.maxLines, 700, s.onSurface);
         value->setObjectName(QStringLiteral("servicioResumenFilaValor"));
         line->addWidget(value, 3, Qt::AlignTop);
         break;
@@ -346,11 +348,11 @@ QWidget *ServicioSheetResumenTab::buildRow(const resumen_rules::ResumenFila &fil
         const auto [placa, resto] = resumen_rules::splitCompuestoPlaca(fila.value);
         auto *values = new QVBoxLayout;
         values->setSpacing(1);
-        ServicioClampedLabel *plate = valueLabel(placa, 1, 800, s.onSurface);
+        ClampedTextLabel *plate = valueLabel(placa, 1, 800, s.onSurface);
         plate->setObjectName(QStringLiteral("servicioResumenFilaValor"));
         values->addWidget(plate);
         if (!resto.trimmed().isEmpty()) {
-            ServicioClampedLabel *second = valueLabel(resto, 1, 500, s.onSurfaceVariant);
+            ClampedTextLabel *second = valueLabel(resto, 1, 500, s.onSurfaceVariant);
             second->setObjectName(QStringLiteral("servicioResumenFilaSegunda"));
             values->addWidget(second);
         }

@@ -21,6 +21,7 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -406,14 +407,7 @@ QWidget *ServicioSheetTicketTab::buildResumenCard()
     QList<QLabel *> labels, values;
     for (const TicketResumenFila &f : *filas) {
         if (f.divider) {
-            auto *line = new QFrame(body);
-            line->setFrameShape(QFrame::HLine);
-            line->setFixedHeight(1);
-            v->addWidget(line);
-            followKorvanTheme(line, [line] {
-                line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                        .arg(korvan_color::cssColor(KorvanTheme::of(line).scheme.outlineVariant)));
-            });
+            v->addWidget(dividerLine(body));
             continue;
         }
         auto *row = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "widgets/module_sheet_buttons.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -115,11 +116,11 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     : QWidget(parent)
     , m_sheet(sheet)
 {
-    QVBoxLayout *column = servicio_tab::scrollingColumn(this);
+    QVBoxLayout *column = scrollingColumn(this);
     m_chooser = transportistaFlowChoiceSelector(std::nullopt, this,
                                                 [this](const QString &v) { m_sheet.pickTransportistaChoice(v); });
     column->addWidget(m_chooser);
-    m_chooserGap = servicio_tab::gap(18, this);
+    m_chooserGap = fixedGap(18, this);
     column->addWidget(m_chooserGap);
 
     // Attaching: the upload row, the inline confirmation and a held extraction.
@@ -133,7 +134,7 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    m_subir = new ServicioBusyIconButton(QStringLiteral("upload_file"), QStringLiteral("Subir guía transportista"), row);
+    m_subir = new BusyIconButton(QStringLiteral("upload_file"), QStringLiteral("Subir guía transportista"), row);
     m_subir->setObjectName(QStringLiteral("servicioTransportistaSubirButton"));
     applyUploaderButtonStyle(m_subir);
     line->addWidget(m_subir, 1);
@@ -154,7 +155,7 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
         m_sheet.m_transportistaUsarOcr = on;
         m_sheet.rebuild();
     });
-    m_inlineHost = servicio_tab::host(QStringLiteral("servicioTransportistaInlineHost"), m_subirSection);
+    m_inlineHost = viewHost(QStringLiteral("servicioTransportistaInlineHost"), m_subirSection);
     subir->addWidget(m_inlineHost);
     m_cacheBlock = new QWidget(m_subirSection);
     auto *cache = new QVBoxLayout(m_cacheBlock);
@@ -170,13 +171,13 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     cache->addWidget(m_usarCache);
     cache->addSpacing(12);
     // The extraction summary "Resumen de extracción (Transportista)" stands here.
-    m_extraccionHost = servicio_tab::host(QStringLiteral("servicioTransportistaExtraccionHost"), m_cacheBlock);
+    m_extraccionHost = viewHost(QStringLiteral("servicioTransportistaExtraccionHost"), m_cacheBlock);
     cache->addWidget(m_extraccionHost);
     subir->addWidget(m_cacheBlock);
     column->addWidget(m_subirSection);
 
     // The shipper's guide standing in for this one shows its body here.
-    m_sustitucionHost = servicio_tab::host(QStringLiteral("servicioTransportistaGrrSustitutaHost"), this);
+    m_sustitucionHost = viewHost(QStringLiteral("servicioTransportistaGrrSustitutaHost"), this);
     column->addWidget(m_sustitucionHost);
 
     // Virtual: the guide's date, then "Generar guía virtual" and the inline operation form.
@@ -196,8 +197,8 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     m_fecha->setObjectName(QStringLiteral("servicioTransportistaFecha"));
     virtualColumn->addWidget(m_fecha);
     virtualColumn->addSpacing(16);
-    m_generarVirtual = new ServicioBusyIconButton(QStringLiteral("auto_fix_high"), QStringLiteral("Generar guía virtual"),
-                                                  m_virtualBody);
+    m_generarVirtual = new BusyIconButton(QStringLiteral("auto_fix_high"), QStringLiteral("Generar guía virtual"),
+                                          m_virtualBody);
     m_generarVirtual->setObjectName(QStringLiteral("servicioTransportistaGenerarVirtual"));
     applyUploaderButtonStyle(m_generarVirtual);
     connect(m_generarVirtual, &QPushButton::clicked, this, [this] {
@@ -205,7 +206,7 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
             startDetached(m_sheet.virtualTransportista(), kTransportistaTag);
     });
     virtualColumn->addWidget(m_generarVirtual);
-    m_virtualOperacionHost = servicio_tab::host(QStringLiteral("servicioTransportistaVirtualOperacionHost"), m_virtualBody);
+    m_virtualOperacionHost = viewHost(QStringLiteral("servicioTransportistaVirtualOperacionHost"), m_virtualBody);
     virtualColumn->addWidget(m_virtualOperacionHost);
     column->addWidget(m_virtualBody);
 

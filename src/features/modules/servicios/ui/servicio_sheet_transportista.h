@@ -9,7 +9,7 @@
 struct ServicioFlowChoiceSegment;
 class QCheckBox;
 class QPushButton;
-class ServicioBusyIconButton;
+class BusyIconButton;
 class ServicioFlowChoiceGrid2x2;
 class ServicioResumenCard;
 class ServicioSheet;
@@ -40,12 +40,12 @@ public:
     // Views read by tests.
     ServicioFlowChoiceGrid2x2 *chooser() const { return m_chooser; }
     QWidget *subirSection() const { return m_subirSection; }
-    ServicioBusyIconButton *subirButton() const { return m_subir; }
+    BusyIconButton *subirButton() const { return m_subir; }
     QCheckBox *ocrSwitch() const { return m_ocr; }
     QPushButton *usarCacheButton() const { return m_usarCache; }
     QWidget *virtualBody() const { return m_virtualBody; }
     SheetNullableDateFormField *fechaField() const { return m_fecha; }
-    ServicioBusyIconButton *generarVirtualButton() const { return m_generarVirtual; }
+    BusyIconButton *generarVirtualButton() const { return m_generarVirtual; }
     // Where the substitution body and the inline virtual-operation form stand.
     QWidget *sustitucionHost() const { return m_sustitucionHost; }
     QWidget *virtualOperacionHost() const { return m_virtualOperacionHost; }
@@ -58,7 +58,7 @@ private:
     ServicioFlowChoiceGrid2x2 *m_chooser = nullptr;
     QWidget *m_chooserGap = nullptr;
     QWidget *m_subirSection = nullptr;
-    ServicioBusyIconButton *m_subir = nullptr;
+    BusyIconButton *m_subir = nullptr;
     QCheckBox *m_ocr = nullptr;
     QWidget *m_inlineHost = nullptr;
     QWidget *m_cacheBlock = nullptr;
@@ -67,7 +67,7 @@ private:
     QWidget *m_sustitucionHost = nullptr;
     QWidget *m_virtualBody = nullptr;
     SheetNullableDateFormField *m_fecha = nullptr;
-    ServicioBusyIconButton *m_generarVirtual = nullptr;
+    BusyIconButton *m_generarVirtual = nullptr;
     QWidget *m_virtualOperacionHost = nullptr;
     ServicioResumenCard *m_resumen = nullptr;
 };

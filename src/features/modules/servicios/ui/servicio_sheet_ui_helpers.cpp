@@ -1,188 +1,23 @@
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 
 #include "core/api/json_readers.h"
-#include "core/ui/dialog_wait.h"
+#include "features/general/text_normalizers.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
-#include "features/general/text_normalizers.h"
-#include "widgets/circular_progress_indicator.h"
-#include "widgets/clamped_text.h"
-#include "theme/material_icons.h"
-#include "features/general/ui/modal_panel_route.h"
-#include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
-#include "widgets/korvan_panels.h"
+#include "theme/material_icons.h"
+#include "widgets/clamped_text.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QSignalBlocker>
-#include <QValidator>
-#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-
-QCoro::Task<int> servicioSheetDialog(QWidget *context, QString objectName, QString title, QWidget *body,
-                                     QList<ServicioSheetDialogButton> buttons)
-{
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    auto *titleLabel = new QLabel(title, content);
-    titleLabel->setObjectName(objectName + QStringLiteral("Title"));
-    titleLabel->setWordWrap(true);
-    titleLabel->setTextFormat(Qt::PlainText);
-    column->addWidget(titleLabel);
-    body->setParent(content);
-    column->addWidget(body, 1);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    QList<QPushButton *> pushes;
-    for (const ServicioSheetDialogButton &b : buttons) {
-        auto *push = new QPushButton(b.label, content);
-        push->setObjectName(b.objectName);
-        setKorvanStyleVariant(push, b.filled ? KorvanStyleVariant::filledButton : KorvanStyleVariant::textButton);
-        actions->addWidget(push);
-        pushes.append(push);
-    }
-    column->addLayout(actions);
-    followKorvanTheme(content, [content, titleLabel] {
-        const KorvanThemeData t = KorvanTheme::of(content);
-        KorvanTheme::moduleSheetTitleStyle(content).withSize(t.text.titleMedium.size).withWeight(700)
-            .withColor(t.scheme.onSurface).applyTo(titleLabel);
-    });
-
-    KorvanSurface *panel = KorvanPanels::serviciosGlassPanelShell(nullptr, content, QMargins(24, 22, 24, 16));
-    auto *route = new ModalPanelRoute(context, panel, [panel](const QSize &window) {
-        const int width = std::max(0, std::min(460, window.width() - 48));
-        const int wanted = panel->hasHeightForWidth() ? panel->heightForWidth(width) : panel->sizeHint().height();
-        const int height = std::min(wanted, std::max(0, window.height() - 48));
-        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
-    });
-    route->setObjectName(objectName);
-    route->setAttribute(Qt::WA_DeleteOnClose);
-    for (int i = 0; i < pushes.size(); ++i)
-        QObject::connect(pushes[i], &QPushButton::clicked, route, [route, i] { route->done(100 + i); });
-    const int code = co_await askDialog(route, -1);
-    co_return code >= 100 ? code - 100 : -1;
-}
-
-namespace {
-
-ModalPanelRoute *openServicioSheetPregunta(QWidget *context, const ServicioSheetPregunta &q)
-{
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto *icon = new QLabel(body);
-    icon->setFixedSize(28, 28);
-    auto *title = new QLabel(q.title, body);
-    title->setAlignment(Qt::AlignHCenter);
-    title->setWordWrap(true);
-    auto *text = new QLabel(q.text, body);
-    text->setObjectName(q.objectName + QStringLiteral("Text"));
-    text->setTextFormat(Qt::PlainText);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setWordWrap(true);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addWidget(title);
-    column->addWidget(text);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancelar"), body);
-    cancel->setObjectName(q.objectName + QStringLiteral("Cancel"));
-    setKorvanStyleVariant(cancel, KorvanStyleVariant::textButton);
-    auto *confirm = new QPushButton(q.confirmLabel, body);
-    confirm->setObjectName(q.objectName + QStringLiteral("Confirm"));
-    setKorvanStyleVariant(confirm, KorvanStyleVariant::filledButton);
-    actions->addWidget(cancel);
-    actions->addWidget(confirm);
-    column->addSpacing(4);
-    column->addLayout(actions);
-
-    const bool tintError = q.tintError;
-    const QString iconName = q.icon;
-    const QColor iconColor = q.iconColor;
-    const int maxLines = q.maxTextLines;
-    followKorvanTheme(body, [=] {
-        const KorvanThemeData t = KorvanTheme::of(body);
-        const KorvanColorScheme &s = t.scheme;
-        icon->setPixmap(MaterialIcons::pixmap(iconName, 28, iconColor.isValid() ? iconColor : s.error,
-                                              body->devicePixelRatioF()));
-        KorvanTheme::moduleSheetTitleStyle(body).withSize(t.text.titleMedium.size).withWeight(600)
-            .withColor(s.onSurface).applyTo(title);
-        t.text.bodyMedium.withColor(s.onSurfaceVariant).applyTo(text);
-        if (maxLines > 0)
-            text->setMaximumHeight(text->fontMetrics().lineSpacing() * maxLines + 2);
-        if (tintError)
-            confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
-                                       .arg(korvan_color::cssColor(s.error), korvan_color::cssColor(s.onError)));
-    });
-
-    const KorvanThemeData theme = KorvanTheme::of(context);
-    KorvanSurface *panel = KorvanPanels::serviciosGlassPanelShell(
-        nullptr, body, QMargins(24, 24, 24, 16),
-        tintError ? std::optional<QColor>(theme.scheme.error) : std::optional<QColor>(theme.scheme.primary));
-    const int maxWidth = q.maxWidth;
-    auto *route = new ModalPanelRoute(context, panel, [panel, maxWidth](const QSize &window) {
-        const int width = std::max(0, std::min(maxWidth, window.width() - 48));
-        const int height = panel->hasHeightForWidth() ? panel->heightForWidth(width) : panel->sizeHint().height();
-        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
-    });
-    route->setObjectName(q.objectName);
-    route->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(cancel, &QPushButton::clicked, route, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, route, &QDialog::accept);
-    return route;
-}
-
-} // namespace
-
-QCoro::Task<bool> servicioSheetPreguntar(QWidget *context, ServicioSheetPregunta pregunta)
-{
-    ModalPanelRoute *route = openServicioSheetPregunta(context, pregunta);
-    const int code = co_await askDialog(route, QDialog::Rejected);
-    co_return code == QDialog::Accepted;
-}
-
-ButtonLabelElider::ButtonLabelElider(QPushButton *button, QString label, int padding)
-    : QObject(button)
-    , m_button(button)
-    , m_label(std::move(label))
-    , m_padding(padding)
-{
-    button->setAccessibleName(m_label);
-    button->installEventFilter(this);
-    place();
-}
-
-bool ButtonLabelElider::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_button && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
-        place();
-    return QObject::eventFilter(watched, event);
-}
-
-void ButtonLabelElider::place()
-{
-    // Room for the icon, its gap and the style's padding.
-    const int room = m_button->width() - m_button->iconSize().width() - m_padding;
-    m_button->setText(room > 0 ? m_button->fontMetrics().elidedText(m_label, Qt::ElideRight, room) : m_label);
-}
 
 namespace servicio_resumen {
 
@@ -359,37 +194,6 @@ std::optional<QString> errorGuiaRemitenteCliente(const std::optional<QString> &r
 
 } // namespace servicio_resumen
 
-ServicioClampedLabel::ServicioClampedLabel(const QString &text, int maxLines, QWidget *parent)
-    : QLabel(parent), m_full(text), m_maxLines(maxLines)
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setToolTip(text);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    place();
-}
-
-void ServicioClampedLabel::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    place();
-}
-
-void ServicioClampedLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        place();
-}
-
-void ServicioClampedLabel::place()
-{
-    const int w = width() > 20 ? width() : 240;
-    const QString shown = clampTextToLines(m_full, font(), w, m_maxLines).join(QLatin1Char('\n'));
-    if (shown != text())
-        setText(shown);
-}
-
 ServicioResumenCard::ServicioResumenCard(QWidget *parent)
     : QFrame(parent)
 {
@@ -455,13 +259,13 @@ void ServicioResumenCard::setContent(const QString &title, const QList<ServicioR
         line->addWidget(label, 2, Qt::AlignTop);
         auto *values = new QVBoxLayout;
         values->setSpacing(2);
-        auto *value = new ServicioClampedLabel(r.value, r.location ? 2 : 0, row);
+        auto *value = new ClampedTextLabel(r.value, r.location ? 2 : 0, row);
         value->setObjectName(QStringLiteral("servicioResumenFilaValor"));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
         t.text.bodyMedium.withWeight(700).withColor(t.scheme.onSurface).applyTo(value);
         values->addWidget(value);
         if (r.second) {
-            auto *second = new ServicioClampedLabel(*r.second, 1, row);
+            auto *second = new ClampedTextLabel(*r.second, 1, row);
             second->setObjectName(QStringLiteral("servicioResumenFilaSegunda"));
             second->setAlignment(Qt::AlignRight | Qt::AlignTop);
             t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(second);
@@ -472,117 +276,7 @@ void ServicioResumenCard::setContent(const QString &title, const QList<ServicioR
     }
 }
 
-ServicioBusyIconButton::ServicioBusyIconButton(const QString &iconName, const QString &text, QWidget *parent)
-    : QPushButton(text, parent)
-    , m_iconName(iconName)
-    , m_spinner(new CircularProgressIndicator(20, 2.5, this))
-{
-    m_spinner->hide();
-    m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setIconSize(QSize(20, 20));
-    followKorvanTheme(this, [this] { refresh(); });
-}
-
-void ServicioBusyIconButton::setBusy(bool busy)
-{
-    m_busy = busy;
-    setEnabled(!busy);
-    refresh();
-}
-
-void ServicioBusyIconButton::setIconName(const QString &iconName)
-{
-    m_iconName = iconName;
-    refresh();
-}
-
-void ServicioBusyIconButton::resizeEvent(QResizeEvent *event)
-{
-    QPushButton::resizeEvent(event);
-    refresh();
-}
-
-void ServicioBusyIconButton::refresh()
-{
-    const KorvanThemeData t = KorvanTheme::of(this);
-    if (m_busy) {
-        // A blank icon of the ring's size keeps the text in its place.
-        QPixmap blank(20, 20);
-        blank.fill(Qt::transparent);
-        setIcon(QIcon(blank));
-        m_spinner->setColor(t.scheme.primary);
-        const int textWidth = fontMetrics().horizontalAdvance(text());
-        const int contentWidth = 20 + 8 + textWidth;
-        m_spinner->move(std::max(0, (width() - contentWidth) / 2), (height() - 20) / 2);
-    } else {
-        setIcon(MaterialIcons::icon(m_iconName, t.scheme.primary));
-    }
-    m_spinner->setVisible(m_busy);
-}
-
 namespace servicio_tab {
-
-QVBoxLayout *scrollingColumn(QWidget *tab)
-{
-    auto *outer = new QVBoxLayout(tab);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(tab);
-    scroll->setObjectName(tab->objectName() + QStringLiteral("Scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("servicioTabContent"));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
-                                         " QWidget#servicioTabContent { background: transparent; }"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 12, 0, 16);
-    column->setSpacing(0);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
-    return column;
-}
-
-QWidget *gap(int height, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setFixedHeight(height);
-    return w;
-}
-
-QWidget *host(const QString &objectName, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(objectName);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return w;
-}
-
-QWidget *notice(const QString &icon, const QString &text, QWidget *parent)
-{
-    auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    auto *iconLabel = new QLabel(content);
-    iconLabel->setFixedSize(20, 20);
-    auto *textLabel = new QLabel(text, content);
-    textLabel->setObjectName(QStringLiteral("servicioNoticeText"));
-    textLabel->setWordWrap(true);
-    textLabel->setTextFormat(Qt::PlainText);
-    row->addWidget(iconLabel, 0, Qt::AlignTop);
-    row->addWidget(textLabel, 1);
-    followKorvanTheme(content, [content, iconLabel, textLabel, icon] {
-        const KorvanThemeData t = KorvanTheme::of(content);
-        iconLabel->setPixmap(MaterialIcons::pixmap(icon, 20, t.scheme.primary, content->devicePixelRatioF()));
-        t.text.bodyMedium.withColor(t.scheme.onSurface).applyTo(textLabel);
-    });
-    KorvanSurface *card = KorvanPanels::serviciosGlassCard(parent, content, QMargins(14, 12, 14, 12), 14, false,
-                                                          KorvanTheme::of(parent).scheme.primary);
-    return card;
-}
 
 QWidget *ocrTrail(QCheckBox **ocr, QWidget *parent)
 {
@@ -640,61 +334,6 @@ std::optional<Flete> fleteActivo(ModulesProviders &providers, std::optional<qint
         if (f.idFlete == *id)
             return f;
     return std::nullopt;
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    followKorvanTheme(line, [line] {
-        line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                                .arg(korvan_color::cssColor(KorvanTheme::of(line).scheme.outlineVariant)));
-    });
-    return line;
-}
-
-void fillCombo(QComboBox *box, const QList<std::pair<QString, qint64>> &items, std::optional<qint64> selected)
-{
-    const QSignalBlocker block(box);
-    bool same = box->count() == items.size();
-    for (int i = 0; same && i < items.size(); ++i)
-        same = box->itemText(i) == items.at(i).first && box->itemData(i).toLongLong() == items.at(i).second;
-    // Only a changed list is put anew, so a choice being reported never sees its box emptied.
-    if (!same) {
-        box->clear();
-        for (const auto &[text, id] : items)
-            box->addItem(text, id);
-    }
-    box->setCurrentIndex(selected ? box->findData(*selected) : -1);
-}
-
-std::optional<qint64> comboId(const QComboBox *box)
-{
-    const QVariant v = box->currentData();
-    if (!v.isValid())
-        return std::nullopt;
-    return v.toLongLong();
-}
-
-namespace {
-
-class MayusculasValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-} // namespace
-
-QValidator *mayusculasValidator(QObject *parent)
-{
-    return new MayusculasValidator(parent);
 }
 
 } // namespace servicio_tab

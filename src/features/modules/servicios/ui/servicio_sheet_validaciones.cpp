@@ -3,6 +3,7 @@
 #include "core/api/json_readers.h"
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
+#include "features/general/ui/glass_panel_dialog.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
@@ -188,7 +189,7 @@ QCoro::Task<void> ServicioSheet::showObservacionesDetalleDialog(QStringList obse
     column->adjustSize();
     scroll->setMinimumHeight(std::min(column->sizeHint().height(), 320));
 
-    QList<ServicioSheetDialogButton> buttons{{QStringLiteral("Cerrar"), QStringLiteral("servicioObservacionesCerrar"), false}};
+    QList<GlassPanelDialogButton> buttons{{QStringLiteral("Cerrar"), QStringLiteral("servicioObservacionesCerrar"), false}};
     const bool acciones = accionesTransportista && m_idServicio.has_value();
     if (acciones) {
         buttons.append({QStringLiteral("Omitir"), QStringLiteral("servicioObservacionesOmitir"), false});
@@ -196,7 +197,7 @@ QCoro::Task<void> ServicioSheet::showObservacionesDetalleDialog(QStringList obse
     }
     const AliveGuard alive(this);
     QCoro::Task<int> asking =
-        servicioSheetDialog(this, QStringLiteral("servicioObservacionesDialog"), titulo, scroll, buttons);
+        glassPanelDialog(this, QStringLiteral("servicioObservacionesDialog"), titulo, scroll, buttons);
     const int pressed = co_await std::move(asking);
     if (!alive || !acciones)
         co_return;

@@ -86,13 +86,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-QWidget *gap(int height, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setFixedHeight(height);
-    return w;
-}
-
 Conexion conexionAlmacenada(const QString &baseUrl)
 {
     const QString trimmed = baseUrl.trimmed();

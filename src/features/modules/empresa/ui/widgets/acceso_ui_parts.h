@@ -33,8 +33,6 @@ void setBusy(QPushButton *button, bool busy, const QString &idleText, const QStr
 // The colour at that opacity.
 QColor withAlpha(QColor color, double alpha);
 
-// A vertical gap.
-QWidget *gap(int height, QWidget *parent = nullptr);
 
 // Where the members, roles and executing-units clients of the panels go.
 struct Conexion
