@@ -4,7 +4,7 @@
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/mireth_toast.h"
 #include "register_test_support.h"
-#include "theme/korvan_theme.h"
+#include "theme_test_support.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -14,13 +14,6 @@
 
 // What the register screens' tests share besides the data layer's support.
 namespace test_support {
-
-inline void useTheme(bool dark)
-{
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
 
 // The toast showing now, or "".
 inline QString lastToast()
