@@ -6,6 +6,7 @@
 #include "register_test_support.h"
 #include "snapshot.h"
 #include "theme/korvan_theme.h"
+#include "theme_test_support.h"
 #include "widgets/module_sheets.h"
 
 #include <QApplication>
@@ -25,13 +26,6 @@
 
 // What the register screens' tests share besides the data layer's support.
 namespace test_support {
-
-inline void useTheme(bool dark)
-{
-    const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
-    qApp->setPalette(KorvanTheme::palette(theme));
-    qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
 
 // The toast showing now, or "".
 inline QString lastToast()

@@ -2,28 +2,21 @@
 
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
-#include "core/async/alive_guard.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
-#include "features/registers/register_controller.h"
 #include "features/general/ui/module_data_list_search_bar.h"
+#include "features/registers/register_controller.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
-#include "widgets/circular_progress_indicator.h"
 #include "widgets/module_list_card.h"
 #include "widgets/module_screen_parts.h"
 
-#include <QAction>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QWindow>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,31 +24,18 @@ namespace {
 constexpr int kMaxColumnWidth = 700;
 constexpr int kCentredFrom = 600;
 
-QWidget *centred(QWidget *content)
-{
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->addStretch(1);
-    column->addWidget(content, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return page;
-}
+const QString kRegisterListTag = QStringLiteral("[RegisterListScreen]");
+const QString kTryOtherTerms = QStringLiteral("Prueba con otros términos de búsqueda");
 
 } // namespace
 
 RegisterListScreen::RegisterListScreen(RegisterController &controller, std::unique_ptr<RegisterListSource> source,
                                        ShellVariantNotifier *shellVariant, RegisterListScreenTexts texts, QWidget *parent)
-    : QWidget(parent)
+    : RecordListScreenOver(controller, parent)
     , m_controller(controller)
     , m_shellVariant(shellVariant)
     , m_texts(std::move(texts))
-    , m_throttle(std::chrono::milliseconds(autoRefreshAfterMs), controller.loading())
     , m_column(new QWidget(this))
-    , m_search(new QLineEdit(this))
-    , m_states(new QStackedWidget)
-    , m_errorText(nullptr)
-    , m_emptyHint(nullptr)
     , m_list(new QListView)
     , m_source(std::move(source))
     , m_model(new RegisterListModel(*m_source, m_texts.moduleId,
@@ -66,8 +46,6 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
     , m_fab(nullptr)
 {
     setObjectName(m_texts.moduleId + QStringLiteral("_screen"));
-    // The search text lives in this field; the bar shows and edits it.
-    m_search->hide();
 
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -86,24 +64,16 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
 
     auto *toolbar = new QWidget(m_column);
     auto *toolbarLayout = new QVBoxLayout(toolbar);
-    m_searchBar = new ModuleDataListSearchBar(
-        {m_search, [this](const QString &text) { m_controller.setSearch(text); }, [this] { refreshView(); },
-         m_texts.searchHint, m_texts.searchHintFull},
-        toolbar);
+    m_searchBar = createSearchBar(m_texts.searchHint, m_texts.searchHintFull, toolbar);
     toolbarLayout->addWidget(m_searchBar);
     followKorvanTheme(toolbar, [toolbar, toolbarLayout] {
         toolbarLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(toolbar));
     });
     column->addWidget(toolbar);
     m_toolbar = toolbar;
-    column->addWidget(m_states, 1);
+    column->addWidget(listArea(), 1);
 
-    // Loading.
-    auto *spinnerBox = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
-    spinnerLayout->addWidget(new CircularProgressIndicator, 0, Qt::AlignCenter);
-    m_states->addWidget(spinnerBox);
-
+    StatePages pages;
     // Error.
     auto *errorBox = new QWidget;
     auto *errorLayout = new QVBoxLayout(errorBox);
@@ -120,10 +90,10 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
         return KorvanModuleViews::moduleEmptyStateTitleStyle(w, KorvanTheme::of(w).scheme.error);
     }));
     errorLayout->addSpacing(8);
-    m_errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
-    m_errorText->setObjectName(QStringLiteral("registerErrorText"));
-    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    errorLayout->addWidget(m_errorText);
+    pages.errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    pages.errorText->setObjectName(QStringLiteral("registerErrorText"));
+    pages.errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLayout->addWidget(pages.errorText);
     errorLayout->addSpacing(16);
     auto *retry = new QPushButton(QStringLiteral("Reintentar"));
     retry->setObjectName(QStringLiteral("registerRetryButton"));
@@ -131,10 +101,9 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
     followKorvanTheme(retry, [retry] {
         retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.onPrimary));
     });
-    connect(retry, &QPushButton::clicked, this,
-            [this] { startDetached(m_controller.refresh(true), QStringLiteral("[RegisterListScreen]")); });
+    pages.retry = retry;
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    m_states->addWidget(centred(errorBox));
+    pages.error = statePage({errorBox}, {});
 
     // Empty.
     auto *emptyBox = new QWidget;
@@ -143,16 +112,16 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
     emptyLayout->addWidget(KorvanModuleViews::moduleEmptyStateCircularIconForModule(emptyBox, m_texts.moduleId), 0,
                            Qt::AlignHCenter);
     emptyLayout->addSpacing(16);
-    m_emptyTitle = centredThemedLabel(m_texts.emptyTitle, [](const QWidget *w) {
+    pages.emptyTitle = centredThemedLabel(m_texts.emptyTitle, [](const QWidget *w) {
         return KorvanModuleViews::moduleEmptyStateTitleStyle(w);
     });
-    m_emptyTitle->setObjectName(QStringLiteral("registerEmptyTitle"));
-    emptyLayout->addWidget(m_emptyTitle);
-    m_emptyHint = centredThemedLabel(QStringLiteral("Prueba con otros términos de búsqueda"),
-                              &KorvanModuleViews::moduleEmptyStateBodyStyle);
-    m_emptyHint->setContentsMargins(0, 8, 0, 0);
-    emptyLayout->addWidget(m_emptyHint);
-    m_states->addWidget(centred(emptyBox));
+    pages.emptyTitle->setObjectName(QStringLiteral("registerEmptyTitle"));
+    emptyLayout->addWidget(pages.emptyTitle);
+    pages.emptyBody = centredThemedLabel(kTryOtherTerms, &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    pages.emptyBody->setContentsMargins(0, 8, 0, 0);
+    emptyLayout->addWidget(pages.emptyBody);
+    pages.empty = statePage({emptyBox}, {});
+    setStatePages(pages);
 
     // List: rows painted by the list card delegate, so long lists stay light.
     m_list->setObjectName(QStringLiteral("registerList"));
@@ -172,65 +141,44 @@ RegisterListScreen::RegisterListScreen(RegisterController &controller, std::uniq
             [this](const QModelIndex &index) { openSheet(m_model->recordIndexAt(index.row())); });
     connect(m_list, &QListView::activated, this,
             [this](const QModelIndex &index) { openSheet(m_model->recordIndexAt(index.row())); });
-    m_states->addWidget(m_list);
+    setListView(m_list, m_model);
 
     m_fab = KorvanModuleViews::moduleCreateFab(this, m_texts.createLabel, [this] { openSheet(std::nullopt); });
     m_fab->raise();
 
-    // The desktop's pull-to-refresh.
-    auto *reload = new QAction(this);
-    reload->setShortcut(QKeySequence::Refresh);
-    reload->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QAction::triggered, this,
-            [this] { startDetached(m_controller.refresh(true), QStringLiteral("[RegisterListScreen]")); });
-    addAction(reload);
-
     connect(&m_controller, &RegisterController::changed, this, [this] {
         refreshView();
-        requestAutoRefresh(false);
-    });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            requestAutoRefresh(true);
+        requestSelfRefresh(false);
     });
 }
 
-void RegisterListScreen::refreshView()
+void RegisterListScreen::reloadList(bool force)
 {
-    m_throttle.followLoading(m_controller.loading());
+    startDetached(m_controller.refresh(force || autoRefreshAlwaysForced()), kRegisterListTag);
+}
+
+void RegisterListScreen::syncRows()
+{
     // The rows follow the controller in place whatever the state shows.
     m_model->sync();
+}
 
-    if (m_showingSecond ? secondViewShowsLoadingState() : showsLoadingState()) {
-        m_state = ListState::loading;
-        m_states->setCurrentIndex(0);
-        return;
-    }
-    if (m_controller.error()) {
-        m_state = ListState::error;
-        m_errorText->setText(*m_controller.error());
-        m_states->setCurrentIndex(1);
-        return;
-    }
-    if (m_model->rowCount() == 0) {
-        m_state = ListState::empty;
-        const bool searching = !m_controller.search().isEmpty();
-        if (!m_texts.emptyTitleSearching.isEmpty())
-            m_emptyTitle->setText(searching ? m_texts.emptyTitleSearching : m_texts.emptyTitle);
-        if (const std::optional<QString> body = emptyBodyText()) {
-            m_emptyHint->setText(*body);
-            m_emptyHint->setVisible(true);
-        } else if (!m_texts.emptyBody.isEmpty()) {
-            m_emptyHint->setText(searching ? QStringLiteral("Prueba con otros términos de búsqueda") : m_texts.emptyBody);
-            m_emptyHint->setVisible(true);
-        } else {
-            m_emptyHint->setVisible(searching);
-        }
-        m_states->setCurrentIndex(2);
-        return;
-    }
-    m_state = ListState::list;
-    m_states->setCurrentIndex(m_showingSecond && m_secondView ? 4 : 3);
+bool RegisterListScreen::loadingStateShown() const
+{
+    return showingSecondView() ? secondViewShowsLoadingState() : showsLoadingState();
+}
+
+RecordListScreen::EmptyState RegisterListScreen::emptyState(bool searching) const
+{
+    EmptyState empty;
+    empty.title = searching && !m_texts.emptyTitleSearching.isEmpty() ? m_texts.emptyTitleSearching : m_texts.emptyTitle;
+    if (std::optional<QString> body = emptyBodyText())
+        empty.body = std::move(body);
+    else if (!m_texts.emptyBody.isEmpty())
+        empty.body = searching ? kTryOtherTerms : m_texts.emptyBody;
+    else if (searching)
+        empty.body = kTryOtherTerms;
+    return empty;
 }
 
 void RegisterListScreen::setHeaderBlock(QWidget *header)
@@ -244,32 +192,9 @@ void RegisterListScreen::setHeaderBlock(QWidget *header)
     column->insertWidget(column->indexOf(m_toolbar), header);
 }
 
-void RegisterListScreen::setSecondView(QWidget *view)
-{
-    m_secondView = view;
-    m_states->addWidget(view);
-    refreshView();
-}
-
-void RegisterListScreen::setShowingSecondView(bool showing)
-{
-    if (m_showingSecond == showing)
-        return;
-    m_showingSecond = showing;
-    refreshView();
-}
-
 bool RegisterListScreen::showsLoadingState() const
 {
     return m_controller.loading();
-}
-
-bool RegisterListScreen::isTopView() const
-{
-    if (!isVisible())
-        return false;
-    const QWindow *modal = QGuiApplication::modalWindow();
-    return !modal || modal == window()->windowHandle();
 }
 
 void RegisterListScreen::reloadThenToast(Toast kind, QString message)
@@ -285,44 +210,18 @@ void RegisterListScreen::reloadThenToast(Toast kind, QString message)
         else
             MirethFeedback::info(message);
     }(QPointer<RegisterListScreen>(this), &m_controller, kind, std::move(message));
-    startDetached(std::move(task), QStringLiteral("[RegisterListScreen]"));
-}
-
-void RegisterListScreen::requestAutoRefresh(bool force)
-{
-    if (!isTopView())
-        return;
-    if (!force && m_checkPending)
-        return;
-    m_checkPending = true;
-    QTimer::singleShot(0, this, [this, force] { runAutoRefresh(force); });
-}
-
-void RegisterListScreen::runAutoRefresh(bool force)
-{
-    m_checkPending = false;
-    if (!isTopView() || m_controller.loading())
-        return;
-    if (!m_throttle.take(force))
-        return;
-    startDetached(m_controller.refresh(force || autoRefreshAlwaysForced()), QStringLiteral("[RegisterListScreen]"));
+    startDetached(std::move(task), kRegisterListTag);
 }
 
 void RegisterListScreen::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    RecordListScreen::showEvent(event);
     placeColumn();
-    if (m_started)
-        return;
-    m_started = true;
-    refreshView();
-    // After the first frame.
-    QTimer::singleShot(0, this, [this] { requestAutoRefresh(true); });
 }
 
 void RegisterListScreen::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    RecordListScreen::resizeEvent(event);
     placeColumn();
 }
 

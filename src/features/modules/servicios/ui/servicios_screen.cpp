@@ -20,17 +20,14 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
-#include "widgets/circular_progress_indicator.h"
 #include "widgets/financial_kpi_theme.h"
 #include "widgets/module_data_table.h"
 #include "widgets/module_list_card.h"
 #include "widgets/module_screen_parts.h"
 
-#include <QAction>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -41,45 +38,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
 const QString kTag = QStringLiteral("[ServiciosScreen]");
-
-enum StatePage { pageLoading, pageError, pageKpiEmpty, pageEmpty, pageTable, pageCards };
-
-QLabel *serviciosStateIcon(const QString &icon, std::function<QColor(const QWidget *)> color)
-{
-    auto *view = new QLabel;
-    view->setAlignment(Qt::AlignCenter);
-    followKorvanTheme(view, [view, icon, color = std::move(color)] {
-        view->setPixmap(MaterialIcons::icon(icon, color(view)).pixmap(64, 64));
-    });
-    return view;
-}
-
-// A centred column with 32 px around it.
-QWidget *serviciosCentredState(const QList<QWidget *> &items, const QList<int> &gapsAfter)
-{
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(0);
-    column->addStretch(1);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        // Wrapped texts take the column's width (their own alignment centres them).
-        auto *label = qobject_cast<QLabel *>(items[i]);
-        if (label && label->wordWrap())
-            column->addWidget(label);
-        else
-            column->addWidget(items[i], 0, Qt::AlignHCenter);
-        if (i < gapsAfter.size())
-            column->addSpacing(gapsAfter[i]);
-    }
-    column->addStretch(1);
-    return page;
-}
 
 QColor emptyIconColor(const QWidget *w)
 {
@@ -89,7 +51,7 @@ QColor emptyIconColor(const QWidget *w)
 } // namespace
 
 ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, QWidget *parent)
-    : QWidget(parent)
+    : RecordListScreenOver(providers.get<ServiciosController>(), parent)
     , m_providers(providers)
     , m_servicios(providers.get<ServiciosController>())
     , m_clientes(&providers.get<ClientesController>())
@@ -98,7 +60,6 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     , m_vehiculos(&providers.get<VehiculosController>())
     , m_fletes(&providers.get<FletesController>())
     , m_periodoStore(&providers.get<FinanzasPeriodoStore>())
-    , m_throttle(std::chrono::milliseconds(autoRefreshAfterMs), m_servicios.loading())
 {
     setObjectName(QStringLiteral("oper_servicios_screen"));
     m_column = new QVBoxLayout(this);
@@ -121,21 +82,11 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     followKorvanTheme(header, [header, headerLayout] {
         headerLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(header));
     });
-    m_search = new QLineEdit(header);
-    m_search->setClearButtonEnabled(true);
-    // The clear button empties the field without an edit.
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text.isEmpty() && !m_servicios.search().isEmpty())
-            m_servicios.setSearch(QString());
-    });
     m_periodoButton = new QPushButton(header);
     m_periodoButton->setObjectName(QStringLiteral("serviciosPeriodoButton"));
     setKorvanStyleVariant(m_periodoButton, KorvanStyleVariant::outlinedButton);
     connect(m_periodoButton, &QPushButton::clicked, this, &ServiciosScreen::openPeriodoPicker);
     ExpandableSearchToolbarSettings settings;
-    settings.controller = m_search;
-    settings.onChanged = [this](const QString &text) { m_servicios.setSearch(text); };
-    settings.onSearchSubmit = [this] { rebuild(); };
     settings.hintText = QStringLiteral("Buscar servicio...");
     settings.expandedHintText = QStringLiteral("Buscar servicio, cliente, ruta, expediente...");
     settings.actions = {m_periodoButton};
@@ -143,7 +94,7 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     settings.barHeight = 48;
     settings.actionsGap = 10;
     settings.framed = true;
-    m_toolbar = new ExpandableSearchToolbar(std::move(settings), header);
+    m_toolbar = createSearchToolbar(std::move(settings), header);
     headerLayout->addWidget(m_toolbar);
     m_kpiHost = new QWidget(header);
     auto *kpiLayout = new QVBoxLayout(m_kpiHost);
@@ -152,26 +103,19 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
     headerLayout->addWidget(m_kpiHost);
     m_column->addWidget(header);
 
-    m_column->addWidget(buildStates(), 1);
+    buildStates();
+    m_column->addWidget(listArea(), 1);
 
     m_fab = KorvanModuleViews::moduleCreateFab(this, QStringLiteral("Nuevo servicio"),
                                                [this] { showServicioSheet(std::nullopt); });
     m_fab->raise();
 
-    auto *reload = new QAction(this);
-    reload->setShortcut(QKeySequence::Refresh);
-    reload->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QAction::triggered, this, [this] { startDetached(m_servicios.refresh(true), kTag); });
-    addAction(reload);
-
     connect(&m_servicios, &RegisterController::changed, this, &ServiciosScreen::rebuild);
     connect(m_periodoStore, &FinanzasPeriodoStore::changed, this, &ServiciosScreen::rebuild);
     connect(m_ejecutoras, &RegisterController::changed, this, &ServiciosScreen::rebuild);
+    // The base checks the list on a return to the foreground; the freight rates are asked again too.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive || !m_startupDone)
-            return;
-        scheduleAutoRefresh(true);
-        if (m_fletes)
+        if (state == Qt::ApplicationActive && selfRefreshArmed() && m_fletes)
             startDetached(m_fletes->refresh(true), kTag);
     });
     followKorvanTheme(this, [this] { rebuildKpiRow(); });
@@ -180,35 +124,36 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
 
 ServiciosScreen::~ServiciosScreen() = default;
 
-QWidget *ServiciosScreen::buildStates()
+void ServiciosScreen::buildStates()
 {
-    m_states = new QStackedWidget(this);
-
-    auto *spinnerBox = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
-    spinnerLayout->addWidget(new CircularProgressIndicator, 0, Qt::AlignCenter);
-    m_states->insertWidget(pageLoading, spinnerBox);
-
-    m_errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
-    m_errorText->setObjectName(QStringLiteral("serviciosErrorText"));
-    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatePages pages;
+    pages.errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    pages.errorText->setObjectName(QStringLiteral("serviciosErrorText"));
+    pages.errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *retry = new QPushButton(QStringLiteral("Reintentar"));
     retry->setObjectName(QStringLiteral("serviciosRetryButton"));
     followKorvanTheme(retry, [retry] {
         retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.primary));
     });
-    connect(retry, &QPushButton::clicked, this, [this] { startDetached(m_servicios.refresh(true), kTag); });
-    m_states->insertWidget(
-        pageError,
-        serviciosCentredState({serviciosStateIcon(QStringLiteral("error_outline_rounded"),
-                                                  [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }),
-                               centredThemedLabel(QStringLiteral("Error cargando servicios"),
-                                                   [](const QWidget *w) {
-                                                       return KorvanModuleViews::moduleEmptyStateTitleStyle(
-                                                           w, KorvanTheme::of(w).scheme.error);
-                                                   }),
-                               m_errorText, retry},
-                              {16, 8, 16}));
+    pages.retry = retry;
+    pages.error = statePage({stateIcon(QStringLiteral("error_outline_rounded"),
+                                       [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }),
+                             centredThemedLabel(QStringLiteral("Error cargando servicios"),
+                                                [](const QWidget *w) {
+                                                    return KorvanModuleViews::moduleEmptyStateTitleStyle(
+                                                        w, KorvanTheme::of(w).scheme.error);
+                                                }),
+                             pages.errorText, retry},
+                            {16, 8, 16});
+
+    const auto title = [](const QWidget *w) { return KorvanModuleViews::moduleEmptyStateTitleStyle(w); };
+    pages.emptyTitle = centredThemedLabel(QString(), title);
+    pages.emptyTitle->setObjectName(QStringLiteral("serviciosEmptyTitle"));
+    pages.emptyBody = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    pages.empty = statePage({stateIcon(QStringLiteral("local_shipping_outlined"), emptyIconColor), pages.emptyTitle,
+                             pages.emptyBody},
+                            {16, 8});
+    setStatePages(pages);
 
     auto *clear = new QPushButton(QStringLiteral("Limpiar filtros"));
     clear->setObjectName(QStringLiteral("serviciosLimpiarFiltrosButton"));
@@ -217,23 +162,13 @@ QWidget *ServiciosScreen::buildStates()
         clear->setIcon(MaterialIcons::icon(QStringLiteral("filter_alt_off_outlined"), KorvanTheme::of(clear).scheme.primary));
     });
     connect(clear, &QPushButton::clicked, this, &ServiciosScreen::limpiarFiltrosKpi);
-    const auto title = [](const QWidget *w) { return KorvanModuleViews::moduleEmptyStateTitleStyle(w); };
-    m_states->insertWidget(
-        pageKpiEmpty,
-        serviciosCentredState({serviciosStateIcon(QStringLiteral("filter_alt_off_outlined"), emptyIconColor),
-                               centredThemedLabel(QStringLiteral("Ningún servicio coincide con los filtros del resumen"), title),
-                               centredThemedLabel(QStringLiteral("Ajusta confirmación, tarifa, ejecutora o cliente, o limpia los filtros."),
+    m_kpiEmptyPage = statePage({stateIcon(QStringLiteral("filter_alt_off_outlined"), emptyIconColor),
+                                centredThemedLabel(QStringLiteral("Ningún servicio coincide con los filtros del resumen"), title),
+                                centredThemedLabel(QStringLiteral("Ajusta confirmación, tarifa, ejecutora o cliente, o limpia los filtros."),
                                                    &KorvanModuleViews::moduleEmptyStateBodyStyle),
-                               clear},
-                              {16, 8, 16}));
-
-    m_emptyTitle = centredThemedLabel(QString(), title);
-    m_emptyTitle->setObjectName(QStringLiteral("serviciosEmptyTitle"));
-    m_emptyBody = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
-    m_states->insertWidget(pageEmpty, serviciosCentredState({serviciosStateIcon(QStringLiteral("local_shipping_outlined"),
-                                                                               emptyIconColor),
-                                                            m_emptyTitle, m_emptyBody},
-                                                           {16, 8}));
+                                clear},
+                               {16, 8, 16});
+    addStatePage(m_kpiEmptyPage);
 
     m_model = new ServiciosListModel(this, this);
     const auto open = [this](const QModelIndex &index) {
@@ -275,7 +210,7 @@ QWidget *ServiciosScreen::buildStates()
     tableLayout->setContentsMargins(16, 8, 16, 80);
     m_tableShell = KorvanTableViews::moduleWideDataTableShell(m_tablePage, m_table);
     tableLayout->addWidget(m_tableShell);
-    m_states->insertWidget(pageTable, m_tablePage);
+    setListView(m_tablePage, m_model);
 
     // Cards: the painted list card, one per service, laid out as they scroll in.
     m_cards = new QListView;
@@ -292,8 +227,8 @@ QWidget *ServiciosScreen::buildStates()
     m_cards->setStyleSheet(QStringLiteral("QListView#serviciosCards { background: transparent; }"));
     connect(m_cards, &QListView::clicked, this, open);
     connect(m_cards, &QListView::activated, this, open);
-    m_states->insertWidget(pageCards, m_cards);
-    return m_states;
+    setSecondView(m_cards);
+    setSecondViewBelowWidth(tableFromWidth);
 }
 
 MesesSeleccion ServiciosScreen::mesesFiltro() const
@@ -315,8 +250,6 @@ void ServiciosScreen::limpiarFiltrosKpi()
 
 void ServiciosScreen::rebuild()
 {
-    m_throttle.followLoading(m_servicios.loading());
-
     servicios_kpi::NombresEjecutora nombres;
     if (m_ejecutoras)
         for (const Ejecutora &e : m_ejecutoras->items())
@@ -330,9 +263,8 @@ void ServiciosScreen::rebuild()
     m_model->setServicios(m_panel.lista);
     updatePeriodoButton();
     rebuildKpiRow();
-    chooseBody();
-    if (m_startupDone)
-        scheduleAutoRefresh(false);
+    updateListState();
+    requestSelfRefresh(false);
 }
 
 void ServiciosScreen::rebuildKpiRow()
@@ -409,49 +341,43 @@ void ServiciosScreen::updatePeriodoButton()
     m_periodoButton->setText(m_periodoButton->fontMetrics().elidedText(label, Qt::ElideRight, room > 0 ? room : 400));
 }
 
-QWidget *ServiciosScreen::listArea() const
+void ServiciosScreen::reloadList(bool)
 {
-    return m_states;
+    startDetached(m_servicios.refresh(true), kTag);
 }
 
-void ServiciosScreen::chooseBody()
+bool ServiciosScreen::loadingStateShown() const
 {
-    if (m_servicios.loading() && m_servicios.items().isEmpty()) {
-        m_bodyState = BodyState::loading;
-        m_states->setCurrentIndex(pageLoading);
-        return;
-    }
-    if (m_servicios.error()) {
-        m_bodyState = BodyState::error;
-        m_errorText->setText(*m_servicios.error());
-        m_states->setCurrentIndex(pageError);
-        return;
-    }
-    if (!m_periodo.isEmpty() && !m_panel.lista.isEmpty()) {
-        const bool table = m_states->width() >= tableFromWidth;
-        m_bodyState = table ? BodyState::table : BodyState::cards;
-        m_states->setCurrentIndex(table ? pageTable : pageCards);
-        return;
-    }
-    if (!m_periodo.isEmpty()) {
-        m_bodyState = BodyState::kpiEmpty;
-        m_states->setCurrentIndex(pageKpiEmpty);
-        return;
-    }
-    m_bodyState = BodyState::empty;
+    return m_servicios.loading() && m_servicios.items().isEmpty();
+}
+
+RecordListScreen::EmptyState ServiciosScreen::emptyState(bool searching) const
+{
+    // Services of the months that the KPI filters all leave out.
+    if (!m_periodo.isEmpty())
+        return {.page = m_kpiEmptyPage};
     const MesesSeleccion meses = mesesFiltro();
     // The raw text: blanks only count as a search.
-    if (!m_servicios.search().isEmpty()) {
-        m_emptyTitle->setText(QStringLiteral("No se encontraron servicios"));
-        m_emptyBody->setText(QStringLiteral("Prueba con otros términos"));
-    } else if (m_periodoStore && meses && !meses->isEmpty()) {
-        m_emptyTitle->setText(QStringLiteral("No hay servicios en este mes"));
-        m_emptyBody->setText(QStringLiteral("Elige otro mes o muestra todos los meses"));
-    } else {
-        m_emptyTitle->setText(QStringLiteral("No hay servicios registrados"));
-        m_emptyBody->setText(QStringLiteral("Registra tu primer servicio para comenzar"));
+    if (searching)
+        return {QStringLiteral("No se encontraron servicios"), QStringLiteral("Prueba con otros términos")};
+    if (m_periodoStore && meses && !meses->isEmpty())
+        return {QStringLiteral("No hay servicios en este mes"), QStringLiteral("Elige otro mes o muestra todos los meses")};
+    return {QStringLiteral("No hay servicios registrados"), QStringLiteral("Registra tu primer servicio para comenzar")};
+}
+
+ServiciosScreen::BodyState ServiciosScreen::bodyState() const
+{
+    switch (listState()) {
+    case ListState::loading:
+        return BodyState::loading;
+    case ListState::error:
+        return BodyState::error;
+    case ListState::empty:
+        return statePages()->currentWidget() == m_kpiEmptyPage ? BodyState::kpiEmpty : BodyState::empty;
+    case ListState::list:
+        break;
     }
-    m_states->setCurrentIndex(pageEmpty);
+    return statePages()->currentWidget() == secondView() ? BodyState::cards : BodyState::table;
 }
 
 void ServiciosScreen::openPeriodoPicker()
@@ -461,36 +387,6 @@ void ServiciosScreen::openPeriodoPicker()
         if (self && self->m_periodoStore)
             self->m_periodoStore->setMesesMultiPara(moduleId, meses);
     });
-}
-
-bool ServiciosScreen::isTopView() const
-{
-    if (!isVisible() || m_sheetOpen)
-        return false;
-    const QWindow *modal = QGuiApplication::modalWindow();
-    return !modal || modal == window()->windowHandle();
-}
-
-void ServiciosScreen::scheduleAutoRefresh(bool force)
-{
-    if (!isTopView())
-        return;
-    if (!force && m_autoRefreshScheduled)
-        return;
-    m_autoRefreshScheduled = true;
-    QTimer::singleShot(0, this, [this, force] {
-        m_autoRefreshScheduled = false;
-        if (!isVisible() || m_servicios.loading())
-            return;
-        refreshIfStale(force);
-    });
-}
-
-void ServiciosScreen::refreshIfStale(bool force)
-{
-    if (!m_throttle.take(force))
-        return;
-    startDetached(m_servicios.refresh(true), kTag);
 }
 
 void ServiciosScreen::refreshMasterData(bool onlyEmpty)
@@ -514,8 +410,8 @@ QCoro::Task<void> ServiciosScreen::startUp()
     co_await std::move(first);
     if (!alive || !isVisible())
         co_return;
-    m_startupDone = true;
-    scheduleAutoRefresh(false);
+    armSelfRefresh();
+    requestSelfRefresh(false);
     refreshMasterData(true);
 }
 
@@ -534,7 +430,7 @@ QCoro::Task<void> ServiciosScreen::runSheet(std::optional<Servicio> servicio)
         co_return;
     }
     const bool nuevo = !servicio;
-    m_sheetOpen = true;
+    setCoveredBySheet(true);
     const ServicioSheetOpener opener = m_opener;
     std::optional<ServicioSheetOutcome> outcome;
     try {
@@ -542,12 +438,12 @@ QCoro::Task<void> ServiciosScreen::runSheet(std::optional<Servicio> servicio)
         outcome = co_await std::move(sheet);
     } catch (...) {
         if (alive)
-            m_sheetOpen = false;
+            setCoveredBySheet(false);
         throw;
     }
     if (!alive)
         co_return;
-    m_sheetOpen = false;
+    setCoveredBySheet(false);
     if (!outcome)
         co_return;
     if (*outcome == ServicioSheetOutcome::deleted)
@@ -557,27 +453,24 @@ QCoro::Task<void> ServiciosScreen::runSheet(std::optional<Servicio> servicio)
     startDetached(m_servicios.refresh(true), kTag);
 }
 
+void ServiciosScreen::afterFirstFrame()
+{
+    // The first load goes by the controller's own interval; checks follow it.
+    if (isVisible())
+        startDetached(startUp(), kTag);
+}
+
 void ServiciosScreen::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    RecordListScreen::showEvent(event);
     placeFab();
-    if (m_started)
-        return;
-    m_started = true;
-    // After the first frame.
-    QPointer<ServiciosScreen> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->isVisible())
-            startDetached(self->startUp(), kTag);
-    });
 }
 
 void ServiciosScreen::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    RecordListScreen::resizeEvent(event);
     placeFab();
     updatePeriodoButton();
-    chooseBody();
 }
 
 void ServiciosScreen::placeFab()

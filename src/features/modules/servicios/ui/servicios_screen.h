@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/time/refresh_throttle.h"
 #include "features/modules/servicios/domain/servicios_kpi.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/general/periodo_filtro_utils.h"
+#include "features/general/ui/record_list_screen.h"
+#include "features/registers/register_controller.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,11 +23,8 @@ class FinanzasPeriodoStore;
 class FletesController;
 class ModuleCreateFab;
 class ModulesProviders;
-class QLabel;
-class QLineEdit;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 class QVBoxLayout;
 class ServiciosController;
@@ -46,8 +44,9 @@ using ServicioSheetOpener = std::function<QCoro::Task<std::optional<ServicioShee
 
 // The "oper_servicios" screen: title, search and month button, the KPI row
 // with its four filters, and the services of the chosen months as a table
-// (list area 800 px or wider) or as cards, with the create button.
-class ServiciosScreen : public QWidget
+// (list area 800 px or wider) or as cards, with the create button. The list
+// states and the self-refresh are the record list base's.
+class ServiciosScreen : public RecordListScreenOver<RegisterController>
 {
     Q_OBJECT
 public:
@@ -56,9 +55,6 @@ public:
     static constexpr int tableFromWidth = 800;
     // Windows narrower than this use the compact header.
     static constexpr int compactBelowWidth = 720;
-    // Time an unforced check waits after the last automatic reload began or the last load ended.
-    static constexpr int autoRefreshAfterMs = 5000;
-
     enum class BodyState { loading, error, kpiEmpty, empty, table, cards };
 
     ServiciosScreen(ModulesProviders &providers, ShellVariantNotifier *shellVariant, QWidget *parent = nullptr);
@@ -67,7 +63,7 @@ public:
     // The sheet's own module hands its opener in; without one nothing opens.
     void setSheetOpener(ServicioSheetOpener opener) { m_opener = std::move(opener); }
 
-    BodyState bodyState() const { return m_bodyState; }
+    BodyState bodyState() const;
     const servicios_kpi::Filtros &filtros() const { return m_filtros; }
     void setFiltros(servicios_kpi::Filtros filtros);
     bool hayFiltrosKpiActivos() const { return m_filtros.hayActivos(); }
@@ -77,24 +73,25 @@ public:
     const QList<Servicio> &serviciosEnPeriodo() const { return m_periodo; }
     MesesSeleccion mesesFiltro() const;
 
-    QLineEdit *searchField() const { return m_search; }
     ExpandableSearchToolbar *searchToolbar() const { return m_toolbar; }
     QPushButton *periodoButton() const { return m_periodoButton; }
     FinancialKpiRowWithClearOverlay *kpiRow() const { return m_kpiRow; }
     QTableView *table() const { return m_table; }
     QListView *cardsView() const { return m_cards; }
     ServiciosListModel *listModel() const { return m_model; }
-    QLabel *emptyTitle() const { return m_emptyTitle; }
-    QLabel *emptyBody() const { return m_emptyBody; }
-    QLabel *errorText() const { return m_errorText; }
     ModuleCreateFab *createButton() const { return m_fab; }
-    QWidget *listArea() const;
 
     // Runs the sheet for a service (none: new), then the toast and a forced reload.
     void showServicioSheet(std::optional<Servicio> servicio);
     void openPeriodoPicker();
 
 protected:
+    void reloadList(bool force) override;
+    EmptyState emptyState(bool searching) const override;
+    bool loadingStateShown() const override;
+    void searchSubmitted() override { rebuild(); }
+    void afterFirstFrame() override;
+
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -105,13 +102,9 @@ private:
     void rebuildKpiRow();
     void followKpiMenu(QMenu *menu);
     void updatePeriodoButton();
-    void chooseBody();
     void placeFab();
-    void scheduleAutoRefresh(bool force);
-    void refreshIfStale(bool force);
-    bool isTopView() const;
     void refreshMasterData(bool onlyEmpty);
-    QWidget *buildStates();
+    void buildStates();
 
     ModulesProviders &m_providers;
     ServiciosController &m_servicios;
@@ -127,16 +120,8 @@ private:
     servicios_kpi::NombresEjecutora m_nombres;
     QList<Servicio> m_periodo;
     servicios_kpi::Panel m_panel;
-    BodyState m_bodyState = BodyState::loading;
-
-    RefreshThrottle m_throttle;
-    bool m_autoRefreshScheduled = false;
-    bool m_started = false;
-    bool m_startupDone = false;
-    bool m_sheetOpen = false;
 
     QVBoxLayout *m_column = nullptr;
-    QLineEdit *m_search = nullptr;
     ExpandableSearchToolbar *m_toolbar = nullptr;
     QPushButton *m_periodoButton = nullptr;
     QWidget *m_kpiHost = nullptr;
@@ -144,10 +129,7 @@ private:
     // The open menu of a KPI card: the row waits for it to close before it is made again.
     QPointer<QMenu> m_kpiMenu;
     bool m_kpiRowStale = false;
-    QStackedWidget *m_states = nullptr;
-    QLabel *m_errorText = nullptr;
-    QLabel *m_emptyTitle = nullptr;
-    QLabel *m_emptyBody = nullptr;
+    QWidget *m_kpiEmptyPage = nullptr;
     ServiciosListModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     ModuleWideDataTableShell *m_tableShell = nullptr;
