@@ -128,6 +128,15 @@ public:
         accept();
     }
 
+    // Closes with the value, or as dismissed without one.
+    void finish(std::optional<T> value)
+    {
+        if (value)
+            closeWith(std::move(*value));
+        else
+            reject();
+    }
+
     void reject() override
     {
         if (!dismissible())

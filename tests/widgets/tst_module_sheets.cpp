@@ -5,8 +5,11 @@
 #include "widgets/module_sheet_fields.h"
 #include "theme/korvan_color_scheme.h"
 #include "widgets/module_sheets.h"
+#include "widgets/sheet_flow.h"
+#include "widgets/sheet_step_footer.h"
 
 #include "snapshot.h"
+#include "task_runner.h"
 #include "ui_test_main.h"
 
 #include <QApplication>
@@ -17,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +73,17 @@ struct NameSheet
     int saveCalls = 0;
 };
 
+// The content of a sheet opened through openSheet: it reports its saving mark.
+class SavingForm : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+signals:
+    void savingChanged(bool saving);
+};
+
 } // namespace
 
 class TestModuleSheets : public QObject
@@ -100,6 +116,14 @@ private slots:
     void uploaderBorderWidensWithFocus();
     void snapshots_data();
     void snapshots();
+    void openSheetFlow_data();
+    void openSheetFlow();
+    void stepFooterWalks_data();
+    void stepFooterWalks();
+    void stepFooterWhileSaving_data();
+    void stepFooterWhileSaving();
+    void stepFooterLooksLikeSheetFooters_data();
+    void stepFooterLooksLikeSheetFooters();
 };
 
 void TestModuleSheets::bodyMaxHeight_data()
@@ -640,6 +664,200 @@ void TestModuleSheets::snapshots()
     view.resize(top.size());
     saveSnapshot(&view, QStringLiteral("module_sheet_%1_%2").arg(dark ? "dark" : "light").arg(width));
     s.sheet.reject();
+    useTheme(false);
+}
+
+void TestModuleSheets::openSheetFlow_data()
+{
+    QTest::addColumn<bool>("awaited");
+    QTest::addColumn<SheetFrame>("frame");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("done, scrolling, saved") << false << SheetFrame::scrolling << true;
+    QTest::newRow("done, scrolling, dismissed") << false << SheetFrame::scrolling << false;
+    QTest::newRow("awaited, fill, saved") << true << SheetFrame::fill << true;
+    QTest::newRow("awaited, fill, dismissed") << true << SheetFrame::fill << false;
+}
+
+void TestModuleSheets::openSheetFlow()
+{
+    QFETCH(bool, awaited);
+    QFETCH(SheetFrame, frame);
+    QFETCH(bool, saved);
+    QWidget top;
+    top.resize(390, 844);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    const SheetFlowOptions flow{.frame = frame, .objectName = QStringLiteral("flowSheet")};
+    QPointer<SavingForm> form;
+    QWidget *madeIn = nullptr;
+    auto make = [&](ModuleSheet<QString> &, QWidget *parent) {
+        madeIn = parent;
+        form = new SavingForm(parent);
+        return form.data();
+    };
+    std::optional<std::optional<QString>> done;
+    std::optional<QCoro::Task<std::optional<QString>>> asked;
+    if (awaited)
+        asked.emplace(openSheet<QString, &SavingForm::savingChanged>(&top, flow, make));
+    else
+        openSheet<QString, &SavingForm::savingChanged>(&top, flow, make, [&](std::optional<QString> r) { done = r; });
+    auto *sheet = static_cast<ModuleSheet<QString> *>(top.findChild<ModuleSheetDialog *>(QStringLiteral("flowSheet")));
+    QVERIFY(sheet && form);
+    QTRY_VERIFY(sheet->isVisible());
+    const QPointer<ModuleSheetDialog> alive(sheet);
+
+    // A form scrolls in the body; a `fill` content is made inside its frame, under the drag handle.
+    auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("moduleSheetScroll"));
+    QCOMPARE(scroll != nullptr, frame == SheetFrame::scrolling);
+    if (scroll) {
+        QVERIFY(!madeIn);
+        QVERIFY(scroll->isAncestorOf(form));
+    } else {
+        QVERIFY(madeIn && sheet->isAncestorOf(madeIn));
+        QCOMPARE(form->parentWidget(), madeIn);
+    }
+
+    // While saving, Escape and the window's close leave it open.
+    emit form->savingChanged(true);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->reject();
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!done);
+    emit form->savingChanged(false);
+
+    const std::optional<QString> expected = saved ? std::optional<QString>(QStringLiteral("Transportes del Sur")) : std::nullopt;
+    if (saved)
+        sheet->closeWith(*expected);
+    else
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    if (awaited) {
+        QCOMPARE(test_support::runTask(std::move(*asked)), expected);
+    } else {
+        QVERIFY(done);
+        QCOMPARE(*done, expected);
+    }
+    QTRY_VERIFY(!alive);
+}
+
+void TestModuleSheets::stepFooterWalks_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::newRow("one step") << 1;
+    QTest::newRow("three steps") << 3;
+}
+
+void TestModuleSheets::stepFooterWalks()
+{
+    QFETCH(int, steps);
+    SheetStepFooter footer(steps);
+    QSignalSpy moved(&footer, &SheetStepFooter::stepChanged);
+    QSignalSpy finished(&footer, &SheetStepFooter::finishRequested);
+    for (int i = 0; i < steps; ++i) {
+        QCOMPARE(footer.step(), i);
+        QCOMPARE(footer.stepLabel()->text(), QStringLiteral("Paso %1 de %2").arg(i + 1).arg(steps));
+        QCOMPARE(footer.backButton()->isEnabled(), i > 0);
+        QCOMPARE(footer.primaryButton()->text(), i == steps - 1 ? QStringLiteral("Finalizar") : QStringLiteral("Siguiente"));
+        QVERIFY(footer.primaryButton()->isEnabled());
+        // Only the last step finishes.
+        QCOMPARE(finished.count(), 0);
+        footer.primaryButton()->click();
+    }
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(footer.step(), steps - 1);
+    QCOMPARE(moved.count(), steps - 1);
+
+    // Back walks to the first step and no further.
+    for (int i = steps - 1; i > 0; --i) {
+        footer.backButton()->click();
+        QCOMPARE(footer.step(), i - 1);
+        QCOMPARE(moved.last().at(0).toInt(), i - 1);
+    }
+    QVERIFY(!footer.backButton()->isEnabled());
+    footer.setStep(-1);
+    QCOMPARE(footer.step(), 0);
+    QCOMPARE(footer.primaryButton()->text(), steps == 1 ? QStringLiteral("Finalizar") : QStringLiteral("Siguiente"));
+    QCOMPARE(moved.count(), 2 * (steps - 1));
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestModuleSheets::stepFooterWhileSaving_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("first step") << 0;
+    QTest::newRow("middle step") << 1;
+    QTest::newRow("last step") << 2;
+}
+
+void TestModuleSheets::stepFooterWhileSaving()
+{
+    QFETCH(int, step);
+    SheetStepFooter footer(3);
+    footer.setStep(step);
+    QSignalSpy moved(&footer, &SheetStepFooter::stepChanged);
+    QSignalSpy finished(&footer, &SheetStepFooter::finishRequested);
+    footer.setSaving(true);
+    QVERIFY(!footer.backButton()->isEnabled());
+    QVERIFY(!footer.primaryButton()->isEnabled());
+    QVERIFY(footer.primaryButton()->isBusy());
+    QCOMPARE(footer.primaryButton()->text(), QStringLiteral("Guardando…"));
+    footer.backButton()->click();
+    footer.primaryButton()->click();
+    QCOMPARE(footer.step(), step);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(finished.count(), 0);
+
+    footer.setSaving(false);
+    QCOMPARE(footer.backButton()->isEnabled(), step > 0);
+    QVERIFY(footer.primaryButton()->isEnabled());
+    QVERIFY(!footer.primaryButton()->isBusy());
+    footer.primaryButton()->click();
+    QCOMPARE(finished.count(), step == 2 ? 1 : 0);
+}
+
+void TestModuleSheets::stepFooterLooksLikeSheetFooters_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The step footer in a sheet under the register sheets' cancel-and-save
+// footer, for a person to compare.
+void TestModuleSheets::stepFooterLooksLikeSheetFooters()
+{
+    QFETCH(bool, dark);
+    useTheme(dark);
+    QWidget top;
+    top.resize(390, 844);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QPushButton *save = nullptr;
+    QList<SheetStepFooter *> footers;
+    auto make = [&](ModuleSheet<int> &) {
+        auto *body = new QWidget;
+        KorvanTheme::setScope(body, KorvanThemeScope::compactSheet);
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(24);
+        save = moduleMasterSheetSaveButton(nullptr, false, [] {});
+        column->addWidget(sheetFooterCancelPrimaryRow([] {}, save));
+        for (int step : {0, 2, 2}) {
+            auto *footer = new SheetStepFooter(3);
+            footer->setStep(step);
+            column->addWidget(footer);
+            footers << footer;
+        }
+        footers.last()->setSaving(true);
+        return body;
+    };
+    ModuleSheet<int> *sheet = openSheet<int>(&top, {}, make, {});
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    for (SheetStepFooter *footer : std::as_const(footers)) {
+        QCOMPARE(footer->primaryButton()->height(), save->height());
+        QCOMPARE(footer->primaryButton()->width(), save->width());
+    }
+    saveSnapshot(sheet, QStringLiteral("sheet_step_footer_%1").arg(dark ? "dark" : "light"));
+    sheet->reject();
     useTheme(false);
 }
 

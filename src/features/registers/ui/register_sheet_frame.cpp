@@ -4,7 +4,6 @@
 #include "theme/korvan_theme_binding.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
-#include "widgets/module_sheets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,7 +107,5 @@ void RegisterSheetFrame::setSaving(bool saving)
         m_cancel->setEnabled(!saving);
     if (m_trash)
         m_trash->setEnabled(!saving);
-    // Nor does the sheet close under a running save.
-    if (auto *sheet = qobject_cast<ModuleSheetDialog *>(window()))
-        sheet->setDismissible(!saving);
+    emit savingChanged(saving);
 }

@@ -11,8 +11,9 @@ class QVBoxLayout;
 
 // The body of a master-data sheet: its title, numbered sections (header and
 // panel), the cancel-and-save footer and, for an edit, the small bin action.
-// The saving mark disables all of them, keeps the sheet around it from
-// being dismissed, and turns the save button busy.
+// The saving mark disables all of them and turns the save button busy; the
+// sheet is opened with `savingChanged` as openSheet's saving signal, so it is
+// not dismissed meanwhile.
 class RegisterSheetFrame : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     // Null unless added.
     QPushButton *trashButton() const { return m_trash; }
     bool saving() const { return m_saving; }
+
+signals:
+    void savingChanged(bool saving);
 
 protected:
     explicit RegisterSheetFrame(const QString &title, QWidget *parent = nullptr);

@@ -102,6 +102,7 @@ private slots:
     void saveChecks();
     void saveErrors_data();
     void saveErrors();
+    void sheetStaysWhileSaving();
     void sendToTrash_data();
     void sendToTrash();
     void snapshots_data();
@@ -468,6 +469,27 @@ void TstConductoresUi::saveErrors()
     // The typed data stays.
     QCOMPARE(s.form->nombreField()->text(), edit ? QStringLiteral("ROSA QUISPE") : QStringLiteral("Rosa Quispe"));
     QCOMPARE(s.form->licenciaField()->text(), QStringLiteral("Q12345678"));
+}
+
+// A register sheet opens with its form's saving mark: a running save keeps it open.
+void TstConductoresUi::sheetStaysWhileSaving()
+{
+    Fixture f;
+    f.service.on("GET", kListPath, FakeResponse::json(200, listOf(kRosa)));
+    f.service.on("PUT", "/api/auth/conductores/5/", FakeResponse::json(200, "{\"data\":" + kRosa + "}").heldBack());
+    SheetFixture s(f, conductorOf(kRosa));
+    QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
+    QCoro::Task<void> saving = s.form->save();
+    QTRY_COMPARE(f.service.heldCount(), 1);
+    QVERIFY(s.form->saving());
+    QTest::keyClick(s.sheet, Qt::Key_Escape);
+    s.sheet->reject();
+    QVERIFY(s.sheet->isVisible());
+    QVERIFY(!s.closed);
+    f.service.releaseHeld();
+    runTask(std::move(saving));
+    QTRY_VERIFY(s.closed);
+    QCOMPARE(s.result, std::optional<TerceroSheetResult>(TerceroSheetResult::updated));
 }
 
 void TstConductoresUi::sendToTrash_data()

@@ -6,7 +6,7 @@
 #include "core/async/alive_guard.h"
 #include "features/registers/ui/register_commercial_fields.h"
 #include "features/lookups/ubigeo_cascade.h"
-#include "features/registers/ui/register_sheet_open.h"
+#include "widgets/sheet_flow.h"
 #include "features/general/text_normalizers.h"
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/module_sheet_buttons.h"
@@ -399,5 +399,5 @@ ModuleSheet<ClienteSheetOutcome> *openClienteSheet(QWidget *context, ClientesCon
     auto makeForm = [&](ModuleSheet<ClienteSheetOutcome> &sheet) {
         return new ClienteSheetForm(controller, ubigeos, std::move(cliente), sheet);
     };
-    return openRegisterSheet<ClienteSheetOutcome>(context, ModuleSheetOptions{}, makeForm, std::move(done));
+    return openSheet<ClienteSheetOutcome, &RegisterSheetFrame::savingChanged>(context, {}, makeForm, std::move(done));
 }

@@ -4,7 +4,7 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "core/async/alive_guard.h"
 #include "features/registers/ui/register_lookup_button.h"
-#include "features/registers/ui/register_sheet_open.h"
+#include "widgets/sheet_flow.h"
 #include "features/general/text_normalizers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -283,5 +283,5 @@ ModuleSheet<TerceroSheetResult> *showConductorSheet(QWidget *context, Conductore
     auto makeForm = [&](ModuleSheet<TerceroSheetResult> &sheet) {
         return new ConductorSheetForm(controller, std::move(conductor), sheet);
     };
-    return openRegisterSheet<TerceroSheetResult>(context, options, makeForm, std::move(done));
+    return openSheet<TerceroSheetResult, &RegisterSheetFrame::savingChanged>(context, {options}, makeForm, std::move(done));
 }

@@ -10,7 +10,7 @@
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/ui/economico_clasificacion.h"
 #include "core/async/alive_guard.h"
-#include "features/registers/ui/register_sheet_open.h"
+#include "widgets/sheet_flow.h"
 #include "features/general/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -1047,9 +1047,9 @@ ModuleSheet<bool> *showEconomicoSheet(QWidget *context, EconomicosController &co
     options.heightFactor = KorvanTheme::moduleMasterSheetIsPhoneLayout(context) ? 0.88 : 0.82;
     options.alwaysBottomSheet = true;
     options.fixedHeight = true;
-    return openRegisterSheet<bool>(
-        context, options,
-        [&controller, economico = std::move(economico)](ModuleSheet<bool> &sheet) -> QWidget * {
+    return openSheet<bool, &RegisterSheetFrame::savingChanged>(
+        context, {options},
+        [&controller, economico = std::move(economico)](ModuleSheet<bool> &sheet) {
             return new EconomicoSheetForm(controller, economico, sheet);
         },
         std::move(done));

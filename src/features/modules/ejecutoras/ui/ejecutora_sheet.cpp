@@ -16,6 +16,7 @@
 #include "widgets/combo_items.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
+#include "widgets/sheet_flow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -391,16 +392,14 @@ QString EjecutoraSheetForm::humanizedError(const std::exception_ptr &error)
 ModuleSheet<bool> *showEjecutoraSheet(QWidget *context, EjecutorasController &controller, EjecutoraSheetPickers pickers,
                                       std::optional<Ejecutora> ejecutora, std::function<void(bool)> done)
 {
-    auto *sheet = new ModuleSheet<bool>(context);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *form = new EjecutoraSheetForm(controller, std::move(pickers), std::move(ejecutora), *sheet);
-    sheet->setContent(moduleMasterSheetScrollableFrame(form));
-    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, done = std::move(done)] {
+    auto makeForm = [&](ModuleSheet<bool> &sheet) {
+        return new EjecutoraSheetForm(controller, std::move(pickers), std::move(ejecutora), sheet);
+    };
+    auto closed = [done = std::move(done)](std::optional<bool> saved) {
         if (done)
-            done(sheet->result().value_or(false));
-    });
-    sheet->open();
-    return sheet;
+            done(saved.value_or(false));
+    };
+    return openSheet<bool, &RegisterSheetFrame::savingChanged>(context, {}, makeForm, std::move(closed));
 }
 
 EjecutoraPickerSource conductoresPickerSource(const ConductoresController &conductores)

@@ -5,12 +5,12 @@
 #include "core/api/operation.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/empresa/ui/widgets/modulos_access_selector.h"
-#include "features/registers/ui/register_sheet_open.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_buttons.h"
+#include "widgets/sheet_flow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -264,22 +264,12 @@ ModuleSheet<bool> *showRolEditorSheet(QWidget *context, const acceso_ui::Conexio
                                       const std::optional<QJsonObject> &rol,
                                       std::function<void(std::optional<bool>)> done)
 {
-    auto makeForm = [&](ModuleSheet<bool> &sheet) -> QWidget * {
+    auto makeForm = [&](ModuleSheet<bool> &sheet) {
         QPointer<ModuleSheet<bool>> s(&sheet);
-        auto *editor = new RolEditorSheet(conexion, rol, catalogo, presets, [s](std::optional<bool> result) {
-            if (!s)
-                return;
-            if (result)
-                s->closeWith(*result);
-            else
-                s->reject();
+        return new RolEditorSheet(conexion, rol, catalogo, presets, [s](std::optional<bool> result) {
+            if (s)
+                s->finish(result);
         });
-        QObject::connect(editor, &RolEditorSheet::savingChanged, &sheet,
-                         [s](bool saving) {
-                             if (s)
-                                 s->setDismissible(!saving);
-                         });
-        return editor;
     };
-    return openRegisterSheet<bool>(context, ModuleSheetOptions{}, makeForm, std::move(done));
+    return openSheet<bool, &RolEditorSheet::savingChanged>(context, {}, makeForm, std::move(done));
 }

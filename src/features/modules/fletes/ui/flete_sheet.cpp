@@ -10,7 +10,7 @@
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/lookups/ui/ubigeo_selector.h"
 #include "core/async/alive_guard.h"
-#include "features/registers/ui/register_sheet_open.h"
+#include "widgets/sheet_flow.h"
 #include "features/general/text_normalizers.h"
 #include "features/general/ui/modal_panel_route.h"
 #include "theme/korvan_color_scheme.h"
@@ -604,7 +604,7 @@ ModuleSheet<FleteSheetResult> *openFleteSheet(QWidget *context, FletesController
     auto makeForm = [&](ModuleSheet<FleteSheetResult> &sheet) {
         return new FleteSheet(fletes, clientes, ubigeos, std::move(flete), sheet);
     };
-    return openRegisterSheet<FleteSheetResult>(context, ModuleSheetOptions{}, makeForm, std::move(done));
+    return openSheet<FleteSheetResult, &RegisterSheetFrame::savingChanged>(context, {}, makeForm, std::move(done));
 }
 
 namespace {

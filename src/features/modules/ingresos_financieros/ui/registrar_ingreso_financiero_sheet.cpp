@@ -3,7 +3,6 @@
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/ui/dialog_wait.h"
 #include "core/errors/app_exception.h"
 #include "core/api/mensaje_error_amigable.h"
 #include "core/api/tesoreria_api_exception.h"
@@ -20,6 +19,7 @@
 #include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
+#include "widgets/sheet_flow.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -262,25 +262,14 @@ QCoro::Task<void> abrirRegistrarIngresoFinancieroSheet(QWidget *context, Ingreso
                                                        EconomicosRepository &economicos,
                                                        RegistrarIngresoFinancieroInputs inputs)
 {
-    ModuleSheetOptions options;
-    options.alwaysBottomSheet = true;
-    auto *dialog = new ModuleSheetDialog(context, options);
-    dialog->setObjectName(QStringLiteral("registrarIngresoFinancieroDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *sheet = new RegistrarIngresoFinancieroSheet(controller, economicos, std::move(inputs));
-    dialog->setContent(moduleMasterSheetScrollableFrame(sheet));
-    QPointer<ModuleSheetDialog> guard(dialog);
-    QObject::connect(sheet, &RegistrarIngresoFinancieroSheet::guardado, dialog, [guard] {
-        if (guard)
-            guard->accept();
-    });
-    QObject::connect(sheet, &RegistrarIngresoFinancieroSheet::cancelado, dialog, [guard] {
-        if (guard)
-            guard->reject();
-    });
-    QObject::connect(sheet, &RegistrarIngresoFinancieroSheet::savingChanged, dialog, [guard](bool saving) {
-        if (guard)
-            guard->setDismissible(!saving);
-    });
-    co_await askDialog(dialog);
+    using Sheet = RegistrarIngresoFinancieroSheet;
+    SheetFlowOptions flow{.sheet = {.alwaysBottomSheet = true},
+                          .objectName = QStringLiteral("registrarIngresoFinancieroDialog")};
+    auto makeForm = [&](ModuleSheet<bool> &dialog) {
+        auto *sheet = new Sheet(controller, economicos, std::move(inputs));
+        QObject::connect(sheet, &Sheet::guardado, &dialog, [&dialog] { dialog.closeWith(true); });
+        QObject::connect(sheet, &Sheet::cancelado, &dialog, [&dialog] { dialog.reject(); });
+        return sheet;
+    };
+    co_await openSheet<bool, &Sheet::savingChanged>(context, std::move(flow), makeForm);
 }

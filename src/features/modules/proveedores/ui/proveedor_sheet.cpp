@@ -5,7 +5,7 @@
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "core/async/alive_guard.h"
 #include "features/registers/ui/register_commercial_fields.h"
-#include "features/registers/ui/register_sheet_open.h"
+#include "widgets/sheet_flow.h"
 #include "features/general/ui/tercero_trash_confirm_sheet.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -612,5 +612,5 @@ ModuleSheet<TerceroSheetResult> *showProveedorSheet(QWidget *context, Proveedore
     auto makeForm = [&](ModuleSheet<TerceroSheetResult> &sheet) {
         return new ProveedorSheetForm(controller, repository, std::move(proveedor), sheet);
     };
-    return openRegisterSheet<TerceroSheetResult>(context, ModuleSheetOptions{}, makeForm, std::move(done));
+    return openSheet<TerceroSheetResult, &RegisterSheetFrame::savingChanged>(context, {}, makeForm, std::move(done));
 }

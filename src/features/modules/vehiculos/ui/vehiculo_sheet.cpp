@@ -4,7 +4,7 @@
 #include "core/formatting/decimal.h"
 #include "core/time/clock.h"
 #include "core/async/alive_guard.h"
-#include "features/registers/ui/register_sheet_open.h"
+#include "widgets/sheet_flow.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/general/text_normalizers.h"
 #include "theme/korvan_theme.h"
@@ -647,5 +647,5 @@ ModuleSheet<TerceroSheetResult> *openVehiculoSheet(QWidget *context, VehiculosCo
     auto makeForm = [&](ModuleSheet<TerceroSheetResult> &sheet) {
         return new VehiculoSheetForm(controller, std::move(vehiculo), sheet);
     };
-    return openRegisterSheet<TerceroSheetResult>(context, options, makeForm, std::move(done));
+    return openSheet<TerceroSheetResult, &RegisterSheetFrame::savingChanged>(context, {options}, makeForm, std::move(done));
 }
