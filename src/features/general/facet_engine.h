@@ -358,8 +358,13 @@ public:
     int add(Facet<R, K> facet, std::optional<K> filter)
     {
         Entry e;
-        if (filter)
-            e.passes = [keyOf = facet.keyOf, value = *filter](const R &r) { return keyOf(r) == value; };
+        // Each record's key is read once per filter, not once per slice that asks.
+        if (filter) {
+            e.filtered = true;
+            e.passes.reserve(std::size_t(m_records.size()));
+            for (const R *r : m_records)
+                e.passes.push_back(facet.keyOf(*r) == *filter);
+        }
         e.card = [facet = std::move(facet), filter, neutral = m_neutral](const Slice<R> &slice) {
             return facets::card(facet, slice, filter, neutral);
         };
@@ -373,17 +378,17 @@ public:
     // The records that pass every filter but facet `omitted`'s.
     Slice<R> sliceWithout(int omitted) const
     {
-        std::vector<const std::function<bool(const R &)> *> tests;
+        std::vector<const std::vector<bool> *> tests;
         for (std::size_t i = 0; i < m_entries.size(); ++i)
-            if (int(i) != omitted && m_entries[i].passes)
+            if (int(i) != omitted && m_entries[i].filtered)
                 tests.push_back(&m_entries[i].passes);
         if (tests.empty())
             return m_records;
         Slice<R> out;
         out.reserve(m_records.size());
-        for (const R *r : m_records)
-            if (std::all_of(tests.begin(), tests.end(), [r](const auto *t) { return (*t)(*r); }))
-                out.append(r);
+        for (qsizetype k = 0; k < m_records.size(); ++k)
+            if (std::all_of(tests.begin(), tests.end(), [k](const auto *t) { return (*t)[std::size_t(k)]; }))
+                out.append(m_records.at(k));
         return out;
     }
 
@@ -392,7 +397,8 @@ public:
 private:
     struct Entry
     {
-        std::function<bool(const R &)> passes; // none while the facet has no filter
+        bool filtered = false;
+        std::vector<bool> passes; // per record, while the facet has a filter
         std::function<FacetCard(const Slice<R> &)> card;
     };
 
