@@ -6,6 +6,7 @@
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/fletes/api/fletes_api.h"
+#include "features/lookups/ubigeo_resolver.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/lookups/ui/ubigeo_selector.h"
@@ -373,11 +374,8 @@ QCoro::Task<std::optional<UbigeoPick>> FleteSheet::loadPick(qint64 idUbigeo, QSt
 {
     std::optional<UbigeoPick> pick;
     try {
-        UbigeosApi *api = &m_ubigeos;
-        QCoro::Task<UbigeoById> loading =
-            withTimeout([api, idUbigeo] { return api->getUbigeoPorId(idUbigeo); }, m_requestTimeout,
-                        QStringLiteral("La carga del ubigeo se demoró demasiado (timeout)."));
-        const UbigeoById found = co_await std::move(loading);
+        QCoro::Task<UbigeoRecord> loading = UbigeoResolver(m_ubigeos, m_requestTimeout).byId(idUbigeo);
+        const UbigeoRecord found = co_await std::move(loading);
         pick = UbigeoPick(found.departamento, found.provincia, found.distrito, lugar.trimmed(), found.idUbigeo);
     } catch (...) {
         // Left empty: the read-only selector then refuses the save with its own message.
