@@ -18,6 +18,11 @@ RegisterFieldTable::RegisterFieldTable(const QList<RegisterFieldRow> &rows, QObj
     }
 }
 
+std::function<std::optional<QString>(const QString &)> RegisterFieldTable::required(const QString &message)
+{
+    return [message](const QString &text) { return text.isEmpty() ? std::optional<QString>(message) : std::nullopt; };
+}
+
 const RegisterFieldTable::Entry &RegisterFieldTable::at(const QString &key) const
 {
     const qsizetype i = m_index.value(key, -1);

@@ -36,6 +36,9 @@ class RegisterFieldTable : public QObject
 public:
     RegisterFieldTable(const QList<RegisterFieldRow> &rows, QObject *parent);
 
+    // A row's check that refuses a blank text with `message`.
+    static std::function<std::optional<QString>(const QString &)> required(const QString &message);
+
     QLineEdit *edit(const QString &key) const;
     KorvanLabeledField *field(const QString &key) const;
 
