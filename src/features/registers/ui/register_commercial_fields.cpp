@@ -3,18 +3,6 @@
 #include "features/general/tercero_validators.h"
 
 #include <QLineEdit>
-#include <QVBoxLayout>
-
-QWidget *registerSectionBody(const QList<QWidget *> &rows)
-{
-    auto *body = new QWidget;
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    for (QWidget *row : rows)
-        layout->addWidget(row);
-    return body;
-}
 
 RegisterCommercialFields::RegisterCommercialFields(QObject *parent)
     : RegisterFieldTable(

@@ -7,9 +7,6 @@
 
 #include <optional>
 
-// A section's body: its rows one under the other.
-QWidget *registerSectionBody(const QList<QWidget *> &rows);
-
 // The commercial fields of a company register's sheet (customers,
 // suppliers): RUC, razón social, nombre comercial, dirección, teléfono and
 // email, their labelled rows, the stored values, the RUC lookup's prefill of

@@ -3,6 +3,18 @@
 #include "widgets/module_sheet_fields.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
+
+QWidget *registerSectionBody(const QList<QWidget *> &rows, int spacing)
+{
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *row : rows)
+        layout->addWidget(row);
+    return body;
+}
 
 RegisterFieldTable::RegisterFieldTable(const QList<RegisterFieldRow> &rows, QObject *parent)
     : QObject(parent)

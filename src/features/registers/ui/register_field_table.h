@@ -12,6 +12,9 @@ class KorvanLabeledField;
 class QLineEdit;
 class QWidget;
 
+// A section's body: its rows one under the other, `spacing` apart.
+QWidget *registerSectionBody(const QList<QWidget *> &rows, int spacing = 16);
+
 // One text field of a register sheet, as a row of its field table.
 struct RegisterFieldRow
 {

@@ -11,6 +11,7 @@
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/lookups/ui/ubigeo_selector.h"
 #include "core/async/alive_guard.h"
+#include "features/registers/ui/register_field_table.h"
 #include "features/registers/ui/register_sheet_open.h"
 #include "features/general/text_normalizers.h"
 #include "features/general/ui/modal_panel_route.h"
@@ -117,17 +118,6 @@ private:
     int m_gap;
     QList<QWidget *> m_children;
 };
-
-QWidget *column(const QList<QWidget *> &rows, int spacing)
-{
-    auto *body = new QWidget;
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *row : rows)
-        layout->addWidget(row);
-    return body;
-}
 
 } // namespace
 
@@ -248,7 +238,7 @@ FleteSheet::FleteSheet(FletesController &fletes, ClientesController &clientes, U
         m_destinoPlace->setText(m_flete->lugarDestinoDetalle.value_or(QString()).trimmed());
     }
     addSection(QStringLiteral("route_outlined"), QStringLiteral("1. Cliente y ruta"),
-               column({m_clienteField, m_origen, m_destino}, 16));
+               registerSectionBody({m_clienteField, m_origen, m_destino}));
 
     // 2. Rate.
     auto *tarifaLabel = new QLabel(QStringLiteral("Tipo de tarifa"));
