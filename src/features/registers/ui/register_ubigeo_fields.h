@@ -31,6 +31,7 @@ public:
     QComboBox *distritoBox() const { return m_boxes[2]; }
     const std::optional<QString> &chosen(Level level) const { return m_cascade->chosen(level); }
 
+    // True when the list arrived.
     QCoro::Task<bool> loadDepartamentos();
     // A stored place: its code's place, else its names when all three are there.
     QCoro::Task<void> showStored(QString codigo, QString departamento, QString provincia, QString distrito);
