@@ -1,4 +1,5 @@
 #include "fake_service.h"
+#include "features/lookups/ubigeo_resolver.h"
 #include "features/lookups/ubigeos_api.h"
 #include "task_runner.h"
 
@@ -29,6 +30,8 @@ private slots:
     void resolve();
     void disposalEndsCachingCalls_data();
     void disposalEndsCachingCalls();
+    void resolver_data();
+    void resolver();
 };
 
 void TstUbigeos::departmentsCachedOnlyAfterSuccess()
@@ -168,6 +171,127 @@ void TstUbigeos::disposalEndsCachingCalls()
         QVERIFY(errorAs<CancelledException>(runTaskError(api->getDepartamentos(), 5000)));
         QCOMPARE(service.requests().size(), 1);
     }
+}
+
+namespace {
+
+const QByteArray kMiraflores = "{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
+                               "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}";
+
+// The paths of the requests sent, in order.
+QStringList pathsOf(const QList<FakeRequest> &requests)
+{
+    QStringList out;
+    for (const FakeRequest &r : requests)
+        out << r.path;
+    return out;
+}
+
+QString placeText(const std::optional<UbigeoRecord> &record)
+{
+    if (!record)
+        return QStringLiteral("none");
+    return QStringList{QString::number(record->idUbigeo), record->codigoUbigeo, record->departamento,
+                       record->provincia, record->distrito}
+        .join(QLatin1Char('/'));
+}
+
+// What a call ended with, as text: its value, or the failure's message.
+template <typename T>
+QString outcomeText(Outcome<T> outcome, const std::function<QString(const T &)> &valueText)
+{
+    if (errorAs<CancelledException>(outcome.error))
+        return QStringLiteral("cancelled");
+    if (outcome.error)
+        return QStringLiteral("error: ") + errorMessage(outcome.error);
+    return valueText(*outcome.value);
+}
+
+} // namespace
+
+void TstUbigeos::resolver_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("stillWanted");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("paths");
+    const QString codigo = QStringLiteral("/api/auth/ubigeos/codigo/");
+    const QString resolverId = QStringLiteral("/api/auth/ubigeos/resolver-id");
+    const QString porId = QStringLiteral("/api/auth/ubigeos/por-id");
+    const QString lima = QStringLiteral("1501/150122/LIMA/LIMA/MIRAFLORES");
+    QTest::newRow("code found") << "byCodigo" << "150122" << true << lima << QStringList{codigo + "150122"};
+    QTest::newRow("unknown code") << "byCodigo" << "999999" << true << "none" << QStringList{codigo + "999999"};
+    QTest::newRow("five digits: nothing asked") << "byCodigo" << "15012" << true << "none" << QStringList{};
+    QTest::newRow("a letter: nothing asked") << "byCodigo" << "15012A" << true << "none" << QStringList{};
+    QTest::newRow("code past its deadline, in the caller's words")
+        << "byCodigo" << "777777" << true << "error: La carga de ubigeos se demoró demasiado (timeout)."
+        << QStringList{codigo + "777777"};
+    QTest::newRow("names past their deadline")
+        << "idOf" << "LENTO" << true << "error: La resolución del ubigeo se demoró demasiado (timeout)."
+        << QStringList{resolverId};
+    QTest::newRow("id past its deadline") << "byId" << "99" << true
+                                          << "error: La carga del ubigeo se demoró demasiado (timeout)."
+                                          << QStringList{porId};
+    QTest::newRow("names to their record") << "recordOf" << "MIRAFLORES" << true << lima
+                                           << QStringList{resolverId, porId};
+    QTest::newRow("unknown names: no second request") << "recordOf" << "NINGUNO" << true << "none"
+                                                      << QStringList{resolverId};
+    QTest::newRow("record refused") << "recordOf" << "OTRO" << true << "error: Ubigeo no encontrado (id=15)"
+                                    << QStringList{resolverId, porId};
+    QTest::newRow("no longer wanted after the id: nothing more sent")
+        << "recordOf" << "MIRAFLORES" << false << "cancelled" << QStringList{resolverId};
+}
+
+// The resolver's requests, deadlines and texts over the catalogue.
+void TstUbigeos::resolver()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, argument);
+    QFETCH(bool, stillWanted);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, paths);
+    Fixture f;
+    f.service.on("GET", "/api/auth/ubigeos/codigo/150122", FakeResponse::json(200, "{\"data\":" + kMiraflores + "}"));
+    f.service.on("GET", "/api/auth/ubigeos/codigo/999999", FakeResponse::text(404, "no"));
+    f.service.on("GET", "/api/auth/ubigeos/codigo/777777", FakeResponse::never());
+    f.service.on("GET", "/api/auth/ubigeos/resolver-id", [](const FakeRequest &r) {
+        if (r.query.endsWith("distrito=LENTO"))
+            return FakeResponse::never();
+        if (r.query.endsWith("distrito=NINGUNO"))
+            return FakeResponse::json(200, "{\"ok\":false}");
+        const QByteArray id = r.query.endsWith("distrito=OTRO") ? "15" : "1501";
+        return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":" + id + "}");
+    });
+    f.service.on("GET", "/api/auth/ubigeos/por-id", [](const FakeRequest &r) {
+        if (r.query == "id_ubigeo=99")
+            return FakeResponse::never();
+        return r.query == "id_ubigeo=1501" ? FakeResponse::json(200, kMiraflores) : FakeResponse::text(404, "no");
+    });
+    // A short deadline only where no answer ever comes.
+    const bool hangs = outcome.contains(QLatin1String("timeout"));
+    const UbigeoResolver resolver(f.api, hangs ? std::chrono::milliseconds(200) : std::chrono::milliseconds(60000),
+                                  {.byCodigo = QStringLiteral("La carga de ubigeos se demoró demasiado (timeout).")});
+    const std::function<QString(const std::optional<UbigeoRecord> &)> place = placeText;
+    QString got;
+    if (call == QLatin1String("byCodigo")) {
+        got = outcomeText(runTaskOutcome(resolver.byCodigo(argument)), place);
+    } else if (call == QLatin1String("idOf")) {
+        const std::function<QString(const std::optional<qint64> &)> id = [](const std::optional<qint64> &v) {
+            return v ? QString::number(*v) : QStringLiteral("none");
+        };
+        got = outcomeText(runTaskOutcome(resolver.idOf("LIMA", "LIMA", argument)), id);
+    } else if (call == QLatin1String("byId")) {
+        const std::function<QString(const UbigeoRecord &)> record = [](const UbigeoRecord &r) { return placeText(r); };
+        got = outcomeText(runTaskOutcome(resolver.byId(argument.toLongLong())), record);
+    } else {
+        got = outcomeText(runTaskOutcome(resolver.recordOf("LIMA", "LIMA", argument, [stillWanted] { return stillWanted; })),
+                          place);
+    }
+    QCOMPARE(got, outcome);
+    // On a busy machine a short deadline can abort a request before it arrives.
+    if (!hangs || !f.service.requests().isEmpty())
+        QCOMPARE(pathsOf(f.service.requests()), paths);
 }
 
 QTEST_GUILESS_MAIN(TstUbigeos)

@@ -4,6 +4,7 @@
 #include "core/async/async.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/lookups/ubigeo_cascade.h"
+#include "features/lookups/ubigeo_resolver.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -487,10 +488,8 @@ private:
     {
         const AliveGuard alive(this);
         try {
-            UbigeosApi *api = m_api;
-            auto request = [api, dep, prov, dist] { return api->resolverUbigeoId(dep, prov, dist); };
-            const std::optional<qint64> id = co_await withTimeout(
-                request, m_options.resolveTimeout, QStringLiteral("La resolución del ubigeo se demoró demasiado (timeout)."));
+            const UbigeoResolver resolver(*m_api, m_options.resolveTimeout);
+            const std::optional<qint64> id = co_await resolver.idOf(dep, prov, dist);
             if (!alive || m_closed)
                 co_return;
             if (!id) {

@@ -1,19 +1,11 @@
 #pragma once
 
+#include "features/registers/ui/register_field_table.h"
+
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <optional>
-
-class KorvanLabeledField;
-class QLayout;
-class QLineEdit;
-class QWidget;
-
-// A section's body: its rows one under the other, then `last` (a row of
-// fields side by side) when given.
-QWidget *registerSectionBody(const QList<QWidget *> &rows, QLayout *last = nullptr);
 
 // The commercial fields of a company register's sheet (customers,
 // suppliers): RUC, razón social, nombre comercial, dirección, teléfono and
@@ -21,31 +13,36 @@ QWidget *registerSectionBody(const QList<QWidget *> &rows, QLayout *last = nullp
 // what is still blank, the save's checks and the values to send. The form
 // places the rows in its sections and adds the RUC field through
 // `RegisterSheetForm::addRucField(ruc(), …)`.
-class RegisterCommercialFields : public QObject
+class RegisterCommercialFields : public RegisterFieldTable
 {
     Q_OBJECT
 public:
     explicit RegisterCommercialFields(QObject *parent);
 
     QLineEdit *ruc() const { return m_ruc; }
-    QLineEdit *razonSocial() const { return m_razon; }
-    QLineEdit *nombreComercial() const { return m_comercial; }
-    QLineEdit *direccion() const { return m_direccion; }
-    QLineEdit *telefono() const { return m_telefono; }
-    QLineEdit *email() const { return m_email; }
+    QLineEdit *razonSocial() const { return edit(QStringLiteral("razon_social")); }
+    QLineEdit *nombreComercial() const { return edit(QStringLiteral("nombre_comercial")); }
+    QLineEdit *direccion() const { return edit(QStringLiteral("direccion")); }
+    QLineEdit *telefono() const { return edit(QStringLiteral("telefono")); }
+    QLineEdit *email() const { return edit(QStringLiteral("email")); }
 
-    KorvanLabeledField *razonSocialRow() const { return m_razonRow; }
-    KorvanLabeledField *nombreComercialRow() const { return m_comercialRow; }
-    KorvanLabeledField *direccionRow() const { return m_direccionRow; }
-    KorvanLabeledField *telefonoRow() const { return m_telefonoRow; }
-    KorvanLabeledField *emailRow() const { return m_emailRow; }
+    KorvanLabeledField *razonSocialRow() const { return field(QStringLiteral("razon_social")); }
+    KorvanLabeledField *nombreComercialRow() const { return field(QStringLiteral("nombre_comercial")); }
+    KorvanLabeledField *direccionRow() const { return field(QStringLiteral("direccion")); }
+    KorvanLabeledField *telefonoRow() const { return field(QStringLiteral("telefono")); }
+    KorvanLabeledField *emailRow() const { return field(QStringLiteral("email")); }
 
     // A stored record's texts (`Record` has the optional members under the
     // input's names; the RUC comes under the register's own name).
     template <typename Record>
     void fillFrom(const QString &ruc, const Record &record)
     {
-        fill(ruc, record.razonSocial, record.nombreComercial, record.direccion, record.telefono, record.email);
+        setRuc(ruc);
+        setText(QStringLiteral("razon_social"), record.razonSocial);
+        setText(QStringLiteral("nombre_comercial"), record.nombreComercial);
+        setText(QStringLiteral("direccion"), record.direccion);
+        setText(QStringLiteral("telefono"), record.telefono);
+        setText(QStringLiteral("email"), record.email);
     }
 
     // The RUC lookup's answer goes only into fields that are still blank.
@@ -61,8 +58,7 @@ public:
     };
     Checks check();
 
-    std::optional<QString> emailMessage() const;
-    void setEmailMessage(const std::optional<QString> &message);
+    std::optional<QString> emailMessage() const { return message(QStringLiteral("email")); }
 
     // The typed values, trimmed, blanks as none.
     template <typename Input>
@@ -70,30 +66,17 @@ public:
     {
         Input input;
         input.ruc = trimmedRuc();
-        input.razonSocial = trimmedOrNull(m_razon);
-        input.nombreComercial = trimmedOrNull(m_comercial);
-        input.direccion = trimmedOrNull(m_direccion);
-        input.telefono = trimmedOrNull(m_telefono);
-        input.email = trimmedOrNull(m_email);
+        input.razonSocial = value(QStringLiteral("razon_social"));
+        input.nombreComercial = value(QStringLiteral("nombre_comercial"));
+        input.direccion = value(QStringLiteral("direccion"));
+        input.telefono = value(QStringLiteral("telefono"));
+        input.email = value(QStringLiteral("email"));
         return input;
     }
 
 private:
-    void fill(const QString &ruc, const std::optional<QString> &razonSocial, const std::optional<QString> &nombreComercial,
-              const std::optional<QString> &direccion, const std::optional<QString> &telefono,
-              const std::optional<QString> &email);
+    void setRuc(const QString &ruc);
     QString trimmedRuc() const;
-    static std::optional<QString> trimmedOrNull(const QLineEdit *field);
 
     QLineEdit *m_ruc;
-    QLineEdit *m_razon;
-    QLineEdit *m_comercial;
-    QLineEdit *m_direccion;
-    QLineEdit *m_telefono;
-    QLineEdit *m_email;
-    KorvanLabeledField *m_razonRow;
-    KorvanLabeledField *m_comercialRow;
-    KorvanLabeledField *m_direccionRow;
-    KorvanLabeledField *m_telefonoRow;
-    KorvanLabeledField *m_emailRow;
 };

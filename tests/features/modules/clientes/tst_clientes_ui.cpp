@@ -8,6 +8,8 @@
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/clientes/ui/cliente_sheet.h"
 #include "features/modules/clientes/ui/clientes_screen.h"
+#include "features/registers/ui/register_commercial_fields.h"
+#include "features/registers/ui/register_ubigeo_fields.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/general/ui/module_data_list_search_bar.h"
 #include "register_ui_test_support.h"
@@ -307,7 +309,7 @@ void TstClientesUi::createFromTheScreen()
     ClienteSheetForm *form = nullptr;
     QTRY_VERIFY((form = screen.findChild<ClienteSheetForm *>()) != nullptr);
     form->rucField()->setText("20555555555");
-    form->razonSocialField()->setText("Carga Sur");
+    form->fields()->razonSocial()->setText("Carga Sur");
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), QStringLiteral("Cliente guardado"));
     QVERIFY(!screen.findChild<ClienteSheetForm *>());
@@ -326,15 +328,15 @@ void TstClientesUi::rucLookupFillsTheForm()
                  FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
                                          "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}}"));
     SheetFixture s(f);
-    QTRY_COMPARE(s.form->departamentoBox()->count(), 2);
-    s.form->nombreComercialField()->setText("YA ESCRITO");
+    QTRY_COMPARE(s.form->ubigeo()->departamentoBox()->count(), 2);
+    s.form->fields()->nombreComercial()->setText("YA ESCRITO");
     QTest::keyClicks(s.form->rucField(), "20123456789");
-    QTRY_COMPARE(s.form->razonSocialField()->text(), QStringLiteral("ALFA SAC"));
-    QCOMPARE(s.form->direccionField()->text(), QStringLiteral("AV. SOL 1"));
-    QCOMPARE(s.form->nombreComercialField()->text(), QStringLiteral("YA ESCRITO")); // kept
-    QTRY_COMPARE(s.form->distritoBox()->currentText(), QStringLiteral("MIRAFLORES"));
-    QCOMPARE(s.form->departamentoBox()->currentText(), QStringLiteral("LIMA"));
-    QCOMPARE(s.form->provinciaBox()->currentText(), QStringLiteral("LIMA"));
+    QTRY_COMPARE(s.form->fields()->razonSocial()->text(), QStringLiteral("ALFA SAC"));
+    QCOMPARE(s.form->fields()->direccion()->text(), QStringLiteral("AV. SOL 1"));
+    QCOMPARE(s.form->fields()->nombreComercial()->text(), QStringLiteral("YA ESCRITO")); // kept
+    QTRY_COMPARE(s.form->ubigeo()->distritoBox()->currentText(), QStringLiteral("MIRAFLORES"));
+    QCOMPARE(s.form->ubigeo()->departamentoBox()->currentText(), QStringLiteral("LIMA"));
+    QCOMPARE(s.form->ubigeo()->provinciaBox()->currentText(), QStringLiteral("LIMA"));
 
     // The same RUC typed again is not looked up again automatically.
     f.clock.advanceMs(1000);
@@ -388,19 +390,19 @@ void TstClientesUi::saveChecks()
     QFETCH(QString, emailMessage);
     Fixture f;
     SheetFixture s(f);
-    QTRY_COMPARE(s.form->departamentoBox()->count(), 2);
+    QTRY_COMPARE(s.form->ubigeo()->departamentoBox()->count(), 2);
     s.form->rucField()->setText(ruc);
-    s.form->emailField()->setText(email);
+    s.form->fields()->email()->setText(email);
     if (!location.isEmpty())
-        s.form->departamentoBox()->activated(s.form->departamentoBox()->findText(location.first()));
+        s.form->ubigeo()->departamentoBox()->activated(s.form->ubigeo()->departamentoBox()->findText(location.first()));
     runTask(s.form->save());
     QCOMPARE(s.form->rucMessage().value_or(QString()), rucMessage);
-    QCOMPARE(s.form->emailMessage().value_or(QString()), emailMessage);
+    QCOMPARE(s.form->fields()->emailMessage().value_or(QString()), emailMessage);
     QVERIFY(f.service.requestsTo("POST", "/api/auth/clientes/").isEmpty());
     QVERIFY(s.sheet && s.sheet->isVisible());
     // Editing a field clears its message.
-    QTest::keyClicks(s.form->emailField(), "x");
-    QCOMPARE(s.form->emailMessage(), std::nullopt);
+    QTest::keyClicks(s.form->fields()->email(), "x");
+    QCOMPARE(s.form->fields()->emailMessage(), std::nullopt);
 }
 
 void TstClientesUi::saveErrorsKeepInput_data()
@@ -435,14 +437,14 @@ void TstClientesUi::saveErrorsKeepInput()
                  FakeResponse::json(200, "{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
                                          "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}"));
     SheetFixture s(f);
-    QTRY_COMPARE(s.form->departamentoBox()->count(), 2);
-    s.form->departamentoBox()->activated(s.form->departamentoBox()->findText("LIMA"));
-    QTRY_COMPARE(s.form->provinciaBox()->count(), 2);
-    s.form->provinciaBox()->activated(0);
-    QTRY_COMPARE(s.form->distritoBox()->count(), 2);
-    s.form->distritoBox()->activated(0);
+    QTRY_COMPARE(s.form->ubigeo()->departamentoBox()->count(), 2);
+    s.form->ubigeo()->departamentoBox()->activated(s.form->ubigeo()->departamentoBox()->findText("LIMA"));
+    QTRY_COMPARE(s.form->ubigeo()->provinciaBox()->count(), 2);
+    s.form->ubigeo()->provinciaBox()->activated(0);
+    QTRY_COMPARE(s.form->ubigeo()->distritoBox()->count(), 2);
+    s.form->ubigeo()->distritoBox()->activated(0);
     s.form->rucField()->setText("20123456789");
-    s.form->razonSocialField()->setText("Alfa");
+    s.form->fields()->razonSocial()->setText("Alfa");
     // The saving state is seen when it starts (the cancel button is switched
     // off then), not by polling, which a short deadline could slip past.
     EnabledWatch cancel(s.form->cancelButton(), [&] { return s.form->saving(); });
@@ -455,7 +457,7 @@ void TstClientesUi::saveErrorsKeepInput()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 10000);
     QCOMPARE(s.form->rucMessage(), std::optional<QString>(message));
-    QCOMPARE(s.form->razonSocialField()->text(), QStringLiteral("Alfa"));
+    QCOMPARE(s.form->fields()->razonSocial()->text(), QStringLiteral("Alfa"));
     QVERIFY(s.sheet->isVisible());
     const QList<FakeRequest> posts = f.service.requestsTo("POST", "/api/auth/clientes/");
     // On a busy machine the short deadline can abort the request before it arrives.
@@ -491,12 +493,12 @@ void TstClientesUi::saveHoldsTheSheetFromItsFirstAwait()
                                          "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}"));
     auto s = std::make_unique<SheetFixture>(f);
     QVERIFY(QTest::qWaitForWindowExposed(s->sheet));
-    QTRY_COMPARE(s->form->departamentoBox()->count(), 2);
-    s->form->departamentoBox()->activated(s->form->departamentoBox()->findText("LIMA"));
-    QTRY_COMPARE(s->form->provinciaBox()->count(), 2);
-    s->form->provinciaBox()->activated(0);
-    QTRY_COMPARE(s->form->distritoBox()->count(), 2);
-    s->form->distritoBox()->activated(0);
+    QTRY_COMPARE(s->form->ubigeo()->departamentoBox()->count(), 2);
+    s->form->ubigeo()->departamentoBox()->activated(s->form->ubigeo()->departamentoBox()->findText("LIMA"));
+    QTRY_COMPARE(s->form->ubigeo()->provinciaBox()->count(), 2);
+    s->form->ubigeo()->provinciaBox()->activated(0);
+    QTRY_COMPARE(s->form->ubigeo()->distritoBox()->count(), 2);
+    s->form->ubigeo()->distritoBox()->activated(0);
     s->form->rucField()->setText("20123456789");
 
     QSignalSpy held(&f.service, &FakeService::requestHeld);
@@ -544,13 +546,13 @@ void TstClientesUi::editHydratesLocation()
     f.service.on("PUT", "/api/auth/clientes/7", FakeResponse::json(200, "{\"data\":" + stored + "}"));
     f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":false}"));
     SheetFixture s(f, Cliente::fromJson(QJsonDocument::fromJson(stored).object()));
-    QCOMPARE(s.form->razonSocialField()->text(), QStringLiteral("ALFA"));
+    QCOMPARE(s.form->fields()->razonSocial()->text(), QStringLiteral("ALFA"));
     QVERIFY(s.form->trashButton());
     // Names without a usable code are kept, and shown only where the options hold them exactly.
-    QTRY_COMPARE(s.form->distritoBox()->count(), 2);
-    QCOMPARE(s.form->chosenDistrito(), std::optional<QString>("San Isidro"));
-    QCOMPARE(s.form->distritoBox()->currentIndex(), -1);
-    QCOMPARE(s.form->provinciaBox()->currentText(), QStringLiteral("LIMA"));
+    QTRY_COMPARE(s.form->ubigeo()->distritoBox()->count(), 2);
+    QCOMPARE(s.form->ubigeo()->chosen(RegisterUbigeoFields::Level::distrito), std::optional<QString>("San Isidro"));
+    QCOMPARE(s.form->ubigeo()->distritoBox()->currentIndex(), -1);
+    QCOMPARE(s.form->ubigeo()->provinciaBox()->currentText(), QStringLiteral("LIMA"));
     // Saving resolves the kept names, which fails here.
     runTask(s.form->save());
     QCOMPARE(s.form->rucMessage(),
@@ -621,7 +623,7 @@ void TstClientesUi::snapshots()
     auto *sheet = openClienteSheet(&screen, f.controller, f.ubigeos, std::nullopt, {});
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     auto *form = sheet->findChild<ClienteSheetForm *>();
-    QTRY_COMPARE(form->departamentoBox()->count(), 2);
+    QTRY_COMPARE(form->ubigeo()->departamentoBox()->count(), 2);
     form->rucField()->setText("2012345678");
     runTask(form->lookupRuc(true));
     saveSnapshotOver(screen, {sheet}, QStringLiteral("cliente_sheet_%1_%2").arg(dark ? "dark" : "light").arg(width));

@@ -35,7 +35,7 @@ private slots:
     void coeficiente_data();
     void coeficiente();
     void tasaPagoCuenta();
-    void ubigeoCanonAndCodes();
+    void ubigeoCanon();
     void activeFlagOneReader_data();
     void activeFlagOneReader();
     void seriesFields();
@@ -100,7 +100,7 @@ void TstEmpresaFiscal::tasaPagoCuenta()
     QCOMPARE(tasaPagoCuentaTexto(d), QStringLiteral("1.50%"));
 }
 
-void TstEmpresaFiscal::ubigeoCanonAndCodes()
+void TstEmpresaFiscal::ubigeoCanon()
 {
     const QStringList deps{QStringLiteral("LIMA"), QStringLiteral("CUSCO")};
     QCOMPARE(canonUbigeoOption(QStringLiteral("lima "), deps), QStringLiteral("LIMA"));
@@ -108,9 +108,6 @@ void TstEmpresaFiscal::ubigeoCanonAndCodes()
     QCOMPARE(canonUbigeoOption(QStringLiteral("PIURA"), deps), std::nullopt);
     QCOMPARE(canonUbigeoOption(QStringLiteral("  "), deps), std::nullopt);
     QCOMPARE(canonUbigeoOption(QStringLiteral("LIMA"), {}), std::nullopt);
-    QVERIFY(codigoUbigeoConsultable(QStringLiteral("150101")));
-    QVERIFY(!codigoUbigeoConsultable(QStringLiteral("15010")));
-    QVERIFY(!codigoUbigeoConsultable(QStringLiteral("15010A")));
 }
 
 void TstEmpresaFiscal::activeFlagOneReader_data()

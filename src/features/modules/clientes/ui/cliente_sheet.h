@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/lookups/identity_lookups.h"
 #include "features/modules/clientes/models/cliente.h"
 #include "features/registers/ui/register_sheet_form.h"
 #include "features/general/tercero_sheet_result.h"
@@ -9,12 +8,9 @@
 #include <optional>
 #include <variant>
 
-class CircularProgressIndicator;
 class ClientesController;
-class QComboBox;
-class QLineEdit;
 class RegisterCommercialFields;
-class UbigeoCascade;
+class RegisterUbigeoFields;
 class UbigeosApi;
 template <typename T>
 class ModuleSheet;
@@ -36,20 +32,9 @@ class ClienteSheetForm : public RegisterSheetForm
 public:
     ClienteSheetForm(ClientesController &controller, UbigeosApi &ubigeos, std::optional<Cliente> cliente,
                      ModuleSheet<ClienteSheetOutcome> &sheet, QWidget *parent = nullptr);
-    ~ClienteSheetForm() override;
 
-    QLineEdit *razonSocialField() const;
-    QLineEdit *nombreComercialField() const;
-    QLineEdit *direccionField() const;
-    QLineEdit *telefonoField() const;
-    QLineEdit *emailField() const;
-    QComboBox *departamentoBox() const { return m_dpto; }
-    QComboBox *provinciaBox() const { return m_prov; }
-    QComboBox *distritoBox() const { return m_dist; }
-    std::optional<QString> emailMessage() const;
-    const std::optional<QString> &chosenDepartamento() const;
-    const std::optional<QString> &chosenProvincia() const;
-    const std::optional<QString> &chosenDistrito() const;
+    RegisterCommercialFields *fields() const { return m_fields; }
+    RegisterUbigeoFields *ubigeo() const { return m_ubigeo; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -64,28 +49,14 @@ protected:
     void setSaving(bool saving) override;
 
 private:
+    // The departments, then for an edit the stored location.
     QCoro::Task<void> start();
-    QCoro::Task<void> hydrateLocation();
-    // Chooses the ubigeo of a six-digit code; false when the code or its lookup gives none.
-    QCoro::Task<bool> chooseFromCode(QString code);
-    QCoro::Task<void> applyRucLocation(RucLookupResult reply);
-    QCoro::Task<ClienteUbicacionInput> resolveLocation();
-
-    void syncLists();
 
     ClientesController &m_controller;
-    UbigeosApi &m_ubigeos;
     std::optional<Cliente> m_cliente;
     ModuleSheet<ClienteSheetOutcome> &m_sheet;
-    UbigeoCascade *m_cascade;
-
     RegisterCommercialFields *m_fields;
-    QComboBox *m_dpto;
-    QComboBox *m_prov;
-    QComboBox *m_dist;
-    CircularProgressIndicator *m_dptoSpinner = nullptr;
-    CircularProgressIndicator *m_provSpinner = nullptr;
-    CircularProgressIndicator *m_distSpinner = nullptr;
+    RegisterUbigeoFields *m_ubigeo;
     bool m_started = false;
 };
 

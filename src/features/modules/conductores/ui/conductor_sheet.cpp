@@ -3,6 +3,7 @@
 #include "core/async/async.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "core/async/alive_guard.h"
+#include "features/registers/ui/register_field_table.h"
 #include "features/registers/ui/register_lookup_button.h"
 #include "widgets/sheet_flow.h"
 #include "features/general/text_normalizers.h"
@@ -28,15 +29,9 @@ bool isDni(const QString &text)
     return TextNormalizers::isAsciiDigits(text, 8);
 }
 
-std::optional<QString> messageOf(const KorvanLabeledField *field)
+std::optional<QString> dniCheck(const QString &text)
 {
-    const QString text = field->errorText();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-void setMessage(KorvanLabeledField *field, const std::optional<QString> &message)
-{
-    field->setErrorText(message.value_or(QString()));
+    return isDni(text) ? std::nullopt : std::optional<QString>(kDniMessage);
 }
 
 } // namespace
@@ -48,25 +43,24 @@ ConductorSheetForm::ConductorSheetForm(ConductoresController &controller, std::o
     , m_conductor(std::move(conductor))
     , m_sheet(sheet)
     , m_lookupsAtOpen(controller.dniLookupsEnded())
-    , m_dni(new QLineEdit)
-    , m_nombre(new QLineEdit)
-    , m_licencia(new QLineEdit)
+    , m_lookup(new RegisterLookupButton(QStringLiteral("Consultar DNI")))
+    , m_fields(new RegisterFieldTable(
+          {{.key = QStringLiteral("dni"), .label = QStringLiteral("DNI *"), .icon = QStringLiteral("badge_outlined"),
+            .keyboard = Qt::ImhDigitsOnly, .check = dniCheck, .suffix = m_lookup},
+           {.key = QStringLiteral("nombre"), .label = QStringLiteral("Nombre completo *"),
+            .icon = QStringLiteral("person_outline"),
+            .check = RegisterFieldTable::required(QStringLiteral("El nombre es obligatorio"))},
+           {.key = QStringLiteral("licencia"), .label = QStringLiteral("Número de licencia *"),
+            .icon = QStringLiteral("badge_outlined"),
+            .check = RegisterFieldTable::required(QStringLiteral("La licencia es obligatoria"))}},
+          this))
 {
     setObjectName(QStringLiteral("ConductorSheetForm"));
     if (m_conductor) {
-        m_dni->setText(m_conductor->dniConductor);
-        m_nombre->setText(m_conductor->nombreConductor);
-        m_licencia->setText(m_conductor->licenciaConductor);
+        dniField()->setText(m_conductor->dniConductor);
+        nombreField()->setText(m_conductor->nombreConductor);
+        licenciaField()->setText(m_conductor->licenciaConductor);
     }
-
-    m_lookup = new RegisterLookupButton(QStringLiteral("Consultar DNI"));
-    m_dni->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_dniField = moduleMasterSheetInputDecoration(
-        m_dni, QStringLiteral("DNI *"), {.prefixIcon = QStringLiteral("badge_outlined"), .suffixIcon = m_lookup});
-    m_nombreField = moduleMasterSheetInputDecoration(m_nombre, QStringLiteral("Nombre completo *"),
-                                                     {.prefixIcon = QStringLiteral("person_outline")});
-    m_licenciaField = moduleMasterSheetInputDecoration(m_licencia, QStringLiteral("Número de licencia *"),
-                                                       {.prefixIcon = QStringLiteral("badge_outlined")});
 
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("conductorDniStatus"));
@@ -81,17 +75,17 @@ ConductorSheetForm::ConductorSheetForm(ConductoresController &controller, std::o
     auto *identityColumn = new QVBoxLayout(identity);
     identityColumn->setContentsMargins(0, 0, 0, 0);
     identityColumn->setSpacing(0);
-    identityColumn->addWidget(m_dniField);
+    identityColumn->addWidget(m_fields->field(QStringLiteral("dni")));
     identityColumn->addSpacing(8);
     identityColumn->addWidget(m_status);
     identityColumn->addSpacing(12);
-    identityColumn->addWidget(m_nombreField);
+    identityColumn->addWidget(m_fields->field(QStringLiteral("nombre")));
     addSection(QStringLiteral("person_outline"), QStringLiteral("1. Identificación"), identity);
 
     auto *licence = new QWidget;
     auto *licenceColumn = new QVBoxLayout(licence);
     licenceColumn->setContentsMargins(0, 0, 0, 0);
-    licenceColumn->addWidget(m_licenciaField);
+    licenceColumn->addWidget(m_fields->field(QStringLiteral("licencia")));
     addSection(QStringLiteral("credit_card_outlined"), QStringLiteral("2. Licencia"), licence);
 
     addStandardFooter();
@@ -99,19 +93,14 @@ ConductorSheetForm::ConductorSheetForm(ConductoresController &controller, std::o
         addStandardTrashButton();
 
     // Connected after the stored texts went in: only changes feed the lookup.
-    connect(m_dni, &QLineEdit::textChanged, this, [this](const QString &text) {
-        setMessage(m_dniField, std::nullopt);
+    connect(dniField(), &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_fields->setMessage(QStringLiteral("dni"), std::nullopt);
         m_controller.onDniChanged(text);
         applyLookupIfNeeded();
     });
-    connect(m_nombre, &QLineEdit::textEdited, this, [this] {
-        m_nombreEdited = true;
-        setMessage(m_nombreField, std::nullopt);
-    });
-    connect(m_licencia, &QLineEdit::textEdited, this, [this] {
-        m_licenciaEdited = true;
-        setMessage(m_licenciaField, std::nullopt);
-    });
+    // The table clears their messages as they are edited.
+    connect(nombreField(), &QLineEdit::textEdited, this, [this] { m_nombreEdited = true; });
+    connect(licenciaField(), &QLineEdit::textEdited, this, [this] { m_licenciaEdited = true; });
     connect(m_lookup, &RegisterLookupButton::clicked, this,
             [this] { startDetached(triggerDniLookup(), QStringLiteral("[ConductorSheet]")); });
     connect(&m_controller, &ConductoresController::changed, this, [this] {
@@ -124,21 +113,6 @@ ConductorSheetForm::ConductorSheetForm(ConductoresController &controller, std::o
 QToolButton *ConductorSheetForm::consultarDniButton() const
 {
     return m_lookup->button();
-}
-
-std::optional<QString> ConductorSheetForm::dniMessage() const
-{
-    return messageOf(m_dniField);
-}
-
-std::optional<QString> ConductorSheetForm::nombreMessage() const
-{
-    return messageOf(m_nombreField);
-}
-
-std::optional<QString> ConductorSheetForm::licenciaMessage() const
-{
-    return messageOf(m_licenciaField);
 }
 
 const std::optional<DniLookupResult> *ConductorSheetForm::usableResult() const
@@ -186,14 +160,14 @@ void ConductorSheetForm::applyLookupIfNeeded()
 {
     if (isClosed())
         return;
-    const QString dni = m_dni->text().trimmed();
+    const QString dni = m_fields->text(QStringLiteral("dni"));
     if (!isDni(dni) || m_controller.dniLoading() || dni == m_appliedDni)
         return;
     const std::optional<DniLookupResult> &held = *usableResult();
     if (!held) {
         // No data yet: the default licence, unless the user wrote one.
-        if (!m_licenciaEdited && m_licencia->text().trimmed().isEmpty())
-            m_licencia->setText(QStringLiteral("Z") + dni);
+        if (!m_licenciaEdited && m_fields->text(QStringLiteral("licencia")).isEmpty())
+            licenciaField()->setText(QStringLiteral("Z") + dni);
         return;
     }
     if (!held->dni.isEmpty() && held->dni != dni)
@@ -201,25 +175,24 @@ void ConductorSheetForm::applyLookupIfNeeded()
     // Filled text is not an edit: a later lookup may replace it; typed text stays.
     const QString nombre = held->nombre.trimmed();
     if (!m_nombreEdited && !nombre.isEmpty()) {
-        m_nombre->setText(nombre);
-        setMessage(m_nombreField, std::nullopt);
+        nombreField()->setText(nombre);
+        m_fields->setMessage(QStringLiteral("nombre"), std::nullopt);
     }
     if (!m_licenciaEdited) {
         const QString licencia = held->licencia.trimmed();
-        m_licencia->setText(licencia.isEmpty() ? QStringLiteral("Z") + dni : licencia);
-        setMessage(m_licenciaField, std::nullopt);
+        licenciaField()->setText(licencia.isEmpty() ? QStringLiteral("Z") + dni : licencia);
+        m_fields->setMessage(QStringLiteral("licencia"), std::nullopt);
     }
     m_appliedDni = dni;
 }
 
 QCoro::Task<void> ConductorSheetForm::triggerDniLookup()
 {
-    const QString dni = m_dni->text().trimmed();
-    if (!isDni(dni)) {
-        setMessage(m_dniField, kDniMessage);
+    const QString dni = m_fields->text(QStringLiteral("dni"));
+    const std::optional<QString> refused = dniCheck(dni);
+    m_fields->setMessage(QStringLiteral("dni"), refused);
+    if (refused)
         co_return;
-    }
-    setMessage(m_dniField, std::nullopt);
     // The controller's notification applies the answer.
     QCoro::Task<std::optional<DniLookupResult>> lookup = m_controller.lookupDni(dni);
     co_await std::move(lookup);
@@ -227,22 +200,15 @@ QCoro::Task<void> ConductorSheetForm::triggerDniLookup()
 
 bool ConductorSheetForm::checkBeforeSave()
 {
-    const bool dniOk = isDni(m_dni->text().trimmed());
-    const bool nombreOk = !m_nombre->text().trimmed().isEmpty();
-    const bool licenciaOk = !m_licencia->text().trimmed().isEmpty();
-    setMessage(m_dniField, dniOk ? std::nullopt : std::optional<QString>(kDniMessage));
-    setMessage(m_nombreField, nombreOk ? std::nullopt : std::optional<QString>(QStringLiteral("El nombre es obligatorio")));
-    setMessage(m_licenciaField,
-               licenciaOk ? std::nullopt : std::optional<QString>(QStringLiteral("La licencia es obligatoria")));
-    return dniOk && nombreOk && licenciaOk;
+    return m_fields->check();
 }
 
 QCoro::Task<void> ConductorSheetForm::writeRecord()
 {
     const AliveGuard alive(this);
-    const QString dni = m_dni->text().trimmed();
-    const QString nombre = m_nombre->text().trimmed();
-    const QString licencia = m_licencia->text().trimmed();
+    const QString dni = m_fields->text(QStringLiteral("dni"));
+    const QString nombre = m_fields->text(QStringLiteral("nombre"));
+    const QString licencia = m_fields->text(QStringLiteral("licencia"));
     const bool isNew = !m_conductor;
     if (isNew) {
         QCoro::Task<void> create = m_controller.createConductor(dni, nombre, licencia);
@@ -258,7 +224,7 @@ QCoro::Task<void> ConductorSheetForm::writeRecord()
 
 void ConductorSheetForm::showSaveError(const QString &message)
 {
-    setMessage(m_dniField, message);
+    m_fields->setMessage(QStringLiteral("dni"), message);
 }
 
 QCoro::Task<void> ConductorSheetForm::deactivateRecord()

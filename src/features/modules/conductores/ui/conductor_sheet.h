@@ -2,6 +2,7 @@
 
 #include "features/lookups/identity_lookups.h"
 #include "features/modules/conductores/models/conductor.h"
+#include "features/registers/ui/register_field_table.h"
 #include "features/registers/ui/register_sheet_form.h"
 #include "features/general/tercero_sheet_result.h"
 
@@ -9,7 +10,6 @@
 #include <optional>
 
 class ConductoresController;
-class KorvanLabeledField;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -26,15 +26,15 @@ public:
     ConductorSheetForm(ConductoresController &controller, std::optional<Conductor> conductor,
                        ModuleSheet<TerceroSheetResult> &sheet, QWidget *parent = nullptr);
 
-    QLineEdit *dniField() const { return m_dni; }
-    QLineEdit *nombreField() const { return m_nombre; }
-    QLineEdit *licenciaField() const { return m_licencia; }
+    QLineEdit *dniField() const { return m_fields->edit(QStringLiteral("dni")); }
+    QLineEdit *nombreField() const { return m_fields->edit(QStringLiteral("nombre")); }
+    QLineEdit *licenciaField() const { return m_fields->edit(QStringLiteral("licencia")); }
     QToolButton *consultarDniButton() const;
     // "Detectando datos…", "No se pudo detectar. Completa manualmente.", "Datos detectados" or hidden.
     QLabel *dniStatusLine() const { return m_status; }
-    std::optional<QString> dniMessage() const;
-    std::optional<QString> nombreMessage() const;
-    std::optional<QString> licenciaMessage() const;
+    std::optional<QString> dniMessage() const { return m_fields->message(QStringLiteral("dni")); }
+    std::optional<QString> nombreMessage() const { return m_fields->message(QStringLiteral("nombre")); }
+    std::optional<QString> licenciaMessage() const { return m_fields->message(QStringLiteral("licencia")); }
 
     // The search button: eight digits are looked up at once, anything else
     // gets the DNI message.
@@ -62,13 +62,8 @@ private:
     ModuleSheet<TerceroSheetResult> &m_sheet;
     quint64 m_lookupsAtOpen;
 
-    QLineEdit *m_dni;
-    QLineEdit *m_nombre;
-    QLineEdit *m_licencia;
-    KorvanLabeledField *m_dniField = nullptr;
-    KorvanLabeledField *m_nombreField = nullptr;
-    KorvanLabeledField *m_licenciaField = nullptr;
-    RegisterLookupButton *m_lookup = nullptr;
+    RegisterLookupButton *m_lookup;
+    RegisterFieldTable *m_fields;
     QLabel *m_status = nullptr;
     bool m_nombreEdited = false;
     bool m_licenciaEdited = false;

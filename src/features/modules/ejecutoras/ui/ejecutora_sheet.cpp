@@ -8,6 +8,7 @@
 #include "features/modules/ejecutoras/ui/ejecutora_existing_options_field.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "core/async/alive_guard.h"
+#include "features/registers/ui/register_field_table.h"
 #include "features/general/text_normalizers.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -36,17 +37,6 @@ namespace {
 constexpr int kFieldContentHeight = 24;
 
 const QString kOtherwise = QStringLiteral("Ocurrió un error. Intenta nuevamente.");
-
-QWidget *sectionBody(const QList<QWidget *> &rows)
-{
-    auto *body = new QWidget;
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    for (QWidget *row : rows)
-        layout->addWidget(row);
-    return body;
-}
 
 QWidget *labeledBox(QComboBox *box, const QString &label)
 {
@@ -157,14 +147,15 @@ EjecutoraSheetForm::EjecutoraSheetForm(EjecutorasController &controller, Ejecuto
                                                QStringLiteral("business_outlined"));
     m_unidad = new EjecutoraExistingOptionsField(m_unidadInput, QStringLiteral("Unidad"),
                                                  QStringLiteral("account_tree_outlined"));
-    addSection(QStringLiteral("hub_outlined"), QStringLiteral("1. Organización"), sectionBody({m_area, m_unidad}));
+    addSection(QStringLiteral("hub_outlined"), QStringLiteral("1. Organización"),
+               registerSectionBody({m_area, m_unidad}));
     addSection(QStringLiteral("link_outlined"), QStringLiteral("2. Asignaciones"),
-               sectionBody({labeledBox(m_responsable, QStringLiteral("Responsable - Conductor")),
-                            labeledBox(m_principal, QStringLiteral("Vehículo principal")),
-                            labeledBox(m_secundario, QStringLiteral("Vehículo secundario"))}));
+               registerSectionBody({labeledBox(m_responsable, QStringLiteral("Responsable - Conductor")),
+                                    labeledBox(m_principal, QStringLiteral("Vehículo principal")),
+                                    labeledBox(m_secundario, QStringLiteral("Vehículo secundario"))}));
     addSection(QStringLiteral("badge_outlined"), QStringLiteral("3. Identificación"),
-               sectionBody({moduleMasterSheetInputDecoration(m_nombre, QStringLiteral("Nombre"),
-                                                             {.prefixIcon = QStringLiteral("text_fields_outlined")})}));
+               registerSectionBody({moduleMasterSheetInputDecoration(
+                   m_nombre, QStringLiteral("Nombre"), {.prefixIcon = QStringLiteral("text_fields_outlined")})}));
     addStandardFooter();
     if (m_ejecutora)
         addStandardTrashButton();

@@ -91,16 +91,6 @@ std::optional<QString> canonUbigeoOption(const std::optional<QString> &value, co
     return std::nullopt;
 }
 
-bool codigoUbigeoConsultable(const QString &codigo)
-{
-    if (codigo.size() != 6)
-        return false;
-    for (const QChar c : codigo)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 QString primerValorMapa(const QJsonObject &map, const QStringList &keys)
 {
     for (const QString &k : keys) {

@@ -52,8 +52,6 @@ QString tasaPagoCuentaTexto(const EmpresaDatos &datos);
 // The option that stands for a stored name: itself, else the first option
 // equal to it trimmed and upper-cased; none for a blank name or no options.
 std::optional<QString> canonUbigeoOption(const std::optional<QString> &value, const QStringList &options);
-// Exactly six digits.
-bool codigoUbigeoConsultable(const QString &codigo);
 
 // ---- Branches ----
 

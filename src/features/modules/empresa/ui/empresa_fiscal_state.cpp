@@ -11,6 +11,7 @@
 #include "features/modules/empresa/controllers/empresa_datos_state.h"
 #include "features/modules/empresa/models/empresa_fiscal_rules.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/lookups/ubigeo_resolver.h"
 #include "features/lookups/ubigeos_api.h"
 #include "services/storage/storage_service.h"
 
@@ -329,11 +330,10 @@ QCoro::Task<std::optional<NombresUbigeo>> nombresUbigeoDesdeBranch(UbigeosApi *u
                             : QString();
     if (codigo.isEmpty())
         codigo = codigoFallback.trimmed();
-    if (!ubigeos || !codigoUbigeoConsultable(codigo))
+    if (!ubigeos)
         co_return std::nullopt;
-    QCoro::Task<std::optional<UbigeoData>> lectura =
-        withTimeout([ubigeos, codigo] { return ubigeos->getByCodigo(codigo); }, kUbigeoDeadline, kUbigeoTimeout);
-    const std::optional<UbigeoData> data = co_await std::move(lectura);
+    const UbigeoResolver resolver(*ubigeos, kUbigeoDeadline, {.byCodigo = kUbigeoTimeout});
+    const std::optional<UbigeoRecord> data = co_await resolver.byCodigo(codigo);
     if (!data)
         co_return std::nullopt;
     NombresUbigeo r{data->departamento, data->provincia, data->distrito};

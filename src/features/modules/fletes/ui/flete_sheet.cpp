@@ -6,10 +6,12 @@
 #include "features/modules/ajustes/controllers/ajustes_localizacion_notifier.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/fletes/api/fletes_api.h"
+#include "features/lookups/ubigeo_resolver.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/lookups/ui/ubigeo_selector.h"
 #include "core/async/alive_guard.h"
+#include "features/registers/ui/register_field_table.h"
 #include "widgets/sheet_flow.h"
 #include "features/general/text_normalizers.h"
 #include "features/general/ui/modal_panel_route.h"
@@ -117,17 +119,6 @@ private:
     int m_gap;
     QList<QWidget *> m_children;
 };
-
-QWidget *column(const QList<QWidget *> &rows, int spacing)
-{
-    auto *body = new QWidget;
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *row : rows)
-        layout->addWidget(row);
-    return body;
-}
 
 } // namespace
 
@@ -248,7 +239,7 @@ FleteSheet::FleteSheet(FletesController &fletes, ClientesController &clientes, U
         m_destinoPlace->setText(m_flete->lugarDestinoDetalle.value_or(QString()).trimmed());
     }
     addSection(QStringLiteral("route_outlined"), QStringLiteral("1. Cliente y ruta"),
-               column({m_clienteField, m_origen, m_destino}, 16));
+               registerSectionBody({m_clienteField, m_origen, m_destino}));
 
     // 2. Rate.
     auto *tarifaLabel = new QLabel(QStringLiteral("Tipo de tarifa"));
@@ -368,11 +359,8 @@ QCoro::Task<std::optional<UbigeoPick>> FleteSheet::loadPick(qint64 idUbigeo, QSt
 {
     std::optional<UbigeoPick> pick;
     try {
-        UbigeosApi *api = &m_ubigeos;
-        QCoro::Task<UbigeoById> loading =
-            withTimeout([api, idUbigeo] { return api->getUbigeoPorId(idUbigeo); }, m_requestTimeout,
-                        QStringLiteral("La carga del ubigeo se demoró demasiado (timeout)."));
-        const UbigeoById found = co_await std::move(loading);
+        QCoro::Task<UbigeoRecord> loading = UbigeoResolver(m_ubigeos, m_requestTimeout).byId(idUbigeo);
+        const UbigeoRecord found = co_await std::move(loading);
         pick = UbigeoPick(found.departamento, found.provincia, found.distrito, lugar.trimmed(), found.idUbigeo);
     } catch (...) {
         // Left empty: the read-only selector then refuses the save with its own message.

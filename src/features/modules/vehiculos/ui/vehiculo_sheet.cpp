@@ -4,6 +4,7 @@
 #include "core/formatting/decimal.h"
 #include "core/time/clock.h"
 #include "core/async/alive_guard.h"
+#include "features/registers/ui/register_field_table.h"
 #include "widgets/sheet_flow.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/general/text_normalizers.h"
@@ -100,17 +101,6 @@ QDate todayLocal()
 QDate lastSelectableDate()
 {
     return QDate(todayLocal().year() + 5, 12, 31);
-}
-
-QWidget *column(const QList<QWidget *> &rows, int spacing)
-{
-    auto *body = new QWidget;
-    auto *layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *row : rows)
-        layout->addWidget(row);
-    return body;
 }
 
 // Two equal halves, 12 apart.
@@ -212,17 +202,17 @@ VehiculoSheetForm::VehiculoSheetForm(VehiculosController &controller, std::optio
     placa->setValidator(new PlacaVehiculoInputValidator(placa));
 
     addSection(QStringLiteral("local_shipping_outlined"), QStringLiteral("1. Identificación"),
-               column({decorate(Field::placa, QStringLiteral("Placa"), QStringLiteral("pin_outlined"),
-                                QStringLiteral("ej. X5I-812 o X5I812"), m_placaTrailing),
-                       decorate(Field::nombre, QStringLiteral("Nombre vehículo"),
-                                QStringLiteral("drive_file_rename_outline"))},
-                      12));
+               registerSectionBody({decorate(Field::placa, QStringLiteral("Placa"), QStringLiteral("pin_outlined"),
+                                             QStringLiteral("ej. X5I-812 o X5I812"), m_placaTrailing),
+                                    decorate(Field::nombre, QStringLiteral("Nombre vehículo"),
+                                             QStringLiteral("drive_file_rename_outline"))},
+                                   12));
     addSection(QStringLiteral("directions_car_outlined"), QStringLiteral("2. Datos del vehículo"),
-               column({decorate(Field::marca, QStringLiteral("Marca"), QStringLiteral("build_outlined")),
-                       decorate(Field::modelo, QStringLiteral("Modelo"), QStringLiteral("settings_outlined")),
-                       halves(decorate(Field::anio, QStringLiteral("Año"), QStringLiteral("calendar_today_outlined")),
-                              decorate(Field::tipo, QStringLiteral("Tipo"), QStringLiteral("category_outlined")))},
-                      16));
+               registerSectionBody(
+                   {decorate(Field::marca, QStringLiteral("Marca"), QStringLiteral("build_outlined")),
+                    decorate(Field::modelo, QStringLiteral("Modelo"), QStringLiteral("settings_outlined")),
+                    halves(decorate(Field::anio, QStringLiteral("Año"), QStringLiteral("calendar_today_outlined")),
+                           decorate(Field::tipo, QStringLiteral("Tipo"), QStringLiteral("category_outlined")))}));
     addSection(QStringLiteral("fact_check_outlined"), QStringLiteral("3. Regulatorio"),
                halves(decorate(Field::constancia, QStringLiteral("Constancia"), QStringLiteral("document_scanner_outlined")),
                       m_capacidad));
@@ -235,16 +225,17 @@ VehiculoSheetForm::VehiculoSheetForm(VehiculosController &controller, std::optio
         t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(note);
     });
     addSection(QStringLiteral("account_balance_outlined"), QStringLiteral("4. Datos tributarios"),
-               column({note,
-                       m_costo,
-                       decorate(Field::inicioUso, QStringLiteral("Inicio de uso"), QStringLiteral("event_outlined"),
-                                QStringLiteral("AAAA-MM-DD"), m_inicioCalendar),
-                       decorate(Field::tasa, QStringLiteral("Tasa anual (%)"), QStringLiteral("percent_outlined"),
-                                QStringLiteral("Máx. 20")),
-                       decorate(Field::fechaBaja, QStringLiteral("Fecha de baja (opcional)"),
-                                QStringLiteral("event_busy_outlined"), QStringLiteral("AAAA-MM-DD — deprecia hasta ese mes"),
-                                m_bajaCalendar)},
-                      12));
+               registerSectionBody({note,
+                                    m_costo,
+                                    decorate(Field::inicioUso, QStringLiteral("Inicio de uso"),
+                                             QStringLiteral("event_outlined"), QStringLiteral("AAAA-MM-DD"),
+                                             m_inicioCalendar),
+                                    decorate(Field::tasa, QStringLiteral("Tasa anual (%)"),
+                                             QStringLiteral("percent_outlined"), QStringLiteral("Máx. 20")),
+                                    decorate(Field::fechaBaja, QStringLiteral("Fecha de baja (opcional)"),
+                                             QStringLiteral("event_busy_outlined"),
+                                             QStringLiteral("AAAA-MM-DD — deprecia hasta ese mes"), m_bajaCalendar)},
+                                   12));
 
     addStandardFooter();
     if (m_vehiculo)
