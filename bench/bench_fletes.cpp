@@ -80,6 +80,14 @@ struct Screen
     {
         clientes.load(::clientes());
         fletesController.mergeIntoCache(fletes(count));
+        waitFolded();
+    }
+
+    // Until the rates are folded with the customers' texts (on a worker).
+    void waitFolded()
+    {
+        while (fletesController.store().relatedStale())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     ClientesRepository clientesRepository{std::make_unique<ClientesApi>(QStringLiteral("https://127.0.0.1:9"), &noToken,
@@ -135,7 +143,8 @@ private slots:
         QCOMPARE(s.screen.listModel()->rowCount(), count - count / 10);
     }
 
-    // The customers reload while a search is set: their texts folded again, the rates rescanned.
+    // The customers reload while a search is set: the rates folded again with
+    // their texts (on a worker) and rescanned.
     void customersReload_data() { sizes(); }
     void customersReload()
     {
@@ -145,6 +154,7 @@ private slots:
         const QList<Cliente> again = clientes();
         QBENCHMARK {
             s.clientes.load(again);
+            s.waitFolded();
         }
         QVERIFY(s.screen.listModel()->rowCount() > 0);
     }
