@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <ctime>
+
 namespace {
 
 constexpr int kClientes = 1000;
@@ -156,6 +158,29 @@ private slots:
             s.clientes.load(again);
             s.waitFolded();
         }
+        QVERIFY(s.screen.listModel()->rowCount() > 0);
+    }
+
+    // The GUI thread's share of that: its own CPU time, the worker's fold left out.
+    void customersReloadOnTheGuiThread_data() { sizes(); }
+    void customersReloadOnTheGuiThread()
+    {
+        QFETCH(int, count);
+        Screen s(count);
+        s.fletesController.setSearch(QStringLiteral("andinos 12"));
+        const QList<Cliente> again = clientes();
+        constexpr int rounds = 10;
+        const auto threadMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+        };
+        const double start = threadMs();
+        for (int i = 0; i < rounds; ++i) {
+            s.clientes.load(again);
+            s.waitFolded();
+        }
+        QTest::setBenchmarkResult((threadMs() - start) / rounds, QTest::WalltimeMilliseconds);
         QVERIFY(s.screen.listModel()->rowCount() > 0);
     }
 };

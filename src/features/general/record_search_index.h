@@ -76,6 +76,10 @@ public:
         QList<bool> changed;
         // The snapshot of other records the texts were folded with.
         quint64 relatedVersion = 0;
+        // The index's last search, run on these records while they were
+        // prepared, so taking them rescans nothing for the same text.
+        std::optional<QString> searched;
+        QList<int> found;
     };
 
     explicit RecordSearchIndex(Rules rules)
@@ -136,21 +140,29 @@ public:
     }
 
     // What a worker runs to prepare `items` against the index as it is now:
-    // the rules, the load before and the snapshot of other records, copied.
+    // the rules, the load before, the snapshot of other records and the last
+    // search, copied.
     std::function<Prepared()> preparing(QList<Record> items) const
     {
         return [items = std::move(items), rules = m_rules, previous = m_data, related = m_related,
-                version = m_relatedVersion]() mutable {
-            return prepare(std::move(items), rules, previous, related, version);
+                version = m_relatedVersion, searched = m_cacheNeedle]() mutable {
+            Prepared p = prepare(std::move(items), rules, previous, related, version);
+            if (searched) {
+                p.found = scan(p, p.order, *searched);
+                p.searched = std::move(searched);
+            }
+            return p;
         };
     }
 
     // Takes a prepared load (GUI thread).
     void adopt(Prepared prepared)
     {
+        m_cacheNeedle = std::move(prepared.searched);
+        m_cache = std::move(prepared.found);
+        prepared.searched.reset();
         m_data = std::move(prepared);
         ++m_generation;
-        m_cacheNeedle.reset();
         m_activeRecords.reset();
     }
 
@@ -194,11 +206,7 @@ public:
         const bool narrows = m_cacheNeedle && !m_cacheNeedle->isEmpty() && needle.contains(*m_cacheNeedle);
         const QList<int> &pool = narrows ? m_cache : m_data.order;
         m_lastScanned = pool.size();
-        QList<int> kept;
-        for (int i : pool)
-            if (m_data.haystacks.at(i).contains(needle))
-                kept.append(i);
-        m_cache = std::move(kept);
+        m_cache = scan(m_data, pool, needle);
         m_cacheNeedle = needle;
         return m_cache;
     }
@@ -231,6 +239,16 @@ public:
     }
 
 private:
+    // The records of `pool` whose folded texts hold the folded `needle`.
+    static QList<int> scan(const Prepared &data, const QList<int> &pool, const QString &needle)
+    {
+        QList<int> kept;
+        for (int i : pool)
+            if (data.haystacks.at(i).contains(needle))
+                kept.append(i);
+        return kept;
+    }
+
     Rules m_rules;
     Prepared m_data;
     quint64 m_generation = 0;

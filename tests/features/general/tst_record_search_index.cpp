@@ -1,7 +1,10 @@
 #include "features/general/record_search_index.h"
 #include "task_runner.h"
 
+#include <QCoreApplication>
+#include <QMutex>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -26,12 +29,24 @@ struct Rate
 
 using Customers = QHash<qint64, QString>;
 
+// Held by a test, it keeps a worker's fold from ending, so what the test does
+// meanwhile happens while the helper really waits (a fold that ended at once
+// would be taken before it).
+QMutex workerGate;
+
+void passWorkerGate()
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        QMutexLocker pass(&workerGate);
+}
+
 RecordSearchRules<Rate, Customers> rateRules(RecordOrder order = RecordOrder::byName)
 {
     RecordSearchRules<Rate, Customers> rules;
     rules.id = [](const Rate &r) { return r.id; };
     rules.active = [](const Rate &r) { return r.active; };
     rules.texts = [](const Rate &r, const Customers &customers) {
+        passWorkerGate();
         return QStringList{r.route, customers.value(r.customer)};
     };
     rules.order = order;
@@ -117,6 +132,7 @@ void TstRecordSearchIndex::otherRecordChangingFoldsAgain()
     QVERIFY(index.relatedStale());
     // Until folded again the records keep the texts they were folded with.
     QCOMPARE(idsOf(index, index.matching("agro")), (QList<qint64>{3, 1}));
+    workerGate.lock();
     QCoro::Task<bool> folding = record_search::refoldOnWorker(index, AliveGuard(&owner));
     QList<Rate> loaded = rates();
     if (meanwhile == "load") {
@@ -125,6 +141,7 @@ void TstRecordSearchIndex::otherRecordChangingFoldsAgain()
     } else if (meanwhile == "renamed again") {
         index.setRelated({{7, "Transportes Gamma"}});
     }
+    workerGate.unlock();
     QCOMPARE(runTask(std::move(folding)), foldTaken);
 
     QVERIFY(!index.relatedStale());
@@ -141,8 +158,10 @@ void TstRecordSearchIndex::otherRecordChangingFoldsAgain()
         QCOMPARE(index.data().changed, QList<bool>(rates().size(), false));
 
     // A load prepared while the customers change is folded again before it ends.
+    workerGate.lock();
     QCoro::Task<bool> loading = record_search::loadOnWorker(index, rates(), AliveGuard(&owner));
     index.setRelated({{7, "Delta"}});
+    workerGate.unlock();
     QVERIFY(runTask(std::move(loading)));
     QVERIFY(!index.relatedStale());
     QCOMPARE(idsOf(index, index.matching("delta")), (QList<qint64>{3, 1}));
@@ -168,19 +187,30 @@ void TstRecordSearchIndex::extendingSearchScansOnlyTheLastResult()
     QFETCH(QList<qsizetype>, scanned);
     RecordSearchIndex<Rate, Customers> index(rateRules());
     index.setItems(rates());
+    // The same as a search of every active record.
+    const auto brute = [&index](const QString &text) {
+        QList<qint64> ids;
+        const QString needle = TextNormalizers::foldKey(text);
+        for (int i : index.data().order)
+            if (index.data().haystacks.at(i).contains(needle))
+                ids << index.items().at(i).id;
+        return ids;
+    };
     QList<qsizetype> looked;
     for (const QString &text : typed) {
         const QList<qint64> found = idsOf(index, index.matching(text));
         looked << index.lastScanned();
-        // The same as a search of every active record.
-        QList<qint64> brute;
-        const QString needle = TextNormalizers::foldKey(text);
-        for (int i : index.data().order)
-            if (index.data().haystacks.at(i).contains(needle))
-                brute << index.items().at(i).id;
-        QCOMPARE(found, brute);
+        QCOMPARE(found, brute(text));
     }
     QCOMPARE(looked, scanned);
+
+    // A load runs the last search while it is prepared: taking it rescans nothing.
+    QList<Rate> next = rates();
+    next.append({7, "Lima - Puno - Cusco", 9});
+    index.setItems(next);
+    const QList<qint64> found = idsOf(index, index.matching(typed.last()));
+    QCOMPARE(index.lastScanned(), 0);
+    QCOMPARE(found, brute(typed.last()));
 }
 
 void TstRecordSearchIndex::order_data()
@@ -213,8 +243,10 @@ void TstRecordSearchIndex::ownerGoneTakesNothing()
     RecordSearchIndex<Rate, Customers> index(rateRules());
     index.setItems(rates());
     auto owner = std::make_unique<QObject>();
-    QCoro::Task<bool> loading = record_search::loadOnWorker(index, QList<Rate>{}, AliveGuard(owner.get()));
+    workerGate.lock();
+    QCoro::Task<bool> loading = record_search::loadOnWorker(index, rates().mid(0, 1), AliveGuard(owner.get()));
     owner.reset();
+    workerGate.unlock();
     QVERIFY(!runTask(std::move(loading)));
     QCOMPARE(index.items(), rates());
     QCOMPARE(index.generation(), quint64(1));
