@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <ctime>
+
 namespace {
 
 constexpr int kClientes = 1000;
@@ -80,6 +82,14 @@ struct Screen
     {
         clientes.load(::clientes());
         fletesController.mergeIntoCache(fletes(count));
+        waitFolded();
+    }
+
+    // Until the rates are folded with the customers' texts (on a worker).
+    void waitFolded()
+    {
+        while (fletesController.store().relatedStale())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     ClientesRepository clientesRepository{std::make_unique<ClientesApi>(QStringLiteral("https://127.0.0.1:9"), &noToken,
@@ -135,7 +145,8 @@ private slots:
         QCOMPARE(s.screen.listModel()->rowCount(), count - count / 10);
     }
 
-    // The customers reload while a search is set: their texts folded again, the rates rescanned.
+    // The customers reload while a search is set: the rates folded again with
+    // their texts (on a worker) and rescanned.
     void customersReload_data() { sizes(); }
     void customersReload()
     {
@@ -145,7 +156,31 @@ private slots:
         const QList<Cliente> again = clientes();
         QBENCHMARK {
             s.clientes.load(again);
+            s.waitFolded();
         }
+        QVERIFY(s.screen.listModel()->rowCount() > 0);
+    }
+
+    // The GUI thread's share of that: its own CPU time, the worker's fold left out.
+    void customersReloadOnTheGuiThread_data() { sizes(); }
+    void customersReloadOnTheGuiThread()
+    {
+        QFETCH(int, count);
+        Screen s(count);
+        s.fletesController.setSearch(QStringLiteral("andinos 12"));
+        const QList<Cliente> again = clientes();
+        constexpr int rounds = 10;
+        const auto threadMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+        };
+        const double start = threadMs();
+        for (int i = 0; i < rounds; ++i) {
+            s.clientes.load(again);
+            s.waitFolded();
+        }
+        QTest::setBenchmarkResult((threadMs() - start) / rounds, QTest::WalltimeMilliseconds);
         QVERIFY(s.screen.listModel()->rowCount() > 0);
     }
 };

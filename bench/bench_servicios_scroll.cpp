@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QListView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
@@ -79,17 +80,7 @@ private slots:
         QFETCH(int, step);
         QAbstractItemView *view = nullptr;
         if (table) {
-            auto *t = new QTableView(&m_window);
-            t->setModel(m_model);
-            t->setColumnHidden(ServiciosListModel::Card, true);
-            t->setItemDelegate(new ServiciosTableCellDelegate(t));
-            t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-            t->verticalHeader()->setDefaultSectionSize(44);
-            t->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-            t->setIconSize(QSize(20, 20));
-            t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-            t->resize(1248, 700);
-            view = t;
+            view = tableView();
         } else {
             auto *l = new QListView(&m_window);
             l->setModel(m_model);
@@ -117,7 +108,63 @@ private slots:
         delete view;
     }
 
+    // A rebuild hands the model its next list (the table attached): a
+    // reload with nothing changed touches no row; a keystroke or a chip
+    // removes and inserts runs in place.
+    void rebuild_data()
+    {
+        QTest::addColumn<int>("keepEvery");
+        QTest::newRow("the same services decoded again (a reload)") << 1;
+        QTest::newRow("a tenth kept, then all (a keystroke and back)") << 10;
+        QTest::newRow("every other one kept, then all (a chip and back)") << 2;
+    }
+
+    void rebuild()
+    {
+        QFETCH(int, keepEvery);
+        QAbstractItemView *view = tableView();
+        m_window.show();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+        const QList<Servicio> all = servicios();
+        QList<Servicio> other;
+        if (keepEvery == 1)
+            other = servicios();
+        else
+            for (qsizetype i = 0; i < all.size(); i += keepEvery)
+                other << all.at(i);
+        m_model->setServicios(all);
+        QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(m_model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(m_model, &QAbstractItemModel::modelReset);
+        bool flip = false;
+        QBENCHMARK {
+            flip = !flip;
+            m_model->setServicios(flip ? other : all);
+        }
+        QCOMPARE(reset.count(), 0);
+        if (keepEvery == 1)
+            QCOMPARE(changed.count() + removed.count(), 0);
+        m_model->setServicios(all);
+        delete view;
+    }
+
 private:
+    QTableView *tableView()
+    {
+        auto *t = new QTableView(&m_window);
+        t->setModel(m_model);
+        t->setColumnHidden(ServiciosListModel::Card, true);
+        t->setItemDelegate(new ServiciosTableCellDelegate(t));
+        t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        t->verticalHeader()->setDefaultSectionSize(44);
+        t->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        t->setIconSize(QSize(20, 20));
+        t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        t->resize(1248, 700);
+        return t;
+    }
+
     QWidget m_window;
     ServiciosListModel *m_model = nullptr;
     QSet<QString> m_measured;

@@ -4,19 +4,16 @@
 #include "features/registers/register_controller.h"
 #include "features/registers/register_store.h"
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-
 // A register controller over a RegisterStore: loads through the repository
 // (decoded and prepared for searching off the GUI thread), filters with the
 // screen's search text, and writes followed by one forced reload.
-// `Repository` is a RegisterRecordRepository of the register.
-template<typename Record, typename Repository>
+// `Repository` is a RegisterRecordRepository of the register; `Related` the
+// snapshot of other records its search texts read, if any.
+template<typename Record, typename Repository, typename Related = NoRelatedRecords>
 class RegisterStoreController : public RegisterController
 {
 public:
-    using Store = RegisterStore<Record>;
+    using Store = RegisterStore<Record, Related>;
 
     // Every record of the last load, inactive ones included, in the service's order.
     const QList<Record> &items() const { return m_store.items(); }
@@ -27,7 +24,7 @@ public:
     const Store &store() const { return m_store; }
 
 protected:
-    RegisterStoreController(Repository &repository, RegisterRecordRules<Record> rules, QObject *parent)
+    RegisterStoreController(Repository &repository, RegisterRecordRules<Record, Related> rules, QObject *parent)
         : RegisterController(parent)
         , m_repository(repository)
         , m_store(std::move(rules))
@@ -46,14 +43,17 @@ protected:
         QList<Record> loaded = co_await m_repository.list();
         if (!alive)
             co_return;
-        QFuture<typename Store::Prepared> preparing = QtConcurrent::run(
-            [loaded = std::move(loaded), rules = m_store.rules(), previous = m_store.data()]() mutable {
-                return Store::prepare(std::move(loaded), rules, previous);
-            });
-        typename Store::Prepared prepared = co_await preparing;
-        if (!alive)
-            co_return;
-        m_store.adopt(std::move(prepared));
+        QCoro::Task<bool> taking = record_search::loadOnWorker(m_store, std::move(loaded), alive);
+        co_await std::move(taking);
+    }
+
+    // Other records the search texts come from changed: the records held are
+    // folded again on a worker, then listeners are told.
+    void setRelatedRecords(Related related)
+    {
+        m_store.setRelated(std::move(related));
+        if (!m_refolding)
+            startDetached(refoldThenNotify(), QStringLiteral("[RegisterStore]"));
     }
 
     // The repository's create or update with a ready body; one forced reload
@@ -107,6 +107,20 @@ protected:
     }
 
 private:
+    QCoro::Task<void> refoldThenNotify()
+    {
+        const AliveGuard alive(this);
+        m_refolding = true;
+        QCoro::Task<bool> refolding = record_search::refoldOnWorker(m_store, alive);
+        const bool took = co_await std::move(refolding);
+        if (!alive)
+            co_return;
+        m_refolding = false;
+        if (took)
+            emit changed();
+    }
+
     Repository &m_repository;
     Store m_store;
+    bool m_refolding = false;
 };

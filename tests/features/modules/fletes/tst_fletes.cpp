@@ -505,18 +505,23 @@ void TstFletes::filtering()
                                                  rate(5, "\"es_activo\":true,\"id_cliente\":9,\"tipo_tarifa\":\"tonelada\","
                                                          "\"cliente_razon_social\":\"CARGAS SUR\",\"descripcion_ruta\":\"D RUTA\"")})));
     runTask(f.controller.refresh());
+    if (withMap) {
+        // The rates are folded again with the customers' texts, then listeners are told.
+        QSignalSpy changed(&f.controller, &FletesController::changed);
+        f.controller.setClienteTexts({{7, QStringLiteral("ALFA 20123456789 ALFA BETA S.A.")}});
+        QTRY_COMPARE(changed.size(), 1);
+    }
     f.controller.setSearch(search);
-    QHash<qint64, QString> map{{7, QStringLiteral("ALFA 20123456789 ALFA BETA S.A.")}};
-    QList<qint64> got;
-    for (const Flete &r : withMap ? f.controller.filterActive(map) : f.controller.filterActive())
-        got << r.idFlete;
-    QCOMPARE(got, expected);
-    // The screen's path (texts folded once) agrees.
-    const FleteClienteTexts texts(map);
-    QList<qint64> viaIndices;
-    for (int i : f.controller.filterActiveIndices(withMap ? &texts : nullptr))
-        viaIndices << f.controller.items().at(i).idFlete;
-    QCOMPARE(viaIndices, expected);
+    const auto found = [&f] {
+        QList<qint64> ids;
+        for (const Flete &r : f.controller.activeFiltered())
+            ids << r.idFlete;
+        return ids;
+    };
+    QCOMPARE(found(), expected);
+    // A reload folds its rates with the texts held.
+    runTask(f.controller.refresh(true));
+    QCOMPARE(found(), expected);
 }
 
 void TstFletes::listTimeout()

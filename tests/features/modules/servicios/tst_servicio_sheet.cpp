@@ -527,7 +527,7 @@ void TstServicioSheet::tariffReadsEveryActiveRate()
     QCOMPARE(fletes.activeItems().size(), 1);
     // The rates screen's search hides the rate; the sheet still reads it.
     fletes.setSearch("zzz");
-    QVERIFY(fletes.filterActive().isEmpty());
+    QVERIFY(fletes.activeFiltered().isEmpty());
 
     const QByteArray json = "\"id_flete\":9,\"cantidad_bolsas_ticket\":12";
     f.stored(5, json);

@@ -42,25 +42,20 @@ RegisterListScreenTexts economicosTexts()
 }
 
 // The active concepts that the search and filters keep, in folded-name order.
-class EconomicosListSource : public RegisterListSource
+class EconomicosListSource : public IndexListSource<RegisterStore<Economico>, RegisterListSource>
 {
 public:
     explicit EconomicosListSource(const EconomicosController &controller)
-        : m_controller(controller)
+        : IndexListSource(controller.store())
+        , m_controller(controller)
     {
     }
 
-    quint64 generation() const override { return m_controller.store().generation(); }
-    int recordCount() const override { return int(m_controller.items().size()); }
     const QList<int> &shown() const override
     {
         m_shown = m_controller.activeFilteredIndices();
         return m_shown;
     }
-    int rankOf(int index) const override { return m_controller.store().data().rank.at(index); }
-    qint64 idAt(int index) const override { return m_controller.items().at(index).idEconomico; }
-    int indexOfId(qint64 id) const override { return m_controller.store().indexOfId(id); }
-    bool changedInLastLoad(int index) const override { return m_controller.store().data().changed.at(index); }
     RegisterListRow rowAt(int index) const override
     {
         const Economico &e = m_controller.items().at(index);

@@ -14,80 +14,21 @@ const QString kMontoInvalido = QStringLiteral("El monto base debe ser mayor a ce
 
 } // namespace
 
-FleteClienteTexts::FleteClienteTexts(const QHash<qint64, QString> &textById)
+RegisterRecordRules<Flete, FleteClienteTexts> FletesController::rules()
 {
-    static quint64 counter = 0;
-    m_version = ++counter;
-    m_folded.reserve(textById.size());
-    for (auto it = textById.cbegin(); it != textById.cend(); ++it)
-        m_folded.insert(it.key(), TextNormalizers::foldKey(it.value()));
-}
-
-RegisterRecordRules<Flete> FletesController::rules()
-{
-    return {[](const Flete &f) { return f.idFlete; }, [](const Flete &f) { return f.esActivo; },
-            [](const Flete &f) { return f.displayName(); },
-            [](const Flete &f) { return QStringList{f.tipoTarifaSearchText(), f.routeSearchText()}; }};
+    RegisterRecordRules<Flete, FleteClienteTexts> r{
+        [](const Flete &f) { return f.idFlete; }, [](const Flete &f) { return f.esActivo; },
+        [](const Flete &f) { return f.displayName(); },
+        [](const Flete &f) { return QStringList{f.tipoTarifaSearchText(), f.routeSearchText()}; }};
+    r.relatedTexts = [](const Flete &f, const FleteClienteTexts &clientes) {
+        return QStringList{clientes && f.idCliente ? clientes->value(*f.idCliente) : f.clienteDisplay()};
+    };
+    return r;
 }
 
 FletesController::FletesController(FletesRepository &repository, QObject *parent)
     : RegisterStoreController(repository, rules(), parent)
 {
-}
-
-const QList<QString> &FletesController::foldedClienteDisplays() const
-{
-    if (!m_displaysValid || m_displaysGeneration != store().generation()) {
-        m_foldedDisplays.clear();
-        m_foldedDisplays.reserve(items().size());
-        for (const Flete &f : items())
-            m_foldedDisplays.append(TextNormalizers::foldKey(f.clienteDisplay()));
-        m_displaysGeneration = store().generation();
-        m_displaysValid = true;
-    }
-    return m_foldedDisplays;
-}
-
-const QList<int> &FletesController::filterActiveIndices(const FleteClienteTexts *clienteTexts) const
-{
-    const QString needle = TextNormalizers::foldKey(search());
-    const RegisterStore<Flete>::Prepared &data = store().data();
-    if (needle.isEmpty())
-        return data.order;
-    const quint64 textsVersion = clienteTexts ? clienteTexts->version() : 0;
-    if (m_filter.valid && m_filter.generation == store().generation() && m_filter.needle == needle
-        && m_filter.texts == clienteTexts && m_filter.textsVersion == textsVersion)
-        return m_filter.indices;
-    // What matches a longer text matched every text inside it.
-    const bool narrows = m_filter.valid && m_filter.generation == store().generation() && m_filter.texts == clienteTexts
-        && m_filter.textsVersion == textsVersion && needle.contains(m_filter.needle);
-    const QList<int> pool = narrows ? m_filter.indices : data.order;
-    const QList<QString> &displays = foldedClienteDisplays();
-    QList<int> kept;
-    for (int i : pool) {
-        if (data.haystacks.at(i).contains(needle)) {
-            kept.append(i);
-            continue;
-        }
-        const Flete &f = data.items.at(i);
-        const bool byMap = clienteTexts && f.idCliente;
-        const QString customer = byMap ? clienteTexts->folded(*f.idCliente) : displays.at(i);
-        if (customer.contains(needle))
-            kept.append(i);
-    }
-    m_filter = {store().generation(), needle, clienteTexts, textsVersion, true, std::move(kept)};
-    return m_filter.indices;
-}
-
-QList<Flete> FletesController::filterActive(const std::optional<QHash<qint64, QString>> &clientePorId) const
-{
-    if (!clientePorId)
-        return store().recordsAt(filterActiveIndices(nullptr));
-    const FleteClienteTexts texts(*clientePorId);
-    // A local set of texts: computed afresh, not kept in the cache.
-    QList<int> indices = filterActiveIndices(&texts);
-    m_filter.valid = false;
-    return store().recordsAt(indices);
 }
 
 std::optional<Flete> FletesController::findById(qint64 idFlete) const

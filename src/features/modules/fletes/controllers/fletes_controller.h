@@ -11,41 +11,26 @@
 #include <memory>
 #include <optional>
 
-// Texts that stand for customers in a rate search, keyed by customer id,
-// folded once so that every keystroke only scans.
-class FleteClienteTexts
-{
-public:
-    FleteClienteTexts() = default;
-    explicit FleteClienteTexts(const QHash<qint64, QString> &textById);
-
-    // The folded text of a customer; empty when none is held.
-    QString folded(qint64 idCliente) const { return m_folded.value(idCliente); }
-    // Bumped by every new set of texts.
-    quint64 version() const { return m_version; }
-
-private:
-    QHash<qint64, QString> m_folded;
-    quint64 m_version = 0;
-};
+// Per customer id, the text the rates of that customer are searched under;
+// none: each rate under its own customer name.
+using FleteClienteTexts = std::optional<QHash<qint64, QString>>;
 
 // The freight rates of this login, shared by every screen that offers them.
-class FletesController : public RegisterStoreController<Flete, FletesRepository>
+class FletesController : public RegisterStoreController<Flete, FletesRepository, FleteClienteTexts>
 {
     Q_OBJECT
 public:
     explicit FletesController(FletesRepository &repository, QObject *parent = nullptr);
 
-    // How the store keys, sorts and searches rates: by name, rate type and
-    // route texts. The customer's text is added by the filter.
-    static RegisterRecordRules<Flete> rules();
+    // How the store keys, sorts and searches rates: by name, rate type, route
+    // texts and the customer's text. With customer texts held, a rate that has
+    // a customer is searched under the text held for that customer ("" when
+    // none); otherwise under its own customer name.
+    static RegisterRecordRules<Flete, FleteClienteTexts> rules();
 
-    // Active rates narrowed by the search text, sorted by name. With
-    // `clientePorId`, a rate that has a customer is searched under the text
-    // held for that customer ("" when none); otherwise under its own name.
-    QList<Flete> filterActive(const std::optional<QHash<qint64, QString>> &clientePorId = std::nullopt) const;
-    // The same as indices into items(), with texts folded beforehand (screens).
-    const QList<int> &filterActiveIndices(const FleteClienteTexts *clienteTexts) const;
+    // The customers' texts from now on (the customers register changed): the
+    // rates are folded again on a worker, then changed() is emitted.
+    void setClienteTexts(QHash<qint64, QString> textById) { setRelatedRecords(std::move(textById)); }
 
     // The first loaded rate with that id.
     std::optional<Flete> findById(qint64 idFlete) const;
@@ -70,20 +55,4 @@ private:
     QCoro::Task<void> notifyAround(QCoro::Task<void> write);
     QCoro::Task<void> runCreate(FleteNuevo nuevo);
     QCoro::Task<void> runUpdate(qint64 idFlete, QString moneda, std::optional<Decimal> montoBase);
-    const QList<QString> &foldedClienteDisplays() const;
-
-    // The last filter's answer and what it was computed from.
-    struct FilterCache
-    {
-        quint64 generation = 0;
-        QString needle;
-        const FleteClienteTexts *texts = nullptr;
-        quint64 textsVersion = 0;
-        bool valid = false;
-        QList<int> indices;
-    };
-    mutable FilterCache m_filter;
-    mutable quint64 m_displaysGeneration = 0;
-    mutable bool m_displaysValid = false;
-    mutable QList<QString> m_foldedDisplays;
 };

@@ -11,38 +11,22 @@
 #include <QTimer>
 
 // The active rates the controller's search keeps, named by their customers.
-class FletesListSource : public RegisterListSource
+class FletesListSource : public RegisterStoreListSource<Flete, FleteClienteTexts>
 {
 public:
     explicit FletesListSource(const FletesController &fletes)
-        : m_fletes(fletes)
+        : RegisterStoreListSource(fletes.store(), fletes, [this](const Flete &f) {
+            const FleteCardTexts card = FleteCardTexts::of(f, m_shortNames);
+            return RegisterListRow{card.cliente, {card.ruta, card.lugar}};
+        })
     {
     }
 
-    void setClientes(QHash<qint64, QString> shortNames, const QHash<qint64, QString> &searchTexts)
-    {
-        m_shortNames = std::move(shortNames);
-        m_texts = FleteClienteTexts(searchTexts);
-    }
+    void setShortNames(QHash<qint64, QString> shortNames) { m_shortNames = std::move(shortNames); }
     const QHash<qint64, QString> &shortNames() const { return m_shortNames; }
 
-    quint64 generation() const override { return m_fletes.store().generation(); }
-    int recordCount() const override { return int(m_fletes.items().size()); }
-    const QList<int> &shown() const override { return m_fletes.filterActiveIndices(&m_texts); }
-    int rankOf(int index) const override { return m_fletes.store().data().rank.at(index); }
-    qint64 idAt(int index) const override { return m_fletes.items().at(index).idFlete; }
-    int indexOfId(qint64 id) const override { return m_fletes.store().indexOfId(id); }
-    bool changedInLastLoad(int index) const override { return m_fletes.store().data().changed.at(index); }
-    RegisterListRow rowAt(int index) const override
-    {
-        const FleteCardTexts card = FleteCardTexts::of(m_fletes.items().at(index), m_shortNames);
-        return {card.cliente, {card.ruta, card.lugar}};
-    }
-
 private:
-    const FletesController &m_fletes;
     QHash<qint64, QString> m_shortNames;
-    FleteClienteTexts m_texts;
 };
 
 namespace {
@@ -111,7 +95,9 @@ void FletesScreen::followClientes()
     QHash<qint64, QString> shortNames;
     for (const Cliente &c : m_clientes.items())
         shortNames.insert(c.idCliente, c.displayShortName());
-    m_source->setClientes(std::move(shortNames), clienteSearchTexts(m_clientes));
+    m_source->setShortNames(std::move(shortNames));
+    // The search finds the rates by these once they are folded again.
+    m_fletes.setClienteTexts(clienteSearchTexts(m_clientes));
     refreshView();
     // The rows stay; their customer names may not.
     listView()->viewport()->update();

@@ -2,53 +2,10 @@
 
 #include "core/api/json_readers.h"
 #include "core/async/alive_guard.h"
-#include "features/general/text_normalizers.h"
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-
-#include <algorithm>
 #include <cmath>
 
 namespace {
-
-// What a load prepares off the GUI thread: the active services, highest id
-// first, and each one's folded search texts.
-struct ServiciosSearchIndex
-{
-    QList<Servicio> activeSorted;
-    QStringList keys;
-};
-
-ServiciosSearchIndex serviciosSearchIndexOf(const QList<Servicio> &items)
-{
-    // The order is found on positions; each record is copied once, never moved around by the sort.
-    QList<qsizetype> order;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items.at(i).esActivo)
-            order.append(i);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&items](qsizetype a, qsizetype b) { return items.at(a).idServicio > items.at(b).idServicio; });
-    ServiciosSearchIndex index;
-    index.activeSorted.reserve(order.size());
-    for (qsizetype i : order)
-        index.activeSorted.append(items.at(i));
-    index.keys.reserve(index.activeSorted.size());
-    for (const Servicio &s : index.activeSorted) {
-        // A folded search text has no line break, so a match never spans two fields.
-        const QStringList fields{TextNormalizers::foldKey(s.codigo),
-                                 TextNormalizers::foldKey(s.clienteNombre),
-                                 TextNormalizers::foldKey(s.numeroGuiaRemision),
-                                 TextNormalizers::foldKey(s.numeroGuiaTransportista),
-                                 TextNormalizers::foldKey(s.vehiculoPlaca),
-                                 TextNormalizers::foldKey(s.origen),
-                                 TextNormalizers::foldKey(s.destino)};
-        index.keys.append(fields.join(QLatin1Char('\n')));
-    }
-    return index;
-}
 
 QCoro::Task<std::optional<QByteArray>> readyBytes(QByteArray bytes)
 {
@@ -73,7 +30,27 @@ QString renderedAnswer(const QJsonObject &answer)
 ServiciosController::ServiciosController(ServiciosRepository &repository, QObject *parent)
     : RegisterController(parent)
     , m_repository(repository)
+    , m_index(searchRules())
 {
+}
+
+RecordSearchRules<Servicio> ServiciosController::searchRules()
+{
+    RecordSearchRules<Servicio> rules;
+    rules.id = [](const Servicio &s) { return s.idServicio; };
+    rules.active = [](const Servicio &s) { return s.esActivo; };
+    rules.texts = [](const Servicio &s, const NoRelatedRecords &) {
+        return QStringList{s.codigo.value_or(QString()),
+                           s.clienteNombre.value_or(QString()),
+                           s.numeroGuiaRemision.value_or(QString()),
+                           s.numeroGuiaTransportista.value_or(QString()),
+                           s.vehiculoPlaca.value_or(QString()),
+                           s.origen.value_or(QString()),
+                           s.destino.value_or(QString())};
+    };
+    rules.order = RecordOrder::byComparator;
+    rules.before = [](const Servicio &a, const Servicio &b) { return a.idServicio > b.idServicio; };
+    return rules;
 }
 
 QCoro::Task<void> ServiciosController::loadItems()
@@ -83,28 +60,9 @@ QCoro::Task<void> ServiciosController::loadItems()
     ServiciosPage loaded = co_await std::move(reading);
     if (!alive)
         co_return;
-    QFuture<ServiciosSearchIndex> indexing =
-        QtConcurrent::run([items = loaded.items] { return serviciosSearchIndexOf(items); });
-    ServiciosSearchIndex index = co_await indexing;
-    if (!alive)
-        co_return;
-    m_items = std::move(loaded.items);
-    m_activeSorted = std::move(index.activeSorted);
-    m_activeKeys = std::move(index.keys);
-    ++m_loadCount;
-}
-
-QList<Servicio> ServiciosController::activeFiltered() const
-{
-    const QString folded = TextNormalizers::foldKey(search());
-    if (folded.isEmpty())
-        return m_activeSorted;
-    QList<Servicio> out;
-    for (qsizetype i = 0; i < m_activeSorted.size(); ++i) {
-        if (m_activeKeys.at(i).contains(folded))
-            out.append(m_activeSorted.at(i));
-    }
-    return out;
+    QCoro::Task<bool> taking = record_search::loadOnWorker(m_index, std::move(loaded.items), alive);
+    if (co_await std::move(taking))
+        ++m_loadCount;
 }
 
 void ServiciosController::dispose()

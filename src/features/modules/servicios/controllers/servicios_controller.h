@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/record_search_index.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/registers/register_controller.h"
 
@@ -25,11 +26,15 @@ public:
     ServiciosRepository &repository() const { return m_repository; }
 
     // Every service of the last successful load, in the service's order.
-    const QList<Servicio> &items() const { return m_items; }
+    const QList<Servicio> &items() const { return m_index.items(); }
     int loadCount() const { return m_loadCount; }
     // Active services whose code, client, guide numbers, plate, origin or
     // destination hold the folded search text; highest id first.
-    QList<Servicio> activeFiltered() const;
+    QList<Servicio> activeFiltered() const { return m_index.filtered(search()); }
+    // The index behind activeFiltered(), for lists that follow it.
+    const RecordSearchIndex<Servicio> &index() const { return m_index; }
+    // How the index keys, orders and searches services.
+    static RecordSearchRules<Servicio> searchRules();
 
     // Listeners are let go; a load still running ends without telling anybody.
     void dispose();
@@ -113,14 +118,9 @@ private:
     QCoro::Task<T> thenBackgroundRefresh(QCoro::Task<T> write);
     QCoro::Task<void> thenAwaitedRefresh(QCoro::Task<void> write);
     QCoro::Task<qint64> confirmedThenRefresh(QCoro::Task<QJsonObject> confirming);
-    // Folded search texts of each item, computed once per load.
-    void rebuildSearchIndex();
 
     ServiciosRepository &m_repository;
-    QList<Servicio> m_items;
-    // Active services, highest id first, with their folded search texts in step.
-    QList<Servicio> m_activeSorted;
-    QStringList m_activeKeys;
+    RecordSearchIndex<Servicio> m_index;
     int m_loadCount = 0;
     bool m_disposed = false;
     std::shared_ptr<Memo> m_memo = std::make_shared<Memo>();

@@ -91,6 +91,8 @@ struct Servicio
     static Servicio fromJson(const QJsonObject &json);
     // What a paged list tells records apart by.
     qint64 recordId() const { return idServicio; }
+    // Every field alike: a list shows no change for an equal record.
+    bool operator==(const Servicio &) const = default;
 
     // Confirmed complete: `estado` lower-cased (not trimmed) is "confirmado".
     bool cerradoOperativo() const;

@@ -13,36 +13,17 @@
 namespace f = servicios_formato;
 
 ServiciosListModel::ServiciosListModel(QWidget *context, QObject *parent)
-    : QAbstractTableModel(parent)
+    : RecordSnapshotListModel([](const Servicio &s) { return s.idServicio; }, Card + 1, defaultIdRole, parent)
     , m_context(context)
 {
 }
 
-void ServiciosListModel::setServicios(QList<Servicio> servicios)
-{
-    const bool sameRows = servicios.size() == m_servicios.size()
-        && std::equal(servicios.cbegin(), servicios.cend(), m_servicios.cbegin(),
-                      [](const Servicio &a, const Servicio &b) { return a.idServicio == b.idServicio; });
-    if (sameRows) {
-        m_servicios = std::move(servicios);
-        cellsChanged();
-        return;
-    }
-    beginResetModel();
-    m_servicios = std::move(servicios);
-    endResetModel();
-}
-
 void ServiciosListModel::setNombresEjecutora(servicios_kpi::NombresEjecutora nombres)
 {
+    if (nombres == m_nombres)
+        return;
     m_nombres = std::move(nombres);
-    cellsChanged();
-}
-
-void ServiciosListModel::cellsChanged()
-{
-    if (!m_servicios.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_servicios.size()) - 1, Card));
+    rowsLookChanged();
 }
 
 QIcon ServiciosListModel::markIcon(const QString &name, const QColor &color) const
@@ -53,16 +34,6 @@ QIcon ServiciosListModel::markIcon(const QString &name, const QColor &color) con
     if (it == m_icons.constEnd())
         it = m_icons.insert(key, MaterialIcons::icon(name, color));
     return it.value();
-}
-
-int ServiciosListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_servicios.size());
-}
-
-int ServiciosListModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : Card + 1;
 }
 
 QVariant ServiciosListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -87,9 +58,8 @@ QVariant ServiciosListModel::headerData(int section, Qt::Orientation orientation
     return section >= 0 && section < heads.size() ? heads[section] : QVariant();
 }
 
-QString ServiciosListModel::cellText(int row, int column) const
+QString ServiciosListModel::cellTextOf(const Servicio &s, int column) const
 {
-    const Servicio &s = m_servicios[row];
     switch (column) {
     case Expediente: return f::codigo(s);
     case Fecha: return f::fecha(s);
@@ -109,9 +79,9 @@ QString ServiciosListModel::cellText(int row, int column) const
     }
 }
 
-QString ServiciosListModel::cellTooltip(int row, int column) const
+QString ServiciosListModel::cellTooltipOf(const Servicio &s, int column) const
 {
-    const QString text = cellText(row, column);
+    const QString text = cellTextOf(s, column);
     switch (column) {
     case Abrir: return QStringLiteral("Clic para abrir detalle");
     case Operacion: return QStringLiteral("Operación: ") + text;
@@ -123,18 +93,14 @@ QString ServiciosListModel::cellTooltip(int row, int column) const
     }
 }
 
-QVariant ServiciosListModel::data(const QModelIndex &index, int role) const
+QVariant ServiciosListModel::cellData(const Servicio &s, int column, int role) const
 {
-    if (!index.isValid() || index.row() >= m_servicios.size())
-        return {};
-    const Servicio &s = m_servicios[index.row()];
-    const int column = index.column();
     if (column == Card)
         return cardData(s, role);
     switch (role) {
-    case Qt::DisplayRole: return cellText(index.row(), column);
+    case Qt::DisplayRole: return cellTextOf(s, column);
     case Qt::ToolTipRole: {
-        const QString tip = cellTooltip(index.row(), column);
+        const QString tip = cellTooltipOf(s, column);
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     case Qt::DecorationRole: {

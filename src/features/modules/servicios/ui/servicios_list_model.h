@@ -1,9 +1,9 @@
 #pragma once
 
+#include "features/general/record_list_model.h"
 #include "features/modules/servicios/domain/servicios_kpi.h"
 #include "features/modules/servicios/models/servicio.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -14,10 +14,11 @@ class QWidget;
 
 // The services the screen lists, for the 15-column table and, in its last
 // column, for the painted cards (the roles of ModuleDataMasterListDelegate).
-// Thousands of rows stay cheap: cells are formatted when a view asks.
-class ServiciosListModel : public QAbstractTableModel
+// Thousands of rows stay cheap: cells are formatted when a view asks, and a
+// new list is synced by id, so only the rows that came, went or changed are
+// touched.
+class ServiciosListModel : public RecordSnapshotListModel<Servicio>
 {
-    Q_OBJECT
 public:
     enum Column {
         Abrir,
@@ -43,28 +44,28 @@ public:
     // `context` gives the theme the marks are drawn in.
     explicit ServiciosListModel(QWidget *context, QObject *parent = nullptr);
 
-    // The same services in the same order only refresh their cells, so the
-    // views keep their scroll position and current row.
-    void setServicios(QList<Servicio> servicios);
+    // The views keep their scroll position, current row and selection.
+    void setServicios(QList<Servicio> servicios) { setRecords(std::move(servicios)); }
+    // Repaints every row when the names differ from the ones held.
     void setNombresEjecutora(servicios_kpi::NombresEjecutora nombres);
-    const QList<Servicio> &servicios() const { return m_servicios; }
+    const QList<Servicio> &servicios() const { return records(); }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // A status cell's text and tooltip, as the table shows them.
-    QString cellText(int row, int column) const;
-    QString cellTooltip(int row, int column) const;
+    QString cellText(int row, int column) const { return cellTextOf(recordAt(row), column); }
+    QString cellTooltip(int row, int column) const { return cellTooltipOf(recordAt(row), column); }
+
+protected:
+    QVariant cellData(const Servicio &s, int column, int role) const override;
 
 private:
+    QString cellTextOf(const Servicio &s, int column) const;
+    QString cellTooltipOf(const Servicio &s, int column) const;
     QVariant cardData(const Servicio &s, int role) const;
     QIcon markIcon(const QString &name, const QColor &color) const;
-    void cellsChanged();
 
     QPointer<QWidget> m_context;
-    QList<Servicio> m_servicios;
     servicios_kpi::NombresEjecutora m_nombres;
     mutable QHash<QString, QIcon> m_icons;
 };
