@@ -4,7 +4,6 @@
 #include "core/async/async.h"
 #include "core/time/clock.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
@@ -72,11 +71,11 @@ ServicioTabData tab(const char *label, const char *icon, quint32 rgb, std::optio
 
 } // namespace
 
-ServicioSheet::ServicioSheet(ModulesProviders &providers, std::optional<Servicio> servicio, bool modoOperador,
+ServicioSheet::ServicioSheet(ServicioSheetDeps deps, std::optional<Servicio> servicio, bool modoOperador,
                              TabBuilder gastosTabBuilder, TabBuilder comprobantesTabBuilder, QWidget *parent)
     : QWidget(parent)
-    , m_providers(providers)
-    , m_servicios(providers.get<ServiciosController>())
+    , m_deps(deps)
+    , m_servicios(m_deps.servicios)
     , m_servicioInicial(std::move(servicio))
     , m_modoOperador(modoOperador)
     , m_gastosTabBuilder(std::move(gastosTabBuilder))
@@ -598,12 +597,9 @@ QString ServicioSheet::fleteTipoTarifaRaw() const
     if (!id)
         return QStringLiteral("viaje");
     // Every active rate, whatever the rates screen's search narrows.
-    const FletesController *fletes = m_providers.isProvided<FletesController>()
-                                         ? &m_providers.get<FletesController>()
-                                         : nullptr;
-    if (!fletes)
+    if (!m_deps.fletes)
         return QStringLiteral("viaje");
-    const QList<Flete> activos = fletes->activeItems();
+    const QList<Flete> activos = m_deps.fletes->activeItems();
     for (const Flete &f : activos)
         if (f.idFlete == *id)
             return f.tipoTarifa.trimmed().toLower();

@@ -6,6 +6,7 @@
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/models/servicio_adjunto.h"
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
+#include "features/modules/servicios/ui/servicio_sheet_deps.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
 #include "features/modules/servicios/ui/servicio_sheet_preview.h"
 #include "features/modules/servicios/ui/servicio_sheet_ticket.h"
@@ -26,7 +27,6 @@
 #include <optional>
 #include <utility>
 
-class ModulesProviders;
 class QDialog;
 class QLabel;
 class QStackedWidget;
@@ -82,9 +82,8 @@ class ServicioSheet : public QWidget
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
 
-    // `providers` gives the services, customers, drivers, vehicles, rates and
-    // executing units of the login; it outlives the sheet.
-    ServicioSheet(ModulesProviders &providers, std::optional<Servicio> servicio, bool modoOperador = false,
+    // `deps` are the services controller and the registers of the login.
+    ServicioSheet(ServicioSheetDeps deps, std::optional<Servicio> servicio, bool modoOperador = false,
                   TabBuilder gastosTabBuilder = {}, TabBuilder comprobantesTabBuilder = {},
                   QWidget *parent = nullptr);
     ~ServicioSheet() override;
@@ -131,6 +130,7 @@ public:
     void onPesoTrioFieldChanged(std::optional<PesoTrioSource> source);
 
     // State read by tabs and tests.
+    const ServicioSheetDeps &deps() const { return m_deps; }
     const std::optional<qint64> &idServicio() const { return m_idServicio; }
     const std::optional<Servicio> &servicio() const { return m_servicio; }
     const std::optional<Servicio> &ticketServicio() const { return m_ticketServicio; }
@@ -440,7 +440,7 @@ private:
     int initialTab() const;
     QJsonObject basePayload(bool nuevo, bool omiteDescripcion) const;
 
-    ModulesProviders &m_providers;
+    const ServicioSheetDeps m_deps;
     ServiciosController &m_servicios;
     const std::optional<Servicio> m_servicioInicial;
     const bool m_modoOperador;

@@ -4,7 +4,6 @@
 #include "core/time/clock.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
@@ -284,9 +283,9 @@ void ServicioSheet::applyAutofillFromGuia(bool esRemitente, bool esTransportista
     if (esRemitente) {
         // Every active client, whatever the clients screen's search narrows.
         const QString ruc = TextNormalizers::normDigits(guia.remitenteRuc).value_or(QString());
-        if (!m_idCliente && !ruc.isEmpty() && m_providers.isProvided<ClientesController>()) {
+        if (!m_idCliente && !ruc.isEmpty() && m_deps.clientes) {
             QList<Cliente> coinciden;
-            for (const Cliente &c : m_providers.get<ClientesController>().activeItems())
+            for (const Cliente &c : m_deps.clientes->activeItems())
                 if (TextNormalizers::normDigits(c.rucCliente).value_or(QString()) == ruc)
                     coinciden.append(c);
             if (coinciden.size() == 1) {
@@ -310,11 +309,12 @@ void ServicioSheet::applyAutofillFromGuia(bool esRemitente, bool esTransportista
 QCoro::Task<void> ServicioSheet::ensureFletesForGuiaProposal(QJsonObject propuesta)
 {
     const std::optional<qint64> idCliente = idClienteParaFletesPropuesta(propuesta, m_idCliente);
-    if (!idCliente || !m_providers.isProvided<FletesController>())
+    FletesController *fletes = m_deps.fletes;
+    if (!idCliente || !fletes)
         co_return;
     const AliveGuard alive(this);
     try {
-        co_await m_providers.get<FletesController>().ensureForCliente(*idCliente);
+        co_await fletes->ensureForCliente(*idCliente);
     } catch (...) {
         // The rates register swallows its own errors; a cancelled wait ends here.
     }

@@ -6,7 +6,6 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
@@ -417,11 +416,6 @@ ServicioSheet *InlineConfirmShared::sheetOf(const QWidget *widget)
     return nullptr;
 }
 
-ModulesProviders &InlineConfirmShared::providers(ServicioSheet &sheet)
-{
-    return sheet.m_providers;
-}
-
 QList<Flete> InlineConfirmShared::fletesDelCliente(ServicioSheet &sheet, std::optional<qint64> idCliente)
 {
     if (!idCliente)
@@ -431,26 +425,22 @@ QList<Flete> InlineConfirmShared::fletesDelCliente(ServicioSheet &sheet, std::op
 
 QList<Cliente> InlineConfirmShared::clientesActivos(ServicioSheet &sheet)
 {
-    ModulesProviders &p = sheet.m_providers;
-    return p.isProvided<ClientesController>() ? p.get<ClientesController>().activeItems() : QList<Cliente>();
+    return sheet.deps().clientesActivos();
 }
 
 QList<Ejecutora> InlineConfirmShared::ejecutorasActivas(ServicioSheet &sheet)
 {
-    ModulesProviders &p = sheet.m_providers;
-    return p.isProvided<EjecutorasController>() ? p.get<EjecutorasController>().activeItems() : QList<Ejecutora>();
+    return sheet.deps().ejecutorasActivas();
 }
 
 QList<Conductor> InlineConfirmShared::conductoresActivos(ServicioSheet &sheet)
 {
-    ModulesProviders &p = sheet.m_providers;
-    return p.isProvided<ConductoresController>() ? p.get<ConductoresController>().activeItems() : QList<Conductor>();
+    return sheet.deps().conductoresActivos();
 }
 
 QList<Vehiculo> InlineConfirmShared::vehiculosActivos(ServicioSheet &sheet)
 {
-    ModulesProviders &p = sheet.m_providers;
-    return p.isProvided<VehiculosController>() ? p.get<VehiculosController>().activeItems() : QList<Vehiculo>();
+    return sheet.deps().vehiculosActivos();
 }
 
 QList<Ejecutora> InlineConfirmShared::ejecutorasSugeridas(InlineConfirmPanel &panel, ServicioSheet &sheet)
@@ -472,10 +462,9 @@ QCoro::Task<void> InlineConfirmShared::ensureFletesForInlinePanel(InlineConfirmP
         idCliente = inline_confirm::clientePorRuc(clientesActivos(*sheet), panel->extracted().remitenteRuc);
     if (!idCliente)
         co_return;
-    ModulesProviders &p = sheet->m_providers;
-    if (p.isProvided<FletesController>()) {
+    if (FletesController *fletes = sheet->deps().fletes) {
         try {
-            co_await p.get<FletesController>().ensureForCliente(*idCliente);
+            co_await fletes->ensureForCliente(*idCliente);
         } catch (const std::exception &e) {
             qDebug().noquote() << "[InlineConfirmPanel] fletes del cliente:" << e.what();
         }
@@ -587,10 +576,9 @@ InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, Servicio
     , m_sheet(sheet)
 {
     m_layout = column(this, 14);
-    ModulesProviders &p = InlineConfirmShared::providers(sheet);
     // Rates that arrive later settle the rate choice.
-    if (p.isProvided<FletesController>())
-        connect(&p.get<FletesController>(), &FletesController::changed, this, [this] {
+    if (FletesController *fletes = sheet.deps().fletes)
+        connect(fletes, &FletesController::changed, this, [this] {
             if (!m_refreshing)
                 m_panel.rebuild();
         });

@@ -6,7 +6,6 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_date_field.h"
@@ -805,12 +804,10 @@ void ServicioOperacionSelectores::rebuildSheet()
 
 void ServicioOperacionSelectores::refreshClienteFlete()
 {
-    ModulesProviders &p = m_sheet.m_providers;
     const bool requeridos = m_sheet.m_mostrarRequeridosOperacion;
     QList<std::pair<QString, qint64>> clientes;
-    if (p.isProvided<ClientesController>())
-        for (const Cliente &c : p.get<ClientesController>().activeItems())
-            clientes.append({servicio_general::clienteItemLabel(c), c.idCliente});
+    for (const Cliente &c : m_sheet.deps().clientesActivos())
+        clientes.append({servicio_general::clienteItemLabel(c), c.idCliente});
     fillCombo(clienteCombo, clientes, m_sheet.idCliente());
     clienteField->setErrorText(requeridos && !m_sheet.idCliente() ? QStringLiteral("Requerido") : QString());
 
@@ -850,29 +847,21 @@ void ServicioOperacionSelectores::refreshClienteFlete()
 
 void ServicioOperacionSelectores::refreshEjecucion()
 {
-    ModulesProviders &p = m_sheet.m_providers;
+    const QList<Ejecutora> activas = m_sheet.deps().ejecutorasActivas();
     QList<std::pair<QString, qint64>> ejecutoras;
-    if (p.isProvided<EjecutorasController>())
-        for (const Ejecutora &e : p.get<EjecutorasController>().activeItems())
-            ejecutoras.append({e.displayName(), e.idEjecutora});
+    for (const Ejecutora &e : activas)
+        ejecutoras.append({e.displayName(), e.idEjecutora});
     fillCombo(ejecutoraCombo, ejecutoras, m_sheet.m_idEjecutora);
-    if (p.isProvided<EjecutorasController>()) {
-        const QList<Ejecutora> activas = p.get<EjecutorasController>().activeItems();
-        for (int i = 0; i < activas.size() && i < ejecutoraCombo->count(); ++i) {
-            ejecutoraCombo->setItemData(i, activas.at(i).displayName(), kRolPrincipal);
-            ejecutoraCombo->setItemData(i, activas.at(i).displayResponsable(), kRolSecundario);
-        }
+    for (int i = 0; i < activas.size() && i < ejecutoraCombo->count(); ++i) {
+        ejecutoraCombo->setItemData(i, activas.at(i).displayName(), kRolPrincipal);
+        ejecutoraCombo->setItemData(i, activas.at(i).displayResponsable(), kRolSecundario);
     }
     ejecutoraField->setErrorText(m_sheet.m_mostrarRequeridosOperacion && !m_sheet.m_idEjecutora
                                        ? QStringLiteral("Requerido")
                                        : QString());
 
-    QList<Conductor> conductores;
-    QList<Vehiculo> vehiculos;
-    if (p.isProvided<ConductoresController>())
-        conductores = p.get<ConductoresController>().activeItems();
-    if (p.isProvided<VehiculosController>())
-        vehiculos = p.get<VehiculosController>().activeItems();
+    const QList<Conductor> conductores = m_sheet.deps().conductoresActivos();
+    const QList<Vehiculo> vehiculos = m_sheet.deps().vehiculosActivos();
     const QString conductor = servicio_general::conductorLabel(conductores, m_sheet.m_idConductor);
     const QString principal = servicio_general::vehiculoLabel(vehiculos, m_sheet.m_idVehiculo);
     const std::optional<QString> secundario =
@@ -984,9 +973,7 @@ void ServicioSheetGeneralTab::refreshFooter()
 
 QList<Flete> ServicioSheet::fletesActivos() const
 {
-    if (!m_providers.isProvided<FletesController>())
-        return {};
-    return m_providers.get<FletesController>().activeItems();
+    return m_deps.fletesActivos();
 }
 
 void ServicioSheet::onClienteChanged(std::optional<qint64> idCliente)
@@ -1000,9 +987,9 @@ void ServicioSheet::onClienteChanged(std::optional<qint64> idCliente)
 void ServicioSheet::onEjecutoraChanged(std::optional<qint64> idEjecutora)
 {
     m_idEjecutora = idEjecutora;
-    if (!idEjecutora || !m_providers.isProvided<EjecutorasController>())
+    if (!idEjecutora || !m_deps.ejecutoras)
         return;
-    for (const Ejecutora &e : m_providers.get<EjecutorasController>().activeItems()) {
+    for (const Ejecutora &e : m_deps.ejecutoras->activeItems()) {
         if (e.idEjecutora != *idEjecutora)
             continue;
         m_idConductor = e.idResponsable >= 1 ? std::optional(e.idResponsable) : std::nullopt;

@@ -27,7 +27,7 @@ ServicioModuleSheet *makeSheet(QWidget *context, ModulesProviders &providers, st
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(0);
     column->addWidget(moduleMasterSheetDragHandle(frame), 0, Qt::AlignHCenter);
-    auto *sheet = new ServicioSheet(providers, std::move(servicio), false, {}, {}, frame);
+    auto *sheet = new ServicioSheet(servicioSheetDepsOf(providers), std::move(servicio), false, {}, {}, frame);
     column->addWidget(sheet, 1);
     dialog->setContent(frame);
 

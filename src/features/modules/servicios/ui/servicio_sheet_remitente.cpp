@@ -4,7 +4,6 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
@@ -84,14 +83,12 @@ std::optional<QString> ServicioSheet::errorGuiaRemitenteClienteServicio(const QJ
         return std::nullopt;
     std::optional<QString> registrado;
     // The whole loaded list: the register screen's search must not hide the client.
-    if (m_providers.isProvided<ClientesController>()) {
-        const QList<Cliente> todos = m_providers.get<ClientesController>().items();
-        for (const Cliente &c : todos)
-            if (c.idCliente == *m_idCliente) {
-                registrado = TextNormalizers::normDigits(c.rucCliente);
-                break;
-            }
-    }
+    const QList<Cliente> todos = m_deps.clientesCargados();
+    for (const Cliente &c : todos)
+        if (c.idCliente == *m_idCliente) {
+            registrado = TextNormalizers::normDigits(c.rucCliente);
+            break;
+        }
     if (!registrado && m_servicio)
         registrado = TextNormalizers::normDigits(m_servicio->clienteNroDoc);
     return servicio_resumen::errorGuiaRemitenteCliente(registrado, raw, guia);
@@ -363,9 +360,9 @@ void ServicioSheetRemitenteTab::refreshResumen()
         if (fecha)
             rows.append({QStringLiteral("Fecha"), servicio_resumen::fecha(*fecha)});
         if (snap) {
-            rows += servicio_tab::filasPartesYFlota(sh.m_providers, *snap);
+            rows += servicio_tab::filasPartesYFlota(sh.deps(), *snap);
             const std::optional<qint64> idFlete = snap->idFlete ? snap->idFlete : sh.m_idFlete;
-            const std::optional<Flete> flete = servicio_tab::fleteActivo(sh.m_providers, idFlete);
+            const std::optional<Flete> flete = servicio_tab::fleteActivo(sh.deps(), idFlete);
             for (const bool origen : {true, false}) {
                 const QString label = origen ? QStringLiteral("Origen") : QStringLiteral("Destino");
                 std::optional<ServicioResumenFila> fila;

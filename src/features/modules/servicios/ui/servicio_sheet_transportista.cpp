@@ -313,7 +313,7 @@ void ServicioSheetTransportistaTab::refreshResumen()
         if (fecha)
             rows.append({QStringLiteral("Fecha"), servicio_resumen::fecha(*fecha)});
         if (snap) {
-            rows += servicio_tab::filasPartesYFlota(sh.m_providers, *snap);
+            rows += servicio_tab::filasPartesYFlota(sh.deps(), *snap);
             for (const bool origen : {true, false}) {
                 const std::optional<QString> t = servicio_resumen::nonEmpty(origen ? snap->origen : snap->destino);
                 if (!t)

@@ -6,7 +6,6 @@
 #include "core/io/local_document.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_forms.h"
@@ -409,9 +408,9 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaRemitenteSinOcr()
     m_remitenteArchivoBytes = bytes;
     m_remitenteArchivoNombre = kept;
     rebuild();
-    if (m_idCliente && m_providers.isProvided<FletesController>()) {
+    if (FletesController *fletes = m_deps.fletes; m_idCliente && fletes) {
         try {
-            co_await m_providers.get<FletesController>().ensureForCliente(*m_idCliente);
+            co_await fletes->ensureForCliente(*m_idCliente);
         } catch (...) {
             // The rates register swallows its own errors; a cancelled wait ends here.
         }
