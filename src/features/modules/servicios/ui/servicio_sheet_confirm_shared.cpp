@@ -457,7 +457,7 @@ QCoro::Task<void> InlineConfirmShared::ensureFletesForInlinePanel(InlineConfirmP
         co_return;
     const QPointer<InlineConfirmPanel> panel(panelPtr);
     const QPointer<ServicioSheet> sheet(sheetPtr);
-    std::optional<qint64> idCliente = panel->idCliente ? panel->idCliente : sheet->m_idCliente;
+    std::optional<qint64> idCliente = panel->idCliente ? panel->idCliente : sheet->form().idCliente();
     if (!idCliente)
         idCliente = inline_confirm::clientePorRuc(clientesActivos(*sheet), panel->extracted().remitenteRuc);
     if (!idCliente)
@@ -478,7 +478,7 @@ QCoro::Task<void> InlineConfirmShared::ensureFletesForInlinePanel(InlineConfirmP
     if (!panel->idCliente)
         panel->idCliente = idCliente;
     if (!panel->idFlete)
-        panel->idFlete = sheet->m_idFlete;
+        panel->idFlete = sheet->form().idFlete();
     if (!delCliente.isEmpty())
         panel->idFlete = inline_confirm::fleteAjustado(panel->idFlete, delCliente);
     panel->idClienteFletes = idCliente;
@@ -705,7 +705,7 @@ void InlineGuiaConfirmForm::refreshGuiaCell(const std::optional<QString> &valor,
             m_numeroEdit = new QLineEdit(m_row);
             m_numeroEdit->setObjectName(QStringLiteral("inlineNumeroGuia"));
             m_numeroEdit->setValidator(mayusculasValidator(m_numeroEdit));
-            ctrl->bind(m_numeroEdit);
+            bindServicioText(*ctrl, m_numeroEdit);
             ModuleMasterSheetInputOptions o;
             o.isDense = true;
             o.prefixIcon = QStringLiteral("article");

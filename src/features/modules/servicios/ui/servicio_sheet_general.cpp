@@ -135,7 +135,7 @@ QLineEdit *numeroGuiaEdit(ServicioTextController &ctrl, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setValidator(mayusculasValidator(edit));
-    ctrl.bind(edit);
+    bindServicioText(ctrl, edit);
     return edit;
 }
 
@@ -144,7 +144,7 @@ QLineEdit *decimalEdit(ServicioTextController &ctrl, QWidget *parent)
     auto *edit = new QLineEdit(parent);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    ctrl.bind(edit);
+    bindServicioText(ctrl, edit);
     return edit;
 }
 
@@ -851,27 +851,27 @@ void ServicioOperacionSelectores::refreshEjecucion()
     QList<std::pair<QString, qint64>> ejecutoras;
     for (const Ejecutora &e : activas)
         ejecutoras.append({e.displayName(), e.idEjecutora});
-    fillCombo(ejecutoraCombo, ejecutoras, m_sheet.m_idEjecutora);
+    fillCombo(ejecutoraCombo, ejecutoras, m_sheet.form().idEjecutora());
     for (int i = 0; i < activas.size() && i < ejecutoraCombo->count(); ++i) {
         ejecutoraCombo->setItemData(i, activas.at(i).displayName(), kRolPrincipal);
         ejecutoraCombo->setItemData(i, activas.at(i).displayResponsable(), kRolSecundario);
     }
-    ejecutoraField->setErrorText(m_sheet.m_mostrarRequeridosOperacion && !m_sheet.m_idEjecutora
+    ejecutoraField->setErrorText(m_sheet.m_mostrarRequeridosOperacion && !m_sheet.form().idEjecutora()
                                        ? QStringLiteral("Requerido")
                                        : QString());
 
     const QList<Conductor> conductores = m_sheet.deps().conductoresActivos();
     const QList<Vehiculo> vehiculos = m_sheet.deps().vehiculosActivos();
-    const QString conductor = servicio_general::conductorLabel(conductores, m_sheet.m_idConductor);
-    const QString principal = servicio_general::vehiculoLabel(vehiculos, m_sheet.m_idVehiculo);
+    const QString conductor = servicio_general::conductorLabel(conductores, m_sheet.form().idConductor());
+    const QString principal = servicio_general::vehiculoLabel(vehiculos, m_sheet.form().idVehiculo());
     const std::optional<QString> secundario =
-        m_sheet.m_idVehiculoSecundario
-            ? std::optional(servicio_general::vehiculoLabel(vehiculos, m_sheet.m_idVehiculoSecundario))
+        m_sheet.form().idVehiculoSecundario()
+            ? std::optional(servicio_general::vehiculoLabel(vehiculos, m_sheet.form().idVehiculoSecundario()))
             : std::nullopt;
-    const QString key = m_sheet.m_idEjecutora ? conductor + QLatin1Char('|') + principal + QLatin1Char('|')
+    const QString key = m_sheet.form().idEjecutora() ? conductor + QLatin1Char('|') + principal + QLatin1Char('|')
                                                     + secundario.value_or(QStringLiteral("-"))
                                               : QString();
-    logisticsHost->setVisible(m_sheet.m_idEjecutora.has_value());
+    logisticsHost->setVisible(m_sheet.form().idEjecutora().has_value());
     if (key == m_logisticsKey)
         return;
     m_logisticsKey = key;
@@ -879,7 +879,7 @@ void ServicioOperacionSelectores::refreshEjecucion()
         delete item->widget();
         delete item;
     }
-    if (!m_sheet.m_idEjecutora)
+    if (!m_sheet.form().idEjecutora())
         return;
     auto *body = new QWidget;
     QVBoxLayout *v = column(body, 10);
@@ -978,23 +978,23 @@ QList<Flete> ServicioSheet::fletesActivos() const
 
 void ServicioSheet::onClienteChanged(std::optional<qint64> idCliente)
 {
-    m_idCliente = idCliente;
-    m_idFlete.reset();
+    m_form->setIdCliente(idCliente);
+    m_form->setIdFlete(std::nullopt);
     if (idCliente)
-        m_idFlete = servicio_general::fleteUnicoDelCliente(fletesActivos(), *idCliente);
+        m_form->setIdFlete(servicio_general::fleteUnicoDelCliente(fletesActivos(), *idCliente));
 }
 
 void ServicioSheet::onEjecutoraChanged(std::optional<qint64> idEjecutora)
 {
-    m_idEjecutora = idEjecutora;
+    m_form->setIdEjecutora(idEjecutora);
     if (!idEjecutora || !m_deps.ejecutoras)
         return;
     for (const Ejecutora &e : m_deps.ejecutoras->activeItems()) {
         if (e.idEjecutora != *idEjecutora)
             continue;
-        m_idConductor = e.idResponsable >= 1 ? std::optional(e.idResponsable) : std::nullopt;
-        m_idVehiculo = e.idVehiculoPrincipal >= 1 ? std::optional(e.idVehiculoPrincipal) : std::nullopt;
-        m_idVehiculoSecundario = e.idVehiculoSecundario;
+        m_form->setIdConductor(e.idResponsable >= 1 ? std::optional(e.idResponsable) : std::nullopt);
+        m_form->setIdVehiculo(e.idVehiculoPrincipal >= 1 ? std::optional(e.idVehiculoPrincipal) : std::nullopt);
+        m_form->setIdVehiculoSecundario(e.idVehiculoSecundario);
         return;
     }
 }
@@ -1006,10 +1006,10 @@ bool ServicioSheet::operacionMuestraBloquesOperacion() const
 
 std::pair<std::optional<QString>, std::optional<QString>> ServicioSheet::origenDestinoDesdeFleteSeleccionado() const
 {
-    if (!m_idFlete || !m_idCliente)
+    if (!m_form->idFlete() || !m_form->idCliente())
         return {};
     const std::optional<Flete> flete =
-        servicio_general::findFleteById(servicio_general::fletesDelCliente(fletesActivos(), m_idCliente), m_idFlete);
+        servicio_general::findFleteById(servicio_general::fletesDelCliente(fletesActivos(), m_form->idCliente()), m_form->idFlete());
     if (!flete)
         return {};
     const auto [origen, destino] = servicio_general::buildOrigenDestinoForFlete(&*flete);
