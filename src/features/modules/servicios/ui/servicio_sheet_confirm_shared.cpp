@@ -6,6 +6,7 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
+#include "features/modules/servicios/models/servicio_inputs.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
@@ -42,10 +43,7 @@ namespace inline_confirm {
 
 QString fmtDateLong(const QDate &date)
 {
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    return servicioFechaPayload(date);
 }
 
 QString fmtDateShort(const QDate &date)
