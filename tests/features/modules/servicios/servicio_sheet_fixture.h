@@ -252,7 +252,8 @@ struct Fixture : RegisterServiceFixture
     {
         // Made inside its page host, as the app makes it inside its frame: a
         // sheet moved into a styled window afterwards is styled all over again.
-        sheet = new ServicioSheet(providers, std::move(s), operador, {}, std::move(comprobantes), pages.host);
+        sheet = new ServicioSheet(servicioSheetDepsOf(providers), std::move(s), operador, {}, std::move(comprobantes),
+                                  pages.host);
         QObject::connect(sheet, &ServicioSheet::closeRequested,
                          [this](std::optional<ServicioSheetOutcome> o) { closes.append(o); });
         pages.host->push(sheet);

@@ -29,6 +29,12 @@ using namespace test_support;
 
 namespace {
 
+// The ticket patch as its body carries it.
+std::optional<QJsonObject> ticketPatchJson(const std::optional<ServicioTicketPesoPatch> &patch)
+{
+    return patch ? std::optional(servicioTicketPesoPatchJson(*patch)) : std::nullopt;
+}
+
 using servicio_sheet_test::kServicios;
 using servicio_sheet_test::servicio;
 using servicio_sheet_test::servicioDe;
@@ -447,7 +453,7 @@ void TstServicioSheet::ticketPatchKeepsTheRegisteredNumber()
     QCOMPARE(f.sheet->pesoTicketCtrl().text(), QStringLiteral("28999.75"));
     // Same ticket day: no date; a kilogram ticket's weights go as typed.
     f.sheet->setFechaTicket(QDate(2026, 3, 3));
-    QCOMPARE(f.sheet->ticketPesoPatchFromOperacionForm(),
+    QCOMPARE(ticketPatchJson(f.sheet->ticketPesoPatchFromOperacionForm()),
              std::optional<QJsonObject>(QJsonObject{{"peso_ticket", 28999.75},
                                                     {"peso_neto_kg", 28999.75},
                                                     {"peso_bruto_kg", 30500},
@@ -539,7 +545,8 @@ void TstServicioSheet::tariffReadsEveryActiveRate()
 
     // Bags: a decimal comma reads as a point; the same number or nothing readable sends nothing.
     f.sheet->cantidadBolsasCtrl().setText("12,5");
-    QCOMPARE(f.sheet->ticketPesoPatchFromOperacionForm(), std::optional<QJsonObject>(QJsonObject{{"cantidad_bolsas_ticket", 12.5}}));
+    QCOMPARE(ticketPatchJson(f.sheet->ticketPesoPatchFromOperacionForm()),
+             std::optional<QJsonObject>(QJsonObject{{"cantidad_bolsas_ticket", 12.5}}));
     f.sheet->cantidadBolsasCtrl().setText("12");
     QVERIFY(!f.sheet->ticketPesoPatchFromOperacionForm());
     f.sheet->cantidadBolsasCtrl().setText("doce");

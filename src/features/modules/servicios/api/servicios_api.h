@@ -5,6 +5,7 @@
 #include "core/formatting/decimal.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/models/servicio_adjunto.h"
+#include "features/modules/servicios/models/servicio_inputs.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,23 +32,6 @@ struct ServiciosMapPage
 {
     QJsonArray items;
     qint64 total = 0;
-};
-
-// The body of a new service; absent values are left out.
-struct ServicioNuevo
-{
-    std::optional<QString> codigo;
-    std::optional<QString> fechaServicio;
-    std::optional<qint64> idCliente;
-    std::optional<qint64> idConductor;
-    std::optional<qint64> idVehiculo;
-    std::optional<qint64> idVehiculoSecundario;
-    std::optional<qint64> idFlete;
-    std::optional<qint64> idEjecutora;
-    std::optional<QString> origen;
-    std::optional<QString> destino;
-    std::optional<QString> descripcionCarga;
-    std::optional<QString> observaciones;
 };
 
 // What the user accepted of a shipper's-guide reading.

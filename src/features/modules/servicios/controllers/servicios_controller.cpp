@@ -225,6 +225,31 @@ QCoro::Task<void> ServiciosController::patchTicketPeso(qint64 idServicio, QJsonO
     return thenBackgroundRefresh(m_repository.patchTicketPeso(idServicio, std::move(fields)));
 }
 
+QCoro::Task<qint64> ServiciosController::createServicio(ServicioGeneralInput input)
+{
+    return thenBackgroundRefresh(m_repository.create(std::move(input)));
+}
+
+QCoro::Task<void> ServiciosController::updateServicio(qint64 idServicio, ServicioGeneralInput input)
+{
+    return thenBackgroundRefresh(m_repository.update(idServicio, std::move(input)));
+}
+
+QCoro::Task<void> ServiciosController::patchRemitente(qint64 idServicio, ServicioRemitentePatch patch)
+{
+    return thenBackgroundRefresh(m_repository.patchRemitente(idServicio, std::move(patch)));
+}
+
+QCoro::Task<void> ServiciosController::patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch)
+{
+    return thenBackgroundRefresh(m_repository.patchTransportista(idServicio, std::move(patch)));
+}
+
+QCoro::Task<void> ServiciosController::patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch)
+{
+    return thenBackgroundRefresh(m_repository.patchTicketPeso(idServicio, std::move(patch)));
+}
+
 QCoro::Task<QJsonObject> ServiciosController::virtualRemitente(qint64 idServicio, QJsonObject fields)
 {
     return thenBackgroundRefresh(m_repository.virtualRemitente(idServicio, std::move(fields)));

@@ -63,6 +63,12 @@ public:
     QCoro::Task<void> patchRemitente(qint64 idServicio, QJsonObject fields);
     QCoro::Task<void> patchTransportista(qint64 idServicio, QJsonObject fields);
     QCoro::Task<void> patchTicketPeso(qint64 idServicio, QJsonObject fields);
+    // The typed writes of the operation form.
+    QCoro::Task<qint64> createServicio(ServicioGeneralInput input);
+    QCoro::Task<void> updateServicio(qint64 idServicio, ServicioGeneralInput input);
+    QCoro::Task<void> patchRemitente(qint64 idServicio, ServicioRemitentePatch patch);
+    QCoro::Task<void> patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch);
+    QCoro::Task<void> patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch);
     QCoro::Task<QJsonObject> virtualRemitente(qint64 idServicio, QJsonObject fields);
     QCoro::Task<QJsonObject> virtualTransportista(qint64 idServicio, QJsonObject fields);
     QCoro::Task<QJsonObject> virtualTicketPeso(qint64 idServicio, QJsonObject fields);

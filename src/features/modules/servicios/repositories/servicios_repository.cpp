@@ -120,9 +120,39 @@ QCoro::Task<qint64> ServiciosRepository::create(QJsonObject payload)
 {
     // A wrong id fails here, before anything is sent.
     const ServicioNuevo nuevo = servicioNuevoFrom(payload);
-    QCoro::Task<qint64> creating = timed([api = m_api.get(), nuevo] { return api->create(nuevo); },
-                                         m_deadlines.standard, QStringLiteral("Crear servicio se demoró demasiado (timeout)."));
+    QCoro::Task<qint64> creating = createNuevo(nuevo);
     co_return co_await std::move(creating);
+}
+
+QCoro::Task<qint64> ServiciosRepository::create(ServicioGeneralInput input)
+{
+    return createNuevo(servicioNuevoDe(input));
+}
+
+QCoro::Task<qint64> ServiciosRepository::createNuevo(ServicioNuevo nuevo)
+{
+    return timed([api = m_api.get(), nuevo] { return api->create(nuevo); }, m_deadlines.standard,
+                 QStringLiteral("Crear servicio se demoró demasiado (timeout)."));
+}
+
+QCoro::Task<void> ServiciosRepository::update(qint64 idServicio, ServicioGeneralInput input)
+{
+    return update(idServicio, servicioActualizacionJson(input));
+}
+
+QCoro::Task<void> ServiciosRepository::patchRemitente(qint64 idServicio, ServicioRemitentePatch patch)
+{
+    return patchRemitente(idServicio, servicioRemitentePatchJson(patch));
+}
+
+QCoro::Task<void> ServiciosRepository::patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch)
+{
+    return patchTransportista(idServicio, servicioTransportistaPatchJson(patch));
+}
+
+QCoro::Task<void> ServiciosRepository::patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch)
+{
+    return patchTicketPeso(idServicio, servicioTicketPesoPatchJson(patch));
 }
 
 QCoro::Task<void> ServiciosRepository::update(qint64 idServicio, QJsonObject payload)

@@ -54,6 +54,12 @@ public:
     // before any request.
     QCoro::Task<qint64> create(QJsonObject payload);
     QCoro::Task<void> update(qint64 idServicio, QJsonObject payload);
+    // The typed writes: the bodies are written by servicio_inputs.
+    QCoro::Task<qint64> create(ServicioGeneralInput input);
+    QCoro::Task<void> update(qint64 idServicio, ServicioGeneralInput input);
+    QCoro::Task<void> patchRemitente(qint64 idServicio, ServicioRemitentePatch patch);
+    QCoro::Task<void> patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch);
+    QCoro::Task<void> patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch);
     QCoro::Task<void> setActive(qint64 idServicio);
     QCoro::Task<void> confirmarServicioCompleto(qint64 idServicio);
     QCoro::Task<void> patchRemitente(qint64 idServicio, QJsonObject fields);
@@ -118,6 +124,7 @@ private:
         }
     }
 
+    QCoro::Task<qint64> createNuevo(ServicioNuevo nuevo);
     // Page n of the full list, for the paged-list reader.
     std::function<QCoro::Task<ListPage<Servicio>>(int)> fullListReader(std::optional<QString> search, bool pendienteGrt);
     PagedListPlan fullListPlan() const;

@@ -4,7 +4,6 @@
 #include "core/async/async.h"
 #include "core/time/clock.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_adjuntos_tab.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
@@ -72,22 +71,16 @@ ServicioTabData tab(const char *label, const char *icon, quint32 rgb, std::optio
 
 } // namespace
 
-ServicioSheet::ServicioSheet(ModulesProviders &providers, std::optional<Servicio> servicio, bool modoOperador,
+ServicioSheet::ServicioSheet(ServicioSheetDeps deps, std::optional<Servicio> servicio, bool modoOperador,
                              TabBuilder gastosTabBuilder, TabBuilder comprobantesTabBuilder, QWidget *parent)
     : QWidget(parent)
-    , m_providers(providers)
-    , m_servicios(providers.get<ServiciosController>())
+    , m_deps(deps)
+    , m_servicios(m_deps.servicios)
+    , m_form(new ServicioForm(this))
     , m_servicioInicial(std::move(servicio))
     , m_modoOperador(modoOperador)
     , m_gastosTabBuilder(std::move(gastosTabBuilder))
     , m_comprobantesTabBuilder(std::move(comprobantesTabBuilder))
-    , m_codigoCtrl(new ServicioTextController(this))
-    , m_origenCtrl(new ServicioTextController(this))
-    , m_destinoCtrl(new ServicioTextController(this))
-    , m_observacionesCtrl(new ServicioTextController(this))
-    , m_descripcionCargaCtrl(new ServicioTextController(this))
-    , m_numeroGuiaRemisionCtrl(new ServicioTextController(this))
-    , m_numeroGuiaTransportistaCtrl(new ServicioTextController(this))
     , m_numeroTicketCtrl(new ServicioTextController(this))
     , m_pesoTicketCtrl(new ServicioTextController(this))
     , m_cantidadBolsasCtrl(new ServicioTextController(this))
@@ -97,7 +90,7 @@ ServicioSheet::ServicioSheet(ModulesProviders &providers, std::optional<Servicio
     , m_pesoTrio(std::make_unique<ServicioPesoTrio>(*m_pesoTicketCtrl, *m_pesoBrutoCtrl, *m_pesoTaraCtrl))
 {
     setObjectName(QStringLiteral("servicioSheet"));
-    m_fechaServicio = appClock().nowUtc().toLocalTime().date();
+    m_form->setFechaServicio(appClock().nowUtc().toLocalTime().date());
     // Every view of a weight field reports the user's typing here.
     connect(m_pesoTicketCtrl, &ServicioTextController::edited, this,
             [this] { onPesoTrioFieldChanged(PesoTrioSource::peso); });
@@ -212,28 +205,28 @@ ServicioSheet::~ServicioSheet()
 void ServicioSheet::takeFechaYVinculos(const Servicio &s)
 {
     // A service stored without a date keeps none; no save writes today for it.
-    m_fechaServicio = s.fechaServicio;
-    m_idCliente = s.idCliente;
-    m_idConductor = s.idConductor;
-    m_idVehiculo = s.idVehiculo;
-    m_idVehiculoSecundario = s.idVehiculoSecundario;
-    m_idFlete = s.idFlete;
-    m_idEjecutora = s.idEjecutora;
+    m_form->setFechaServicio(s.fechaServicio);
+    m_form->setIdCliente(s.idCliente);
+    m_form->setIdConductor(s.idConductor);
+    m_form->setIdVehiculo(s.idVehiculo);
+    m_form->setIdVehiculoSecundario(s.idVehiculoSecundario);
+    m_form->setIdFlete(s.idFlete);
+    m_form->setIdEjecutora(s.idEjecutora);
 }
 
 void ServicioSheet::fillFromServicio(const Servicio &s)
 {
-    m_codigoCtrl->setText(trimmedOr(s.codigo));
-    m_observacionesCtrl->setText(trimmedOr(s.observaciones));
-    m_descripcionCargaCtrl->setText(trimmedOr(s.descripcionCarga));
+    m_form->codigo().setText(trimmedOr(s.codigo));
+    m_form->observaciones().setText(trimmedOr(s.observaciones));
+    m_form->descripcionCarga().setText(trimmedOr(s.descripcionCarga));
     takeFechaYVinculos(s);
 
-    m_numeroGuiaRemisionCtrl->setText(trimmedOr(s.numeroGuiaRemision));
-    m_fechaGuiaRemision = s.fechaGuiaRemision;
+    m_form->numeroGuiaRemision().setText(trimmedOr(s.numeroGuiaRemision));
+    m_form->setFechaGuiaRemision(s.fechaGuiaRemision);
     m_estadoRemitente = s.estadoRemitente;
     m_modoRemitente = ServicioSheetCodigo::normModoForUi(s.modoRemitente);
-    m_numeroGuiaTransportistaCtrl->setText(trimmedOr(s.numeroGuiaTransportista));
-    m_fechaGuiaTransportista = s.fechaGuiaTransportista;
+    m_form->numeroGuiaTransportista().setText(trimmedOr(s.numeroGuiaTransportista));
+    m_form->setFechaGuiaTransportista(s.fechaGuiaTransportista);
     m_estadoTransportista = s.estadoTransportista;
     m_modoTransportista = ServicioSheetCodigo::normModoForUi(s.modoTransportista);
 
@@ -249,7 +242,7 @@ void ServicioSheet::fillFromServicio(const Servicio &s)
 
 void ServicioSheet::chooseFlowsOnOpen()
 {
-    if (!m_numeroGuiaRemisionCtrl->text().isEmpty() || normEstado(m_estadoRemitente) != QLatin1String("pendiente")) {
+    if (!m_form->numeroGuiaRemision().text().isEmpty() || normEstado(m_estadoRemitente) != QLatin1String("pendiente")) {
         m_remitenteFlujo = m_modoRemitente;
     } else if (m_idServicio) {
         m_remitenteFlujo = QStringLiteral("automatico");
@@ -258,7 +251,7 @@ void ServicioSheet::chooseFlowsOnOpen()
     const QString estadoT = normEstado(m_estadoTransportista);
     if (estadoT == QLatin1String("no_aplica") || m_modoTransportista == QLatin1String("grr_sustituta"))
         m_transportistaFlujo = QStringLiteral("grr_sustituta");
-    else if (!m_numeroGuiaTransportistaCtrl->text().isEmpty() || estadoT != QLatin1String("pendiente"))
+    else if (!m_form->numeroGuiaTransportista().text().isEmpty() || estadoT != QLatin1String("pendiente"))
         m_transportistaFlujo = m_modoTransportista;
     if (!m_numeroTicketCtrl->text().isEmpty() || normEstado(m_estadoTicket) != QLatin1String("pendiente"))
         m_ticketFlujo = m_modoTicket;
@@ -266,8 +259,10 @@ void ServicioSheet::chooseFlowsOnOpen()
 
 void ServicioSheet::afterFirstFrame()
 {
-    m_codigoCtrl->setText(ServicioSheetCodigo::initCodigo(m_servicios, m_codigoCtrl->text().trimmed(),
+    m_form->codigo().setText(ServicioSheetCodigo::initCodigo(m_servicios, m_form->codigo().text().trimmed(),
                                                           m_idServicio.has_value(), m_servicioInicial));
+    // What the sheet opened with is the form's clean state.
+    m_form->markClean();
     rebuild();
     startDetached(loadServicioDetalleCompletoSiHayId(), kSheetTag);
 }
@@ -281,15 +276,19 @@ QCoro::Task<void> ServicioSheet::loadServicioDetalleCompletoSiHayId()
     }
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
+    // Untouched until now: what the detail brings is the clean state.
+    const bool limpio = !m_form->dirty();
     try {
         QCoro::Task<bool> reading = releerConValidaciones(id);
         const bool leido = co_await std::move(reading);
         if (!leido)
             co_return;
         const Servicio loaded = *m_servicio;
-        m_descripcionCargaCtrl->setText(trimmedOr(loaded.descripcionCarga));
-        m_origenCtrl->setText(trimmedOr(loaded.origen));
-        m_destinoCtrl->setText(trimmedOr(loaded.destino));
+        m_form->descripcionCarga().setText(trimmedOr(loaded.descripcionCarga));
+        m_form->origen().setText(trimmedOr(loaded.origen));
+        m_form->destino().setText(trimmedOr(loaded.destino));
+        if (limpio)
+            m_form->markClean();
         rebuild();
     } catch (...) {
         // Silent: the sheet keeps what it was opened with.
@@ -534,7 +533,7 @@ void ServicioSheet::rebuild()
 {
     m_titleText = servicioSheetTitle();
     placeTitle();
-    m_close->setEnabled(!m_guardando);
+    m_close->setEnabled(!m_form->guardando());
     if (m_error) {
         m_errorText->setText(servicioFriendlyErrorText(*m_error));
         m_errorBanner->show();
@@ -547,9 +546,9 @@ void ServicioSheet::rebuild()
 
 void ServicioSheet::setGuardando(bool guardando)
 {
-    if (m_guardando == guardando)
+    if (m_form->guardando() == guardando)
         return;
-    m_guardando = guardando;
+    m_form->setGuardando(guardando);
     rebuild();
     emit guardandoChanged(guardando);
 }
@@ -563,12 +562,12 @@ void ServicioSheet::setError(std::optional<QString> error)
 QString ServicioSheet::servicioSheetTitle() const
 {
     return ServicioSheetCodigo::servicioSheetTitle(
-        m_idServicio.has_value(), ServicioSheetCodigo::expedienteTituloSheet(m_servicio, m_codigoCtrl->text()));
+        m_idServicio.has_value(), ServicioSheetCodigo::expedienteTituloSheet(m_servicio, m_form->codigo().text()));
 }
 
 void ServicioSheet::prepareServicioSheetClose()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         return;
     InlineConfirmPanel::dismissTicketFloatOverlay();
     emit closeRequested(std::nullopt);
@@ -583,7 +582,7 @@ void ServicioSheet::onPesoTrioFieldChanged(std::optional<PesoTrioSource> source)
 
 void ServicioSheet::setFechaServicio(std::optional<QDate> fecha)
 {
-    m_fechaServicio = fecha;
+    m_form->setFechaServicio(fecha);
 }
 
 // Derived state.
@@ -592,18 +591,15 @@ QString ServicioSheet::fleteTipoTarifaRaw() const
 {
     if (m_servicio && m_servicio->fleteTipoTarifa && !m_servicio->fleteTipoTarifa->trimmed().isEmpty())
         return m_servicio->fleteTipoTarifa->trimmed().toLower();
-    std::optional<qint64> id = m_idFlete;
+    std::optional<qint64> id = m_form->idFlete();
     if (!id && m_servicio)
         id = m_servicio->idFlete;
     if (!id)
         return QStringLiteral("viaje");
     // Every active rate, whatever the rates screen's search narrows.
-    const FletesController *fletes = m_providers.isProvided<FletesController>()
-                                         ? &m_providers.get<FletesController>()
-                                         : nullptr;
-    if (!fletes)
+    if (!m_deps.fletes)
         return QStringLiteral("viaje");
-    const QList<Flete> activos = fletes->activeItems();
+    const QList<Flete> activos = m_deps.fletes->activeItems();
     for (const Flete &f : activos)
         if (f.idFlete == *id)
             return f.tipoTarifa.trimmed().toLower();
@@ -649,7 +645,7 @@ bool ServicioSheet::ticketRegistrado() const
 bool ServicioSheet::remitenteRegistrado() const
 {
     const QString numero = m_servicio && m_servicio->numeroGuiaRemision ? *m_servicio->numeroGuiaRemision
-                                                                        : m_numeroGuiaRemisionCtrl->text();
+                                                                        : m_form->numeroGuiaRemision().text();
     if (!numero.trimmed().isEmpty())
         return true;
     const QString e = normEstado(m_servicio ? m_servicio->estadoRemitente : m_estadoRemitente);
@@ -667,13 +663,13 @@ bool ServicioSheet::remitenteEsperaGuiaDocumento() const
 bool ServicioSheet::mostrarIdentificacionGuiaTransportista() const
 {
     const QString numero = m_servicio && m_servicio->numeroGuiaTransportista ? *m_servicio->numeroGuiaTransportista
-                                                                             : m_numeroGuiaTransportistaCtrl->text();
+                                                                             : m_form->numeroGuiaTransportista().text();
     if (!numero.trimmed().isEmpty())
         return true;
     const QString e = normEstado(m_servicio ? m_servicio->estadoTransportista : m_estadoTransportista);
     if (!e.isEmpty() && e != QLatin1String("pendiente"))
         return true;
-    if (m_fechaGuiaTransportista || m_transportistaExtraido || m_transportistaArchivoBytes)
+    if (m_form->fechaGuiaTransportista() || m_transportistaExtraido || m_transportistaArchivoBytes)
         return true;
     return m_transportistaFlujo == QLatin1String("virtual") && remitenteRegistrado();
 }
@@ -716,7 +712,7 @@ void ServicioSheet::applyTicketFromServicio(const Servicio &s)
 
 void ServicioSheet::applyFechaGuiaRemitente(std::optional<QDate> fecha)
 {
-    m_fechaGuiaRemision = fecha;
+    m_form->setFechaGuiaRemision(fecha);
     if (fecha)
-        m_fechaServicio = *fecha;
+        m_form->setFechaServicio(*fecha);
 }

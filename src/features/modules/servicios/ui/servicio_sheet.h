@@ -2,10 +2,12 @@
 
 #include "core/async/async_result.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
+#include "features/modules/servicios/forms/servicio_form.h"
 #include "features/modules/servicios/models/guia_extracted.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/models/servicio_adjunto.h"
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
+#include "features/modules/servicios/ui/servicio_sheet_deps.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
 #include "features/modules/servicios/ui/servicio_sheet_preview.h"
 #include "features/modules/servicios/ui/servicio_sheet_ticket.h"
@@ -26,7 +28,6 @@
 #include <optional>
 #include <utility>
 
-class ModulesProviders;
 class QDialog;
 class QLabel;
 class QStackedWidget;
@@ -82,9 +83,8 @@ class ServicioSheet : public QWidget
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
 
-    // `providers` gives the services, customers, drivers, vehicles, rates and
-    // executing units of the login; it outlives the sheet.
-    ServicioSheet(ModulesProviders &providers, std::optional<Servicio> servicio, bool modoOperador = false,
+    // `deps` are the services controller and the registers of the login.
+    ServicioSheet(ServicioSheetDeps deps, std::optional<Servicio> servicio, bool modoOperador = false,
                   TabBuilder gastosTabBuilder = {}, TabBuilder comprobantesTabBuilder = {},
                   QWidget *parent = nullptr);
     ~ServicioSheet() override;
@@ -120,7 +120,8 @@ public:
     // that wait (tests, other flows).
     QCoro::Task<qint64> ensureServiceExists();
     QCoro::Task<void> saveGeneral(bool omiteDescripcionCargaPreliminarRemitente = false);
-    std::optional<QJsonObject> ticketPesoPatchFromOperacionForm() const;
+    // What the operation form changed of the ticket; none when nothing.
+    std::optional<ServicioTicketPesoPatch> ticketPesoPatchFromOperacionForm() const;
     void syncOperacionFormDesdeServicio(const Servicio &servicio);
     QCoro::Task<void> confirmarServicioCompleto();
     QCoro::Task<void> enviarServicioAPapelera();
@@ -131,20 +132,22 @@ public:
     void onPesoTrioFieldChanged(std::optional<PesoTrioSource> source);
 
     // State read by tabs and tests.
+    const ServicioSheetDeps &deps() const { return m_deps; }
+    ServicioForm &form() const { return *m_form; }
     const std::optional<qint64> &idServicio() const { return m_idServicio; }
     const std::optional<Servicio> &servicio() const { return m_servicio; }
     const std::optional<Servicio> &ticketServicio() const { return m_ticketServicio; }
     const QList<QJsonObject> &validaciones() const { return m_validaciones; }
-    bool guardando() const { return m_guardando; }
+    bool guardando() const { return m_form->guardando(); }
     // The detail load on open has ended (loaded or failed); true at once for a new service.
     bool detalleTerminado() const { return m_detalleTerminado; }
     const std::optional<QString> &error() const { return m_error; }
     bool modoOperador() const { return m_modoOperador; }
-    const std::optional<QDate> &fechaServicio() const { return m_fechaServicio; }
+    const std::optional<QDate> &fechaServicio() const { return m_form->fechaServicio(); }
     void setFechaServicio(std::optional<QDate> fecha);
-    const std::optional<QDate> &fechaGuiaRemision() const { return m_fechaGuiaRemision; }
-    const std::optional<QDate> &fechaGuiaTransportista() const { return m_fechaGuiaTransportista; }
-    void setFechaGuiaTransportista(std::optional<QDate> fecha) { m_fechaGuiaTransportista = fecha; }
+    const std::optional<QDate> &fechaGuiaRemision() const { return m_form->fechaGuiaRemision(); }
+    const std::optional<QDate> &fechaGuiaTransportista() const { return m_form->fechaGuiaTransportista(); }
+    void setFechaGuiaTransportista(std::optional<QDate> fecha) { m_form->setFechaGuiaTransportista(fecha); }
     const std::optional<QDate> &fechaTicket() const { return m_fechaTicket; }
     const QString &unidadTicket() const { return m_unidadTicket; }
     void setUnidadTicket(const QString &unidad) { m_unidadTicket = unidad.trimmed().toUpper(); }
@@ -157,18 +160,18 @@ public:
     const std::optional<QString> &remitenteFlujo() const { return m_remitenteFlujo; }
     const std::optional<QString> &transportistaFlujo() const { return m_transportistaFlujo; }
     const std::optional<QString> &ticketFlujo() const { return m_ticketFlujo; }
-    std::optional<qint64> idCliente() const { return m_idCliente; }
-    std::optional<qint64> idFlete() const { return m_idFlete; }
-    void setIdFlete(std::optional<qint64> id) { m_idFlete = id; }
+    std::optional<qint64> idCliente() const { return m_form->idCliente(); }
+    std::optional<qint64> idFlete() const { return m_form->idFlete(); }
+    void setIdFlete(std::optional<qint64> id) { m_form->setIdFlete(id); }
     ServicioPesoTrio &pesoTrio() { return *m_pesoTrio; }
 
-    ServicioTextController &codigoCtrl() const { return *m_codigoCtrl; }
-    ServicioTextController &origenCtrl() const { return *m_origenCtrl; }
-    ServicioTextController &destinoCtrl() const { return *m_destinoCtrl; }
-    ServicioTextController &observacionesCtrl() const { return *m_observacionesCtrl; }
-    ServicioTextController &descripcionCargaCtrl() const { return *m_descripcionCargaCtrl; }
-    ServicioTextController &numeroGuiaRemisionCtrl() const { return *m_numeroGuiaRemisionCtrl; }
-    ServicioTextController &numeroGuiaTransportistaCtrl() const { return *m_numeroGuiaTransportistaCtrl; }
+    ServicioTextController &codigoCtrl() const { return m_form->codigo(); }
+    ServicioTextController &origenCtrl() const { return m_form->origen(); }
+    ServicioTextController &destinoCtrl() const { return m_form->destino(); }
+    ServicioTextController &observacionesCtrl() const { return m_form->observaciones(); }
+    ServicioTextController &descripcionCargaCtrl() const { return m_form->descripcionCarga(); }
+    ServicioTextController &numeroGuiaRemisionCtrl() const { return m_form->numeroGuiaRemision(); }
+    ServicioTextController &numeroGuiaTransportistaCtrl() const { return m_form->numeroGuiaTransportista(); }
     ServicioTextController &numeroTicketCtrl() const { return *m_numeroTicketCtrl; }
     ServicioTextController &pesoTicketCtrl() const { return *m_pesoTicketCtrl; }
     ServicioTextController &cantidadBolsasCtrl() const { return *m_cantidadBolsasCtrl; }
@@ -363,10 +366,10 @@ public:
     bool operacionMuestraBloquesOperacion() const;
     // The chosen rate's places for a virtual document: one line each, at most 200 characters.
     std::pair<std::optional<QString>, std::optional<QString>> origenDestinoDesdeFleteSeleccionado() const;
-    std::optional<qint64> idEjecutora() const { return m_idEjecutora; }
-    std::optional<qint64> idConductor() const { return m_idConductor; }
-    std::optional<qint64> idVehiculo() const { return m_idVehiculo; }
-    std::optional<qint64> idVehiculoSecundario() const { return m_idVehiculoSecundario; }
+    std::optional<qint64> idEjecutora() const { return m_form->idEjecutora(); }
+    std::optional<qint64> idConductor() const { return m_form->idConductor(); }
+    std::optional<qint64> idVehiculo() const { return m_form->idVehiculo(); }
+    std::optional<qint64> idVehiculoSecundario() const { return m_form->idVehiculoSecundario(); }
     ServicioSheetGeneralTab *generalTab() const;
 
     // Weight ticket tab (servicio_sheet_ticket.cpp).
@@ -438,10 +441,11 @@ private:
     void placeTitle();
     const Servicio *snapshot() const { return m_servicio ? &*m_servicio : nullptr; }
     int initialTab() const;
-    QJsonObject basePayload(bool nuevo, bool omiteDescripcion) const;
 
-    ModulesProviders &m_providers;
+    const ServicioSheetDeps m_deps;
     ServiciosController &m_servicios;
+    // The operation form's state; the views bind to it.
+    ServicioForm *m_form;
     const std::optional<Servicio> m_servicioInicial;
     const bool m_modoOperador;
     const TabBuilder m_gastosTabBuilder;
@@ -454,23 +458,11 @@ private:
     QList<QJsonObject> m_validaciones;
 
     // Activity.
-    bool m_guardando = false;
     std::optional<QString> m_error;
     bool m_mostrarRequeridosOperacion = false;
     bool m_detalleTerminado = false;
 
-    // Operation form. The date stays none for a stored service without one.
-    ServicioTextController *m_codigoCtrl;
-    ServicioTextController *m_origenCtrl;
-    ServicioTextController *m_destinoCtrl;
-    ServicioTextController *m_observacionesCtrl;
-    ServicioTextController *m_descripcionCargaCtrl;
-    std::optional<QDate> m_fechaServicio;
-    std::optional<qint64> m_idCliente, m_idConductor, m_idVehiculo, m_idVehiculoSecundario, m_idFlete, m_idEjecutora;
-
     // Shipper's guide stage.
-    ServicioTextController *m_numeroGuiaRemisionCtrl;
-    std::optional<QDate> m_fechaGuiaRemision;
     QString m_estadoRemitente = QStringLiteral("pendiente");
     QString m_modoRemitente = QStringLiteral("virtual");
     std::optional<QString> m_remitenteFlujo;
@@ -482,8 +474,6 @@ private:
     std::optional<QString> m_remitenteArchivoNombre;
 
     // Carrier's guide stage.
-    ServicioTextController *m_numeroGuiaTransportistaCtrl;
-    std::optional<QDate> m_fechaGuiaTransportista;
     QString m_estadoTransportista = QStringLiteral("pendiente");
     QString m_modoTransportista = QStringLiteral("virtual");
     std::optional<QString> m_transportistaFlujo;

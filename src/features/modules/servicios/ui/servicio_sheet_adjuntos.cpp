@@ -100,7 +100,7 @@ QCoro::Task<void> ServicioSheet::fetchAdjuntosList(qint64 idServicio)
 
 QCoro::Task<bool> ServicioSheet::pickAndUpload()
 {
-    if (!m_idServicio || m_guardando)
+    if (!m_idServicio || m_form->guardando())
         co_return false;
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
@@ -124,7 +124,7 @@ QCoro::Task<bool> ServicioSheet::pickAndUpload()
         filename = crop->filename;
     }
     // The crop dialog may have let another operation start.
-    if (m_guardando || m_idServicio != id)
+    if (m_form->guardando() || m_idServicio != id)
         co_return false;
     m_error.reset();
     const OperationOptions options = opcionesFlujo([this](const QString &text) { m_error = text; });
@@ -219,14 +219,14 @@ QCoro::Task<void> ServicioSheet::reordenarAdjunto(int oldIndex, int newIndex)
 
 QCoro::Task<void> ServicioSheet::eliminarAdjunto(ServicioAdjunto adjunto)
 {
-    if (!m_idServicio || m_guardando)
+    if (!m_idServicio || m_form->guardando())
         co_return;
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
     const QString nombre = adjunto.nombreOriginal.value_or(adjunto.tipoDoc);
     QCoro::Task<bool> asking = glassPanelPreguntar(this, preguntaEliminarAdjunto(nombre));
     const bool si = co_await std::move(asking);
-    if (!alive || !si || m_guardando || m_idServicio != id)
+    if (!alive || !si || m_form->guardando() || m_idServicio != id)
         co_return;
     const OperationOptions options = opcionesAviso(QStringLiteral("Error al eliminar: "));
     std::function<QCoro::Task<void>()> work = [this, id, adjunto] { return quitarAdjunto(id, adjunto); };

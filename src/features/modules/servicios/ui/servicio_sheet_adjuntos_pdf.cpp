@@ -396,7 +396,7 @@ QString firmaUploadError(const QString &failureText)
 
 QCoro::Task<void> ServicioSheet::descargarTodosAdjuntosPdf()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         co_return;
     const QList<ServicioAdjunto> visibles =
         servicio_adjuntos::visibles(m_adjuntos.value_or(QList<ServicioAdjunto>{}), m_modoOperador);
@@ -443,7 +443,7 @@ QCoro::Task<void> ServicioSheet::unirYGuardarAdjuntos(qint64 id, QList<ServicioA
 
 QCoro::Task<void> ServicioSheet::generarConstanciaPesosMedidas()
 {
-    if (!m_idServicio || m_guardando)
+    if (!m_idServicio || m_form->guardando())
         co_return;
     const AliveGuard alive(this);
     const QPointer<ServiciosController> servicios(&m_servicios);

@@ -613,7 +613,7 @@ void ServicioSheetAdjuntosTab::refresh()
     const QList<ServicioAdjunto> todos = s.m_adjuntos.value_or(QList<ServicioAdjunto>());
     const QList<ServicioAdjunto> visibles = servicio_adjuntos::visibles(todos, operador);
     const bool cerrado = s.m_servicio && s.m_servicio->cerradoOperativo();
-    const bool guardando = s.m_guardando;
+    const bool guardando = s.form().guardando();
 
     if (s.m_adjuntosCargando && visibles.isEmpty()) {
         m_upper->setCurrentWidget(m_spinnerPage);

@@ -4,7 +4,6 @@
 #include "core/time/clock.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
@@ -262,42 +261,42 @@ void ServicioSheet::applyAutofillFromGuia(bool esRemitente, bool esTransportista
                               : !t.isEmpty() ? ServicioSheetCodigo::codigoFromGuia(t)
                                              : QStringLiteral("EXP-PENDIENTE ")
                                                    + QString::number(ServicioSheetCodigo::nextPendienteCodigo(m_servicios));
-    const QString codigo = m_codigoCtrl->text().trimmed();
+    const QString codigo = m_form->codigo().text().trimmed();
     if (codigo.isEmpty() || ServicioSheetCodigo::isPendienteCodigo(codigo))
-        m_codigoCtrl->setText(candidato);
+        m_form->codigo().setText(candidato);
 
     if (!m_idServicio && guia.fecha) {
         const QDate hoy = appClock().nowUtc().toLocalTime().date();
-        if (m_fechaServicio == hoy)
-            m_fechaServicio = guia.fecha;
+        if (m_form->fechaServicio() == hoy)
+            m_form->setFechaServicio(guia.fecha);
     }
-    if (!afTrim(guia.puntoPartida).isEmpty() && m_origenCtrl->text().trimmed().isEmpty())
-        m_origenCtrl->setText(guia.puntoPartida->trimmed());
-    if (!afTrim(guia.puntoLlegada).isEmpty() && m_destinoCtrl->text().trimmed().isEmpty())
-        m_destinoCtrl->setText(guia.puntoLlegada->trimmed());
-    if (m_descripcionCargaCtrl->text().trimmed().isEmpty()) {
+    if (!afTrim(guia.puntoPartida).isEmpty() && m_form->origen().text().trimmed().isEmpty())
+        m_form->origen().setText(guia.puntoPartida->trimmed());
+    if (!afTrim(guia.puntoLlegada).isEmpty() && m_form->destino().text().trimmed().isEmpty())
+        m_form->destino().setText(guia.puntoLlegada->trimmed());
+    if (m_form->descripcionCarga().text().trimmed().isEmpty()) {
         const QString carga = guia.materialOrPesoPreview();
         if (carga != QStringLiteral("—"))
-            m_descripcionCargaCtrl->setText(carga);
+            m_form->descripcionCarga().setText(carga);
     }
 
     if (esRemitente) {
         // Every active client, whatever the clients screen's search narrows.
         const QString ruc = TextNormalizers::normDigits(guia.remitenteRuc).value_or(QString());
-        if (!m_idCliente && !ruc.isEmpty() && m_providers.isProvided<ClientesController>()) {
+        if (!m_form->idCliente() && !ruc.isEmpty() && m_deps.clientes) {
             QList<Cliente> coinciden;
-            for (const Cliente &c : m_providers.get<ClientesController>().activeItems())
+            for (const Cliente &c : m_deps.clientes->activeItems())
                 if (TextNormalizers::normDigits(c.rucCliente).value_or(QString()) == ruc)
                     coinciden.append(c);
             if (coinciden.size() == 1) {
-                m_idCliente = coinciden.first().idCliente;
-                if (!m_idFlete) {
+                m_form->setIdCliente(coinciden.first().idCliente);
+                if (!m_form->idFlete()) {
                     QList<qint64> fletes;
                     for (const Flete &f : fletesActivos())
-                        if (f.idCliente == m_idCliente)
+                        if (f.idCliente == m_form->idCliente())
                             fletes.append(f.idFlete);
                     if (fletes.size() == 1)
-                        m_idFlete = fletes.first();
+                        m_form->setIdFlete(fletes.first());
                 }
             }
         }
@@ -309,12 +308,13 @@ void ServicioSheet::applyAutofillFromGuia(bool esRemitente, bool esTransportista
 
 QCoro::Task<void> ServicioSheet::ensureFletesForGuiaProposal(QJsonObject propuesta)
 {
-    const std::optional<qint64> idCliente = idClienteParaFletesPropuesta(propuesta, m_idCliente);
-    if (!idCliente || !m_providers.isProvided<FletesController>())
+    const std::optional<qint64> idCliente = idClienteParaFletesPropuesta(propuesta, m_form->idCliente());
+    FletesController *fletes = m_deps.fletes;
+    if (!idCliente || !fletes)
         co_return;
     const AliveGuard alive(this);
     try {
-        co_await m_providers.get<FletesController>().ensureForCliente(*idCliente);
+        co_await fletes->ensureForCliente(*idCliente);
     } catch (...) {
         // The rates register swallows its own errors; a cancelled wait ends here.
     }
@@ -324,8 +324,8 @@ QCoro::Task<void> ServicioSheet::ensureFletesForGuiaProposal(QJsonObject propues
 
 void ServicioSheet::applyEjecutoraSelection(const Ejecutora &e)
 {
-    m_idEjecutora = e.idEjecutora;
-    m_idConductor = e.idResponsable >= 1 ? std::optional(e.idResponsable) : std::nullopt;
-    m_idVehiculo = e.idVehiculoPrincipal >= 1 ? std::optional(e.idVehiculoPrincipal) : std::nullopt;
-    m_idVehiculoSecundario = e.idVehiculoSecundario;
+    m_form->setIdEjecutora(e.idEjecutora);
+    m_form->setIdConductor(e.idResponsable >= 1 ? std::optional(e.idResponsable) : std::nullopt);
+    m_form->setIdVehiculo(e.idVehiculoPrincipal >= 1 ? std::optional(e.idVehiculoPrincipal) : std::nullopt);
+    m_form->setIdVehiculoSecundario(e.idVehiculoSecundario);
 }

@@ -153,12 +153,12 @@ void InlineConfirmShared::adoptarServicioLeido(ServicioSheet &sheet, const std::
 {
     if (leido) {
         sheet.m_servicio = *leido;
-        sheet.m_idCliente = leido->idCliente;
-        sheet.m_idFlete = leido->idFlete;
-        sheet.m_idEjecutora = leido->idEjecutora;
-        sheet.m_idConductor = leido->idConductor;
-        sheet.m_idVehiculo = leido->idVehiculo;
-        sheet.m_idVehiculoSecundario = leido->idVehiculoSecundario;
+        sheet.form().setIdCliente(leido->idCliente);
+        sheet.form().setIdFlete(leido->idFlete);
+        sheet.form().setIdEjecutora(leido->idEjecutora);
+        sheet.form().setIdConductor(leido->idConductor);
+        sheet.form().setIdVehiculo(leido->idVehiculo);
+        sheet.form().setIdVehiculoSecundario(leido->idVehiculoSecundario);
     } else if (idEjecutora) {
         for (const Ejecutora &e : activas)
             if (e.idEjecutora == *idEjecutora)
@@ -229,13 +229,13 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
                               + cgIdsText(idCliente, idFlete, idEjecutora);
 
     QJsonObject payload;
-    if (m_fechaServicio)
-        payload.insert(QStringLiteral("fecha_servicio"), inline_confirm::fmtDateLong(*m_fechaServicio));
+    if (m_form->fechaServicio())
+        payload.insert(QStringLiteral("fecha_servicio"), inline_confirm::fmtDateLong(*m_form->fechaServicio()));
     cgPutId(payload, "id_cliente", idCliente);
     cgPutId(payload, "id_flete", idFlete);
     cgPutId(payload, "id_ejecutora", idEjecutora);
     if (m_remitenteSoloAdjunto) {
-        const QString carga = m_descripcionCargaCtrl->text().trimmed();
+        const QString carga = m_form->descripcionCarga().text().trimmed();
         if (!carga.isEmpty())
             payload.insert(QStringLiteral("descripcion_carga"), carga);
     }
@@ -269,9 +269,9 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
             };
             const auto fallo = [this, panel, idCliente, idFlete, idEjecutora](const QString &text) {
                 // The service holds the choices now; the file stays for another try.
-                m_idCliente = idCliente;
-                m_idFlete = idFlete;
-                m_idEjecutora = idEjecutora;
+                m_form->setIdCliente(idCliente);
+                m_form->setIdFlete(idFlete);
+                m_form->setIdEjecutora(idEjecutora);
                 if (panel)
                     MirethFeedback::error(QStringLiteral("No se pudo guardar la guía remitente: ")
                                           + servicioFriendlyErrorText(text));
@@ -295,22 +295,22 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
 
     const QList<Ejecutora> activas = InlineConfirmShared::ejecutorasActivas(*this);
     m_idServicio = id;
-    m_idCliente = idCliente;
-    m_idFlete = idFlete;
-    m_idEjecutora = idEjecutora;
+    m_form->setIdCliente(idCliente);
+    m_form->setIdFlete(idFlete);
+    m_form->setIdEjecutora(idEjecutora);
     InlineConfirmShared::adoptarServicioLeido(*this, leido, idEjecutora, activas);
     if (leido) {
         if (!cgTrimmed(leido->origen).isEmpty())
-            m_origenCtrl->setText(*leido->origen);
+            m_form->origen().setText(*leido->origen);
         if (!cgTrimmed(leido->destino).isEmpty())
-            m_destinoCtrl->setText(*leido->destino);
+            m_form->destino().setText(*leido->destino);
         if (!cgTrimmed(leido->descripcionCarga).isEmpty())
-            m_descripcionCargaCtrl->setText(*leido->descripcionCarga);
+            m_form->descripcionCarga().setText(*leido->descripcionCarga);
         if (!cgTrimmed(leido->numeroGuiaRemision).isEmpty()) {
-            m_numeroGuiaRemisionCtrl->setText(*leido->numeroGuiaRemision);
+            m_form->numeroGuiaRemision().setText(*leido->numeroGuiaRemision);
             m_estadoRemitente = leido->estadoRemitente;
             m_modoRemitente = ServicioSheetCodigo::normModoForUi(leido->modoRemitente);
-            m_fechaGuiaRemision = leido->fechaGuiaRemision;
+            m_form->setFechaGuiaRemision(leido->fechaGuiaRemision);
         }
         m_mostrarGuiaPreliminarRemitente = false;
     }
@@ -327,15 +327,15 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
     const QPointer<InlineConfirmPanel> panel(panelPtr);
     const AliveGuard alive(this);
     qDebug().noquote() << cgTransportistaTag + QStringLiteral(" ids: ") + cgIdsText(idCliente, idFlete, idEjecutora);
-    const bool faltan = (!m_idCliente && !idCliente) || (!m_idFlete && !idFlete) || (!m_idEjecutora && !idEjecutora);
-    const bool faltaba = !m_idCliente || !m_idFlete || !m_idEjecutora;
+    const bool faltan = (!m_form->idCliente() && !idCliente) || (!m_form->idFlete() && !idFlete) || (!m_form->idEjecutora() && !idEjecutora);
+    const bool faltaba = !m_form->idCliente() || !m_form->idFlete() || !m_form->idEjecutora();
     QJsonObject payload;
-    const std::optional<QDate> fecha = fechaGuia && fechaGuia->isValid() ? fechaGuia : m_fechaServicio;
+    const std::optional<QDate> fecha = fechaGuia && fechaGuia->isValid() ? fechaGuia : m_form->fechaServicio();
     if (fecha)
         payload.insert(QStringLiteral("fecha_servicio"), inline_confirm::fmtDateLong(*fecha));
-    cgPutId(payload, "id_cliente", idCliente ? idCliente : m_idCliente);
-    cgPutId(payload, "id_flete", idFlete ? idFlete : m_idFlete);
-    cgPutId(payload, "id_ejecutora", idEjecutora ? idEjecutora : m_idEjecutora);
+    cgPutId(payload, "id_cliente", idCliente ? idCliente : m_form->idCliente());
+    cgPutId(payload, "id_flete", idFlete ? idFlete : m_form->idFlete());
+    cgPutId(payload, "id_ejecutora", idEjecutora ? idEjecutora : m_form->idEjecutora());
     std::function<QCoro::Task<qint64>()> guardar = [this, faltan, payload, faltaba] {
         if (faltan)
             throw AppException(QStringLiteral("Faltan campos requeridos"));
@@ -363,11 +363,11 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
             const auto fallo = [this, panel, idCliente, idFlete, idEjecutora](const QString &text) {
                 // The service holds the choices now; the file stays for another try.
                 if (idCliente)
-                    m_idCliente = idCliente;
+                    m_form->setIdCliente(idCliente);
                 if (idFlete)
-                    m_idFlete = idFlete;
+                    m_form->setIdFlete(idFlete);
                 if (idEjecutora)
-                    m_idEjecutora = idEjecutora;
+                    m_form->setIdEjecutora(idEjecutora);
                 if (panel)
                     MirethFeedback::error(QStringLiteral("No se pudo guardar la guía transportista: ")
                                           + servicioFriendlyErrorText(text));
@@ -390,17 +390,17 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
     const QList<Ejecutora> activas = InlineConfirmShared::ejecutorasActivas(*this);
     m_idServicio = id;
     if (idCliente)
-        m_idCliente = idCliente;
+        m_form->setIdCliente(idCliente);
     if (idFlete)
-        m_idFlete = idFlete;
+        m_form->setIdFlete(idFlete);
     if (idEjecutora)
-        m_idEjecutora = idEjecutora;
+        m_form->setIdEjecutora(idEjecutora);
     InlineConfirmShared::adoptarServicioLeido(*this, leido, idEjecutora, activas);
     if (leido && !cgTrimmed(leido->numeroGuiaTransportista).isEmpty()) {
-        m_numeroGuiaTransportistaCtrl->setText(*leido->numeroGuiaTransportista);
+        m_form->numeroGuiaTransportista().setText(*leido->numeroGuiaTransportista);
         m_estadoTransportista = leido->estadoTransportista;
         m_modoTransportista = ServicioSheetCodigo::normModoForUi(leido->modoTransportista);
-        m_fechaGuiaTransportista = leido->fechaGuiaTransportista;
+        m_form->setFechaGuiaTransportista(leido->fechaGuiaTransportista);
     }
     invalidarAdjuntos();
 }
@@ -414,12 +414,12 @@ QCoro::Task<void> ServicioSheet::confirmPendingRemitenteYTransportistaIfNeeded(q
         RemitenteConfirmado values;
         values.numeroGuiaRemision = cgTrimmed(m_remitenteExtraido->numeroGuiaRemision);
         values.fechaGuiaRemision = cgFechaGuia(std::nullopt, m_remitenteExtraido->fecha);
-        values.idCliente = m_idCliente;
-        values.idEjecutora = m_idEjecutora;
-        values.idFlete = m_idFlete;
-        values.idConductor = m_idConductor;
-        values.idVehiculo = m_idVehiculo;
-        values.idVehiculoSecundario = m_idVehiculoSecundario;
+        values.idCliente = m_form->idCliente();
+        values.idEjecutora = m_form->idEjecutora();
+        values.idFlete = m_form->idFlete();
+        values.idConductor = m_form->idConductor();
+        values.idVehiculo = m_form->idVehiculo();
+        values.idVehiculoSecundario = m_form->idVehiculoSecundario();
         std::function<QCoro::Task<qint64>()> confirmar = [servicios, bytes = *m_remitenteArchivoBytes,
                                                           nombre = *m_remitenteArchivoNombre, idServicio, values] {
             return servicios->autoConfirmRemitente(bytes, nombre, idServicio, values);

@@ -51,7 +51,7 @@ QWidget *InlineConfirmPanelRemitenteExt::materialCargaManualConCatalogo()
     m_material = new MaterialDescripcionConCatalogoField(m_sheet.m_servicios, o, QString(), box);
     m_material->setObjectName(QStringLiteral("inlineMaterial"));
     connect(m_material, &MaterialDescripcionConCatalogoField::changed, this, [this] {
-        m_sheet.m_descripcionCargaCtrl->setText(m_material->text());
+        m_sheet.form().descripcionCarga().setText(m_material->text());
         if (!m_refreshing)
             m_panel.rebuild();
         // The editor fits its text one round later; the layouts above keep
@@ -115,7 +115,7 @@ void InlineConfirmPanelRemitenteExt::build()
                               QStringLiteral("[InlineConfirmPanel]"));
         });
     } else {
-        const std::optional<QDate> fecha = sheet.m_fechaServicio;
+        const std::optional<QDate> fecha = sheet.form().fechaServicio();
         refreshExpedienteYFecha(QStringLiteral("Fecha"), fecha ? fechaTexto(*fecha) : QStringLiteral("\u2014"),
                                 [panelPtr, sheetPtr] {
                                     if (panelPtr && sheetPtr)
@@ -126,7 +126,7 @@ void InlineConfirmPanelRemitenteExt::build()
     }
 
     // Cargo.
-    const bool cargaVacia = sheet.m_descripcionCargaCtrl->text().trimmed().isEmpty();
+    const bool cargaVacia = sheet.form().descripcionCarga().text().trimmed().isEmpty();
     if (m_materialError)
         m_materialError->setVisible(panel.mostrarRequeridos() && cargaVacia);
 

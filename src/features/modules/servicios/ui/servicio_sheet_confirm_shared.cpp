@@ -6,7 +6,7 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/servicios/models/servicio_inputs.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
@@ -43,10 +43,7 @@ namespace inline_confirm {
 
 QString fmtDateLong(const QDate &date)
 {
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    return servicioFechaPayload(date);
 }
 
 QString fmtDateShort(const QDate &date)
@@ -417,11 +414,6 @@ ServicioSheet *InlineConfirmShared::sheetOf(const QWidget *widget)
     return nullptr;
 }
 
-ModulesProviders &InlineConfirmShared::providers(ServicioSheet &sheet)
-{
-    return sheet.m_providers;
-}
-
 QList<Flete> InlineConfirmShared::fletesDelCliente(ServicioSheet &sheet, std::optional<qint64> idCliente)
 {
     if (!idCliente)
@@ -431,26 +423,22 @@ QList<Flete> InlineConfirmShared::fletesDelCliente(ServicioSheet &sheet, std::op
 
 QList<Cliente> InlineConfirmShared::clientesActivos(ServicioSheet &sheet)
 {
-    ModulesProviders &p = sheet.m_providers;
-    return p.isProvided<ClientesController>() ? p.get<ClientesController>().activeItems() : QList<Cliente>();
+    return sheet.deps().clientesActivos();
 }
 
 QList<Ejecutora> InlineConfirmShared::ejecutorasActivas(ServicioSheet &sheet)
 {
-    ModulesProviders &p = sheet.m_providers;
-    return p.isProvided<EjecutorasController>() ? p.get<EjecutorasController>().activeItems() : QList<Ejecutora>();
+    return sheet.deps().ejecutorasActivas();
 }
 
 QList<Conductor> InlineConfirmShared::conductoresActivos(ServicioSheet &sheet)
 {
-    ModulesProviders &p = sheet.m_providers;
-    return p.isProvided<ConductoresController>() ? p.get<ConductoresController>().activeItems() : QList<Conductor>();
+    return sheet.deps().conductoresActivos();
 }
 
 QList<Vehiculo> InlineConfirmShared::vehiculosActivos(ServicioSheet &sheet)
 {
-    ModulesProviders &p = sheet.m_providers;
-    return p.isProvided<VehiculosController>() ? p.get<VehiculosController>().activeItems() : QList<Vehiculo>();
+    return sheet.deps().vehiculosActivos();
 }
 
 QList<Ejecutora> InlineConfirmShared::ejecutorasSugeridas(InlineConfirmPanel &panel, ServicioSheet &sheet)
@@ -467,15 +455,14 @@ QCoro::Task<void> InlineConfirmShared::ensureFletesForInlinePanel(InlineConfirmP
         co_return;
     const QPointer<InlineConfirmPanel> panel(panelPtr);
     const QPointer<ServicioSheet> sheet(sheetPtr);
-    std::optional<qint64> idCliente = panel->idCliente ? panel->idCliente : sheet->m_idCliente;
+    std::optional<qint64> idCliente = panel->idCliente ? panel->idCliente : sheet->form().idCliente();
     if (!idCliente)
         idCliente = inline_confirm::clientePorRuc(clientesActivos(*sheet), panel->extracted().remitenteRuc);
     if (!idCliente)
         co_return;
-    ModulesProviders &p = sheet->m_providers;
-    if (p.isProvided<FletesController>()) {
+    if (FletesController *fletes = sheet->deps().fletes) {
         try {
-            co_await p.get<FletesController>().ensureForCliente(*idCliente);
+            co_await fletes->ensureForCliente(*idCliente);
         } catch (const std::exception &e) {
             qDebug().noquote() << "[InlineConfirmPanel] fletes del cliente:" << e.what();
         }
@@ -489,7 +476,7 @@ QCoro::Task<void> InlineConfirmShared::ensureFletesForInlinePanel(InlineConfirmP
     if (!panel->idCliente)
         panel->idCliente = idCliente;
     if (!panel->idFlete)
-        panel->idFlete = sheet->m_idFlete;
+        panel->idFlete = sheet->form().idFlete();
     if (!delCliente.isEmpty())
         panel->idFlete = inline_confirm::fleteAjustado(panel->idFlete, delCliente);
     panel->idClienteFletes = idCliente;
@@ -587,10 +574,9 @@ InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, Servicio
     , m_sheet(sheet)
 {
     m_layout = column(this, 14);
-    ModulesProviders &p = InlineConfirmShared::providers(sheet);
     // Rates that arrive later settle the rate choice.
-    if (p.isProvided<FletesController>())
-        connect(&p.get<FletesController>(), &FletesController::changed, this, [this] {
+    if (FletesController *fletes = sheet.deps().fletes)
+        connect(fletes, &FletesController::changed, this, [this] {
             if (!m_refreshing)
                 m_panel.rebuild();
         });
@@ -717,7 +703,7 @@ void InlineGuiaConfirmForm::refreshGuiaCell(const std::optional<QString> &valor,
             m_numeroEdit = new QLineEdit(m_row);
             m_numeroEdit->setObjectName(QStringLiteral("inlineNumeroGuia"));
             m_numeroEdit->setValidator(mayusculasValidator(m_numeroEdit));
-            ctrl->bind(m_numeroEdit);
+            bindServicioText(*ctrl, m_numeroEdit);
             ModuleMasterSheetInputOptions o;
             o.isDense = true;
             o.prefixIcon = QStringLiteral("article");

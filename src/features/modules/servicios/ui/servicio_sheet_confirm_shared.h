@@ -24,7 +24,6 @@
 
 class InlineConfirmPanel;
 class KorvanLabeledField;
-class ModulesProviders;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -127,7 +126,6 @@ struct InlineConfirmShared
 {
     // The sheet above the widget, if any.
     static ServicioSheet *sheetOf(const QWidget *widget);
-    static ModulesProviders &providers(ServicioSheet &sheet);
     // The client's active rates (every active rate, never a screen's search).
     static QList<Flete> fletesDelCliente(ServicioSheet &sheet, std::optional<qint64> idCliente);
     static QList<Cliente> clientesActivos(ServicioSheet &sheet);

@@ -102,7 +102,7 @@ QLineEdit *ticketDecimalEdit(ServicioTextController &ctrl, QWidget *parent)
     auto *edit = new QLineEdit(parent);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    ctrl.bind(edit);
+    bindServicioText(ctrl, edit);
     return edit;
 }
 
@@ -234,7 +234,7 @@ void InlineConfirmPanelTicketExt::buildStatic()
 
     m_numero = new QLineEdit;
     m_numero->setObjectName(QStringLiteral("inlineTicketNumero"));
-    m_sheet.numeroTicketCtrl().bind(m_numero);
+    bindServicioText(m_sheet.numeroTicketCtrl(), m_numero);
     connect(m_numero, &QLineEdit::textEdited, this, [this] { rebuildPanel(); });
     connect(m_numero, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     ModuleMasterSheetInputOptions no;
@@ -602,16 +602,7 @@ QCoro::Task<void> ServicioSheet::enviarTicketConfirmado(QPointer<QWidget> panel,
     if (m_idServicio) {
         id = *m_idServicio;
     } else {
-        QJsonObject payload;
-        if (m_fechaServicio)
-            payload.insert(QStringLiteral("fecha_servicio"), servicioFechaPayload(*m_fechaServicio));
-        if (m_idCliente)
-            payload.insert(QStringLiteral("id_cliente"), *m_idCliente);
-        if (m_idFlete)
-            payload.insert(QStringLiteral("id_flete"), *m_idFlete);
-        if (m_idEjecutora)
-            payload.insert(QStringLiteral("id_ejecutora"), *m_idEjecutora);
-        QCoro::Task<qint64> creating = servicios->createServicio(payload);
+        QCoro::Task<qint64> creating = servicios->createServicio(m_form->altaDesdeTicket());
         id = co_await std::move(creating);
         if (!alive)
             co_return;

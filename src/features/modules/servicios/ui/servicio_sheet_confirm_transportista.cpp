@@ -29,17 +29,17 @@ bool InlineConfirmPanelTransportistaExt::manual() const
 
 bool InlineConfirmPanelTransportistaExt::clienteEditable() const
 {
-    return !m_sheet.m_idCliente.has_value();
+    return !m_sheet.form().idCliente().has_value();
 }
 
 bool InlineConfirmPanelTransportistaExt::fleteEditable() const
 {
-    return !m_sheet.m_idFlete.has_value();
+    return !m_sheet.form().idFlete().has_value();
 }
 
 bool InlineConfirmPanelTransportistaExt::ejecutoraEditable() const
 {
-    return !m_sheet.m_idEjecutora.has_value();
+    return !m_sheet.form().idEjecutora().has_value();
 }
 
 bool InlineConfirmPanelTransportistaExt::guiaRemitenteNoCoincide() const
@@ -47,7 +47,7 @@ bool InlineConfirmPanelTransportistaExt::guiaRemitenteNoCoincide() const
     const QString citada =
         TextNormalizers::normCodeUpper(m_panel.extracted().numeroGuiaRemisionRelacionado).value_or(QString()).trimmed();
     const QString servicio =
-        TextNormalizers::normCodeUpper(m_sheet.m_numeroGuiaRemisionCtrl->text()).value_or(QString()).trimmed();
+        TextNormalizers::normCodeUpper(m_sheet.form().numeroGuiaRemision().text()).value_or(QString()).trimmed();
     return !citada.isEmpty() && !servicio.isEmpty() && citada != servicio;
 }
 
@@ -71,12 +71,12 @@ void InlineConfirmPanelTransportistaExt::build()
         if (!mine)
             mine = sheets;
     };
-    fill(panel.idCliente, sheet.m_idCliente);
-    fill(panel.idFlete, sheet.m_idFlete);
-    fill(panel.idEjecutora, sheet.m_idEjecutora);
-    fill(panel.idConductor, sheet.m_idConductor);
-    fill(panel.idVehiculo, sheet.m_idVehiculo);
-    fill(panel.idVehiculoSecundario, sheet.m_idVehiculoSecundario);
+    fill(panel.idCliente, sheet.form().idCliente());
+    fill(panel.idFlete, sheet.form().idFlete());
+    fill(panel.idEjecutora, sheet.form().idEjecutora());
+    fill(panel.idConductor, sheet.form().idConductor());
+    fill(panel.idVehiculo, sheet.form().idVehiculo());
+    fill(panel.idVehiculoSecundario, sheet.form().idVehiculoSecundario());
     const QList<Cliente> clientes = InlineConfirmShared::clientesActivos(sheet);
     if (cEdit && !panel.idCliente)
         panel.idCliente = inline_confirm::clientePorRuc(clientes, panel.extracted().remitenteRuc);
@@ -111,7 +111,7 @@ void InlineConfirmPanelTransportistaExt::build()
                               QStringLiteral("[InlineConfirmPanel]"));
         });
     } else {
-        const std::optional<QDate> fecha = sheet.m_fechaServicio;
+        const std::optional<QDate> fecha = sheet.form().fechaServicio();
         refreshExpedienteYFecha(QStringLiteral("Fecha"), fecha ? fechaTexto(*fecha) : QStringLiteral("\u2014"),
                                 [panelPtr, sheetPtr, fechaGuia] {
                                     if (panelPtr && sheetPtr)
@@ -128,9 +128,9 @@ void InlineConfirmPanelTransportistaExt::build()
         refreshClienteCombo(QStringLiteral("Cliente (Remitente a usar) *"), panel.idCliente);
         refreshFijo(m_clienteFijoHost, m_clienteFijoKey, {}, {}, {});
     } else {
-        QString label = QStringLiteral("ID ") + QString::number(*sheet.m_idCliente);
+        QString label = QStringLiteral("ID ") + QString::number(*sheet.form().idCliente());
         for (const Cliente &c : clientes)
-            if (c.idCliente == *sheet.m_idCliente)
+            if (c.idCliente == *sheet.form().idCliente())
                 label = servicio_general::clienteItemLabel(c);
         refreshFijo(m_clienteFijoHost, m_clienteFijoKey, QStringLiteral("Cliente"), QStringLiteral("business_outlined"),
                     label);
@@ -143,13 +143,13 @@ void InlineConfirmPanelTransportistaExt::build()
         refreshFleteCombo(delCliente, panel.idFlete, panel.idCliente && ruta != inline_confirm::RutaEstado::cargando);
         refreshFijo(m_fleteFijoHost, m_fleteFijoKey, {}, {}, {});
     } else {
-        const std::optional<Flete> f = servicio_general::findFleteById(activos, sheet.m_idFlete);
+        const std::optional<Flete> f = servicio_general::findFleteById(activos, sheet.form().idFlete());
         refreshFijo(m_fleteFijoHost, m_fleteFijoKey, QStringLiteral("Flete"), QStringLiteral("route"),
                     f ? servicio_general::fleteLabelCorto(*f)
-                      : QStringLiteral("ID ") + QString::number(*sheet.m_idFlete));
+                      : QStringLiteral("ID ") + QString::number(*sheet.form().idFlete()));
     }
     refreshCallout(fEdit ? ruta : inline_confirm::RutaEstado::ninguno, delCliente.size());
-    refreshFleteCard(servicio_general::findFleteById(activos, fEdit ? panel.idFlete : sheet.m_idFlete));
+    refreshFleteCard(servicio_general::findFleteById(activos, fEdit ? panel.idFlete : sheet.form().idFlete()));
 
     // Unit.
     const QList<Ejecutora> activas = InlineConfirmShared::ejecutorasActivas(sheet);
@@ -161,13 +161,13 @@ void InlineConfirmPanelTransportistaExt::build()
         refreshFijo(m_ejecutoraFijaHost, m_ejecutoraFijaKey, {}, {}, {});
         refreshLogistics(panel.idEjecutora, panel.idConductor, panel.idVehiculo, panel.idVehiculoSecundario);
     } else {
-        QString label = QStringLiteral("ID ") + QString::number(*sheet.m_idEjecutora);
+        QString label = QStringLiteral("ID ") + QString::number(*sheet.form().idEjecutora());
         for (const Ejecutora &e : activas)
-            if (e.idEjecutora == *sheet.m_idEjecutora)
+            if (e.idEjecutora == *sheet.form().idEjecutora())
                 label = e.displayName();
         refreshFijo(m_ejecutoraFijaHost, m_ejecutoraFijaKey, QStringLiteral("Ejecutora"),
                     QStringLiteral("business_outlined"), label);
-        refreshLogistics(sheet.m_idEjecutora, sheet.m_idConductor, sheet.m_idVehiculo, sheet.m_idVehiculoSecundario);
+        refreshLogistics(sheet.form().idEjecutora(), sheet.form().idConductor(), sheet.form().idVehiculo(), sheet.form().idVehiculoSecundario());
     }
 
     // Readiness.
@@ -189,7 +189,7 @@ void InlineConfirmPanelTransportistaExt::build()
     const std::optional<QString> numeroTexto = numeroCtrl ? std::optional(numero) : std::nullopt;
     // A service date picked in this panel wins over the guide's.
     const std::optional<QDate> fechaServicio =
-        sheet.m_fechaServicio != m_fechaServicioInicial ? std::nullopt : fechaGuia;
+        sheet.form().fechaServicio() != m_fechaServicioInicial ? std::nullopt : fechaGuia;
     const std::optional<qint64> idCliente = panel.idCliente, idEjecutora = panel.idEjecutora, idFlete = panel.idFlete;
     panel.setAccionConfirmar(
         [sheetPtr, panelPtr, fechaServicio, fechaTextoGuia, numeroTexto, idCliente, idEjecutora, idFlete] {
@@ -201,7 +201,7 @@ void InlineConfirmPanelTransportistaExt::build()
 
 void InlineConfirmPanelTransportistaExt::tryAutoPickEjecutoraTransportista()
 {
-    if (m_sheet.m_idEjecutora || m_panel.idEjecutora)
+    if (m_sheet.form().idEjecutora() || m_panel.idEjecutora)
         return;
     const QList<Ejecutora> sugeridas = InlineConfirmShared::ejecutorasSugeridas(m_panel, m_sheet);
     if (sugeridas.size() == 1)

@@ -202,24 +202,6 @@ ServicioFlowChoiceGrid2x2 *serviciosFlowChoiceSegmentedGrid2x2(QList<ServicioFlo
     return grid;
 }
 
-QStringList servicioMissingLabelsForVirtualGuia(std::optional<qint64> idCliente, std::optional<qint64> idEjecutora,
-                                                std::optional<qint64> idFlete, std::optional<qint64> idConductor,
-                                                std::optional<qint64> idVehiculo)
-{
-    QStringList out;
-    if (!idCliente)
-        out.append(QStringLiteral("Cliente"));
-    if (!idEjecutora)
-        out.append(QStringLiteral("Ejecutora"));
-    if (!idFlete)
-        out.append(QStringLiteral("Flete"));
-    if (!idConductor)
-        out.append(QStringLiteral("Conductor"));
-    if (!idVehiculo)
-        out.append(QStringLiteral("Vehículo principal"));
-    return out;
-}
-
 QString servicioMinimosParaVirtualTexto(const QStringList &missing)
 {
     return QStringLiteral("Completa lo mínimo en la pestaña “Operación” antes de generar:\n- ")
@@ -230,7 +212,7 @@ QString servicioMinimosParaVirtualTexto(const QStringList &missing)
 
 QStringList ServicioSheet::missingLabelsForVirtualGuia() const
 {
-    return servicioMissingLabelsForVirtualGuia(m_idCliente, m_idEjecutora, m_idFlete, m_idConductor, m_idVehiculo);
+    return m_form->faltantesParaVirtual();
 }
 
 QCoro::Task<bool> ServicioSheet::ensureMinimosParaVirtual(QStringList missing, QString titulo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/modules/servicios/forms/servicio_form.h"
+
 #include "theme/korvan_text_style.h"
 
 #include <QList>
@@ -104,12 +106,6 @@ ServicioFlowChoiceGrid2x2 *serviciosFlowChoiceSegmentedGrid2x2(QList<ServicioFlo
 
 // "Adjuntar" and "Virtual", the segments every stage offers.
 QList<ServicioFlowChoiceSegment> serviciosFlowChoiceSegmentosBase();
-
-// The labels of what the operation form lacks for a virtual guide, in the
-// order the form is checked; empty when nothing is missing.
-QStringList servicioMissingLabelsForVirtualGuia(std::optional<qint64> idCliente, std::optional<qint64> idEjecutora,
-                                                std::optional<qint64> idFlete, std::optional<qint64> idConductor,
-                                                std::optional<qint64> idVehiculo);
 
 // The text of the "missing data" dialog: one label per line, each after a dash.
 QString servicioMinimosParaVirtualTexto(const QStringList &missing);

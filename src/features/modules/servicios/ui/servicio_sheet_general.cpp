@@ -6,7 +6,6 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_date_field.h"
@@ -136,7 +135,7 @@ QLineEdit *numeroGuiaEdit(ServicioTextController &ctrl, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setValidator(mayusculasValidator(edit));
-    ctrl.bind(edit);
+    bindServicioText(ctrl, edit);
     return edit;
 }
 
@@ -145,7 +144,7 @@ QLineEdit *decimalEdit(ServicioTextController &ctrl, QWidget *parent)
     auto *edit = new QLineEdit(parent);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    ctrl.bind(edit);
+    bindServicioText(ctrl, edit);
     return edit;
 }
 
@@ -805,12 +804,10 @@ void ServicioOperacionSelectores::rebuildSheet()
 
 void ServicioOperacionSelectores::refreshClienteFlete()
 {
-    ModulesProviders &p = m_sheet.m_providers;
     const bool requeridos = m_sheet.m_mostrarRequeridosOperacion;
     QList<std::pair<QString, qint64>> clientes;
-    if (p.isProvided<ClientesController>())
-        for (const Cliente &c : p.get<ClientesController>().activeItems())
-            clientes.append({servicio_general::clienteItemLabel(c), c.idCliente});
+    for (const Cliente &c : m_sheet.deps().clientesActivos())
+        clientes.append({servicio_general::clienteItemLabel(c), c.idCliente});
     fillCombo(clienteCombo, clientes, m_sheet.idCliente());
     clienteField->setErrorText(requeridos && !m_sheet.idCliente() ? QStringLiteral("Requerido") : QString());
 
@@ -850,39 +847,31 @@ void ServicioOperacionSelectores::refreshClienteFlete()
 
 void ServicioOperacionSelectores::refreshEjecucion()
 {
-    ModulesProviders &p = m_sheet.m_providers;
+    const QList<Ejecutora> activas = m_sheet.deps().ejecutorasActivas();
     QList<std::pair<QString, qint64>> ejecutoras;
-    if (p.isProvided<EjecutorasController>())
-        for (const Ejecutora &e : p.get<EjecutorasController>().activeItems())
-            ejecutoras.append({e.displayName(), e.idEjecutora});
-    fillCombo(ejecutoraCombo, ejecutoras, m_sheet.m_idEjecutora);
-    if (p.isProvided<EjecutorasController>()) {
-        const QList<Ejecutora> activas = p.get<EjecutorasController>().activeItems();
-        for (int i = 0; i < activas.size() && i < ejecutoraCombo->count(); ++i) {
-            ejecutoraCombo->setItemData(i, activas.at(i).displayName(), kRolPrincipal);
-            ejecutoraCombo->setItemData(i, activas.at(i).displayResponsable(), kRolSecundario);
-        }
+    for (const Ejecutora &e : activas)
+        ejecutoras.append({e.displayName(), e.idEjecutora});
+    fillCombo(ejecutoraCombo, ejecutoras, m_sheet.form().idEjecutora());
+    for (int i = 0; i < activas.size() && i < ejecutoraCombo->count(); ++i) {
+        ejecutoraCombo->setItemData(i, activas.at(i).displayName(), kRolPrincipal);
+        ejecutoraCombo->setItemData(i, activas.at(i).displayResponsable(), kRolSecundario);
     }
-    ejecutoraField->setErrorText(m_sheet.m_mostrarRequeridosOperacion && !m_sheet.m_idEjecutora
+    ejecutoraField->setErrorText(m_sheet.m_mostrarRequeridosOperacion && !m_sheet.form().idEjecutora()
                                        ? QStringLiteral("Requerido")
                                        : QString());
 
-    QList<Conductor> conductores;
-    QList<Vehiculo> vehiculos;
-    if (p.isProvided<ConductoresController>())
-        conductores = p.get<ConductoresController>().activeItems();
-    if (p.isProvided<VehiculosController>())
-        vehiculos = p.get<VehiculosController>().activeItems();
-    const QString conductor = servicio_general::conductorLabel(conductores, m_sheet.m_idConductor);
-    const QString principal = servicio_general::vehiculoLabel(vehiculos, m_sheet.m_idVehiculo);
+    const QList<Conductor> conductores = m_sheet.deps().conductoresActivos();
+    const QList<Vehiculo> vehiculos = m_sheet.deps().vehiculosActivos();
+    const QString conductor = servicio_general::conductorLabel(conductores, m_sheet.form().idConductor());
+    const QString principal = servicio_general::vehiculoLabel(vehiculos, m_sheet.form().idVehiculo());
     const std::optional<QString> secundario =
-        m_sheet.m_idVehiculoSecundario
-            ? std::optional(servicio_general::vehiculoLabel(vehiculos, m_sheet.m_idVehiculoSecundario))
+        m_sheet.form().idVehiculoSecundario()
+            ? std::optional(servicio_general::vehiculoLabel(vehiculos, m_sheet.form().idVehiculoSecundario()))
             : std::nullopt;
-    const QString key = m_sheet.m_idEjecutora ? conductor + QLatin1Char('|') + principal + QLatin1Char('|')
+    const QString key = m_sheet.form().idEjecutora() ? conductor + QLatin1Char('|') + principal + QLatin1Char('|')
                                                     + secundario.value_or(QStringLiteral("-"))
                                               : QString();
-    logisticsHost->setVisible(m_sheet.m_idEjecutora.has_value());
+    logisticsHost->setVisible(m_sheet.form().idEjecutora().has_value());
     if (key == m_logisticsKey)
         return;
     m_logisticsKey = key;
@@ -890,7 +879,7 @@ void ServicioOperacionSelectores::refreshEjecucion()
         delete item->widget();
         delete item;
     }
-    if (!m_sheet.m_idEjecutora)
+    if (!m_sheet.form().idEjecutora())
         return;
     auto *body = new QWidget;
     QVBoxLayout *v = column(body, 10);
@@ -984,30 +973,28 @@ void ServicioSheetGeneralTab::refreshFooter()
 
 QList<Flete> ServicioSheet::fletesActivos() const
 {
-    if (!m_providers.isProvided<FletesController>())
-        return {};
-    return m_providers.get<FletesController>().activeItems();
+    return m_deps.fletesActivos();
 }
 
 void ServicioSheet::onClienteChanged(std::optional<qint64> idCliente)
 {
-    m_idCliente = idCliente;
-    m_idFlete.reset();
+    m_form->setIdCliente(idCliente);
+    m_form->setIdFlete(std::nullopt);
     if (idCliente)
-        m_idFlete = servicio_general::fleteUnicoDelCliente(fletesActivos(), *idCliente);
+        m_form->setIdFlete(servicio_general::fleteUnicoDelCliente(fletesActivos(), *idCliente));
 }
 
 void ServicioSheet::onEjecutoraChanged(std::optional<qint64> idEjecutora)
 {
-    m_idEjecutora = idEjecutora;
-    if (!idEjecutora || !m_providers.isProvided<EjecutorasController>())
+    m_form->setIdEjecutora(idEjecutora);
+    if (!idEjecutora || !m_deps.ejecutoras)
         return;
-    for (const Ejecutora &e : m_providers.get<EjecutorasController>().activeItems()) {
+    for (const Ejecutora &e : m_deps.ejecutoras->activeItems()) {
         if (e.idEjecutora != *idEjecutora)
             continue;
-        m_idConductor = e.idResponsable >= 1 ? std::optional(e.idResponsable) : std::nullopt;
-        m_idVehiculo = e.idVehiculoPrincipal >= 1 ? std::optional(e.idVehiculoPrincipal) : std::nullopt;
-        m_idVehiculoSecundario = e.idVehiculoSecundario;
+        m_form->setIdConductor(e.idResponsable >= 1 ? std::optional(e.idResponsable) : std::nullopt);
+        m_form->setIdVehiculo(e.idVehiculoPrincipal >= 1 ? std::optional(e.idVehiculoPrincipal) : std::nullopt);
+        m_form->setIdVehiculoSecundario(e.idVehiculoSecundario);
         return;
     }
 }
@@ -1019,10 +1006,10 @@ bool ServicioSheet::operacionMuestraBloquesOperacion() const
 
 std::pair<std::optional<QString>, std::optional<QString>> ServicioSheet::origenDestinoDesdeFleteSeleccionado() const
 {
-    if (!m_idFlete || !m_idCliente)
+    if (!m_form->idFlete() || !m_form->idCliente())
         return {};
     const std::optional<Flete> flete =
-        servicio_general::findFleteById(servicio_general::fletesDelCliente(fletesActivos(), m_idCliente), m_idFlete);
+        servicio_general::findFleteById(servicio_general::fletesDelCliente(fletesActivos(), m_form->idCliente()), m_form->idFlete());
     if (!flete)
         return {};
     const auto [origen, destino] = servicio_general::buildOrigenDestinoForFlete(&*flete);

@@ -207,12 +207,12 @@ InlineConfirmPanel::InlineConfirmPanel(InlineConfirmMode mode, GuiaExtracted ext
         m_initialTicketImageBytes = m_filePreview->bytes;
     }
     if (ServicioSheet *sheet = sheetState()) {
-        idCliente = sheet->m_idCliente;
-        idFlete = sheet->m_idFlete;
-        idEjecutora = sheet->m_idEjecutora;
-        idConductor = sheet->m_idConductor;
-        idVehiculo = sheet->m_idVehiculo;
-        idVehiculoSecundario = sheet->m_idVehiculoSecundario;
+        idCliente = sheet->form().idCliente();
+        idFlete = sheet->form().idFlete();
+        idEjecutora = sheet->form().idEjecutora();
+        idConductor = sheet->form().idConductor();
+        idVehiculo = sheet->form().idVehiculo();
+        idVehiculoSecundario = sheet->form().idVehiculoSecundario();
         if (m_mode == InlineConfirmMode::remitente && sheet->remitenteSoloAdjunto()) {
             m_manualNumeroGuiaRemitenteCtrl = new ServicioTextController(this);
             manualFechaGuiaRemitente = QDateTime::currentDateTime();

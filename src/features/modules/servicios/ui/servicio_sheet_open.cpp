@@ -13,7 +13,7 @@ QCoro::Task<std::optional<ServicioSheetOutcome>> openServicioSheet(QWidget *cont
                           .frame = SheetFrame::fill,
                           .objectName = QStringLiteral("servicioSheetDialog")};
     auto makeSheet = [&](ModuleSheet<ServicioSheetOutcome> &dialog, QWidget *frame) {
-        auto *sheet = new ServicioSheet(providers, std::move(servicio), false, {}, {}, frame);
+        auto *sheet = new ServicioSheet(servicioSheetDepsOf(providers), std::move(servicio), false, {}, {}, frame);
         QObject::connect(sheet, &ServicioSheet::closeRequested, &dialog,
                          [&dialog](std::optional<ServicioSheetOutcome> outcome) { dialog.finish(outcome); });
         return sheet;

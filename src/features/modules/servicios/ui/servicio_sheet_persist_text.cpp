@@ -45,14 +45,6 @@ QString servicioFriendlyErrorText(const QString &error)
     return QStringLiteral("El número de ticket ya está registrado en otro servicio activo.");
 }
 
-QString servicioFechaPayload(const QDate &date)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
-}
-
 QString servicioErrorMessage(const std::exception_ptr &error)
 {
     try {

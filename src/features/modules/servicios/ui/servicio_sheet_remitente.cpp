@@ -4,7 +4,6 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 #include "features/modules/servicios/ui/servicio_sheet_general.h"
@@ -54,12 +53,12 @@ bool ServicioSheet::remitenteGuiaPreliminarDisponible() const
     const bool inlineRemitente = m_inlineConfirmMode == InlineConfirmMode::remitente;
     return !remitenteEsperaGuiaDocumento() && !hasRemitenteData() && !remitenteRegistrado()
            && !(m_inlineConfirmActivo && inlineRemitente) && !m_remitenteExtraido && !m_remitenteSoloAdjunto
-           && m_numeroGuiaRemisionCtrl->text().trimmed().isEmpty() && !(inlineRemitente && m_inlineConfirmGuia);
+           && m_form->numeroGuiaRemision().text().trimmed().isEmpty() && !(inlineRemitente && m_inlineConfirmGuia);
 }
 
 bool ServicioSheet::subidaGuiaRemitenteRequiereValidacionCliente() const
 {
-    return m_idServicio && m_idCliente && (!m_servicio || blankRem(m_servicio->numeroGuiaRemision));
+    return m_idServicio && m_form->idCliente() && (!m_servicio || blankRem(m_servicio->numeroGuiaRemision));
 }
 
 void ServicioSheet::pickRemitenteChoice(const QString &value)
@@ -69,8 +68,8 @@ void ServicioSheet::pickRemitenteChoice(const QString &value)
     m_remitenteFlujo = value;
     m_modoRemitente = value;
     m_mostrarGuiaPreliminarRemitente = false;
-    m_numeroGuiaRemisionCtrl->setText(QString());
-    m_fechaGuiaRemision.reset();
+    m_form->numeroGuiaRemision().setText(QString());
+    m_form->setFechaGuiaRemision(std::nullopt);
     m_estadoRemitente = QStringLiteral("pendiente");
     m_remitenteSoloAdjunto = false;
     m_remitenteUsarOcr = true;
@@ -84,14 +83,12 @@ std::optional<QString> ServicioSheet::errorGuiaRemitenteClienteServicio(const QJ
         return std::nullopt;
     std::optional<QString> registrado;
     // The whole loaded list: the register screen's search must not hide the client.
-    if (m_providers.isProvided<ClientesController>()) {
-        const QList<Cliente> todos = m_providers.get<ClientesController>().items();
-        for (const Cliente &c : todos)
-            if (c.idCliente == *m_idCliente) {
-                registrado = TextNormalizers::normDigits(c.rucCliente);
-                break;
-            }
-    }
+    const QList<Cliente> todos = m_deps.clientesCargados();
+    for (const Cliente &c : todos)
+        if (c.idCliente == *m_form->idCliente()) {
+            registrado = TextNormalizers::normDigits(c.rucCliente);
+            break;
+        }
     if (!registrado && m_servicio)
         registrado = TextNormalizers::normDigits(m_servicio->clienteNroDoc);
     return servicio_resumen::errorGuiaRemitenteCliente(registrado, raw, guia);
@@ -130,7 +127,7 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     setKorvanStyleVariant(m_preliminarToggle, KorvanStyleVariant::outlinedButton);
     m_preliminarToggle->setMinimumHeight(50);
     connect(m_preliminarToggle, &QPushButton::clicked, this, [this] {
-        if (m_sheet.m_guardando)
+        if (m_sheet.form().guardando())
             return;
         m_sheet.m_mostrarGuiaPreliminarRemitente = !m_sheet.m_mostrarGuiaPreliminarRemitente;
         m_sheet.rebuild();
@@ -159,7 +156,7 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     applyModuleSaveFilledButtonStyle(m_crear);
     m_crear->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_crear, &QPushButton::clicked, this, [this] {
-        if (!m_sheet.m_guardando)
+        if (!m_sheet.form().guardando())
             startDetached(m_sheet.saveGeneral(true), kRemitenteTag);
     });
     form->addWidget(m_crear);
@@ -181,7 +178,7 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     m_generarVirtual->setObjectName(QStringLiteral("servicioRemitenteGenerarVirtual"));
     applyUploaderButtonStyle(m_generarVirtual);
     connect(m_generarVirtual, &QPushButton::clicked, this, [this] {
-        if (!m_sheet.m_guardando)
+        if (!m_sheet.form().guardando())
             startDetached(m_sheet.virtualRemitente(), kRemitenteTag);
     });
     virtualColumn->addWidget(m_generarVirtual);
@@ -237,7 +234,7 @@ QWidget *ServicioSheetRemitenteTab::buildSubirSection()
     m_subir->setObjectName(QStringLiteral("servicioRemitenteSubirButton"));
     applyUploaderButtonStyle(m_subir);
     connect(m_subir, &QPushButton::clicked, this, [this] {
-        if (m_sheet.m_guardando)
+        if (m_sheet.form().guardando())
             return;
         if (m_sheet.m_remitenteUsarOcr)
             startDetached(m_sheet.autoRemitente(), kRemitenteTag);
@@ -266,7 +263,7 @@ QWidget *ServicioSheetRemitenteTab::buildSubirSection()
     m_usarCache = servicio_tab::usarDatosCargadosButton(m_cacheBlock);
     m_usarCache->setObjectName(QStringLiteral("servicioRemitenteUsarCache"));
     connect(m_usarCache, &QPushButton::clicked, this, [this] {
-        if (!m_sheet.m_guardando)
+        if (!m_sheet.form().guardando())
             startDetached(m_sheet.useCachedGuiaRemitente(), kRemitenteTag);
     });
     cache->addWidget(m_usarCache);
@@ -294,7 +291,7 @@ ServicioSheetRemitenteTab::Estado ServicioSheetRemitenteTab::estado() const
 void ServicioSheetRemitenteTab::refresh()
 {
     const ServicioSheet &s = m_sheet;
-    const bool busy = s.m_guardando;
+    const bool busy = s.form().guardando();
     const Estado e = estado();
     const bool conChooser = !s.hasRemitenteData() && !s.remitenteEsperaGuiaDocumento();
     m_chooser->setVisible(conChooser);
@@ -348,10 +345,10 @@ void ServicioSheetRemitenteTab::refreshResumen()
     const ServicioSheet &sh = m_sheet;
     const Servicio *snap = sh.snapshot();
     const std::optional<QString> numeroSnap = snap ? servicio_resumen::nonEmpty(snap->numeroGuiaRemision) : std::nullopt;
-    const QString numero = numeroSnap ? *numeroSnap : sh.m_numeroGuiaRemisionCtrl->text().trimmed();
+    const QString numero = numeroSnap ? *numeroSnap : sh.form().numeroGuiaRemision().text().trimmed();
     const QString estado = (snap ? snap->estadoRemitente : sh.m_estadoRemitente).trimmed();
     const QString modo = (snap ? snap->modoRemitente : sh.m_modoRemitente).trimmed();
-    const std::optional<QDate> fecha = snap && snap->fechaGuiaRemision ? snap->fechaGuiaRemision : sh.m_fechaGuiaRemision;
+    const std::optional<QDate> fecha = snap && snap->fechaGuiaRemision ? snap->fechaGuiaRemision : sh.form().fechaGuiaRemision();
     QList<ServicioResumenFila> rows;
     if (!numero.isEmpty() || !estado.isEmpty() || fecha) {
         rows.append({QStringLiteral("Nro"), numero.isEmpty() ? QStringLiteral("(sin número)") : numero});
@@ -363,9 +360,9 @@ void ServicioSheetRemitenteTab::refreshResumen()
         if (fecha)
             rows.append({QStringLiteral("Fecha"), servicio_resumen::fecha(*fecha)});
         if (snap) {
-            rows += servicio_tab::filasPartesYFlota(sh.m_providers, *snap);
-            const std::optional<qint64> idFlete = snap->idFlete ? snap->idFlete : sh.m_idFlete;
-            const std::optional<Flete> flete = servicio_tab::fleteActivo(sh.m_providers, idFlete);
+            rows += servicio_tab::filasPartesYFlota(sh.deps(), *snap);
+            const std::optional<qint64> idFlete = snap->idFlete ? snap->idFlete : sh.form().idFlete();
+            const std::optional<Flete> flete = servicio_tab::fleteActivo(sh.deps(), idFlete);
             for (const bool origen : {true, false}) {
                 const QString label = origen ? QStringLiteral("Origen") : QStringLiteral("Destino");
                 std::optional<ServicioResumenFila> fila;

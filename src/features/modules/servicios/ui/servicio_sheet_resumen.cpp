@@ -5,7 +5,6 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
@@ -73,13 +72,6 @@ private:
     QLabel *m_label;
 };
 
-// The register of that kind in the login, none when it is not provided.
-template <typename Controller>
-Controller *resumenRegistro(ModulesProviders &providers)
-{
-    return providers.isProvided<Controller>() ? &providers.get<Controller>() : nullptr;
-}
-
 QLabel *resumenPlainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -122,13 +114,11 @@ ServicioSheetResumenTab::ServicioSheetResumenTab(ServicioSheet &sheet, QWidget *
     m_column->setSpacing(12);
     connect(&m_sheet, &ServicioSheet::rebuilt, this, &ServicioSheetResumenTab::refresh);
     // A register that loads or changes may name what was only an id before.
-    ModulesProviders &p = m_sheet.m_providers;
+    const ServicioSheetDeps &deps = m_sheet.deps();
     for (RegisterController *register_ :
-         {static_cast<RegisterController *>(resumenRegistro<ClientesController>(p)),
-          static_cast<RegisterController *>(resumenRegistro<EjecutorasController>(p)),
-          static_cast<RegisterController *>(resumenRegistro<ConductoresController>(p)),
-          static_cast<RegisterController *>(resumenRegistro<VehiculosController>(p)),
-          static_cast<RegisterController *>(resumenRegistro<FletesController>(p))})
+         {static_cast<RegisterController *>(deps.clientes), static_cast<RegisterController *>(deps.ejecutoras),
+          static_cast<RegisterController *>(deps.conductores), static_cast<RegisterController *>(deps.vehiculos),
+          static_cast<RegisterController *>(deps.fletes)})
         if (register_)
             connect(register_, &RegisterController::changed, this, &ServicioSheetResumenTab::refresh);
     // Colours and fonts are the theme's: a light/dark swap lays the cards out again.
@@ -145,20 +135,20 @@ resumen_rules::ResumenFuentes ServicioSheetResumenTab::fuentes() const
     resumen_rules::ResumenFuentes f;
     f.servicio = sh.m_servicio;
     resumen_rules::ResumenFormulario &form = f.form;
-    form.codigo = sh.m_codigoCtrl->text();
-    form.fechaServicio = sh.m_fechaServicio;
-    form.idCliente = sh.m_idCliente;
-    form.idEjecutora = sh.m_idEjecutora;
-    form.idConductor = sh.m_idConductor;
-    form.idVehiculo = sh.m_idVehiculo;
-    form.idVehiculoSecundario = sh.m_idVehiculoSecundario;
-    form.idFlete = sh.m_idFlete;
-    form.numeroGuiaRemision = sh.m_numeroGuiaRemisionCtrl->text();
-    form.fechaGuiaRemision = sh.m_fechaGuiaRemision;
+    form.codigo = sh.form().codigo().text();
+    form.fechaServicio = sh.form().fechaServicio();
+    form.idCliente = sh.form().idCliente();
+    form.idEjecutora = sh.form().idEjecutora();
+    form.idConductor = sh.form().idConductor();
+    form.idVehiculo = sh.form().idVehiculo();
+    form.idVehiculoSecundario = sh.form().idVehiculoSecundario();
+    form.idFlete = sh.form().idFlete();
+    form.numeroGuiaRemision = sh.form().numeroGuiaRemision().text();
+    form.fechaGuiaRemision = sh.form().fechaGuiaRemision();
     form.estadoRemitente = sh.m_estadoRemitente;
     form.modoRemitente = sh.m_modoRemitente;
-    form.numeroGuiaTransportista = sh.m_numeroGuiaTransportistaCtrl->text();
-    form.fechaGuiaTransportista = sh.m_fechaGuiaTransportista;
+    form.numeroGuiaTransportista = sh.form().numeroGuiaTransportista().text();
+    form.fechaGuiaTransportista = sh.form().fechaGuiaTransportista();
     form.estadoTransportista = sh.m_estadoTransportista;
     form.modoTransportista = sh.m_modoTransportista;
     form.fechaTicket = sh.m_fechaTicket;
@@ -169,15 +159,10 @@ resumen_rules::ResumenFuentes ServicioSheetResumenTab::fuentes() const
     form.cantidadBolsas = sh.m_cantidadBolsasCtrl->text();
 
     // Whole lists: a search typed in a register screen must not hide a party of this service.
-    ModulesProviders &p = sh.m_providers;
-    if (const auto *clientes = resumenRegistro<ClientesController>(p))
-        f.clientes = clientes->items();
-    if (const auto *ejecutoras = resumenRegistro<EjecutorasController>(p))
-        f.ejecutoras = ejecutoras->activeItems();
-    if (const auto *conductores = resumenRegistro<ConductoresController>(p))
-        f.conductores = conductores->activeItems();
-    if (const auto *vehiculos = resumenRegistro<VehiculosController>(p))
-        f.vehiculos = vehiculos->activeItems();
+    f.clientes = sh.deps().clientesCargados();
+    f.ejecutoras = sh.deps().ejecutorasActivas();
+    f.conductores = sh.deps().conductoresActivos();
+    f.vehiculos = sh.deps().vehiculosActivos();
     f.fletes = sh.fletesActivos();
 
     f.observaciones = sh.observacionesValidacionesPorEtapa(sh.snapshot());

@@ -3,30 +3,15 @@
 #include <QLineEdit>
 #include <QPointer>
 
-ServicioTextController::ServicioTextController(QObject *parent)
-    : QObject(parent)
+void bindServicioText(ServicioTextController &text, QLineEdit *edit)
 {
-}
-
-void ServicioTextController::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    emit textChanged(m_text);
-}
-
-void ServicioTextController::bind(QLineEdit *edit)
-{
-    edit->setText(m_text);
+    edit->setText(text.text());
     QPointer<QLineEdit> target(edit);
-    connect(this, &ServicioTextController::textChanged, edit, [target](const QString &text) {
+    QObject::connect(&text, &ServicioTextController::textChanged, edit, [target](const QString &value) {
         // The user's caret stays where it is when the text is the one typed.
-        if (target && target->text() != text)
-            target->setText(text);
+        if (target && target->text() != value)
+            target->setText(value);
     });
-    connect(edit, &QLineEdit::textEdited, this, [this](const QString &text) {
-        setText(text);
-        emit edited(text);
-    });
+    QObject::connect(edit, &QLineEdit::textEdited, &text,
+                     [ctrl = &text](const QString &value) { ctrl->setTextFromUser(value); });
 }

@@ -1,31 +1,9 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "features/modules/servicios/forms/servicio_text_controller.h"
 
 class QLineEdit;
 
-// The text of one form field, shared by every view that shows it (the weight
-// fields appear on several tabs). Views bind to it; the sheet's operations
-// read and write it without knowing which views are on screen.
-class ServicioTextController : public QObject
-{
-    Q_OBJECT
-public:
-    explicit ServicioTextController(QObject *parent = nullptr);
-
-    const QString &text() const { return m_text; }
-    // Emits `textChanged` only when the text differs.
-    void setText(const QString &text);
-
-    // Keeps `edit` and the controller in step both ways; `edited` is emitted
-    // only for the user's own typing in a bound field.
-    void bind(QLineEdit *edit);
-
-signals:
-    void textChanged(const QString &text);
-    void edited(const QString &text);
-
-private:
-    QString m_text;
-};
+// Keeps `edit` and `text` in step both ways; `edited` is emitted only for
+// the user's own typing in the field.
+void bindServicioText(ServicioTextController &text, QLineEdit *edit);

@@ -56,7 +56,7 @@ QLineEdit *ticketEdit(ServicioTextController &ctrl, const QString &pattern, QWid
     auto *edit = new QLineEdit(parent);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    ctrl.bind(edit);
+    bindServicioText(ctrl, edit);
     return edit;
 }
 
@@ -194,7 +194,7 @@ QString ServicioSheetTicketTab::shapeKey() const
                       .arg(s.m_ticketFlujo.value_or(QStringLiteral("-")))
                       .arg(s.servicioTicketRequiereCantidadBolsas())
                       .arg(s.servicioTicketRequierePesajeBal())
-                      .arg(s.m_guardando)
+                      .arg(s.form().guardando())
                       .arg(s.m_inlineConfirmActivo)
                       .arg(s.m_ticketUsarOcr)
                       .arg(s.m_unidadTicket);
@@ -216,7 +216,7 @@ void ServicioSheetTicketTab::refresh()
                            && (m_sheet.m_modoOperador || m_sheet.m_ticketFlujo == QLatin1String("automatico"));
     m_inlineHost->setVisible(m_sheet.buildInlineTicketPanel(m_inlineHost) != nullptr && documento);
     const ServicioSheet &sh = m_sheet;
-    const bool resumen = documento && !sh.m_guardando && !sh.m_inlineConfirmActivo && !sh.m_ticketSoloAdjunto
+    const bool resumen = documento && !sh.form().guardando() && !sh.m_inlineConfirmActivo && !sh.m_ticketSoloAdjunto
                          && sh.m_ticketExtraido && sh.m_ticketArchivoBytes && sh.m_ticketArchivoNombre;
     ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Ticket)"),
                                           resumen ? sh.m_ticketArchivoNombre : std::nullopt, sh.m_ticketExtraido);
@@ -258,7 +258,7 @@ void ServicioSheetTicketTab::build()
         m_chooser = flowChoiceSelector(m_sheet.m_ticketFlujo, m_content,
                                        [this](const QString &modo) { m_sheet.pickTicketChoice(modo); });
         m_chooser->setObjectName(QStringLiteral("ticketFlowChoice"));
-        m_chooser->setBusy(m_sheet.m_guardando);
+        m_chooser->setBusy(m_sheet.form().guardando());
         v->addWidget(m_chooser);
         if (m_sheet.m_ticketFlujo)
             v->addSpacing(18);
@@ -323,19 +323,19 @@ QWidget *ServicioSheetTicketTab::buildInterno()
             m_sheet.setFechaTicket(d);
             rebuildSheet();
         },
-        m_sheet.fechaTicket(), m_sheet.m_guardando, true, false, box);
+        m_sheet.fechaTicket(), m_sheet.form().guardando(), true, false, box);
     fecha->setObjectName(QStringLiteral("ticketFecha"));
     v->addWidget(fecha);
     m_guardarInterno = new QPushButton(QStringLiteral("Guardar ticket interno"), box);
     m_guardarInterno->setObjectName(QStringLiteral("ticketGuardarInterno"));
     applyUploaderButtonStyle(m_guardarInterno);
-    m_guardarInterno->setEnabled(!m_sheet.m_guardando);
+    m_guardarInterno->setEnabled(!m_sheet.form().guardando());
     followKorvanTheme(m_guardarInterno, [this] {
-        if (!m_sheet.m_guardando)
+        if (!m_sheet.form().guardando())
             m_guardarInterno->setIcon(
                 MaterialIcons::icon(QStringLiteral("auto_fix_high"), KorvanTheme::brandIconColor(m_guardarInterno)));
     });
-    addBusySpinner(m_guardarInterno, m_sheet.m_guardando);
+    addBusySpinner(m_guardarInterno, m_sheet.form().guardando());
     connect(m_guardarInterno, &QPushButton::clicked, this,
             [this] { startDetached(m_sheet.virtualTicketPeso(), kTicketTag); });
     v->addWidget(m_guardarInterno);
@@ -358,16 +358,16 @@ QWidget *ServicioSheetTicketTab::buildDocumento(bool botonFoto)
         m_upload->setObjectName(QStringLiteral("ticketUpload"));
         m_upload->setToolTip(label);
         applyUploaderButtonStyle(m_upload);
-        m_upload->setEnabled(!m_sheet.m_guardando);
+        m_upload->setEnabled(!m_sheet.form().guardando());
         m_upload->setMinimumWidth(0);
         m_upload->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         new ButtonLabelElider(m_upload, label);
         const QString icon = botonFoto ? QStringLiteral("photo_camera_outlined") : QStringLiteral("upload_file_outlined");
         followKorvanTheme(m_upload, [this, icon] {
-            if (!m_sheet.m_guardando)
+            if (!m_sheet.form().guardando())
                 m_upload->setIcon(MaterialIcons::icon(icon, KorvanTheme::brandIconColor(m_upload)));
         });
-        addBusySpinner(m_upload, m_sheet.m_guardando);
+        addBusySpinner(m_upload, m_sheet.form().guardando());
         // The flow is the one the switch showed when the button was drawn.
         const bool ocr = m_sheet.m_ticketUsarOcr;
         connect(m_upload, &QPushButton::clicked, this, [this, ocr] {
@@ -381,7 +381,7 @@ QWidget *ServicioSheetTicketTab::buildDocumento(bool botonFoto)
         setKorvanStyleVariant(m_ocr, KorvanStyleVariant::switchToggle);
         m_ocr->setAccessibleName(QStringLiteral("OCR"));
         m_ocr->setChecked(m_sheet.m_ticketUsarOcr);
-        m_ocr->setEnabled(!m_sheet.m_guardando);
+        m_ocr->setEnabled(!m_sheet.form().guardando());
         connect(m_ocr, &QCheckBox::toggled, this, [this](bool on) { m_sheet.setTicketUsarOcr(on); });
         row->addWidget(m_ocr);
         v->addLayout(row);

@@ -62,7 +62,7 @@ bool ServicioSheet::hasTransportistaData() const
 
 bool ServicioSheet::tieneMaterialCargaParaGuiaVirtualTransportista() const
 {
-    if (!m_descripcionCargaCtrl->text().trimmed().isEmpty())
+    if (!m_form->descripcionCarga().text().trimmed().isEmpty())
         return true;
     return m_servicio && m_servicio->descripcionCarga && !m_servicio->descripcionCarga->trimmed().isEmpty();
 }
@@ -78,8 +78,8 @@ void ServicioSheet::pickTransportistaChoice(const QString &value)
     }
     m_transportistaFlujo = value;
     m_modoTransportista = value;
-    m_numeroGuiaTransportistaCtrl->setText(QString());
-    m_fechaGuiaTransportista.reset();
+    m_form->numeroGuiaTransportista().setText(QString());
+    m_form->setFechaGuiaTransportista(std::nullopt);
     m_estadoTransportista = QStringLiteral("pendiente");
     m_transportistaSoloAdjunto = false;
     m_transportistaUsarOcr = true;
@@ -142,7 +142,7 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     m_ocr->setObjectName(QStringLiteral("servicioTransportistaOcr"));
     subir->addWidget(row);
     connect(m_subir, &QPushButton::clicked, this, [this] {
-        if (m_sheet.m_guardando)
+        if (m_sheet.form().guardando())
             return;
         if (m_sheet.m_transportistaUsarOcr)
             startDetached(m_sheet.autoTransportista(), kTransportistaTag);
@@ -165,7 +165,7 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     m_usarCache = servicio_tab::usarDatosCargadosButton(m_cacheBlock);
     m_usarCache->setObjectName(QStringLiteral("servicioTransportistaUsarCache"));
     connect(m_usarCache, &QPushButton::clicked, this, [this] {
-        if (!m_sheet.m_guardando)
+        if (!m_sheet.form().guardando())
             startDetached(m_sheet.useCachedGuiaTransportista(), kTransportistaTag);
     });
     cache->addWidget(m_usarCache);
@@ -190,10 +190,10 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     m_fecha = dateFieldNullable(
         QStringLiteral("Fecha guía transportista"),
         [this](std::optional<QDate> fecha) {
-            m_sheet.m_fechaGuiaTransportista = fecha;
+            m_sheet.form().setFechaGuiaTransportista(fecha);
             m_sheet.rebuild();
         },
-        m_sheet.m_fechaGuiaTransportista, m_sheet.m_guardando, true, false, m_virtualBody);
+        m_sheet.form().fechaGuiaTransportista(), m_sheet.form().guardando(), true, false, m_virtualBody);
     m_fecha->setObjectName(QStringLiteral("servicioTransportistaFecha"));
     virtualColumn->addWidget(m_fecha);
     virtualColumn->addSpacing(16);
@@ -202,7 +202,7 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     m_generarVirtual->setObjectName(QStringLiteral("servicioTransportistaGenerarVirtual"));
     applyUploaderButtonStyle(m_generarVirtual);
     connect(m_generarVirtual, &QPushButton::clicked, this, [this] {
-        if (!m_sheet.m_guardando)
+        if (!m_sheet.form().guardando())
             startDetached(m_sheet.virtualTransportista(), kTransportistaTag);
     });
     virtualColumn->addWidget(m_generarVirtual);
@@ -242,7 +242,7 @@ ServicioSheetTransportistaTab::Estado ServicioSheetTransportistaTab::estado() co
 void ServicioSheetTransportistaTab::refresh()
 {
     const ServicioSheet &s = m_sheet;
-    const bool busy = s.m_guardando;
+    const bool busy = s.form().guardando();
     const Estado e = estado();
     const bool conChooser = !s.hasTransportistaData();
     m_chooser->setVisible(conChooser);
@@ -272,8 +272,8 @@ void ServicioSheetTransportistaTab::refresh()
 
     m_sustitucionHost->setVisible(e == Estado::sustitucion);
     m_virtualBody->setVisible(e == Estado::virtualGuia);
-    if (m_fecha->value() != s.m_fechaGuiaTransportista)
-        m_fecha->setValue(s.m_fechaGuiaTransportista);
+    if (m_fecha->value() != s.form().fechaGuiaTransportista())
+        m_fecha->setValue(s.form().fechaGuiaTransportista());
     m_fecha->setFieldEnabled(!busy);
     m_generarVirtual->setBusy(busy);
 
@@ -287,17 +287,17 @@ void ServicioSheetTransportistaTab::refreshResumen()
     const Servicio *snap = sh.snapshot();
     const std::optional<QString> numeroSnap =
         snap ? servicio_resumen::nonEmpty(snap->numeroGuiaTransportista) : std::nullopt;
-    const QString numero = numeroSnap ? *numeroSnap : sh.m_numeroGuiaTransportistaCtrl->text().trimmed();
+    const QString numero = numeroSnap ? *numeroSnap : sh.form().numeroGuiaTransportista().text().trimmed();
     const QString estado = (snap ? snap->estadoTransportista : sh.m_estadoTransportista).trimmed();
     const QString modo = ServicioSheetCodigo::normModoForUi((snap ? snap->modoTransportista : sh.m_modoTransportista).trimmed());
     const std::optional<QDate> fecha =
-        snap && snap->fechaGuiaTransportista ? snap->fechaGuiaTransportista : sh.m_fechaGuiaTransportista;
+        snap && snap->fechaGuiaTransportista ? snap->fechaGuiaTransportista : sh.form().fechaGuiaTransportista();
     const bool cumple = Servicio::esTransportistaEtapaCumple(estado, modo);
     const bool sustituida = cumple && estado.toLower() == QLatin1String("no_aplica");
     QList<ServicioResumenFila> rows;
     if (!numero.isEmpty() || !estado.isEmpty() || fecha || cumple) {
         if (sustituida) {
-            QString numeroRem = sh.m_numeroGuiaRemisionCtrl->text().trimmed();
+            QString numeroRem = sh.form().numeroGuiaRemision().text().trimmed();
             if (numeroRem.isEmpty() && snap && snap->numeroGuiaRemision)
                 numeroRem = snap->numeroGuiaRemision->trimmed();
             if (!numeroRem.isEmpty())
@@ -313,7 +313,7 @@ void ServicioSheetTransportistaTab::refreshResumen()
         if (fecha)
             rows.append({QStringLiteral("Fecha"), servicio_resumen::fecha(*fecha)});
         if (snap) {
-            rows += servicio_tab::filasPartesYFlota(sh.m_providers, *snap);
+            rows += servicio_tab::filasPartesYFlota(sh.deps(), *snap);
             for (const bool origen : {true, false}) {
                 const std::optional<QString> t = servicio_resumen::nonEmpty(origen ? snap->origen : snap->destino);
                 if (!t)

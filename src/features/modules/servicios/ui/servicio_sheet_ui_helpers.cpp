@@ -2,11 +2,8 @@
 
 #include "core/api/json_readers.h"
 #include "features/general/text_normalizers.h"
-#include "features/modules/clientes/controllers/clientes_controller.h"
-#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_deps.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
-#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -311,25 +308,17 @@ QPushButton *usarDatosCargadosButton(QWidget *parent)
     return b;
 }
 
-QList<ServicioResumenFila> filasPartesYFlota(ModulesProviders &providers, const Servicio &s)
+QList<ServicioResumenFila> filasPartesYFlota(const ServicioSheetDeps &deps, const Servicio &s)
 {
-    QList<Cliente> clientes;
-    QList<Conductor> conductores;
-    QList<Vehiculo> vehiculos;
-    if (providers.isProvided<ClientesController>())
-        clientes = providers.get<ClientesController>().activeItems();
-    if (providers.isProvided<ConductoresController>())
-        conductores = providers.get<ConductoresController>().activeItems();
-    if (providers.isProvided<VehiculosController>())
-        vehiculos = providers.get<VehiculosController>().activeItems();
-    return servicio_resumen::filasPartesYFlota(s, clientes, conductores, vehiculos);
+    return servicio_resumen::filasPartesYFlota(s, deps.clientesActivos(), deps.conductoresActivos(),
+                                               deps.vehiculosActivos());
 }
 
-std::optional<Flete> fleteActivo(ModulesProviders &providers, std::optional<qint64> id)
+std::optional<Flete> fleteActivo(const ServicioSheetDeps &deps, std::optional<qint64> id)
 {
-    if (!id || !providers.isProvided<FletesController>())
+    if (!id || !deps.fletes)
         return std::nullopt;
-    const QList<Flete> activos = providers.get<FletesController>().activeItems();
+    const QList<Flete> activos = deps.fletes->activeItems();
     for (const Flete &f : activos)
         if (f.idFlete == *id)
             return f;

@@ -88,7 +88,7 @@ private:
     QList<ServicioResumenFila> m_rows;
 };
 
-class ModulesProviders;
+struct ServicioSheetDeps;
 class QCheckBox;
 
 // Pieces the stage tabs share.
@@ -102,8 +102,8 @@ QWidget *ocrTrail(QCheckBox **ocr, QWidget *parent);
 QPushButton *usarDatosCargadosButton(QWidget *parent);
 // The parties and fleet rows of a snapshot over the registers' whole active
 // lists (never a register screen's search).
-QList<ServicioResumenFila> filasPartesYFlota(ModulesProviders &providers, const Servicio &s);
+QList<ServicioResumenFila> filasPartesYFlota(const ServicioSheetDeps &deps, const Servicio &s);
 // The active freight rate with that id, whatever a register screen's search narrows.
-std::optional<Flete> fleteActivo(ModulesProviders &providers, std::optional<qint64> id);
+std::optional<Flete> fleteActivo(const ServicioSheetDeps &deps, std::optional<qint64> id);
 
 } // namespace servicio_tab

@@ -221,7 +221,7 @@ void ServicioSheet::navegarCorregirObservacionTransportista()
 
 QCoro::Task<void> ServicioSheet::omitirObservacionTransportista()
 {
-    if (!m_idServicio || m_guardando)
+    if (!m_idServicio || m_form->guardando())
         co_return;
     const qint64 id = *m_idServicio;
     const AliveGuard alive(this);
@@ -250,8 +250,8 @@ QCoro::Task<void> ServicioSheet::completarTransportistaYReleer(qint64 id)
     m_modoTransportista = ServicioSheetCodigo::normModoForUi(s.modoTransportista);
     const QString numero = s.numeroGuiaTransportista ? s.numeroGuiaTransportista->trimmed() : QString();
     if (!numero.isEmpty())
-        m_numeroGuiaTransportistaCtrl->setText(numero);
-    m_fechaGuiaTransportista = s.fechaGuiaTransportista;
+        m_form->numeroGuiaTransportista().setText(numero);
+    m_form->setFechaGuiaTransportista(s.fechaGuiaTransportista);
     m_transportistaFlujo = m_modoTransportista;
     rebuild();
 }

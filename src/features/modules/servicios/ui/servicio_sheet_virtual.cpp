@@ -63,7 +63,7 @@ QDate virtualHoy()
 QJsonObject ServicioSheet::guiaVirtualPayload(bool remitente) const
 {
     QJsonObject p;
-    const std::optional<QDate> &fecha = remitente ? m_fechaGuiaRemision : m_fechaGuiaTransportista;
+    const std::optional<QDate> &fecha = remitente ? m_form->fechaGuiaRemision() : m_form->fechaGuiaTransportista();
     if (fecha)
         p.insert(remitente ? QStringLiteral("fecha_guia_remision") : QStringLiteral("fecha_guia_transportista"),
                  servicioFechaPayload(*fecha));
@@ -72,18 +72,18 @@ QJsonObject ServicioSheet::guiaVirtualPayload(bool remitente) const
         if (value && *value > 0)
             p.insert(QLatin1String(key), *value);
     };
-    id("id_cliente", m_idCliente);
-    id("id_conductor", m_idConductor);
-    id("id_vehiculo", m_idVehiculo);
-    id("id_vehiculo_secundario", m_idVehiculoSecundario);
-    id("id_flete", m_idFlete);
-    id("id_ejecutora", m_idEjecutora);
+    id("id_cliente", m_form->idCliente());
+    id("id_conductor", m_form->idConductor());
+    id("id_vehiculo", m_form->idVehiculo());
+    id("id_vehiculo_secundario", m_form->idVehiculoSecundario());
+    id("id_flete", m_form->idFlete());
+    id("id_ejecutora", m_form->idEjecutora());
     const auto [origen, destino] = origenDestinoDesdeFleteSeleccionado();
     if (origen)
         p.insert(QStringLiteral("origen"), *origen);
     if (destino)
         p.insert(QStringLiteral("destino"), *destino);
-    const QString carga = m_descripcionCargaCtrl->text().trimmed();
+    const QString carga = m_form->descripcionCarga().text().trimmed();
     if (!carga.isEmpty())
         p.insert(QStringLiteral("descripcion_carga"), carga);
     return p;
@@ -110,19 +110,19 @@ QJsonObject ServicioSheet::ticketVirtualPayload(const QDate &fecha) const
 void ServicioSheet::adoptServicioYVinculos(const Servicio &s)
 {
     m_servicio = s;
-    m_idCliente = s.idCliente;
-    m_idFlete = s.idFlete;
-    m_idEjecutora = s.idEjecutora;
-    m_idConductor = s.idConductor;
-    m_idVehiculo = s.idVehiculo;
-    m_idVehiculoSecundario = s.idVehiculoSecundario;
+    m_form->setIdCliente(s.idCliente);
+    m_form->setIdFlete(s.idFlete);
+    m_form->setIdEjecutora(s.idEjecutora);
+    m_form->setIdConductor(s.idConductor);
+    m_form->setIdVehiculo(s.idVehiculo);
+    m_form->setIdVehiculoSecundario(s.idVehiculoSecundario);
 }
 
 // ---- Virtual shipper's guide ----
 
 QCoro::Task<void> ServicioSheet::virtualRemitente()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         co_return;
     m_remitenteFlujo = QStringLiteral("virtual");
     m_modoRemitente = QStringLiteral("virtual");
@@ -140,7 +140,7 @@ QCoro::Task<void> ServicioSheet::virtualRemitente()
 
 QCoro::Task<void> ServicioSheet::virtualTransportista()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         co_return;
     m_transportistaFlujo = QStringLiteral("virtual");
     m_modoTransportista = QStringLiteral("virtual");
@@ -153,15 +153,15 @@ QCoro::Task<void> ServicioSheet::virtualTransportista()
     }
     if (tieneMaterialCargaParaGuiaVirtualTransportista()) {
         const QString guardada = m_servicio ? virtualTrimmed(m_servicio->descripcionCarga) : QString();
-        if (m_descripcionCargaCtrl->text().trimmed().isEmpty() && !guardada.isEmpty())
-            m_descripcionCargaCtrl->setText(guardada);
+        if (m_form->descripcionCarga().text().trimmed().isEmpty() && !guardada.isEmpty())
+            m_form->descripcionCarga().setText(guardada);
     } else {
         QCoro::Task<bool> asking = showVirtualGuiaOperacionBottomSheet();
         const bool seguir = co_await std::move(asking);
         // False also when the sheet is going: touch nothing then.
         if (!seguir || !alive)
             co_return;
-        if (m_guardando)
+        if (m_form->guardando())
             co_return;
     }
     co_await generarGuiaVirtual(false);
@@ -188,7 +188,7 @@ QCoro::Task<void> ServicioSheet::pedirGuiaVirtual(bool remitente)
 {
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    ServicioTextController *numeroCtrl = remitente ? m_numeroGuiaRemisionCtrl : m_numeroGuiaTransportistaCtrl;
+    ServicioTextController *numeroCtrl = remitente ? &m_form->numeroGuiaRemision() : &m_form->numeroGuiaTransportista();
     const qint64 id = co_await ensureServiceExists();
     if (!alive)
         co_return;
@@ -206,19 +206,25 @@ QCoro::Task<void> ServicioSheet::pedirGuiaVirtual(bool remitente)
         co_return;
     QString &estado = remitente ? m_estadoRemitente : m_estadoTransportista;
     QString &modo = remitente ? m_modoRemitente : m_modoTransportista;
-    std::optional<QDate> &fecha = remitente ? m_fechaGuiaRemision : m_fechaGuiaTransportista;
+    const auto setFecha = [this, remitente](std::optional<QDate> f) {
+        if (remitente)
+            m_form->setFechaGuiaRemision(f);
+        else
+            m_form->setFechaGuiaTransportista(f);
+    };
+    const std::optional<QDate> fecha = remitente ? m_form->fechaGuiaRemision() : m_form->fechaGuiaTransportista();
     if (!fresco) {
         if (!numero.isEmpty())
             numeroCtrl->setText(numero);
         modo = QStringLiteral("virtual");
         estado = QStringLiteral("completo");
         if (!fecha)
-            fecha = virtualHoy();
+            setFecha(virtualHoy());
     } else {
         adoptServicioYVinculos(*fresco);
         for (const auto &[ctrl, value] :
-             {std::pair{m_origenCtrl, &fresco->origen}, std::pair{m_destinoCtrl, &fresco->destino},
-              std::pair{m_descripcionCargaCtrl, &fresco->descripcionCarga}}) {
+             {std::pair{&m_form->origen(), &fresco->origen}, std::pair{&m_form->destino(), &fresco->destino},
+              std::pair{&m_form->descripcionCarga(), &fresco->descripcionCarga}}) {
             const QString t = virtualTrimmed(*value);
             if (!t.isEmpty())
                 ctrl->setText(t);
@@ -231,7 +237,7 @@ QCoro::Task<void> ServicioSheet::pedirGuiaVirtual(bool remitente)
             numeroCtrl->setText(numero);
         estado = remitente ? fresco->estadoRemitente : fresco->estadoTransportista;
         modo = ServicioSheetCodigo::normModoForUi(remitente ? fresco->modoRemitente : fresco->modoTransportista);
-        fecha = remitente ? fresco->fechaGuiaRemision : fresco->fechaGuiaTransportista;
+        setFecha(remitente ? fresco->fechaGuiaRemision : fresco->fechaGuiaTransportista);
     }
 }
 
@@ -286,7 +292,7 @@ void ServicioSheet::placeVirtualOperacionInline()
         host->layout()->addWidget(m_virtualOperacionBlock);
     }
     for (QPushButton *b : m_virtualOperacionBlock->findChildren<QPushButton *>())
-        b->setEnabled(!m_guardando);
+        b->setEnabled(!m_form->guardando());
     m_virtualOperacionBlock->show();
 }
 
@@ -317,11 +323,11 @@ QWidget *ServicioSheet::buildVirtualOperacionInlineBlock(QWidget *parent)
     o.labelText = QStringLiteral("Material");
     o.hintText = QStringLiteral("Ej. Mineral, palmas a granel, insumos…");
     o.maxLines = 5;
-    auto *material = new MaterialDescripcionConCatalogoField(m_servicios, o, m_descripcionCargaCtrl->text());
+    auto *material = new MaterialDescripcionConCatalogoField(m_servicios, o, m_form->descripcionCarga().text());
     material->setObjectName(QStringLiteral("virtualOperacionMaterial"));
     connect(material, &MaterialDescripcionConCatalogoField::changed, material,
-            [this, material] { m_descripcionCargaCtrl->setText(material->text()); });
-    connect(m_descripcionCargaCtrl, &ServicioTextController::textChanged, material, [material](const QString &t) {
+            [this, material] { m_form->descripcionCarga().setText(material->text()); });
+    connect(&m_form->descripcionCarga(), &ServicioTextController::textChanged, material, [material](const QString &t) {
         if (material->text() != t)
             material->setText(t);
     });
@@ -356,9 +362,9 @@ QWidget *ServicioSheet::buildVirtualOperacionInlineBlock(QWidget *parent)
 
 QCoro::Task<void> ServicioSheet::virtualTicketPeso()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         co_return;
-    if (m_numeroGuiaRemisionCtrl->text().trimmed().isEmpty()
+    if (m_form->numeroGuiaRemision().text().trimmed().isEmpty()
         || m_estadoRemitente.trimmed().toLower() != QLatin1String("completo")) {
         MirethFeedback::error(QStringLiteral("Completa Guía Remitente (Documento/Virtual) primero."));
         co_return;
@@ -389,10 +395,10 @@ QCoro::Task<void> ServicioSheet::virtualTicketPeso()
         co_return;
     }
     const AliveGuard alive(this);
-    const QStringList faltaFlete = m_idFlete ? QStringList() : QStringList{QStringLiteral("Flete")};
+    const QStringList faltaFlete = m_form->idFlete() ? QStringList() : QStringList{QStringLiteral("Flete")};
     QCoro::Task<bool> asking = ensureMinimosParaVirtual(faltaFlete, QStringLiteral("Falta Flete para Ticket Virtual"));
     const bool completo = co_await std::move(asking);
-    if (!alive || !completo || m_guardando)
+    if (!alive || !completo || m_form->guardando())
         co_return;
 
     const QDate fecha = m_fechaTicket.value_or(virtualHoy());

@@ -6,7 +6,6 @@
 #include "core/io/local_document.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
-#include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
 #include "features/modules/servicios/ui/servicio_sheet_confirm_forms.h"
@@ -299,7 +298,7 @@ QCoro::Task<std::optional<ServicioSheet::TicketArchivoElegido>> ServicioSheet::p
 
 QCoro::Task<void> ServicioSheet::autoRemitente()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         co_return;
     const AliveGuard alive(this);
     const QPointer<ServicioSheet> self(this);
@@ -311,7 +310,7 @@ QCoro::Task<void> ServicioSheet::autoRemitente()
     if (!alive)
         co_return;
     InlineConfirmPanel::dismissTicketFloatOverlay();
-    if (!picked || m_guardando)
+    if (!picked || m_form->guardando())
         co_return;
     const QByteArray bytes = picked->bytes;
     const QString nombre = picked->name;
@@ -372,7 +371,7 @@ QCoro::Task<void> ServicioSheet::proponerRemitente(QByteArray bytes, QString nom
 
 QCoro::Task<void> ServicioSheet::adjuntarGuiaRemitenteSinOcr()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         co_return;
     const AliveGuard alive(this);
     const QPointer<ServicioSheet> self(this);
@@ -384,7 +383,7 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaRemitenteSinOcr()
     if (!alive)
         co_return;
     InlineConfirmPanel::dismissTicketFloatOverlay();
-    if (!picked || m_guardando)
+    if (!picked || m_form->guardando())
         co_return;
     m_remitenteFlujo = kAutomatico;
     m_modoRemitente = kAutomatico;
@@ -409,9 +408,9 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaRemitenteSinOcr()
     m_remitenteArchivoBytes = bytes;
     m_remitenteArchivoNombre = kept;
     rebuild();
-    if (m_idCliente && m_providers.isProvided<FletesController>()) {
+    if (FletesController *fletes = m_deps.fletes; m_form->idCliente() && fletes) {
         try {
-            co_await m_providers.get<FletesController>().ensureForCliente(*m_idCliente);
+            co_await fletes->ensureForCliente(*m_form->idCliente());
         } catch (...) {
             // The rates register swallows its own errors; a cancelled wait ends here.
         }
@@ -458,7 +457,7 @@ std::optional<QString> wfPrerrequisitosTransportista(const ServicioSheet &s)
 
 QCoro::Task<void> ServicioSheet::autoTransportista()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         co_return;
     if (const std::optional<QString> m = wfPrerrequisitosTransportista(*this)) {
         MirethFeedback::error(*m);
@@ -471,7 +470,7 @@ QCoro::Task<void> ServicioSheet::autoTransportista()
             self->setError(m);
     };
     const std::optional<LocalPickedFile> picked = co_await pickServicioDocumento(this, onError, true);
-    if (!alive || !picked || m_guardando)
+    if (!alive || !picked || m_form->guardando())
         co_return;
     const QByteArray bytes = picked->bytes;
     const QString nombre = picked->name;
@@ -510,7 +509,7 @@ QCoro::Task<void> ServicioSheet::proponerTransportista(QByteArray bytes, QString
     const GuiaExtracted guia = GuiaExtracted::fromJson(map);
     std::optional<QString> error = wfRechazoTransportista(answer);
     if (!error)
-        error = wfRevisarTransportista(map, guia, m_numeroGuiaRemisionCtrl->text(), m_servicios.items(), m_idServicio);
+        error = wfRevisarTransportista(map, guia, m_form->numeroGuiaRemision().text(), m_servicios.items(), m_idServicio);
     if (error) {
         MirethFeedback::error(*error);
         co_return;
@@ -528,7 +527,7 @@ QCoro::Task<void> ServicioSheet::proponerTransportista(QByteArray bytes, QString
 
 QCoro::Task<void> ServicioSheet::adjuntarGuiaTransportistaSinOcr()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         co_return;
     if (const std::optional<QString> m = wfPrerrequisitosTransportista(*this)) {
         MirethFeedback::error(*m);
@@ -541,7 +540,7 @@ QCoro::Task<void> ServicioSheet::adjuntarGuiaTransportistaSinOcr()
             self->setError(m);
     };
     const std::optional<LocalPickedFile> picked = co_await pickServicioDocumento(this, onError, false);
-    if (!alive || !picked || m_guardando)
+    if (!alive || !picked || m_form->guardando())
         co_return;
     m_transportistaFlujo = kAutomatico;
     m_modoTransportista = kAutomatico;
@@ -584,7 +583,7 @@ QCoro::Task<void> ServicioSheet::adjuntarTransportista(LocalPickedFile picked)
 
 QCoro::Task<std::optional<ServicioSheet::TicketElegidoPreparado>> ServicioSheet::elegirTicketPreparado()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         co_return std::nullopt;
     if (const std::optional<QString> m = wfPrerrequisitoRemitente(*this)) {
         MirethFeedback::error(*m);
@@ -597,7 +596,7 @@ QCoro::Task<std::optional<ServicioSheet::TicketElegidoPreparado>> ServicioSheet:
     QCoro::Task<std::optional<TicketDocumentoPreparado>> preparing =
         prepararTicketDocumentoPostSeleccion(elegido->bytes, elegido->filename, elegido->path);
     const std::optional<TicketDocumentoPreparado> preparado = co_await std::move(preparing);
-    if (!alive || !preparado || preparado->bytes.isEmpty() || m_guardando)
+    if (!alive || !preparado || preparado->bytes.isEmpty() || m_form->guardando())
         co_return std::nullopt;
     co_return TicketElegidoPreparado{std::move(*elegido), *preparado};
 }
@@ -916,7 +915,7 @@ OperationOptions ServicioSheet::opcionesAviso(QString prefijo)
 
 void ServicioSheet::terminarFlujo()
 {
-    if (m_guardando)
+    if (m_form->guardando())
         setGuardando(false);
     else
         rebuild();

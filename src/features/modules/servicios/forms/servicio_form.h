@@ -1,0 +1,146 @@
+#pragma once
+
+#include "features/modules/servicios/forms/servicio_text_controller.h"
+#include "features/modules/servicios/models/servicio.h"
+#include "features/modules/servicios/models/servicio_inputs.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The labels of what the operation form lacks for a virtual guide, in the
+// order the form is checked; empty when nothing is missing.
+QStringList servicioMissingLabelsForVirtualGuia(std::optional<qint64> idCliente, std::optional<qint64> idEjecutora,
+                                                std::optional<qint64> idFlete, std::optional<qint64> idConductor,
+                                                std::optional<qint64> idVehiculo);
+
+// The writes that create a service from the form, in their order: the
+// service, the shipper's stage, then the carrier's when it has anything.
+struct ServicioAltaGeneral
+{
+    ServicioGeneralInput servicio;
+    ServicioRemitentePatch remitente;
+    std::optional<ServicioTransportistaPatch> transportista;
+};
+
+// The writes that save a stored service, in their order: the whole update,
+// the route with the shipper's stage (when the service has a shipper's
+// guide), the awaited shipper's guide, what changed of each guide.
+struct ServicioCambiosGeneral
+{
+    ServicioGeneralInput servicio;
+    std::optional<ServicioRemitentePatch> ruta;
+    std::optional<ServicioRemitentePatch> espera;
+    std::optional<ServicioRemitentePatch> remitente;
+    std::optional<ServicioTransportistaPatch> transportista;
+
+    // The shipper's stage patches there are, in their order.
+    QList<ServicioRemitentePatch> patchesRemitente() const;
+};
+
+// The stage modes a save writes: "virtual", anything else is "automatico".
+struct ServicioModosEtapas
+{
+    QString remitente;
+    QString transportista;
+};
+
+// The operation form of one service, apart from its views: the service's own
+// data (code, route, cargo, observations, the two guide numbers and their
+// dates, the date and the links to customer, rate, executing unit, driver
+// and vehicles), what is missing for a virtual document, a dirty mark and the
+// saving mark. The views bind to its texts and write through its setters;
+// the save's bodies come from it as typed inputs.
+class ServicioForm : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ServicioForm(QObject *parent = nullptr);
+
+    ServicioTextController &codigo() { return m_codigo; }
+    ServicioTextController &origen() { return m_origen; }
+    ServicioTextController &destino() { return m_destino; }
+    ServicioTextController &observaciones() { return m_observaciones; }
+    ServicioTextController &descripcionCarga() { return m_descripcionCarga; }
+    ServicioTextController &numeroGuiaRemision() { return m_numeroGuiaRemision; }
+    ServicioTextController &numeroGuiaTransportista() { return m_numeroGuiaTransportista; }
+    const ServicioTextController &codigo() const { return m_codigo; }
+    const ServicioTextController &origen() const { return m_origen; }
+    const ServicioTextController &destino() const { return m_destino; }
+    const ServicioTextController &observaciones() const { return m_observaciones; }
+    const ServicioTextController &descripcionCarga() const { return m_descripcionCarga; }
+    const ServicioTextController &numeroGuiaRemision() const { return m_numeroGuiaRemision; }
+    const ServicioTextController &numeroGuiaTransportista() const { return m_numeroGuiaTransportista; }
+
+    // None for a stored service read without a date: a save leaves it out.
+    const std::optional<QDate> &fechaServicio() const { return m_fechaServicio; }
+    const std::optional<QDate> &fechaGuiaRemision() const { return m_fechaGuiaRemision; }
+    const std::optional<QDate> &fechaGuiaTransportista() const { return m_fechaGuiaTransportista; }
+    const std::optional<qint64> &idCliente() const { return m_idCliente; }
+    const std::optional<qint64> &idConductor() const { return m_idConductor; }
+    const std::optional<qint64> &idVehiculo() const { return m_idVehiculo; }
+    const std::optional<qint64> &idVehiculoSecundario() const { return m_idVehiculoSecundario; }
+    const std::optional<qint64> &idFlete() const { return m_idFlete; }
+    const std::optional<qint64> &idEjecutora() const { return m_idEjecutora; }
+    void setFechaServicio(std::optional<QDate> fecha);
+    void setFechaGuiaRemision(std::optional<QDate> fecha);
+    void setFechaGuiaTransportista(std::optional<QDate> fecha);
+    void setIdCliente(std::optional<qint64> id);
+    void setIdConductor(std::optional<qint64> id);
+    void setIdVehiculo(std::optional<qint64> id);
+    void setIdVehiculoSecundario(std::optional<qint64> id);
+    void setIdFlete(std::optional<qint64> id);
+    void setIdEjecutora(std::optional<qint64> id);
+
+    // What a virtual document still lacks; empty when the form is complete for one.
+    QStringList faltantesParaVirtual() const;
+
+    // Any field changed since the last markClean().
+    bool dirty() const { return m_dirty; }
+    void markClean() { m_dirty = false; }
+
+    // A save or another operation of the form is under way (the busy mark of its operation).
+    bool guardando() const { return m_guardando; }
+    void setGuardando(bool guardando);
+
+    // The service's data for a creation (`nuevo`) or a whole update. A new
+    // service without a shipper's guide number takes `codigoPendiente` as its
+    // code, and the shipper's guide date when it has one; otherwise the code
+    // typed (none when blank) and the service's date.
+    ServicioGeneralInput generalInput(bool nuevo, bool omiteDescripcionCarga, const QString &codigoPendiente) const;
+    // The service a ticket confirmation creates: the date and the customer, rate and unit links alone.
+    ServicioGeneralInput altaDesdeTicket() const;
+    ServicioAltaGeneral alta(const ServicioModosEtapas &modos, bool omiteDescripcionCarga,
+                             const QString &codigoPendiente) const;
+    // `guardado` is the service as last read (none: not read); `estadoRemitente`
+    // the shipper's stage state when it was not.
+    ServicioCambiosGeneral cambios(const std::optional<Servicio> &guardado, const QString &estadoRemitente,
+                                   const ServicioModosEtapas &modos, bool omiteDescripcionCarga) const;
+
+signals:
+    void changed();
+    void guardandoChanged(bool guardando);
+
+private:
+    template<typename T>
+    void assign(T &field, T value);
+    void touch();
+
+    ServicioTextController m_codigo;
+    ServicioTextController m_origen;
+    ServicioTextController m_destino;
+    ServicioTextController m_observaciones;
+    ServicioTextController m_descripcionCarga;
+    ServicioTextController m_numeroGuiaRemision;
+    ServicioTextController m_numeroGuiaTransportista;
+    std::optional<QDate> m_fechaServicio;
+    std::optional<QDate> m_fechaGuiaRemision;
+    std::optional<QDate> m_fechaGuiaTransportista;
+    std::optional<qint64> m_idCliente, m_idConductor, m_idVehiculo, m_idVehiculoSecundario, m_idFlete, m_idEjecutora;
+    bool m_dirty = false;
+    bool m_guardando = false;
+};
