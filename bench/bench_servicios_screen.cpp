@@ -168,6 +168,14 @@ private slots:
         QCOMPARE(parsed, int(m_screen->bytes.size()));
     }
 
+    // One frame alone: what every row below pays once.
+    void frameOnly()
+    {
+        QBENCHMARK {
+            m_screen->frame();
+        }
+    }
+
     // Floor with the transport: the pages fetched one after another, bare-parsed, and one frame.
     void floorFetchParseAndFrame()
     {
