@@ -241,7 +241,8 @@ void TstServiciosController::listAllPages_data()
     QTest::newRow("seven pages, a few at a time") << 650 << true << 0 << QList<int>{1, 2, 3, 4, 5, 6, 7} << 0;
     QTest::newRow("one short page") << 40 << true << 0 << QList<int>{1} << 0;
     QTest::newRow("no total: until a short page") << 250 << false << 0 << QList<int>{1, 2, 3} << pagesInFlight - 1;
-    QTest::newRow("a failed page fails the list") << 250 << true << 2 << QList<int>{1, 2, 3} << 0;
+    // Page 3 goes out with page 2; once page 2 fails it is stopped, maybe before it was sent.
+    QTest::newRow("a failed page fails the list") << 250 << true << 2 << QList<int>{1, 2} << 1;
 }
 
 void TstServiciosController::listAllPages()
