@@ -80,7 +80,7 @@ public:
     {
         return this->index().matching(m_search ? m_search() : QString());
     }
-    const Record &recordAt(int index) const override { return this->index().items().at(index); }
+    const Record &recordAt(int i) const override { return this->index().items().at(i); }
 
 private:
     std::function<QString()> m_search;

@@ -289,7 +289,7 @@ QCoro::Task<bool> refoldOnWorker(RecordSearchIndex<Record, Related> &index, Aliv
 
 // Prepares a load on a worker and takes it; when the snapshot of other
 // records changed meanwhile, folds it again before returning. False when
-// `alive` went meanwhile and nothing was taken.
+// `alive` went meanwhile (nothing is taken once it is false).
 template<typename Record, typename Related>
 QCoro::Task<bool> loadOnWorker(RecordSearchIndex<Record, Related> &index, QList<Record> items, AliveGuard alive)
 {

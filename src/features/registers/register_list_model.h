@@ -55,7 +55,7 @@ public:
     }
 
     const QList<int> &shown() const override { return this->index().matching(m_search()); }
-    RegisterListRow rowAt(int index) const override { return m_rowOf(this->index().items().at(index)); }
+    RegisterListRow rowAt(int i) const override { return m_rowOf(this->index().items().at(i)); }
 
 private:
     std::function<QString()> m_search;

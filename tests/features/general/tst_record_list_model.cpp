@@ -1,4 +1,5 @@
 #include "features/general/record_list_model.h"
+#include "model_signal_log.h"
 
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -67,22 +68,7 @@ struct Fixture
     QString search;
     RecordIndexSource<Row> source{index, [this] { return search; }};
     RowModel model{source};
-    QStringList signalsSeen;
-
-    Fixture()
-    {
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex &, int first, int last) {
-            signalsSeen << QStringLiteral("-%1..%2").arg(first).arg(last);
-        });
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex &, int first, int last) {
-            signalsSeen << QStringLiteral("+%1..%2").arg(first).arg(last);
-        });
-        QObject::connect(&model, &QAbstractItemModel::dataChanged, [this](const QModelIndex &from, const QModelIndex &to) {
-            signalsSeen << QStringLiteral("~%1..%2 columns %3..%4").arg(from.row()).arg(to.row()).arg(from.column()).arg(to.column());
-        });
-        QObject::connect(&model, &QAbstractItemModel::layoutChanged, [this] { signalsSeen << QStringLiteral("layout"); });
-        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { signalsSeen << QStringLiteral("reset"); });
-    }
+    test_support::ModelSignalLog log{model};
 
     QList<qint64> shownIds() const
     {
@@ -142,10 +128,10 @@ void TstRecordListModel::syncInPlace()
     Fixture f;
     f.index.setItems(rowsOf(before));
     f.model.sync();
-    f.signalsSeen.clear();
+    f.log.seen.clear();
     f.index.setItems(rowsOf(after, edited));
     f.model.sync();
-    QCOMPARE(f.signalsSeen, expected);
+    QCOMPARE(f.log.seen, expected);
     QCOMPARE(f.shownIds(), after);
     for (int r = 0; r < f.model.rowCount(); ++r)
         QCOMPARE(f.model.index(r, 1).data().toString(), edited.contains(after.at(r)) ? "nuevo" : "lugar");
@@ -183,8 +169,8 @@ void TstRecordListModel::layoutKeepsPersistentIndexes()
     }
     f.model.sync();
 
-    QVERIFY(!f.signalsSeen.contains("reset"));
-    QVERIFY(f.signalsSeen.contains("layout"));
+    QVERIFY(!f.log.seen.contains("reset"));
+    QVERIFY(f.log.seen.contains("layout"));
     QVERIFY(!going.isValid());
     const QModelIndex current = selection.currentIndex();
     QCOMPARE(current.column(), 2);

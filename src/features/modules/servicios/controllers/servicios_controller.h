@@ -31,10 +31,6 @@ public:
     // Active services whose code, client, guide numbers, plate, origin or
     // destination hold the folded search text; highest id first.
     QList<Servicio> activeFiltered() const { return m_index.filtered(search()); }
-    // The index behind activeFiltered(), for lists that follow it.
-    const RecordSearchIndex<Servicio> &index() const { return m_index; }
-    // How the index keys, orders and searches services.
-    static RecordSearchRules<Servicio> searchRules();
 
     // Listeners are let go; a load still running ends without telling anybody.
     void dispose();
@@ -105,6 +101,9 @@ protected:
     QCoro::Task<void> loadItems() override;
 
 private:
+    // How the index keys, orders and searches services.
+    static RecordSearchRules<Servicio> searchRules();
+
     // Shared with running fetches, so one that ends after the controller went writes nothing that is gone.
     struct Memo
     {
