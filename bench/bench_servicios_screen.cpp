@@ -128,19 +128,6 @@ struct LoadedScreen
     QList<QByteArray> bytes;
 };
 
-QCoro::Task<int> fetchBare(ApiClient *client, QString base, int count)
-{
-    int parsed = 0;
-    for (int page = 1; page <= count; ++page) {
-        const QUrl url(base + QStringLiteral("/api/auth/servicios/?page=%1&page_size=%2").arg(page).arg(kPageSize));
-        QCoro::Task<HttpResponse> sending = client->send("GET", url);
-        const HttpResponse response = co_await std::move(sending);
-        if (QJsonDocument::fromJson(response.body).isObject())
-            ++parsed;
-    }
-    co_return parsed;
-}
-
 } // namespace
 
 class BenchServiciosScreen : public QObject

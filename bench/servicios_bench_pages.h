@@ -3,12 +3,15 @@
 // Service list pages for the benchmarks: rows of some forty fields, as the
 // service sends them, served by page number.
 
+#include "core/api/api_client.h"
 #include "fake_service.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QString>
 #include <QUrlQuery>
+#include <qcoro/qcorotask.h>
 
 namespace servicios_bench {
 
@@ -60,6 +63,20 @@ inline void servePages(FakeService &service, QList<QByteArray> bodies)
             return FakeResponse::json(200, "{\"items\":[],\"total\":0}");
         return FakeResponse::json(200, bodies.at(page - 1));
     });
+}
+
+// The floor: the pages fetched one after another through the client stack, bare-parsed.
+inline QCoro::Task<int> fetchBare(ApiClient *client, QString base, int count)
+{
+    int parsed = 0;
+    for (int page = 1; page <= count; ++page) {
+        const QUrl url(base + QStringLiteral("/api/auth/servicios/?page=%1&page_size=%2").arg(page).arg(kPageSize));
+        QCoro::Task<HttpResponse> sending = client->send("GET", url);
+        const HttpResponse response = co_await std::move(sending);
+        if (QJsonDocument::fromJson(response.body).isObject())
+            ++parsed;
+    }
+    co_return parsed;
 }
 
 } // namespace servicios_bench
