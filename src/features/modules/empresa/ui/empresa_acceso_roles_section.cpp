@@ -290,8 +290,7 @@ QCoro::Task<void> EmpresaAccesoRolesSection::runDesactivar(qint64 id)
     const std::function<QCoro::Task<void>()> desactivar = [this, id]() -> QCoro::Task<void> {
         co_await m_api.actualizar(id, std::nullopt, false);
     };
-    OperationOptions options{.words = operationFriendlyText};
-    options.showFailure = [](const QString &error) { MirethFeedback::error(error); };
+    const OperationOptions options = acceso_ui::opcionesConAviso();
     const OperationOutcome<void> outcome = co_await runOperation<void>(alive, options, desactivar);
     if (!outcome.done())
         co_return;

@@ -277,7 +277,7 @@ QCoro::Task<void> seleccionarYSubirLogoEmpresa(EmpresaComprobantePdfState &state
     };
     OperationOptions options{.words = operationFriendlyText};
     options.busy = [&state](bool on) { state.setLogoUploading(on); };
-    options.showFailure = [](const QString &error) { MirethFeedback::error(error); };
+    options.showFailure = &MirethFeedback::error;
     const OperationOutcome<void> outcome = co_await runOperation<void>(alive, options, subir);
     if (!outcome.done())
         co_return;

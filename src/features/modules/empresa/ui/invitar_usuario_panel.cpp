@@ -434,7 +434,7 @@ QCoro::Task<void> InvitarUsuarioPanel::runInvitar(QString email)
                                                                ejecutoras = ejecutorasIdsPayload()] {
         return m_api.invitar(email, rol, ejecutoras);
     };
-    const OperationOptions options = opciones();
+    const OperationOptions options = acceso_ui::opcionesConAviso();
     const OperationOutcome<QJsonObject> outcome = co_await runOperation<QJsonObject>(alive, options, invitar);
     if (!alive)
         co_return;
@@ -547,17 +547,9 @@ QCoro::Task<void> InvitarUsuarioPanel::runActualizar(bool reactivacion, qint64 i
         if (alive && m_inputs.onGuardado)
             m_inputs.onGuardado();
     };
-    OperationOptions options = opciones();
+    OperationOptions options = acceso_ui::opcionesConAviso();
     options.busy = [this](bool on) { setBusy(on); };
     co_await runOperation<void>(alive, options, actualizar);
-}
-
-OperationOptions InvitarUsuarioPanel::opciones()
-{
-    // What the user entered stays for another try.
-    OperationOptions options{.words = operationFriendlyText};
-    options.showFailure = [](const QString &error) { MirethFeedback::error(error); };
-    return options;
 }
 
 void InvitarUsuarioPanel::refresh()

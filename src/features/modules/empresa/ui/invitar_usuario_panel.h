@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/api/operation.h"
 #include "features/modules/ejecutoras/models/ejecutora.h"
 #include "features/modules/empresa/api/miembros_api.h"
 #include "features/modules/empresa/ui/widgets/acceso_ui_parts.h"
@@ -92,7 +91,6 @@ private:
     void syncRolControl();
     void refresh();
     void setBusy(bool busy);
-    static OperationOptions opciones();
 
     InvitarUsuarioInputs m_inputs;
     MiembrosApi m_api;

@@ -219,10 +219,8 @@ QCoro::Task<void> RolEditorSheet::runGuardar()
 QCoro::Task<void> RolEditorSheet::runEscritura(std::function<QCoro::Task<QJsonObject>()> call, QString exito)
 {
     const AliveGuard alive(this);
-    OperationOptions options;
+    OperationOptions options = acceso_ui::opcionesConAviso();
     options.busy = [this](bool on) { setSaving(on); };
-    options.words = operationFriendlyText;
-    options.showFailure = [](const QString &error) { MirethFeedback::error(error); };
     const OperationOutcome<QJsonObject> outcome = co_await runOperation<QJsonObject>(alive, options, call);
     if (!outcome.done())
         co_return;

@@ -229,7 +229,7 @@ QCoro::Task<void> RegistrarIngresoFinancieroSheet::guardarBorrador()
             return mensajeErrorAmigable(error);
         }
     };
-    options.showFailure = [](const QString &text) { MirethFeedback::error(text); };
+    options.showFailure = &MirethFeedback::error;
     std::function<QCoro::Task<void>()> work = [this, ingreso] { return registrar(ingreso); };
     QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
     co_await std::move(running);

@@ -232,7 +232,7 @@ QCoro::Task<void> adjPdfSubirFirma(QPointer<ServiciosController> servicios, QPoi
     options.words = [prefijo](const std::exception_ptr &error) {
         return prefijo + firmaUploadError(describeException(error));
     };
-    options.showFailure = [](const QString &text) { MirethFeedback::error(text); };
+    options.showFailure = &MirethFeedback::error;
     const qint64 idCliente = *flujo->propuesta.idCliente;
     std::function<QCoro::Task<QJsonObject>()> work = [servicios, elegido = *file, idCliente] {
         return servicios->uploadFirmaSelloCliente(elegido.bytes, elegido.name, idCliente);

@@ -3,6 +3,7 @@
 #include "config/api_config.h"
 #include "core/async/async.h"
 #include "core/ui/dialog_wait.h"
+#include "core/ui/mireth_feedback.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_style_hooks.h"
@@ -90,6 +91,13 @@ Conexion conexionAlmacenada(const QString &baseUrl)
 {
     const QString trimmed = baseUrl.trimmed();
     return {trimmed.isEmpty() ? ApiConfig::baseUrl() : trimmed, ModulesProviders::getToken(), ModulesProviders::getOrgId()};
+}
+
+OperationOptions opcionesConAviso()
+{
+    OperationOptions options{.words = operationFriendlyText};
+    options.showFailure = &MirethFeedback::error;
+    return options;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/api/operation.h"
 #include "theme/korvan_text_style.h"
 
 #include <QColor>
@@ -44,6 +45,10 @@ struct Conexion
 // The given base URL (the build-time one when blank), with the token and the
 // organisation read from the stores at every call.
 Conexion conexionAlmacenada(const QString &baseUrl);
+
+// An access operation's options: the failure in the client's own sentence,
+// toasted as an error; what the user entered stays for another try.
+OperationOptions opcionesConAviso();
 
 // An asynchronous yes/no question; `done` gets true only for the accept button.
 void confirmar(QWidget *parent, const QString &title, const QString &text, const QString &acceptLabel,
