@@ -589,7 +589,7 @@ private slots:
         QFETCH(bool, ocr);
         WfFixture f;
         f.openStored(5, kConRemitente);
-        f.sheet->m_idServicio.reset();
+        f.sheet->form().setIdServicio(std::nullopt);
         f.service.on("POST", kServicios, FakeResponse::json(500, "{\"detail\":\"sin cupo\"}"));
         f.chooseFile("grt.pdf", pdfDe("GRT"));
         runTask(ocr ? f.sheet->autoTransportista() : f.sheet->adjuntarGuiaTransportistaSinOcr());

@@ -76,6 +76,11 @@ public:
     const ServicioTextController &numeroGuiaRemision() const { return m_numeroGuiaRemision; }
     const ServicioTextController &numeroGuiaTransportista() const { return m_numeroGuiaTransportista; }
 
+    // The stored service's id; none until the first write creates it. Not an
+    // edit: it leaves the dirty mark as it is.
+    const std::optional<qint64> &idServicio() const { return m_idServicio; }
+    void setIdServicio(std::optional<qint64> id) { m_idServicio = id; }
+
     // None for a stored service read without a date: a save leaves it out.
     const std::optional<QDate> &fechaServicio() const { return m_fechaServicio; }
     const std::optional<QDate> &fechaGuiaRemision() const { return m_fechaGuiaRemision; }
@@ -137,6 +142,7 @@ private:
     ServicioTextController m_descripcionCarga;
     ServicioTextController m_numeroGuiaRemision;
     ServicioTextController m_numeroGuiaTransportista;
+    std::optional<qint64> m_idServicio;
     std::optional<QDate> m_fechaServicio;
     std::optional<QDate> m_fechaGuiaRemision;
     std::optional<QDate> m_fechaGuiaTransportista;

@@ -100,7 +100,7 @@ ServicioSheet::ServicioSheet(ServicioSheetDeps deps, std::optional<Servicio> ser
             [this] { onPesoTrioFieldChanged(PesoTrioSource::tara); });
 
     if (m_servicioInicial) {
-        m_idServicio = m_servicioInicial->idServicio;
+        m_form->setIdServicio(m_servicioInicial->idServicio);
         m_servicio = m_servicioInicial;
         fillFromServicio(*m_servicioInicial);
         chooseFlowsOnOpen();
@@ -244,7 +244,7 @@ void ServicioSheet::chooseFlowsOnOpen()
 {
     if (!m_form->numeroGuiaRemision().text().isEmpty() || normEstado(m_estadoRemitente) != QLatin1String("pendiente")) {
         m_remitenteFlujo = m_modoRemitente;
-    } else if (m_idServicio) {
+    } else if (m_form->idServicio()) {
         m_remitenteFlujo = QStringLiteral("automatico");
         m_modoRemitente = QStringLiteral("automatico");
     }
@@ -260,7 +260,7 @@ void ServicioSheet::chooseFlowsOnOpen()
 void ServicioSheet::afterFirstFrame()
 {
     m_form->codigo().setText(ServicioSheetCodigo::initCodigo(m_servicios, m_form->codigo().text().trimmed(),
-                                                          m_idServicio.has_value(), m_servicioInicial));
+                                                          m_form->idServicio().has_value(), m_servicioInicial));
     // What the sheet opened with is the form's clean state.
     m_form->markClean();
     rebuild();
@@ -269,12 +269,12 @@ void ServicioSheet::afterFirstFrame()
 
 QCoro::Task<void> ServicioSheet::loadServicioDetalleCompletoSiHayId()
 {
-    if (!m_idServicio) {
+    if (!m_form->idServicio()) {
         m_detalleTerminado = true;
         emit detalleTerminadoChanged();
         co_return;
     }
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     const AliveGuard alive(this);
     // Untouched until now: what the detail brings is the clean state.
     const bool limpio = !m_form->dirty();
@@ -562,7 +562,7 @@ void ServicioSheet::setError(std::optional<QString> error)
 QString ServicioSheet::servicioSheetTitle() const
 {
     return ServicioSheetCodigo::servicioSheetTitle(
-        m_idServicio.has_value(), ServicioSheetCodigo::expedienteTituloSheet(m_servicio, m_form->codigo().text()));
+        m_form->idServicio().has_value(), ServicioSheetCodigo::expedienteTituloSheet(m_servicio, m_form->codigo().text()));
 }
 
 void ServicioSheet::prepareServicioSheetClose()
@@ -654,7 +654,7 @@ bool ServicioSheet::remitenteRegistrado() const
 
 bool ServicioSheet::remitenteEsperaGuiaDocumento() const
 {
-    if (!m_idServicio)
+    if (!m_form->idServicio())
         return false;
     const QString e = normEstado(m_servicio ? m_servicio->estadoRemitente : m_estadoRemitente);
     return e == QLatin1String("pendiente") && (!m_servicio || blank(m_servicio->numeroGuiaRemision));

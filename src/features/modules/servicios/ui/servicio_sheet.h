@@ -52,33 +52,13 @@ struct Ejecutora;
 
 // The form in which one transport service is created or edited: header with
 // title, close button and error banner, the chip tab bar, the tab pages and
-// the page dots. It holds the state every tab reads and writes; each tab or
-// concern adds its own operations on it (persistence, codes, weights, …).
+// the page dots. The fields being edited live in its `ServicioForm`; the
+// sheet holds the stages' flow state and runs the operations. Tabs and the
+// inline confirmations see only its public face: they read the form and the
+// stage state and change them through the form's and the sheet's setters.
 class ServicioSheet : public QWidget
 {
     Q_OBJECT
-    // The stage tabs read and write the form state directly.
-    friend class ServicioSheetRemitenteTab;
-    friend class ServicioSheetTransportistaTab;
-    // The tabs read and write the form state directly.
-    friend class ServicioSheetGeneralTab;
-    friend class ServicioSheetTicketTab;
-    friend class ServicioOperacionSelectores;
-    friend class ServicioOperacionInicioRemitente;
-    // The inline confirmation seeds its choices from the form state.
-    friend class InlineConfirmPanel;
-    // The summary tab reads the form state and the registers.
-    friend class ServicioSheetResumenTab;
-    // The guide confirmation forms and their shared panel operations.
-    friend struct InlineConfirmShared;
-    friend class InlineConfirmPanelRemitenteExt;
-    friend class InlineConfirmPanelTransportistaExt;
-    // The ticket's confirmation form edits the sheet's ticket fields.
-    friend class InlineConfirmPanelTicketExt;
-    // The attachments tab reads the list and the sheet's state directly.
-    friend class ServicioSheetAdjuntosTab;
-    // The upload flows' tests reach a state no screen offers (a stage complete before the service exists).
-    friend class TstServicioSheetWorkflows;
 
 public:
     using TabBuilder = std::function<QWidget *(const Servicio &)>;
@@ -133,8 +113,14 @@ public:
 
     // State read by tabs and tests.
     const ServicioSheetDeps &deps() const { return m_deps; }
+    ServiciosController &servicios() const { return m_servicios; }
+    // The service as last read; null before the first read of a new one.
+    const Servicio *snapshot() const { return m_servicio ? &*m_servicio : nullptr; }
+    // Brings every view in line with the state; the tab set is made anew
+    // only when its key changed. Tabs call it after changing what they show.
+    void rebuild();
     ServicioForm &form() const { return *m_form; }
-    const std::optional<qint64> &idServicio() const { return m_idServicio; }
+    const std::optional<qint64> &idServicio() const { return m_form->idServicio(); }
     const std::optional<Servicio> &servicio() const { return m_servicio; }
     const std::optional<Servicio> &ticketServicio() const { return m_ticketServicio; }
     const QList<QJsonObject> &validaciones() const { return m_validaciones; }
@@ -205,8 +191,11 @@ public:
     // Why an extracted shipper's guide is not the service client's (none: it may be used).
     std::optional<QString> errorGuiaRemitenteClienteServicio(const QJsonObject &raw, const GuiaExtracted &guia) const;
     bool remitenteUsarOcr() const { return m_remitenteUsarOcr; }
+    // Each setter redraws the sheet when the value changes.
+    void setRemitenteUsarOcr(bool usar);
     bool remitenteSoloAdjunto() const { return m_remitenteSoloAdjunto; }
     bool mostrarGuiaPreliminarRemitente() const { return m_mostrarGuiaPreliminarRemitente; }
+    void setMostrarGuiaPreliminarRemitente(bool mostrar);
     ServicioSheetRemitenteTab *remitenteTab() const;
 
     // Carrier's guide tab (servicio_sheet_transportista.cpp).
@@ -216,6 +205,7 @@ public:
     // Reopens the confirmation of the carrier's guide extracted earlier.
     QCoro::Task<void> useCachedGuiaTransportista();
     bool transportistaUsarOcr() const { return m_transportistaUsarOcr; }
+    void setTransportistaUsarOcr(bool usar);
     bool transportistaSoloAdjunto() const { return m_transportistaSoloAdjunto; }
     ServicioSheetTransportistaTab *transportistaTab() const;
 
@@ -298,6 +288,8 @@ public:
     void setGuiaPendiente(InlineConfirmMode mode, QByteArray bytes, QString nombre, std::optional<GuiaExtracted> guia,
                           bool soloAdjunto);
     bool guiaPendiente(InlineConfirmMode mode) const;
+    // Forgets the stage's pending guide file and its extraction (not the ticket's).
+    void soltarGuiaPendiente(InlineConfirmMode mode);
 
     // Attachments tab (servicio_sheet_adjuntos.cpp). None: not loaded.
     const std::optional<QList<ServicioAdjunto>> &adjuntos() const { return m_adjuntos; }
@@ -424,9 +416,6 @@ private:
     // Reads the service and its validations and takes both; false once the sheet is gone.
     QCoro::Task<bool> releerConValidaciones(qint64 id);
     void afterFirstFrame();
-    // Brings every view in line with the state; the tab set is made anew
-    // only when its key changed.
-    void rebuild();
     void rebuildTabs();
     // Puts `page` in the place of the empty page at `index`, under its name.
     void replacePage(int index, QWidget *page);
@@ -439,7 +428,6 @@ private:
     void reportSubpantalla(int index);
     // The title in at most two lines, the second cut with an ellipsis.
     void placeTitle();
-    const Servicio *snapshot() const { return m_servicio ? &*m_servicio : nullptr; }
     int initialTab() const;
 
     const ServicioSheetDeps m_deps;
@@ -451,8 +439,7 @@ private:
     const TabBuilder m_gastosTabBuilder;
     const TabBuilder m_comprobantesTabBuilder;
 
-    // Identity and snapshots.
-    std::optional<qint64> m_idServicio;
+    // Snapshots.
     std::optional<Servicio> m_servicio;
     std::optional<Servicio> m_ticketServicio;
     QList<QJsonObject> m_validaciones;
@@ -592,6 +579,9 @@ private:
     QCoro::Task<void> generarGuiaVirtual(bool remitente);
     // The read-back service and its client, rate, unit, driver and vehicles.
     void adoptServicioYVinculos(const Servicio &s);
+    // After a guide confirmation: the service read back, else the unit chosen in the panel.
+    void adoptarServicioLeido(const std::optional<Servicio> &leido, std::optional<qint64> idEjecutora,
+                              const QList<Ejecutora> &activas);
 
     QPointer<ServicioSheetRemitenteTab> m_remitenteTab;
     QPointer<ServicioSheetTransportistaTab> m_transportistaTab;

@@ -50,9 +50,9 @@ ServicioSheetAdjuntosTab *ServicioSheet::adjuntosTab() const
 
 QCoro::Task<void> ServicioSheet::refrescarListaAdjuntosDesdeApi()
 {
-    if (!m_idServicio)
+    if (!m_form->idServicio())
         co_return;
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     m_adjuntosIdSolicitado = id;
     m_adjuntosCargaFallida = false;
     if (!m_adjuntos || m_adjuntos->isEmpty()) {
@@ -76,7 +76,7 @@ QCoro::Task<void> ServicioSheet::fetchAdjuntosList(qint64 idServicio)
         // A later fetch, another service or a change made here meanwhile wins over this answer.
         if (generacion != m_adjuntosFetchGeneracion)
             co_return;
-        if (m_adjuntosIdSolicitado == idServicio && m_idServicio == idServicio) {
+        if (m_adjuntosIdSolicitado == idServicio && m_form->idServicio() == idServicio) {
             if (cambioLocal == m_adjuntosCambioLocal)
                 m_adjuntos = lista;
             m_adjuntosCargando = false;
@@ -100,9 +100,9 @@ QCoro::Task<void> ServicioSheet::fetchAdjuntosList(qint64 idServicio)
 
 QCoro::Task<bool> ServicioSheet::pickAndUpload()
 {
-    if (!m_idServicio || m_form->guardando())
+    if (!m_form->idServicio() || m_form->guardando())
         co_return false;
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     const AliveGuard alive(this);
     QPointer<ServicioSheet> self(this);
     const std::function<void(const QString &)> onRefused = [self](const QString &text) {
@@ -124,7 +124,7 @@ QCoro::Task<bool> ServicioSheet::pickAndUpload()
         filename = crop->filename;
     }
     // The crop dialog may have let another operation start.
-    if (m_form->guardando() || m_idServicio != id)
+    if (m_form->guardando() || m_form->idServicio() != id)
         co_return false;
     m_error.reset();
     const OperationOptions options = opcionesFlujo([this](const QString &text) { m_error = text; });
@@ -153,9 +153,9 @@ QCoro::Task<void> ServicioSheet::subirAdjunto(qint64 id, QByteArray bytes, QStri
 
 void ServicioSheet::aplicarAdjuntoTrasSubida(const QByteArray &bytes, const QJsonObject &respuesta)
 {
-    if (!m_idServicio)
+    if (!m_form->idServicio())
         return;
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     std::optional<ServicioAdjunto> nuevo;
     try {
         nuevo = ServicioAdjunto::fromUploadResponse(respuesta);
@@ -180,9 +180,9 @@ void ServicioSheet::aplicarAdjuntoTrasSubida(const QByteArray &bytes, const QJso
 
 QCoro::Task<void> ServicioSheet::reordenarAdjunto(int oldIndex, int newIndex)
 {
-    if (!m_idServicio || !m_adjuntos)
+    if (!m_form->idServicio() || !m_adjuntos)
         co_return;
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     const QList<ServicioAdjunto> antes = *m_adjuntos;
     QList<ServicioAdjunto> lista = servicio_adjuntos::visibles(antes, m_modoOperador);
     if (oldIndex < 0 || oldIndex >= lista.size() || newIndex < 0 || newIndex >= lista.size() || oldIndex == newIndex)
@@ -204,7 +204,7 @@ QCoro::Task<void> ServicioSheet::reordenarAdjunto(int oldIndex, int newIndex)
     const OperationOutcome<void> outcome = co_await std::move(sending);
     if (outcome.done())
         MirethFeedback::success(QStringLiteral("Orden guardado"));
-    if (!outcome.failed() || m_idServicio != id)
+    if (!outcome.failed() || m_form->idServicio() != id)
         co_return;
     // The service keeps its old order: show that one, never the refused one.
     if (m_adjuntos == lista) {
@@ -219,14 +219,14 @@ QCoro::Task<void> ServicioSheet::reordenarAdjunto(int oldIndex, int newIndex)
 
 QCoro::Task<void> ServicioSheet::eliminarAdjunto(ServicioAdjunto adjunto)
 {
-    if (!m_idServicio || m_form->guardando())
+    if (!m_form->idServicio() || m_form->guardando())
         co_return;
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     const AliveGuard alive(this);
     const QString nombre = adjunto.nombreOriginal.value_or(adjunto.tipoDoc);
     QCoro::Task<bool> asking = glassPanelPreguntar(this, preguntaEliminarAdjunto(nombre));
     const bool si = co_await std::move(asking);
-    if (!alive || !si || m_form->guardando() || m_idServicio != id)
+    if (!alive || !si || m_form->guardando() || m_form->idServicio() != id)
         co_return;
     const OperationOptions options = opcionesAviso(QStringLiteral("Error al eliminar: "));
     std::function<QCoro::Task<void>()> work = [this, id, adjunto] { return quitarAdjunto(id, adjunto); };
@@ -253,9 +253,9 @@ QCoro::Task<void> ServicioSheet::quitarAdjunto(qint64 id, ServicioAdjunto adjunt
 
 QCoro::Task<void> ServicioSheet::abrirAdjuntoPreview(ServicioAdjunto adjunto)
 {
-    if (!m_idServicio)
+    if (!m_form->idServicio())
         co_return;
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
     OperationOptions options = opcionesAviso(QStringLiteral("No se pudo abrir el adjunto: "));

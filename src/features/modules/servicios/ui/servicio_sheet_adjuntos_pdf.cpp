@@ -400,12 +400,12 @@ QCoro::Task<void> ServicioSheet::descargarTodosAdjuntosPdf()
         co_return;
     const QList<ServicioAdjunto> visibles =
         servicio_adjuntos::visibles(m_adjuntos.value_or(QList<ServicioAdjunto>{}), m_modoOperador);
-    if (visibles.isEmpty() || !m_idServicio) {
+    if (visibles.isEmpty() || !m_form->idServicio()) {
         MirethFeedback::warning(QStringLiteral("No hay adjuntos para descargar."));
         co_return;
     }
     const AliveGuard alive(this);
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     const QString sugerido = nombrePdfAdjuntosUnidos(m_servicio ? m_servicio->codigo : std::nullopt, id);
     const OperationOptions options = opcionesAviso(QStringLiteral("Error al generar o guardar: "));
     std::function<QCoro::Task<void>()> work = [this, id, visibles, sugerido] {
@@ -443,12 +443,12 @@ QCoro::Task<void> ServicioSheet::unirYGuardarAdjuntos(qint64 id, QList<ServicioA
 
 QCoro::Task<void> ServicioSheet::generarConstanciaPesosMedidas()
 {
-    if (!m_idServicio || m_form->guardando())
+    if (!m_form->idServicio() || m_form->guardando())
         co_return;
     const AliveGuard alive(this);
     const QPointer<ServiciosController> servicios(&m_servicios);
     auto flujo = std::make_shared<AdjPdfConstanciaFlujo>();
-    flujo->idServicio = *m_idServicio;
+    flujo->idServicio = *m_form->idServicio();
 
     const OperationOptions preparar = opcionesAviso(QStringLiteral("No se pudo preparar la constancia: "));
     std::function<QCoro::Task<QJsonObject>()> asking = [servicios, id = flujo->idServicio] {

@@ -541,7 +541,7 @@ ServicioSheetAdjuntosTab::ServicioSheetAdjuntosTab(ServicioSheet &sheet, QWidget
     m_pesos->setToolTip(QStringLiteral("Pesos y medidas"));
     m_descargar = new QPushButton(QStringLiteral("Descargar todos en un PDF"), m_lower);
     m_descargar->setObjectName(QStringLiteral("adjuntosDescargarPdf"));
-    const bool operador = m_sheet.m_modoOperador;
+    const bool operador = m_sheet.modoOperador();
     for (QPushButton *b : {m_anadir, m_pesos, m_descargar}) {
         if (operador && b != m_descargar)
             applyUploaderCompactButtonStyle(b);
@@ -602,22 +602,22 @@ void ServicioSheetAdjuntosTab::onAdjuntosTabActivated()
 void ServicioSheetAdjuntosTab::refresh()
 {
     const ServicioSheet &s = m_sheet;
-    if (!s.m_idServicio) {
+    if (!s.idServicio()) {
         m_saveFirst->show();
         m_body->hide();
         return;
     }
     m_saveFirst->hide();
     m_body->show();
-    const bool operador = s.m_modoOperador;
-    const QList<ServicioAdjunto> todos = s.m_adjuntos.value_or(QList<ServicioAdjunto>());
+    const bool operador = s.modoOperador();
+    const QList<ServicioAdjunto> todos = s.adjuntos().value_or(QList<ServicioAdjunto>());
     const QList<ServicioAdjunto> visibles = servicio_adjuntos::visibles(todos, operador);
-    const bool cerrado = s.m_servicio && s.m_servicio->cerradoOperativo();
+    const bool cerrado = s.servicio() && s.servicio()->cerradoOperativo();
     const bool guardando = s.form().guardando();
 
-    if (s.m_adjuntosCargando && visibles.isEmpty()) {
+    if (s.adjuntosCargando() && visibles.isEmpty()) {
         m_upper->setCurrentWidget(m_spinnerPage);
-    } else if (s.m_adjuntosCargaFallida && visibles.isEmpty()) {
+    } else if (s.adjuntosCargaFallida() && visibles.isEmpty()) {
         m_upper->setCurrentWidget(m_errorPage);
         m_retry->setEnabled(!guardando);
     } else if (visibles.isEmpty()) {
@@ -656,15 +656,15 @@ void ServicioSheetAdjuntosTab::refresh()
 void ServicioSheetAdjuntosTab::rebuildRows()
 {
     const ServicioSheet &s = m_sheet;
-    const bool operador = s.m_modoOperador;
-    const bool cerrado = s.m_servicio && s.m_servicio->cerradoOperativo();
+    const bool operador = s.modoOperador();
+    const bool cerrado = s.servicio() && s.servicio()->cerradoOperativo();
     // Drivers' rows are never ordered nor deleted, closed or not.
     const AdjuntoTile::Variante variante = operador ? AdjuntoTile::Variante::operador
                                            : cerrado ? AdjuntoTile::Variante::soloLectura
                                                      : AdjuntoTile::Variante::reordenable;
     const QList<ServicioAdjunto> visibles =
-        servicio_adjuntos::visibles(s.m_adjuntos.value_or(QList<ServicioAdjunto>()), operador);
-    const qint64 idServicio = s.m_idServicio.value_or(0);
+        servicio_adjuntos::visibles(s.adjuntos().value_or(QList<ServicioAdjunto>()), operador);
+    const qint64 idServicio = s.idServicio().value_or(0);
 
     // Rows that did not change stay, with their thumbnails.
     QList<AdjuntoTile *> old = m_order;
@@ -678,7 +678,7 @@ void ServicioSheetAdjuntosTab::rebuildRows()
             }
         }
         if (!reused) {
-            reused = new AdjuntoTile(m_sheet.m_servicios, idServicio, a, variante, m_rowsHost);
+            reused = new AdjuntoTile(m_sheet.servicios(), idServicio, a, variante, m_rowsHost);
             AdjuntoTile *tile = reused;
             connect(tile, &AdjuntoTile::openRequested, this,
                     [this, tile] { startDetached(m_sheet.abrirAdjuntoPreview(tile->adjunto()), kAdjuntosTabTag); });

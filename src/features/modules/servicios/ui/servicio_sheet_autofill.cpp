@@ -265,7 +265,7 @@ void ServicioSheet::applyAutofillFromGuia(bool esRemitente, bool esTransportista
     if (codigo.isEmpty() || ServicioSheetCodigo::isPendienteCodigo(codigo))
         m_form->codigo().setText(candidato);
 
-    if (!m_idServicio && guia.fecha) {
+    if (!m_form->idServicio() && guia.fecha) {
         const QDate hoy = appClock().nowUtc().toLocalTime().date();
         if (m_form->fechaServicio() == hoy)
             m_form->setFechaServicio(guia.fecha);

@@ -110,19 +110,19 @@ QCoro::Task<qint64> InlineConfirmShared::guardarServicio(ServicioSheet *sheet, Q
                                                          QString tag)
 {
     const AliveGuard alive(sheet);
-    if (!sheet->m_idServicio) {
-        const qint64 id = co_await sheet->m_servicios.createServicio(payload);
+    if (!sheet->idServicio()) {
+        const qint64 id = co_await sheet->servicios().createServicio(payload);
         if (!alive)
             throw CancelledException();
         // Adopted at once: a retry after a later failure updates this service.
-        sheet->m_idServicio = id;
+        sheet->form().setIdServicio(id);
         qDebug().noquote() << tag + QStringLiteral(" createServicio OK: id=") + QString::number(id)
                                   + QStringLiteral(" payload=") + cgPayloadText(payload);
         co_return id;
     }
-    const qint64 id = *sheet->m_idServicio;
+    const qint64 id = *sheet->idServicio();
     if (actualizar) {
-        co_await sheet->m_servicios.updateServicio(id, payload);
+        co_await sheet->servicios().updateServicio(id, payload);
         if (!alive)
             throw CancelledException();
         qDebug().noquote() << tag + QStringLiteral(" updateServicio OK: id=") + QString::number(id)
@@ -135,7 +135,7 @@ QCoro::Task<std::optional<Servicio>> InlineConfirmShared::leerServicio(ServicioS
 {
     const AliveGuard alive(sheet);
     try {
-        Servicio s = co_await sheet->m_servicios.getById(id);
+        Servicio s = co_await sheet->servicios().getById(id);
         if (!alive)
             co_return std::nullopt;
         qDebug().noquote() << tag + QStringLiteral(" getById OK");
@@ -148,36 +148,30 @@ QCoro::Task<std::optional<Servicio>> InlineConfirmShared::leerServicio(ServicioS
     co_return std::nullopt;
 }
 
-void InlineConfirmShared::adoptarServicioLeido(ServicioSheet &sheet, const std::optional<Servicio> &leido,
-                                               std::optional<qint64> idEjecutora, const QList<Ejecutora> &activas)
+void ServicioSheet::adoptarServicioLeido(const std::optional<Servicio> &leido, std::optional<qint64> idEjecutora,
+                                         const QList<Ejecutora> &activas)
 {
     if (leido) {
-        sheet.m_servicio = *leido;
-        sheet.form().setIdCliente(leido->idCliente);
-        sheet.form().setIdFlete(leido->idFlete);
-        sheet.form().setIdEjecutora(leido->idEjecutora);
-        sheet.form().setIdConductor(leido->idConductor);
-        sheet.form().setIdVehiculo(leido->idVehiculo);
-        sheet.form().setIdVehiculoSecundario(leido->idVehiculoSecundario);
+        adoptServicioYVinculos(*leido);
     } else if (idEjecutora) {
         for (const Ejecutora &e : activas)
             if (e.idEjecutora == *idEjecutora)
-                sheet.applyEjecutoraSelection(e);
+                applyEjecutoraSelection(e);
     }
 }
 
-void InlineConfirmShared::soltarGuiaPendiente(ServicioSheet &sheet, InlineConfirmMode mode)
+void ServicioSheet::soltarGuiaPendiente(InlineConfirmMode mode)
 {
     switch (mode) {
     case InlineConfirmMode::remitente:
-        sheet.m_remitenteArchivoBytes.reset();
-        sheet.m_remitenteArchivoNombre.reset();
-        sheet.m_remitenteExtraido.reset();
+        m_remitenteArchivoBytes.reset();
+        m_remitenteArchivoNombre.reset();
+        m_remitenteExtraido.reset();
         break;
     case InlineConfirmMode::transportista:
-        sheet.m_transportistaArchivoBytes.reset();
-        sheet.m_transportistaArchivoNombre.reset();
-        sheet.m_transportistaExtraido.reset();
+        m_transportistaArchivoBytes.reset();
+        m_transportistaArchivoNombre.reset();
+        m_transportistaExtraido.reset();
         break;
     case InlineConfirmMode::ticket:
         break;
@@ -282,7 +276,7 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
             if (!confirmado)
                 co_return;
             qDebug().noquote() << cgRemitenteTag + QStringLiteral(" autoConfirmRemitente OK");
-            InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::remitente);
+            soltarGuiaPendiente(InlineConfirmMode::remitente);
             m_remitenteSoloAdjunto = false;
         }
     }
@@ -294,11 +288,11 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
         co_return;
 
     const QList<Ejecutora> activas = InlineConfirmShared::ejecutorasActivas(*this);
-    m_idServicio = id;
+    m_form->setIdServicio(id);
     m_form->setIdCliente(idCliente);
     m_form->setIdFlete(idFlete);
     m_form->setIdEjecutora(idEjecutora);
-    InlineConfirmShared::adoptarServicioLeido(*this, leido, idEjecutora, activas);
+    adoptarServicioLeido(leido, idEjecutora, activas);
     if (leido) {
         if (!cgTrimmed(leido->origen).isEmpty())
             m_form->origen().setText(*leido->origen);
@@ -378,7 +372,7 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
             if (!confirmado)
                 co_return;
             qDebug().noquote() << cgTransportistaTag + QStringLiteral(" autoConfirmTransportista OK");
-            InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::transportista);
+            soltarGuiaPendiente(InlineConfirmMode::transportista);
             m_transportistaSoloAdjunto = false;
         }
     }
@@ -388,14 +382,14 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
         co_return;
 
     const QList<Ejecutora> activas = InlineConfirmShared::ejecutorasActivas(*this);
-    m_idServicio = id;
+    m_form->setIdServicio(id);
     if (idCliente)
         m_form->setIdCliente(idCliente);
     if (idFlete)
         m_form->setIdFlete(idFlete);
     if (idEjecutora)
         m_form->setIdEjecutora(idEjecutora);
-    InlineConfirmShared::adoptarServicioLeido(*this, leido, idEjecutora, activas);
+    adoptarServicioLeido(leido, idEjecutora, activas);
     if (leido && !cgTrimmed(leido->numeroGuiaTransportista).isEmpty()) {
         m_form->numeroGuiaTransportista().setText(*leido->numeroGuiaTransportista);
         m_estadoTransportista = leido->estadoTransportista;
@@ -430,7 +424,7 @@ QCoro::Task<void> ServicioSheet::confirmPendingRemitenteYTransportistaIfNeeded(q
         if (confirmado.stopped())
             co_return;
         if (confirmado.done())
-            InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::remitente);
+            soltarGuiaPendiente(InlineConfirmMode::remitente);
         else
             fallidas.append(QStringLiteral("remitente"));
     }
@@ -449,7 +443,7 @@ QCoro::Task<void> ServicioSheet::confirmPendingRemitenteYTransportistaIfNeeded(q
         if (confirmado.stopped())
             co_return;
         if (confirmado.done())
-            InlineConfirmShared::soltarGuiaPendiente(*this, InlineConfirmMode::transportista);
+            soltarGuiaPendiente(InlineConfirmMode::transportista);
         else
             fallidas.append(QStringLiteral("transportista"));
     }

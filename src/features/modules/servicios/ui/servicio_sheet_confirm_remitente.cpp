@@ -33,7 +33,7 @@ InlineConfirmPanelRemitenteExt::InlineConfirmPanelRemitenteExt(InlineConfirmPane
 
 bool InlineConfirmPanelRemitenteExt::manual() const
 {
-    return m_sheet.m_remitenteSoloAdjunto;
+    return m_sheet.remitenteSoloAdjunto();
 }
 
 QWidget *InlineConfirmPanelRemitenteExt::materialCargaManualConCatalogo()
@@ -48,7 +48,7 @@ QWidget *InlineConfirmPanelRemitenteExt::materialCargaManualConCatalogo()
     o.prefixIconInventory = false;
     o.maxLines = 4;
     o.listMaxHeight = 200;
-    m_material = new MaterialDescripcionConCatalogoField(m_sheet.m_servicios, o, QString(), box);
+    m_material = new MaterialDescripcionConCatalogoField(m_sheet.servicios(), o, QString(), box);
     m_material->setObjectName(QStringLiteral("inlineMaterial"));
     connect(m_material, &MaterialDescripcionConCatalogoField::changed, this, [this] {
         m_sheet.form().descripcionCarga().setText(m_material->text());
@@ -96,8 +96,8 @@ void InlineConfirmPanelRemitenteExt::build()
     const QJsonObject extra =
         panel.extra().isEmpty() ? ServicioSheetAutofill::mapExtraidosFromGuia(panel.extracted()) : panel.extra();
     QString numeroExtraido;
-    if (sheet.m_remitenteExtraido && sheet.m_remitenteExtraido->numeroGuiaRemision)
-        numeroExtraido = sheet.m_remitenteExtraido->numeroGuiaRemision->trimmed();
+    if (sheet.remitenteExtraido() && sheet.remitenteExtraido()->numeroGuiaRemision)
+        numeroExtraido = sheet.remitenteExtraido()->numeroGuiaRemision->trimmed();
     if (numeroExtraido.isEmpty() && panel.extracted().numeroGuiaRemision)
         numeroExtraido = panel.extracted().numeroGuiaRemision->trimmed();
     ServicioTextController *numeroCtrl = esManual ? panel.manualNumeroGuiaRemitenteCtrl()

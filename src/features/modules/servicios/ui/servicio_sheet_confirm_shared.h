@@ -154,11 +154,6 @@ struct InlineConfirmShared
                                                QString tag);
     // The service as stored; none when reading fails or the sheet is gone.
     static QCoro::Task<std::optional<Servicio>> leerServicio(ServicioSheet *sheet, qint64 id, QString tag);
-    // The parties and fleet of the service as read; without it, only the chosen unit.
-    static void adoptarServicioLeido(ServicioSheet &sheet, const std::optional<Servicio> &leido,
-                                     std::optional<qint64> idEjecutora, const QList<Ejecutora> &activas);
-    // The guide's file is stored with the service: nothing waits any longer.
-    static void soltarGuiaPendiente(ServicioSheet &sheet, InlineConfirmMode mode);
 };
 
 // What the two guide forms show alike: the identification row, the client,

@@ -599,14 +599,14 @@ QCoro::Task<void> ServicioSheet::enviarTicketConfirmado(QPointer<QWidget> panel,
     ServiciosController *servicios = &m_servicios;
     // 1. The service: created once, its id kept at once so a retry updates it.
     qint64 id = 0;
-    if (m_idServicio) {
-        id = *m_idServicio;
+    if (m_form->idServicio()) {
+        id = *m_form->idServicio();
     } else {
         QCoro::Task<qint64> creating = servicios->createServicio(m_form->altaDesdeTicket());
         id = co_await std::move(creating);
         if (!alive)
             co_return;
-        m_idServicio = id;
+        m_form->setIdServicio(id);
         qDebug().noquote() << kPreviewTicketTag << "createServicio OK: id=" << id;
     }
 
@@ -692,7 +692,7 @@ QCoro::Task<void> ServicioSheet::enviarTicketConfirmado(QPointer<QWidget> panel,
         co_return;
 
     InlineConfirmPanel::dismissTicketFloatOverlay();
-    m_idServicio = id;
+    m_form->setIdServicio(id);
     if (fresco) {
         adoptServicioYVinculos(*fresco);
         applyTicketFromServicio(*fresco);

@@ -24,7 +24,7 @@ InlineConfirmPanelTransportistaExt::InlineConfirmPanelTransportistaExt(InlineCon
 
 bool InlineConfirmPanelTransportistaExt::manual() const
 {
-    return m_sheet.m_transportistaSoloAdjunto;
+    return m_sheet.transportistaSoloAdjunto();
 }
 
 bool InlineConfirmPanelTransportistaExt::clienteEditable() const
@@ -90,8 +90,8 @@ void InlineConfirmPanelTransportistaExt::build()
     const QJsonObject extra =
         panel.extra().isEmpty() ? ServicioSheetAutofill::mapExtraidosFromGuia(panel.extracted()) : panel.extra();
     QString numeroExtraido;
-    if (sheet.m_transportistaExtraido && sheet.m_transportistaExtraido->numeroGuiaTransportista)
-        numeroExtraido = sheet.m_transportistaExtraido->numeroGuiaTransportista->trimmed();
+    if (sheet.transportistaExtraido() && sheet.transportistaExtraido()->numeroGuiaTransportista)
+        numeroExtraido = sheet.transportistaExtraido()->numeroGuiaTransportista->trimmed();
     if (numeroExtraido.isEmpty() && panel.extracted().numeroGuiaTransportista)
         numeroExtraido = panel.extracted().numeroGuiaTransportista->trimmed();
     ServicioTextController *numeroCtrl = esManual ? panel.manualNumeroGuiaTransportistaCtrl()

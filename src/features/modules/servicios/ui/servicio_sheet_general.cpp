@@ -586,7 +586,7 @@ QWidget *ServicioSheetGeneralTab::buildMateriales()
     o.labelText = QStringLiteral("Material");
     o.hintText = QStringLiteral("Ej. Mineral, palmas a granel… (opcional)");
     o.maxLines = 4;
-    m_material = new MaterialDescripcionConCatalogoField(m_sheet.m_servicios, o, m_sheet.descripcionCargaCtrl().text(),
+    m_material = new MaterialDescripcionConCatalogoField(m_sheet.servicios(), o, m_sheet.descripcionCargaCtrl().text(),
                                                          body);
     m_material->setObjectName(QStringLiteral("general_material"));
     connect(m_material, &MaterialDescripcionConCatalogoField::changed, this,
@@ -747,8 +747,8 @@ void ServicioSheetGeneralTab::refresh()
     const bool ticket = m_sheet.ticketRegistrado();
     m_bloquePeso->setVisible(ticket && m_sheet.servicioTicketRequierePesajeBal());
     if (m_bloquePeso->isVisibleTo(this)) {
-        const Servicio *s = m_sheet.m_servicio ? &*m_sheet.m_servicio
-                                               : (m_sheet.m_ticketServicio ? &*m_sheet.m_ticketServicio : nullptr);
+        const Servicio *s = m_sheet.servicio() ? &*m_sheet.servicio()
+                                               : (m_sheet.ticketServicio() ? &*m_sheet.ticketServicio() : nullptr);
         const bool registrado = s && s->numeroTicketPeso && !s->numeroTicketPeso->trimmed().isEmpty();
         m_numeroTicket->setReadOnly(registrado || guardando);
         m_fechaTicket->setValue(m_sheet.fechaTicket());
@@ -804,7 +804,7 @@ void ServicioOperacionSelectores::rebuildSheet()
 
 void ServicioOperacionSelectores::refreshClienteFlete()
 {
-    const bool requeridos = m_sheet.m_mostrarRequeridosOperacion;
+    const bool requeridos = m_sheet.mostrarRequeridosOperacion();
     QList<std::pair<QString, qint64>> clientes;
     for (const Cliente &c : m_sheet.deps().clientesActivos())
         clientes.append({servicio_general::clienteItemLabel(c), c.idCliente});
@@ -856,7 +856,7 @@ void ServicioOperacionSelectores::refreshEjecucion()
         ejecutoraCombo->setItemData(i, activas.at(i).displayName(), kRolPrincipal);
         ejecutoraCombo->setItemData(i, activas.at(i).displayResponsable(), kRolSecundario);
     }
-    ejecutoraField->setErrorText(m_sheet.m_mostrarRequeridosOperacion && !m_sheet.form().idEjecutora()
+    ejecutoraField->setErrorText(m_sheet.mostrarRequeridosOperacion() && !m_sheet.form().idEjecutora()
                                        ? QStringLiteral("Requerido")
                                        : QString());
 
@@ -900,7 +900,7 @@ void ServicioOperacionSelectores::refreshEjecucion()
 
 void ServicioSheetGeneralTab::refreshMateriales()
 {
-    const std::optional<GuiaExtracted> &g = m_sheet.m_remitenteExtraido;
+    const std::optional<GuiaExtracted> &g = m_sheet.remitenteExtraido();
     QString cantidad, peso;
     if (g) {
         const auto join = [](const std::optional<double> &n, const std::optional<QString> &u) {
@@ -1060,7 +1060,7 @@ ServicioOperacionInicioRemitente::ServicioOperacionInicioRemitente(ServicioSheet
         o.prefixIconInventory = true;
         o.maxLines = 4;
         m_material =
-            new MaterialDescripcionConCatalogoField(sheet.m_servicios, o, sheet.descripcionCargaCtrl().text(), ejecBody);
+            new MaterialDescripcionConCatalogoField(sheet.servicios(), o, sheet.descripcionCargaCtrl().text(), ejecBody);
         m_material->setObjectName(QStringLiteral("remitente_material"));
         connect(m_material, &MaterialDescripcionConCatalogoField::changed, this,
                 [this] { m_sheet.descripcionCargaCtrl().setText(m_material->text()); });

@@ -78,8 +78,8 @@ QCoro::Task<std::optional<Servicio>> servicioReleido(ServiciosController &servic
 
 QCoro::Task<qint64> ServicioSheet::ensureServiceExists()
 {
-    if (m_idServicio)
-        co_return *m_idServicio;
+    if (m_form->idServicio())
+        co_return *m_form->idServicio();
     const ServicioGeneralInput input =
         m_form->generalInput(true, false, ServicioSheetCodigo::codigoUniquePendiente());
     const AliveGuard alive(this);
@@ -88,7 +88,7 @@ QCoro::Task<qint64> ServicioSheet::ensureServiceExists()
     const qint64 id = co_await std::move(creating);
     if (!alive)
         co_return id;
-    m_idServicio = id;
+    m_form->setIdServicio(id);
     rebuild();
     co_return id;
 }
@@ -115,7 +115,7 @@ QCoro::Task<void> ServicioSheet::escribirGeneral(bool omiteDescripcionCargaPreli
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
     const ServicioModosEtapas modos{m_modoRemitente, m_modoTransportista};
-    if (!m_idServicio) {
+    if (!m_form->idServicio()) {
         const ServicioAltaGeneral alta = m_form->alta(modos, omiteDescripcionCargaPreliminarRemitente,
                                                       ServicioSheetCodigo::codigoUniquePendiente());
         QCoro::Task<qint64> creating = servicios->createServicio(alta.servicio);
@@ -123,7 +123,7 @@ QCoro::Task<void> ServicioSheet::escribirGeneral(bool omiteDescripcionCargaPreli
         if (!alive)
             co_return;
         // Kept after a later failure: the next save takes the stored-service path.
-        m_idServicio = id;
+        m_form->setIdServicio(id);
         QCoro::Task<void> patchingRem = servicios->patchRemitente(id, alta.remitente);
         co_await std::move(patchingRem);
         if (!alive)
@@ -135,7 +135,7 @@ QCoro::Task<void> ServicioSheet::escribirGeneral(bool omiteDescripcionCargaPreli
                 co_return;
         }
     } else {
-        const qint64 id = *m_idServicio;
+        const qint64 id = *m_form->idServicio();
         const ServicioCambiosGeneral cambios =
             m_form->cambios(m_servicio, m_estadoRemitente, modos, omiteDescripcionCargaPreliminarRemitente);
         QCoro::Task<void> updating = servicios->updateServicio(id, cambios.servicio);
@@ -232,9 +232,9 @@ void ServicioSheet::syncOperacionFormDesdeServicio(const Servicio &s)
 
 QCoro::Task<std::optional<qint64>> ServicioSheet::askThenStartSaving(std::function<QCoro::Task<bool>()> ask)
 {
-    if (!m_idServicio || m_form->guardando())
+    if (!m_form->idServicio() || m_form->guardando())
         co_return std::nullopt;
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     const AliveGuard alive(this);
     QCoro::Task<bool> asking = ask();
     const bool yes = co_await std::move(asking);

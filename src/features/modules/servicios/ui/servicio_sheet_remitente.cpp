@@ -58,7 +58,7 @@ bool ServicioSheet::remitenteGuiaPreliminarDisponible() const
 
 bool ServicioSheet::subidaGuiaRemitenteRequiereValidacionCliente() const
 {
-    return m_idServicio && m_form->idCliente() && (!m_servicio || blankRem(m_servicio->numeroGuiaRemision));
+    return m_form->idServicio() && m_form->idCliente() && (!m_servicio || blankRem(m_servicio->numeroGuiaRemision));
 }
 
 void ServicioSheet::pickRemitenteChoice(const QString &value)
@@ -129,8 +129,7 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     connect(m_preliminarToggle, &QPushButton::clicked, this, [this] {
         if (m_sheet.form().guardando())
             return;
-        m_sheet.m_mostrarGuiaPreliminarRemitente = !m_sheet.m_mostrarGuiaPreliminarRemitente;
-        m_sheet.rebuild();
+        m_sheet.setMostrarGuiaPreliminarRemitente(!m_sheet.mostrarGuiaPreliminarRemitente());
     });
     auto *preliminarRow = new QWidget(this);
     auto *preliminarColumn = new QVBoxLayout(preliminarRow);
@@ -197,7 +196,7 @@ ServicioSheetRemitenteTab::ServicioSheetRemitenteTab(ServicioSheet &sheet, QWidg
     followKorvanTheme(this, [this] {
         const QColor icon = KorvanTheme::brandIconColor(this);
         m_preliminarToggle->setIcon(MaterialIcons::icon(
-            m_sheet.m_mostrarGuiaPreliminarRemitente ? QStringLiteral("unfold_less") : QStringLiteral("edit_note"), icon));
+            m_sheet.mostrarGuiaPreliminarRemitente() ? QStringLiteral("unfold_less") : QStringLiteral("edit_note"), icon));
         m_crear->setIcon(MaterialIcons::icon(QStringLiteral("check"), KorvanTheme::of(this).scheme.onPrimary));
         m_usarCache->setIcon(MaterialIcons::icon(QStringLiteral("history"), icon));
     });
@@ -236,7 +235,7 @@ QWidget *ServicioSheetRemitenteTab::buildSubirSection()
     connect(m_subir, &QPushButton::clicked, this, [this] {
         if (m_sheet.form().guardando())
             return;
-        if (m_sheet.m_remitenteUsarOcr)
+        if (m_sheet.remitenteUsarOcr())
             startDetached(m_sheet.autoRemitente(), kRemitenteTag);
         else
             startDetached(m_sheet.adjuntarGuiaRemitenteSinOcr(), kRemitenteTag);
@@ -246,10 +245,7 @@ QWidget *ServicioSheetRemitenteTab::buildSubirSection()
     column->addWidget(row);
     m_ocr->setObjectName(QStringLiteral("servicioRemitenteOcr"));
     connect(m_ocr, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_sheet.m_remitenteUsarOcr == on)
-            return;
-        m_sheet.m_remitenteUsarOcr = on;
-        m_sheet.rebuild();
+        m_sheet.setRemitenteUsarOcr(on);
     });
     // The inline confirmation of a shipper's guide opens here.
     m_inlineHost = viewHost(QStringLiteral("servicioRemitenteInlineHost"), section);
@@ -279,11 +275,11 @@ ServicioSheetRemitenteTab::Estado ServicioSheetRemitenteTab::estado() const
 {
     if (m_sheet.remitenteEsperaGuiaDocumento())
         return Estado::esperaDocumento;
-    if (!m_sheet.m_remitenteFlujo)
+    if (!m_sheet.remitenteFlujo())
         return Estado::noElegido;
     if (m_sheet.hasRemitenteData())
         return Estado::resumen;
-    if (*m_sheet.m_remitenteFlujo == QLatin1String("automatico"))
+    if (*m_sheet.remitenteFlujo() == QLatin1String("automatico"))
         return Estado::documento;
     return Estado::virtualGuia;
 }
@@ -295,42 +291,42 @@ void ServicioSheetRemitenteTab::refresh()
     const Estado e = estado();
     const bool conChooser = !s.hasRemitenteData() && !s.remitenteEsperaGuiaDocumento();
     m_chooser->setVisible(conChooser);
-    m_chooser->setSelected(s.m_remitenteFlujo);
+    m_chooser->setSelected(s.remitenteFlujo());
     m_chooser->setBusy(busy);
-    m_chooserGap->setVisible(conChooser && s.m_remitenteFlujo.has_value());
+    m_chooserGap->setVisible(conChooser && s.remitenteFlujo().has_value());
 
     m_aviso->setVisible(e == Estado::esperaDocumento);
     // The notice and the document body both keep 12 points above the upload block.
     m_documentoGap->setVisible(e == Estado::documento || e == Estado::esperaDocumento);
     m_subirSection->setVisible(e == Estado::esperaDocumento || e == Estado::documento);
-    m_subir->setText(s.m_remitenteUsarOcr ? QStringLiteral("Subir guía remitente")
+    m_subir->setText(s.remitenteUsarOcr() ? QStringLiteral("Subir guía remitente")
                                           : QStringLiteral("Adjuntar PDF o imagen (sin OCR)"));
     m_subir->setBusy(busy);
     {
         const QSignalBlocker block(m_ocr);
-        m_ocr->setChecked(s.m_remitenteUsarOcr);
+        m_ocr->setChecked(s.remitenteUsarOcr());
     }
     m_ocr->setEnabled(!busy);
-    const bool inlineAbierto = s.m_inlineConfirmActivo && s.m_inlineConfirmMode == InlineConfirmMode::remitente;
+    const bool inlineAbierto = s.inlineConfirmActivo() && s.inlineConfirmMode() == InlineConfirmMode::remitente;
     // The sheet keeps a live panel across rebuilds; the host only shows it.
     m_inlineHost->setVisible(m_sheet.buildInlineRemitentePanel(m_inlineHost) != nullptr && inlineAbierto);
-    m_cacheBlock->setVisible(!busy && !inlineAbierto && !s.m_remitenteSoloAdjunto && s.m_remitenteExtraido
-                             && s.m_remitenteArchivoBytes && s.m_remitenteArchivoNombre);
+    m_cacheBlock->setVisible(!busy && !inlineAbierto && !s.remitenteSoloAdjunto() && s.remitenteExtraido()
+                             && s.remitenteArchivoBytes() && s.remitenteArchivoNombre());
     ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Remitente)"),
                                           !m_cacheBlock->isHidden()
-                                              ? s.m_remitenteArchivoNombre
+                                              ? s.remitenteArchivoNombre()
                                               : std::nullopt,
-                                          s.m_remitenteExtraido);
+                                          s.remitenteExtraido());
 
     const bool preliminar = e == Estado::documento && s.remitenteGuiaPreliminarDisponible();
     m_preliminarRow->setVisible(preliminar);
     m_preliminarToggle->setEnabled(!busy);
-    m_preliminarToggle->setText(s.m_mostrarGuiaPreliminarRemitente ? QStringLiteral("Ocultar")
+    m_preliminarToggle->setText(s.mostrarGuiaPreliminarRemitente() ? QStringLiteral("Ocultar")
                                                                   : QStringLiteral("Guía preliminar"));
-    m_preliminarToggle->setIcon(MaterialIcons::icon(s.m_mostrarGuiaPreliminarRemitente ? QStringLiteral("unfold_less")
+    m_preliminarToggle->setIcon(MaterialIcons::icon(s.mostrarGuiaPreliminarRemitente() ? QStringLiteral("unfold_less")
                                                                                       : QStringLiteral("edit_note"),
                                                     KorvanTheme::brandIconColor(this)));
-    m_preliminarForm->setVisible(preliminar && s.m_mostrarGuiaPreliminarRemitente);
+    m_preliminarForm->setVisible(preliminar && s.mostrarGuiaPreliminarRemitente());
     m_crear->setEnabled(!busy);
 
     m_virtualBody->setVisible(e == Estado::virtualGuia);
@@ -346,8 +342,8 @@ void ServicioSheetRemitenteTab::refreshResumen()
     const Servicio *snap = sh.snapshot();
     const std::optional<QString> numeroSnap = snap ? servicio_resumen::nonEmpty(snap->numeroGuiaRemision) : std::nullopt;
     const QString numero = numeroSnap ? *numeroSnap : sh.form().numeroGuiaRemision().text().trimmed();
-    const QString estado = (snap ? snap->estadoRemitente : sh.m_estadoRemitente).trimmed();
-    const QString modo = (snap ? snap->modoRemitente : sh.m_modoRemitente).trimmed();
+    const QString estado = (snap ? snap->estadoRemitente : sh.estadoRemitente()).trimmed();
+    const QString modo = (snap ? snap->modoRemitente : sh.modoRemitente()).trimmed();
     const std::optional<QDate> fecha = snap && snap->fechaGuiaRemision ? snap->fechaGuiaRemision : sh.form().fechaGuiaRemision();
     QList<ServicioResumenFila> rows;
     if (!numero.isEmpty() || !estado.isEmpty() || fecha) {
@@ -383,4 +379,20 @@ void ServicioSheetRemitenteTab::refreshResumen()
     const bool observado = estado.toLower() == QLatin1String("observado")
                            && !sh.observacionesValidacionesPorEtapa(snap).remitente.isEmpty();
     m_resumen->observacionButton()->setVisible(observado);
+}
+
+void ServicioSheet::setRemitenteUsarOcr(bool usar)
+{
+    if (m_remitenteUsarOcr == usar)
+        return;
+    m_remitenteUsarOcr = usar;
+    rebuild();
+}
+
+void ServicioSheet::setMostrarGuiaPreliminarRemitente(bool mostrar)
+{
+    if (m_mostrarGuiaPreliminarRemitente == mostrar)
+        return;
+    m_mostrarGuiaPreliminarRemitente = mostrar;
+    rebuild();
 }

@@ -133,7 +133,7 @@ resumen_rules::ResumenFuentes ServicioSheetResumenTab::fuentes() const
 {
     const ServicioSheet &sh = m_sheet;
     resumen_rules::ResumenFuentes f;
-    f.servicio = sh.m_servicio;
+    f.servicio = sh.servicio();
     resumen_rules::ResumenFormulario &form = f.form;
     form.codigo = sh.form().codigo().text();
     form.fechaServicio = sh.form().fechaServicio();
@@ -145,18 +145,18 @@ resumen_rules::ResumenFuentes ServicioSheetResumenTab::fuentes() const
     form.idFlete = sh.form().idFlete();
     form.numeroGuiaRemision = sh.form().numeroGuiaRemision().text();
     form.fechaGuiaRemision = sh.form().fechaGuiaRemision();
-    form.estadoRemitente = sh.m_estadoRemitente;
-    form.modoRemitente = sh.m_modoRemitente;
+    form.estadoRemitente = sh.estadoRemitente();
+    form.modoRemitente = sh.modoRemitente();
     form.numeroGuiaTransportista = sh.form().numeroGuiaTransportista().text();
     form.fechaGuiaTransportista = sh.form().fechaGuiaTransportista();
-    form.estadoTransportista = sh.m_estadoTransportista;
-    form.modoTransportista = sh.m_modoTransportista;
-    form.fechaTicket = sh.m_fechaTicket;
-    form.estadoTicket = sh.m_estadoTicket;
-    form.modoTicket = sh.m_modoTicket;
-    form.unidadTicket = sh.m_unidadTicket;
-    form.pesoTicket = sh.m_pesoTicketCtrl->text();
-    form.cantidadBolsas = sh.m_cantidadBolsasCtrl->text();
+    form.estadoTransportista = sh.estadoTransportista();
+    form.modoTransportista = sh.modoTransportista();
+    form.fechaTicket = sh.fechaTicket();
+    form.estadoTicket = sh.estadoTicket();
+    form.modoTicket = sh.modoTicket();
+    form.unidadTicket = sh.unidadTicket();
+    form.pesoTicket = sh.pesoTicketCtrl().text();
+    form.cantidadBolsas = sh.cantidadBolsasCtrl().text();
 
     // Whole lists: a search typed in a register screen must not hide a party of this service.
     f.clientes = sh.deps().clientesCargados();

@@ -190,21 +190,21 @@ QString ServicioSheetTicketTab::shapeKey() const
     const ServicioSheet &s = m_sheet;
     QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                       .arg(s.ticketRegistrado())
-                      .arg(s.m_modoOperador)
-                      .arg(s.m_ticketFlujo.value_or(QStringLiteral("-")))
+                      .arg(s.modoOperador())
+                      .arg(s.ticketFlujo().value_or(QStringLiteral("-")))
                       .arg(s.servicioTicketRequiereCantidadBolsas())
                       .arg(s.servicioTicketRequierePesajeBal())
                       .arg(s.form().guardando())
-                      .arg(s.m_inlineConfirmActivo)
-                      .arg(s.m_ticketUsarOcr)
-                      .arg(s.m_unidadTicket);
+                      .arg(s.inlineConfirmActivo())
+                      .arg(s.ticketUsarOcr())
+                      .arg(s.unidadTicket());
     if (s.ticketRegistrado()) {
         const std::optional<QList<TicketResumenFila>> filas = ticketResumenFilas(s.ticketResumenDatos());
         if (filas)
             for (const TicketResumenFila &f : *filas)
                 key += QLatin1Char('|') + f.label + QLatin1Char('=') + f.value;
         key += QString::number(s.observacionesValidacionesPorEtapa(s.snapshot()).ticket.size())
-               + s.m_estadoTicket.trimmed().toLower();
+               + s.estadoTicket().trimmed().toLower();
     }
     return key;
 }
@@ -213,13 +213,13 @@ void ServicioSheetTicketTab::refresh()
 {
     // The panel belongs to the attach body (operator mode included).
     const bool documento = !m_sheet.ticketRegistrado()
-                           && (m_sheet.m_modoOperador || m_sheet.m_ticketFlujo == QLatin1String("automatico"));
+                           && (m_sheet.modoOperador() || m_sheet.ticketFlujo() == QLatin1String("automatico"));
     m_inlineHost->setVisible(m_sheet.buildInlineTicketPanel(m_inlineHost) != nullptr && documento);
     const ServicioSheet &sh = m_sheet;
-    const bool resumen = documento && !sh.form().guardando() && !sh.m_inlineConfirmActivo && !sh.m_ticketSoloAdjunto
-                         && sh.m_ticketExtraido && sh.m_ticketArchivoBytes && sh.m_ticketArchivoNombre;
+    const bool resumen = documento && !sh.form().guardando() && !sh.inlineConfirmActivo() && !sh.ticketSoloAdjunto()
+                         && sh.ticketExtraido() && sh.ticketArchivoBytes() && sh.ticketArchivoNombre();
     ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Ticket)"),
-                                          resumen ? sh.m_ticketArchivoNombre : std::nullopt, sh.m_ticketExtraido);
+                                          resumen ? sh.ticketArchivoNombre() : std::nullopt, sh.ticketExtraido());
     m_extraccionHost->setVisible(resumen);
     const QString key = shapeKey();
     if (key == m_key && m_content)
@@ -253,14 +253,14 @@ void ServicioSheetTicketTab::build()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     const bool registrado = m_sheet.ticketRegistrado();
-    const bool operador = m_sheet.m_modoOperador;
+    const bool operador = m_sheet.modoOperador();
     if (!registrado && !operador) {
-        m_chooser = flowChoiceSelector(m_sheet.m_ticketFlujo, m_content,
+        m_chooser = flowChoiceSelector(m_sheet.ticketFlujo(), m_content,
                                        [this](const QString &modo) { m_sheet.pickTicketChoice(modo); });
         m_chooser->setObjectName(QStringLiteral("ticketFlowChoice"));
         m_chooser->setBusy(m_sheet.form().guardando());
         v->addWidget(m_chooser);
-        if (m_sheet.m_ticketFlujo)
+        if (m_sheet.ticketFlujo())
             v->addSpacing(18);
     }
     if (registrado) {
@@ -269,10 +269,10 @@ void ServicioSheetTicketTab::build()
     } else if (operador) {
         m_documento = buildDocumento(true);
         v->addWidget(m_documento);
-    } else if (m_sheet.m_ticketFlujo == QLatin1String("automatico")) {
+    } else if (m_sheet.ticketFlujo() == QLatin1String("automatico")) {
         m_documento = buildDocumento(false);
         v->addWidget(m_documento);
-    } else if (m_sheet.m_ticketFlujo) {
+    } else if (m_sheet.ticketFlujo()) {
         m_interno = buildInterno();
         v->addWidget(m_interno);
     }
@@ -309,9 +309,9 @@ QWidget *ServicioSheetTicketTab::buildInterno()
         auto *unidad = new QComboBox(box);
         unidad->setObjectName(QStringLiteral("ticketUnidad"));
         unidad->addItems({QStringLiteral("TN"), QStringLiteral("KG")});
-        unidad->setCurrentIndex(servicio_peso::unidadFormulario(m_sheet.m_unidadTicket) == QLatin1String("KG") ? 1 : 0);
+        unidad->setCurrentIndex(servicio_peso::unidadFormulario(m_sheet.unidadTicket()) == QLatin1String("KG") ? 1 : 0);
         connect(unidad, &QComboBox::currentTextChanged, this, [this](const QString &u) {
-            m_sheet.m_unidadTicket = u.trimmed().isEmpty() ? QStringLiteral("TN") : u.trimmed().toUpper();
+            m_sheet.setUnidadTicket(u.trimmed().isEmpty() ? QStringLiteral("TN") : u);
             rebuildSheet();
         });
         grid->addWidget(moduleMasterSheetDropdownDecoration(unidad, QStringLiteral("Unidad"), QString()), 1, 1);
@@ -349,11 +349,11 @@ QWidget *ServicioSheetTicketTab::buildDocumento(bool botonFoto)
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    if (!m_sheet.m_inlineConfirmActivo) {
+    if (!m_sheet.inlineConfirmActivo()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         const QString label = botonFoto ? QStringLiteral("Tomar foto del ticket o conformidad")
-                                        : ticketDocumentoUploadLabel(m_sheet.m_ticketUsarOcr);
+                                        : ticketDocumentoUploadLabel(m_sheet.ticketUsarOcr());
         m_upload = new QPushButton(label, box);
         m_upload->setObjectName(QStringLiteral("ticketUpload"));
         m_upload->setToolTip(label);
@@ -369,7 +369,7 @@ QWidget *ServicioSheetTicketTab::buildDocumento(bool botonFoto)
         });
         addBusySpinner(m_upload, m_sheet.form().guardando());
         // The flow is the one the switch showed when the button was drawn.
-        const bool ocr = m_sheet.m_ticketUsarOcr;
+        const bool ocr = m_sheet.ticketUsarOcr();
         connect(m_upload, &QPushButton::clicked, this, [this, ocr] {
             startDetached(ocr ? m_sheet.autoTicketAdjunto() : m_sheet.adjuntarTicketSinOcr(), kTicketTag);
         });
@@ -380,7 +380,7 @@ QWidget *ServicioSheetTicketTab::buildDocumento(bool botonFoto)
         m_ocr->setObjectName(QStringLiteral("ticketOcr"));
         setKorvanStyleVariant(m_ocr, KorvanStyleVariant::switchToggle);
         m_ocr->setAccessibleName(QStringLiteral("OCR"));
-        m_ocr->setChecked(m_sheet.m_ticketUsarOcr);
+        m_ocr->setChecked(m_sheet.ticketUsarOcr());
         m_ocr->setEnabled(!m_sheet.form().guardando());
         connect(m_ocr, &QCheckBox::toggled, this, [this](bool on) { m_sheet.setTicketUsarOcr(on); });
         row->addWidget(m_ocr);
@@ -426,7 +426,7 @@ QWidget *ServicioSheetTicketTab::buildResumenCard()
         values.append(value);
     }
     const QStringList observaciones = m_sheet.observacionesValidacionesPorEtapa(m_sheet.snapshot()).ticket;
-    const QString estado = (m_sheet.snapshot() ? m_sheet.snapshot()->estadoTicketPeso : m_sheet.m_estadoTicket)
+    const QString estado = (m_sheet.snapshot() ? m_sheet.snapshot()->estadoTicketPeso : m_sheet.estadoTicket())
                                .trimmed()
                                .toLower();
     if (estado == QLatin1String("observado") && !observaciones.isEmpty()) {

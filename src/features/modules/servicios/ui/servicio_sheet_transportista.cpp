@@ -144,16 +144,13 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     connect(m_subir, &QPushButton::clicked, this, [this] {
         if (m_sheet.form().guardando())
             return;
-        if (m_sheet.m_transportistaUsarOcr)
+        if (m_sheet.transportistaUsarOcr())
             startDetached(m_sheet.autoTransportista(), kTransportistaTag);
         else
             startDetached(m_sheet.adjuntarGuiaTransportistaSinOcr(), kTransportistaTag);
     });
     connect(m_ocr, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_sheet.m_transportistaUsarOcr == on)
-            return;
-        m_sheet.m_transportistaUsarOcr = on;
-        m_sheet.rebuild();
+        m_sheet.setTransportistaUsarOcr(on);
     });
     m_inlineHost = viewHost(QStringLiteral("servicioTransportistaInlineHost"), m_subirSection);
     subir->addWidget(m_inlineHost);
@@ -225,7 +222,7 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
 
 ServicioSheetTransportistaTab::Estado ServicioSheetTransportistaTab::estado() const
 {
-    const std::optional<QString> &flujo = m_sheet.m_transportistaFlujo;
+    const std::optional<QString> &flujo = m_sheet.transportistaFlujo();
     if (!flujo)
         return Estado::noElegido;
     if (m_sheet.hasTransportistaData())
@@ -246,29 +243,29 @@ void ServicioSheetTransportistaTab::refresh()
     const Estado e = estado();
     const bool conChooser = !s.hasTransportistaData();
     m_chooser->setVisible(conChooser);
-    m_chooser->setSelected(s.m_transportistaFlujo);
+    m_chooser->setSelected(s.transportistaFlujo());
     m_chooser->setBusy(busy);
-    m_chooserGap->setVisible(conChooser && s.m_transportistaFlujo.has_value());
+    m_chooserGap->setVisible(conChooser && s.transportistaFlujo().has_value());
 
     m_subirSection->setVisible(e == Estado::documento);
-    m_subir->setText(s.m_transportistaUsarOcr ? QStringLiteral("Subir guía transportista")
+    m_subir->setText(s.transportistaUsarOcr() ? QStringLiteral("Subir guía transportista")
                                               : QStringLiteral("Adjuntar PDF o imagen (sin OCR)"));
     m_subir->setBusy(busy);
     {
         const QSignalBlocker block(m_ocr);
-        m_ocr->setChecked(s.m_transportistaUsarOcr);
+        m_ocr->setChecked(s.transportistaUsarOcr());
     }
     m_ocr->setEnabled(!busy);
-    const bool inlineAbierto = s.m_inlineConfirmActivo && s.m_inlineConfirmMode == InlineConfirmMode::transportista;
+    const bool inlineAbierto = s.inlineConfirmActivo() && s.inlineConfirmMode() == InlineConfirmMode::transportista;
     // The sheet keeps a live panel across rebuilds; the host only shows it.
     m_inlineHost->setVisible(m_sheet.buildInlineTransportistaPanel(m_inlineHost) != nullptr && inlineAbierto);
-    m_cacheBlock->setVisible(!busy && !inlineAbierto && !s.m_transportistaSoloAdjunto && s.m_transportistaExtraido
-                             && s.m_transportistaArchivoBytes && s.m_transportistaArchivoNombre);
+    m_cacheBlock->setVisible(!busy && !inlineAbierto && !s.transportistaSoloAdjunto() && s.transportistaExtraido()
+                             && s.transportistaArchivoBytes() && s.transportistaArchivoNombre());
     ServicioSheet::placeExtractionSummary(m_extraccionHost, QString::fromUtf8("Resumen de extracción (Transportista)"),
                                           !m_cacheBlock->isHidden()
-                                              ? s.m_transportistaArchivoNombre
+                                              ? s.transportistaArchivoNombre()
                                               : std::nullopt,
-                                          s.m_transportistaExtraido);
+                                          s.transportistaExtraido());
 
     m_sustitucionHost->setVisible(e == Estado::sustitucion);
     m_virtualBody->setVisible(e == Estado::virtualGuia);
@@ -288,8 +285,8 @@ void ServicioSheetTransportistaTab::refreshResumen()
     const std::optional<QString> numeroSnap =
         snap ? servicio_resumen::nonEmpty(snap->numeroGuiaTransportista) : std::nullopt;
     const QString numero = numeroSnap ? *numeroSnap : sh.form().numeroGuiaTransportista().text().trimmed();
-    const QString estado = (snap ? snap->estadoTransportista : sh.m_estadoTransportista).trimmed();
-    const QString modo = ServicioSheetCodigo::normModoForUi((snap ? snap->modoTransportista : sh.m_modoTransportista).trimmed());
+    const QString estado = (snap ? snap->estadoTransportista : sh.estadoTransportista()).trimmed();
+    const QString modo = ServicioSheetCodigo::normModoForUi((snap ? snap->modoTransportista : sh.modoTransportista()).trimmed());
     const std::optional<QDate> fecha =
         snap && snap->fechaGuiaTransportista ? snap->fechaGuiaTransportista : sh.form().fechaGuiaTransportista();
     const bool cumple = Servicio::esTransportistaEtapaCumple(estado, modo);
@@ -330,4 +327,12 @@ void ServicioSheetTransportistaTab::refreshResumen()
     const bool observado = estado.toLower() == QLatin1String("observado")
                            && !sh.observacionesValidacionesPorEtapa(snap).transportista.isEmpty();
     m_resumen->observacionButton()->setVisible(observado);
+}
+
+void ServicioSheet::setTransportistaUsarOcr(bool usar)
+{
+    if (m_transportistaUsarOcr == usar)
+        return;
+    m_transportistaUsarOcr = usar;
+    rebuild();
 }

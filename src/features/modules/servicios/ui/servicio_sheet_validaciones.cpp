@@ -190,7 +190,7 @@ QCoro::Task<void> ServicioSheet::showObservacionesDetalleDialog(QStringList obse
     scroll->setMinimumHeight(std::min(column->sizeHint().height(), 320));
 
     QList<GlassPanelDialogButton> buttons{{QStringLiteral("Cerrar"), QStringLiteral("servicioObservacionesCerrar"), false}};
-    const bool acciones = accionesTransportista && m_idServicio.has_value();
+    const bool acciones = accionesTransportista && m_form->idServicio().has_value();
     if (acciones) {
         buttons.append({QStringLiteral("Omitir"), QStringLiteral("servicioObservacionesOmitir"), false});
         buttons.append({QStringLiteral("Corregir"), QStringLiteral("servicioObservacionesCorregir"), true});
@@ -221,9 +221,9 @@ void ServicioSheet::navegarCorregirObservacionTransportista()
 
 QCoro::Task<void> ServicioSheet::omitirObservacionTransportista()
 {
-    if (!m_idServicio || m_form->guardando())
+    if (!m_form->idServicio() || m_form->guardando())
         co_return;
-    const qint64 id = *m_idServicio;
+    const qint64 id = *m_form->idServicio();
     const AliveGuard alive(this);
     m_error.reset();
     const OperationOptions options = opcionesFlujo([this](const QString &text) { m_error = text; });

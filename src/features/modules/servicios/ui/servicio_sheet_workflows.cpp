@@ -334,7 +334,7 @@ QCoro::Task<void> ServicioSheet::autoRemitente()
 QCoro::Task<void> ServicioSheet::proponerRemitente(QByteArray bytes, QString nombre, std::optional<QString> path)
 {
     const AliveGuard alive(this);
-    QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeRemitente(bytes, nombre, m_idServicio);
+    QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeRemitente(bytes, nombre, m_form->idServicio());
     const QJsonObject answer = co_await std::move(proposing);
     if (!alive)
         co_return;
@@ -343,7 +343,7 @@ QCoro::Task<void> ServicioSheet::proponerRemitente(QByteArray bytes, QString nom
     const QJsonObject map = answer.value(QLatin1String("extracted_remitente")).toObject();
     const GuiaExtracted guia = GuiaExtracted::fromJson(map);
     if (!error) {
-        const WfRevision revision = wfRevisarRemitente(map, guia, m_servicios.items(), m_idServicio);
+        const WfRevision revision = wfRevisarRemitente(map, guia, m_servicios.items(), m_form->idServicio());
         for (const QString &aviso : revision.avisos)
             MirethFeedback::warning(aviso);
         error = revision.error;
@@ -359,8 +359,8 @@ QCoro::Task<void> ServicioSheet::proponerRemitente(QByteArray bytes, QString nom
     m_remitenteArchivoBytes = bytes;
     m_remitenteArchivoNombre = nombre;
     applyAutofillFromGuia(true, false, guia);
-    if (idAnswer.isDouble() && !m_idServicio)
-        m_idServicio = qint64(idAnswer.toDouble());
+    if (idAnswer.isDouble() && !m_form->idServicio())
+        m_form->setIdServicio(qint64(idAnswer.toDouble()));
     rebuild();
     co_await ensureFletesForGuiaProposal(answer);
     if (!alive)
@@ -494,13 +494,13 @@ QCoro::Task<void> ServicioSheet::proponerTransportista(QByteArray bytes, QString
 {
     const AliveGuard alive(this);
     // Inside the operation: busy while the service is created, so a second press cannot create a second one.
-    if (!m_idServicio) {
+    if (!m_form->idServicio()) {
         QCoro::Task<qint64> creating = ensureServiceExists();
         co_await std::move(creating);
         if (!alive)
             co_return;
     }
-    QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeTransportista(bytes, nombre, m_idServicio);
+    QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeTransportista(bytes, nombre, m_form->idServicio());
     const QJsonObject answer = co_await std::move(proposing);
     if (!alive)
         co_return;
@@ -509,7 +509,7 @@ QCoro::Task<void> ServicioSheet::proponerTransportista(QByteArray bytes, QString
     const GuiaExtracted guia = GuiaExtracted::fromJson(map);
     std::optional<QString> error = wfRechazoTransportista(answer);
     if (!error)
-        error = wfRevisarTransportista(map, guia, m_form->numeroGuiaRemision().text(), m_servicios.items(), m_idServicio);
+        error = wfRevisarTransportista(map, guia, m_form->numeroGuiaRemision().text(), m_servicios.items(), m_form->idServicio());
     if (error) {
         MirethFeedback::error(*error);
         co_return;
@@ -564,7 +564,7 @@ QCoro::Task<void> ServicioSheet::adjuntarTransportista(LocalPickedFile picked)
         co_return;
     const auto &[bytes, kept, path] = adjunta;
     // A failed creation ends the flow here with its message, never half done.
-    if (!m_idServicio) {
+    if (!m_form->idServicio()) {
         QCoro::Task<qint64> creating = ensureServiceExists();
         co_await std::move(creating);
         if (!alive)
@@ -647,7 +647,7 @@ QCoro::Task<void> ServicioSheet::leerPropuestaTicket(TicketDocumentoPreparado pr
                                                      QString subidaNombre)
 {
     const AliveGuard alive(this);
-    QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeTicketPeso(subida, subidaNombre, m_idServicio);
+    QCoro::Task<QJsonObject> proposing = m_servicios.autoProposeTicketPeso(subida, subidaNombre, m_form->idServicio());
     const QJsonObject answer = co_await std::move(proposing);
     if (!alive)
         co_return;
