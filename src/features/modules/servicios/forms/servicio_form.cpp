@@ -50,7 +50,8 @@ ServicioForm::ServicioForm(QObject *parent)
     : QObject(parent)
 {
     for (ServicioTextController *text : {&m_codigo, &m_origen, &m_destino, &m_observaciones, &m_descripcionCarga,
-                                         &m_numeroGuiaRemision, &m_numeroGuiaTransportista})
+                                         &m_numeroGuiaRemision, &m_numeroGuiaTransportista, &m_numeroTicket,
+                                         &m_pesoTicket, &m_cantidadBolsas, &m_pesoBruto, &m_pesoTara})
         connect(text, &ServicioTextController::textChanged, this, &ServicioForm::touch);
 }
 
@@ -67,6 +68,17 @@ void ServicioForm::touch()
 {
     m_dirty = true;
     emit changed();
+}
+
+void ServicioForm::setUnidadTicket(QString unidad)
+{
+    assign(m_unidadTicket, std::move(unidad));
+}
+
+void ServicioForm::setFechaTicket(std::optional<QDate> fecha)
+{
+    m_fechaTicketTexto.setText(fecha ? servicioFechaPayload(*fecha) : QString());
+    assign(m_fechaTicket, fecha);
 }
 
 void ServicioForm::setFechaServicio(std::optional<QDate> fecha)

@@ -76,6 +76,27 @@ public:
     const ServicioTextController &numeroGuiaRemision() const { return m_numeroGuiaRemision; }
     const ServicioTextController &numeroGuiaTransportista() const { return m_numeroGuiaTransportista; }
 
+    // The weight ticket: its number, the net weight and the bag count in the
+    // ticket's unit, gross and tare in that unit too, and its date with the
+    // date's text ("yyyy-MM-dd", empty without one) kept in step.
+    ServicioTextController &numeroTicket() { return m_numeroTicket; }
+    ServicioTextController &pesoTicket() { return m_pesoTicket; }
+    ServicioTextController &cantidadBolsas() { return m_cantidadBolsas; }
+    ServicioTextController &pesoBruto() { return m_pesoBruto; }
+    ServicioTextController &pesoTara() { return m_pesoTara; }
+    ServicioTextController &fechaTicketTexto() { return m_fechaTicketTexto; }
+    const ServicioTextController &numeroTicket() const { return m_numeroTicket; }
+    const ServicioTextController &pesoTicket() const { return m_pesoTicket; }
+    const ServicioTextController &cantidadBolsas() const { return m_cantidadBolsas; }
+    const ServicioTextController &pesoBruto() const { return m_pesoBruto; }
+    const ServicioTextController &pesoTara() const { return m_pesoTara; }
+    const ServicioTextController &fechaTicketTexto() const { return m_fechaTicketTexto; }
+    // "TN" or "KG" as the callers set it.
+    const QString &unidadTicket() const { return m_unidadTicket; }
+    void setUnidadTicket(QString unidad);
+    const std::optional<QDate> &fechaTicket() const { return m_fechaTicket; }
+    void setFechaTicket(std::optional<QDate> fecha);
+
     // The stored service's id; none until the first write creates it. Not an
     // edit: it leaves the dirty mark as it is.
     const std::optional<qint64> &idServicio() const { return m_idServicio; }
@@ -142,6 +163,14 @@ private:
     ServicioTextController m_descripcionCarga;
     ServicioTextController m_numeroGuiaRemision;
     ServicioTextController m_numeroGuiaTransportista;
+    ServicioTextController m_numeroTicket;
+    ServicioTextController m_pesoTicket;
+    ServicioTextController m_cantidadBolsas;
+    ServicioTextController m_pesoBruto;
+    ServicioTextController m_pesoTara;
+    ServicioTextController m_fechaTicketTexto;
+    QString m_unidadTicket = QStringLiteral("TN");
+    std::optional<QDate> m_fechaTicket;
     std::optional<qint64> m_idServicio;
     std::optional<QDate> m_fechaServicio;
     std::optional<QDate> m_fechaGuiaRemision;

@@ -81,22 +81,16 @@ ServicioSheet::ServicioSheet(ServicioSheetDeps deps, std::optional<Servicio> ser
     , m_modoOperador(modoOperador)
     , m_gastosTabBuilder(std::move(gastosTabBuilder))
     , m_comprobantesTabBuilder(std::move(comprobantesTabBuilder))
-    , m_numeroTicketCtrl(new ServicioTextController(this))
-    , m_pesoTicketCtrl(new ServicioTextController(this))
-    , m_cantidadBolsasCtrl(new ServicioTextController(this))
-    , m_pesoBrutoCtrl(new ServicioTextController(this))
-    , m_pesoTaraCtrl(new ServicioTextController(this))
-    , m_fechaTicketCtrl(new ServicioTextController(this))
-    , m_pesoTrio(std::make_unique<ServicioPesoTrio>(*m_pesoTicketCtrl, *m_pesoBrutoCtrl, *m_pesoTaraCtrl))
+    , m_pesoTrio(std::make_unique<ServicioPesoTrio>(m_form->pesoTicket(), m_form->pesoBruto(), m_form->pesoTara()))
 {
     setObjectName(QStringLiteral("servicioSheet"));
     m_form->setFechaServicio(appClock().nowUtc().toLocalTime().date());
     // Every view of a weight field reports the user's typing here.
-    connect(m_pesoTicketCtrl, &ServicioTextController::edited, this,
+    connect(&m_form->pesoTicket(), &ServicioTextController::edited, this,
             [this] { onPesoTrioFieldChanged(PesoTrioSource::peso); });
-    connect(m_pesoBrutoCtrl, &ServicioTextController::edited, this,
+    connect(&m_form->pesoBruto(), &ServicioTextController::edited, this,
             [this] { onPesoTrioFieldChanged(PesoTrioSource::bruto); });
-    connect(m_pesoTaraCtrl, &ServicioTextController::edited, this,
+    connect(&m_form->pesoTara(), &ServicioTextController::edited, this,
             [this] { onPesoTrioFieldChanged(PesoTrioSource::tara); });
 
     if (m_servicioInicial) {
@@ -230,11 +224,11 @@ void ServicioSheet::fillFromServicio(const Servicio &s)
     m_estadoTransportista = s.estadoTransportista;
     m_modoTransportista = ServicioSheetCodigo::normModoForUi(s.modoTransportista);
 
-    m_unidadTicket = s.unidadTicket ? s.unidadTicket->trimmed().toUpper() : QStringLiteral("TN");
-    if (m_unidadTicket.isEmpty())
-        m_unidadTicket = QStringLiteral("TN");
+    m_form->setUnidadTicket(s.unidadTicket ? s.unidadTicket->trimmed().toUpper() : QStringLiteral("TN"));
+    if (m_form->unidadTicket().isEmpty())
+        m_form->setUnidadTicket(QStringLiteral("TN"));
     setPesosTicketDe(s);
-    m_numeroTicketCtrl->setText(trimmedOr(s.numeroTicketPeso));
+    m_form->numeroTicket().setText(trimmedOr(s.numeroTicketPeso));
     setFechaTicket(s.fechaTicketPeso);
     m_estadoTicket = s.estadoTicketPeso;
     m_modoTicket = ServicioSheetCodigo::normModoForUi(s.modoTicket);
@@ -253,7 +247,7 @@ void ServicioSheet::chooseFlowsOnOpen()
         m_transportistaFlujo = QStringLiteral("grr_sustituta");
     else if (!m_form->numeroGuiaTransportista().text().isEmpty() || estadoT != QLatin1String("pendiente"))
         m_transportistaFlujo = m_modoTransportista;
-    if (!m_numeroTicketCtrl->text().isEmpty() || normEstado(m_estadoTicket) != QLatin1String("pendiente"))
+    if (!m_form->numeroTicket().text().isEmpty() || normEstado(m_estadoTicket) != QLatin1String("pendiente"))
         m_ticketFlujo = m_modoTicket;
 }
 
@@ -676,22 +670,16 @@ bool ServicioSheet::mostrarIdentificacionGuiaTransportista() const
 
 void ServicioSheet::setFechaTicket(std::optional<QDate> fecha)
 {
-    m_fechaTicket = fecha;
-    syncFechaTicketTextCtrl();
-}
-
-void ServicioSheet::syncFechaTicketTextCtrl()
-{
-    m_fechaTicketCtrl->setText(m_fechaTicket ? servicioFechaPayload(*m_fechaTicket) : QString());
+    m_form->setFechaTicket(fecha);
 }
 
 void ServicioSheet::setPesosTicketDe(const Servicio &s)
 {
-    m_pesoTicketCtrl->setText(decimalText(s.pesoTicket));
-    m_cantidadBolsasCtrl->setText(decimalText(s.cantidadBolsasTicket));
+    m_form->pesoTicket().setText(decimalText(s.pesoTicket));
+    m_form->cantidadBolsas().setText(decimalText(s.cantidadBolsasTicket));
     // Gross and tare are stored in kilograms; the fields are in the ticket's unit.
-    m_pesoBrutoCtrl->setText(decimalText(servicio_peso::pesoKgAUnidadTicket(s.pesoBrutoKg, m_unidadTicket)));
-    m_pesoTaraCtrl->setText(decimalText(servicio_peso::pesoKgAUnidadTicket(s.pesoTaraKg, m_unidadTicket)));
+    m_form->pesoBruto().setText(decimalText(servicio_peso::pesoKgAUnidadTicket(s.pesoBrutoKg, m_form->unidadTicket())));
+    m_form->pesoTara().setText(decimalText(servicio_peso::pesoKgAUnidadTicket(s.pesoTaraKg, m_form->unidadTicket())));
 }
 
 void ServicioSheet::applyTicketFromServicio(const Servicio &s)
@@ -699,11 +687,11 @@ void ServicioSheet::applyTicketFromServicio(const Servicio &s)
     m_servicio = s;
     m_ticketServicio = s;
     if (s.unidadTicket && !s.unidadTicket->trimmed().isEmpty())
-        m_unidadTicket = s.unidadTicket->trimmed().toUpper();
+        m_form->setUnidadTicket(s.unidadTicket->trimmed().toUpper());
     else
-        m_unidadTicket = m_unidadTicket.toUpper();
+        m_form->setUnidadTicket(m_form->unidadTicket().toUpper());
     setPesosTicketDe(s);
-    m_numeroTicketCtrl->setText(trimmedOr(s.numeroTicketPeso));
+    m_form->numeroTicket().setText(trimmedOr(s.numeroTicketPeso));
     setFechaTicket(s.fechaTicketPeso);
     m_estadoTicket = s.estadoTicketPeso;
     m_modoTicket = ServicioSheetCodigo::normModoForUi(s.modoTicket);

@@ -134,9 +134,9 @@ public:
     const std::optional<QDate> &fechaGuiaRemision() const { return m_form->fechaGuiaRemision(); }
     const std::optional<QDate> &fechaGuiaTransportista() const { return m_form->fechaGuiaTransportista(); }
     void setFechaGuiaTransportista(std::optional<QDate> fecha) { m_form->setFechaGuiaTransportista(fecha); }
-    const std::optional<QDate> &fechaTicket() const { return m_fechaTicket; }
-    const QString &unidadTicket() const { return m_unidadTicket; }
-    void setUnidadTicket(const QString &unidad) { m_unidadTicket = unidad.trimmed().toUpper(); }
+    const std::optional<QDate> &fechaTicket() const { return m_form->fechaTicket(); }
+    const QString &unidadTicket() const { return m_form->unidadTicket(); }
+    void setUnidadTicket(const QString &unidad) { m_form->setUnidadTicket(unidad.trimmed().toUpper()); }
     const QString &estadoRemitente() const { return m_estadoRemitente; }
     const QString &modoRemitente() const { return m_modoRemitente; }
     const QString &estadoTransportista() const { return m_estadoTransportista; }
@@ -158,12 +158,12 @@ public:
     ServicioTextController &descripcionCargaCtrl() const { return m_form->descripcionCarga(); }
     ServicioTextController &numeroGuiaRemisionCtrl() const { return m_form->numeroGuiaRemision(); }
     ServicioTextController &numeroGuiaTransportistaCtrl() const { return m_form->numeroGuiaTransportista(); }
-    ServicioTextController &numeroTicketCtrl() const { return *m_numeroTicketCtrl; }
-    ServicioTextController &pesoTicketCtrl() const { return *m_pesoTicketCtrl; }
-    ServicioTextController &cantidadBolsasCtrl() const { return *m_cantidadBolsasCtrl; }
-    ServicioTextController &pesoBrutoCtrl() const { return *m_pesoBrutoCtrl; }
-    ServicioTextController &pesoTaraCtrl() const { return *m_pesoTaraCtrl; }
-    ServicioTextController &fechaTicketCtrl() const { return *m_fechaTicketCtrl; }
+    ServicioTextController &numeroTicketCtrl() const { return m_form->numeroTicket(); }
+    ServicioTextController &pesoTicketCtrl() const { return m_form->pesoTicket(); }
+    ServicioTextController &cantidadBolsasCtrl() const { return m_form->cantidadBolsas(); }
+    ServicioTextController &pesoBrutoCtrl() const { return m_form->pesoBruto(); }
+    ServicioTextController &pesoTaraCtrl() const { return m_form->pesoTara(); }
+    ServicioTextController &fechaTicketCtrl() const { return m_form->fechaTicketTexto(); }
 
     // Stage flow choice and the minimum of a virtual document (servicio_sheet_flow_choice.cpp).
     QStringList missingLabelsForVirtualGuia() const;
@@ -424,7 +424,6 @@ private:
     QCoro::Task<std::optional<qint64>> askThenStartSaving(std::function<QCoro::Task<bool>()> ask);
     void setGuardando(bool guardando);
     void setError(std::optional<QString> error);
-    void syncFechaTicketTextCtrl();
     void reportSubpantalla(int index);
     // The title in at most two lines, the second cut with an ellipsis.
     void placeTitle();
@@ -471,15 +470,7 @@ private:
     std::optional<QString> m_transportistaArchivoNombre;
 
     // Weight ticket stage.
-    ServicioTextController *m_numeroTicketCtrl;
-    ServicioTextController *m_pesoTicketCtrl;
-    ServicioTextController *m_cantidadBolsasCtrl;
-    ServicioTextController *m_pesoBrutoCtrl;
-    ServicioTextController *m_pesoTaraCtrl;
-    ServicioTextController *m_fechaTicketCtrl;
     std::unique_ptr<ServicioPesoTrio> m_pesoTrio;
-    QString m_unidadTicket = QStringLiteral("TN");
-    std::optional<QDate> m_fechaTicket;
     QString m_estadoTicket = QStringLiteral("pendiente");
     QString m_modoTicket = QStringLiteral("virtual");
     std::optional<QString> m_ticketFlujo;

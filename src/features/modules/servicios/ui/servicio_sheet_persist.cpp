@@ -185,7 +185,7 @@ std::optional<ServicioTicketPesoPatch> ServicioSheet::ticketPesoPatchFromOperaci
     const Servicio *base = m_servicio ? &*m_servicio : (m_ticketServicio ? &*m_ticketServicio : nullptr);
     ServicioTicketPesoPatch patch;
     if (bolsas) {
-        const std::optional<double> n = servicio_peso::parseDecimalPlano(m_cantidadBolsasCtrl->text());
+        const std::optional<double> n = servicio_peso::parseDecimalPlano(m_form->cantidadBolsas().text());
         if (n && *n > 0
             && (!base || !base->cantidadBolsasTicket || std::abs(*base->cantidadBolsasTicket - *n) > 1e-9))
             patch.cantidadBolsasTicket = *n;
@@ -193,22 +193,22 @@ std::optional<ServicioTicketPesoPatch> ServicioSheet::ticketPesoPatchFromOperaci
     if (!pesaje)
         return patch.isEmpty() ? std::nullopt : std::optional(patch);
 
-    const QString numero = m_numeroTicketCtrl->text().trimmed();
+    const QString numero = m_form->numeroTicket().text().trimmed();
     // A registered ticket number is never replaced from here.
     if (!numero.isEmpty() && (!base || isBlank(base->numeroTicketPeso)))
         patch.numeroTicketPeso = numero;
     // The fields are in the ticket's unit; the `_kg` keys take kilograms.
-    const QString unidad = m_unidadTicket.trimmed().toUpper();
-    if (const std::optional<double> neto = servicio_peso::parsePesoKgField(m_pesoTicketCtrl->text())) {
+    const QString unidad = m_form->unidadTicket().trimmed().toUpper();
+    if (const std::optional<double> neto = servicio_peso::parsePesoKgField(m_form->pesoTicket().text())) {
         patch.pesoTicket = *neto;
         patch.pesoNetoKg = servicio_peso::pesoTicketAKg(*neto, unidad);
     }
-    if (const std::optional<double> bruto = servicio_peso::parsePesoKgField(m_pesoBrutoCtrl->text()))
+    if (const std::optional<double> bruto = servicio_peso::parsePesoKgField(m_form->pesoBruto().text()))
         patch.pesoBrutoKg = servicio_peso::pesoTicketAKg(*bruto, unidad);
-    if (const std::optional<double> tara = servicio_peso::parsePesoKgField(m_pesoTaraCtrl->text()))
+    if (const std::optional<double> tara = servicio_peso::parsePesoKgField(m_form->pesoTara().text()))
         patch.pesoTaraKg = servicio_peso::pesoTicketAKg(*tara, unidad);
-    if (m_fechaTicket && otroDia(base ? base->fechaTicketPeso : std::nullopt, *m_fechaTicket))
-        patch.fechaTicketPeso = m_fechaTicket;
+    if (m_form->fechaTicket() && otroDia(base ? base->fechaTicketPeso : std::nullopt, *m_form->fechaTicket()))
+        patch.fechaTicketPeso = m_form->fechaTicket();
     const QString unidadBase = base && base->unidadTicket && !base->unidadTicket->trimmed().isEmpty()
                                    ? base->unidadTicket->trimmed().toUpper()
                                    : QStringLiteral("TN");

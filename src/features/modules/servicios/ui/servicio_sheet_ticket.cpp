@@ -459,12 +459,12 @@ TicketResumenDatos ServicioSheet::ticketResumenDatos() const
 {
     TicketResumenDatos d;
     d.servicio = m_ticketServicio ? m_ticketServicio : m_servicio;
-    d.numero = m_numeroTicketCtrl->text();
+    d.numero = m_form->numeroTicket().text();
     d.estado = m_estadoTicket;
     d.modo = m_modoTicket;
-    d.fecha = m_fechaTicket;
-    d.cantidadBolsas = m_cantidadBolsasCtrl->text();
-    d.unidad = m_unidadTicket;
+    d.fecha = m_form->fechaTicket();
+    d.cantidadBolsas = m_form->cantidadBolsas().text();
+    d.unidad = m_form->unidadTicket();
     d.tarifaLabel = fleteTipoTarifaLabelEs();
     d.requiereBolsas = servicioTicketRequiereCantidadBolsas();
     d.requierePesaje = servicioTicketRequierePesajeBal();
@@ -477,10 +477,10 @@ void ServicioSheet::pickTicketChoice(const QString &value)
         return;
     m_ticketFlujo = value;
     m_modoTicket = value;
-    for (ServicioTextController *c : {m_numeroTicketCtrl, m_pesoTicketCtrl, m_cantidadBolsasCtrl, m_pesoBrutoCtrl,
-                                      m_pesoTaraCtrl})
+    for (ServicioTextController *c : {&m_form->numeroTicket(), &m_form->pesoTicket(), &m_form->cantidadBolsas(), &m_form->pesoBruto(),
+                                      &m_form->pesoTara()})
         c->setText({});
-    m_unidadTicket = QStringLiteral("TN");
+    m_form->setUnidadTicket(QStringLiteral("TN"));
     setFechaTicket(std::nullopt);
     m_estadoTicket = QStringLiteral("pendiente");
     m_ticketServicio.reset();

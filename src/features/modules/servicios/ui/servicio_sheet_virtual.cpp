@@ -93,16 +93,16 @@ QJsonObject ServicioSheet::ticketVirtualPayload(const QDate &fecha) const
 {
     QJsonObject p;
     p.insert(QStringLiteral("fecha_ticket_peso"), servicioFechaPayload(fecha));
-    const QString unidad = m_unidadTicket.trimmed().isEmpty() ? QStringLiteral("TN") : m_unidadTicket.trimmed().toUpper();
+    const QString unidad = m_form->unidadTicket().trimmed().isEmpty() ? QStringLiteral("TN") : m_form->unidadTicket().trimmed().toUpper();
     p.insert(QStringLiteral("unidad_ticket"), unidad);
-    if (const std::optional<double> peso = virtualNumero(m_pesoTicketCtrl->text()))
+    if (const std::optional<double> peso = virtualNumero(m_form->pesoTicket().text()))
         p.insert(QStringLiteral("peso_ticket"), *peso);
-    if (const std::optional<double> bolsas = virtualNumero(m_cantidadBolsasCtrl->text()))
+    if (const std::optional<double> bolsas = virtualNumero(m_form->cantidadBolsas().text()))
         p.insert(QStringLiteral("cantidad_bolsas_ticket"), *bolsas);
     // The fields are in the ticket's unit; the `_kg` keys take kilograms.
-    if (const std::optional<double> bruto = virtualNumero(m_pesoBrutoCtrl->text()))
+    if (const std::optional<double> bruto = virtualNumero(m_form->pesoBruto().text()))
         p.insert(QStringLiteral("peso_bruto_kg"), servicio_peso::pesoTicketAKg(*bruto, unidad));
-    if (const std::optional<double> tara = virtualNumero(m_pesoTaraCtrl->text()))
+    if (const std::optional<double> tara = virtualNumero(m_form->pesoTara().text()))
         p.insert(QStringLiteral("peso_tara_kg"), servicio_peso::pesoTicketAKg(*tara, unidad));
     return p;
 }
@@ -374,8 +374,8 @@ QCoro::Task<void> ServicioSheet::virtualTicketPeso()
 
     // Every check runs before the service is created, so a refused ticket leaves no draft behind.
     const QString tarifa = fleteTipoTarifaRaw();
-    const std::optional<double> peso = virtualNumero(m_pesoTicketCtrl->text());
-    const std::optional<double> bolsas = virtualNumero(m_cantidadBolsasCtrl->text());
+    const std::optional<double> peso = virtualNumero(m_form->pesoTicket().text());
+    const std::optional<double> bolsas = virtualNumero(m_form->cantidadBolsas().text());
     std::optional<QString> rechazo;
     if (tarifa == QLatin1String("tonelada") || tarifa == QLatin1String("otro")) {
         if (!peso || *peso <= 0)
@@ -401,7 +401,7 @@ QCoro::Task<void> ServicioSheet::virtualTicketPeso()
     if (!alive || !completo || m_form->guardando())
         co_return;
 
-    const QDate fecha = m_fechaTicket.value_or(virtualHoy());
+    const QDate fecha = m_form->fechaTicket().value_or(virtualHoy());
     m_error.reset();
     OperationOptions options = opcionesFlujo([this](const QString &texto) {
         m_error = texto;

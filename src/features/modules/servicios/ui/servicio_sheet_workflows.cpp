@@ -661,7 +661,7 @@ QCoro::Task<void> ServicioSheet::leerPropuestaTicket(TicketDocumentoPreparado pr
     // Gross and tare come in kilograms, under the extraction's `_kg` keys or
     // as the raw entry and exit weights; the panel and the form hold them
     // in the form's unit, the one the ticket has once this is applied.
-    const QString unidadForm = u.isEmpty() ? m_unidadTicket : u;
+    const QString unidadForm = u.isEmpty() ? m_form->unidadTicket() : u;
     const std::pair<const char *, const char *> pesos[] = {{"peso_ingreso_kg", "peso_bruto_kg"},
                                                            {"peso_salida_kg", "peso_tara_kg"}};
     for (const auto &[desde, hacia] : pesos) {
@@ -691,13 +691,13 @@ QCoro::Task<void> ServicioSheet::leerPropuestaTicket(TicketDocumentoPreparado pr
     m_ticketArchivoBytes = preparado.bytes;
     m_ticketArchivoNombre = preparado.filename;
     m_ticketExtraidoRaw = raw && !raw->isEmpty() ? raw : std::nullopt;
-    if (!numero.isEmpty() && m_numeroTicketCtrl->text().trimmed().isEmpty())
-        m_numeroTicketCtrl->setText(numero);
+    if (!numero.isEmpty() && m_form->numeroTicket().text().trimmed().isEmpty())
+        m_form->numeroTicket().setText(numero);
     const QString peso = wfTextoDe(n.value(QLatin1String("peso_ticket"))).trimmed();
-    if (!peso.isEmpty() && m_pesoTicketCtrl->text().trimmed().isEmpty())
-        m_pesoTicketCtrl->setText(peso);
+    if (!peso.isEmpty() && m_form->pesoTicket().text().trimmed().isEmpty())
+        m_form->pesoTicket().setText(peso);
     if (!u.isEmpty())
-        m_unidadTicket = u;
+        m_form->setUnidadTicket(u);
     const QStringList partes = wfTextoDe(n.value(QLatin1String("fecha_ticket_peso"))).trimmed().split(QLatin1Char('/'));
     if (partes.size() == 3) {
         bool okD = false, okM = false, okY = false;
@@ -706,8 +706,8 @@ QCoro::Task<void> ServicioSheet::leerPropuestaTicket(TicketDocumentoPreparado pr
         if (okD && okM && okY && fecha.isValid())
             setFechaTicket(fecha);
     }
-    const std::pair<const char *, ServicioTextController *> trio[] = {{"peso_bruto_kg", m_pesoBrutoCtrl},
-                                                                      {"peso_tara_kg", m_pesoTaraCtrl}};
+    const std::pair<const char *, ServicioTextController *> trio[] = {{"peso_bruto_kg", &m_form->pesoBruto()},
+                                                                      {"peso_tara_kg", &m_form->pesoTara()}};
     for (const auto &[key, ctrl] : trio) {
         const QString v = wfTextoDe(n.value(QLatin1String(key))).trimmed();
         if (!v.isEmpty() && ctrl->text().trimmed().isEmpty())
@@ -749,10 +749,10 @@ QCoro::Task<void> ServicioSheet::adjuntarTicketSinOcr()
     m_modoTicket = kAutomatico;
     m_ticketSoloAdjunto = true;
     m_error.reset();
-    for (ServicioTextController *c : {m_numeroTicketCtrl, m_pesoTicketCtrl, m_cantidadBolsasCtrl, m_pesoBrutoCtrl,
-                                      m_pesoTaraCtrl})
+    for (ServicioTextController *c : {&m_form->numeroTicket(), &m_form->pesoTicket(), &m_form->cantidadBolsas(), &m_form->pesoBruto(),
+                                      &m_form->pesoTara()})
         c->setText(QString());
-    m_unidadTicket = QStringLiteral("TN");
+    m_form->setUnidadTicket(QStringLiteral("TN"));
     setFechaTicket(std::nullopt);
     m_ticketExtraido = GuiaExtracted();
     m_ticketArchivoBytes = preparado.bytes;
