@@ -101,6 +101,7 @@ private slots:
     void ticketPatchBody();
     void dirtyMark_data();
     void dirtyMark();
+    void ticketDateText();
     void faltantesParaVirtual_data();
     void faltantesParaVirtual();
     void guardandoThroughTheOperation();
@@ -273,6 +274,11 @@ void TstServicioForm::dirtyMark_data()
     QTest::addRow("a guide date") << Edicion([](ServicioForm &f) { f.setFechaGuiaTransportista(QDate(2026, 3, 3)); })
                                   << true;
     QTest::addRow("the saving mark alone") << Edicion([](ServicioForm &f) { f.setGuardando(true); }) << false;
+    QTest::addRow("the service's id adopted") << Edicion([](ServicioForm &f) { f.setIdServicio(12); }) << false;
+    QTest::addRow("a ticket weight") << Edicion([](ServicioForm &f) { f.pesoTicket().setTextFromUser("29"); }) << true;
+    QTest::addRow("the ticket's unit") << Edicion([](ServicioForm &f) { f.setUnidadTicket("KG"); }) << true;
+    QTest::addRow("the ticket's date") << Edicion([](ServicioForm &f) { f.setFechaTicket(QDate(2026, 3, 4)); })
+                                       << true;
 }
 
 void TstServicioForm::dirtyMark()
@@ -290,6 +296,16 @@ void TstServicioForm::dirtyMark()
     edicion(form);
     QCOMPARE(form.dirty(), dirty);
     QCOMPARE(changed.size(), dirty ? 1 : 0);
+}
+
+void TstServicioForm::ticketDateText()
+{
+    ServicioForm form;
+    QCOMPARE(form.fechaTicketTexto().text(), QString());
+    form.setFechaTicket(QDate(2026, 3, 4));
+    QCOMPARE(form.fechaTicketTexto().text(), QStringLiteral("2026-03-04"));
+    form.setFechaTicket(std::nullopt);
+    QCOMPARE(form.fechaTicketTexto().text(), QString());
 }
 
 void TstServicioForm::faltantesParaVirtual_data()
