@@ -1,50 +1,20 @@
-#include "features/modules/servicios/api/servicios_api.h"
 #include "multipart_parts.h"
-#include "register_test_support.h"
-#include "task_runner.h"
+#include "servicios_api_fixture.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
-using namespace std::chrono_literals;
-using namespace test_support;
+using namespace servicios_api_test;
 
 namespace {
-
-// An answer every JSON endpoint can read: a record, an empty list, ids.
-const QByteArray kAnyAnswer = "{\"data\":{\"id_servicio\":7,\"id_organizacion\":1},\"items\":[],\"total\":0,"
-                              "\"id_servicio\":57,\"id_gasto\":3}";
-
-using Call = std::function<QCoro::Task<void>(ServiciosApi &)>;
-
-template<typename T>
-QCoro::Task<void> ignoring(QCoro::Task<T> task)
-{
-    co_await std::move(task);
-}
-
-struct Endpoint
-{
-    const char *name;
-    Call call;
-    QByteArray method;
-    QString path;
-    QString query;
-    QByteArray body;
-};
 
 std::vector<Endpoint> endpoints()
 {
     QJsonObject campos{{QStringLiteral("x"), 1}};
-    PresupuestoGastoLinea linea;
-    linea.idEconomico = 5;
-    linea.mesesVigentes = {1, 2};
-    linea.montoMensual = Decimal::fromUnits(12005000);
     ServicioNuevo nuevo;
     nuevo.codigo = QStringLiteral("EXP-1");
     nuevo.fechaServicio = QStringLiteral("2026-03-01");
@@ -55,22 +25,6 @@ std::vector<Endpoint> endpoints()
     nuevo.origen = QStringLiteral("Lima");
     nuevo.destino = QStringLiteral("Ica");
     nuevo.descripcionCarga = QStringLiteral("Arena");
-    QList<QJsonObject> lineas{
-        QJsonObject{{QStringLiteral("id_economico"), 1}, {QStringLiteral("monto"), 0}},
-        QJsonObject{{QStringLiteral("id_economico"), 2}, {QStringLiteral("monto"), -5}},
-        QJsonObject{{QStringLiteral("id_economico"), 3}, {QStringLiteral("monto"), QStringLiteral("80")}},
-        QJsonObject{{QStringLiteral("id_economico"), 4},
-                    {QStringLiteral("monto"), 150},
-                    {QStringLiteral("descripcion"), QJsonValue(QJsonValue::Null)},
-                    {QStringLiteral("concepto_compensacion"), QStringLiteral("peaje")}}};
-    ComprobantesCapturaFiltro filtro;
-    filtro.idSireRow = 55;
-    filtro.serie = QStringLiteral("  ");
-    ComprobantesCapturaFiltro todos;
-    todos.fechaDesde = QStringLiteral("2026-03-01");
-    todos.idServicio = 7;
-    todos.tipo = QStringLiteral(" 01 ");
-    todos.numero = QStringLiteral("12");
     const QString s = QStringLiteral("/api/auth/servicios/");
     return {
         {"getById", [](ServiciosApi &a) { return ignoring(a.getById(7)); }, "GET", s + "7", "", ""},
@@ -113,65 +67,6 @@ std::vector<Endpoint> endpoints()
          s + "7/constancia-pesos-medidas/preview", "", "{\"pb_transportado_tn\":30.5}"},
         {"constancia guardar", [](ServiciosApi &a) { return ignoring(a.constanciaPesosMedidasGuardar(7, 28)); }, "POST",
          s + "7/constancia-pesos-medidas", "", "{\"pb_transportado_tn\":28}"},
-        {"listGastosRecurrentes", [](ServiciosApi &a) { return ignoring(a.listGastosRecurrentes(7)); }, "GET",
-         s + "7/gastos-recurrentes", "", ""},
-        {"asignarGastosRecurrentes: only positive numeric amounts",
-         [lineas](ServiciosApi &a) { return a.asignarGastosRecurrentes(7, lineas); }, "POST", s + "7/gastos-recurrentes", "",
-         "{\"items\":[{\"id_economico\":4,\"monto\":150,\"concepto_compensacion\":\"peaje\"}]}"},
-        {"confirmarGastosRecurrentes", [](ServiciosApi &a) { return a.confirmarGastosRecurrentes(7); }, "POST",
-         s + "7/gastos-recurrentes/confirmar", "", ""},
-        {"admin expenses: empty dates left out",
-         [](ServiciosApi &a) { return ignoring(a.listGastosRecurrentesAdmin(QString(), QString(), 2)); }, "GET",
-         s + "gastos-recurrentes-admin", "page=2&page_size=100", ""},
-        {"admin expenses with dates",
-         [](ServiciosApi &a) {
-             return ignoring(a.listGastosRecurrentesAdmin(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"), 1));
-         },
-         "GET", s + "gastos-recurrentes-admin", "page=1&page_size=100&fecha_desde=2026-01-01&fecha_hasta=2026-01-31", ""},
-        {"budget list", [](ServiciosApi &a) { return ignoring(a.listPresupuestoGastosAdmin(2026)); }, "GET",
-         s + "gastos-recurrentes-admin/presupuesto", "anio=2026", ""},
-        {"budget save", [linea](ServiciosApi &a) { return ignoring(a.guardarPresupuestoGastosAdmin(2026, {linea})); }, "PUT",
-         s + "gastos-recurrentes-admin/presupuesto", "",
-         "{\"anio\":2026,\"items\":[{\"id_economico\":5,\"monto\":1200.5,\"meses_vigentes\":[1,2]}]}"},
-        {"eventual expenses: no dates",
-         [](ServiciosApi &a) { return ignoring(a.listGastosEventuales(std::nullopt, QString(), 1)); }, "GET",
-         s + "gastos-eventuales", "page=1&page_size=100", ""},
-        {"eventual create: null unit, blank description left out",
-         [](ServiciosApi &a) {
-             return ignoring(a.crearGastoEventual(QStringLiteral("  "), QStringLiteral("2026-03-01 "), 9, std::nullopt,
-                                                  Decimal::fromUnits(502500)));
-         },
-         "POST", s + "gastos-eventuales", "",
-         "{\"id_ejecutora\":null,\"id_economico\":9,\"fecha_gasto\":\"2026-03-01 \",\"monto\":50.25}"},
-        {"eventual create with unit and description",
-         [](ServiciosApi &a) {
-             return ignoring(a.crearGastoEventual(QStringLiteral(" Peaje "), QStringLiteral("2026-03-01"), 9, 2,
-                                                  Decimal::fromInteger(10)));
-         },
-         "POST", s + "gastos-eventuales", "",
-         "{\"id_ejecutora\":2,\"id_economico\":9,\"fecha_gasto\":\"2026-03-01\",\"monto\":10,\"descripcion\":\"Peaje\"}"},
-        {"eventual update: clearing wins over an id, empty description sent, blank date not",
-         [](ServiciosApi &a) {
-             return a.actualizarGastoEventual(4, QString(), QStringLiteral("  "), 9, 3, Decimal::fromInteger(10), true);
-         },
-         "PATCH", s + "gastos-eventuales/4", "", "{\"id_ejecutora\":null,\"monto\":10,\"id_economico\":9,\"descripcion\":\"\"}"},
-        {"eventual update: no unit and no flag sends no unit",
-         [](ServiciosApi &a) {
-             return a.actualizarGastoEventual(4, std::nullopt, QStringLiteral(" 2026-03-02 "), 9, std::nullopt,
-                                              Decimal::fromInteger(10));
-         },
-         "PATCH", s + "gastos-eventuales/4", "", "{\"fecha_gasto\":\"2026-03-02\",\"monto\":10,\"id_economico\":9}"},
-        {"eventual confirm", [](ServiciosApi &a) { return a.confirmarGastoEventual(4); }, "POST",
-         s + "gastos-eventuales/4/confirmar", "", ""},
-        {"eventual descriptions", [](ServiciosApi &a) { return ignoring(a.listDescripcionesGastosEventuales(9)); }, "GET",
-         s + "gastos-eventuales/descripciones", "id_economico=9&limit=200", ""},
-        {"captures: only the SIRE row", [filtro](ServiciosApi &a) { return ignoring(a.listarComprobantesCaptura(filtro)); },
-         "GET", s + "comprobantes-captura", "id_sire_row=55", ""},
-        {"captures: filters in order, texts trimmed",
-         [todos](ServiciosApi &a) { return ignoring(a.listarComprobantesCaptura(todos)); }, "GET", s + "comprobantes-captura",
-         "fecha_desde=2026-03-01&id_servicio=7&tipo=01&numero=12", ""},
-        {"capture removal", [](ServiciosApi &a) { return a.quitarComprobanteCaptura(8); }, "DELETE",
-         s + "comprobantes-captura/8", "", ""},
         {"client's signature", [](ServiciosApi &a) { return ignoring(a.uploadFirmaSelloCliente("png", "f.png", 12)); }, "POST",
          "/api/auth/clientes/12/firma-sello", "", QByteArray()},
     };
@@ -193,13 +88,6 @@ struct CountingToken
         };
     }
 };
-
-ServiciosApi::Times shortTimes()
-{
-    ServiciosApi::Times t;
-    t.tokenRetryWait = 5ms;
-    return t;
-}
 
 } // namespace
 
@@ -223,8 +111,6 @@ private slots:
     void documentTypeIsOneSegment();
     void downloadsGiveNoBytesOnRefusal_data();
     void downloadsGiveNoBytesOnRefusal();
-    void captureErrors_data();
-    void captureErrors();
     void splitDeadlines_data();
     void splitDeadlines();
     void tokenWait_data();
@@ -235,27 +121,13 @@ private slots:
 
 void TstServiciosApi::endpointPathsQueriesAndBodies_data()
 {
-    QTest::addColumn<int>("index");
-    const std::vector<Endpoint> all = endpoints();
-    for (int i = 0; i < int(all.size()); ++i)
-        QTest::newRow(all[size_t(i)].name) << i;
+    addEndpointRows(endpoints());
 }
 
 void TstServiciosApi::endpointPathsQueriesAndBodies()
 {
     QFETCH(int, index);
-    const Endpoint e = endpoints()[size_t(index)];
-    FakeService fake;
-    fake.on(e.method, e.path, FakeResponse::json(200, kAnyAnswer));
-    ServiciosApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), shortTimes());
-    runTask(e.call(api));
-    QCOMPARE(fake.requests().size(), 1);
-    const FakeRequest r = fake.requests().first();
-    QCOMPARE(r.method, e.method);
-    QCOMPARE(r.path, e.path);
-    QCOMPARE(r.query, e.query);
-    if (!r.header("content-type").startsWith("multipart/"))
-        QCOMPARE(r.body, e.body);
+    checkEndpoint(endpoints()[size_t(index)]);
 }
 
 void TstServiciosApi::headers()
@@ -312,10 +184,6 @@ void TstServiciosApi::resultsOfReads()
     fake.on("GET", "/api/auth/servicios/8/ventana", FakeResponse::json(200, "{\"fecha_hasta\":20260301}"));
     fake.on("GET", "/api/auth/servicios/catalogo/descripciones-carga",
             FakeResponse::json(200, "{\"items\":[\" Arena \",\"\",\"  \",12,\"Arena\"]}"));
-    fake.on("GET", "/api/auth/servicios/gastos-eventuales/descripciones",
-            FakeResponse::json(200, "{\"items\":[\"Peaje\\t   Lima\",\"   \"]}"));
-    fake.on("GET", "/api/auth/servicios/gastos-eventuales",
-            FakeResponse::json(200, "{\"items\":[{\"a\":1},2],\"total\":40.9}"));
     fake.on("GET", "/api/auth/servicios/7/validaciones", FakeResponse::json(200, "{\"items\":[{\"a\":1},2]}"));
     fake.on("POST", "/api/auth/servicios/7/constancia-pesos-medidas/preview", FakeResponse{200, "%PDF-1.4 bytes", {}});
     ServiciosApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), shortTimes());
@@ -325,11 +193,6 @@ void TstServiciosApi::resultsOfReads()
              QByteArray("{\"fecha_desde\":\"2026-03-01\",\"fecha_hasta\":\"\",\"fuente\":\"auto\"}"));
     QVERIFY(errorAs<DecodeException>(runTaskError(api.getVentanaServicio(8))));
     QCOMPARE(runTask(api.listDescripcionesCargaCatalogo()), QStringList({"Arena", "12", "Arena"}));
-    QCOMPARE(runTask(api.listDescripcionesGastosEventuales(9)), QStringList({"Peaje Lima"}));
-    // Expense pages come as the service sent them.
-    const ServiciosMapPage gastos = runTask(api.listGastosEventuales(std::nullopt, std::nullopt, 1));
-    QCOMPARE(gastos.items.size(), 2);
-    QCOMPARE(gastos.total, 40);
     // Maps are built only from objects.
     QVERIFY(errorAs<DecodeException>(runTaskError(api.listValidaciones(7))));
     QCOMPARE(runTask(api.constanciaPesosMedidasPreview(7, 30.5)), QByteArray("%PDF-1.4 bytes"));
@@ -448,14 +311,6 @@ void TstServiciosApi::multipartParts_data()
                                                   << QStringList{"file=foto.webp (image/webp)"};
     QTest::newRow("attachment with its own type") << 7 << "/api/auth/servicios/7/adjuntos/ticket_peso" << ""
                                                   << QStringList{"file=foto.webp (application/pdf)"};
-    QTest::newRow("extraction with QR bytes and no QR name")
-        << 8 << "/api/auth/servicios/comprobantes-captura/extraer" << ""
-        << QStringList{"qr_text=abc", "file=v.jpg (image/jpeg)", "qr_file=qr.jpg (image/jpeg)"};
-    QTest::newRow("extraction with empty QR bytes") << 9 << "/api/auth/servicios/comprobantes-captura/extraer" << ""
-                                                    << QStringList{"file=v.jpg (image/png)"};
-    QTest::newRow("capture: text fields before the file")
-        << 10 << "/api/auth/servicios/comprobantes-captura" << ""
-        << QStringList{"id_servicio=7", "qr_text=q", "file=v.pdf (application/pdf)"};
 }
 
 void TstServiciosApi::multipartParts()
@@ -496,15 +351,6 @@ void TstServiciosApi::multipartParts()
     case 7:
         runTask(api.uploadAdjunto("w", "foto.webp", 7, QStringLiteral("application/pdf"), QStringLiteral("ticket_peso")));
         break;
-    case 8:
-        runTask(api.extraerComprobanteCaptura("v", "v.jpg", std::nullopt, QByteArray("qr"), std::nullopt,
-                                              QStringLiteral(" abc ")));
-        break;
-    case 9:
-        runTask(api.extraerComprobanteCaptura("v", "v.jpg", QStringLiteral("image/png"), QByteArray(), QStringLiteral("q.png"),
-                                              QStringLiteral("  ")));
-        break;
-    case 10: runTask(api.crearComprobanteCaptura("v", "v.pdf", 7, std::nullopt, QStringLiteral("q"))); break;
     }
     QCOMPARE(fake.requests().size(), 1);
     QCOMPARE(fake.requests().first().path, path);
@@ -548,76 +394,22 @@ void TstServiciosApi::documentTypeIsOneSegment()
 void TstServiciosApi::downloadsGiveNoBytesOnRefusal_data()
 {
     QTest::addColumn<int>("status");
-    QTest::addColumn<bool>("capture");
-    QTest::newRow("attachment 404") << 404 << false;
-    QTest::newRow("attachment 500") << 500 << false;
-    QTest::newRow("attachment 200") << 200 << false;
-    QTest::newRow("voucher photo 404") << 404 << true;
-    QTest::newRow("voucher photo 200") << 200 << true;
+    QTest::newRow("attachment 404") << 404;
+    QTest::newRow("attachment 500") << 500;
+    QTest::newRow("attachment 200") << 200;
 }
 
 void TstServiciosApi::downloadsGiveNoBytesOnRefusal()
 {
     QFETCH(int, status);
-    QFETCH(bool, capture);
     FakeService fake;
-    const QString path = capture ? QStringLiteral("/api/auth/servicios/comprobantes-captura/8/archivo")
-                                 : QStringLiteral("/api/auth/servicios/7/archivos/3/download");
-    fake.on("GET", path, FakeResponse{status, status == 200 ? QByteArray("%PDF-bytes") : QByteArray("{\"detail\":\"no\"}"), {}});
+    fake.on("GET", "/api/auth/servicios/7/archivos/3/download",
+            FakeResponse{status, status == 200 ? QByteArray("%PDF-bytes") : QByteArray("{\"detail\":\"no\"}"), {}});
     ServiciosApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), shortTimes());
-    const std::optional<QByteArray> bytes = capture ? runTask(api.descargarFotoComprobanteCaptura(8))
-                                                    : runTask(api.downloadAdjunto(7, 3));
+    const std::optional<QByteArray> bytes = runTask(api.downloadAdjunto(7, 3));
     QCOMPARE(bytes.has_value(), status == 200);
     if (bytes)
         QCOMPARE(*bytes, QByteArray("%PDF-bytes"));
-}
-
-void TstServiciosApi::captureErrors_data()
-{
-    QTest::addColumn<int>("which"); // 0 extract, 1 create, 2 remove
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("detalleKind");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("QR asked for, detail is an object")
-        << 0 << 422 << QByteArray(" {\"detail\":{\"code\":\"qr_requerido\"}} ") << "object"
-        << "{\"detail\":{\"code\":\"qr_requerido\"}}";
-    QTest::newRow("plain-text failure") << 1 << 500 << QByteArray("Fallo interno ") << "text" << "Fallo interno";
-    QTest::newRow("removal refused") << 2 << 409 << QByteArray("{\"detail\":\"Capturado en uso\"}") << "object"
-                                     << "Capturado en uso";
-}
-
-void TstServiciosApi::captureErrors()
-{
-    QFETCH(int, which);
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(QString, detalleKind);
-    QFETCH(QString, message);
-    FakeService fake;
-    fake.on(which == 2 ? "DELETE" : "POST",
-            which == 0   ? QStringLiteral("/api/auth/servicios/comprobantes-captura/extraer")
-            : which == 1 ? QStringLiteral("/api/auth/servicios/comprobantes-captura")
-                         : QStringLiteral("/api/auth/servicios/comprobantes-captura/8"),
-            FakeResponse::text(status, body));
-    ServiciosApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), shortTimes());
-    std::exception_ptr error;
-    if (which == 0)
-        error = runTaskError(api.extraerComprobanteCaptura("v", "v.jpg", std::nullopt, std::nullopt, std::nullopt, std::nullopt));
-    else if (which == 1)
-        error = runTaskError(api.crearComprobanteCaptura("v", "v.jpg", std::nullopt, std::nullopt, std::nullopt));
-    else
-        error = runTaskError(api.quitarComprobanteCaptura(8));
-    const auto e = errorAs<CapturaComprobanteHttpException>(error);
-    QVERIFY(e);
-    QCOMPARE(e->statusCode(), status);
-    QCOMPARE(e->message(), message);
-    if (detalleKind == QLatin1String("object"))
-        QVERIFY(e->detalle().isObject());
-    else
-        QCOMPARE(e->detalle().toString(), QString::fromUtf8(body)); // untrimmed
-    if (which == 0)
-        QCOMPARE(e->detalle().toObject().value("detail").toObject().value("code").toString(), QStringLiteral("qr_requerido"));
 }
 
 void TstServiciosApi::splitDeadlines_data()

@@ -1,9 +1,9 @@
 #include "features/modules/servicios/api/servicios_api.h"
 
-#include "core/api/json_money.h"
 #include "core/api/json_readers.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
+#include "features/modules/servicios/api/servicios_api_internal.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -15,138 +15,14 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
-#include <cmath>
+
+using namespace servicios_api_internal;
 
 namespace {
-
-const QString kPrefix = QStringLiteral("/api/auth/servicios/");
-
-QString servicioPath(qint64 id, const QString &rest = QString())
-{
-    return kPrefix + QString::number(id) + rest;
-}
 
 std::optional<QByteArray> jsonBodyOf(const QJsonObject &map)
 {
     return QJsonDocument(map).toJson(QJsonDocument::Compact);
-}
-
-std::optional<QByteArray> orderedBodyOf(const OrderedJsonObject &body)
-{
-    return body.toJson();
-}
-
-QByteArray charsetOf(const HttpResponse &response)
-{
-    const QByteArray type = response.header("Content-Type");
-    for (const QByteArray &part : type.split(';')) {
-        const QByteArray p = part.trimmed();
-        if (p.toLower().startsWith("charset=")) {
-            QByteArray value = p.mid(8).trimmed();
-            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-                value = value.mid(1, value.size() - 2);
-            return value;
-        }
-    }
-    return {};
-}
-
-bool isJsonType(const HttpResponse &response)
-{
-    return response.header("Content-Type").trimmed().toLower().startsWith("application/json");
-}
-
-// The body as UTF-8, converted when the answer names another charset.
-QByteArray utf8BodyOf(const HttpResponse &response, bool alwaysUtf8)
-{
-    if (alwaysUtf8)
-        return response.body;
-    const QByteArray charset = charsetOf(response).toLower();
-    if (charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && isJsonType(response)))
-        return response.body;
-    return ServiciosApi::responseText(response).toUtf8();
-}
-
-QString bodyTextOf(const HttpResponse &response, bool alwaysUtf8)
-{
-    return alwaysUtf8 ? QString::fromUtf8(response.body) : ServiciosApi::responseText(response);
-}
-
-QJsonObject objectOfBody(const QByteArray &utf8)
-{
-    const QJsonValue value = decodeJson(utf8);
-    if (!value.isObject())
-        throw DecodeException(QStringLiteral("FormatException: la respuesta no es un objeto JSON."));
-    return value.toObject();
-}
-
-// `items` of an answer: absent or null is empty; anything else but a list fails.
-QJsonArray itemsOf(const QJsonObject &answer)
-{
-    const QJsonValue items = answer.value(QStringLiteral("items"));
-    if (items.isUndefined() || items.isNull())
-        return {};
-    if (!items.isArray())
-        throw DecodeException(QStringLiteral("FormatException: \"items\" no es una lista."));
-    return items.toArray();
-}
-
-QList<QJsonObject> mapsOf(const QJsonObject &answer)
-{
-    QList<QJsonObject> out;
-    for (const QJsonValue &item : itemsOf(answer)) {
-        if (!item.isObject())
-            throw DecodeException(QStringLiteral("FormatException: un elemento de \"items\" no es un objeto."));
-        out.append(item.toObject());
-    }
-    return out;
-}
-
-// `total` truncated, else the number of items.
-qint64 totalOf(const QJsonObject &answer, qsizetype itemCount, bool *given = nullptr)
-{
-    const QJsonValue total = answer.value(QStringLiteral("total"));
-    if (given)
-        *given = total.isDouble();
-    if (total.isDouble())
-        return static_cast<qint64>(std::trunc(total.toDouble()));
-    return itemCount;
-}
-
-QStringList textsOf(const QJsonObject &answer, bool collapseBlanks)
-{
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QStringList out;
-    for (const QJsonValue &item : itemsOf(answer)) {
-        QString text = json::text(item).trimmed();
-        if (collapseBlanks)
-            text.replace(blanks, QStringLiteral(" "));
-        if (!text.isEmpty())
-            out.append(text);
-    }
-    return out;
-}
-
-// The id a create answers with: its text form read as a whole number ("57"
-// and 57 do, 12.0 does not); else "Respuesta inválida: " and the body.
-qint64 wholeIdOf(const HttpResponse &response, const QString &key)
-{
-    const QString raw = ServiciosApi::responseText(response);
-    const auto invalid = [&raw] { return AppException(QStringLiteral("Respuesta inválida: ") + raw); };
-    QJsonObject answer;
-    try {
-        answer = objectOfBody(utf8BodyOf(response, false));
-    } catch (const DecodeException &) {
-        throw invalid();
-    }
-    const QJsonValue value = answer.value(key);
-    if (value.isDouble() && json_text::nonIntegerNumberOf(utf8BodyOf(response, false), key))
-        throw invalid();
-    bool ok = false;
-    const qint64 id = json::text(value).trimmed().toLongLong(&ok);
-    if (value.isUndefined() || value.isNull() || !ok)
-        throw invalid();
-    return id;
 }
 
 // One page of services, decoded. A service that cannot be read is left out
@@ -208,27 +84,6 @@ QCoro::Task<ServiciosPage> decodeServicesPage(QByteArray utf8)
     co_return std::move(decoded.page);
 }
 
-QCoro::Task<QList<QJsonObject>> mapsAfter(QCoro::Task<QJsonObject> call)
-{
-    const QJsonObject answer = co_await std::move(call);
-    co_return mapsOf(answer);
-}
-
-QCoro::Task<QStringList> textsAfter(QCoro::Task<QJsonObject> call, bool collapseBlanks)
-{
-    const QJsonObject answer = co_await std::move(call);
-    co_return textsOf(answer, collapseBlanks);
-}
-
-QCoro::Task<ServiciosMapPage> mapPageAfter(QCoro::Task<QJsonObject> call)
-{
-    const QJsonObject answer = co_await std::move(call);
-    ServiciosMapPage page;
-    page.items = itemsOf(answer);
-    page.total = totalOf(answer, page.items.size());
-    co_return page;
-}
-
 QCoro::Task<QJsonObject> ventanaAfter(QCoro::Task<QJsonObject> call)
 {
     const QJsonObject answer = co_await std::move(call);
@@ -265,21 +120,6 @@ bool isMediaType(const QString &text)
         "^[!#$%&'*+.^_`|~0-9A-Za-z-]+/[!#$%&'*+.^_`|~0-9A-Za-z-]+"
         "(\\s*;\\s*[!#$%&'*+.^_`|~0-9A-Za-z-]+=([!#$%&'*+.^_`|~0-9A-Za-z-]+|\"[^\"\\r\\n\\\\]*\"))*\\s*$"));
     return pattern.match(text.trimmed()).hasMatch();
-}
-
-void addTrimmedField(QList<MultipartField> &fields, const char *name, const std::optional<QString> &value)
-{
-    if (!value)
-        return;
-    const QString trimmed = value->trimmed();
-    if (!trimmed.isEmpty())
-        fields.append(MultipartField{QLatin1String(name), trimmed});
-}
-
-void addIdField(QList<MultipartField> &fields, const char *name, const std::optional<qint64> &value)
-{
-    if (value)
-        fields.append(MultipartField{QLatin1String(name), QString::number(*value)});
 }
 
 url_rules::QueryItems idServicioQuery(const std::optional<qint64> &idServicio)
@@ -351,143 +191,6 @@ OrderedJsonObject servicioNuevoBody(const ServicioNuevo &n)
     text("descripcion_carga", n.descripcionCarga);
     text("observaciones", n.observaciones);
     return body;
-}
-
-OrderedJsonObject gastosRecurrentesBody(const QList<QJsonObject> &lineas)
-{
-    OrderedJsonArray items;
-    for (const QJsonObject &linea : lineas) {
-        // Only positive numbers; each goes out as the Decimal it reads as.
-        const QJsonValue raw = linea.value(QStringLiteral("monto"));
-        const std::optional<Decimal> monto = raw.isDouble() ? json::decimal(raw) : std::nullopt;
-        if (!monto || *monto <= Decimal())
-            continue;
-        OrderedJsonObject item;
-        const QJsonValue economico = linea.value(QStringLiteral("id_economico"));
-        item.insert(QStringLiteral("id_economico"), economico.isUndefined() ? QJsonValue(QJsonValue::Null) : economico);
-        item.insert(QStringLiteral("monto"), *monto);
-        for (const char *key : {"descripcion", "concepto_compensacion"}) {
-            const QJsonValue value = linea.value(QLatin1String(key));
-            if (!value.isUndefined() && !value.isNull())
-                item.insert(QLatin1String(key), value);
-        }
-        items.append(item);
-    }
-    OrderedJsonObject body;
-    body.insert(QStringLiteral("items"), items);
-    return body;
-}
-
-OrderedJsonObject presupuestoBody(int anio, const QList<PresupuestoGastoLinea> &lineas)
-{
-    OrderedJsonArray items;
-    for (const PresupuestoGastoLinea &l : lineas) {
-        OrderedJsonArray meses;
-        for (int mes : l.mesesVigentes)
-            meses.append(mes);
-        OrderedJsonObject item;
-        item.insert(QStringLiteral("id_economico"), l.idEconomico);
-        item.insert(QStringLiteral("monto"), l.montoMensual);
-        item.insert(QStringLiteral("meses_vigentes"), meses);
-        items.append(item);
-    }
-    OrderedJsonObject body;
-    body.insert(QStringLiteral("anio"), anio);
-    body.insert(QStringLiteral("items"), items);
-    return body;
-}
-
-OrderedJsonObject crearGastoBody(const std::optional<QString> &descripcion, const QString &fechaGasto,
-                                 qint64 idEconomico, const std::optional<qint64> &idEjecutora, Decimal monto)
-{
-    OrderedJsonObject body;
-    body.insert(QStringLiteral("id_ejecutora"), idEjecutora ? OrderedJsonValue(*idEjecutora) : OrderedJsonValue(nullptr));
-    body.insert(QStringLiteral("id_economico"), idEconomico);
-    body.insert(QStringLiteral("fecha_gasto"), fechaGasto);
-    body.insert(QStringLiteral("monto"), monto);
-    if (descripcion && !descripcion->trimmed().isEmpty())
-        body.insert(QStringLiteral("descripcion"), descripcion->trimmed());
-    return body;
-}
-
-OrderedJsonObject actualizarGastoBody(const std::optional<QString> &descripcion, const QString &fechaGasto,
-                                      qint64 idEconomico, const std::optional<qint64> &idEjecutora, Decimal monto,
-                                      bool clearEjecutora)
-{
-    OrderedJsonObject body;
-    if (clearEjecutora)
-        body.insert(QStringLiteral("id_ejecutora"), nullptr);
-    else if (idEjecutora)
-        body.insert(QStringLiteral("id_ejecutora"), *idEjecutora);
-    if (!fechaGasto.trimmed().isEmpty())
-        body.insert(QStringLiteral("fecha_gasto"), fechaGasto.trimmed());
-    body.insert(QStringLiteral("monto"), monto);
-    body.insert(QStringLiteral("id_economico"), idEconomico);
-    if (descripcion)
-        body.insert(QStringLiteral("descripcion"), *descripcion);
-    return body;
-}
-
-url_rules::QueryItems pagedQuery(int page)
-{
-    return {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("page_size"), QStringLiteral("100")}};
-}
-
-void addNonEmpty(url_rules::QueryItems &query, const char *key, const std::optional<QString> &value)
-{
-    if (value && !value->isEmpty())
-        query.append({QLatin1String(key), *value});
-}
-
-url_rules::QueryItems capturaQuery(const ComprobantesCapturaFiltro &f)
-{
-    url_rules::QueryItems query;
-    addNonEmpty(query, "fecha_desde", f.fechaDesde);
-    addNonEmpty(query, "fecha_hasta", f.fechaHasta);
-    if (f.idServicio)
-        query.append({QStringLiteral("id_servicio"), QString::number(*f.idServicio)});
-    if (f.idSireRow)
-        query.append({QStringLiteral("id_sire_row"), QString::number(*f.idSireRow)});
-    for (const auto &[key, value] : {std::pair{"tipo", f.tipo}, std::pair{"serie", f.serie}, std::pair{"numero", f.numero}}) {
-        if (value && !value->trimmed().isEmpty())
-            query.append({QLatin1String(key), value->trimmed()});
-    }
-    return query;
-}
-
-CapturaComprobanteHttpException captureException(const HttpResponse &response, bool alwaysUtf8)
-{
-    const QString text = bodyTextOf(response, alwaysUtf8);
-    QJsonValue detalle(text);
-    if (!text.trimmed().isEmpty()) {
-        try {
-            detalle = decodeJson(text.toUtf8());
-        } catch (const DecodeException &) {
-            detalle = QJsonValue(text);
-        }
-    }
-    return CapturaComprobanteHttpException(response.status, response.body, detalle,
-                                           ServiciosApi::safeDetailFromBody(text));
-}
-
-QList<MultipartFile> extraerFiles(const QByteArray &bytes, const QString &filename,
-                                  const std::optional<QString> &mimeType, const std::optional<QByteArray> &qrBytes,
-                                  const std::optional<QString> &qrFileName)
-{
-    QList<MultipartFile> files{ServiciosApi::multipartFile(bytes, filename, QStringLiteral("file"), mimeType)};
-    if (qrBytes && !qrBytes->isEmpty()) {
-        const QString name = qrFileName && !qrFileName->isEmpty() ? *qrFileName : QStringLiteral("qr.jpg");
-        files.append(ServiciosApi::multipartFile(*qrBytes, name, QStringLiteral("qr_file"), mimeType));
-    }
-    return files;
-}
-
-QList<MultipartField> qrTextFields(const std::optional<qint64> &idServicio, const std::optional<QString> &qrText)
-{
-    QList<MultipartField> fields;
-    addIdField(fields, "id_servicio", idServicio);
-    addTrimmedField(fields, "qr_text", qrText);
-    return fields;
 }
 
 } // namespace
@@ -666,18 +369,6 @@ QCoro::Task<QJsonObject> ServiciosApi::multipartCall(QUrl url, QList<MultipartFi
     const HttpResponse r = co_await std::move(sending);
     if (!r.isSuccess())
         throw labelledException(label, r, true);
-    co_return objectOfBody(r.body);
-}
-
-QCoro::Task<QJsonObject> ServiciosApi::captureMultipartCall(QUrl url, QList<MultipartField> fields,
-                                                            QList<MultipartFile> files)
-{
-    const CallOptions options = phased(m_times.captureHead, CallOptions().timeoutMessage, m_times.captureBody,
-                                       CallOptions().timeoutMessage);
-    QCoro::Task<HttpResponse> sending = sendMultipart(std::move(url), std::move(fields), std::move(files), options);
-    const HttpResponse r = co_await std::move(sending);
-    if (!r.isSuccess())
-        throw captureException(r, true);
     co_return objectOfBody(r.body);
 }
 
@@ -946,153 +637,4 @@ QCoro::Task<QJsonObject> ServiciosApi::uploadFirmaSelloCliente(QByteArray bytes,
                          {}, {multipartFile(bytes, filename)}, QStringLiteral("Subir firma/sello"),
                          phased(m_times.uploadHead, QStringLiteral("Subir firma/sello (envío)"), m_times.uploadBody,
                                 QStringLiteral("Subir firma/sello (respuesta)")));
-}
-
-// ---- recurring expenses of a trip ----
-
-QCoro::Task<QList<QJsonObject>> ServiciosApi::listGastosRecurrentes(qint64 idServicio)
-{
-    return mapsAfter(objectCall("GET", serviciosUrl(servicioPath(idServicio, QStringLiteral("/gastos-recurrentes"))),
-                                std::nullopt, QStringLiteral("Listar gastos recurrentes")));
-}
-
-QCoro::Task<void> ServiciosApi::asignarGastosRecurrentes(qint64 idServicio, QList<QJsonObject> lineas)
-{
-    return voidCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/gastos-recurrentes"))),
-                    orderedBodyOf(gastosRecurrentesBody(lineas)), QStringLiteral("Asignar gastos recurrentes"));
-}
-
-QCoro::Task<void> ServiciosApi::confirmarGastosRecurrentes(qint64 idServicio)
-{
-    return voidCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/gastos-recurrentes/confirmar"))),
-                    std::nullopt, QStringLiteral("Confirmar gastos recurrentes"));
-}
-
-// ---- administrative expenses and budget ----
-
-QCoro::Task<ServiciosMapPage> ServiciosApi::listGastosRecurrentesAdmin(QString fechaDesde, QString fechaHasta, int page)
-{
-    url_rules::QueryItems query = pagedQuery(page);
-    addNonEmpty(query, "fecha_desde", fechaDesde);
-    addNonEmpty(query, "fecha_hasta", fechaHasta);
-    return mapPageAfter(objectCall("GET", serviciosUrl(kPrefix + QStringLiteral("gastos-recurrentes-admin"), query),
-                                   std::nullopt, QStringLiteral("Listar gastos recurrentes administrativos"),
-                                   CallOptions{m_times.shortCall}));
-}
-
-QCoro::Task<QList<QJsonObject>> ServiciosApi::listPresupuestoGastosAdmin(int anio)
-{
-    return mapsAfter(objectCall("GET",
-                                serviciosUrl(kPrefix + QStringLiteral("gastos-recurrentes-admin/presupuesto"),
-                                             {{QStringLiteral("anio"), QString::number(anio)}}),
-                                std::nullopt, QStringLiteral("Listar presupuesto gastos administrativos")));
-}
-
-QCoro::Task<QList<QJsonObject>> ServiciosApi::guardarPresupuestoGastosAdmin(int anio, QList<PresupuestoGastoLinea> lineas)
-{
-    return mapsAfter(objectCall("PUT", serviciosUrl(kPrefix + QStringLiteral("gastos-recurrentes-admin/presupuesto")),
-                                orderedBodyOf(presupuestoBody(anio, lineas)),
-                                QStringLiteral("Guardar presupuesto gastos administrativos")));
-}
-
-// ---- eventual expenses ----
-
-QCoro::Task<ServiciosMapPage> ServiciosApi::listGastosEventuales(std::optional<QString> fechaDesde,
-                                                                 std::optional<QString> fechaHasta, int page)
-{
-    url_rules::QueryItems query = pagedQuery(page);
-    addNonEmpty(query, "fecha_desde", fechaDesde);
-    addNonEmpty(query, "fecha_hasta", fechaHasta);
-    return mapPageAfter(objectCall("GET", serviciosUrl(kPrefix + QStringLiteral("gastos-eventuales"), query),
-                                   std::nullopt, QStringLiteral("Listar gastos eventuales"),
-                                   CallOptions{m_times.shortCall}));
-}
-
-QCoro::Task<qint64> ServiciosApi::crearGastoEventual(std::optional<QString> descripcion, QString fechaGasto,
-                                                     qint64 idEconomico, std::optional<qint64> idEjecutora, Decimal monto)
-{
-    QCoro::Task<HttpResponse> sending =
-        send("POST", serviciosUrl(kPrefix + QStringLiteral("gastos-eventuales")),
-             orderedBodyOf(crearGastoBody(descripcion, fechaGasto, idEconomico, idEjecutora, monto)));
-    const HttpResponse r = co_await std::move(sending);
-    if (!r.isSuccess())
-        throw labelledException(QStringLiteral("Registrar gasto eventual"), r, false);
-    co_return wholeIdOf(r, QStringLiteral("id_gasto"));
-}
-
-QCoro::Task<void> ServiciosApi::actualizarGastoEventual(qint64 idGasto, std::optional<QString> descripcion,
-                                                        QString fechaGasto, qint64 idEconomico,
-                                                        std::optional<qint64> idEjecutora, Decimal monto,
-                                                        bool clearEjecutora)
-{
-    return voidCall("PATCH", serviciosUrl(kPrefix + QStringLiteral("gastos-eventuales/") + QString::number(idGasto)),
-                    orderedBodyOf(actualizarGastoBody(descripcion, fechaGasto, idEconomico, idEjecutora, monto,
-                                                      clearEjecutora)),
-                    QStringLiteral("Actualizar gasto eventual"));
-}
-
-QCoro::Task<void> ServiciosApi::confirmarGastoEventual(qint64 idGasto)
-{
-    return voidCall("POST",
-                    serviciosUrl(kPrefix + QStringLiteral("gastos-eventuales/") + QString::number(idGasto)
-                                 + QStringLiteral("/confirmar")),
-                    std::nullopt, QStringLiteral("Confirmar gasto eventual"));
-}
-
-QCoro::Task<QStringList> ServiciosApi::listDescripcionesGastosEventuales(qint64 idEconomico)
-{
-    return textsAfter(objectCall("GET",
-                                 serviciosUrl(kPrefix + QStringLiteral("gastos-eventuales/descripciones"),
-                                              {{QStringLiteral("id_economico"), QString::number(idEconomico)},
-                                               {QStringLiteral("limit"), QStringLiteral("200")}}),
-                                 std::nullopt, QStringLiteral("Catálogo descripciones de gasto"),
-                                 CallOptions{m_times.shortCall}),
-                      true);
-}
-
-// ---- voucher capture ----
-
-QCoro::Task<QList<QJsonObject>> ServiciosApi::listarComprobantesCaptura(ComprobantesCapturaFiltro filtro)
-{
-    return mapsAfter(objectCall("GET", serviciosUrl(kPrefix + QStringLiteral("comprobantes-captura"), capturaQuery(filtro)),
-                                std::nullopt, QStringLiteral("Listar comprobantes"), CallOptions{m_times.shortCall}));
-}
-
-QCoro::Task<QJsonObject> ServiciosApi::extraerComprobanteCaptura(QByteArray bytes, QString filename,
-                                                                 std::optional<QString> mimeType,
-                                                                 std::optional<QByteArray> qrBytes,
-                                                                 std::optional<QString> qrFileName,
-                                                                 std::optional<QString> qrText)
-{
-    const QList<MultipartFile> files = extraerFiles(bytes, filename, mimeType, qrBytes, qrFileName);
-    QCoro::Task<QJsonObject> sending = captureMultipartCall(
-        serviciosUrl(kPrefix + QStringLiteral("comprobantes-captura/extraer")), qrTextFields(std::nullopt, qrText), files);
-    co_return co_await std::move(sending);
-}
-
-QCoro::Task<QJsonObject> ServiciosApi::crearComprobanteCaptura(QByteArray bytes, QString filename,
-                                                               std::optional<qint64> idServicio,
-                                                               std::optional<QString> mimeType,
-                                                               std::optional<QString> qrText)
-{
-    const QList<MultipartFile> files{multipartFile(bytes, filename, QStringLiteral("file"), mimeType)};
-    QCoro::Task<QJsonObject> sending = captureMultipartCall(serviciosUrl(kPrefix + QStringLiteral("comprobantes-captura")),
-                                                            qrTextFields(idServicio, qrText), files);
-    co_return co_await std::move(sending);
-}
-
-QCoro::Task<void> ServiciosApi::quitarComprobanteCaptura(qint64 idCaptura)
-{
-    QCoro::Task<HttpResponse> sending =
-        send("DELETE", serviciosUrl(kPrefix + QStringLiteral("comprobantes-captura/") + QString::number(idCaptura)),
-             std::nullopt, CallOptions{m_times.shortCall});
-    const HttpResponse r = co_await std::move(sending);
-    if (!r.isSuccess())
-        throw captureException(r, false);
-}
-
-QCoro::Task<std::optional<QByteArray>> ServiciosApi::descargarFotoComprobanteCaptura(qint64 idCaptura)
-{
-    return bytesOrNone(serviciosUrl(kPrefix + QStringLiteral("comprobantes-captura/") + QString::number(idCaptura)
-                                    + QStringLiteral("/archivo")));
 }

@@ -3,6 +3,8 @@
 #include "core/api/api_client.h"
 #include "core/api/token_wait.h"
 #include "core/formatting/decimal.h"
+#include "features/modules/servicios/api/servicios_api_captura.h"
+#include "features/modules/servicios/api/servicios_api_gastos.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/models/servicio_adjunto.h"
 #include "features/modules/servicios/models/servicio_inputs.h"
@@ -25,13 +27,6 @@ struct ServiciosPage
     bool totalGiven = false;
     // Items left out because they could not be read (each logged by its id).
     int skipped = 0;
-};
-
-// One page of an expense list, the items as the service sent them.
-struct ServiciosMapPage
-{
-    QJsonArray items;
-    qint64 total = 0;
 };
 
 // What the user accepted of a shipper's-guide reading.
@@ -60,39 +55,6 @@ struct TicketPesoConfirmado
     std::optional<QJsonObject> extractedTicketRaw;
 };
 
-// One line of the administrative budget.
-struct PresupuestoGastoLinea
-{
-    qint64 idEconomico = 0;
-    QList<int> mesesVigentes;
-    Decimal montoMensual;
-};
-
-// The filters of the voucher-capture list; each is sent only when given.
-struct ComprobantesCapturaFiltro
-{
-    std::optional<QString> fechaDesde;
-    std::optional<QString> fechaHasta;
-    std::optional<qint64> idServicio;
-    std::optional<qint64> idSireRow;
-    std::optional<QString> tipo;
-    std::optional<QString> serie;
-    std::optional<QString> numero;
-};
-
-// A refused voucher-capture call: the status, the body decoded as JSON (or
-// its text when it is no JSON), and the readable detail without any label.
-class CapturaComprobanteHttpException : public ApiException
-{
-public:
-    CapturaComprobanteHttpException(int statusCode, QByteArray body, QJsonValue detalle, QString message)
-        : ApiException(statusCode, std::move(body), std::move(message)), m_detalle(std::move(detalle)) {}
-    const QJsonValue &detalle() const { return m_detalle; }
-
-private:
-    QJsonValue m_detalle;
-};
-
 // The client's own limits; tests shorten them.
 // The services client's own limits; tests shorten them.
 struct ServiciosApiTimes
@@ -111,11 +73,16 @@ struct ServiciosApiTimes
 };
 
 // The services' client: the endpoints under "/api/auth/servicios/" (and the
-// client's signature under "/api/auth/clientes/"), which also host the trip
-// and administrative expenses, the budget and voucher capture. Paths follow
-// the base URL as they are; queries are form-encoded. Every call waits for an
-// access token (up to eight asks) and sends nothing without one. A refused
-// call fails with "<label> falló (<status>): <detail>".
+// client's signature under "/api/auth/clientes/"). Paths follow the base URL
+// as they are; queries are form-encoded. Every call waits for an access token
+// (up to eight asks) and sends nothing without one. A refused call fails with
+// "<label> falló (<status>): <detail>".
+// The trip, eventual and administrative expenses, the budget and voucher
+// capture are defined in files of their own (servicios_api_gastos.cpp,
+// servicios_api_gastos_admin.cpp, servicios_api_captura.cpp; their types in
+// servicios_api_gastos.h and servicios_api_captura.h). They stay on this
+// client because the service routes them under "/api/auth/servicios/": they
+// share its base URL, token wait, deadlines and error wording.
 class ServiciosApi : public ApiClient
 {
 public:
@@ -185,16 +152,12 @@ public:
     QCoro::Task<QJsonObject> constanciaPesosMedidasGuardar(qint64 idServicio, double pbTransportadoTn);
     QCoro::Task<QJsonObject> uploadFirmaSelloCliente(QByteArray bytes, QString filename, qint64 idCliente);
 
+    // ---- servicios_api_gastos.cpp ----
     // Recurring expenses of a trip.
     QCoro::Task<QList<QJsonObject>> listGastosRecurrentes(qint64 idServicio);
     // Only lines whose `monto` is a number above 0 are sent.
     QCoro::Task<void> asignarGastosRecurrentes(qint64 idServicio, QList<QJsonObject> lineas);
     QCoro::Task<void> confirmarGastosRecurrentes(qint64 idServicio);
-
-    // Administrative recurring expenses and their budget.
-    QCoro::Task<ServiciosMapPage> listGastosRecurrentesAdmin(QString fechaDesde, QString fechaHasta, int page);
-    QCoro::Task<QList<QJsonObject>> listPresupuestoGastosAdmin(int anio);
-    QCoro::Task<QList<QJsonObject>> guardarPresupuestoGastosAdmin(int anio, QList<PresupuestoGastoLinea> lineas);
 
     // Eventual expenses.
     QCoro::Task<ServiciosMapPage> listGastosEventuales(std::optional<QString> fechaDesde,
@@ -207,6 +170,13 @@ public:
     QCoro::Task<void> confirmarGastoEventual(qint64 idGasto);
     QCoro::Task<QStringList> listDescripcionesGastosEventuales(qint64 idEconomico);
 
+    // ---- servicios_api_gastos_admin.cpp ----
+    // Administrative recurring expenses and their budget.
+    QCoro::Task<ServiciosMapPage> listGastosRecurrentesAdmin(QString fechaDesde, QString fechaHasta, int page);
+    QCoro::Task<QList<QJsonObject>> listPresupuestoGastosAdmin(int anio);
+    QCoro::Task<QList<QJsonObject>> guardarPresupuestoGastosAdmin(int anio, QList<PresupuestoGastoLinea> lineas);
+
+    // ---- servicios_api_captura.cpp ----
     // Voucher capture; a refused extraction, creation or removal throws
     // CapturaComprobanteHttpException.
     QCoro::Task<QList<QJsonObject>> listarComprobantesCaptura(ComprobantesCapturaFiltro filtro);
@@ -220,6 +190,7 @@ public:
                                                      std::optional<QString> mimeType, std::optional<QString> qrText);
     QCoro::Task<void> quitarComprobanteCaptura(qint64 idCaptura);
     QCoro::Task<std::optional<QByteArray>> descargarFotoComprobanteCaptura(qint64 idCaptura);
+    // ---- servicios_api.cpp: what every call shares ----
 
     // The base URL and the path as they are, the query form-encoded.
     QUrl serviciosUrl(const QString &path, const url_rules::QueryItems &query = {}) const;
@@ -246,7 +217,8 @@ private:
                                CallOptions options = {});
     QCoro::Task<QJsonObject> multipartCall(QUrl url, QList<MultipartField> fields, QList<MultipartFile> files,
                                            QString label, CallOptions options = {});
-    // A capture call: a refusal is a CapturaComprobanteHttpException.
+    // A capture call (servicios_api_captura.cpp): a refusal is a
+    // CapturaComprobanteHttpException.
     QCoro::Task<QJsonObject> captureMultipartCall(QUrl url, QList<MultipartField> fields, QList<MultipartFile> files);
     QCoro::Task<std::optional<QByteArray>> bytesOrNone(QUrl url);
     CallOptions phased(std::chrono::milliseconds head, QString headMessage, std::chrono::milliseconds body,
