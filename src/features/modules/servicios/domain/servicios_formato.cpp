@@ -16,6 +16,12 @@ QString trimmedOr(const std::optional<QString> &text)
     return text ? text->trimmed() : QString();
 }
 
+// The table also reads this spelling as complete; to the stage rules it is no state they know.
+bool completado(const ServicioEtapaEstado &e)
+{
+    return e == ServicioEtapaEstado::otro && e.normalizado() == QLatin1String("completado");
+}
+
 QString orNada(const QString &text)
 {
     return text.isEmpty() ? kNada : text;
@@ -175,22 +181,23 @@ QString lineaEjecutoraCodigo(const Servicio &s, const servicios_kpi::NombresEjec
 
 QString statusTooltip(const QString &estado)
 {
-    const QString e = estado.trimmed().toLower();
-    if (e == QLatin1String("observado"))
+    const ServicioEtapaEstado e = ServicioEtapaEstado::desdeWire(estado);
+    if (e == ServicioEtapaEstado::observado)
         return QStringLiteral("Observado");
-    if (e == QLatin1String("completo") || e == QLatin1String("completado") || e == QLatin1String("no_aplica"))
+    if (e == ServicioEtapaEstado::completo || e == ServicioEtapaEstado::noAplica || completado(e))
         return QStringLiteral("Completo");
-    if (e == QLatin1String("en_proceso"))
+    // Only the underscore spelling: the table reads "en proceso" with a blank as pending.
+    if (e.normalizado() == QLatin1String("en_proceso"))
         return QStringLiteral("En proceso");
     return QStringLiteral("Pendiente");
 }
 
 Marca statusMarca(const QString &estado)
 {
-    const QString e = estado.trimmed().toLower();
-    if (e == QLatin1String("observado"))
+    const ServicioEtapaEstado e = ServicioEtapaEstado::desdeWire(estado);
+    if (e == ServicioEtapaEstado::observado)
         return Marca::observado;
-    if (e == QLatin1String("completo") || e == QLatin1String("completado"))
+    if (e == ServicioEtapaEstado::completo || completado(e))
         return Marca::completo;
     return Marca::espera;
 }

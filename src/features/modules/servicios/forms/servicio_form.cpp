@@ -218,8 +218,9 @@ ServicioCambiosGeneral ServicioForm::cambios(const std::optional<Servicio> &guar
         out.ruta = ruta;
     }
 
-    const QString estadoRem = (guardado ? guardado->estadoRemitente : estadoRemitente).trimmed().toLower();
-    if (estadoRem == QLatin1String("pendiente") && guardadoRem.isEmpty() && m_fechaGuiaRemision) {
+    const ServicioEtapaEstado estadoRem =
+        guardado ? guardado->estadoEtapa(ServicioEtapa::remitente) : ServicioEtapaEstado::desdeWire(estadoRemitente);
+    if (estadoRem == ServicioEtapaEstado::pendiente && guardadoRem.isEmpty() && m_fechaGuiaRemision) {
         ServicioRemitentePatch espera;
         espera.fechaGuiaRemision = m_fechaGuiaRemision;
         espera.modoRemitente = modoRem;

@@ -159,13 +159,35 @@ bool Servicio::gastosRecurrentesMostrarVerde() const
     return montoRecurrenteProgramado.value_or(Decimal()) > Decimal();
 }
 
-bool Servicio::esTransportistaEtapaCumple(const QString &estado, const QString &modo)
+ServicioEtapaEstado Servicio::estadoEtapa(ServicioEtapa etapa) const
 {
-    const QString e = normalized(estado);
-    if (e == QLatin1String("completo") || e == QLatin1String("no_aplica"))
+    switch (etapa) {
+    case ServicioEtapa::remitente: return ServicioEtapaEstado::desdeWire(estadoRemitente);
+    case ServicioEtapa::transportista: return ServicioEtapaEstado::desdeWire(estadoTransportista);
+    case ServicioEtapa::ticket: break;
+    }
+    return ServicioEtapaEstado::desdeWire(estadoTicketPeso);
+}
+
+bool Servicio::esTransportistaEtapaCumple(const ServicioEtapaEstado &estado, const QString &modo)
+{
+    if (estado == ServicioEtapaEstado::completo || estado == ServicioEtapaEstado::noAplica)
         return true;
     const QString m = normalized(modo);
     return m == QLatin1String("sustituida_por_grr") || m == QLatin1String("grr_sustituta");
+}
+
+bool Servicio::esTransportistaEtapaCumple(const QString &estado, const QString &modo)
+{
+    return esTransportistaEtapaCumple(ServicioEtapaEstado::desdeWire(estado), modo);
+}
+
+bool Servicio::ticketRegistrado() const
+{
+    if (!normalized(numeroTicketPeso).isEmpty() || fechaTicketPeso || pesoTicket || cantidadBolsasTicket)
+        return true;
+    const ServicioEtapaEstado e = estadoEtapa(ServicioEtapa::ticket);
+    return !e.vacio() && e != ServicioEtapaEstado::pendiente;
 }
 
 QString Servicio::estadoTransportistaEtiquetaUi() const

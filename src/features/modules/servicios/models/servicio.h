@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/formatting/decimal.h"
+#include "features/modules/servicios/models/servicio_etapa.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -101,8 +102,15 @@ struct Servicio
     Decimal montoDetraccionEmpresaEfectivo() const;
     bool gastosRecurrentesConfirmado() const;
     bool gastosRecurrentesMostrarVerde() const;
-    // Whether a carrier's-guide stage counts as fulfilled.
+    // A stage's state field read as a state; the fields keep the text as stored.
+    ServicioEtapaEstado estadoEtapa(ServicioEtapa etapa) const;
+    // Whether a carrier's-guide stage counts as fulfilled: "completo" or
+    // "no_aplica", or a mode that says the shipper's guide replaced it.
+    static bool esTransportistaEtapaCumple(const ServicioEtapaEstado &estado, const QString &modo);
     static bool esTransportistaEtapaCumple(const QString &estado, const QString &modo);
+    // The ticket holds a number, a date, a weight or a bag count, or else a
+    // state that is neither blank nor "pendiente".
+    bool ticketRegistrado() const;
     // "completo" when the carrier's stage is fulfilled, else its state as stored.
     QString estadoTransportistaEtiquetaUi() const;
 };
