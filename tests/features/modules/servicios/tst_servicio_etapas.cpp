@@ -152,7 +152,8 @@ void TstServicioEtapas::transiciones_data()
     // The shipper's guide and the ticket only go back to pending while nothing is registered.
     QTest::newRow("shipper: new choice") << rem << "pendiente" << "pendiente" << true;
     QTest::newRow("shipper: not applicable") << rem << "pendiente" << "no_aplica" << false;
-    QTest::newRow("shipper: complete") << rem << "pendiente" << "completo" << false;
+    QTest::newRow("shipper: virtual guide generated") << rem << "pendiente" << "completo" << true;
+    QTest::newRow("shipper: complete again") << rem << "completo" << "completo" << false;
     QTest::newRow("shipper: observed to complete") << rem << "observado" << "completo" << false;
     QTest::newRow("shipper: complete back to pending") << rem << "completo" << "pendiente" << false;
     QTest::newRow("ticket: new choice") << tic << "pendiente" << "pendiente" << true;

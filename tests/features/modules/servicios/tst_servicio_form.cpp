@@ -233,7 +233,7 @@ void TstServicioForm::cambiosBodies()
     const Servicio s = servicioDe(guardado);
     tomar(form, s);
     edicion(form);
-    f.enviar(form.cambios(s, s.estadoRemitente, {modoRemitente, QStringLiteral("virtual")}, false));
+    f.enviar(form.cambios(s, {modoRemitente, QStringLiteral("virtual")}, false));
     QCOMPARE(f.enviado(), enviado);
 }
 

@@ -70,6 +70,20 @@ void ServicioForm::touch()
     emit changed();
 }
 
+void ServicioForm::tomarEstado(ServicioEtapa etapa, const QString &texto)
+{
+    m_estados[int(etapa)] = ServicioEtapaEstado::desdeWire(texto);
+}
+
+bool ServicioForm::pasarEstado(ServicioEtapa etapa, ServicioEtapaEstado hacia)
+{
+    ServicioEtapaEstado &estado = m_estados[int(etapa)];
+    if (!servicioEtapaPuedePasar(etapa, estado, hacia))
+        return false;
+    estado = hacia;
+    return true;
+}
+
 void ServicioForm::setUnidadTicket(QString unidad)
 {
     assign(m_unidadTicket, std::move(unidad));
@@ -196,8 +210,8 @@ ServicioAltaGeneral ServicioForm::alta(const ServicioModosEtapas &modos, bool om
     return alta;
 }
 
-ServicioCambiosGeneral ServicioForm::cambios(const std::optional<Servicio> &guardado, const QString &estadoRemitente,
-                                             const ServicioModosEtapas &modos, bool omiteDescripcionCarga) const
+ServicioCambiosGeneral ServicioForm::cambios(const std::optional<Servicio> &guardado, const ServicioModosEtapas &modos,
+                                             bool omiteDescripcionCarga) const
 {
     ServicioCambiosGeneral out;
     out.servicio = generalInput(false, omiteDescripcionCarga, QString());
@@ -219,7 +233,7 @@ ServicioCambiosGeneral ServicioForm::cambios(const std::optional<Servicio> &guar
     }
 
     const ServicioEtapaEstado estadoRem =
-        guardado ? guardado->estadoEtapa(ServicioEtapa::remitente) : ServicioEtapaEstado::desdeWire(estadoRemitente);
+        guardado ? guardado->estadoEtapa(ServicioEtapa::remitente) : estado(ServicioEtapa::remitente);
     if (estadoRem == ServicioEtapaEstado::pendiente && guardadoRem.isEmpty() && m_fechaGuiaRemision) {
         ServicioRemitentePatch espera;
         espera.fechaGuiaRemision = m_fechaGuiaRemision;

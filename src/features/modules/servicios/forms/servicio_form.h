@@ -2,6 +2,7 @@
 
 #include "features/modules/servicios/forms/servicio_text_controller.h"
 #include "features/modules/servicios/models/servicio.h"
+#include "features/modules/servicios/models/servicio_etapa.h"
 #include "features/modules/servicios/models/servicio_inputs.h"
 
 #include <QDate>
@@ -122,6 +123,13 @@ public:
     void setIdFlete(std::optional<qint64> id);
     void setIdEjecutora(std::optional<qint64> id);
 
+    // The stages' states: `tomarEstado` takes what the service stores, any
+    // text; `pasarEstado` is a move of this client's own, refused (false,
+    // nothing changed) when it is none of the moves it makes.
+    const ServicioEtapaEstado &estado(ServicioEtapa etapa) const { return m_estados[int(etapa)]; }
+    void tomarEstado(ServicioEtapa etapa, const QString &texto);
+    bool pasarEstado(ServicioEtapa etapa, ServicioEtapaEstado hacia);
+
     // What a virtual document still lacks; empty when the form is complete for one.
     QStringList faltantesParaVirtual() const;
 
@@ -142,10 +150,10 @@ public:
     ServicioGeneralInput altaDesdeTicket() const;
     ServicioAltaGeneral alta(const ServicioModosEtapas &modos, bool omiteDescripcionCarga,
                              const QString &codigoPendiente) const;
-    // `guardado` is the service as last read (none: not read); `estadoRemitente`
-    // the shipper's stage state when it was not.
-    ServicioCambiosGeneral cambios(const std::optional<Servicio> &guardado, const QString &estadoRemitente,
-                                   const ServicioModosEtapas &modos, bool omiteDescripcionCarga) const;
+    // `guardado` is the service as last read (none: not read, the form's
+    // own shipper's stage state then counts).
+    ServicioCambiosGeneral cambios(const std::optional<Servicio> &guardado, const ServicioModosEtapas &modos,
+                                   bool omiteDescripcionCarga) const;
 
 signals:
     void changed();
@@ -172,6 +180,7 @@ private:
     QString m_unidadTicket = QStringLiteral("TN");
     std::optional<QDate> m_fechaTicket;
     std::optional<qint64> m_idServicio;
+    ServicioEtapaEstado m_estados[3];
     std::optional<QDate> m_fechaServicio;
     std::optional<QDate> m_fechaGuiaRemision;
     std::optional<QDate> m_fechaGuiaTransportista;

@@ -58,6 +58,10 @@ bool servicioEtapaPuedePasar(ServicioEtapa etapa, const ServicioEtapaEstado &des
     case E::pendiente:
         return de == E::pendiente || desde.vacio();
     case E::completo:
+        // A virtual shipper's guide generated marks its pending stage.
+        if (etapa == ServicioEtapa::remitente)
+            return de == E::pendiente || desde.vacio();
+        return etapa == ServicioEtapa::transportista && de != E::completo && de != E::noAplica;
     case E::noAplica:
         // This client writes no other stage's state.
         return etapa == ServicioEtapa::transportista && de != E::completo && de != E::noAplica;

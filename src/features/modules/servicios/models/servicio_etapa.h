@@ -24,6 +24,8 @@ public:
     QString wire() const;
     // The text as read, trimmed and lower-cased.
     QString normalizado() const { return m_texto.trimmed().toLower(); }
+    // The text as read (a known state made from its value: its own text).
+    const QString &texto() const { return m_texto; }
     bool vacio() const { return m_texto.trimmed().isEmpty(); }
 
     // This state, whatever its text (`otro`: any unknown one).
@@ -42,7 +44,8 @@ private:
 // Whether this client may move the stage from one state to the other: the
 // carrier's stage closes as "completo" (a guide issued, an observation
 // skipped) or as "no_aplica" (the shipper's guide replaces it) from any state
-// but those two; a stage returns to "pendiente" only from "pendiente" or a
-// blank state (a new choice of flow on a stage with nothing registered).
-// Nothing else is written by this client.
+// but those two; the shipper's stage becomes "completo" only from a pending
+// one (its virtual guide generated); a stage returns to "pendiente" only from
+// "pendiente" or a blank state (a new choice of flow on a stage with nothing
+// registered). Nothing else is written by this client.
 bool servicioEtapaPuedePasar(ServicioEtapa etapa, const ServicioEtapaEstado &desde, const ServicioEtapaEstado &hacia);

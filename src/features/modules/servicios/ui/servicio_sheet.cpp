@@ -217,11 +217,11 @@ void ServicioSheet::fillFromServicio(const Servicio &s)
 
     m_form->numeroGuiaRemision().setText(trimmedOr(s.numeroGuiaRemision));
     m_form->setFechaGuiaRemision(s.fechaGuiaRemision);
-    m_estadoRemitente = s.estadoRemitente;
+    m_form->tomarEstado(ServicioEtapa::remitente, s.estadoRemitente);
     m_modoRemitente = ServicioSheetCodigo::normModoForUi(s.modoRemitente);
     m_form->numeroGuiaTransportista().setText(trimmedOr(s.numeroGuiaTransportista));
     m_form->setFechaGuiaTransportista(s.fechaGuiaTransportista);
-    m_estadoTransportista = s.estadoTransportista;
+    m_form->tomarEstado(ServicioEtapa::transportista, s.estadoTransportista);
     m_modoTransportista = ServicioSheetCodigo::normModoForUi(s.modoTransportista);
 
     m_form->setUnidadTicket(s.unidadTicket ? s.unidadTicket->trimmed().toUpper() : QStringLiteral("TN"));
@@ -230,24 +230,24 @@ void ServicioSheet::fillFromServicio(const Servicio &s)
     setPesosTicketDe(s);
     m_form->numeroTicket().setText(trimmedOr(s.numeroTicketPeso));
     setFechaTicket(s.fechaTicketPeso);
-    m_estadoTicket = s.estadoTicketPeso;
+    m_form->tomarEstado(ServicioEtapa::ticket, s.estadoTicketPeso);
     m_modoTicket = ServicioSheetCodigo::normModoForUi(s.modoTicket);
 }
 
 void ServicioSheet::chooseFlowsOnOpen()
 {
-    if (!m_form->numeroGuiaRemision().text().isEmpty() || normEstado(m_estadoRemitente) != QLatin1String("pendiente")) {
+    if (!m_form->numeroGuiaRemision().text().isEmpty() || normEstado(m_form->estado(ServicioEtapa::remitente).texto()) != QLatin1String("pendiente")) {
         m_remitenteFlujo = m_modoRemitente;
     } else if (m_form->idServicio()) {
         m_remitenteFlujo = QStringLiteral("automatico");
         m_modoRemitente = QStringLiteral("automatico");
     }
-    const QString estadoT = normEstado(m_estadoTransportista);
+    const QString estadoT = normEstado(m_form->estado(ServicioEtapa::transportista).texto());
     if (estadoT == QLatin1String("no_aplica") || m_modoTransportista == QLatin1String("grr_sustituta"))
         m_transportistaFlujo = QStringLiteral("grr_sustituta");
     else if (!m_form->numeroGuiaTransportista().text().isEmpty() || estadoT != QLatin1String("pendiente"))
         m_transportistaFlujo = m_modoTransportista;
-    if (!m_form->numeroTicket().text().isEmpty() || normEstado(m_estadoTicket) != QLatin1String("pendiente"))
+    if (!m_form->numeroTicket().text().isEmpty() || normEstado(m_form->estado(ServicioEtapa::ticket).texto()) != QLatin1String("pendiente"))
         m_ticketFlujo = m_modoTicket;
 }
 
@@ -327,10 +327,10 @@ int ServicioSheet::tabCount() const
 QList<ServicioTabData> ServicioSheet::tabsData() const
 {
     const Servicio *s = snapshot();
-    const QString estadoRem = normEstado(s ? s->estadoRemitente : m_estadoRemitente);
-    const QString estadoTra = normEstado(s ? s->estadoTransportista : m_estadoTransportista);
+    const QString estadoRem = normEstado(s ? s->estadoRemitente : m_form->estado(ServicioEtapa::remitente).texto());
+    const QString estadoTra = normEstado(s ? s->estadoTransportista : m_form->estado(ServicioEtapa::transportista).texto());
     const QString modoTra = normEstado(s ? s->modoTransportista : m_modoTransportista);
-    const QString estadoTic = normEstado(s ? s->estadoTicketPeso : m_estadoTicket);
+    const QString estadoTic = normEstado(s ? s->estadoTicketPeso : m_form->estado(ServicioEtapa::ticket).texto());
     const QString estadoOper = normEstado(s ? s->estadoServicioOperativo : QStringLiteral("pendiente"));
 
     QList<ServicioTabData> tabs;
@@ -379,10 +379,10 @@ int ServicioSheet::tabIndexCorregirRutaObservacion() const
 bool ServicioSheet::tresEtapasCompletas() const
 {
     const Servicio *s = snapshot();
-    const QString rem = normEstado(s ? s->estadoRemitente : m_estadoRemitente);
-    const QString tra = normEstado(s ? s->estadoTransportista : m_estadoTransportista);
+    const QString rem = normEstado(s ? s->estadoRemitente : m_form->estado(ServicioEtapa::remitente).texto());
+    const QString tra = normEstado(s ? s->estadoTransportista : m_form->estado(ServicioEtapa::transportista).texto());
     const QString modo = normEstado(s ? s->modoTransportista : m_modoTransportista);
-    const QString tic = normEstado(s ? s->estadoTicketPeso : m_estadoTicket);
+    const QString tic = normEstado(s ? s->estadoTicketPeso : m_form->estado(ServicioEtapa::ticket).texto());
     return rem == QLatin1String("completo") && Servicio::esTransportistaEtapaCumple(tra, modo)
            && tic == QLatin1String("completo");
 }
@@ -629,7 +629,7 @@ bool ServicioSheet::ticketRegistrado() const
 {
     const Servicio *s = m_ticketServicio ? &*m_ticketServicio : snapshot();
     if (!s)
-        return normEstado(m_estadoTicket) != QLatin1String("pendiente") && m_ticketRegistradoEn.has_value();
+        return normEstado(m_form->estado(ServicioEtapa::ticket).texto()) != QLatin1String("pendiente") && m_ticketRegistradoEn.has_value();
     if (!blank(s->numeroTicketPeso) || s->fechaTicketPeso || s->pesoTicket || s->cantidadBolsasTicket)
         return true;
     const QString e = normEstado(s->estadoTicketPeso);
@@ -642,7 +642,7 @@ bool ServicioSheet::remitenteRegistrado() const
                                                                         : m_form->numeroGuiaRemision().text();
     if (!numero.trimmed().isEmpty())
         return true;
-    const QString e = normEstado(m_servicio ? m_servicio->estadoRemitente : m_estadoRemitente);
+    const QString e = normEstado(m_servicio ? m_servicio->estadoRemitente : m_form->estado(ServicioEtapa::remitente).texto());
     return !e.isEmpty() && e != QLatin1String("pendiente");
 }
 
@@ -650,7 +650,7 @@ bool ServicioSheet::remitenteEsperaGuiaDocumento() const
 {
     if (!m_form->idServicio())
         return false;
-    const QString e = normEstado(m_servicio ? m_servicio->estadoRemitente : m_estadoRemitente);
+    const QString e = normEstado(m_servicio ? m_servicio->estadoRemitente : m_form->estado(ServicioEtapa::remitente).texto());
     return e == QLatin1String("pendiente") && (!m_servicio || blank(m_servicio->numeroGuiaRemision));
 }
 
@@ -660,7 +660,7 @@ bool ServicioSheet::mostrarIdentificacionGuiaTransportista() const
                                                                              : m_form->numeroGuiaTransportista().text();
     if (!numero.trimmed().isEmpty())
         return true;
-    const QString e = normEstado(m_servicio ? m_servicio->estadoTransportista : m_estadoTransportista);
+    const QString e = normEstado(m_servicio ? m_servicio->estadoTransportista : m_form->estado(ServicioEtapa::transportista).texto());
     if (!e.isEmpty() && e != QLatin1String("pendiente"))
         return true;
     if (m_form->fechaGuiaTransportista() || m_transportistaExtraido || m_transportistaArchivoBytes)
@@ -693,7 +693,7 @@ void ServicioSheet::applyTicketFromServicio(const Servicio &s)
     setPesosTicketDe(s);
     m_form->numeroTicket().setText(trimmedOr(s.numeroTicketPeso));
     setFechaTicket(s.fechaTicketPeso);
-    m_estadoTicket = s.estadoTicketPeso;
+    m_form->tomarEstado(ServicioEtapa::ticket, s.estadoTicketPeso);
     m_modoTicket = ServicioSheetCodigo::normModoForUi(s.modoTicket);
     m_ticketFlujo = m_modoTicket;
 }

@@ -137,11 +137,12 @@ public:
     const std::optional<QDate> &fechaTicket() const { return m_form->fechaTicket(); }
     const QString &unidadTicket() const { return m_form->unidadTicket(); }
     void setUnidadTicket(const QString &unidad) { m_form->setUnidadTicket(unidad.trimmed().toUpper()); }
-    const QString &estadoRemitente() const { return m_estadoRemitente; }
+    // The stage's state as read (the form holds it typed).
+    const QString &estadoRemitente() const { return m_form->estado(ServicioEtapa::remitente).texto(); }
     const QString &modoRemitente() const { return m_modoRemitente; }
-    const QString &estadoTransportista() const { return m_estadoTransportista; }
+    const QString &estadoTransportista() const { return m_form->estado(ServicioEtapa::transportista).texto(); }
     const QString &modoTransportista() const { return m_modoTransportista; }
-    const QString &estadoTicket() const { return m_estadoTicket; }
+    const QString &estadoTicket() const { return m_form->estado(ServicioEtapa::ticket).texto(); }
     const QString &modoTicket() const { return m_modoTicket; }
     const std::optional<QString> &remitenteFlujo() const { return m_remitenteFlujo; }
     const std::optional<QString> &transportistaFlujo() const { return m_transportistaFlujo; }
@@ -449,7 +450,6 @@ private:
     bool m_detalleTerminado = false;
 
     // Shipper's guide stage.
-    QString m_estadoRemitente = QStringLiteral("pendiente");
     QString m_modoRemitente = QStringLiteral("virtual");
     std::optional<QString> m_remitenteFlujo;
     bool m_remitenteUsarOcr = true;
@@ -460,7 +460,6 @@ private:
     std::optional<QString> m_remitenteArchivoNombre;
 
     // Carrier's guide stage.
-    QString m_estadoTransportista = QStringLiteral("pendiente");
     QString m_modoTransportista = QStringLiteral("virtual");
     std::optional<QString> m_transportistaFlujo;
     bool m_transportistaUsarOcr = true;
@@ -471,7 +470,6 @@ private:
 
     // Weight ticket stage.
     std::unique_ptr<ServicioPesoTrio> m_pesoTrio;
-    QString m_estadoTicket = QStringLiteral("pendiente");
     QString m_modoTicket = QStringLiteral("virtual");
     std::optional<QString> m_ticketFlujo;
     bool m_ticketUsarOcr = false;

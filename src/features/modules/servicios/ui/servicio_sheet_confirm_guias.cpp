@@ -302,7 +302,7 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
             m_form->descripcionCarga().setText(*leido->descripcionCarga);
         if (!cgTrimmed(leido->numeroGuiaRemision).isEmpty()) {
             m_form->numeroGuiaRemision().setText(*leido->numeroGuiaRemision);
-            m_estadoRemitente = leido->estadoRemitente;
+            m_form->tomarEstado(ServicioEtapa::remitente, leido->estadoRemitente);
             m_modoRemitente = ServicioSheetCodigo::normModoForUi(leido->modoRemitente);
             m_form->setFechaGuiaRemision(leido->fechaGuiaRemision);
         }
@@ -392,7 +392,7 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
     adoptarServicioLeido(leido, idEjecutora, activas);
     if (leido && !cgTrimmed(leido->numeroGuiaTransportista).isEmpty()) {
         m_form->numeroGuiaTransportista().setText(*leido->numeroGuiaTransportista);
-        m_estadoTransportista = leido->estadoTransportista;
+        m_form->tomarEstado(ServicioEtapa::transportista, leido->estadoTransportista);
         m_modoTransportista = ServicioSheetCodigo::normModoForUi(leido->modoTransportista);
         m_form->setFechaGuiaTransportista(leido->fechaGuiaTransportista);
     }

@@ -137,7 +137,7 @@ QCoro::Task<void> ServicioSheet::escribirGeneral(bool omiteDescripcionCargaPreli
     } else {
         const qint64 id = *m_form->idServicio();
         const ServicioCambiosGeneral cambios =
-            m_form->cambios(m_servicio, m_estadoRemitente, modos, omiteDescripcionCargaPreliminarRemitente);
+            m_form->cambios(m_servicio, modos, omiteDescripcionCargaPreliminarRemitente);
         QCoro::Task<void> updating = servicios->updateServicio(id, cambios.servicio);
         co_await std::move(updating);
         if (!alive)

@@ -45,7 +45,7 @@ bool blankRem(const std::optional<QString> &text)
 
 bool ServicioSheet::hasRemitenteData() const
 {
-    return normEstadoRem(m_estadoRemitente) != QLatin1String("pendiente");
+    return normEstadoRem(m_form->estado(ServicioEtapa::remitente).texto()) != QLatin1String("pendiente");
 }
 
 bool ServicioSheet::remitenteGuiaPreliminarDisponible() const
@@ -70,7 +70,7 @@ void ServicioSheet::pickRemitenteChoice(const QString &value)
     m_mostrarGuiaPreliminarRemitente = false;
     m_form->numeroGuiaRemision().setText(QString());
     m_form->setFechaGuiaRemision(std::nullopt);
-    m_estadoRemitente = QStringLiteral("pendiente");
+    m_form->pasarEstado(ServicioEtapa::remitente, ServicioEtapaEstado::pendiente);
     m_remitenteSoloAdjunto = false;
     m_remitenteUsarOcr = true;
     rebuild();

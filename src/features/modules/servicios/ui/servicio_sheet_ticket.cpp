@@ -460,7 +460,7 @@ TicketResumenDatos ServicioSheet::ticketResumenDatos() const
     TicketResumenDatos d;
     d.servicio = m_ticketServicio ? m_ticketServicio : m_servicio;
     d.numero = m_form->numeroTicket().text();
-    d.estado = m_estadoTicket;
+    d.estado = m_form->estado(ServicioEtapa::ticket).texto();
     d.modo = m_modoTicket;
     d.fecha = m_form->fechaTicket();
     d.cantidadBolsas = m_form->cantidadBolsas().text();
@@ -482,7 +482,7 @@ void ServicioSheet::pickTicketChoice(const QString &value)
         c->setText({});
     m_form->setUnidadTicket(QStringLiteral("TN"));
     setFechaTicket(std::nullopt);
-    m_estadoTicket = QStringLiteral("pendiente");
+    m_form->pasarEstado(ServicioEtapa::ticket, ServicioEtapaEstado::pendiente);
     m_ticketServicio.reset();
     m_ticketRegistradoEn.reset();
     m_ticketExtraido.reset();

@@ -55,9 +55,9 @@ bool ServicioSheet::hasTransportistaData() const
     // Only a stored mode fulfils the stage: "Usar GRR" just chosen on a new
     // service is a pending choice, not a substitution already made.
     const QString modo = m_servicio ? m_servicio->modoTransportista.trimmed().toLower() : QString();
-    if (Servicio::esTransportistaEtapaCumple(m_estadoTransportista, modo))
+    if (Servicio::esTransportistaEtapaCumple(m_form->estado(ServicioEtapa::transportista).texto(), modo))
         return true;
-    return normEstadoTra(m_estadoTransportista) != QLatin1String("pendiente");
+    return normEstadoTra(m_form->estado(ServicioEtapa::transportista).texto()) != QLatin1String("pendiente");
 }
 
 bool ServicioSheet::tieneMaterialCargaParaGuiaVirtualTransportista() const
@@ -80,7 +80,7 @@ void ServicioSheet::pickTransportistaChoice(const QString &value)
     m_modoTransportista = value;
     m_form->numeroGuiaTransportista().setText(QString());
     m_form->setFechaGuiaTransportista(std::nullopt);
-    m_estadoTransportista = QStringLiteral("pendiente");
+    m_form->pasarEstado(ServicioEtapa::transportista, ServicioEtapaEstado::pendiente);
     m_transportistaSoloAdjunto = false;
     m_transportistaUsarOcr = true;
     rebuild();

@@ -246,7 +246,7 @@ QCoro::Task<void> ServicioSheet::completarTransportistaYReleer(qint64 id)
     if (!leido)
         co_return;
     const Servicio s = *m_servicio;
-    m_estadoTransportista = s.estadoTransportista;
+    m_form->tomarEstado(ServicioEtapa::transportista, s.estadoTransportista);
     m_modoTransportista = ServicioSheetCodigo::normModoForUi(s.modoTransportista);
     const QString numero = s.numeroGuiaTransportista ? s.numeroGuiaTransportista->trimmed() : QString();
     if (!numero.isEmpty())

@@ -204,7 +204,7 @@ QCoro::Task<void> ServicioSheet::pedirGuiaVirtual(bool remitente)
     const std::optional<Servicio> fresco = co_await std::move(reading);
     if (!alive)
         co_return;
-    QString &estado = remitente ? m_estadoRemitente : m_estadoTransportista;
+    const ServicioEtapa etapa = remitente ? ServicioEtapa::remitente : ServicioEtapa::transportista;
     QString &modo = remitente ? m_modoRemitente : m_modoTransportista;
     const auto setFecha = [this, remitente](std::optional<QDate> f) {
         if (remitente)
@@ -217,7 +217,7 @@ QCoro::Task<void> ServicioSheet::pedirGuiaVirtual(bool remitente)
         if (!numero.isEmpty())
             numeroCtrl->setText(numero);
         modo = QStringLiteral("virtual");
-        estado = QStringLiteral("completo");
+        m_form->pasarEstado(etapa, ServicioEtapaEstado::completo);
         if (!fecha)
             setFecha(virtualHoy());
     } else {
@@ -235,7 +235,7 @@ QCoro::Task<void> ServicioSheet::pedirGuiaVirtual(bool remitente)
             numeroCtrl->setText(guardado);
         else if (!numero.isEmpty())
             numeroCtrl->setText(numero);
-        estado = remitente ? fresco->estadoRemitente : fresco->estadoTransportista;
+        m_form->tomarEstado(etapa, remitente ? fresco->estadoRemitente : fresco->estadoTransportista);
         modo = ServicioSheetCodigo::normModoForUi(remitente ? fresco->modoRemitente : fresco->modoTransportista);
         setFecha(remitente ? fresco->fechaGuiaRemision : fresco->fechaGuiaTransportista);
     }
@@ -365,7 +365,7 @@ QCoro::Task<void> ServicioSheet::virtualTicketPeso()
     if (m_form->guardando())
         co_return;
     if (m_form->numeroGuiaRemision().text().trimmed().isEmpty()
-        || m_estadoRemitente.trimmed().toLower() != QLatin1String("completo")) {
+        || !(m_form->estado(ServicioEtapa::remitente) == ServicioEtapaEstado::completo)) {
         MirethFeedback::error(QStringLiteral("Completa Guía Remitente (Documento/Virtual) primero."));
         co_return;
     }
