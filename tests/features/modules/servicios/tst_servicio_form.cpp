@@ -39,6 +39,55 @@ void tomar(ServicioForm &form, const Servicio &s)
 // What the user did to the form before saving.
 using Edicion = std::function<void(ServicioForm &)>;
 
+// One typed write through the repository.
+using Escritura = std::function<QCoro::Task<void>(ServiciosRepository &)>;
+
+template<typename T>
+QCoro::Task<void> sinRespuesta(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+ServicioSeleccionGuia seleccionDe(std::optional<QDate> fecha, std::optional<qint64> cliente,
+                                  std::optional<qint64> flete, std::optional<qint64> ejecutora, QString carga)
+{
+    ServicioSeleccionGuia s;
+    s.fechaServicio = fecha;
+    s.idCliente = cliente;
+    s.idFlete = flete;
+    s.idEjecutora = ejecutora;
+    s.descripcionCarga = std::move(carga);
+    return s;
+}
+
+// Customer 3, driver 8, vehicle 11, rate 7, unit 4 and the given secondary vehicle.
+ServicioGuiaVirtualInput guiaVirtualDe(std::optional<QDate> fecha, std::optional<qint64> secundario, QString carga)
+{
+    ServicioGuiaVirtualInput in;
+    in.fechaGuia = fecha;
+    in.idCliente = 3;
+    in.idConductor = 8;
+    in.idVehiculo = 11;
+    in.idVehiculoSecundario = secundario;
+    in.idFlete = 7;
+    in.idEjecutora = 4;
+    in.descripcionCarga = std::move(carga);
+    return in;
+}
+
+ServicioTicketVirtualInput ticketVirtualDe(QString unidad, std::optional<double> peso, std::optional<double> bolsas,
+                                           std::optional<double> brutoKg, std::optional<double> taraKg)
+{
+    ServicioTicketVirtualInput in;
+    in.fechaTicketPeso = QDate(2026, 3, 25);
+    in.unidadTicket = std::move(unidad);
+    in.pesoTicket = peso;
+    in.cantidadBolsasTicket = bolsas;
+    in.pesoBrutoKg = brutoKg;
+    in.pesoTaraKg = taraKg;
+    return in;
+}
+
 struct Fixture : RegisterServiceFixture
 {
     Fixture()
@@ -47,8 +96,10 @@ struct Fixture : RegisterServiceFixture
     {
         service.on("POST", kServicios, FakeResponse::json(201, "{\"id_servicio\":5}"));
         service.on("PUT", kServicios + "5", FakeResponse::json(200, "{}"));
-        for (const char *stage : {"/remitente", "/transportista", "/ticket-peso"})
+        for (const char *stage : {"/remitente", "/transportista", "/ticket-peso"}) {
             service.on("PATCH", kServicios + "5" + QLatin1String(stage), FakeResponse::json(200, "{}"));
+            service.on("POST", kServicios + "5/virtual" + QLatin1String(stage), FakeResponse::json(200, "{}"));
+        }
     }
 
     static ServiciosApi::Times times()
@@ -99,6 +150,8 @@ private slots:
     void cambiosBodies_data();
     void cambiosBodies();
     void ticketPatchBody();
+    void typedWriteBodies_data();
+    void typedWriteBodies();
     void dirtyMark_data();
     void dirtyMark();
     void ticketDateText();
@@ -255,6 +308,96 @@ void TstServicioForm::ticketPatchBody()
                                       + "5/ticket-peso {\"fecha_ticket_peso\":\"2026-03-03\",\"numero_ticket_peso\":"
                                         "\"T-88\",\"peso_bruto_kg\":30500,\"peso_neto_kg\":29000,\"peso_tara_kg\":"
                                         "1500.25,\"peso_ticket\":29}"});
+}
+
+void TstServicioForm::typedWriteBodies_data()
+{
+    QTest::addColumn<Escritura>("escritura");
+    QTest::addColumn<QString>("enviado");
+    const QString s = kServicios;
+    const QDate dia(2026, 3, 25);
+
+    // A guide's inline confirmation: the creation in the service's order, an update only with what was chosen.
+    QTest::addRow("guide's choices, creation with an attach-only guide's cargo")
+        << Escritura([dia](ServiciosRepository &r) {
+               return sinRespuesta(r.create(seleccionDe(dia, 7, 1, 5, QStringLiteral(" ARENA "))));
+           })
+        << "POST " + s + " {\"fecha_servicio\":\"2026-03-25\",\"id_cliente\":7,\"id_flete\":1,\"id_ejecutora\":5,"
+                         "\"descripcion_carga\":\"ARENA\"}";
+    QTest::addRow("guide's choices, update")
+        << Escritura([dia](ServiciosRepository &r) {
+               return r.update(5, seleccionDe(dia, 7, 1, 5, QStringLiteral("ARENA")));
+           })
+        << "PUT " + s + "5 {\"descripcion_carga\":\"ARENA\",\"fecha_servicio\":\"2026-03-25\",\"id_cliente\":7,"
+                        "\"id_ejecutora\":5,\"id_flete\":1}";
+    QTest::addRow("guide's choices, update clears nothing")
+        << Escritura([](ServiciosRepository &r) {
+               return r.update(5, seleccionDe(std::nullopt, 7, std::nullopt, std::nullopt, QStringLiteral("  ")));
+           })
+        << "PUT " + s + "5 {\"id_cliente\":7}";
+
+    // The carrier's stage marked complete, alone or with the rest of the patch.
+    QTest::addRow("carrier's state alone") << Escritura([](ServiciosRepository &r) {
+        ServicioTransportistaPatch p;
+        p.estadoTransportista = QStringLiteral("completo");
+        return r.patchTransportista(5, p);
+    }) << "PATCH " + s + "5/transportista {\"estado_transportista\":\"completo\"}";
+    QTest::addRow("carrier's state among the other keys") << Escritura([](ServiciosRepository &r) {
+        ServicioTransportistaPatch p;
+        p.numeroGuiaTransportista = QStringLiteral(" T001-9 ");
+        p.modoTransportista = QStringLiteral("virtual");
+        p.fechaGuiaTransportista = QDate(2026, 3, 21);
+        p.estadoTransportista = QStringLiteral("completo");
+        return r.patchTransportista(5, p);
+    }) << "PATCH " + s + "5/transportista {\"estado_transportista\":\"completo\",\"fecha_guia_transportista\":"
+                        "\"2026-03-21\",\"modo_transportista\":\"virtual\",\"numero_guia_transportista\":\"T001-9\"}";
+
+    // Virtual guides: the date under the stage's key, ids of 0 or less and a blank cargo left out.
+    QTest::addRow("virtual shipper's guide, no secondary vehicle (0)")
+        << Escritura([](ServiciosRepository &r) {
+               return sinRespuesta(
+                   r.virtualRemitente(5, guiaVirtualDe(QDate(2026, 3, 20), 0, QStringLiteral("  Arena  "))));
+           })
+        << "POST " + s + "5/virtual/remitente {\"descripcion_carga\":\"Arena\",\"fecha_guia_remision\":\"2026-03-20\","
+                         "\"id_cliente\":3,\"id_conductor\":8,\"id_ejecutora\":4,\"id_flete\":7,\"id_vehiculo\":11}";
+    QTest::addRow("virtual carrier's guide, the rate's route, no cargo")
+        << Escritura([](ServiciosRepository &r) {
+               ServicioGuiaVirtualInput in = guiaVirtualDe(QDate(2026, 3, 21), 12, QStringLiteral(" "));
+               in.origen = QStringLiteral("LIMA");
+               in.destino = QStringLiteral("ICA");
+               return sinRespuesta(r.virtualTransportista(5, in));
+           })
+        << "POST " + s + "5/virtual/transportista {\"destino\":\"ICA\",\"fecha_guia_transportista\":\"2026-03-21\","
+                         "\"id_cliente\":3,\"id_conductor\":8,\"id_ejecutora\":4,\"id_flete\":7,\"id_vehiculo\":11,"
+                         "\"id_vehiculo_secundario\":12,\"origen\":\"LIMA\"}";
+    QTest::addRow("virtual carrier's guide without a date")
+        << Escritura([](ServiciosRepository &r) {
+               return sinRespuesta(r.virtualTransportista(5, guiaVirtualDe(std::nullopt, -1, QString())));
+           })
+        << "POST " + s + "5/virtual/transportista {\"id_cliente\":3,\"id_conductor\":8,\"id_ejecutora\":4,"
+                         "\"id_flete\":7,\"id_vehiculo\":11}";
+
+    // Virtual ticket: date and unit always, each weight only when typed, gross and tare as kilograms.
+    QTest::addRow("virtual ticket, nothing typed") << Escritura([](ServiciosRepository &r) {
+        return sinRespuesta(r.virtualTicketPeso(5, ticketVirtualDe("TN", {}, {}, {}, {})));
+    }) << "POST " + s + "5/virtual/ticket-peso {\"fecha_ticket_peso\":\"2026-03-25\",\"unidad_ticket\":\"TN\"}";
+    QTest::addRow("virtual ticket, bags") << Escritura([](ServiciosRepository &r) {
+        return sinRespuesta(r.virtualTicketPeso(5, ticketVirtualDe("TN", {}, 20, {}, {})));
+    }) << "POST " + s + "5/virtual/ticket-peso {\"cantidad_bolsas_ticket\":20,\"fecha_ticket_peso\":\"2026-03-25\","
+                        "\"unidad_ticket\":\"TN\"}";
+    QTest::addRow("virtual ticket, tonnes with the weights in kilograms") << Escritura([](ServiciosRepository &r) {
+        return sinRespuesta(r.virtualTicketPeso(5, ticketVirtualDe("TN", 12.5, {}, 30500, 18000.125)));
+    }) << "POST " + s + "5/virtual/ticket-peso {\"fecha_ticket_peso\":\"2026-03-25\",\"peso_bruto_kg\":30500,"
+                        "\"peso_tara_kg\":18000.125,\"peso_ticket\":12.5,\"unidad_ticket\":\"TN\"}";
+}
+
+void TstServicioForm::typedWriteBodies()
+{
+    QFETCH(Escritura, escritura);
+    QFETCH(QString, enviado);
+    Fixture f;
+    runTask(escritura(f.repository));
+    QCOMPARE(f.enviado(), QStringList{enviado});
 }
 
 void TstServicioForm::dirtyMark_data()

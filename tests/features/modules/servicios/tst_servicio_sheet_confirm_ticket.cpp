@@ -403,7 +403,7 @@ void TstServicioSheetConfirmTicket::fileKnownOnlyByAMissingPath()
     f.openSheet("\"flete_tipo_tarifa\":\"viaje\"");
     InlineConfirmPanel *p = f.panel(archivo("t.pdf", {}, QStringLiteral("/no/existe/t.pdf")));
     QVERIFY(!p->puedeConfirmar());
-    const QJsonObject campos = TicketConfirmFixture::form(p)->confirmacion();
+    const TicketPesoConfirmado campos = TicketConfirmFixture::form(p)->confirmacion();
     const std::exception_ptr e =
         runTaskError(f.sheet->confirmTicket(p, campos, p->filePreview(), std::nullopt));
     QCOMPARE(errorMessage(e), QStringLiteral("No se puede confirmar ticket sin archivo"));

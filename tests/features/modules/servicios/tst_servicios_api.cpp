@@ -14,7 +14,19 @@ namespace {
 
 std::vector<Endpoint> endpoints()
 {
-    QJsonObject campos{{QStringLiteral("x"), 1}};
+    ServicioSeleccionGuia seleccion;
+    seleccion.idCliente = 3;
+    ServicioRemitentePatch remitente;
+    remitente.numeroGuiaRemision = QStringLiteral("EG07-1");
+    ServicioTransportistaPatch transportista;
+    transportista.estadoTransportista = QStringLiteral("completo");
+    ServicioTicketPesoPatch ticketPatch;
+    ticketPatch.numeroTicketPeso = QStringLiteral("T-1");
+    ServicioGuiaVirtualInput guiaVirtual;
+    guiaVirtual.idCliente = 3;
+    ServicioTicketVirtualInput ticketVirtual;
+    ticketVirtual.fechaTicketPeso = QDate(2026, 3, 1);
+    ticketVirtual.unidadTicket = QStringLiteral("TN");
     ServicioNuevo nuevo;
     nuevo.codigo = QStringLiteral("EXP-1");
     nuevo.fechaServicio = QStringLiteral("2026-03-01");
@@ -36,27 +48,29 @@ std::vector<Endpoint> endpoints()
         {"create: absent keys left out, in order", [nuevo](ServiciosApi &a) { return ignoring(a.create(nuevo)); }, "POST", s, "",
          "{\"codigo\":\"EXP-1\",\"fecha_servicio\":\"2026-03-01\",\"id_cliente\":3,\"id_conductor\":4,\"id_vehiculo\":5,"
          "\"id_flete\":6,\"origen\":\"Lima\",\"destino\":\"Ica\",\"descripcion_carga\":\"Arena\"}"},
-        {"update", [campos](ServiciosApi &a) { return a.update(7, campos); }, "PUT", s + "7", "", "{\"x\":1}"},
+        {"update", [seleccion](ServiciosApi &a) { return a.update(7, seleccion); }, "PUT", s + "7", "",
+         "{\"id_cliente\":3}"},
         {"setActive: always false", [](ServiciosApi &a) { return a.setActive(7); }, "PATCH", s + "7/status", "",
          "{\"es_activo\":false}"},
         {"confirmarServicioCompleto", [](ServiciosApi &a) { return a.confirmarServicioCompleto(7); }, "POST",
          s + "7/confirmar-completo", "", ""},
-        {"patchRemitente", [campos](ServiciosApi &a) { return a.patchRemitente(7, campos); }, "PATCH", s + "7/remitente", "",
-         "{\"x\":1}"},
-        {"patchTransportista", [campos](ServiciosApi &a) { return a.patchTransportista(7, campos); }, "PATCH",
-         s + "7/transportista", "", "{\"x\":1}"},
-        {"patchTicketPeso", [campos](ServiciosApi &a) { return a.patchTicketPeso(7, campos); }, "PATCH", s + "7/ticket-peso",
-         "", "{\"x\":1}"},
+        {"patchRemitente", [remitente](ServiciosApi &a) { return a.patchRemitente(7, remitente); }, "PATCH",
+         s + "7/remitente", "", "{\"numero_guia_remision\":\"EG07-1\"}"},
+        {"patchTransportista", [transportista](ServiciosApi &a) { return a.patchTransportista(7, transportista); },
+         "PATCH", s + "7/transportista", "", "{\"estado_transportista\":\"completo\"}"},
+        {"patchTicketPeso", [ticketPatch](ServiciosApi &a) { return a.patchTicketPeso(7, ticketPatch); }, "PATCH",
+         s + "7/ticket-peso", "", "{\"numero_ticket_peso\":\"T-1\"}"},
         {"listValidaciones", [](ServiciosApi &a) { return ignoring(a.listValidaciones(7)); }, "GET", s + "7/validaciones", "", ""},
         {"getVentanaServicio", [](ServiciosApi &a) { return ignoring(a.getVentanaServicio(7)); }, "GET", s + "7/ventana", "", ""},
         {"cargo catalogue", [](ServiciosApi &a) { return ignoring(a.listDescripcionesCargaCatalogo()); }, "GET",
          s + "catalogo/descripciones-carga", "limit=200", ""},
-        {"virtualRemitente", [campos](ServiciosApi &a) { return ignoring(a.virtualRemitente(7, campos)); }, "POST",
-         s + "7/virtual/remitente", "", "{\"x\":1}"},
-        {"virtualTransportista", [campos](ServiciosApi &a) { return ignoring(a.virtualTransportista(7, campos)); }, "POST",
-         s + "7/virtual/transportista", "", "{\"x\":1}"},
-        {"virtualTicketPeso", [campos](ServiciosApi &a) { return ignoring(a.virtualTicketPeso(7, campos)); }, "POST",
-         s + "7/virtual/ticket-peso", "", "{\"x\":1}"},
+        {"virtualRemitente", [guiaVirtual](ServiciosApi &a) { return ignoring(a.virtualRemitente(7, guiaVirtual)); },
+         "POST", s + "7/virtual/remitente", "", "{\"id_cliente\":3}"},
+        {"virtualTransportista",
+         [guiaVirtual](ServiciosApi &a) { return ignoring(a.virtualTransportista(7, guiaVirtual)); }, "POST",
+         s + "7/virtual/transportista", "", "{\"id_cliente\":3}"},
+        {"virtualTicketPeso", [ticketVirtual](ServiciosApi &a) { return ignoring(a.virtualTicketPeso(7, ticketVirtual)); },
+         "POST", s + "7/virtual/ticket-peso", "", "{\"fecha_ticket_peso\":\"2026-03-01\",\"unidad_ticket\":\"TN\"}"},
         {"listAdjuntos", [](ServiciosApi &a) { return ignoring(a.listAdjuntos(7)); }, "GET", s + "7/adjuntos", "", ""},
         {"eliminarAdjunto", [](ServiciosApi &a) { return a.eliminarAdjunto(7, 31); }, "DELETE", s + "7/adjuntos/31", "", ""},
         {"reordenarAdjuntos: ids in the given order", [](ServiciosApi &a) { return a.reordenarAdjuntos(7, {9, 4, 7}); },

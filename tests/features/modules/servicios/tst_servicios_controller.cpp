@@ -105,7 +105,6 @@ private slots:
     void repositoryTimeoutTexts();
     void absorbedTimeouts();
     void otherFailuresPassUnchanged();
-    void createChecksTypesFirst();
     void listAdjuntosKeepsNewestStage();
     void listAllPages_data();
     void listAllPages();
@@ -193,27 +192,6 @@ void TstServiciosController::otherFailuresPassUnchanged()
     QCOMPARE(errorMessage(runTaskError(f.repository.getById(7))), QStringLiteral("Obtener servicio falló (404): No existe"));
     QCOMPARE(errorMessage(runTaskError(f.repository.listDescripcionesCargaCatalogo())),
              QStringLiteral("Catálogo descripciones de carga falló (500): x"));
-}
-
-void TstServiciosController::createChecksTypesFirst()
-{
-    Fixture f;
-    f.service.on("POST", kList, FakeResponse::json(201, "{\"id_servicio\":57}"));
-    const QJsonObject bad{{QStringLiteral("id_cliente"), QStringLiteral("12")}};
-    QCOMPARE(errorMessage(runTaskError(f.repository.create(bad))),
-             QStringLiteral("Dato inválido: \"id_cliente\" debe ser un número entero."));
-    const QJsonObject fraction{{QStringLiteral("id_flete"), 2.5}};
-    QVERIFY(!errorMessage(runTaskError(f.repository.create(fraction))).isEmpty());
-    QVERIFY(f.service.requests().isEmpty());
-
-    const QJsonObject payload{{QStringLiteral("observaciones"), QJsonValue(QJsonValue::Null)},
-                              {QStringLiteral("destino"), QStringLiteral("Ica")},
-                              {QStringLiteral("codigo"), 12},
-                              {QStringLiteral("id_conductor"), 4},
-                              {QStringLiteral("id_cliente"), 3}};
-    QCOMPARE(runTask(f.repository.create(payload)), 57);
-    QCOMPARE(f.service.requests().first().body,
-             QByteArray("{\"codigo\":\"12\",\"id_cliente\":3,\"id_conductor\":4,\"destino\":\"Ica\"}"));
 }
 
 void TstServiciosController::listAdjuntosKeepsNewestStage()
@@ -398,7 +376,7 @@ void TstServiciosController::forcedRefreshDuringLoadIsNeverStale()
     QCoro::Task<void> first = controller.refresh(true);
     QSignalSpy held(&f.service, &FakeService::requestHeld);
     QVERIFY(held.count() > 0 || held.wait(5000));
-    QCoro::Task<void> second = controller.updateServicio(1, QJsonObject());
+    QCoro::Task<void> second = controller.updateServicio(1, ServicioSeleccionGuia());
     runTask(std::move(second));
     QCoro::Task<void> forcedA = controller.refresh(true);
     QCoro::Task<void> forcedB = controller.refresh(true);
@@ -465,10 +443,10 @@ void TstServiciosController::writesRefresh()
     runTask(controller.refresh(true));
     QCOMPARE(controller.items().size(), 2);
     switch (which) {
-    case 0: runTask(controller.updateServicio(1, QJsonObject())); break;
-    case 1: runTask(controller.patchRemitente(1, QJsonObject())); break;
-    case 2: QVERIFY(runTask(controller.virtualTicketPeso(1, QJsonObject())).value("ok").toBool()); break;
-    case 3: QCOMPARE(runTask(controller.createServicio(QJsonObject())), 3); break;
+    case 0: runTask(controller.updateServicio(1, ServicioSeleccionGuia())); break;
+    case 1: runTask(controller.patchRemitente(1, ServicioRemitentePatch())); break;
+    case 2: QVERIFY(runTask(controller.virtualTicketPeso(1, ServicioTicketVirtualInput())).value("ok").toBool()); break;
+    case 3: QCOMPARE(runTask(controller.createServicio(ServicioSeleccionGuia())), 3); break;
     case 4: runTask(controller.setActive(1)); break;
     case 5: runTask(controller.confirmarServicioCompleto(1)); break;
     }

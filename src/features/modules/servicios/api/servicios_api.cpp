@@ -425,9 +425,15 @@ QCoro::Task<qint64> ServiciosApi::create(ServicioNuevo nuevo)
     co_return wholeIdOf(r, QStringLiteral("id_servicio"));
 }
 
-QCoro::Task<void> ServiciosApi::update(qint64 idServicio, QJsonObject payload)
+QCoro::Task<void> ServiciosApi::update(qint64 idServicio, ServicioGeneralInput input)
 {
-    return voidCall("PUT", serviciosUrl(servicioPath(idServicio)), jsonBodyOf(payload),
+    return voidCall("PUT", serviciosUrl(servicioPath(idServicio)), jsonBodyOf(servicioActualizacionJson(input)),
+                    QStringLiteral("Actualizar servicio"));
+}
+
+QCoro::Task<void> ServiciosApi::update(qint64 idServicio, ServicioSeleccionGuia seleccion)
+{
+    return voidCall("PUT", serviciosUrl(servicioPath(idServicio)), jsonBodyOf(servicioSeleccionGuiaJson(seleccion)),
                     QStringLiteral("Actualizar servicio"));
 }
 
@@ -443,22 +449,22 @@ QCoro::Task<void> ServiciosApi::confirmarServicioCompleto(qint64 idServicio)
                     QStringLiteral("Confirmar servicio completo"));
 }
 
-QCoro::Task<void> ServiciosApi::patchRemitente(qint64 idServicio, QJsonObject fields)
+QCoro::Task<void> ServiciosApi::patchRemitente(qint64 idServicio, ServicioRemitentePatch patch)
 {
-    return voidCall("PATCH", serviciosUrl(servicioPath(idServicio, QStringLiteral("/remitente"))), jsonBodyOf(fields),
-                    QStringLiteral("Actualizar remitente"));
+    return voidCall("PATCH", serviciosUrl(servicioPath(idServicio, QStringLiteral("/remitente"))),
+                    jsonBodyOf(servicioRemitentePatchJson(patch)), QStringLiteral("Actualizar remitente"));
 }
 
-QCoro::Task<void> ServiciosApi::patchTransportista(qint64 idServicio, QJsonObject fields)
+QCoro::Task<void> ServiciosApi::patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch)
 {
     return voidCall("PATCH", serviciosUrl(servicioPath(idServicio, QStringLiteral("/transportista"))),
-                    jsonBodyOf(fields), QStringLiteral("Actualizar transportista"));
+                    jsonBodyOf(servicioTransportistaPatchJson(patch)), QStringLiteral("Actualizar transportista"));
 }
 
-QCoro::Task<void> ServiciosApi::patchTicketPeso(qint64 idServicio, QJsonObject fields)
+QCoro::Task<void> ServiciosApi::patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch)
 {
-    return voidCall("PATCH", serviciosUrl(servicioPath(idServicio, QStringLiteral("/ticket-peso"))), jsonBodyOf(fields),
-                    QStringLiteral("Actualizar ticket"));
+    return voidCall("PATCH", serviciosUrl(servicioPath(idServicio, QStringLiteral("/ticket-peso"))),
+                    jsonBodyOf(servicioTicketPesoPatchJson(patch)), QStringLiteral("Actualizar ticket"));
 }
 
 QCoro::Task<QList<QJsonObject>> ServiciosApi::listValidaciones(qint64 idServicio)
@@ -484,22 +490,24 @@ QCoro::Task<QStringList> ServiciosApi::listDescripcionesCargaCatalogo()
 
 // ---- stage documents ----
 
-QCoro::Task<QJsonObject> ServiciosApi::virtualRemitente(qint64 idServicio, QJsonObject fields)
+QCoro::Task<QJsonObject> ServiciosApi::virtualRemitente(qint64 idServicio, ServicioGuiaVirtualInput input)
 {
     return objectCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/virtual/remitente"))),
-                      jsonBodyOf(fields), QStringLiteral("Virtual remitente"));
+                      jsonBodyOf(servicioGuiaVirtualJson(input, ServicioGuia::remitente)),
+                      QStringLiteral("Virtual remitente"));
 }
 
-QCoro::Task<QJsonObject> ServiciosApi::virtualTransportista(qint64 idServicio, QJsonObject fields)
+QCoro::Task<QJsonObject> ServiciosApi::virtualTransportista(qint64 idServicio, ServicioGuiaVirtualInput input)
 {
     return objectCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/virtual/transportista"))),
-                      jsonBodyOf(fields), QStringLiteral("Virtual transportista"));
+                      jsonBodyOf(servicioGuiaVirtualJson(input, ServicioGuia::transportista)),
+                      QStringLiteral("Virtual transportista"));
 }
 
-QCoro::Task<QJsonObject> ServiciosApi::virtualTicketPeso(qint64 idServicio, QJsonObject fields)
+QCoro::Task<QJsonObject> ServiciosApi::virtualTicketPeso(qint64 idServicio, ServicioTicketVirtualInput input)
 {
     return objectCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/virtual/ticket-peso"))),
-                      jsonBodyOf(fields), QStringLiteral("Virtual ticket"));
+                      jsonBodyOf(servicioTicketVirtualJson(input)), QStringLiteral("Virtual ticket"));
 }
 
 QCoro::Task<QJsonObject> ServiciosApi::autoProposeRemitente(QByteArray bytes, QString filename,

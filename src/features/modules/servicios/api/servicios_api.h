@@ -104,22 +104,24 @@ public:
     QCoro::Task<ServiciosPage> list(int pageSize, bool pendienteGrt, std::optional<QString> search = std::nullopt,
                                     int page = 1);
     QCoro::Task<qint64> create(ServicioNuevo nuevo);
-    QCoro::Task<void> update(qint64 idServicio, QJsonObject payload);
+    // The bodies are written by servicio_inputs.
+    QCoro::Task<void> update(qint64 idServicio, ServicioGeneralInput input);
+    QCoro::Task<void> update(qint64 idServicio, ServicioSeleccionGuia seleccion);
     // Sends the service to the bin; nothing reactivates.
     QCoro::Task<void> setActive(qint64 idServicio);
     QCoro::Task<void> confirmarServicioCompleto(qint64 idServicio);
-    QCoro::Task<void> patchRemitente(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<void> patchTransportista(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<void> patchTicketPeso(qint64 idServicio, QJsonObject fields);
+    QCoro::Task<void> patchRemitente(qint64 idServicio, ServicioRemitentePatch patch);
+    QCoro::Task<void> patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch);
+    QCoro::Task<void> patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch);
     QCoro::Task<QList<QJsonObject>> listValidaciones(qint64 idServicio);
     // Exactly `fecha_desde`, `fecha_hasta` and `fuente`.
     QCoro::Task<QJsonObject> getVentanaServicio(qint64 idServicio);
     QCoro::Task<QStringList> listDescripcionesCargaCatalogo();
 
     // Stage documents.
-    QCoro::Task<QJsonObject> virtualRemitente(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<QJsonObject> virtualTransportista(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<QJsonObject> virtualTicketPeso(qint64 idServicio, QJsonObject fields);
+    QCoro::Task<QJsonObject> virtualRemitente(qint64 idServicio, ServicioGuiaVirtualInput input);
+    QCoro::Task<QJsonObject> virtualTransportista(qint64 idServicio, ServicioGuiaVirtualInput input);
+    QCoro::Task<QJsonObject> virtualTicketPeso(qint64 idServicio, ServicioTicketVirtualInput input);
     QCoro::Task<QJsonObject> autoProposeRemitente(QByteArray bytes, QString filename,
                                                   std::optional<qint64> idServicio = std::nullopt);
     QCoro::Task<QJsonObject> autoProposeTransportista(QByteArray bytes, QString filename,

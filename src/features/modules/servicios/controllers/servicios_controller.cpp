@@ -190,16 +190,6 @@ QCoro::Task<Servicio> ServiciosController::getById(qint64 idServicio)
     return m_repository.getById(idServicio);
 }
 
-QCoro::Task<qint64> ServiciosController::createServicio(QJsonObject payload)
-{
-    return thenBackgroundRefresh(m_repository.create(std::move(payload)));
-}
-
-QCoro::Task<void> ServiciosController::updateServicio(qint64 idServicio, QJsonObject payload)
-{
-    return thenBackgroundRefresh(m_repository.update(idServicio, std::move(payload)));
-}
-
 QCoro::Task<void> ServiciosController::setActive(qint64 idServicio)
 {
     return thenAwaitedRefresh(m_repository.setActive(idServicio));
@@ -210,29 +200,24 @@ QCoro::Task<void> ServiciosController::confirmarServicioCompleto(qint64 idServic
     return thenAwaitedRefresh(m_repository.confirmarServicioCompleto(idServicio));
 }
 
-QCoro::Task<void> ServiciosController::patchRemitente(qint64 idServicio, QJsonObject fields)
-{
-    return thenBackgroundRefresh(m_repository.patchRemitente(idServicio, std::move(fields)));
-}
-
-QCoro::Task<void> ServiciosController::patchTransportista(qint64 idServicio, QJsonObject fields)
-{
-    return thenBackgroundRefresh(m_repository.patchTransportista(idServicio, std::move(fields)));
-}
-
-QCoro::Task<void> ServiciosController::patchTicketPeso(qint64 idServicio, QJsonObject fields)
-{
-    return thenBackgroundRefresh(m_repository.patchTicketPeso(idServicio, std::move(fields)));
-}
-
 QCoro::Task<qint64> ServiciosController::createServicio(ServicioGeneralInput input)
 {
     return thenBackgroundRefresh(m_repository.create(std::move(input)));
 }
 
+QCoro::Task<qint64> ServiciosController::createServicio(ServicioSeleccionGuia seleccion)
+{
+    return thenBackgroundRefresh(m_repository.create(std::move(seleccion)));
+}
+
 QCoro::Task<void> ServiciosController::updateServicio(qint64 idServicio, ServicioGeneralInput input)
 {
     return thenBackgroundRefresh(m_repository.update(idServicio, std::move(input)));
+}
+
+QCoro::Task<void> ServiciosController::updateServicio(qint64 idServicio, ServicioSeleccionGuia seleccion)
+{
+    return thenBackgroundRefresh(m_repository.update(idServicio, std::move(seleccion)));
 }
 
 QCoro::Task<void> ServiciosController::patchRemitente(qint64 idServicio, ServicioRemitentePatch patch)
@@ -250,19 +235,19 @@ QCoro::Task<void> ServiciosController::patchTicketPeso(qint64 idServicio, Servic
     return thenBackgroundRefresh(m_repository.patchTicketPeso(idServicio, std::move(patch)));
 }
 
-QCoro::Task<QJsonObject> ServiciosController::virtualRemitente(qint64 idServicio, QJsonObject fields)
+QCoro::Task<QJsonObject> ServiciosController::virtualRemitente(qint64 idServicio, ServicioGuiaVirtualInput input)
 {
-    return thenBackgroundRefresh(m_repository.virtualRemitente(idServicio, std::move(fields)));
+    return thenBackgroundRefresh(m_repository.virtualRemitente(idServicio, std::move(input)));
 }
 
-QCoro::Task<QJsonObject> ServiciosController::virtualTransportista(qint64 idServicio, QJsonObject fields)
+QCoro::Task<QJsonObject> ServiciosController::virtualTransportista(qint64 idServicio, ServicioGuiaVirtualInput input)
 {
-    return thenBackgroundRefresh(m_repository.virtualTransportista(idServicio, std::move(fields)));
+    return thenBackgroundRefresh(m_repository.virtualTransportista(idServicio, std::move(input)));
 }
 
-QCoro::Task<QJsonObject> ServiciosController::virtualTicketPeso(qint64 idServicio, QJsonObject fields)
+QCoro::Task<QJsonObject> ServiciosController::virtualTicketPeso(qint64 idServicio, ServicioTicketVirtualInput input)
 {
-    return thenBackgroundRefresh(m_repository.virtualTicketPeso(idServicio, std::move(fields)));
+    return thenBackgroundRefresh(m_repository.virtualTicketPeso(idServicio, std::move(input)));
 }
 
 QCoro::Task<QJsonObject> ServiciosController::autoProposeRemitente(QByteArray bytes, QString filename,

@@ -51,23 +51,20 @@ public:
 
     // Forwarding to the repository. Failures reach the caller, and then nothing reloads.
     QCoro::Task<Servicio> getById(qint64 idServicio);
-    QCoro::Task<qint64> createServicio(QJsonObject payload);
-    QCoro::Task<void> updateServicio(qint64 idServicio, QJsonObject payload);
     // Awaits the reload: the binned service is gone from the list on return.
     QCoro::Task<void> setActive(qint64 idServicio);
     QCoro::Task<void> confirmarServicioCompleto(qint64 idServicio);
-    QCoro::Task<void> patchRemitente(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<void> patchTransportista(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<void> patchTicketPeso(qint64 idServicio, QJsonObject fields);
-    // The typed writes of the operation form.
+    // The writes take typed inputs; the data layer writes their bodies.
     QCoro::Task<qint64> createServicio(ServicioGeneralInput input);
+    QCoro::Task<qint64> createServicio(ServicioSeleccionGuia seleccion);
     QCoro::Task<void> updateServicio(qint64 idServicio, ServicioGeneralInput input);
+    QCoro::Task<void> updateServicio(qint64 idServicio, ServicioSeleccionGuia seleccion);
     QCoro::Task<void> patchRemitente(qint64 idServicio, ServicioRemitentePatch patch);
     QCoro::Task<void> patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch);
     QCoro::Task<void> patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch);
-    QCoro::Task<QJsonObject> virtualRemitente(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<QJsonObject> virtualTransportista(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<QJsonObject> virtualTicketPeso(qint64 idServicio, QJsonObject fields);
+    QCoro::Task<QJsonObject> virtualRemitente(qint64 idServicio, ServicioGuiaVirtualInput input);
+    QCoro::Task<QJsonObject> virtualTransportista(qint64 idServicio, ServicioGuiaVirtualInput input);
+    QCoro::Task<QJsonObject> virtualTicketPeso(qint64 idServicio, ServicioTicketVirtualInput input);
     QCoro::Task<QJsonObject> autoProposeRemitente(QByteArray bytes, QString filename, std::optional<qint64> idServicio);
     QCoro::Task<QJsonObject> autoProposeTransportista(QByteArray bytes, QString filename,
                                                       std::optional<qint64> idServicio);

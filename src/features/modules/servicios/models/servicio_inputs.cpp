@@ -28,6 +28,12 @@ void ponerFecha(QJsonObject &body, const char *key, const std::optional<QDate> &
         body.insert(QLatin1String(key), servicioFechaPayload(*value));
 }
 
+void ponerId(QJsonObject &body, const char *key, const std::optional<qint64> &value)
+{
+    if (value)
+        body.insert(QLatin1String(key), *value);
+}
+
 void ponerNumero(QJsonObject &body, const char *key, const std::optional<double> &value)
 {
     if (value)
@@ -91,6 +97,30 @@ QJsonObject servicioActualizacionJson(const ServicioGeneralInput &in)
     return body;
 }
 
+ServicioNuevo servicioNuevoDe(const ServicioSeleccionGuia &in)
+{
+    ServicioNuevo n;
+    if (in.fechaServicio)
+        n.fechaServicio = servicioFechaPayload(*in.fechaServicio);
+    n.idCliente = in.idCliente;
+    n.idFlete = in.idFlete;
+    n.idEjecutora = in.idEjecutora;
+    n.descripcionCarga = textoSiHay(in.descripcionCarga);
+    return n;
+}
+
+QJsonObject servicioSeleccionGuiaJson(const ServicioSeleccionGuia &in)
+{
+    QJsonObject body;
+    ponerFecha(body, "fecha_servicio", in.fechaServicio);
+    ponerId(body, "id_cliente", in.idCliente);
+    ponerId(body, "id_flete", in.idFlete);
+    ponerId(body, "id_ejecutora", in.idEjecutora);
+    if (const std::optional<QString> carga = textoSiHay(in.descripcionCarga))
+        body.insert(QStringLiteral("descripcion_carga"), *carga);
+    return body;
+}
+
 QJsonObject servicioRemitentePatchJson(const ServicioRemitentePatch &p)
 {
     QJsonObject body;
@@ -106,6 +136,7 @@ QJsonObject servicioRemitentePatchJson(const ServicioRemitentePatch &p)
 QJsonObject servicioTransportistaPatchJson(const ServicioTransportistaPatch &p)
 {
     QJsonObject body;
+    ponerTexto(body, "estado_transportista", p.estadoTransportista);
     ponerTexto(body, "numero_guia_transportista", p.numeroGuiaTransportista);
     ponerTexto(body, "modo_transportista", p.modoTransportista);
     ponerFecha(body, "fecha_guia_transportista", p.fechaGuiaTransportista);
@@ -128,5 +159,41 @@ QJsonObject servicioTicketPesoPatchJson(const ServicioTicketPesoPatch &p)
     ponerNumero(body, "peso_tara_kg", p.pesoTaraKg);
     ponerFecha(body, "fecha_ticket_peso", p.fechaTicketPeso);
     ponerTexto(body, "unidad_ticket", p.unidadTicket);
+    return body;
+}
+
+QJsonObject servicioGuiaVirtualJson(const ServicioGuiaVirtualInput &in, ServicioGuia guia)
+{
+    QJsonObject body;
+    ponerFecha(body, guia == ServicioGuia::remitente ? "fecha_guia_remision" : "fecha_guia_transportista",
+               in.fechaGuia);
+    const auto id = [&body](const char *key, const std::optional<qint64> &value) {
+        if (value && *value > 0)
+            body.insert(QLatin1String(key), *value);
+    };
+    id("id_cliente", in.idCliente);
+    id("id_conductor", in.idConductor);
+    id("id_vehiculo", in.idVehiculo);
+    id("id_vehiculo_secundario", in.idVehiculoSecundario);
+    id("id_flete", in.idFlete);
+    id("id_ejecutora", in.idEjecutora);
+    if (in.origen)
+        body.insert(QStringLiteral("origen"), *in.origen);
+    if (in.destino)
+        body.insert(QStringLiteral("destino"), *in.destino);
+    if (const std::optional<QString> carga = textoSiHay(in.descripcionCarga))
+        body.insert(QStringLiteral("descripcion_carga"), *carga);
+    return body;
+}
+
+QJsonObject servicioTicketVirtualJson(const ServicioTicketVirtualInput &in)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("fecha_ticket_peso"), servicioFechaPayload(in.fechaTicketPeso));
+    body.insert(QStringLiteral("unidad_ticket"), in.unidadTicket);
+    ponerNumero(body, "peso_ticket", in.pesoTicket);
+    ponerNumero(body, "cantidad_bolsas_ticket", in.cantidadBolsasTicket);
+    ponerNumero(body, "peso_bruto_kg", in.pesoBrutoKg);
+    ponerNumero(body, "peso_tara_kg", in.pesoTaraKg);
     return body;
 }

@@ -57,6 +57,23 @@ ServicioNuevo servicioNuevoDe(const ServicioGeneralInput &input);
 // A whole update: ids without a value and blank texts are sent as null.
 QJsonObject servicioActualizacionJson(const ServicioGeneralInput &input);
 
+// What a guide's inline confirmation saves on the service: the date and the
+// links chosen in the panel, the cargo of an attach-only shipper's guide.
+struct ServicioSeleccionGuia
+{
+    std::optional<QDate> fechaServicio;
+    std::optional<qint64> idCliente;
+    std::optional<qint64> idFlete;
+    std::optional<qint64> idEjecutora;
+    // Trimmed; blank is left out.
+    QString descripcionCarga;
+};
+
+// A creation: what has no value is left out.
+ServicioNuevo servicioNuevoDe(const ServicioSeleccionGuia &input);
+// An update of what has a value only: nothing is cleared.
+QJsonObject servicioSeleccionGuiaJson(const ServicioSeleccionGuia &input);
+
 // The stage patches: a field without a value is left out, a blank text is sent as null.
 struct ServicioRemitentePatch
 {
@@ -71,6 +88,7 @@ QJsonObject servicioRemitentePatchJson(const ServicioRemitentePatch &patch);
 
 struct ServicioTransportistaPatch
 {
+    std::optional<QString> estadoTransportista;
     std::optional<QString> numeroGuiaTransportista;
     std::optional<QString> modoTransportista;
     std::optional<QDate> fechaGuiaTransportista;
@@ -94,3 +112,38 @@ struct ServicioTicketPesoPatch
     bool operator==(const ServicioTicketPesoPatch &) const = default;
 };
 QJsonObject servicioTicketPesoPatchJson(const ServicioTicketPesoPatch &patch);
+
+// The stage whose virtual guide is asked for.
+enum class ServicioGuia { remitente, transportista };
+
+// What a virtual guide is generated from; the date goes under the stage's key.
+struct ServicioGuiaVirtualInput
+{
+    std::optional<QDate> fechaGuia;
+    // 0 or less names nothing (a unit without a secondary vehicle): left out like none.
+    std::optional<qint64> idCliente;
+    std::optional<qint64> idConductor;
+    std::optional<qint64> idVehiculo;
+    std::optional<qint64> idVehiculoSecundario;
+    std::optional<qint64> idFlete;
+    std::optional<qint64> idEjecutora;
+    // Sent as given.
+    std::optional<QString> origen;
+    std::optional<QString> destino;
+    // Trimmed; blank is left out.
+    QString descripcionCarga;
+};
+QJsonObject servicioGuiaVirtualJson(const ServicioGuiaVirtualInput &input, ServicioGuia guia);
+
+// A virtual ticket: the weight and the bags in the ticket's unit, gross and
+// tare already in kilograms; none is left out.
+struct ServicioTicketVirtualInput
+{
+    QDate fechaTicketPeso;
+    QString unidadTicket;
+    std::optional<double> pesoTicket;
+    std::optional<double> cantidadBolsasTicket;
+    std::optional<double> pesoBrutoKg;
+    std::optional<double> pesoTaraKg;
+};
+QJsonObject servicioTicketVirtualJson(const ServicioTicketVirtualInput &input);

@@ -1,29 +1,8 @@
 #include "features/modules/servicios/repositories/servicios_repository.h"
 
-#include "core/api/json_readers.h"
 #include "core/async/alive_guard.h"
 
-#include <cmath>
-
 namespace {
-
-std::optional<QString> payloadText(const QJsonObject &payload, const char *key)
-{
-    return json::optText(payload.value(QLatin1String(key)));
-}
-
-std::optional<qint64> payloadId(const QJsonObject &payload, const char *key)
-{
-    const QJsonValue value = payload.value(QLatin1String(key));
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.0e15)
-            return static_cast<qint64>(number);
-    }
-    throw AppException(QStringLiteral("Dato inválido: \"%1\" debe ser un número entero.").arg(QLatin1String(key)));
-}
 
 // A page as the paged-list reader takes it.
 QCoro::Task<ListPage<Servicio>> asListPage(QCoro::Task<ServiciosPage> reading)
@@ -43,24 +22,6 @@ ServiciosRepository::ServiciosRepository(std::unique_ptr<ServiciosApi> api, Dead
     : m_api(std::move(api))
     , m_deadlines(deadlines)
 {
-}
-
-ServicioNuevo ServiciosRepository::servicioNuevoFrom(const QJsonObject &p)
-{
-    ServicioNuevo n;
-    n.codigo = payloadText(p, "codigo");
-    n.fechaServicio = payloadText(p, "fecha_servicio");
-    n.idCliente = payloadId(p, "id_cliente");
-    n.idConductor = payloadId(p, "id_conductor");
-    n.idVehiculo = payloadId(p, "id_vehiculo");
-    n.idVehiculoSecundario = payloadId(p, "id_vehiculo_secundario");
-    n.idFlete = payloadId(p, "id_flete");
-    n.idEjecutora = payloadId(p, "id_ejecutora");
-    n.origen = payloadText(p, "origen");
-    n.destino = payloadText(p, "destino");
-    n.descripcionCarga = payloadText(p, "descripcion_carga");
-    n.observaciones = payloadText(p, "observaciones");
-    return n;
 }
 
 QCoro::Task<Servicio> ServiciosRepository::getById(qint64 idServicio)
@@ -116,17 +77,14 @@ QCoro::Task<ServiciosPage> ServiciosRepository::listPendientesGrt(std::optional<
     return listAll(std::move(search), true);
 }
 
-QCoro::Task<qint64> ServiciosRepository::create(QJsonObject payload)
-{
-    // A wrong id fails here, before anything is sent.
-    const ServicioNuevo nuevo = servicioNuevoFrom(payload);
-    QCoro::Task<qint64> creating = createNuevo(nuevo);
-    co_return co_await std::move(creating);
-}
-
 QCoro::Task<qint64> ServiciosRepository::create(ServicioGeneralInput input)
 {
     return createNuevo(servicioNuevoDe(input));
+}
+
+QCoro::Task<qint64> ServiciosRepository::create(ServicioSeleccionGuia seleccion)
+{
+    return createNuevo(servicioNuevoDe(seleccion));
 }
 
 QCoro::Task<qint64> ServiciosRepository::createNuevo(ServicioNuevo nuevo)
@@ -137,27 +95,13 @@ QCoro::Task<qint64> ServiciosRepository::createNuevo(ServicioNuevo nuevo)
 
 QCoro::Task<void> ServiciosRepository::update(qint64 idServicio, ServicioGeneralInput input)
 {
-    return update(idServicio, servicioActualizacionJson(input));
+    return timed([api = m_api.get(), idServicio, input] { return api->update(idServicio, input); },
+                 m_deadlines.standard, QStringLiteral("Actualizar servicio se demoró demasiado (timeout)."));
 }
 
-QCoro::Task<void> ServiciosRepository::patchRemitente(qint64 idServicio, ServicioRemitentePatch patch)
+QCoro::Task<void> ServiciosRepository::update(qint64 idServicio, ServicioSeleccionGuia seleccion)
 {
-    return patchRemitente(idServicio, servicioRemitentePatchJson(patch));
-}
-
-QCoro::Task<void> ServiciosRepository::patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch)
-{
-    return patchTransportista(idServicio, servicioTransportistaPatchJson(patch));
-}
-
-QCoro::Task<void> ServiciosRepository::patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch)
-{
-    return patchTicketPeso(idServicio, servicioTicketPesoPatchJson(patch));
-}
-
-QCoro::Task<void> ServiciosRepository::update(qint64 idServicio, QJsonObject payload)
-{
-    return timed([api = m_api.get(), idServicio, payload] { return api->update(idServicio, payload); },
+    return timed([api = m_api.get(), idServicio, seleccion] { return api->update(idServicio, seleccion); },
                  m_deadlines.standard, QStringLiteral("Actualizar servicio se demoró demasiado (timeout)."));
 }
 
@@ -173,39 +117,39 @@ QCoro::Task<void> ServiciosRepository::confirmarServicioCompleto(qint64 idServic
                  m_deadlines.standard, QStringLiteral("Confirmar servicio completo se demoró demasiado (timeout)."));
 }
 
-QCoro::Task<void> ServiciosRepository::patchRemitente(qint64 idServicio, QJsonObject fields)
+QCoro::Task<void> ServiciosRepository::patchRemitente(qint64 idServicio, ServicioRemitentePatch patch)
 {
-    return timed([api = m_api.get(), idServicio, fields] { return api->patchRemitente(idServicio, fields); },
+    return timed([api = m_api.get(), idServicio, patch] { return api->patchRemitente(idServicio, patch); },
                  m_deadlines.standard, QStringLiteral("Actualizar remitente se demoró demasiado (timeout)."));
 }
 
-QCoro::Task<void> ServiciosRepository::patchTransportista(qint64 idServicio, QJsonObject fields)
+QCoro::Task<void> ServiciosRepository::patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch)
 {
-    return timed([api = m_api.get(), idServicio, fields] { return api->patchTransportista(idServicio, fields); },
+    return timed([api = m_api.get(), idServicio, patch] { return api->patchTransportista(idServicio, patch); },
                  m_deadlines.standard, QStringLiteral("Actualizar transportista se demoró demasiado (timeout)."));
 }
 
-QCoro::Task<void> ServiciosRepository::patchTicketPeso(qint64 idServicio, QJsonObject fields)
+QCoro::Task<void> ServiciosRepository::patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch)
 {
-    return timed([api = m_api.get(), idServicio, fields] { return api->patchTicketPeso(idServicio, fields); },
+    return timed([api = m_api.get(), idServicio, patch] { return api->patchTicketPeso(idServicio, patch); },
                  m_deadlines.standard, QStringLiteral("Actualizar ticket se demoró demasiado (timeout)."));
 }
 
-QCoro::Task<QJsonObject> ServiciosRepository::virtualRemitente(qint64 idServicio, QJsonObject fields)
+QCoro::Task<QJsonObject> ServiciosRepository::virtualRemitente(qint64 idServicio, ServicioGuiaVirtualInput input)
 {
-    return timed([api = m_api.get(), idServicio, fields] { return api->virtualRemitente(idServicio, fields); },
+    return timed([api = m_api.get(), idServicio, input] { return api->virtualRemitente(idServicio, input); },
                  m_deadlines.standard, QStringLiteral("Virtual remitente se demoró demasiado (timeout)."));
 }
 
-QCoro::Task<QJsonObject> ServiciosRepository::virtualTransportista(qint64 idServicio, QJsonObject fields)
+QCoro::Task<QJsonObject> ServiciosRepository::virtualTransportista(qint64 idServicio, ServicioGuiaVirtualInput input)
 {
-    return timed([api = m_api.get(), idServicio, fields] { return api->virtualTransportista(idServicio, fields); },
+    return timed([api = m_api.get(), idServicio, input] { return api->virtualTransportista(idServicio, input); },
                  m_deadlines.standard, QStringLiteral("Virtual transportista se demoró demasiado (timeout)."));
 }
 
-QCoro::Task<QJsonObject> ServiciosRepository::virtualTicketPeso(qint64 idServicio, QJsonObject fields)
+QCoro::Task<QJsonObject> ServiciosRepository::virtualTicketPeso(qint64 idServicio, ServicioTicketVirtualInput input)
 {
-    return timed([api = m_api.get(), idServicio, fields] { return api->virtualTicketPeso(idServicio, fields); },
+    return timed([api = m_api.get(), idServicio, input] { return api->virtualTicketPeso(idServicio, input); },
                  m_deadlines.standard, QStringLiteral("Virtual ticket se demoró demasiado (timeout)."));
 }
 

@@ -50,24 +50,19 @@ public:
     void setFullListCeiling(qsizetype ceiling) { m_fullListCeiling = ceiling; }
     // Every service still waiting for its carrier's guide.
     QCoro::Task<ServiciosPage> listPendientesGrt(std::optional<QString> search = std::nullopt);
-    // Reads the payload by its keys; an id that is not a whole number fails
-    // before any request.
-    QCoro::Task<qint64> create(QJsonObject payload);
-    QCoro::Task<void> update(qint64 idServicio, QJsonObject payload);
-    // The typed writes: the bodies are written by servicio_inputs.
+    // The writes take typed inputs: the bodies are written by servicio_inputs.
     QCoro::Task<qint64> create(ServicioGeneralInput input);
+    QCoro::Task<qint64> create(ServicioSeleccionGuia seleccion);
     QCoro::Task<void> update(qint64 idServicio, ServicioGeneralInput input);
+    QCoro::Task<void> update(qint64 idServicio, ServicioSeleccionGuia seleccion);
     QCoro::Task<void> patchRemitente(qint64 idServicio, ServicioRemitentePatch patch);
     QCoro::Task<void> patchTransportista(qint64 idServicio, ServicioTransportistaPatch patch);
     QCoro::Task<void> patchTicketPeso(qint64 idServicio, ServicioTicketPesoPatch patch);
     QCoro::Task<void> setActive(qint64 idServicio);
     QCoro::Task<void> confirmarServicioCompleto(qint64 idServicio);
-    QCoro::Task<void> patchRemitente(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<void> patchTransportista(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<void> patchTicketPeso(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<QJsonObject> virtualRemitente(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<QJsonObject> virtualTransportista(qint64 idServicio, QJsonObject fields);
-    QCoro::Task<QJsonObject> virtualTicketPeso(qint64 idServicio, QJsonObject fields);
+    QCoro::Task<QJsonObject> virtualRemitente(qint64 idServicio, ServicioGuiaVirtualInput input);
+    QCoro::Task<QJsonObject> virtualTransportista(qint64 idServicio, ServicioGuiaVirtualInput input);
+    QCoro::Task<QJsonObject> virtualTicketPeso(qint64 idServicio, ServicioTicketVirtualInput input);
     QCoro::Task<QJsonObject> autoProposeRemitente(QByteArray bytes, QString filename, std::optional<qint64> idServicio);
     QCoro::Task<QJsonObject> autoProposeTransportista(QByteArray bytes, QString filename,
                                                       std::optional<qint64> idServicio);
@@ -95,10 +90,6 @@ public:
     QCoro::Task<QJsonObject> getVentanaServicio(qint64 idServicio);
     // An empty list when the deadline passed.
     QCoro::Task<QStringList> listDescripcionesCargaCatalogo();
-
-    // The typed body of `create` from a loose payload; throws AppException
-    // for an id that is not a whole number.
-    static ServicioNuevo servicioNuevoFrom(const QJsonObject &payload);
 
 private:
     // The call under `limit`; any time-out inside it fails with `message`.

@@ -45,6 +45,7 @@ class InlineConfirmPanel;
 struct Flete;
 struct LocalPickedFile;
 struct OperationOptions;
+struct TicketPesoConfirmado;
 
 // The stage tab that shows the inline cargo form of a virtual guide.
 enum class VirtualOperacionInlineHost { remitente, transportista };
@@ -317,7 +318,7 @@ public:
     // Ticket confirmation from the inline panel (servicio_sheet_confirm_ticket.cpp): creates
     // the service when needed, uploads the file with the confirmed fields, confirms the
     // guides still pending and reads the service back. A failure is shown, then rethrown.
-    QCoro::Task<void> confirmTicket(QPointer<QWidget> panel, QJsonObject campos,
+    QCoro::Task<void> confirmTicket(QPointer<QWidget> panel, TicketPesoConfirmado valores,
                                     std::optional<InlineFilePreview> archivo, std::optional<QByteArray> imageBytes);
     // The attachments tab's operations (servicio_sheet_adjuntos.cpp).
     bool adjuntosCargando() const { return m_adjuntosCargando; }
@@ -548,7 +549,7 @@ private:
     // The ticket's panel for typing its data, after its extraction failed.
     void abrirTicketManual(const TicketDocumentoPreparado &preparado);
     // The ticket confirmation's work behind its operation (servicio_sheet_confirm_ticket.cpp).
-    QCoro::Task<void> enviarTicketConfirmado(QPointer<QWidget> panel, QJsonObject campos,
+    QCoro::Task<void> enviarTicketConfirmado(QPointer<QWidget> panel, TicketPesoConfirmado valores,
                                              std::optional<InlineFilePreview> archivo,
                                              std::optional<QByteArray> imageBytes);
     // The ticket's file picked and prepared (an image through the crop dialog) once the shipper's
@@ -563,8 +564,8 @@ private:
     std::optional<VirtualOperacionInlineHost> m_virtualOperacionHost;
     QPointer<QWidget> m_virtualOperacionBlock;
     void placeVirtualOperacionInline();
-    QJsonObject guiaVirtualPayload(bool remitente) const;
-    QJsonObject ticketVirtualPayload(const QDate &fecha) const;
+    ServicioGuiaVirtualInput guiaVirtualInput(bool remitente) const;
+    ServicioTicketVirtualInput ticketVirtualInput(const QDate &fecha) const;
     QCoro::Task<void> generarGuiaVirtual(bool remitente);
     // The read-back service and its client, rate, unit, driver and vehicles.
     void adoptServicioYVinculos(const Servicio &s);

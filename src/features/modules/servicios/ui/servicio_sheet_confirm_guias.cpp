@@ -74,20 +74,15 @@ std::function<void(const QString &)> cgAvisoSeleccion(QPointer<InlineConfirmPane
     };
 }
 
-QString cgPayloadText(const QJsonObject &payload)
+// What the choices write on the service, as the data layer sends them in an update.
+QString cgSeleccionText(const ServicioSeleccionGuia &seleccion)
 {
-    return QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(servicioSeleccionGuiaJson(seleccion)).toJson(QJsonDocument::Compact));
 }
 
 QString cgTrimmed(const std::optional<QString> &text)
 {
     return text ? text->trimmed() : QString();
-}
-
-void cgPutId(QJsonObject &payload, const char *key, const std::optional<qint64> &id)
-{
-    if (id)
-        payload.insert(QLatin1String(key), *id);
 }
 
 // The date text of a stage call: the given text, else the guide's date in the short form.
@@ -106,27 +101,29 @@ std::optional<QString> cgFechaGuia(const std::optional<QString> &dada, const std
 
 } // namespace
 
-QCoro::Task<qint64> InlineConfirmShared::guardarServicio(ServicioSheet *sheet, QJsonObject payload, bool actualizar,
-                                                         QString tag)
+QCoro::Task<qint64> InlineConfirmShared::guardarServicio(ServicioSheet *sheet, ServicioSeleccionGuia seleccion,
+                                                         bool actualizar, QString tag)
 {
     const AliveGuard alive(sheet);
     if (!sheet->idServicio()) {
-        const qint64 id = co_await sheet->servicios().createServicio(payload);
+        QCoro::Task<qint64> creating = sheet->servicios().createServicio(seleccion);
+        const qint64 id = co_await std::move(creating);
         if (!alive)
             throw CancelledException();
         // Adopted at once: a retry after a later failure updates this service.
         sheet->form().setIdServicio(id);
         qDebug().noquote() << tag + QStringLiteral(" createServicio OK: id=") + QString::number(id)
-                                  + QStringLiteral(" payload=") + cgPayloadText(payload);
+                                  + QStringLiteral(" payload=") + cgSeleccionText(seleccion);
         co_return id;
     }
     const qint64 id = *sheet->idServicio();
     if (actualizar) {
-        co_await sheet->servicios().updateServicio(id, payload);
+        QCoro::Task<void> updating = sheet->servicios().updateServicio(id, seleccion);
+        co_await std::move(updating);
         if (!alive)
             throw CancelledException();
         qDebug().noquote() << tag + QStringLiteral(" updateServicio OK: id=") + QString::number(id)
-                                  + QStringLiteral(" payload=") + cgPayloadText(payload);
+                                  + QStringLiteral(" payload=") + cgSeleccionText(seleccion);
     }
     co_return id;
 }
@@ -222,20 +219,17 @@ QCoro::Task<void> ServicioSheet::confirmRemitente(InlineConfirmPanel *panelPtr, 
     qDebug().noquote() << cgRemitenteTag + QStringLiteral(" ids seleccionados: ")
                               + cgIdsText(idCliente, idFlete, idEjecutora);
 
-    QJsonObject payload;
-    if (m_form->fechaServicio())
-        payload.insert(QStringLiteral("fecha_servicio"), inline_confirm::fmtDateLong(*m_form->fechaServicio()));
-    cgPutId(payload, "id_cliente", idCliente);
-    cgPutId(payload, "id_flete", idFlete);
-    cgPutId(payload, "id_ejecutora", idEjecutora);
-    if (m_remitenteSoloAdjunto) {
-        const QString carga = m_form->descripcionCarga().text().trimmed();
-        if (!carga.isEmpty())
-            payload.insert(QStringLiteral("descripcion_carga"), carga);
-    }
+    ServicioSeleccionGuia seleccion;
+    seleccion.fechaServicio = m_form->fechaServicio();
+    seleccion.idCliente = idCliente;
+    seleccion.idFlete = idFlete;
+    seleccion.idEjecutora = idEjecutora;
+    // An attach-only guide has no reading: the cargo comes from the form.
+    if (m_remitenteSoloAdjunto)
+        seleccion.descripcionCarga = m_form->descripcionCarga().text();
 
-    std::function<QCoro::Task<qint64>()> guardar = [this, payload] {
-        return InlineConfirmShared::guardarServicio(this, payload, true, cgRemitenteTag);
+    std::function<QCoro::Task<qint64>()> guardar = [this, seleccion] {
+        return InlineConfirmShared::guardarServicio(this, seleccion, true, cgRemitenteTag);
     };
     QCoro::Task<std::optional<qint64>> saving = cgPasoDelPanel(
         this, guardar, cgRemitenteTag + QStringLiteral(" updateServicio ERROR: "), cgAvisoSeleccion(panel));
@@ -323,17 +317,15 @@ QCoro::Task<void> ServicioSheet::confirmTransportista(InlineConfirmPanel *panelP
     qDebug().noquote() << cgTransportistaTag + QStringLiteral(" ids: ") + cgIdsText(idCliente, idFlete, idEjecutora);
     const bool faltan = (!m_form->idCliente() && !idCliente) || (!m_form->idFlete() && !idFlete) || (!m_form->idEjecutora() && !idEjecutora);
     const bool faltaba = !m_form->idCliente() || !m_form->idFlete() || !m_form->idEjecutora();
-    QJsonObject payload;
-    const std::optional<QDate> fecha = fechaGuia && fechaGuia->isValid() ? fechaGuia : m_form->fechaServicio();
-    if (fecha)
-        payload.insert(QStringLiteral("fecha_servicio"), inline_confirm::fmtDateLong(*fecha));
-    cgPutId(payload, "id_cliente", idCliente ? idCliente : m_form->idCliente());
-    cgPutId(payload, "id_flete", idFlete ? idFlete : m_form->idFlete());
-    cgPutId(payload, "id_ejecutora", idEjecutora ? idEjecutora : m_form->idEjecutora());
-    std::function<QCoro::Task<qint64>()> guardar = [this, faltan, payload, faltaba] {
+    ServicioSeleccionGuia seleccion;
+    seleccion.fechaServicio = fechaGuia && fechaGuia->isValid() ? fechaGuia : m_form->fechaServicio();
+    seleccion.idCliente = idCliente ? idCliente : m_form->idCliente();
+    seleccion.idFlete = idFlete ? idFlete : m_form->idFlete();
+    seleccion.idEjecutora = idEjecutora ? idEjecutora : m_form->idEjecutora();
+    std::function<QCoro::Task<qint64>()> guardar = [this, faltan, seleccion, faltaba] {
         if (faltan)
             throw AppException(QStringLiteral("Faltan campos requeridos"));
-        return InlineConfirmShared::guardarServicio(this, payload, faltaba, cgTransportistaTag);
+        return InlineConfirmShared::guardarServicio(this, seleccion, faltaba, cgTransportistaTag);
     };
     QCoro::Task<std::optional<qint64>> saving =
         cgPasoDelPanel(this, guardar, cgTransportistaTag + QStringLiteral(" ERROR: "), cgAvisoSeleccion(panel));

@@ -6,6 +6,7 @@
 #include "features/modules/fletes/models/flete.h"
 #include "features/modules/servicios/models/guia_extracted.h"
 #include "features/modules/servicios/models/servicio.h"
+#include "features/modules/servicios/models/servicio_inputs.h"
 #include "features/modules/servicios/ui/servicio_sheet_preview.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
 
@@ -150,8 +151,8 @@ struct InlineConfirmShared
     // What a guide's confirmation does alike for both guides; `tag` starts their log lines.
     // Creates the sheet's service, else updates it when `actualizar`; the id. Once the sheet is
     // gone it stops with CancelledException.
-    static QCoro::Task<qint64> guardarServicio(ServicioSheet *sheet, QJsonObject payload, bool actualizar,
-                                               QString tag);
+    static QCoro::Task<qint64> guardarServicio(ServicioSheet *sheet, ServicioSeleccionGuia seleccion,
+                                               bool actualizar, QString tag);
     // The service as stored; none when reading fails or the sheet is gone.
     static QCoro::Task<std::optional<Servicio>> leerServicio(ServicioSheet *sheet, qint64 id, QString tag);
 };

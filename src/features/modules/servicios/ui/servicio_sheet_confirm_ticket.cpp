@@ -30,7 +30,6 @@
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -446,12 +445,12 @@ void InlineConfirmPanelTicketExt::buildTicketForm()
     m_panel.setAccionConfirmar([self, panel, sheet]() -> QCoro::Task<void> {
         if (!self || !panel || !sheet)
             co_return;
-        const QJsonObject campos = self->confirmacion();
+        const TicketPesoConfirmado valores = self->confirmacion();
         std::optional<QByteArray> imagen;
         if (panel->isTicketImageFile())
             imagen = panel->ticketImageBytes() ? panel->ticketImageBytes() : panel->resolvedTicketImagePreviewBytes();
         const std::optional<InlineFilePreview> archivo = panel->filePreview();
-        QCoro::Task<void> confirming = sheet->confirmTicket(QPointer<QWidget>(panel.data()), campos, archivo, imagen);
+        QCoro::Task<void> confirming = sheet->confirmTicket(QPointer<QWidget>(panel.data()), valores, archivo, imagen);
         co_await std::move(confirming);
     });
 }
@@ -502,21 +501,28 @@ bool InlineConfirmPanelTicketExt::bolsasValidas() const
     return v && *v > 0;
 }
 
-QJsonObject InlineConfirmPanelTicketExt::confirmacion() const
+TicketPesoConfirmado InlineConfirmPanelTicketExt::confirmacion() const
 {
-    QJsonObject m;
-    m.insert(QStringLiteral("numero_ticket_peso"), m_sheet.numeroTicketCtrl().text().trimmed());
-    const QString peso = m_sheet.pesoTicketCtrl().text().trimmed();
-    if (!peso.isEmpty())
-        m.insert(QStringLiteral("peso_ticket"), peso);
-    const QString bolsas = m_sheet.cantidadBolsasCtrl().text().trimmed();
-    if (!bolsas.isEmpty())
-        m.insert(QStringLiteral("cantidad_bolsas_ticket"), bolsas);
-    m.insert(QStringLiteral("unidad_ticket"), m_sheet.unidadTicket());
-    m.insert(QStringLiteral("fecha_ticket_peso"), ticketFechaDmy(m_sheet.fechaTicket()));
-    m.insert(QStringLiteral("peso_bruto_kg"), m_sheet.pesoBrutoCtrl().text().trimmed());
-    m.insert(QStringLiteral("peso_tara_kg"), m_sheet.pesoTaraCtrl().text().trimmed());
-    return m;
+    const auto texto = [](const QString &t) {
+        const QString trimmed = t.trimmed();
+        return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    };
+    // Numbers go with a decimal point; gross and tare in kilograms.
+    const std::optional<QString> unidad = texto(m_sheet.unidadTicket());
+    const QString unidadKg = unidad ? unidad->toUpper() : QStringLiteral("TN");
+    TicketPesoConfirmado v;
+    v.numeroTicketPeso = texto(m_sheet.numeroTicketCtrl().text());
+    if (const std::optional<QString> peso = texto(m_sheet.pesoTicketCtrl().text()))
+        v.pesoTicket = ticketNumeroParaEnvio(*peso);
+    v.unidadTicket = unidad;
+    v.fechaTicketPeso = texto(ticketFechaDmy(m_sheet.fechaTicket()));
+    if (const std::optional<QString> bolsas = texto(m_sheet.cantidadBolsasCtrl().text()))
+        v.cantidadBolsasTicket = ticketNumeroParaEnvio(*bolsas);
+    if (const std::optional<QString> bruto = texto(m_sheet.pesoBrutoCtrl().text()))
+        v.pesoBrutoKg = ticketNumeroParaEnvio(*bruto, unidadKg);
+    if (const std::optional<QString> tara = texto(m_sheet.pesoTaraCtrl().text()))
+        v.pesoTaraKg = ticketNumeroParaEnvio(*tara, unidadKg);
+    return v;
 }
 
 void InlineConfirmPanelTicketExt::syncTicketFormFromExtraForInline()
@@ -557,27 +563,31 @@ void InlineConfirmPanelTicketExt::syncTicketFormFromExtraForInline()
 
 namespace {
 
-std::optional<QString> ticketTextoOpcional(const QJsonObject &m, const char *key)
+// The confirmed values for the log, "-" for none; never the file or the raw reading.
+QString ticketConfirmadoTexto(const TicketPesoConfirmado &v)
 {
-    const QString t = ticketExtraTexto(m, key);
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+    const auto o = [](const std::optional<QString> &t) { return t ? *t : QStringLiteral("-"); };
+    const auto t = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    return QStringLiteral("numero=") + o(v.numeroTicketPeso) + QStringLiteral(" peso=") + o(v.pesoTicket)
+           + QStringLiteral(" unidad=") + o(v.unidadTicket) + QStringLiteral(" fecha=") + o(v.fechaTicketPeso)
+           + QStringLiteral(" bolsas=") + o(v.cantidadBolsasTicket) + QStringLiteral(" bruto_kg=") + t(v.pesoBrutoKg)
+           + QStringLiteral(" tara_kg=") + t(v.pesoTaraKg);
 }
 
 } // namespace
 
-QCoro::Task<void> ServicioSheet::confirmTicket(QPointer<QWidget> panel, QJsonObject campos,
+QCoro::Task<void> ServicioSheet::confirmTicket(QPointer<QWidget> panel, TicketPesoConfirmado valores,
                                                std::optional<InlineFilePreview> archivo,
                                                std::optional<QByteArray> imageBytes)
 {
-    qDebug().noquote() << kPreviewTicketTag << "confirmando ticket con extraRaw="
-                       << QString::fromUtf8(QJsonDocument(campos).toJson(QJsonDocument::Compact));
+    qDebug().noquote() << kPreviewTicketTag << "confirmando ticket con" << ticketConfirmadoTexto(valores);
     const AliveGuard alive(this);
     // The panel's "Continuar" is the busy mark. A failure is toasted while the
     // panel is there, then rethrown so the panel stays open.
     OperationOptions options;
     options.words = [](const std::exception_ptr &error) { return servicioErrorMessage(error); };
-    std::function<QCoro::Task<void>()> work = [this, panel, campos, archivo, imageBytes] {
-        return enviarTicketConfirmado(panel, campos, archivo, imageBytes);
+    std::function<QCoro::Task<void>()> work = [this, panel, valores, archivo, imageBytes] {
+        return enviarTicketConfirmado(panel, valores, archivo, imageBytes);
     };
     QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
     const OperationOutcome<void> outcome = co_await std::move(running);
@@ -591,7 +601,7 @@ QCoro::Task<void> ServicioSheet::confirmTicket(QPointer<QWidget> panel, QJsonObj
     std::rethrow_exception(outcome.exception);
 }
 
-QCoro::Task<void> ServicioSheet::enviarTicketConfirmado(QPointer<QWidget> panel, QJsonObject campos,
+QCoro::Task<void> ServicioSheet::enviarTicketConfirmado(QPointer<QWidget> panel, TicketPesoConfirmado valores,
                                                         std::optional<InlineFilePreview> archivo,
                                                         std::optional<QByteArray> imageBytes)
 {
@@ -649,21 +659,7 @@ QCoro::Task<void> ServicioSheet::enviarTicketConfirmado(QPointer<QWidget> panel,
             throw AppException(QStringLiteral("No se puede confirmar ticket sin archivo"));
     }
 
-    // 3. The fields. Numbers go with a decimal point; gross and tare in kilograms.
-    const QString unidad = ticketExtraTexto(campos, "unidad_ticket").toUpper();
-    const QString unidadKg = unidad.isEmpty() ? QStringLiteral("TN") : unidad;
-    TicketPesoConfirmado valores;
-    valores.numeroTicketPeso = ticketTextoOpcional(campos, "numero_ticket_peso");
-    if (const std::optional<QString> peso = ticketTextoOpcional(campos, "peso_ticket"))
-        valores.pesoTicket = ticketNumeroParaEnvio(*peso);
-    valores.unidadTicket = ticketTextoOpcional(campos, "unidad_ticket");
-    valores.fechaTicketPeso = ticketTextoOpcional(campos, "fecha_ticket_peso");
-    if (const std::optional<QString> bolsas = ticketTextoOpcional(campos, "cantidad_bolsas_ticket"))
-        valores.cantidadBolsasTicket = ticketNumeroParaEnvio(*bolsas);
-    const QString bruto = ticketExtraTexto(campos, "peso_bruto_kg");
-    const QString tara = ticketExtraTexto(campos, "peso_tara_kg");
-    valores.pesoBrutoKg = bruto.isEmpty() ? QString() : ticketNumeroParaEnvio(bruto, unidadKg);
-    valores.pesoTaraKg = tara.isEmpty() ? QString() : ticketNumeroParaEnvio(tara, unidadKg);
+    // 3. The confirmed values go with the reading they came from.
     valores.extractedTicketRaw = m_ticketExtraidoRaw;
 
     // 4. The upload.

@@ -15,6 +15,7 @@ class QBoxLayout;
 class ServicioSheet;
 class ServicioTextController;
 class SheetNullableDateFormField;
+struct TicketPesoConfirmado;
 
 // An error line under a field of the ticket form.
 QLabel *ticketCampoError(const QString &text, QWidget *parent);
@@ -42,8 +43,8 @@ public:
     bool pesoValido() const;
     bool bolsasValidas() const;
     bool valido() const { return fileValido() && fechaValida() && pesoValido() && bolsasValidas(); }
-    // What "Continuar" sends, as typed.
-    QJsonObject confirmacion() const;
+    // What "Continuar" sends: the texts trimmed, numbers with a point, gross and tare in kilograms.
+    TicketPesoConfirmado confirmacion() const;
 
     // Views read by tests; the bag and weight ones exist only when the tariff asks for them.
     SheetNullableDateFormField *fechaField() const { return m_fecha; }

@@ -236,8 +236,9 @@ QCoro::Task<void> ServicioSheet::completarTransportistaYReleer(qint64 id)
 {
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    QJsonObject fields{{QStringLiteral("estado_transportista"), QStringLiteral("completo")}};
-    QCoro::Task<void> patching = servicios->patchTransportista(id, fields);
+    ServicioTransportistaPatch patch;
+    patch.estadoTransportista = QStringLiteral("completo");
+    QCoro::Task<void> patching = servicios->patchTransportista(id, patch);
     co_await std::move(patching);
     if (!alive)
         co_return;

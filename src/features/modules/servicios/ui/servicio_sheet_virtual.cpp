@@ -58,53 +58,38 @@ QDate virtualHoy()
 
 } // namespace
 
-// ---- Payloads ----
+// ---- Inputs ----
 
-QJsonObject ServicioSheet::guiaVirtualPayload(bool remitente) const
+ServicioGuiaVirtualInput ServicioSheet::guiaVirtualInput(bool remitente) const
 {
-    QJsonObject p;
-    const std::optional<QDate> &fecha = remitente ? m_form->fechaGuiaRemision() : m_form->fechaGuiaTransportista();
-    if (fecha)
-        p.insert(remitente ? QStringLiteral("fecha_guia_remision") : QStringLiteral("fecha_guia_transportista"),
-                 servicioFechaPayload(*fecha));
-    // An id of 0 or less (a unit without secondary vehicle) names nothing.
-    const auto id = [&p](const char *key, const std::optional<qint64> &value) {
-        if (value && *value > 0)
-            p.insert(QLatin1String(key), *value);
-    };
-    id("id_cliente", m_form->idCliente());
-    id("id_conductor", m_form->idConductor());
-    id("id_vehiculo", m_form->idVehiculo());
-    id("id_vehiculo_secundario", m_form->idVehiculoSecundario());
-    id("id_flete", m_form->idFlete());
-    id("id_ejecutora", m_form->idEjecutora());
+    ServicioGuiaVirtualInput in;
+    in.fechaGuia = remitente ? m_form->fechaGuiaRemision() : m_form->fechaGuiaTransportista();
+    in.idCliente = m_form->idCliente();
+    in.idConductor = m_form->idConductor();
+    in.idVehiculo = m_form->idVehiculo();
+    in.idVehiculoSecundario = m_form->idVehiculoSecundario();
+    in.idFlete = m_form->idFlete();
+    in.idEjecutora = m_form->idEjecutora();
     const auto [origen, destino] = origenDestinoDesdeFleteSeleccionado();
-    if (origen)
-        p.insert(QStringLiteral("origen"), *origen);
-    if (destino)
-        p.insert(QStringLiteral("destino"), *destino);
-    const QString carga = m_form->descripcionCarga().text().trimmed();
-    if (!carga.isEmpty())
-        p.insert(QStringLiteral("descripcion_carga"), carga);
-    return p;
+    in.origen = origen;
+    in.destino = destino;
+    in.descripcionCarga = m_form->descripcionCarga().text();
+    return in;
 }
 
-QJsonObject ServicioSheet::ticketVirtualPayload(const QDate &fecha) const
+ServicioTicketVirtualInput ServicioSheet::ticketVirtualInput(const QDate &fecha) const
 {
-    QJsonObject p;
-    p.insert(QStringLiteral("fecha_ticket_peso"), servicioFechaPayload(fecha));
-    const QString unidad = m_form->unidadTicket().trimmed().isEmpty() ? QStringLiteral("TN") : m_form->unidadTicket().trimmed().toUpper();
-    p.insert(QStringLiteral("unidad_ticket"), unidad);
-    if (const std::optional<double> peso = virtualNumero(m_form->pesoTicket().text()))
-        p.insert(QStringLiteral("peso_ticket"), *peso);
-    if (const std::optional<double> bolsas = virtualNumero(m_form->cantidadBolsas().text()))
-        p.insert(QStringLiteral("cantidad_bolsas_ticket"), *bolsas);
+    ServicioTicketVirtualInput in;
+    in.fechaTicketPeso = fecha;
+    in.unidadTicket = m_form->unidadTicket().trimmed().isEmpty() ? QStringLiteral("TN") : m_form->unidadTicket().trimmed().toUpper();
+    in.pesoTicket = virtualNumero(m_form->pesoTicket().text());
+    in.cantidadBolsasTicket = virtualNumero(m_form->cantidadBolsas().text());
     // The fields are in the ticket's unit; the `_kg` keys take kilograms.
     if (const std::optional<double> bruto = virtualNumero(m_form->pesoBruto().text()))
-        p.insert(QStringLiteral("peso_bruto_kg"), servicio_peso::pesoTicketAKg(*bruto, unidad));
+        in.pesoBrutoKg = servicio_peso::pesoTicketAKg(*bruto, in.unidadTicket);
     if (const std::optional<double> tara = virtualNumero(m_form->pesoTara().text()))
-        p.insert(QStringLiteral("peso_tara_kg"), servicio_peso::pesoTicketAKg(*tara, unidad));
-    return p;
+        in.pesoTaraKg = servicio_peso::pesoTicketAKg(*tara, in.unidadTicket);
+    return in;
 }
 
 void ServicioSheet::adoptServicioYVinculos(const Servicio &s)
@@ -192,9 +177,9 @@ QCoro::Task<void> ServicioSheet::pedirGuiaVirtual(bool remitente)
     const qint64 id = co_await ensureServiceExists();
     if (!alive)
         co_return;
-    const QJsonObject payload = guiaVirtualPayload(remitente);
+    const ServicioGuiaVirtualInput input = guiaVirtualInput(remitente);
     QCoro::Task<QJsonObject> generating =
-        remitente ? servicios->virtualRemitente(id, payload) : servicios->virtualTransportista(id, payload);
+        remitente ? servicios->virtualRemitente(id, input) : servicios->virtualTransportista(id, input);
     const QJsonObject answer = co_await std::move(generating);
     if (!alive)
         co_return;
@@ -430,8 +415,8 @@ QCoro::Task<void> ServicioSheet::pedirTicketVirtual(QDate fecha)
     const qint64 id = co_await ensureServiceExists();
     if (!alive)
         co_return;
-    const QJsonObject payload = ticketVirtualPayload(fecha);
-    QCoro::Task<QJsonObject> generating = servicios->virtualTicketPeso(id, payload);
+    const ServicioTicketVirtualInput input = ticketVirtualInput(fecha);
+    QCoro::Task<QJsonObject> generating = servicios->virtualTicketPeso(id, input);
     co_await std::move(generating);
     if (!alive)
         co_return;
