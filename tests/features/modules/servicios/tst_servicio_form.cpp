@@ -339,7 +339,7 @@ void TstServicioForm::typedWriteBodies_data()
     // The carrier's stage marked complete, alone or with the rest of the patch.
     QTest::addRow("carrier's state alone") << Escritura([](ServiciosRepository &r) {
         ServicioTransportistaPatch p;
-        p.estadoTransportista = QStringLiteral("completo");
+        p.estadoTransportista = ServicioEtapaEstado::completo;
         return r.patchTransportista(5, p);
     }) << "PATCH " + s + "5/transportista {\"estado_transportista\":\"completo\"}";
     QTest::addRow("carrier's state among the other keys") << Escritura([](ServiciosRepository &r) {
@@ -347,7 +347,7 @@ void TstServicioForm::typedWriteBodies_data()
         p.numeroGuiaTransportista = QStringLiteral(" T001-9 ");
         p.modoTransportista = QStringLiteral("virtual");
         p.fechaGuiaTransportista = QDate(2026, 3, 21);
-        p.estadoTransportista = QStringLiteral("completo");
+        p.estadoTransportista = ServicioEtapaEstado::completo;
         return r.patchTransportista(5, p);
     }) << "PATCH " + s + "5/transportista {\"estado_transportista\":\"completo\",\"fecha_guia_transportista\":"
                         "\"2026-03-21\",\"modo_transportista\":\"virtual\",\"numero_guia_transportista\":\"T001-9\"}";

@@ -19,7 +19,7 @@ std::vector<Endpoint> endpoints()
     ServicioRemitentePatch remitente;
     remitente.numeroGuiaRemision = QStringLiteral("EG07-1");
     ServicioTransportistaPatch transportista;
-    transportista.estadoTransportista = QStringLiteral("completo");
+    transportista.estadoTransportista = ServicioEtapaEstado::completo;
     ServicioTicketPesoPatch ticketPatch;
     ticketPatch.numeroTicketPeso = QStringLiteral("T-1");
     ServicioGuiaVirtualInput guiaVirtual;

@@ -136,7 +136,8 @@ QJsonObject servicioRemitentePatchJson(const ServicioRemitentePatch &p)
 QJsonObject servicioTransportistaPatchJson(const ServicioTransportistaPatch &p)
 {
     QJsonObject body;
-    ponerTexto(body, "estado_transportista", p.estadoTransportista);
+    if (p.estadoTransportista)
+        body.insert(QStringLiteral("estado_transportista"), textoONulo(p.estadoTransportista->wire()));
     ponerTexto(body, "numero_guia_transportista", p.numeroGuiaTransportista);
     ponerTexto(body, "modo_transportista", p.modoTransportista);
     ponerFecha(body, "fecha_guia_transportista", p.fechaGuiaTransportista);

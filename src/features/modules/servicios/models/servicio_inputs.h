@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/modules/servicios/models/servicio_etapa.h"
+
 #include <QDate>
 #include <QJsonObject>
 #include <QString>
@@ -88,7 +90,7 @@ QJsonObject servicioRemitentePatchJson(const ServicioRemitentePatch &patch);
 
 struct ServicioTransportistaPatch
 {
-    std::optional<QString> estadoTransportista;
+    std::optional<ServicioEtapaEstado> estadoTransportista;
     std::optional<QString> numeroGuiaTransportista;
     std::optional<QString> modoTransportista;
     std::optional<QDate> fechaGuiaTransportista;

@@ -237,7 +237,7 @@ QCoro::Task<void> ServicioSheet::completarTransportistaYReleer(qint64 id)
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
     ServicioTransportistaPatch patch;
-    patch.estadoTransportista = QStringLiteral("completo");
+    patch.estadoTransportista = ServicioEtapaEstado::completo;
     QCoro::Task<void> patching = servicios->patchTransportista(id, patch);
     co_await std::move(patching);
     if (!alive)
