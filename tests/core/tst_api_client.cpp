@@ -244,6 +244,16 @@ void TstApiClient::encodingRules()
     const url_rules::QueryItems q{{QStringLiteral("q"), QStringLiteral("a b&c")}, {QStringLiteral("mes"), QStringLiteral("2026-01")}};
     QCOMPARE(url_rules::encodeQueryPercent(q), QStringLiteral("q=a%20b%26c&mes=2026-01"));
     QCOMPARE(url_rules::encodeQueryForm(q), QStringLiteral("q=a+b%26c&mes=2026-01"));
+
+    // An empty value: "k=" unless the caller asks for the bare key; blanks and
+    // reserved characters are encoded the same either way.
+    const url_rules::QueryItems conVacio{{QStringLiteral("solo vigentes"), QString()},
+                                         {QStringLiteral("q"), QStringLiteral("a b&c")},
+                                         {QStringLiteral("x&y"), QStringLiteral("")}};
+    QCOMPARE(url_rules::encodeQueryForm(conVacio), QStringLiteral("solo+vigentes=&q=a+b%26c&x%26y="));
+    QCOMPARE(url_rules::encodeQueryForm(conVacio, url_rules::EmptyValue::bareKey),
+             QStringLiteral("solo+vigentes&q=a+b%26c&x%26y"));
+    QCOMPARE(url_rules::encodeQueryForm(q, url_rules::EmptyValue::bareKey), url_rules::encodeQueryForm(q));
 }
 
 void TstApiClient::pathSegmentNamingNoRecord_data()

@@ -9,6 +9,7 @@
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
@@ -115,6 +116,10 @@ void registerModuleProviders(ModulesProviders &p)
         return std::make_unique<EmpresaRepository>(
             std::make_unique<EmpresaApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
+
+    // Electronic billing: one client of the billing service for the login.
+    p.provide<FacturacionApi>(
+        [](ModulesProviders &p) { return std::make_unique<FacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
 
     // Administrative and financial income: collections of origin "financiero".
     p.provide<CobrosRepository>([](ModulesProviders &p) {

@@ -196,3 +196,9 @@ QCoro::Task<HttpResponse> sendHttpInScope(const std::shared_ptr<AbortScope> &sco
     AbortScope::Push push(scope);
     return sendHttp(std::move(request));
 }
+
+bool esErrorDeConexion(QNetworkReply::NetworkError code)
+{
+    const int value = static_cast<int>(code);
+    return (value >= 1 && value <= 99) || (value >= 101 && value <= 199);
+}

@@ -75,6 +75,10 @@ private:
     QNetworkReply::NetworkError m_code;
 };
 
+// Qt's connection-level (1-99) and proxy (101-199) codes: the service was
+// never reached or the transfer broke off.
+bool esErrorDeConexion(QNetworkReply::NetworkError code);
+
 // A URL that is not https (outside loopback) or not valid.
 class InsecureUrlException : public AppException
 {

@@ -171,14 +171,6 @@ QString humanizeValidationItem(const QJsonObject &item)
     return QStringLiteral("Revisá el campo ") + label + QStringLiteral(".");
 }
 
-bool esErrorDeConexion(QNetworkReply::NetworkError code)
-{
-    // Qt's connection-level (1-99) and proxy (101-199) codes: the service was
-    // never reached or the transfer broke off.
-    const int value = static_cast<int>(code);
-    return (value >= 1 && value <= 99) || (value >= 101 && value <= 199);
-}
-
 } // namespace
 
 QString mensajeErrorAmigable(const QString &errorText, const QString &vacio)

@@ -38,12 +38,16 @@ QString encodeComponent(const QString &s, bool spaceAsPlus)
     return QString::fromLatin1(enc);
 }
 
-QString encodeItems(const QueryItems &items, bool spaceAsPlus)
+QString encodeItems(const QueryItems &items, bool spaceAsPlus, EmptyValue empty = EmptyValue::keyEquals)
 {
     QStringList parts;
     parts.reserve(items.size());
-    for (const auto &[k, v] : items)
-        parts << encodeComponent(k, spaceAsPlus) + QLatin1Char('=') + encodeComponent(v, spaceAsPlus);
+    for (const auto &[k, v] : items) {
+        if (v.isEmpty() && empty == EmptyValue::bareKey)
+            parts << encodeComponent(k, spaceAsPlus);
+        else
+            parts << encodeComponent(k, spaceAsPlus) + QLatin1Char('=') + encodeComponent(v, spaceAsPlus);
+    }
     return parts.join(QLatin1Char('&'));
 }
 } // namespace
@@ -84,9 +88,9 @@ QString encodeQueryPercent(const QueryItems &items)
     return encodeItems(items, false);
 }
 
-QString encodeQueryForm(const QueryItems &items)
+QString encodeQueryForm(const QueryItems &items, EmptyValue empty)
 {
-    return encodeItems(items, true);
+    return encodeItems(items, true, empty);
 }
 
 QUrl withEncodedQuery(QUrl url, const QString &encodedQuery)

@@ -30,8 +30,13 @@ QString encodePathSegment(const QString &segment, const QString &invalidMessage 
 
 // "k=v&k2=v2" with RFC 3986 percent-encoding (space as %20).
 QString encodeQueryPercent(const QueryItems &items);
+// How a form-encoded item with an empty value is written.
+enum class EmptyValue {
+    keyEquals, // "k="
+    bareKey,   // "k"
+};
 // application/x-www-form-urlencoded (space as "+").
-QString encodeQueryForm(const QueryItems &items);
+QString encodeQueryForm(const QueryItems &items, EmptyValue empty = EmptyValue::keyEquals);
 
 // Appends an already encoded query to a URL.
 QUrl withEncodedQuery(QUrl url, const QString &encodedQuery);

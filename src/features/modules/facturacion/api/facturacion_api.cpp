@@ -1,10 +1,66 @@
 #include "features/modules/facturacion/api/facturacion_api.h"
 
+#include "core/api/json_readers.h"
+#include "features/modules/facturacion/api/facturacion_contracts.h"
+
+#include <QBuffer>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
+#include <QStringList>
 
 #include <cmath>
 
 namespace {
+
+constexpr qsizetype kExtractoMaximo = 240;
+
+// The list-row normalisation every list read through the client applies.
+// The identity until the module's normaliser is connected here.
+FacturacionRowNormalizer listRowNormalizer()
+{
+    return [](const QJsonObject &row) { return row; };
+}
+
+// Set and not null, as the service's "absent" reads.
+bool presente(const QJsonValue &value)
+{
+    return !value.isUndefined() && !value.isNull();
+}
+
+QJsonValue primeroPresente(const QJsonObject &map, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QJsonValue value = map.value(QLatin1String(key));
+        if (presente(value))
+            return value;
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QString textoRecortado(const QJsonValue &value)
+{
+    return json::text(value).trimmed();
+}
+
+bool esExito(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+// Built outside the coroutine: gcc 12 rejects braced lists in one.
+url_rules::QueryItems soloSubidoQuery()
+{
+    return {{QStringLiteral("solo_subido"), QStringLiteral("true")}};
+}
+
+QString sinPrimerException(QString text)
+{
+    const qsizetype at = text.indexOf(QLatin1String("Exception: "));
+    if (at >= 0)
+        text.remove(at, 11);
+    return text;
+}
 
 QString textoDeValor(const QJsonValue &value)
 {
@@ -42,4 +98,364 @@ Decimal FacturacionApi::toDecimalStatic(const QJsonValue &value)
             return *exacto;
     }
     return Decimal::fromDouble(toDoubleStatic(value));
+}
+
+QString textoFalloFacturacion(const std::exception_ptr &error)
+{
+    if (!error)
+        return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const TimeoutException &) {
+        return QStringLiteral("TimeoutException: Future not completed");
+    } catch (const NetworkException &e) {
+        if (esErrorDeConexion(e.code()))
+            return QStringLiteral("SocketException: connection failed (%1)").arg(static_cast<int>(e.code()));
+        return sinPrimerException(e.toString());
+    } catch (const AppException &e) {
+        return sinPrimerException(e.toString());
+    } catch (...) {
+    }
+    return sinPrimerException(describeException(error));
+}
+
+FacturacionApi::FacturacionApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId)
+    : ApiClient(std::move(baseUrl), std::move(getToken), std::move(getOrgId))
+{
+}
+
+QUrl FacturacionApi::urlFor(const QString &path) const
+{
+    return url_rules::joinPlain(baseUrl(), path);
+}
+
+QUrl FacturacionApi::urlFor(const QString &path, const url_rules::QueryItems &query) const
+{
+    QUrl url = urlFor(path);
+    const QString encoded = url_rules::encodeQueryForm(query, url_rules::EmptyValue::bareKey);
+    // Replaces the path's own query, an empty map included.
+    url.setQuery(encoded.isEmpty() ? QString() : encoded, QUrl::StrictMode);
+    return url;
+}
+
+// ---- decoding ----
+
+FacturacionApi::Reply FacturacionApi::decode(int status, const QByteArray &body, FacturacionDecoder decoder)
+{
+    Reply reply;
+    reply.status = status;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    reply.decoded = error.error == QJsonParseError::NoError && doc.isObject();
+    if (reply.decoded)
+        reply.map = doc.object();
+    else if (decoder == FacturacionDecoder::jsonObject)
+        reply.map = decodeJsonObject(body);
+    return reply;
+}
+
+QJsonObject FacturacionApi::decodeJsonObject(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        return doc.object();
+    QString text = QString::fromUtf8(body).trimmed();
+    if (text.size() > kExtractoMaximo)
+        text = text.left(kExtractoMaximo) + QChar(0x2026);
+    QJsonObject map;
+    map.insert(QStringLiteral("ok"), false);
+    map.insert(QStringLiteral("error"), text.isEmpty() ? QStringLiteral("Respuesta vacía (no JSON)")
+                                                       : QStringLiteral("Respuesta no JSON del servidor: ") + text);
+    return map;
+}
+
+QJsonObject FacturacionApi::decodeMap(const QByteArray &body)
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+QJsonObject FacturacionApi::unwrapFacturacionPayload(const QJsonObject &map)
+{
+    QJsonObject current = map;
+    const QJsonValue data = map.value(QStringLiteral("data"));
+    if (json::isTrue(map.value(QStringLiteral("ok"))) && data.isObject())
+        current = data.toObject();
+    if (current.value(QStringLiteral("estado")) != QJsonValue(QStringLiteral("exito")))
+        return current;
+    const QJsonValue datos = current.value(QStringLiteral("datos"));
+    if (datos.isObject())
+        return datos.toObject();
+    if (datos.isArray()) {
+        QJsonObject items;
+        items.insert(QStringLiteral("items"), datos);
+        return items;
+    }
+    return current;
+}
+
+QList<QJsonObject> FacturacionApi::extractListPayload(const QJsonObject &map, const FacturacionRowNormalizer &normalize)
+{
+    const QJsonObject unwrapped = unwrapFacturacionPayload(map);
+    QJsonValue list = primeroPresente(unwrapped, {"items", "datos", "data"});
+    if (!presente(list))
+        list = map.value(QStringLiteral("items"));
+    return coerceMapList(list, normalize);
+}
+
+QList<QJsonObject> FacturacionApi::coerceMapList(const QJsonValue &value, const FacturacionRowNormalizer &normalize)
+{
+    QJsonArray rows;
+    if (value.isArray())
+        rows = value.toArray();
+    else if (value.isObject()) {
+        const QJsonValue inner = primeroPresente(value.toObject(), {"data", "datos", "items"});
+        if (inner.isArray())
+            rows = inner.toArray();
+    }
+    QList<QJsonObject> out;
+    out.reserve(rows.size());
+    for (const QJsonValue &row : std::as_const(rows)) {
+        if (row.isObject())
+            out << (normalize ? normalize(row.toObject()) : row.toObject());
+    }
+    return out;
+}
+
+std::optional<QJsonObject> FacturacionApi::coerceJsonMap(const QJsonValue &value)
+{
+    if (value.isObject())
+        return value.toObject();
+    if (!value.isString() || value.toString().trimmed().isEmpty())
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+// ---- failures ----
+
+std::optional<QString> FacturacionApi::formatValidationErrores(const QJsonObject &errores)
+{
+    QStringList lines;
+    for (auto it = errores.begin(); it != errores.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isArray() && !value.toArray().isEmpty()) {
+            lines << it.key() + QStringLiteral(": ") + json::text(value.toArray().first());
+            continue;
+        }
+        if (!presente(value) || json::text(value).trimmed().isEmpty())
+            continue;
+        lines << it.key() + QStringLiteral(": ") + json::text(value);
+    }
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> FacturacionApi::upstreamDetailFromBillingProxy(const QJsonObject &map)
+{
+    const QJsonValue raw = map.value(QStringLiteral("raw"));
+    if (!raw.isObject())
+        return std::nullopt;
+    const QJsonValue bodyValue = raw.toObject().value(QStringLiteral("body"));
+    if (!bodyValue.isObject())
+        return std::nullopt;
+    const QJsonObject body = bodyValue.toObject();
+    const QJsonValue errores = body.value(QStringLiteral("errores"));
+    if (errores.isObject()) {
+        if (const std::optional<QString> text = formatValidationErrores(errores.toObject()))
+            return text;
+    }
+    const QString mensaje = textoRecortado(body.value(QStringLiteral("mensaje")));
+    if (!mensaje.isEmpty() && mensaje != QStringLiteral("Error de validación"))
+        return mensaje;
+    return std::nullopt;
+}
+
+QString FacturacionApi::errorFromResponse(int status, const QJsonObject &map)
+{
+    if (const std::optional<QString> upstream = upstreamDetailFromBillingProxy(map))
+        return *upstream;
+    const QString publicError = textoRecortado(map.value(QStringLiteral("public_error")));
+    if (!publicError.isEmpty())
+        return publicError;
+    const QJsonValue errores = map.value(QStringLiteral("errores"));
+    if (errores.isObject()) {
+        if (const std::optional<QString> text = formatValidationErrores(errores.toObject()))
+            return *text;
+    }
+    const QJsonValue said = primeroPresente(map, {"detail", "mensaje", "message", "error"});
+    QString text;
+    if (!presente(said)) {
+        text = QStringLiteral("Error API");
+    } else if (said.isArray()) {
+        QStringList parts;
+        for (const QJsonValue &part : said.toArray())
+            parts << json::text(part);
+        text = parts.join(QStringLiteral("; ")).trimmed();
+    } else {
+        text = json::text(said).trimmed();
+    }
+    if (!text.isEmpty())
+        return text;
+    switch (status) {
+    case 400:
+    case 403:
+    case 404:
+    case 409:
+    case 422:
+        return QStringLiteral("No se pudo completar la operación.");
+    default:
+        return QStringLiteral("Error API (%1)").arg(status);
+    }
+}
+
+void FacturacionApi::assertBillingResponseOk(int status, const QJsonObject &map)
+{
+    if (!esExito(status))
+        throw FacturacionApiException(status, errorFromResponse(status, map));
+    const QJsonValue ok = map.value(QStringLiteral("ok"));
+    if (!ok.isBool() || ok.toBool())
+        return;
+    if (const std::optional<QString> upstream = upstreamDetailFromBillingProxy(map))
+        throw FacturacionApiException(status, *upstream);
+    const QString publicError = textoRecortado(map.value(QStringLiteral("public_error")));
+    if (!publicError.isEmpty())
+        throw FacturacionApiException(status, publicError);
+    throw FacturacionApiException(status, errorFromResponse(status, map));
+}
+
+QString FacturacionApi::mensajeUsuarioFacturacion(const QJsonObject &map)
+{
+    if (const std::optional<QString> upstream = upstreamDetailFromBillingProxy(map))
+        return *upstream;
+    const QString publicError = textoRecortado(map.value(QStringLiteral("public_error")));
+    if (!publicError.isEmpty())
+        return publicError;
+    const QString error = textoRecortado(map.value(QStringLiteral("error")));
+    if (!error.isEmpty())
+        return error;
+    return QStringLiteral("Error al emitir. Revisa la configuración de facturación.");
+}
+
+// ---- requests ----
+
+QCoro::Task<FacturacionApi::Reply> FacturacionApi::exchange(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                                            FacturacionDecoder decoder,
+                                                            std::chrono::milliseconds deadline)
+{
+    CallOptions options;
+    options.deadline = deadline;
+    // Started before the first suspension, so the request joins the caller's
+    // deadline scope and this client's lifetime.
+    QCoro::Task<HttpResponse> sending = send(std::move(method), std::move(url), std::move(body), std::move(options));
+    const HttpResponse response = co_await std::move(sending);
+    // Only locals from here: the client may be gone.
+    Reply reply = decode(response.status, response.body, decoder);
+    co_return reply;
+}
+
+namespace {
+
+void throwIfRefusedOrNotJson(int status, const QJsonObject &map, bool decoded, FacturacionDecoder decoder,
+                             const std::function<QString(int, const QJsonObject &)> &errorText)
+{
+    if (!esExito(status))
+        throw FacturacionApiException(status, errorText(status, map));
+    // A success that is no JSON object is a failure, never an empty record or list.
+    if (!decoded && decoder == FacturacionDecoder::jsonObject)
+        throw FacturacionApiException(status, map.value(QStringLiteral("error")).toString());
+}
+
+} // namespace
+
+QCoro::Task<QJsonObject> FacturacionApi::requestObject(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                                       FacturacionDecoder decoder, std::chrono::milliseconds deadline)
+{
+    QCoro::Task<Reply> exchanging = exchange(std::move(method), std::move(url), std::move(body), decoder, deadline);
+    const Reply reply = co_await std::move(exchanging);
+    throwIfRefusedOrNotJson(reply.status, reply.map, reply.decoded, decoder, &FacturacionApi::errorFromResponse);
+    QJsonObject payload = unwrapFacturacionPayload(reply.map);
+    co_return payload;
+}
+
+QCoro::Task<QList<QJsonObject>> FacturacionApi::requestList(QByteArray method, QUrl url,
+                                                            std::optional<QByteArray> body,
+                                                            FacturacionDecoder decoder,
+                                                            std::chrono::milliseconds deadline)
+{
+    QCoro::Task<Reply> exchanging = exchange(std::move(method), std::move(url), std::move(body), decoder, deadline);
+    const Reply reply = co_await std::move(exchanging);
+    throwIfRefusedOrNotJson(reply.status, reply.map, reply.decoded, decoder, &FacturacionApi::errorFromResponse);
+    QList<QJsonObject> rows = extractListPayload(reply.map, listRowNormalizer());
+    co_return rows;
+}
+
+QCoro::Task<QJsonObject> FacturacionApi::requestAsserted(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                                         FacturacionDecoder decoder,
+                                                         std::chrono::milliseconds deadline)
+{
+    QCoro::Task<Reply> exchanging = exchange(std::move(method), std::move(url), std::move(body), decoder, deadline);
+    const Reply reply = co_await std::move(exchanging);
+    assertBillingResponseOk(reply.status, reply.map);
+    QJsonObject payload = unwrapFacturacionPayload(reply.map);
+    co_return payload;
+}
+
+// ---- downloads ----
+
+QCoro::Task<QByteArray> FacturacionApi::fetchBytes(QUrl url, QString formato, std::chrono::milliseconds deadline)
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    CallOptions options;
+    options.deadline = deadline;
+    options.jsonContentType = false;
+    QCoro::Task<HttpResponse> fetching = download(std::move(url), &sink, std::move(options));
+    std::optional<int> refused;
+    try {
+        co_await std::move(fetching);
+    } catch (const ApiException &e) {
+        refused = e.statusCode();
+    }
+    if (refused)
+        throw FacturacionApiException(*refused, QStringLiteral("No se pudo descargar %1 (%2).").arg(formato).arg(*refused));
+    QByteArray bytes = sink.data();
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> FacturacionApi::downloadBinary(QString formato, qint64 id, FactDocumentType tipo,
+                                                       std::chrono::milliseconds deadline)
+{
+    QString path;
+    if (formato == QLatin1String("pdf"))
+        path = FacturacionContracts::downloadPdf(tipo, id);
+    else if (formato == QLatin1String("xml"))
+        path = FacturacionContracts::downloadXml(tipo, id);
+    else if (formato == QLatin1String("cdr"))
+        path = FacturacionContracts::downloadCdr(tipo, id);
+    else
+        throw AppException(QStringLiteral("Formato no soportado: ") + formato);
+    QCoro::Task<QByteArray> fetching = fetchBytes(urlFor(path), formato, deadline);
+    QByteArray bytes = co_await std::move(fetching);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> FacturacionApi::downloadServicioBinary(qint64 idServicio, QString formato, bool soloXmlSubido,
+                                                               std::chrono::milliseconds deadline)
+{
+    QUrl url;
+    if (formato == QLatin1String("pdf"))
+        url = urlFor(FacturacionContracts::servicioDownloadPdf(idServicio));
+    else if (formato == QLatin1String("xml") && soloXmlSubido)
+        url = urlFor(FacturacionContracts::servicioDownloadXml(idServicio), soloSubidoQuery());
+    else if (formato == QLatin1String("xml"))
+        url = urlFor(FacturacionContracts::servicioDownloadXml(idServicio));
+    else
+        throw AppException(QStringLiteral("Formato no soportado: ") + formato);
+    QCoro::Task<QByteArray> fetching = fetchBytes(std::move(url), formato, deadline);
+    QByteArray bytes = co_await std::move(fetching);
+    co_return bytes;
 }

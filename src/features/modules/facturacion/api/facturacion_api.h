@@ -1,17 +1,127 @@
 #pragma once
 
+#include "core/api/api_client.h"
 #include "core/formatting/decimal.h"
+#include "features/modules/facturacion/services/fact_document_type.h"
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
 
-// The one client of the billing service ("/api/v1/facturacion").
-class FacturacionApi
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class TstFacturacionApi;
+
+// A failed billing call: one Spanish message, chosen by the client's fixed
+// order of the reply's fields. It keeps the reply's status, never its body.
+class FacturacionApiException : public AppException
 {
 public:
+    FacturacionApiException(int statusCode, QString message)
+        : AppException(std::move(message)), m_statusCode(statusCode) {}
+    int statusCode() const { return m_statusCode; }
+
+private:
+    int m_statusCode;
+};
+
+// How an endpoint reads its reply body.
+enum class FacturacionDecoder {
+    // A JSON object; anything else becomes {"ok": false, "error": the client's text}.
+    jsonObject,
+    // A JSON object; anything else becomes an empty map.
+    map,
+};
+
+// What every list row read through the client passes through.
+using FacturacionRowNormalizer = std::function<QJsonObject(const QJsonObject &)>;
+
+// The text a billing controller keeps of a failure: its text without the
+// first "Exception: ". A time-out or a connection that was never made (or
+// broke off) gives a text that the billing matchers and mensajeErrorAmigable
+// read as a network failure; Qt's own description ("Connection refused")
+// would read as a database one.
+QString textoFalloFacturacion(const std::exception_ptr &error);
+
+// The one client of the billing service ("/api/v1/facturacion"). Paths follow
+// the base URL as they are (joinPlain); queries are form-encoded, an empty
+// value as its bare key. Both providers are asked on every request, the token
+// first. Requests run under the client's lifetime, so a logout or the
+// client's end stops them with CancelledException.
+class FacturacionApi : public ApiClient
+{
+public:
+    // The whole-call deadline when a caller gives none. A caller with a longer
+    // limit of its own (files, the panel: 90 s) passes it, so the client never
+    // cuts the caller's time-out short.
+    static constexpr std::chrono::milliseconds kDeadline{60000};
+
+    FacturacionApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId);
+
+    // "pdf", "xml" or "cdr" of an issued document; any other format fails
+    // with "Formato no soportado: <format>" and sends nothing.
+    QCoro::Task<QByteArray> downloadBinary(QString formato, qint64 id, FactDocumentType tipo,
+                                           std::chrono::milliseconds deadline = kDeadline);
+    // "pdf" or "xml" of a service's voucher; `soloXmlSubido` asks for the uploaded XML only.
+    QCoro::Task<QByteArray> downloadServicioBinary(qint64 idServicio, QString formato, bool soloXmlSubido,
+                                                   std::chrono::milliseconds deadline = kDeadline);
+
+    // The sentence for a failed emission.
+    static QString mensajeUsuarioFacturacion(const QJsonObject &map);
+
     // A number's value; any other value's text (none: ""), blanks around it
     // allowed, read in the C locale ("," is no decimal point); 0 when it does
     // not read or is not finite.
     static double toDoubleStatic(const QJsonValue &value);
     // The same rule into a decimal (ten-thousandths), for amounts.
     static Decimal toDecimalStatic(const QJsonValue &value);
+
+private:
+    friend class TstFacturacionApi;
+
+    struct Reply
+    {
+        int status = 0;
+        QJsonObject map;
+        // The body was a JSON object (not the decoder's stand-in).
+        bool decoded = false;
+    };
+
+    // base URL + path; a given query replaces the path's own.
+    QUrl urlFor(const QString &path) const;
+    QUrl urlFor(const QString &path, const url_rules::QueryItems &query) const;
+
+    // Sends and decodes; any status.
+    QCoro::Task<Reply> exchange(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+    // A refused status fails with errorFromResponse; a success must carry a
+    // JSON object under `jsonObject` (never an empty record or list in its
+    // place). The payload unwrapped.
+    QCoro::Task<QJsonObject> requestObject(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                           FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+    QCoro::Task<QList<QJsonObject>> requestList(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                                FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+    // For the endpoints whose service may refuse inside a 2xx reply.
+    QCoro::Task<QJsonObject> requestAsserted(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                             FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+    QCoro::Task<QByteArray> fetchBytes(QUrl url, QString formato, std::chrono::milliseconds deadline);
+
+    static Reply decode(int status, const QByteArray &body, FacturacionDecoder decoder);
+    static QJsonObject decodeJsonObject(const QByteArray &body);
+    static QJsonObject decodeMap(const QByteArray &body);
+    static QJsonObject unwrapFacturacionPayload(const QJsonObject &map);
+    static QList<QJsonObject> extractListPayload(const QJsonObject &map, const FacturacionRowNormalizer &normalize);
+    static QList<QJsonObject> coerceMapList(const QJsonValue &value, const FacturacionRowNormalizer &normalize);
+    static std::optional<QJsonObject> coerceJsonMap(const QJsonValue &value);
+    static QString errorFromResponse(int status, const QJsonObject &map);
+    static std::optional<QString> formatValidationErrores(const QJsonObject &errores);
+    static std::optional<QString> upstreamDetailFromBillingProxy(const QJsonObject &map);
+    static void assertBillingResponseOk(int status, const QJsonObject &map);
 };
