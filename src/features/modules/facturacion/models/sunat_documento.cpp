@@ -171,8 +171,12 @@ std::optional<QJsonObject> docDocumentoModificado(const QJsonObject &row)
     const QJsonValue base = oAlterno(v("documento_modificado"), v("doc_afectado"));
     if (base.isObject()) {
         const QJsonObject o = base.toObject();
-        if (std::any_of(o.begin(), o.end(), [](const QJsonValueRef &x) { return !json::text(x).trimmed().isEmpty(); }))
-            mapa = o;
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            if (!json::text(it.value()).trimmed().isEmpty()) {
+                mapa = o;
+                break;
+            }
+        }
     }
     const QString serie = json::text(v("doc_afectado_serie")).trimmed();
     const QString correlativo = json::text(v("doc_afectado_correlativo")).trimmed();
