@@ -1,0 +1,44 @@
+#include "features/modules/facturacion/models/sunat_documento_lectura.h"
+
+#include "core/api/json_readers.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+
+#include <cmath>
+#include <limits>
+
+namespace sunat_lectura {
+
+std::optional<QString> texto(const QJsonValue &v)
+{
+    return json::optText(v);
+}
+
+Decimal numero(const QJsonValue &v)
+{
+    return FacturacionApi::toDecimalStatic(v);
+}
+
+qint64 entero(const QJsonValue &v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return 0;
+        // Whole values beyond ±2^63 saturate rather than overflow.
+        if (d >= 9.2e18)
+            return std::numeric_limits<qint64>::max();
+        if (d <= -9.2e18)
+            return std::numeric_limits<qint64>::min();
+        return qint64(std::trunc(d));
+    }
+    bool ok = false;
+    const qint64 n = json::text(v).trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QJsonValue oAlterno(const QJsonValue &v, const QJsonValue &alterno)
+{
+    return v.isUndefined() || v.isNull() ? alterno : v;
+}
+
+} // namespace sunat_lectura

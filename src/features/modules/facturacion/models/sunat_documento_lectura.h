@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/formatting/decimal.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// The reading rules the issued-document records share: a value's text (none
+// for absent or null), an amount by the client's number rule, an integer.
+namespace sunat_lectura {
+
+std::optional<QString> texto(const QJsonValue &v);
+Decimal numero(const QJsonValue &v);
+// A whole number; another number truncated; a text read as a decimal integer; 0 otherwise.
+qint64 entero(const QJsonValue &v);
+// The value itself, or `alterno` when it is absent or null.
+QJsonValue oAlterno(const QJsonValue &v, const QJsonValue &alterno);
+
+} // namespace sunat_lectura
