@@ -2,6 +2,7 @@
 
 #include "core/api/json_readers.h"
 #include "features/modules/facturacion/api/facturacion_contracts.h"
+#include "features/modules/facturacion/api/facturacion_list_rows.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -17,9 +18,10 @@ constexpr qsizetype kExtractoMaximo = 240;
 
 // The list-row normalisation every list read through the client applies.
 // The identity until the module's normaliser is connected here.
+// Every list row the frame reads carries the normalised keys.
 FacturacionRowNormalizer listRowNormalizer()
 {
-    return [](const QJsonObject &row) { return row; };
+    return &normalizeGuiaListRow;
 }
 
 // Set and not null, as the service's "absent" reads.
