@@ -221,7 +221,7 @@ void TstFacturacionEstados::queryDeFiltros_data()
     DocumentoFiltros fresco;
     QTest::newRow("fresh") << fresco << Query{} << false;
     DocumentoFiltros soloCliente;
-    soloCliente.tipoDocumento = QStringLiteral("01");
+    soloCliente.tipoDocumento = FactDocumentType::factura;
     soloCliente.clienteNumDoc = QStringLiteral("20123456789");
     QTest::newRow("type and customer stay on the client") << soloCliente << Query{} << true;
     DocumentoFiltros todos;

@@ -127,7 +127,7 @@ void TstSunatDocumento::formatoDeFila()
     QFETCH(QString, estado);
     const SunatDocumento d = SunatDocumento::fromJson(docDe(fila));
     QCOMPARE(d.id, id);
-    QCOMPARE(textoDe(d.tipoDocumento), tipo);
+    QCOMPARE(textoDe(d.tipoDocumento ? std::optional<QString>(d.tipoDocumento->codigoSunat()) : std::nullopt), tipo);
     QCOMPARE(d.correlativo, correlativo);
     QCOMPARE(d.numeroCompleto, numeroCompleto);
     QCOMPARE(d.fechaEmision, fecha);

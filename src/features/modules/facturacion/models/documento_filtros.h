@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/modules/facturacion/services/fact_document_type.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
@@ -30,7 +32,7 @@ bool fechaEnMesesFiltro(const QString &fecha, const QSet<QString> &meses);
 // SUNAT code; it filters on the client only.
 struct DocumentoFiltros
 {
-    std::optional<QString> tipoDocumento;
+    std::optional<FactDocumentType> tipoDocumento;
     std::optional<QString> sunatStatus;
     std::optional<QString> clienteNumDoc;
     std::optional<QString> fechaDesde;
@@ -41,7 +43,7 @@ struct DocumentoFiltros
 
     struct Cambios
     {
-        std::optional<QString> tipoDocumento;
+        std::optional<FactDocumentType> tipoDocumento;
         std::optional<QString> sunatStatus;
         std::optional<QString> clienteNumDoc;
         std::optional<QString> fechaDesde;

@@ -20,18 +20,6 @@ using sunat_lectura::texto;
 
 namespace {
 
-const char *const kCodigosTipoDocumento[] = {"01", "03", "07", "08", "09", "31", "20", "NV", "COT", "RA", "RC"};
-
-std::optional<QString> docTipoDesdeCodigo(const std::optional<QString> &codigo)
-{
-    if (!codigo)
-        return std::nullopt;
-    for (const char *c : kCodigosTipoDocumento)
-        if (*codigo == QLatin1String(c))
-            return *codigo;
-    return std::nullopt;
-}
-
 std::optional<qint64> docEnteroPositivo(const QJsonValue &v)
 {
     const qint64 n = entero(v);
@@ -269,7 +257,7 @@ SunatDocumento docDesdeFilaActual(const QJsonObject &row)
     std::optional<QString> codigo = texto(v("tipo_documento"));
     if (!codigo)
         codigo = texto(v("tipo_doc"));
-    d.tipoDocumento = docTipoDesdeCodigo(codigo);
+    d.tipoDocumento = FactDocumentType::desdeCodigo(codigo);
     d.serie = texto(v("serie")).value_or(QString());
     d.correlativo = texto(v("correlativo")).value_or(QString());
     d.numeroCompleto = texto(v("numero_completo")).value_or(QString());
@@ -307,7 +295,7 @@ SunatDocumento docDesdeFilaPuente(const QJsonObject &row)
     SunatDocumento d;
     const qint64 externo = entero(v("external_id"));
     d.id = externo >= 1 ? externo : entero(v("id"));
-    d.tipoDocumento = docTipoDesdeCodigo(texto(v("tipo_doc")));
+    d.tipoDocumento = FactDocumentType::desdeCodigo(texto(v("tipo_doc")));
     d.serie = texto(v("serie")).value_or(QString());
     d.correlativo = texto(oAlterno(v("correlativo"), v("numero"))).value_or(QString());
     const QString numeroCompleto = texto(v("numero_completo")).value_or(QString());

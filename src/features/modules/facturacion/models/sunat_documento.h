@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/modules/facturacion/services/fact_document_type.h"
+
 #include "core/formatting/decimal.h"
 #include "features/modules/facturacion/models/cliente_datos.h"
 #include "features/modules/facturacion/models/documento_item.h"
@@ -19,7 +21,7 @@ struct SunatDocumento
     qint64 id = 0;
     // The SUNAT code of the document type, set only when it names one of the
     // billing document kinds.
-    std::optional<QString> tipoDocumento;
+    std::optional<FactDocumentType> tipoDocumento;
     QString serie;
     QString correlativo;
     QString numeroCompleto;
