@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/servicios/domain/servicios_kpi.h"
+#include "features/modules/servicios/ui/servicios_kpi_panel.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/general/periodo_filtro_utils.h"
 #include "features/general/ui/record_list_screen.h"
@@ -99,7 +100,7 @@ private:
     QCoro::Task<void> startUp();
     QCoro::Task<void> runSheet(std::optional<Servicio> servicio);
     void rebuild();
-    void rebuildKpiRow();
+    void updateKpiRow();
     void followKpiMenu(QMenu *menu);
     void updatePeriodoButton();
     void placeFab();
@@ -126,9 +127,13 @@ private:
     QPushButton *m_periodoButton = nullptr;
     QWidget *m_kpiHost = nullptr;
     FinancialKpiRowWithClearOverlay *m_kpiRow = nullptr;
-    // The open menu of a KPI card: the row waits for it to close before it is made again.
+    // The cards of m_kpiRow, which take new figures in place.
+    MetricasServicios m_kpiCards;
+    // The open menu of a KPI card: the row waits for it to close before it changes.
     QPointer<QMenu> m_kpiMenu;
     bool m_kpiRowStale = false;
+    // A theme swap: the row is made anew, as its colours are read when it is made.
+    bool m_kpiRowRemake = false;
     QWidget *m_kpiEmptyPage = nullptr;
     ServiciosListModel *m_model = nullptr;
     QTableView *m_table = nullptr;
