@@ -242,13 +242,13 @@ MesesSeleccion ServiciosScreen::mesesFiltro() const
 void ServiciosScreen::setFiltros(servicios_kpi::Filtros filtros)
 {
     m_filtros = std::move(filtros);
-    rebuild();
+    applyFiltros();
 }
 
 void ServiciosScreen::limpiarFiltrosKpi()
 {
     m_filtros.limpiar();
-    rebuild();
+    applyFiltros();
 }
 
 void ServiciosScreen::rebuild()
@@ -261,10 +261,18 @@ void ServiciosScreen::rebuild()
     m_nombres = std::move(nombres);
 
     m_periodo = serviciosEnMeses(m_servicios.activeFiltered(), mesesFiltro());
-    m_panel = servicios_kpi::computePanel(m_periodo, m_filtros, m_nombres, serviciosKpiNeutral(this));
+    m_claves = servicios_kpi::clavesDe(m_periodo);
     m_model->setNombresEjecutora(m_nombres);
-    m_model->setServicios(m_panel.lista);
     updatePeriodoButton();
+    applyFiltros();
+}
+
+void ServiciosScreen::applyFiltros()
+{
+    // The month slice follows the services, the search and the months, each of
+    // which rebuilds it; the KPI filters only narrow it.
+    m_panel = servicios_kpi::computePanel(m_periodo, m_claves, m_filtros, m_nombres, serviciosKpiNeutral(this));
+    m_model->setServicios(m_panel.lista);
     updateKpiRow();
     updateListState();
     requestSelfRefresh(false);

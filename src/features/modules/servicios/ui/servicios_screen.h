@@ -99,7 +99,10 @@ protected:
 private:
     QCoro::Task<void> startUp();
     QCoro::Task<void> runSheet(std::optional<Servicio> servicio);
+    // The month slice again, then applyFiltros().
     void rebuild();
+    // The panel, the list and the KPI row of the month slice under the KPI filters.
+    void applyFiltros();
     void updateKpiRow();
     void followKpiMenu(QMenu *menu);
     void updatePeriodoButton();
@@ -120,6 +123,8 @@ private:
     servicios_kpi::Filtros m_filtros;
     servicios_kpi::NombresEjecutora m_nombres;
     QList<Servicio> m_periodo;
+    // The facet keys of m_periodo, read with it.
+    servicios_kpi::ClavesPeriodo m_claves;
     servicios_kpi::Panel m_panel;
 
     QVBoxLayout *m_column = nullptr;
