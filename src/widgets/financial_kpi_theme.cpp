@@ -226,6 +226,23 @@ FinancialKpiMetricContent::FinancialKpiMetricContent(bool compact, bool destacad
     followKorvanTheme(this, [this] { update(); });
 }
 
+void FinancialKpiMetricContent::setValue(const QString &value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    update();
+}
+
+void FinancialKpiMetricContent::setDetail(const QString &detail)
+{
+    const QString trimmed = detail.trimmed();
+    if (trimmed == m_detail)
+        return;
+    m_detail = trimmed;
+    update();
+}
+
 KorvanTextStyle FinancialKpiMetricContent::titleStyle() const
 {
     const KorvanThemeData t = KorvanTheme::of(this);
@@ -373,8 +390,10 @@ void FinancialKpiDonutFilterCard::openMenu()
     // A choice reaches the screen only while the card is there; dismissing changes nothing.
     connect(menu, &QMenu::triggered, this, [this](QAction *action) {
         const QVariant value = action->data();
-        if (value.isValid() && m_fields.onSelected)
-            m_fields.onSelected(value);
+        // A copy: the choice may give this card new fields, and with them a new callback.
+        const std::function<void(const QVariant &)> onSelected = m_fields.onSelected;
+        if (value.isValid() && onSelected)
+            onSelected(value);
     });
     menu->popup(mapToGlobal(QPoint(0, 0)));
     emit menuOpened(menu);
@@ -588,16 +607,29 @@ FinancialKpiRowWithClearOverlay::FinancialKpiRowWithClearOverlay(QWidget *row, s
                                                                  bool active, int endInset, QWidget *parent)
     : QWidget(parent)
     , m_row(row)
+    , m_onClear(std::move(onClear))
     , m_endInset(endInset)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(row);
+    setActive(active);
+}
+
+void FinancialKpiRowWithClearOverlay::setActive(bool active)
+{
+    if (active == isActive())
+        return;
     if (active) {
-        m_button = FinancialKpiTheme::clearFiltersFloatingBtn(parentWidget() ? parentWidget() : this, std::move(onClear));
+        m_button = FinancialKpiTheme::clearFiltersFloatingBtn(parentWidget() ? parentWidget() : this, m_onClear);
         follow();
+        return;
     }
+    // Its own click may be what clears the filters: it goes once that click is over.
+    m_button->hide();
+    m_button->deleteLater();
+    m_button = nullptr;
 }
 
 FinancialKpiRowWithClearOverlay::~FinancialKpiRowWithClearOverlay()

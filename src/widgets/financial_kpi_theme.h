@@ -46,6 +46,9 @@ public:
     // The detail as shown (trimmed); empty when there is no detail line.
     QString detailText() const { return m_detail; }
     bool hasDetail() const { return !m_detail.isEmpty(); }
+    // New figures for the same card; it repaints only when they differ.
+    void setValue(const QString &value);
+    void setDetail(const QString &detail);
 
     KorvanTextStyle titleStyle() const;
     KorvanTextStyle valueStyle() const;
@@ -198,6 +201,10 @@ public:
     ~FinancialKpiRowWithClearOverlay() override;
 
     QWidget *row() const { return m_row; }
+    int endInset() const { return m_endInset; }
+    bool isActive() const { return m_button != nullptr; }
+    // Puts up or takes away the clear button, as the filters come and go.
+    void setActive(bool active);
     // Null while the overlay is not active.
     FinancialKpiClearFiltersButton *clearButton() const { return m_button; }
     // The circle's rectangle in the coordinates of this widget.
@@ -210,6 +217,7 @@ private:
     void follow();
 
     QWidget *m_row;
+    std::function<void()> m_onClear;
     QPointer<FinancialKpiClearFiltersButton> m_button;
     int m_endInset;
 };

@@ -85,6 +85,7 @@ private slots:
     void cardHeight();
     void glassMetric_data();
     void glassMetric();
+    void metricTakesNewFigures();
     void donutCardRules_data();
     void donutCardRules();
     void donutCardFollowsNewFields();
@@ -97,6 +98,7 @@ private slots:
     void rowMinimumWidth();
     void clearOverlay_data();
     void clearOverlay();
+    void clearOverlayComesAndGoes();
     void gallery_data();
     void gallery();
 };
@@ -273,6 +275,33 @@ void TestFinancialKpi::glassMetric()
     QCOMPARE(content->titleStyle().color, KorvanTheme::of(content).scheme.onSurfaceVariant);
 }
 
+// A card given new figures paints as one made with them, and a blank detail takes its line away.
+void TestFinancialKpi::metricTakesNewFigures()
+{
+    Window w(700);
+    const auto metric = [&](const QString &value, const QString &detail) {
+        KorvanSurface *card = FinancialKpiTheme::glassMetric(nullptr, false, QStringLiteral("payments_outlined"),
+                                                             argb(0xFF43A047), QStringLiteral("Pagado"), value, 150,
+                                                             136, false, detail);
+        w.layout->addWidget(card);
+        return card;
+    };
+    KorvanSurface *kept = metric(QStringLiteral("S/ 10.00"), {});
+    KorvanSurface *made = metric(QStringLiteral("S/ 1,250.00"), QStringLiteral("3 de 5"));
+    w.top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.top));
+    auto *content = qobject_cast<FinancialKpiMetricContent *>(kept->child());
+    QVERIFY(content);
+    content->setValue(QStringLiteral("S/ 1,250.00"));
+    content->setDetail(QStringLiteral("  3 de 5 "));
+    QCOMPARE(content->valueText(), QStringLiteral("S/ 1,250.00"));
+    QCOMPARE(content->detailText(), QStringLiteral("3 de 5"));
+    QCOMPARE(kept->grab().toImage(), made->grab().toImage());
+    content->setDetail(QStringLiteral("   "));
+    QVERIFY(!content->hasDetail());
+    QVERIFY(kept->grab().toImage() != made->grab().toImage());
+}
+
 void TestFinancialKpi::donutCardRules_data()
 {
     QTest::addColumn<bool>("compact");
@@ -346,6 +375,11 @@ void TestFinancialKpi::donutCardFollowsNewFields()
     QCOMPARE(card->surface()->look().borderWidth, KorvanPanels::glassCardColors(card, f.tint, true).borderWidth);
     QCOMPARE(card->surface()->geometry(), card->rect());
     QCOMPARE(card->filterIconColor(), f.tint);
+    // It paints as a card made with the new fields.
+    FinancialKpiDonutFilterCard *made = FinancialKpiTheme::donutFilterCard(&w.top, f);
+    w.layout->addWidget(made);
+    QCoreApplication::processEvents();
+    QCOMPARE(card->grab().toImage(), made->grab().toImage());
     // A short card scales its column down, never up.
     QCOMPARE(card->contentScale(), 1.0);
     f.height = 60;
@@ -545,6 +579,45 @@ void TestFinancialKpi::clearOverlay()
     QPointer<FinancialKpiClearFiltersButton> alive(button);
     delete overlay;
     QVERIFY(!alive);
+}
+
+// The clear button comes with the filters and goes with them, from its own click too.
+void TestFinancialKpi::clearOverlayComesAndGoes()
+{
+    Window w(700);
+    w.layout->setContentsMargins(16, 40, 16, 16);
+    auto *row = FinancialKpiTheme::rowHScroll(
+        {FinancialKpiTheme::glassMetric(nullptr, false, QStringLiteral("payments_outlined"), argb(0xFF1E88E5),
+                                        QStringLiteral("Total"), QStringLiteral("S/ 10.00"), 140, 120)});
+    int clears = 0;
+    FinancialKpiRowWithClearOverlay *overlay = nullptr;
+    overlay = FinancialKpiTheme::kpiRowWithClearOverlay(
+        &w.top, row,
+        [&] {
+            ++clears;
+            overlay->setActive(false);
+        },
+        false, 12);
+    w.layout->addWidget(overlay);
+    w.top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.top));
+    QVERIFY(!overlay->isActive());
+    for (int round = 1; round <= 2; ++round) {
+        overlay->setActive(true);
+        const QPointer<FinancialKpiClearFiltersButton> button = overlay->clearButton();
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        // Where an overlay made active puts it: 8 px above the row, 8 px inside its end.
+        const QRect circle(overlay->mapFromGlobal(button->mapToGlobal(button->circleRect().topLeft())),
+                           button->circleRect().size());
+        QCOMPARE(circle.top(), -8);
+        QCOMPARE(overlay->width() - (circle.right() + 1), 8);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->circleRect().center());
+        QCOMPARE(clears, round);
+        QVERIFY(!overlay->isActive());
+        QVERIFY(!overlay->clearButton());
+        QTRY_VERIFY(!button);
+    }
 }
 
 void TestFinancialKpi::gallery_data()

@@ -178,12 +178,14 @@ struct Groups
     }
 };
 
-template<typename R, typename K>
-Groups<R, K> group(const Facet<R, K> &f, const Slice<R> &slice)
+// The groups of a slice whose p-th record has the key keyAt(p).
+template<typename R, typename K, typename KeyAt>
+Groups<R, K> groupBy(const Facet<R, K> &f, const Slice<R> &slice, KeyAt keyAt)
 {
     Groups<R, K> g;
-    for (const R *r : slice) {
-        const K k = f.keyOf(*r);
+    for (qsizetype p = 0; p < slice.size(); ++p) {
+        const R *r = slice.at(p);
+        const K k = keyAt(p);
         const Decimal w = f.weightOf ? f.weightOf(*r) : Decimal::fromInteger(1);
         g.whole += w;
         auto it = g.index.find(k);
@@ -197,6 +199,12 @@ Groups<R, K> group(const Facet<R, K> &f, const Slice<R> &slice)
         }
     }
     return g;
+}
+
+template<typename R, typename K>
+Groups<R, K> group(const Facet<R, K> &f, const Slice<R> &slice)
+{
+    return groupBy(f, slice, [&](qsizetype p) { return f.keyOf(*slice.at(p)); });
 }
 
 // Heaviest first; equal weights keep their first appearance.
@@ -320,25 +328,44 @@ QList<MenuEntry> menu(const Facet<R, K> &f, const Groups<R, K> &g, const std::op
     return out;
 }
 
-} // namespace detail
-
-// One facet's card over its slice (the caller has left the facet's own filter out).
+// The card of `n` records grouped as `g`.
 template<typename R, typename K>
-FacetCard card(const Facet<R, K> &f, const Slice<R> &slice, const std::optional<K> &filter, Argb neutral)
+FacetCard cardOf(const Facet<R, K> &f, qsizetype n, const Groups<R, K> &g, const std::optional<K> &filter,
+                 Argb neutral)
 {
-    const detail::Groups<R, K> g = detail::group(f, slice);
     FacetCard c;
     c.key = f.key;
     c.label = f.label;
     c.tint = f.tint(filter);
     c.filterActive = filter.has_value();
     c.filterValue = filter ? f.menuValue(*filter) : f.todosValue;
-    c.n = slice.size();
+    c.n = n;
     c.whole = g.whole;
-    c.leader = detail::leader(f, g, filter);
-    c.segments = detail::segments(f, g, filter, neutral);
-    c.menu = detail::menu(f, g, filter);
+    c.leader = leader(f, g, filter);
+    c.segments = segments(f, g, filter, neutral);
+    c.menu = menu(f, g, filter);
     return c;
+}
+
+} // namespace detail
+
+// One facet's card over its slice (the caller has left the facet's own filter out).
+template<typename R, typename K>
+FacetCard card(const Facet<R, K> &f, const Slice<R> &slice, const std::optional<K> &filter, Argb neutral)
+{
+    return detail::cardOf(f, slice.size(), detail::group(f, slice), filter, neutral);
+}
+
+// A facet's key of every record of a list, in the list's order: read once
+// and handed to each engine over that same list (one per filter change).
+template<typename R, typename K>
+std::vector<K> keysOf(const Facet<R, K> &f, const QList<R> &list)
+{
+    std::vector<K> keys;
+    keys.reserve(std::size_t(list.size()));
+    for (const R &r : list)
+        keys.push_back(f.keyOf(r));
+    return keys;
 }
 
 // The facets of one KPI row with the filters in force. Add every facet, then
@@ -353,20 +380,29 @@ public:
     {
     }
 
-    // The facet's index. A filter of none narrows nothing.
+    // The facet's index. A filter of none narrows nothing. `keys`, when
+    // given, are keysOf(facet, …) of the records in order and outlive the
+    // engine: the records' keys are then not read again.
     template<typename K>
-    int add(Facet<R, K> facet, std::optional<K> filter)
+    int add(Facet<R, K> facet, std::optional<K> filter, const std::vector<K> *keys = nullptr)
     {
+        if (keys && qsizetype(keys->size()) != m_records.size())
+            keys = nullptr;
         Entry e;
         // Each record's key is read once per filter, not once per slice that asks.
         if (filter) {
             e.filtered = true;
             e.passes.reserve(std::size_t(m_records.size()));
-            for (const R *r : m_records)
-                e.passes.push_back(facet.keyOf(*r) == *filter);
+            for (qsizetype k = 0; k < m_records.size(); ++k)
+                e.passes.push_back((keys ? K((*keys)[std::size_t(k)]) : facet.keyOf(*m_records.at(k))) == *filter);
         }
-        e.card = [facet = std::move(facet), filter, neutral = m_neutral](const Slice<R> &slice) {
-            return facets::card(facet, slice, filter, neutral);
+        e.card = [facet = std::move(facet), filter, keys, neutral = m_neutral](const Slice<R> &slice,
+                                                                            const std::vector<qsizetype> &at) {
+            if (!keys)
+                return facets::card(facet, slice, filter, neutral);
+            const auto keyAt = [&](qsizetype p) { return K((*keys)[std::size_t(at[std::size_t(p)])]); };
+            const auto g = detail::groupBy(facet, slice, keyAt);
+            return detail::cardOf(facet, slice.size(), g, filter, neutral);
         };
         m_entries.push_back(std::move(e));
         return int(m_entries.size()) - 1;
@@ -378,29 +414,58 @@ public:
     // The records that pass every filter but facet `omitted`'s.
     Slice<R> sliceWithout(int omitted) const
     {
-        std::vector<const std::vector<bool> *> tests;
-        for (std::size_t i = 0; i < m_entries.size(); ++i)
-            if (int(i) != omitted && m_entries[i].filtered)
-                tests.push_back(&m_entries[i].passes);
-        if (tests.empty())
+        const std::optional<std::vector<qsizetype>> kept = keptWithout(omitted);
+        if (!kept)
             return m_records;
         Slice<R> out;
-        out.reserve(m_records.size());
-        for (qsizetype k = 0; k < m_records.size(); ++k)
-            if (std::all_of(tests.begin(), tests.end(), [k](const auto *t) { return (*t)[std::size_t(k)]; }))
-                out.append(m_records.at(k));
+        out.reserve(qsizetype(kept->size()));
+        for (qsizetype k : *kept)
+            out.append(m_records.at(k));
         return out;
     }
 
-    FacetCard card(int facet) const { return m_entries[std::size_t(facet)].card(sliceWithout(facet)); }
+    FacetCard card(int facet) const
+    {
+        const Entry &e = m_entries[std::size_t(facet)];
+        const std::optional<std::vector<qsizetype>> kept = keptWithout(facet);
+        if (!kept) {
+            std::vector<qsizetype> every(std::size_t(m_records.size()));
+            for (std::size_t k = 0; k < every.size(); ++k)
+                every[k] = qsizetype(k);
+            return e.card(m_records, every);
+        }
+        Slice<R> slice;
+        slice.reserve(qsizetype(kept->size()));
+        for (qsizetype k : *kept)
+            slice.append(m_records.at(k));
+        return e.card(slice, *kept);
+    }
 
 private:
     struct Entry
     {
         bool filtered = false;
         std::vector<bool> passes; // per record, while the facet has a filter
-        std::function<FacetCard(const Slice<R> &)> card;
+        // The card over a slice, given the records' places in the list.
+        std::function<FacetCard(const Slice<R> &, const std::vector<qsizetype> &)> card;
     };
+
+    // The places of the records that pass every filter but facet `omitted`'s; none: every record.
+    std::optional<std::vector<qsizetype>> keptWithout(int omitted) const
+    {
+        std::vector<const std::vector<bool> *> tests;
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (int(i) != omitted && m_entries[i].filtered)
+                tests.push_back(&m_entries[i].passes);
+        if (tests.empty())
+            return std::nullopt;
+        std::vector<qsizetype> out;
+        out.reserve(std::size_t(m_records.size()));
+        for (qsizetype k = 0; k < m_records.size(); ++k)
+            if (std::all_of(tests.begin(), tests.end(), [k](const auto *t) { return (*t)[std::size_t(k)]; }))
+                out.push_back(k);
+        return out;
+    }
 
     Slice<R> m_records;
     Argb m_neutral;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 // Months are texts "YYYY-MM", so sorting them as texts sorts them in time. A
 // month set is a QStringList without duplicates; none (and, unless a function
@@ -60,14 +61,20 @@ template <typename Servicio>
 QList<Servicio> serviciosEnMeses(const QList<Servicio> &servicios, const MesesSeleccion &meses)
 {
     QList<Servicio> out;
-    for (const Servicio &s : servicios) {
-        if (!meses) {
-            out.append(s);
-            continue;
+    if (!meses) {
+        // Every service: the list itself, shared rather than copied record by record.
+        out = servicios;
+    } else {
+        // Counted first, so the records kept are copied once, into a list of their size.
+        std::vector<const Servicio *> kept;
+        for (const Servicio &s : servicios) {
+            const std::optional<QDate> fecha = periodo_detail::asOptionalDate(s.fechaServicio);
+            if (fecha && fechaEnMesesSeleccionados(*fecha, *meses))
+                kept.push_back(&s);
         }
-        const std::optional<QDate> fecha = periodo_detail::asOptionalDate(s.fechaServicio);
-        if (fecha && fechaEnMesesSeleccionados(*fecha, *meses))
-            out.append(s);
+        out.reserve(qsizetype(kept.size()));
+        for (const Servicio *s : kept)
+            out.append(*s);
     }
     const auto byIdDesc = [](const Servicio &a, const Servicio &b) { return a.idServicio > b.idServicio; };
     // Lists usually come ordered already; moving whole records costs more than the check.

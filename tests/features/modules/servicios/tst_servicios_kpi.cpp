@@ -65,6 +65,28 @@ QString leaderText(const std::optional<Leader> &l)
     return l ? l->label + QStringLiteral(" ") + QString::number(l->share) : QStringLiteral("none");
 }
 
+// Everything a panel shows, as text: list, figures and each card.
+QStringList panelText(const Panel &p)
+{
+    QStringList out;
+    QStringList ids;
+    for (const Servicio &s : p.lista)
+        ids << QString::number(s.idServicio);
+    out << ids.join(',') << QString::number(p.count) << p.toneladas << p.totales.pen.toString(2)
+        << p.totales.usd.toString(2);
+    for (const Card *c : {&p.confirmacion, &p.tarifa, &p.ejecutora, &p.cliente}) {
+        QStringList segments;
+        for (double pct : pcts(c->segments))
+            segments << QString::number(pct);
+        for (Argb colour : colours(c->segments))
+            segments << QString::number(colour, 16);
+        out << c->key + QStringLiteral(" n=") + QString::number(c->n) + (c->filterActive ? " filtered" : "") + " tint="
+                   + QString::number(c->tint, 16) + " value=" + c->filterValue.toString() + " " + leaderText(c->leader)
+                   + " [" + segments.join(' ') + "] " + labels(c->menu).join('|');
+    }
+    return out;
+}
+
 } // namespace
 
 class TstServiciosKpi : public QObject
@@ -85,6 +107,8 @@ private slots:
     void menus();
     void panelCardsIgnoreOwnFilter();
     void staleFilterValue();
+    void panelFromKeysRead_data();
+    void panelFromKeysRead();
     void formatters_data();
     void formatters();
     void statusTexts_data();
@@ -386,6 +410,42 @@ void TstServiciosKpi::staleFilterValue()
     QCOMPARE(empty.count, 0);
     QCOMPARE(empty.toneladas, QStringLiteral("—"));
     QVERIFY(!empty.confirmacion.hasData() && !empty.tarifa.hasData() && !empty.ejecutora.hasData() && !empty.cliente.hasData());
+}
+
+// The keys read once per month slice give the panel that reading every service gives.
+void TstServiciosKpi::panelFromKeysRead_data()
+{
+    QTest::addColumn<Filtros>("filtros");
+    const auto f = [](std::optional<bool> c, std::optional<QString> t, std::optional<qint64> e, std::optional<QString> cl) {
+        Filtros x;
+        x.confirmacion = c;
+        x.tarifa = t;
+        x.ejecutora = e;
+        x.cliente = cl;
+        return x;
+    };
+    QTest::newRow("none") << Filtros();
+    QTest::newRow("confirmed") << f(true, {}, {}, {});
+    QTest::newRow("tariff") << f({}, QStringLiteral("viaje"), {}, {});
+    QTest::newRow("unit and client") << f({}, {}, qint64(31), QStringLiteral("id:2"));
+    QTest::newRow("client by name, unconfirmed") << f(false, {}, {}, QStringLiteral("nom:agro sur"));
+    QTest::newRow("every filter, nothing passes") << f(true, QStringLiteral("bolsa"), kSinEjecutora, QStringLiteral("sin"));
+}
+
+void TstServiciosKpi::panelFromKeysRead()
+{
+    QFETCH(Filtros, filtros);
+    const QList<Servicio> periodo =
+        svcs({"\"flete_tipo_tarifa\":\"viaje\",\"id_cliente\":2,\"id_ejecutora\":31,\"estado\":\"confirmado\",\"total_factura\":100",
+              "\"flete_tipo_tarifa\":\" Bolsa \",\"cliente_nombre\":\"Agro Sur\",\"flete_moneda\":\"USD\",\"total_factura\":40",
+              "\"flete_tipo_tarifa\":\"tonelada\",\"peso_ticket\":12.5,\"id_cliente\":2",
+              "\"id_ejecutora\":31,\"cliente_nombre\":\"Agro Sur\"",
+              "\"flete_tipo_tarifa\":\"viaje\",\"id_cliente\":3,\"estado\":\"confirmado\""});
+    const NombresEjecutora nombres{{31, QStringLiteral("Norte")}};
+    const QStringList expected = panelText(computePanel(periodo, filtros, nombres, kNeutral));
+    QCOMPARE(panelText(computePanel(periodo, clavesDe(periodo), filtros, nombres, kNeutral)), expected);
+    // Keys of another slice are left aside, never read against these services.
+    QCOMPARE(panelText(computePanel(periodo, clavesDe(periodo.mid(1)), filtros, nombres, kNeutral)), expected);
 }
 
 void TstServiciosKpi::formatters_data()

@@ -147,6 +147,15 @@ QStringList column(const ServiciosScreen *screen, int c)
     return out;
 }
 
+// The metric cards as "title=value|detail".
+QStringList metricTexts(const ServiciosScreen *screen)
+{
+    QStringList values;
+    for (FinancialKpiMetricContent *m : screen->kpiRow()->findChildren<FinancialKpiMetricContent *>())
+        values << m->titleText() + "=" + m->valueText() + (m->hasDetail() ? "|" + m->detailText() : QString());
+    return values;
+}
+
 FinancialKpiDonutFilterCard *cardTitled(const ServiciosScreen *screen, const QString &title)
 {
     for (FinancialKpiDonutFilterCard *card : screen->kpiRow()->findChildren<FinancialKpiDonutFilterCard *>())
@@ -156,8 +165,8 @@ FinancialKpiDonutFilterCard *cardTitled(const ServiciosScreen *screen, const QSt
 }
 
 // Chooses the entry of a card's menu, as a click on the card and then on the entry would.
-// The row is made again whenever the screen's data changes (a reload, the units
-// arriving), so the card is looked up again until its menu is open.
+// The row may be made anew meanwhile (a theme swap, other card sizes), so the
+// card is looked up again until its menu is open.
 QPointer<QMenu> openMenu(ServiciosScreen *screen, const QString &title)
 {
     QPointer<QMenu> menu;
@@ -241,11 +250,7 @@ void TstServiciosScreen::listShowsMonthsAndFormatting()
                                 "filter_alt_off_outlined", "local_shipping_outlined", "scale_outlined", "summarize_outlined"})
         QVERIFY2(MaterialIcons::exists(QString::fromLatin1(icon)), icon);
     // The metric cards count the whole slice; the USD total has its own line.
-    const QList<FinancialKpiMetricContent *> metrics = screen->kpiRow()->findChildren<FinancialKpiMetricContent *>();
-    QStringList values;
-    for (FinancialKpiMetricContent *m : metrics)
-        values << m->titleText() + "=" + m->valueText() + (m->hasDetail() ? "|" + m->detailText() : QString());
-    QCOMPARE(values, (QStringList{"Servicios=5", "Peso transportado=28.00 t",
+    QCOMPARE(metricTexts(screen), (QStringList{"Servicios=5", "Peso transportado=28.00 t",
                                   "Total operaciones=" + formatAppCurrency(Decimal::fromInteger(1770), "PEN") + "|"
                                       + formatAppCurrency(Decimal::fromInteger(100), "USD")}));
 }
@@ -347,9 +352,16 @@ void TstServiciosScreen::kpiFilterAndClear()
     Fixture f;
     ServiciosScreen *screen = f.open();
     QVERIFY(!screen->kpiRow()->clearButton());
+    const QStringList allMetrics = metricTexts(screen);
+    const QPointer<FinancialKpiDonutFilterCard> tarifaBefore = cardTitled(screen, QStringLiteral("Tarifa"));
     chooseInMenu(screen, QStringLiteral("Tarifa"), QStringLiteral("Viaje"));
     QCOMPARE(screen->filtros().tarifa, std::optional<QString>(QStringLiteral("viaje")));
     QCOMPARE(column(screen, ServiciosListModel::Fecha), (QStringList{"2026-03-02", "2026-02-10"}));
+    // The row keeps its cards; they take the figures of the two services left,
+    // which have no weight, no amount and so no USD line.
+    QCOMPARE(cardTitled(screen, QStringLiteral("Tarifa")), tarifaBefore.data());
+    QCOMPARE(metricTexts(screen), (QStringList{"Servicios=2", "Peso transportado=0 t",
+                                               "Total operaciones=" + formatAppCurrency(Decimal(), "PEN")}));
     // The Tarifa card still counts every tariff; its own value is the highlighted one.
     FinancialKpiDonutFilterCard *tarifa = cardTitled(screen, QStringLiteral("Tarifa"));
     QVERIFY(tarifa->fields().filterActive);
@@ -377,8 +389,12 @@ void TstServiciosScreen::kpiFilterAndClear()
     QCOMPARE(screen->listModel()->rowCount(), 4);
     QCOMPARE(cardTitled(screen, QStringLiteral("Confirmación"))->fields().valueLabel, QStringLiteral("Sin confirmar"));
     QTRY_VERIFY_WITH_TIMEOUT(screen->kpiRow()->clearButton(), 5000);
-    screen->kpiRow()->clearButton()->click();
+    const QPointer<FinancialKpiClearFiltersButton> floating = screen->kpiRow()->clearButton();
+    floating->click();
     QCOMPARE(screen->listModel()->rowCount(), 5);
+    QVERIFY(!screen->kpiRow()->clearButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!floating, 5000);
+    QCOMPARE(metricTexts(screen), allMetrics);
 }
 
 // A reload while a card's menu is open leaves the menu in the user's hands;
@@ -395,11 +411,13 @@ void TstServiciosScreen::kpiMenuOutlivesReload()
     QCoreApplication::processEvents();
     QVERIFY(menu && menu->isVisible());
     QCOMPARE(cardTitled(screen, QStringLiteral("Tarifa")), before.data());
+    QCOMPARE(before->fields().sharePercent, 40);
     QCOMPARE(screen->listModel()->rowCount(), 2);
     menu->close();
-    QTRY_VERIFY_WITH_TIMEOUT(cardTitled(screen, QStringLiteral("Tarifa")) != before.data(), 5000);
-    // Two services of two tariffs: the leader has half, not the 40 % of before.
-    QCOMPARE(cardTitled(screen, QStringLiteral("Tarifa"))->fields().sharePercent, 50);
+    // Two services of two tariffs: the leader has half, not the 40 % of before;
+    // the card itself is kept and takes the new figures.
+    QTRY_COMPARE_WITH_TIMEOUT(before ? before->fields().sharePercent : -1, 50, 5000);
+    QCOMPARE(cardTitled(screen, QStringLiteral("Tarifa")), before.data());
 }
 
 void TstServiciosScreen::searchAndMonths()

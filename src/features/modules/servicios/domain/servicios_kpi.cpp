@@ -55,13 +55,13 @@ QString clienteLabelCon(const QString &key, const Servicio *lender)
 }
 
 facets::FacetEngine<Servicio> engineFor(const Slice &periodo, const Filtros &filtros, const NombresEjecutora &nombres,
-                                        Argb neutral)
+                                        Argb neutral, const ClavesPeriodo *claves = nullptr)
 {
     facets::FacetEngine<Servicio> engine(periodo, neutral);
-    engine.add(facetConfirmacion(), filtros.confirmacion);
-    engine.add(facetTarifa(), filtroTexto(filtros.tarifa));
-    engine.add(facetEjecutora(nombres), filtros.ejecutora);
-    engine.add(facetCliente(), filtroTexto(filtros.cliente));
+    engine.add(facetConfirmacion(), filtros.confirmacion, claves ? &claves->confirmacion : nullptr);
+    engine.add(facetTarifa(), filtroTexto(filtros.tarifa), claves ? &claves->tarifa : nullptr);
+    engine.add(facetEjecutora(nombres), filtros.ejecutora, claves ? &claves->ejecutora : nullptr);
+    engine.add(facetCliente(), filtroTexto(filtros.cliente), claves ? &claves->cliente : nullptr);
     return engine;
 }
 
@@ -363,15 +363,22 @@ Filtros conValorDeMenu(Filtros filtros, const QString &card, const QVariant &val
     return filtros;
 }
 
-Panel computePanel(const QList<Servicio> &periodo, const Filtros &filtros, const NombresEjecutora &nombres,
-                   Argb neutral)
+namespace {
+
+Panel panelOf(const QList<Servicio> &periodo, const ClavesPeriodo *claves, const Filtros &filtros,
+              const NombresEjecutora &nombres, Argb neutral)
 {
-    const facets::FacetEngine<Servicio> engine = engineFor(pointersOf(periodo), filtros, nombres, neutral);
+    const facets::FacetEngine<Servicio> engine = engineFor(pointersOf(periodo), filtros, nombres, neutral, claves);
     Panel p;
     const Slice lista = engine.slice();
-    p.lista.reserve(lista.size());
-    for (const Servicio *s : lista)
-        p.lista.append(*s);
+    // No filter leaves anything out: the list is the month slice itself, shared.
+    if (lista.size() == periodo.size()) {
+        p.lista = periodo;
+    } else {
+        p.lista.reserve(lista.size());
+        for (const Servicio *s : lista)
+            p.lista.append(*s);
+    }
     p.count = lista.size();
     p.toneladas = toneladasTexto(p.lista);
     p.totales = totalesFacturacion(p.lista);
@@ -380,6 +387,30 @@ Panel computePanel(const QList<Servicio> &periodo, const Filtros &filtros, const
     p.ejecutora = engine.card(iEjecutora);
     p.cliente = engine.card(iCliente);
     return p;
+}
+
+} // namespace
+
+Panel computePanel(const QList<Servicio> &periodo, const Filtros &filtros, const NombresEjecutora &nombres,
+                   Argb neutral)
+{
+    return panelOf(periodo, nullptr, filtros, nombres, neutral);
+}
+
+ClavesPeriodo clavesDe(const QList<Servicio> &periodo)
+{
+    ClavesPeriodo c;
+    c.confirmacion = facets::keysOf(facetConfirmacion(), periodo);
+    c.tarifa = facets::keysOf(facetTarifa(), periodo);
+    c.ejecutora = facets::keysOf(facetEjecutora({}), periodo);
+    c.cliente = facets::keysOf(facetCliente(), periodo);
+    return c;
+}
+
+Panel computePanel(const QList<Servicio> &periodo, const ClavesPeriodo &claves, const Filtros &filtros,
+                   const NombresEjecutora &nombres, Argb neutral)
+{
+    return panelOf(periodo, &claves, filtros, nombres, neutral);
 }
 
 } // namespace servicios_kpi

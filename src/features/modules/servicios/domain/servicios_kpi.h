@@ -11,6 +11,7 @@
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 // The KPI panel of the services list: four filters that narrow the list, and
 // the figures, leaders and donut segments each card draws, as four facets of
@@ -141,5 +142,20 @@ struct Panel
 
 Panel computePanel(const QList<Servicio> &periodo, const Filtros &filtros, const NombresEjecutora &nombres,
                    Argb neutral);
+
+// Each service's key of each facet, in the order of the month slice: read
+// once per slice, so that choosing a filter only narrows and counts.
+struct ClavesPeriodo
+{
+    std::vector<bool> confirmacion;
+    std::vector<QString> tarifa;
+    std::vector<qint64> ejecutora;
+    std::vector<QString> cliente;
+};
+
+ClavesPeriodo clavesDe(const QList<Servicio> &periodo);
+// The same panel, with the keys clavesDe(periodo) gave (ones of another slice are not used).
+Panel computePanel(const QList<Servicio> &periodo, const ClavesPeriodo &claves, const Filtros &filtros,
+                   const NombresEjecutora &nombres, Argb neutral);
 
 } // namespace servicios_kpi

@@ -118,7 +118,10 @@ ServiciosScreen::ServiciosScreen(ModulesProviders &providers, ShellVariantNotifi
         if (state == Qt::ApplicationActive && selfRefreshArmed() && m_fletes)
             startDetached(m_fletes->refresh(true), kTag);
     });
-    followKorvanTheme(this, [this] { rebuildKpiRow(); });
+    followKorvanTheme(this, [this] {
+        m_kpiRowRemake = true;
+        updateKpiRow();
+    });
     rebuild();
 }
 
@@ -239,13 +242,13 @@ MesesSeleccion ServiciosScreen::mesesFiltro() const
 void ServiciosScreen::setFiltros(servicios_kpi::Filtros filtros)
 {
     m_filtros = std::move(filtros);
-    rebuild();
+    applyFiltros();
 }
 
 void ServiciosScreen::limpiarFiltrosKpi()
 {
     m_filtros.limpiar();
-    rebuild();
+    applyFiltros();
 }
 
 void ServiciosScreen::rebuild()
@@ -258,26 +261,45 @@ void ServiciosScreen::rebuild()
     m_nombres = std::move(nombres);
 
     m_periodo = serviciosEnMeses(m_servicios.activeFiltered(), mesesFiltro());
-    m_panel = servicios_kpi::computePanel(m_periodo, m_filtros, m_nombres, serviciosKpiNeutral(this));
+    m_claves = servicios_kpi::clavesDe(m_periodo);
     m_model->setNombresEjecutora(m_nombres);
-    m_model->setServicios(m_panel.lista);
     updatePeriodoButton();
-    rebuildKpiRow();
+    applyFiltros();
+}
+
+void ServiciosScreen::applyFiltros()
+{
+    // The month slice follows the services, the search and the months, each of
+    // which rebuilds it; the KPI filters only narrow it.
+    m_panel = servicios_kpi::computePanel(m_periodo, m_claves, m_filtros, m_nombres, serviciosKpiNeutral(this));
+    m_model->setServicios(m_panel.lista);
+    updateKpiRow();
     updateListState();
     requestSelfRefresh(false);
 }
 
-void ServiciosScreen::rebuildKpiRow()
+void ServiciosScreen::updateKpiRow()
 {
     if (!m_kpiHost || !m_model)
         return;
-    // A card's menu belongs to its card: making the row again under an open
-    // menu (an automatic reload) would close it in the user's hands.
+    // A card's menu belongs to its card: changing the row under an open menu
+    // (an automatic reload) would take the choice from the user's hands.
     if (m_kpiMenu && m_kpiMenu->isVisible()) {
         m_kpiRowStale = true;
         return;
     }
     m_kpiRowStale = false;
+    const auto onFiltros = [this](servicios_kpi::Filtros next) { setFiltros(std::move(next)); };
+    const bool compact = !KorvanTheme::windowWidthAtLeast(this, compactBelowWidth);
+    const int endInset = compact ? 0 : 12;
+    // The same cards at the same sizes keep their widgets (and the row its
+    // scroll position); they only take the new figures and filters.
+    if (m_kpiRow && !m_kpiRowRemake && m_kpiRow->endInset() == endInset
+        && updateMetricasServicios(m_kpiCards, m_kpiHost, m_panel, m_filtros, onFiltros)) {
+        m_kpiRow->setActive(m_filtros.hayActivos());
+        return;
+    }
+    m_kpiRowRemake = false;
     // The row keeps where it was scrolled to.
     int scrolled = 0;
     if (m_kpiRow) {
@@ -286,15 +308,14 @@ void ServiciosScreen::rebuildKpiRow()
         m_kpiRow->hide();
         m_kpiRow->deleteLater();
     }
-    FinancialKpiRow *row = buildMetricasServicios(m_kpiHost, m_panel, m_filtros,
-                                                  [this](servicios_kpi::Filtros next) { setFiltros(std::move(next)); });
-    const bool compact = !KorvanTheme::windowWidthAtLeast(this, compactBelowWidth);
+    m_kpiCards = buildMetricasServicios(m_kpiHost, m_panel, m_filtros, onFiltros);
+    FinancialKpiRow *row = m_kpiCards.row;
     m_kpiRow = FinancialKpiTheme::kpiRowWithClearOverlay(m_kpiHost, row, [this] { limpiarFiltrosKpi(); },
-                                                         m_filtros.hayActivos(), compact ? 0 : 12);
+                                                         m_filtros.hayActivos(), endInset);
     m_kpiHost->layout()->addWidget(m_kpiRow);
     m_kpiRow->show();
     row->horizontalScrollBar()->setValue(scrolled);
-    for (FinancialKpiDonutFilterCard *card : row->findChildren<FinancialKpiDonutFilterCard *>())
+    for (FinancialKpiDonutFilterCard *card : m_kpiCards.filtros)
         connect(card, &FinancialKpiDonutFilterCard::menuOpened, this, &ServiciosScreen::followKpiMenu);
 }
 
@@ -306,7 +327,7 @@ void ServiciosScreen::followKpiMenu(QMenu *menu)
     connect(menu, &QMenu::aboutToHide, this, [this] {
         QTimer::singleShot(0, this, [this] {
             if (m_kpiRowStale)
-                rebuildKpiRow();
+                updateKpiRow();
         });
     });
 }

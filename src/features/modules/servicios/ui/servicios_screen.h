@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/servicios/domain/servicios_kpi.h"
+#include "features/modules/servicios/ui/servicios_kpi_panel.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/general/periodo_filtro_utils.h"
 #include "features/general/ui/record_list_screen.h"
@@ -98,8 +99,11 @@ protected:
 private:
     QCoro::Task<void> startUp();
     QCoro::Task<void> runSheet(std::optional<Servicio> servicio);
+    // The month slice again, then applyFiltros().
     void rebuild();
-    void rebuildKpiRow();
+    // The panel, the list and the KPI row of the month slice under the KPI filters.
+    void applyFiltros();
+    void updateKpiRow();
     void followKpiMenu(QMenu *menu);
     void updatePeriodoButton();
     void placeFab();
@@ -119,6 +123,8 @@ private:
     servicios_kpi::Filtros m_filtros;
     servicios_kpi::NombresEjecutora m_nombres;
     QList<Servicio> m_periodo;
+    // The facet keys of m_periodo, read with it.
+    servicios_kpi::ClavesPeriodo m_claves;
     servicios_kpi::Panel m_panel;
 
     QVBoxLayout *m_column = nullptr;
@@ -126,9 +132,13 @@ private:
     QPushButton *m_periodoButton = nullptr;
     QWidget *m_kpiHost = nullptr;
     FinancialKpiRowWithClearOverlay *m_kpiRow = nullptr;
-    // The open menu of a KPI card: the row waits for it to close before it is made again.
+    // The cards of m_kpiRow, which take new figures in place.
+    MetricasServicios m_kpiCards;
+    // The open menu of a KPI card: the row waits for it to close before it changes.
     QPointer<QMenu> m_kpiMenu;
     bool m_kpiRowStale = false;
+    // A theme swap: the row is made anew, as its colours are read when it is made.
+    bool m_kpiRowRemake = false;
     QWidget *m_kpiEmptyPage = nullptr;
     ServiciosListModel *m_model = nullptr;
     QTableView *m_table = nullptr;
