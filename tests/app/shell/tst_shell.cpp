@@ -1,6 +1,7 @@
 #include "fake_secure_store.h"
 #include "fake_service.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -53,6 +54,7 @@ private slots:
     void placeholders_data();
     void placeholders();
     void hostBuildsNothingForARefusedModule();
+    void billingClientIsOnePerLogin();
     void switcherPicksAndSwapsShells();
     void menuSections_data();
     void menuSections();
@@ -438,6 +440,19 @@ void TstShell::modernDomains()
     QCOMPARE(domainForModuleId("fina_detracciones"), AppDomain::facturacion);
     QCOMPARE(domainForModuleId("reportes_rentabilidad"), AppDomain::reportes);
     QCOMPARE(domainForModuleId("archivos_pagos"), AppDomain::inicio);
+}
+
+void TstShell::billingClientIsOnePerLogin()
+{
+    ModulesProviders login(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(login);
+    FacturacionApi &api = login.get<FacturacionApi>();
+    QCOMPARE(&login.get<FacturacionApi>(), &api);
+    QCOMPARE(api.baseUrl(), QStringLiteral("http://127.0.0.1:9"));
+
+    ModulesProviders siguiente(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(siguiente);
+    QVERIFY(&siguiente.get<FacturacionApi>() != &api);
 }
 
 KORVAN_UI_TEST_MAIN(TstShell)
