@@ -7,20 +7,6 @@
 
 using url_rules::encodePathSegment;
 
-namespace {
-
-// Form encoding, where a parameter without a value is sent as its bare name.
-QString formQuery(const url_rules::QueryItems &items)
-{
-    QStringList parts;
-    for (const auto &item : items)
-        parts << (item.second.isEmpty() ? url_rules::encodeQueryForm({item}).section(QLatin1Char('='), 0, 0)
-                                        : url_rules::encodeQueryForm({item}));
-    return parts.join(QLatin1Char('&'));
-}
-
-} // namespace
-
 QStringList UbigeosApi::itemsAsTexts(const QJsonValue &reply)
 {
     const QJsonValue items = reply.toObject().value(QStringLiteral("items"));
@@ -103,9 +89,10 @@ QCoro::Task<UbigeoById> UbigeosApi::getUbigeoPorId(qint64 id)
 QCoro::Task<std::optional<qint64>> UbigeosApi::resolverUbigeoId(QString departamento, QString provincia, QString distrito)
 {
     const QString path = QStringLiteral("/api/auth/ubigeos/resolver-id?")
-                         + formQuery({{QStringLiteral("departamento"), departamento},
-                                      {QStringLiteral("provincia"), provincia},
-                                      {QStringLiteral("distrito"), distrito}});
+                         + url_rules::encodeQueryForm({{QStringLiteral("departamento"), departamento},
+                                                       {QStringLiteral("provincia"), provincia},
+                                                       {QStringLiteral("distrito"), distrito}},
+                                                      url_rules::EmptyValue::bareKey);
     try {
         const QJsonValue reply = co_await call("GET", path, std::nullopt, QStringLiteral("Error resolviendo ubigeo"));
         if (!reply.isObject())
