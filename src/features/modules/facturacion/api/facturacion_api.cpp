@@ -16,8 +16,6 @@ namespace {
 
 constexpr qsizetype kExtractoMaximo = 240;
 
-// The list-row normalisation every list read through the client applies.
-// The identity until the module's normaliser is connected here.
 // Every list row the frame reads carries the normalised keys.
 FacturacionRowNormalizer listRowNormalizer()
 {
@@ -64,21 +62,6 @@ QString sinPrimerException(QString text)
     return text;
 }
 
-QString textoDeValor(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    default:
-        return QString();
-    }
-}
 
 } // namespace
 
@@ -88,7 +71,7 @@ double FacturacionApi::toDoubleStatic(const QJsonValue &value)
         return std::isfinite(value.toDouble()) ? value.toDouble() : 0.0;
     bool ok = false;
     // QString::toDouble reads the C locale and takes no grouping.
-    const double d = textoDeValor(value).trimmed().toDouble(&ok);
+    const double d = json::text(value).trimmed().toDouble(&ok);
     return ok && std::isfinite(d) ? d : 0.0;
 }
 

@@ -82,6 +82,9 @@ public:
     static double toDoubleStatic(const QJsonValue &value);
     // The same rule into a decimal (ten-thousandths), for amounts.
     static Decimal toDecimalStatic(const QJsonValue &value);
+    // A value read as an object: an object, or a text that decodes to one
+    // (nested objects sometimes travel as JSON text); anything else is none.
+    static std::optional<QJsonObject> coerceJsonMap(const QJsonValue &value);
 
 private:
     friend class TstFacturacionApi;
@@ -119,7 +122,6 @@ private:
     static QJsonObject unwrapFacturacionPayload(const QJsonObject &map);
     static QList<QJsonObject> extractListPayload(const QJsonObject &map, const FacturacionRowNormalizer &normalize);
     static QList<QJsonObject> coerceMapList(const QJsonValue &value, const FacturacionRowNormalizer &normalize);
-    static std::optional<QJsonObject> coerceJsonMap(const QJsonValue &value);
     static QString errorFromResponse(int status, const QJsonObject &map);
     static std::optional<QString> formatValidationErrores(const QJsonObject &errores);
     static std::optional<QString> upstreamDetailFromBillingProxy(const QJsonObject &map);

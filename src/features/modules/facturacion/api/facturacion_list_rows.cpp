@@ -1,10 +1,10 @@
 #include "features/modules/facturacion/api/facturacion_list_rows.h"
 
 #include "core/api/json_readers.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QStringList>
 
 #include <cmath>
@@ -27,20 +27,6 @@ std::optional<QString> filaTextoRecortado(const QJsonValue &v)
 QJsonValue filaTextoONulo(const std::optional<QString> &t)
 {
     return t ? QJsonValue(*t) : QJsonValue(QJsonValue::Null);
-}
-
-// An object, or a text holding one (some endpoints send nested objects as JSON text).
-std::optional<QJsonObject> filaComoObjeto(const QJsonValue &v)
-{
-    if (v.isObject())
-        return v.toObject();
-    if (v.isString() && !v.toString().isEmpty()) {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject())
-            return doc.object();
-    }
-    return std::nullopt;
 }
 
 std::optional<double> filaNumeroDeTexto(const QJsonValue &v)
@@ -264,13 +250,13 @@ QJsonObject normalizeGuiaListRow(const QJsonObject &raw)
         put("conductor_nombre", conductores.join(QStringLiteral(", ")));
 
     // Carrier and issuer.
-    if (const std::optional<QJsonObject> transportista = filaComoObjeto(val("transportista"))) {
+    if (const std::optional<QJsonObject> transportista = FacturacionApi::coerceJsonMap(val("transportista"))) {
         const QString nombre = filaPrimerNoVacio(*transportista, {"razon_social", "nombre"});
         if (!nombre.isEmpty())
             put("transportista_nombre", nombre);
         put("transportista", *transportista);
     }
-    if (const std::optional<QJsonObject> emisor = filaComoObjeto(val("emisor"))) {
+    if (const std::optional<QJsonObject> emisor = FacturacionApi::coerceJsonMap(val("emisor"))) {
         put("emisor", *emisor);
         const QString razon = json::text(emisor->value(QLatin1String("razon_social"))).trimmed();
         const QString ruc = json::text(emisor->value(QLatin1String("ruc"))).trimmed();

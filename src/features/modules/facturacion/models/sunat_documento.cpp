@@ -1,11 +1,11 @@
 #include "features/modules/facturacion/models/sunat_documento.h"
 
 #include "core/api/json_readers.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/models/sunat_documento_lectura.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -69,10 +69,9 @@ DocDetraccion docLeerDetraccion(const QJsonObject &row, Decimal total)
 {
     QJsonValue raw = oAlterno(row.value(QLatin1String("detraccion")), row.value(QLatin1String("servicio_detraccion_monto")));
     // Some endpoints send the detraction object as JSON text.
-    if (raw.isString() && !raw.toString().trimmed().isEmpty()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(raw.toString().trimmed().toUtf8());
-        if (doc.isObject())
-            raw = doc.object();
+    if (raw.isString()) {
+        if (const std::optional<QJsonObject> objeto = FacturacionApi::coerceJsonMap(raw))
+            raw = *objeto;
     }
     DocDetraccion d;
     if (raw.isDouble()) {

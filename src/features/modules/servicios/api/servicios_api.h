@@ -55,7 +55,6 @@ struct TicketPesoConfirmado
     std::optional<QJsonObject> extractedTicketRaw;
 };
 
-// The client's own limits; tests shorten them.
 // The services client's own limits; tests shorten them.
 struct ServiciosApiTimes
 {
