@@ -64,7 +64,7 @@ qsizetype leerLista(const QByteArray &bytes)
     documentos.reserve(items.size());
     for (const QJsonValue &v : items)
         documentos.append(SunatDocumento::fromJson(normalizeGuiaListRow(v.toObject())));
-    return ordenarEmitidosPorFechaYNumero(documentos).size();
+    return ordenarEmitidosPorFechaYNumero(std::move(documentos)).size();
 }
 
 double mejorDe(int veces, const auto &paso)

@@ -1,5 +1,6 @@
 #include "core/formatting/decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -121,10 +122,15 @@ Decimal Decimal::fromDouble(double value)
         return fromUnits(value > 0 ? kMaxUnits : -kMaxUnits);
     // Round the shortest text that reads back as this double, so that 1.005
     // is treated as the 1.005 it was written as.
+    if (value == 0.0)
+        return Decimal();
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
-    const QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    return readUnsigned(text, std::signbit(value), false).value_or(Decimal());
+    // Widened on the stack: amounts are read by the thousand when a list loads.
+    char16_t text[sizeof buffer];
+    const qsizetype length = result.ptr - buffer;
+    std::copy(buffer, result.ptr, text);
+    return readUnsigned(QStringView(text, length), std::signbit(value), false).value_or(Decimal());
 }
 
 std::optional<Decimal> Decimal::fromString(QStringView text)

@@ -77,6 +77,8 @@ double FacturacionApi::toDoubleStatic(const QJsonValue &value)
 
 Decimal FacturacionApi::toDecimalStatic(const QJsonValue &value)
 {
+    if (value.isDouble())
+        return Decimal::fromDouble(toDoubleStatic(value));
     if (value.isString()) {
         // Exact when the text is a plain decimal; an exponent form goes through the double.
         if (const std::optional<Decimal> exacto = Decimal::fromString(value.toString().trimmed()))

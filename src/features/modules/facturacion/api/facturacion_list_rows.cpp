@@ -153,15 +153,15 @@ QJsonObject normalizeGuiaListRow(const QJsonObject &raw)
     // Recipient.
     const QJsonValue destinatario = val("destinatario");
     const QJsonValue detalle = val("destinatario_detalle");
-    QString nombreDestinatario;
-    if (destinatario.isString() && !destinatario.toString().trimmed().isEmpty())
-        nombreDestinatario = destinatario.toString().trimmed();
-    else if (destinatario.isObject())
-        nombreDestinatario = filaNombreDestinatario(destinatario.toObject());
-    else if (detalle.isObject())
-        nombreDestinatario = filaNombreDestinatario(detalle.toObject());
-    else
-        nombreDestinatario = QStringLiteral("—");
+    QString nombreDestinatario = destinatario.isString() ? destinatario.toString().trimmed() : QString();
+    if (nombreDestinatario.isEmpty()) {
+        if (destinatario.isObject())
+            nombreDestinatario = filaNombreDestinatario(destinatario.toObject());
+        else if (detalle.isObject())
+            nombreDestinatario = filaNombreDestinatario(detalle.toObject());
+        else
+            nombreDestinatario = QStringLiteral("—");
+    }
     put("destinatario", nombreDestinatario);
     std::optional<QString> docDestinatario;
     if (detalle.isObject())
@@ -289,7 +289,7 @@ QJsonObject normalizeGuiaListRow(const QJsonObject &raw)
     put("tiene_pdf", filaTieneArchivo(raw, "pdf", "pdf_path"));
     put("tiene_xml", filaTieneArchivo(raw, "xml", "xml_path"));
 
-    // Last, over the row as it now stands.
-    put("sunat_status", estadoSunatRegistroEfectivo(out));
+    // Nothing above writes the three state keys, so the raw row gives the same answer.
+    put("sunat_status", estadoSunatRegistroEfectivo(raw));
     return out;
 }

@@ -14,8 +14,8 @@ DocumentoItem DocumentoItem::fromJson(const QJsonObject &o)
     i.descripcion = texto(v("descripcion")).value_or(QString());
     i.unidad = texto(v("unidad")).value_or(QStringLiteral("NIU"));
     i.cantidad = numero(v("cantidad"));
-    i.precioUnitario = numero(oAlterno(v("precio_unitario"), v("mto_precio_unitario")));
-    i.valorUnitario = numero(oAlterno(v("valor_unitario"), v("mto_valor_unitario")));
+    i.precioUnitario = numero(oAlterno(o, "precio_unitario", "mto_precio_unitario"));
+    i.valorUnitario = numero(oAlterno(o, "valor_unitario", "mto_valor_unitario"));
     i.total = numero(v("total"));
     i.descuento = numero(v("descuento"));
     i.tipAfeIgv = texto(v("tip_afe_igv")).value_or(QStringLiteral("10"));

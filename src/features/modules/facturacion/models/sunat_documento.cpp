@@ -67,7 +67,7 @@ struct DocDetraccion
 
 DocDetraccion docLeerDetraccion(const QJsonObject &row, Decimal total)
 {
-    QJsonValue raw = oAlterno(row.value(QLatin1String("detraccion")), row.value(QLatin1String("servicio_detraccion_monto")));
+    QJsonValue raw = oAlterno(row, "detraccion", "servicio_detraccion_monto");
     // Some endpoints send the detraction object as JSON text.
     if (raw.isString()) {
         if (const std::optional<QJsonObject> objeto = FacturacionApi::coerceJsonMap(raw))
@@ -85,8 +85,8 @@ DocDetraccion docLeerDetraccion(const QJsonObject &row, Decimal total)
     }
     if (raw.isObject()) {
         const QJsonObject o = raw.toObject();
-        const Decimal monto = numero(oAlterno(o.value(QLatin1String("monto")), o.value(QLatin1String("monto_detraccion"))));
-        Decimal porcentaje = numero(oAlterno(o.value(QLatin1String("porcentaje")), o.value(QLatin1String("porcentaje_detraccion"))));
+        const Decimal monto = numero(oAlterno(o, "monto", "monto_detraccion"));
+        Decimal porcentaje = numero(oAlterno(o, "porcentaje", "porcentaje_detraccion"));
         if (porcentaje <= Decimal() && monto > Decimal())
             porcentaje = docPorcentajeDe(monto, total).value_or(porcentaje);
         if (monto > Decimal())
@@ -100,10 +100,10 @@ DocDetraccion docLeerDetraccion(const QJsonObject &row, Decimal total)
 void docLeerFlags(const QJsonObject &row, SunatDocumento &doc)
 {
     const auto flag = [&row](const char *clave) -> std::optional<bool> {
-        const QString k = QLatin1String(clave);
-        if (!row.contains(k))
+        const auto it = row.constFind(QLatin1String(clave));
+        if (it == row.constEnd())
             return std::nullopt;
-        const QJsonValue v = row.value(k);
+        const QJsonValue v = it.value();
         return v.isBool() && v.toBool();
     };
     doc.puedeDescargarPdfApi = flag("puede_descargar_pdf");
@@ -155,7 +155,7 @@ std::optional<QJsonObject> docDocumentoModificado(const QJsonObject &row)
 {
     const auto v = [&row](const char *clave) { return row.value(QLatin1String(clave)); };
     std::optional<QJsonObject> mapa;
-    const QJsonValue base = oAlterno(v("documento_modificado"), v("doc_afectado"));
+    const QJsonValue base = oAlterno(row, "documento_modificado", "doc_afectado");
     if (base.isObject()) {
         const QJsonObject o = base.toObject();
         for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
@@ -188,11 +188,12 @@ std::optional<QJsonObject> docDocumentoModificado(const QJsonObject &row)
 
 std::optional<QString> docSunatDescripcion(const QJsonObject &row, const QJsonObject &sunat)
 {
-    for (const QJsonValue &v : {row.value(QLatin1String("sunat_description")), row.value(QLatin1String("sunat_descripcion")),
-                                sunat.value(QLatin1String("descripcion"))}) {
-        if (const QString t = json::text(v).trimmed(); !t.isEmpty())
+    for (const char *clave : {"sunat_description", "sunat_descripcion"}) {
+        if (const QString t = json::text(row.value(QLatin1String(clave))).trimmed(); !t.isEmpty())
             return t;
     }
+    if (const QString t = json::text(sunat.value(QLatin1String("descripcion"))).trimmed(); !t.isEmpty())
+        return t;
     return std::nullopt;
 }
 
@@ -221,7 +222,7 @@ QList<DocumentoItem> docItems(const QJsonValue &v)
 
 std::optional<QString> docSpotFecha(const QJsonObject &row)
 {
-    const QJsonValue v = oAlterno(row.value(QLatin1String("spot_fecha_deposito")), row.value(QLatin1String("fecha_deposito")));
+    const QJsonValue v = oAlterno(row, "spot_fecha_deposito", "fecha_deposito");
     const QString t = json::text(v).trimmed();
     if (t.isEmpty())
         return std::nullopt;
@@ -229,12 +230,12 @@ std::optional<QString> docSpotFecha(const QJsonObject &row)
 }
 
 // What both row shapes read alike.
-void docLeerComun(const QJsonObject &row, SunatDocumento &d)
+void docLeerComun(const QJsonObject &row, const QJsonObject &sunat, SunatDocumento &d)
 {
     const auto v = [&row](const char *clave) { return row.value(QLatin1String(clave)); };
     d.fechaVencimiento = texto(v("fecha_vencimiento"));
     d.formaPago = docFormaPago(row);
-    d.sunatDescripcion = docSunatDescripcion(row, v("sunat").toObject());
+    d.sunatDescripcion = docSunatDescripcion(row, sunat);
     d.documentoModificado = docDocumentoModificado(row);
     d.items = docItems(v("items"));
     docLeerFlags(row, d);
@@ -275,8 +276,9 @@ SunatDocumento docDesdeFilaActual(const QJsonObject &row)
     d.montoPagado = numero(v("monto_pagado"));
     d.observacion = texto(v("observacion"));
     d.leyenda = texto(v("leyenda"));
-    docLeerComun(row, d);
-    const Decimal total = numero(totales.contains(QLatin1String("total")) ? totales.value(QLatin1String("total")) : v("total"));
+    docLeerComun(row, sunat, d);
+    const auto totalIt = totales.constFind(QLatin1String("total"));
+    const Decimal total = numero(totalIt != totales.constEnd() ? totalIt.value() : v("total"));
     const DocDetraccion det = docLeerDetraccion(row, total);
     d.detraccionMonto = det.monto;
     d.detraccionPorcentaje = det.porcentaje;
@@ -296,7 +298,7 @@ SunatDocumento docDesdeFilaPuente(const QJsonObject &row)
     d.id = externo >= 1 ? externo : entero(v("id"));
     d.tipoDocumento = FactDocumentType::desdeCodigo(texto(v("tipo_doc")));
     d.serie = texto(v("serie")).value_or(QString());
-    d.correlativo = texto(oAlterno(v("correlativo"), v("numero"))).value_or(QString());
+    d.correlativo = texto(oAlterno(row, "correlativo", "numero")).value_or(QString());
     const QString numeroCompleto = texto(v("numero_completo")).value_or(QString());
     if (!numeroCompleto.isEmpty())
         d.numeroCompleto = numeroCompleto;
@@ -335,7 +337,7 @@ SunatDocumento docDesdeFilaPuente(const QJsonObject &row)
         d.sunatStatus = texto(sunat.value(QLatin1String("estado"))).value_or(QStringLiteral("PENDIENTE"));
     d.urlPdf = texto(archivos.value(QLatin1String("pdf")));
     d.urlXml = texto(archivos.value(QLatin1String("xml")));
-    docLeerComun(row, d);
+    docLeerComun(row, sunat, d);
     const DocDetraccion det = docLeerDetraccion(row, t.total);
     d.detraccionMonto = det.monto;
     d.detraccionPorcentaje = det.porcentaje;
@@ -403,7 +405,7 @@ ClienteDatos docMergeCliente(const ClienteDatos &l, const ClienteDatos &d)
 
 QString docTextoDeMapa(const QJsonObject &m, const char *clave, const char *alterna)
 {
-    return json::text(oAlterno(m.value(QLatin1String(clave)), m.value(QLatin1String(alterna)))).trimmed();
+    return json::text(oAlterno(m, clave, alterna)).trimmed();
 }
 
 QString docSerieOrden(const SunatDocumento &d)
@@ -619,7 +621,7 @@ int compararEmitidosPorFechaYNumero(const SunatDocumento &a, const SunatDocument
     return docComparar(docClaveOrden(a), docClaveOrden(b));
 }
 
-QList<SunatDocumento> ordenarEmitidosPorFechaYNumero(const QList<SunatDocumento> &documentos)
+QList<SunatDocumento> ordenarEmitidosPorFechaYNumero(QList<SunatDocumento> documentos)
 {
     // Each key computed once, not at every comparison.
     std::vector<DocClaveOrden> claves;
@@ -633,6 +635,6 @@ QList<SunatDocumento> ordenarEmitidosPorFechaYNumero(const QList<SunatDocumento>
     QList<SunatDocumento> out;
     out.reserve(documentos.size());
     for (const qsizetype i : orden)
-        out.append(documentos.at(i));
+        out.append(std::move(documentos[i]));
     return out;
 }

@@ -105,4 +105,4 @@ QString fechaEmisionOrdenIso(const QString &fechaEmision);
 // Newest first: date, then series, then number (numerically), then full
 // number, each descending. Negative when a goes first.
 int compararEmitidosPorFechaYNumero(const SunatDocumento &a, const SunatDocumento &b);
-QList<SunatDocumento> ordenarEmitidosPorFechaYNumero(const QList<SunatDocumento> &documentos);
+QList<SunatDocumento> ordenarEmitidosPorFechaYNumero(QList<SunatDocumento> documentos);

@@ -41,4 +41,10 @@ QJsonValue oAlterno(const QJsonValue &v, const QJsonValue &alterno)
     return v.isUndefined() || v.isNull() ? alterno : v;
 }
 
+QJsonValue oAlterno(const QJsonObject &o, const char *clave, const char *alterna)
+{
+    QJsonValue v = o.value(QLatin1String(clave));
+    return v.isUndefined() || v.isNull() ? o.value(QLatin1String(alterna)) : v;
+}
+
 } // namespace sunat_lectura

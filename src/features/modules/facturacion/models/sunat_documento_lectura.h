@@ -2,6 +2,7 @@
 
 #include "core/formatting/decimal.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -17,5 +18,8 @@ Decimal numero(const QJsonValue &v);
 qint64 entero(const QJsonValue &v);
 // The value itself, or `alterno` when it is absent or null.
 QJsonValue oAlterno(const QJsonValue &v, const QJsonValue &alterno);
+// The value of `clave` in `o`, or of `alterna` when that is absent or null;
+// `alterna` is looked up only then.
+QJsonValue oAlterno(const QJsonObject &o, const char *clave, const char *alterna);
 
 } // namespace sunat_lectura

@@ -13,7 +13,7 @@ SunatTotales SunatTotales::fromJson(const QJsonObject &o)
     t.exoneradas = numero(v("exoneradas"));
     t.inafectas = numero(v("inafectas"));
     // Some rows carry only the taxed base: the subtotal then comes from the parts.
-    const Decimal primero = numero(oAlterno(v("sub_total"), v("subtotal")));
+    const Decimal primero = numero(oAlterno(o, "sub_total", "subtotal"));
     const Decimal venta = numero(v("valor_venta"));
     const Decimal partes = t.gravadas + t.exoneradas + t.inafectas;
     t.subtotal = primero > Decimal() ? primero : venta > Decimal() ? venta : partes > Decimal() ? partes : venta;
@@ -21,6 +21,6 @@ SunatTotales SunatTotales::fromJson(const QJsonObject &o)
     t.igv = igv > Decimal() ? igv : numero(v("total_impuestos"));
     t.total = numero(v("total"));
     t.descuentoGlobal = numero(v("descuento_global"));
-    t.otrosImpuestos = numero(oAlterno(v("otros_impuestos"), v("total_impuestos")));
+    t.otrosImpuestos = numero(oAlterno(o, "otros_impuestos", "total_impuestos"));
     return t;
 }
