@@ -1,15 +1,18 @@
 // A 10,000-row issued-documents list reply: decoded, every row normalised as
 // the billing client does, read as documents and ordered newest first,
 // against a bare QJsonDocument::fromJson of the same bytes.
+// The rows are normalised and read on every core, as the client does.
 //   build/bench/bench_facturacion
 
 #include "features/modules/facturacion/api/facturacion_list_rows.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
+#include "core/async/worker.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -57,13 +60,30 @@ QByteArray listaDeEmitidos(int filas)
     return QJsonDocument(respuesta).toJson(QJsonDocument::Compact);
 }
 
-qsizetype leerLista(const QByteArray &bytes)
+QList<QJsonObject> filasDe(const QByteArray &bytes)
 {
     const QJsonArray items = QJsonDocument::fromJson(bytes).object().value("data").toObject().value("items").toArray();
-    QList<SunatDocumento> documentos;
-    documentos.reserve(items.size());
+    QList<QJsonObject> filas;
+    filas.reserve(items.size());
     for (const QJsonValue &v : items)
-        documentos.append(SunatDocumento::fromJson(normalizeGuiaListRow(v.toObject())));
+        filas.append(v.toObject());
+    return filas;
+}
+
+// As the client and the issued-documents reading do: rows normalised and
+// read on every core.
+qsizetype leerLista(const QByteArray &bytes)
+{
+    const QList<QJsonObject> normalizadas = worker::mapInOrder(filasDe(bytes), &normalizeGuiaListRow);
+    return ordenarEmitidosPorFechaYNumero(SunatDocumento::listFromJson(normalizadas)).size();
+}
+
+// The same work on one thread.
+qsizetype leerListaEnUnHilo(const QByteArray &bytes)
+{
+    QList<SunatDocumento> documentos;
+    for (const QJsonObject &fila : filasDe(bytes))
+        documentos.append(SunatDocumento::fromJson(normalizeGuiaListRow(fila)));
     return ordenarEmitidosPorFechaYNumero(std::move(documentos)).size();
 }
 
@@ -110,23 +130,18 @@ private slots:
     {
         const double bare = mejorDe(10, [this] { (void)QJsonDocument::fromJson(m_bytes); });
         const double lista = mejorDe(10, [this] { (void)leerLista(m_bytes); });
-        const QJsonArray items = QJsonDocument::fromJson(m_bytes).object().value("data").toObject().value("items").toArray();
+        const double unHilo = mejorDe(10, [this] { (void)leerListaEnUnHilo(m_bytes); });
+        const QList<QJsonObject> filas = filasDe(m_bytes);
         QList<QJsonObject> normalizadas;
-        const double normalizar = mejorDe(5, [&] {
-            normalizadas.clear();
-            for (const QJsonValue &v : items)
-                normalizadas.append(normalizeGuiaListRow(v.toObject()));
-        });
+        const double normalizar = mejorDe(5, [&] { normalizadas = worker::mapInOrder(filas, &normalizeGuiaListRow); });
         QList<SunatDocumento> docs;
-        const double leer = mejorDe(5, [&] {
-            docs.clear();
-            for (const QJsonObject &o : normalizadas)
-                docs.append(SunatDocumento::fromJson(o));
-        });
+        const double leer = mejorDe(5, [&] { docs = SunatDocumento::listFromJson(normalizadas); });
         const double ordenar = mejorDe(5, [&] { (void)ordenarEmitidosPorFechaYNumero(docs); });
-        qInfo("stages: normalise %.2f ms, read %.2f ms, order %.2f ms", normalizar, leer, ordenar);
-        qInfo("%.1f MB, bare parse %.2f ms, decode+normalise+read+order %.2f ms, ratio %.2f", m_bytes.size() / 1e6, bare,
-              lista, lista / bare);
+        qInfo("stages: normalise %.2f ms, read %.2f ms, order %.2f ms (%d threads)", normalizar, leer, ordenar,
+              QThread::idealThreadCount());
+        qInfo("%.1f MB, bare parse %.2f ms, decode+normalise+read+order %.2f ms, ratio %.2f; on one thread %.2f ms, "
+              "ratio %.2f",
+              m_bytes.size() / 1e6, bare, lista, lista / bare, unHilo, unHilo / bare);
     }
 
 private:

@@ -1,8 +1,12 @@
 #include "core/async/async.h"
+#include "core/async/worker.h"
 #include "task_runner.h"
 
 #include <QTest>
+#include <QThread>
 #include <qcoro/qcorotimer.h>
+
+#include <numeric>
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -38,6 +42,9 @@ private slots:
     void startDetachedLogsFailure();
     void startDetachedDoesNotLogCancellation();
     void whenAllKeepsOrderAndRethrowsFirstFailure();
+    void workerRunsOffThreadAndResumesOnCaller();
+    void workerMapKeepsOrder_data();
+    void workerMapKeepsOrder();
 };
 
 void TstAsync::withTimeoutAnswersInTime()
@@ -243,4 +250,54 @@ void TstAsync::whenAllKeepsOrderAndRethrowsFirstFailure()
 }
 
 QTEST_GUILESS_MAIN(TstAsync)
+void TstAsync::workerRunsOffThreadAndResumesOnCaller()
+{
+    QThread *const caller = QThread::currentThread();
+    QThread *ranOn = nullptr;
+    QThread *resumedOn = nullptr;
+    const auto value = [&]() -> QCoro::Task<int> {
+        QCoro::Task<int> running = worker::run([&ranOn] {
+            ranOn = QThread::currentThread();
+            return 41 + 1;
+        });
+        const int v = co_await std::move(running);
+        resumedOn = QThread::currentThread();
+        co_return v;
+    };
+    QCOMPARE(runTask(value()), 42);
+    QVERIFY(ranOn != nullptr && ranOn != caller);
+    QCOMPARE(resumedOn, caller);
+
+    // The job's failure reaches the caller as itself.
+    const std::exception_ptr error =
+        runTaskError(worker::run([]() -> int { throw AppException(QStringLiteral("mal")); }));
+    QVERIFY(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        QCOMPARE(e.message(), QStringLiteral("mal"));
+    }
+}
+
+void TstAsync::workerMapKeepsOrder_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("short, on the caller") << 7;
+    QTest::newRow("long, shared among threads") << 20000;
+}
+
+void TstAsync::workerMapKeepsOrder()
+{
+    QFETCH(int, count);
+    QList<int> items(count);
+    std::iota(items.begin(), items.end(), 0);
+    const QList<QString> out = worker::mapInOrder(items, [](int i) { return QString::number(i * 3); });
+    QCOMPARE(out.size(), count);
+    for (int i = 0; i < count; ++i) {
+        if (out.at(i) != QString::number(i * 3))
+            QFAIL(qPrintable(QStringLiteral("element %1 out of place").arg(i)));
+    }
+}
+
 #include "tst_async.moc"

@@ -7,11 +7,9 @@
 #include "core/async/abort_scope.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
+#include "core/async/worker.h"
 #include "core/errors/app_exception.h"
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <exception>
@@ -47,24 +45,7 @@ ListPage<Record> readRegisterPage(const QByteArray &body)
 template<typename Record>
 QCoro::Task<ListPage<Record>> decodeRegisterPageOffThread(QByteArray body)
 {
-    struct Decoded
-    {
-        ListPage<Record> page;
-        std::exception_ptr error;
-    };
-    QFuture<Decoded> decoding = QtConcurrent::run([body = std::move(body)] {
-        Decoded out;
-        try {
-            out.page = readRegisterPage<Record>(body);
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        return out;
-    });
-    Decoded decoded = co_await decoding;
-    if (decoded.error)
-        std::rethrow_exception(decoded.error);
-    co_return std::move(decoded.page);
+    return worker::run([body = std::move(body)] { return readRegisterPage<Record>(body); });
 }
 
 // The client of one register, every call made from its table: list (decoded
@@ -175,8 +156,6 @@ protected:
         return m_table.pathRule == RegisterPathRule::underApiAuth ? urlUnderApiAuth(path, query) : urlPlain(path, query);
     }
 
-    // A page of a paged list up to this size is decoded on the calling thread.
-    static constexpr qsizetype inlineDecodeLimit = 64 * 1024;
 
     // One list request with the given query, decoded off the GUI thread
     // (with `smallInline`, unless its reply is small).
@@ -195,7 +174,7 @@ private:
         const QByteArray body = co_await std::move(sending);
         // A small page decodes in well under a frame: the hop to a worker and
         // back would cost more than it spares.
-        if (smallInline && body.size() <= inlineDecodeLimit) {
+        if (smallInline && body.size() <= worker::kInlineDecodeLimit) {
             ListPage<Record> page = readRegisterPage<Record>(body);
             co_return page;
         }

@@ -80,6 +80,7 @@ private slots:
     void headersPresentAndAbsent();
     void queryEncodingAndPaths();
     void htmlErrorPageGivesExcerpt();
+    void longRepliesDecodedOffThread();
     void successWithoutJsonIsFailure_data();
     void successWithoutJsonIsFailure();
     void timeoutTextIsNetworkFailure();
@@ -538,6 +539,43 @@ void TstFacturacionApi::htmlErrorPageGivesExcerpt()
     QCOMPARE(e->statusCode(), 502);
     QCOMPARE(e->message(), expected);
     QCOMPARE(textoFalloFacturacion(error), expected);
+}
+
+// Replies past the inline limit are decoded on a worker: the rows keep their
+// order and normalisation, and a long error page still fails with its excerpt.
+void TstFacturacionApi::longRepliesDecodedOffThread()
+{
+    QJsonArray items;
+    for (int i = 0; i < 3000; ++i)
+        items.append(QJsonObject{{"id", i + 1}, {"tipo_documento", "01"}, {"serie", "F001"},
+                                 {"correlativo", QString::number(1000 + i)}, {"sunat", QJsonObject{{"estado", "aceptado"}}}});
+    const QByteArray lista = QJsonDocument(QJsonObject{{"ok", true}, {"data", QJsonObject{{"items", items}}}})
+                                 .toJson(QJsonDocument::Compact);
+    QVERIFY(lista.size() > 64 * 1024);
+    QByteArray pagina = "<html>" + QByteArray(100 * 1024, 'x') + "</html>";
+    FakeService fake;
+    fake.on("GET", QStringLiteral("/api/v1/facturacion/emitidos"), FakeResponse::json(200, lista));
+    fake.on("GET", QStringLiteral("/api/v1/facturacion/panel"), FakeResponse{502, pagina, {{"Content-Type", "text/html"}}});
+    auto api = client(fake.baseUrl());
+
+    const QList<QJsonObject> rows = runTask(api->requestList("GET", api->urlFor(QStringLiteral("/api/v1/facturacion/emitidos")),
+                                                             std::nullopt, FacturacionDecoder::jsonObject,
+                                                             FacturacionApi::kDeadline));
+    QCOMPARE(rows.size(), 3000);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).value(QStringLiteral("id")).toInt() != i + 1)
+            QFAIL(qPrintable(QStringLiteral("row %1 out of place").arg(i)));
+    }
+    QCOMPARE(rows.last().value(QStringLiteral("tipo")).toString(), QStringLiteral("01"));
+    QCOMPARE(rows.last().value(QStringLiteral("sunat_status")).toString(), QStringLiteral("aceptado"));
+
+    const std::exception_ptr error = runTaskError(api->requestObject(
+        "GET", api->urlFor(QStringLiteral("/api/v1/facturacion/panel")), std::nullopt, FacturacionDecoder::jsonObject,
+        FacturacionApi::kDeadline));
+    const auto e = errorAs<FacturacionApiException>(error);
+    QVERIFY(e);
+    QCOMPARE(e->statusCode(), 502);
+    QCOMPARE(e->message(), QStringLiteral("Respuesta no JSON del servidor: ") + QString::fromUtf8(pagina.left(240)) + QChar(0x2026));
 }
 
 void TstFacturacionApi::successWithoutJsonIsFailure_data()

@@ -1,6 +1,7 @@
 #include "features/modules/facturacion/api/facturacion_api.h"
 
 #include "core/api/json_readers.h"
+#include "core/async/worker.h"
 #include "features/modules/facturacion/api/facturacion_contracts.h"
 #include "features/modules/facturacion/api/facturacion_list_rows.h"
 
@@ -200,13 +201,16 @@ QList<QJsonObject> FacturacionApi::coerceMapList(const QJsonValue &value, const 
         if (inner.isArray())
             rows = inner.toArray();
     }
-    QList<QJsonObject> out;
-    out.reserve(rows.size());
+    QList<QJsonObject> objetos;
+    objetos.reserve(rows.size());
     for (const QJsonValue &row : std::as_const(rows)) {
         if (row.isObject())
-            out << (normalize ? normalize(row.toObject()) : row.toObject());
+            objetos << row.toObject();
     }
-    return out;
+    if (!normalize)
+        return objetos;
+    // The normaliser is a pure function of its row: a long list is shared among the cores.
+    return worker::mapInOrder(objetos, normalize);
 }
 
 std::optional<QJsonObject> FacturacionApi::coerceJsonMap(const QJsonValue &value)
@@ -340,8 +344,13 @@ QCoro::Task<FacturacionApi::Reply> FacturacionApi::exchange(QByteArray method, Q
     QCoro::Task<HttpResponse> sending = send(std::move(method), std::move(url), std::move(body), std::move(options));
     const HttpResponse response = co_await std::move(sending);
     // Only locals from here: the client may be gone.
-    Reply reply = decode(response.status, response.body, decoder);
-    co_return reply;
+    if (response.body.size() <= worker::kInlineDecodeLimit) {
+        Reply reply = decode(response.status, response.body, decoder);
+        co_return reply;
+    }
+    QCoro::Task<Reply> decoding = worker::run(
+        [status = response.status, body = response.body, decoder] { return decode(status, body, decoder); });
+    co_return co_await std::move(decoding);
 }
 
 namespace {

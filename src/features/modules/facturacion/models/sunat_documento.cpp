@@ -1,6 +1,7 @@
 #include "features/modules/facturacion/models/sunat_documento.h"
 
 #include "core/api/json_readers.h"
+#include "core/async/worker.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/models/sunat_documento_lectura.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
@@ -461,6 +462,11 @@ int docComparar(const DocClaveOrden &a, const DocClaveOrden &b)
 
 } // namespace
 
+QList<SunatDocumento> SunatDocumento::listFromJson(const QList<QJsonObject> &rows)
+{
+    return worker::mapInOrder(rows, &SunatDocumento::fromJson);
+}
+
 SunatDocumento SunatDocumento::fromJson(const QJsonObject &json)
 {
     const bool puente = !json.contains(QLatin1String("tipo_documento"))
@@ -624,14 +630,11 @@ int compararEmitidosPorFechaYNumero(const SunatDocumento &a, const SunatDocument
 QList<SunatDocumento> ordenarEmitidosPorFechaYNumero(QList<SunatDocumento> documentos)
 {
     // Each key computed once, not at every comparison.
-    std::vector<DocClaveOrden> claves;
-    claves.reserve(std::size_t(documentos.size()));
-    for (const SunatDocumento &d : documentos)
-        claves.push_back(docClaveOrden(d));
+    const QList<DocClaveOrden> claves = worker::mapInOrder(std::as_const(documentos), &docClaveOrden);
     std::vector<qsizetype> orden(std::size_t(documentos.size()));
     std::iota(orden.begin(), orden.end(), 0);
     std::stable_sort(orden.begin(), orden.end(),
-                     [&claves](qsizetype x, qsizetype y) { return docComparar(claves[std::size_t(x)], claves[std::size_t(y)]) < 0; });
+                     [&claves](qsizetype x, qsizetype y) { return docComparar(claves.at(x), claves.at(y)) < 0; });
     QList<SunatDocumento> out;
     out.reserve(documentos.size());
     for (const qsizetype i : orden)

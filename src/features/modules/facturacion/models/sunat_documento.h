@@ -55,6 +55,8 @@ struct SunatDocumento
     std::optional<qint64> idServicio; // > 0 when set
 
     static SunatDocumento fromJson(const QJsonObject &json);
+    // Each row read by fromJson, in order; a long list is read on every core.
+    static QList<SunatDocumento> listFromJson(const QList<QJsonObject> &rows);
 
     // Fields given replace the current ones; the others stay.
     struct Cambios

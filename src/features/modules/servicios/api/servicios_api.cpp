@@ -3,16 +3,14 @@
 #include "core/api/json_readers.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
+#include "core/async/worker.h"
 #include "features/modules/servicios/api/servicios_api_internal.h"
 
 #include <QBuffer>
 #include <QDebug>
-#include <QFuture>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -52,36 +50,15 @@ ServiciosPage servicesPageOf(const QByteArray &utf8)
     return page;
 }
 
-// Pages past this size are decoded on a worker, so the window keeps painting.
-constexpr qsizetype kInlineDecodeLimit = 64 * 1024;
-
+// Pages past the inline limit are decoded on a worker, so the window keeps painting.
 QCoro::Task<ServiciosPage> decodeServicesPage(QByteArray utf8)
 {
-    if (utf8.size() <= kInlineDecodeLimit) {
+    if (utf8.size() <= worker::kInlineDecodeLimit) {
         ServiciosPage page = servicesPageOf(utf8);
         co_return page;
     }
-    struct Decoded
-    {
-        ServiciosPage page;
-        std::exception_ptr error;
-    };
-    QFuture<Decoded> decoding = QtConcurrent::run([utf8 = std::move(utf8)] {
-        Decoded out;
-        try {
-            out.page = servicesPageOf(utf8);
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        return out;
-    });
-    Decoded decoded = co_await decoding;
-    // The future keeps a copy of its result: let it go, so the services are
-    // this page's alone and moving them out later copies nothing.
-    decoding = QFuture<Decoded>();
-    if (decoded.error)
-        std::rethrow_exception(decoded.error);
-    co_return std::move(decoded.page);
+    QCoro::Task<ServiciosPage> decoding = worker::run([utf8 = std::move(utf8)] { return servicesPageOf(utf8); });
+    co_return co_await std::move(decoding);
 }
 
 QCoro::Task<QJsonObject> ventanaAfter(QCoro::Task<QJsonObject> call)
