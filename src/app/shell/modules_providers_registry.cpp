@@ -10,6 +10,11 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/controllers/configuracion_controller.h"
+#include "features/modules/facturacion/controllers/emitidos_controller.h"
+#include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
@@ -120,6 +125,16 @@ void registerModuleProviders(ModulesProviders &p)
     // Electronic billing: one client of the billing service for the login.
     p.provide<FacturacionApi>(
         [](ModulesProviders &p) { return std::make_unique<FacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
+    // Issued documents (with their own resend service) and billing operations.
+    p.provide<EmitidosRepository>(
+        [](ModulesProviders &p) { return std::make_unique<EmitidosRepository>(p.get<FacturacionApi>()); });
+    p.provide<OperacionesRepository>(
+        [](ModulesProviders &p) { return std::make_unique<OperacionesRepository>(p.get<FacturacionApi>()); });
+    p.provide<EmitidosController>(
+        [](ModulesProviders &p) { return std::make_unique<EmitidosController>(p.get<EmitidosRepository>()); });
+    p.provide<OperacionesController>(
+        [](ModulesProviders &p) { return std::make_unique<OperacionesController>(p.get<OperacionesRepository>()); });
+    p.provide<ConfiguracionController>([](ModulesProviders &) { return std::make_unique<ConfiguracionController>(); });
 
     // Administrative and financial income: collections of origin "financiero".
     p.provide<CobrosRepository>([](ModulesProviders &p) {

@@ -2,6 +2,11 @@
 #include "fake_service.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/controllers/configuracion_controller.h"
+#include "features/modules/facturacion/controllers/emitidos_controller.h"
+#include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -55,6 +60,7 @@ private slots:
     void placeholders();
     void hostBuildsNothingForARefusedModule();
     void billingClientIsOnePerLogin();
+    void billingObjectsShareTheLoginClient();
     void switcherPicksAndSwapsShells();
     void menuSections_data();
     void menuSections();
@@ -453,6 +459,22 @@ void TstShell::billingClientIsOnePerLogin()
     ModulesProviders siguiente(QStringLiteral("http://127.0.0.1:9"));
     registerModuleProviders(siguiente);
     QVERIFY(&siguiente.get<FacturacionApi>() != &api);
+}
+
+void TstShell::billingObjectsShareTheLoginClient()
+{
+    ModulesProviders login(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(login);
+    OperacionesController &operaciones = login.get<OperacionesController>();
+    QCOMPARE(&operaciones.repository(), &login.get<OperacionesRepository>());
+    QCOMPARE(&login.get<OperacionesRepository>().api(), &login.get<FacturacionApi>());
+    QVERIFY(&login.get<EmitidosRepository>().reenvioService() != &login.get<OperacionesRepository>().reenvioService());
+    // Made without a load: nothing is asked until a screen asks.
+    QVERIFY(!login.get<EmitidosController>().loading());
+    QVERIFY(!operaciones.loadingReenvios());
+    QVERIFY(login.existing<ConfiguracionController>() == nullptr);
+    login.get<ConfiguracionController>();
+    QVERIFY(login.existing<ConfiguracionController>() != nullptr);
 }
 
 KORVAN_UI_TEST_MAIN(TstShell)

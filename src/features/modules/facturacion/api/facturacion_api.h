@@ -4,6 +4,13 @@
 #include "core/formatting/decimal.h"
 #include "features/modules/facturacion/services/fact_document_type.h"
 
+#include "core/api/ordered_json.h"
+#include "features/modules/facturacion/models/bancarizacion.h"
+#include "features/modules/facturacion/models/documento_filtros.h"
+#include "features/modules/facturacion/models/nota_documento.h"
+#include "features/modules/facturacion/models/reenvio_cola.h"
+#include "features/modules/facturacion/models/sunat_documento.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -86,6 +93,27 @@ public:
     // (nested objects sometimes travel as JSON text); anything else is none.
     static std::optional<QJsonObject> coerceJsonMap(const QJsonValue &value);
 
+    // ---- issued documents, notes, resends and bancarización ----
+    QCoro::Task<PaginatedResult<SunatDocumento>> listarEmitidosPaginados(DocumentoFiltros filtros);
+    QCoro::Task<SunatDocumento> obtenerDocumento(qint64 id, FactDocumentType tipo);
+    // Sent once, never retried. A 2xx reply whose "ok" is false fails with
+    // mensajeUsuarioFacturacion's text: a refusal is never a success.
+    QCoro::Task<QJsonObject> crearNotaCredito(OrderedJsonObject body);
+    QCoro::Task<QJsonObject> crearNotaDebito(OrderedJsonObject body);
+    // Never fails but for a cancellation: any failure or a reply without a
+    // list gives the built-in motives of the kind asked.
+    QCoro::Task<QList<NotaMotivoCatalogo>> listarMotivosNota(bool esCredito);
+    // Sent once, never retried; "ok" false fails as for the notes.
+    QCoro::Task<QJsonObject> reenviarDocumento(qint64 id, FactDocumentType tipo);
+    QCoro::Task<void> crearAlertaAtencionEmision(QString codigo, QString cuerpo, QString externalId,
+                                                 std::optional<qint64> idServicio, QString numeroCompleto,
+                                                 QString titulo);
+    QCoro::Task<ReenvioPendientesRespuesta> listarPendientesReenvio(int limit, int offset = 0);
+    QCoro::Task<BancarizacionEstadisticas> obtenerEstadisticasBancarizacion(QString fechaDesde, QString fechaHasta);
+    QCoro::Task<QList<DocumentoSinBancarizacion>> listarDocumentosSinBancarizacion(QString fechaDesde,
+                                                                                  QString fechaHasta);
+    QCoro::Task<QList<BancarizacionMedioPago>> listarMediosPagoBancarizacion();
+
 private:
     friend class TstFacturacionApi;
 
@@ -115,6 +143,7 @@ private:
     QCoro::Task<QJsonObject> requestAsserted(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                              FacturacionDecoder decoder, std::chrono::milliseconds deadline);
     QCoro::Task<QByteArray> fetchBytes(QUrl url, QString formato, std::chrono::milliseconds deadline);
+    QCoro::Task<QJsonObject> enviarEmision(QString path, std::optional<QByteArray> body);
 
     static Reply decode(int status, const QByteArray &body, FacturacionDecoder decoder);
     static QJsonObject decodeJsonObject(const QByteArray &body);

@@ -1,0 +1,1 @@
+#include "features/modules/facturacion/controllers/configuracion_controller.h"

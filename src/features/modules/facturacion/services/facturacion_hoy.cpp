@@ -1,0 +1,15 @@
+#include "features/modules/facturacion/services/facturacion_hoy.h"
+
+#include "core/time/clock.h"
+
+#include <QTimeZone>
+
+QDate fechaHoyLima()
+{
+    static const QTimeZone lima = [] {
+        QTimeZone zone(QByteArrayLiteral("America/Lima"));
+        // Lima keeps UTC-5 all year; the fixed offset stands in where no zone database is installed.
+        return zone.isValid() ? zone : QTimeZone(-5 * 3600);
+    }();
+    return appClock().nowUtc().toTimeZone(lima).date();
+}

@@ -1,0 +1,125 @@
+#include "features/modules/facturacion/services/reenvio_service.h"
+
+#include "core/async/async.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/registers/register_paging.h"
+
+#include <memory>
+
+namespace {
+
+ReenvioColaPagina paginaDeCola(const ReenvioPendientesRespuesta &respuesta)
+{
+    ReenvioColaPagina pagina;
+    pagina.items.reserve(respuesta.items.size());
+    for (const QJsonObject &row : respuesta.items)
+        pagina.items << OperacionReenvioPendiente::fromJson(row);
+    pagina.resumen = respuesta.resumen;
+    pagina.total = respuesta.total;
+    return pagina;
+}
+
+PagedListPlan planColaReenvio(int porPagina)
+{
+    PagedListPlan plan;
+    plan.pageSize = porPagina;
+    plan.logName = QStringLiteral("/pendientes-reenvio");
+    plan.failureText = QStringLiteral("Error listando pendientes de reenvío");
+    return plan;
+}
+
+QCoro::Task<ListPage<OperacionReenvioPendiente>> leerPaginaCola(FacturacionApi *api, std::chrono::milliseconds timeout,
+                                                                int tamano, int numero,
+                                                                std::shared_ptr<ReenvioColaResumen> resumen)
+{
+    const int offset = (numero - 1) * tamano;
+    QCoro::Task<ReenvioPendientesRespuesta> listing =
+        withTimeout([api, tamano, offset] { return api->listarPendientesReenvio(tamano, offset); }, timeout, QString());
+    const ReenvioPendientesRespuesta respuesta = co_await std::move(listing);
+    const ReenvioColaPagina pagina = paginaDeCola(respuesta);
+    if (numero == 1)
+        *resumen = pagina.resumen;
+    ListPage<OperacionReenvioPendiente> page;
+    page.items = pagina.items;
+    if (respuesta.totalInformado)
+        page.total = respuesta.total;
+    co_return page;
+}
+
+} // namespace
+
+ReenvioService::ReenvioService(FacturacionApi &api, std::chrono::milliseconds timeout)
+    : m_api(api), m_timeout(timeout)
+{
+}
+
+QCoro::Task<ReenvioColaPagina> ReenvioService::listarPendientes(int limit)
+{
+    FacturacionApi &api = m_api;
+    QCoro::Task<ReenvioPendientesRespuesta> listing =
+        withTimeout([&api, limit] { return api.listarPendientesReenvio(limit, 0); }, m_timeout, QString());
+    const ReenvioPendientesRespuesta respuesta = co_await std::move(listing);
+    ReenvioColaPagina pagina = paginaDeCola(respuesta);
+    co_return pagina;
+}
+
+QCoro::Task<ReenvioColaPagina> ReenvioService::listarTodosPendientes(int porPagina)
+{
+    // The digest travels with the first page; the paging routine keeps the rows.
+    auto resumen = std::make_shared<ReenvioColaResumen>();
+    FacturacionApi *api = &m_api;
+    const std::chrono::milliseconds timeout = m_timeout;
+    const int tamano = std::max(porPagina, 1);
+    std::function<QCoro::Task<ListPage<OperacionReenvioPendiente>>(int)> readPage =
+        [api, timeout, tamano, resumen](int numero) -> QCoro::Task<ListPage<OperacionReenvioPendiente>> {
+        return leerPaginaCola(api, timeout, tamano, numero, resumen);
+    };
+    QCoro::Task<ListPage<OperacionReenvioPendiente>> reading =
+        readEveryPage<OperacionReenvioPendiente>(std::move(readPage), planColaReenvio(tamano), AliveGuard(m_lifetime));
+    ListPage<OperacionReenvioPendiente> whole = co_await std::move(reading);
+    ReenvioColaPagina out;
+    out.items = std::move(whole.items);
+    out.resumen = *resumen;
+    out.total = whole.total.value_or(out.items.size());
+    co_return out;
+}
+
+QCoro::Task<qint64> ReenvioService::contarPendientes()
+{
+    QCoro::Task<ReenvioColaPagina> listing = listarPendientes(1);
+    const ReenvioColaPagina pagina = co_await std::move(listing);
+    co_return pagina.total;
+}
+
+QCoro::Task<QJsonObject> ReenvioService::reenviarPorTipo(qint64 id, FactDocumentType tipo)
+{
+    FacturacionApi &api = m_api;
+    return withTimeout([&api, id, tipo] { return api.reenviarDocumento(id, tipo); }, m_timeout, QString());
+}
+
+std::optional<FactDocumentType> ReenvioService::documentTypeFrom(const QString &texto)
+{
+    const QString limpio = texto.trimmed();
+    if (limpio.isEmpty())
+        return std::nullopt;
+    if (const std::optional<FactDocumentType> porCodigo = FactDocumentType::desdeCodigo(limpio))
+        return porCodigo;
+    const QString bajo = limpio.toLower();
+    for (const FactDocumentType tipo : FactDocumentType::values()) {
+        if (bajo.compare(tipo.nombre(), Qt::CaseInsensitive) == 0
+            || bajo.compare(tipo.segmento(), Qt::CaseInsensitive) == 0
+            || bajo.compare(tipo.etiqueta(), Qt::CaseInsensitive) == 0)
+            return tipo;
+    }
+    return std::nullopt;
+}
+
+std::optional<FactDocumentType> ReenvioService::documentTypeFromRecurso(const std::optional<QString> &tipoRecurso,
+                                                                        const QString &tipoDocumento)
+{
+    if (tipoRecurso && !tipoRecurso->trimmed().isEmpty()) {
+        if (const std::optional<FactDocumentType> tipo = documentTypeFrom(*tipoRecurso))
+            return tipo;
+    }
+    return documentTypeFrom(tipoDocumento);
+}

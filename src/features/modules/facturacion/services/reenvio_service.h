@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/async/alive_guard.h"
+#include "features/modules/facturacion/models/reenvio_cola.h"
+#include "features/modules/facturacion/services/fact_document_type.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+class FacturacionApi;
+
+// Reads and counts the resend queue and resends one document, over the
+// login's billing client. It never retries: a resend is sent once per call.
+class ReenvioService
+{
+public:
+    static constexpr std::chrono::milliseconds kTimeout{45000};
+
+    explicit ReenvioService(FacturacionApi &api, std::chrono::milliseconds timeout = kTimeout);
+
+    // One page of `limit` rows from the start, under one time-out.
+    QCoro::Task<ReenvioColaPagina> listarPendientes(int limit);
+    // Every page of `porPagina` rows (limit and offset) up to the reply's
+    // total, each page under its own time-out; the digest of the first page.
+    QCoro::Task<ReenvioColaPagina> listarTodosPendientes(int porPagina);
+    // The queue's total, asking for one row.
+    QCoro::Task<qint64> contarPendientes();
+    QCoro::Task<QJsonObject> reenviarPorTipo(qint64 id, FactDocumentType tipo);
+
+    // A SUNAT or service code first, then a kind's name, segment or label
+    // (any case), in the kinds' order; none for a blank or unknown text.
+    static std::optional<FactDocumentType> documentTypeFrom(const QString &texto);
+    static std::optional<FactDocumentType> documentTypeFromRecurso(const std::optional<QString> &tipoRecurso,
+                                                                  const QString &tipoDocumento);
+
+private:
+    FacturacionApi &m_api;
+    std::chrono::milliseconds m_timeout;
+    // Ends the paging of a queue read when the service goes.
+    Lifetime m_lifetime;
+};
