@@ -8,6 +8,27 @@ std::chrono::milliseconds PollSchedule::waitAfter(int ask, bool rateLimited) con
     return rateLimited ? std::max(wait, rateLimitFloor) : wait;
 }
 
+PollSchedule::Steps::Steps(const PollSchedule &schedule)
+    : m_schedule(schedule)
+    , m_interval(schedule.growth ? schedule.growth->first : std::chrono::milliseconds(0))
+{
+}
+
+std::chrono::milliseconds PollSchedule::Steps::after(bool failed, bool rateLimited)
+{
+    const int ask = m_asks++;
+    if (!m_schedule.growth || !m_schedule.growth->next)
+        return m_schedule.waitAfter(ask, rateLimited);
+    const auto &next = m_schedule.growth->next;
+    if (!failed) {
+        const std::chrono::milliseconds wait = m_interval;
+        m_interval = next(m_interval);
+        return wait;
+    }
+    m_interval = rateLimited ? std::max(m_interval, m_schedule.rateLimitFloor) : next(m_interval);
+    return m_interval;
+}
+
 namespace korvan::time::detail {
 
 AbortWhenDestroyed::AbortWhenDestroyed(const QObject *owner, const std::shared_ptr<AbortScope> &scope)

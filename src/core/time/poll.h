@@ -25,8 +25,34 @@ struct PollSchedule
     // The least wait after an ask the service refused for asking too often.
     std::chrono::milliseconds rateLimitFloor{0};
 
-    // The wait after ask number `ask` (0 for the first).
+    // In place of the table, an interval that grows from the one before:
+    // after an answer the wait is the interval, which then becomes
+    // next(interval); after a failed ask the interval first becomes
+    // next(interval), or the interval but at least the floor when the ask
+    // was refused for asking too often, and the wait is that.
+    struct Growth
+    {
+        std::chrono::milliseconds first{0};
+        std::function<std::chrono::milliseconds(std::chrono::milliseconds)> next;
+    };
+    std::optional<Growth> growth;
+
+    // The wait after ask number `ask` (0 for the first), by the table.
     std::chrono::milliseconds waitAfter(int ask, bool rateLimited) const;
+
+    // The waits one poll takes, in order: the table's or the growth's.
+    class Steps
+    {
+    public:
+        explicit Steps(const PollSchedule &schedule);
+        // The wait after the next ask, given how it ended.
+        std::chrono::milliseconds after(bool failed, bool rateLimited);
+
+    private:
+        const PollSchedule &m_schedule;
+        int m_asks = 0;
+        std::chrono::milliseconds m_interval{0};
+    };
 };
 
 template<typename Answer>
@@ -95,6 +121,7 @@ QCoro::Task<PollResult<Answer>> runPoll(PollRules<Answer> rules, std::shared_ptr
     TimerSource &timers = appTimers();
     const qint64 deadline = appClock().nowMsSinceEpoch() + rules.deadline.count();
     std::optional<Answer> last;
+    PollSchedule::Steps steps(rules.schedule);
     int asks = 0;
     while (!scope->aborted() && appClock().nowMsSinceEpoch() < deadline
            && (rules.maxAsks <= 0 || asks < rules.maxAsks)) {
@@ -122,11 +149,11 @@ QCoro::Task<PollResult<Answer>> runPoll(PollRules<Answer> rules, std::shared_ptr
         if (rules.maxAsks > 0 && asks >= rules.maxAsks)
             break;
         const bool rateLimited = failure && rules.rateLimited && rules.rateLimited(failure);
+        const std::chrono::milliseconds planned = steps.after(bool(failure), rateLimited);
         const qint64 left = deadline - appClock().nowMsSinceEpoch();
         if (left <= 0)
             break;
-        const std::chrono::milliseconds wait =
-            std::min(rules.schedule.waitAfter(asks - 1, rateLimited), std::chrono::milliseconds(left));
+        const std::chrono::milliseconds wait = std::min(planned, std::chrono::milliseconds(left));
         co_await timers.sleep(wait, scope);
     }
     if (scope->aborted())

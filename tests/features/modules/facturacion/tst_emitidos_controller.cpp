@@ -240,11 +240,15 @@ void TstEmitidosController::finalWait_data()
     QTest::newRow("never leaves pending")
         << QStringList{"PENDIENTE"} << QList<int>{0, 2000, 5000, 9500, 15500, 21500, 27500, 33500}
         << int(PollOutcome::stillPending) << "PENDIENTE";
-    QTest::newRow("429 then pending: 8 s, then 6 s")
-        << QStringList{"PENDIENTE", "PENDIENTE", "429", "PENDIENTE", "RECHAZADO"} << QList<int>{0, 2000, 5000, 13000, 19000}
+    QTest::newRow("429 then pending: 8 s, 8 s, then 6 s")
+        << QStringList{"429", "PENDIENTE", "PENDIENTE", "RECHAZADO"} << QList<int>{0, 8000, 16000, 22000}
         << int(PollOutcome::final) << "RECHAZADO";
+    QTest::newRow("429 after pending answers")
+        << QStringList{"PENDIENTE", "PENDIENTE", "429", "PENDIENTE", "RECHAZADO"} << QList<int>{0, 2000, 5000, 13000, 21000}
+        << int(PollOutcome::final) << "RECHAZADO";
+    // A failure grows the interval before its wait.
     QTest::newRow("unreachable gives nothing")
-        << QStringList{"500"} << QList<int>{0, 2000, 5000, 9500, 15500, 21500, 27500, 33500}
+        << QStringList{"500"} << QList<int>{0, 3000, 7500, 13500, 19500, 25500, 31500}
         << int(PollOutcome::unknown) << "";
     QTest::newRow("observed is no final state")
         << QStringList{"OBSERVADO", "en_proceso", "Anulado"} << QList<int>{0, 2000, 5000}

@@ -65,6 +65,7 @@ class TstFacturacionReglas : public QObject
 private slots:
     void backoff_data();
     void backoff();
+    void finalWaitSchedule_data();
     void finalWaitSchedule();
     void rateLimit_data();
     void rateLimit();
@@ -108,14 +109,31 @@ void TstFacturacionReglas::backoff()
     QCOMPARE(siguienteIntervaloPoll(std::chrono::microseconds(previousUs)).count(), nextMs);
 }
 
+void TstFacturacionReglas::finalWaitSchedule_data()
+{
+    // Each ask: "ok" (an answer not yet final), "429" (refused for asking too often), "500".
+    QTest::addColumn<QStringList>("asks");
+    QTest::addColumn<QList<int>>("waitsMs");
+    QTest::newRow("answers only") << QStringList{"ok", "ok", "ok", "ok", "ok"} << QList<int>{2000, 3000, 4500, 6000, 6000};
+    QTest::newRow("429 first: the interval kept at 8 s, then grown to 6 s")
+        << QStringList{"429", "ok", "ok"} << QList<int>{8000, 8000, 6000};
+    QTest::newRow("429 late keeps a longer interval") << QStringList{"ok", "ok", "ok", "ok", "429", "ok"}
+                                                      << QList<int>{2000, 3000, 4500, 6000, 8000, 8000};
+    QTest::newRow("a failure grows the interval before its wait")
+        << QStringList{"500", "ok", "500"} << QList<int>{3000, 3000, 6000};
+}
+
 void TstFacturacionReglas::finalWaitSchedule()
 {
+    QFETCH(QStringList, asks);
+    QFETCH(QList<int>, waitsMs);
     const PollSchedule s = programaEsperaEstadoFinal();
-    const std::vector<std::chrono::milliseconds> expected{2000ms, 3000ms, 4500ms, 6000ms};
-    QVERIFY(s.intervals == expected);
     QCOMPARE(s.rateLimitFloor, 8000ms);
-    QCOMPARE(s.waitAfter(9, false), 6000ms);
-    QCOMPARE(s.waitAfter(0, true), 8000ms);
+    PollSchedule::Steps steps(s);
+    QList<int> got;
+    for (const QString &ask : asks)
+        got << int(steps.after(ask != QLatin1String("ok"), ask == QLatin1String("429")).count());
+    QCOMPARE(got, waitsMs);
 }
 
 void TstFacturacionReglas::rateLimit_data()

@@ -101,9 +101,11 @@ PaginatedResult<SunatDocumento> leerPaginaEmitidos(int status, const QJsonObject
         formaInvalida(status, QStringLiteral("la lista de emitidos no es una lista."));
     PaginatedResult<SunatDocumento> page;
     const QJsonArray array = filas.toArray();
-    page.items.reserve(array.size());
+    QList<QJsonObject> objetos;
+    objetos.reserve(array.size());
     for (const QJsonValue &fila : array)
-        page.items << SunatDocumento::fromJson(fila.toObject());
+        objetos << fila.toObject();
+    page.items = SunatDocumento::listFromJson(objetos);
     const QJsonValue paginacion = map.value(QStringLiteral("paginacion"));
     if (presenteEmitidos(paginacion) && !paginacion.isObject())
         formaInvalida(status, QStringLiteral("\"paginacion\" no es un objeto."));

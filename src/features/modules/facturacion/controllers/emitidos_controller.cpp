@@ -11,10 +11,6 @@ namespace {
 
 const QString kEtiquetaEmitidos = QStringLiteral("[EmitidosController]");
 
-// Pages read on past a page the local filters emptied: the service's word on
-// the last page is bounded by this.
-constexpr int kPaginasSaltadasMaximo = 50;
-
 } // namespace
 
 EmitidosController::EmitidosController(EmitidosRepository &repository, QObject *parent)
@@ -129,12 +125,11 @@ QCoro::Task<void> EmitidosController::cargar(bool reset)
         m_paginacion = page->paginacion;
         // The local filters may empty a page while later pages hold matches:
         // read on, one page at a time, before showing "no results".
-        int saltadas = 0;
-        bool paginaConFilas = !page->items.isEmpty();
-        while (m_documentos.isEmpty() && hayMasPaginas() && filtroLocalActivo() && paginaConFilas
-               && saltadas < kPaginasSaltadasMaximo) {
-            ++saltadas;
-            m_filtros.pagina = m_paginacion.paginaActual + 1;
+        // A page that is empty, or that does not move on, ends the reading.
+        bool avanza = !page->items.isEmpty();
+        while (m_documentos.isEmpty() && hayMasPaginas() && filtroLocalActivo() && avanza) {
+            const int anterior = m_paginacion.paginaActual;
+            m_filtros.pagina = anterior + 1;
             std::optional<PaginatedResult<SunatDocumento>> siguiente;
             try {
                 const DocumentoFiltros filtros = m_filtros;
@@ -151,7 +146,7 @@ QCoro::Task<void> EmitidosController::cargar(bool reset)
                 co_return;
             if (!siguiente)
                 break;
-            paginaConFilas = !siguiente->items.isEmpty();
+            avanza = !siguiente->items.isEmpty() && siguiente->paginacion.paginaActual > anterior;
             m_documentos = ordenarEmitidosPorFechaYNumero(filasDePagina(siguiente->items));
             m_paginacion = siguiente->paginacion;
         }

@@ -57,15 +57,9 @@ bool esErrorRateLimitFacturacion(const std::exception_ptr &error)
 PollSchedule programaEsperaEstadoFinal()
 {
     PollSchedule schedule;
-    std::chrono::milliseconds intervalo = kPrimerIntervaloPoll;
-    schedule.intervals.push_back(intervalo);
-    while (true) {
-        const std::chrono::milliseconds siguiente = siguienteIntervaloPoll(intervalo);
-        if (siguiente == intervalo)
-            break;
-        schedule.intervals.push_back(siguiente);
-        intervalo = siguiente;
-    }
+    schedule.growth = PollSchedule::Growth{kPrimerIntervaloPoll, [](std::chrono::milliseconds anterior) {
+                                               return siguienteIntervaloPoll(anterior);
+                                           }};
     schedule.rateLimitFloor = kPisoRateLimitPoll;
     return schedule;
 }

@@ -14,7 +14,8 @@ std::chrono::milliseconds siguienteIntervaloPoll(std::chrono::microseconds previ
 // the reply's status was 429.
 bool esErrorRateLimitFacturacion(const std::exception_ptr &error);
 
-// The final-state wait's schedule for the poll routine: 2 s, then each wait
-// from the one before by siguienteIntervaloPoll until it settles at 6 s; at
-// least 8 s after a rate-limited ask.
+// The final-state wait's schedule for the poll routine: an interval of 2 s,
+// grown by siguienteIntervaloPoll after each wait on an answer and before
+// the wait after a failure; after a rate-limited ask the interval is kept,
+// but at least 8 s.
 PollSchedule programaEsperaEstadoFinal();
