@@ -72,28 +72,30 @@ QList<QJsonObject> filasDe(const QByteArray &bytes)
 
 // As the client and the issued-documents reading do: rows normalised and
 // read on every core.
-qsizetype leerLista(const QByteArray &bytes)
+QList<SunatDocumento> leerLista(const QByteArray &bytes)
 {
     const QList<QJsonObject> normalizadas = worker::mapInOrder(filasDe(bytes), &normalizeGuiaListRow);
-    return ordenarEmitidosPorFechaYNumero(SunatDocumento::listFromJson(normalizadas)).size();
+    return ordenarEmitidosPorFechaYNumero(SunatDocumento::listFromJson(normalizadas));
 }
 
 // The same work on one thread.
-qsizetype leerListaEnUnHilo(const QByteArray &bytes)
+QList<SunatDocumento> leerListaEnUnHilo(const QByteArray &bytes)
 {
     QList<SunatDocumento> documentos;
     for (const QJsonObject &fila : filasDe(bytes))
         documentos.append(SunatDocumento::fromJson(normalizeGuiaListRow(fila)));
-    return ordenarEmitidosPorFechaYNumero(std::move(documentos)).size();
+    return ordenarEmitidosPorFechaYNumero(std::move(documentos));
 }
 
+// The best of `veces` runs of `paso`. What it hands back is what a caller
+// keeps (the documents of a list): it is let go after the clock stops.
 double mejorDe(int veces, const auto &paso)
 {
     double mejor = 1e18;
     for (int i = 0; i < veces; ++i) {
         QElapsedTimer t;
         t.start();
-        paso();
+        const auto guardado = paso();
         mejor = std::min(mejor, t.nsecsElapsed() / 1e6);
     }
     return mejor;
@@ -120,7 +122,7 @@ private slots:
     {
         qsizetype filas = 0;
         QBENCHMARK {
-            filas = leerLista(m_bytes);
+            filas = leerLista(m_bytes).size();
         }
         QCOMPARE(filas, 10000);
     }
@@ -128,20 +130,32 @@ private slots:
     // Both, best of ten, with the budget's ratio.
     void budget()
     {
-        const double bare = mejorDe(10, [this] { (void)QJsonDocument::fromJson(m_bytes); });
-        const double lista = mejorDe(10, [this] { (void)leerLista(m_bytes); });
-        const double unHilo = mejorDe(10, [this] { (void)leerListaEnUnHilo(m_bytes); });
+        // Kept: the document and the documents outlive the clock, as a caller keeps them.
+        const double bare = mejorDe(10, [this] { return QJsonDocument::fromJson(m_bytes); });
+        const double lista = mejorDe(10, [this] { return leerLista(m_bytes); });
+        const double unHilo = mejorDe(10, [this] { return leerListaEnUnHilo(m_bytes); });
+        // Dropped: both let go of what they made before the clock stops.
+        const double bareSuelto = mejorDe(10, [this] { return QJsonDocument::fromJson(m_bytes).isObject(); });
+        const double listaSuelta = mejorDe(10, [this] { return leerLista(m_bytes).size(); });
         const QList<QJsonObject> filas = filasDe(m_bytes);
         QList<QJsonObject> normalizadas;
-        const double normalizar = mejorDe(5, [&] { normalizadas = worker::mapInOrder(filas, &normalizeGuiaListRow); });
+        const double normalizar = mejorDe(5, [&] {
+            normalizadas = worker::mapInOrder(filas, &normalizeGuiaListRow);
+            return 0;
+        });
         QList<SunatDocumento> docs;
-        const double leer = mejorDe(5, [&] { docs = SunatDocumento::listFromJson(normalizadas); });
-        const double ordenar = mejorDe(5, [&] { (void)ordenarEmitidosPorFechaYNumero(docs); });
+        const double leer = mejorDe(5, [&] {
+            docs = SunatDocumento::listFromJson(normalizadas);
+            return 0;
+        });
+        const double ordenar = mejorDe(5, [&] { return ordenarEmitidosPorFechaYNumero(docs); });
         qInfo("stages: normalise %.2f ms, read %.2f ms, order %.2f ms (%d threads)", normalizar, leer, ordenar,
               QThread::idealThreadCount());
-        qInfo("%.1f MB, bare parse %.2f ms, decode+normalise+read+order %.2f ms, ratio %.2f; on one thread %.2f ms, "
-              "ratio %.2f",
+        qInfo("%.1f MB, kept: bare parse %.2f ms, decode+normalise+read+order %.2f ms, ratio %.2f; on one thread "
+              "%.2f ms, ratio %.2f",
               m_bytes.size() / 1e6, bare, lista, lista / bare, unHilo, unHilo / bare);
+        qInfo("dropped: bare parse %.2f ms, decode+normalise+read+order %.2f ms, ratio %.2f", bareSuelto, listaSuelta,
+              listaSuelta / bareSuelto);
     }
 
 private:
