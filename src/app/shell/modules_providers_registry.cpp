@@ -10,6 +10,9 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/controllers/facturacion_controller.h"
+#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
@@ -120,6 +123,13 @@ void registerModuleProviders(ModulesProviders &p)
     // Electronic billing: one client of the billing service for the login.
     p.provide<FacturacionApi>(
         [](ModulesProviders &p) { return std::make_unique<FacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
+    // Invoicing: the inboxes (held for the sales-book listener) and the guides with their polling.
+    p.provide<FacturacionRepository>(
+        [](ModulesProviders &p) { return std::make_unique<FacturacionRepository>(p.get<FacturacionApi>()); });
+    p.provide<FacturacionController>(
+        [](ModulesProviders &p) { return std::make_unique<FacturacionController>(p.get<FacturacionRepository>()); });
+    p.provide<GuiasController>(
+        [](ModulesProviders &p) { return std::make_unique<GuiasController>(p.get<FacturacionApi>()); });
 
     // Administrative and financial income: collections of origin "financiero".
     p.provide<CobrosRepository>([](ModulesProviders &p) {

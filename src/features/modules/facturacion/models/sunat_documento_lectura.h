@@ -18,4 +18,11 @@ qint64 entero(const QJsonValue &v);
 // The value itself, or `alterno` when it is absent or null.
 QJsonValue oAlterno(const QJsonValue &v, const QJsonValue &alterno);
 
+// The payment form's label: "Crédito" for credito/crédito, "Contado" for
+// contado (any case), any other text trimmed; none for none or a blank text.
+std::optional<QString> formaPagoTextoApi(const std::optional<QString> &t);
+// The percentage an amount is of a total, to ten-thousandths; none when the
+// total is not above 0.
+std::optional<Decimal> porcentajeDe(Decimal monto, Decimal total);
+
 } // namespace sunat_lectura
