@@ -2,6 +2,9 @@
 #include "fake_service.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/controllers/facturacion_controller.h"
+#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -55,6 +58,7 @@ private slots:
     void placeholders();
     void hostBuildsNothingForARefusedModule();
     void billingClientIsOnePerLogin();
+    void invoicingObjectsArePerLogin();
     void switcherPicksAndSwapsShells();
     void menuSections_data();
     void menuSections();
@@ -453,6 +457,21 @@ void TstShell::billingClientIsOnePerLogin()
     ModulesProviders siguiente(QStringLiteral("http://127.0.0.1:9"));
     registerModuleProviders(siguiente);
     QVERIFY(&siguiente.get<FacturacionApi>() != &api);
+}
+
+void TstShell::invoicingObjectsArePerLogin()
+{
+    {
+        ModulesProviders login(QStringLiteral("http://127.0.0.1:9"));
+        registerModuleProviders(login);
+        FacturacionController &facturacion = login.get<FacturacionController>();
+        QCOMPARE(&facturacion.repository(), &login.get<FacturacionRepository>());
+        QCOMPARE(&login.get<FacturacionRepository>().api(), &login.get<FacturacionApi>());
+        QCOMPARE(&login.get<GuiasController>().api(), &login.get<FacturacionApi>());
+        QVERIFY(ModuleNavigationBus::hasLibroVentasListener());
+    }
+    // The login's end lets go of the sales-book listener.
+    QVERIFY(!ModuleNavigationBus::hasLibroVentasListener());
 }
 
 KORVAN_UI_TEST_MAIN(TstShell)

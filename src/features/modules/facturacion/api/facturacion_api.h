@@ -175,18 +175,21 @@ private:
     QUrl urlFor(const QString &path, const url_rules::QueryItems &query) const;
 
     // Sends and decodes; any status.
+    // `unaVez`: the body is never sent a second time (the calls that issue something).
     QCoro::Task<Reply> exchange(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+                                FacturacionDecoder decoder, std::chrono::milliseconds deadline, bool unaVez = false);
     // A refused status fails with errorFromResponse; a success must carry a
     // JSON object under `jsonObject` (never an empty record or list in its
     // place). The payload unwrapped.
     QCoro::Task<QJsonObject> requestObject(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                           FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+                                           FacturacionDecoder decoder, std::chrono::milliseconds deadline,
+                                           bool unaVez = false);
     QCoro::Task<QList<QJsonObject>> requestList(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                                 FacturacionDecoder decoder, std::chrono::milliseconds deadline);
     // For the endpoints whose service may refuse inside a 2xx reply.
     QCoro::Task<QJsonObject> requestAsserted(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                             FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+                                             FacturacionDecoder decoder, std::chrono::milliseconds deadline,
+                                             bool unaVez = false);
     QCoro::Task<QByteArray> fetchBytes(QUrl url, QString formato, std::chrono::milliseconds deadline);
 
     static Reply decode(int status, const QByteArray &body, FacturacionDecoder decoder);

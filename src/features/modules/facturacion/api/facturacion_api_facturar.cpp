@@ -108,7 +108,8 @@ QCoro::Task<QJsonObject> FacturacionApi::emitirFacturaServicio(qint64 idServicio
                                                                std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::emitirFacturaServicio(idServicio)),
-                                             parametros.toBody().toJson(), FacturacionDecoder::jsonObject, deadline);
+                                             parametros.toBody().toJson(), FacturacionDecoder::jsonObject, deadline,
+                                             true);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
         throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
@@ -119,7 +120,7 @@ QCoro::Task<QJsonObject> FacturacionApi::crearComprobante(OrderedJsonObject payl
                                                           std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting = requestObject("POST", urlFor(FacturacionContracts::documents(tipo)),
-                                                        payload.toJson(), FacturacionDecoder::map, deadline);
+                                                        payload.toJson(), FacturacionDecoder::map, deadline, true);
     QJsonObject answer = co_await std::move(requesting);
     co_return answer;
 }
