@@ -83,7 +83,8 @@ private slots:
 void TstFacturacionControllers::pendingLoadIsShared()
 {
     FakeService fake;
-    fake.on("GET", kPendientes, FakeResponse::json(200, itemsBody(2)).heldBack());
+    fake.on("GET", kPendientes,
+            QList<FakeResponse>{FakeResponse::json(200, itemsBody(2)).heldBack(), FakeResponse::json(200, itemsBody(2))});
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(*api);
     FacturacionController c(repository);
@@ -115,7 +116,7 @@ void TstFacturacionControllers::pendingFailureIsKept()
     FakeService fake;
     fake.on("GET", kPendientes,
             QList<FakeResponse>{FakeResponse::json(200, itemsBody(1)),
-                                FakeResponse::json(200, "{\"ok\":false,\"error\":\"Exception: Sin acceso\"}")});
+                                FakeResponse::json(200, "{\"ok\":false,\"error\":\"Sin acceso\"}")});
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(*api);
     FacturacionController c(repository);
@@ -355,7 +356,7 @@ void TstFacturacionControllers::failedGuideLoadKeepsRows()
     FakeService fake;
     fake.on("GET", kGuias,
             QList<FakeResponse>{guias("[{\"id\":1,\"estado_sunat\":\"aceptado\"}]"),
-                                FakeResponse::json(502, "{\"detail\":\"Exception: Pasarela caída\"}")});
+                                FakeResponse::json(502, "{\"detail\":\"Pasarela caída\"}")});
     auto api = billingClient(fake.baseUrl());
     GuiasController c(*api);
     runTask(c.cargar());
