@@ -15,6 +15,9 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/controllers/facturacion_controller.h"
+#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
@@ -134,7 +137,18 @@ void registerModuleProviders(ModulesProviders &p)
         [](ModulesProviders &p) { return std::make_unique<EmitidosController>(p.get<EmitidosRepository>()); });
     p.provide<OperacionesController>(
         [](ModulesProviders &p) { return std::make_unique<OperacionesController>(p.get<OperacionesRepository>()); });
-    p.provide<ConfiguracionController>([](ModulesProviders &) { return std::make_unique<ConfiguracionController>(); });
+    // Made after the billing repository, of which it keeps nothing.
+    p.provide<ConfiguracionController>([](ModulesProviders &p) {
+        p.get<FacturacionRepository>();
+        return std::make_unique<ConfiguracionController>();
+    });
+    // Invoicing: the inboxes (held for the sales-book listener) and the guides with their polling.
+    p.provide<FacturacionRepository>(
+        [](ModulesProviders &p) { return std::make_unique<FacturacionRepository>(p.get<FacturacionApi>()); });
+    p.provide<FacturacionController>(
+        [](ModulesProviders &p) { return std::make_unique<FacturacionController>(p.get<FacturacionRepository>()); });
+    p.provide<GuiasController>(
+        [](ModulesProviders &p) { return std::make_unique<GuiasController>(p.get<FacturacionApi>()); });
 
     // Administrative and financial income: collections of origin "financiero".
     p.provide<CobrosRepository>([](ModulesProviders &p) {

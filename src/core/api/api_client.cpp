@@ -208,6 +208,7 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::opti
     req.deadline = options.deadline;
     req.timeoutMessage = options.timeoutMessage;
     req.phases = options.phases;
+    req.sendOnce = options.sendOnce;
     req.headers = co_await headersNow(options.jsonContentType);
     req.headers += options.extraHeaders;
     QCoro::Task<HttpResponse> sending = sendHttpInScope(scope, std::move(req));

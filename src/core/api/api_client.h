@@ -96,6 +96,8 @@ struct CallOptions
     // The secrets the request sends: an answer that is not a success comes
     // back with them redacted (redactSecrets), before anything reads it.
     QList<SecretField> secrets = {};
+    // The body is never sent a second time (HttpRequest::sendOnce).
+    bool sendOnce = false;
 };
 
 // The base of every module's API client: base URL plus the two providers,

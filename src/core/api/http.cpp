@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -46,6 +48,33 @@ int statusOf(const QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// A request body that can be read once: sequential and never rewound, so
+// Qt cannot send it again on a fresh connection.
+class OneShotBody final : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - m_at);
+        if (n <= 0)
+            return m_at >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
 } // namespace
 
 QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
@@ -77,6 +106,13 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     if (multipart) {
         reply.reset(nam.sendCustomRequest(req, request.method, multipart.get()));
         multipart.release()->setParent(reply.get());
+    } else if (request.body && request.sendOnce) {
+        // Unbuffered and not rewindable: a resend fails with ContentReSendError.
+        auto *device = new OneShotBody(*request.body);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, request.body->size());
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply.reset(nam.sendCustomRequest(req, request.method, device));
+        device->setParent(reply.get());
     } else if (request.body) {
         reply.reset(nam.sendCustomRequest(req, request.method, *request.body));
     } else {

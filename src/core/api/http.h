@@ -49,6 +49,11 @@ struct HttpRequest
     // turn into their own error. Off (requests whose host was checked): every
     // redirect comes back as its 3xx answer.
     bool followRedirects = true;
+    // On: the body goes out at most once. Qt sends a request again when the
+    // connection closes before any answer; for a call that creates something
+    // (an invoice, a guide) that would issue it twice, so the call fails
+    // instead, as a lost answer.
+    bool sendOnce = false;
     // Set: the two limits replace `deadline` and `timeoutMessage`.
     std::optional<HttpPhaseDeadlines> phases;
 };

@@ -7,6 +7,9 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/controllers/facturacion_controller.h"
+#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -61,6 +64,7 @@ private slots:
     void hostBuildsNothingForARefusedModule();
     void billingClientIsOnePerLogin();
     void billingObjectsShareTheLoginClient();
+    void invoicingObjectsArePerLogin();
     void switcherPicksAndSwapsShells();
     void menuSections_data();
     void menuSections();
@@ -475,6 +479,21 @@ void TstShell::billingObjectsShareTheLoginClient()
     QVERIFY(login.existing<ConfiguracionController>() == nullptr);
     login.get<ConfiguracionController>();
     QVERIFY(login.existing<ConfiguracionController>() != nullptr);
+}
+
+void TstShell::invoicingObjectsArePerLogin()
+{
+    {
+        ModulesProviders login(QStringLiteral("http://127.0.0.1:9"));
+        registerModuleProviders(login);
+        FacturacionController &facturacion = login.get<FacturacionController>();
+        QCOMPARE(&facturacion.repository(), &login.get<FacturacionRepository>());
+        QCOMPARE(&login.get<FacturacionRepository>().api(), &login.get<FacturacionApi>());
+        QCOMPARE(&login.get<GuiasController>().api(), &login.get<FacturacionApi>());
+        QVERIFY(ModuleNavigationBus::hasLibroVentasListener());
+    }
+    // The login's end lets go of the sales-book listener.
+    QVERIFY(!ModuleNavigationBus::hasLibroVentasListener());
 }
 
 KORVAN_UI_TEST_MAIN(TstShell)

@@ -335,10 +335,11 @@ QString FacturacionApi::mensajeUsuarioFacturacion(const QJsonObject &map)
 
 QCoro::Task<FacturacionApi::Reply> FacturacionApi::exchange(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                                             FacturacionDecoder decoder,
-                                                            std::chrono::milliseconds deadline)
+                                                            std::chrono::milliseconds deadline, bool unaVez)
 {
     CallOptions options;
     options.deadline = deadline;
+    options.sendOnce = unaVez;
     // Started before the first suspension, so the request joins the caller's
     // deadline scope and this client's lifetime.
     QCoro::Task<HttpResponse> sending = send(std::move(method), std::move(url), std::move(body), std::move(options));
@@ -368,9 +369,11 @@ void throwIfRefusedOrNotJson(int status, const QJsonObject &map, bool decoded, F
 } // namespace
 
 QCoro::Task<QJsonObject> FacturacionApi::requestObject(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                                       FacturacionDecoder decoder, std::chrono::milliseconds deadline)
+                                                       FacturacionDecoder decoder, std::chrono::milliseconds deadline,
+                                                       bool unaVez)
 {
-    QCoro::Task<Reply> exchanging = exchange(std::move(method), std::move(url), std::move(body), decoder, deadline);
+    QCoro::Task<Reply> exchanging =
+        exchange(std::move(method), std::move(url), std::move(body), decoder, deadline, unaVez);
     const Reply reply = co_await std::move(exchanging);
     throwIfRefusedOrNotJson(reply.status, reply.map, reply.decoded, decoder, &FacturacionApi::errorFromResponse);
     QJsonObject payload = unwrapFacturacionPayload(reply.map);
@@ -391,9 +394,10 @@ QCoro::Task<QList<QJsonObject>> FacturacionApi::requestList(QByteArray method, Q
 
 QCoro::Task<QJsonObject> FacturacionApi::requestAsserted(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                                          FacturacionDecoder decoder,
-                                                         std::chrono::milliseconds deadline)
+                                                         std::chrono::milliseconds deadline, bool unaVez)
 {
-    QCoro::Task<Reply> exchanging = exchange(std::move(method), std::move(url), std::move(body), decoder, deadline);
+    QCoro::Task<Reply> exchanging =
+        exchange(std::move(method), std::move(url), std::move(body), decoder, deadline, unaVez);
     const Reply reply = co_await std::move(exchanging);
     assertBillingResponseOk(reply.status, reply.map);
     QJsonObject payload = unwrapFacturacionPayload(reply.map);

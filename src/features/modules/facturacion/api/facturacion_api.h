@@ -2,6 +2,13 @@
 
 #include "core/api/api_client.h"
 #include "core/formatting/decimal.h"
+#include "features/modules/facturacion/models/candidatos_libro_servicio.h"
+#include "features/modules/facturacion/models/factura_preensamblada.h"
+#include "features/modules/facturacion/models/factura_servicio_parametros.h"
+#include "features/modules/facturacion/models/facturacion_emitido.h"
+#include "features/modules/facturacion/models/facturacion_pendiente.h"
+#include "features/modules/facturacion/models/guia_catalogos.h"
+#include "features/modules/facturacion/models/guia_registrada_externa.h"
 #include "features/modules/facturacion/services/fact_document_type.h"
 
 #include "core/api/ordered_json.h"
@@ -12,10 +19,12 @@
 #include "features/modules/facturacion/models/sunat_documento.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
@@ -113,6 +122,69 @@ public:
     QCoro::Task<QList<DocumentoSinBancarizacion>> listarDocumentosSinBancarizacion(QString fechaDesde,
                                                                                   QString fechaHasta);
     QCoro::Task<QList<BancarizacionMedioPago>> listarMediosPagoBancarizacion();
+    // ---- invoicing inbox and service invoicing ----
+    // These lists cannot be paged: a list of this many rows may be cut.
+    static constexpr int kLimitePendientes = 200;
+    static constexpr int kLimiteRegistradosExternos = 200;
+
+    // The services waiting for their voucher. Fails on a refusal, on "ok"
+    // false, on an "items" that is no list and on an ill-typed row.
+    QCoro::Task<QList<FacturacionPendiente>> listarPendientes(std::chrono::milliseconds deadline = kDeadline);
+    // The vouchers registered outside the app, under the same rules.
+    QCoro::Task<QList<FacturacionEmitido>> listarRegistradosExternos(std::chrono::milliseconds deadline = kDeadline);
+    // The invoice the service assembles for review; its "data", or the whole answer.
+    QCoro::Task<FacturaPreensamblada> prepararFactura(qint64 idServicio, FacturaServicioParametros parametros,
+                                                      std::chrono::milliseconds deadline = kDeadline);
+    // Sent once: a 2xx answer comes back as decoded, whatever its "ok" says.
+    QCoro::Task<QJsonObject> emitirFacturaServicio(qint64 idServicio, FacturaServicioParametros parametros,
+                                                   std::chrono::milliseconds deadline = kDeadline);
+    // Sent once: a 2xx answer comes back unwrapped and unjudged (an answer
+    // that is no JSON is an empty object).
+    QCoro::Task<QJsonObject> crearComprobante(OrderedJsonObject payload, FactDocumentType tipo,
+                                              std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> adjuntarPdfServicio(qint64 idServicio, qint64 idArchivo,
+                                                 std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> adjuntarXmlServicio(qint64 idServicio, qint64 idArchivo,
+                                                 std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> omitirPdfServicio(qint64 idServicio, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> vincularDocumentoSire(qint64 idServicio, DocumentoSireVinculo documento,
+                                                   std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> vincularLibroSire(qint64 idServicio, qint64 idRowContaSireVentas,
+                                               std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<CandidatosLibroServicio> listarCandidatosLibroServicio(qint64 idServicio,
+                                                                      std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<EstadoFiscalServicio> obtenerEstadoFiscal(qint64 idServicio,
+                                                          std::chrono::milliseconds deadline = kDeadline);
+    // Suggestions: any answer that holds no list gives an empty one; only a
+    // broken transfer or the deadline fails.
+    QCoro::Task<QStringList> listarDescripcionesHistoricas(std::chrono::milliseconds deadline = kDeadline);
+
+    // ---- dispatch guides ----
+    static constexpr int kLimiteGuias = 50;
+    static constexpr int kLimiteGrtRegistradas = 400;
+
+    // Normalised rows. A given text is sent even when empty (its bare key).
+    QCoro::Task<QList<QJsonObject>> listarGuias(std::optional<QString> fechaDesde, std::optional<QString> fechaHasta,
+                                                std::optional<QString> tipo, int limit = kLimiteGuias,
+                                                std::optional<QString> sunatStatus = std::nullopt,
+                                                std::chrono::milliseconds deadline = kDeadline);
+    // One normalised guide row found in the answer; an answer without one fails.
+    QCoro::Task<QJsonObject> obtenerGuia(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> consultarEstadoGuia(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    // Sent once; a refusal inside a 2xx answer fails.
+    QCoro::Task<QJsonObject> crearGuiaRemision(OrderedJsonObject body, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> crearGuiaTransportista(OrderedJsonObject body,
+                                                    std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> actualizarGuia(qint64 id, OrderedJsonObject body,
+                                            std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QByteArray> downloadGuiaPdf(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QByteArray> downloadGuiaXml(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QList<GuiaRegistradaExterna>> listarGrtRegistradasExternas(
+        std::chrono::milliseconds deadline = kDeadline);
+    // The service's transfer motives; any failure but a cancellation gives an empty list.
+    QCoro::Task<QList<GuiaCatalogoOpcion>> listarCatalogoGuia(std::chrono::milliseconds deadline = kDeadline);
+    // The service's list, or the built-in one when it gives none.
+    QCoro::Task<QList<GuiaCatalogoOpcion>> listarMotivosTrasladoGuia(std::chrono::milliseconds deadline = kDeadline);
 
 private:
     friend class TstFacturacionApi;
@@ -130,18 +202,21 @@ private:
     QUrl urlFor(const QString &path, const url_rules::QueryItems &query) const;
 
     // Sends and decodes; any status.
+    // `unaVez`: the body is never sent a second time (the calls that issue something).
     QCoro::Task<Reply> exchange(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+                                FacturacionDecoder decoder, std::chrono::milliseconds deadline, bool unaVez = false);
     // A refused status fails with errorFromResponse; a success must carry a
     // JSON object under `jsonObject` (never an empty record or list in its
     // place). The payload unwrapped.
     QCoro::Task<QJsonObject> requestObject(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                           FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+                                           FacturacionDecoder decoder, std::chrono::milliseconds deadline,
+                                           bool unaVez = false);
     QCoro::Task<QList<QJsonObject>> requestList(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                                 FacturacionDecoder decoder, std::chrono::milliseconds deadline);
     // For the endpoints whose service may refuse inside a 2xx reply.
     QCoro::Task<QJsonObject> requestAsserted(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                             FacturacionDecoder decoder, std::chrono::milliseconds deadline);
+                                             FacturacionDecoder decoder, std::chrono::milliseconds deadline,
+                                             bool unaVez = false);
     QCoro::Task<QByteArray> fetchBytes(QUrl url, QString formato, std::chrono::milliseconds deadline);
     QCoro::Task<QJsonObject> enviarEmision(QString path, std::optional<QByteArray> body);
 
@@ -155,4 +230,10 @@ private:
     static std::optional<QString> formatValidationErrores(const QJsonObject &errores);
     static std::optional<QString> upstreamDetailFromBillingProxy(const QJsonObject &map);
     static void assertBillingResponseOk(int status, const QJsonObject &map);
+
+    // The "items" of a list that cannot be paged: a 2xx answer whose "ok"
+    // is not false; else the refusal's text.
+    static QJsonArray itemsSinPaginas(const Reply &reply);
+    // A guide detail or state answer's row, normalised; `sinFila` when it holds none.
+    static QJsonObject guiaDetalleDesdeRespuesta(const QJsonObject &unwrapped, const QString &sinFila);
 };

@@ -46,20 +46,6 @@ QString docPrimeros10(const QString &t)
     return t.size() > 10 ? t.left(10) : t;
 }
 
-// The percentage an amount is of a total, to ten-thousandths.
-std::optional<Decimal> docPorcentajeDe(Decimal monto, Decimal total)
-{
-    if (total <= Decimal())
-        return std::nullopt;
-    const __int128 num = __int128(monto.units()) * 100 * Decimal::kUnitsPerOne;
-    const __int128 den = total.units();
-    __int128 q = num / den;
-    const __int128 r = num % den;
-    if (2 * (r < 0 ? -r : r) >= den)
-        q += num < 0 ? -1 : 1;
-    return Decimal::fromUnits(std::int64_t(q));
-}
-
 struct DocDetraccion
 {
     std::optional<Decimal> monto;
@@ -80,7 +66,7 @@ DocDetraccion docLeerDetraccion(const QJsonObject &row, Decimal total)
         if (v <= Decimal())
             return d;
         d.monto = v;
-        if (const std::optional<Decimal> p = docPorcentajeDe(v, total); p && *p > Decimal())
+        if (const std::optional<Decimal> p = sunat_lectura::porcentajeDe(v, total); p && *p > Decimal())
             d.porcentaje = p;
         return d;
     }
@@ -89,7 +75,7 @@ DocDetraccion docLeerDetraccion(const QJsonObject &row, Decimal total)
         const Decimal monto = numero(oAlterno(o, "monto", "monto_detraccion"));
         Decimal porcentaje = numero(oAlterno(o, "porcentaje", "porcentaje_detraccion"));
         if (porcentaje <= Decimal() && monto > Decimal())
-            porcentaje = docPorcentajeDe(monto, total).value_or(porcentaje);
+            porcentaje = sunat_lectura::porcentajeDe(monto, total).value_or(porcentaje);
         if (monto > Decimal())
             d.monto = monto;
         if (porcentaje > Decimal())
@@ -115,21 +101,6 @@ void docLeerFlags(const QJsonObject &row, SunatDocumento &doc)
         doc.puedeDescargarXmlApi = true;
 }
 
-std::optional<QString> docFormaPagoTextoApi(const std::optional<QString> &t)
-{
-    if (!t)
-        return std::nullopt;
-    const QString recortado = t->trimmed();
-    const QString lower = recortado.toLower();
-    if (lower.isEmpty())
-        return std::nullopt;
-    if (lower == u"credito" || lower == u"crédito")
-        return QStringLiteral("Crédito");
-    if (lower == u"contado")
-        return QStringLiteral("Contado");
-    return recortado;
-}
-
 QString docFormaPago(const QJsonObject &row)
 {
     const QJsonValue raw = row.value(QLatin1String("forma_pago"));
@@ -138,16 +109,16 @@ QString docFormaPago(const QJsonObject &row)
         std::optional<QString> tipo = texto(o.value(QLatin1String("tipo")));
         if (!tipo)
             tipo = texto(o.value(QLatin1String("forma_pago_tipo")));
-        if (std::optional<QString> t = docFormaPagoTextoApi(tipo))
+        if (std::optional<QString> t = sunat_lectura::formaPagoTextoApi(tipo))
             return *t;
     }
-    if (std::optional<QString> t = docFormaPagoTextoApi(texto(row.value(QLatin1String("forma_pago_tipo")))))
+    if (std::optional<QString> t = sunat_lectura::formaPagoTextoApi(texto(row.value(QLatin1String("forma_pago_tipo")))))
         return *t;
     if (!raw.isUndefined() && !raw.isObject()) {
         const QString t = json::text(raw).trimmed();
         if (t.isEmpty() || t == u"null")
             return QString();
-        return docFormaPagoTextoApi(t).value_or(t);
+        return sunat_lectura::formaPagoTextoApi(t).value_or(t);
     }
     return QString();
 }

@@ -47,4 +47,32 @@ QJsonValue oAlterno(const QJsonObject &o, const char *clave, const char *alterna
     return v.isUndefined() || v.isNull() ? o.value(QLatin1String(alterna)) : v;
 }
 
+std::optional<QString> formaPagoTextoApi(const std::optional<QString> &t)
+{
+    if (!t)
+        return std::nullopt;
+    const QString recortado = t->trimmed();
+    const QString lower = recortado.toLower();
+    if (lower.isEmpty())
+        return std::nullopt;
+    if (lower == u"credito" || lower == u"crédito")
+        return QStringLiteral("Crédito");
+    if (lower == u"contado")
+        return QStringLiteral("Contado");
+    return recortado;
+}
+
+std::optional<Decimal> porcentajeDe(Decimal monto, Decimal total)
+{
+    if (total <= Decimal())
+        return std::nullopt;
+    const __int128 num = __int128(monto.units()) * 100 * Decimal::kUnitsPerOne;
+    const __int128 den = total.units();
+    __int128 q = num / den;
+    const __int128 r = num % den;
+    if (2 * (r < 0 ? -r : r) >= den)
+        q += num < 0 ? -1 : 1;
+    return Decimal::fromUnits(std::int64_t(q));
+}
+
 } // namespace sunat_lectura

@@ -22,4 +22,11 @@ QJsonValue oAlterno(const QJsonValue &v, const QJsonValue &alterno);
 // `alterna` is looked up only then.
 QJsonValue oAlterno(const QJsonObject &o, const char *clave, const char *alterna);
 
+// The payment form's label: "Crédito" for credito/crédito, "Contado" for
+// contado (any case), any other text trimmed; none for none or a blank text.
+std::optional<QString> formaPagoTextoApi(const std::optional<QString> &t);
+// The percentage an amount is of a total, to ten-thousandths; none when the
+// total is not above 0.
+std::optional<Decimal> porcentajeDe(Decimal monto, Decimal total);
+
 } // namespace sunat_lectura

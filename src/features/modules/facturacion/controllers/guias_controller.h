@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/async/async.h"
+#include "core/time/timers.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// The dispatch guides of the login: the issued guides of the current
+// filters and period, the carrier guides registered outside the app, and
+// the SUNAT state of guides in transit kept current by polling. The guide
+// forms, the detail and the hub call the guide endpoints through here.
+class GuiasController : public QObject
+{
+    Q_OBJECT
+public:
+    struct Limites
+    {
+        std::chrono::milliseconds lista{45000};
+        std::chrono::milliseconds registradas{45000};
+        std::chrono::milliseconds emision{60000};
+        std::chrono::milliseconds detalle{60000};
+        std::chrono::milliseconds estado{60000};
+        std::chrono::milliseconds archivos{90000};
+        std::chrono::milliseconds catalogo{60000};
+        std::chrono::milliseconds intervaloPolling{4000};
+    };
+
+    explicit GuiasController(FacturacionApi &api, QObject *parent = nullptr) : GuiasController(api, Limites{}, parent) {}
+    GuiasController(FacturacionApi &api, Limites limites, QObject *parent = nullptr);
+    ~GuiasController() override;
+
+    FacturacionApi &api() const { return m_api; }
+
+    const QList<QJsonObject> &guias() const { return m_guias; }
+    const QList<GuiaRegistradaExterna> &registradasExternas() const { return m_registradasExternas; }
+    bool loading() const { return m_loading; }
+    bool loadingRegistradas() const { return m_loadingRegistradas; }
+    bool loaded() const { return m_loaded; }
+    const std::optional<QString> &error() const { return m_error; }
+    // The registered guides' last failure; the previous list stays.
+    const std::optional<QString> &registradasExternasError() const { return m_registradasError; }
+    bool registradasExternasCargadas() const { return m_registradasCargadas; }
+    const std::optional<QString> &tipo() const { return m_tipo; }
+    const std::optional<QString> &sunatStatus() const { return m_sunatStatus; }
+    const std::optional<QString> &fechaDesde() const { return m_fechaDesde; }
+    const std::optional<QString> &fechaHasta() const { return m_fechaHasta; }
+    // The lists cannot be paged: this many rows may be a cut list ("primeros N").
+    bool guiasEnLimite() const { return m_guias.size() >= FacturacionApi::kLimiteGuias; }
+    bool registradasEnLimite() const { return m_registradasExternas.size() >= FacturacionApi::kLimiteGrtRegistradas; }
+    bool pollingActivo() const { return m_polling != nullptr; }
+    bool actualizandoEstados() const { return m_actualizandoEstados; }
+
+    // Joins the load running, or starts one. A filter or period changed
+    // while it runs makes it load once more with the latest values before it ends.
+    QCoro::Task<void> cargar();
+    QCoro::Task<void> refresh() { return cargar(); }
+    void filtrarPorTipo(std::optional<QString> tipo);
+    void filtrarPorStatus(std::optional<QString> sunatStatus);
+    // Clears type and state; the period stays.
+    void limpiarFiltros();
+    // Months "YYYY-MM"; an empty or unreadable set means all dates.
+    void setPeriodoMeses(const QSet<QString> &meses);
+
+    QCoro::Task<void> refreshRegistradasExternas();
+
+    // Forwarding; failures reach the caller.
+    QCoro::Task<QJsonObject> obtenerGuia(qint64 id);
+    QCoro::Task<QByteArray> descargarPdf(qint64 id);
+    QCoro::Task<QByteArray> descargarXml(qint64 id);
+    // The built-in list when the service gives none in time.
+    QCoro::Task<QList<GuiaCatalogoOpcion>> listarMotivosTraslado();
+
+    // Sent once, never retried: a time-out fails as such. On success the
+    // list reloads in the background.
+    QCoro::Task<QJsonObject> crearGuiaRemision(OrderedJsonObject body);
+    QCoro::Task<QJsonObject> crearGuiaTransportista(OrderedJsonObject body);
+    // Returns once the list has reloaded.
+    QCoro::Task<QJsonObject> actualizarGuia(qint64 id, OrderedJsonObject body);
+
+    // Stops the polling.
+    void dispose();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> cargarHastaAlDia();
+    QCoro::Task<void> cargarUnaVez();
+    void cambiarFiltros();
+    void sincronizarPollingSunat();
+    void onTickPolling();
+    QCoro::Task<void> actualizarEstadosSunatEnTransito(bool alFinDeCarga);
+    QCoro::Task<std::optional<QJsonObject>> refrescarEstadoGuia(qint64 id);
+    bool hayGuiaEnTransito() const;
+    QCoro::Task<QJsonObject> trasEmitir(QCoro::Task<QJsonObject> emitiendo, bool esperarRecarga);
+
+    FacturacionApi &m_api;
+    Limites m_limites;
+    QList<QJsonObject> m_guias;
+    QList<GuiaRegistradaExterna> m_registradasExternas;
+    bool m_loading = false;
+    bool m_loadingRegistradas = false;
+    bool m_loaded = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_registradasError;
+    bool m_registradasCargadas = false;
+    quint64 m_generacionRegistradas = 0;
+    std::optional<QString> m_tipo;
+    std::optional<QString> m_sunatStatus;
+    std::optional<QString> m_fechaDesde;
+    std::optional<QString> m_fechaHasta;
+    SharedTask<void> m_cargaEnCurso;
+    // A filter or period changed while a load ran.
+    bool m_recargaPendiente = false;
+    std::unique_ptr<Ticker> m_polling;
+    bool m_actualizandoEstados = false;
+};

@@ -1,0 +1,542 @@
+#include "features/modules/facturacion/repositories/facturacion_repository.h"
+
+#include "fake_service.h"
+#include "task_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+
+using namespace test_support;
+
+namespace {
+
+const QString kBase = QStringLiteral("/api/v1/facturacion");
+
+QJsonObject obj(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+Decimal dec(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    return error ? errorMessage(error) : QStringLiteral("<no failure>");
+}
+
+std::unique_ptr<FacturacionApi> billingClient(const QString &base)
+{
+    return std::make_unique<FacturacionApi>(
+        base, []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, [] { return QStringLiteral("12"); });
+}
+
+// A short limit only for the calls whose answer never comes.
+FacturacionRepository::Limites cortos()
+{
+    FacturacionRepository::Limites l;
+    l.facturacion = std::chrono::milliseconds(300);
+    l.archivos = std::chrono::milliseconds(300);
+    return l;
+}
+
+} // namespace
+
+class TstFacturacionRepository : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unpagedLists_data();
+    void unpagedLists();
+    void prepararFacturaQuery_data();
+    void prepararFacturaQuery();
+    void prepararFacturaAnswers_data();
+    void prepararFacturaAnswers();
+    void emitirSendsBodyAndReturnsAnswer();
+    void crearComprobante_data();
+    void crearComprobante();
+    void issuingIsSentOnceOnTimeout();
+    void attachSkipAndLink();
+    void candidatesAndFiscalState();
+    void historicalDescriptions_data();
+    void historicalDescriptions();
+    void serviceFilesUnderTheirLimit();
+
+    void guideListQuery();
+    void guideDetailCoercion_data();
+    void guideDetailCoercion();
+    void guideIssuingAndCorrecting();
+    void guideDownloads();
+    void transferMotives_data();
+    void transferMotives();
+};
+
+// ---- the inbox lists ----
+
+void TstFacturacionRepository::unpagedLists_data()
+{
+    QTest::addColumn<int>("which"); // 0 pending services, 1 registered vouchers, 2 registered carrier guides
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("rows");      // -1: fails
+    QTest::addColumn<QString>("failure");
+    for (int which = 0; which < 3; ++which) {
+        const QByteArray tag = QByteArray::number(which) + ": ";
+        QTest::newRow(tag + "two rows") << which << 200 << QByteArray("{\"ok\":true,\"items\":[{\"id_servicio\":1},{}]}")
+                                        << 2 << QString();
+        QTest::newRow(tag + "no items") << which << 200 << QByteArray("{\"ok\":true}") << 0 << QString();
+        QTest::newRow(tag + "ok as text is not false")
+            << which << 200 << QByteArray("{\"ok\":\"false\",\"items\":[{}]}") << 1 << QString();
+        QTest::newRow(tag + "ok false in a 200") << which << 200
+                                                 << QByteArray("{\"ok\":false,\"error\":\"Sin permiso\"}") << -1
+                                                 << QStringLiteral("Sin permiso");
+        QTest::newRow(tag + "refused") << which << 500 << QByteArray("{}") << -1 << QStringLiteral("Error API");
+        QTest::newRow(tag + "items not a list")
+            << which << 200 << QByteArray("{\"items\":{}}") << -1
+            << QStringLiteral("Respuesta inválida del servidor: \"items\" no es una lista.");
+        QTest::newRow(tag + "an element that is no object")
+            << which << 200 << QByteArray("{\"items\":[{},1]}") << -1
+            << QStringLiteral("Respuesta inválida del servidor: un elemento de la lista no es un objeto.");
+        QTest::newRow(tag + "an ill-typed id fails the whole list")
+            << which << 200 << QByteArray("{\"items\":[{},{\"id_servicio\":\"3\"}]}") << -1
+            << QStringLiteral("Respuesta inválida del servidor: \"id_servicio\" no es un número.");
+        QTest::newRow(tag + "no JSON") << which << 200 << QByteArray("<html>") << -1
+                                       << QStringLiteral("Respuesta no JSON del servidor: <html>");
+    }
+}
+
+void TstFacturacionRepository::unpagedLists()
+{
+    QFETCH(int, which);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, rows);
+    QFETCH(QString, failure);
+    const QString paths[] = {kBase + QStringLiteral("/servicios/pendientes"),
+                             kBase + QStringLiteral("/servicios/registrados-externos"),
+                             kBase + QStringLiteral("/servicios/grt-registradas-externas")};
+    const QString limits[] = {QStringLiteral("limit=200"), QStringLiteral("limit=200"), QStringLiteral("limit=400")};
+    FakeService fake;
+    fake.on("GET", paths[which], FakeResponse{status, body, {{"Content-Type", "application/json"}}});
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api);
+    Outcome<qsizetype> outcome;
+    if (which == 0) {
+        const auto o = runTaskOutcome(repository.listarPendientes());
+        outcome.error = o.error;
+        if (o.value)
+            outcome.value = o.value->size();
+    } else if (which == 1) {
+        const auto o = runTaskOutcome(repository.listarRegistradosExternos());
+        outcome.error = o.error;
+        if (o.value)
+            outcome.value = o.value->size();
+    } else {
+        const auto o = runTaskOutcome(api->listarGrtRegistradasExternas());
+        outcome.error = o.error;
+        if (o.value)
+            outcome.value = o.value->size();
+    }
+    QCOMPARE(fake.requests().size(), 1);
+    QCOMPARE(fake.requests().at(0).query, limits[which]);
+    QCOMPARE(fake.requests().at(0).header("Authorization"), QByteArray("Bearer tok"));
+    if (rows < 0) {
+        QCOMPARE(failureText(outcome.error), failure);
+        return;
+    }
+    QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
+    QCOMPARE(*outcome.value, qsizetype(rows));
+}
+
+// ---- service invoicing ----
+
+void TstFacturacionRepository::prepararFacturaQuery_data()
+{
+    QTest::addColumn<FacturaServicioParametros>("parametros");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("nothing given") << FacturaServicioParametros{} << QString();
+    FacturaServicioParametros adelanto;
+    adelanto.adelanto = dec("150");
+    adelanto.tipoMineral = QStringLiteral("  ");
+    adelanto.cuota2Fecha = QString();
+    QTest::newRow("only an advance of 150") << adelanto << QStringLiteral("adelanto=150.0");
+    FacturaServicioParametros todo{QStringLiteral(" Oro fino "), 3, dec("150.5"), 2, dec("100"),
+                                   QStringLiteral(" 2026-02-01"), QStringLiteral("2026-03-01 ")};
+    QTest::newRow("everything, in order")
+        << todo
+        << QStringLiteral("tipo_mineral=Oro+fino&id_modelo=3&adelanto=150.5&numero_cuotas=2&cuota_1_monto=100.0"
+                          "&cuota_1_fecha=2026-02-01&cuota_2_fecha=2026-03-01");
+}
+
+void TstFacturacionRepository::prepararFacturaQuery()
+{
+    QFETCH(FacturaServicioParametros, parametros);
+    QFETCH(QString, query);
+    FakeService fake;
+    fake.on("GET", kBase + QStringLiteral("/preparar/8"), FakeResponse::json(200, "{\"data\":{\"total\":118}}"));
+    fake.on("POST", kBase + QStringLiteral("/emitir/8"), FakeResponse::json(200, "{\"ok\":true}"));
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api);
+    QCOMPARE(runTask(repository.prepararFactura(8, parametros)).total(), dec("118"));
+    runTask(repository.emitirFacturaServicio(8, parametros));
+    QCOMPARE(fake.requests().at(0).query, query);
+    // Issuing sends what was prepared.
+    QCOMPARE(fake.requests().at(1).body, parametros.toBody().toJson());
+}
+
+void TstFacturacionRepository::prepararFacturaAnswers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("tipo"); // empty: fails
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("data") << 200 << QByteArray("{\"ok\":false,\"data\":{\"tipo_comprobante\":\"03\"}}") << "03"
+                          << QString();
+    QTest::newRow("no data: the whole answer") << 200 << QByteArray("{\"tipo_comprobante\":\"01\",\"total\":5}") << "01"
+                                               << QString();
+    QTest::newRow("null data: the whole answer") << 200 << QByteArray("{\"data\":null,\"tipo_comprobante\":\"03\"}")
+                                                 << "03" << QString();
+    QTest::newRow("data is a list") << 200 << QByteArray("{\"data\":[]}") << QString()
+                                    << QStringLiteral("Respuesta inválida del servidor: \"data\" no es un objeto.");
+    QTest::newRow("no JSON") << 200 << QByteArray("") << QString() << QStringLiteral("Respuesta vacía (no JSON)");
+    QTest::newRow("refused") << 404 << QByteArray("{\"detail\":\"Servicio no encontrado\"}") << QString()
+                             << QStringLiteral("Servicio no encontrado");
+}
+
+void TstFacturacionRepository::prepararFacturaAnswers()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, tipo);
+    QFETCH(QString, failure);
+    FakeService fake;
+    fake.on("GET", kBase + QStringLiteral("/preparar/8"), FakeResponse{status, body, {}});
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api);
+    const auto outcome = runTaskOutcome(repository.prepararFactura(8));
+    if (tipo.isEmpty()) {
+        QCOMPARE(failureText(outcome.error), failure);
+        return;
+    }
+    QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
+    QCOMPARE(outcome.value->tipoComprobanteCodigo(), tipo);
+}
+
+void TstFacturacionRepository::emitirSendsBodyAndReturnsAnswer()
+{
+    FakeService fake;
+    fake.on("POST", kBase + QStringLiteral("/emitir/8"),
+            QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":false,\"registro_local_error\":\"x\"}"),
+                                FakeResponse::json(500, "{\"mensaje\":\"Caído\"}")});
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api);
+    // A 2xx answer comes back as it is, "ok" false included: the caller reads it.
+    const QJsonObject answer = runTask(repository.emitirFacturaServicio(8));
+    QCOMPARE(answer.value(QStringLiteral("registro_local_error")).toString(), QStringLiteral("x"));
+    QCOMPARE(fake.requests().at(0).body, QByteArray("{}"));
+    QCOMPARE(fake.requests().at(0).header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(failureText(runTaskError(repository.emitirFacturaServicio(8))), QStringLiteral("Caído"));
+}
+
+void TstFacturacionRepository::crearComprobante_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QJsonObject>("expected");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("no JSON is an empty object") << 201 << QByteArray("creado") << QJsonObject() << QString();
+    QTest::newRow("ok with data unwrapped") << 200 << QByteArray("{\"ok\":true,\"data\":{\"id\":4}}")
+                                            << obj("{\"id\":4}") << QString();
+    QTest::newRow("ok as text is not true") << 200 << QByteArray("{\"ok\":\"true\",\"data\":{\"id\":4}}")
+                                            << obj("{\"ok\":\"true\",\"data\":{\"id\":4}}") << QString();
+    QTest::newRow("ok false handed back unjudged") << 200 << QByteArray("{\"ok\":false,\"error\":\"SUNAT\"}")
+                                                   << obj("{\"ok\":false,\"error\":\"SUNAT\"}") << QString();
+    QTest::newRow("estado exito") << 200 << QByteArray("{\"estado\":\"exito\",\"datos\":{\"numero_completo\":\"F001-1\"}}")
+                                  << obj("{\"numero_completo\":\"F001-1\"}") << QString();
+    QTest::newRow("refused") << 422 << QByteArray("{\"errores\":{\"serie\":[\"inválida\"]}}") << QJsonObject()
+                             << QStringLiteral("serie: inválida");
+}
+
+void TstFacturacionRepository::crearComprobante()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QJsonObject, expected);
+    QFETCH(QString, failure);
+    FakeService fake;
+    fake.on("POST", kBase + QStringLiteral("/boletas"), FakeResponse{status, body, {}});
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api);
+    OrderedJsonObject payload;
+    payload.insert(QStringLiteral("serie"), QStringLiteral("B001"));
+    payload.insert(QStringLiteral("total"), dec("118.50"));
+    payload.insert(QStringLiteral("cliente"), OrderedJsonObject{{QStringLiteral("num_doc"), QStringLiteral("1")}});
+    const auto outcome = runTaskOutcome(repository.crearComprobante(payload, FactDocumentType::boleta));
+    QCOMPARE(fake.requests().size(), 1);
+    QCOMPARE(fake.requests().at(0).body, QByteArray("{\"serie\":\"B001\",\"total\":118.5,\"cliente\":{\"num_doc\":\"1\"}}"));
+    if (!failure.isEmpty()) {
+        QCOMPARE(failureText(outcome.error), failure);
+        return;
+    }
+    QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
+    QCOMPARE(*outcome.value, expected);
+}
+
+void TstFacturacionRepository::issuingIsSentOnceOnTimeout()
+{
+    FakeService fake;
+    fake.on("POST", kBase + QStringLiteral("/invoices"), FakeResponse::never());
+    fake.on("POST", kBase + QStringLiteral("/emitir/3"), FakeResponse::drop());
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api, cortos());
+    const std::exception_ptr timedOut = runTaskError(repository.crearComprobante({}, FactDocumentType::factura));
+    QVERIFY(errorAs<TimeoutException>(timedOut));
+    const std::exception_ptr lost = runTaskError(repository.emitirFacturaServicio(3));
+    QVERIFY(errorAs<NetworkException>(lost));
+    QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/invoices")).size(), 1);
+    QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/emitir/3")).size(), 1);
+}
+
+void TstFacturacionRepository::attachSkipAndLink()
+{
+    FakeService fake;
+    const QString servicio = kBase + QStringLiteral("/servicios/5");
+    fake.on("POST", servicio + QStringLiteral("/adjuntar-pdf"), FakeResponse::json(200, "{\"ok\":false}"));
+    fake.on("POST", servicio + QStringLiteral("/adjuntar-xml"), FakeResponse::json(200, "{\"ok\":true}"));
+    fake.on("POST", servicio + QStringLiteral("/omitir-pdf"), FakeResponse::json(200, "{\"ok\":true}"));
+    fake.on("POST", servicio + QStringLiteral("/vincular-documento"), FakeResponse::json(200, "{\"ok\":true}"));
+    fake.on("POST", servicio + QStringLiteral("/vincular-libro"),
+            FakeResponse::json(409, "{\"detail\":\"Ya vinculado\"}"));
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api);
+
+    // A 2xx answer is handed back even when it says "ok" false.
+    QCOMPARE(runTask(repository.adjuntarPdfServicio(5, 91)), obj("{\"ok\":false}"));
+    runTask(repository.adjuntarXmlServicio(5, 92));
+    runTask(repository.omitirPdfServicio(5));
+    runTask(repository.vincularDocumentoSire(5, DocumentoSireVinculo{QStringLiteral("202601"), QStringLiteral("01"),
+                                                                      QStringLiteral("F001"), QStringLiteral("123")}));
+    QCOMPARE(failureText(runTaskError(repository.vincularLibroSire(5, 77))), QStringLiteral("Ya vinculado"));
+
+    const QList<FakeRequest> &r = fake.requests();
+    QCOMPARE(r.size(), 5);
+    QCOMPARE(r.at(0).body, QByteArray("{\"id_archivo\":91}"));
+    QCOMPARE(r.at(1).body, QByteArray("{\"id_archivo\":92}"));
+    QCOMPARE(r.at(2).body, QByteArray());
+    QCOMPARE(r.at(3).body, QByteArray("{\"periodo\":\"202601\",\"tipo_comprobante\":\"01\",\"serie\":\"F001\",\"numero\":\"123\"}"));
+    QCOMPARE(r.at(4).body, QByteArray("{\"id_row_conta_sire_ventas\":77}"));
+}
+
+void TstFacturacionRepository::candidatesAndFiscalState()
+{
+    FakeService fake;
+    const QString servicio = kBase + QStringLiteral("/servicios/5");
+    fake.on("GET", servicio + QStringLiteral("/candidatos-libro"),
+            QList<FakeResponse>{FakeResponse::json(200, "{\"data\":{},\"periodo\":\"202601\",\"items\":[{\"id_row\":3}]}"),
+                                FakeResponse::text(200, "")});
+    fake.on("GET", servicio + QStringLiteral("/estado-fiscal"),
+            QList<FakeResponse>{FakeResponse::json(200, "{\"tiene_pdf\":1,\"tiene_xml\":\"TRUE\"}"),
+                                FakeResponse::json(403, "{\"detail\":\"\"}")});
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api);
+
+    // Read whole, not from "data".
+    const CandidatosLibroServicio candidatos = runTask(repository.listarCandidatosLibroServicio(5));
+    QCOMPARE(candidatos.periodo, QStringLiteral("202601"));
+    QCOMPARE(candidatos.items.size(), 1);
+    QCOMPARE(candidatos.items.at(0).idRow, qint64(3));
+    // An empty body is a failure, never "no candidates".
+    QCOMPARE(failureText(runTaskError(repository.listarCandidatosLibroServicio(5))),
+             QStringLiteral("Respuesta vacía (no JSON)"));
+
+    QCOMPARE(runTask(repository.obtenerEstadoFiscal(5)), (EstadoFiscalServicio{true, true}));
+    QCOMPARE(failureText(runTaskError(repository.obtenerEstadoFiscal(5))),
+             QStringLiteral("No se pudo completar la operación."));
+}
+
+void TstFacturacionRepository::historicalDescriptions_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nested data") << 200 << QByteArray("{\"data\":{\"data\":[\"Flete Lima\",3,\"Flete Ica\"]}}")
+                                 << QStringList{"Flete Lima", "Flete Ica"};
+    QTest::newRow("plain data") << 200 << QByteArray("{\"data\":[\"Carga\"]}") << QStringList{"Carga"};
+    QTest::newRow("refused") << 500 << QByteArray("{\"data\":[\"x\"]}") << QStringList();
+    QTest::newRow("no JSON") << 200 << QByteArray("<html>") << QStringList();
+    QTest::newRow("no list") << 200 << QByteArray("{\"data\":{\"data\":\"x\"}}") << QStringList();
+}
+
+void TstFacturacionRepository::historicalDescriptions()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expected);
+    FakeService fake;
+    fake.on("GET", kBase + QStringLiteral("/catalogos/descripciones-historicas"), FakeResponse{status, body, {}});
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api);
+    QCOMPARE(runTask(repository.listarDescripcionesHistoricas()), expected);
+    QVERIFY(!fake.requests().at(0).hasHeader("Content-Type"));
+    QCOMPARE(fake.requests().at(0).header("X-Organization-Id"), QByteArray("12"));
+}
+
+void TstFacturacionRepository::serviceFilesUnderTheirLimit()
+{
+    FakeService fake;
+    fake.on("GET", kBase + QStringLiteral("/servicios/5/download-xml"), FakeResponse::text(200, "<xml/>"));
+    fake.on("GET", kBase + QStringLiteral("/servicios/6/download-pdf"), FakeResponse::never());
+    auto api = billingClient(fake.baseUrl());
+    FacturacionRepository repository(*api, cortos());
+    QCOMPARE(runTask(repository.downloadServicioBinary(5, QStringLiteral("xml"), true)), QByteArray("<xml/>"));
+    QCOMPARE(fake.requests().at(0).query, QStringLiteral("solo_subido=true"));
+    QVERIFY(errorAs<TimeoutException>(runTaskError(repository.downloadServicioBinary(6, QStringLiteral("pdf")))));
+}
+
+// ---- guides ----
+
+void TstFacturacionRepository::guideListQuery()
+{
+    FakeService fake;
+    fake.on("GET", kBase + QStringLiteral("/dispatch-guides"),
+            FakeResponse::json(200, "{\"ok\":true,\"data\":{\"items\":[{\"id\":1,\"estado_sunat\":\"ACEPTADO\"}]}}"));
+    auto api = billingClient(fake.baseUrl());
+    const QList<QJsonObject> rows = runTask(api->listarGuias(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"),
+                                                             QStringLiteral("31"), 50, QString()));
+    runTask(api->listarGuias(std::nullopt, std::nullopt, std::nullopt));
+    QCOMPARE(rows.size(), 1);
+    // Normalised rows carry the effective state.
+    QCOMPARE(rows.at(0).value(QStringLiteral("sunat_status")).toString(), QStringLiteral("ACEPTADO"));
+    // An empty text is still sent, as its bare key.
+    QCOMPARE(fake.requests().at(0).query,
+             QStringLiteral("limit=50&tipo=31&sunat_status&fecha_desde=2026-01-01&fecha_hasta=2026-01-31"));
+    QCOMPARE(fake.requests().at(1).query, QStringLiteral("limit=50"));
+}
+
+void TstFacturacionRepository::guideDetailCoercion_data()
+{
+    QTest::addColumn<bool>("estado");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("numero"); // empty: fails
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("inner guide of data") << false << 200
+                                         << QByteArray("{\"ok\":true,\"data\":{\"guia\":{\"id\":5,\"numero_completo\":\"T001-5\"}}}")
+                                         << "T001-5" << QString();
+    QTest::newRow("data is a list") << false << 200 << QByteArray("{\"ok\":true,\"data\":[{\"id\":5}]}") << QString()
+                                    << QStringLiteral("Respuesta inválida al consultar la guía.");
+    QTest::newRow("state, data is a text") << true << 200 << QByteArray("{\"data\":\"x\"}") << QString()
+                                           << QStringLiteral("Respuesta inválida al consultar estado de la guía.");
+    QTest::newRow("row itself") << true << 200 << QByteArray("{\"id\":7,\"numero_completo\":\"V001-7\"}") << "V001-7"
+                                << QString();
+    QTest::newRow("first of a list under datos")
+        << true << 200 << QByteArray("{\"data\":{\"datos\":[{\"numero_completo\":\"V001-8\"}]}}") << "V001-8"
+        << QString();
+    QTest::newRow("no identity: the copy") << false << 200 << QByteArray("{\"data\":{\"estado\":\"x\",\"guia\":{}}}")
+                                           << "" << QStringLiteral("<copy>");
+    QTest::newRow("refused") << true << 404 << QByteArray("{\"detail\":\"No existe\"}") << QString()
+                             << QStringLiteral("No existe");
+    QTest::newRow("no JSON") << false << 200 << QByteArray("oops") << QString()
+                             << QStringLiteral("Respuesta no JSON del servidor: oops");
+}
+
+void TstFacturacionRepository::guideDetailCoercion()
+{
+    QFETCH(bool, estado);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, numero);
+    QFETCH(QString, failure);
+    FakeService fake;
+    fake.on("GET", kBase + (estado ? QStringLiteral("/dispatch-guides/5/estado") : QStringLiteral("/dispatch-guides/5")),
+            FakeResponse{status, body, {}});
+    auto api = billingClient(fake.baseUrl());
+    const auto outcome = runTaskOutcome(estado ? api->consultarEstadoGuia(5) : api->obtenerGuia(5));
+    if (failure == u"<copy>") {
+        QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
+        QCOMPARE(outcome.value->value(QStringLiteral("estado")).toString(), QStringLiteral("x"));
+        return;
+    }
+    if (numero.isEmpty()) {
+        QCOMPARE(failureText(outcome.error), failure);
+        return;
+    }
+    QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
+    QCOMPARE(outcome.value->value(QStringLiteral("numero_completo")).toString(), numero);
+    // Normalised like a list row.
+    QVERIFY(outcome.value->contains(QStringLiteral("sunat_status")));
+}
+
+void TstFacturacionRepository::guideIssuingAndCorrecting()
+{
+    FakeService fake;
+    fake.on("POST", kBase + QStringLiteral("/dispatch-guides"),
+            FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":10}}"));
+    fake.on("POST", kBase + QStringLiteral("/dispatch-guides-transportista"),
+            FakeResponse::json(200, "{\"ok\":false,\"public_error\":\"Placa inválida\"}"));
+    fake.on("PUT", kBase + QStringLiteral("/dispatch-guides/10"), FakeResponse::text(200, ""));
+    auto api = billingClient(fake.baseUrl());
+    OrderedJsonObject body;
+    body.insert(QStringLiteral("serie"), QStringLiteral("T001"));
+    body.insert(QStringLiteral("peso"), dec("12.5"));
+    QCOMPARE(runTask(api->crearGuiaRemision(body)), obj("{\"id\":10}"));
+    QCOMPARE(failureText(runTaskError(api->crearGuiaTransportista(body))), QStringLiteral("Placa inválida"));
+    QCOMPARE(runTask(api->actualizarGuia(10, body)), QJsonObject());
+    QCOMPARE(fake.requests().size(), 3);
+    for (const FakeRequest &r : fake.requests())
+        QCOMPARE(r.body, QByteArray("{\"serie\":\"T001\",\"peso\":12.5}"));
+}
+
+void TstFacturacionRepository::guideDownloads()
+{
+    FakeService fake;
+    fake.on("GET", kBase + QStringLiteral("/dispatch-guides/4/download-pdf"), FakeResponse::text(200, "%PDF"));
+    fake.on("GET", kBase + QStringLiteral("/dispatch-guides/4/download-xml"), FakeResponse::json(404, "{}"));
+    auto api = billingClient(fake.baseUrl());
+    QCOMPARE(runTask(api->downloadGuiaPdf(4)), QByteArray("%PDF"));
+    QCOMPARE(failureText(runTaskError(api->downloadGuiaXml(4))), QStringLiteral("No se pudo descargar XML de guía (404)."));
+    QVERIFY(!fake.requests().at(0).hasHeader("Content-Type"));
+}
+
+void TstFacturacionRepository::transferMotives_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("codigos"); // empty: the built-in fourteen
+    QTest::newRow("refused") << 500 << QByteArray("{\"data\":[{\"code\":\"01\"}]}") << QStringList();
+    QTest::newRow("unreadable") << 200 << QByteArray("<html>") << QStringList();
+    QTest::newRow("no list") << 200 << QByteArray("{\"data\":{\"x\":1}}") << QStringList();
+    QTest::newRow("empty code dropped")
+        << 200 << QByteArray("{\"ok\":true,\"data\":[{\"code\":1,\"name\":\"Venta\"},{\"codigo\":\"02\"},{\"code\":\"\"},3]}")
+        << QStringList{"01", "02"};
+    QTest::newRow("items") << 200 << QByteArray("{\"items\":[{\"id\":\"13\",\"descripcion\":\"Otros\"}]}")
+                           << QStringList{"13"};
+}
+
+void TstFacturacionRepository::transferMotives()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, codigos);
+    FakeService fake;
+    fake.on("GET", kBase + QStringLiteral("/dispatch-guides/catalogs/transfer-reasons"), FakeResponse{status, body, {}});
+    auto api = billingClient(fake.baseUrl());
+    const QList<GuiaCatalogoOpcion> motivos = runTask(api->listarMotivosTrasladoGuia());
+    if (codigos.isEmpty()) {
+        QCOMPARE(motivos, GuiaRemisionCatalogo::motivosTraslado());
+        return;
+    }
+    QStringList got;
+    for (const GuiaCatalogoOpcion &m : motivos)
+        got << m.codigo;
+    QCOMPARE(got, codigos);
+}
+
+QTEST_GUILESS_MAIN(TstFacturacionRepository)
+#include "tst_facturacion_repository.moc"
