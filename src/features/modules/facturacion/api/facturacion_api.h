@@ -17,6 +17,9 @@
 #include "features/modules/facturacion/models/nota_documento.h"
 #include "features/modules/facturacion/models/reenvio_cola.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/models/cotizacion_resumen.h"
+#include "features/modules/facturacion/models/facturacion_webhook.h"
+#include "features/modules/facturacion/models/modelo_facturacion.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -185,6 +188,46 @@ public:
     QCoro::Task<QList<GuiaCatalogoOpcion>> listarCatalogoGuia(std::chrono::milliseconds deadline = kDeadline);
     // The service's list, or the built-in one when it gives none.
     QCoro::Task<QList<GuiaCatalogoOpcion>> listarMotivosTrasladoGuia(std::chrono::milliseconds deadline = kDeadline);
+
+    // ---- billing templates, quotes and webhooks ----
+    // A 2xx answer's "data" rows; an absent "data" is no templates. Rows
+    // that are no objects, or an ill-typed id, fail the whole list.
+    QCoro::Task<QList<ModeloFacturacion>> obtenerModelosFacturacion(std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<ModeloFacturacion> crearModeloFacturacion(QJsonObject body,
+                                                          std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<ModeloFacturacion> actualizarModeloFacturacion(qint64 id, QJsonObject body,
+                                                               std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<void> eliminarModeloFacturacion(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+
+    // The quote calls answer with the relay envelope whatever the status (a
+    // body that is no JSON becomes {"ok": false, "error": …}); the caller judges it.
+    QCoro::Task<QJsonObject> cotizacionObtener(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> cotizacionCrear(OrderedJsonObject body, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> cotizacionActualizarParcial(qint64 id, OrderedJsonObject body,
+                                                         std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> cotizacionEnviar(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> cotizacionAceptar(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> cotizacionRechazar(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> cotizacionActualizarEstado(qint64 id, QString estado,
+                                                        std::chrono::milliseconds deadline = kDeadline);
+    // Turns the quote into a voucher: sent once, never retried.
+    QCoro::Task<QJsonObject> cotizacionConvertir(QJsonObject body, qint64 id,
+                                                 std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QJsonObject> cotizacionesPendientesConversion(std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QByteArray> downloadCotizacionPdf(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+
+    // Creation and update refuse a "url" that is not https ("La URL del
+    // webhook debe usar https://.") and send nothing.
+    QCoro::Task<QList<FacturacionWebhook>> listarWebhooks(std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<FacturacionWebhook> crearWebhook(QJsonObject body, std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<FacturacionWebhook> actualizarWebhook(qint64 id, QJsonObject body,
+                                                      std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<void> eliminarWebhook(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    // The unwrapped answer: its "success" and "error" tell the test's outcome.
+    QCoro::Task<QJsonObject> probarWebhook(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    // The first page only (the service offers no other): `enLimite` says it came back full.
+    QCoro::Task<FacturacionWebhookEntregas> listarWebhookEntregas(qint64 id,
+                                                                  std::chrono::milliseconds deadline = kDeadline);
 
 private:
     friend class TstFacturacionApi;

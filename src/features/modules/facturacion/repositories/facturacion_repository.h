@@ -38,6 +38,32 @@ public:
     // "pdf" or "xml"; `soloXmlSubido` asks for the uploaded XML only.
     QCoro::Task<QByteArray> downloadServicioBinary(qint64 idServicio, QString formato, bool soloXmlSubido = false);
 
+    // ---- billing templates, quotes ----
+    QCoro::Task<QList<ModeloFacturacion>> obtenerModelosFacturacion();
+    QCoro::Task<ModeloFacturacion> crearModeloFacturacion(QJsonObject body);
+    QCoro::Task<ModeloFacturacion> actualizarModeloFacturacion(qint64 id, QJsonObject body);
+    QCoro::Task<void> eliminarModeloFacturacion(qint64 id);
+
+    // A quote as a normalised row; a refused relay or answer fails with the
+    // service's hint, an empty line, then the refusal's own text.
+    QCoro::Task<QJsonObject> cotizacionObtenerDetalle(qint64 id);
+    QCoro::Task<QJsonObject> cotizacionCrearDocumento(QJsonObject form);
+    QCoro::Task<QJsonObject> cotizacionActualizarDocumento(qint64 id, QJsonObject form);
+    // These hand the relay envelope back as received, for the caller to judge.
+    QCoro::Task<QJsonObject> cotizacionEnviar(qint64 id);
+    QCoro::Task<QJsonObject> cotizacionAceptar(qint64 id);
+    QCoro::Task<QJsonObject> cotizacionRechazar(qint64 id);
+    QCoro::Task<QJsonObject> cotizacionActualizarEstado(qint64 id, QString estado);
+    // "aceptada", "rechazada" and "vigente" (any case, blanks around) take
+    // their own endpoints; any other state goes to the state endpoint as given.
+    QCoro::Task<QJsonObject> cotizacionCambiarEstado(qint64 id, QString estado);
+    // Sent once and never retried: after a time-out or a lost answer the
+    // caller asks before offering it again.
+    QCoro::Task<QJsonObject> cotizacionConvertir(QJsonObject body, qint64 id);
+    QCoro::Task<QJsonObject> cotizacionesPendientesConversion();
+    QCoro::Task<QList<CotizacionResumen>> listarCotizacionesResumen();
+    QCoro::Task<QByteArray> downloadCotizacionPdf(qint64 id);
+
 private:
     FacturacionApi &m_api;
     Limites m_limites;

@@ -39,3 +39,41 @@ QCoro::Task<QList<BancarizacionMedioPago>> OperacionesRepository::listarMediosPa
     FacturacionApi &api = m_api;
     return withTimeout([&api] { return api.listarMediosPagoBancarizacion(); }, m_timeout, QString());
 }
+
+// ---- webhooks ----
+
+QCoro::Task<QList<FacturacionWebhook>> OperacionesRepository::listarWebhooks()
+{
+    FacturacionApi &api = m_api;
+    return withTimeout([&api] { return api.listarWebhooks(); }, m_timeout, QString());
+}
+
+QCoro::Task<FacturacionWebhook> OperacionesRepository::crearWebhook(QJsonObject body)
+{
+    FacturacionApi &api = m_api;
+    return withTimeout([&api, body] { return api.crearWebhook(body); }, m_timeout, QString());
+}
+
+QCoro::Task<FacturacionWebhook> OperacionesRepository::actualizarWebhook(qint64 id, QJsonObject body)
+{
+    FacturacionApi &api = m_api;
+    return withTimeout([&api, id, body] { return api.actualizarWebhook(id, body); }, m_timeout, QString());
+}
+
+QCoro::Task<void> OperacionesRepository::eliminarWebhook(qint64 id)
+{
+    FacturacionApi &api = m_api;
+    return withTimeout([&api, id] { return api.eliminarWebhook(id); }, m_timeout, QString());
+}
+
+QCoro::Task<QJsonObject> OperacionesRepository::probarWebhook(qint64 id)
+{
+    FacturacionApi &api = m_api;
+    return withTimeout([&api, id] { return api.probarWebhook(id); }, m_timeout, QString());
+}
+
+QCoro::Task<FacturacionWebhookEntregas> OperacionesRepository::listarWebhookEntregas(qint64 id)
+{
+    FacturacionApi &api = m_api;
+    return withTimeout([&api, id] { return api.listarWebhookEntregas(id); }, m_timeout, QString());
+}

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "features/modules/facturacion/models/bancarizacion.h"
+#include "features/modules/facturacion/models/facturacion_webhook.h"
 #include "features/modules/facturacion/models/reenvio_cola.h"
 #include "features/modules/facturacion/services/reenvio_service.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -33,6 +35,14 @@ public:
     QCoro::Task<QList<DocumentoSinBancarizacion>> listarDocumentosSinBancarizacion(QString fechaDesde,
                                                                                   QString fechaHasta);
     QCoro::Task<QList<BancarizacionMedioPago>> listarMediosPagoBancarizacion();
+
+    // ---- webhooks ----
+    QCoro::Task<QList<FacturacionWebhook>> listarWebhooks();
+    QCoro::Task<FacturacionWebhook> crearWebhook(QJsonObject body);
+    QCoro::Task<FacturacionWebhook> actualizarWebhook(qint64 id, QJsonObject body);
+    QCoro::Task<void> eliminarWebhook(qint64 id);
+    QCoro::Task<QJsonObject> probarWebhook(qint64 id);
+    QCoro::Task<FacturacionWebhookEntregas> listarWebhookEntregas(qint64 id);
 
 private:
     FacturacionApi &m_api;

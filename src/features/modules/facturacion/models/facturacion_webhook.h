@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// A URL the billing service calls when a document changes state. The
+// client never holds the webhook's signing secret.
+struct FacturacionWebhook
+{
+    qint64 id = 0;
+    QString name;
+    QString url;
+    QString method = QStringLiteral("POST");
+    QStringList events;
+    bool active = true;
+    qint64 successCount = 0;
+    qint64 failureCount = 0;
+    std::optional<QString> lastStatus;
+    std::optional<QString> lastTriggeredAt;
+
+    static FacturacionWebhook fromJson(const QJsonObject &json);
+
+    friend bool operator==(const FacturacionWebhook &, const FacturacionWebhook &) = default;
+};
+
+// One delivery attempt of a webhook.
+struct FacturacionWebhookDelivery
+{
+    QString event;
+    QString status;
+    std::optional<QString> errorMessage;
+    std::optional<QString> createdAt;
+
+    static FacturacionWebhookDelivery fromJson(const QJsonObject &json);
+
+    friend bool operator==(const FacturacionWebhookDelivery &, const FacturacionWebhookDelivery &) = default;
+};
+
+// A webhook's latest deliveries. The service gives only the first page and
+// no way to read on, so a full page says the history is cut ("primeros N").
+struct FacturacionWebhookEntregas
+{
+    static constexpr int kPorPagina = 30;
+
+    QList<FacturacionWebhookDelivery> entregas;
+
+    bool enLimite() const { return entregas.size() >= kPorPagina; }
+};
+
+// The Spanish label of an event key; a key it does not know is its own label.
+QString etiquetaWebhookEvento(const QString &evento);
