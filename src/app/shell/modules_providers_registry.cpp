@@ -136,7 +136,8 @@ void registerModuleProviders(ModulesProviders &p)
     p.provide<EmitidosController>(
         [](ModulesProviders &p) { return std::make_unique<EmitidosController>(p.get<EmitidosRepository>()); });
     p.provide<OperacionesController>(
-        [](ModulesProviders &p) { return std::make_unique<OperacionesController>(p.get<OperacionesRepository>()); });
+        [](ModulesProviders &p) { return std::make_unique<OperacionesController>(p.get<OperacionesRepository>()); },
+        [](OperacionesController &c) { c.warmDashboard(); });
     // Made after the billing repository, of which it keeps nothing.
     p.provide<ConfiguracionController>([](ModulesProviders &p) {
         p.get<FacturacionRepository>();

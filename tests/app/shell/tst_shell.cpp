@@ -64,6 +64,7 @@ private slots:
     void hostBuildsNothingForARefusedModule();
     void billingClientIsOnePerLogin();
     void billingObjectsShareTheLoginClient();
+    void operationsDashboardWarmsOnlyWithAToken();
     void invoicingObjectsArePerLogin();
     void switcherPicksAndSwapsShells();
     void menuSections_data();
@@ -479,6 +480,32 @@ void TstShell::billingObjectsShareTheLoginClient()
     QVERIFY(login.existing<ConfiguracionController>() == nullptr);
     login.get<ConfiguracionController>();
     QVERIFY(login.existing<ConfiguracionController>() != nullptr);
+}
+
+void TstShell::operationsDashboardWarmsOnlyWithAToken()
+{
+    TempPreferences prefs;
+    StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
+    StorageService::resetMemoryForTests();
+    FakeService fake;
+    fake.on("GET", "/api/v1/facturacion/panel", FakeResponse::json(200, "{\"ok\":true,\"data\":{}}"));
+    {
+        ModulesProviders sinToken(fake.baseUrl());
+        registerModuleProviders(sinToken);
+        runTask(sinToken.load());
+        sinToken.get<OperacionesController>();
+        processEventsFor(20);
+        QCOMPARE(fake.requestsTo("GET", "/api/v1/facturacion/panel").size(), 0);
+    }
+    runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
+    ModulesProviders login(fake.baseUrl());
+    registerModuleProviders(login);
+    runTask(login.load());
+    OperacionesController &operaciones = login.get<OperacionesController>();
+    QTRY_VERIFY(operaciones.dashboardLoaded());
+    // The current month, as the month and as its reference.
+    QCOMPARE(operaciones.dashboardMes(), operaciones.dashboardMesReferencia());
+    QCOMPARE(fake.requestsTo("GET", "/api/v1/facturacion/panel").size(), 1);
 }
 
 void TstShell::invoicingObjectsArePerLogin()

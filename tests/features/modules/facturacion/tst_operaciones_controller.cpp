@@ -124,7 +124,7 @@ void TstOperacionesController::defaultsAndPeriods()
 void TstOperacionesController::ensureTabLoadedIgnoresOtherTabs()
 {
     Fixture f;
-    for (int tab : {0, 2, 3, 5})
+    for (int tab : {0, 2, 5})
         runTask(f.controller->ensureTabLoaded(tab));
     QCOMPARE(f.service.requests().size(), 0);
 }

@@ -20,6 +20,8 @@
 #include "features/modules/facturacion/models/cotizacion_resumen.h"
 #include "features/modules/facturacion/models/facturacion_webhook.h"
 #include "features/modules/facturacion/models/modelo_facturacion.h"
+#include "features/modules/facturacion/models/operacion_baja.h"
+#include "features/modules/facturacion/models/operacion_resumen.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -229,6 +231,39 @@ public:
     QCoro::Task<FacturacionWebhookEntregas> listarWebhookEntregas(qint64 id,
                                                                   std::chrono::milliseconds deadline = kDeadline);
 
+    // ---- operations dashboard, voiding communications and daily summaries ----
+    // The page size of the RA and RC lists.
+    static constexpr int kPorPaginaOperaciones = 100;
+
+    // "mes" for a month; else "desde"/"hasta" of the reference month's year
+    // (today in Lima for the current year, else 31 December).
+    static url_rules::QueryItems queryPanelPeriodo(const std::optional<QString> &mesReferencia,
+                                                   const std::optional<QString> &mes);
+    QCoro::Task<QJsonObject> obtenerPanelLiteRaw(std::optional<QString> mesReferencia, std::optional<QString> mes,
+                                                 std::chrono::milliseconds deadline = kDeadline);
+    // None for a refused status, an answer that is no JSON or a broken
+    // transfer; only a cancellation or the deadline fails.
+    QCoro::Task<std::optional<QJsonObject>> obtenerEstadoSunatPeriodo(std::optional<QString> mesReferencia,
+                                                                      std::optional<QString> mes,
+                                                                      std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<QList<QJsonObject>> listarDocumentosTipoPeriodo(QString fechaDesde, QString fechaHasta, int porPagina,
+                                                                FactDocumentType tipo, int pagina = 1,
+                                                                std::chrono::milliseconds deadline = kDeadline);
+    // Normalised rows of one page (100 rows a page).
+    QCoro::Task<QList<QJsonObject>> listarBajas(QString mes, int pagina = 1);
+    QCoro::Task<QJsonObject> obtenerBaja(qint64 id);
+    QCoro::Task<QJsonObject> obtenerEstadoBaja(qint64 id);
+    // The four below are sent once, never retried; a 2xx reply whose "ok" is
+    // false fails with mensajeUsuarioFacturacion's text.
+    QCoro::Task<QJsonObject> enviarBaja(qint64 id);
+    QCoro::Task<QJsonObject> crearBaja(QList<BajaDetalle> detalles, QString fechaGeneracion);
+    QCoro::Task<QList<QJsonObject>> listarResumenes(QString mes, int pagina = 1);
+    // The decoded reply, not unwrapped; "ok" false fails.
+    QCoro::Task<QJsonObject> obtenerEstadoResumen(qint64 id);
+    QCoro::Task<QJsonObject> enviarResumenDiario(qint64 id);
+    QCoro::Task<QJsonObject> crearResumenDiario(QString fechaResumen, bool enviarAutomatico);
+    QCoro::Task<QJsonObject> crearResumenAnulacionBoletas(QList<ResumenAnulacionBoleta> boletas, QString fechaResumen);
+
 private:
     friend class TstFacturacionApi;
 
@@ -279,4 +314,6 @@ private:
     static QJsonArray itemsSinPaginas(const Reply &reply);
     // A guide detail or state answer's row, normalised; `sinFila` when it holds none.
     static QJsonObject guiaDetalleDesdeRespuesta(const QJsonObject &unwrapped, const QString &sinFila);
+    // POST sent once; refused status or "ok" false fails; `desenvolver` unwraps the payload.
+    QCoro::Task<QJsonObject> enviarOperacionUnaVez(QString path, std::optional<QByteArray> body, bool desenvolver);
 };

@@ -46,6 +46,9 @@ QCoro::Task<void> OperacionesController::ensureTabLoaded(int tab)
     if (tab == 1) {
         QCoro::Task<void> loading = refreshReenvios();
         co_await std::move(loading);
+    } else if (tab == 3) {
+        QCoro::Task<void> loading = refreshBajas();
+        co_await std::move(loading);
     } else if (tab == 4) {
         QCoro::Task<void> loading = refreshBancarizacion();
         co_await std::move(loading);
@@ -64,6 +67,7 @@ void OperacionesController::setBajasPeriodo(int anio, int mes)
     m_bajasAnio = anio;
     m_bajasMes = mes;
     m_bajasLoaded = false;
+    m_comprobantesBajas.clear();
     m_errorComprobantesBajas.reset();
     emit changed();
 }

@@ -3,6 +3,10 @@
 #include "features/modules/facturacion/models/bancarizacion.h"
 #include "features/modules/facturacion/models/reenvio_cola.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/models/operacion_baja.h"
+#include "features/modules/facturacion/models/operacion_resumen.h"
+#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/models/operaciones_kpis.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -10,7 +14,9 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class OperacionesRepository;
@@ -76,7 +82,7 @@ public:
     const QList<DocumentoSinBancarizacion> &documentosSinBancarizacion() const { return m_documentosSinBancarizacion; }
     const QList<BancarizacionMedioPago> &mediosPagoBancarizacion() const { return m_mediosPagoBancarizacion; }
 
-    // Loads a tab on its first show: 1 resends, 4 bancarización; any other
+    // Loads a tab on its first show: 1 resends, 3 voids, 4 bancarización; any other
     // index does nothing here.
     QCoro::Task<void> ensureTabLoaded(int tab);
 
@@ -103,6 +109,61 @@ public:
     // The stored text of a failure: without its first "Exception: ".
     static QString fmtError(const std::exception_ptr &error);
 
+    // ---- dashboard ----
+    const std::optional<OperacionesKpis> &kpis() const { return m_kpis; }
+    // The types whose rows failed to load (shown failed, not empty) and
+    // those whose rows stop short of their count.
+    const QStringList &tiposDetalleFallidos() const { return m_tiposDetalleFallidos; }
+    const QStringList &tiposDetalleCortados() const { return m_tiposDetalleCortados; }
+    // A call for another period while one runs is remembered as one rerun
+    // with the latest period; the screen never keeps a month it did not ask for.
+    QCoro::Task<void> refreshDashboard(bool force = false, std::optional<QString> mes = std::nullopt,
+                                       std::optional<QString> mesReferencia = std::nullopt);
+    QCoro::Task<void> cargarDetalleComprobantesDashboard(bool force = false);
+    void warmDashboard(std::optional<QString> mes = std::nullopt, std::optional<QString> mesReferencia = std::nullopt);
+
+    // ---- voiding communications and daily summaries ----
+    static constexpr std::chrono::milliseconds kPlazoEstadoFinal{45000};
+    void setPlazoEstadoFinal(std::chrono::milliseconds plazo) { m_plazoEstadoFinal = plazo; }
+
+    const QList<OperacionResumen> &resumenes() const { return m_resumenes; }
+    const ResumenRcColaResumen &resumenRcCola() const { return m_resumenRcCola; }
+    // The lists stopped before their end: the screens say "primeros N".
+    bool resumenesCortados() const { return m_resumenesCortados; }
+    bool boletasPendientesCortadas() const { return m_boletasPendientesCortadas; }
+    const QList<OperacionBaja> &bajas() const { return m_bajas; }
+    const QList<OperacionResumen> &rcAnulaciones() const { return m_rcAnulaciones; }
+    const QList<OperacionesBajaComprobante> &comprobantesBajas() const { return m_comprobantesBajas; }
+    bool bajasCortadas() const { return m_bajasCortadas; }
+    QList<OperacionAnulacionItem> anulacionesUnificadas() const;
+
+    QCoro::Task<OperacionBaja> obtenerDetalleBaja(qint64 id);
+    QCoro::Task<OperacionBaja> consultarEstadoBaja(qint64 id);
+    QCoro::Task<std::optional<OperacionBaja>> esperarEstadoFinalBaja(qint64 id,
+                                                                     std::function<void(const QString &)> onEstado);
+
+    QCoro::Task<void> refreshResumenes();
+    QCoro::Task<void> refreshBoletasPendientesResumenCount();
+    QCoro::Task<void> crearResumen(QString fechaResumen, bool enviarAutomatico);
+    QCoro::Task<ResumenRcDetalle> consultarEstadoResumen(qint64 id);
+    QCoro::Task<ResumenRcDetalle> obtenerDetalleResumen(qint64 id);
+    QCoro::Task<std::optional<OperacionResumen>> esperarEstadoFinalResumen(
+        qint64 id, std::function<void(const QString &)> onEstado);
+
+    // ---- voids tab ----
+    // Only the newest of overlapping refreshes writes the lists.
+    QCoro::Task<void> refreshBajas(bool force = false, bool silent = false);
+    // All months or none: a failing month fails the whole load.
+    QCoro::Task<void> refreshBajasMeses(QStringList meses);
+
+    // Sent once, never retried. After a time-out or a lost answer of the two
+    // creations the tab is reloaded with force before anything is offered
+    // again, so the service's own state decides.
+    QCoro::Task<void> enviarBaja(qint64 id);
+    QCoro::Task<OperacionBaja> crearBajaRaComprobante(OperacionesBajaComprobante comprobante, QString motivo);
+    QCoro::Task<void> enviarResumen(qint64 id);
+    QCoro::Task<OperacionResumen> crearRcAnulacionComprobante(OperacionesBajaComprobante comprobante, QString motivo);
+
 signals:
     void changed();
 
@@ -111,7 +172,48 @@ private:
     static QCoro::Task<BancarizacionDatos> cargarBancarizacion(OperacionesRepository *repository, QString desde,
                                                                QString hasta);
 
+    struct PeriodoDashboard
+    {
+        std::optional<QString> mes;
+        std::optional<QString> mesReferencia;
+        friend bool operator==(const PeriodoDashboard &, const PeriodoDashboard &) = default;
+    };
+    struct RerunDashboard
+    {
+        bool force = false;
+        PeriodoDashboard periodo;
+    };
+    QCoro::Task<void> refreshDashboardImpl(bool force, PeriodoDashboard periodo);
+    QCoro::Task<void> completarDashboardEnBackground(PeriodoDashboard periodo);
+    PeriodoDashboard periodoCargado() const { return {m_dashboardMes, m_dashboardMesReferencia}; }
+    QCoro::Task<void> refreshComprobantesBajas(bool force, bool silent, quint64 generacion);
+    void alertarObservacionesSunatBajas(const QList<OperacionesBajaComprobante> &comprobantes);
+    QCoro::Task<void> recargarBajasTrasRespuestaPerdida(std::exception_ptr error);
+
     OperacionesRepository &m_repository;
+
+    std::optional<OperacionesKpis> m_kpis;
+    bool m_refrescandoDashboard = false;
+    PeriodoDashboard m_dashboardRefrescando;
+    std::optional<RerunDashboard> m_dashboardRerun;
+    bool m_completandoDashboard = false;
+    PeriodoDashboard m_dashboardCompletando;
+    std::optional<PeriodoDashboard> m_completarRerun;
+    QStringList m_tiposDetalleFallidos;
+    QStringList m_tiposDetalleCortados;
+
+    std::chrono::milliseconds m_plazoEstadoFinal{kPlazoEstadoFinal};
+    QList<OperacionResumen> m_resumenes;
+    ResumenRcColaResumen m_resumenRcCola;
+    bool m_resumenesCortados = false;
+    bool m_boletasPendientesCortadas = false;
+    QList<OperacionBaja> m_bajas;
+    QList<OperacionResumen> m_rcAnulaciones;
+    QList<OperacionesBajaComprobante> m_comprobantesBajas;
+    bool m_bajasCortadas = false;
+    // Every refresh of the voids tab takes the next number.
+    quint64 m_generacionBajas = 0;
+    quint64 m_generacionComprobantes = 0;
 
     bool m_loadingDashboard = false;
     std::optional<QString> m_errorDashboard;

@@ -1,0 +1,834 @@
+// The dashboard, voiding communications, daily summaries and voids tab of the operations controller.
+#include "features/modules/facturacion/controllers/operaciones_controller.h"
+
+#include "core/api/operation.h"
+#include "core/async/async.h"
+#include "core/time/clock.h"
+#include "core/time/poll.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/models/sunat_estados.h"
+#include "features/modules/facturacion/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/services/facturacion_hoy.h"
+#include "features/modules/facturacion/services/facturacion_poll.h"
+
+namespace {
+
+const QString kEtiquetaOperacionesDatos = QStringLiteral("[OperacionesController]");
+
+std::optional<QString> limpioOperaciones(const std::optional<QString> &t)
+{
+    if (!t)
+        return std::nullopt;
+    const QString limpio = t->trimmed();
+    return limpio.isEmpty() ? std::nullopt : std::optional<QString>(limpio);
+}
+
+QString claveDetalleDashboard(const std::optional<QString> &mes, const std::optional<QString> &referencia)
+{
+    return mes.value_or(QString()) + QLatin1Char('|') + referencia.value_or(QString());
+}
+
+bool estadoFinalOperacion(const QString &estado)
+{
+    const QString clave = claveEstadoSunat(estado);
+    return clave == QLatin1String("aceptado") || clave == QLatin1String("rechazado")
+           || clave == QLatin1String("anulado") || clave == QLatin1String("baja");
+}
+
+// An answer that never came: the service may have acted on the request.
+bool respuestaPerdidaOperacion(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancelledException &) {
+        return false;
+    } catch (const FacturacionApiException &) {
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+
+QList<OperacionResumen> soloAnulaciones(const QList<OperacionResumen> &resumenes)
+{
+    QList<OperacionResumen> out;
+    for (const OperacionResumen &r : resumenes)
+        if (r.tipo == ResumenRcTipo::anulacion)
+            out << r;
+    return out;
+}
+
+OperationOptions opcionesDatosOperaciones()
+{
+    OperationOptions options;
+    options.words = &OperacionesController::fmtError;
+    return options;
+}
+
+} // namespace
+
+// ---- dashboard ----
+
+QCoro::Task<void> OperacionesController::refreshDashboard(bool force, std::optional<QString> mes,
+                                                          std::optional<QString> mesReferencia)
+{
+    const PeriodoDashboard periodo{limpioOperaciones(mes), limpioOperaciones(mesReferencia)};
+    if (m_refrescandoDashboard) {
+        if (!(periodo == m_dashboardRefrescando) || force)
+            m_dashboardRerun = RerunDashboard{force, periodo};
+        co_return;
+    }
+    if (!force && m_dashboardLoaded && periodoCargado() == periodo) {
+        startDetached(completarDashboardEnBackground(periodo), kEtiquetaOperacionesDatos);
+        co_return;
+    }
+    if (force) {
+        m_repository.clearPanelCache();
+        m_detalleDashboardClave.reset();
+    }
+    const AliveGuard alive(this);
+    m_refrescandoDashboard = true;
+    m_dashboardRefrescando = periodo;
+    QCoro::Task<void> refrescando = refreshDashboardImpl(force, periodo);
+    co_await std::move(refrescando);
+    if (!alive)
+        co_return;
+    m_refrescandoDashboard = false;
+    if (m_dashboardRerun) {
+        const RerunDashboard rerun = *m_dashboardRerun;
+        m_dashboardRerun.reset();
+        QCoro::Task<void> otra = refreshDashboard(rerun.force, rerun.periodo.mes, rerun.periodo.mesReferencia);
+        co_await std::move(otra);
+    }
+}
+
+QCoro::Task<void> OperacionesController::refreshDashboardImpl(bool force, PeriodoDashboard periodo)
+{
+    const AliveGuard alive(this);
+    if (!force) {
+        if (auto hit = m_repository.tryPanelCache(periodo.mesReferencia, periodo.mes)) {
+            const bool cambio = !(periodoCargado() == periodo);
+            m_kpis = hit->first;
+            m_panelDashboard = hit->second;
+            m_dashboardLoaded = true;
+            m_dashboardMes = periodo.mes;
+            m_dashboardMesReferencia = periodo.mesReferencia;
+            if (cambio)
+                m_detalleDashboardClave.reset();
+            m_loadingDashboard = false;
+            m_errorDashboard.reset();
+            emit changed();
+            startDetached(completarDashboardEnBackground(periodo), kEtiquetaOperacionesDatos);
+            co_return;
+        }
+    }
+    m_loadingDashboard = true;
+    m_errorDashboard.reset();
+    m_kpis.reset();
+    m_panelDashboard.reset();
+    m_detalleDashboardClave.reset();
+    m_tiposDetalleFallidos.clear();
+    m_tiposDetalleCortados.clear();
+    emit changed();
+    OperacionesRepository *repository = &m_repository;
+    std::function<QCoro::Task<OperacionesPanelKpis>()> work = [repository, force, periodo] {
+        return repository->obtenerKpisConPanel(!force, periodo.mesReferencia, periodo.mes);
+    };
+    const OperationOptions options = opcionesDatosOperaciones();
+    QCoro::Task<OperationOutcome<OperacionesPanelKpis>> running =
+        runOperation<OperacionesPanelKpis>(alive, options, work);
+    const OperationOutcome<OperacionesPanelKpis> outcome = co_await std::move(running);
+    if (!alive)
+        co_return;
+    if (outcome.done()) {
+        m_kpis = outcome.value->kpis;
+        m_panelDashboard = outcome.value->panelRaw;
+        m_dashboardLoaded = true;
+        m_dashboardMes = periodo.mes;
+        m_dashboardMesReferencia = periodo.mesReferencia;
+    } else if (outcome.failed()) {
+        m_errorDashboard = outcome.error;
+    }
+    m_loadingDashboard = false;
+    emit changed();
+    if (m_kpis && !m_errorDashboard)
+        startDetached(completarDashboardEnBackground(periodo), kEtiquetaOperacionesDatos);
+}
+
+QCoro::Task<void> OperacionesController::completarDashboardEnBackground(PeriodoDashboard periodo)
+{
+    if (m_completandoDashboard) {
+        if (!(periodo == m_dashboardCompletando))
+            m_completarRerun = periodo;
+        co_return;
+    }
+    const AliveGuard alive(this);
+    m_completandoDashboard = true;
+    m_dashboardCompletando = periodo;
+    if (m_panelDashboard) {
+        try {
+            QCoro::Task<OperacionesKpis> combinando =
+                m_repository.combinarEstadoSunat(periodo.mesReferencia, periodo.mes, *m_panelDashboard);
+            const OperacionesKpis kpis = co_await std::move(combinando);
+            if (!alive)
+                co_return;
+            if (periodoCargado() == periodo) {
+                m_kpis = kpis.copyWithDocumentosPeriodo(m_kpis ? m_kpis->documentosPeriodo
+                                                               : QMap<QString, QList<OperacionesComprobanteFila>>());
+                emit changed();
+            }
+        } catch (...) {
+            // The figures stay light.
+        }
+        if (!alive)
+            co_return;
+    }
+    QCoro::Task<void> contando = refreshPendientesReenvioCount();
+    co_await std::move(contando);
+    if (!alive)
+        co_return;
+    m_completandoDashboard = false;
+    if (m_completarRerun) {
+        const PeriodoDashboard otro = *m_completarRerun;
+        m_completarRerun.reset();
+        if (periodoCargado() == otro) {
+            QCoro::Task<void> completando = completarDashboardEnBackground(otro);
+            co_await std::move(completando);
+        }
+    }
+}
+
+QCoro::Task<void> OperacionesController::cargarDetalleComprobantesDashboard(bool force)
+{
+    if (!m_kpis)
+        co_return;
+    const QString clave = claveDetalleDashboard(m_dashboardMes, m_dashboardMesReferencia);
+    if (!force) {
+        if (m_detalleDashboardClave == clave)
+            co_return;
+        for (const QList<OperacionesComprobanteFila> &filas : m_kpis->documentosPeriodo) {
+            if (!filas.isEmpty()) {
+                m_detalleDashboardClave = clave;
+                co_return;
+            }
+        }
+    }
+    // A second caller while the rows load finds the flag and leaves.
+    if (m_loadingDetalleDashboard)
+        co_return;
+    const AliveGuard alive(this);
+    const OperacionesKpis kpis = *m_kpis;
+    const PeriodoDashboard periodo = periodoCargado();
+    m_loadingDetalleDashboard = true;
+    emit changed();
+    std::optional<OperacionesDocumentosPeriodo> filas;
+    try {
+        QCoro::Task<OperacionesDocumentosPeriodo> cargando =
+            m_repository.cargarDocumentosPeriodoDashboard(kpis, periodo.mesReferencia, periodo.mes);
+        filas = co_await std::move(cargando);
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    // Rows of a period the screen left are dropped.
+    if (filas && m_kpis && periodoCargado() == periodo) {
+        m_kpis = m_kpis->copyWithDocumentosPeriodo(filas->filas);
+        m_tiposDetalleFallidos = filas->fallidos;
+        m_tiposDetalleCortados = filas->cortados;
+    }
+    if (periodoCargado() == periodo)
+        m_detalleDashboardClave = clave;
+    m_loadingDetalleDashboard = false;
+    emit changed();
+}
+
+void OperacionesController::warmDashboard(std::optional<QString> mes, std::optional<QString> mesReferencia)
+{
+    if (m_dashboardLoaded || m_loadingDashboard || m_refrescandoDashboard)
+        return;
+    const QString actual = fechaHoyLima().toString(QStringLiteral("yyyy-MM"));
+    const std::optional<QString> m = limpioOperaciones(mes);
+    const std::optional<QString> r = limpioOperaciones(mesReferencia ? mesReferencia : mes);
+    startDetached(refreshDashboard(false, m.value_or(actual), r.value_or(actual)), kEtiquetaOperacionesDatos);
+}
+
+// ---- voiding communications (RA) ----
+
+QList<OperacionAnulacionItem> OperacionesController::anulacionesUnificadas() const
+{
+    return OperacionAnulacionItem::combinar(m_bajas, m_rcAnulaciones);
+}
+
+QCoro::Task<OperacionBaja> OperacionesController::obtenerDetalleBaja(qint64 id)
+{
+    std::optional<OperacionBaja> listada;
+    for (const OperacionBaja &b : m_bajas)
+        if (b.id == id)
+            listada = b;
+    try {
+        QCoro::Task<OperacionBaja> pidiendo = m_repository.obtenerBaja(id);
+        const OperacionBaja detalle = co_await std::move(pidiendo);
+        co_return listada ? OperacionBaja::mergeListadoConDetalle(*listada, detalle) : detalle;
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        if (!listada)
+            throw;
+    }
+    co_return *listada;
+}
+
+QCoro::Task<OperacionBaja> OperacionesController::consultarEstadoBaja(qint64 id)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<OperacionBaja> pidiendo = m_repository.obtenerEstadoBaja(id);
+    const OperacionBaja respuesta = co_await std::move(pidiendo);
+    if (!alive)
+        throw CancelledException();
+    QList<OperacionBaja> nuevas;
+    bool listada = false;
+    for (const OperacionBaja &b : m_bajas) {
+        if (b.id == id) {
+            nuevas << OperacionBaja::mergeListadoConDetalle(b, respuesta);
+            listada = true;
+        } else {
+            nuevas << b;
+        }
+    }
+    if (!listada)
+        nuevas.prepend(respuesta);
+    m_bajas = nuevas;
+    emit changed();
+    co_return respuesta;
+}
+
+QCoro::Task<std::optional<OperacionBaja>> OperacionesController::esperarEstadoFinalBaja(
+    qint64 id, std::function<void(const QString &)> onEstado)
+{
+    const AliveGuard alive(this);
+    PollRules<OperacionBaja> rules;
+    rules.ask = [this, alive, id, onEstado]() -> QCoro::Task<OperacionBaja> {
+        if (!alive)
+            throw CancelledException();
+        QCoro::Task<OperacionBaja> pidiendo = consultarEstadoBaja(id);
+        OperacionBaja respuesta = co_await std::move(pidiendo);
+        if (onEstado)
+            onEstado(respuesta.estado);
+        co_return respuesta;
+    };
+    rules.isFinal = [](const OperacionBaja &b) { return estadoFinalOperacion(b.estado); };
+    rules.schedule = programaEsperaEstadoFinal();
+    rules.deadline = m_plazoEstadoFinal;
+    rules.rateLimited = &esErrorRateLimitFacturacion;
+    QCoro::Task<PollResult<OperacionBaja>> polling = pollUntilFinal(this, std::move(rules));
+    const PollResult<OperacionBaja> result = co_await std::move(polling);
+    co_return result.answer;
+}
+
+// ---- daily summaries (RC) ----
+
+QCoro::Task<void> OperacionesController::refreshResumenes()
+{
+    if (m_loadingResumenes)
+        co_return;
+    const AliveGuard alive(this);
+    m_loadingResumenes = true;
+    m_errorResumenes.reset();
+    emit changed();
+    try {
+        QCoro::Task<OperacionesLista<OperacionResumen>> listando = m_repository.listarResumenes(resumenesMesYyyyMm());
+        const OperacionesLista<OperacionResumen> lista = co_await std::move(listando);
+        if (!alive)
+            co_return;
+        m_resumenes = lista.items;
+        m_resumenesCortados = lista.cortada;
+        m_resumenesLoaded = true;
+        QCoro::Task<void> contando = refreshBoletasPendientesResumenCount();
+        co_await std::move(contando);
+        if (!alive)
+            co_return;
+        m_resumenRcCola = construirResumenRcCola(m_boletasPendientesResumenCount, m_resumenes);
+    } catch (...) {
+        if (!alive)
+            co_return;
+        m_errorResumenes = fmtError(std::current_exception());
+        m_resumenes.clear();
+        m_resumenRcCola = ResumenRcColaResumen();
+    }
+    m_loadingResumenes = false;
+    emit changed();
+}
+
+QCoro::Task<void> OperacionesController::refreshBoletasPendientesResumenCount()
+{
+    const AliveGuard alive(this);
+    try {
+        QCoro::Task<OperacionesLista<SunatDocumento>> listando = m_repository.listarBoletasPendientesRc();
+        const OperacionesLista<SunatDocumento> boletas = co_await std::move(listando);
+        if (!alive)
+            co_return;
+        // The boletas found in the window, never the total of every type.
+        m_boletasPendientesResumenCount = int(boletas.items.size());
+        m_boletasPendientesRc = boletas.items;
+        m_boletasPendientesCortadas = boletas.cortada;
+    } catch (...) {
+        co_return;
+    }
+    if (m_resumenesLoaded)
+        m_resumenRcCola = construirResumenRcCola(m_boletasPendientesResumenCount, m_resumenes);
+    emit changed();
+}
+
+QCoro::Task<void> OperacionesController::crearResumen(QString fechaResumen, bool enviarAutomatico)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<QJsonObject> creando = m_repository.crearResumen(fechaResumen, enviarAutomatico);
+    co_await std::move(creando);
+    if (!alive)
+        co_return;
+    m_resumenesLoaded = false;
+    QCoro::Task<void> recargando = refreshResumenes();
+    co_await std::move(recargando);
+    if (!alive)
+        co_return;
+    QCoro::Task<void> contando = refreshBoletasPendientesResumenCount();
+    co_await std::move(contando);
+}
+
+QCoro::Task<ResumenRcDetalle> OperacionesController::consultarEstadoResumen(qint64 id)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<ResumenRcDetalle> pidiendo = m_repository.obtenerEstadoResumen(id);
+    const ResumenRcDetalle respuesta = co_await std::move(pidiendo);
+    if (!alive)
+        throw CancelledException();
+    qsizetype pos = -1;
+    for (qsizetype i = 0; i < m_resumenes.size(); ++i)
+        if (m_resumenes.at(i).id == id)
+            pos = i;
+    OperacionResumen fila =
+        pos < 0 ? respuesta.resumen : OperacionResumen::mergeListadoConDetalle(m_resumenes.at(pos), respuesta.resumen);
+    if (!respuesta.documentos.isEmpty())
+        fila = fila.copyWith(respuesta.documentos.size());
+    if (pos >= 0) {
+        QList<OperacionResumen> nuevos = m_resumenes;
+        nuevos[pos] = fila;
+        m_resumenes = nuevos;
+        m_resumenRcCola = construirResumenRcCola(m_boletasPendientesResumenCount, m_resumenes);
+        emit changed();
+    }
+    co_return ResumenRcDetalle{fila, respuesta.documentos};
+}
+
+QCoro::Task<ResumenRcDetalle> OperacionesController::obtenerDetalleResumen(qint64 id)
+{
+    return m_repository.obtenerEstadoResumen(id);
+}
+
+QCoro::Task<std::optional<OperacionResumen>> OperacionesController::esperarEstadoFinalResumen(
+    qint64 id, std::function<void(const QString &)> onEstado)
+{
+    const AliveGuard alive(this);
+    PollRules<OperacionResumen> rules;
+    rules.ask = [this, alive, id, onEstado]() -> QCoro::Task<OperacionResumen> {
+        if (!alive)
+            throw CancelledException();
+        QCoro::Task<ResumenRcDetalle> pidiendo = consultarEstadoResumen(id);
+        const ResumenRcDetalle respuesta = co_await std::move(pidiendo);
+        if (onEstado)
+            onEstado(respuesta.resumen.estado);
+        co_return respuesta.resumen;
+    };
+    rules.isFinal = [](const OperacionResumen &r) { return estadoFinalOperacion(r.estado); };
+    rules.schedule = programaEsperaEstadoFinal();
+    rules.deadline = m_plazoEstadoFinal;
+    rules.rateLimited = &esErrorRateLimitFacturacion;
+    QCoro::Task<PollResult<OperacionResumen>> polling = pollUntilFinal(this, std::move(rules));
+    const PollResult<OperacionResumen> result = co_await std::move(polling);
+    co_return result.answer;
+}
+
+// ---- voids tab ----
+
+QCoro::Task<void> OperacionesController::refreshBajas(bool force, bool silent)
+{
+    if (operaciones_bajas_refresco::omitirBajas(m_loadingBajas, m_bajasLoaded, force, m_loadingComprobantesBajas))
+        co_return;
+    const AliveGuard alive(this);
+    const quint64 generacion = ++m_generacionBajas;
+    const bool visible = operaciones_bajas_refresco::esVisible(silent, m_bajasLoaded);
+    if (visible) {
+        m_loadingBajas = true;
+        m_errorBajas.reset();
+        m_errorComprobantesBajas.reset();
+        emit changed();
+    }
+    const QString mes = bajasMesYyyyMm();
+    // Both go out at once; each is awaited.
+    QCoro::Task<OperacionesLista<OperacionBaja>> bajasTask = m_repository.listarBajas(mes);
+    QCoro::Task<OperacionesLista<OperacionResumen>> resumenesTask = m_repository.listarResumenes(mes);
+    std::exception_ptr fallo;
+    OperacionesLista<OperacionBaja> bajas;
+    OperacionesLista<OperacionResumen> resumenes;
+    try {
+        bajas = co_await std::move(bajasTask);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    try {
+        resumenes = co_await std::move(resumenesTask);
+    } catch (...) {
+        if (!fallo)
+            fallo = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (generacion != m_generacionBajas) {
+        // A newer refresh writes the lists.
+        if (visible)
+            m_loadingBajas = false;
+        emit changed();
+        co_return;
+    }
+    if (!fallo) {
+        m_bajas = bajas.items;
+        m_rcAnulaciones = soloAnulaciones(resumenes.items);
+        m_bajasCortadas = bajas.cortada || resumenes.cortada;
+        m_bajasLoaded = true;
+        m_errorBajas.reset();
+        m_loadingBajas = false;
+        emit changed();
+        QCoro::Task<void> comprobantes = refreshComprobantesBajas(force, silent, ++m_generacionComprobantes);
+        co_await std::move(comprobantes);
+        co_return;
+    }
+    if (visible) {
+        m_errorBajas = fmtError(fallo);
+        m_bajas.clear();
+        m_rcAnulaciones.clear();
+        m_comprobantesBajas.clear();
+    }
+    m_loadingBajas = false;
+    emit changed();
+}
+
+QCoro::Task<void> OperacionesController::refreshComprobantesBajas(bool force, bool silent, quint64 generacion)
+{
+    if (operaciones_bajas_refresco::omitirComprobantes(m_loadingComprobantesBajas, force, !m_comprobantesBajas.isEmpty(),
+                                                       m_errorComprobantesBajas.has_value()))
+        co_return;
+    const AliveGuard alive(this);
+    const bool visible = operaciones_bajas_refresco::esVisible(silent, !m_comprobantesBajas.isEmpty());
+    if (visible) {
+        m_loadingComprobantesBajas = true;
+        m_errorComprobantesBajas.reset();
+        emit changed();
+    }
+    std::optional<OperacionesComprobantesPeriodo> leido;
+    std::exception_ptr fallo;
+    try {
+        QCoro::Task<OperacionesComprobantesPeriodo> leyendo = m_repository.listarComprobantesBajasPeriodo(bajasMesYyyyMm());
+        leido = co_await std::move(leyendo);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (generacion == m_generacionComprobantes) {
+        if (leido) {
+            m_comprobantesBajas = OperacionesBajaComprobante::desdeDocumentos(leido->documentos, appClock().nowUtc());
+            m_bajasCortadas = m_bajasCortadas || leido->cortada;
+            if (leido->tiposFallidos.isEmpty())
+                m_errorComprobantesBajas.reset();
+            else
+                m_errorComprobantesBajas =
+                    QStringLiteral("No se pudieron cargar: ") + leido->tiposFallidos.join(QStringLiteral(", ")) + QLatin1Char('.');
+            alertarObservacionesSunatBajas(m_comprobantesBajas);
+        } else if (visible) {
+            m_errorComprobantesBajas = fmtError(fallo);
+            m_comprobantesBajas.clear();
+        }
+    }
+    if (visible)
+        m_loadingComprobantesBajas = false;
+    emit changed();
+}
+
+QCoro::Task<void> OperacionesController::refreshBajasMeses(QStringList meses)
+{
+    QStringList validos;
+    for (const QString &m : meses)
+        if (m.trimmed().size() >= 7)
+            validos << m.trimmed();
+    if (validos.size() <= 1) {
+        if (validos.size() == 1) {
+            const QStringList partes = validos.first().split(QLatin1Char('-'));
+            bool okA = false, okM = false;
+            const int anio = partes.value(0).toInt(&okA);
+            const int mes = partes.value(1).toInt(&okM);
+            if (okA && okM)
+                setBajasPeriodo(anio, mes);
+        }
+        QCoro::Task<void> recargando = refreshBajas(true);
+        co_await std::move(recargando);
+        co_return;
+    }
+    if (m_loadingBajas)
+        co_return;
+    const AliveGuard alive(this);
+    const quint64 generacion = ++m_generacionBajas;
+    ++m_generacionComprobantes;
+    m_loadingBajas = true;
+    m_loadingComprobantesBajas = true;
+    m_errorBajas.reset();
+    m_errorComprobantesBajas.reset();
+    emit changed();
+    QList<OperacionBaja> bajas;
+    QList<OperacionResumen> resumenes;
+    QList<SunatDocumento> documentos;
+    QStringList tiposFallidos;
+    bool cortada = false;
+    std::exception_ptr fallo;
+    for (const QString &mes : validos) {
+        QCoro::Task<OperacionesLista<OperacionBaja>> bajasTask = m_repository.listarBajas(mes);
+        QCoro::Task<OperacionesLista<OperacionResumen>> resumenesTask = m_repository.listarResumenes(mes);
+        QCoro::Task<OperacionesComprobantesPeriodo> docsTask = m_repository.listarComprobantesBajasPeriodo(mes);
+        try {
+            const OperacionesLista<OperacionBaja> b = co_await std::move(bajasTask);
+            bajas << b.items;
+            cortada = cortada || b.cortada;
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        try {
+            const OperacionesLista<OperacionResumen> r = co_await std::move(resumenesTask);
+            resumenes << soloAnulaciones(r.items);
+            cortada = cortada || r.cortada;
+        } catch (...) {
+            if (!fallo)
+                fallo = std::current_exception();
+        }
+        try {
+            const OperacionesComprobantesPeriodo d = co_await std::move(docsTask);
+            documentos << d.documentos;
+            cortada = cortada || d.cortada;
+            for (const QString &t : d.tiposFallidos)
+                if (!tiposFallidos.contains(t))
+                    tiposFallidos << t;
+        } catch (...) {
+            if (!fallo)
+                fallo = std::current_exception();
+        }
+        if (!alive)
+            co_return;
+        if (fallo)
+            break;
+    }
+    if (generacion == m_generacionBajas) {
+        if (!fallo) {
+            const QStringList partes = validos.last().split(QLatin1Char('-'));
+            bool okA = false, okM = false;
+            const int anio = partes.value(0).toInt(&okA);
+            const int mes = partes.value(1).toInt(&okM);
+            if (okA && okM) {
+                m_bajasAnio = anio;
+                m_bajasMes = mes;
+            }
+            m_bajas = bajas;
+            m_rcAnulaciones = resumenes;
+            m_comprobantesBajas = OperacionesBajaComprobante::desdeDocumentos(documentos, appClock().nowUtc());
+            m_bajasCortadas = cortada;
+            if (!tiposFallidos.isEmpty())
+                m_errorComprobantesBajas =
+                    QStringLiteral("No se pudieron cargar: ") + tiposFallidos.join(QStringLiteral(", ")) + QLatin1Char('.');
+            m_bajasLoaded = true;
+            alertarObservacionesSunatBajas(m_comprobantesBajas);
+        } else {
+            // All months or none: those already read are dropped.
+            m_errorBajas = fmtError(fallo);
+            m_errorComprobantesBajas = m_errorBajas;
+            m_bajas.clear();
+            m_rcAnulaciones.clear();
+            m_comprobantesBajas.clear();
+        }
+    }
+    m_loadingBajas = false;
+    m_loadingComprobantesBajas = false;
+    emit changed();
+}
+
+namespace {
+
+QCoro::Task<void> enviarAlertasBajas(FacturacionApi *api, QList<OperacionesBajaComprobante> filas,
+                                     std::chrono::milliseconds limite)
+{
+    for (const OperacionesBajaComprobante &fila : filas) {
+        if (!debeNotificarAvisoBajas(fila.aviso))
+            continue;
+        const QString tipo = fila.aviso->tipo();
+        const QString titulo = tipo == QLatin1String("cpe_huerfano")
+                                   ? QStringLiteral("Atención: comprobante huérfano / duplicado")
+                               : tipo == QLatin1String("cpe_duplicado")
+                                   ? QStringLiteral("Atención: comprobante duplicado")
+                                   : QStringLiteral("Atención: comprobante con observación SUNAT");
+        const QString numero = fila.documento.numeroCompleto;
+        const QString cuerpo = numero + QStringLiteral(": ") + fila.aviso->texto() + QStringLiteral(". Revisá Gestión › Bajas.");
+        const QString externalId = QString::number(fila.documento.id);
+        const std::optional<qint64> idServicio = fila.documento.idServicio;
+        try {
+            const auto enviar = [api, tipo, cuerpo, externalId, idServicio, numero, titulo] {
+                return api->crearAlertaAtencionEmision(tipo, cuerpo, externalId, idServicio, numero, titulo);
+            };
+            QCoro::Task<void> enviando = withTimeout(enviar, limite, QString());
+            co_await std::move(enviando);
+        } catch (const CancelledException &) {
+            co_return;
+        } catch (...) {
+            // An alert never fails the load; the next one follows.
+        }
+    }
+}
+
+} // namespace
+
+void OperacionesController::alertarObservacionesSunatBajas(const QList<OperacionesBajaComprobante> &comprobantes)
+{
+    bool alguna = false;
+    for (const OperacionesBajaComprobante &c : comprobantes)
+        alguna = alguna || debeNotificarAvisoBajas(c.aviso);
+    if (!alguna)
+        return;
+    // Under the client's lifetime: a logout stops the remaining alerts.
+    startDetached(enviarAlertasBajas(&m_repository.api(), comprobantes, OperacionesRepository::kTimeout),
+                  kEtiquetaOperacionesDatos);
+}
+
+// ---- void and summary actions ----
+
+QCoro::Task<void> OperacionesController::recargarBajasTrasRespuestaPerdida(std::exception_ptr error)
+{
+    if (!respuestaPerdidaOperacion(error))
+        co_return;
+    const AliveGuard alive(this);
+    m_bajasLoaded = false;
+    // A visible load may be running: the forced one must still run.
+    if (m_loadingBajas) {
+        m_loadingBajas = false;
+        ++m_generacionBajas;
+    }
+    QCoro::Task<void> recargando = refreshBajas(true);
+    co_await std::move(recargando);
+}
+
+QCoro::Task<void> OperacionesController::enviarBaja(qint64 id)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<QJsonObject> enviando = m_repository.enviarBaja(id);
+    co_await std::move(enviando);
+    if (!alive)
+        co_return;
+    m_bajasLoaded = false;
+    QCoro::Task<void> recargando = refreshBajas(true);
+    co_await std::move(recargando);
+}
+
+QCoro::Task<OperacionBaja> OperacionesController::crearBajaRaComprobante(OperacionesBajaComprobante comprobante,
+                                                                          QString motivo)
+{
+    const SunatDocumento &doc = comprobante.documento;
+    const std::optional<QString> fecha = OperacionesBajaReglas::fechaEmisionIso(doc);
+    if (!fecha)
+        throw AppException(doc.numeroCompleto + QStringLiteral(": sin fecha de emisión."));
+    if (const std::optional<QString> rechazo = OperacionesBajaReglas::rechazoLineaBaja(doc))
+        throw AppException(*rechazo);
+    QList<SunatDocumento> docs;
+    docs.append(doc);
+    const QList<BajaDetalle> detalles = OperacionesBajaReglas::detallesDesdeDocs(docs, motivo);
+    if (detalles.isEmpty())
+        throw AppException(doc.numeroCompleto + QStringLiteral(": tipo de documento no válido."));
+    const AliveGuard alive(this);
+    std::optional<QJsonObject> respuesta;
+    std::exception_ptr fallo;
+    try {
+        QCoro::Task<QJsonObject> creando = m_repository.crearBaja(detalles, *fecha);
+        respuesta = co_await std::move(creando);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (fallo) {
+        if (alive) {
+            QCoro::Task<void> recargando = recargarBajasTrasRespuestaPerdida(fallo);
+            co_await std::move(recargando);
+        }
+        std::rethrow_exception(fallo);
+    }
+    const OperacionBaja nueva = OperacionBaja::fromJson(*respuesta);
+    if (alive && nueva.id) {
+        QList<OperacionBaja> lista;
+        lista.append(nueva);
+        for (const OperacionBaja &b : m_bajas)
+            if (b.id != nueva.id)
+                lista << b;
+        m_bajas = lista;
+        emit changed();
+    }
+    co_return nueva;
+}
+
+QCoro::Task<void> OperacionesController::enviarResumen(qint64 id)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<QJsonObject> enviando = m_repository.enviarResumen(id);
+    co_await std::move(enviando);
+    if (!alive)
+        co_return;
+    m_resumenesLoaded = false;
+    m_bajasLoaded = false;
+    QCoro::Task<void> resumenes = refreshResumenes();
+    co_await std::move(resumenes);
+    if (!alive)
+        co_return;
+    QCoro::Task<void> bajas = refreshBajas(true);
+    co_await std::move(bajas);
+}
+
+QCoro::Task<OperacionResumen> OperacionesController::crearRcAnulacionComprobante(OperacionesBajaComprobante comprobante,
+                                                                                  QString motivo)
+{
+    const SunatDocumento &doc = comprobante.documento;
+    const std::optional<QString> fecha = OperacionesBajaReglas::fechaEmisionIso(doc);
+    if (!fecha)
+        throw AppException(doc.numeroCompleto + QStringLiteral(": sin fecha de emisión."));
+    const AliveGuard alive(this);
+    ResumenAnulacionBoleta boleta;
+    boleta.id = doc.id;
+    boleta.motivo = motivo;
+    QList<ResumenAnulacionBoleta> boletas;
+    boletas.append(boleta);
+    std::optional<QJsonObject> respuesta;
+    std::exception_ptr fallo;
+    try {
+        QCoro::Task<QJsonObject> creando = m_repository.crearResumenAnulacionBoletas(boletas, *fecha);
+        respuesta = co_await std::move(creando);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (fallo) {
+        if (alive) {
+            QCoro::Task<void> recargando = recargarBajasTrasRespuestaPerdida(fallo);
+            co_await std::move(recargando);
+        }
+        std::rethrow_exception(fallo);
+    }
+    const OperacionResumen nueva = OperacionResumen::fromJson(*respuesta);
+    if (alive && nueva.id) {
+        QList<OperacionResumen> lista;
+        lista.append(nueva);
+        for (const OperacionResumen &r : m_rcAnulaciones)
+            if (r.id != nueva.id)
+                lista << r;
+        m_rcAnulaciones = lista;
+        emit changed();
+    }
+    co_return nueva;
+}
