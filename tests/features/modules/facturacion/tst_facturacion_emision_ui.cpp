@@ -1,0 +1,373 @@
+#include "fake_service.h"
+#include "manual_timers.h"
+#include "register_test_support.h"
+#include "snapshot.h"
+#include "task_runner.h"
+#include "theme_test_support.h"
+#include "ui_test_main.h"
+
+#include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/modules/empresa/services/modo_produccion_cache.h"
+#include "features/modules/facturacion/ui/shared/comprobante_emision_sheet_sections.h"
+#include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
+#include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
+#include "features/modules/facturacion/ui/shared/facturacion_unidad_selector.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace test_support;
+
+namespace {
+
+const QString kFiscoraUi = QStringLiteral("/api/auth/empresa/credenciales/fis-cora");
+
+QList<FacturacionCatalogoOpcion> opcionesUi()
+{
+    return {{QStringLiteral("01"), QStringLiteral("01 — Venta")},
+            {QStringLiteral("02"), QStringLiteral("Compra")},
+            {QStringLiteral("04"), QStringLiteral("  Traslado entre establecimientos ")}};
+}
+
+struct EmpresaFixtureUi
+{
+    EmpresaFixtureUi()
+        : repository(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
+    {
+    }
+    void answer(const QByteArray &body, int status = 200) { service.on("GET", kFiscoraUi, FakeResponse::json(status, body)); }
+    int reads() const { return int(service.requestsTo("GET", kFiscoraUi).size()); }
+
+    FakeService service;
+    EmpresaRepository repository;
+};
+
+} // namespace
+
+class TstFacturacionEmisionUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void selectorReportsUserChoiceAfterTheEvent();
+    void selectorShowsWithoutReporting();
+    void selectorRebuildsOnLabelOrCodes();
+    void unidadSelectorNormalises();
+    void emitButtonMode_data();
+    void emitButtonMode();
+    void emitButtonFailedRead();
+    void emitButtonCacheBoundary();
+    void emitButtonGoneBeforeRead();
+    void emitButtonActsOncePerPress();
+    void emitButtonBusyLook();
+    void sectionsSnapshots();
+};
+
+void TstFacturacionEmisionUi::selectorReportsUserChoiceAfterTheEvent()
+{
+    ManualTime time;
+    FacturacionCatalogoSelector selector;
+    QStringList reported;
+    selector.setOnChanged([&](const QString &c) { reported << c; });
+    selector.setInputs({opcionesUi(), QStringLiteral("02"), QStringLiteral("Motivo"), true, false, false});
+    selector.show();
+
+    // The owner's own changes are never reported back.
+    selector.setInputs({opcionesUi(), QStringLiteral("04"), QStringLiteral("Motivo"), true, false, false});
+    time.advance(std::chrono::milliseconds(0));
+    QVERIFY(reported.isEmpty());
+    QCOMPARE(selector.combo()->currentData().toString(), QStringLiteral("04"));
+
+    QTest::keyClick(selector.combo(), Qt::Key_Up);
+    QVERIFY(reported.isEmpty()); // not inside the event
+    time.advance(std::chrono::milliseconds(0));
+    QCOMPARE(reported, QStringList{QStringLiteral("02")});
+    time.advance(std::chrono::milliseconds(10));
+    QCOMPARE(reported.size(), 1);
+
+    // Disabled: the box takes no choice and a stray activation reports nothing.
+    selector.setInputs({opcionesUi(), QStringLiteral("02"), QStringLiteral("Motivo"), false, false, false});
+    QVERIFY(!selector.combo()->isEnabled());
+    emit selector.combo()->activated(0);
+    time.advance(std::chrono::milliseconds(0));
+    QCOMPARE(reported.size(), 1);
+}
+
+void TstFacturacionEmisionUi::selectorShowsWithoutReporting()
+{
+    ManualTime time;
+    FacturacionCatalogoSelector selector;
+    int reports = 0;
+    selector.setOnChanged([&](const QString &) { ++reports; });
+    selector.setInputs({opcionesUi(), QStringLiteral("99"), QString(), true, false, false});
+    QCOMPARE(selector.resolvedCode(), QStringLiteral("01"));
+    QCOMPARE(selector.combo()->currentData().toString(), QStringLiteral("01"));
+    QCOMPARE(selector.combo()->itemText(0), QStringLiteral("01 · Venta"));
+    QCOMPARE(selector.combo()->itemText(2), QStringLiteral("04 · Traslado entre establecimientos"));
+    time.advance(std::chrono::milliseconds(0));
+    QCOMPARE(reports, 0);
+
+    selector.setInputs({{}, QStringLiteral("01"), QStringLiteral("Motivo"), true, false, false});
+    QVERIFY(!selector.combo());
+    QVERIFY(selector.emptyView());
+    QCOMPARE(selector.emptyView()->text(), QStringLiteral("Sin opciones configuradas"));
+}
+
+void TstFacturacionEmisionUi::selectorRebuildsOnLabelOrCodes()
+{
+    ManualTime time;
+    FacturacionCatalogoSelector selector;
+    QStringList reported;
+    selector.setOnChanged([&](const QString &c) { reported << c; });
+    selector.setInputs({opcionesUi(), QStringLiteral("01"), QStringLiteral("Motivo"), true, false, false});
+    const int made = selector.rebuilds();
+    const QPointer<QComboBox> first = selector.combo();
+
+    selector.setInputs({opcionesUi(), QStringLiteral("02"), QStringLiteral("Motivo"), true, true, true});
+    QCOMPARE(selector.rebuilds(), made);
+    QCOMPARE(selector.combo(), first.data());
+
+    // A choice pending when the entries change is dropped with the old box.
+    emit selector.combo()->activated(2);
+    QList<FacturacionCatalogoOpcion> otras = opcionesUi();
+    otras.removeLast();
+    selector.setInputs({otras, QStringLiteral("02"), QStringLiteral("Motivo"), true, false, false});
+    QCOMPARE(selector.rebuilds(), made + 1);
+    time.advance(std::chrono::milliseconds(0));
+    QVERIFY(reported.isEmpty());
+
+    selector.setInputs({otras, QStringLiteral("02"), QStringLiteral("Motivo de traslado"), true, false, false});
+    QCOMPARE(selector.rebuilds(), made + 2);
+    QCOMPARE(selector.combo()->count(), 2);
+}
+
+void TstFacturacionEmisionUi::unidadSelectorNormalises()
+{
+    ManualTime time;
+    FacturacionUnidadSelector selector;
+    int reports = 0;
+    selector.setOnChanged([&](const QString &) { ++reports; });
+    selector.setUnidadInputs({QStringLiteral("bien"), QStringLiteral("ZZ"), QStringLiteral("Unidad"), true, false, true});
+    QCOMPARE(selector.combo()->currentData().toString(), QStringLiteral("NIU"));
+    QCOMPARE(selector.combo()->count(), 13);
+    selector.setUnidadInputs({QStringLiteral("servicio"), QStringLiteral(" tn "), QStringLiteral("Unidad"), true, false, false});
+    QCOMPARE(selector.combo()->currentData().toString(), QStringLiteral("TNE"));
+    QCOMPARE(selector.combo()->count(), 8);
+    QCOMPARE(selector.combo()->itemText(0), QStringLiteral("ZZ · Servicio"));
+    time.advance(std::chrono::milliseconds(0));
+    QCOMPARE(reports, 0);
+}
+
+void TstFacturacionEmisionUi::emitButtonMode_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("produccion");
+    QTest::newRow("true") << QByteArray("{\"modo_produccion\":true,\"fiscora_company_id\":7}") << true;
+    QTest::newRow("false") << QByteArray("{\"modo_produccion\":false}") << false;
+    QTest::newRow("absent") << QByteArray("{\"tiene_credenciales\":true}") << false;
+    QTest::newRow("text true") << QByteArray("{\"modo_produccion\":\"true\"}") << false;
+    QTest::newRow("number 1") << QByteArray("{\"modo_produccion\":1}") << false;
+}
+
+void TstFacturacionEmisionUi::emitButtonMode()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, produccion);
+    ManualTime time;
+    EmpresaFixtureUi f;
+    f.answer(body);
+    FacturacionEmitFilledButton button(f.repository, QStringLiteral("Emitir comprobante"));
+    button.setIconName(QStringLiteral("send_rounded"));
+    button.setAction([] {});
+    // No kept answer: busy and disabled until the read ends, though the caller is not busy.
+    QVERIFY(button.loading());
+    QVERIFY(!button.isEnabled());
+    QCOMPARE(button.shownLabel(), QStringLiteral("Cargando…"));
+    QTRY_VERIFY(!button.loading());
+    QCOMPARE(button.produccion(), produccion);
+    QVERIFY(button.isEnabled());
+    QCOMPARE(button.shownLabel(), produccion ? QStringLiteral("Emitir comprobante")
+                                             : QStringLiteral("Emitir comprobante · BETA"));
+    QCOMPARE(button.noteShown(), !produccion);
+    QCOMPARE(runTask(facturacionSunatActionTooltip(f.repository)), facturacionSunatActionTooltipPara(produccion));
+    QCOMPARE(f.reads(), 1); // the tooltip served from the kept answer
+    QCOMPARE(facturacionSunatActionTooltipPara(false),
+             QStringLiteral("Reenviar a SUNAT · BETA (homologación SUNAT, no fiscal real)"));
+}
+
+void TstFacturacionEmisionUi::emitButtonFailedRead()
+{
+    ManualTime time;
+    EmpresaFixtureUi f;
+    f.service.on("GET", kFiscoraUi,
+                 QList<FakeResponse>{FakeResponse::json(500, "{}"), FakeResponse::json(200, "{\"modo_produccion\":false}"),
+                                     FakeResponse::json(500, "{}")});
+    {
+        // Nothing known: production, never the test look.
+        FacturacionEmitFilledButton button(f.repository, QStringLiteral("Emitir"));
+        QTRY_VERIFY(!button.loading());
+        QVERIFY(button.produccion());
+        QVERIFY(!button.noteShown());
+    }
+    {
+        // A failure is not kept: the next button asks again.
+        FacturacionEmitFilledButton button(f.repository, QStringLiteral("Emitir"));
+        QTRY_VERIFY(!button.loading());
+        QVERIFY(!button.produccion());
+    }
+    time.advance(std::chrono::seconds(300));
+    {
+        // Stale and failed: the last answer.
+        FacturacionEmitFilledButton button(f.repository, QStringLiteral("Emitir"));
+        QVERIFY(button.loading());
+        QTRY_VERIFY(!button.loading());
+        QVERIFY(!button.produccion());
+    }
+    QCOMPARE(f.reads(), 3);
+}
+
+void TstFacturacionEmisionUi::emitButtonCacheBoundary()
+{
+    ManualTime time;
+    EmpresaFixtureUi f;
+    f.answer("{\"modo_produccion\":false}");
+    {
+        FacturacionEmitFilledButton first(f.repository, QStringLiteral("Emitir"));
+        QTRY_VERIFY(!first.loading());
+    }
+    QCOMPARE(f.reads(), 1);
+    time.advance(std::chrono::milliseconds(299999));
+    {
+        // Fresh: the final look at once, no busy phase, no request.
+        FacturacionEmitFilledButton kept(f.repository, QStringLiteral("Emitir"));
+        QVERIFY(!kept.loading());
+        QVERIFY(!kept.produccion());
+        QCOMPARE(kept.shownLabel(), QStringLiteral("Emitir · BETA"));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.reads(), 1);
+    }
+    time.advance(std::chrono::milliseconds(1));
+    {
+        // Exactly 300 s: stale, asked again.
+        FacturacionEmitFilledButton stale(f.repository, QStringLiteral("Emitir"));
+        QVERIFY(stale.loading());
+        QTRY_VERIFY(!stale.loading());
+        QCOMPARE(f.reads(), 2);
+    }
+}
+
+void TstFacturacionEmisionUi::emitButtonGoneBeforeRead()
+{
+    ManualTime time;
+    EmpresaFixtureUi f;
+    f.service.on("GET", kFiscoraUi, FakeResponse::json(200, "{\"modo_produccion\":true}").heldBack());
+    QSignalSpy held(&f.service, &FakeService::requestHeld);
+    auto *button = new FacturacionEmitFilledButton(f.repository, QStringLiteral("Emitir"));
+    QSignalSpy changed(button, &FacturacionEmitFilledButton::modoProduccionChanged);
+    QVERIFY(held.wait(5000));
+    delete button;
+    QCOMPARE(f.service.releaseHeld(), 1);
+    // The read still ends and keeps its answer; the gone button is left alone.
+    QTRY_COMPARE(f.repository.modoProduccionCache().vigente(), std::optional<bool>(true));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TstFacturacionEmisionUi::emitButtonActsOncePerPress()
+{
+    ManualTime time;
+    EmpresaFixtureUi f;
+    f.answer("{\"modo_produccion\":true}");
+    FacturacionEmitFilledButton button(f.repository, QStringLiteral("Emitir"));
+    button.resize(240, 56);
+    button.show();
+    int acted = 0;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(acted, 0); // loading: nothing to act on yet
+    button.setAction([&] {
+        ++acted;
+        button.setBusy(true); // the caller's busy mark, raised before it awaits
+    });
+    QTRY_VERIFY(button.isEnabled());
+    QTest::mouseDClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(acted, 1);
+    button.setBusy(false);
+    button.setAction({});
+    QVERIFY(!button.isEnabled());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(acted, 1);
+}
+
+void TstFacturacionEmisionUi::emitButtonBusyLook()
+{
+    ManualTime time;
+    EmpresaFixtureUi f;
+    f.answer("{\"modo_produccion\":false}");
+    FacturacionEmitFilledButton plain(f.repository, QStringLiteral("Enviar a SUNAT"));
+    plain.setAction([] {});
+    QTRY_VERIFY(!plain.loading());
+    plain.setBusy(true);
+    QCOMPARE(plain.shownLabel(), QString()); // the spinner alone
+    QVERIFY(!plain.isEnabled());
+
+    FacturacionEmitFilledButton withIcon(f.repository, QStringLiteral("Enviar a SUNAT"));
+    withIcon.setIconName(QStringLiteral("send_rounded"));
+    withIcon.setAction([] {});
+    withIcon.setBusy(true);
+    QCOMPARE(withIcon.shownLabel(), QStringLiteral("Enviar a SUNAT…"));
+    withIcon.setBusy(false);
+    QCOMPARE(withIcon.shownLabel(), QStringLiteral("Enviar a SUNAT · BETA"));
+
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        auto *beta = new FacturacionEmitFilledButton(f.repository, QStringLiteral("Emitir comprobante"), &host);
+        beta->setIconName(QStringLiteral("send_rounded"));
+        beta->setAction([] {});
+        auto *betaPlain = new FacturacionEmitFilledButton(f.repository, QStringLiteral("Dar de baja y enviar a SUNAT"), &host);
+        betaPlain->setAction([] {});
+        column->addWidget(beta);
+        column->addWidget(betaPlain);
+        host.resize(380, 160);
+        host.show();
+        QVERIFY(!beta->loading());
+        saveSnapshot(&host, dark ? QStringLiteral("facturacion_emit_beta_dark") : QStringLiteral("facturacion_emit_beta_light"));
+    }
+}
+
+void TstFacturacionEmisionUi::sectionsSnapshots()
+{
+    ComprobanteEmisionPreviewData d = ComprobanteEmisionPreviewData::fromResumen(
+        QJsonDocument::fromJson(
+            "{\"cliente\":{\"ruc\":\"20123456789\",\"razon_social\":\"Minera Los Andes S.A.C.\",\"direccion_entrega\":\"Sí\"},"
+            "\"detalle\":{\"tipo\":\"Servicio\",\"cantidad\":30.5,\"unidad\":\"TNE\",\"descripcion\":\"Transporte de concentrado\\nLima - Arequipa\","
+            "\"precio_unitario_sin_igv\":343.02,\"precio_unitario_con_igv\":404.76,\"total\":12345},"
+            "\"documentos\":{\"guia_transportista\":\"V001-00012\"},\"tipo_operacion\":\"1001\","
+            "\"observaciones\":[\"Pago a 30 días\"],"
+            "\"detraccion\":{\"aplica\":true,\"codigo\":\"027\",\"cuenta_bn\":\"00-041-123456\",\"porcentaje\":4,\"monto\":493.8,"
+            "\"origen_direccion\":\"Callao\",\"destino_direccion\":\"Arequipa\"},"
+            "\"pago\":{\"forma_pago_tipo\":\"Credito\",\"cuotas\":[{\"monto\":6172.5,\"fecha_pago\":\"2025-04-13\"},{\"monto\":6172.5,\"fecha_pago\":\"2025-05-13\"}]}}")
+            .object(),
+        QStringLiteral("01"));
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        QWidget host;
+        host.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&host);
+        const QList<QWidget *> sections = ComprobanteEmisionSheetSections::build(&host, d);
+        QCOMPARE(sections.size(), 10);
+        for (QWidget *s : sections)
+            column->addWidget(s);
+        host.resize(420, host.sizeHint().height());
+        host.show();
+        QVERIFY(host.findChild<QWidget *>(QStringLiteral("seccion-Crédito")));
+        saveSnapshot(&host, dark ? QStringLiteral("facturacion_sections_dark") : QStringLiteral("facturacion_sections_light"));
+    }
+}
+
+KORVAN_UI_TEST_MAIN(TstFacturacionEmisionUi)
+#include "tst_facturacion_emision_ui.moc"
