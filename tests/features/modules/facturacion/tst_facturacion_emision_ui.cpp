@@ -11,9 +11,13 @@
 #include "features/modules/facturacion/ui/shared/comprobante_emision_sheet_sections.h"
 #include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
+#include "features/modules/facturacion/ui/shared/facturacion_opcion_cards.h"
 #include "features/modules/facturacion/ui/shared/facturacion_unidad_selector.h"
+#include "theme/korvan_style.h"
 
+#include <QCheckBox>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -64,6 +68,10 @@ private slots:
     void emitButtonActsOncePerPress();
     void emitButtonBusyLook();
     void sectionsSnapshots();
+    void acordeonFollowsOwner();
+    void acordeonDisabledIgnoresTaps();
+    void acordeonSnapshots();
+    void previewTriggerAndFlip();
 };
 
 void TstFacturacionEmisionUi::selectorReportsUserChoiceAfterTheEvent()
@@ -367,6 +375,121 @@ void TstFacturacionEmisionUi::sectionsSnapshots()
         QVERIFY(host.findChild<QWidget *>(QStringLiteral("seccion-Crédito")));
         saveSnapshot(&host, dark ? QStringLiteral("facturacion_sections_dark") : QStringLiteral("facturacion_sections_light"));
     }
+}
+
+void TstFacturacionEmisionUi::acordeonFollowsOwner()
+{
+    auto *content = new QLineEdit;
+    FacturacionOpcionAcordeonCard card(content, nullptr, 0);
+    FacturacionOpcionAcordeonCard::Inputs inputs{QStringLiteral("credit_card_rounded"), QStringLiteral("Pago a crédito"),
+                                                 QStringLiteral("Plan de cuotas con fechas y montos")};
+    QList<bool> asked;
+    card.setOnChanged([&](bool active) {
+        asked << active;
+        inputs.active = active;
+        card.setInputs(inputs);
+    });
+    card.setInputs(inputs);
+    card.resize(360, 200);
+    card.show();
+    QVERIFY(card.contentBlock()->isHidden());
+
+    QTest::mouseClick(card.header(), Qt::LeftButton, {}, QPoint(40, 10));
+    QCOMPARE(asked, QList<bool>{true});
+    QVERIFY(card.contentBlock()->isVisible());
+    QVERIFY(content->isVisible());
+    QVERIFY(card.toggle()->isChecked());
+
+    QTest::mouseClick(card.toggle(), Qt::LeftButton);
+    QCOMPARE(asked, (QList<bool>{true, false}));
+    QVERIFY(card.contentBlock()->isHidden());
+    QVERIFY(!card.toggle()->isChecked());
+
+    // An owner that keeps its value: the switch goes back to it.
+    card.setOnChanged([&](bool active) { asked << active; });
+    QTest::mouseClick(card.toggle(), Qt::LeftButton);
+    QCOMPARE(asked.size(), 3);
+    QVERIFY(!card.toggle()->isChecked());
+}
+
+void TstFacturacionEmisionUi::acordeonDisabledIgnoresTaps()
+{
+    FacturacionOpcionAcordeonCard card(new QLineEdit, nullptr, 0);
+    int asked = 0;
+    card.setOnChanged([&](bool) { ++asked; });
+    card.setInputs({QStringLiteral("description_rounded"), QStringLiteral("Documentos relacionados"),
+                    QStringLiteral("Guías remitente (09) y transportista (31)"), false, false});
+    card.resize(360, 120);
+    card.show();
+    QTest::mouseClick(card.header(), Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseClick(card.toggle(), Qt::LeftButton);
+    QCOMPARE(asked, 0);
+    QVERIFY(card.contentBlock()->isHidden());
+}
+
+void TstFacturacionEmisionUi::acordeonSnapshots()
+{
+    // The program's style draws the switches.
+    if (!qobject_cast<KorvanStyle *>(QApplication::style()))
+        QApplication::setStyle(new KorvanStyle);
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        QWidget host;
+        host.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&host);
+        auto *body = new QWidget;
+        auto *bodyLayout = new QVBoxLayout(body);
+        bodyLayout->setContentsMargins(0, 0, 0, 0);
+        auto *field = new QLineEdit(QStringLiteral("2 cuotas · 30 y 60 días"));
+        bodyLayout->addWidget(field);
+        auto *open = new FacturacionOpcionAcordeonCard(body, &host, 0);
+        open->setInputs({QStringLiteral("credit_card_rounded"), QStringLiteral("Pago a crédito"),
+                         QStringLiteral("Plan de cuotas con fechas y montos"), true, true});
+        auto *closed = new FacturacionOpcionAcordeonCard(new QLineEdit, &host, 0);
+        closed->setInputs({QStringLiteral("notes_rounded"), QStringLiteral("Observaciones"),
+                           QStringLiteral("Texto libre en el comprobante (máx. 500)"), false, true});
+        auto *disabled = new FacturacionOpcionAcordeonCard(new QLineEdit, &host, 0);
+        disabled->setInputs({QStringLiteral("tune_rounded"), QStringLiteral("Opciones avanzadas"),
+                             QStringLiteral("Percepción, anticipos, descuentos, leyendas…"), false, false});
+        column->addWidget(open);
+        column->addWidget(closed);
+        column->addWidget(disabled);
+        host.resize(400, host.sizeHint().height());
+        host.show();
+        QVERIFY(field->isVisible());
+        saveSnapshot(&host, dark ? QStringLiteral("facturacion_acordeon_dark") : QStringLiteral("facturacion_acordeon_light"));
+    }
+}
+
+void TstFacturacionEmisionUi::previewTriggerAndFlip()
+{
+    EditorSeccionPreviewTrigger trigger;
+    QCOMPARE(trigger.text(), QStringLiteral("Vista previa"));
+    QCOMPARE(trigger.toolTip(), QStringLiteral("Ver vista previa"));
+    trigger.setShowing(true);
+    QCOMPARE(trigger.text(), QStringLiteral("Ocultar"));
+    QCOMPARE(trigger.toolTip(), QStringLiteral("Ocultar vista previa"));
+
+    auto *form = new QLineEdit;
+    auto *preview = new QLabel(QStringLiteral("vista"));
+    EditorSeccionFlipPreview flip(form, preview, nullptr, 0);
+    flip.show();
+    QCOMPARE(flip.current(), form);
+    flip.setShowPreview(true);
+    QCOMPARE(flip.current(), preview);
+    QVERIFY(preview->isVisible());
+    QVERIFY(!form->isVisible());
+    flip.setShowPreview(false);
+    QCOMPARE(flip.current(), form);
+
+    // With its duration the swap still lands on the view asked for.
+    auto *form2 = new QLineEdit;
+    auto *preview2 = new QLabel(QStringLiteral("vista"));
+    EditorSeccionFlipPreview animated(form2, preview2, nullptr, 40);
+    animated.show();
+    animated.setShowPreview(true);
+    QCOMPARE(animated.current(), preview2);
+    QTRY_VERIFY(!preview2->graphicsEffect());
 }
 
 KORVAN_UI_TEST_MAIN(TstFacturacionEmisionUi)
