@@ -10,13 +10,18 @@
 #include "features/modules/empresa/services/modo_produccion_cache.h"
 #include "features/modules/facturacion/ui/shared/comprobante_emision_sheet_sections.h"
 #include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
+#include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "features/modules/facturacion/ui/shared/facturacion_opcion_cards.h"
 #include "features/modules/facturacion/ui/shared/facturacion_unidad_selector.h"
 #include "theme/korvan_style.h"
+#include "widgets/module_sheet_buttons.h"
+#include "widgets/sheet_step_footer.h"
 
 #include <QCheckBox>
 #include <QJsonDocument>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPointer>
@@ -72,6 +77,11 @@ private slots:
     void acordeonDisabledIgnoresTaps();
     void acordeonSnapshots();
     void previewTriggerAndFlip();
+    void wizardFooterPerStep_data();
+    void wizardFooterPerStep();
+    void wizardFooterBusy();
+    void busySheetStaysOpen();
+    void shellOverlayAndLoading();
 };
 
 void TstFacturacionEmisionUi::selectorReportsUserChoiceAfterTheEvent()
@@ -490,6 +500,157 @@ void TstFacturacionEmisionUi::previewTriggerAndFlip()
     animated.setShowPreview(true);
     QCOMPARE(animated.current(), preview2);
     QTRY_VERIFY(!preview2->graphicsEffect());
+}
+
+void TstFacturacionEmisionUi::wizardFooterPerStep_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("backLabel");
+    QTest::addColumn<bool>("finalShown");
+    QTest::addColumn<int>("bars");
+    QTest::newRow("first of three") << 3 << 0 << "Cancelar" << false << 3;
+    QTest::newRow("second of three") << 3 << 1 << "Atrás" << false << 3;
+    QTest::newRow("last of three") << 3 << 2 << "Atrás" << true << 3;
+    QTest::newRow("a single step is the last") << 1 << 0 << "Cancelar" << true << 0;
+}
+
+void TstFacturacionEmisionUi::wizardFooterPerStep()
+{
+    QFETCH(int, count);
+    QFETCH(int, current);
+    QFETCH(QString, backLabel);
+    QFETCH(bool, finalShown);
+    QFETCH(int, bars);
+    int backs = 0;
+    int nexts = 0;
+    auto *emitView = new QPushButton(QStringLiteral("Emitir"));
+    FacturacionEmisionWizardBottomNav nav(count, emitView, [&] { ++backs; }, [&] { ++nexts; }, nullptr, 0);
+    nav.setInputs({current, false, true});
+    nav.resize(400, 140);
+    nav.show();
+    SheetStepFooter *footer = nav.footer();
+    QCOMPARE(footer->backButton()->text(), backLabel);
+    QVERIFY(footer->backButton()->isEnabled());
+    QCOMPARE(emitView->isVisible(), finalShown);
+    QCOMPARE(footer->primaryButton()->isVisible(), !finalShown);
+    QVERIFY(!footer->stepLabel()->isVisible());
+    QCOMPARE(nav.indicator()->barWidths().size(), bars);
+    QCOMPARE(nav.indicator()->isVisible(), bars > 0);
+    if (bars > 0)
+        QCOMPARE(nav.indicator()->barWidths().at(current), 3 * nav.indicator()->barWidths().at(current == 0 ? 1 : 0));
+
+    // The owner moves the steps: the buttons only ask.
+    QTest::mouseClick(footer->backButton(), Qt::LeftButton);
+    QCOMPARE(backs, 1);
+    QCOMPARE(footer->step(), current);
+    if (!finalShown) {
+        QTest::mouseClick(footer->primaryButton(), Qt::LeftButton);
+        QCOMPARE(nexts, 1);
+        QCOMPARE(footer->step(), current);
+    }
+}
+
+void TstFacturacionEmisionUi::wizardFooterBusy()
+{
+    int asked = 0;
+    auto *emitView = new QPushButton(QStringLiteral("Emitir"));
+    FacturacionEmisionWizardBottomNav nav(3, emitView, [&] { ++asked; }, [&] { ++asked; }, nullptr, 0);
+    nav.setInputs({1, true, true});
+    nav.show();
+    QVERIFY(!nav.footer()->backButton()->isEnabled());
+    QVERIFY(nav.footer()->primaryButton()->isBusy());
+    QTest::mouseClick(nav.footer()->backButton(), Qt::LeftButton);
+    QTest::mouseClick(nav.footer()->primaryButton(), Qt::LeftButton);
+    QCOMPARE(asked, 0);
+    nav.setInputs({2, true, false});
+    // The final view keeps its own look; the indicator is not asked for.
+    QVERIFY(emitView->isVisible());
+    QVERIFY(emitView->isEnabled());
+    QVERIFY(!nav.indicator()->isVisible());
+
+    // The stepped footer's own behaviour stays for its other users.
+    SheetStepFooter plain(2);
+    QCOMPARE(plain.backButton()->text(), QStringLiteral("Atrás"));
+    QVERIFY(!plain.backButton()->isEnabled());
+    QTest::mouseClick(plain.primaryButton(), Qt::LeftButton);
+    QCOMPARE(plain.step(), 1);
+    QVERIFY(plain.isLastStep());
+}
+
+void TstFacturacionEmisionUi::busySheetStaysOpen()
+{
+    QWidget top;
+    top.resize(1200, 844);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QPointer<FacturacionEmisionSheetShell> shell;
+    std::optional<std::optional<int>> closedWith;
+    ModuleSheet<int> *sheet = openFacturacionEmisionSheet<int>(
+        &top,
+        [&](ModuleSheet<int> &) {
+            shell = new FacturacionEmisionSheetShell(QStringLiteral("Emitir factura"));
+            shell->setBody(new QLabel(QStringLiteral("cuerpo")));
+            return shell.data();
+        },
+        [&](std::optional<int> r) { closedWith = r; });
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    // A bottom sheet on a wide window too.
+    QVERIFY(!sheet->isSideSheet());
+    QCOMPARE(sheet->width(), top.width());
+    QVERIFY(sheet->height() > int(844 * 0.85));
+
+    shell->setBusy(true);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(sheet->isVisible());
+    const QPoint start(sheet->width() / 2, 6);
+    const int dy = sheet->height() / 2;
+    QTest::mousePress(sheet, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)), QPointF(sheet->mapToGlobal(start + QPoint(0, dy))),
+                     Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(sheet, &move);
+    QTest::mouseRelease(sheet, Qt::LeftButton, {}, start + QPoint(0, dy));
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!sheet->close());
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!closedWith);
+
+    shell->setBusy(false);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(closedWith.has_value());
+    QCOMPARE(*closedWith, std::optional<int>());
+}
+
+void TstFacturacionEmisionUi::shellOverlayAndLoading()
+{
+    FacturacionEmisionSheetShell shell(QStringLiteral("Emitir boleta"));
+    int taps = 0;
+    auto *tap = new QPushButton(QStringLiteral("x"));
+    QObject::connect(tap, &QPushButton::clicked, [&] { ++taps; });
+    shell.setBody(tap);
+    auto *bar = new QPushButton(QStringLiteral("Emitir"));
+    shell.setBottomBar(bar);
+    shell.resize(390, 600);
+    shell.show();
+    shell.setLoading(true);
+    QVERIFY(shell.loadingBar()->isVisible());
+    QSignalSpy busy(&shell, &FacturacionEmisionSheetShell::busyChanged);
+    shell.setBusy(true);
+    QCOMPARE(busy.count(), 1);
+    QVERIFY(!shell.loadingBar()->isVisible());
+    QVERIFY(shell.overlay()->isVisible());
+    QCOMPARE(shell.overlay()->geometry(), shell.rect());
+    QCOMPARE(shell.busyTextView()->text(), QStringLiteral("Procesando…"));
+    // The overlay covers the bottom bar too and takes the press.
+    QCOMPARE(shell.childAt(bar->mapTo(&shell, bar->rect().center())), shell.overlay());
+    QTest::mouseClick(shell.overlay(), Qt::LeftButton, {}, tap->mapTo(&shell, tap->rect().center()));
+    QCOMPARE(taps, 0);
+    shell.setBusy(true, QStringLiteral("Enviando a SUNAT…"));
+    QCOMPARE(busy.count(), 1);
+    QCOMPARE(shell.busyTextView()->text(), QStringLiteral("Enviando a SUNAT…"));
+    shell.setBusy(false);
+    QVERIFY(!shell.overlay()->isVisible());
+    QVERIFY(shell.loadingBar()->isVisible());
 }
 
 KORVAN_UI_TEST_MAIN(TstFacturacionEmisionUi)
