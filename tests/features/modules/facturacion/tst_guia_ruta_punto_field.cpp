@@ -5,6 +5,8 @@
 
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/facturacion/ui/guias/guia_ruta_punto_field.h"
+#include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
+#include "features/modules/facturacion/ui/shared/facturacion_detraccion_form.h"
 #include "features/registers/ui/register_ubigeo_fields.h"
 
 #include <QComboBox>
@@ -66,6 +68,9 @@ private slots:
     void choiceReportedAfterTheEventStaleDropped();
     void staleProvinceListDropped();
     void ownerValueAndPlaceController();
+    void detraccionFormRoute_data();
+    void detraccionFormRoute();
+    void detraccionFormChoiceAndDisabled();
 };
 
 void TstGuiaRutaPuntoField::choiceReportedAfterTheEventStaleDropped()
@@ -164,6 +169,81 @@ void TstGuiaRutaPuntoField::ownerValueAndPlaceController()
     time.advance(std::chrono::milliseconds(0));
     QCOMPARE(reports, 0); // the owner's value is never reported back
     field.reset();
+}
+
+void TstGuiaRutaPuntoField::detraccionFormRoute_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<bool>("hideRoute");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("route");
+    QTest::newRow("037 has no route") << "037" << false << "037" << false;
+    QTest::newRow("026 has both points") << "026" << false << "026" << true;
+    QTest::newRow("026 with the route hidden") << "026" << true << "026" << false;
+    QTest::newRow("a code not offered shows 027") << "999" << false << "027" << true;
+    QTest::newRow("null shows 027") << QString() << false << "027" << true;
+}
+
+void TstGuiaRutaPuntoField::detraccionFormRoute()
+{
+    QFETCH(QString, codigo);
+    QFETCH(bool, hideRoute);
+    QFETCH(QString, shown);
+    QFETCH(bool, route);
+    ManualTime time;
+    RutaFixture f;
+    QLineEdit porcentaje(QStringLiteral("4")), origen, destino;
+    auto form = std::make_unique<FacturacionDetraccionForm>(f.api, &porcentaje, &origen, &destino);
+    FacturacionDetraccionFormInputs inputs;
+    inputs.codigo = codigo;
+    inputs.hideRoute = hideRoute;
+    form->setInputs(inputs);
+    form->show();
+    QCOMPARE(form->codigoBox()->currentData().toString(), shown);
+    QCOMPARE(form->routeShown(), route);
+    if (route) {
+        QVERIFY(form->origenField() && form->destinoField());
+        QVERIFY(form->origenField()->isVisible() && form->destinoField()->isVisible());
+    }
+    QCOMPARE(form->porcentajeField()->text(), QStringLiteral("4"));
+    form.reset();
+}
+
+void TstGuiaRutaPuntoField::detraccionFormChoiceAndDisabled()
+{
+    ManualTime time;
+    RutaFixture f;
+    QLineEdit porcentaje(QStringLiteral("4")), origen, destino;
+    FacturacionDetraccionForm form(f.api, &porcentaje, &origen, &destino);
+    QStringList codes;
+    form.setOnCodigoChanged([&](const QString &c) { codes << c; });
+    form.setInputs({QStringLiteral("027")});
+    form.show();
+    QCOMPARE(form.codigoBox()->itemData(3, Qt::UserRole + 2).toString(), QStringLiteral("10 % SUNAT"));
+    const int i037 = form.codigoBox()->findData(QStringLiteral("037"));
+    emit form.codigoBox()->activated(i037);
+    QVERIFY(codes.isEmpty());
+    time.advance(std::chrono::milliseconds(0));
+    QCOMPARE(codes, QStringList{QStringLiteral("037")});
+    // The owner sets the percentage; the form never does.
+    QCOMPARE(porcentaje.text(), QStringLiteral("4"));
+    porcentaje.setText(QStringLiteral("10"));
+    QCOMPARE(form.porcentajeField()->text(), QStringLiteral("10"));
+    form.porcentajeField()->setText(QStringLiteral("9.5"));
+    QCOMPARE(porcentaje.text(), QStringLiteral("9.5"));
+
+    FacturacionDetraccionFormInputs off;
+    off.codigo = QStringLiteral("021");
+    off.enabled = false;
+    form.setInputs(off);
+    QVERIFY(!form.codigoBox()->isEnabled());
+    QVERIFY(!form.porcentajeField()->isEnabled());
+    QVERIFY(!form.origenField()->placeField()->isEnabled());
+    QVERIFY(!form.destinoField()->lists()->distritoBox()->isEnabled());
+    emit form.codigoBox()->activated(0);
+    time.advance(std::chrono::milliseconds(0));
+    QCOMPARE(codes.size(), 1);
+    form.hide();
 }
 
 KORVAN_UI_TEST_MAIN(TstGuiaRutaPuntoField)
