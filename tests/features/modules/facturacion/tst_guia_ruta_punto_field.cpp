@@ -11,6 +11,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace test_support;
@@ -101,10 +103,12 @@ void TstGuiaRutaPuntoField::choiceReportedAfterTheEventStaleDropped()
     QCOMPARE(reported.first().second.distrito(), QStringLiteral("SAN ISIDRO"));
     QCOMPARE(reported.first().second.idUbigeo(), qint64(1231));
 
-    // The older choice's answer comes last and changes nothing.
+    // The older choice's answer comes last, changes nothing and asks nothing more.
+    QSignalSpy arrived(&networkManager(), &QNetworkAccessManager::finished);
     QCOMPARE(f.service.releaseHeld(), 1);
-    QTRY_COMPARE(int(f.service.requestsTo("GET", QStringLiteral("/api/auth/ubigeos/por-id")).size()), 1);
-    QTest::qWait(50);
+    QVERIFY(arrived.wait(5000));
+    QCoreApplication::processEvents();
+    QCOMPARE(int(f.service.requestsTo("GET", QStringLiteral("/api/auth/ubigeos/por-id")).size()), 1);
     time.advance(std::chrono::milliseconds(0));
     QCOMPARE(reported.size(), 1);
     QCOMPARE(field->value()->distrito(), QStringLiteral("SAN ISIDRO"));
@@ -126,8 +130,10 @@ void TstGuiaRutaPuntoField::staleProvinceListDropped()
     QTRY_COMPARE(f.service.heldCount(), 1);
     elegir(lists->departamentoBox(), QStringLiteral("CUSCO"));
     QTRY_VERIFY(lists->provinciaBox()->findText(QStringLiteral("URUBAMBA")) >= 0);
+    QSignalSpy arrived(&networkManager(), &QNetworkAccessManager::finished);
     QCOMPARE(f.service.releaseHeld(), 1);
-    QTest::qWait(100);
+    QVERIFY(arrived.wait(5000));
+    QCoreApplication::processEvents();
     QVERIFY(lists->provinciaBox()->findText(QStringLiteral("HUAURA")) < 0);
     QCOMPARE(lists->chosen(UbigeoCascade::Level::departamento), std::optional<QString>(QStringLiteral("CUSCO")));
     field.reset();
