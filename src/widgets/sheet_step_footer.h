@@ -26,6 +26,20 @@ public:
     bool saving() const { return m_saving; }
     void setSaving(bool saving);
 
+    // The back button's label on the first step ("Cancelar"): there it is
+    // enabled and asks backRequested() of the owner. Empty (the default):
+    // "Atrás", closed on the first step.
+    void setFirstStepBackLabel(const QString &label);
+    // A view shown in place of the primary button on the last step (an
+    // issuing button with a busy look of its own); the footer owns it and
+    // leaves it as it is while saving.
+    void setFinalAction(QWidget *view);
+    QWidget *finalAction() const { return m_finalAction; }
+    // The owner moves the steps itself: "Atrás" and "Siguiente" only ask,
+    // through backRequested() and nextRequested(), and setStep() follows.
+    void setOwnerMovesSteps(bool ownerMoves);
+    void setStepLabelVisible(bool visible);
+
     QLabel *stepLabel() const { return m_label; }
     QPushButton *backButton() const { return m_back; }
     ModuleMasterSheetSaveButton *primaryButton() const { return m_primary; }
@@ -34,9 +48,13 @@ signals:
     void stepChanged(int step);
     // The primary button on the last step.
     void finishRequested();
+    void backRequested();
+    void nextRequested();
 
 private:
     void refresh();
+    void goBack();
+    void goNext();
 
     int m_stepCount;
     int m_step = 0;
@@ -44,4 +62,7 @@ private:
     QLabel *m_label;
     QPushButton *m_back = nullptr;
     ModuleMasterSheetSaveButton *m_primary;
+    QWidget *m_finalAction = nullptr;
+    QString m_firstStepBackLabel;
+    bool m_ownerMovesSteps = false;
 };

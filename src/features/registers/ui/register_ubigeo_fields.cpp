@@ -60,11 +60,20 @@ RegisterUbigeoFields::RegisterUbigeoFields(UbigeosApi &api, QWidget *parent)
         m_spinners[i] = addUbigeoLoadingSpinner(m_boxes[i]);
 
     connect(departamentoBox(), &QComboBox::activated, this,
-            [this](int i) { m_cascade->chooseDepartamento(departamentoBox()->itemText(i)); });
+            [this](int i) {
+                m_cascade->chooseDepartamento(departamentoBox()->itemText(i));
+                emit chosenByUser(Level::departamento);
+            });
     connect(provinciaBox(), &QComboBox::activated, this,
-            [this](int i) { m_cascade->chooseProvincia(provinciaBox()->itemText(i)); });
+            [this](int i) {
+                m_cascade->chooseProvincia(provinciaBox()->itemText(i));
+                emit chosenByUser(Level::provincia);
+            });
     connect(distritoBox(), &QComboBox::activated, this,
-            [this](int i) { m_cascade->chooseDistrito(distritoBox()->itemText(i)); });
+            [this](int i) {
+                m_cascade->chooseDistrito(distritoBox()->itemText(i));
+                emit chosenByUser(Level::distrito);
+            });
     connect(m_cascade, &UbigeoCascade::changed, this, &RegisterUbigeoFields::sync);
     sync();
 }

@@ -46,9 +46,15 @@ public:
     // RegisterSaveRefused and the reason.
     QCoro::Task<std::optional<UbigeoRecord>> resolveChosen();
 
+    UbigeoCascade *cascade() const { return m_cascade; }
+
     // The lower levels take no choice while the form saves.
     void setSaving(bool saving);
     void stop();
+
+signals:
+    // The user chose a name in one of the drop-downs (never a place set by code).
+    void chosenByUser(UbigeoCascade::Level level);
 
 private:
     // Chooses the place of a six-digit code; false when the code or its lookup gives none.
