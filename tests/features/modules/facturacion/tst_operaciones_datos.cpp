@@ -410,7 +410,8 @@ void TstOperacionesDatos::waitsEndOnTheManualClock()
     const QList<int> esperas{2000, 3000, 4500, 6000, 6000, 6000, 6000, 6000, 5500};
     for (int i = 0; i < esperas.size(); ++i) {
         QTRY_COMPARE(momentos.size(), i + 1);
-        QTest::qWait(5);
+        // Move the clock only once the wait sleeps, never while an answer is on its way.
+        QTRY_VERIFY(time.timers.armedCount() > 0);
         time.advance(std::chrono::milliseconds(esperas.at(i)));
     }
     QTRY_VERIFY(baja.has_value());
@@ -424,7 +425,7 @@ void TstOperacionesDatos::waitsEndOnTheManualClock()
     };
     startDetached(esperarRc(), QStringLiteral("[test]"));
     QTRY_COMPARE(f.service.requestsTo("GET", kResumenes + QStringLiteral("/5/estado")).size(), 1);
-    QTest::qWait(5);
+    QTRY_VERIFY(time.timers.armedCount() > 0);
     time.advance(std::chrono::milliseconds(2000));
     QTRY_VERIFY(resumen.has_value());
     QVERIFY(resumen->has_value());
