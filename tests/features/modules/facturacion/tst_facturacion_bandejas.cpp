@@ -6,6 +6,7 @@
 #include "features/modules/facturacion/models/facturacion_pendiente.h"
 
 #include "core/errors/app_exception.h"
+#include "facturacion_test_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,10 +15,7 @@
 
 namespace {
 
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
+using facturacion_test::obj;
 
 QJsonValue val(const char *json)
 {

@@ -3,6 +3,7 @@
 
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "facturacion_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -18,17 +19,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using facturacion_test::billingClient;
+
 const QString kBase = QStringLiteral("/api/v1/facturacion");
 const QString kPendientes = kBase + QStringLiteral("/servicios/pendientes");
 const QString kRegistrados = kBase + QStringLiteral("/servicios/registrados-externos");
 const QString kGuias = kBase + QStringLiteral("/dispatch-guides");
 const QString kGrt = kBase + QStringLiteral("/servicios/grt-registradas-externas");
-
-std::unique_ptr<FacturacionApi> billingClient(const QString &base)
-{
-    return std::make_unique<FacturacionApi>(
-        base, []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, [] { return QStringLiteral("12"); });
-}
 
 QByteArray itemsBody(int count)
 {

@@ -1,6 +1,7 @@
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
 
 #include "fake_service.h"
+#include "facturacion_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -14,36 +15,16 @@ using namespace test_support;
 
 namespace {
 
-const QString kBase = QStringLiteral("/api/v1/facturacion");
+using facturacion_test::obj;
+using facturacion_test::failureText;
+using facturacion_test::billingClient;
+using facturacion_test::cortos;
 
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
+const QString kBase = QStringLiteral("/api/v1/facturacion");
 
 Decimal dec(const char *text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
-}
-
-QString failureText(const std::exception_ptr &error)
-{
-    return error ? errorMessage(error) : QStringLiteral("<no failure>");
-}
-
-std::unique_ptr<FacturacionApi> billingClient(const QString &base)
-{
-    return std::make_unique<FacturacionApi>(
-        base, []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, [] { return QStringLiteral("12"); });
-}
-
-// A short limit only for the calls whose answer never comes.
-FacturacionRepository::Limites cortos()
-{
-    FacturacionRepository::Limites l;
-    l.facturacion = std::chrono::milliseconds(300);
-    l.archivos = std::chrono::milliseconds(300);
-    return l;
 }
 
 } // namespace

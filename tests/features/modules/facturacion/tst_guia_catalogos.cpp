@@ -2,6 +2,7 @@
 #include "features/modules/facturacion/models/guia_registrada_externa.h"
 
 #include "core/errors/app_exception.h"
+#include "facturacion_test_support.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,10 +10,7 @@
 
 namespace {
 
-QJsonObject obj(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
+using facturacion_test::obj;
 
 const QString kSinMensaje = QStringLiteral("-");
 

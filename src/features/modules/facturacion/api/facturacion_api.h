@@ -310,8 +310,9 @@ private:
     static void assertBillingResponseOk(int status, const QJsonObject &map);
 
     // The "items" of a list that cannot be paged: a 2xx answer whose "ok"
-    // is not false; else the refusal's text.
-    static QJsonArray itemsSinPaginas(const Reply &reply);
+    // is not false, else the refusal's text; an element that is no object
+    // fails the whole list.
+    static QList<QJsonObject> itemsSinPaginas(const Reply &reply);
     // A guide detail or state answer's row, normalised; `sinFila` when it holds none.
     static QJsonObject guiaDetalleDesdeRespuesta(const QJsonObject &unwrapped, const QString &sinFila);
     // POST sent once; refused status or "ok" false fails; `desenvolver` unwraps the payload.

@@ -28,14 +28,9 @@ QByteArray cuerpoFilaLibro(qint64 idRow)
     return body.toJson();
 }
 
-[[noreturn]] void filaInvalida()
-{
-    throw AppException(QStringLiteral("Respuesta inválida del servidor: un elemento de la lista no es un objeto."));
-}
-
 } // namespace
 
-QJsonArray FacturacionApi::itemsSinPaginas(const Reply &reply)
+QList<QJsonObject> FacturacionApi::itemsSinPaginas(const Reply &reply)
 {
     const QJsonValue ok = reply.map.value(QStringLiteral("ok"));
     if (!facturarEsExito(reply.status) || ok == QJsonValue(false))
@@ -45,7 +40,14 @@ QJsonArray FacturacionApi::itemsSinPaginas(const Reply &reply)
         return {};
     if (!items.isArray())
         throw AppException(QStringLiteral("Respuesta inválida del servidor: \"items\" no es una lista."));
-    return items.toArray();
+    QList<QJsonObject> filas;
+    for (const QJsonValue &item : items.toArray()) {
+        if (!item.isObject())
+            throw AppException(
+                QStringLiteral("Respuesta inválida del servidor: un elemento de la lista no es un objeto."));
+        filas << item.toObject();
+    }
+    return filas;
 }
 
 QCoro::Task<QList<FacturacionPendiente>> FacturacionApi::listarPendientes(std::chrono::milliseconds deadline)
@@ -57,11 +59,8 @@ QCoro::Task<QList<FacturacionPendiente>> FacturacionApi::listarPendientes(std::c
                  std::nullopt, FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     QList<FacturacionPendiente> rows;
-    for (const QJsonValue &item : itemsSinPaginas(reply)) {
-        if (!item.isObject())
-            filaInvalida();
-        rows << FacturacionPendiente::fromJson(item.toObject());
-    }
+    for (const QJsonObject &fila : itemsSinPaginas(reply))
+        rows << FacturacionPendiente::fromJson(fila);
     co_return rows;
 }
 
@@ -74,11 +73,8 @@ QCoro::Task<QList<FacturacionEmitido>> FacturacionApi::listarRegistradosExternos
                  std::nullopt, FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     QList<FacturacionEmitido> rows;
-    for (const QJsonValue &item : itemsSinPaginas(reply)) {
-        if (!item.isObject())
-            filaInvalida();
-        rows << FacturacionEmitido::fromApiRow(item.toObject());
-    }
+    for (const QJsonObject &fila : itemsSinPaginas(reply))
+        rows << FacturacionEmitido::fromApiRow(fila);
     co_return rows;
 }
 

@@ -150,12 +150,8 @@ QCoro::Task<QList<GuiaRegistradaExterna>> FacturacionApi::listarGrtRegistradasEx
                  std::nullopt, FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     QList<GuiaRegistradaExterna> rows;
-    for (const QJsonValue &item : itemsSinPaginas(reply)) {
-        if (!item.isObject())
-            throw AppException(
-                QStringLiteral("Respuesta inválida del servidor: un elemento de la lista no es un objeto."));
-        rows << GuiaRegistradaExterna::fromApiRow(item.toObject());
-    }
+    for (const QJsonObject &fila : itemsSinPaginas(reply))
+        rows << GuiaRegistradaExterna::fromApiRow(fila);
     co_return rows;
 }
 

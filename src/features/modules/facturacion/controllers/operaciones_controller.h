@@ -189,6 +189,9 @@ private:
     QCoro::Task<void> refreshComprobantesBajas(bool force, bool silent, quint64 generacion);
     void alertarObservacionesSunatBajas(const QList<OperacionesBajaComprobante> &comprobantes);
     QCoro::Task<void> recargarBajasTrasRespuestaPerdida(std::exception_ptr error);
+    // Awaits a void creation sent once; after a lost answer the voids tab is
+    // reloaded with force before the failure goes on.
+    QCoro::Task<QJsonObject> crearAnulacion(QCoro::Task<QJsonObject> creando);
 
     OperacionesRepository &m_repository;
 

@@ -720,6 +720,42 @@ QCoro::Task<void> OperacionesController::recargarBajasTrasRespuestaPerdida(std::
     co_await std::move(recargando);
 }
 
+QCoro::Task<QJsonObject> OperacionesController::crearAnulacion(QCoro::Task<QJsonObject> creando)
+{
+    const AliveGuard alive(this);
+    std::optional<QJsonObject> respuesta;
+    std::exception_ptr fallo;
+    try {
+        respuesta = co_await std::move(creando);
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (fallo) {
+        if (alive) {
+            QCoro::Task<void> recargando = recargarBajasTrasRespuestaPerdida(fallo);
+            co_await std::move(recargando);
+        }
+        std::rethrow_exception(fallo);
+    }
+    co_return std::move(*respuesta);
+}
+
+namespace {
+
+// The new record first, any older copy of it dropped.
+template<typename Registro>
+QList<Registro> anulacionesConNuevaPrimero(const QList<Registro> &lista, const Registro &nueva)
+{
+    QList<Registro> out;
+    out.append(nueva);
+    for (const Registro &r : lista)
+        if (r.id != nueva.id)
+            out << r;
+    return out;
+}
+
+} // namespace
+
 QCoro::Task<void> OperacionesController::enviarBaja(qint64 id)
 {
     const AliveGuard alive(this);
@@ -747,29 +783,11 @@ QCoro::Task<OperacionBaja> OperacionesController::crearBajaRaComprobante(Operaci
     if (detalles.isEmpty())
         throw AppException(doc.numeroCompleto + QStringLiteral(": tipo de documento no válido."));
     const AliveGuard alive(this);
-    std::optional<QJsonObject> respuesta;
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<QJsonObject> creando = m_repository.crearBaja(detalles, *fecha);
-        respuesta = co_await std::move(creando);
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    if (fallo) {
-        if (alive) {
-            QCoro::Task<void> recargando = recargarBajasTrasRespuestaPerdida(fallo);
-            co_await std::move(recargando);
-        }
-        std::rethrow_exception(fallo);
-    }
-    const OperacionBaja nueva = OperacionBaja::fromJson(*respuesta);
+    QCoro::Task<QJsonObject> creando = crearAnulacion(m_repository.crearBaja(detalles, *fecha));
+    const QJsonObject respuesta = co_await std::move(creando);
+    const OperacionBaja nueva = OperacionBaja::fromJson(respuesta);
     if (alive && nueva.id) {
-        QList<OperacionBaja> lista;
-        lista.append(nueva);
-        for (const OperacionBaja &b : m_bajas)
-            if (b.id != nueva.id)
-                lista << b;
-        m_bajas = lista;
+        m_bajas = anulacionesConNuevaPrimero(m_bajas, nueva);
         emit changed();
     }
     co_return nueva;
@@ -805,29 +823,11 @@ QCoro::Task<OperacionResumen> OperacionesController::crearRcAnulacionComprobante
     boleta.motivo = motivo;
     QList<ResumenAnulacionBoleta> boletas;
     boletas.append(boleta);
-    std::optional<QJsonObject> respuesta;
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<QJsonObject> creando = m_repository.crearResumenAnulacionBoletas(boletas, *fecha);
-        respuesta = co_await std::move(creando);
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    if (fallo) {
-        if (alive) {
-            QCoro::Task<void> recargando = recargarBajasTrasRespuestaPerdida(fallo);
-            co_await std::move(recargando);
-        }
-        std::rethrow_exception(fallo);
-    }
-    const OperacionResumen nueva = OperacionResumen::fromJson(*respuesta);
+    QCoro::Task<QJsonObject> creando = crearAnulacion(m_repository.crearResumenAnulacionBoletas(boletas, *fecha));
+    const QJsonObject respuesta = co_await std::move(creando);
+    const OperacionResumen nueva = OperacionResumen::fromJson(respuesta);
     if (alive && nueva.id) {
-        QList<OperacionResumen> lista;
-        lista.append(nueva);
-        for (const OperacionResumen &r : m_rcAnulaciones)
-            if (r.id != nueva.id)
-                lista << r;
-        m_rcAnulaciones = lista;
+        m_rcAnulaciones = anulacionesConNuevaPrimero(m_rcAnulaciones, nueva);
         emit changed();
     }
     co_return nueva;

@@ -3,6 +3,7 @@
 #include "core/api/json_readers.h"
 #include "core/async/worker.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/models/facturacion_api_parsers.h"
 #include "features/modules/facturacion/models/sunat_documento_lectura.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 
@@ -46,13 +47,7 @@ QString docPrimeros10(const QString &t)
     return t.size() > 10 ? t.left(10) : t;
 }
 
-struct DocDetraccion
-{
-    std::optional<Decimal> monto;
-    std::optional<Decimal> porcentaje;
-};
-
-DocDetraccion docLeerDetraccion(const QJsonObject &row, Decimal total)
+DetraccionRegistrada docLeerDetraccion(const QJsonObject &row, Decimal total)
 {
     QJsonValue raw = oAlterno(row, "detraccion", "servicio_detraccion_monto");
     // Some endpoints send the detraction object as JSON text.
@@ -60,28 +55,7 @@ DocDetraccion docLeerDetraccion(const QJsonObject &row, Decimal total)
         if (const std::optional<QJsonObject> objeto = FacturacionApi::coerceJsonMap(raw))
             raw = *objeto;
     }
-    DocDetraccion d;
-    if (raw.isDouble()) {
-        const Decimal v = numero(raw);
-        if (v <= Decimal())
-            return d;
-        d.monto = v;
-        if (const std::optional<Decimal> p = sunat_lectura::porcentajeDe(v, total); p && *p > Decimal())
-            d.porcentaje = p;
-        return d;
-    }
-    if (raw.isObject()) {
-        const QJsonObject o = raw.toObject();
-        const Decimal monto = numero(oAlterno(o, "monto", "monto_detraccion"));
-        Decimal porcentaje = numero(oAlterno(o, "porcentaje", "porcentaje_detraccion"));
-        if (porcentaje <= Decimal() && monto > Decimal())
-            porcentaje = sunat_lectura::porcentajeDe(monto, total).value_or(porcentaje);
-        if (monto > Decimal())
-            d.monto = monto;
-        if (porcentaje > Decimal())
-            d.porcentaje = porcentaje;
-    }
-    return d;
+    return parseDetraccionRegistrado(raw, QJsonValue(), total);
 }
 
 void docLeerFlags(const QJsonObject &row, SunatDocumento &doc)
@@ -251,7 +225,7 @@ SunatDocumento docDesdeFilaActual(const QJsonObject &row)
     docLeerComun(row, sunat, d);
     const auto totalIt = totales.constFind(QLatin1String("total"));
     const Decimal total = numero(totalIt != totales.constEnd() ? totalIt.value() : v("total"));
-    const DocDetraccion det = docLeerDetraccion(row, total);
+    const DetraccionRegistrada det = docLeerDetraccion(row, total);
     d.detraccionMonto = det.monto;
     d.detraccionPorcentaje = det.porcentaje;
     return d;
@@ -310,7 +284,7 @@ SunatDocumento docDesdeFilaPuente(const QJsonObject &row)
     d.urlPdf = texto(archivos.value(QLatin1String("pdf")));
     d.urlXml = texto(archivos.value(QLatin1String("xml")));
     docLeerComun(row, sunat, d);
-    const DocDetraccion det = docLeerDetraccion(row, t.total);
+    const DetraccionRegistrada det = docLeerDetraccion(row, t.total);
     d.detraccionMonto = det.monto;
     d.detraccionPorcentaje = det.porcentaje;
     return d;
