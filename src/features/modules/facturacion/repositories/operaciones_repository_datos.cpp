@@ -167,6 +167,24 @@ QCoro::Task<OperacionesComprobantesPeriodo> leerComprobantesBajas(FacturacionApi
     co_return leido;
 }
 
+// Every page of a month's list under one limit, each row read by `leerFila`.
+template<typename Registro, typename LeerFila>
+QCoro::Task<OperacionesLista<Registro>> listaDelMesOperaciones(PaginaOperaciones pagina, std::chrono::milliseconds limite,
+                                                               LeerFila leerFila)
+{
+    const auto leer = [pagina] {
+        return leerPaginasOperaciones(pagina, FacturacionApi::kPorPaginaOperaciones,
+                                      OperacionesRepository::kTopeFilasOperaciones);
+    };
+    QCoro::Task<OperacionesLista<QJsonObject>> leyendo = withTimeout(leer, limite, QString());
+    const OperacionesLista<QJsonObject> leidas = co_await std::move(leyendo);
+    OperacionesLista<Registro> out;
+    out.cortada = leidas.cortada;
+    for (const QJsonObject &row : leidas.items)
+        out.items << leerFila(row);
+    co_return out;
+}
+
 } // namespace
 
 // ---- dashboard ----
@@ -333,16 +351,8 @@ QCoro::Task<OperacionesLista<OperacionBaja>> OperacionesRepository::listarBajas(
 {
     FacturacionApi &api = m_api;
     PaginaOperaciones pagina = [&api, mes](int n) { return api.listarBajas(mes, n); };
-    const auto leer = [pagina] {
-        return leerPaginasOperaciones(pagina, FacturacionApi::kPorPaginaOperaciones, kTopeFilasOperaciones);
-    };
-    QCoro::Task<OperacionesLista<QJsonObject>> leyendo = withTimeout(leer, m_timeout, QString());
-    const OperacionesLista<QJsonObject> leidas = co_await std::move(leyendo);
-    OperacionesLista<OperacionBaja> out;
-    out.cortada = leidas.cortada;
-    for (const QJsonObject &row : leidas.items)
-        out.items << OperacionBaja::fromJson(row);
-    co_return out;
+    const auto leerFila = [](const QJsonObject &row) { return OperacionBaja::fromJson(row); };
+    return listaDelMesOperaciones<OperacionBaja>(std::move(pagina), m_timeout, leerFila);
 }
 
 QCoro::Task<OperacionBaja> OperacionesRepository::obtenerBaja(qint64 id)
@@ -382,16 +392,8 @@ QCoro::Task<OperacionesLista<OperacionResumen>> OperacionesRepository::listarRes
 {
     FacturacionApi &api = m_api;
     PaginaOperaciones pagina = [&api, mes](int n) { return api.listarResumenes(mes, n); };
-    const auto leer = [pagina] {
-        return leerPaginasOperaciones(pagina, FacturacionApi::kPorPaginaOperaciones, kTopeFilasOperaciones);
-    };
-    QCoro::Task<OperacionesLista<QJsonObject>> leyendo = withTimeout(leer, m_timeout, QString());
-    const OperacionesLista<QJsonObject> leidas = co_await std::move(leyendo);
-    OperacionesLista<OperacionResumen> out;
-    out.cortada = leidas.cortada;
-    for (const QJsonObject &row : leidas.items)
-        out.items << OperacionResumen::fromListRow(row);
-    co_return out;
+    const auto leerFila = [](const QJsonObject &row) { return OperacionResumen::fromListRow(row); };
+    return listaDelMesOperaciones<OperacionResumen>(std::move(pagina), m_timeout, leerFila);
 }
 
 QCoro::Task<ResumenRcDetalle> OperacionesRepository::obtenerEstadoResumen(qint64 id)
