@@ -20,6 +20,7 @@
 #include "features/modules/facturacion/models/cotizacion_resumen.h"
 #include "features/modules/facturacion/models/facturacion_webhook.h"
 #include "features/modules/facturacion/models/modelo_facturacion.h"
+#include "features/modules/facturacion/models/plantilla_contexto_ejemplo.h"
 #include "features/modules/facturacion/models/operacion_baja.h"
 #include "features/modules/facturacion/models/operacion_resumen.h"
 
@@ -200,6 +201,10 @@ public:
     QCoro::Task<ModeloFacturacion> actualizarModeloFacturacion(qint64 id, QJsonObject body,
                                                                std::chrono::milliseconds deadline = kDeadline);
     QCoro::Task<void> eliminarModeloFacturacion(qint64 id, std::chrono::milliseconds deadline = kDeadline);
+    // A client's example trip for the template preview; an
+    // "id_servicio_ejemplo" that is neither a number nor null fails.
+    QCoro::Task<PlantillaContextoEjemplo> obtenerContextoPlantilla(qint64 idCliente,
+                                                                   std::chrono::milliseconds deadline = kDeadline);
 
     // The quote calls answer with the relay envelope whatever the status (a
     // body that is no JSON becomes {"ok": false, "error": …}); the caller judges it.

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "core/formatting/decimal.h"
+#include "features/modules/facturacion/models/plantilla_contexto_ejemplo.h"
 
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class FacturaPreensamblada;
+class ModeloFacturacionDraft;
+struct Cliente;
 
 // One credit instalment as the preview shows it.
 struct ComprobanteCuotaPreview
@@ -79,6 +83,13 @@ struct ComprobanteEmisionPreviewData
     // The service's summary when the invoice carries one, else the invoice's own figures.
     static ComprobanteEmisionPreviewData fromFactura(const FacturaPreensamblada &factura);
     static ComprobanteEmisionPreviewData fromResumen(const QJsonObject &resumen, const QString &tipoComprobante);
+    // What a template would issue for the client: the example trip's values
+    // when the context has them, built-in example values otherwise.
+    // `cuentasCobro` holds "banco_cobro", "numero_cobro" and "cci_cobro".
+    static ComprobanteEmisionPreviewData fromDraft(const ModeloFacturacionDraft &draft, const Cliente &cliente,
+                                                   const QString &cuentaDetraccion,
+                                                   const QMap<QString, QString> &cuentasCobro,
+                                                   const std::optional<PlantillaContextoEjemplo> &contexto);
 
     QString vistaPreviaSubtitulo() const;
     bool incluyeGuiaRemitenteEnPreview() const;

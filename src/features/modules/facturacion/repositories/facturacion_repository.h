@@ -43,6 +43,7 @@ public:
     QCoro::Task<ModeloFacturacion> crearModeloFacturacion(QJsonObject body);
     QCoro::Task<ModeloFacturacion> actualizarModeloFacturacion(qint64 id, QJsonObject body);
     QCoro::Task<void> eliminarModeloFacturacion(qint64 id);
+    QCoro::Task<PlantillaContextoEjemplo> obtenerContextoPlantilla(qint64 idCliente);
 
     // A quote as a normalised row; a refused relay or answer fails with the
     // service's hint, an empty line, then the refusal's own text.
