@@ -758,6 +758,9 @@ void TstEmisionPreviewDatos::tarjetasCredito_data()
     QTest::newRow("sin reglas: adelanto y saldo por pagar")
         << "{\"forma_pago_tipo\":\"Credito\",\"adelanto_monto\":300}" << ""
         << QStringList{"Adelanto|300.00|0|-", "Saldo por pagar|12045.00|-|*"};
+    QTest::newRow("cuota única resaltada")
+        << "{\"forma_pago_tipo\":\"Credito\",\"cuotas_pago\":[{\"dias\":30}]}" << ""
+        << QStringList{"Cuota única|12345.00|30|*"};
     QTest::newRow("filas sin etiqueta")
         << "{}" << "[{\"monto\":10},{\"monto\":20}]" << QStringList{"Cuota 001|10.00|-|-", "Cuota 002|20.00|-|-"};
 }

@@ -7,6 +7,7 @@
 #include "features/modules/facturacion/models/modelo_facturacion_draft.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_emision_preview.h"
 #include "features/modules/facturacion/ui/shared/emision_preview_cards.h"
+#include "widgets/module_master_choice_chip.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -93,13 +94,21 @@ void TstEmisionPreviewUi::entradasNumeradas()
     for (const EmisionPreviewSectionEntry &x : e)
         got << x.numero + QLatin1Char(' ') + x.titulo;
     QCOMPARE(got, (QStringList{"1 General", "2 Detalle", "3 Documentos", "4 Detracción"}));
-    // Every body builds for a record.
+    // Each entry builds its own body: a text only that section shows.
     const ComprobanteEmisionPreviewData d = plantillaUi();
-    for (const EmisionPreviewSectionEntry &x :
-         ComprobanteEmisionPreviewSections::entries(&host, true, true, true, true, true)) {
-        std::unique_ptr<QWidget> card(x.toCard(&host, d));
-        QVERIFY2(muestraTexto(card.get(), x.titulo), qPrintable(x.titulo));
+    const QStringList propio{QString(), QStringLiteral("SERVICIO DE TRANSPORTE"), QStringLiteral("Saldo"),
+                             QStringLiteral("Guía remitente"), QStringLiteral("Importes"),
+                             QStringLiteral("Pago a 30 días"), QStringLiteral("Consignar dirección del cliente")};
+    const QList<EmisionPreviewSectionEntry> todas =
+        ComprobanteEmisionPreviewSections::entries(&host, true, true, true, true, true);
+    QCOMPARE(todas.size(), propio.size());
+    for (qsizetype i = 0; i < todas.size(); ++i) {
+        std::unique_ptr<QWidget> card(todas.at(i).toCard(&host, d));
+        QVERIFY2(muestraTexto(card.get(), todas.at(i).titulo), qPrintable(todas.at(i).titulo));
+        for (qsizetype j = 1; j < propio.size(); ++j)
+            QCOMPARE(muestraTexto(card.get(), propio.at(j)), i == j);
     }
+    QCOMPARE(todas.at(0).toCard(&host, d)->findChildren<ModuleMasterChoiceChip *>().size(), 5);
 }
 
 void TstEmisionPreviewUi::documentosYDetraccion()

@@ -56,7 +56,7 @@ QList<CuotaTarjeta> tarjetasCredito(const ComprobanteEmisionPreviewData &d)
         t.dias = c.dias;
         t.montoTexto = c.montoTexto;
         t.fechaTexto = c.fechaTexto;
-        t.resaltada = etiqueta == QLatin1String("Saldo") || etiqueta == QLatin1String("Cuota única");
+        t.resaltada = etiqueta == QLatin1String("Saldo") || etiqueta == QStringLiteral("Cuota única");
         t.adelanto = etiqueta == QLatin1String("Adelanto");
         out << t;
     }

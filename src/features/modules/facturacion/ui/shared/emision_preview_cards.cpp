@@ -258,7 +258,7 @@ QWidget *cuotaCreditoPreview(const emision_preview::CuotaTarjeta &c)
                                     if (resaltada)
                                         return std::pair{withAlpha(t.scheme.primaryContainer, 0.5), t.scheme.primary};
                                     if (adelanto)
-                                        return std::pair{withAlpha(t.scheme.tertiaryContainer, 0.5),
+                                        return std::pair{withAlpha(t.scheme.tertiary, 0.08),
                                                          withAlpha(t.scheme.tertiary, 0.35)};
                                     return std::pair{t.scheme.surfaceContainerLow,
                                                      withAlpha(t.scheme.outlineVariant, 0.8)};
@@ -416,7 +416,7 @@ void EmisionPreviewCampoValor::restyle()
         estiloCajaPreview(m_box, QStringLiteral("campoValorBox"), withAlpha(t.scheme.surfaceContainerHigh, 0.45),
                           withAlpha(t.scheme.outlineVariant, 0.45), 1, 10);
     } else {
-        (m_emphasis ? t.text.bodyMedium.withWeight(700).withColor(t.scheme.primary)
+        (m_emphasis ? t.text.bodyMedium.withWeight(800).withColor(t.scheme.primary)
                     : t.text.bodyMedium.withWeight(600).withColor(t.scheme.onSurface))
             .applyTo(m_value);
         estiloCajaPreview(m_box, QStringLiteral("campoValorBox"), t.scheme.surfaceContainerHigh,
@@ -589,13 +589,13 @@ QList<EmisionPreviewSectionEntry> ComprobanteEmisionPreviewSections::entries(QWi
             body = [](QWidget *, const ComprobanteEmisionPreviewData &d) { return generalPreview(d); };
         else if (t == QLatin1String("Detalle"))
             body = [](QWidget *c, const ComprobanteEmisionPreviewData &d) { return detallePreview(c, d); };
-        else if (t == QLatin1String("Crédito"))
+        else if (t == QStringLiteral("Crédito"))
             body = [](QWidget *, const ComprobanteEmisionPreviewData &d) { return creditoPreview(d); };
         else if (t == QLatin1String("Documentos"))
             body = [](QWidget *c, const ComprobanteEmisionPreviewData &d) {
                 return emisionPreviewColumna(documentosPreviewChildren(c, d));
             };
-        else if (t == QLatin1String("Detracción"))
+        else if (t == QStringLiteral("Detracción"))
             body = [](QWidget *c, const ComprobanteEmisionPreviewData &d) {
                 return emisionPreviewColumna(detraccionPreviewChildren(c, d));
             };
