@@ -30,17 +30,17 @@ Decimal porCantidadPlantilla(Decimal monto, double cantidad)
 }
 
 // percentage × total / 100 to ten-thousandths, half away from zero.
-Decimal porcentajeDePlantilla(double porcentaje, Decimal total)
+Decimal porcentajeDePlantilla(Decimal porcentaje, Decimal total)
 {
-    const std::int64_t producto = (Decimal::fromDouble(porcentaje) * total).units();
+    const std::int64_t producto = (porcentaje * total).units();
     const std::int64_t mitad = producto >= 0 ? 50 : -50;
     return Decimal::fromUnits((producto + mitad) / 100);
 }
 
 // Whole soles, a first decimal of 5 or more going up.
-Decimal solesEnterosPlantilla(double porcentaje, Decimal total)
+Decimal solesEnterosPlantilla(Decimal porcentaje, Decimal total)
 {
-    const std::int64_t producto = (Decimal::fromDouble(porcentaje) * total).units();
+    const std::int64_t producto = (porcentaje * total).units();
     const std::int64_t centavosPorSol = Decimal::kUnitsPerOne * 100;
     std::int64_t soles = producto / centavosPorSol;
     const std::int64_t primerDecimal = (producto / (centavosPorSol / 10)) % 10;
@@ -65,15 +65,6 @@ QString fechaCuotaPlantilla(const QDate &base, int dias)
     return base.addDays(dias).toString(QStringLiteral("dd-MM-yyyy"));
 }
 
-std::optional<QString> fechaTextoEjemploPlantilla(int dias)
-{
-    if (dias == 0)
-        return QStringLiteral("Al emitir");
-    if (dias == 1)
-        return QStringLiteral("Emisión + 1 día");
-    return QStringLiteral("Emisión + %1 días").arg(dias);
-}
-
 QList<ComprobanteCuotaPreview> cuotasPlantilla(const QList<ModeloCuotaPagoRegla> &reglas, Decimal total,
                                                const QDate &base, bool esEjemplo)
 {
@@ -87,9 +78,9 @@ QList<ComprobanteCuotaPreview> cuotasPlantilla(const QList<ModeloCuotaPagoRegla>
         if (ultima)
             monto = total - pagado;
         else if (r.modo == QLatin1String("monto"))
-            monto = Decimal::fromDouble(r.valor.value_or(0));
+            monto = r.valor.value_or(Decimal());
         else if (r.modo == QLatin1String("porcentaje"))
-            monto = porcentajeDePlantilla(r.valor.value_or(0), total);
+            monto = porcentajeDePlantilla(r.valor.value_or(Decimal()), total);
         else
             monto = total - pagado;
         if (monto < Decimal())
@@ -112,7 +103,7 @@ QList<ComprobanteCuotaPreview> cuotasPlantilla(const QList<ModeloCuotaPagoRegla>
                 c.montoTexto = QStringLiteral("Total al emitir");
             else if (ultima)
                 c.montoTexto = QStringLiteral("Saldo restante");
-            c.fechaTexto = fechaTextoEjemploPlantilla(r.dias);
+            c.fechaTexto = ModeloFacturacionDraft::etiquetaFechaPagoModelo(r.dias);
         }
         pagado += monto;
         out << c;
@@ -216,8 +207,8 @@ ComprobanteEmisionPreviewData ComprobanteEmisionPreviewData::fromDraft(
     if (sujeta) {
         if (realTotal && imp.detraccion > Decimal())
             d.detraccionMonto = imp.detraccion;
-        else if (total > Decimal() && draft.porcentajeDetraccion() > 0)
-            d.detraccionMonto = solesEnterosPlantilla(draft.porcentajeDetraccion(), total);
+        else if (total > Decimal() && draft.porcentaje_detraccion > Decimal())
+            d.detraccionMonto = solesEnterosPlantilla(draft.porcentaje_detraccion, total);
     }
 
     // 10.-11. instalments and the advance and balance dates
@@ -237,11 +228,11 @@ ComprobanteEmisionPreviewData ComprobanteEmisionPreviewData::fromDraft(
             d.destinoTexto = QStringLiteral("De la guía remitente");
         } else {
             d.origenTexto = ModeloFacturacionDraft::ubigeoPersonalizadoPreview(
-                draft.texto("detraccion_ubigeo_origen_codigo"), draft.texto("detraccion_ubigeo_origen_etiqueta"),
-                draft.texto("detraccion_lugar_origen"));
+                draft.detraccion_ubigeo_origen_codigo, draft.detraccion_ubigeo_origen_etiqueta,
+                draft.detraccion_lugar_origen);
             d.destinoTexto = ModeloFacturacionDraft::ubigeoPersonalizadoPreview(
-                draft.texto("detraccion_ubigeo_destino_codigo"), draft.texto("detraccion_ubigeo_destino_etiqueta"),
-                draft.texto("detraccion_lugar_destino"));
+                draft.detraccion_ubigeo_destino_codigo, draft.detraccion_ubigeo_destino_etiqueta,
+                draft.detraccion_lugar_destino);
             d.origen = d.origenTexto.value_or(QString());
             d.destino = d.destinoTexto.value_or(QString());
         }
