@@ -118,16 +118,6 @@ QDate fechaBasePlantilla(const std::optional<PlantillaContextoEjemplo> &x)
     return fecha.isValid() ? fecha : kFechaBaseEjemplo;
 }
 
-const QMap<QString, QString> &cuentasEjemploPlantilla()
-{
-    static const QMap<QString, QString> cuentas{
-        {QStringLiteral("banco_cobro"), QStringLiteral("BCP")},
-        {QStringLiteral("numero_cobro"), QStringLiteral("191-0000123456")},
-        {QStringLiteral("cci_cobro"), QStringLiteral("00219100123456789012")},
-    };
-    return cuentas;
-}
-
 } // namespace
 
 ComprobanteEmisionPreviewData ComprobanteEmisionPreviewData::fromDraft(
@@ -185,7 +175,7 @@ ComprobanteEmisionPreviewData ComprobanteEmisionPreviewData::fromDraft(
         if (draft.incluyeCuentasCobroEnObs()) {
             const QString cuentas =
                 ModeloPlantillaEngine::render(draft.plantillaCuentasCobro(),
-                                              cuentasCobro.isEmpty() ? cuentasEjemploPlantilla() : cuentasCobro)
+                                              cuentasCobro.isEmpty() ? ModeloPlantillaEngine::cuentasEjemplo() : cuentasCobro)
                     .trimmed();
             if (!cuentas.isEmpty())
                 d.observaciones << cuentas;
