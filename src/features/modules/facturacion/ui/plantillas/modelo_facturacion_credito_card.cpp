@@ -22,29 +22,21 @@ namespace {
 
 using korvan_color::withAlpha;
 
-// A read-only box with the look of the sheet fields.
-QLabel *cajaLecturaCredito(const QString &etiqueta, QWidget *parent, QWidget **envoltura)
+// A read-only box with the look (and so the height) of the sheet fields.
+QLineEdit *cajaLecturaCredito(const QString &etiqueta, QWidget *parent, QWidget **envoltura)
 {
-    auto *caja = new QFrame;
-    caja->setObjectName(QStringLiteral("cuotaCajaLectura"));
-    auto *fila = new QHBoxLayout(caja);
-    fila->setContentsMargins(12, 10, 12, 10);
-    auto *texto = new QLabel(caja);
-    fila->addWidget(texto);
-    auto *campo = new KorvanLabeledField(caja, parent);
-    campo->setLabelText(etiqueta);
-    followKorvanTheme(caja, [caja, texto] {
-        const KorvanThemeData t = KorvanTheme::of(caja);
-        caja->setStyleSheet(QStringLiteral("#cuotaCajaLectura { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                .arg(korvan_color::cssColor(withAlpha(t.scheme.surfaceContainerHighest, 0.45)),
-                                     korvan_color::cssColor(t.scheme.outlineVariant)));
-        KorvanTextStyle s = t.text.bodyMedium.withColor(t.scheme.onSurfaceVariant);
-        s.applyTo(texto);
+    auto *texto = new QLineEdit(parent);
+    texto->setReadOnly(true);
+    texto->setFocusPolicy(Qt::NoFocus);
+    *envoltura = moduleMasterSheetInputDecoration(texto, etiqueta);
+    followKorvanTheme(texto, [texto] {
         QFont f = texto->font();
         f.setItalic(true);
         texto->setFont(f);
+        QPalette pal = texto->palette();
+        pal.setColor(QPalette::Text, KorvanTheme::of(texto).scheme.onSurfaceVariant);
+        texto->setPalette(pal);
     });
-    *envoltura = campo;
     return texto;
 }
 
@@ -79,11 +71,11 @@ CuotaCreditoEditor::CuotaCreditoEditor(const Inputs &inputs, Callbacks callbacks
     m_dias->setInputMethodHints(Qt::ImhDigitsOnly);
     m_dias->setText(QString::number(inputs.dias));
     m_dias->installEventFilter(this);
-    fila->addWidget(moduleMasterSheetInputDecoration(m_dias, QStringLiteral("Días desde emisión")), 1);
+    fila->addWidget(moduleMasterSheetInputDecoration(m_dias, QStringLiteral("Días desde emisión")), 1, Qt::AlignTop);
     QWidget *fechaCampo = nullptr;
     m_fechaPago = cajaLecturaCredito(QStringLiteral("Fecha de pago"), this, &fechaCampo);
     m_fechaPago->setText(ModeloFacturacionDraft::etiquetaFechaPagoModelo(inputs.dias));
-    fila->addWidget(fechaCampo, 1);
+    fila->addWidget(fechaCampo, 1, Qt::AlignTop);
     column->addLayout(fila);
     column->addSpacing(10);
 

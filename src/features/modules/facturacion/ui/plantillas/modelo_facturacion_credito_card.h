@@ -46,11 +46,11 @@ public:
 
     QLabel *tituloView() const { return m_titulo; }
     QLineEdit *diasEdit() const { return m_dias; }
-    QLabel *fechaPagoView() const { return m_fechaPago; }
+    QLineEdit *fechaPagoView() const { return m_fechaPago; }
     // Null on the lines whose amount is fixed by the others.
     KorvanMoneyField *montoField() const { return m_monto; }
     // "Total al emitir" or "Saldo restante"; null where the amount is typed.
-    QLabel *montoFijoView() const { return m_montoTexto; }
+    QLineEdit *montoFijoView() const { return m_montoTexto; }
 
     // Empty for no amount or one not above 0; 12 for 12.0, 12.5 for 12.5.
     static QString textoMonto(const std::optional<Decimal> &monto);
@@ -66,9 +66,9 @@ private:
     Callbacks m_callbacks;
     QLabel *m_titulo;
     QLineEdit *m_dias;
-    QLabel *m_fechaPago;
+    QLineEdit *m_fechaPago;
     KorvanMoneyField *m_monto = nullptr;
-    QLabel *m_montoTexto = nullptr;
+    QLineEdit *m_montoTexto = nullptr;
     QLabel *m_nota = nullptr;
 };
 

@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 using korvan_color::withAlpha;
@@ -55,7 +57,8 @@ ModuleMasterChoiceChip *tipoChipEmision(const QString &tipo, std::function<void(
     f.icon = iconoTipoEmision(tipo);
     f.onTap = std::move(onTap);
     auto *chip = new ModuleMasterChoiceChip(f, parent);
-    chip->setFixedWidth(kTipoChipAncho);
+    // 108 wide, or the label's own width where the font needs more.
+    chip->setMinimumWidth(std::max(kTipoChipAncho, chip->sizeHint().width()));
     chip->setProperty("tipoItem", tipo);
     return chip;
 }
