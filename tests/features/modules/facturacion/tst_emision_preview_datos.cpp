@@ -1,6 +1,6 @@
 #include "features/modules/clientes/models/cliente.h"
 #include "features/modules/facturacion/domain/emision_preview_secciones.h"
-#include "features/modules/facturacion/domain/guia_nombre_conductor.h"
+#include "features/modules/facturacion/domain/guia_logistica_models.h"
 #include "features/modules/facturacion/models/comprobante_emision_preview.h"
 #include "features/modules/facturacion/models/guia_grt_preview_snapshot.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"

@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/models/guia_grt_preview_snapshot.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/facturacion/domain/guia_nombre_conductor.h"
+#include "features/modules/facturacion/domain/guia_logistica_models.h"
 
 #include <QJsonArray>
 #include <QLocale>

@@ -1,5 +1,7 @@
 #include "features/modules/servicios/domain/servicios_unidad_peso.h"
 
+#include <cmath>
+
 namespace servicios_unidad_peso {
 
 UnidadPeso leer(const QString &unidad)
@@ -13,3 +15,36 @@ UnidadPeso leer(const QString &unidad)
 }
 
 } // namespace servicios_unidad_peso
+
+namespace servicio_peso {
+
+double roundPesoKg(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    return std::round(value * 1000.0) / 1000.0;
+}
+
+QString unidadFormulario(const QString &unidad)
+{
+    return servicios_unidad_peso::esKilos(unidad) ? QStringLiteral("KG") : QStringLiteral("TN");
+}
+
+double pesoTicketAKg(double value, const QString &unidad)
+{
+    return roundPesoKg(servicios_unidad_peso::esKilos(unidad) ? value : value * 1000.0);
+}
+
+double pesoKgAUnidadTicket(double kg, const QString &unidad)
+{
+    return roundPesoKg(servicios_unidad_peso::esKilos(unidad) ? kg : kg / 1000.0);
+}
+
+std::optional<double> pesoKgAUnidadTicket(const std::optional<double> &kg, const QString &unidad)
+{
+    if (!kg)
+        return std::nullopt;
+    return pesoKgAUnidadTicket(*kg, unidad);
+}
+
+} // namespace servicio_peso

@@ -54,13 +54,6 @@ std::optional<double> parsePesoKgField(const QString &text)
     return roundPesoKg(*value);
 }
 
-double roundPesoKg(double value)
-{
-    if (!std::isfinite(value))
-        return value;
-    return std::round(value * 1000.0) / 1000.0;
-}
-
 QString formatPesoKgStr(double value)
 {
     if (!std::isfinite(value))
@@ -105,28 +98,6 @@ QString ticketOcrKgForForm(const QJsonValue &raw, const QString &unidad)
     if (!servicios_unidad_peso::esKilos(unidad) && std::abs(v) >= 100)
         v = pesoKgAUnidadTicket(v, unidad);
     return formatPesoKgStr(v);
-}
-
-QString unidadFormulario(const QString &unidad)
-{
-    return servicios_unidad_peso::esKilos(unidad) ? QStringLiteral("KG") : QStringLiteral("TN");
-}
-
-double pesoTicketAKg(double value, const QString &unidad)
-{
-    return roundPesoKg(servicios_unidad_peso::esKilos(unidad) ? value : value * 1000.0);
-}
-
-double pesoKgAUnidadTicket(double kg, const QString &unidad)
-{
-    return roundPesoKg(servicios_unidad_peso::esKilos(unidad) ? kg : kg / 1000.0);
-}
-
-std::optional<double> pesoKgAUnidadTicket(const std::optional<double> &kg, const QString &unidad)
-{
-    if (!kg)
-        return std::nullopt;
-    return pesoKgAUnidadTicket(*kg, unidad);
 }
 
 } // namespace servicio_peso

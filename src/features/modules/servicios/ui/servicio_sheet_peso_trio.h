@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
+
 #include <QJsonValue>
 #include <QString>
 
@@ -21,8 +23,6 @@ namespace servicio_peso {
 
 // "," or "." as decimal separator; empty or not a decimal number: none.
 std::optional<double> parsePesoKgField(const QString &text);
-// To 3 decimals, halves away from zero; NaN and infinities unchanged.
-double roundPesoKg(double value);
 // At most 3 decimals with "."; a whole number without point; negative,
 // NaN and infinities give "".
 QString formatPesoKgStr(double value);
@@ -32,16 +32,6 @@ bool ticketExtraTienePesoOcrCompleto(const QJsonObject &extra);
 // weight) as text in the form's unit: in a tonnes form a value of 100 or more
 // is kilograms and is converted, a smaller one is taken as tonnes already.
 QString ticketOcrKgForForm(const QJsonValue &raw, const QString &unidad);
-
-// The form's unit is kilograms for every way of writing them (the module's
-// unit reader), tonnes otherwise: "KG" or "TN", as its drop-downs show it.
-QString unidadFormulario(const QString &unidad);
-// The service keeps gross, tare and net under `_kg` keys, in kilograms; the
-// form keeps them in the ticket's unit. Every reader and writer of those keys
-// converts here; both ways round to the trio's 3 decimals.
-double pesoTicketAKg(double value, const QString &unidad);
-double pesoKgAUnidadTicket(double kg, const QString &unidad);
-std::optional<double> pesoKgAUnidadTicket(const std::optional<double> &kg, const QString &unidad);
 
 } // namespace servicio_peso
 
