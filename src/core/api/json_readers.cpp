@@ -56,6 +56,15 @@ std::optional<QString> trimmedText(const QJsonValue &v)
     return t;
 }
 
+std::optional<QString> firstTrimmedText(const QJsonObject &m, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        if (std::optional<QString> t = trimmedText(m.value(QLatin1String(key))))
+            return t;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> string(const QJsonValue &v)
 {
     if (!v.isString())

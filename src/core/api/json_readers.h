@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <initializer_list>
 #include <optional>
 
 // Tolerant readers for service answers: a wrong type gives the fallback,
@@ -20,6 +21,8 @@ QString text(const QJsonValue &v);
 std::optional<QString> optText(const QJsonValue &v);
 // text() trimmed; none when the result is empty.
 std::optional<QString> trimmedText(const QJsonValue &v);
+// trimmedText() of the first key whose value gives one; none when no key does.
+std::optional<QString> firstTrimmedText(const QJsonObject &m, std::initializer_list<const char *> keys);
 
 // A JSON string only; anything else gives none.
 std::optional<QString> string(const QJsonValue &v);

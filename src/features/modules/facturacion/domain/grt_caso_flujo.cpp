@@ -28,20 +28,8 @@ QJsonObject conEvidenciaGrr(const QJsonObject &datos)
     if (!evidencias.isArray())
         return trabajo;
     for (const QJsonValue &e : evidencias.toArray()) {
-        if (!e.isObject())
-            continue;
-        const QJsonObject registro = e.toObject();
-        if (guia_datos::texto(registro.value(QLatin1String("tipo_doc"))) != QStringLiteral("guia_remitente"))
-            continue;
-        for (const char *clave : {"payload_extracted", "payload_applied"}) {
-            const QJsonValue payload = registro.value(QLatin1String(clave));
-            if (!payload.isObject())
-                continue;
-            const QJsonObject p = payload.toObject();
-            for (auto it = p.begin(); it != p.end(); ++it)
-                trabajo.insert(it.key(), it.value());
-        }
-        break;
+        if (e.isObject() && GrtMapHelpers::volcarEvidenciaGuiaRemitente(e.toObject(), trabajo))
+            break;
     }
     return trabajo;
 }

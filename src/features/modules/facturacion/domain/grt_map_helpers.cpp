@@ -56,12 +56,7 @@ OrderedJsonObject GuiaDatosPlanos::toOrderedJson() const
 
 std::optional<QString> GrtMapHelpers::str(const QJsonObject &m, std::initializer_list<const char *> claves)
 {
-    for (const char *clave : claves) {
-        const QString t = guia_datos::textoLimpio(m.value(QLatin1String(clave)));
-        if (!t.isEmpty())
-            return t;
-    }
-    return std::nullopt;
+    return json::firstTrimmedText(m, claves);
 }
 
 std::optional<QString> GrtMapHelpers::destinatarioDoc(const QJsonObject &m)
@@ -126,4 +121,19 @@ void GrtMapHelpers::normalizarDestinatarioEn(QJsonObject &m)
 void GrtMapHelpers::normalizarDestinatarioEn(GuiaDatosPlanos &m)
 {
     normalizarDestinatarioEnMapa(m);
+}
+
+bool GrtMapHelpers::volcarEvidenciaGuiaRemitente(const QJsonObject &registro, QJsonObject &destino)
+{
+    if (guia_datos::texto(registro.value(QLatin1String("tipo_doc"))) != QStringLiteral("guia_remitente"))
+        return false;
+    for (const char *clave : {"payload_extracted", "payload_applied"}) {
+        const QJsonValue payload = registro.value(QLatin1String(clave));
+        if (!payload.isObject())
+            continue;
+        const QJsonObject p = payload.toObject();
+        for (auto it = p.begin(); it != p.end(); ++it)
+            destino.insert(it.key(), it.value());
+    }
+    return true;
 }

@@ -64,4 +64,7 @@ public:
     // then the first non-blank alias of each.
     static void normalizarDestinatarioEn(QJsonObject &m);
     static void normalizarDestinatarioEn(GuiaDatosPlanos &m);
+    // When `registro` is a shipper's-guide evidence record, writes its
+    // extracted and then its applied payload over `destino` and says so.
+    static bool volcarEvidenciaGuiaRemitente(const QJsonObject &registro, QJsonObject &destino);
 };

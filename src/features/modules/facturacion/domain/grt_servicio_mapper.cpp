@@ -49,19 +49,10 @@ QJsonObject payloadGuiaRemitente(const std::optional<QList<QJsonObject>> &eviden
     if (!evidencias)
         return grr;
     for (const QJsonObject &registro : *evidencias) {
-        if (guia_datos::texto(registro.value(QLatin1String("tipo_doc"))).value_or(QString())
-            != QLatin1String("guia_remitente"))
-            continue;
-        for (const char *clave : {"payload_extracted", "payload_applied"}) {
-            const QJsonValue payload = registro.value(QLatin1String(clave));
-            if (!payload.isObject())
-                continue;
-            const QJsonObject p = payload.toObject();
-            for (auto it = p.begin(); it != p.end(); ++it)
-                grr.insert(it.key(), it.value());
+        if (GrtMapHelpers::volcarEvidenciaGuiaRemitente(registro, grr)) {
+            GrtMapHelpers::normalizarDestinatarioEn(grr);
+            break;
         }
-        GrtMapHelpers::normalizarDestinatarioEn(grr);
-        break;
     }
     return grr;
 }

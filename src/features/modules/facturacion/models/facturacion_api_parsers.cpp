@@ -46,15 +46,7 @@ std::optional<QString> parseFormaPagoApi(const QJsonObject &row)
 
 std::optional<QString> parseServicioCodigoApi(const QJsonObject &row)
 {
-    for (const char *key : {"servicio_codigo", "codigo"}) {
-        const QJsonValue v = row.value(QLatin1String(key));
-        if (v.isUndefined() || v.isNull())
-            continue;
-        const QString t = json::text(v).trimmed();
-        if (!t.isEmpty())
-            return t;
-    }
-    return std::nullopt;
+    return json::firstTrimmedText(row, {"servicio_codigo", "codigo"});
 }
 
 DetraccionRegistrada parseDetraccionRegistrado(const QJsonValue &raw, const QJsonValue &fallback, Decimal total)

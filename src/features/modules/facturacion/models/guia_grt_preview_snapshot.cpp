@@ -13,18 +13,9 @@ namespace {
 
 const QString kGuionGrt = QStringLiteral("—");
 
-// The first key whose value, trimmed, is not empty.
 std::optional<QString> strGrt(const QJsonObject &m, std::initializer_list<const char *> claves)
 {
-    for (const char *clave : claves) {
-        const QJsonValue v = m.value(QLatin1String(clave));
-        if (v.isUndefined() || v.isNull())
-            continue;
-        const QString t = json::text(v).trimmed();
-        if (!t.isEmpty())
-            return t;
-    }
-    return std::nullopt;
+    return json::firstTrimmedText(m, claves);
 }
 
 QString strGrtO(const QJsonObject &m, std::initializer_list<const char *> claves)

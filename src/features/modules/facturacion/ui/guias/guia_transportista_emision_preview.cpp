@@ -38,17 +38,6 @@ QLabel *etiquetaGuiaPreview(const QString &texto, bool subtitulo)
     return label;
 }
 
-QWidget *filaGuiaPreview(QWidget *a, QWidget *b, int pesoA = 1, int pesoB = 1)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(a, pesoA);
-    layout->addWidget(b, pesoB);
-    return row;
-}
-
 // Nothing at all without children.
 QWidget *grupoGuiaPreview(const QList<QWidget *> &children, const QString &titulo = QString())
 {
@@ -100,7 +89,7 @@ QWidget *docRelacionadoGuiaPreview(const GuiaGrtPreviewSnapshot &s)
 QWidget *participanteGuiaPreview(const GuiaGrtPreviewParticipante &p)
 {
     return grupoGuiaPreview(
-        {filaGuiaPreview(campoGuiaPreview(QStringLiteral("tipo_doc"), emision_preview::tipoDocConNombre(p.tipoDoc), false),
+        {emisionPreviewFila(campoGuiaPreview(QStringLiteral("tipo_doc"), emision_preview::tipoDocConNombre(p.tipoDoc), false),
                          campoOGuionGuiaPreview(QStringLiteral("num_doc"), p.numDoc)),
          campoOGuionGuiaPreview(QStringLiteral("razon_social"), p.razonSocial)});
 }
@@ -110,7 +99,7 @@ QWidget *trasladoGuiaPreview(const GuiaGrtPreviewSnapshot &s)
     QList<QWidget *> hijos;
     const double peso = s.pesoTotal.value_or(0);
     if (peso > 0) {
-        hijos << filaGuiaPreview(campoGuiaPreview(QStringLiteral("Peso total"), emision_preview::textoPeso(peso), true),
+        hijos << emisionPreviewFila(campoGuiaPreview(QStringLiteral("Peso total"), emision_preview::textoPeso(peso), true),
                                  campoGuiaPreview(QStringLiteral("Unidad"), s.unidadPeso, false), 3, 2);
     }
     if (!enBlancoGuiaPreview(s.fechaTraslado))
@@ -152,7 +141,7 @@ QList<QWidget *> logisticaGuiaPreview(const GuiaGrtPreviewSnapshot &s)
         out << grupoGuiaPreview(
             {etiquetaGuiaPreview(QStringLiteral("Datos SUNAT del conductor"), true),
              campoGuiaPreview(QStringLiteral("tipo"), c.rol, true),
-             filaGuiaPreview(campoGuiaPreview(QStringLiteral("tipo_doc"), emision_preview::tipoDocConNombre(c.tipoDoc), false),
+             emisionPreviewFila(campoGuiaPreview(QStringLiteral("tipo_doc"), emision_preview::tipoDocConNombre(c.tipoDoc), false),
                              campoOGuionGuiaPreview(QStringLiteral("num_doc"), c.numDoc)),
              campoGuiaPreview(QStringLiteral("nombres"), c.nombres, false),
              campoGuiaPreview(QStringLiteral("apellidos"), c.apellidos, false),

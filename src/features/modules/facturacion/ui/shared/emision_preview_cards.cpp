@@ -75,17 +75,6 @@ QLabel *tituloPrimarioPreview(const QString &texto)
     });
 }
 
-QWidget *filaLadoALadoPreview(QWidget *a, QWidget *b, int pesoA = 1, int pesoB = 1)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(a, pesoA);
-    layout->addWidget(b, pesoB);
-    return row;
-}
-
 // A tinted rounded card holding a column.
 QFrame *tarjetaPreview(const QString &name, const QList<QWidget *> &children,
                        std::function<std::pair<QColor, QColor>(const KorvanThemeData &)> colores)
@@ -112,7 +101,7 @@ QWidget *filaEtiquetaValorPreview(const QString &etiqueta, const QString &valor)
     auto *value = textoPreview(oGuionPreview(valor), [](const KorvanThemeData &t) {
         return t.text.bodyMedium.withWeight(600).withColor(t.scheme.onSurface);
     });
-    return filaLadoALadoPreview(label, value, 0, 1);
+    return emisionPreviewFila(label, value, 0, 1);
 }
 
 QWidget *tipoChipPreview(EmisionPreviewGuiaTipo tipo)
@@ -171,7 +160,7 @@ QWidget *detraccionTipoPreview(const QString &codigo)
     col->setSpacing(2);
     col->addWidget(descripcion);
     col->addWidget(mutedPreview(FacturacionDetraccionCatalogo::textoPorcentaje(o.porcentaje) + QStringLiteral(" % SUNAT")));
-    auto *row = filaLadoALadoPreview(badge, textos, 0, 1);
+    auto *row = emisionPreviewFila(badge, textos, 0, 1);
     static_cast<QHBoxLayout *>(row->layout())->setAlignment(badge, Qt::AlignTop);
     return tarjetaPreview(QStringLiteral("emisionPreviewDetraccionTipo"),
                           {tituloPrimarioPreview(QStringLiteral("Bien/servicio (cat. 54)")), row},
@@ -203,7 +192,7 @@ QWidget *detraccionImportesPreview(const ComprobanteEmisionPreviewData &d)
                                              false, true);
     else
         monto = new EmisionPreviewCampoValor(QStringLiteral("Monto detracción"), kGuionPreview);
-    hijos << filaLadoALadoPreview(porcentaje, monto);
+    hijos << emisionPreviewFila(porcentaje, monto);
     if (d.referencialMtcMonto > Decimal()) {
         QString v = solesPreview(d.referencialMtcMonto);
         if (d.referencialMtcTm > 0)
@@ -253,7 +242,7 @@ QWidget *cuotaCreditoPreview(const emision_preview::CuotaTarjeta &c)
                                                   c.fechaTexto && fecha != kGuionPreview);
     const bool resaltada = c.resaltada;
     const bool adelanto = c.adelanto;
-    auto *card = tarjetaPreview(QStringLiteral("emisionPreviewCuota"), {header, filaLadoALadoPreview(monto, fechaBox)},
+    auto *card = tarjetaPreview(QStringLiteral("emisionPreviewCuota"), {header, emisionPreviewFila(monto, fechaBox)},
                                 [resaltada, adelanto](const KorvanThemeData &t) {
                                     if (resaltada)
                                         return std::pair{withAlpha(t.scheme.primaryContainer, 0.5), t.scheme.primary};
@@ -368,6 +357,17 @@ QWidget *emisionPreviewColumna(const QList<QWidget *> &children, int spacing)
     return column;
 }
 
+QWidget *emisionPreviewFila(QWidget *a, QWidget *b, int pesoA, int pesoB)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(a, pesoA);
+    layout->addWidget(b, pesoB);
+    return row;
+}
+
 // ---- label/value box ----
 
 EmisionPreviewCampoValor::EmisionPreviewCampoValor(const QString &label, const QString &value, bool placeholder,
@@ -445,7 +445,7 @@ EmisionPreviewGuiaDocumentoCard::EmisionPreviewGuiaDocumentoCard(const QString &
     column->addLayout(header);
     const QString alEmitirTexto = QStringLiteral("Del servicio al emitir");
     const auto [serie, correlativo] = emision_preview::splitGuiaSerieNumero(numero);
-    column->addWidget(filaLadoALadoPreview(
+    column->addWidget(emisionPreviewFila(
         new EmisionPreviewCampoValor(QStringLiteral("Serie"), alEmitir ? alEmitirTexto : serie, alEmitir),
         new EmisionPreviewCampoValor(QStringLiteral("Número"), alEmitir ? alEmitirTexto : correlativo, alEmitir)));
     followKorvanTheme(this, [this] { restyle(); });

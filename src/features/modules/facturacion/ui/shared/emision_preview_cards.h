@@ -106,3 +106,5 @@ QList<QWidget *> documentosPreviewChildren(QWidget *context, const ComprobanteEm
 QList<QWidget *> detraccionPreviewChildren(QWidget *context, const ComprobanteEmisionPreviewData &d);
 // A vertical column of the children at full width.
 QWidget *emisionPreviewColumna(const QList<QWidget *> &children, int spacing = 8);
+// Two widgets side by side, 8 px apart, stretched by their weights.
+QWidget *emisionPreviewFila(QWidget *a, QWidget *b, int pesoA = 1, int pesoB = 1);
