@@ -1,0 +1,383 @@
+#include "core/api/http.h"
+#include "core/errors/app_exception.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/domain/comprobante_archivos.h"
+#include "features/modules/facturacion/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/domain/facturacion_plazo_emision.h"
+#include "features/modules/facturacion/domain/facturacion_sunat_vocabulario.h"
+#include "features/modules/facturacion/domain/registro_externo_presentacion.h"
+#include "features/modules/facturacion/models/sunat_estados.h"
+#include "features/modules/facturacion/services/facturacion_hoy.h"
+#include "manual_timers.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(ColorEstadoSunat)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(ConteoEstadosSunat)
+Q_DECLARE_METATYPE(RegistroComprobanteExternoEstado)
+
+class TstFacturacionListaKit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void vocabulario_data();
+    void vocabulario();
+    void contadores();
+    void ordenDeEstados_data();
+    void ordenDeEstados();
+    void errorDeConexion_data();
+    void errorDeConexion();
+    void errorDeConexionDeTextosGuardados();
+    void plazoEmision_data();
+    void plazoEmision();
+    void plazoMensaje();
+    void nombreArchivo_data();
+    void nombreArchivo();
+    void metaTextos_data();
+    void metaTextos();
+    void etiquetaAnulacion_data();
+    void etiquetaAnulacion();
+    void etiquetaMes_data();
+    void etiquetaMes();
+    void registroExterno_data();
+    void registroExterno();
+};
+
+namespace {
+
+ColorEstadoSunat fijo(quint32 argb)
+{
+    return {ColorEstadoSunatRol::fijo, argb};
+}
+
+ColorEstadoSunat rol(ColorEstadoSunatRol r)
+{
+    return {r, 0};
+}
+
+} // namespace
+
+void TstFacturacionListaKit::vocabulario_data()
+{
+    QTest::addColumn<QString>("estado");
+    QTest::addColumn<QString>("etiqueta");
+    QTest::addColumn<ColorEstadoSunat>("color");
+    QTest::addColumn<QString>("icono");
+    QTest::addColumn<QString>("iconoTabla");
+    QTest::addColumn<int>("fase");
+    QTest::addColumn<double>("progreso");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<bool>("girando");
+    QTest::addColumn<bool>("estatico");
+
+    const auto verde = fijo(0xFF22C55E);
+    QTest::newRow("aceptado") << "aceptado" << "Aceptado" << verde << "check_circle_rounded" << "check" << 2 << 1.0 << "aceptado" << false << false;
+    QTest::newRow("ACEPTADO") << "ACEPTADO" << "Aceptado" << verde << "check_circle_rounded" << "check" << 2 << 1.0 << "aceptado" << false << false;
+    QTest::newRow("capitalizado con blancos") << "  Aceptado " << "Aceptado" << verde << "check_circle_rounded" << "check" << 2 << 1.0 << "aceptado" << false << false;
+    QTest::newRow("rechazado") << "rechazado" << "Rechazado" << rol(ColorEstadoSunatRol::error) << "cancel_rounded" << "warning_amber_rounded" << 2 << 1.0 << "rechazado" << false << false;
+    QTest::newRow("pendiente") << "pendiente" << "Pendiente" << rol(ColorEstadoSunatRol::pendiente) << "hourglass_top_rounded" << "schedule_rounded" << 1 << 0.58 << "pendiente" << true << false;
+    QTest::newRow("no_enviado") << "no_enviado" << "No enviado" << fijo(0xFF64748B) << "cloud_off_outlined" << "schedule_rounded" << 0 << 0.15 << "no_enviado" << false << false;
+    QTest::newRow("no-enviado") << "No-Enviado" << "No enviado" << fijo(0xFF64748B) << "cloud_off_outlined" << "schedule_rounded" << 0 << 0.15 << "no_enviado" << false << false;
+    QTest::newRow("borrador") << "borrador" << "Borrador" << fijo(0xFF64748B) << "cloud_off_outlined" << "schedule_rounded" << 0 << 0.15 << "no_enviado" << false << false;
+    QTest::newRow("EN_PROCESO") << "EN_PROCESO" << "En proceso" << fijo(0xFF0EA5E9) << "sync_rounded" << "schedule_rounded" << 1 << 0.58 << "pendiente" << true << false;
+    QTest::newRow("en-proceso") << "en-proceso" << "En proceso" << fijo(0xFF0EA5E9) << "sync_rounded" << "schedule_rounded" << 1 << 0.58 << "pendiente" << true << false;
+    QTest::newRow("en  proceso") << "en  proceso" << "En proceso" << fijo(0xFF0EA5E9) << "sync_rounded" << "schedule_rounded" << 1 << 0.58 << "pendiente" << true << false;
+    QTest::newRow("enviado") << "enviado" << "Enviado" << fijo(0xFF0EA5E9) << "outbound_rounded" << "schedule_rounded" << 1 << 0.58 << "pendiente" << false << true;
+    QTest::newRow("observado") << "OBSERVADO" << "Observado" << fijo(0xFFF59E0B) << "info_outline_rounded" << "warning_amber_rounded" << 1 << 0.58 << "observado" << false << true;
+    QTest::newRow("anulado") << "anulado" << "Anulado" << fijo(0xFF94A3B8) << "block_rounded" << "block_rounded" << 2 << 1.0 << "anulado" << false << false;
+    QTest::newRow("baja") << "BAJA" << "Baja" << fijo(0xFF94A3B8) << "block_rounded" << "block_rounded" << 2 << 1.0 << "baja" << false << false;
+    QTest::newRow("anulacion_en_proceso") << "anulacion_en_proceso" << "Anulación en curso" << rol(ColorEstadoSunatRol::primario) << "help_outline_rounded" << "schedule_rounded" << 1 << 0.58 << "anulacion_en_proceso" << false << false;
+    QTest::newRow("sin estado") << "sin estado" << "Sin Estado" << rol(ColorEstadoSunatRol::primario) << "help_outline_rounded" << "schedule_rounded" << 0 << 0.15 << "no_enviado" << false << false;
+    QTest::newRow("vacío") << "" << "Sin estado" << rol(ColorEstadoSunatRol::primario) << "help_outline_rounded" << "schedule_rounded" << 1 << 0.58 << "no_enviado" << false << false;
+    QTest::newRow("desconocido de dos palabras") << "EN_REVISION manual" << "En Revision Manual" << rol(ColorEstadoSunatRol::primario) << "help_outline_rounded" << "schedule_rounded" << 1 << 0.58 << "en_revision_manual" << false << false;
+    // Accented texts are not the unaccented states: they fall to the word rule.
+    QTest::newRow("con tilde") << "ANULACIÓN en proceso" << "Anulación En Proceso" << rol(ColorEstadoSunatRol::primario) << "help_outline_rounded" << "schedule_rounded" << 1 << 0.58 << "anulación_en_proceso" << false << false;
+}
+
+void TstFacturacionListaKit::vocabulario()
+{
+    QFETCH(QString, estado);
+    QFETCH(QString, etiqueta);
+    QFETCH(ColorEstadoSunat, color);
+    QFETCH(QString, icono);
+    QFETCH(QString, iconoTabla);
+    QFETCH(int, fase);
+    QFETCH(double, progreso);
+    QFETCH(QString, clave);
+    QFETCH(bool, girando);
+    QFETCH(bool, estatico);
+    QCOMPARE(etiquetaEstadoSunat(estado), etiqueta);
+    QCOMPARE(colorRolEstadoSunat(estado), color);
+    QCOMPARE(iconoEstadoSunat(estado), icono);
+    QCOMPARE(iconoEstadoSunatTabla(estado), iconoTabla);
+    QCOMPARE(faseProcesoSunat(estado), fase);
+    QCOMPARE(progresoEstadoSunat(estado), progreso);
+    QCOMPARE(claveEstadoSunat(estado), clave);
+    QCOMPARE(estadoSunatChipSpinnerGirando(estado), girando);
+    QCOMPARE(estadoSunatChipSpinnerEstatico(estado), estatico);
+}
+
+void TstFacturacionListaKit::contadores()
+{
+    const QStringList cuatro{QStringLiteral("aceptado"), QStringLiteral("ACEPTADO"), QStringLiteral("rechazado"), QString()};
+    QCOMPARE(contarEstadosSunatAceptados(cuatro), 2);
+    QCOMPARE(contarEstadosSunatRechazados(cuatro), 1);
+    QCOMPARE(contarEstadosSunatDistintosDeAceptado(cuatro), 2);
+
+    const QStringList mezcla{QStringLiteral("EN_PROCESO"), QStringLiteral("aceptado"), QStringLiteral("en-proceso"),
+                             QStringLiteral("Enviado"), QStringLiteral("pendiente"), QStringLiteral("borrador"),
+                             QString(), QStringLiteral("observado")};
+    const ConteoEstadosSunat esperado{{QStringLiteral("pendiente"), 4}, {QStringLiteral("aceptado"), 1},
+                                      {QStringLiteral("no_enviado"), 2}, {QStringLiteral("observado"), 1}};
+    QCOMPARE(contarPorEstadoSunat(mezcla), esperado);
+    QCOMPARE(contarPorEstadoSunat({}), ConteoEstadosSunat());
+}
+
+void TstFacturacionListaKit::ordenDeEstados_data()
+{
+    QTest::addColumn<ConteoEstadosSunat>("conteo");
+    QTest::addColumn<QStringList>("orden");
+    QTest::newRow("preferidos y otros por cantidad")
+        << ConteoEstadosSunat{{"observado", 5}, {"rechazado", 1}, {"aceptado", 2}, {"baja", 7}}
+        << QStringList{"aceptado", "rechazado", "baja", "observado"};
+    QTest::newRow("los cuatro preferidos en su orden")
+        << ConteoEstadosSunat{{"no_enviado", 9}, {"rechazado", 1}, {"pendiente", 3}, {"aceptado", 1}}
+        << QStringList{"aceptado", "pendiente", "rechazado", "no_enviado"};
+    QTest::newRow("otro con más cantidad va detrás de un preferido")
+        << ConteoEstadosSunat{{"anulado", 50}, {"no_enviado", 1}}
+        << QStringList{"no_enviado", "anulado"};
+    QTest::newRow("vacío") << ConteoEstadosSunat{} << QStringList{};
+}
+
+void TstFacturacionListaKit::ordenDeEstados()
+{
+    QFETCH(ConteoEstadosSunat, conteo);
+    QFETCH(QStringList, orden);
+    QCOMPARE(estadosSunatOrdenados(conteo), orden);
+}
+
+void TstFacturacionListaKit::errorDeConexion_data()
+{
+    QTest::addColumn<std::optional<QString>>("error");
+    QTest::addColumn<bool>("conexion");
+    QTest::newRow("ausente") << std::optional<QString>() << false;
+    QTest::newRow("vacío") << std::optional<QString>(QString()) << false;
+    QTest::newRow("SocketException mezclado") << std::optional<QString>("Exception: SoCkEtExCePtIoN: Failed host lookup") << true;
+    QTest::newRow("[500]") << std::optional<QString>("Error API [500]") << true;
+    QTest::newRow("puerto 5432") << std::optional<QString>("could not reach server at port 5432") << true;
+    QTest::newRow("Connection") << std::optional<QString>("Connection reset by peer") << true;
+    QTest::newRow("TimeoutException") << std::optional<QString>("TimeoutException after 0:00:45") << true;
+    QTest::newRow("future not completed") << std::optional<QString>("Future not completed") << true;
+    QTest::newRow("error del servicio") << std::optional<QString>("La serie no existe") << false;
+    QTest::newRow("500 sin corchetes") << std::optional<QString>("Error API (500)") << false;
+}
+
+void TstFacturacionListaKit::errorDeConexion()
+{
+    QFETCH(std::optional<QString>, error);
+    QFETCH(bool, conexion);
+    QCOMPARE(esErrorConexionFacturacion(error), conexion);
+}
+
+void TstFacturacionListaKit::errorDeConexionDeTextosGuardados()
+{
+    // What the billing controllers store for a time-out and a refused connection.
+    const QString tiempo = textoFalloFacturacion(std::make_exception_ptr(TimeoutException(QStringLiteral("Tiempo de espera agotado."))));
+    const QString rechazo = textoFalloFacturacion(std::make_exception_ptr(
+        NetworkException(QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused"))));
+    QVERIFY(esErrorConexionFacturacion(tiempo));
+    QVERIFY(esErrorConexionFacturacion(rechazo));
+    const QString servicio = textoFalloFacturacion(std::make_exception_ptr(AppException(QStringLiteral("Serie inválida"))));
+    QVERIFY(!esErrorConexionFacturacion(servicio));
+    QCOMPARE(mensajeErrorFacturacionAmigable(QString()), QStringLiteral("Ocurrió un error al cargar los datos. Intentá de nuevo."));
+}
+
+void TstFacturacionListaKit::plazoEmision_data()
+{
+    QTest::addColumn<bool>("boleta");
+    QTest::addColumn<QDate>("fecha");
+    QTest::addColumn<QDate>("minima");
+    QTest::addColumn<bool>("dentro");
+    QTest::addColumn<QDate>("acotada");
+    const QDate hoy(2026, 3, 14);
+    QTest::newRow("boleta hoy") << true << hoy << QDate(2026, 3, 9) << true << hoy;
+    QTest::newRow("boleta 9 de marzo") << true << QDate(2026, 3, 9) << QDate(2026, 3, 9) << true << QDate(2026, 3, 9);
+    QTest::newRow("boleta 8 de marzo") << true << QDate(2026, 3, 8) << QDate(2026, 3, 9) << false << QDate(2026, 3, 9);
+    QTest::newRow("boleta futura") << true << QDate(2026, 3, 15) << QDate(2026, 3, 9) << false << hoy;
+    QTest::newRow("factura 11 de marzo") << false << QDate(2026, 3, 11) << QDate(2026, 3, 11) << true << QDate(2026, 3, 11);
+    QTest::newRow("factura 10 de marzo") << false << QDate(2026, 3, 10) << QDate(2026, 3, 11) << false << QDate(2026, 3, 11);
+    QTest::newRow("factura 15 de marzo") << false << QDate(2026, 3, 15) << QDate(2026, 3, 11) << false << hoy;
+    QTest::newRow("fecha que no se lee") << false << QDate::fromString(QStringLiteral("2026-02-30"), Qt::ISODate) << QDate(2026, 3, 11) << false << hoy;
+}
+
+void TstFacturacionListaKit::plazoEmision()
+{
+    QFETCH(bool, boleta);
+    QFETCH(QDate, fecha);
+    QFETCH(QDate, minima);
+    QFETCH(bool, dentro);
+    QFETCH(QDate, acotada);
+    // Today is the Lima date of the app clock: 14 March 2026 at 23:30 in Lima is already the 15th in UTC.
+    test_support::ManualTime time;
+    time.clock.set(QDateTime(QDate(2026, 3, 15), QTime(4, 30), Qt::UTC));
+    const QDate hoy = fechaHoyLima();
+    QCOMPARE(hoy, QDate(2026, 3, 14));
+    const FactDocumentType tipo = boleta ? FactDocumentType::boleta : FactDocumentType::factura;
+    QCOMPARE(FacturacionPlazoEmision::fechaMinima(hoy, tipo), minima);
+    QCOMPARE(FacturacionPlazoEmision::fechaDentroDePlazo(fecha, hoy, tipo), dentro);
+    QCOMPARE(FacturacionPlazoEmision::acotarFecha(fecha, hoy, tipo), acotada);
+}
+
+void TstFacturacionListaKit::plazoMensaje()
+{
+    const QDate hoy(2026, 3, 14);
+    QCOMPARE(FacturacionPlazoEmision::mensajeFueraDePlazo(FactDocumentType::boleta, hoy),
+             QStringLiteral("La boleta solo puede emitirse con fecha desde 09/03/2026 (plazo SUNAT: 5 días calendario desde la emisión)."));
+    QCOMPARE(FacturacionPlazoEmision::mensajeFueraDePlazo(FactDocumentType::factura, hoy),
+             QStringLiteral("La factura solo puede emitirse con fecha desde 11/03/2026 (plazo SUNAT: 3 días calendario desde la emisión)."));
+}
+
+void TstFacturacionListaKit::nombreArchivo_data()
+{
+    QTest::addColumn<QString>("formato");
+    QTest::addColumn<QString>("completo");
+    QTest::addColumn<std::optional<QString>>("serie");
+    QTest::addColumn<std::optional<QString>>("numero");
+    QTest::addColumn<QString>("nombre");
+    const std::optional<QString> none;
+    QTest::newRow("número completo pdf") << "pdf" << " F001-00000123 " << none << none << "F001-00000123.pdf";
+    QTest::newRow("número completo xml") << "xml" << "F001-00000123" << none << none << "F001-00000123.xml";
+    QTest::newRow("con punto queda") << "pdf" << "F001-123.pdf" << none << none << "F001-123.pdf";
+    QTest::newRow("formato con punto") << ".pdf" << "F001-1" << none << none << "F001-1.pdf";
+    QTest::newRow("serie y número") << "xml" << "" << std::optional<QString>("B001") << std::optional<QString>("45") << "B001-45.xml";
+    QTest::newRow("sin serie") << "xml" << "  " << none << std::optional<QString>("45") << "doc-45.xml";
+    QTest::newRow("serie vacía") << "xml" << "" << std::optional<QString>("") << std::optional<QString>("45") << "comprobante.xml";
+    QTest::newRow("nada") << "pdf" << "" << none << none << "comprobante.pdf";
+    QTest::newRow("subida de carpetas") << "pdf" << "..\\..\\x" << none << none << "x.pdf";
+    QTest::newRow("barras") << "pdf" << "../../etc/passwd" << none << none << "passwd.pdf";
+    QTest::newRow("solo puntos") << "pdf" << "..." << none << none << "comprobante.pdf";
+    QTest::newRow("solo barras") << "xml" << "///" << none << none << "comprobante.xml";
+    QTest::newRow("dispositivo reservado") << "pdf" << "CON" << none << none << "_CON.pdf";
+    QTest::newRow("dispositivo en la serie") << "xml" << "" << std::optional<QString>("NUL") << std::optional<QString>("1") << "NUL-1.xml";
+}
+
+void TstFacturacionListaKit::nombreArchivo()
+{
+    QFETCH(QString, formato);
+    QFETCH(QString, completo);
+    QFETCH(std::optional<QString>, serie);
+    QFETCH(std::optional<QString>, numero);
+    QFETCH(QString, nombre);
+    QCOMPARE(nombreArchivoComprobante(formato, numero, completo, serie), nombre);
+}
+
+void TstFacturacionListaKit::metaTextos_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("esperado");
+    const std::optional<QString> none;
+    QTest::newRow("facturar código") << facturacionMetaSecundariaFacturar("2010", "Contado", 7, std::optional<QString>(" SRV-A ")) << "SRV-A";
+    QTest::newRow("facturar id") << facturacionMetaSecundariaFacturar("2010", "Contado", 7, std::optional<QString>(" ")) << "SRV-7";
+    QTest::newRow("facturar documento") << facturacionMetaSecundariaFacturar(" 2010 ", "Contado", 0, std::optional<QString>("")) << "2010";
+    QTest::newRow("facturar forma de pago") << facturacionMetaSecundariaFacturar("", " Crédito ") << "Crédito";
+    QTest::newRow("facturar nada") << facturacionMetaSecundariaFacturar(" ", " ") << "Sin expediente";
+    FacturacionMetaGuia placasBlancas;
+    placasBlancas.placas = QStringLiteral("  ");
+    placasBlancas.vehiculoPlaca = QStringLiteral("ABC-123");
+    placasBlancas.numeroGrr = QStringLiteral("T001-9");
+    QTest::newRow("guía placas en blanco saltan la placa") << facturacionMetaSecundariaGuia(placasBlancas) << "T001-9";
+    FacturacionMetaGuia placa;
+    placa.vehiculoPlaca = QStringLiteral("ABC-123");
+    QTest::newRow("guía placa del vehículo") << facturacionMetaSecundariaGuia(placa) << "ABC-123";
+    FacturacionMetaGuia guion;
+    guion.docRelacionado = QStringLiteral("—");
+    guion.fallback = QStringLiteral(" otro ");
+    QTest::newRow("guía guion pasa al respaldo") << facturacionMetaSecundariaGuia(guion) << "otro";
+    QTest::newRow("guía nada") << facturacionMetaSecundariaGuia({}) << "Sin expediente";
+    QTest::newRow("webhook sin eventos") << facturacionMetaSecundariaWebhook(0, " ") << "POST";
+    QTest::newRow("webhook con eventos") << facturacionMetaSecundariaWebhook(3, "put") << "PUT · 3 ev.";
+    QTest::newRow("baja código") << facturacionMetaSecundariaBajaComunicacion(std::optional<QString>("0100"), "x") << "Cód. 0100";
+    QTest::newRow("baja detalle") << facturacionMetaSecundariaBajaComunicacion(none, " motivo ") << "motivo";
+    QTest::newRow("baja nada") << facturacionMetaSecundariaBajaComunicacion(none, "") << "Sin detalle";
+    QTest::newRow("reenvío todo") << facturacionMetaSecundariaReenvio("Corregir", std::optional<QString>("RUC"), std::optional<QString>("2800")) << "Corregir · Cód. 2800 · RUC";
+    QTest::newRow("reenvío guion") << facturacionMetaSecundariaReenvio(" ", std::optional<QString>("—"), none) << "Sin detalle";
+}
+
+void TstFacturacionListaKit::metaTextos()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, esperado);
+    QCOMPARE(texto, esperado);
+}
+
+void TstFacturacionListaKit::etiquetaAnulacion_data()
+{
+    QTest::addColumn<QString>("estado");
+    QTest::addColumn<std::optional<QString>>("etiqueta");
+    QTest::newRow("ANULADO") << "ANULADO" << std::optional<QString>("Anulado");
+    QTest::newRow("baja") << " Baja " << std::optional<QString>("De baja");
+    QTest::newRow("anulacion_en_proceso") << "anulacion_en_proceso" << std::optional<QString>("De baja");
+    QTest::newRow("aceptado") << "aceptado" << std::optional<QString>();
+}
+
+void TstFacturacionListaKit::etiquetaAnulacion()
+{
+    QFETCH(QString, estado);
+    QFETCH(std::optional<QString>, etiqueta);
+    QCOMPARE(facturacionEtiquetaMontoAnulacion(estado), etiqueta);
+}
+
+void TstFacturacionListaKit::etiquetaMes_data()
+{
+    QTest::addColumn<QString>("mes");
+    QTest::addColumn<QString>("etiqueta");
+    QTest::newRow("marzo") << "2026-03" << "Marzo 2026";
+    QTest::newRow("diciembre") << "2025-12" << "Diciembre 2025";
+    QTest::newRow("mes 13") << "2026-13" << "2026-13";
+    QTest::newRow("sin guion") << "202603" << "202603";
+    QTest::newRow("tres partes") << "2026-03-01" << "2026-03-01";
+    QTest::newRow("no numérico") << "abc-03" << "abc-03";
+}
+
+void TstFacturacionListaKit::etiquetaMes()
+{
+    QFETCH(QString, mes);
+    QFETCH(QString, etiqueta);
+    QCOMPARE(facturacionFormatMonthLabel(mes), etiqueta);
+}
+
+void TstFacturacionListaKit::registroExterno_data()
+{
+    QTest::addColumn<int>("candidatos");
+    QTest::addColumn<RegistroComprobanteExternoEstado>("estado");
+    QTest::addColumn<std::optional<QString>>("numero");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("tooltip");
+    using E = RegistroComprobanteExternoEstado;
+    const std::optional<QString> none;
+    QTest::newRow("tres candidatos") << 3 << E::yaEmitida << none << "3 en SIRE" << "Hay 3 comprobante(s) en libro SIRE. Elegí cuál vincular.";
+    QTest::newRow("un candidato") << 1 << E::yaEmitida << none << "Elegir SIRE" << "Hay 1 comprobante(s) en libro SIRE. Elegí cuál vincular.";
+    QTest::newRow("sin candidatos") << 0 << E::yaEmitida << std::optional<QString>(" ") << "" << "";
+    QTest::newRow("número gana") << 3 << E::vinculado << std::optional<QString>(" F001-9 ") << "F001-9" << "Comprobante detectado en libro SIRE: F001-9";
+    QTest::newRow("vinculado") << 0 << E::vinculado << none << "Vinculado" << "Vinculado al servicio. Adjuntá el PDF u omitilo para finalizar.";
+    QTest::newRow("completo") << 2 << E::completo << none << "Vinculado" << "Comprobante vinculado al servicio desde libro SIRE.";
+}
+
+void TstFacturacionListaKit::registroExterno()
+{
+    QFETCH(int, candidatos);
+    QFETCH(RegistroComprobanteExternoEstado, estado);
+    QFETCH(std::optional<QString>, numero);
+    QFETCH(QString, label);
+    QFETCH(QString, tooltip);
+    const auto p = registroExternoPresentacion(candidatos, estado, numero);
+    QCOMPARE(p.has_value(), !label.isEmpty());
+    if (p) {
+        QCOMPARE(p->first, label);
+        QCOMPARE(p->second, tooltip);
+    }
+}
+
+QTEST_GUILESS_MAIN(TstFacturacionListaKit)
+#include "tst_facturacion_lista_kit.moc"
