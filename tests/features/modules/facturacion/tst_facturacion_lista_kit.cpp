@@ -2,6 +2,7 @@
 #include "core/errors/app_exception.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/domain/comprobante_archivos.h"
+#include "features/modules/facturacion/domain/facturacion_cliente_kpi.h"
 #include "features/modules/facturacion/domain/facturacion_listado_textos.h"
 #include "features/modules/facturacion/domain/facturacion_plazo_emision.h"
 #include "features/modules/facturacion/domain/facturacion_sunat_vocabulario.h"
@@ -42,6 +43,13 @@ private slots:
     void etiquetaMes();
     void registroExterno_data();
     void registroExterno();
+    void clienteDisplay_data();
+    void clienteDisplay();
+    void clienteStats();
+    void selVsResto_data();
+    void selVsResto();
+    void donutCliente_data();
+    void donutCliente();
 };
 
 namespace {
@@ -377,6 +385,123 @@ void TstFacturacionListaKit::registroExterno()
         QCOMPARE(p->first, label);
         QCOMPARE(p->second, tooltip);
     }
+}
+
+void TstFacturacionListaKit::clienteDisplay_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QString>("razon");
+    QTest::addColumn<std::optional<QString>>("comercial");
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("comercial propio") << "20100" << "ACME SAC" << std::optional<QString>(" Acme ") << "Acme";
+    QTest::newRow("del registro") << " 20100 " << "ACME SAC" << std::optional<QString>(" ") << "Acme Registro";
+    QTest::newRow("razón social") << "20999" << " Otra SAC " << std::optional<QString>() << "Otra SAC";
+    QTest::newRow("solo documento") << " 20999 " << " " << std::optional<QString>() << "20999";
+    QTest::newRow("todo en blanco") << " " << "" << std::optional<QString>(" ") << "—";
+}
+
+void TstFacturacionListaKit::clienteDisplay()
+{
+    QFETCH(QString, documento);
+    QFETCH(QString, razon);
+    QFETCH(std::optional<QString>, comercial);
+    QFETCH(QString, nombre);
+    const QHash<QString, QString> registro{{QStringLiteral("20100"), QStringLiteral(" Acme Registro ")}};
+    QCOMPARE(clienteDisplayKpi(documento, registro, razon, comercial), nombre);
+}
+
+void TstFacturacionListaKit::clienteStats()
+{
+    const QList<FacturacionClienteFila> filas{
+        {QStringLiteral(" 20100 "), std::nullopt, QStringLiteral("ACME SAC")},
+        {QStringLiteral("10456"), QStringLiteral("Juan"), QStringLiteral("Juan Pérez")},
+        {QStringLiteral(""), std::nullopt, QStringLiteral("Sin documento")},
+        {QStringLiteral("20100"), QStringLiteral("Otro nombre"), QStringLiteral("ACME")},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    const QHash<QString, QString> registro{{QStringLiteral("20100"), QStringLiteral("Acme")}};
+    const FacturacionClienteKpiStats st = facturacionClienteKpiStats(filas, registro);
+    const FacturacionConteoClientes esperado{{QStringLiteral("20100"), 2}, {QStringLiteral("10456"), 1}};
+    QCOMPARE(st.conteos, esperado);
+    // The name comes from the document's first appearance.
+    QCOMPARE(st.nombres.value(QStringLiteral("20100")), QStringLiteral("Acme"));
+    QCOMPARE(st.nombres.value(QStringLiteral("10456")), QStringLiteral("Juan"));
+    QCOMPARE(st.nombres.size(), 2);
+}
+
+void TstFacturacionListaKit::selVsResto_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QList<double>>("pcts");
+    QTest::newRow("total 0") << 0 << 0 << QList<double>{};
+    QTest::newRow("1 de 4") << 1 << 4 << QList<double>{25, 75};
+    QTest::newRow("todo") << 3 << 3 << QList<double>{100, 0};
+}
+
+void TstFacturacionListaKit::selVsResto()
+{
+    QFETCH(int, n);
+    QFETCH(int, total);
+    QFETCH(QList<double>, pcts);
+    const QList<facets::Segment> s = facturacionDonutSelVsResto(0xFF111111, 0xFF222222, n, total);
+    QCOMPARE(s.size(), pcts.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        QCOMPARE(s[i].pct, pcts[i]);
+        QCOMPARE(s[i].color, i == 0 ? 0xFF222222u : 0xFF111111u);
+    }
+}
+
+void TstFacturacionListaKit::donutCliente_data()
+{
+    QTest::addColumn<FacturacionConteoClientes>("conteos");
+    QTest::addColumn<std::optional<QString>>("seleccionado");
+    QTest::addColumn<QString>("centro");
+    QTest::addColumn<int>("porcentaje");
+    QTest::addColumn<int>("slices");
+    QTest::addColumn<int>("menu");
+    FacturacionConteoClientes diez;
+    for (int i = 0; i < 10; ++i)
+        diez.append({QStringLiteral("C%1").arg(i), 10 - i});
+    FacturacionConteoClientes quince;
+    for (int i = 0; i < 15; ++i)
+        quince.append({QStringLiteral("Q%1").arg(i), 1});
+    const FacturacionConteoClientes tres{{"A", 2}, {"B", 1}};
+    const FacturacionConteoClientes ocho{{"A", 7}, {"B", 1}};
+    QTest::newRow("vacío") << FacturacionConteoClientes{} << std::optional<QString>() << "—" << 0 << 0 << 1;
+    QTest::newRow("diez sin selección: 8 y el resto") << diez << std::optional<QString>() << "Cliente 0" << 18 << 9 << 11;
+    QTest::newRow("quince: menú de 12") << quince << std::optional<QString>() << "Q0" << 7 << 9 << 13;
+    QTest::newRow("1 de 3 seleccionado") << tres << std::optional<QString>("B") << "B" << 33 << 2 << 3;
+    QTest::newRow("1 de 8 redondea a 13") << ocho << std::optional<QString>("B") << "B" << 13 << 2 << 3;
+    QTest::newRow("selección vacía cuenta como ninguna") << tres << std::optional<QString>("") << "A" << 67 << 2 << 3;
+}
+
+void TstFacturacionListaKit::donutCliente()
+{
+    QFETCH(FacturacionConteoClientes, conteos);
+    QFETCH(std::optional<QString>, seleccionado);
+    QFETCH(QString, centro);
+    QFETCH(int, porcentaje);
+    QFETCH(int, slices);
+    QFETCH(int, menu);
+    const QHash<QString, QString> nombres{{QStringLiteral("C0"), QStringLiteral("Cliente 0")}};
+    const facets::FacetCard c = facturacionClienteKpiCard(conteos, nombres, seleccionado, 0xFF999999);
+    QCOMPARE(c.label, QStringLiteral("Cliente"));
+    QCOMPARE(c.leader ? c.leader->label : QStringLiteral("—"), centro);
+    QCOMPARE(c.leader ? c.leader->share : 0, porcentaje);
+    QCOMPARE(c.segments ? int(c.segments->size()) : 0, slices);
+    QCOMPARE(int(c.menu.size()), menu);
+    QCOMPARE(c.menu.first().value.toString(), kFacturacionKpiTodos);
+    QCOMPARE(c.menu.first().checked, !c.filterActive);
+    if (slices == 9) {
+        QCOMPARE(c.segments->at(0).color, 0xFFEC4899u);
+        QCOMPARE(c.segments->at(7).color, 0xFFFB7185u);
+        QCOMPARE(c.segments->at(8).color, 0xFF999999u);
+    }
+    if (c.filterActive)
+        QCOMPARE(c.tint, 0xFFEC4899u);
+    QCOMPARE(facturacionClienteDesdeMenu(kFacturacionKpiTodos), std::optional<QString>());
+    QCOMPARE(facturacionClienteDesdeMenu(QStringLiteral("B")), std::optional<QString>(QStringLiteral("B")));
 }
 
 QTEST_GUILESS_MAIN(TstFacturacionListaKit)
