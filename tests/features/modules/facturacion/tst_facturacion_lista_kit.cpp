@@ -1,8 +1,12 @@
 #include "core/api/http.h"
 #include "core/errors/app_exception.h"
+#include "core/formatting/app_format.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/domain/comprobante_archivos.h"
+#include "features/modules/clientes/models/cliente.h"
 #include "features/modules/facturacion/domain/facturacion_cliente_kpi.h"
+#include "features/modules/facturacion/domain/facturacion_kpi_donuts.h"
+#include "features/modules/facturacion/models/sunat_documentos_tabla.h"
 #include "features/modules/facturacion/domain/facturacion_listado_textos.h"
 #include "features/modules/facturacion/domain/facturacion_plazo_emision.h"
 #include "features/modules/facturacion/domain/facturacion_sunat_vocabulario.h"
@@ -17,6 +21,10 @@ Q_DECLARE_METATYPE(ColorEstadoSunat)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(ConteoEstadosSunat)
 Q_DECLARE_METATYPE(RegistroComprobanteExternoEstado)
+Q_DECLARE_METATYPE(FacturacionKpiVistaEntrada)
+Q_DECLARE_METATYPE(QList<std::optional<FactDocumentType>>)
+Q_DECLARE_METATYPE(std::optional<FactDocumentType>)
+Q_DECLARE_METATYPE(QList<Decimal>)
 
 class TstFacturacionListaKit : public QObject
 {
@@ -50,6 +58,16 @@ private slots:
     void selVsResto();
     void donutCliente_data();
     void donutCliente();
+    void donutClienteElegidoAusente();
+    void donutEstadoSunat_data();
+    void donutEstadoSunat();
+    void donutTipo_data();
+    void donutTipo();
+    void tarjetaVista_data();
+    void tarjetaVista();
+    void totalKpi_data();
+    void totalKpi();
+    void nombresComerciales();
 };
 
 namespace {
@@ -502,6 +520,259 @@ void TstFacturacionListaKit::donutCliente()
         QCOMPARE(c.tint, 0xFFEC4899u);
     QCOMPARE(facturacionClienteDesdeMenu(kFacturacionKpiTodos), std::optional<QString>());
     QCOMPARE(facturacionClienteDesdeMenu(QStringLiteral("B")), std::optional<QString>(QStringLiteral("B")));
+}
+
+void TstFacturacionListaKit::donutClienteElegidoAusente()
+{
+    const FacturacionConteoClientes conteos{{"A", 3}};
+    const facets::FacetCard c = facturacionClienteKpiCard(conteos, {{QStringLiteral("Z"), QStringLiteral("Zeta SAC")}},
+                                                          QStringLiteral("Z"), 0xFF999999);
+    QVERIFY(c.leader);
+    QCOMPARE(c.leader->label, QStringLiteral("Zeta SAC"));
+    QCOMPARE(c.leader->share, 0);
+    QCOMPARE(*c.segments, (QList<facets::Segment>{{0xFFEC4899, 0.0}, {0xFF999999, 100.0}}));
+}
+
+namespace {
+
+facets::Argb colorPruebaEstado(const QString &clave)
+{
+    return clave == QLatin1String("aceptado") ? 0xFF22C55E : clave == QLatin1String("observado") ? 0xFFF59E0B : 0xFF000001;
+}
+
+} // namespace
+
+void TstFacturacionListaKit::donutEstadoSunat_data()
+{
+    QTest::addColumn<QStringList>("estados");
+    QTest::addColumn<std::optional<QString>>("seleccionado");
+    QTest::addColumn<QString>("centro");
+    QTest::addColumn<int>("porcentaje");
+    QTest::addColumn<quint32>("acento");
+    QTest::addColumn<int>("slices");
+    QTest::addColumn<QStringList>("menu");
+    const QStringList tres{"observado", "aceptado", "ACEPTADO"};
+    QTest::newRow("vacío") << QStringList{} << std::optional<QString>() << "—" << 0 << 0xFF2E7D32u << 0
+                           << QStringList{"Todos"};
+    QTest::newRow("sin selección: lidera aceptado") << tres << std::optional<QString>() << "Aceptado" << 67
+                                                    << 0xFF22C55Eu << 2 << QStringList{"Todos", "Aceptado", "Observado"};
+    QTest::newRow("observado elegido: la clave misma") << tres << std::optional<QString>("observado") << "observado" << 33
+                                                       << 0xFFF59E0Bu << 2 << QStringList{"Todos", "Aceptado", "Observado"};
+    QTest::newRow("clave ausente elegida") << tres << std::optional<QString>("rechazado") << "Rechazado" << 0
+                                           << 0xFF000001u << 2 << QStringList{"Todos", "Aceptado", "Observado"};
+    QTest::newRow("un primero de otra clave se nombra entero")
+        << QStringList{"anulacion_en_proceso"} << std::optional<QString>() << "Anulación en curso" << 100 << 0xFF000001u
+        << 1 << QStringList{"Todos", "Anulación en curso"};
+}
+
+void TstFacturacionListaKit::donutEstadoSunat()
+{
+    QFETCH(QStringList, estados);
+    QFETCH(std::optional<QString>, seleccionado);
+    QFETCH(QString, centro);
+    QFETCH(int, porcentaje);
+    QFETCH(quint32, acento);
+    QFETCH(int, slices);
+    QFETCH(QStringList, menu);
+    const facets::FacetCard c = facturacionEstadoSunatKpiCard(estados, seleccionado, colorPruebaEstado, 0xFF999999);
+    QCOMPARE(c.label, QStringLiteral("Estado SUNAT"));
+    QCOMPARE(c.leader ? c.leader->label : QStringLiteral("—"), centro);
+    QCOMPARE(c.leader ? c.leader->share : 0, porcentaje);
+    QCOMPARE(c.tint, acento);
+    QCOMPARE(c.segments ? int(c.segments->size()) : 0, slices);
+    QCOMPARE(c.filterActive, seleccionado.has_value());
+    QStringList etiquetas;
+    for (const facets::MenuEntry &m : c.menu)
+        etiquetas << m.label;
+    QCOMPARE(etiquetas, menu);
+    if (!seleccionado && slices == 2) {
+        // One slice per key, in display order and its colour, weighted by count.
+        QCOMPARE(c.segments->at(0).color, 0xFF22C55Eu);
+        QCOMPARE(qRound(c.segments->at(0).pct * 100), 6667);
+    }
+    QCOMPARE(facturacionEstadoSunatDesdeMenu(kFacturacionKpiTodos), std::optional<QString>());
+    QCOMPARE(facturacionEstadoSunatDesdeMenu(QStringLiteral("observado")), std::optional<QString>("observado"));
+}
+
+void TstFacturacionListaKit::donutTipo_data()
+{
+    using T = std::optional<FactDocumentType>;
+    QTest::addColumn<QList<T>>("tipos");
+    QTest::addColumn<T>("seleccionado");
+    QTest::addColumn<QString>("centro");
+    QTest::addColumn<int>("porcentaje");
+    QTest::addColumn<quint32>("acento");
+    QTest::addColumn<QList<quint32>>("colores");
+    const QList<T> mezcla{FactDocumentType::boleta, FactDocumentType::notaCredito, FactDocumentType::boleta,
+                          FactDocumentType::guiaRemision};
+    QTest::newRow("vacío") << QList<T>{} << T() << "—" << 0 << 0xFF6366F1u << QList<quint32>{};
+    QTest::newRow("solo facturas") << QList<T>{FactDocumentType::factura} << T() << "Factura" << 100 << 0xFF6366F1u
+                                   << QList<quint32>{0xFF6366F1};
+    QTest::newRow("sin facturas: lidera la boleta, colores por lugar entre los mostrados")
+        << mezcla << T() << "Boleta" << 50 << 0xFF6366F1u << QList<quint32>{0xFF6366F1, 0xFF0EA5E9};
+    QTest::newRow("nota de crédito elegida: su color entre los cuatro")
+        << mezcla << T(FactDocumentType::notaCredito) << "Nota de crédito" << 25 << 0xFF8B5CF6u
+        << QList<quint32>{0xFF8B5CF6, 0xFF999999};
+    QTest::newRow("solo otros tipos") << QList<T>{FactDocumentType::guiaRemision} << T() << "—" << 0 << 0xFF6366F1u
+                                      << QList<quint32>{};
+}
+
+void TstFacturacionListaKit::donutTipo()
+{
+    using T = std::optional<FactDocumentType>;
+    QFETCH(QList<T>, tipos);
+    QFETCH(T, seleccionado);
+    QFETCH(QString, centro);
+    QFETCH(int, porcentaje);
+    QFETCH(quint32, acento);
+    QFETCH(QList<quint32>, colores);
+    const facets::FacetCard c = facturacionTipoKpiCard(tipos, seleccionado, 0xFF999999);
+    QCOMPARE(c.label, QStringLiteral("Tipo"));
+    QCOMPARE(c.leader ? c.leader->label : QStringLiteral("—"), centro);
+    QCOMPARE(c.leader ? c.leader->share : 0, porcentaje);
+    QCOMPARE(c.tint, acento);
+    QList<quint32> vistos;
+    if (c.segments)
+        for (const facets::Segment &s : *c.segments)
+            vistos << s.color;
+    QCOMPARE(vistos, colores);
+    // The menu always offers the four kinds, valued by SUNAT code.
+    QCOMPARE(c.menu.size(), 5);
+    QCOMPARE(c.menu.at(1).label, QStringLiteral("Factura"));
+    QCOMPARE(c.menu.at(4).label, QStringLiteral("Nota de débito"));
+    QCOMPARE(facturacionTipoDesdeMenu(c.menu.at(2).value.toString()), T(FactDocumentType::boleta));
+    QCOMPARE(facturacionTipoDesdeMenu(kFacturacionKpiTodos), T());
+}
+
+void TstFacturacionListaKit::tarjetaVista_data()
+{
+    QTest::addColumn<FacturacionKpiVistaEntrada>("entrada");
+    QTest::addColumn<QString>("centro");
+    QTest::addColumn<int>("porcentaje");
+    QTest::addColumn<int>("slices");
+    QTest::addColumn<std::optional<QString>>("subtitulo");
+    QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<bool>("seleccionada");
+    FacturacionKpiVistaEntrada facturar;
+    facturar.labelA = QStringLiteral("Emitidos");
+    facturar.labelB = QStringLiteral("Por facturar");
+    facturar.tintA = 0xFF2E7D32;
+    facturar.tintB = 0xFF1565C0;
+    facturar.nA = 3;
+    facturar.nB = 1;
+    facturar.vistaIntermedia = 2;
+    facturar.labelIntermedia = QStringLiteral("Registrados");
+    facturar.nIntermedia = 0;
+    FacturacionKpiVistaEntrada facturarB = facturar;
+    facturarB.vistaActual = 1;
+    FacturacionKpiVistaEntrada detra;
+    detra.labelA = QStringLiteral("Registrada");
+    detra.labelB = QStringLiteral("Sin constancia");
+    detra.vistaTodas = 2;
+    detra.titulo = QStringLiteral("Constancia");
+    detra.subtituloConteo = true;
+    detra.vistaActual = 2;
+    detra.nA = 2;
+    detra.nB = 2;
+    FacturacionKpiVistaEntrada detraA = detra;
+    detraA.vistaActual = 0;
+    detraA.nA = 1;
+    detraA.nB = 2;
+    FacturacionKpiVistaEntrada vacia = detra;
+    vacia.nA = 0;
+    vacia.nB = 0;
+    QTest::newRow("intermedia sin filas: porciones por conteo sin ceros")
+        << facturar << "Emitidos" << 75 << 2 << std::optional<QString>() << QStringList{"Emitidos", "Registrados", "Por facturar"} << true;
+    QTest::newRow("vista B") << facturarB << "Por facturar" << 25 << 2 << std::optional<QString>()
+                             << QStringList{"Emitidos", "Registrados", "Por facturar"} << true;
+    QTest::newRow("todas actual") << detra << "Todas" << 100 << 2 << std::optional<QString>("4")
+                                  << QStringList{"Todas", "Registrada", "Sin constancia"} << false;
+    QTest::newRow("A contra el resto, 1 de 3") << detraA << "Registrada" << 33 << 2 << std::optional<QString>("1 de 3")
+                                               << QStringList{"Todas", "Registrada", "Sin constancia"} << true;
+    QTest::newRow("sin conteos") << vacia << "Todas" << 0 << 0 << std::optional<QString>("—")
+                                 << QStringList{"Todas", "Registrada", "Sin constancia"} << false;
+}
+
+void TstFacturacionListaKit::tarjetaVista()
+{
+    QFETCH(FacturacionKpiVistaEntrada, entrada);
+    QFETCH(QString, centro);
+    QFETCH(int, porcentaje);
+    QFETCH(int, slices);
+    QFETCH(std::optional<QString>, subtitulo);
+    QFETCH(QStringList, menu);
+    QFETCH(bool, seleccionada);
+    const FacturacionKpiVistaCard c = facturacionKpiVista(entrada, 0xFF999999);
+    QCOMPARE(c.centro, centro);
+    QCOMPARE(c.porcentaje, porcentaje);
+    QCOMPARE(int(c.slices.size()), slices);
+    QCOMPARE(c.subtitulo, subtitulo);
+    QCOMPARE(c.seleccionada, seleccionada);
+    QStringList etiquetas;
+    int marcadas = 0;
+    for (const facets::MenuEntry &m : c.menu) {
+        etiquetas << m.label;
+        if (m.checked) {
+            ++marcadas;
+            QCOMPARE(m.value.toInt(), entrada.vistaActual);
+        }
+    }
+    QCOMPARE(etiquetas, menu);
+    QCOMPARE(marcadas, 1);
+}
+
+void TstFacturacionListaKit::totalKpi_data()
+{
+    QTest::addColumn<QList<Decimal>>("montos");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("ninguno") << QList<Decimal>{} << "—";
+    QTest::newRow("suma cero") << QList<Decimal>{Decimal::fromInteger(5), Decimal::fromInteger(-5)} << "—";
+    QTest::newRow("negativa") << QList<Decimal>{Decimal::fromInteger(-1)} << "—";
+    QTest::newRow("suma en décimas exactas")
+        << QList<Decimal>{*Decimal::fromString(u"0.10"), *Decimal::fromString(u"0.20"), Decimal::fromInteger(1000)}
+        << formatAppCurrency(*Decimal::fromString(u"1000.30"), QStringLiteral("PEN"));
+}
+
+void TstFacturacionListaKit::totalKpi()
+{
+    QFETCH(QList<Decimal>, montos);
+    QFETCH(QString, texto);
+    QCOMPARE(facturacionKpiFmtTotal(montos), texto);
+}
+
+void TstFacturacionListaKit::nombresComerciales()
+{
+    Cliente a;
+    a.rucCliente = QStringLiteral(" 20100 ");
+    a.nombreComercial = QStringLiteral(" Primero ");
+    Cliente sinNombre;
+    sinNombre.rucCliente = QStringLiteral("20200");
+    sinNombre.nombreComercial = QStringLiteral("  ");
+    Cliente b = a;
+    b.nombreComercial = QStringLiteral("Después");
+    const QHash<QString, QString> mapa = mapaNombreComercialPorRuc(QList<Cliente>{a, sinNombre, b});
+    QCOMPARE(mapa, (QHash<QString, QString>{{QStringLiteral("20100"), QStringLiteral("Después")}}));
+
+    // A document whose client has its own trade name comes back as it was.
+    ClienteDatos propio;
+    propio.numDoc = QStringLiteral("20100");
+    propio.nombreComercial = QStringLiteral("Propio");
+    QCOMPARE(enrichClienteDatosTabla(propio, mapa), propio);
+    ClienteDatos vacio;
+    vacio.numDoc = QStringLiteral(" 20100");
+    QCOMPARE(enrichClienteDatosTabla(vacio, mapa).nombreComercial, std::optional<QString>("Después"));
+
+    FacturacionPendiente p;
+    p.idServicio = 7;
+    p.clienteDocumento = QStringLiteral("20100");
+    RegistroExternoDeteccion r;
+    r.candidatos = 2;
+    p.registroExterno = r;
+    const FacturacionPendiente enriquecida = enrichPendienteTabla(p, mapa);
+    QCOMPARE(enriquecida.clienteNombreComercial, std::optional<QString>("Después"));
+    QCOMPARE(enriquecida.registroExterno, p.registroExterno);
+    QCOMPARE(enriquecida.idServicio, 7);
+    QCOMPARE(enrichPendientesTabla({p}, {}), QList<FacturacionPendiente>{p});
 }
 
 QTEST_GUILESS_MAIN(TstFacturacionListaKit)

@@ -84,6 +84,31 @@ FacturacionClienteKpiStats facturacionClienteKpiStatsPendientes(const QList<Fact
     return facturacionClienteKpiStats(out, nombresComerciales);
 }
 
+FacturacionPendiente enrichPendienteTabla(const FacturacionPendiente &fila,
+                                          const QHash<QString, QString> &nombresComerciales)
+{
+    if (!recortadoKpi(fila.clienteNombreComercial).isEmpty())
+        return fila;
+    const QString nombre = nombresComerciales.value(fila.clienteDocumento.trimmed()).trimmed();
+    if (nombre.isEmpty())
+        return fila;
+    FacturacionPendiente out = fila;
+    out.clienteNombreComercial = nombre;
+    return out;
+}
+
+QList<FacturacionPendiente> enrichPendientesTabla(const QList<FacturacionPendiente> &filas,
+                                                  const QHash<QString, QString> &nombresComerciales)
+{
+    if (nombresComerciales.isEmpty())
+        return filas;
+    QList<FacturacionPendiente> out;
+    out.reserve(filas.size());
+    for (const FacturacionPendiente &f : filas)
+        out.append(enrichPendienteTabla(f, nombresComerciales));
+    return out;
+}
+
 QList<facets::Segment> facturacionDonutSelVsResto(facets::Argb resto, facets::Argb seleccionado, int n, int total)
 {
     if (total < 1)
@@ -110,6 +135,8 @@ facets::FacetCard facturacionClienteKpiCard(const FacturacionConteoClientes &con
     f.menuLimit = 12;
     f.sliceLimit = 8;
     f.weightOf = [](const ClienteConteoFila &r) { return Decimal::fromInteger(r.conteo); };
+    // A chosen client the list no longer holds still reads as itself, at 0 %.
+    f.filterLeadsAtZero = true;
     std::optional<QString> filtro = seleccionado;
     if (filtro && filtro->isEmpty())
         filtro.reset();

@@ -45,6 +45,30 @@ FacturacionClienteKpiStats facturacionClienteKpiStatsRegistrados(const QList<Fac
 FacturacionClienteKpiStats facturacionClienteKpiStatsPendientes(const QList<FacturacionPendiente> &filas,
                                                                 const QHash<QString, QString> &nombresComerciales);
 
+// Client RUC (trimmed) → trade name (trimmed) of a client register, both
+// required; a later client with the same RUC wins. Over any record with the
+// register's `rucCliente` and `nombreComercial`, so the billing data layer
+// needs no link to the register.
+template<typename C>
+QHash<QString, QString> mapaNombreComercialPorRuc(const QList<C> &clientes)
+{
+    QHash<QString, QString> out;
+    for (const C &c : clientes) {
+        const QString ruc = c.rucCliente.trimmed();
+        const QString nombre = c.nombreComercial.value_or(QString()).trimmed();
+        if (!ruc.isEmpty() && !nombre.isEmpty())
+            out.insert(ruc, nombre);
+    }
+    return out;
+}
+
+// A pending service row with the register's trade name for its client when it
+// has none; every other field (the external registration included) is kept.
+FacturacionPendiente enrichPendienteTabla(const FacturacionPendiente &fila,
+                                          const QHash<QString, QString> &nombresComerciales);
+QList<FacturacionPendiente> enrichPendientesTabla(const QList<FacturacionPendiente> &filas,
+                                                  const QHash<QString, QString> &nombresComerciales);
+
 // (selected, n × 100 / total) and (rest, the remainder); nothing below a total of 1.
 QList<facets::Segment> facturacionDonutSelVsResto(facets::Argb resto, facets::Argb seleccionado, int n, int total);
 
