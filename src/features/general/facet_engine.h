@@ -90,6 +90,8 @@ struct Facet
     // Known categories no record has still get their (0 %) slice.
     bool keepEmpty = false;
     Lead lead = Lead::mostWeight;
+    // A filter on a key no record of the slice has still names that key, at 0 %.
+    bool filterLeadsAtZero = false;
     // Of found keys of equal weight, the one that leads; none: the first to appear.
     std::function<bool(const K &a, const K &b)> leadsBefore;
     // The unfiltered leader is named by the last record of its key, not the first.
@@ -232,11 +234,12 @@ std::optional<Leader> leader(const Facet<R, K> &f, const Groups<R, K> &g, const 
         return std::nullopt;
     const bool always = f.lead == Facet<R, K>::Lead::firstKnown;
     if (filter) {
+        const bool keep = always || f.filterLeadsAtZero;
         const Group<R, K> *x = g.find(*filter);
-        if (!x && !always)
+        if (!x && !keep)
             return std::nullopt;
         const Decimal w = x ? x->weight : Decimal();
-        if (!always && !(w > Decimal()))
+        if (!keep && !(w > Decimal()))
             return std::nullopt;
         return Leader{labelOf(f, *filter, x), sharePercent(w, g.whole)};
     }

@@ -178,7 +178,7 @@ QCoro::Task<SunatDocumento> FacturacionApi::obtenerDocumento(qint64 id, FactDocu
 QCoro::Task<QJsonObject> FacturacionApi::enviarEmision(QString path, std::optional<QByteArray> body)
 {
     QCoro::Task<Reply> exchanging =
-        exchange("POST", urlFor(path), std::move(body), FacturacionDecoder::map, kDeadline);
+        exchange("POST", urlFor(path), std::move(body), FacturacionDecoder::map, kDeadline, true);
     const Reply reply = co_await std::move(exchanging);
     if (!exitoEmitidos(reply.status))
         throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
@@ -200,7 +200,9 @@ QCoro::Task<QJsonObject> FacturacionApi::crearNotaDebito(OrderedJsonObject body)
 
 QCoro::Task<QJsonObject> FacturacionApi::reenviarDocumento(qint64 id, FactDocumentType tipo)
 {
-    return enviarEmision(FacturacionContracts::reenviar(tipo, id), std::nullopt);
+    // An empty body, so the request too is sent once: Qt sends a bodiless POST
+    // again when the connection closes before any answer.
+    return enviarEmision(FacturacionContracts::reenviar(tipo, id), QByteArray());
 }
 
 QCoro::Task<QList<NotaMotivoCatalogo>> FacturacionApi::listarMotivosNota(bool esCredito)

@@ -1,5 +1,24 @@
 #include "features/modules/facturacion/models/sunat_documentos_tabla.h"
 
+ClienteDatos enrichClienteDatosTabla(const ClienteDatos &cliente, const QHash<QString, QString> &nombresPorNumDoc)
+{
+    if (!cliente.nombreComercial.value_or(QString()).trimmed().isEmpty())
+        return cliente;
+    const QString nombre = nombresPorNumDoc.value(cliente.numDoc.trimmed()).trimmed();
+    return nombre.isEmpty() ? cliente : cliente.copyWith(nombre);
+}
+
+SunatDocumento enrichSunatDocumentoTabla(const SunatDocumento &documento,
+                                         const QHash<QString, QString> &nombresPorNumDoc)
+{
+    ClienteDatos cliente = enrichClienteDatosTabla(documento.cliente, nombresPorNumDoc);
+    if (cliente == documento.cliente)
+        return documento;
+    SunatDocumento::Cambios c;
+    c.cliente = std::move(cliente);
+    return documento.copyWith(c);
+}
+
 QList<SunatDocumento> enrichSunatDocumentosTabla(const QList<SunatDocumento> &documentos,
                                                  const QHash<QString, QString> &nombresPorNumDoc)
 {
@@ -7,19 +26,7 @@ QList<SunatDocumento> enrichSunatDocumentosTabla(const QList<SunatDocumento> &do
         return documentos;
     QList<SunatDocumento> out;
     out.reserve(documentos.size());
-    for (const SunatDocumento &d : documentos) {
-        if (!d.cliente.nombreComercial.value_or(QString()).trimmed().isEmpty()) {
-            out.append(d);
-            continue;
-        }
-        const QString nombre = nombresPorNumDoc.value(d.cliente.numDoc.trimmed()).trimmed();
-        if (nombre.isEmpty()) {
-            out.append(d);
-            continue;
-        }
-        SunatDocumento::Cambios c;
-        c.cliente = d.cliente.copyWith(nombre);
-        out.append(d.copyWith(c));
-    }
+    for (const SunatDocumento &d : documentos)
+        out.append(enrichSunatDocumentoTabla(d, nombresPorNumDoc));
     return out;
 }

@@ -1,0 +1,209 @@
+#include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
+
+#include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_theme.h"
+#include "widgets/korvan_panels.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+// Menus of client names stay narrow enough to sit beside the card.
+constexpr int kKpiMenuLabelWidth = 260;
+
+QWidget *kpiSpacer(int width)
+{
+    auto *s = new QWidget;
+    s->setFixedSize(width, 1);
+    s->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return s;
+}
+
+} // namespace
+
+QColor facturacionKpiDonutGray(const QWidget *context)
+{
+    const KorvanThemeData t = KorvanTheme::of(context);
+    return korvan_color::withAlpha(t.scheme.outlineVariant, t.dark ? 0.5 : 0.42);
+}
+
+KorvanSurface *facturacionKpiGlassMetric(QWidget *context, bool compact, const QString &icon, const QColor &color,
+                                         const QString &title, const QString &value, double width, double height,
+                                         bool destacado, const QString &detail)
+{
+    return FinancialKpiTheme::glassMetric(context, compact, icon, color, title, value, width, height, destacado, detail);
+}
+
+FinancialKpiDonutFilterCard *facturacionKpiDonutFilter(QWidget *context, FinancialKpiDonutFilterCardFields fields)
+{
+    return FinancialKpiTheme::donutFilterCard(context, std::move(fields));
+}
+
+QAction *facturacionKpiPopupMenuItem(QMenu *menu, const QString &label, bool selected, const QVariant &value,
+                                     bool ellipsis)
+{
+    const QString text = ellipsis ? QFontMetrics(menu->font()).elidedText(label, Qt::ElideRight, kKpiMenuLabelWidth)
+                                  : label;
+    QAction *action = menu->addAction(text);
+    action->setData(value);
+    action->setCheckable(true);
+    action->setChecked(selected);
+    if (text != label)
+        action->setToolTip(label);
+    return action;
+}
+
+FinancialKpiDonutFilterCardFields facturacionKpiDonutFields(const facets::FacetCard &card, bool compact, double width,
+                                                            double height, bool ellipsis,
+                                                            std::function<void(const QVariant &)> onSelected)
+{
+    FinancialKpiDonutFilterCardFields f;
+    f.width = width;
+    f.height = height;
+    f.compact = compact;
+    f.title = card.label;
+    f.tint = QColor::fromRgba(card.tint);
+    f.filterActive = card.filterActive;
+    if (card.segments)
+        for (const facets::Segment &s : *card.segments)
+            f.segments.append({QColor::fromRgba(s.color), s.pct});
+    f.valueLabel = card.leader ? card.leader->label : QStringLiteral("—");
+    f.sharePercent = card.leader ? card.leader->share : 0;
+    f.menuItemsBuilder = [entries = card.menu, ellipsis](QMenu *menu, QWidget *) {
+        // Rows of 48 as the lists' menus have.
+        menu->setStyleSheet(menu->styleSheet() + QStringLiteral(" QMenu::item { min-height: 32px; padding: 8px 16px; }"));
+        for (const facets::MenuEntry &e : entries)
+            facturacionKpiPopupMenuItem(menu, e.label, e.checked, e.value, ellipsis);
+    };
+    f.onSelected = std::move(onSelected);
+    return f;
+}
+
+QList<QWidget *> facturacionKpiRowChildren(const QList<QWidget *> &filtros, const QList<QWidget *> &metricas, int gap)
+{
+    QList<QWidget *> out;
+    for (QWidget *m : metricas) {
+        if (!out.isEmpty())
+            out.append(kpiSpacer(gap));
+        out.append(m);
+    }
+    if (!filtros.isEmpty() && !out.isEmpty())
+        out.append(kpiSpacer(2 * gap));
+    for (qsizetype i = 0; i < filtros.size(); ++i) {
+        if (i > 0)
+            out.append(kpiSpacer(gap));
+        out.append(filtros.at(i));
+    }
+    return out;
+}
+
+FinancialKpiDonutFilterCard *buildFacturacionClienteKpiDonut(
+    bool compact, QWidget *context, const FacturacionConteoClientes &conteos, const std::optional<QString> &seleccionado,
+    const QHash<QString, QString> &nombres, std::function<void(const std::optional<QString> &)> onCliente, double width,
+    double height)
+{
+    const facets::FacetCard card =
+        facturacionClienteKpiCard(conteos, nombres, seleccionado, facturacionKpiDonutGray(context).rgba());
+    return facturacionKpiDonutFilter(
+        context, facturacionKpiDonutFields(card, compact, width, height, true,
+                                           [onCliente = std::move(onCliente)](const QVariant &v) {
+                                               if (onCliente)
+                                                   onCliente(facturacionClienteDesdeMenu(v.toString()));
+                                           }));
+}
+
+QList<FinancialKpiDonutFilterCard *> buildSunatTipoEstadoFiltroKpiChildren(
+    bool compact, QWidget *context, const QStringList &estados, const std::optional<QString> &estadoSeleccionado,
+    const std::optional<FactDocumentType> &tipoSeleccionado,
+    std::function<void(const std::optional<QString> &)> onEstado, double width, double height,
+    std::function<void(const std::optional<FactDocumentType> &)> onTipo,
+    const QList<std::optional<FactDocumentType>> &tipos)
+{
+    const facets::Argb gris = facturacionKpiDonutGray(context).rgba();
+    const QPointer<QWidget> ctx(context);
+    const auto colorDe = [ctx](const QString &clave) { return colorEstadoSunat(ctx, clave).rgba(); };
+    const facets::FacetCard estado = facturacionEstadoSunatKpiCard(estados, estadoSeleccionado, colorDe, gris);
+    const facets::FacetCard tipo = facturacionTipoKpiCard(tipos, tipoSeleccionado, gris);
+    return {facturacionKpiDonutFilter(context, facturacionKpiDonutFields(estado, compact, width, height, false,
+                                                                         [onEstado = std::move(onEstado)](const QVariant &v) {
+                                                                             if (onEstado)
+                                                                                 onEstado(facturacionEstadoSunatDesdeMenu(v.toString()));
+                                                                         })),
+            facturacionKpiDonutFilter(context, facturacionKpiDonutFields(tipo, compact, width, height, false,
+                                                                         [onTipo = std::move(onTipo)](const QVariant &v) {
+                                                                             if (onTipo)
+                                                                                 onTipo(facturacionTipoDesdeMenu(v.toString()));
+                                                                         }))};
+}
+
+FinancialKpiDonutFilterCard *facturacionKpiVistaListadoCard(bool compact, QWidget *context,
+                                                            const FacturacionKpiVistaEntrada &entrada, double width,
+                                                            double height, std::function<void(int)> onVista)
+{
+    const FacturacionKpiVistaCard c = facturacionKpiVista(entrada, facturacionKpiDonutGray(context).rgba());
+    FinancialKpiDonutFilterCardFields f;
+    f.width = width;
+    f.height = height;
+    f.compact = compact;
+    f.title = c.titulo;
+    f.tint = QColor::fromRgba(c.acento);
+    f.filterActive = c.seleccionada;
+    for (const facets::Segment &s : c.slices)
+        f.segments.append({QColor::fromRgba(s.color), s.pct});
+    f.valueLabel = c.centro;
+    f.sharePercent = c.porcentaje;
+    f.subtitulo = c.subtitulo;
+    f.menuItemsBuilder = [entries = c.menu](QMenu *menu, QWidget *) {
+        for (const facets::MenuEntry &e : entries)
+            facturacionKpiPopupMenuItem(menu, e.label, e.checked, e.value);
+    };
+    f.onSelected = [onVista = std::move(onVista)](const QVariant &v) {
+        if (onVista)
+            onVista(v.toInt());
+    };
+    return facturacionKpiDonutFilter(context, std::move(f));
+}
+
+FacturacionKpiToolbar::FacturacionKpiToolbar(const QList<QWidget *> &cards, bool filtrosActivos,
+                                             std::function<void()> onLimpiarFiltros, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(this));
+    m_row = FinancialKpiTheme::rowHScroll(cards, this);
+    m_overlay = FinancialKpiTheme::kpiRowWithClearOverlay(this, m_row, std::move(onLimpiarFiltros), filtrosActivos);
+    layout->addWidget(m_overlay);
+}
+
+void FacturacionKpiToolbar::setFiltrosActivos(bool activos)
+{
+    m_overlay->setActive(activos);
+}
+
+bool FacturacionKpiToolbar::filtrosActivos() const
+{
+    return m_overlay->isActive();
+}
+
+void FacturacionKpiToolbar::seguirInsets()
+{
+    const QMargins insets = KorvanTheme::moduleToolbarBlockPadding(this);
+    if (layout()->contentsMargins() != insets)
+        layout()->setContentsMargins(insets);
+}
+
+void FacturacionKpiToolbar::showEvent(QShowEvent *event)
+{
+    seguirInsets();
+    QWidget::showEvent(event);
+}
+
+void FacturacionKpiToolbar::resizeEvent(QResizeEvent *event)
+{
+    seguirInsets();
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "features/general/periodo_filtro_utils.h"
+#include "theme/korvan_text_style.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ExpandableSearchToolbar;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+enum class FacturacionListadoEstadoTipo { alDia, sinDatos, sinResultadosBusqueda, errorConexion, errorGenerico };
+
+// What a billing list shows in place of its rows when it is empty or failed
+// to load: a picture, the title, the message and an optional "Reintentar".
+// Always scrollable, its content at least as tall as the view and centred.
+class FacturacionListadoEstadoPanel : public QScrollArea
+{
+    Q_OBJECT
+public:
+    struct Campos
+    {
+        FacturacionListadoEstadoTipo tipo = FacturacionListadoEstadoTipo::sinDatos;
+        std::optional<QString> titulo;
+        std::optional<QString> mensaje;
+        std::optional<QString> errorDetalle;
+        std::function<void()> onReintentar;
+        QString moduloId = QStringLiteral("fact_facturar");
+    };
+    explicit FacturacionListadoEstadoPanel(Campos campos, QWidget *parent = nullptr);
+
+    // errorConexion when esErrorConexionFacturacion holds, else errorGenerico.
+    static FacturacionListadoEstadoTipo tipoDeError(const std::optional<QString> &error);
+
+    QString tituloMostrado() const;
+    QString mensajeMostrado() const;
+    QLabel *tituloLabel() const { return m_titulo; }
+    QPushButton *reintentar() const { return m_reintentar; }
+    QWidget *imagen() const { return m_imagen; }
+    bool esError() const;
+
+private:
+    void aplicarTema();
+
+    Campos m_campos;
+    QWidget *m_imagen = nullptr;
+    QLabel *m_titulo;
+    QLabel *m_mensaje;
+    QPushButton *m_reintentar = nullptr;
+};
+
+// The all-clear (or plain information) banner at the head of an empty tab.
+class ModuloAlDiaBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    ModuloAlDiaBanner(bool positivo, const std::optional<QString> &titulo, const QString &mensaje,
+                      const std::optional<QString> &detalle = std::nullopt, QWidget *parent = nullptr);
+
+    bool positivo() const { return m_positivo; }
+    QLabel *tituloLabel() const { return m_titulo; }
+    QLabel *mensajeLabel() const { return m_mensaje; }
+    QLabel *detalleLabel() const { return m_detalle; }
+    QColor fondo() const;
+    QColor borde() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void aplicarTema();
+
+    bool m_positivo;
+    QLabel *m_icono;
+    QLabel *m_titulo;
+    QLabel *m_mensaje;
+    QLabel *m_detalle;
+};
+
+// The second line of a list card: date, " · ", meta text, cut with an
+// ellipsis. "Sin expediente" is drawn dim and in italics.
+class FacturacionLineaFechaMetaSecundaria : public QWidget
+{
+    Q_OBJECT
+public:
+    FacturacionLineaFechaMetaSecundaria(const QString &fecha, const QString &secundaria, QWidget *parent = nullptr);
+
+    void setTextos(const QString &fecha, const QString &secundaria);
+    KorvanTextStyle estiloSecundaria() const;
+    QFont fuenteSecundaria() const;
+    bool secundariaItalica() const { return fuenteSecundaria().italic(); }
+    QString texto() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_fecha;
+    QString m_secundaria;
+};
+
+// A card's amount, end-aligned on one line; with a void caption the amount is
+// struck through and the caption sits at its right edge just below it.
+class FacturacionListCardMontoConEstado : public QWidget
+{
+    Q_OBJECT
+public:
+    FacturacionListCardMontoConEstado(const QString &monto, const KorvanTextStyle &estilo, const QColor &color,
+                                      const std::optional<QString> &estado = std::nullopt, QWidget *parent = nullptr);
+
+    bool tachado() const { return !m_estado.isEmpty(); }
+    QString estado() const { return m_estado; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double altoLinea() const;
+
+    QString m_monto;
+    KorvanTextStyle m_estilo;
+    QColor m_color;
+    QString m_estado;
+};
+
+// The search-and-period bar over billing lists. Below a window width of 720
+// the period button spans the row (52 high) as the action of the expandable
+// search; from 720 it stands 48 high and periodFilterBarButtonWidth wide
+// beside the field, 8 apart.
+class FacturacionSearchPeriodFilterBar : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Campos
+    {
+        QString hintCorto;
+        QString hintLargo;
+        std::optional<QString> mes;
+        MesesSeleccion meses;
+        std::function<void()> onPeriodo;
+        std::function<void(const QString &)> onBuscar;
+        QString botonObjectName; // screens anchor the period picker to the button
+        QLineEdit *controller = nullptr;
+    };
+    explicit FacturacionSearchPeriodFilterBar(Campos campos, QWidget *parent = nullptr);
+
+    // The months in force: the set, else the one month, else none (all months).
+    static MesesSeleccion seleccion(const std::optional<QString> &mes, const MesesSeleccion &meses);
+
+    QPushButton *botonPeriodo() const { return m_boton; }
+    ExpandableSearchToolbar *toolbar() const { return m_toolbar; }
+    bool estrecha() const;
+    QString etiquetaPeriodo() const { return m_etiqueta; }
+    QColor colorEtiqueta() const;
+
+private:
+    void acomodar();
+
+    Campos m_campos;
+    QString m_etiqueta;
+    bool m_todos;
+    QPushButton *m_boton;
+    ExpandableSearchToolbar *m_toolbar;
+};
+
+QWidget *facturacionSearchPeriodFilterBar(QWidget *context, const QString &hintCorto, const QString &hintLargo,
+                                          const std::optional<QString> &mes, const MesesSeleccion &meses,
+                                          std::function<void()> onPeriodo, std::function<void(const QString &)> onBuscar,
+                                          const QString &botonObjectName, QLineEdit *controller);

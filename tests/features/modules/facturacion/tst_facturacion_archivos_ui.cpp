@@ -1,0 +1,398 @@
+#include "core/async/async.h"
+#include "core/ui/app_navigator.h"
+#include "core/ui/mireth_feedback.h"
+#include "core/ui/mireth_toast.h"
+#include "core/ui/save_file_dialog.h"
+#include "facturacion_test_support.h"
+#include "fake_service.h"
+#include "snapshot.h"
+#include "theme_test_support.h"
+#include "ui_test_main.h"
+#include "features/general/ui/modal_panel_route.h"
+#include "features/modules/facturacion/services/reenvio_service.h"
+#include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
+#include "features/modules/facturacion/ui/shared/facturacion_estado_chips.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
+#include "features/modules/facturacion/ui/shared/reenvio_outlined_button.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace test_support;
+using namespace facturacion_test;
+
+namespace {
+
+QString textoToast()
+{
+    MirethFloatingToast *toast = MirethFeedback::currentToast();
+    return toast ? toast->message() : QString();
+}
+
+FacturacionArchivoLoader bytesFijos(QByteArray bytes)
+{
+    return [bytes]() -> QCoro::Task<QByteArray> { co_return bytes; };
+}
+
+FacturacionArchivoLoader cargaFallida(QString mensaje)
+{
+    return [mensaje]() -> QCoro::Task<QByteArray> {
+        throw AppException(mensaje);
+        co_return QByteArray();
+    };
+}
+
+template<typename T>
+T *abierto(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible() && t->objectName() == name)
+            return t;
+    return nullptr;
+}
+
+// A window with the toast host, as the program has.
+struct Ventana
+{
+    Ventana()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        pages = new PageHost;
+        host = new QWidget;
+        pages->push(host);
+        layout->addWidget(pages);
+        AppNavigator::setHost(pages);
+        AppMessenger::setWindow(&window);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    ~Ventana()
+    {
+        AppMessenger::clearWindow(&window);
+        AppNavigator::clearHost(pages);
+        setSaveFilePathPickerForTests({});
+    }
+    QWidget window;
+    PageHost *pages;
+    QWidget *host;
+};
+
+} // namespace
+
+class TstFacturacionArchivosUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void descarga_data();
+    void descarga();
+    void guardarCancelado();
+    void previewSinBytes();
+    void celdaYMiniatura();
+    void chipsDeRegistro();
+    void reenvioDesenlaces_data();
+    void reenvioDesenlaces();
+    void reenvioConfirmacion_data();
+    void reenvioConfirmacion();
+    void snapshotsArchivos();
+};
+
+void TstFacturacionArchivosUi::descarga_data()
+{
+    QTest::addColumn<QString>("formato");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fallo");     // loader failure, or empty
+    QTest::addColumn<QString>("archivo");   // the file written, or empty for none
+    QTest::addColumn<QString>("toast");     // start of the toast
+    QTest::newRow("pdf guardado") << "pdf" << "F001-00000123" << QByteArray("%PDF-1.4 x") << "" << "F001-00000123.pdf"
+                                  << "Archivo guardado: ";
+    QTest::newRow("número hostil queda dentro de la carpeta") << "xml" << "..\\..\\x" << QByteArray("<a/>") << "" << "x.xml"
+                                                             << "Archivo guardado: ";
+    QTest::newRow("vacío no se guarda") << "pdf" << "F001-1" << QByteArray() << "" << ""
+                                        << "No se pudo descargar el PDF: archivo vacío.";
+    QTest::newRow("xml vacío") << "XML" << "F001-1" << QByteArray() << "" << "" << "No se pudo descargar el XML: archivo vacío.";
+    QTest::newRow("cargador falla") << "xml" << "F001-1" << QByteArray() << "Sin conexión al servicio" << ""
+                                    << "No se pudo descargar el XML: Sin conexión al servicio";
+}
+
+void TstFacturacionArchivosUi::descarga()
+{
+    QFETCH(QString, formato);
+    QFETCH(QString, numero);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fallo);
+    QFETCH(QString, archivo);
+    QFETCH(QString, toast);
+    Ventana v;
+    QTemporaryDir dir;
+    int preguntas = 0;
+    QString sugerido;
+    setSaveFilePathPickerForTests([&](QWidget *, QString, QString nombre, QStringList) -> QCoro::Task<std::optional<QString>> {
+        ++preguntas;
+        sugerido = nombre;
+        co_return dir.path();
+    });
+    const FacturacionArchivoLoader loader = fallo.isEmpty() ? bytesFijos(bytes) : cargaFallida(fallo);
+    runTask(descargarComprobanteSunatEnDisco(v.host, formato, numero, loader));
+    QTRY_VERIFY(textoToast().startsWith(toast));
+    const QStringList escritos = QDir(dir.path()).entryList(QDir::Files);
+    if (archivo.isEmpty()) {
+        QCOMPARE(preguntas, 0);
+        QVERIFY(escritos.isEmpty());
+        return;
+    }
+    QCOMPARE(preguntas, 1);
+    QCOMPARE(sugerido, archivo);
+    QCOMPARE(escritos, QStringList{archivo});
+    QFile f(dir.filePath(archivo));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
+    QCOMPARE(textoToast(), QStringLiteral("Archivo guardado: ") + dir.filePath(archivo));
+}
+
+void TstFacturacionArchivosUi::guardarCancelado()
+{
+    Ventana v;
+    QString titulo;
+    QString sugerido;
+    setSaveFilePathPickerForTests([&](QWidget *, QString t, QString nombre, QStringList) -> QCoro::Task<std::optional<QString>> {
+        titulo = t;
+        sugerido = nombre;
+        co_return std::nullopt;
+    });
+    // The save step compares the ending exactly.
+    QVERIFY(!runTask(guardarComprobanteEnDisco(v.host, QByteArray("%PDF"), QStringLiteral("F001-1.PDF"), QStringLiteral("PDF"))));
+    QCOMPARE(sugerido, QStringLiteral("F001-1.PDF.pdf"));
+    QCOMPARE(titulo, QStringLiteral("Guardar PDF del comprobante"));
+    QTRY_COMPARE(textoToast(), QStringLiteral("No se eligió ubicación para guardar"));
+}
+
+void TstFacturacionArchivosUi::previewSinBytes()
+{
+    Ventana v;
+    runTask(abrirPreviewPdfComprobanteSunat(v.host, QStringLiteral("F001-1"), bytesFijos(QByteArray()), QStringLiteral("  ")));
+    QTRY_COMPARE(textoToast(), QStringLiteral("No se pudo cargar el PDF"));
+    QVERIFY(!abierto<ModalPanelRoute>(QStringLiteral("comprobantePreviewRoute")));
+    runTask(abrirPreviewPdfComprobanteSunat(v.host, QStringLiteral("F001-1"), cargaFallida(QStringLiteral("HTTP 404")),
+                                            QString()));
+    QTRY_COMPARE(textoToast(), QStringLiteral("No se pudo abrir el PDF: HTTP 404"));
+}
+
+void TstFacturacionArchivosUi::celdaYMiniatura()
+{
+    QWidget host;
+    int aperturas = 0;
+    FacturacionArchivoTablaCelda ocupada(QStringLiteral("pdf"), true, true, [&] { ++aperturas; }, &host);
+    FacturacionArchivoTablaCelda lista(QStringLiteral("xml"), true, false, [&] { ++aperturas; }, &host);
+    FacturacionArchivoTablaCelda falta(QStringLiteral("xml"), false, false, [&] { ++aperturas; }, &host);
+    host.show();
+    for (QWidget *c : {static_cast<QWidget *>(&ocupada), static_cast<QWidget *>(&lista), static_cast<QWidget *>(&falta)}) {
+        c->resize(40, 40);
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(20, 20));
+    }
+    QCOMPARE(aperturas, 1);
+    QVERIFY(!ocupada.tappable());
+    QCOMPARE(lista.toolTip(), QStringLiteral("Descargar XML"));
+    QCOMPARE(falta.toolTip(), QStringLiteral("XML no generado (envío a SUNAT pendiente o fallido)"));
+
+    FacturacionComprobanteArchivoMiniatura::Campos nd;
+    nd.caption = QStringLiteral("PDF");
+    nd.icono = QStringLiteral("picture_as_pdf_outlined");
+    nd.onAbrir = [&] { ++aperturas; };
+    FacturacionComprobanteArchivoMiniatura sinArchivo(nd, &host);
+    QCOMPARE(sinArchivo.textoTile(), QStringLiteral("N/D"));
+    QCOMPARE(sinArchivo.tile().size(), QSizeF(126, 178.2));
+    sinArchivo.show();
+    QTest::mouseClick(&sinArchivo, Qt::LeftButton, {}, sinArchivo.tile().center().toPoint());
+    QCOMPARE(aperturas, 1);
+    int adjuntos = 0;
+    nd.onAdjuntar = [&] { ++adjuntos; };
+    FacturacionComprobanteArchivoMiniatura adjuntar(nd, &host);
+    adjuntar.show();
+    QCOMPARE(adjuntar.textoTile(), QStringLiteral("Adjuntar"));
+    QTest::mouseClick(&adjuntar, Qt::LeftButton, {}, adjuntar.tile().center().toPoint());
+    QCOMPARE(adjuntos, 1);
+}
+
+void TstFacturacionArchivosUi::chipsDeRegistro()
+{
+    QWidget host;
+    int pdfs = 0;
+    FacturacionRegistroExternoEstadoChipsCampos solo;
+    solo.mostrarPdf = false;
+    solo.mostrarXml = false;
+    // Nothing else to show: the completeness chip still stands.
+    QList<QWidget *> chips = facturacionRegistroExternoEstadoChipsDe(facturacionRegistroExternoEstadoChips(&host, solo));
+    QCOMPARE(chips.size(), 1);
+    QCOMPARE(qobject_cast<KorvanChip *>(chips[0])->label(), QStringLiteral("Pendiente"));
+
+    FacturacionRegistroExternoEstadoChipsCampos todo;
+    todo.tienePdf = true;
+    todo.onPdf = [&] { ++pdfs; };
+    todo.onXml = [] {};
+    todo.onRegistro = [] {};
+    todo.estadoSunat = QStringLiteral("aceptado");
+    todo.extras = {FacturacionDetraccionEstadoChip::crear(&host, std::optional<QString>("pagado"))};
+    chips = facturacionRegistroExternoEstadoChipsDe(facturacionRegistroExternoEstadoChips(&host, todo));
+    QCOMPARE(chips.size(), 5);
+    QCOMPARE(qobject_cast<KorvanChip *>(chips[0])->label(), QStringLiteral("Vinculado"));
+    auto *pdf = qobject_cast<FacturacionTablaAccionChip *>(chips[1]);
+    QCOMPARE(pdf->label(), QStringLiteral("Con PDF"));
+    QVERIFY(pdf->interactivo());
+    // No XML: the chip says so and ignores its action.
+    auto *xml = qobject_cast<FacturacionTablaAccionChip *>(chips[2]);
+    QCOMPARE(xml->label(), QStringLiteral("Sin XML"));
+    QVERIFY(!xml->interactivo());
+    QVERIFY(qobject_cast<FacturacionSunatEstadoActual *>(chips[3]));
+    QVERIFY(!qobject_cast<FacturacionSunatEstadoActual *>(chips[3])->muestraAnillo());
+    QCOMPARE(qobject_cast<KorvanChip *>(chips[4])->label(), QStringLiteral("Detracción"));
+    QCOMPARE(qobject_cast<KorvanChip *>(facturacionPdfEstadoChip(&host, false, true))->label(), QStringLiteral("PDF omitido"));
+}
+
+void TstFacturacionArchivosUi::reenvioDesenlaces_data()
+{
+    QTest::addColumn<FakeResponse>("respuesta");
+    QTest::addColumn<bool>("exito");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("esperaLectura");
+    QTest::newRow("aceptado") << FakeResponse::json(200, "{\"ok\":true}") << true << "" << false;
+    QTest::newRow("200 con ok false es un fallo") << FakeResponse::json(200, "{\"ok\":false,\"error\":\"Serie no habilitada\"}")
+                                                  << false << "Serie no habilitada" << false;
+    QTest::newRow("rechazo del servicio") << FakeResponse::json(422, "{\"detail\":\"Documento ya aceptado\"}") << false
+                                          << "Documento ya aceptado" << false;
+    QTest::newRow("tiempo agotado: sin desenlace") << FakeResponse::never() << false << "TimeoutException: Future not completed" << true;
+    // Sent once, the lost answer is not read as a refusal: the button waits for the document.
+    QTest::newRow("respuesta perdida") << FakeResponse::drop() << false << "" << true;
+}
+
+void TstFacturacionArchivosUi::reenvioDesenlaces()
+{
+    QFETCH(FakeResponse, respuesta);
+    QFETCH(bool, exito);
+    QFETCH(QString, error);
+    QFETCH(bool, esperaLectura);
+    FakeService fake;
+    fake.on("POST", QStringLiteral("/api/v1/facturacion/invoices/5/reenviar"), respuesta);
+    auto api = billingClient(fake.baseUrl());
+    // A short limit only for the answer that never comes.
+    ReenvioService service(*api, respuesta.hang ? std::chrono::milliseconds(300) : ReenvioService::kTimeout);
+    Ventana v;
+    int exitos = 0;
+    QStringList errores;
+    auto *boton = new ReenvioOutlinedButton(service, FactDocumentType::factura, 5, QStringLiteral("F001-00000005"),
+                                            [&] { ++exitos; }, [&](std::exception_ptr e) { errores << textoFalloFacturacion(e); },
+                                            nullptr, v.host);
+    boton->resize(300, 44);
+    boton->show();
+    QCOMPARE(boton->toolTip(), QStringLiteral("Reenviar a SUNAT"));
+    boton->click();
+    // Disabled from the press, while the question is open.
+    QVERIFY(!boton->isEnabled());
+    QPushButton *confirmar = nullptr;
+    QTRY_VERIFY((confirmar = abierto<QPushButton>(QStringLiteral("reenvioConfirmar"))));
+    confirmar->click();
+    QTRY_VERIFY_WITH_TIMEOUT(exitos + errores.size() == 1, 8000);
+    QCOMPARE(exitos, exito ? 1 : 0);
+    if (!exito) {
+        QVERIFY(!errores.first().isEmpty());
+        QVERIFY2(errores.first().contains(error), qPrintable(errores.first()));
+    }
+    QCOMPARE(fake.requests().size(), 1);
+    QVERIFY(!boton->busy());
+    QCOMPARE(boton->esperaLectura(), esperaLectura);
+    QCOMPARE(boton->isEnabled(), !esperaLectura);
+    if (esperaLectura) {
+        // No second resend on a guess: presses do nothing until the document was read again.
+        boton->click();
+        QTest::qWait(50);
+        QVERIFY(!abierto<QPushButton>(QStringLiteral("reenvioConfirmar")));
+        boton->documentoReleido();
+        QVERIFY(boton->isEnabled());
+    }
+}
+
+void TstFacturacionArchivosUi::reenvioConfirmacion_data()
+{
+    QTest::addColumn<bool>("fuera"); // dismissed by a click outside, else "Cancelar"
+    QTest::newRow("clic fuera") << true;
+    QTest::newRow("Cancelar") << false;
+}
+
+void TstFacturacionArchivosUi::reenvioConfirmacion()
+{
+    QFETCH(bool, fuera);
+    FakeService fake;
+    fake.on("POST", QStringLiteral("/api/v1/facturacion/boletas/9/reenviar"), FakeResponse::json(200, "{\"ok\":true}"));
+    auto api = billingClient(fake.baseUrl());
+    ReenvioService service(*api);
+    Ventana v;
+    int llamadas = 0;
+    auto *boton = new ReenvioOutlinedButton(service, FactDocumentType::boleta, 9, QStringLiteral("B001-00000009"),
+                                            [&] { ++llamadas; }, [&](std::exception_ptr) { ++llamadas; }, nullptr, v.host);
+    boton->show();
+    boton->click();
+    ModalPanelRoute *route = nullptr;
+    QTRY_VERIFY((route = abierto<ModalPanelRoute>(QStringLiteral("reenvioConfirmDialog"))));
+    QVERIFY(abierto<QWidget>(QStringLiteral("reenvioConfirmDialogTitle")));
+    if (fuera)
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
+    else
+        abierto<QPushButton>(QStringLiteral("reenvioCancelar"))->click();
+    QTRY_VERIFY(boton->isEnabled());
+    QTest::qWait(50);
+    QCOMPARE(llamadas, 0);
+    QVERIFY(fake.requests().isEmpty());
+}
+
+void TstFacturacionArchivosUi::snapshotsArchivos()
+{
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        QWidget window;
+        auto *col = new QVBoxLayout(&window);
+        auto *fila = new QHBoxLayout;
+        FacturacionComprobanteArchivoMiniatura::Campos c;
+        c.caption = QStringLiteral("PDF");
+        c.icono = QStringLiteral("picture_as_pdf_outlined");
+        c.disponible = true;
+        fila->addWidget(new FacturacionComprobanteArchivoMiniatura(c, &window));
+        c.busy = true;
+        fila->addWidget(new FacturacionComprobanteArchivoMiniatura(c, &window));
+        c.busy = false;
+        c.disponible = false;
+        c.caption = QStringLiteral("XML");
+        fila->addWidget(new FacturacionComprobanteArchivoMiniatura(c, &window));
+        c.onAdjuntar = [] {};
+        fila->addWidget(new FacturacionComprobanteArchivoMiniatura(c, &window));
+        for (const bool disponible : {true, false})
+            fila->addWidget(new FacturacionArchivoTablaCelda(QStringLiteral("pdf"), disponible, false, [] {}, &window));
+        fila->addWidget(facturacionComprobantePdfLeadingAvatar(&window, true, false, [] {}, QStringLiteral("receipt_long_outlined")));
+        fila->addStretch();
+        col->addLayout(fila);
+        FacturacionRegistroExternoEstadoChipsCampos campos;
+        campos.tienePdf = true;
+        campos.onRegistro = [] {};
+        campos.estadoSunat = QStringLiteral("enviado");
+        col->addWidget(facturacionRegistroExternoEstadoChips(&window, campos));
+        campos.estadoSunat.reset();
+        campos.tienePdf = false;
+        campos.pdfOmitido = true;
+        col->addWidget(facturacionRegistroExternoEstadoChips(&window, campos));
+        window.resize(900, 330);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        saveSnapshot(&window, dark ? QStringLiteral("facturacion_archivos_dark") : QStringLiteral("facturacion_archivos_light"));
+    }
+    useTheme(false);
+}
+
+KORVAN_UI_TEST_MAIN(TstFacturacionArchivosUi)
+#include "tst_facturacion_archivos_ui.moc"

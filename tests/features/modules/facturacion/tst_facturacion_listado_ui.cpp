@@ -1,0 +1,256 @@
+#include "snapshot.h"
+#include "theme_test_support.h"
+#include "ui_test_main.h"
+#include "features/general/ui/expandable_search_toolbar.h"
+#include "features/modules/facturacion/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
+#include "theme/korvan_theme.h"
+#include "widgets/module_screen_parts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(FacturacionListadoEstadoTipo)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+using namespace test_support;
+
+class TstFacturacionListadoUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void panel_data();
+    void panel();
+    void panelReintentar();
+    void banner();
+    void lineaMeta();
+    void montoConEstado();
+    void barraBusquedaPeriodo_data();
+    void barraBusquedaPeriodo();
+    void snapshotsPaneles();
+};
+
+void TstFacturacionListadoUi::panel_data()
+{
+    using T = FacturacionListadoEstadoTipo;
+    QTest::addColumn<T>("tipo");
+    QTest::addColumn<std::optional<QString>>("titulo");
+    QTest::addColumn<std::optional<QString>>("detalle");
+    QTest::addColumn<QString>("tituloVisto");
+    QTest::addColumn<QString>("mensajeVisto");
+    QTest::addColumn<bool>("iconoDelModulo");
+    QTest::newRow("al día") << T::alDia << std::optional<QString>() << std::optional<QString>() << "Todo al día"
+                            << "No hay servicios pendientes de facturar en este período. Los servicios completos sin "
+                               "comprobante aparecerán aquí."
+                            << true;
+    QTest::newRow("sin datos") << T::sinDatos << std::optional<QString>() << std::optional<QString>() << "Sin registros"
+                               << "No hay datos para mostrar en este momento." << true;
+    QTest::newRow("sin resultados") << T::sinResultadosBusqueda << std::optional<QString>() << std::optional<QString>()
+                                    << "Sin resultados"
+                                    << "No hay coincidencias para tu búsqueda o filtros. Probá con otro término o limpiá "
+                                       "los filtros."
+                                    << false;
+    QTest::newRow("conexión sin texto") << T::errorConexion << std::optional<QString>() << std::optional<QString>()
+                                        << "No se pudo cargar" << "Ocurrió un error al cargar los datos. Intentá de nuevo."
+                                        << false;
+    QTest::newRow("genérico con su texto") << T::errorGenerico << std::optional<QString>("Guías") << std::optional<QString>("Exception: RUC inválido")
+                                           << "Guías" << "RUC inválido" << false;
+}
+
+void TstFacturacionListadoUi::panel()
+{
+    QFETCH(FacturacionListadoEstadoTipo, tipo);
+    QFETCH(std::optional<QString>, titulo);
+    QFETCH(std::optional<QString>, detalle);
+    QFETCH(QString, tituloVisto);
+    QFETCH(QString, mensajeVisto);
+    QFETCH(bool, iconoDelModulo);
+    FacturacionListadoEstadoPanel::Campos c;
+    c.tipo = tipo;
+    c.titulo = titulo;
+    c.errorDetalle = detalle;
+    c.moduloId = QStringLiteral("fact_guias");
+    FacturacionListadoEstadoPanel panel(c);
+    panel.resize(480, 420);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(panel.tituloMostrado(), tituloVisto);
+    QCOMPARE(panel.mensajeMostrado(), mensajeVisto);
+    QCOMPARE(bool(qobject_cast<ModuleEmptyStateCircularIcon *>(panel.imagen())), iconoDelModulo);
+    QVERIFY(!panel.reintentar());
+    // Both error kinds title in the error colour.
+    const QColor error = KorvanTheme::of(&panel).scheme.error;
+    QCOMPARE(panel.tituloLabel()->palette().color(QPalette::WindowText) == error, panel.esError());
+    // Content at least as tall as the view, so a short panel still scrolls and stays centred.
+    QVERIFY(panel.widget()->height() >= panel.viewport()->height());
+}
+
+void TstFacturacionListadoUi::panelReintentar()
+{
+    int reintentos = 0;
+    FacturacionListadoEstadoPanel::Campos c;
+    c.tipo = FacturacionListadoEstadoPanel::tipoDeError(QStringLiteral("SocketException: Connection refused"));
+    c.onReintentar = [&] { ++reintentos; };
+    FacturacionListadoEstadoPanel panel(c);
+    panel.show();
+    QVERIFY(panel.reintentar());
+    QCOMPARE(panel.reintentar()->text(), QStringLiteral("Reintentar"));
+    QTest::mouseClick(panel.reintentar(), Qt::LeftButton);
+    QCOMPARE(reintentos, 1);
+    QCOMPARE(FacturacionListadoEstadoPanel::tipoDeError(QStringLiteral("Error [500] interno")),
+             FacturacionListadoEstadoTipo::errorConexion);
+    QCOMPARE(FacturacionListadoEstadoPanel::tipoDeError(std::nullopt), FacturacionListadoEstadoTipo::errorGenerico);
+}
+
+void TstFacturacionListadoUi::banner()
+{
+    ModuloAlDiaBanner positivo(true, QStringLiteral(" Todo al día "), QStringLiteral("No hay servicios pendientes de facturar."));
+    ModuloAlDiaBanner neutro(false, std::nullopt, QStringLiteral("Sin resultados"), QStringLiteral("  "));
+    const KorvanThemeData t = KorvanTheme::of(&positivo);
+    QCOMPARE(positivo.tituloLabel()->text(), QStringLiteral("Todo al día"));
+    QCOMPARE(positivo.tituloLabel()->font().weight(), QFont::Bold);
+    QCOMPARE(positivo.mensajeLabel()->font().weight(), QFont::Medium);
+    QCOMPARE(positivo.borde(), QColor::fromRgbF(0x10 / 255.0, 0xB9 / 255.0, 0x81 / 255.0, 0x57 / 255.0));
+    QCOMPARE(positivo.mensajeLabel()->palette().color(QPalette::WindowText), t.scheme.onSurface);
+    // Without a title the message carries the weight; a blank detail is not shown.
+    QVERIFY(!neutro.tituloLabel()->isVisibleTo(&neutro));
+    QCOMPARE(neutro.mensajeLabel()->font().weight(), QFont::DemiBold);
+    QVERIFY(!neutro.detalleLabel()->isVisibleTo(&neutro));
+    QCOMPARE(neutro.mensajeLabel()->palette().color(QPalette::WindowText), t.scheme.onSurfaceVariant);
+}
+
+void TstFacturacionListadoUi::lineaMeta()
+{
+    FacturacionLineaFechaMetaSecundaria sin(QStringLiteral("14/03/2026"), facturacionMetaSecundariaFacturar(" ", " ", 0, std::nullopt));
+    FacturacionLineaFechaMetaSecundaria con(QStringLiteral("14/03/2026"), facturacionMetaSecundariaFacturar("", "", 0, QString("SRV-0042")));
+    QVERIFY(sin.secundariaItalica());
+    QCOMPARE(sin.texto(), QStringLiteral("14/03/2026 · Sin expediente"));
+    QCOMPARE(qRound(sin.estiloSecundaria().color.alphaF() * 100), 88);
+    QVERIFY(!con.secundariaItalica());
+    QCOMPARE(con.estiloSecundaria().weight, 600);
+    QCOMPARE(con.texto(), QStringLiteral("14/03/2026 · SRV-0042"));
+}
+
+void TstFacturacionListadoUi::montoConEstado()
+{
+    KorvanTextStyle estilo;
+    estilo.size = 16;
+    FacturacionListCardMontoConEstado plano(QStringLiteral("S/ 118.00"), estilo, Qt::black,
+                                            facturacionEtiquetaMontoAnulacion(QStringLiteral("aceptado")));
+    FacturacionListCardMontoConEstado anulado(QStringLiteral("S/ 118.00"), estilo, Qt::black,
+                                              facturacionEtiquetaMontoAnulacion(QStringLiteral("ANULADO")));
+    QVERIFY(!plano.tachado());
+    QCOMPARE(plano.sizeHint().height(), 20); // 16 × 1.25
+    QVERIFY(anulado.tachado());
+    QCOMPARE(anulado.estado(), QStringLiteral("Anulado"));
+    QVERIFY(anulado.sizeHint().height() > plano.sizeHint().height());
+}
+
+void TstFacturacionListadoUi::barraBusquedaPeriodo_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<MesesSeleccion>("meses");
+    QTest::addColumn<std::optional<QString>>("mes");
+    QTest::addColumn<QString>("etiqueta");
+    QTest::newRow("719: estrecha, todos los meses") << 719 << MesesSeleccion() << std::optional<QString>() << "Todos los meses";
+    QTest::newRow("720: ancha, un mes") << 720 << MesesSeleccion() << std::optional<QString>("2026-03") << "Marzo 2026";
+    QTest::newRow("1200: el conjunto gana al mes") << 1200 << MesesSeleccion(QStringList{"2026-01", "2026-02"})
+                                                   << std::optional<QString>("2026-03") << "2 meses";
+}
+
+void TstFacturacionListadoUi::barraBusquedaPeriodo()
+{
+    QFETCH(int, ancho);
+    QFETCH(MesesSeleccion, meses);
+    QFETCH(std::optional<QString>, mes);
+    QFETCH(QString, etiqueta);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new QLineEdit;
+    int periodos = 0;
+    QStringList busquedas;
+    auto *bar = static_cast<FacturacionSearchPeriodFilterBar *>(facturacionSearchPeriodFilterBar(
+        &window, QStringLiteral("Buscar"), QStringLiteral("Buscar por cliente o número"), mes, meses,
+        [&] { ++periodos; }, [&](const QString &t) { busquedas << t; }, QStringLiteral("periodoBoton"), field));
+    layout->addWidget(bar);
+    layout->addStretch();
+    window.resize(ancho, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(KorvanTheme::windowSize(&window).width(), ancho);
+    QPushButton *boton = bar->botonPeriodo();
+    QCOMPARE(boton->objectName(), QStringLiteral("periodoBoton"));
+    QCOMPARE(bar->etiquetaPeriodo(), etiqueta);
+    const KorvanThemeData t = KorvanTheme::of(&window);
+    QCOMPARE(bar->colorEtiqueta(), etiqueta == QLatin1String("Todos los meses") ? t.scheme.onSurfaceVariant : t.scheme.onSurface);
+    const bool estrecha = ancho < 720;
+    QTRY_COMPARE(bar->toolbar()->isCompactLayout(), estrecha);
+    QCOMPARE(bar->estrecha(), estrecha);
+    if (estrecha) {
+        QCOMPARE(boton->height(), 52);
+        QCOMPARE(boton->maximumWidth(), QWIDGETSIZE_MAX);
+    } else {
+        QCOMPARE(boton->height(), 48);
+        QCOMPARE(boton->width(), KorvanTheme::periodFilterBarButtonWidth(&window));
+        QCOMPARE(boton->x() - (field->mapTo(bar, QPoint(field->width(), 0)).x()) >= 8, true);
+    }
+    QTest::mouseClick(boton, Qt::LeftButton);
+    QCOMPARE(periodos, 1);
+    if (!estrecha) {
+        QTest::keyClicks(field, QStringLiteral("F0"));
+        QCOMPARE(busquedas, (QStringList{"F", "F0"}));
+    }
+}
+
+void TstFacturacionListadoUi::snapshotsPaneles()
+{
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        QWidget window;
+        auto *grid = new QHBoxLayout(&window);
+        const auto panel = [&](FacturacionListadoEstadoTipo tipo, bool retry) {
+            FacturacionListadoEstadoPanel::Campos c;
+            c.tipo = tipo;
+            if (retry)
+                c.onReintentar = [] {};
+            c.errorDetalle = QStringLiteral("TimeoutException: Future not completed");
+            auto *p = new FacturacionListadoEstadoPanel(c, &window);
+            p->setFixedSize(300, 380);
+            grid->addWidget(p);
+        };
+        panel(FacturacionListadoEstadoTipo::alDia, false);
+        panel(FacturacionListadoEstadoTipo::sinResultadosBusqueda, false);
+        panel(FacturacionListadoEstadoTipo::errorConexion, true);
+        auto *col = new QVBoxLayout;
+        col->addWidget(new ModuloAlDiaBanner(true, QStringLiteral("Todo al día"),
+                                             QStringLiteral("No hay servicios pendientes de facturar."), std::nullopt, &window));
+        col->addWidget(new ModuloAlDiaBanner(false, QStringLiteral("Sin resultados"), QStringLiteral("Ningún webhook coincide."),
+                                             QStringLiteral("Probá con otro evento."), &window));
+        col->addWidget(new FacturacionLineaFechaMetaSecundaria(QStringLiteral("14/03/2026"), kSinExpediente, &window));
+        col->addWidget(new FacturacionLineaFechaMetaSecundaria(QStringLiteral("14/03/2026"), QStringLiteral("SRV-0042"), &window));
+        KorvanTextStyle estilo = KorvanTheme::cardTitleStyle(&window);
+        const QColor texto = KorvanTheme::of(&window).scheme.onSurface;
+        col->addWidget(new FacturacionListCardMontoConEstado(QStringLiteral("S/ 1,180.00"), estilo, texto, std::nullopt, &window));
+        col->addWidget(new FacturacionListCardMontoConEstado(QStringLiteral("S/ 1,180.00"), estilo, texto,
+                                                             facturacionEtiquetaMontoAnulacion(QStringLiteral("baja")), &window));
+        auto *field = new QLineEdit;
+        col->addWidget(facturacionSearchPeriodFilterBar(&window, QStringLiteral("Buscar"), QStringLiteral("Buscar por cliente"),
+                                                        QStringLiteral("2026-03"), std::nullopt, {}, {}, QStringLiteral("periodo"), field));
+        col->addStretch();
+        auto *host = new QWidget(&window);
+        host->setLayout(col);
+        host->setFixedWidth(560);
+        grid->addWidget(host);
+        window.resize(1520, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        saveSnapshot(&window, dark ? QStringLiteral("facturacion_listado_panels_dark") : QStringLiteral("facturacion_listado_panels_light"));
+    }
+    useTheme(false);
+}
+
+KORVAN_UI_TEST_MAIN(TstFacturacionListadoUi)
+#include "tst_facturacion_listado_ui.moc"
