@@ -236,5 +236,6 @@ QCoro::Task<HttpResponse> sendHttpInScope(const std::shared_ptr<AbortScope> &sco
 bool esErrorDeConexion(QNetworkReply::NetworkError code)
 {
     const int value = static_cast<int>(code);
-    return (value >= 1 && value <= 99) || (value >= 101 && value <= 199);
+    return (value >= 1 && value <= 99) || (value >= 101 && value <= 199)
+           || code == QNetworkReply::ContentReSendError;
 }

@@ -81,7 +81,8 @@ private:
 };
 
 // Qt's connection-level (1-99) and proxy (101-199) codes: the service was
-// never reached or the transfer broke off.
+// never reached or the transfer broke off. A request sent once reports a
+// connection closed before its answer as ContentReSendError: the same loss.
 bool esErrorDeConexion(QNetworkReply::NetworkError code);
 
 // A URL that is not https (outside loopback) or not valid.

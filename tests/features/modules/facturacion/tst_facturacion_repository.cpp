@@ -280,6 +280,9 @@ void TstFacturacionRepository::issuingIsSentOnceOnTimeout()
     QVERIFY(errorAs<TimeoutException>(timedOut));
     const std::exception_ptr lost = runTaskError(repository.emitirFacturaServicio(3));
     QVERIFY(errorAs<NetworkException>(lost));
+    // Read as a lost connection, never as Qt's unknown error.
+    QVERIFY2(textoFalloFacturacion(lost).startsWith(QStringLiteral("SocketException: connection failed")),
+             qPrintable(textoFalloFacturacion(lost)));
     QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/invoices")).size(), 1);
     QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/emitir/3")).size(), 1);
 }
