@@ -184,6 +184,7 @@ void TstGastoEventualForm::openedDraft()
 
 void TstGastoEventualForm::lostCreateIsCheckedNotResent_data()
 {
+    QTest::addColumn<QByteArray>("creado");        // the create's 200 body; empty: no answer ever
     QTest::addColumn<QList<QByteArray>>("listas"); // one answer per ask; "500": a refusal
     QTest::addColumn<int>("estado");
     QTest::addColumn<qint64>("id");
@@ -191,22 +192,30 @@ void TstGastoEventualForm::lostCreateIsCheckedNotResent_data()
     const QByteArray viejo = "{\"id_gasto\":40,\"id_economico\":3,\"id_ejecutora\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}";
     const QByteArray nuevo = "{\"id_gasto\":41,\"id_economico\":3,\"id_ejecutora\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}";
     const QByteArray otro = "{\"id_gasto\":42,\"id_economico\":3,\"id_ejecutora\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":26}";
-    QTest::newRow("the draft appears") << QList<QByteArray>{"{\"items\":[" + viejo + "]}",
+    QTest::newRow("the draft appears") << QByteArray() << QList<QByteArray>{"{\"items\":[" + viejo + "]}",
                                                             "{\"items\":[" + viejo + "," + otro + "," + nuevo + "]}"}
                                        << int(GuardadoEstado::guardado) << qint64(41);
-    QTest::newRow("the draft never appears") << QList<QByteArray>{"{\"items\":[" + viejo + "," + otro + "]}"}
+    QTest::newRow("the draft never appears") << QByteArray() << QList<QByteArray>{"{\"items\":[" + viejo + "," + otro + "]}"}
                                              << int(GuardadoEstado::noGuardado) << qint64(0);
-    QTest::newRow("the list fails") << QList<QByteArray>{"500"} << int(GuardadoEstado::desconocido) << qint64(0);
+    QTest::newRow("the list fails") << QByteArray() << QList<QByteArray>{"500"} << int(GuardadoEstado::desconocido)
+                                    << qint64(0);
+    // A 2xx answer without the id is no failure to retry: the draft may exist.
+    QTest::newRow("2xx without id, the draft appears") << QByteArray("{\"ok\":true}")
+                                                       << QList<QByteArray>{"{\"items\":[" + viejo + "," + nuevo + "]}"}
+                                                       << int(GuardadoEstado::guardado) << qint64(41);
+    QTest::newRow("2xx without id, the list fails") << QByteArray("{}") << QList<QByteArray>{"500"}
+                                                    << int(GuardadoEstado::desconocido) << qint64(0);
 }
 
 void TstGastoEventualForm::lostCreateIsCheckedNotResent()
 {
+    QFETCH(QByteArray, creado);
     QFETCH(QList<QByteArray>, listas);
     QFETCH(int, estado);
     QFETCH(qint64, id);
     ManualTime time;
     FakeService fake;
-    fake.on("POST", kLista, FakeResponse::never());
+    fake.on("POST", kLista, creado.isEmpty() ? FakeResponse::never() : FakeResponse::json(200, creado));
     QList<FakeResponse> respuestas;
     for (const QByteArray &l : listas)
         respuestas << (l == "500" ? FakeResponse::json(500, "{\"detail\":\"caído\"}") : FakeResponse::json(200, l));

@@ -133,7 +133,13 @@ QCoro::Task<qint64> GastosEventualesApi::crearGastoEventual(GastoEventualEntrada
     const HttpResponse r = co_await std::move(sending);
     if (!r.isSuccess())
         throw ServiciosApi::httpException(QStringLiteral("Registrar gasto eventual"), r);
-    co_return wholeIdOf(r, QStringLiteral("id_gasto"));
+    qint64 id = 0;
+    try {
+        id = wholeIdOf(r, QStringLiteral("id_gasto"));
+    } catch (const AppException &e) {
+        throw GastoSinIdException(e.message());
+    }
+    co_return id;
 }
 
 QCoro::Task<void> GastosEventualesApi::actualizarGastoEventual(qint64 idGasto, GastoEventualEntrada entrada,

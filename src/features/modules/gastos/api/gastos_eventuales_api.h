@@ -39,6 +39,14 @@ struct GastoEventualEntrada
     Decimal monto;
 };
 
+// A create answered 2xx without a readable `id_gasto`: the draft may exist,
+// so its outcome is unknown, like a lost answer. The text is the reply's.
+class GastoSinIdException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
 // The eventual expenses under "/api/auth/servicios/gastos-eventuales": the
 // service routes them beside the services, so the base URL, the token wait
 // (eight asks), the form-encoded queries and the error wording
@@ -65,7 +73,7 @@ public:
     // fails the whole list.
     QCoro::Task<GastosEventualesLista> listGastosEventualesTodos(std::optional<QString> fechaDesde,
                                                                  std::optional<QString> fechaHasta);
-    // The new `id_gasto`.
+    // The new `id_gasto`; GastoSinIdException for a 2xx answer without it.
     QCoro::Task<qint64> crearGastoEventual(GastoEventualEntrada entrada);
     // `clearEjecutora` sends `id_ejecutora` null; otherwise the unit only when given.
     QCoro::Task<void> actualizarGastoEventual(qint64 idGasto, GastoEventualEntrada entrada, bool clearEjecutora = false);

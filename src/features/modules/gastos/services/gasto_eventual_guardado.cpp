@@ -84,6 +84,9 @@ QCoro::Task<GuardadoResultado> guardarBorradorSinDuplicar(const QObject *owner, 
         perdido = true;
     } catch (const NetworkException &) {
         perdido = true;
+    } catch (const GastoSinIdException &) {
+        // A 2xx answer without the id: the draft may exist all the same.
+        perdido = true;
     }
     Q_ASSERT(perdido);
     QCoro::Task<GuardadoResultado> comprobando =

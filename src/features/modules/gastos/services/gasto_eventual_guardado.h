@@ -32,8 +32,8 @@ struct GuardadoRules
     std::optional<std::chrono::milliseconds> deadline;
 };
 
-// Creates a draft once. A refusal passes as it is; a time-out or a lost
-// answer is never sent again: the month's list is asked through the poll
+// Creates a draft once. A refusal passes as it is; a time-out, a lost answer
+// or a 2xx answer without the new id is never sent again: the month's list is asked through the poll
 // routine for a draft holding what was sent that was not among `yaListados`
 // (the ids the screen held when the save began).
 QCoro::Task<GuardadoResultado> guardarBorradorSinDuplicar(const QObject *owner, GastosEventualesApi &api,
