@@ -213,7 +213,10 @@ void DualPillToggleButton::paintEvent(QPaintEvent *)
     const QFont font = labelFont();
     const QFontMetrics metrics(font);
     const int labelRoom = qMax(0, content.width() - iconSize - iconGap);
-    const QString shown = metrics.elidedText(m_label, Qt::ElideRight, labelRoom);
+    // Cut only a label that does not fit: eliding one that fits can still cut it by a pixel.
+    const QString shown = metrics.horizontalAdvance(m_label) <= labelRoom
+        ? m_label
+        : metrics.elidedText(m_label, Qt::ElideRight, labelRoom);
     const int labelWidth = metrics.horizontalAdvance(shown);
     const int total = iconSize + iconGap + labelWidth;
     const int left = content.left() + qMax(0, (content.width() - total) / 2);

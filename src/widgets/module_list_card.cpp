@@ -418,13 +418,16 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
             // At most 40 % of the row; the lines take what is left.
             const KorvanTextStyle trailingStyle = titleStyle.withWeight(800);
             painter->setFont(trailingStyle.font(context));
-            const int trailingWidth = std::min(painter->fontMetrics().horizontalAdvance(trailing), width * 2 / 5);
+            const int naturalTrailing = painter->fontMetrics().horizontalAdvance(trailing);
+            const int trailingWidth = std::min(naturalTrailing, width * 2 / 5);
             belowWidth = std::max(0, width - trailingWidth - titleMetaGap);
             painter->setPen(theme.scheme.onSurface);
             const QRectF rect(layout.content.left() + width - trailingWidth, line.top(), trailingWidth,
                               belowLine * below.size());
             painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                              painter->fontMetrics().elidedText(trailing, Qt::ElideRight, trailingWidth));
+                              naturalTrailing <= trailingWidth
+                                  ? trailing
+                                  : painter->fontMetrics().elidedText(trailing, Qt::ElideRight, trailingWidth));
         }
         line.setWidth(belowWidth);
         line.setHeight(belowLine);

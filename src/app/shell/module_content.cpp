@@ -14,6 +14,7 @@
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
+#include "features/modules/gastos/ui/gastos_screen.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
@@ -99,6 +100,14 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
              auto *screen = new ServiciosScreen(p, a.shellVariant);
              screen->setSheetOpener(openServicioSheet);
              return screen;
+         }},
+        {QStringLiteral("oper_gastos"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new GastosScreen(GastosAmbitoModulo::operativo, p, a.shellVariant, a.permissions);
+         }},
+        {QStringLiteral("fina_gastos_admin"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new GastosScreen(GastosAmbitoModulo::administrativo, p, a.shellVariant, a.permissions);
          }},
     };
     return screens;

@@ -22,6 +22,7 @@
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/lookups/ubigeos_api.h"
+#include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
@@ -161,4 +162,9 @@ void registerModuleProviders(ModulesProviders &p)
                                                                    p.get<FinanzasPeriodoStore>());
         },
         [](IngresosFinancierosController &c) { startDetached(c.loadCuentas(), QStringLiteral("[IngresosFinancierosController]")); });
+
+    // Expenses: the eventual-expense client of the login.
+    p.provide<GastosEventualesApi>([](ModulesProviders &p) {
+        return std::make_unique<GastosEventualesApi>(p.baseUrl(), p.getToken(), p.getOrgId());
+    });
 }

@@ -224,6 +224,13 @@ void ExpandableSearchToolbar::styleField()
                                .arg(cssColor(t.scheme.onSurface)));
 }
 
+void ExpandableSearchToolbar::setHints(const QString &hintText, const std::optional<QString> &expandedHintText)
+{
+    m_settings.hintText = hintText;
+    m_settings.expandedHintText = expandedHintText;
+    relayout();
+}
+
 void ExpandableSearchToolbar::relayout()
 {
     m_compact = KorvanTheme::windowSize(this).width() < m_settings.compactBreakpoint;

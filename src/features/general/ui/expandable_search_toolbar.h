@@ -70,6 +70,8 @@ public:
 
     // Chooses the layout for the window width as it is now.
     void relayout();
+    // A screen whose list changes under the same toolbar (tabs) says what is searched.
+    void setHints(const QString &hintText, const std::optional<QString> &expandedHintText);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

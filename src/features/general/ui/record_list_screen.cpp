@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -228,8 +229,21 @@ void RecordListScreen::armSelfRefresh()
     m_armed = true;
 }
 
+void RecordListScreen::setChangeCounter(std::function<qint64()> read)
+{
+    m_changeCounter = std::move(read);
+    m_lastChangeCount = m_changeCounter ? m_changeCounter() : 0;
+}
+
 void RecordListScreen::requestSelfRefresh(bool force)
 {
+    if (m_changeCounter) {
+        const qint64 count = m_changeCounter();
+        if (count != m_lastChangeCount) {
+            m_lastChangeCount = count;
+            force = true;
+        }
+    }
     if (!m_armed || !isTopView())
         return;
     if (!force && m_checkPending)
@@ -270,6 +284,14 @@ void RecordListScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_secondBelowWidth > 0)
         updateListState();
+}
+
+bool RecordListScreen::event(QEvent *event)
+{
+    // The window coming back to the front: the list may have changed meanwhile.
+    if (event->type() == QEvent::WindowActivate)
+        requestSelfRefresh(true);
+    return QWidget::event(event);
 }
 
 QWidget *RecordListScreen::statePage(const QList<QWidget *> &items, const QList<int> &gapsAfter)

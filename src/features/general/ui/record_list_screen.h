@@ -25,8 +25,9 @@ class QStackedWidget;
 // itself: after the first frame and on a return to the foreground (forced),
 // and on the screen's notifications (unforced: only once 5 s have passed
 // since the later of the last automatic reload's start and the last load's
-// end). Checks run only while the screen is the top view. There is no
-// periodic reload.
+// end). A change counter of another module's (setChangeCounter) and the
+// window's activation ask forced checks. Checks run only while the screen is
+// the top view. There is no periodic reload.
 class RecordListScreen : public QWidget
 {
     Q_OBJECT
@@ -137,6 +138,10 @@ protected:
     void requestSelfRefresh(bool force);
     // A sheet of the screen's own is open over it (one that is not a modal window).
     void setCoveredBySheet(bool covered) { m_coveredBySheet = covered; }
+    // A counter that others move when this list's data changed elsewhere:
+    // each check asked sees whether it moved since the last one, and is then
+    // forced. A move seen while covered is remembered, not acted on.
+    void setChangeCounter(std::function<qint64()> read);
 
     // A state page: the items centred in a column with 32 px around it, the
     // gaps after them; wrapped texts take the column's width.
@@ -146,6 +151,7 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void runSelfRefresh(bool force);
@@ -159,6 +165,8 @@ private:
     bool m_armed = false;
     bool m_checkPending = false;
     bool m_coveredBySheet = false;
+    std::function<qint64()> m_changeCounter;
+    qint64 m_lastChangeCount = 0;
 
     QLineEdit *m_search;
     QWidget *m_listArea;

@@ -42,51 +42,18 @@ std::vector<Endpoint> endpoints()
         {"budget save", [linea](ServiciosApi &a) { return ignoring(a.guardarPresupuestoGastosAdmin(2026, {linea})); }, "PUT",
          s + "gastos-recurrentes-admin/presupuesto", "",
          "{\"anio\":2026,\"items\":[{\"id_economico\":5,\"monto\":1200.5,\"meses_vigentes\":[1,2]}]}"},
-        {"eventual expenses: no dates",
-         [](ServiciosApi &a) { return ignoring(a.listGastosEventuales(std::nullopt, QString(), 1)); }, "GET",
-         s + "gastos-eventuales", "page=1&page_size=100", ""},
-        {"eventual create: null unit, blank description left out",
-         [](ServiciosApi &a) {
-             return ignoring(a.crearGastoEventual(QStringLiteral("  "), QStringLiteral("2026-03-01 "), 9, std::nullopt,
-                                                  Decimal::fromUnits(502500)));
-         },
-         "POST", s + "gastos-eventuales", "",
-         "{\"id_ejecutora\":null,\"id_economico\":9,\"fecha_gasto\":\"2026-03-01 \",\"monto\":50.25}"},
-        {"eventual create with unit and description",
-         [](ServiciosApi &a) {
-             return ignoring(a.crearGastoEventual(QStringLiteral(" Peaje "), QStringLiteral("2026-03-01"), 9, 2,
-                                                  Decimal::fromInteger(10)));
-         },
-         "POST", s + "gastos-eventuales", "",
-         "{\"id_ejecutora\":2,\"id_economico\":9,\"fecha_gasto\":\"2026-03-01\",\"monto\":10,\"descripcion\":\"Peaje\"}"},
-        {"eventual update: clearing wins over an id, empty description sent, blank date not",
-         [](ServiciosApi &a) {
-             return a.actualizarGastoEventual(4, QString(), QStringLiteral("  "), 9, 3, Decimal::fromInteger(10), true);
-         },
-         "PATCH", s + "gastos-eventuales/4", "", "{\"id_ejecutora\":null,\"monto\":10,\"id_economico\":9,\"descripcion\":\"\"}"},
-        {"eventual update: no unit and no flag sends no unit",
-         [](ServiciosApi &a) {
-             return a.actualizarGastoEventual(4, std::nullopt, QStringLiteral(" 2026-03-02 "), 9, std::nullopt,
-                                              Decimal::fromInteger(10));
-         },
-         "PATCH", s + "gastos-eventuales/4", "", "{\"fecha_gasto\":\"2026-03-02\",\"monto\":10,\"id_economico\":9}"},
-        {"eventual confirm", [](ServiciosApi &a) { return a.confirmarGastoEventual(4); }, "POST",
-         s + "gastos-eventuales/4/confirmar", "", ""},
-        {"eventual descriptions", [](ServiciosApi &a) { return ignoring(a.listDescripcionesGastosEventuales(9)); }, "GET",
-         s + "gastos-eventuales/descripciones", "id_economico=9&limit=200", ""},
     };
 }
 
 } // namespace
 
-// The expense and budget calls of the services client.
+// The trip and administrative expense and budget calls of the services client.
 class TstServiciosApiGastos : public QObject
 {
     Q_OBJECT
 private slots:
     void endpointPathsQueriesAndBodies_data();
     void endpointPathsQueriesAndBodies();
-    void resultsOfReads();
 };
 
 void TstServiciosApiGastos::endpointPathsQueriesAndBodies_data()
@@ -98,22 +65,6 @@ void TstServiciosApiGastos::endpointPathsQueriesAndBodies()
 {
     QFETCH(int, index);
     checkEndpoint(endpoints()[size_t(index)]);
-}
-
-void TstServiciosApiGastos::resultsOfReads()
-{
-    FakeService fake;
-    fake.on("GET", "/api/auth/servicios/gastos-eventuales/descripciones",
-            FakeResponse::json(200, "{\"items\":[\"Peaje\\t   Lima\",\"   \"]}"));
-    fake.on("GET", "/api/auth/servicios/gastos-eventuales",
-            FakeResponse::json(200, "{\"items\":[{\"a\":1},2],\"total\":40.9}"));
-    ServiciosApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), shortTimes());
-
-    QCOMPARE(runTask(api.listDescripcionesGastosEventuales(9)), QStringList({"Peaje Lima"}));
-    // Expense pages come as the service sent them.
-    const ServiciosMapPage gastos = runTask(api.listGastosEventuales(std::nullopt, std::nullopt, 1));
-    QCOMPARE(gastos.items.size(), 2);
-    QCOMPARE(gastos.total, 40);
 }
 
 QTEST_GUILESS_MAIN(TstServiciosApiGastos)

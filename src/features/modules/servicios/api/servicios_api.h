@@ -76,8 +76,8 @@ struct ServiciosApiTimes
 // as they are; queries are form-encoded. Every call waits for an access token
 // (up to eight asks) and sends nothing without one. A refused call fails with
 // "<label> falló (<status>): <detail>".
-// The trip, eventual and administrative expenses, the budget and voucher
-// capture are defined in files of their own (servicios_api_gastos.cpp,
+// The trip and administrative expenses, the budget and voucher capture are
+// defined in files of their own (servicios_api_gastos.cpp,
 // servicios_api_gastos_admin.cpp, servicios_api_captura.cpp; their types in
 // servicios_api_gastos.h and servicios_api_captura.h). They stay on this
 // client because the service routes them under "/api/auth/servicios/": they
@@ -159,17 +159,6 @@ public:
     // Only lines whose `monto` is a number above 0 are sent.
     QCoro::Task<void> asignarGastosRecurrentes(qint64 idServicio, QList<QJsonObject> lineas);
     QCoro::Task<void> confirmarGastosRecurrentes(qint64 idServicio);
-
-    // Eventual expenses.
-    QCoro::Task<ServiciosMapPage> listGastosEventuales(std::optional<QString> fechaDesde,
-                                                       std::optional<QString> fechaHasta, int page);
-    QCoro::Task<qint64> crearGastoEventual(std::optional<QString> descripcion, QString fechaGasto, qint64 idEconomico,
-                                           std::optional<qint64> idEjecutora, Decimal monto);
-    QCoro::Task<void> actualizarGastoEventual(qint64 idGasto, std::optional<QString> descripcion, QString fechaGasto,
-                                              qint64 idEconomico, std::optional<qint64> idEjecutora, Decimal monto,
-                                              bool clearEjecutora = false);
-    QCoro::Task<void> confirmarGastoEventual(qint64 idGasto);
-    QCoro::Task<QStringList> listDescripcionesGastosEventuales(qint64 idEconomico);
 
     // ---- servicios_api_gastos_admin.cpp ----
     // Administrative recurring expenses and their budget.

@@ -1,0 +1,167 @@
+#include "features/modules/gastos/api/gastos_eventuales_api.h"
+
+#include "core/api/ordered_json.h"
+#include "core/api/url_rules.h"
+#include "core/async/alive_guard.h"
+#include "features/modules/servicios/api/servicios_api_internal.h"
+
+using namespace servicios_api_internal;
+
+namespace {
+
+const QString kGastosEventualesPath = QStringLiteral("/api/auth/servicios/gastos-eventuales");
+
+OrderedJsonObject crearGastoEventualBody(const GastoEventualEntrada &e)
+{
+    OrderedJsonObject body;
+    body.insert(QStringLiteral("id_ejecutora"), e.idEjecutora ? OrderedJsonValue(*e.idEjecutora) : OrderedJsonValue(nullptr));
+    body.insert(QStringLiteral("id_economico"), e.idEconomico);
+    body.insert(QStringLiteral("fecha_gasto"), e.fechaGasto);
+    body.insert(QStringLiteral("monto"), e.monto);
+    if (e.descripcion && !e.descripcion->trimmed().isEmpty())
+        body.insert(QStringLiteral("descripcion"), e.descripcion->trimmed());
+    return body;
+}
+
+OrderedJsonObject actualizarGastoEventualBody(const GastoEventualEntrada &e, bool clearEjecutora)
+{
+    OrderedJsonObject body;
+    if (clearEjecutora)
+        body.insert(QStringLiteral("id_ejecutora"), nullptr);
+    else if (e.idEjecutora)
+        body.insert(QStringLiteral("id_ejecutora"), *e.idEjecutora);
+    if (!e.fechaGasto.trimmed().isEmpty())
+        body.insert(QStringLiteral("fecha_gasto"), e.fechaGasto.trimmed());
+    body.insert(QStringLiteral("monto"), e.monto);
+    body.insert(QStringLiteral("id_economico"), e.idEconomico);
+    if (e.descripcion)
+        body.insert(QStringLiteral("descripcion"), *e.descripcion);
+    return body;
+}
+
+} // namespace
+
+GastosEventualesApi::GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times)
+    : GastosEventualesApi(std::move(baseUrl), std::move(getToken), std::move(getOrgId), times,
+                          TokenWait(ServiciosApi::tokenAttempts, times.tokenRetryWait, ServiciosApi::noTokenMessage))
+{
+}
+
+GastosEventualesApi::GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times,
+                                         TokenWait wait)
+    : ApiClient(std::move(baseUrl), wait.wrap(std::move(getToken)), std::move(getOrgId))
+    , m_times(times)
+    , m_tokenWait(std::move(wait))
+{
+    m_tokenWait.bindClient(lifetime());
+}
+
+QUrl GastosEventualesApi::gastosUrl(const QString &rest, const url_rules::QueryItems &query) const
+{
+    return url_rules::withEncodedQuery(urlPlain(kGastosEventualesPath + rest), url_rules::encodeQueryForm(query));
+}
+
+QCoro::Task<QJsonObject> GastosEventualesApi::objectCall(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                                         QString label, std::chrono::milliseconds limit)
+{
+    QCoro::Task<HttpResponse> sending = send(std::move(method), std::move(url), std::move(body), CallOptions{limit});
+    const HttpResponse r = co_await std::move(sending);
+    if (!r.isSuccess())
+        throw ServiciosApi::httpException(label, r);
+    co_return objectOfBody(utf8BodyOf(r, false));
+}
+
+QCoro::Task<void> GastosEventualesApi::voidCall(QByteArray method, QUrl url, std::optional<QByteArray> body,
+                                                QString label)
+{
+    QCoro::Task<HttpResponse> sending =
+        send(std::move(method), std::move(url), std::move(body), CallOptions{m_times.writes});
+    const HttpResponse r = co_await std::move(sending);
+    if (!r.isSuccess())
+        throw ServiciosApi::httpException(label, r);
+}
+
+QCoro::Task<ServiciosMapPage> GastosEventualesApi::listGastosEventuales(std::optional<QString> fechaDesde,
+                                                                        std::optional<QString> fechaHasta, int page)
+{
+    url_rules::QueryItems query = pagedQuery(page);
+    addNonEmpty(query, "fecha_desde", fechaDesde);
+    addNonEmpty(query, "fecha_hasta", fechaHasta);
+    return mapPageAfter(objectCall("GET", gastosUrl(QString(), query), std::nullopt,
+                                   QStringLiteral("Listar gastos eventuales"), m_times.lists));
+}
+
+QCoro::Task<GastosEventualesLista> GastosEventualesApi::listGastosEventualesTodos(std::optional<QString> fechaDesde,
+                                                                                  std::optional<QString> fechaHasta)
+{
+    const AliveGuard alive(lifetime());
+    GastosEventualesLista lista;
+    std::optional<qint64> total;
+    for (int page = 1;; ++page) {
+        url_rules::QueryItems query = pagedQuery(page);
+        addNonEmpty(query, "fecha_desde", fechaDesde);
+        addNonEmpty(query, "fecha_hasta", fechaHasta);
+        QCoro::Task<QJsonObject> reading = objectCall("GET", gastosUrl(QString(), query), std::nullopt,
+                                                      QStringLiteral("Listar gastos eventuales"), m_times.lists);
+        const QJsonObject answer = co_await std::move(reading);
+        if (!alive)
+            throw CancelledException();
+        ++lista.pages;
+        const QJsonArray items = itemsOf(answer);
+        bool totalGiven = false;
+        const qint64 pageTotal = totalOf(answer, items.size(), &totalGiven);
+        if (!total && totalGiven)
+            total = pageTotal;
+        for (const QJsonValue &item : items) {
+            if (!item.isObject())
+                throw DecodeException(QStringLiteral("FormatException: un elemento de \"items\" no es un objeto."));
+            lista.items.append(GastoEventual::fromJson(item.toObject()));
+        }
+        // A short page ends the list, and so do the service's count and the
+        // ceiling; without a count only a short page does.
+        if (items.size() < pageSize || (total && lista.items.size() >= *total) || lista.items.size() >= maxRows)
+            break;
+    }
+    lista.total = total.value_or(lista.items.size());
+    co_return lista;
+}
+
+QCoro::Task<qint64> GastosEventualesApi::crearGastoEventual(GastoEventualEntrada entrada)
+{
+    QCoro::Task<HttpResponse> sending = send("POST", gastosUrl(QString()),
+                                             orderedBodyOf(crearGastoEventualBody(entrada)), CallOptions{m_times.writes});
+    const HttpResponse r = co_await std::move(sending);
+    if (!r.isSuccess())
+        throw ServiciosApi::httpException(QStringLiteral("Registrar gasto eventual"), r);
+    qint64 id = 0;
+    try {
+        id = wholeIdOf(r, QStringLiteral("id_gasto"));
+    } catch (const AppException &e) {
+        throw GastoSinIdException(e.message());
+    }
+    co_return id;
+}
+
+QCoro::Task<void> GastosEventualesApi::actualizarGastoEventual(qint64 idGasto, GastoEventualEntrada entrada,
+                                                               bool clearEjecutora)
+{
+    return voidCall("PATCH", gastosUrl(QStringLiteral("/") + QString::number(idGasto)),
+                    orderedBodyOf(actualizarGastoEventualBody(entrada, clearEjecutora)),
+                    QStringLiteral("Actualizar gasto eventual"));
+}
+
+QCoro::Task<void> GastosEventualesApi::confirmarGastoEventual(qint64 idGasto)
+{
+    return voidCall("POST", gastosUrl(QStringLiteral("/") + QString::number(idGasto) + QStringLiteral("/confirmar")),
+                    std::nullopt, QStringLiteral("Confirmar gasto eventual"));
+}
+
+QCoro::Task<QStringList> GastosEventualesApi::listDescripcionesGastosEventuales(qint64 idEconomico)
+{
+    return textsAfter(objectCall("GET",
+                                 gastosUrl(QStringLiteral("/descripciones"),
+                                           {{QStringLiteral("id_economico"), QString::number(idEconomico)},
+                                            {QStringLiteral("limit"), QStringLiteral("200")}}),
+                                 std::nullopt, QStringLiteral("Catálogo descripciones de gasto"), m_times.lists),
+                      true);
+}

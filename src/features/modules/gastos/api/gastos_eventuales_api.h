@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/api/token_wait.h"
+#include "core/formatting/decimal.h"
+#include "features/modules/gastos/models/gasto_eventual.h"
+#include "features/modules/servicios/api/servicios_api_gastos.h"
+
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+// The client's limits; tests shorten them.
+struct GastosEventualesApiTimes
+{
+    std::chrono::milliseconds tokenRetryWait{250};
+    std::chrono::milliseconds lists{20000};
+    std::chrono::milliseconds writes{60000};
+};
+
+// Every eventual expense of a range, read page by page.
+struct GastosEventualesLista
+{
+    QList<GastoEventual> items;
+    // The service's count of the first page (the count read when it gave none).
+    qint64 total = 0;
+    int pages = 0;
+};
+
+// What a new or corrected draft sends: the typed values of the form.
+struct GastoEventualEntrada
+{
+    std::optional<QString> descripcion;
+    // "YYYY-MM-DD"; an update leaves it out when blank.
+    QString fechaGasto;
+    qint64 idEconomico = 0;
+    std::optional<qint64> idEjecutora;
+    Decimal monto;
+};
+
+// A create answered 2xx without a readable `id_gasto`: the draft may exist,
+// so its outcome is unknown, like a lost answer. The text is the reply's.
+class GastoSinIdException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// The eventual expenses under "/api/auth/servicios/gastos-eventuales": the
+// service routes them beside the services, so the base URL, the token wait
+// (eight asks), the form-encoded queries and the error wording
+// "<label> falló (<status>): <detail>" are the services client's.
+class GastosEventualesApi : public ApiClient
+{
+public:
+    using Times = GastosEventualesApiTimes;
+
+    static constexpr int pageSize = 100;
+    // The most rows a full read takes, whatever the service's total says.
+    static constexpr qsizetype maxRows = 50000;
+
+    GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times = Times());
+
+    const Times &times() const { return m_times; }
+    using ApiClient::lifetime;
+
+    // One page (from 1) of 100; the dates only when given and not empty.
+    QCoro::Task<ServiciosMapPage> listGastosEventuales(std::optional<QString> fechaDesde,
+                                                       std::optional<QString> fechaHasta, int page);
+    // Every page up to the first page's `total`, a short or empty page, or
+    // maxRows; each page under the list limit. A row that cannot be read
+    // fails the whole list.
+    QCoro::Task<GastosEventualesLista> listGastosEventualesTodos(std::optional<QString> fechaDesde,
+                                                                 std::optional<QString> fechaHasta);
+    // The new `id_gasto`; GastoSinIdException for a 2xx answer without it.
+    QCoro::Task<qint64> crearGastoEventual(GastoEventualEntrada entrada);
+    // `clearEjecutora` sends `id_ejecutora` null; otherwise the unit only when given.
+    QCoro::Task<void> actualizarGastoEventual(qint64 idGasto, GastoEventualEntrada entrada, bool clearEjecutora = false);
+    QCoro::Task<void> confirmarGastoEventual(qint64 idGasto);
+    // Earlier descriptions of a concept, blanks collapsed, empty ones dropped.
+    QCoro::Task<QStringList> listDescripcionesGastosEventuales(qint64 idEconomico);
+
+private:
+    GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times, TokenWait wait);
+
+    QCoro::Task<QJsonObject> objectCall(QByteArray method, QUrl url, std::optional<QByteArray> body, QString label,
+                                        std::chrono::milliseconds limit);
+    QCoro::Task<void> voidCall(QByteArray method, QUrl url, std::optional<QByteArray> body, QString label);
+    QUrl gastosUrl(const QString &rest, const url_rules::QueryItems &query = {}) const;
+
+    Times m_times;
+    TokenWait m_tokenWait;
+};

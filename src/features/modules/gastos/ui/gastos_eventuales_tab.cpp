@@ -1,0 +1,260 @@
+#include "features/modules/gastos/ui/gastos_eventuales_tab.h"
+
+#include "core/async/async.h"
+#include "features/modules/economicos/controllers/economicos_controller.h"
+#include "features/modules/gastos/controllers/gastos_eventuales_controller.h"
+#include "features/modules/gastos/ui/gastos_eventuales_list_model.h"
+#include "services/session/permissions_notifier.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/module_data_table.h"
+#include "widgets/module_list_card.h"
+#include "widgets/module_screen_parts.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor gastosEmptyIconColor(const QWidget *w)
+{
+    return KorvanModuleViews::moduleEmptyStateIconColor(w);
+}
+
+} // namespace
+
+GastosEventualesTab::GastosEventualesTab(Deps deps, QWidget *parent)
+    : RecordListScreen(parent)
+    , m_deps(std::move(deps))
+    , m_busqueda(m_deps.ambito)
+{
+    setObjectName(QStringLiteral("gastosEventualesTab"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    buildStates();
+    column->addWidget(listArea(), 1);
+
+    connect(m_deps.gastos, &GastosEventualesController::changed, this, &GastosEventualesTab::rebuild);
+    connect(m_deps.economicos, &RegisterController::changed, this, &GastosEventualesTab::rebuild);
+    if (m_deps.permisos)
+        EjecutoraScope::watch(*m_deps.permisos, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void GastosEventualesTab::buildStates()
+{
+    StatePages pages;
+    pages.errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    pages.errorText->setObjectName(QStringLiteral("gastosEventualesErrorText"));
+    pages.errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *retry = new QPushButton(QStringLiteral("Reintentar"));
+    retry->setObjectName(QStringLiteral("gastosEventualesRetry"));
+    followKorvanTheme(retry, [retry] {
+        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.primary));
+    });
+    pages.retry = retry;
+    pages.error = statePage({stateIcon(QStringLiteral("error_outline"),
+                                       [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }),
+                             centredThemedLabel(QStringLiteral("Error al cargar gastos eventuales"),
+                                                [](const QWidget *w) {
+                                                    return KorvanModuleViews::moduleEmptyStateTitleStyle(
+                                                        w, KorvanTheme::of(w).scheme.error);
+                                                }),
+                             pages.errorText, retry},
+                            {16, 8, 16});
+    m_searchPage = emptyPage(QStringLiteral("search_off_rounded"), QStringLiteral("No se encontraron gastos eventuales"),
+                             QStringLiteral("Prueba con otros términos en la búsqueda."));
+    pages.empty = m_searchPage;
+    setStatePages(pages);
+
+    const bool admin = m_deps.ambito == GastosAmbitoModulo::administrativo;
+    m_otroAmbitoPage = admin
+        ? emptyPage(QStringLiteral("switch_account_outlined"), QStringLiteral("Ningún gasto administrativo en este periodo"),
+                    QStringLiteral("Hay registros con otro ámbito. Ver: Operación › Gastos operativos."))
+        : emptyPage(QStringLiteral("switch_account_outlined"), QStringLiteral("Ningún gasto operativo en este periodo"),
+                    QStringLiteral("Hay registros con otro ámbito. Ver: Finanzas › Gastos administrativos."));
+    const QString icon = admin ? QStringLiteral("corporate_fare_outlined") : QStringLiteral("payments_outlined");
+    m_sinMesPage = emptyPage(icon, QStringLiteral("Sin gastos en este mes"),
+                             QStringLiteral("No hay gastos eventuales en el periodo seleccionado. Cambia el mes o "
+                                            "muestra todos los meses."));
+    m_sinGastosPage = admin
+        ? emptyPage(icon, QStringLiteral("Gastos administrativos"),
+                    QStringLiteral("Sin gastos administrativos aún. Pulsa + y elige un concepto económico de "
+                                   "«Administración» en Económicos."))
+        : emptyPage(icon, QStringLiteral("Gastos operativos"),
+                    QStringLiteral("Sin gastos operativos aún. Pulsa + para registrar un gasto eventual (con ejecutora)."));
+    for (QWidget *page : {m_otroAmbitoPage, m_sinMesPage, m_sinGastosPage})
+        addStatePage(page);
+
+    m_model = new GastosEventualesListModel(m_deps.ambito, this, this);
+    const auto open = [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_model->records().size() && m_deps.abrir)
+            m_deps.abrir(m_model->recordAt(index.row()));
+    };
+
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("gastosEventualesTable"));
+    m_table->setModel(m_model);
+    m_table->setColumnHidden(GastosEventualesListModel::Card, true);
+    if (admin) {
+        m_table->setColumnHidden(GastosEventualesListModel::Ejecutora, true);
+        m_table->setColumnHidden(GastosEventualesListModel::Responsable, true);
+    }
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setWordWrap(true);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setIconSize(QSize(18, 18));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(48);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    static const int widths[] = {44, 110, 180, 160, 188, 200, 130, 140};
+    for (int c = 0; c < GastosEventualesListModel::TableColumns; ++c)
+        m_table->setColumnWidth(c, widths[c]);
+    followKorvanTheme(m_table, [this] {
+        KorvanTableViews::applyModuleDataTableBorder(m_table, KorvanTableViews::moduleDataTableBorderContorno(m_table));
+    });
+    connect(m_table, &QTableView::clicked, this, open);
+    auto *tablePage = new QWidget;
+    auto *tableLayout = new QVBoxLayout(tablePage);
+    // Room under the frame for the floating button.
+    tableLayout->setContentsMargins(16, 8, 16, 80);
+    tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_table));
+    setListView(tablePage, m_model);
+
+    m_cards = new QListView;
+    m_cards->setObjectName(QStringLiteral("gastosEventualesCards"));
+    m_cards->setModel(m_model);
+    m_cards->setModelColumn(GastosEventualesListModel::Card);
+    m_cards->setItemDelegate(new ModuleDataMasterListDelegate(m_cards, QMargins(16, 2, 16, 2), m_cards));
+    m_cards->setFrameShape(QFrame::NoFrame);
+    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_cards->setUniformItemSizes(true);
+    m_cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_cards->setContentsMargins(0, 8, 0, 80);
+    m_cards->setStyleSheet(QStringLiteral("QListView#gastosEventualesCards { background: transparent; }"));
+    connect(m_cards, &QListView::clicked, this, open);
+    connect(m_cards, &QListView::activated, this, open);
+    setSecondView(m_cards);
+    setSecondViewBelowWidth(tableFromWidth);
+}
+
+QWidget *GastosEventualesTab::emptyPage(const QString &icon, const QString &title, const QString &body)
+{
+    QLabel *text = centredThemedLabel(body, &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    text->setWordWrap(true);
+    return statePage({stateIcon(icon, gastosEmptyIconColor),
+                      centredThemedLabel(title, [](const QWidget *w) { return KorvanModuleViews::moduleEmptyStateTitleStyle(w); }),
+                      text},
+                     {16, 8});
+}
+
+bool GastosEventualesTab::catalogoCargado() const
+{
+    return m_deps.economicos->loadCount() > 0;
+}
+
+void GastosEventualesTab::rebuild()
+{
+    updateListState();
+}
+
+void GastosEventualesTab::syncRows()
+{
+    if (m_deps.gastos->loadCount() != m_indexedLoad) {
+        m_indexedLoad = m_deps.gastos->loadCount();
+        m_busqueda.setItems(m_deps.gastos->items());
+    }
+    if (m_deps.economicos->loadCount() != m_catalogoVisto) {
+        m_catalogoVisto = m_deps.economicos->loadCount();
+        m_model->setCatalogo(m_deps.economicos->items());
+    }
+    if (!catalogoCargado()) {
+        m_visibles.clear();
+    } else {
+        const EconomicosPorId catalogo(m_deps.economicos->items());
+        m_visibles = m_busqueda.trasBusqueda(listSearch(), catalogo,
+                                             EjecutoraScope::ejecutorasPermitidasDesde(m_deps.permisos));
+    }
+    m_model->setGastos(m_visibles);
+}
+
+bool GastosEventualesTab::listLoading() const
+{
+    return m_deps.gastos->loading();
+}
+
+bool GastosEventualesTab::loadingStateShown() const
+{
+    if (!catalogoCargado())
+        return !m_deps.economicos->error();
+    return m_deps.gastos->loading() && m_deps.gastos->items().isEmpty();
+}
+
+std::optional<QString> GastosEventualesTab::listError() const
+{
+    if (!catalogoCargado())
+        return m_deps.economicos->error();
+    // With rows loaded a failed reload keeps them and shows nothing.
+    if (!m_deps.gastos->items().isEmpty())
+        return std::nullopt;
+    return m_deps.gastos->error();
+}
+
+QString GastosEventualesTab::listSearch() const
+{
+    return m_deps.search ? m_deps.search() : QString();
+}
+
+void GastosEventualesTab::reloadList(bool)
+{
+    // The catalogue's error page retries the catalogue.
+    if (!catalogoCargado() && m_deps.economicos->error()) {
+        startDetached(m_deps.economicos->refresh(true), QStringLiteral("[GastosEventualesTab]"));
+        return;
+    }
+    if (m_deps.recargar)
+        m_deps.recargar();
+}
+
+RecordListScreen::EmptyState GastosEventualesTab::emptyState(bool) const
+{
+    if (!m_deps.gastos->items().isEmpty()) {
+        if (!listSearch().trimmed().isEmpty())
+            return {.page = m_searchPage};
+        return {.page = m_otroAmbitoPage};
+    }
+    const MesesSeleccion meses = m_deps.meses ? m_deps.meses() : std::nullopt;
+    return {.page = meses && !meses->isEmpty() ? m_sinMesPage : m_sinGastosPage};
+}
+
+GastosEventualesTab::BodyState GastosEventualesTab::bodyState() const
+{
+    switch (listState()) {
+    case ListState::loading: return BodyState::loading;
+    case ListState::error: return BodyState::error;
+    case ListState::empty: {
+        const QWidget *page = statePages()->currentWidget();
+        if (page == m_searchPage)
+            return BodyState::searchEmpty;
+        if (page == m_otroAmbitoPage)
+            return BodyState::otroAmbito;
+        return page == m_sinMesPage ? BodyState::sinMes : BodyState::sinGastos;
+    }
+    case ListState::list: break;
+    }
+    return statePages()->currentWidget() == secondView() ? BodyState::cards : BodyState::table;
+}

@@ -1,0 +1,410 @@
+#include "features/modules/gastos/ui/gastos_screen.h"
+
+#include "core/async/async.h"
+#include "features/general/ui/expandable_search_toolbar.h"
+#include "features/general/ui/korvan_periodo_picker_dialog.h"
+#include "features/modules/economicos/controllers/economicos_controller.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/finanzas/finanzas_tesoreria_sync.h"
+#include "features/modules/gastos/api/gastos_eventuales_api.h"
+#include "features/modules/gastos/controllers/gastos_eventuales_controller.h"
+#include "features/modules/gastos/ui/gasto_eventual_sheet.h"
+#include "features/modules/gastos/ui/gastos_eventuales_tab.h"
+#include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_style_hooks.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+#include "widgets/dual_pill_toggle.h"
+#include "widgets/finanzas_sheet_theme.h"
+#include "widgets/finanzas_sheet_views.h"
+#include "widgets/module_screen_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kGastosTag = QStringLiteral("[GastosScreen]");
+
+struct GastosHints
+{
+    QString hint;
+    QString largo;
+};
+
+GastosHints gastosHintsPara(int tab, GastosAmbitoModulo ambito)
+{
+    const bool admin = ambito == GastosAmbitoModulo::administrativo;
+    if (tab == GastosScreen::recurrente)
+        return admin ? GastosHints{QStringLiteral("Buscar en presupuesto…"), QStringLiteral("Buscar concepto, genérica, específica…")}
+                     : GastosHints{QStringLiteral("Buscar servicio..."), QStringLiteral("Buscar servicio, cliente, ruta, gasto...")};
+    return admin ? GastosHints{QStringLiteral("Buscar gastos eventuales…"), QStringLiteral("Buscar descripción, clasificación económica…")}
+                 : GastosHints{QStringLiteral("Buscar gastos operativos…"),
+                               QStringLiteral("Buscar descripción, ejecutora, clasificación económica…")};
+}
+
+} // namespace
+
+GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &providers, ShellVariantNotifier *shellVariant,
+                           const PermissionsNotifier *permisos, QWidget *parent)
+    : RecordListScreenOver(providers.get<ServiciosController>(), parent)
+    , m_ambito(ambito)
+    , m_servicios(providers.get<ServiciosController>())
+    , m_economicos(providers.get<EconomicosController>())
+    , m_ejecutoras(providers.get<EjecutorasController>())
+    , m_api(providers.get<GastosEventualesApi>())
+    , m_periodoStore(&providers.get<FinanzasPeriodoStore>())
+    , m_tesoreria(&providers.get<FinanzasTesoreriaSync>())
+    , m_permisos(permisos)
+    , m_eventuales(new GastosEventualesController(providers.get<GastosEventualesApi>(), this))
+{
+    const bool admin = ambito == GastosAmbitoModulo::administrativo;
+    setObjectName(gastosModuleIdForUi() + QStringLiteral("_screen"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    const bool showTitle = !shellVariant || shellVariant->showModuleScreenTitle();
+    ModuleScreenTitle *title = KorvanModuleViews::moduleDataScreenTitle(
+        this, admin ? QStringLiteral("corporate_fare_outlined") : QStringLiteral("money_off_csred_outlined"),
+        admin ? QStringLiteral("Gastos administrativos") : QStringLiteral("Gastos operativos"), showTitle);
+    m_column->addWidget(title);
+    if (shellVariant)
+        connect(shellVariant, &ShellVariantNotifier::changed, this, [this, shellVariant, title] {
+            title->setShowModuleScreenTitle(shellVariant->showModuleScreenTitle());
+            rebuild();
+        });
+
+    // The tab switch, at the right.
+    auto *switchBlock = new QWidget(this);
+    auto *switchRow = new QHBoxLayout(switchBlock);
+    followKorvanTheme(switchBlock, [switchBlock, switchRow] {
+        switchRow->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(switchBlock));
+    });
+    // The selected option's tap changes nothing (setTab ignores the current
+    // tab); it stays enabled, as a disabled option is drawn in another font.
+    DualPillToggleButton::Options pill;
+    m_recurrenteButton = new DualPillToggleButton(QColor::fromRgba(0xFFFF0000), QStringLiteral("repeat"),
+                                                  QStringLiteral("Recurrente"), [this] { setTab(recurrente); }, true, pill);
+    m_eventualButton = new DualPillToggleButton(QColor::fromRgba(0xFF0EA5E9), QStringLiteral("payments_outlined"),
+                                                QStringLiteral("Eventual"), [this] { setTab(eventual); }, false, pill);
+    switchRow->addStretch(1);
+    switchRow->addWidget(new DualPillToggleShell(m_recurrenteButton, m_eventualButton, switchBlock));
+    m_column->addWidget(switchBlock);
+
+    // The search with the month button; one text for both pages.
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setSpacing(0);
+    followKorvanTheme(header, [header, headerLayout] {
+        headerLayout->setContentsMargins(KorvanTheme::moduleToolbarBlockPadding(header));
+    });
+    m_periodoButton = new QPushButton(header);
+    m_periodoButton->setObjectName(QStringLiteral("gastosPeriodoButton"));
+    setKorvanStyleVariant(m_periodoButton, KorvanStyleVariant::outlinedButton);
+    connect(m_periodoButton, &QPushButton::clicked, this, &GastosScreen::openPeriodoPicker);
+    const GastosHints hints = gastosHintsPara(m_tab, m_ambito);
+    ExpandableSearchToolbarSettings settings;
+    settings.hintText = hints.hint;
+    settings.expandedHintText = hints.largo;
+    settings.actions = {m_periodoButton};
+    settings.compactBreakpoint = compactBelowWidth;
+    settings.barHeight = 48;
+    settings.actionsGap = 10;
+    settings.framed = true;
+    m_toolbar = createSearchToolbar(std::move(settings), header);
+    headerLayout->addWidget(m_toolbar);
+    m_column->addWidget(header);
+
+    // Page 0: the base's list area over the services (the recurring pages fill it).
+    StatePages pages;
+    pages.errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    pages.errorText->setWordWrap(true);
+    auto *retry = new QPushButton(QStringLiteral("Reintentar"));
+    pages.retry = retry;
+    pages.error = statePage({stateIcon(QStringLiteral("error_outline"),
+                                       [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }),
+                             pages.errorText, retry},
+                            {16, 16});
+    m_recurrentePendiente = new QWidget;
+    pages.empty = m_recurrentePendiente;
+    setStatePages(pages);
+    setListView(new QWidget, nullptr);
+
+    m_eventualTab = new GastosEventualesTab(
+        {.ambito = m_ambito,
+         .gastos = m_eventuales,
+         .economicos = &m_economicos,
+         .permisos = m_permisos,
+         .search = [this] { return m_searchText; },
+         .meses = [this] { return mesesFiltro(); },
+         .recargar = [this] { loadGastosEventuales(); },
+         .abrir = [this](std::optional<GastoEventual> g) { showGastoEventualSheet(std::move(g)); }},
+        this);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(listArea());
+    m_pages->addWidget(m_eventualTab);
+    m_column->addWidget(m_pages, 1);
+
+    m_fabNuevo = FinanzasSheetTheme::modalSheetFab(this, QStringLiteral("add_rounded"), QStringLiteral("Nuevo gasto"),
+                                                   [this] { showGastoEventualSheet(std::nullopt); });
+    m_fabPresupuesto = FinanzasSheetTheme::modalSheetFab(this, QStringLiteral("add_rounded"), QStringLiteral("Presupuesto"),
+                                                         [this] {
+                                                             if (m_presupuestoOpener)
+                                                                 m_presupuestoOpener(this);
+                                                         });
+    m_fabNuevo->setParent(this);
+    m_fabPresupuesto->setParent(this);
+
+    m_periodoKey = periodoFiltroStoreKey(mesesFiltro());
+    connect(m_periodoStore, &FinanzasPeriodoStore::changed, this, &GastosScreen::onPeriodoChanged);
+    connect(&m_servicios, &RegisterController::changed, this, &GastosScreen::rebuild);
+    connect(m_tesoreria, &FinanzasTesoreriaSync::changed, this, &GastosScreen::rebuild);
+    // A move of the treasury counter (another module changed expenses) forces the next check.
+    setChangeCounter([tesoreria = m_tesoreria] { return tesoreria ? qint64(tesoreria->version()) : 0; });
+    updateTabChrome();
+    rebuild();
+}
+
+GastosScreen::~GastosScreen() = default;
+
+MesesSeleccion GastosScreen::mesesFiltro() const
+{
+    return m_periodoStore ? m_periodoStore->mesesMultiYyyyMmPara(gastosModuleIdForUi()) : std::nullopt;
+}
+
+FinanzasModalSheetFab *GastosScreen::fab() const
+{
+    if (m_fabNuevo->isVisibleTo(this))
+        return m_fabNuevo;
+    return m_fabPresupuesto->isVisibleTo(this) ? m_fabPresupuesto : nullptr;
+}
+
+std::optional<QString> GastosScreen::fabLabel() const
+{
+    if (m_tab == eventual)
+        return QStringLiteral("Nuevo gasto");
+    if (m_ambito == GastosAmbitoModulo::administrativo)
+        return QStringLiteral("Presupuesto");
+    return std::nullopt;
+}
+
+void GastosScreen::setTab(int tab)
+{
+    if (tab == m_tab || (tab != recurrente && tab != eventual))
+        return;
+    m_tab = tab;
+    updateTabChrome();
+    rebuild();
+    if (!isVisible())
+        return;
+    if (m_tab == eventual)
+        loadGastosEventuales();
+}
+
+void GastosScreen::updateTabChrome()
+{
+    m_recurrenteButton->setSelected(m_tab == recurrente);
+    m_eventualButton->setSelected(m_tab == eventual);
+    m_pages->setCurrentIndex(m_tab);
+    const GastosHints hints = gastosHintsPara(m_tab, m_ambito);
+    m_toolbar->setHints(hints.hint, hints.largo);
+    const std::optional<QString> label = fabLabel();
+    m_fabNuevo->setVisible(label && *label == QLatin1String("Nuevo gasto"));
+    m_fabPresupuesto->setVisible(label && *label == QLatin1String("Presupuesto"));
+    placeFab();
+}
+
+void GastosScreen::setListSearch(const QString &text)
+{
+    m_searchText = text;
+    // The services search filters the operating Recurrente page.
+    if (m_ambito == GastosAmbitoModulo::operativo)
+        m_servicios.setSearch(text);
+    rebuild();
+}
+
+void GastosScreen::rebuild()
+{
+    updatePeriodoButton();
+    updateListState();
+    m_eventualTab->rebuild();
+    requestSelfRefresh(false);
+}
+
+void GastosScreen::onPeriodoChanged()
+{
+    const QString key = periodoFiltroStoreKey(mesesFiltro());
+    // A notification about another module's period or another setting.
+    if (key == m_periodoKey)
+        return;
+    m_periodoKey = key;
+    if (!isVisible())
+        return;
+    rebuild();
+    if (m_tab == eventual)
+        loadGastosEventuales();
+}
+
+void GastosScreen::openPeriodoPicker()
+{
+    QPointer<GastosScreen> self(this);
+    showKorvanPeriodoPickerMultiDialog(this, m_periodoButton, mesesFiltro(), [self](const MesesSeleccion &meses) {
+        if (!self || !self->m_periodoStore)
+            return;
+        self->m_periodoStore->setMesesMultiPara(self->gastosModuleIdForUi(), meses);
+        // The same months again do not notify; the eventual list is asked again all the same.
+        if (self->m_tab == eventual)
+            self->loadGastosEventuales();
+    });
+}
+
+void GastosScreen::loadGastosEventuales()
+{
+    startDetached(m_eventuales->load(mesesFiltro()), kGastosTag);
+}
+
+void GastosScreen::reloadList(bool)
+{
+    startDetached(m_servicios.refresh(true), kGastosTag);
+}
+
+bool GastosScreen::loadingStateShown() const
+{
+    return m_servicios.loading() && m_servicios.items().isEmpty();
+}
+
+RecordListScreen::EmptyState GastosScreen::emptyState(bool) const
+{
+    return {.page = m_recurrentePendiente};
+}
+
+QCoro::Task<void> GastosScreen::startUp()
+{
+    const AliveGuard alive(this);
+    QCoro::Task<void> first = m_servicios.refresh(false);
+    co_await std::move(first);
+    if (!alive || !isVisible())
+        co_return;
+    armSelfRefresh();
+    requestSelfRefresh(false);
+    // The catalogue decides the scope of every expense.
+    startDetached(m_economicos.refresh(true), kGastosTag);
+    if (!m_ejecutoras.loading() && m_ejecutoras.items().isEmpty())
+        startDetached(m_ejecutoras.refresh(true), kGastosTag);
+    if (m_ambito == GastosAmbitoModulo::administrativo)
+        loadGastosEventuales();
+}
+
+void GastosScreen::afterFirstFrame()
+{
+    if (isVisible())
+        startDetached(startUp(), kGastosTag);
+}
+
+void GastosScreen::showGastoEventualSheet(std::optional<GastoEventual> gasto)
+{
+    startDetached(runGastoEventualSheet(std::move(gasto)), kGastosTag);
+}
+
+QCoro::Task<void> GastosScreen::runGastoEventualSheet(std::optional<GastoEventual> gasto)
+{
+    const AliveGuard alive(this);
+    GastoEventualSheetInputs inputs;
+    inputs.ambito = m_ambito;
+    inputs.gasto = std::move(gasto);
+    const QPointer<GastosScreen> self(this);
+    inputs.onMutado = [self] {
+        if (self)
+            self->onGastosEventualesMutados();
+    };
+    inputs.idsListados = [self] {
+        QSet<qint64> ids;
+        if (self)
+            for (const GastoEventual &g : self->m_eventuales->items())
+                ids.insert(g.idGasto);
+        return ids;
+    };
+    inputs.permisos = m_permisos;
+    setCoveredBySheet(true);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<std::optional<bool>> sheet =
+            abrirGastoEventualSheet(this, m_economicos, m_ejecutoras, m_api, std::move(inputs));
+        co_await std::move(sheet);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive)
+        setCoveredBySheet(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void GastosScreen::onGastosEventualesMutados()
+{
+    loadGastosEventuales();
+    if (m_tesoreria)
+        m_tesoreria->marcarGastosActualizados();
+}
+
+void GastosScreen::updatePeriodoButton()
+{
+    const MesesSeleccion meses = mesesFiltro();
+    const bool todos = !meses || meses->isEmpty();
+    const bool compact = !KorvanTheme::windowWidthAtLeast(this, compactBelowWidth);
+    const KorvanThemeData t = KorvanTheme::of(this);
+    const QString label = periodoFiltroLabel(meses);
+    m_periodoButton->setProperty("fullLabel", label);
+    m_periodoButton->setToolTip(label);
+    m_periodoButton->setIcon(MaterialIcons::icon(QStringLiteral("calendar_month_rounded"), t.scheme.onSurfaceVariant));
+    m_periodoButton->setIconSize(QSize(20, 20));
+    const int height = compact ? 52 : 48;
+    m_periodoButton->setStyleSheet(
+        QStringLiteral("QPushButton#gastosPeriodoButton { text-align: left; border-radius: 12px; padding: 0 %1px;"
+                       " min-height: %2px; max-height: %2px; border: 1px solid %3; color: %4; }")
+            .arg(compact ? 8 : 16)
+            .arg(height - 2)
+            .arg(korvan_color::cssColor(korvan_color::withAlpha(t.scheme.outline, 0.5)))
+            .arg(korvan_color::cssColor(todos ? t.scheme.onSurfaceVariant : t.scheme.onSurface)));
+    if (compact) {
+        // Two shares of the row against the search cell's one.
+        const int row = m_toolbar->contentsRect().width() - 10 - 24;
+        m_periodoButton->setFixedWidth(std::max(96, row * 2 / 3));
+    } else {
+        m_periodoButton->setFixedWidth(KorvanTheme::periodFilterBarButtonWidth(this));
+    }
+    const int room = std::max(0, m_periodoButton->width() - (compact ? 16 : 32) - 28);
+    m_periodoButton->setText(m_periodoButton->fontMetrics().elidedText(label, Qt::ElideRight, room > 0 ? room : 400));
+}
+
+void GastosScreen::showEvent(QShowEvent *event)
+{
+    RecordListScreen::showEvent(event);
+    placeFab();
+}
+
+void GastosScreen::resizeEvent(QResizeEvent *event)
+{
+    RecordListScreen::resizeEvent(event);
+    placeFab();
+    updatePeriodoButton();
+}
+
+void GastosScreen::placeFab()
+{
+    for (FinanzasModalSheetFab *fab : {m_fabNuevo, m_fabPresupuesto}) {
+        const QSize size = fab->sizeHint();
+        fab->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
+        fab->raise();
+    }
+}

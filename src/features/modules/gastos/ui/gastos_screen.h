@@ -1,0 +1,120 @@
+#pragma once
+
+#include "features/general/periodo_filtro_utils.h"
+#include "features/general/ui/record_list_screen.h"
+#include "features/modules/gastos/gastos_ambito.h"
+#include "features/modules/gastos/models/gasto_eventual.h"
+#include "features/registers/register_controller.h"
+
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class DualPillToggleButton;
+class EconomicosController;
+class EjecutorasController;
+class ExpandableSearchToolbar;
+class FinanzasModalSheetFab;
+class FinanzasPeriodoStore;
+class FinanzasTesoreriaSync;
+class GastosEventualesApi;
+class GastosEventualesController;
+class GastosEventualesTab;
+class ModulesProviders;
+class PermissionsNotifier;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class ServiciosController;
+class ShellVariantNotifier;
+
+// The one screen of both expense modules: the Recurrente page (0) and the
+// Eventual page (1) under one search and one month period. The services it
+// keeps fresh for the Recurrente page are the record list base's list: its
+// self-refresh, with the treasury counter and the window's activation
+// forcing a check.
+class GastosScreen : public RecordListScreenOver<RegisterController>
+{
+    Q_OBJECT
+public:
+    static constexpr int compactBelowWidth = 720;
+    enum Tab { recurrente = 0, eventual = 1 };
+
+    GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &providers, ShellVariantNotifier *shellVariant,
+                 const PermissionsNotifier *permisos, QWidget *parent = nullptr);
+    ~GastosScreen() override;
+
+    GastosAmbitoModulo ambito() const { return m_ambito; }
+    QString gastosModuleIdForUi() const { return gastosModuleId(m_ambito); }
+    MesesSeleccion mesesFiltro() const;
+
+    int tab() const { return m_tab; }
+    void setTab(int tab);
+    QString searchText() const { return m_searchText; }
+    // The floating button's label for the scope and tab; none when it is hidden.
+    std::optional<QString> fabLabel() const;
+
+    // The budget sheet's own module hands its opener in; until then "Presupuesto" opens nothing.
+    void setPresupuestoOpener(std::function<void(QWidget *)> opener) { m_presupuestoOpener = std::move(opener); }
+
+    ExpandableSearchToolbar *searchToolbar() const { return m_toolbar; }
+    QPushButton *periodoButton() const { return m_periodoButton; }
+    DualPillToggleButton *tabButton(int tab) const { return tab == recurrente ? m_recurrenteButton : m_eventualButton; }
+    // The floating button shown for the scope and tab, or none.
+    FinanzasModalSheetFab *fab() const;
+    GastosEventualesTab *eventualTab() const { return m_eventualTab; }
+    GastosEventualesController &eventuales() const { return *m_eventuales; }
+
+    void openPeriodoPicker();
+    // Runs the eventual-expense sheet for a row (none: a new one).
+    void showGastoEventualSheet(std::optional<GastoEventual> gasto);
+    void loadGastosEventuales();
+
+protected:
+    QString listSearch() const override { return m_searchText; }
+    void setListSearch(const QString &text) override;
+    void reloadList(bool force) override;
+    EmptyState emptyState(bool searching) const override;
+    bool loadingStateShown() const override;
+    void afterFirstFrame() override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<void> startUp();
+    QCoro::Task<void> runGastoEventualSheet(std::optional<GastoEventual> gasto);
+    void rebuild();
+    void onPeriodoChanged();
+    void onGastosEventualesMutados();
+    void updateTabChrome();
+    void updatePeriodoButton();
+    void placeFab();
+
+    GastosAmbitoModulo m_ambito;
+    ServiciosController &m_servicios;
+    EconomicosController &m_economicos;
+    EjecutorasController &m_ejecutoras;
+    GastosEventualesApi &m_api;
+    QPointer<FinanzasPeriodoStore> m_periodoStore;
+    QPointer<FinanzasTesoreriaSync> m_tesoreria;
+    const PermissionsNotifier *m_permisos;
+    std::function<void(QWidget *)> m_presupuestoOpener;
+
+    int m_tab = recurrente;
+    QString m_searchText;
+    QString m_periodoKey;
+    GastosEventualesController *m_eventuales = nullptr;
+
+    QVBoxLayout *m_column = nullptr;
+    DualPillToggleButton *m_recurrenteButton = nullptr;
+    DualPillToggleButton *m_eventualButton = nullptr;
+    ExpandableSearchToolbar *m_toolbar = nullptr;
+    QPushButton *m_periodoButton = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_recurrentePendiente = nullptr;
+    GastosEventualesTab *m_eventualTab = nullptr;
+    FinanzasModalSheetFab *m_fabNuevo = nullptr;
+    FinanzasModalSheetFab *m_fabPresupuesto = nullptr;
+};

@@ -1,0 +1,220 @@
+#include "features/modules/gastos/api/gastos_eventuales_api.h"
+#include "fake_service.h"
+#include "register_test_support.h"
+#include "task_runner.h"
+
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace test_support;
+
+namespace {
+
+using GastosCall = std::function<QCoro::Task<void>(GastosEventualesApi &)>;
+
+template<typename T>
+QCoro::Task<void> ignoringResult(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+struct GastosEndpoint
+{
+    const char *name;
+    GastosCall call;
+    QByteArray method;
+    QString path;
+    QString query;
+    QByteArray body;
+};
+
+GastosEventualesApi::Times testTimes()
+{
+    GastosEventualesApi::Times t;
+    t.tokenRetryWait = 5ms;
+    return t;
+}
+
+GastoEventualEntrada entrada(std::optional<QString> descripcion, QString fecha, std::optional<qint64> unidad,
+                             Decimal monto)
+{
+    GastoEventualEntrada e;
+    e.descripcion = std::move(descripcion);
+    e.fechaGasto = std::move(fecha);
+    e.idEconomico = 9;
+    e.idEjecutora = unidad;
+    e.monto = monto;
+    return e;
+}
+
+std::vector<GastosEndpoint> gastosEndpoints()
+{
+    const QString s = QStringLiteral("/api/auth/servicios/");
+    return {
+        {"list: no dates",
+         [](GastosEventualesApi &a) { return ignoringResult(a.listGastosEventuales(std::nullopt, QString(), 1)); },
+         "GET", s + "gastos-eventuales", "page=1&page_size=100", ""},
+        {"list: one month",
+         [](GastosEventualesApi &a) {
+             return ignoringResult(
+                 a.listGastosEventuales(QStringLiteral("2024-02-01"), QStringLiteral("2024-02-29"), 2));
+         },
+         "GET", s + "gastos-eventuales", "page=2&page_size=100&fecha_desde=2024-02-01&fecha_hasta=2024-02-29", ""},
+        {"create: null unit, blank description left out",
+         [](GastosEventualesApi &a) {
+             return ignoringResult(a.crearGastoEventual(
+                 entrada(QStringLiteral("  "), QStringLiteral("2026-03-01 "), std::nullopt, Decimal::fromUnits(502500))));
+         },
+         "POST", s + "gastos-eventuales", "",
+         "{\"id_ejecutora\":null,\"id_economico\":9,\"fecha_gasto\":\"2026-03-01 \",\"monto\":50.25}"},
+        {"create with unit and description",
+         [](GastosEventualesApi &a) {
+             return ignoringResult(a.crearGastoEventual(
+                 entrada(QStringLiteral(" Peaje "), QStringLiteral("2026-03-01"), 2, Decimal::fromInteger(10))));
+         },
+         "POST", s + "gastos-eventuales", "",
+         "{\"id_ejecutora\":2,\"id_economico\":9,\"fecha_gasto\":\"2026-03-01\",\"monto\":10,\"descripcion\":\"Peaje\"}"},
+        {"update: clearing wins over an id, empty description sent, blank date not",
+         [](GastosEventualesApi &a) {
+             return a.actualizarGastoEventual(4, entrada(QString(), QStringLiteral("  "), 3, Decimal::fromInteger(10)),
+                                              true);
+         },
+         "PATCH", s + "gastos-eventuales/4", "",
+         "{\"id_ejecutora\":null,\"monto\":10,\"id_economico\":9,\"descripcion\":\"\"}"},
+        {"update: no unit and no flag sends no unit",
+         [](GastosEventualesApi &a) {
+             return a.actualizarGastoEventual(
+                 4, entrada(std::nullopt, QStringLiteral(" 2026-03-02 "), std::nullopt, Decimal::fromInteger(10)));
+         },
+         "PATCH", s + "gastos-eventuales/4", "", "{\"fecha_gasto\":\"2026-03-02\",\"monto\":10,\"id_economico\":9}"},
+        {"confirm", [](GastosEventualesApi &a) { return a.confirmarGastoEventual(4); }, "POST",
+         s + "gastos-eventuales/4/confirmar", "", ""},
+        {"descriptions",
+         [](GastosEventualesApi &a) { return ignoringResult(a.listDescripcionesGastosEventuales(9)); }, "GET",
+         s + "gastos-eventuales/descripciones", "id_economico=9&limit=200", ""},
+    };
+}
+
+QByteArray paginaGastos(int desde, int cuantos, std::optional<int> total)
+{
+    QByteArray items;
+    for (int i = 0; i < cuantos; ++i) {
+        if (i)
+            items += ',';
+        items += "{\"id_gasto\":" + QByteArray::number(desde + i) + ",\"monto\":1}";
+    }
+    QByteArray body = "{\"items\":[" + items + "]";
+    if (total)
+        body += ",\"total\":" + QByteArray::number(*total);
+    return body + "}";
+}
+
+} // namespace
+
+class TstGastosEventualesApi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void endpoints_data();
+    void endpoints();
+    void readsEveryPageUpToTotal_data();
+    void readsEveryPageUpToTotal();
+    void refusalsAndBadRows();
+    void descriptionsCollapseBlanks();
+};
+
+void TstGastosEventualesApi::endpoints_data()
+{
+    QTest::addColumn<int>("index");
+    const std::vector<GastosEndpoint> all = gastosEndpoints();
+    for (int i = 0; i < int(all.size()); ++i)
+        QTest::newRow(all[size_t(i)].name) << i;
+}
+
+void TstGastosEventualesApi::endpoints()
+{
+    QFETCH(int, index);
+    const GastosEndpoint e = gastosEndpoints()[size_t(index)];
+    FakeService fake;
+    fake.on(e.method, e.path, FakeResponse::json(200, "{\"items\":[],\"total\":0,\"id_gasto\":3}"));
+    GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
+    runTask(e.call(api));
+    QCOMPARE(fake.requests().size(), 1);
+    const FakeRequest r = fake.requests().first();
+    QCOMPARE(r.method, e.method);
+    QCOMPARE(r.path, e.path);
+    QCOMPARE(r.query, e.query);
+    QCOMPARE(r.body, e.body);
+}
+
+void TstGastosEventualesApi::readsEveryPageUpToTotal_data()
+{
+    QTest::addColumn<QList<int>>("pageSizes");
+    QTest::addColumn<int>("total"); // -1: absent
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("full page then empty, no total") << QList<int>{100, 0} << -1 << 2 << 100;
+    QTest::newRow("short first page") << QList<int>{99} << 99 << 1 << 99;
+    QTest::newRow("total reached on a full page") << QList<int>{100, 100, 100} << 200 << 2 << 200;
+    QTest::newRow("total reached past thirty pages") << QList<int>(31, 100) << 3100 << 31 << 3100;
+    QTest::newRow("no total: until a short page") << QList<int>{100, 100, 40} << -1 << 3 << 240;
+    QTest::newRow("total above what comes: short page ends") << QList<int>{100, 30} << 500 << 2 << 130;
+}
+
+void TstGastosEventualesApi::readsEveryPageUpToTotal()
+{
+    QFETCH(QList<int>, pageSizes);
+    QFETCH(int, total);
+    QFETCH(int, requests);
+    QFETCH(int, rows);
+    QList<FakeResponse> pages;
+    int next = 1;
+    for (int size : pageSizes) {
+        pages << FakeResponse::json(200, paginaGastos(next, size, total < 0 ? std::nullopt : std::optional<int>(total)));
+        next += size;
+    }
+    FakeService fake;
+    fake.onPages("GET", "/api/auth/servicios/gastos-eventuales", pages);
+    GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
+    const GastosEventualesLista lista =
+        runTask(api.listGastosEventualesTodos(QStringLiteral("2024-02-01"), QStringLiteral("2024-02-29")));
+    QCOMPARE(fake.requests().size(), requests);
+    QCOMPARE(lista.items.size(), rows);
+    QCOMPARE(lista.pages, requests);
+    QCOMPARE(lista.items.last().idGasto, qint64(rows));
+    QCOMPARE(lista.total, qint64(total < 0 ? rows : total));
+    for (int i = 0; i < requests; ++i)
+        QCOMPARE(fake.requests().at(i).query,
+                 QStringLiteral("page=%1&page_size=100&fecha_desde=2024-02-01&fecha_hasta=2024-02-29").arg(i + 1));
+}
+
+void TstGastosEventualesApi::refusalsAndBadRows()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/servicios/gastos-eventuales",
+            QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"boom\"}"),
+                                FakeResponse::json(200, "{\"items\":[{\"id_gasto\":\"12.5\"}]}")});
+    fake.on("POST", "/api/auth/servicios/gastos-eventuales", FakeResponse::json(200, "{\"ok\":true}"));
+    GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
+    QCOMPARE(errorMessage(runTaskError(api.listGastosEventualesTodos(std::nullopt, std::nullopt))),
+             QStringLiteral("Listar gastos eventuales falló (500): boom"));
+    // One row that does not read fails the whole list.
+    QVERIFY(errorMessage(runTaskError(api.listGastosEventualesTodos(std::nullopt, std::nullopt))).contains(QLatin1String("id_gasto")));
+    QCOMPARE(errorMessage(runTaskError(api.crearGastoEventual(entrada(std::nullopt, QStringLiteral("2024-01-01"), 1, Decimal::fromInteger(1))))),
+             QStringLiteral("Respuesta inválida: {\"ok\":true}"));
+}
+
+void TstGastosEventualesApi::descriptionsCollapseBlanks()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/servicios/gastos-eventuales/descripciones",
+            FakeResponse::json(200, "{\"items\":[\"Peaje\\t   Lima\",\"   \"]}"));
+    GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
+    QCOMPARE(runTask(api.listDescripcionesGastosEventuales(9)), QStringList({"Peaje Lima"}));
+}
+
+QTEST_GUILESS_MAIN(TstGastosEventualesApi)
+#include "tst_gastos_eventuales_api.moc"

@@ -1,0 +1,575 @@
+#include "features/modules/economicos/controllers/economicos_controller.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/finanzas/finanzas_tesoreria_sync.h"
+#include "features/modules/gastos/api/gastos_eventuales_api.h"
+#include "features/modules/gastos/controllers/gastos_eventuales_controller.h"
+#include "features/modules/gastos/ui/gasto_eventual_sheet.h"
+#include "features/modules/gastos/ui/gastos_eventuales_list_model.h"
+#include "features/modules/gastos/ui/gastos_eventuales_tab.h"
+#include "features/modules/gastos/ui/gastos_screen.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/repositories/servicios_repository.h"
+#include "features/general/ui/expandable_search_toolbar.h"
+#include "register_ui_test_support.h"
+#include "services/session/permissions_notifier.h"
+#include "snapshot.h"
+#include "task_runner.h"
+#include "theme_test_support.h"
+#include "ui_test_main.h"
+#include "widgets/dual_pill_toggle.h"
+#include "widgets/finanzas_sheet_views.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace std::chrono_literals;
+using namespace test_support;
+
+namespace {
+
+const QString kServicios = QStringLiteral("/api/auth/servicios/");
+const QString kGastos = QStringLiteral("/api/auth/servicios/gastos-eventuales");
+
+QByteArray gastoJson(qint64 id, const QByteArray &more = {})
+{
+    return "{\"id_gasto\":" + QByteArray::number(id) + (more.isEmpty() ? QByteArray() : "," + more) + "}";
+}
+
+QByteArray pageOf(const QList<QByteArray> &rows, std::optional<int> total = std::nullopt)
+{
+    QByteArray body = listOf(rows);
+    body.insert(body.size() - 1, ",\"total\":" + QByteArray::number(total.value_or(int(rows.size()))));
+    return body;
+}
+
+// Concept 1 is operating, 5 administrative, 7 a recurring operating one.
+QByteArray catalogo()
+{
+    return listOf({"{\"id_economico\":1,\"frecuencia\":\"eventual\",\"generica\":\"Viajes\",\"especifica\":\"Peajes\",\"es_activo\":true}",
+                   "{\"id_economico\":5,\"frecuencia\":\"eventual\",\"ambito\":\"administrativo\",\"generica\":\"Oficina\",\"especifica\":\"Útiles\",\"es_activo\":true}",
+                   "{\"id_economico\":7,\"frecuencia\":\"recurrente\",\"generica\":\"Combustible\",\"es_activo\":true}"});
+}
+
+QList<QByteArray> muestra()
+{
+    return {gastoJson(12, "\"fecha_gasto\":\"2024-05-03\",\"descripcion\":\"Peaje Ica\",\"monto\":\"35.50\",\"id_economico\":1,"
+                          "\"id_ejecutora\":2,\"ejecutora_nombre\":\"Mina Sur\",\"ejecutora_responsable_nombre\":\"Ana Pérez\","
+                          "\"estado\":\" Confirmado \""),
+            gastoJson(13, "\"fecha_gasto\":\"2024-05-09\",\"descripcion\":\"Diésel ruta norte\",\"monto\":\"1250\","
+                          "\"id_economico\":7,\"id_ejecutora\":3,\"ejecutora_nombre\":\"Planta Norte\",\"estado\":\"BORRADOR\""),
+            gastoJson(14, "\"fecha_gasto\":\"03/05/2024\",\"descripcion\":\"Útiles de oficina\",\"monto\":\"80\","
+                          "\"id_economico\":5,\"estado\":\"anulado\""),
+            gastoJson(15, "\"fecha_gasto\":\"2024-05-20\",\"descripcion\":\"Peaje ajeno\",\"monto\":\"10\",\"id_economico\":1,"
+                          "\"id_ejecutora\":4,\"ejecutora_nombre\":\"Ajena\""),
+            gastoJson(120, "\"fecha_gasto\":\"2024-05-21\",\"descripcion\":\"Hospedaje 12\",\"monto\":\"0\",\"id_economico\":99,"
+                           "\"id_ejecutora\":2,\"ejecutora_nombre\":\"Mina Sur\",\"economico_detalle\":\"Operativo › Viáticos › Hotel\"")};
+}
+
+// The login's objects over the fake service, May 2024.
+struct Fixture : RegisterServiceFixture
+{
+    Fixture()
+        : RegisterServiceFixture(QDateTime(QDate(2024, 5, 20), QTime(15, 0), Qt::UTC))
+        , providers(service.baseUrl())
+        , permisos(QStringLiteral("http://127.0.0.1:9"))
+    {
+        const QString base = service.baseUrl();
+        providers.provide<FinanzasPeriodoStore>([](ModulesProviders &) { return std::make_unique<FinanzasPeriodoStore>(); });
+        providers.provide<FinanzasTesoreriaSync>([](ModulesProviders &) { return std::make_unique<FinanzasTesoreriaSync>(); });
+        providers.provide<ServiciosRepository>([base](ModulesProviders &) {
+            ServiciosApi::Times t;
+            t.tokenRetryWait = 5ms;
+            return std::make_unique<ServiciosRepository>(
+                std::make_unique<ServiciosApi>(base, registerTestToken(), registerTestOrgId(), t));
+        });
+        providers.provide<ServiciosController>(
+            [](ModulesProviders &p) { return std::make_unique<ServiciosController>(p.get<ServiciosRepository>()); });
+        providers.provide<GastosEventualesApi>([base](ModulesProviders &) {
+            GastosEventualesApi::Times t;
+            t.tokenRetryWait = 5ms;
+            return std::make_unique<GastosEventualesApi>(base, registerTestToken(), registerTestOrgId(), t);
+        });
+        provideRegister<EconomicosApi, EconomicosRepository, EconomicosController>();
+        provideRegister<EjecutorasApi, EjecutorasRepository, EjecutorasController>();
+        service.on("GET", kServicios, FakeResponse::json(200, pageOf({})));
+        service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogo()));
+        service.on("GET", "/api/auth/ejecutoras/",
+                   FakeResponse::json(200, listOf({"{\"id_ejecutora\":2,\"nombre\":\"Mina Sur\",\"es_activo\":true}",
+                                                   "{\"id_ejecutora\":3,\"nombre\":\"Planta Norte\",\"es_activo\":true}"})));
+        service.on("GET", kGastos, FakeResponse::json(200, pageOf(muestra())));
+        permisos.applyFromMe(QJsonDocument::fromJson("{\"ejecutoras_permitidas\":[2,3]}").object());
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+    }
+
+    template<typename Api, typename Repository, typename Controller>
+    void provideRegister()
+    {
+        const QString base = service.baseUrl();
+        providers.provide<Repository>([base](ModulesProviders &) {
+            return std::make_unique<Repository>(std::make_unique<Api>(base, registerTestToken(), registerTestOrgId()));
+        });
+        providers.provide<Controller>([](ModulesProviders &p) { return std::make_unique<Controller>(p.get<Repository>()); });
+    }
+
+    int servicioLoads() const { return requestsTo("GET", kServicios); }
+    int gastoLoads() const { return requestsTo("GET", kGastos); }
+    ServiciosController &servicios() { return providers.get<ServiciosController>(); }
+    EconomicosController &economicos() { return providers.get<EconomicosController>(); }
+
+    // Shows the screen and waits for its start-up loads.
+    GastosScreen *open(GastosAmbitoModulo ambito, int width = 1200, MesesSeleccion meses = std::nullopt)
+    {
+        providers.get<FinanzasPeriodoStore>().setMesesMultiPara(gastosModuleId(ambito), meses);
+        screen = new GastosScreen(ambito, providers, nullptr, &permisos);
+        pages.host->push(screen);
+        window.resize(width, 800);
+        window.show();
+        if (!QTest::qWaitFor([this] { return economicos().loadCount() > 0 && !economicos().loading()
+                                             && servicios().loadCount() > 0 && !servicios().loading(); }, 10000))
+            qWarning("the start-up loads did not end");
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        return screen;
+    }
+
+    GastosEventualesTab *eventualTab(GastosAmbitoModulo ambito = GastosAmbitoModulo::operativo, int width = 1200,
+                                     MesesSeleccion meses = std::nullopt)
+    {
+        GastosScreen *s = open(ambito, width, meses);
+        s->setTab(GastosScreen::eventual);
+        if (!QTest::qWaitFor([s] { return s->eventuales().loadCount() > 0 && !s->eventuales().loading(); }, 10000))
+            qWarning("the eventual list did not load");
+        QCoreApplication::processEvents();
+        return s->eventualTab();
+    }
+
+    ModulesProviders providers;
+    PermissionsNotifier permisos;
+    PageHostWindow pages;
+    QWidget &window = pages.window;
+    QPointer<GastosScreen> screen;
+};
+
+QList<qint64> idsOf(const QList<GastoEventual> &rows)
+{
+    QList<qint64> ids;
+    for (const GastoEventual &g : rows)
+        ids.append(g.idGasto);
+    return ids;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TstGastosScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void selfRefresh_data();
+    void selfRefresh();
+    void coveredBySheet();
+    void tabsAndButtons_data();
+    void tabsAndButtons();
+    void periodSendsRange_data();
+    void periodSendsRange();
+    void readsEveryPage();
+    void catalogueAfterRows();
+    void latestLoadWins();
+    void searchAndScope_data();
+    void searchAndScope();
+    void bodyStates_data();
+    void bodyStates();
+    void layouts_data();
+    void layouts();
+    void snapshots();
+};
+
+void TstGastosScreen::selfRefresh_data()
+{
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<QString>("trigger"); // rebuild, tesoreria, activate
+    QTest::addColumn<int>("extraLoads");
+    QTest::newRow("rebuild at 4.9 s") << 4900 << "rebuild" << 0;
+    QTest::newRow("rebuild at 5.0 s") << 5000 << "rebuild" << 1;
+    QTest::newRow("treasury counter at 1 s") << 1000 << "tesoreria" << 1;
+    QTest::newRow("window activation at 1 s") << 1000 << "activate" << 1;
+}
+
+// The services list is the base's list: the start-up load, then at most
+// one reload per 5 s of rebuilds unless the treasury counter moved or the
+// window came back.
+void TstGastosScreen::selfRefresh()
+{
+    QFETCH(int, afterMs);
+    QFETCH(QString, trigger);
+    QFETCH(int, extraLoads);
+    Fixture f;
+    GastosScreen *screen = f.open(GastosAmbitoModulo::operativo);
+    settle();
+    const int loads = f.servicioLoads();
+    QCOMPARE(loads, 1);
+    f.clock.advanceMs(afterMs);
+    if (trigger == QLatin1String("rebuild")) {
+        QTest::keyClicks(screen->searchField(), QStringLiteral("x"));
+    } else if (trigger == QLatin1String("tesoreria")) {
+        f.providers.get<FinanzasTesoreriaSync>().marcarGastosActualizados();
+    } else {
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(screen, &activate);
+    }
+    if (extraLoads > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(f.servicioLoads(), loads + extraLoads, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.servicios().loading(), 10000);
+    settle();
+    QCOMPARE(f.servicioLoads(), loads + extraLoads);
+    QCOMPARE(screen->searchText(), trigger == QLatin1String("rebuild") ? QStringLiteral("x") : QString());
+}
+
+// Under a sheet nothing reloads; a counter move seen then is remembered,
+// so after the sheet the 5 s rule holds again.
+void TstGastosScreen::coveredBySheet()
+{
+    Fixture f;
+    GastosScreen *screen = f.open(GastosAmbitoModulo::operativo);
+    screen->setTab(GastosScreen::eventual);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->eventuales().loadCount() > 0, 10000);
+    const int loads = f.servicioLoads();
+    QVERIFY(screen->fab());
+    screen->fab()->click();
+    GastoEventualSheet *sheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(sheet = f.window.findChild<GastoEventualSheet *>(), 10000);
+    f.clock.advanceMs(1000);
+    f.providers.get<FinanzasTesoreriaSync>().marcarGastosActualizados();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(screen, &activate);
+    settle();
+    QCOMPARE(f.servicioLoads(), loads);
+    sheet->cancelarButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.findChild<GastoEventualSheet *>(), 10000);
+    QTest::keyClicks(screen->searchField(), QStringLiteral("a"));
+    settle();
+    QCOMPARE(f.servicioLoads(), loads);
+    // Past 5 s a rebuild reloads again.
+    f.clock.advanceMs(4000);
+    QTest::keyClicks(screen->searchField(), QStringLiteral("b"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.servicioLoads(), loads + 1, 10000);
+}
+
+void TstGastosScreen::tabsAndButtons_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("fab"); // empty: none
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("startUpLoads");
+    QTest::newRow("operating, Recurrente") << false << 0 << "" << "Buscar servicio..." << 0;
+    QTest::newRow("operating, Eventual") << false << 1 << "Nuevo gasto" << "Buscar gastos operativos…" << 0;
+    QTest::newRow("administrative, Recurrente") << true << 0 << "Presupuesto" << "Buscar en presupuesto…" << 1;
+    QTest::newRow("administrative, Eventual") << true << 1 << "Nuevo gasto" << "Buscar gastos eventuales…" << 1;
+}
+
+// The button and hints follow the scope and tab; the eventual list loads at
+// start-up in the administrative scope and on every switch to Eventual.
+void TstGastosScreen::tabsAndButtons()
+{
+    QFETCH(bool, admin);
+    QFETCH(int, tab);
+    QFETCH(QString, fab);
+    QFETCH(QString, hint);
+    QFETCH(int, startUpLoads);
+    Fixture f;
+    GastosScreen *screen = f.open(admin ? GastosAmbitoModulo::administrativo : GastosAmbitoModulo::operativo);
+    QTRY_COMPARE_WITH_TIMEOUT(f.gastoLoads(), startUpLoads, 10000);
+    settle();
+    QCOMPARE(f.gastoLoads(), startUpLoads);
+    for (int round = 0; round < 2; ++round) {
+        screen->tabButton(1 - tab)->click();
+        screen->tabButton(tab)->click();
+    }
+    QCOMPARE(screen->tab(), tab);
+    QVERIFY(screen->tabButton(tab)->isSelected());
+    // Tapping the current option changes nothing.
+    screen->tabButton(tab)->click();
+    QCOMPARE(screen->tab(), tab);
+    QCOMPARE(screen->fab() ? screen->fab()->label() : QString(), fab);
+    QCOMPARE(screen->searchToolbar()->settings().hintText, hint);
+    // Two switches to Eventual in either order of rounds.
+    QTRY_COMPARE_WITH_TIMEOUT(f.gastoLoads(), startUpLoads + 2, 10000);
+}
+
+void TstGastosScreen::periodSendsRange_data()
+{
+    QTest::addColumn<QStringList>("meses");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("one month") << QStringList{"2024-02"} << "page=1&page_size=100&fecha_desde=2024-02-01&fecha_hasta=2024-02-29"
+                               << QList<qint64>{12, 13, 120};
+    QTest::newRow("two months: kept by date") << QStringList{"2024-01", "2024-03"} << "page=1&page_size=100"
+                                              << QList<qint64>{21, 23};
+}
+
+void TstGastosScreen::periodSendsRange()
+{
+    QFETCH(QStringList, meses);
+    QFETCH(QString, query);
+    QFETCH(QList<qint64>, ids);
+    Fixture f;
+    if (meses.size() > 1)
+        f.service.on("GET", kGastos,
+                     FakeResponse::json(200, pageOf({gastoJson(21, "\"fecha_gasto\":\"2024-01-15\",\"id_economico\":1,\"id_ejecutora\":2"),
+                                                     gastoJson(22, "\"fecha_gasto\":\"2024-02-10\",\"id_economico\":1,\"id_ejecutora\":2"),
+                                                     gastoJson(23, "\"fecha_gasto\":\"2024-03-02\",\"id_economico\":1,\"id_ejecutora\":2"),
+                                                     gastoJson(24, "\"fecha_gasto\":\"2024-3\",\"id_economico\":1,\"id_ejecutora\":2")})));
+    GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, 1200, meses);
+    QCOMPARE(f.service.requestsTo("GET", kGastos).last().query, query);
+    QCOMPARE(idsOf(tab->visibles()), ids);
+}
+
+// Page 1 is full and the total says 150: the tab shows all of them.
+void TstGastosScreen::readsEveryPage()
+{
+    Fixture f;
+    QList<QByteArray> first;
+    QList<QByteArray> second;
+    for (int i = 1; i <= 150; ++i)
+        (i <= 100 ? first : second)
+            .append(gastoJson(i, "\"fecha_gasto\":\"2024-05-01\",\"id_economico\":1,\"id_ejecutora\":2"));
+    f.service.onPages("GET", kGastos, {FakeResponse::json(200, pageOf(first, 150)), FakeResponse::json(200, pageOf(second, 150))});
+    GastosEventualesTab *tab = f.eventualTab();
+    QCOMPARE(f.gastoLoads(), 2);
+    QCOMPARE(tab->listModel()->rowCount(), 150);
+    QCOMPARE(tab->bodyState(), GastosEventualesTab::BodyState::table);
+}
+
+// Rows without a catalogue cannot be told apart: loading until it comes.
+void TstGastosScreen::catalogueAfterRows()
+{
+    Fixture f;
+    f.service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogo()).heldBack());
+    GastosScreen *screen = new GastosScreen(GastosAmbitoModulo::administrativo, f.providers, nullptr, &f.permisos);
+    f.providers.get<FinanzasPeriodoStore>().setMesesMultiPara(gastosModuleId(GastosAmbitoModulo::administrativo), std::nullopt);
+    f.pages.host->push(screen);
+    f.window.show();
+    screen->setTab(GastosScreen::eventual);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->eventuales().loadCount() > 0 && f.service.heldCount() == 1, 10000);
+    settle();
+    QCOMPARE(screen->eventualTab()->bodyState(), GastosEventualesTab::BodyState::loading);
+    QCOMPARE(screen->eventualTab()->listModel()->rowCount(), 0);
+    f.service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(screen->eventualTab()->bodyState(), GastosEventualesTab::BodyState::table, 10000);
+    QCOMPARE(idsOf(screen->eventualTab()->visibles()), QList<qint64>{14});
+}
+
+// Two loads side by side: the one started last is kept, whichever ends last.
+void TstGastosScreen::latestLoadWins()
+{
+    Fixture f;
+    GastosEventualesTab *tab = f.eventualTab();
+    QCOMPARE(idsOf(tab->visibles()), (QList<qint64>{12, 13, 120}));
+    const QPersistentModelIndex kept = tab->listModel()->index(0, GastosEventualesListModel::Fecha);
+    f.service.on("GET", kGastos,
+                 QList<FakeResponse>{FakeResponse::json(200, pageOf({gastoJson(30, "\"id_economico\":1,\"id_ejecutora\":2")})).heldBack(),
+                                     FakeResponse::json(200, pageOf({gastoJson(13, "\"fecha_gasto\":\"2024-05-10\",\"id_economico\":7,\"id_ejecutora\":3"),
+                                                                     gastoJson(12, "\"fecha_gasto\":\"2024-05-03\",\"descripcion\":\"Peaje Ica\",\"monto\":\"35.50\",\"id_economico\":1,"
+                                                                                   "\"id_ejecutora\":2,\"ejecutora_nombre\":\"Mina Sur\",\"ejecutora_responsable_nombre\":\"Ana Pérez\","
+                                                                                   "\"estado\":\" Confirmado \"")}))});
+    f.screen->loadGastosEventuales();
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    f.screen->loadGastosEventuales();
+    QTRY_COMPARE_WITH_TIMEOUT(idsOf(tab->visibles()), (QList<qint64>{13, 12}), 10000);
+    f.service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 0, 10000);
+    settle();
+    QCOMPARE(idsOf(tab->visibles()), (QList<qint64>{13, 12}));
+    QVERIFY(!f.screen->eventuales().loading());
+    // Rows are kept by id: expense 12 is the same row, moved.
+    QVERIFY(kept.isValid());
+    QCOMPARE(kept.row(), 1);
+    QCOMPARE(tab->listModel()->cellText(0, GastosEventualesListModel::Fecha), QStringLiteral("2024-05-10"));
+}
+
+void TstGastosScreen::searchAndScope_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QList<qint64>>("ids");
+    // Unit 4 is not the user's: 15 never shows. 120's concept is unknown: operating.
+    QTest::newRow("operating, all") << false << "" << QList<qint64>{12, 13, 120};
+    QTest::newRow("administrative, all") << true << "" << QList<qint64>{14};
+    QTest::newRow("id 12") << false << " id 12 " << QList<qint64>{12};
+    QTest::newRow("ID: 12") << false << "ID: 12" << QList<qint64>{12};
+    QTest::newRow("id12") << false << "id12" << QList<qint64>{12};
+    QTest::newRow("12 is text") << false << "12" << QList<qint64>{120};
+    QTest::newRow("id of another scope") << true << "id 12" << QList<qint64>{};
+    QTest::newRow("unit name, operating") << false << "planta" << QList<qint64>{13};
+    QTest::newRow("responsible, operating") << false << "ANA PÉREZ" << QList<qint64>{12};
+    QTest::newRow("unit name, administrative") << true << "planta" << QList<qint64>{};
+    QTest::newRow("detail text") << false << "viáticos" << QList<qint64>{120};
+    QTest::newRow("accents not folded") << false << "diesel" << QList<qint64>{};
+    QTest::newRow("description") << true << "útiles" << QList<qint64>{14};
+}
+
+void TstGastosScreen::searchAndScope()
+{
+    QFETCH(bool, admin);
+    QFETCH(QString, search);
+    QFETCH(QList<qint64>, ids);
+    Fixture f;
+    GastosEventualesTab *tab = f.eventualTab(admin ? GastosAmbitoModulo::administrativo : GastosAmbitoModulo::operativo);
+    f.screen->searchField()->setText(search);
+    QTest::keyClick(f.screen->searchField(), Qt::Key_End);
+    emit f.screen->searchField()->textEdited(search);
+    QCOMPARE(f.screen->searchText(), search);
+    QCOMPARE(idsOf(tab->visibles()), ids);
+    QCOMPARE(tab->listModel()->rowCount(), ids.size());
+}
+
+void TstGastosScreen::bodyStates_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QStringList>("meses");
+    QTest::addColumn<QByteArray>("reply"); // empty: the reply fails
+    QTest::addColumn<bool>("catalogueEmpty");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("state");
+    QTest::newRow("error without rows") << false << QStringList() << QByteArray() << false << "" << int(GastosEventualesTab::BodyState::error);
+    QTest::newRow("no rows, one month") << false << QStringList{"2024-05"} << pageOf({}) << false << "" << int(GastosEventualesTab::BodyState::sinMes);
+    QTest::newRow("no rows, all months") << true << QStringList() << pageOf({}) << false << "" << int(GastosEventualesTab::BodyState::sinGastos);
+    QTest::newRow("rows, none found") << false << QStringList() << pageOf(muestra()) << false << "zzz" << int(GastosEventualesTab::BodyState::searchEmpty);
+    QTest::newRow("empty catalogue: all operating") << true << QStringList() << pageOf(muestra()) << true << "" << int(GastosEventualesTab::BodyState::otroAmbito);
+}
+
+void TstGastosScreen::bodyStates()
+{
+    QFETCH(bool, admin);
+    QFETCH(QStringList, meses);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, catalogueEmpty);
+    QFETCH(QString, search);
+    QFETCH(int, state);
+    Fixture f;
+    f.service.on("GET", kGastos, reply.isEmpty() ? FakeResponse::json(500, "{\"detail\":\"caído\"}") : FakeResponse::json(200, reply));
+    if (catalogueEmpty)
+        f.service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, listOf({})));
+    const MesesSeleccion sel = meses.isEmpty() ? MesesSeleccion() : MesesSeleccion(meses);
+    GastosScreen *screen = f.open(admin ? GastosAmbitoModulo::administrativo : GastosAmbitoModulo::operativo, 1200, sel);
+    screen->setTab(GastosScreen::eventual);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->eventuales().loading() && f.gastoLoads() > 0, 10000);
+    screen->searchField()->setText(search);
+    emit screen->searchField()->textEdited(search);
+    settle();
+    QCOMPARE(int(screen->eventualTab()->bodyState()), state);
+    if (reply.isEmpty()) {
+        QCOMPARE(screen->eventualTab()->errorText()->text(), QStringLiteral("Listar gastos eventuales falló (500): caído"));
+        // A failed reload over rows keeps them and shows no error.
+        f.service.on("GET", kGastos, FakeResponse::json(200, pageOf(muestra())));
+        screen->loadGastosEventuales();
+        QTRY_COMPARE_WITH_TIMEOUT(screen->eventualTab()->bodyState(), GastosEventualesTab::BodyState::table, 10000);
+        f.service.on("GET", kGastos, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+        screen->loadGastosEventuales();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->eventuales().error().has_value(), 10000);
+        settle();
+        QCOMPARE(screen->eventualTab()->bodyState(), GastosEventualesTab::BodyState::table);
+        QCOMPARE(screen->eventualTab()->listModel()->rowCount(), 3);
+    }
+}
+
+void TstGastosScreen::layouts_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("state");
+    QTest::newRow("899: cards") << false << 899 << int(GastosEventualesTab::BodyState::cards);
+    QTest::newRow("900: table") << false << 900 << int(GastosEventualesTab::BodyState::table);
+    QTest::newRow("administrative table") << true << 1200 << int(GastosEventualesTab::BodyState::table);
+}
+
+void TstGastosScreen::layouts()
+{
+    QFETCH(bool, admin);
+    QFETCH(int, width);
+    QFETCH(int, state);
+    Fixture f;
+    GastosEventualesTab *tab = f.eventualTab(admin ? GastosAmbitoModulo::administrativo : GastosAmbitoModulo::operativo, width);
+    tab->resize(width, tab->height());
+    settle();
+    QCOMPARE(tab->listArea()->width(), width);
+    QCOMPARE(int(tab->bodyState()), state);
+    QCOMPARE(tab->table()->isColumnHidden(GastosEventualesListModel::Ejecutora), admin);
+    QCOMPARE(tab->table()->isColumnHidden(GastosEventualesListModel::Responsable), admin);
+    if (admin)
+        return;
+    // Texts of the rows as the views show them.
+    GastosEventualesListModel *m = tab->listModel();
+    QCOMPARE(m->cellText(0, GastosEventualesListModel::Gastos), QStringLiteral("Confirmado"));
+    QCOMPARE(m->cellText(1, GastosEventualesListModel::Gastos), QStringLiteral("Pendiente"));
+    QCOMPARE(m->cellText(2, GastosEventualesListModel::Generica), QStringLiteral("Viáticos"));
+    QCOMPARE(m->cellText(2, GastosEventualesListModel::Especifica), QStringLiteral("Hotel"));
+    QCOMPARE(m->index(1, GastosEventualesListModel::Gastos).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Gasto Recurrente: Pendiente"));
+    QCOMPARE(m->index(0, GastosEventualesListModel::Card).data(Qt::DisplayRole).toString(), QStringLiteral("Mina Sur"));
+}
+
+void TstGastosScreen::snapshots()
+{
+    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        QSKIP("snapshots only on request");
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        for (const int width : {760, 1200}) {
+            Fixture f;
+            GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, width);
+            Q_UNUSED(tab);
+            saveSnapshot(&f.window, QStringLiteral("gastos_eventual_%1%2").arg(width).arg(suffix));
+        }
+        {
+            Fixture f;
+            f.service.on("GET", kGastos, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+            GastosScreen *screen = f.open(GastosAmbitoModulo::administrativo, 1200);
+            saveSnapshot(&f.window, QStringLiteral("gastos_admin_recurrente") + suffix);
+            screen->setTab(GastosScreen::eventual);
+            QTRY_VERIFY_WITH_TIMEOUT(screen->eventuales().error().has_value() && !screen->eventuales().loading(), 10000);
+            settle();
+            saveSnapshot(&f.window, QStringLiteral("gastos_eventual_error") + suffix);
+        }
+        {
+            Fixture f;
+            f.service.on("GET", kGastos, FakeResponse::json(200, pageOf({})));
+            f.eventualTab(GastosAmbitoModulo::operativo, 1200, QStringList{"2024-05"});
+            saveSnapshot(&f.window, QStringLiteral("gastos_eventual_empty") + suffix);
+        }
+        {
+            Fixture f;
+            f.service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogo()).heldBack());
+            auto *screen = new GastosScreen(GastosAmbitoModulo::operativo, f.providers, nullptr, &f.permisos);
+            f.pages.host->push(screen);
+            f.window.resize(1200, 800);
+            f.window.show();
+            screen->setTab(GastosScreen::eventual);
+            QTRY_VERIFY_WITH_TIMEOUT(f.service.heldCount() == 1, 10000);
+            settle();
+            saveSnapshot(&f.window, QStringLiteral("gastos_eventual_loading") + suffix);
+            f.service.releaseHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(f.service.heldCount() == 0, 10000);
+        }
+    }
+    useTheme(false);
+}
+
+KORVAN_UI_TEST_MAIN(TstGastosScreen)
+#include "tst_gastos_screen.moc"
