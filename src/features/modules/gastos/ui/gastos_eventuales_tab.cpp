@@ -57,7 +57,7 @@ void GastosEventualesTab::buildStates()
     auto *retry = new QPushButton(QStringLiteral("Reintentar"));
     retry->setObjectName(QStringLiteral("gastosEventualesRetry"));
     followKorvanTheme(retry, [retry] {
-        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.primary));
+        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.onPrimary));
     });
     pages.retry = retry;
     pages.error = statePage({stateIcon(QStringLiteral("error_outline"),

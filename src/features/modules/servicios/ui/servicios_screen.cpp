@@ -136,7 +136,7 @@ void ServiciosScreen::buildStates()
     auto *retry = new QPushButton(QStringLiteral("Reintentar"));
     retry->setObjectName(QStringLiteral("serviciosRetryButton"));
     followKorvanTheme(retry, [retry] {
-        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.primary));
+        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.onPrimary));
     });
     pages.retry = retry;
     pages.error = statePage({stateIcon(QStringLiteral("error_outline_rounded"),
