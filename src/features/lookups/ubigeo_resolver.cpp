@@ -24,6 +24,12 @@ QCoro::Task<std::optional<UbigeoRecord>> UbigeoResolver::byCodigo(QString codigo
     return withTimeout([api, codigo] { return api->getByCodigo(codigo); }, m_deadline, m_texts.byCodigo);
 }
 
+QCoro::Task<std::optional<UbigeoRecord>> UbigeoResolver::byCodigoText(QString codigo) const
+{
+    UbigeosApi *api = m_api;
+    return withTimeout([api, codigo] { return api->getByCodigo(codigo); }, m_deadline, m_texts.byCodigo);
+}
+
 QCoro::Task<std::optional<qint64>> UbigeoResolver::idOf(QString departamento, QString provincia, QString distrito) const
 {
     UbigeosApi *api = m_api;

@@ -37,6 +37,10 @@ public:
 
     // None for a text that is no code (nothing is asked) and for an unknown code.
     QCoro::Task<std::optional<UbigeoRecord>> byCodigo(QString codigo) const;
+    // The code as it is, for callers with a looser rule of their own (the
+    // guide forms ask any six characters); the client sends it as one
+    // encoded path segment, so it cannot change the path.
+    QCoro::Task<std::optional<UbigeoRecord>> byCodigoText(QString codigo) const;
     // None when the catalogue knows no such place, and for a refused or
     // broken answer (the client logs those).
     QCoro::Task<std::optional<qint64>> idOf(QString departamento, QString provincia, QString distrito) const;

@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 
+// What a lookup field shows when the lookup found nothing; guide parties say the same.
+inline const QString registerLookupNotFoundMessage = QStringLiteral("No se pudo detectar. Completa manualmente.");
+
 // The lookup a form field feeds while it is typed in (a plate, a DNI): the
 // state every form of the login shares, a pause after the last change before
 // a lookup starts, and lookups that are not serialised (each writes the state
@@ -31,7 +34,7 @@ public:
         std::function<bool(const Result &)> found;
         // The error of a text that is not a key, and of a lookup that found nothing.
         QString invalidMessage;
-        QString notFoundMessage = QStringLiteral("No se pudo detectar. Completa manualmente.");
+        QString notFoundMessage = registerLookupNotFoundMessage;
         // The debug line of an ended lookup (its answer as it came).
         std::function<void(const std::optional<Result> &)> report;
         QString logTag;

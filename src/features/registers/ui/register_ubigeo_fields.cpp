@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -35,20 +36,27 @@ QString ubigeoRefusalText(const std::exception_ptr &error)
 } // namespace
 
 RegisterUbigeoFields::RegisterUbigeoFields(UbigeosApi &api, QWidget *parent)
+    : RegisterUbigeoFields(api, RegisterUbigeoFieldsOptions{}, parent)
+{
+}
+
+RegisterUbigeoFields::RegisterUbigeoFields(UbigeosApi &api, RegisterUbigeoFieldsOptions options, QWidget *parent)
     : QWidget(parent)
     , m_resolver(api)
-    , m_cascade(new UbigeoCascade(api.cascadeCatalogue(), {.unlisted = UbigeoCascade::Unlisted::keep}, this))
+    , m_cascade(new UbigeoCascade(api.cascadeCatalogue(), {.unlisted = options.unlisted}, this))
+    , m_options(std::move(options))
 {
-    auto *lists = new QHBoxLayout(this);
+    QBoxLayout *lists = m_options.stacked ? static_cast<QBoxLayout *>(new QVBoxLayout(this))
+                                          : static_cast<QBoxLayout *>(new QHBoxLayout(this));
     lists->setContentsMargins(0, 0, 0, 0);
-    lists->setSpacing(8);
-    const QString labels[] = {QStringLiteral("Dpto."), QStringLiteral("Prov."), QStringLiteral("Dist.")};
+    lists->setSpacing(m_options.stacked ? 12 : 8);
+    const QString *labels = m_options.labels;
     for (int i = 0; i < 3; ++i) {
         auto *box = new QComboBox;
         // Three equal shares of whatever width the sheet has; long names are cut.
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(0);
-        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        box->setSizePolicy(m_options.stacked ? QSizePolicy::Expanding : QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto *field = new KorvanLabeledField(box);
         field->setLabelText(labels[i]);
         box->setAccessibleName(labels[i]);
@@ -196,6 +204,18 @@ void RegisterUbigeoFields::setSaving(bool saving)
     sync();
 }
 
+void RegisterUbigeoFields::setLocked(bool locked)
+{
+    m_locked = locked;
+    sync();
+}
+
+void RegisterUbigeoFields::setDistritoBusy(bool busy)
+{
+    m_distritoBusy = busy;
+    sync();
+}
+
 void RegisterUbigeoFields::stop()
 {
     m_stopped = true;
@@ -221,9 +241,15 @@ void RegisterUbigeoFields::sync()
         // The chosen name shows only when the options hold exactly it.
         const std::optional<QString> &choice = m_cascade->chosen(levels[i]);
         box->setCurrentIndex(choice ? int(names.indexOf(*choice)) : -1);
-        m_spinners[i]->setVisible(m_cascade->loading(levels[i]));
+        m_spinners[i]->setVisible(m_cascade->loading(levels[i]) || (i == 2 && m_distritoBusy));
     }
-    departamentoBox()->setEnabled(true);
-    provinciaBox()->setEnabled(chosen(Level::departamento).has_value() && !m_saving);
-    distritoBox()->setEnabled(chosen(Level::provincia).has_value() && !m_saving);
+    const bool strict = m_options.lockWhileLoading;
+    const bool dep = !m_locked && (!strict || (!m_cascade->loading(Level::departamento)
+                                               && !m_cascade->names(Level::departamento).isEmpty()));
+    const bool prov = dep && chosen(Level::departamento).has_value() && !m_saving
+                      && (!strict || !m_cascade->loading(Level::provincia));
+    const bool dist = prov && chosen(Level::provincia).has_value() && (!strict || !m_cascade->loading(Level::distrito));
+    departamentoBox()->setEnabled(dep);
+    provinciaBox()->setEnabled(prov);
+    distritoBox()->setEnabled(dist);
 }

@@ -12,6 +12,17 @@ class CircularProgressIndicator;
 class QComboBox;
 class UbigeosApi;
 
+// How a form lays the three lists out and treats them.
+struct RegisterUbigeoFieldsOptions
+{
+    // One under the other, full width (the guide sheets), instead of side by side.
+    bool stacked = false;
+    QString labels[3] = {QStringLiteral("Dpto."), QStringLiteral("Prov."), QStringLiteral("Dist.")};
+    UbigeoCascade::Unlisted unlisted = UbigeoCascade::Unlisted::keep;
+    // A list takes no choice while it (or one above it) loads, nor when it is empty.
+    bool lockWhileLoading = false;
+};
+
 // The location fields of a register sheet: department, province and district
 // side by side in equal shares, each with a small spinner while its list
 // loads, over the ubigeo catalogue. A chosen name that a fresh list does not
@@ -25,6 +36,7 @@ public:
     using Level = UbigeoCascade::Level;
 
     explicit RegisterUbigeoFields(UbigeosApi &api, QWidget *parent = nullptr);
+    RegisterUbigeoFields(UbigeosApi &api, RegisterUbigeoFieldsOptions options, QWidget *parent = nullptr);
 
     QComboBox *departamentoBox() const { return m_boxes[0]; }
     QComboBox *provinciaBox() const { return m_boxes[1]; }
@@ -50,6 +62,10 @@ public:
 
     // The lower levels take no choice while the form saves.
     void setSaving(bool saving);
+    // No list takes a choice; each still shows its value.
+    void setLocked(bool locked);
+    // The district's spinner also turns while its choice is being resolved.
+    void setDistritoBusy(bool busy);
     void stop();
 
 signals:
@@ -67,6 +83,9 @@ private:
     UbigeoCascade *m_cascade;
     QComboBox *m_boxes[3];
     CircularProgressIndicator *m_spinners[3];
+    RegisterUbigeoFieldsOptions m_options;
     bool m_saving = false;
+    bool m_locked = false;
+    bool m_distritoBusy = false;
     bool m_stopped = false;
 };

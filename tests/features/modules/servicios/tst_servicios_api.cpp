@@ -64,6 +64,8 @@ std::vector<Endpoint> endpoints()
         {"getVentanaServicio", [](ServiciosApi &a) { return ignoring(a.getVentanaServicio(7)); }, "GET", s + "7/ventana", "", ""},
         {"cargo catalogue", [](ServiciosApi &a) { return ignoring(a.listDescripcionesCargaCatalogo()); }, "GET",
          s + "catalogo/descripciones-carga", "limit=200", ""},
+        {"cargo catalogue, guide limit", [](ServiciosApi &a) { return ignoring(a.listDescripcionesCargaCatalogo(400)); },
+         "GET", s + "catalogo/descripciones-carga", "limit=400", ""},
         {"virtualRemitente", [guiaVirtual](ServiciosApi &a) { return ignoring(a.virtualRemitente(7, guiaVirtual)); },
          "POST", s + "7/virtual/remitente", "", "{\"id_cliente\":3}"},
         {"virtualTransportista",

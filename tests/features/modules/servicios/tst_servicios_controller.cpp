@@ -566,6 +566,13 @@ void TstServiciosController::catalogueFetchedOnce()
     QCOMPARE(runTask(std::move(b)), QStringList({"Arena"}));
     QCOMPARE(runTask(controller.listDescripcionesCargaCatalogo()), QStringList({"Arena"}));
     QCOMPARE(f.requestsTo("GET", path), 2);
+    // Another limit is another list, asked and kept on its own.
+    f.service.on("GET", path, FakeResponse::json(200, "{\"items\":[\"Arena\",\"Ripio\"]}"));
+    QCOMPARE(runTask(controller.listDescripcionesCargaCatalogo(400)), QStringList({"Arena", "Ripio"}));
+    QCOMPARE(runTask(controller.listDescripcionesCargaCatalogo(400)), QStringList({"Arena", "Ripio"}));
+    QCOMPARE(runTask(controller.listDescripcionesCargaCatalogo()), QStringList({"Arena"}));
+    QCOMPARE(f.requestsTo("GET", path), 3);
+    QCOMPARE(f.service.requests().last().query, QStringLiteral("limit=400"));
 }
 
 void TstServiciosController::disposeSilencesRunningLoad()

@@ -456,11 +456,11 @@ QCoro::Task<QJsonObject> ServiciosApi::getVentanaServicio(qint64 idServicio)
                                    std::nullopt, QStringLiteral("Ventana servicio")));
 }
 
-QCoro::Task<QStringList> ServiciosApi::listDescripcionesCargaCatalogo()
+QCoro::Task<QStringList> ServiciosApi::listDescripcionesCargaCatalogo(int limit)
 {
     return textsAfter(objectCall("GET",
                                  serviciosUrl(kPrefix + QStringLiteral("catalogo/descripciones-carga"),
-                                              {{QStringLiteral("limit"), QStringLiteral("200")}}),
+                                              {{QStringLiteral("limit"), QString::number(limit)}}),
                                  std::nullopt, QStringLiteral("Catálogo descripciones de carga")),
                       false);
 }

@@ -115,7 +115,8 @@ public:
     QCoro::Task<QList<QJsonObject>> listValidaciones(qint64 idServicio);
     // Exactly `fecha_desde`, `fecha_hasta` and `fuente`.
     QCoro::Task<QJsonObject> getVentanaServicio(qint64 idServicio);
-    QCoro::Task<QStringList> listDescripcionesCargaCatalogo();
+    // At most `limit` entries (the service sheet asks 200, the guide forms 400).
+    QCoro::Task<QStringList> listDescripcionesCargaCatalogo(int limit = 200);
 
     // Stage documents.
     QCoro::Task<QJsonObject> virtualRemitente(qint64 idServicio, ServicioGuiaVirtualInput input);

@@ -117,20 +117,23 @@ void ServiciosController::invalidarDownloadCache(qint64 idServicio, qint64 idArc
 
 // ---- cargo catalogue ----
 
-QCoro::Task<QStringList> ServiciosController::listDescripcionesCargaCatalogo()
+QCoro::Task<QStringList> ServiciosController::listDescripcionesCargaCatalogo(int limit)
 {
-    if (m_memo->catalogo)
-        return readyTexts(*m_memo->catalogo);
-    return m_memo->catalogoInFlight.run(
-        [this, memo = m_memo] { return fetchCatalogo(memo, m_repository.listDescripcionesCargaCatalogo()); });
+    const auto kept = m_memo->catalogo.constFind(limit);
+    if (kept != m_memo->catalogo.constEnd())
+        return readyTexts(*kept);
+    return m_memo->catalogoInFlight[limit].run([this, memo = m_memo, limit] {
+        return fetchCatalogo(memo, limit, m_repository.listDescripcionesCargaCatalogo(limit));
+    });
 }
 
-QCoro::Task<QStringList> ServiciosController::fetchCatalogo(std::shared_ptr<Memo> memo, QCoro::Task<QStringList> fetching)
+QCoro::Task<QStringList> ServiciosController::fetchCatalogo(std::shared_ptr<Memo> memo, int limit,
+                                                            QCoro::Task<QStringList> fetching)
 {
     const QStringList texts = co_await std::move(fetching);
     // An empty answer may be a time-out the repository absorbed: asked again next time.
     if (!texts.isEmpty())
-        memo->catalogo = texts;
+        memo->catalogo.insert(limit, texts);
     co_return texts;
 }
 

@@ -46,8 +46,8 @@ public:
     void invalidarDownloadCache(qint64 idServicio, qint64 idArchivo);
 
     // The cargo catalogue, fetched once for the login and shared by every
-    // caller; a failure or an empty answer is not kept.
-    QCoro::Task<QStringList> listDescripcionesCargaCatalogo();
+    // caller, one per limit; a failure or an empty answer is not kept.
+    QCoro::Task<QStringList> listDescripcionesCargaCatalogo(int limit = 200);
 
     // Forwarding to the repository. Failures reach the caller, and then nothing reloads.
     QCoro::Task<Servicio> getById(qint64 idServicio);
@@ -108,13 +108,13 @@ private:
         QHash<QString, SharedTask<std::optional<QByteArray>>> inFlight;
         // Bumped by a seed or an invalidation: a fetch that began before keeps nothing.
         QHash<QString, quint64> generation;
-        std::optional<QStringList> catalogo;
-        SharedTask<QStringList> catalogoInFlight;
+        QHash<int, QStringList> catalogo;
+        QHash<int, SharedTask<QStringList>> catalogoInFlight;
     };
 
     static QCoro::Task<std::optional<QByteArray>> fetchKept(std::shared_ptr<Memo> memo, QString key, quint64 generation,
                                                              QCoro::Task<std::optional<QByteArray>> fetching);
-    static QCoro::Task<QStringList> fetchCatalogo(std::shared_ptr<Memo> memo, QCoro::Task<QStringList> fetching);
+    static QCoro::Task<QStringList> fetchCatalogo(std::shared_ptr<Memo> memo, int limit, QCoro::Task<QStringList> fetching);
     QCoro::Task<void> thenBackgroundRefresh(QCoro::Task<void> write);
     template<typename T>
     QCoro::Task<T> thenBackgroundRefresh(QCoro::Task<T> write);

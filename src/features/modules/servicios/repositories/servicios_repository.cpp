@@ -284,10 +284,10 @@ QCoro::Task<QJsonObject> ServiciosRepository::getVentanaServicio(qint64 idServic
                  QStringLiteral("Obtener ventana del servicio se demoró demasiado (timeout)."));
 }
 
-QCoro::Task<QStringList> ServiciosRepository::listDescripcionesCargaCatalogo()
+QCoro::Task<QStringList> ServiciosRepository::listDescripcionesCargaCatalogo(int limit)
 {
     QCoro::Task<QStringList> reading =
-        timed([api = m_api.get()] { return api->listDescripcionesCargaCatalogo(); }, m_deadlines.catalogo,
+        timed([api = m_api.get(), limit] { return api->listDescripcionesCargaCatalogo(limit); }, m_deadlines.catalogo,
               QStringLiteral("El catálogo de descripciones se demoró demasiado (timeout)."));
     QStringList texts;
     try {

@@ -89,7 +89,7 @@ public:
     QCoro::Task<QJsonObject> uploadFirmaSelloCliente(QByteArray bytes, QString filename, qint64 idCliente);
     QCoro::Task<QJsonObject> getVentanaServicio(qint64 idServicio);
     // An empty list when the deadline passed.
-    QCoro::Task<QStringList> listDescripcionesCargaCatalogo();
+    QCoro::Task<QStringList> listDescripcionesCargaCatalogo(int limit = 200);
 
 private:
     // The call under `limit`; any time-out inside it fails with `message`.

@@ -15,6 +15,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -139,10 +140,11 @@ private:
 class MaterialEditorHeightFitter : public QObject
 {
 public:
-    MaterialEditorHeightFitter(QPlainTextEdit *edit, int maxLines)
+    MaterialEditorHeightFitter(QPlainTextEdit *edit, int maxLines, int minLines = 2)
         : QObject(edit)
         , m_edit(edit)
-        , m_maxLines(std::max(2, maxLines))
+        , m_minLines(std::max(1, minLines))
+        , m_maxLines(std::max(m_minLines, maxLines))
     {
         edit->installEventFilter(this);
         connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -153,7 +155,7 @@ public:
     {
         // QPlainTextEdit's layout measures its document in lines.
         const int lines = int(std::ceil(m_edit->document()->documentLayout()->documentSize().height()));
-        const int shown = std::clamp(lines, 2, m_maxLines);
+        const int shown = std::clamp(lines, m_minLines, m_maxLines);
         const QMargins frame = m_edit->contentsMargins();
         const int chrome = frame.top() + frame.bottom();
         const int margin = int(std::ceil(m_edit->document()->documentMargin()));
@@ -183,12 +185,13 @@ protected:
 
 private:
     QPlainTextEdit *m_edit;
+    int m_minLines;
     int m_maxLines;
 };
 
 } // namespace
 
-QStringList materialDescripcionMatches(const QStringList &catalogo, const QString &text)
+QStringList materialDescripcionMatches(const QStringList &catalogo, const QString &text, bool limitOnlyWhenEmpty)
 {
     QStringList out;
     if (catalogo.isEmpty())
@@ -197,7 +200,7 @@ QStringList materialDescripcionMatches(const QStringList &catalogo, const QStrin
     for (const QString &entry : catalogo) {
         if (query.isEmpty() || entry.toLower().contains(query)) {
             out << entry;
-            if (out.size() == kMaterialMaxSuggestions)
+            if (out.size() == kMaterialMaxSuggestions && (query.isEmpty() || !limitOnlyWhenEmpty))
                 break;
         }
     }
@@ -212,7 +215,12 @@ KorvanLabeledField *materialDescripcionFormField(QPlainTextEdit *editor,
     auto *decorated = new KorvanLabeledField(editor);
     decorated->setLabelText(options.labelText);
     followKorvanTheme(editor, [editor] { KorvanTheme::moduleSheetInputTextStyle(editor).applyTo(editor); });
-    new MaterialEditorHeightFitter(editor, options.maxLines);
+    new MaterialEditorHeightFitter(editor, options.maxLines, options.minLines);
+    if (options.maxLines <= 1) {
+        editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+        editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     return decorated;
 }
 
@@ -279,7 +287,7 @@ AnchoredOptionList *MaterialDescripcionCatalogoOverlayField::openList() const
 
 QStringList MaterialDescripcionCatalogoOverlayField::shownValues() const
 {
-    return materialDescripcionMatches(m_catalogo, m_edit->toPlainText());
+    return materialDescripcionMatches(m_catalogo, m_edit->toPlainText(), m_options.limitOnlyWhenEmpty);
 }
 
 void MaterialDescripcionCatalogoOverlayField::textOrFocusChanged()
@@ -357,6 +365,11 @@ bool MaterialDescripcionCatalogoOverlayField::eventFilter(QObject *watched, QEve
 {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         textOrFocusChanged();
+    if (watched == m_edit && m_options.maxLines <= 1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -17,8 +17,10 @@ class ServiciosController;
 
 // The catalogue entries offered for a cargo text: the first 50, in catalogue
 // order, whose lower-cased text holds the trimmed, lower-cased text (any
-// entry when it is empty).
-QStringList materialDescripcionMatches(const QStringList &catalogo, const QString &text);
+// entry when it is empty). With `limitOnlyWhenEmpty` a typed text gets every
+// entry that holds it.
+QStringList materialDescripcionMatches(const QStringList &catalogo, const QString &text,
+                                       bool limitOnlyWhenEmpty = false);
 
 // The multi-line cargo description ("Material") with the organisation's
 // catalogue: while it has the focus, the matching entries float under the
@@ -34,6 +36,10 @@ public:
         QString hintText;
         bool prefixIconInventory = false;
         int maxLines = 4;
+        // One line (maxLines 1 too): Enter adds no line and picks nothing.
+        int minLines = 2;
+        // Every match of a typed text, the first 50 only for an empty one.
+        bool limitOnlyWhenEmpty = false;
         // When set: the hint over an empty catalogue, and over the plain field after a failed load.
         QString hintTextCatalogoVacio;
         QString hintTextSinCatalogo;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/ui/modal_panel_route.h"
 #include "features/modules/facturacion/models/modelo_plantilla_engine.h"
 
 #include <QMap>
@@ -10,7 +11,6 @@
 
 #include <functional>
 
-class ModalPanelRoute;
 
 // Where the variable menu opens for a button at `boton` (window
 // coordinates) in a window of `ventana`: 360 wide, its right edge on the

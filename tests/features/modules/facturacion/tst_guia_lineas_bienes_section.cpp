@@ -1,0 +1,124 @@
+#include "snapshot.h"
+#include "theme_test_support.h"
+#include "ui_test_main.h"
+
+#include "features/modules/facturacion/domain/guia_lineas_bienes.h"
+#include "features/modules/facturacion/ui/guias/guia_lineas_bienes_section.h"
+#include "features/modules/servicios/ui/servicio_sheet_material_field.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace test_support;
+
+namespace {
+
+QStringList bienesCatalogo()
+{
+    QStringList catalogo;
+    for (int i = 0; i < 60; ++i)
+        catalogo << QStringLiteral("Arena fina %1").arg(i);
+    catalogo << QStringLiteral("Piedra chancada");
+    return catalogo;
+}
+
+MaterialDescripcionCatalogoOverlayField *descripcionDe(QWidget *bloque)
+{
+    return bloque->findChild<MaterialDescripcionCatalogoOverlayField *>();
+}
+
+} // namespace
+
+class TstGuiaLineasBienesSection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void linesKeepTheirBlocks();
+    void descriptionSuggestions();
+    void snapshots();
+};
+
+void TstGuiaLineasBienesSection::linesKeepTheirBlocks()
+{
+    GuiaLineasBienes lineas;
+    GuiaLineasBienesSection section(lineas);
+    section.show();
+    const quint64 first = lineas.lineas().front().key;
+    QVERIFY(!section.bloque(first)->findChild<QToolButton *>(QStringLiteral("quitar"))->isVisible());
+    QCOMPARE(section.bloque(first)->findChild<QLineEdit *>(QStringLiteral("cantidad"))->text(), QStringLiteral("1"));
+    section.agregarButton()->click();
+    const quint64 second = lineas.lineas().back().key;
+    QTest::keyClicks(section.bloque(second)->findChild<QLineEdit *>(QStringLiteral("cantidad")), QStringLiteral(",5"));
+    QCOMPARE(lineas.lineas().back().cantidad, QStringLiteral("1,5"));
+    QVERIFY(section.bloque(first)->findChild<QToolButton *>(QStringLiteral("quitar"))->isVisible());
+    // Removing the first keeps the second's editors with it.
+    section.bloque(first)->findChild<QToolButton *>(QStringLiteral("quitar"))->click();
+    QCOMPARE(lineas.count(), 1);
+    QVERIFY(!section.bloque(first)->isVisible());
+    QCOMPARE(section.bloque(second)->findChild<QLineEdit *>(QStringLiteral("cantidad"))->text(), QStringLiteral("1,5"));
+    QVERIFY(!section.bloque(second)->findChild<QToolButton *>(QStringLiteral("quitar"))->isVisible());
+    section.setEnviando(true);
+    QVERIFY(!section.agregarButton()->isEnabled());
+}
+
+void TstGuiaLineasBienesSection::descriptionSuggestions()
+{
+    GuiaLineasBienes lineas;
+    GuiaLineasBienesSection section(lineas);
+    section.resize(420, 500);
+    section.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&section));
+    MaterialDescripcionCatalogoOverlayField *field = descripcionDe(section.bloque(lineas.lineas().front().key));
+    QTest::keyClicks(field->editor(), QStringLiteral("Cemento Sol"));
+    QCOMPARE(lineas.lineas().front().descripcion, QStringLiteral("Cemento Sol"));
+    // The catalogue arrives later: the typed text stays.
+    section.setCatalogo(bienesCatalogo());
+    QCOMPARE(field->text(), QStringLiteral("Cemento Sol"));
+    QVERIFY(field->shownValues().isEmpty());
+    field->setText(QString());
+    QCOMPARE(field->shownValues().size(), 50);
+    field->setText(QStringLiteral("ARENA"));
+    QCOMPARE(field->shownValues().size(), 60);
+    // One line: Enter neither adds a line nor picks.
+    field->editor()->setFocus();
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    QCOMPARE(field->text(), QStringLiteral("ARENA"));
+    field->pick(QStringLiteral("Piedra chancada"));
+    QCOMPARE(lineas.lineas().front().descripcion, QStringLiteral("Piedra chancada"));
+}
+
+void TstGuiaLineasBienesSection::snapshots()
+{
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        QWidget host;
+        host.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(16, 16, 16, 16);
+        GuiaLineasBienes lineas;
+        lineas.setDescripcion(0, QStringLiteral("Maíz amarillo duro a granel"));
+        lineas.agregarLinea();
+        lineas.setCantidad(1, QStringLiteral("12,5"));
+        lineas.setUnidad(1, QStringLiteral("TN"));
+        auto *section = new GuiaLineasBienesSection(lineas);
+        section->setCatalogo(bienesCatalogo());
+        column->addWidget(section);
+        column->addStretch(1);
+        host.resize(440, host.sizeHint().height());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // The editors fit their height after they are shown: size the host again.
+        QCoreApplication::processEvents();
+        host.resize(440, host.sizeHint().height());
+        QCoreApplication::processEvents();
+        saveSnapshot(&host, dark ? QStringLiteral("guia_lineas_dark") : QStringLiteral("guia_lineas_light"));
+        delete section;
+    }
+    useTheme(false);
+}
+
+KORVAN_UI_TEST_MAIN(TstGuiaLineasBienesSection)
+#include "tst_guia_lineas_bienes_section.moc"
