@@ -95,7 +95,7 @@ double mejorDe(int veces, const auto &paso)
     for (int i = 0; i < veces; ++i) {
         QElapsedTimer t;
         t.start();
-        const auto guardado = paso();
+        [[maybe_unused]] const auto guardado = paso();
         mejor = std::min(mejor, t.nsecsElapsed() / 1e6);
     }
     return mejor;
