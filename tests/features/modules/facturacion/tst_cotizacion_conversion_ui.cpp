@@ -131,7 +131,7 @@ void TstCotizacionConversionUi::replies()
     QVERIFY(escena.convertir(QStringLiteral("convertirFactura")));
     QTRY_COMPARE(textoToastActual(), toast);
     QCOMPARE(fake.requestsTo("POST", kConvertir).value(0).body,
-             QByteArray("{\"enviar_sunat\":false,\"serie\":\"F001\",\"tipo_documento\":\"01\"}"));
+             QByteArray("{\"tipo_documento\":\"01\",\"serie\":\"F001\",\"enviar_sunat\":false}"));
     QTRY_COMPARE(escena.recargas, converted ? 1 : 0);
     // A non-success reads the detail again before the conversion is offered again.
     QTRY_VERIFY(escena.conversiones.puedeOfrecer(7));
@@ -147,7 +147,7 @@ void TstCotizacionConversionUi::boletaBody()
     QVERIFY(escena.convertir(QStringLiteral("convertirBoleta")));
     QTRY_COMPARE(textoToastActual(), QStringLiteral("Error de conexión con el servidor."));
     QCOMPARE(fake.requestsTo("POST", kConvertir).value(0).body,
-             QByteArray("{\"enviar_sunat\":false,\"serie\":\"B001\",\"tipo_documento\":\"03\"}"));
+             QByteArray("{\"tipo_documento\":\"03\",\"serie\":\"B001\",\"enviar_sunat\":false}"));
     QCOMPARE(escena.recargas, 0);
 }
 

@@ -361,14 +361,14 @@ void TstFacturacionConfiguracion::convertIsSentOnce()
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}"));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(*api, cortos());
-    const QJsonObject body = obj("{\"tipo_comprobante\":\"01\"}");
+    const OrderedJsonObject body{{QStringLiteral("tipo_documento"), "01"}, {QStringLiteral("serie"), "F001"}};
     QVERIFY(errorAs<NetworkException>(runTaskError(repository.cotizacionConvertir(body, 4))));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.cotizacionConvertir(body, 5))));
     QCOMPARE(runTask(repository.cotizacionConvertir(body, 6)), obj("{\"ok\":true,\"data\":{\"success\":true}}"));
     QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones/4/convertir")).size(), 1);
     QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones/5/convertir")).size(), 1);
     QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones/6/convertir")).value(0).body,
-             QByteArray("{\"tipo_comprobante\":\"01\"}"));
+             QByteArray("{\"tipo_documento\":\"01\",\"serie\":\"F001\"}"));
 }
 
 void TstFacturacionConfiguracion::quotePdf()

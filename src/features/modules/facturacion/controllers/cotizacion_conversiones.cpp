@@ -4,10 +4,10 @@
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 
-QJsonObject cotizacionConversionBody(CotizacionConversionTipo tipo)
+OrderedJsonObject cotizacionConversionBody(CotizacionConversionTipo tipo)
 {
     const bool factura = tipo == CotizacionConversionTipo::factura;
-    return {{QStringLiteral("tipo_documento"), factura ? QStringLiteral("01") : QStringLiteral("03")},
+    return OrderedJsonObject{{QStringLiteral("tipo_documento"), factura ? QStringLiteral("01") : QStringLiteral("03")},
             {QStringLiteral("serie"), factura ? QStringLiteral("F001") : QStringLiteral("B001")},
             {QStringLiteral("enviar_sunat"), false}};
 }
@@ -40,7 +40,7 @@ CotizacionConversiones::CotizacionConversiones(FacturacionRepository &repository
 }
 
 QCoro::Task<std::optional<CotizacionConversionRespuesta>> CotizacionConversiones::convertir(qint64 cotizacionId,
-                                                                                              QJsonObject body)
+                                                                                              OrderedJsonObject body)
 {
     if (enCurso(cotizacionId) || lecturaPendiente(cotizacionId))
         co_return std::nullopt;
@@ -50,7 +50,8 @@ QCoro::Task<std::optional<CotizacionConversionRespuesta>> CotizacionConversiones
     std::exception_ptr error;
     QJsonObject reply;
     try {
-        reply = co_await m_repository.cotizacionConvertir(body, cotizacionId);
+        QCoro::Task<QJsonObject> converting = m_repository.cotizacionConvertir(body, cotizacionId);
+        reply = co_await std::move(converting);
     } catch (...) {
         error = std::current_exception();
     }
@@ -70,14 +71,16 @@ void CotizacionConversiones::pedirLectura(qint64 cotizacionId)
 {
     m_pendientes.insert(cotizacionId);
     startDetached([this, cotizacionId] { return [](CotizacionConversiones *self, qint64 id) -> QCoro::Task<void> {
-        co_await self->releerDetalle(id);
+        QCoro::Task<QJsonObject> reading = self->releerDetalle(id);
+        co_await std::move(reading);
     }(this, cotizacionId); }, QStringLiteral("[Cotizaciones] releer detalle"));
 }
 
 QCoro::Task<QJsonObject> CotizacionConversiones::releerDetalle(qint64 cotizacionId)
 {
     const AliveGuard alive(this);
-    QJsonObject row = co_await m_repository.cotizacionObtenerDetalle(cotizacionId);
+    QCoro::Task<QJsonObject> reading = m_repository.cotizacionObtenerDetalle(cotizacionId);
+    QJsonObject row = co_await std::move(reading);
     if (!alive)
         throw CancelledException();
     if (m_pendientes.remove(cotizacionId))

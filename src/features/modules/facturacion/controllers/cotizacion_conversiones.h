@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/ordered_json.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
 
 #include <QJsonObject>
@@ -17,7 +18,7 @@ enum class CotizacionConversionTipo
 };
 
 // The fixed body of each choice; the voucher is created without sending it to SUNAT.
-QJsonObject cotizacionConversionBody(CotizacionConversionTipo tipo);
+OrderedJsonObject cotizacionConversionBody(CotizacionConversionTipo tipo);
 
 struct CotizacionConversionRespuesta
 {
@@ -47,7 +48,7 @@ public:
 
     // None when one already runs for the quote. A failed call (time-out, lost
     // answer) is rethrown after the detail read has been started.
-    QCoro::Task<std::optional<CotizacionConversionRespuesta>> convertir(qint64 cotizacionId, QJsonObject body);
+    QCoro::Task<std::optional<CotizacionConversionRespuesta>> convertir(qint64 cotizacionId, OrderedJsonObject body);
     // Reads the detail again; a success clears the pending read. Fails as
     // the detail read does, keeping the conversion unoffered.
     QCoro::Task<QJsonObject> releerDetalle(qint64 cotizacionId);

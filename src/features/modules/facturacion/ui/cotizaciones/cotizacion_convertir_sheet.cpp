@@ -70,7 +70,7 @@ QString convertirTextoFallo(const std::exception_ptr &error)
     }
 }
 
-QCoro::Task<void> convertirEnCurso(QPointer<QWidget> context, qint64 cotizacionId, QJsonObject body,
+QCoro::Task<void> convertirEnCurso(QPointer<QWidget> context, qint64 cotizacionId, OrderedJsonObject body,
                                    CotizacionConversiones *conversiones,
                                    std::function<QCoro::Task<void>()> onConvertida)
 {
