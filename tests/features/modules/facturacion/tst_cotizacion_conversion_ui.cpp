@@ -180,16 +180,18 @@ void TstCotizacionConversionUi::timeoutThenDetailRead()
 void TstCotizacionConversionUi::viewClosedDuringCall()
 {
     FakeService fake;
-    fake.on("POST", kConvertir, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}").after(400));
+    fake.on("POST", kConvertir, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}").heldBack());
     Escena escena(fake);
     QVERIFY(escena.convertir(QStringLiteral("convertirFactura")));
-    QTRY_VERIFY(escena.conversiones.enCurso(7));
+    QTRY_COMPARE(fake.heldCount(), 1);
+    QVERIFY(escena.conversiones.enCurso(7));
     // Another view asking meanwhile gets no sheet.
     QWidget other(&escena.window);
     startDetached(showCotizacionConvertirSheet(&other, QStringLiteral("C"), 7, escena.conversiones, {}),
                   QStringLiteral("test"));
     QVERIFY(!botonDeHoja(QStringLiteral("convertirFactura")));
     delete escena.view.data();
+    QCOMPARE(fake.releaseHeld(), 1);
     QTRY_VERIFY(!escena.conversiones.enCurso(7));
     QTest::qWait(50);
     QCOMPARE(textoToastActual(), QString());
