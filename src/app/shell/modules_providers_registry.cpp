@@ -17,6 +17,7 @@
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "features/modules/facturacion/controllers/facturacion_controller.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
@@ -151,6 +152,9 @@ void registerModuleProviders(ModulesProviders &p)
         [](ModulesProviders &p) { return std::make_unique<FacturacionController>(p.get<FacturacionRepository>()); });
     p.provide<GuiasController>(
         [](ModulesProviders &p) { return std::make_unique<GuiasController>(p.get<FacturacionApi>()); });
+    // Quote conversions run past their sheet: held per login, per quote id.
+    p.provide<CotizacionConversiones>(
+        [](ModulesProviders &p) { return std::make_unique<CotizacionConversiones>(p.get<FacturacionRepository>()); });
 
     // Administrative and financial income: collections of origin "financiero".
     p.provide<CobrosRepository>([](ModulesProviders &p) {

@@ -15,6 +15,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "app/shell/module_content.h"
 #include "app/shell/modules_providers_registry.h"
+#include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
 #include "app/shell/modern_shell.h"
 #include "app/shell/modules_shell.h"
 #include "app/shell/shell_switcher.h"
@@ -66,6 +67,7 @@ private slots:
     void billingObjectsShareTheLoginClient();
     void operationsDashboardWarmsOnlyWithAToken();
     void invoicingObjectsArePerLogin();
+    void quoteConversionsAreHeldPerLogin();
     void switcherPicksAndSwapsShells();
     void menuSections_data();
     void menuSections();
@@ -521,6 +523,16 @@ void TstShell::invoicingObjectsArePerLogin()
     }
     // The login's end lets go of the sales-book listener.
     QVERIFY(!ModuleNavigationBus::hasLibroVentasListener());
+}
+
+void TstShell::quoteConversionsAreHeldPerLogin()
+{
+    ModulesProviders login(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(login);
+    // One holder per login, whichever sheet asks for it, over the login's repository.
+    CotizacionConversiones &conversiones = login.get<CotizacionConversiones>();
+    QCOMPARE(&login.get<CotizacionConversiones>(), &conversiones);
+    QVERIFY(conversiones.puedeOfrecer(7));
 }
 
 KORVAN_UI_TEST_MAIN(TstShell)

@@ -97,21 +97,22 @@ void TstFacturacionConfiguracion::extractQuote_data()
     QTest::newRow("from data when success")
         << QByteArray("{\"success\":true,\"data\":{\"id\":4,\"serie\":\"COT1\",\"numero\":7,"
                       "\"fecha_emision\":\"2024-05-01T10:00:00.000000Z\",\"fecha_vencimiento\":\"2024-05-16\","
-                      "\"total\":118.5,\"estado\":\"borrador\"}}")
-        << QByteArray("{\"id\":4,\"numero_completo\":\"COT1-7\",\"fecha_emision\":\"2024-05-01\",\"moneda\":\"PEN\","
-                      "\"monto\":118.5,\"dias_validez\":15,\"puede_enviarse\":true,\"puede_convertirse\":false}");
+                      "\"totales\":{\"total\":118.5},\"estado\":\"borrador\"}}")
+        << QByteArray("{\"id\":4,\"numero_completo\":7,\"fecha_emision\":\"2024-05-01\",\"moneda\":\"PEN\","
+                      "\"fecha_validez\":\"2024-05-16\",\"monto\":118.5,\"dias_validez\":15,\"puede_enviarse\":true,"
+                      "\"puede_editarse\":true,\"puede_convertirse\":false}");
     QTest::newRow("from datos when exito, totals nested, flags kept")
         << QByteArray("{\"estado\":\"exito\",\"datos\":{\"id\":5,\"numero_completo\":\"C-9\",\"moneda\":\"USD\","
                       "\"totales\":{\"total\":\"50.00\"},\"estado\":\"aceptada\",\"dias_validez\":3,"
                       "\"puede_convertirse\":false}}")
-        << QByteArray("{\"numero_completo\":\"C-9\",\"moneda\":\"USD\",\"monto\":\"50.00\",\"dias_validez\":3,"
+        << QByteArray("{\"numero_completo\":\"C-9\",\"moneda\":\"USD\",\"monto\":50,\"dias_validez\":3,"
                       "\"puede_convertirse\":false,\"puede_enviarse\":false}");
     QTest::newRow("accepted quote can be converted")
         << QByteArray("{\"id\":6,\"estado\":\"Aceptada\"}")
         << QByteArray("{\"id\":6,\"puede_convertirse\":true,\"puede_aceptarse\":false}");
     QTest::newRow("the map itself when it has an id") << QByteArray("{\"id\":8,\"estado\":\"vigente\"}")
                                                       << QByteArray("{\"id\":8,\"puede_aceptarse\":true,"
-                                                                    "\"puede_rechazarse\":true}");
+                                                                    "\"puede_editarse\":true}");
     QTest::newRow("success with data no object and no id") << QByteArray("{\"success\":true,\"data\":[1]}")
                                                             << QByteArray("{}");
 }
@@ -171,11 +172,12 @@ void TstFacturacionConfiguracion::quoteBodyForUpstream()
         "{\"descripcion\":\"Estiba\",\"cantidad\":1,\"valor_unitario\":0.1,\"precio_unitario\":0.1,"
         "\"tip_afe_igv\":\"20\"}]}");
     QCOMPARE(mapCotizacionBodyToQuotationApi(form).toJson(),
-             QByteArray("{\"moneda\":\"PEN\",\"cliente\":{\"tipo_doc\":\"6\",\"num_doc\":\"20123456789\","
-                        "\"razon_social\":\"ACME SAC\",\"telefono\":\"999\"},\"items\":[{\"descripcion\":"
-                        "\"Flete Lima-Ica\",\"cantidad\":2,\"valor_unitario\":100,\"precio_unitario\":118,"
-                        "\"tip_afe_igv\":\"10\"},{\"descripcion\":\"Estiba\",\"cantidad\":1,\"valor_unitario\":0.1,"
-                        "\"precio_unitario\":0.1,\"tip_afe_igv\":\"20\"}]}"));
+             QByteArray("{\"tipo_moneda\":\"PEN\",\"cliente\":{\"tipo_doc\":\"6\",\"num_doc\":\"20123456789\","
+                        "\"razon_social\":\" ACME SAC \",\"telefono\":\"999\"},\"items\":[{\"descripcion\":"
+                        "\"Flete Lima-Ica\",\"unidad\":\"NIU\",\"cantidad\":2,\"precio_unitario\":118,"
+                        "\"mto_valor_unitario\":100,\"tip_afe_igv\":\"10\",\"porcentaje_igv\":18},{\"descripcion\":"
+                        "\"Estiba\",\"unidad\":\"NIU\",\"cantidad\":1,\"precio_unitario\":0.1,"
+                        "\"mto_valor_unitario\":0.1,\"tip_afe_igv\":\"20\",\"porcentaje_igv\":18}]}"));
 }
 
 // ---- quotes over loopback ----
@@ -251,7 +253,7 @@ void TstFacturacionConfiguracion::quoteCreateAndUpdate()
                                     "\"message\":\"Ya enviada\"}}"));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(*api);
-    const QJsonObject form = obj("{\"cliente\":{\"num_doc\":\"1\"},\"items\":[{\"descripcion\":\"A\",\"cantidad\":1}]}");
+    const QJsonObject form = obj("{\"cliente\":{\"num_doc\":\"1\"},\"items\":[{\"descripcion\":\"A\",\"cantidad\":1,\"mto_valor_unitario\":10}]}");
 
     const QJsonObject created = runTask(repository.cotizacionCrearDocumento(form));
     QCOMPARE(created.value(QStringLiteral("id")).toInt(), 11);
@@ -260,9 +262,10 @@ void TstFacturacionConfiguracion::quoteCreateAndUpdate()
     QCOMPARE(failureText(runTaskError(repository.cotizacionActualizarDocumento(11, form))),
              QStringLiteral("Pista\n\nYa enviada"));
 
-    const QByteArray sent = "{\"cliente\":{\"tipo_doc\":\"6\",\"num_doc\":\"1\",\"razon_social\":\"\"},\"items\":"
-                            "[{\"descripcion\":\"A\",\"cantidad\":1,\"valor_unitario\":0,\"precio_unitario\":0,"
-                            "\"tip_afe_igv\":\"10\"}]}";
+    const QByteArray sent = "{\"tipo_moneda\":\"PEN\",\"cliente\":{\"tipo_doc\":\"6\",\"num_doc\":\"1\","
+                            "\"razon_social\":\"\"},\"items\":[{\"descripcion\":\"A\",\"unidad\":\"NIU\","
+                            "\"cantidad\":1,\"precio_unitario\":11.8,\"mto_valor_unitario\":10,\"tip_afe_igv\":\"10\","
+                            "\"porcentaje_igv\":18}]}";
     QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones")).value(0).body, sent);
     QCOMPARE(fake.requestsTo("PUT", kBase + QStringLiteral("/cotizaciones/11")).value(0).body, sent);
 }
@@ -358,14 +361,14 @@ void TstFacturacionConfiguracion::convertIsSentOnce()
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}"));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(*api, cortos());
-    const QJsonObject body = obj("{\"tipo_comprobante\":\"01\"}");
+    const OrderedJsonObject body{{QStringLiteral("tipo_documento"), "01"}, {QStringLiteral("serie"), "F001"}};
     QVERIFY(errorAs<NetworkException>(runTaskError(repository.cotizacionConvertir(body, 4))));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.cotizacionConvertir(body, 5))));
     QCOMPARE(runTask(repository.cotizacionConvertir(body, 6)), obj("{\"ok\":true,\"data\":{\"success\":true}}"));
     QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones/4/convertir")).size(), 1);
     QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones/5/convertir")).size(), 1);
     QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones/6/convertir")).value(0).body,
-             QByteArray("{\"tipo_comprobante\":\"01\"}"));
+             QByteArray("{\"tipo_documento\":\"01\",\"serie\":\"F001\"}"));
 }
 
 void TstFacturacionConfiguracion::quotePdf()

@@ -218,7 +218,7 @@ public:
     QCoro::Task<QJsonObject> cotizacionActualizarEstado(qint64 id, QString estado,
                                                         std::chrono::milliseconds deadline = kDeadline);
     // Turns the quote into a voucher: sent once, never retried.
-    QCoro::Task<QJsonObject> cotizacionConvertir(QJsonObject body, qint64 id,
+    QCoro::Task<QJsonObject> cotizacionConvertir(OrderedJsonObject body, qint64 id,
                                                  std::chrono::milliseconds deadline = kDeadline);
     QCoro::Task<QJsonObject> cotizacionesPendientesConversion(std::chrono::milliseconds deadline = kDeadline);
     QCoro::Task<QByteArray> downloadCotizacionPdf(qint64 id, std::chrono::milliseconds deadline = kDeadline);

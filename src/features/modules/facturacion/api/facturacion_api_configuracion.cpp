@@ -196,12 +196,12 @@ QCoro::Task<QJsonObject> FacturacionApi::cotizacionActualizarEstado(qint64 id, Q
     co_return reply.map;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::cotizacionConvertir(QJsonObject body, qint64 id,
+QCoro::Task<QJsonObject> FacturacionApi::cotizacionConvertir(OrderedJsonObject body, qint64 id,
                                                              std::chrono::milliseconds deadline)
 {
     // Issues a voucher: a lost answer fails as such rather than be sent again.
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::cotizacionConvertir(id)),
-                                             cuerpoJson(body), FacturacionDecoder::jsonObject, deadline, true);
+                                             body.toJson(), FacturacionDecoder::jsonObject, deadline, true);
     const Reply reply = co_await std::move(exchanging);
     co_return reply.map;
 }

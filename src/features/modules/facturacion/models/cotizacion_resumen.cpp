@@ -1,253 +1,499 @@
 #include "features/modules/facturacion/models/cotizacion_resumen.h"
 
+#include "core/api/api_client.h"
 #include "core/api/json_readers.h"
 
-#include <QDate>
-#include <QJsonArray>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
-namespace {
+namespace cotizacion_lectura {
 
-bool cotizacionPresente(const QJsonValue &value)
+std::optional<QString> texto(const QJsonValue &v)
 {
-    return !value.isUndefined() && !value.isNull();
+    return json::optText(v);
 }
 
-QString cotizacionTexto(const QJsonObject &row, const char *key)
+QJsonValue primero(const QJsonObject &m, std::initializer_list<const char *> keys)
 {
-    return json::text(row.value(QLatin1String(key))).trimmed();
-}
-
-// An amount as a number or a plain decimal text; 0 otherwise.
-Decimal cotizacionDecimal(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return std::isfinite(value.toDouble()) ? Decimal::fromDouble(value.toDouble()) : Decimal();
-    return Decimal::fromString(json::text(value).trimmed()).value_or(Decimal());
-}
-
-// "2024-05-01T10:00:00Z" and "2024-05-01 10:00:00" to "2024-05-01".
-QString fechaCorta(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.size() > 10 && QDate::fromString(t.left(10), Qt::ISODate).isValid())
-        return t.left(10);
-    return t;
-}
-
-QJsonValue primerMonto(const QJsonObject &row)
-{
-    for (const char *key : {"total", "mto_imp_venta", "importe_total"}) {
-        const QJsonValue value = row.value(QLatin1String(key));
-        if (cotizacionPresente(value))
-            return value;
-    }
-    const QJsonValue totales = row.value(QStringLiteral("totales"));
-    if (totales.isObject()) {
-        for (const char *key : {"total", "mto_imp_venta", "importe_total"}) {
-            const QJsonValue value = totales.toObject().value(QLatin1String(key));
-            if (cotizacionPresente(value))
-                return value;
-        }
+    for (const char *key : keys) {
+        const QJsonValue v = m.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isNull())
+            return v;
     }
     return QJsonValue(QJsonValue::Undefined);
 }
 
-void ponerSiFalta(QJsonObject &row, const char *key, const QJsonValue &value)
+std::optional<qint64> entero(const QJsonValue &v)
 {
-    if (!cotizacionPresente(row.value(QLatin1String(key))))
-        row.insert(QLatin1String(key), value);
-}
-
-// A quote row with the keys the screens read filled in where the service left them out.
-QJsonObject normalizarFilaCotizacion(QJsonObject row)
-{
-    for (const char *key : {"fecha_emision", "fecha_vencimiento"}) {
-        const QJsonValue value = row.value(QLatin1String(key));
-        if (value.isString())
-            row.insert(QLatin1String(key), fechaCorta(value.toString()));
+    if (v.isDouble()) {
+        const double d = std::trunc(v.toDouble());
+        if (!std::isfinite(d) || std::fabs(d) > 9.0e15)
+            return std::nullopt;
+        return qint64(d);
     }
-    if (cotizacionTexto(row, "numero_completo").isEmpty()) {
-        const QString serie = cotizacionTexto(row, "serie");
-        const QString numero = cotizacionTexto(row, "numero");
-        if (!serie.isEmpty() && !numero.isEmpty())
-            row.insert(QStringLiteral("numero_completo"), serie + QLatin1Char('-') + numero);
-        else
-            row.insert(QStringLiteral("numero_completo"), serie + numero);
-    }
-    if (cotizacionTexto(row, "moneda").isEmpty())
-        row.insert(QStringLiteral("moneda"), QStringLiteral("PEN"));
-    if (!cotizacionPresente(row.value(QStringLiteral("monto")))) {
-        const QJsonValue monto = primerMonto(row);
-        if (cotizacionPresente(monto))
-            row.insert(QStringLiteral("monto"), monto);
-    }
-    if (!cotizacionPresente(row.value(QStringLiteral("dias_validez")))) {
-        const QDate emision = QDate::fromString(cotizacionTexto(row, "fecha_emision"), Qt::ISODate);
-        const QDate vencimiento = QDate::fromString(cotizacionTexto(row, "fecha_vencimiento"), Qt::ISODate);
-        if (emision.isValid() && vencimiento.isValid())
-            row.insert(QStringLiteral("dias_validez"), qint64(emision.daysTo(vencimiento)));
-    }
-    const QString estado = cotizacionTexto(row, "estado").toLower();
-    ponerSiFalta(row, "puede_enviarse", estado == QLatin1String("borrador"));
-    ponerSiFalta(row, "puede_aceptarse", estado == QLatin1String("vigente"));
-    ponerSiFalta(row, "puede_rechazarse", estado == QLatin1String("vigente"));
-    ponerSiFalta(row, "puede_convertirse", estado == QLatin1String("aceptada"));
-    return row;
-}
-
-bool esTextoExito(const QJsonValue &value)
-{
-    return json::text(value) == QLatin1String("exito");
-}
-
-// A list, or the "datos" or "data" list of an object (one level deep).
-std::optional<QJsonArray> listaCotizaciones(const QJsonValue &value)
-{
-    if (value.isArray())
-        return value.toArray();
-    if (value.isObject()) {
-        for (const char *key : {"datos", "data"}) {
-            const QJsonValue inner = value.toObject().value(QLatin1String(key));
-            if (inner.isArray())
-                return inner.toArray();
-        }
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok, 10);
+        if (ok)
+            return n;
     }
     return std::nullopt;
 }
 
-std::optional<QJsonArray> filasDeRespuesta(const QJsonObject &data)
+std::optional<double> dobleONulo(const QJsonValue &v)
 {
-    const QJsonValue success = data.value(QStringLiteral("success"));
-    const QJsonValue inner = data.value(QStringLiteral("data"));
-    const QJsonValue datos = data.value(QStringLiteral("datos"));
-    if (json::isTrue(success)) {
-        if (const std::optional<QJsonArray> rows = listaCotizaciones(inner))
-            return rows;
-    }
-    if (esTextoExito(data.value(QStringLiteral("estado")))) {
-        if (const std::optional<QJsonArray> rows = listaCotizaciones(datos))
-            return rows;
-    }
-    if (datos.isArray())
-        return datos.toArray();
-    if (inner.isArray())
-        return inner.toArray();
-    return std::nullopt;
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (v.isDouble())
+        return v.toDouble();
+    bool ok = false;
+    const double d = json::text(v).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+Decimal montoO(const QJsonValue &v, Decimal fallback)
+{
+    const std::optional<double> d = dobleONulo(v);
+    if (!d || !std::isfinite(*d))
+        return fallback;
+    return Decimal::fromDouble(*d);
+}
+
+QString fechaCorta(const QJsonValue &v)
+{
+    return json::text(v).left(10);
+}
+
+QString fmtIsoFechaLista(const QString &iso)
+{
+    const QString f = fechaCorta(QJsonValue(iso));
+    if (f.size() != 10)
+        return f;
+    return f.mid(8, 2) + QLatin1Char('/') + f.mid(5, 2) + QLatin1Char('/') + f.left(4);
+}
+
+std::optional<QDate> fechaIso(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+} // namespace cotizacion_lectura
+
+namespace {
+
+namespace cl = cotizacion_lectura;
+
+std::optional<QString> cotTextoDe(const QJsonObject &m, std::initializer_list<const char *> keys)
+{
+    return cl::texto(cl::primero(m, keys));
+}
+
+QString cotTextoOVacio(const QJsonObject &m, std::initializer_list<const char *> keys)
+{
+    return cl::texto(cl::primero(m, keys)).value_or(QString());
+}
+
+bool cotFlag(const QJsonObject &m, const char *key)
+{
+    return json::isTrue(m.value(QLatin1String(key)));
+}
+
+bool cotBlanco(const std::optional<QString> &s)
+{
+    return !s || s->trimmed().isEmpty();
+}
+
+QString cotCodigo(const QString &estado)
+{
+    return estado.trimmed().toLower();
+}
+
+const QStringList &cotDestinos()
+{
+    static const QStringList all{QStringLiteral("vigente"), QStringLiteral("aceptada"), QStringLiteral("rechazada"),
+                                 QStringLiteral("vencida")};
+    return all;
 }
 
 } // namespace
 
-CotizacionResumen CotizacionResumen::fromJson(const QJsonObject &row)
+// ---- client ----
+
+CotizacionCliente CotizacionCliente::fromJson(const QJsonObject &m)
 {
-    CotizacionResumen c;
-    c.id = json::integer(row.value(QStringLiteral("id"))).value_or(0);
-    c.serie = cotizacionTexto(row, "serie");
-    c.numero = cotizacionTexto(row, "numero");
-    c.numeroCompleto = cotizacionTexto(row, "numero_completo");
-    c.fechaEmision = cotizacionTexto(row, "fecha_emision");
-    c.fechaVencimiento = cotizacionTexto(row, "fecha_vencimiento");
-    if (const std::optional<qint64> dias = json::integer(row.value(QStringLiteral("dias_validez"))))
-        c.diasValidez = int(*dias);
-    c.estado = cotizacionTexto(row, "estado");
-    const QJsonObject cliente = json::object(row.value(QStringLiteral("cliente")));
-    c.clienteNumDoc = cotizacionTexto(cliente, "num_doc");
-    if (c.clienteNumDoc.isEmpty())
-        c.clienteNumDoc = cotizacionTexto(row, "cliente_num_doc");
-    c.clienteRazonSocial = cotizacionTexto(cliente, "razon_social");
-    if (c.clienteRazonSocial.isEmpty())
-        c.clienteRazonSocial = cotizacionTexto(row, "cliente_razon_social");
-    c.monto = cotizacionDecimal(row.value(QStringLiteral("monto")));
-    const QString moneda = cotizacionTexto(row, "moneda");
-    if (!moneda.isEmpty())
-        c.moneda = moneda;
-    c.pdfUrl = cotizacionTexto(row, "pdf_url");
-    c.comprobanteId = json::integer(row.value(QStringLiteral("comprobante_id")));
-    c.comprobanteNumero = cotizacionTexto(row, "comprobante_numero");
-    c.puedeEnviarse = json::isTrue(row.value(QStringLiteral("puede_enviarse")));
-    c.puedeAceptarse = json::isTrue(row.value(QStringLiteral("puede_aceptarse")));
-    c.puedeRechazarse = json::isTrue(row.value(QStringLiteral("puede_rechazarse")));
-    c.puedeConvertirse = json::isTrue(row.value(QStringLiteral("puede_convertirse")));
+    CotizacionCliente c;
+    c.tipoDocumento = cotTextoOVacio(m, {"tipo_documento", "tipo_doc"});
+    c.numeroDocumento = cotTextoOVacio(m, {"numero_documento", "num_doc"});
+    c.razonSocial = cotTextoOVacio(m, {"razon_social"});
+    c.nombreComercial = cotTextoDe(m, {"nombre_comercial"});
+    c.direccion = cotTextoDe(m, {"direccion"});
+    c.ubigeo = cotTextoDe(m, {"ubigeo"});
+    c.distrito = cotTextoDe(m, {"distrito"});
+    c.provincia = cotTextoDe(m, {"provincia"});
+    c.departamento = cotTextoDe(m, {"departamento"});
+    c.telefono = cotTextoDe(m, {"telefono"});
+    c.email = cotTextoDe(m, {"email"});
     return c;
 }
 
-bool laravelCotizacionSucceeded(const QJsonObject &answer)
+QString CotizacionCliente::displayName() const
 {
-    return json::isTrue(answer.value(QStringLiteral("success"))) || esTextoExito(answer.value(QStringLiteral("estado")));
+    if (!cotBlanco(nombreComercial))
+        return nombreComercial->trimmed();
+    if (!razonSocial.trimmed().isEmpty())
+        return razonSocial.trimmed();
+    if (!numeroDocumento.trimmed().isEmpty())
+        return numeroDocumento;
+    return QStringLiteral("—");
 }
 
-bool cotizacionProxyEnvelopeSucceeded(const QJsonObject &answer)
+QJsonObject CotizacionCliente::toRequestJson() const
 {
-    return laravelCotizacionSucceeded(answer);
+    QJsonObject m{{QStringLiteral("tipo_documento"), tipoDocumento},
+                  {QStringLiteral("numero_documento"), numeroDocumento},
+                  {QStringLiteral("razon_social"), razonSocial}};
+    const std::pair<const char *, const std::optional<QString> *> optional[] = {
+        {"nombre_comercial", &nombreComercial}, {"direccion", &direccion}, {"ubigeo", &ubigeo},
+        {"distrito", &distrito},                {"provincia", &provincia}, {"departamento", &departamento},
+        {"telefono", &telefono},                {"email", &email}};
+    for (const auto &[key, value] : optional) {
+        if (*value)
+            m.insert(QLatin1String(key), **value);
+    }
+    return m;
 }
 
-QJsonObject extractLaravelCotizacionData(const QJsonObject &answer)
+// ---- totals ----
+
+CotizacionTotales CotizacionTotales::fromJson(const QJsonObject &m)
 {
-    const QJsonValue data = answer.value(QStringLiteral("data"));
-    const QJsonValue datos = answer.value(QStringLiteral("datos"));
-    if (json::isTrue(answer.value(QStringLiteral("success"))) && data.isObject())
-        return normalizarFilaCotizacion(data.toObject());
-    if (esTextoExito(answer.value(QStringLiteral("estado"))) && datos.isObject())
-        return normalizarFilaCotizacion(datos.toObject());
-    if (answer.contains(QStringLiteral("id")))
-        return normalizarFilaCotizacion(answer);
-    return {};
+    CotizacionTotales t;
+    const auto d = [&m](std::initializer_list<const char *> keys) { return cl::montoO(cl::primero(m, keys)); };
+    t.valorVenta = d({"valor_venta"});
+    t.mtoOperGravadas = d({"mto_oper_gravadas", "gravada"});
+    t.mtoOperExoneradas = d({"mto_oper_exoneradas"});
+    t.mtoOperInafectas = d({"mto_oper_inafectas"});
+    t.mtoOperExportacion = d({"mto_oper_exportacion"});
+    t.mtoOperGratuitas = d({"mto_oper_gratuitas"});
+    t.mtoIgvGratuitas = d({"mto_igv_gratuitas"});
+    t.mtoIgv = d({"mto_igv", "igv"});
+    t.mtoBaseIvap = d({"mto_base_ivap"});
+    t.mtoIvap = d({"mto_ivap"});
+    t.mtoIsc = d({"mto_isc"});
+    t.mtoIcbper = d({"mto_icbper"});
+    t.mtoOtrosTributos = d({"mto_otros_tributos"});
+    t.totalImpuestos = d({"total_impuestos"});
+    t.subTotal = d({"sub_total"});
+    t.mtoDescuentos = d({"mto_descuentos"});
+    t.descuentoGlobal = d({"descuento_global"});
+    t.redondeo = d({"redondeo"});
+    t.mtoAnticipos = d({"mto_anticipos"});
+    t.mtoImpVenta = d({"mto_imp_venta", "total"});
+    return t;
 }
 
-QList<CotizacionResumen> parseCotizacionesListFromProxyEnvelope(const QJsonObject &envelope)
+Decimal CotizacionTotales::totalEfectivo() const
 {
-    const QJsonValue data = envelope.value(QStringLiteral("data"));
-    if (!json::isTrue(envelope.value(QStringLiteral("ok"))) || !data.isObject())
+    const Decimal cero;
+    if (mtoImpVenta > cero)
+        return mtoImpVenta;
+    if (subTotal > cero)
+        return subTotal;
+    return valorVenta;
+}
+
+Decimal CotizacionTotales::subtotalParaUi() const
+{
+    const Decimal cero;
+    const Decimal total = totalEfectivo();
+    const Decimal impuesto = mtoIgv > cero ? mtoIgv : totalImpuestos;
+    const bool sinTotal = !(total > cero);
+    if (valorVenta > cero && (sinTotal || valorVenta < total))
+        return valorVenta;
+    if (subTotal > cero && (sinTotal || subTotal < total))
+        return subTotal;
+    if (total > cero && impuesto > cero && total > impuesto)
+        return total - impuesto;
+    const Decimal gravadas = mtoOperGravadas + mtoOperExoneradas + mtoOperInafectas + mtoOperExportacion;
+    if (gravadas > cero && (sinTotal || gravadas <= total))
+        return gravadas;
+    if (subTotal > cero)
+        return subTotal;
+    return valorVenta;
+}
+
+Decimal CotizacionTotales::igvParaUi() const
+{
+    const Decimal cero;
+    if (mtoIgv > cero)
+        return mtoIgv;
+    if (totalImpuestos > cero)
+        return totalImpuestos;
+    const Decimal total = totalEfectivo();
+    const Decimal base = subtotalParaUi();
+    if (total > base && base > cero)
+        return total - base;
+    return cero;
+}
+
+// ---- blocks ----
+
+CotizacionArchivos CotizacionArchivos::fromJson(const QJsonValue &v)
+{
+    CotizacionArchivos a;
+    if (!v.isObject())
+        return a;
+    const QJsonObject m = v.toObject();
+    a.pdf = cotTextoDe(m, {"pdf"});
+    a.pdfExiste = cotFlag(m, "pdf_existe");
+    return a;
+}
+
+CotizacionConversionInfo CotizacionConversionInfo::fromJson(const QJsonValue &v)
+{
+    CotizacionConversionInfo c;
+    if (!v.isObject())
+        return c;
+    const QJsonObject m = v.toObject();
+    c.documentoConvertidoTipo = cotTextoDe(m, {"documento_convertido_tipo", "tipo"});
+    c.documentoConvertidoId = cl::entero(cl::primero(m, {"documento_convertido_id", "id"}));
+    c.fechaConversion = cotTextoDe(m, {"fecha_conversion"});
+    c.usuarioConversion = cotTextoDe(m, {"usuario_conversion"});
+    c.numeroCompleto = cotTextoDe(m, {"numero_completo"});
+    c.tipoDocumento = cotTextoDe(m, {"tipo_documento"});
+    return c;
+}
+
+CotizacionContacto CotizacionContacto::fromJson(const QJsonObject &m)
+{
+    CotizacionContacto c;
+    c.nombre = cotTextoDe(m, {"nombre", "contacto_cliente"});
+    c.telefono = cotTextoDe(m, {"telefono", "telefono_contacto"});
+    c.email = cotTextoDe(m, {"email", "email_contacto"});
+    return c;
+}
+
+bool CotizacionContacto::tieneDatos() const
+{
+    return !cotBlanco(nombre) || !cotBlanco(telefono) || !cotBlanco(email);
+}
+
+CotizacionDetalleLinea CotizacionDetalleLinea::fromJson(const QJsonObject &m)
+{
+    return {cotTextoOVacio(m, {"descripcion"})};
+}
+
+// ---- row ----
+
+void CotizacionResumen::leer(const QJsonObject &row)
+{
+    id = cl::entero(row.value(QStringLiteral("id"))).value_or(0);
+    companyId = cl::entero(row.value(QStringLiteral("company_id")));
+    branchId = cl::entero(row.value(QStringLiteral("branch_id")));
+    numeroCompleto = cotTextoOVacio(row, {"numero_completo", "numero"});
+    serie = cotTextoDe(row, {"serie"});
+    correlativo = row.value(QStringLiteral("correlativo"));
+    tipoDocumento = cotTextoDe(row, {"tipo_documento"});
+    fechaEmision = cl::fechaCorta(cl::primero(row, {"fecha_emision", "fechaEmision"}));
+    if (fechaEmision.isEmpty())
+        fechaEmision = cl::fechaCorta(cl::primero(row, {"creado_en", "created_at"}));
+    const QString validez = cl::fechaCorta(cl::primero(row, {"fecha_validez", "fecha_vencimiento", "fechaVencimiento"}));
+    fechaValidez = validez.isEmpty() ? std::nullopt : std::optional<QString>(validez);
+    diasValidez = cl::entero(row.value(QStringLiteral("dias_validez")));
+    diasRestantes = cl::entero(row.value(QStringLiteral("dias_restantes")));
+    const QJsonValue vigente = row.value(QStringLiteral("esta_vigente"));
+    if (vigente.isBool())
+        estaVigente = vigente.toBool();
+    else if (!vigente.isUndefined() && !vigente.isNull())
+        throw DecodeException(QStringLiteral("Respuesta inválida del servidor: esta_vigente no es booleano."));
+    moneda = cotTextoDe(row, {"moneda", "tipo_moneda"}).value_or(QStringLiteral("PEN"));
+    estado = cotTextoOVacio(row, {"estado", "status"});
+    estadoColor = cotTextoDe(row, {"estado_color"});
+    const QJsonValue c = cl::primero(row, {"cliente", "client"});
+    if (c.isObject())
+        cliente = CotizacionCliente::fromJson(c.toObject());
+    monto = [&]() -> std::optional<Decimal> {
+        const std::optional<double> d = cl::dobleONulo(row.value(QStringLiteral("monto")));
+        return d ? std::optional<Decimal>(Decimal::fromDouble(*d)) : std::nullopt;
+    }();
+    const QJsonObject t = json::object(row.value(QStringLiteral("totales")));
+    if (!t.isEmpty()) {
+        totales = CotizacionTotales::fromJson(t);
+    } else {
+        totales = CotizacionTotales();
+        totales.mtoImpVenta = cl::montoO(row.value(QStringLiteral("monto")));
+    }
+    archivos = CotizacionArchivos::fromJson(row.value(QStringLiteral("archivos")));
+    const QJsonValue conv = row.value(QStringLiteral("conversion"));
+    if (!conv.isUndefined() && !conv.isNull())
+        conversion = CotizacionConversionInfo::fromJson(conv);
+    puedeConvertirse = cotFlag(row, "puede_convertirse");
+    puedeEnviarse = cotFlag(row, "puede_enviarse");
+    puedeAceptarse = cotFlag(row, "puede_aceptarse");
+    puedeEditarse = cotFlag(row, "puede_editarse");
+    puedeRechazarse = cotFlag(row, "puede_rechazarse");
+    creadoEn = cotTextoDe(row, {"creado_en", "created_at"});
+}
+
+CotizacionResumen CotizacionResumen::fromJson(const QJsonObject &row)
+{
+    CotizacionResumen r;
+    r.leer(row);
+    return r;
+}
+
+QString CotizacionResumen::codigoDisplay() const
+{
+    if (!numeroCompleto.isEmpty())
+        return cotizacionNumeroDisplay(numeroCompleto);
+    if (id < 1)
+        return QStringLiteral("—");
+    return QLatin1Char('#') + QString::number(id);
+}
+
+QString CotizacionResumen::clienteDisplay() const
+{
+    return cliente ? cliente->displayName() : QStringLiteral("Cliente");
+}
+
+QString CotizacionResumen::clienteRucDisplay() const
+{
+    if (!cliente || cliente->numeroDocumento.trimmed().isEmpty())
+        return QStringLiteral("—");
+    return cliente->numeroDocumento.trimmed();
+}
+
+QString CotizacionResumen::clienteDocDisplay() const
+{
+    if (!cliente || cliente->numeroDocumento.trimmed().isEmpty())
+        return QStringLiteral("—");
+    QString tipo = cliente->tipoDocumento.trimmed();
+    if (tipo == QLatin1String("1"))
+        tipo = QStringLiteral("DNI");
+    else if (tipo == QLatin1String("6"))
+        tipo = QStringLiteral("RUC");
+    else if (tipo.isEmpty())
+        tipo = QStringLiteral("Doc.");
+    return tipo + QLatin1Char(' ') + cliente->numeroDocumento.trimmed();
+}
+
+QString CotizacionResumen::fechaEmisionLista() const
+{
+    const QString f = fechaEmision.trimmed();
+    return f.isEmpty() ? cl::fechaCorta(creadoEn ? QJsonValue(*creadoEn) : QJsonValue()) : f;
+}
+
+QString CotizacionResumen::fechaValidezLista() const
+{
+    if (fechaValidez && !fechaValidez->trimmed().isEmpty())
+        return fechaValidez->trimmed();
+    const std::optional<QDate> emision = cl::fechaIso(fechaEmisionLista());
+    if (!emision)
+        return QString();
+    return emision->addDays(diasValidez.value_or(15)).toString(Qt::ISODate).left(10);
+}
+
+Decimal CotizacionResumen::totalDisplay() const
+{
+    if (monto)
+        return *monto;
+    const Decimal total = totales.totalEfectivo();
+    return total > Decimal() ? total : Decimal();
+}
+
+CotizacionDocumento CotizacionDocumento::fromJson(const QJsonObject &m)
+{
+    CotizacionDocumento d;
+    d.leer(m);
+    const QJsonValue contacto = m.value(QStringLiteral("contacto"));
+    if (contacto.isObject()) {
+        d.contacto = CotizacionContacto::fromJson(contacto.toObject());
+    } else {
+        const CotizacionContacto propio = CotizacionContacto::fromJson(m);
+        if (propio.tieneDatos())
+            d.contacto = propio;
+    }
+    for (const QJsonValue &line : json::array(cl::primero(m, {"detalles", "items"}))) {
+        if (line.isObject())
+            d.detalles << CotizacionDetalleLinea::fromJson(line.toObject());
+    }
+    d.condiciones = cotTextoDe(m, {"condiciones"});
+    d.notas = cotTextoDe(m, {"notas"});
+    d.observaciones = cotTextoDe(m, {"observaciones", "observacion"});
+    return d;
+}
+
+// ---- states ----
+
+QString cotizacionEstadoEtiqueta(const QString &estado)
+{
+    const QString c = cotCodigo(estado);
+    if (c.isEmpty())
+        return QStringLiteral("—");
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("borrador"), QStringLiteral("Borrador")},   {QStringLiteral("vigente"), QStringLiteral("Vigente")},
+        {QStringLiteral("enviada"), QStringLiteral("Enviada")},     {QStringLiteral("aceptada"), QStringLiteral("Aceptada")},
+        {QStringLiteral("rechazada"), QStringLiteral("Rechazada")}, {QStringLiteral("vencida"), QStringLiteral("Vencida")},
+        {QStringLiteral("convertida"), QStringLiteral("Facturada")}};
+    return labels.value(c, estado.trimmed());
+}
+
+bool cotizacionEstadoPermiteEdicion(const QString &estado)
+{
+    const QString c = cotCodigo(estado);
+    return c == QLatin1String("borrador") || c == QLatin1String("vigente") || c == QLatin1String("enviada");
+}
+
+bool cotizacionEstadoUsaVistaDetalle(const QString &estado)
+{
+    const QString c = cotCodigo(estado);
+    return !c.isEmpty() && !cotizacionEstadoPermiteEdicion(c);
+}
+
+QStringList cotizacionEstadosDisponiblesParaCambio(const QString &estado)
+{
+    const QString c = cotCodigo(estado);
+    if (c == QLatin1String("convertida"))
         return {};
-    const std::optional<QJsonArray> rows = filasDeRespuesta(data.toObject());
-    QList<CotizacionResumen> list;
-    if (!rows)
-        return list;
-    for (const QJsonValue &row : *rows) {
-        if (row.isObject())
-            list << CotizacionResumen::fromJson(normalizarFilaCotizacion(row.toObject()));
+    QStringList out;
+    for (const QString &t : cotDestinos()) {
+        if (t != c)
+            out << t;
     }
-    return list;
+    return out;
 }
 
-OrderedJsonObject mapCotizacionBodyToQuotationApi(const QJsonObject &form)
+QString cotizacionNumeroDisplay(const QString &numeroCompleto)
 {
-    OrderedJsonObject body;
-    // The quote's own fields (dates, currency, notes) go as the form gave them.
-    for (auto it = form.begin(); it != form.end(); ++it) {
-        if (it.key() != QLatin1String("cliente") && it.key() != QLatin1String("items"))
-            body.insert(it.key(), QJsonValue(it.value()));
-    }
+    static const QRegularExpression pattern(QStringLiteral("^(COT|NV)-(\\d{6})-(\\d{6})$"));
+    const QString n = numeroCompleto.trimmed();
+    const QRegularExpressionMatch m = pattern.match(n);
+    if (!m.hasMatch())
+        return n;
+    return m.captured(1) + QLatin1Char('-') + m.captured(3);
+}
 
-    const QJsonObject cliente = json::object(form.value(QStringLiteral("cliente")));
-    OrderedJsonObject clienteApi;
-    const QString tipoDoc = cotizacionTexto(cliente, "tipo_doc");
-    clienteApi.insert(QStringLiteral("tipo_doc"), tipoDoc.isEmpty() ? QStringLiteral("6") : tipoDoc);
-    clienteApi.insert(QStringLiteral("num_doc"), cotizacionTexto(cliente, "num_doc"));
-    clienteApi.insert(QStringLiteral("razon_social"), cotizacionTexto(cliente, "razon_social"));
-    for (const char *key : {"direccion", "email", "telefono"}) {
-        const QString value = cotizacionTexto(cliente, key);
-        if (!value.isEmpty())
-            clienteApi.insert(QLatin1String(key), value);
+std::optional<qint64> cotizacionDiasValidezDesdeMap(const QJsonObject &row)
+{
+    const std::optional<qint64> dias = cl::entero(row.value(QStringLiteral("dias_validez")));
+    if (dias && *dias > 0)
+        return dias;
+    const std::optional<QDate> emision = cl::fechaIso(cl::fechaCorta(row.value(QStringLiteral("fecha_emision"))));
+    const std::optional<QDate> validez = cl::fechaIso(cl::fechaCorta(cl::primero(row, {"fecha_validez", "fecha_vencimiento"})));
+    if (emision && validez) {
+        const qint64 d = emision->daysTo(*validez);
+        if (d > 0)
+            return d;
     }
-    body.insert(QStringLiteral("cliente"), clienteApi);
-
-    OrderedJsonArray items;
-    for (const QJsonValue &value : json::array(form.value(QStringLiteral("items")))) {
-        const QJsonObject line = value.toObject();
-        const QString descripcion = cotizacionTexto(line, "descripcion");
-        if (descripcion.isEmpty())
-            continue;
-        OrderedJsonObject item;
-        item.insert(QStringLiteral("descripcion"), descripcion);
-        item.insert(QStringLiteral("cantidad"), cotizacionDecimal(line.value(QStringLiteral("cantidad"))));
-        item.insert(QStringLiteral("valor_unitario"), cotizacionDecimal(line.value(QStringLiteral("valor_unitario"))));
-        item.insert(QStringLiteral("precio_unitario"), cotizacionDecimal(line.value(QStringLiteral("precio_unitario"))));
-        const QString afectacion = cotizacionTexto(line, "tip_afe_igv");
-        item.insert(QStringLiteral("tip_afe_igv"), afectacion.isEmpty() ? QStringLiteral("10") : afectacion);
-        items.append(item);
-    }
-    body.insert(QStringLiteral("items"), items);
-    return body;
+    return std::nullopt;
 }

@@ -60,7 +60,7 @@ public:
     QCoro::Task<QJsonObject> cotizacionCambiarEstado(qint64 id, QString estado);
     // Sent once and never retried: after a time-out or a lost answer the
     // caller asks before offering it again.
-    QCoro::Task<QJsonObject> cotizacionConvertir(QJsonObject body, qint64 id);
+    QCoro::Task<QJsonObject> cotizacionConvertir(OrderedJsonObject body, qint64 id);
     QCoro::Task<QJsonObject> cotizacionesPendientesConversion();
     QCoro::Task<QList<CotizacionResumen>> listarCotizacionesResumen();
     QCoro::Task<QByteArray> downloadCotizacionPdf(qint64 id);

@@ -249,10 +249,11 @@ QCoro::Task<QJsonObject> FacturacionRepository::cotizacionCambiarEstado(qint64 i
     return cotizacionActualizarEstado(id, estado);
 }
 
-QCoro::Task<QJsonObject> FacturacionRepository::cotizacionConvertir(QJsonObject body, qint64 id)
+QCoro::Task<QJsonObject> FacturacionRepository::cotizacionConvertir(OrderedJsonObject body, qint64 id)
 {
+    FacturacionApi &api = m_api;
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.cotizacionConvertir(body, id, limite); }, limite,
+    return withTimeout([&api, body, id, limite] { return api.cotizacionConvertir(body, id, limite); }, limite,
                        textoDemoraConfiguracion());
 }
 
