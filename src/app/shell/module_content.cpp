@@ -12,6 +12,8 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/lookups/ubigeos_api.h"
+#include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
 #include "features/modules/gastos/ui/gastos_screen.h"
@@ -108,6 +110,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fina_gastos_admin"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new GastosScreen(GastosAmbitoModulo::administrativo, p, a.shellVariant, a.permissions);
+         }},
+        {QStringLiteral("fact_operaciones"),
+         [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
+             return new OperacionesScreen(p.get<OperacionesController>());
          }},
     };
     return screens;

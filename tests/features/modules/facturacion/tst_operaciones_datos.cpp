@@ -92,6 +92,7 @@ private slots:
     void lostAnswerReloadsTheTabWithForce();
     void createBodiesInOrder();
     void alertBody();
+    void alertPostedOncePerLogin();
     void waitsEndOnTheManualClock();
 };
 
@@ -387,6 +388,44 @@ void TstOperacionesDatos::alertBody()
     QCOMPARE(body.value("external_id").toString(), QStringLiteral("3"));
     QVERIFY(body.value("cuerpo").toString().startsWith(QStringLiteral("F001-3: ")));
     QVERIFY(body.value("cuerpo").toString().endsWith(QStringLiteral(". Revisá Gestión › Bajas.")));
+}
+
+void TstOperacionesDatos::alertPostedOncePerLogin()
+{
+    FixtureDatos f;
+    listasVaciasBajas(f.service);
+    // The first post fails, so the next load may post it again.
+    f.service.on("POST", kAlertas, QList<FakeResponse>{FakeResponse::json(500, "{}"), FakeResponse::json(201, "{}")});
+    f.service.on("GET", segmentoDe(FactDocumentType::factura),
+                 FakeResponse::json(200, "{\"items\":[{\"id\":3,\"tipo_documento\":\"01\",\"serie\":\"F001\",\"correlativo\":\"3\","
+                                         "\"numero_completo\":\"F001-3\",\"fecha_emision\":\"2025-03-04\","
+                                         "\"sunat_status\":\"observado\"}]}"));
+    f.controller->setBajasPeriodo(2025, 3);
+    runTask(f.controller->refreshBajas());
+    QTRY_COMPARE(f.service.requestsTo("POST", kAlertas).size(), 1);
+    // Reloads until the failure has been read back; then it is posted once more.
+    const auto recargarYContar = [&f] {
+        runTask(f.controller->refreshBajas(true));
+        return f.service.requestsTo("POST", kAlertas).size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recargarYContar() == 2, 10000);
+    QTRY_COMPARE(f.service.requestsTo("POST", kAlertas).size(), 2);
+    // Posted: neither a forced reload nor another month and back posts it again.
+    runTask(f.controller->refreshBajas(true));
+    f.controller->setBajasPeriodo(2025, 4);
+    runTask(f.controller->refreshBajas(true));
+    f.controller->setBajasPeriodo(2025, 3);
+    runTask(f.controller->refreshBajas(true));
+
+    // A new login starts with no memory of it.
+    f.controller = std::make_unique<OperacionesController>(f.repository);
+    f.controller->setBajasPeriodo(2025, 3);
+    runTask(f.controller->refreshBajas());
+    QTRY_COMPARE(f.service.requestsTo("POST", kAlertas).size(), 3);
+    processEventsFor(100);
+    QCOMPARE(f.service.requestsTo("POST", kAlertas).size(), 3);
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kAlertas);
+    QCOMPARE(posts.last().body, posts.first().body);
 }
 
 void TstOperacionesDatos::waitsEndOnTheManualClock()

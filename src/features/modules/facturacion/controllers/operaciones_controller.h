@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QSet>
+#include <memory>
+
 #include "features/modules/facturacion/models/bancarizacion.h"
 #include "features/modules/facturacion/models/reenvio_cola.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
@@ -134,6 +137,8 @@ public:
     const QList<OperacionBaja> &bajas() const { return m_bajas; }
     const QList<OperacionResumen> &rcAnulaciones() const { return m_rcAnulaciones; }
     const QList<OperacionesBajaComprobante> &comprobantesBajas() const { return m_comprobantesBajas; }
+    // The period's communications indexed for the pending-RA search, rebuilt with every change of bajas().
+    const OperacionesBajaRaIndice &indiceBajasRa() const { return m_indiceBajasRa; }
     bool bajasCortadas() const { return m_bajasCortadas; }
     QList<OperacionAnulacionItem> anulacionesUnificadas() const;
 
@@ -213,6 +218,9 @@ private:
     QList<OperacionBaja> m_bajas;
     QList<OperacionResumen> m_rcAnulaciones;
     QList<OperacionesBajaComprobante> m_comprobantesBajas;
+    OperacionesBajaRaIndice m_indiceBajasRa;
+    // Voucher key and notice kind of every attention alert posted in this login.
+    std::shared_ptr<QSet<QString>> m_alertasBajasEnviadas = std::make_shared<QSet<QString>>();
     bool m_bajasCortadas = false;
     // Every refresh of the voids tab takes the next number.
     quint64 m_generacionBajas = 0;

@@ -298,6 +298,7 @@ QCoro::Task<OperacionBaja> OperacionesController::consultarEstadoBaja(qint64 id)
     if (!listada)
         nuevas.prepend(respuesta);
     m_bajas = nuevas;
+    m_indiceBajasRa = OperacionesBajaRaIndice(m_bajas);
     emit changed();
     co_return respuesta;
 }
@@ -492,6 +493,7 @@ QCoro::Task<void> OperacionesController::refreshBajas(bool force, bool silent)
     }
     if (!fallo) {
         m_bajas = bajas.items;
+        m_indiceBajasRa = OperacionesBajaRaIndice(m_bajas);
         m_rcAnulaciones = soloAnulaciones(resumenes.items);
         m_bajasCortadas = bajas.cortada || resumenes.cortada;
         m_bajasLoaded = true;
@@ -505,6 +507,7 @@ QCoro::Task<void> OperacionesController::refreshBajas(bool force, bool silent)
     if (visible) {
         m_errorBajas = fmtError(fallo);
         m_bajas.clear();
+        m_indiceBajasRa = OperacionesBajaRaIndice(m_bajas);
         m_rcAnulaciones.clear();
         m_comprobantesBajas.clear();
     }
@@ -635,6 +638,7 @@ QCoro::Task<void> OperacionesController::refreshBajasMeses(QStringList meses)
                 m_bajasMes = mes;
             }
             m_bajas = bajas;
+            m_indiceBajasRa = OperacionesBajaRaIndice(m_bajas);
             m_rcAnulaciones = resumenes;
             m_comprobantesBajas = OperacionesBajaComprobante::desdeDocumentos(documentos, appClock().nowUtc());
             m_bajasCortadas = cortada;
@@ -648,6 +652,7 @@ QCoro::Task<void> OperacionesController::refreshBajasMeses(QStringList meses)
             m_errorBajas = fmtError(fallo);
             m_errorComprobantesBajas = m_errorBajas;
             m_bajas.clear();
+            m_indiceBajasRa = OperacionesBajaRaIndice(m_bajas);
             m_rcAnulaciones.clear();
             m_comprobantesBajas.clear();
         }
@@ -660,12 +665,11 @@ QCoro::Task<void> OperacionesController::refreshBajasMeses(QStringList meses)
 namespace {
 
 QCoro::Task<void> enviarAlertasBajas(FacturacionApi *api, QList<OperacionesBajaComprobante> filas,
-                                     std::chrono::milliseconds limite)
+                                     std::shared_ptr<QSet<QString>> enviadas, std::chrono::milliseconds limite)
 {
     for (const OperacionesBajaComprobante &fila : filas) {
-        if (!debeNotificarAvisoBajas(fila.aviso))
-            continue;
         const QString tipo = fila.aviso->tipo();
+        const QString clave = OperacionesBajaReglas::claveAviso(fila.documento) + u'|' + tipo;
         const QString titulo = tipo == QLatin1String("cpe_huerfano")
                                    ? QStringLiteral("Atención: comprobante huérfano / duplicado")
                                : tipo == QLatin1String("cpe_duplicado")
@@ -684,7 +688,9 @@ QCoro::Task<void> enviarAlertasBajas(FacturacionApi *api, QList<OperacionesBajaC
         } catch (const CancelledException &) {
             co_return;
         } catch (...) {
-            // An alert never fails the load; the next one follows.
+            // An alert never fails the load; one that did not reach the
+            // service may be posted by a later load.
+            enviadas->remove(clave);
         }
     }
 }
@@ -693,13 +699,22 @@ QCoro::Task<void> enviarAlertasBajas(FacturacionApi *api, QList<OperacionesBajaC
 
 void OperacionesController::alertarObservacionesSunatBajas(const QList<OperacionesBajaComprobante> &comprobantes)
 {
-    bool alguna = false;
-    for (const OperacionesBajaComprobante &c : comprobantes)
-        alguna = alguna || debeNotificarAvisoBajas(c.aviso);
-    if (!alguna)
+    // Once per voucher and kind in this login: reloads, pulls and month
+    // changes would otherwise post the same alert to colleagues each time.
+    QList<OperacionesBajaComprobante> nuevas;
+    for (const OperacionesBajaComprobante &c : comprobantes) {
+        if (!debeNotificarAvisoBajas(c.aviso))
+            continue;
+        const QString clave = OperacionesBajaReglas::claveAviso(c.documento) + u'|' + c.aviso->tipo();
+        if (m_alertasBajasEnviadas->contains(clave))
+            continue;
+        m_alertasBajasEnviadas->insert(clave);
+        nuevas.append(c);
+    }
+    if (nuevas.isEmpty())
         return;
     // Under the client's lifetime: a logout stops the remaining alerts.
-    startDetached(enviarAlertasBajas(&m_repository.api(), comprobantes, OperacionesRepository::kTimeout),
+    startDetached(enviarAlertasBajas(&m_repository.api(), nuevas, m_alertasBajasEnviadas, OperacionesRepository::kTimeout),
                   kEtiquetaOperacionesDatos);
 }
 
@@ -788,6 +803,7 @@ QCoro::Task<OperacionBaja> OperacionesController::crearBajaRaComprobante(Operaci
     const OperacionBaja nueva = OperacionBaja::fromJson(respuesta);
     if (alive && nueva.id) {
         m_bajas = anulacionesConNuevaPrimero(m_bajas, nueva);
+        m_indiceBajasRa = OperacionesBajaRaIndice(m_bajas);
         emit changed();
     }
     co_return nueva;

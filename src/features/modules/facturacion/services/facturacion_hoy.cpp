@@ -2,14 +2,20 @@
 
 #include "core/time/clock.h"
 
+#include <QDateTime>
 #include <QTimeZone>
 
-QDate fechaHoyLima()
+QDate fechaLima(const QDateTime &momento)
 {
     static const QTimeZone lima = [] {
         QTimeZone zone(QByteArrayLiteral("America/Lima"));
         // Lima keeps UTC-5 all year; the fixed offset stands in where no zone database is installed.
         return zone.isValid() ? zone : QTimeZone(-5 * 3600);
     }();
-    return appClock().nowUtc().toTimeZone(lima).date();
+    return momento.toTimeZone(lima).date();
+}
+
+QDate fechaHoyLima()
+{
+    return fechaLima(appClock().nowUtc());
 }
