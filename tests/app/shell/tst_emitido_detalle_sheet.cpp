@@ -1,16 +1,32 @@
 #include "app/shell/modules_providers_registry.h"
+#include "core/ui/app_navigator.h"
+#include "core/ui/mireth_toast.h"
+#include "fake_secure_store.h"
+#include "fake_service.h"
+#include "features/general/ui/modal_panel_route.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/facturacion_contracts.h"
+#include "features/modules/facturacion/repositories/emitidos_repository.h"
+#include "services/storage/storage_service.h"
 #include "features/modules/facturacion/ui/emitidos/emitido_detalle_sheet.h"
 #include "features/modules/facturacion/ui/shared/reenvio_outlined_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "task_runner.h"
 #include "temp_preferences.h"
 #include "ui_test_main.h"
 
+#include <QApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QVBoxLayout>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+using namespace test_support;
 
 namespace {
 
@@ -41,6 +57,38 @@ DocumentoItem linea(const QString &codigo, const QString &descripcion)
     return i;
 }
 
+// Texts of the snack bars shown now.
+QStringList snacks()
+{
+    QStringList out;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *bar = qobject_cast<MirethSnackBar *>(w))
+            for (QLabel *l : bar->findChildren<QLabel *>())
+                if (!l->text().isEmpty())
+                    out << l->text();
+    return out;
+}
+
+QPushButton *visibleButton(const QString &name)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *b = qobject_cast<QPushButton *>(w); b && b->isVisible() && b->objectName() == name)
+            return b;
+    return nullptr;
+}
+
+QByteArray detalleJson(const char *estado)
+{
+    const QJsonObject data{{"id", 5},
+                           {"tipo_documento", "01"},
+                           {"serie", "F001"},
+                           {"correlativo", "5"},
+                           {"numero_completo", "F001-00000005"},
+                           {"fecha_emision", "2026-01-10"},
+                           {"sunat_status", QString::fromLatin1(estado)}};
+    return QJsonDocument(QJsonObject{{"ok", true}, {"data", data}}).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 class TstEmitidoDetalleSheet : public QObject
@@ -49,6 +97,8 @@ class TstEmitidoDetalleSheet : public QObject
 private slots:
     void seccionesPorEstado_data();
     void seccionesPorEstado();
+    void reenvioSinRespuestaReleeAntes_data();
+    void reenvioSinRespuestaReleeAntes();
 };
 
 void TstEmitidoDetalleSheet::seccionesPorEstado_data()
@@ -107,6 +157,96 @@ void TstEmitidoDetalleSheet::seccionesPorEstado()
     for (const QString &a : ausentes)
         QVERIFY2(!t.contains(a), qPrintable(a + QStringLiteral(" should be absent")));
     QCOMPARE(sheet.reenvioButton() && sheet.reenvioButton()->isVisibleTo(&sheet), presentes.contains("SUNAT"));
+}
+
+void TstEmitidoDetalleSheet::reenvioSinRespuestaReleeAntes_data()
+{
+    QTest::addColumn<FakeResponse>("relectura");
+    QTest::addColumn<bool>("habilitado");
+    QTest::newRow("read again: offered again") << FakeResponse::json(200, detalleJson("PENDIENTE")).heldBack() << true;
+    QTest::newRow("read again fails: stays locked")
+        << FakeResponse::json(500, "{\"detail\":\"Error interno\"}").heldBack() << false;
+}
+
+void TstEmitidoDetalleSheet::reenvioSinRespuestaReleeAntes()
+{
+    QFETCH(FakeResponse, relectura);
+    QFETCH(bool, habilitado);
+
+    TempPreferences prefs;
+    StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
+    StorageService::resetMemoryForTests();
+    runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
+    FakeService fake;
+    const QString detalle = FacturacionContracts::documentById(FactDocumentType::factura, 5);
+    fake.on("GET", detalle, QList<FakeResponse>{FakeResponse::json(200, detalleJson("PENDIENTE")), relectura});
+    fake.on("POST", QStringLiteral("/api/v1/facturacion/invoices/5/reenviar"), FakeResponse::never());
+
+    ModulesProviders providers(fake.baseUrl());
+    registerModuleProviders(providers);
+    // A short limit for the resend whose answer never comes.
+    providers.provide<EmitidosRepository>([](ModulesProviders &p) {
+        EmitidosRepository::Timeouts limites;
+        limites.reenvio = std::chrono::milliseconds(300);
+        return std::make_unique<EmitidosRepository>(p.get<FacturacionApi>(), limites);
+    });
+    runTask(providers.load());
+    ShellVariantNotifier variant;
+    const FacturacionSheetScopeBag bag = captureFacturacionSheetScope(providers, variant);
+
+    // A window with the navigator's host, for the confirm question and the snack bars.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *pages = new PageHost;
+    auto *host = new QWidget;
+    pages->push(host);
+    layout->addWidget(pages);
+    AppNavigator::setHost(pages);
+    AppMessenger::setWindow(&window);
+    auto *hostLayout = new QVBoxLayout(host);
+
+    SunatDocumento d;
+    d.id = 5;
+    d.tipoDocumento = FactDocumentType(FactDocumentType::factura);
+    d.numeroCompleto = QStringLiteral("F001-00000005");
+    d.sunatStatus = QStringLiteral("PENDIENTE");
+    auto *sheet = new EmitidoDetalleSheet(d, bag, host);
+    hostLayout->addWidget(sheet);
+    QSignalSpy leido(sheet, &EmitidoDetalleSheet::detalleLeido);
+    window.resize(900, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(leido.size(), 1);
+    QVERIFY(!sheet->cargandoDetalle());
+
+    ReenvioOutlinedButton *boton = sheet->reenvioButton();
+    QVERIFY(boton && boton->isVisible() && boton->isEnabled());
+    boton->click();
+    QPushButton *confirmar = nullptr;
+    QTRY_VERIFY((confirmar = visibleButton(QStringLiteral("reenvioConfirmar"))));
+    confirmar->click();
+
+    // The time-out is told as such, and the document is read again meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(!snacks().isEmpty(), 5000);
+    QVERIFY2(snacks().constFirst().startsWith(QStringLiteral("No se recibió respuesta de SUNAT a tiempo")),
+             qPrintable(snacks().join(QLatin1Char('|'))));
+    QTRY_COMPARE(fake.requestsTo("GET", detalle).size(), 2);
+    QCOMPARE(fake.requestsTo("POST", QStringLiteral("/api/v1/facturacion/invoices/5/reenviar")).size(), 1);
+    // Not offered again while the read is out.
+    QVERIFY(boton->esperaLectura());
+    QVERIFY(!boton->isEnabled());
+    QCOMPARE(fake.releaseHeld(), 1);
+    QTRY_VERIFY(!sheet->cargandoDetalle());
+    QCOMPARE(sheet->errorCarga().has_value(), !habilitado);
+    QCOMPARE(leido.size(), habilitado ? 2 : 1);
+    QCOMPARE(boton->isEnabled(), habilitado);
+    QCOMPARE(boton->esperaLectura(), !habilitado);
+    QVERIFY(!snacks().join(QLatin1Char('|')).contains(QStringLiteral("Reenvío solicitado a SUNAT")));
+
+    delete sheet;
+    AppMessenger::clearWindow(&window);
+    AppNavigator::clearHost(pages);
 }
 
 KORVAN_UI_TEST_MAIN(TstEmitidoDetalleSheet)
