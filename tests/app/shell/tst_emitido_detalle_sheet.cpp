@@ -13,7 +13,9 @@
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "task_runner.h"
+#include "snapshot.h"
 #include "temp_preferences.h"
+#include "theme_test_support.h"
 #include "ui_test_main.h"
 
 #include <QApplication>
@@ -99,6 +101,7 @@ private slots:
     void seccionesPorEstado();
     void reenvioSinRespuestaReleeAntes_data();
     void reenvioSinRespuestaReleeAntes();
+    void snapshotsPorEstado();
 };
 
 void TstEmitidoDetalleSheet::seccionesPorEstado_data()
@@ -247,6 +250,55 @@ void TstEmitidoDetalleSheet::reenvioSinRespuestaReleeAntes()
     delete sheet;
     AppMessenger::clearWindow(&window);
     AppNavigator::clearHost(pages);
+}
+
+void TstEmitidoDetalleSheet::snapshotsPorEstado()
+{
+    TempPreferences prefs;
+    ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(providers);
+    ShellVariantNotifier variant;
+    const FacturacionSheetScopeBag bag = captureFacturacionSheetScope(providers, variant);
+    struct Caso
+    {
+        const char *estado;
+        int lineas;
+    };
+    for (const Caso c : {Caso{"ACEPTADO", 1}, Caso{"RECHAZADO", 2}, Caso{"PENDIENTE", 3}}) {
+        for (const bool dark : {false, true}) {
+            useTheme(dark);
+            SunatDocumento d;
+            d.tipoDocumento = FactDocumentType(FactDocumentType::factura);
+            d.serie = QStringLiteral("F001");
+            d.correlativo = QStringLiteral("12");
+            d.numeroCompleto = QStringLiteral("F001-00000012");
+            d.fechaEmision = QStringLiteral("2026-01-10");
+            d.formaPago = QStringLiteral("Contado");
+            d.cliente.tipoDoc = QStringLiteral("6");
+            d.cliente.numDoc = QStringLiteral("20100070970");
+            d.cliente.razonSocial = QStringLiteral("Transportes Andinos S.A.C.");
+            d.totales.gravadas = Decimal::fromDouble(1000);
+            d.totales.igv = Decimal::fromDouble(180);
+            d.totales.total = Decimal::fromDouble(1180);
+            d.sunatStatus = QString::fromLatin1(c.estado);
+            if (d.estaRechazado())
+                d.sunatDescripcion = QStringLiteral("El RUC del receptor no existe");
+            for (int i = 1; i <= c.lineas; ++i) {
+                DocumentoItem item = linea(QStringLiteral("S%1").arg(i), QStringLiteral("Flete Lima - Arequipa %1").arg(i));
+                item.cantidad = Decimal::fromDouble(1);
+                item.precioUnitario = Decimal::fromDouble(1180.0 / c.lineas);
+                item.total = item.precioUnitario;
+                d.items << item;
+            }
+            EmitidoDetalleSheet sheet(d, bag);
+            sheet.resize(520, 1000);
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            saveSnapshot(&sheet, QStringLiteral("emitido_detalle_%1_%2")
+                                     .arg(QString::fromLatin1(c.estado).toLower(), dark ? "dark" : "light"));
+        }
+    }
+    useTheme(false);
 }
 
 KORVAN_UI_TEST_MAIN(TstEmitidoDetalleSheet)

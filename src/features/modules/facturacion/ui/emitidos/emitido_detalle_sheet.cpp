@@ -274,7 +274,8 @@ EmitidoDetalleSheet::EmitidoDetalleSheet(SunatDocumento listado, const Facturaci
     }
 
     auto *cards = new QWidget(m_body);
-    auto *cardsRow = new QHBoxLayout(cards);
+    // One under the other: side by side they do not fit a narrow sheet.
+    auto *cardsRow = new QVBoxLayout(cards);
     cardsRow->setContentsMargins(0, 0, 0, 0);
     cardsRow->setSpacing(8);
     struct Nota
@@ -298,7 +299,10 @@ EmitidoDetalleSheet::EmitidoDetalleSheet(SunatDocumento listado, const Facturaci
         card->setIcon(MaterialIcons::icon(QLatin1String(n.icono), KorvanTheme::of(this).scheme.primary));
         card->setIconSize(QSize(17, 17));
         card->setMinimumHeight(64);
-        card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 12px; }"));
+        const KorvanColorScheme cs = KorvanTheme::of(this).scheme;
+        card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 12px;"
+                                           " background: %1; color: %2; border: 1px solid %3; }")
+                                .arg(cs.surfaceContainerHigh.name(), cs.onSurface.name(), cs.outlineVariant.name()));
         const FactDocumentType tipo = n.tipo;
         connect(card, &QPushButton::clicked, this, [this, tipo] { emit emitirNotaSolicitada(documento(), tipo); });
         cardsRow->addWidget(card, 1);
