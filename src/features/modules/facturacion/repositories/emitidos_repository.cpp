@@ -9,7 +9,7 @@ EmitidosRepository::EmitidosRepository(FacturacionApi &api)
 }
 
 EmitidosRepository::EmitidosRepository(FacturacionApi &api, Timeouts timeouts)
-    : m_api(api), m_timeouts(timeouts), m_reenvio(api)
+    : m_api(api), m_timeouts(timeouts), m_reenvio(api, timeouts.reenvio)
 {
 }
 

@@ -25,6 +25,7 @@ public:
     {
         std::chrono::milliseconds lista{45000};
         std::chrono::milliseconds detalle{20000};
+        std::chrono::milliseconds reenvio{ReenvioService::kTimeout};
     };
 
     explicit EmitidosRepository(FacturacionApi &api);

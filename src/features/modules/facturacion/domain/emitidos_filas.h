@@ -1,0 +1,30 @@
+#pragma once
+
+#include "features/modules/facturacion/models/sunat_documento.h"
+
+#include <QString>
+#include <QStringList>
+
+// The texts of an issued document's row, the same on its card and in the table.
+namespace emitidos_filas {
+
+// The type's label, "—" without a type.
+QString tipoEtiqueta(const SunatDocumento &d);
+// The issue date in the user's format, "—" when blank.
+QString fecha(const SunatDocumento &d);
+// The "Expediente": service code, "SRV-" id, client document, payment form, or "Sin expediente".
+QString metaSecundaria(const SunatDocumento &d);
+// The payment form, with " · Vence " and the due date for a credit; "—" without one.
+QString condicion(const SunatDocumento &d);
+// The condition's pieces as the cell stacks them.
+QStringList condicionPartes(const SunatDocumento &d);
+// "—" when the amount and the total are both not above zero, else the amount in the currency.
+QString montoFiscal(const SunatDocumento &d, Decimal monto);
+// "13%" (no decimals) or "—".
+QString detraccionPorcentaje(const SunatDocumento &d);
+QString detraccionMonto(const SunatDocumento &d);
+QString total(const SunatDocumento &d);
+// The card's first line: type label, " · ", full number.
+QString tituloCard(const SunatDocumento &d);
+
+} // namespace emitidos_filas
