@@ -4,13 +4,13 @@
 #include "features/modules/facturacion/ui/shared/facturacion_estado_chips.h"
 
 #include <QColor>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class QMenu;
 class QToolButton;
 
 // A quote state's colour and icon; the code is compared trimmed and
