@@ -18,6 +18,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "widgets/korvan_number_fields.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -409,6 +410,9 @@ void TstNotaDocumentoEmitirSheet::capturas()
                 sheet->cantidadField(0)->edit()->selectAll();
                 QTest::keyClicks(sheet->cantidadField(0)->edit(), QStringLiteral("3"));
             }
+            // The boxes the rebuilt body replaced go first, as they would on screen.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents();
             saveSnapshot(sheet.get(), QStringLiteral("nota_credito_%1_%2").arg(QLatin1String(motivo), dark ? "oscuro" : "claro"));
         }
     }

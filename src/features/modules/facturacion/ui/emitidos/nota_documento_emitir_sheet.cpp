@@ -500,7 +500,7 @@ QWidget *NotaDocumentoEmitirSheet::construirCuerpo()
 
     col->addWidget(FinanzasSheetTheme::compactChoiceChip(
                        cuerpo, m_credito ? QStringLiteral("note_alt_outlined") : QStringLiteral("note_add_outlined"),
-                       tipoTexto(), nullptr, true),
+                       tipoTexto(), nullptr, true, {.preserveEnabledLook = true}),
                    0, Qt::AlignLeft);
     if (!m_errorCarga.isEmpty()) {
         auto *error = new QLabel(m_errorCarga);
@@ -531,7 +531,7 @@ QWidget *NotaDocumentoEmitirSheet::construirCuerpo()
         rc->setSpacing(4);
         const QString tipo = m_origen.tipoDocumento ? m_origen.tipoDocumento->etiqueta() : QStringLiteral("—");
         rc->addWidget(textoNota(tipo + QStringLiteral(" · ") + m_origen.numeroCompleto, true));
-        rc->addWidget(textoNota(m_origen.cliente.displayNameTabla(), false, true));
+        rc->addWidget(textoNota(m_origen.cliente.displayNameTabla().trimmed(), false, true));
         rc->addWidget(textoNota(m_origen.cliente.numDoc, false, true));
         col->addWidget(FinanzasSheetTheme::groupedSection(cuerpo, ref, QStringLiteral("link"),
                                                           QStringLiteral("Referencia")));
