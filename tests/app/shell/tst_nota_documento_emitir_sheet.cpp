@@ -147,6 +147,8 @@ private slots:
     void motivo07LimitaLaCantidad();
     void motivo05Totales();
     void destruidaMientrasEnvia();
+    void fechaDentroDelRango_data();
+    void fechaDentroDelRango();
     void seriesDeSucursales();
     void capturas();
 };
@@ -367,6 +369,30 @@ void TstNotaDocumentoEmitirSheet::destruidaMientrasEnvia()
     QCOMPARE(f.service.releaseHeld(), 1);
     // The reload the controller starts after the answer still runs.
     QTRY_VERIFY(f.service.requestsTo("GET", kEmitidosNota).size() >= 2);
+}
+
+void TstNotaDocumentoEmitirSheet::fechaDentroDelRango_data()
+{
+    QTest::addColumn<QDate>("elegida");
+    QTest::addColumn<QDate>("queda");
+    const QDate hoy(2026, 1, 10);
+    QTest::newRow("1 January of the year before") << QDate(2025, 1, 1) << QDate(2025, 1, 1);
+    QTest::newRow("the day before that") << QDate(2024, 12, 31) << hoy;
+    QTest::newRow("1 January of the year after") << QDate(2027, 1, 1) << QDate(2027, 1, 1);
+    QTest::newRow("the day after that") << QDate(2027, 1, 2) << hoy;
+}
+
+void TstNotaDocumentoEmitirSheet::fechaDentroDelRango()
+{
+    QFETCH(QDate, elegida);
+    QFETCH(QDate, queda);
+    ManualTime time;
+    time.clock.set(QDateTime(QDate(2026, 1, 10), QTime(9, 30)));
+    NotaFixture f;
+    auto sheet = f.abrir(facturaOrigen(Decimal::fromInteger(1), Decimal::fromInteger(118)));
+    QTRY_VERIFY(NotaFixture::listo(*sheet));
+    sheet->elegirFecha(elegida);
+    QCOMPARE(sheet->fechaEmision(), queda);
 }
 
 void TstNotaDocumentoEmitirSheet::seriesDeSucursales()
