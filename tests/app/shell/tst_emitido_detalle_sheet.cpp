@@ -9,6 +9,7 @@
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "services/storage/storage_service.h"
 #include "features/modules/facturacion/ui/emitidos/emitido_detalle_sheet.h"
+#include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"
 #include "features/modules/facturacion/ui/shared/reenvio_outlined_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -102,6 +103,7 @@ private slots:
     void reenvioSinRespuestaReleeAntes_data();
     void reenvioSinRespuestaReleeAntes();
     void snapshotsPorEstado();
+    void notaSeAbreSobreElDetalle();
 };
 
 void TstEmitidoDetalleSheet::seccionesPorEstado_data()
@@ -302,4 +304,41 @@ void TstEmitidoDetalleSheet::snapshotsPorEstado()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmitidoDetalleSheet)
+void TstEmitidoDetalleSheet::notaSeAbreSobreElDetalle()
+{
+    TempPreferences prefs;
+    ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(providers);
+    ShellVariantNotifier variant;
+    const FacturacionSheetScopeBag bag = captureFacturacionSheetScope(providers, variant);
+
+    SunatDocumento d;
+    d.tipoDocumento = FactDocumentType(FactDocumentType::factura);
+    d.numeroCompleto = QStringLiteral("F001-00000012");
+    d.sunatStatus = QStringLiteral("aceptado");
+    d.items << linea(QStringLiteral("S1"), QStringLiteral("Flete"));
+
+    QWidget host;
+    host.resize(900, 900);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    EmitidoDetalleSheet *detalle = nullptr;
+    QVERIFY(showEmitidoDetalleSheet(&host, d, bag, &detalle));
+    QVERIFY(detalle);
+    QPushButton *nc = nullptr;
+    QTRY_VERIFY((nc = visibleButton(QStringLiteral("emitidoNotaNC"))) != nullptr);
+    QTest::mouseClick(nc, Qt::LeftButton);
+    NotaDocumentoEmitirSheet *nota = nullptr;
+    QTRY_VERIFY((nota = host.window()->findChild<NotaDocumentoEmitirSheet *>()) != nullptr
+                || [&] {
+                       for (QWidget *w : QApplication::allWidgets())
+                           if ((nota = qobject_cast<NotaDocumentoEmitirSheet *>(w)))
+                               return true;
+                       return false;
+                   }());
+    QVERIFY(nota->credito());
+    // The detail stays open beneath the note sheet.
+    QVERIFY(detalle->isVisible());
+}
+
 #include "tst_emitido_detalle_sheet.moc"

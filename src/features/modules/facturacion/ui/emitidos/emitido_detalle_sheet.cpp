@@ -1,4 +1,5 @@
 #include "features/modules/facturacion/ui/emitidos/emitido_detalle_sheet.h"
+#include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"
 
 #include "core/api/http.h"
 #include "core/async/alive_guard.h"
@@ -613,6 +614,12 @@ ModuleSheet<bool> *showEmitidoDetalleSheet(QWidget *context, const SunatDocument
     auto make = [&](ModuleSheet<bool> &sheet) {
         auto *content = new EmitidoDetalleSheet(documento, bag);
         content->cerrar = [&sheet] { sheet.closeWith(true); };
+        // The note sheet opens over the detail, which stays open beneath it.
+        QObject::connect(content, &EmitidoDetalleSheet::emitirNotaSolicitada, content,
+                         [content, bag](const SunatDocumento &origen, FactDocumentType tipoNota) {
+                             NotaDocumentoEmitirSheet::abrir(content, bag, tipoNota == FactDocumentType::notaCredito,
+                                                             origen);
+                         });
         made = content;
         return content;
     };

@@ -6,8 +6,10 @@
 #include "features/modules/facturacion/models/sunat_documento.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
+#include "widgets/korvan_number_fields.h"
 
 #include <QDateTime>
+#include <QLineEdit>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -19,12 +21,9 @@
 
 class FacturacionCatalogoSelector;
 class FacturacionEmitFilledButton;
-class KorvanMoneyField;
-class KorvanQuantityField;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
