@@ -39,8 +39,17 @@ KorvanNumberField::KorvanNumberField(QLineEdit *edit, const KorvanNumberFieldOpt
     , m_reader(reader)
 {
     m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    applyModuleMasterSheetInputLook(this, m_edit, options.label, lookOf(options));
-    m_prefix = m_edit->findChild<QLabel *>(QStringLiteral("fieldPrefix"), Qt::FindDirectChildrenOnly);
+    if (options.inlineLook) {
+        // The row around it is the decoration: no frame, label or error line.
+        labelView()->hide();
+        errorView()->hide();
+        m_edit->setFrame(false);
+        m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+        m_edit->setPlaceholderText(options.hintText);
+    } else {
+        applyModuleMasterSheetInputLook(this, m_edit, options.label, lookOf(options));
+        m_prefix = m_edit->findChild<QLabel *>(QStringLiteral("fieldPrefix"), Qt::FindDirectChildrenOnly);
+    }
     connect(m_edit, &QLineEdit::textEdited, this, [this] {
         if (!errorText().isEmpty())
             setErrorText(QString());
