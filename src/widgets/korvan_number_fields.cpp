@@ -1,4 +1,5 @@
 #include "widgets/korvan_number_fields.h"
+#include "widgets/korvan_number_field_looks.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,17 +40,8 @@ KorvanNumberField::KorvanNumberField(QLineEdit *edit, const KorvanNumberFieldOpt
     , m_reader(reader)
 {
     m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    if (options.inlineLook) {
-        // The row around it is the decoration: no frame, label or error line.
-        labelView()->hide();
-        errorView()->hide();
-        m_edit->setFrame(false);
-        m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-        m_edit->setPlaceholderText(options.hintText);
-    } else {
-        applyModuleMasterSheetInputLook(this, m_edit, options.label, lookOf(options));
-        m_prefix = m_edit->findChild<QLabel *>(QStringLiteral("fieldPrefix"), Qt::FindDirectChildrenOnly);
-    }
+    applyModuleMasterSheetInputLook(this, m_edit, options.label, lookOf(options));
+    m_prefix = m_edit->findChild<QLabel *>(QStringLiteral("fieldPrefix"), Qt::FindDirectChildrenOnly);
     connect(m_edit, &QLineEdit::textEdited, this, [this] {
         if (!errorText().isEmpty())
             setErrorText(QString());
@@ -109,4 +101,14 @@ KorvanQuantityField::KorvanQuantityField(const KorvanNumberFieldOptions &options
 std::optional<Decimal> KorvanQuantityField::value() const
 {
     return parseCantidad(edit()->text());
+}
+
+void setKorvanMoneyFieldInline(KorvanMoneyField *field)
+{
+    field->labelView()->hide();
+    field->errorView()->hide();
+    QLineEdit *edit = field->edit();
+    edit->setFrame(false);
+    edit->setTextMargins(0, 0, 0, 0);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
 }

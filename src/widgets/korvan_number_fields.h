@@ -16,8 +16,6 @@ struct KorvanNumberFieldOptions
     QString prefixIcon; // a Material icon in front, or
     QString prefixText; // a text in front (the money field's currency prefix)
     QWidget *suffixIcon = nullptr;
-    // Borderless, with no label or error line: an amount typed inside a row.
-    bool inlineLook = false;
 };
 
 // A master-data sheet field for a number, with its reading rule: the text is

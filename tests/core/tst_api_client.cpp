@@ -1,5 +1,6 @@
 #include "core/api/api_client.h"
 #include "core/api/json_readers.h"
+#include "core/api/json_text_list.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
 #include "core/async/async.h"

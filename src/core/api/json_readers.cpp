@@ -1,4 +1,5 @@
 #include "core/api/json_readers.h"
+#include "core/api/json_text_list.h"
 
 #include <QJsonDocument>
 #include <QMetaType>

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QList>
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -49,11 +48,5 @@ namespace json_text {
 // when every such value is written as an integer or is no number. Meant for
 // a document that already decoded as valid JSON.
 std::optional<QString> nonIntegerNumberOf(const QByteArray &document, QStringView key);
-
-// For the list under the top-level member `listKey` of an object document,
-// one flag per element: true when the element is an object whose own member
-// `key` is a number written with a fraction or an exponent. Empty when the
-// document holds no such list.
-QList<bool> nonIntegerMemberPerElement(const QByteArray &document, QStringView listKey, QStringView key);
 
 } // namespace json_text

@@ -165,7 +165,10 @@ void TstGastoRecurrenteSheet::newAssignmentSave()
     // Off rows show the programmed amount (or nothing).
     QCOMPARE(s->montoField(5)->edit()->text(), QStringLiteral("90.00"));
     QCOMPARE(s->montoField(6)->edit()->text(), QString());
+    // Switching updates the rows in place: the same fields, focus and caret.
+    const QPointer<QCheckBox> switch5 = s->conceptoSwitch(5);
     s->grupoSwitch()->click();
+    QCOMPARE(s->conceptoSwitch(5), switch5.data());
     QVERIFY(s->conceptoSwitch(5)->isChecked() && s->conceptoSwitch(6)->isChecked());
     QCOMPARE(s->totalTexto()->text(), formatAppCurrency(Decimal::fromInteger(90), QStringLiteral("PEN")));
     QLineEdit *edit6 = s->montoField(6)->edit();

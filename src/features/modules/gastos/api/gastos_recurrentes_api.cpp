@@ -1,6 +1,7 @@
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 
 #include "core/api/json_readers.h"
+#include "core/api/json_text_list.h"
 #include "core/api/ordered_json.h"
 #include "features/modules/servicios/api/servicios_api_internal.h"
 

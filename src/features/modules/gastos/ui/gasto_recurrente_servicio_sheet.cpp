@@ -22,6 +22,7 @@
 #include "widgets/finanzas_sheet_style.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/finanzas_sheet_views.h"
+#include "widgets/korvan_number_field_looks.h"
 #include "widgets/korvan_number_fields.h"
 #include "widgets/korvan_panels.h"
 #include "widgets/module_screen_parts.h"
@@ -274,11 +275,13 @@ QString GastoRecurrenteServicioSheet::estructura() const
     if (sumas.size() >= 2)
         for (const auto &s : sumas)
             key << s.first;
-    key << (m_form.mostrarFilaGastoDetraccionEmpresa() ? "d" : "-") << (m_form.mostrarNotaDetraccionAutomatica() ? "n" : "-")
-        << QString::number(m_form.cantidadConceptosAsignados());
-    if (m_form.soloLectura())
+    key << (m_form.mostrarFilaGastoDetraccionEmpresa() ? "d" : "-") << (m_form.mostrarNotaDetraccionAutomatica() ? "n" : "-");
+    // Only the read-only look shows counts and amounts as fixed texts.
+    if (m_form.soloLectura()) {
+        key << QString::number(m_form.cantidadConceptosAsignados());
         for (const Economico &e : m_form.conceptosPanel())
             key << m_form.montoEfectivo(e).toString(2);
+    }
     return key.join(QChar(0x1f));
 }
 
@@ -313,13 +316,15 @@ void GastoRecurrenteServicioSheet::scheduleDeferredSteps()
 
 void GastoRecurrenteServicioSheet::rebuild()
 {
-    QWidget *focused = QApplication::focusWidget();
-    const bool keepFocus = focused && isAncestorOf(focused);
-    Q_UNUSED(keepFocus);
-    if (m_body)
-        delete m_body;
-    if (m_footer)
-        delete m_footer;
+    // A rebuild may start inside a signal of a widget it replaces (the group
+    // box, a segment, a switch): the old tree goes once that call returns.
+    for (QWidget *old : {m_body.data(), m_footer.data()}) {
+        if (!old)
+            continue;
+        old->hide();
+        m_outer->removeWidget(old);
+        old->deleteLater();
+    }
     m_filas.clear();
     m_bannerTexto.clear();
     m_errorTexto = m_totalTexto = nullptr;
@@ -683,9 +688,8 @@ QWidget *GastoRecurrenteServicioSheet::buildFila(const Economico &concepto, bool
     fila.prefijo = new QLabel(m_form.monedaPrefix(), fila.row);
     row->addWidget(fila.prefijo);
     KorvanNumberFieldOptions options;
-    options.inlineLook = true;
-    options.hintText = QStringLiteral("0.00");
     fila.monto = new KorvanMoneyField(options, fila.row);
+    setKorvanMoneyFieldInline(fila.monto);
     fila.monto->setObjectName(QStringLiteral("gastoRecurrenteMonto%1").arg(concepto.idEconomico));
     installMontoMilesInputFormatter(fila.monto->edit());
     fila.monto->edit()->setProperty(kConceptoProperty, concepto.idEconomico);
