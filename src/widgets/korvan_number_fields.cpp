@@ -1,4 +1,5 @@
 #include "widgets/korvan_number_fields.h"
+#include "widgets/korvan_number_field_looks.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -100,4 +101,14 @@ KorvanQuantityField::KorvanQuantityField(const KorvanNumberFieldOptions &options
 std::optional<Decimal> KorvanQuantityField::value() const
 {
     return parseCantidad(edit()->text());
+}
+
+void setKorvanMoneyFieldInline(KorvanMoneyField *field)
+{
+    field->labelView()->hide();
+    field->errorView()->hide();
+    QLineEdit *edit = field->edit();
+    edit->setFrame(false);
+    edit->setTextMargins(0, 0, 0, 0);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
 }

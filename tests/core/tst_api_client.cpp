@@ -1,5 +1,6 @@
 #include "core/api/api_client.h"
 #include "core/api/json_readers.h"
+#include "core/api/json_text_list.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
 #include "core/async/async.h"
@@ -35,6 +36,8 @@ private slots:
     void jsonReaders_data();
     void nonIntegerNumbersInText_data();
     void nonIntegerNumbersInText();
+    void nonIntegerMemberPerListElement_data();
+    void nonIntegerMemberPerListElement();
     void jsonReaders();
     void orderedWriterKeepsOrderAndEscapes();
     void orderedWriterStringsAsQtWrites_data();
@@ -128,6 +131,33 @@ void TstApiClient::nonIntegerNumbersInText()
     QFETCH(QString, found);
     QVERIFY(!decodeJson(document).isUndefined());
     QCOMPARE(json_text::nonIntegerNumberOf(document, u"id").value_or(QString()), found);
+}
+
+void TstApiClient::nonIntegerMemberPerListElement_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QList<bool>>("flags");
+    QTest::newRow("one flag per element, non-objects included")
+        << QByteArray("{\"items\":[{\"id\":5,\"m\":1.5},{\"id\":12.0},\"x\",{\"id\":\"12.0\"},{\"id\": 1E3 }, null]}")
+        << QList<bool>{false, true, false, false, true, false};
+    QTest::newRow("nested members and other lists do not count")
+        << QByteArray("{\"otros\":[{\"id\":1.5}],\"items\":[{\"meta\":{\"id\":2.5},\"id\":2},"
+                      "{\"t\":\"\\\"id\\\":1.5\",\"lista\":[{\"id\":3.5}]}]}")
+        << QList<bool>{false, false};
+    QTest::newRow("blanks and nesting before the list")
+        << QByteArray(" {\n \"a\" : {\"items\":[{\"id\":1.5}]} ,\n \"items\" : [ { \"id\" : 7.25 } ] }")
+        << QList<bool>{true};
+    QTest::newRow("empty list") << QByteArray("{\"items\":[]}") << QList<bool>{};
+    QTest::newRow("no list") << QByteArray("{\"items\":null,\"id\":1.5}") << QList<bool>{};
+    QTest::newRow("not an object") << QByteArray("[{\"id\":1.5}]") << QList<bool>{};
+}
+
+void TstApiClient::nonIntegerMemberPerListElement()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QList<bool>, flags);
+    QVERIFY(!decodeJson(document).isUndefined());
+    QCOMPARE(json_text::nonIntegerMemberPerElement(document, u"items", u"id"), flags);
 }
 
 void TstApiClient::orderedWriterKeepsOrderAndEscapes()

@@ -1,4 +1,5 @@
 #include "core/api/json_readers.h"
+#include "core/api/json_text_list.h"
 
 #include <QJsonDocument>
 #include <QMetaType>
@@ -157,7 +158,102 @@ QString readString(const QByteArray &d, qsizetype &at)
     return wrapped.isArray() ? wrapped.array().at(0).toString() : QString();
 }
 
+qsizetype skipStringToken(const QByteArray &d, qsizetype at)
+{
+    ++at;
+    while (at < d.size() && d.at(at) != '"')
+        at += d.at(at) == '\\' ? 2 : 1;
+    return std::min(at + 1, d.size());
+}
+
+bool isNumberChar(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) || QByteArrayView("+-.eE").contains(c);
+}
+
+// Past the value that starts at `at` (after blanks).
+qsizetype skipJsonValue(const QByteArray &d, qsizetype at)
+{
+    at = skipSpace(d, at);
+    if (at >= d.size())
+        return at;
+    if (d.at(at) == '"')
+        return skipStringToken(d, at);
+    if (d.at(at) != '{' && d.at(at) != '[') {
+        while (at < d.size() && !QByteArrayView(",:}] \t\r\n").contains(d.at(at)))
+            ++at;
+        return at;
+    }
+    int depth = 0;
+    while (at < d.size()) {
+        const char c = d.at(at);
+        if (c == '"') {
+            at = skipStringToken(d, at);
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0)
+            return at + 1;
+        ++at;
+    }
+    return at;
+}
+
+// Calls `member(name, valueStart)` for each member of the object at `at`
+// ('{'), which returns where the value ends; the result is past the '}'.
+template<typename Member>
+qsizetype walkObjectMembers(const QByteArray &d, qsizetype at, Member member)
+{
+    at = skipSpace(d, at + 1);
+    while (at < d.size() && d.at(at) == '"') {
+        const QString name = readString(d, at);
+        at = skipSpace(d, at);
+        if (at >= d.size() || d.at(at) != ':')
+            return d.size();
+        at = skipSpace(d, member(name, skipSpace(d, at + 1)));
+        if (at < d.size() && d.at(at) == ',')
+            at = skipSpace(d, at + 1);
+    }
+    return std::min(at + 1, d.size());
+}
+
 } // namespace
+
+QList<bool> nonIntegerMemberPerElement(const QByteArray &document, QStringView listKey, QStringView key)
+{
+    QList<bool> flags;
+    const qsizetype start = skipSpace(document, 0);
+    if (start >= document.size() || document.at(start) != '{')
+        return flags;
+    walkObjectMembers(document, start, [&](const QString &name, qsizetype value) {
+        if (name != listKey || value >= document.size() || document.at(value) != '[')
+            return skipJsonValue(document, value);
+        flags.clear();
+        qsizetype at = skipSpace(document, value + 1);
+        while (at < document.size() && document.at(at) != ']') {
+            bool fraction = false;
+            if (document.at(at) == '{') {
+                at = walkObjectMembers(document, at, [&](const QString &inner, qsizetype v) {
+                    const qsizetype end = skipJsonValue(document, v);
+                    if (inner == key && v < document.size() && isNumberChar(document.at(v))) {
+                        const QByteArrayView number(document.constData() + v, end - v);
+                        fraction = number.contains('.') || number.contains('e') || number.contains('E');
+                    }
+                    return end;
+                });
+            } else {
+                at = skipJsonValue(document, at);
+            }
+            flags.append(fraction);
+            at = skipSpace(document, at);
+            if (at < document.size() && document.at(at) == ',')
+                at = skipSpace(document, at + 1);
+        }
+        return std::min(at + 1, document.size());
+    });
+    return flags;
+}
 
 std::optional<QString> nonIntegerNumberOf(const QByteArray &document, QStringView key)
 {

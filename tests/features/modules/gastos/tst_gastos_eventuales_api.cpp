@@ -50,8 +50,23 @@ GastoEventualEntrada entrada(std::optional<QString> descripcion, QString fecha, 
     return e;
 }
 
+GastoRecurrenteItem itemRecurrente(qint64 id, Decimal monto, std::optional<QString> descripcion = std::nullopt,
+                                   std::optional<QString> concepto = std::nullopt)
+{
+    GastoRecurrenteItem item;
+    item.idEconomico = id;
+    item.monto = monto;
+    item.descripcion = std::move(descripcion);
+    item.conceptoCompensacion = std::move(concepto);
+    return item;
+}
+
 std::vector<GastosEndpoint> gastosEndpoints()
 {
+    const QList<GastoRecurrenteItem> recurrentes{
+        itemRecurrente(1, Decimal()), itemRecurrente(2, Decimal::fromInteger(-5)),
+        itemRecurrente(4, Decimal::fromUnits(805000), QStringLiteral("Peajes · Lima"), QStringLiteral("pago_chofer")),
+        itemRecurrente(6, Decimal::fromInteger(12), QStringLiteral(""))};
     const QString s = QStringLiteral("/api/auth/servicios/");
     return {
         {"list: no dates",
@@ -95,6 +110,18 @@ std::vector<GastosEndpoint> gastosEndpoints()
         {"descriptions",
          [](GastosEventualesApi &a) { return ignoringResult(a.listDescripcionesGastosEventuales(9)); }, "GET",
          s + "gastos-eventuales/descripciones", "id_economico=9&limit=200", ""},
+        {"recurring list", [](GastosEventualesApi &a) { return ignoringResult(a.listGastosRecurrentes(7)); }, "GET",
+         s + "7/gastos-recurrentes", "", ""},
+        {"recurring assignment: amounts above 0 only, optional texts when given",
+         [recurrentes](GastosEventualesApi &a) { return a.asignarGastosRecurrentes(7, recurrentes); }, "POST",
+         s + "7/gastos-recurrentes", "",
+         "{\"items\":[{\"id_economico\":4,\"monto\":80.5,\"descripcion\":\"Peajes · Lima\",\"concepto_compensacion\":"
+         "\"pago_chofer\"},{\"id_economico\":6,\"monto\":12,\"descripcion\":\"\"}]}"},
+        {"recurring assignment emptied",
+         [](GastosEventualesApi &a) { return a.asignarGastosRecurrentes(7, {}); }, "POST",
+         s + "7/gastos-recurrentes", "", "{\"items\":[]}"},
+        {"recurring confirmation", [](GastosEventualesApi &a) { return a.confirmarGastosRecurrentes(7); }, "POST",
+         s + "7/gastos-recurrentes/confirmar", "", ""},
     };
 }
 
@@ -124,6 +151,9 @@ private slots:
     void readsEveryPageUpToTotal();
     void refusalsAndBadRows();
     void descriptionsCollapseBlanks();
+    void recurringItemsTellFractionsPerElement();
+    void recurringRefusalsNameTheCall_data();
+    void recurringRefusalsNameTheCall();
 };
 
 void TstGastosEventualesApi::endpoints_data()
@@ -214,6 +244,54 @@ void TstGastosEventualesApi::descriptionsCollapseBlanks()
             FakeResponse::json(200, "{\"items\":[\"Peaje\\t   Lima\",\"   \"]}"));
     GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
     QCOMPARE(runTask(api.listDescripcionesGastosEventuales(9)), QStringList({"Peaje Lima"}));
+}
+
+void TstGastosEventualesApi::recurringItemsTellFractionsPerElement()
+{
+    FakeService fake;
+    fake.on("GET", "/api/auth/servicios/7/gastos-recurrentes",
+            FakeResponse::json(200, "{\"items\":[{\"id_economico\":5,\"monto\":120.0},{\"id_economico\":12.0},"
+                                    "\"x\",{\"id_economico\":\"7\",\"monto\":\"80.5\"}],\"id_economico\":1.5}"));
+    fake.on("GET", "/api/auth/servicios/8/gastos-recurrentes", FakeResponse::json(200, "{}"));
+    GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
+    const QList<GastoRecurrenteAsignado> items = runTask(api.listGastosRecurrentes(7));
+    QCOMPARE(items.size(), 4);
+    QList<bool> fraccion;
+    for (const GastoRecurrenteAsignado &item : items)
+        fraccion << item.idConFraccion;
+    QCOMPARE(fraccion, (QList<bool>{false, true, false, false}));
+    QCOMPARE(items.at(2).valor.toString(), QStringLiteral("x"));
+    QCOMPARE(items.at(3).valor.toObject().value(QStringLiteral("id_economico")).toString(), QStringLiteral("7"));
+    QVERIFY(runTask(api.listGastosRecurrentes(8)).isEmpty());
+}
+
+void TstGastosEventualesApi::recurringRefusalsNameTheCall_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("list") << 0 << "Listar gastos recurrentes falló (422): id_economico: inválido";
+    QTest::newRow("assign") << 1 << "Asignar gastos recurrentes falló (422): id_economico: inválido";
+    QTest::newRow("confirm") << 2 << "Confirmar gastos recurrentes falló (422): id_economico: inválido";
+}
+
+void TstGastosEventualesApi::recurringRefusalsNameTheCall()
+{
+    QFETCH(int, which);
+    QFETCH(QString, message);
+    const QByteArray refusal = "{\"detail\":[{\"loc\":[\"body\",\"items\",0,\"id_economico\"],\"msg\":\"inválido\"}]}";
+    FakeService fake;
+    fake.on("GET", "/api/auth/servicios/7/gastos-recurrentes", FakeResponse::json(422, refusal));
+    fake.on("POST", "/api/auth/servicios/7/gastos-recurrentes", FakeResponse::json(422, refusal));
+    fake.on("POST", "/api/auth/servicios/7/gastos-recurrentes/confirmar", FakeResponse::json(422, refusal));
+    GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
+    QString failure;
+    if (which == 0)
+        failure = errorMessage(runTaskError(api.listGastosRecurrentes(7)));
+    else if (which == 1)
+        failure = errorMessage(runTaskError(api.asignarGastosRecurrentes(7, {itemRecurrente(4, Decimal::fromInteger(1))})));
+    else
+        failure = errorMessage(runTaskError(api.confirmarGastosRecurrentes(7)));
+    QCOMPARE(failure, message);
 }
 
 QTEST_GUILESS_MAIN(TstGastosEventualesApi)

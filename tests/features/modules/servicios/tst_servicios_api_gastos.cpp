@@ -12,23 +12,8 @@ std::vector<Endpoint> endpoints()
     linea.idEconomico = 5;
     linea.mesesVigentes = {1, 2};
     linea.montoMensual = Decimal::fromUnits(12005000);
-    QList<QJsonObject> lineas{
-        QJsonObject{{QStringLiteral("id_economico"), 1}, {QStringLiteral("monto"), 0}},
-        QJsonObject{{QStringLiteral("id_economico"), 2}, {QStringLiteral("monto"), -5}},
-        QJsonObject{{QStringLiteral("id_economico"), 3}, {QStringLiteral("monto"), QStringLiteral("80")}},
-        QJsonObject{{QStringLiteral("id_economico"), 4},
-                    {QStringLiteral("monto"), 150},
-                    {QStringLiteral("descripcion"), QJsonValue(QJsonValue::Null)},
-                    {QStringLiteral("concepto_compensacion"), QStringLiteral("peaje")}}};
     const QString s = QStringLiteral("/api/auth/servicios/");
     return {
-        {"listGastosRecurrentes", [](ServiciosApi &a) { return ignoring(a.listGastosRecurrentes(7)); }, "GET",
-         s + "7/gastos-recurrentes", "", ""},
-        {"asignarGastosRecurrentes: only positive numeric amounts",
-         [lineas](ServiciosApi &a) { return a.asignarGastosRecurrentes(7, lineas); }, "POST", s + "7/gastos-recurrentes", "",
-         "{\"items\":[{\"id_economico\":4,\"monto\":150,\"concepto_compensacion\":\"peaje\"}]}"},
-        {"confirmarGastosRecurrentes", [](ServiciosApi &a) { return a.confirmarGastosRecurrentes(7); }, "POST",
-         s + "7/gastos-recurrentes/confirmar", "", ""},
         {"admin expenses: empty dates left out",
          [](ServiciosApi &a) { return ignoring(a.listGastosRecurrentesAdmin(QString(), QString(), 2)); }, "GET",
          s + "gastos-recurrentes-admin", "page=2&page_size=100", ""},
@@ -47,7 +32,7 @@ std::vector<Endpoint> endpoints()
 
 } // namespace
 
-// The trip and administrative expense and budget calls of the services client.
+// The administrative expense and budget calls of the services client.
 class TstServiciosApiGastos : public QObject
 {
     Q_OBJECT

@@ -72,10 +72,10 @@ QCoro::Task<QJsonObject> GastosEventualesApi::objectCall(QByteArray method, QUrl
 }
 
 QCoro::Task<void> GastosEventualesApi::voidCall(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                                QString label)
+                                                QString label, std::optional<std::chrono::milliseconds> limit)
 {
     QCoro::Task<HttpResponse> sending =
-        send(std::move(method), std::move(url), std::move(body), CallOptions{m_times.writes});
+        send(std::move(method), std::move(url), std::move(body), CallOptions{limit.value_or(m_times.writes)});
     const HttpResponse r = co_await std::move(sending);
     if (!r.isSuccess())
         throw ServiciosApi::httpException(label, r);

@@ -4,6 +4,7 @@
 #include "core/api/token_wait.h"
 #include "core/formatting/decimal.h"
 #include "features/modules/gastos/models/gasto_eventual.h"
+#include "features/modules/gastos/models/gasto_recurrente_item.h"
 #include "features/modules/servicios/api/servicios_api_gastos.h"
 
 #include <QStringList>
@@ -17,6 +18,7 @@ struct GastosEventualesApiTimes
     std::chrono::milliseconds tokenRetryWait{250};
     std::chrono::milliseconds lists{20000};
     std::chrono::milliseconds writes{60000};
+    std::chrono::milliseconds recurrentes{60000};
 };
 
 // Every eventual expense of a range, read page by page.
@@ -47,8 +49,10 @@ public:
     using AppException::AppException;
 };
 
-// The eventual expenses under "/api/auth/servicios/gastos-eventuales": the
-// service routes them beside the services, so the base URL, the token wait
+// The eventual expenses under "/api/auth/servicios/gastos-eventuales" and
+// the recurring expenses of one service under "/api/auth/servicios/<id>/
+// gastos-recurrentes" (gastos_recurrentes_api.cpp): the service routes them
+// beside the services, so the base URL, the token wait
 // (eight asks), the form-encoded queries and the error wording
 // "<label> falló (<status>): <detail>" are the services client's.
 class GastosEventualesApi : public ApiClient
@@ -81,12 +85,21 @@ public:
     // Earlier descriptions of a concept, blanks collapsed, empty ones dropped.
     QCoro::Task<QStringList> listDescripcionesGastosEventuales(qint64 idEconomico);
 
+    // ---- gastos_recurrentes_api.cpp, each under the `recurrentes` limit ----
+    // The saved assignment, one element per element of `items` (none when
+    // absent), each telling whether its `id_economico` was written 12.0.
+    QCoro::Task<QList<GastoRecurrenteAsignado>> listGastosRecurrentes(qint64 idServicio);
+    // The whole assignment (an empty list removes it); only amounts above 0 go.
+    QCoro::Task<void> asignarGastosRecurrentes(qint64 idServicio, QList<GastoRecurrenteItem> items);
+    QCoro::Task<void> confirmarGastosRecurrentes(qint64 idServicio);
+
 private:
     GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times, TokenWait wait);
 
     QCoro::Task<QJsonObject> objectCall(QByteArray method, QUrl url, std::optional<QByteArray> body, QString label,
                                         std::chrono::milliseconds limit);
-    QCoro::Task<void> voidCall(QByteArray method, QUrl url, std::optional<QByteArray> body, QString label);
+    QCoro::Task<void> voidCall(QByteArray method, QUrl url, std::optional<QByteArray> body, QString label,
+                               std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QUrl gastosUrl(const QString &rest, const url_rules::QueryItems &query = {}) const;
 
     Times m_times;

@@ -76,9 +76,9 @@ struct ServiciosApiTimes
 // as they are; queries are form-encoded. Every call waits for an access token
 // (up to eight asks) and sends nothing without one. A refused call fails with
 // "<label> falló (<status>): <detail>".
-// The trip and administrative expenses, the budget and voucher capture are
-// defined in files of their own (servicios_api_gastos.cpp,
-// servicios_api_gastos_admin.cpp, servicios_api_captura.cpp; their types in
+// The administrative expenses, the budget and voucher capture are
+// defined in files of their own (servicios_api_gastos_admin.cpp,
+// servicios_api_captura.cpp; their types in
 // servicios_api_gastos.h and servicios_api_captura.h). They stay on this
 // client because the service routes them under "/api/auth/servicios/": they
 // share its base URL, token wait, deadlines and error wording.
@@ -153,13 +153,6 @@ public:
     QCoro::Task<QByteArray> constanciaPesosMedidasPreview(qint64 idServicio, double pbTransportadoTn);
     QCoro::Task<QJsonObject> constanciaPesosMedidasGuardar(qint64 idServicio, double pbTransportadoTn);
     QCoro::Task<QJsonObject> uploadFirmaSelloCliente(QByteArray bytes, QString filename, qint64 idCliente);
-
-    // ---- servicios_api_gastos.cpp ----
-    // Recurring expenses of a trip.
-    QCoro::Task<QList<QJsonObject>> listGastosRecurrentes(qint64 idServicio);
-    // Only lines whose `monto` is a number above 0 are sent.
-    QCoro::Task<void> asignarGastosRecurrentes(qint64 idServicio, QList<QJsonObject> lineas);
-    QCoro::Task<void> confirmarGastosRecurrentes(qint64 idServicio);
 
     // ---- servicios_api_gastos_admin.cpp ----
     // Administrative recurring expenses and their budget.

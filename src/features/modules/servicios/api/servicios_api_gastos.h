@@ -1,7 +1,7 @@
 #pragma once
 
 // The types of the expense and budget calls of ServiciosApi
-// (servicios_api_gastos.cpp, servicios_api_gastos_admin.cpp).
+// (servicios_api_gastos_admin.cpp).
 
 #include "core/formatting/decimal.h"
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QStringView>
+
+// What only the raw text tells of a list's elements (see json_readers.h).
+namespace json_text {
+
+// For the list under the top-level member `listKey` of an object document,
+// one flag per element: true when the element is an object whose own member
+// `key` is a number written with a fraction or an exponent. Empty when the
+// document holds no such list.
+QList<bool> nonIntegerMemberPerElement(const QByteArray &document, QStringView listKey, QStringView key);
+
+} // namespace json_text
