@@ -24,7 +24,7 @@ NotaItemDraft linea(const char *codigo, const char *descripcion, const char *can
 }
 
 // "RUC Chk Qty Line Glob Desc Conc Req" as Y/-.
-QString flags(const NotaDetalleSpec &s)
+QString flags(const NotaDetalleRegla &s)
 {
     QString out;
     for (bool b : {s.muestraRucCorrecto, s.muestraCheckbox, s.muestraCantidad, s.muestraMontoLinea,
@@ -39,8 +39,8 @@ class TestNotaDetalleReglas : public QObject
 {
     Q_OBJECT
 private slots:
-    void specPorMotivo_data();
-    void specPorMotivo();
+    void reglaPorMotivo_data();
+    void reglaPorMotivo();
     void descripcionMotivo_data();
     void descripcionMotivo();
     void itemsParaEmitir_data();
@@ -54,7 +54,7 @@ private slots:
     void totalesSeparanIgv();
 };
 
-void TestNotaDetalleReglas::specPorMotivo_data()
+void TestNotaDetalleReglas::reglaPorMotivo_data()
 {
     QTest::addColumn<bool>("credito");
     QTest::addColumn<QString>("codigo");
@@ -95,11 +95,11 @@ void TestNotaDetalleReglas::specPorMotivo_data()
     QTest::newRow("nd credit-only 07 default") << false << "07" << int(M::montoGlobal) << "----Y-Y-" << nota << desc;
 }
 
-void TestNotaDetalleReglas::specPorMotivo()
+void TestNotaDetalleReglas::reglaPorMotivo()
 {
     QFETCH(bool, credito);
     QFETCH(QString, codigo);
-    const NotaDetalleSpec s = NotaDetalleReglas::spec(codigo, credito);
+    const NotaDetalleRegla s = NotaDetalleReglas::regla(codigo, credito);
     QFETCH(int, modo);
     QCOMPARE(int(s.modo), modo);
     QTEST(flags(s), "flags");

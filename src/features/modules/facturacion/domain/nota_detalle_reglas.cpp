@@ -2,80 +2,80 @@
 
 namespace {
 
-NotaDetalleSpec notaSpecFila(NotaDetalleModo modo, const char *etiquetaMonto = "Importe de la nota",
+NotaDetalleRegla notaReglaFila(NotaDetalleModo modo, const char *etiquetaMonto = "Importe de la nota",
                              const char *etiquetaConcepto = "Descripción del concepto")
 {
-    NotaDetalleSpec s;
+    NotaDetalleRegla s;
     s.modo = modo;
     s.etiquetaMonto = QString::fromUtf8(etiquetaMonto);
     s.etiquetaConcepto = QString::fromUtf8(etiquetaConcepto);
     return s;
 }
 
-NotaDetalleSpec notaSpecPorLinea(const char *etiquetaMonto)
+NotaDetalleRegla notaReglaPorLinea(const char *etiquetaMonto)
 {
-    NotaDetalleSpec s = notaSpecFila(NotaDetalleModo::montoPorItem, etiquetaMonto);
+    NotaDetalleRegla s = notaReglaFila(NotaDetalleModo::montoPorItem, etiquetaMonto);
     s.muestraCheckbox = true;
     s.muestraMontoLinea = true;
     return s;
 }
 
-NotaDetalleSpec notaSpecGlobal(const char *etiquetaMonto, const char *etiquetaConcepto, bool conConcepto,
+NotaDetalleRegla notaReglaGlobal(const char *etiquetaMonto, const char *etiquetaConcepto, bool conConcepto,
                                bool obligatorio)
 {
-    NotaDetalleSpec s = notaSpecFila(NotaDetalleModo::montoGlobal, etiquetaMonto, etiquetaConcepto);
+    NotaDetalleRegla s = notaReglaFila(NotaDetalleModo::montoGlobal, etiquetaMonto, etiquetaConcepto);
     s.muestraMontoGlobal = true;
     s.muestraConcepto = conConcepto;
     s.conceptoObligatorio = obligatorio;
     return s;
 }
 
-NotaDetalleSpec notaSpecCredito(const QString &c)
+NotaDetalleRegla notaReglaCredito(const QString &c)
 {
     using M = NotaDetalleModo;
     if (c == QLatin1String("02")) {
-        NotaDetalleSpec s = notaSpecFila(M::documentoCompleto);
+        NotaDetalleRegla s = notaReglaFila(M::documentoCompleto);
         s.muestraRucCorrecto = true;
         return s;
     }
     if (c == QLatin1String("03")) {
-        NotaDetalleSpec s = notaSpecFila(M::soloDescripcion);
+        NotaDetalleRegla s = notaReglaFila(M::soloDescripcion);
         s.muestraDescripcionEditable = true;
         return s;
     }
     if (c == QLatin1String("04"))
-        return notaSpecGlobal("Importe del descuento", "Descripción del concepto", false, false);
+        return notaReglaGlobal("Importe del descuento", "Descripción del concepto", false, false);
     if (c == QLatin1String("05"))
-        return notaSpecPorLinea("Descuento de la línea");
+        return notaReglaPorLinea("Descuento de la línea");
     if (c == QLatin1String("07")) {
-        NotaDetalleSpec s = notaSpecFila(M::devolucionPorItem);
+        NotaDetalleRegla s = notaReglaFila(M::devolucionPorItem);
         s.muestraCheckbox = true;
         s.muestraCantidad = true;
         return s;
     }
     if (c == QLatin1String("08"))
-        return notaSpecGlobal("Importe de la bonificación", "Concepto de la bonificación", true, true);
+        return notaReglaGlobal("Importe de la bonificación", "Concepto de la bonificación", true, true);
     if (c == QLatin1String("09"))
-        return notaSpecPorLinea("Importe de la disminución");
+        return notaReglaPorLinea("Importe de la disminución");
     if (c == QLatin1String("10"))
-        return notaSpecGlobal("Importe del concepto", "Concepto del ajuste", true, true);
+        return notaReglaGlobal("Importe del concepto", "Concepto del ajuste", true, true);
     if (c == QLatin1String("11"))
-        return notaSpecGlobal("Importe del ajuste", "Concepto del ajuste", true, true);
+        return notaReglaGlobal("Importe del ajuste", "Concepto del ajuste", true, true);
     if (c == QLatin1String("13"))
-        return notaSpecGlobal("Importe de la percepción", "Concepto de la percepción", true, true);
+        return notaReglaGlobal("Importe de la percepción", "Concepto de la percepción", true, true);
     // "01", "06" and every code outside the catalogue: the whole document.
-    return notaSpecFila(M::documentoCompleto);
+    return notaReglaFila(M::documentoCompleto);
 }
 
-NotaDetalleSpec notaSpecDebito(const QString &c)
+NotaDetalleRegla notaReglaDebito(const QString &c)
 {
     if (c == QLatin1String("01"))
-        return notaSpecGlobal("Importe de intereses", "Concepto de los intereses", true, true);
+        return notaReglaGlobal("Importe de intereses", "Concepto de los intereses", true, true);
     if (c == QLatin1String("02"))
-        return notaSpecPorLinea("Importe del aumento");
+        return notaReglaPorLinea("Importe del aumento");
     if (c == QLatin1String("03"))
-        return notaSpecGlobal("Importe de la penalidad", "Concepto de la penalidad", true, true);
-    return notaSpecGlobal("Importe de la nota", "Descripción del concepto", true, false);
+        return notaReglaGlobal("Importe de la penalidad", "Concepto de la penalidad", true, true);
+    return notaReglaGlobal("Importe de la nota", "Descripción del concepto", true, false);
 }
 
 NotaItemDraft notaLineaUnitaria(const QString &codigo, const QString &descripcion, const QString &tipAfeIgv,
@@ -110,17 +110,17 @@ std::optional<QString> NotaDocumentoCatalogo::descripcionMotivo(const QString &c
     return std::nullopt;
 }
 
-NotaDetalleSpec NotaDetalleReglas::spec(const QString &codigo, bool credito)
+NotaDetalleRegla NotaDetalleReglas::regla(const QString &codigo, bool credito)
 {
     const QString c = codigo.trimmed();
-    return credito ? notaSpecCredito(c) : notaSpecDebito(c);
+    return credito ? notaReglaCredito(c) : notaReglaDebito(c);
 }
 
 QList<NotaItemDraft> NotaDetalleReglas::itemsParaEmitir(const QString &codigo, bool credito, const QString &motivoTexto,
                                                         const QString &conceptoTexto,
                                                         const QList<NotaItemDraft> &lineas, Decimal montoGlobal)
 {
-    const NotaDetalleSpec s = spec(codigo, credito);
+    const NotaDetalleRegla s = regla(codigo, credito);
     QList<NotaItemDraft> out;
     switch (s.modo) {
     case NotaDetalleModo::documentoCompleto:
@@ -166,7 +166,7 @@ std::optional<QString> NotaDetalleReglas::validarParaEmitir(const QString &codig
         return QStringLiteral("El motivo SUNAT es obligatorio.");
     if (motivoTexto.trimmed().isEmpty())
         return QStringLiteral("La glosa del motivo es obligatoria.");
-    const NotaDetalleSpec s = spec(codigo, credito);
+    const NotaDetalleRegla s = regla(codigo, credito);
     if (s.muestraDescripcionEditable)
         for (const NotaItemDraft &l : lineas)
             if (l.descripcion.trimmed().isEmpty())

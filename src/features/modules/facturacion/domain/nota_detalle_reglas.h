@@ -29,7 +29,7 @@ enum class NotaDetalleModo {
 };
 
 // What a motive asks of the note sheet.
-struct NotaDetalleSpec
+struct NotaDetalleRegla
 {
     NotaDetalleModo modo = NotaDetalleModo::documentoCompleto;
     bool muestraRucCorrecto = false;
@@ -43,7 +43,7 @@ struct NotaDetalleSpec
     QString etiquetaMonto;
     QString etiquetaConcepto;
 
-    friend bool operator==(const NotaDetalleSpec &, const NotaDetalleSpec &) = default;
+    friend bool operator==(const NotaDetalleRegla &, const NotaDetalleRegla &) = default;
 };
 
 // The per-motive rules of credit and debit notes; pure functions.
@@ -52,23 +52,23 @@ class NotaDetalleReglas
 public:
     // The motive's row; a code outside the table gives the note kind's default
     // row. Codes compare as trimmed two-digit texts ("7" is not "07").
-    static NotaDetalleSpec spec(const QString &codigo, bool credito);
+    static NotaDetalleRegla regla(const QString &codigo, bool credito);
 
-    static NotaDetalleModo modo(const QString &codigo, bool credito) { return spec(codigo, credito).modo; }
-    static QString etiquetaMonto(const QString &codigo, bool credito) { return spec(codigo, credito).etiquetaMonto; }
-    static bool muestraCantidad(const QString &codigo, bool credito) { return spec(codigo, credito).muestraCantidad; }
-    static bool muestraCheckbox(const QString &codigo, bool credito) { return spec(codigo, credito).muestraCheckbox; }
+    static NotaDetalleModo modo(const QString &codigo, bool credito) { return regla(codigo, credito).modo; }
+    static QString etiquetaMonto(const QString &codigo, bool credito) { return regla(codigo, credito).etiquetaMonto; }
+    static bool muestraCantidad(const QString &codigo, bool credito) { return regla(codigo, credito).muestraCantidad; }
+    static bool muestraCheckbox(const QString &codigo, bool credito) { return regla(codigo, credito).muestraCheckbox; }
     static bool muestraMontoLinea(const QString &codigo, bool credito)
     {
-        return spec(codigo, credito).muestraMontoLinea;
+        return regla(codigo, credito).muestraMontoLinea;
     }
     static bool muestraDescripcionEditable(const QString &codigo, bool credito)
     {
-        return spec(codigo, credito).muestraDescripcionEditable;
+        return regla(codigo, credito).muestraDescripcionEditable;
     }
     static bool muestraRucCorrecto(const QString &codigo, bool credito)
     {
-        return spec(codigo, credito).muestraRucCorrecto;
+        return regla(codigo, credito).muestraRucCorrecto;
     }
 
     // The lines the note carries: the same list totals the preview and is sent.

@@ -634,7 +634,7 @@ QWidget *NotaDocumentoEmitirSheet::construirCuerpo()
 QWidget *NotaDocumentoEmitirSheet::construirLineas()
 {
     const QString codigo = motivoSeleccionado();
-    const NotaDetalleSpec spec = NotaDetalleReglas::spec(codigo, m_credito);
+    const NotaDetalleRegla regla = NotaDetalleReglas::regla(codigo, m_credito);
     const QString moneda = m_origen.moneda.trimmed().isEmpty() ? QStringLiteral("PEN") : m_origen.moneda.trimmed();
     auto *det = new QWidget;
     auto *dc = new QVBoxLayout(det);
@@ -649,7 +649,7 @@ QWidget *NotaDocumentoEmitirSheet::construirLineas()
     const auto filtro = [](QLineEdit *edit, const char *patron) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QLatin1String(patron)), edit));
     };
-    if (spec.muestraRucCorrecto) {
+    if (regla.muestraRucCorrecto) {
         m_ruc = campoTextoNota(dc, QStringLiteral("RUC del adquirente"), QStringLiteral("11 dígitos"), 11);
         filtro(m_ruc, "^\\d{0,11}$");
         m_ruc->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -657,8 +657,8 @@ QWidget *NotaDocumentoEmitirSheet::construirLineas()
         m_ruc->setEnabled(!m_emitiendo);
         connect(m_ruc, &QLineEdit::textEdited, this, [this](const QString &t) { m_rucTexto = t; });
     }
-    if (spec.muestraConcepto) {
-        m_concepto = campoTextoNota(dc, spec.etiquetaConcepto, QString(), 500);
+    if (regla.muestraConcepto) {
+        m_concepto = campoTextoNota(dc, regla.etiquetaConcepto, QString(), 500);
         m_concepto->setText(m_conceptoTexto);
         m_concepto->setEnabled(!m_emitiendo);
         connect(m_concepto, &QLineEdit::textEdited, this, [this](const QString &t) {
@@ -666,8 +666,8 @@ QWidget *NotaDocumentoEmitirSheet::construirLineas()
             refrescarTotales();
         });
     }
-    if (spec.muestraMontoGlobal) {
-        m_montoGlobal = new KorvanMoneyField({.label = spec.etiquetaMonto});
+    if (regla.muestraMontoGlobal) {
+        m_montoGlobal = new KorvanMoneyField({.label = regla.etiquetaMonto});
         m_montoGlobal->setCurrencyPrefix(formatCurrencyPrefix(moneda));
         filtro(m_montoGlobal->edit(), "^\\d*\\.?\\d{0,2}$");
         m_montoGlobal->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -682,13 +682,13 @@ QWidget *NotaDocumentoEmitirSheet::construirLineas()
 
     for (int i = 0; i < m_items.size(); ++i) {
         const NotaItemDraft &item = m_items.at(i);
-        if (i > 0 || spec.muestraRucCorrecto || spec.muestraConcepto || spec.muestraMontoGlobal)
+        if (i > 0 || regla.muestraRucCorrecto || regla.muestraConcepto || regla.muestraMontoGlobal)
             dc->addWidget(divisorNota());
         const Decimal valor = item.precioUnitario * item.cantidadOriginal;
         const QString unidad = item.unidad.trimmed().isEmpty() ? QStringLiteral("NIU") : item.unidad.trimmed();
         auto *cabecera = new QHBoxLayout;
         cabecera->setSpacing(8);
-        if (spec.muestraCheckbox) {
+        if (regla.muestraCheckbox) {
             auto *check = new QCheckBox;
             check->setChecked(item.incluido);
             check->setEnabled(!m_emitiendo);
@@ -708,7 +708,7 @@ QWidget *NotaDocumentoEmitirSheet::construirLineas()
             theme.text.bodyMedium.withWeight(700).withColor(theme.scheme.primary).applyTo(cod);
         });
         textos->addWidget(cod);
-        if (!item.descripcion.trimmed().isEmpty() && !spec.muestraDescripcionEditable) {
+        if (!item.descripcion.trimmed().isEmpty() && !regla.muestraDescripcionEditable) {
             QLabel *desc = textoNota(item.descripcion.trimmed(), false, true);
             desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 4);
             textos->addWidget(desc);
@@ -722,7 +722,7 @@ QWidget *NotaDocumentoEmitirSheet::construirLineas()
         const bool editable = !m_emitiendo && item.incluido;
         const QString notaCantidad =
             NotaDetalleReglas::formatearCantidad(item.cantidad) + QStringLiteral(" ") + unidad;
-        if (spec.muestraDescripcionEditable) {
+        if (regla.muestraDescripcionEditable) {
             QLineEdit *desc = campoTextoNota(dc, QStringLiteral("Descripción corregida"),
                                              QStringLiteral("Reemplaza la descripción del documento origen"), 500);
             desc->setText(item.descripcion);
@@ -732,7 +732,7 @@ QWidget *NotaDocumentoEmitirSheet::construirLineas()
                 refrescarTotales();
             });
             dc->addWidget(textoNota(notaCantidad, false, true));
-        } else if (spec.muestraCantidad) {
+        } else if (regla.muestraCantidad) {
             auto *fila = new QHBoxLayout;
             auto *campo = new KorvanQuantityField(
                 {.label = QStringLiteral("Cantidad a devolver (") + unidad + QStringLiteral(")")});
@@ -761,8 +761,8 @@ QWidget *NotaDocumentoEmitirSheet::construirLineas()
             de->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             fila->addWidget(de, 1);
             dc->addLayout(fila);
-        } else if (spec.muestraMontoLinea) {
-            auto *campo = new KorvanMoneyField({.label = spec.etiquetaMonto,
+        } else if (regla.muestraMontoLinea) {
+            auto *campo = new KorvanMoneyField({.label = regla.etiquetaMonto,
                                                 .hintText = QStringLiteral("Máx. ") + formatAppCurrency(valor, moneda)});
             campo->setCurrencyPrefix(formatCurrencyPrefix(moneda));
             filtro(campo->edit(), "^\\d*\\.?\\d{0,2}$");
