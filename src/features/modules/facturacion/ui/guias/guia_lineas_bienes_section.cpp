@@ -41,6 +41,16 @@ GuiaLineasBienesSection::GuiaLineasBienesSection(GuiaLineasBienes &lineas, QWidg
     sync();
 }
 
+GuiaLineasBienesSection::~GuiaLineasBienesSection()
+{
+    // The blocks go after the section: a focused field that loses its focus
+    // on the way still signals, and nothing of the section may answer then.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+    for (auto *unidad : findChildren<FacturacionUnidadSelector *>())
+        unidad->setOnChanged({});
+}
+
 void GuiaLineasBienesSection::setCatalogo(const QStringList &catalogo)
 {
     m_catalogo = catalogo;

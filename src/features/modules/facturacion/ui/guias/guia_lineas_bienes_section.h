@@ -17,6 +17,7 @@ class GuiaLineasBienesSection : public QWidget
     Q_OBJECT
 public:
     explicit GuiaLineasBienesSection(GuiaLineasBienes &lineas, QWidget *parent = nullptr);
+    ~GuiaLineasBienesSection() override;
 
     // Entries arrive once loaded: a plain description becomes an autocomplete and keeps its text.
     void setCatalogo(const QStringList &catalogo);
