@@ -109,7 +109,7 @@ QCoro::Task<void> EmitidosController::cargar(bool reset)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!vigente(alive))
+    if (!alive || m_disposed)
         co_return;
     if (!reset)
         m_loadingMore = false;
@@ -140,7 +140,7 @@ QCoro::Task<void> EmitidosController::cargar(bool reset)
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (!vigente(alive))
+            if (!alive || m_disposed)
                 co_return;
             if (generacion != m_generacion)
                 co_return;
@@ -293,7 +293,7 @@ QCoro::Task<void> EmitidosController::actualizarEstadosEnTransito()
         } catch (...) {
             // One row's failure or time-out skips that row.
         }
-        if (!vigente(alive))
+        if (!alive || m_disposed)
             co_return;
         if (!detalle)
             continue;
@@ -323,11 +323,11 @@ QCoro::Task<SunatDocumento> EmitidosController::preguntarEstado(qint64 id, FactD
     const AliveGuard alive(this);
     QCoro::Task<SunatDocumento> asking = m_repository.obtenerDetalle(id, tipo);
     SunatDocumento documento = co_await std::move(asking);
-    if (!vigente(alive))
+    if (!alive || m_disposed)
         throw CancelledException();
     if (alEstado)
         alEstado(documento.sunatStatus);
-    if (!vigente(alive))
+    if (!alive || m_disposed)
         throw CancelledException();
     aplicarDetalleEnLista(documento);
     co_return documento;
@@ -359,7 +359,7 @@ QCoro::Task<QJsonObject> EmitidosController::emitirNota(bool credito, OrderedJso
                                                : m_repository.crearNotaDebito(payload);
     QJsonObject reply = co_await std::move(sending);
     // Issued: the caller gets the reply even if the controller went meanwhile.
-    if (!vigente(alive))
+    if (!alive || m_disposed)
         co_return reply;
     QCoro::Task<void> reloading = refresh();
     co_await std::move(reloading);

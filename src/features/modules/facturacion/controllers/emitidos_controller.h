@@ -84,7 +84,6 @@ signals:
     void changed();
 
 private:
-    bool vigente(const AliveGuard &alive) const { return alive && !m_disposed; }
     void notificar();
     bool filtroLocalActivo() const;
     QList<SunatDocumento> filasDePagina(const QList<SunatDocumento> &filas) const;
