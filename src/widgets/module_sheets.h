@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -117,14 +118,14 @@ public:
         std::optional<T> value = m_save();
         if (!value)
             return;
-        m_result = std::move(value);
+        *m_result = std::move(value);
         accept();
     }
 
     // Closes with a value found without the save action (an asynchronous save).
     void closeWith(T value)
     {
-        m_result = std::move(value);
+        *m_result = std::move(value);
         accept();
     }
 
@@ -141,15 +142,18 @@ public:
     {
         if (!dismissible())
             return;
-        m_result.reset();
+        m_result->reset();
         ModuleSheetDialog::reject();
     }
 
-    const std::optional<T> &result() const { return m_result; }
+    const std::optional<T> &result() const { return *m_result; }
+    // The result, readable after the sheet has gone: QDialog's destructor still
+    // emits finished() once this class's part is destroyed.
+    std::shared_ptr<const std::optional<T>> sharedResult() const { return m_result; }
 
 private:
     SaveAction m_save;
-    std::optional<T> m_result;
+    std::shared_ptr<std::optional<T>> m_result = std::make_shared<std::optional<T>>();
 };
 
 // Opens the sheet modally and returns its value, none when dismissed. The

@@ -3,12 +3,12 @@
 #include "core/ui/dialog_wait.h"
 #include "widgets/module_sheets.h"
 
-#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -77,9 +77,9 @@ ModuleSheet<Result> *openSheet(QWidget *context, const SheetFlowOptions &flow, M
                                std::function<void(std::optional<Result>)> done)
 {
     ModuleSheet<Result> *sheet = sheet_flow_detail::makeSheet<Result, SavingSignal>(context, flow, makeContent);
-    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, done = std::move(done)] {
+    QObject::connect(sheet, &QDialog::finished, sheet, [answer = sheet->sharedResult(), done = std::move(done)] {
         if (done)
-            done(sheet->result());
+            done(*answer);
     });
     sheet->open();
     return sheet;
@@ -90,10 +90,10 @@ ModuleSheet<Result> *openSheet(QWidget *context, const SheetFlowOptions &flow, M
 template <typename Result, auto SavingSignal = nullptr, typename MakeContent>
 QCoro::Task<std::optional<Result>> openSheet(QWidget *context, SheetFlowOptions flow, MakeContent makeContent)
 {
-    const QPointer<ModuleSheet<Result>> asked(sheet_flow_detail::makeSheet<Result, SavingSignal>(context, flow, makeContent));
-    // Resumed inside finished(): the sheet still exists when it answered.
-    co_await askDialog(asked.data());
-    if (!asked)
-        co_return std::nullopt;
-    co_return asked->result();
+    ModuleSheet<Result> *sheet = sheet_flow_detail::makeSheet<Result, SavingSignal>(context, flow, makeContent);
+    // The answer outlives the sheet: going with its window, the sheet reaches
+    // finished() from QDialog's destructor, past its own.
+    const std::shared_ptr<const std::optional<Result>> answer = sheet->sharedResult();
+    co_await askDialog(sheet);
+    co_return *answer;
 }

@@ -118,6 +118,7 @@ private slots:
     void snapshots();
     void openSheetFlow_data();
     void openSheetFlow();
+    void sheetGoesWithItsWindow();
     void stepFooterWalks_data();
     void stepFooterWalks();
     void stepFooterWhileSaving_data();
@@ -737,6 +738,24 @@ void TestModuleSheets::openSheetFlow()
         QCOMPARE(*done, expected);
     }
     QTRY_VERIFY(!alive);
+}
+
+// The window closing under an awaited sheet answers none, read without the
+// sheet (QDialog's destructor may still signal past the sheet's own part).
+void TestModuleSheets::sheetGoesWithItsWindow()
+{
+    auto *top = new QWidget;
+    top->resize(390, 844);
+    top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(top));
+    auto make = [](ModuleSheet<QString> &) { return new QWidget; };
+    QCoro::Task<std::optional<QString>> asked = openSheet<QString>(top, SheetFlowOptions{}, make);
+    QPointer<ModuleSheetDialog> sheet = top->findChild<ModuleSheetDialog *>();
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->isVisible());
+    delete top;
+    QVERIFY(!sheet);
+    QCOMPARE(test_support::runTask(std::move(asked)), std::optional<QString>());
 }
 
 void TestModuleSheets::stepFooterWalks_data()
