@@ -171,77 +171,72 @@ void GuiaLogisticaSection::rebuild()
     column->addWidget(logisticaHeader(this, QStringLiteral("local_shipping"), QStringLiteral("Vehículos"),
                                       QStringLiteral("1 principal + hasta 2 secundarios")));
     column->addWidget(vehiculoSlot(QStringLiteral("Vehículo principal"), m_state.idVehiculo, -1));
-    for (int i = 0; i < m_state.idsVehiculosSecundarios.size(); ++i) {
-        auto *row = new QWidget;
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(vehiculoSlot(QStringLiteral("Vehículo secundario %1").arg(i + 1), m_state.idsVehiculosSecundarios.at(i), i), 1);
-        QToolButton *close = logisticaCloseButton(QStringLiteral("Quitar vehículo secundario"), theme.scheme.onSurfaceVariant);
-        close->setEnabled(m_enabled);
-        connect(close, &QToolButton::clicked, this, [this, i] {
-            if (!m_enabled)
-                return;
-            m_state.idsVehiculosSecundarios.removeAt(i);
-            changed();
-        });
-        h->addWidget(close, 0, Qt::AlignTop);
-        column->addWidget(row);
-    }
-    m_addVehiculo = nullptr;
-    if (m_state.idsVehiculosSecundarios.size() < 2) {
-        m_addVehiculo = logisticaAddButton(QStringLiteral("Agregar vehículo secundario"), theme.scheme.primary);
-        m_addVehiculo->setEnabled(m_enabled && m_state.idVehiculo.has_value());
-        connect(m_addVehiculo, &QToolButton::clicked, this, [this] {
-            const QSet<qint64> held = logisticaHeldElsewhere(m_state.idVehiculo, m_state.idsVehiculosSecundarios, std::nullopt);
-            for (const Vehiculo &v : m_vehiculos.activeItems()) {
-                if (!held.contains(v.idVehiculo)) {
-                    m_state.idsVehiculosSecundarios.append(v.idVehiculo);
-                    changed();
-                    return;
-                }
-            }
-        });
-        column->addWidget(m_addVehiculo, 0, Qt::AlignLeft);
-    }
+    QList<qint64> vehiculos;
+    for (const Vehiculo &v : m_vehiculos.activeItems())
+        vehiculos << v.idVehiculo;
+    m_addVehiculo = secundarios(
+        column, m_state.idVehiculo, m_state.idsVehiculosSecundarios, vehiculos,
+        [this](int i) {
+            return vehiculoSlot(QStringLiteral("Vehículo secundario %1").arg(i + 1), m_state.idsVehiculosSecundarios.at(i), i);
+        },
+        QStringLiteral("Quitar vehículo secundario"), QStringLiteral("Agregar vehículo secundario"));
 
     column->addSpacing(12);
     column->addWidget(logisticaHeader(this, QStringLiteral("badge"), QStringLiteral("Conductores"),
                                       QStringLiteral("1 principal + hasta 2 secundarios")));
     column->addWidget(conductorSlot(QStringLiteral("Conductor principal"), QStringLiteral("Principal"), m_state.idConductor, -1));
-    for (int i = 0; i < m_state.idsConductoresSecundarios.size(); ++i) {
+    QList<qint64> conductores;
+    for (const Conductor &c : m_conductores.activeItems())
+        conductores << c.idConductor;
+    m_addConductor = secundarios(
+        column, m_state.idConductor, m_state.idsConductoresSecundarios, conductores,
+        [this](int i) {
+            return conductorSlot(QStringLiteral("Conductor secundario %1").arg(i + 1), QStringLiteral("Secundario"),
+                                 m_state.idsConductoresSecundarios.at(i), i);
+        },
+        QStringLiteral("Quitar conductor secundario"), QStringLiteral("Agregar conductor secundario"));
+    m_column->addWidget(content);
+}
+
+QToolButton *GuiaLogisticaSection::secundarios(QVBoxLayout *column, const std::optional<qint64> &principal,
+                                              QList<qint64> &ids, const QList<qint64> &activos,
+                                              const std::function<QWidget *(int)> &slotAt, const QString &quitar,
+                                              const QString &agregar)
+{
+    const KorvanThemeData theme = KorvanTheme::of(this);
+    for (int i = 0; i < ids.size(); ++i) {
         auto *row = new QWidget;
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(conductorSlot(QStringLiteral("Conductor secundario %1").arg(i + 1), QStringLiteral("Secundario"),
-                                   m_state.idsConductoresSecundarios.at(i), i), 1);
-        QToolButton *close = logisticaCloseButton(QStringLiteral("Quitar conductor secundario"), theme.scheme.onSurfaceVariant);
+        h->addWidget(slotAt(i), 1);
+        QToolButton *close = logisticaCloseButton(quitar, theme.scheme.onSurfaceVariant);
         close->setEnabled(m_enabled);
-        connect(close, &QToolButton::clicked, this, [this, i] {
+        connect(close, &QToolButton::clicked, this, [this, &ids, i] {
             if (!m_enabled)
                 return;
-            m_state.idsConductoresSecundarios.removeAt(i);
+            ids.removeAt(i);
             changed();
         });
         h->addWidget(close, 0, Qt::AlignTop);
         column->addWidget(row);
     }
-    m_addConductor = nullptr;
-    if (m_state.idsConductoresSecundarios.size() < 2) {
-        m_addConductor = logisticaAddButton(QStringLiteral("Agregar conductor secundario"), theme.scheme.primary);
-        m_addConductor->setEnabled(m_enabled && m_state.idConductor.has_value());
-        connect(m_addConductor, &QToolButton::clicked, this, [this] {
-            const QSet<qint64> held = logisticaHeldElsewhere(m_state.idConductor, m_state.idsConductoresSecundarios, std::nullopt);
-            for (const Conductor &c : m_conductores.activeItems()) {
-                if (!held.contains(c.idConductor)) {
-                    m_state.idsConductoresSecundarios.append(c.idConductor);
-                    changed();
-                    return;
-                }
+    if (ids.size() >= 2)
+        return nullptr;
+    QToolButton *add = logisticaAddButton(agregar, theme.scheme.primary);
+    add->setEnabled(m_enabled && principal.has_value());
+    // The first active one not held yet; the state outlives the section.
+    connect(add, &QToolButton::clicked, this, [this, &principal, &ids, activos] {
+        const QSet<qint64> held = logisticaHeldElsewhere(principal, ids, std::nullopt);
+        for (qint64 id : activos) {
+            if (!held.contains(id)) {
+                ids.append(id);
+                changed();
+                return;
             }
-        });
-        column->addWidget(m_addConductor, 0, Qt::AlignLeft);
-    }
-    m_column->addWidget(content);
+        }
+    });
+    column->addWidget(add, 0, Qt::AlignLeft);
+    return add;
 }
 
 QWidget *GuiaLogisticaSection::vehiculoSlot(const QString &label, std::optional<qint64> current, int secondaryIndex)

@@ -43,6 +43,11 @@ public:
 private:
     void rebuild();
     void changed();
+    // The secondary slots of a kind, each with its remove button, and the add
+    // button while fewer than two are held (none otherwise).
+    QToolButton *secundarios(QVBoxLayout *column, const std::optional<qint64> &principal, QList<qint64> &ids,
+                             const QList<qint64> &activos, const std::function<QWidget *(int)> &slotAt,
+                             const QString &quitar, const QString &agregar);
     QWidget *vehiculoSlot(const QString &label, std::optional<qint64> current, int secondaryIndex);
     QWidget *conductorSlot(const QString &label, const QString &rol, std::optional<qint64> current, int secondaryIndex);
 

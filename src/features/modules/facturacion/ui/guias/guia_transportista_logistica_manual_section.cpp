@@ -183,7 +183,13 @@ void GuiaTransportistaLogisticaManualSection::rebuild()
     theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(hint);
     column->addWidget(hint);
 
-    auto addButton = [&](const QString &text, const QString &name) {
+    // A kind's secondary blocks, then its add button while there is room.
+    auto secundarios = [&](int count, const std::function<QWidget *(int)> &blockAt, const QString &text,
+                           const QString &name, const std::function<void()> &agregar) {
+        for (int i = 0; i < count; ++i)
+            column->addWidget(blockAt(i));
+        if (count >= GuiaTransportistaLogisticaManualState::maxSecundarios)
+            return;
         auto *button = new QToolButton;
         button->setObjectName(name);
         button->setText(text);
@@ -193,36 +199,34 @@ void GuiaTransportistaLogisticaManualSection::rebuild()
         button->setAutoRaise(true);
         button->setEnabled(m_enabled);
         column->addWidget(button, 0, Qt::AlignLeft);
-        return button;
+        connect(button, &QToolButton::clicked, this, [this, agregar] {
+            agregar();
+            rebuild();
+            changed();
+        });
     };
 
     column->addWidget(vehiculoBlock(nullptr, QStringLiteral("Vehículo principal"), QStringLiteral("pri"), -1));
-    for (int i = 0; i < int(m_state.vehiculosSecundarios.size()); ++i)
-        column->addWidget(vehiculoBlock(m_state.vehiculosSecundarios[size_t(i)].get(),
-                                        QStringLiteral("Vehículo secundario ") + QString::number(i + 1),
-                                        QStringLiteral("sec-") + QString::number(i), i));
-    if (int(m_state.vehiculosSecundarios.size()) < GuiaTransportistaLogisticaManualState::maxSecundarios) {
-        QToolButton *add = addButton(QStringLiteral("Agregar vehículo secundario"), QStringLiteral("manual-add-vehiculo"));
-        connect(add, &QToolButton::clicked, this, [this] {
-            m_state.agregarVehiculoSecundario();
-            rebuild();
-            changed();
-        });
-    }
+    secundarios(
+        int(m_state.vehiculosSecundarios.size()),
+        [this](int i) {
+            return vehiculoBlock(m_state.vehiculosSecundarios[size_t(i)].get(),
+                                 QStringLiteral("Vehículo secundario ") + QString::number(i + 1),
+                                 QStringLiteral("sec-") + QString::number(i), i);
+        },
+        QStringLiteral("Agregar vehículo secundario"), QStringLiteral("manual-add-vehiculo"),
+        [this] { m_state.agregarVehiculoSecundario(); });
 
     column->addWidget(conductorBlock(nullptr, QStringLiteral("Conductor principal"), QStringLiteral("pri"), -1));
-    for (int i = 0; i < int(m_state.conductoresSecundarios.size()); ++i)
-        column->addWidget(conductorBlock(m_state.conductoresSecundarios[size_t(i)].get(),
-                                         QStringLiteral("Conductor secundario ") + QString::number(i + 1),
-                                         QStringLiteral("sec-") + QString::number(i), i));
-    if (int(m_state.conductoresSecundarios.size()) < GuiaTransportistaLogisticaManualState::maxSecundarios) {
-        QToolButton *add = addButton(QStringLiteral("Agregar conductor secundario"), QStringLiteral("manual-add-conductor"));
-        connect(add, &QToolButton::clicked, this, [this] {
-            m_state.agregarConductorSecundario();
-            rebuild();
-            changed();
-        });
-    }
+    secundarios(
+        int(m_state.conductoresSecundarios.size()),
+        [this](int i) {
+            return conductorBlock(m_state.conductoresSecundarios[size_t(i)].get(),
+                                  QStringLiteral("Conductor secundario ") + QString::number(i + 1),
+                                  QStringLiteral("sec-") + QString::number(i), i);
+        },
+        QStringLiteral("Agregar conductor secundario"), QStringLiteral("manual-add-conductor"),
+        [this] { m_state.agregarConductorSecundario(); });
 
     for (QLabel *title : content->findChildren<QLabel *>(QStringLiteral("manual-titulo")))
         theme.text.titleSmall.withWeight(700).applyTo(title);
@@ -233,31 +237,38 @@ void GuiaTransportistaLogisticaManualSection::rebuild()
     syncFromState();
 }
 
+QHBoxLayout *GuiaTransportistaLogisticaManualSection::blockHead(const QString &title, const QString &kind,
+                                                               const QString &tooltip, int secondaryIndex,
+                                                               const std::function<void()> &quitar)
+{
+    auto *head = new QHBoxLayout;
+    head->addWidget(manualTitulo(title), 1);
+    if (secondaryIndex < 0)
+        return head;
+    auto *close = new QToolButton;
+    close->setObjectName(QStringLiteral("manual-quitar-") + kind + QStringLiteral("-") + QString::number(secondaryIndex));
+    close->setIcon(MaterialIcons::icon(QStringLiteral("close"), KorvanTheme::of(this).scheme.onSurfaceVariant));
+    close->setToolTip(tooltip);
+    close->setAutoRaise(true);
+    close->setEnabled(m_enabled);
+    connect(close, &QToolButton::clicked, this, [this, quitar] {
+        quitar();
+        rebuild();
+        changed();
+    });
+    head->addWidget(close);
+    return head;
+}
+
 QWidget *GuiaTransportistaLogisticaManualSection::vehiculoBlock(const void *key, const QString &title,
                                                                 const QString &objectKey, int secondaryIndex)
 {
-    const KorvanThemeData theme = KorvanTheme::of(this);
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *head = new QHBoxLayout;
-    head->addWidget(manualTitulo(title), 1);
-    if (secondaryIndex >= 0) {
-        auto *close = new QToolButton;
-        close->setObjectName(QStringLiteral("manual-quitar-vehiculo-") + QString::number(secondaryIndex));
-        close->setIcon(MaterialIcons::icon(QStringLiteral("close"), theme.scheme.onSurfaceVariant));
-        close->setToolTip(QStringLiteral("Quitar vehículo secundario"));
-        close->setAutoRaise(true);
-        close->setEnabled(m_enabled);
-        connect(close, &QToolButton::clicked, this, [this, secondaryIndex] {
-            m_state.quitarVehiculoSecundario(secondaryIndex);
-            rebuild();
-            changed();
-        });
-        head->addWidget(close);
-    }
-    column->addLayout(head);
+    column->addLayout(blockHead(title, QStringLiteral("vehiculo"), QStringLiteral("Quitar vehículo secundario"),
+                                secondaryIndex, [this, secondaryIndex] { m_state.quitarVehiculoSecundario(secondaryIndex); }));
 
     PlacaWidgets w;
     w.placa = new QLineEdit;
@@ -340,25 +351,11 @@ QWidget *GuiaTransportistaLogisticaManualSection::conductorBlock(const void *key
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *head = new QHBoxLayout;
-    head->addWidget(manualTitulo(title), 1);
-    if (secondaryIndex >= 0) {
-        auto *close = new QToolButton;
-        close->setObjectName(QStringLiteral("manual-quitar-conductor-") + QString::number(secondaryIndex));
-        close->setIcon(MaterialIcons::icon(QStringLiteral("close"), theme.scheme.onSurfaceVariant));
-        close->setToolTip(QStringLiteral("Quitar conductor secundario"));
-        close->setAutoRaise(true);
-        close->setEnabled(m_enabled);
-        connect(close, &QToolButton::clicked, this, [this, secondaryIndex] {
-            const void *slot = m_state.conductoresSecundarios[size_t(secondaryIndex)].get();
-            m_dniAviso.remove(slot);
-            m_state.quitarConductorSecundario(secondaryIndex);
-            rebuild();
-            changed();
-        });
-        head->addWidget(close);
-    }
-    column->addLayout(head);
+    column->addLayout(blockHead(title, QStringLiteral("conductor"), QStringLiteral("Quitar conductor secundario"),
+                                secondaryIndex, [this, secondaryIndex] {
+                                    m_dniAviso.remove(m_state.conductoresSecundarios[size_t(secondaryIndex)].get());
+                                    m_state.quitarConductorSecundario(secondaryIndex);
+                                }));
 
     ConductorWidgets w;
     w.dni = new QLineEdit;

@@ -15,6 +15,7 @@ class ConductoresRepository;
 class GuiaTransportistaLogisticaManualState;
 struct PlacaConstanciaAutofill;
 struct ConductorAutofill;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -94,6 +95,9 @@ private:
     void syncFromState();
     std::optional<VehiculoRef> vehiculo(const void *key);
     std::optional<ConductorRef> conductor(const void *key);
+    // A block's title, with the remove button of a secondary slot (`quitar`, then laid out anew).
+    QHBoxLayout *blockHead(const QString &title, const QString &kind, const QString &tooltip, int secondaryIndex,
+                           const std::function<void()> &quitar);
     QWidget *vehiculoBlock(const void *key, const QString &title, const QString &objectKey, int secondaryIndex);
     QWidget *conductorBlock(const void *key, const QString &title, const QString &objectKey, int secondaryIndex);
 
