@@ -433,9 +433,33 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
         line.setHeight(belowLine);
         painter->setFont(belowStyle.font(context));
         painter->setPen(belowStyle.color.isValid() ? belowStyle.color : theme.scheme.onSurfaceVariant);
-        for (const QString &text : below) {
-            painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, belowWidth));
+        const QVariantList lineTrailing = index.data(BelowTitleLineTrailingRole).toList();
+        for (int i = 0; i < below.size(); ++i) {
+            int lineWidth = belowWidth;
+            const QVariantMap end = i < lineTrailing.size() ? lineTrailing.at(i).toMap() : QVariantMap();
+            const QString endText = end.value(QStringLiteral("text")).toString();
+            if (!endText.isEmpty()) {
+                // At most 45 % of the line; its text takes what is left.
+                const bool strong = end.value(QStringLiteral("strong")).toBool();
+                const KorvanTextStyle endStyle =
+                    strong ? titleStyle.withWeight(800) : KorvanTheme::cardMetaStyle(context);
+                painter->save();
+                painter->setFont(endStyle.font(context));
+                const int natural = painter->fontMetrics().horizontalAdvance(endText);
+                const int endWidth = std::min(natural, belowWidth * 9 / 20);
+                lineWidth = std::max(0, belowWidth - endWidth - titleMetaGap);
+                const QColor color = end.value(QStringLiteral("color")).value<QColor>();
+                painter->setPen(color.isValid() ? color
+                                                : (strong ? theme.scheme.onSurface : theme.scheme.onSurfaceVariant));
+                painter->drawText(QRectF(line.left() + belowWidth - endWidth, line.top(), endWidth, line.height()),
+                                  Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                                  natural <= endWidth ? endText
+                                                      : painter->fontMetrics().elidedText(endText, Qt::ElideRight, endWidth));
+                painter->restore();
+            }
+            painter->drawText(QRectF(line.left(), line.top(), lineWidth, line.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              painter->fontMetrics().elidedText(below.at(i), Qt::ElideRight, lineWidth));
             line.translate(0, line.height());
         }
     }

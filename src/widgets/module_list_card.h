@@ -128,8 +128,18 @@ public:
     // Optional: BelowTitleTrailingRole, a text in bold at the end of the
     // lines under the title (they give way to it); ChipsRole, a QVariantList
     // of QVariantMaps {"label", "icon", "color" (QColor)} drawn as small
-    // chips in one row under those lines.
-    enum Role { ModuleIdRole = Qt::UserRole + 1, BelowTitleRole, TitleMetaRole, BelowTitleTrailingRole, ChipsRole };
+    // chips in one row under those lines; BelowTitleLineTrailingRole, a
+    // QVariantList with one entry per line under the title: none, or a
+    // QVariantMap {"text", "strong" (bool), "color" (QColor, optional)} drawn
+    // at the end of that line alone (strong: bold in the title's size).
+    enum Role {
+        ModuleIdRole = Qt::UserRole + 1,
+        BelowTitleRole,
+        TitleMetaRole,
+        BelowTitleTrailingRole,
+        ChipsRole,
+        BelowTitleLineTrailingRole
+    };
     static constexpr int chipHeight = 22;
     static constexpr int chipsGap = 6;
     // Between the title and its meta text.

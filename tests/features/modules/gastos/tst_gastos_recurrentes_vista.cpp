@@ -29,6 +29,10 @@ private slots:
     void detraction();
     void texts_data();
     void texts();
+    void sheetUnitLabel_data();
+    void sheetUnitLabel();
+    void periodAndScope_data();
+    void periodAndScope();
 };
 
 void TstGastosRecurrentesVista::utility_data()
@@ -139,12 +143,83 @@ void TstGastosRecurrentesVista::texts()
     blanca.nombre = QStringLiteral("  ");
     const Servicio s = servicioDe(json);
     QCOMPARE(shortRuta(s), ruta);
-    QCOMPARE(labelEjecutoraServicioRec({mina, blanca}, s), ejecutora);
+    const EjecutorasPorId unidades(QList<Ejecutora>{mina, blanca});
+    QCOMPARE(labelEjecutoraServicioRec(unidades, s), ejecutora);
     QCOMPARE(monedaServicio(s), moneda);
-    if (recurrente == QLatin1String("—"))
+    if (recurrente == QStringLiteral("—"))
         QCOMPARE(fmtMontoRecurrente(s), recurrente);
     else
         QVERIFY(fmtMontoRecurrente(s).contains(recurrente));
+}
+
+void TstGastosRecurrentesVista::sheetUnitLabel_data()
+{
+    QTest::addColumn<std::optional<qint64>>("id");
+    QTest::addColumn<QString>("hoja");
+    QTest::addColumn<QString>("tabla");
+    QTest::newRow("no unit") << std::optional<qint64>() << "— Sin ejecutora —" << "—";
+    QTest::newRow("named unit, the first of its id") << std::optional<qint64>(2) << "Mina Sur" << "Mina Sur";
+    QTest::newRow("no name: the sheet's display name, the tab's number")
+        << std::optional<qint64>(3) << "NORTE - PLANTA" << "Ejecutora #3";
+    QTest::newRow("unit not loaded") << std::optional<qint64>(8) << "Ejecutora #8" << "Ejecutora #8";
+}
+
+void TstGastosRecurrentesVista::sheetUnitLabel()
+{
+    QFETCH(std::optional<qint64>, id);
+    QFETCH(QString, hoja);
+    QFETCH(QString, tabla);
+    Ejecutora mina;
+    mina.idEjecutora = 2;
+    mina.nombre = QStringLiteral("Mina Sur");
+    Ejecutora repetida = mina;
+    repetida.nombre = QStringLiteral("Otra");
+    Ejecutora planta;
+    planta.idEjecutora = 3;
+    planta.areaProductiva = QStringLiteral("NORTE");
+    planta.unidad = QStringLiteral("PLANTA");
+    const EjecutorasPorId unidades(QList<Ejecutora>{mina, repetida, planta});
+    Servicio s;
+    s.idEjecutora = id;
+    QCOMPARE(ejecutoraLabelSheet(unidades, id), hoja);
+    QCOMPARE(labelEjecutoraServicioRec(unidades, s), tabla);
+}
+
+void TstGastosRecurrentesVista::periodAndScope_data()
+{
+    QTest::addColumn<EjecutorasPermitidas>("permitidas");
+    QTest::addColumn<MesesSeleccion>("meses");
+    QTest::addColumn<QList<qint64>>("ids");
+    const MesesSeleccion todos;
+    QTest::newRow("rights not read yet: nothing") << EjecutorasPermitidas(QSet<qint64>{}) << todos << QList<qint64>{};
+    QTest::newRow("no restriction: every service, highest id first")
+        << EjecutorasPermitidas() << todos << QList<qint64>{40, 30, 20, 10};
+    QTest::newRow("unit 2 only: no service without a unit")
+        << EjecutorasPermitidas(QSet<qint64>{2}) << todos << QList<qint64>{30, 10};
+    QTest::newRow("May only, units 2 and 3")
+        << EjecutorasPermitidas(QSet<qint64>{2, 3}) << MesesSeleccion(QStringList{QStringLiteral("2024-05")})
+        << QList<qint64>{20, 10};
+}
+
+void TstGastosRecurrentesVista::periodAndScope()
+{
+    QFETCH(EjecutorasPermitidas, permitidas);
+    QFETCH(MesesSeleccion, meses);
+    QFETCH(QList<qint64>, ids);
+    const auto servicio = [](qint64 id, std::optional<qint64> unidad, QDate fecha) {
+        Servicio s;
+        s.idServicio = id;
+        s.idEjecutora = unidad;
+        s.fechaServicio = fecha;
+        return s;
+    };
+    // As the controller hands them: active, highest id first.
+    const QList<Servicio> activos{servicio(40, std::nullopt, QDate(2024, 6, 2)), servicio(30, 2, QDate(2024, 6, 1)),
+                                  servicio(20, 3, QDate(2024, 5, 31)), servicio(10, 2, QDate(2024, 5, 1))};
+    QList<qint64> got;
+    for (const Servicio &s : serviciosEnPeriodo(activos, meses, permitidas))
+        got.append(s.idServicio);
+    QCOMPARE(got, ids);
 }
 
 QTEST_GUILESS_MAIN(TstGastosRecurrentesVista)

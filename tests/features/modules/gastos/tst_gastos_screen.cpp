@@ -7,6 +7,8 @@
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "features/modules/gastos/controllers/gastos_eventuales_controller.h"
 #include "features/modules/gastos/ui/gasto_eventual_sheet.h"
+#include "features/modules/gastos/ui/gasto_recurrente_servicio_sheet.h"
+#include "features/modules/gastos/ui/gastos_recurrentes_list_model.h"
 #include "features/modules/gastos/ui/gastos_eventuales_list_model.h"
 #include "features/modules/gastos/ui/gastos_eventuales_tab.h"
 #include "features/modules/gastos/ui/gastos_screen.h"
@@ -22,6 +24,8 @@
 #include "ui_test_main.h"
 #include "widgets/dual_pill_toggle.h"
 #include "widgets/finanzas_sheet_views.h"
+#include "widgets/module_list_card.h"
+#include "widgets/module_sheet_buttons.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -59,6 +63,32 @@ QByteArray catalogo()
                    "{\"id_economico\":7,\"frecuencia\":\"recurrente\",\"generica\":\"Combustible\",\"es_activo\":true}"});
 }
 
+QByteArray servicioJson(qint64 id, const QByteArray &more)
+{
+    const QByteArray fecha = more.contains("fecha_servicio") ? QByteArray() : QByteArray(",\"fecha_servicio\":\"2024-05-10\"");
+    return "{\"id_servicio\":" + QByteArray::number(id) + ",\"id_organizacion\":1,\"es_activo\":true" + fecha
+        + (more.isEmpty() ? QByteArray() : "," + more) + "}";
+}
+
+// 31 confirmed, company detraction; 30 assigned, client detraction; 29 of a
+// unit the user may not see; 28 without a unit; 27 pending, June, no total.
+QList<QByteArray> serviciosMuestra()
+{
+    return {servicioJson(27, "\"fecha_servicio\":\"2024-06-02\",\"codigo\":\" EXP-27 \",\"id_ejecutora\":2,"
+                             "\"cliente_nombre\":\"Agro Norte\",\"flete_lugar_origen\":\"Piura\","
+                             "\"flete_lugar_destino\":\" \""),
+            servicioJson(28, "\"codigo\":\"EXP-28\",\"cliente_nombre\":\"Sin Unidad\",\"total_factura\":100"),
+            servicioJson(29, "\"codigo\":\"EXP-29\",\"id_ejecutora\":4,\"cliente_nombre\":\"Ajena\","
+                             "\"total_factura\":100"),
+            servicioJson(30, "\"codigo\":\"EXP-30\",\"id_ejecutora\":3,\"cliente_nombre\":\"Minera Sur\","
+                             "\"total_factura\":1000,\"monto_recurrente_programado\":300,\"modo_detraccion\":\"cliente\","
+                             "\"detraccion\":40,\"flete_lugar_origen\":\"Lima\",\"flete_lugar_destino\":\"Ica\","
+                             "\"flete_monto_base\":847.46"),
+            servicioJson(31, "\"codigo\":\"\",\"id_ejecutora\":9,\"cliente_nombre\":\"  \",\"total_factura\":1000,"
+                             "\"monto_recurrente_programado\":300,\"modo_detraccion\":\"empresa \",\"detraccion\":40,"
+                             "\"estado_gastos_recurrentes\":\" CONFIRMADO \"")};
+}
+
 QList<QByteArray> muestra()
 {
     return {gastoJson(12, "\"fecha_gasto\":\"2024-05-03\",\"descripcion\":\"Peaje Ica\",\"monto\":\"35.50\",\"id_economico\":1,"
@@ -77,7 +107,7 @@ QList<QByteArray> muestra()
 // The login's objects over the fake service, May 2024.
 struct Fixture : RegisterServiceFixture
 {
-    Fixture()
+    explicit Fixture(bool permisosLeidos = true)
         : RegisterServiceFixture(QDateTime(QDate(2024, 5, 20), QTime(15, 0), Qt::UTC))
         , providers(service.baseUrl())
         , permisos(QStringLiteral("http://127.0.0.1:9"))
@@ -106,9 +136,12 @@ struct Fixture : RegisterServiceFixture
                    FakeResponse::json(200, listOf({"{\"id_ejecutora\":2,\"nombre\":\"Mina Sur\",\"es_activo\":true}",
                                                    "{\"id_ejecutora\":3,\"nombre\":\"Planta Norte\",\"es_activo\":true}"})));
         service.on("GET", kGastos, FakeResponse::json(200, pageOf(muestra())));
-        permisos.applyFromMe(QJsonDocument::fromJson("{\"ejecutoras_permitidas\":[2,3]}").object());
+        if (permisosLeidos)
+            leerPermisos();
         window.layout()->setContentsMargins(0, 0, 0, 0);
     }
+
+    void leerPermisos() { permisos.applyFromMe(QJsonDocument::fromJson("{\"ejecutoras_permitidas\":[2,3,9]}").object()); }
 
     template<typename Api, typename Repository, typename Controller>
     void provideRegister()
@@ -195,6 +228,12 @@ private slots:
     void bodyStates();
     void layouts_data();
     void layouts();
+    void recurrenteRows_data();
+    void recurrenteRows();
+    void recurrenteEmpty_data();
+    void recurrenteEmpty();
+    void recurrenteErrorAndRetry();
+    void recurrenteOneSheet();
     void snapshots();
 };
 
@@ -524,6 +563,207 @@ void TstGastosScreen::layouts()
     QCOMPARE(m->index(0, GastosEventualesListModel::Card).data(Qt::DisplayRole).toString(), QStringLiteral("Mina Sur"));
 }
 
+void TstGastosScreen::recurrenteRows_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("cards");
+    QTest::newRow("899: cards") << 899 << true;
+    QTest::newRow("900: table") << 900 << false;
+}
+
+// The rights arrive after the list: until then no service shows; then only
+// those of the user's units, highest id first, with their marks.
+void TstGastosScreen::recurrenteRows()
+{
+    QFETCH(int, width);
+    QFETCH(bool, cards);
+    Fixture f(false);
+    f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(serviciosMuestra())));
+    GastosScreen *screen = f.open(GastosAmbitoModulo::operativo, width);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.providers.get<EjecutorasController>().items().isEmpty(), 10000);
+    settle();
+    QCOMPARE(screen->listArea()->width(), width);
+    QCOMPARE(screen->listState(), RecordListScreen::ListState::loading);
+    QCOMPARE(screen->recurrentesModel()->rowCount(), 0);
+    f.leerPermisos();
+    settle();
+    QCOMPARE(screen->listState(), RecordListScreen::ListState::list);
+    QCOMPARE(screen->showingSecondView(), cards);
+    using M = GastosRecurrentesListModel;
+    const M *m = screen->recurrentesModel();
+    QList<qint64> ids;
+    for (const Servicio &sv : screen->serviciosRecurrentes())
+        ids.append(sv.idServicio);
+    QCOMPARE(ids, (QList<qint64>{31, 30, 27}));
+
+    // 31: confirmed; 1000 − 300 − the company's 40.
+    QCOMPARE(m->cellText(0, M::Expediente), QStringLiteral("—"));
+    QCOMPARE(m->cellText(0, M::Cliente), QStringLiteral("—"));
+    QCOMPARE(m->cellText(0, M::Ejecutora), QStringLiteral("Ejecutora #9"));
+    QVERIFY2(m->cellText(0, M::Utilidad).endsWith(QStringLiteral("660.00")), qPrintable(m->cellText(0, M::Utilidad)));
+    QCOMPARE(m->cellText(0, M::Estado), QStringLiteral("Confirmado"));
+    QCOMPARE(m->cellTooltip(0, M::Estado), QStringLiteral("Gastos recurrentes: Confirmado"));
+    QCOMPARE(m->cellText(0, M::Detraccion), QStringLiteral("Empresa"));
+    QCOMPARE(m->cellTooltip(0, M::Detraccion), QStringLiteral("Asumida por la empresa; gasto registrado en Pagos."));
+    // 30: assigned; the client's detraction costs the company nothing.
+    QVERIFY(m->cellText(1, M::Utilidad).endsWith(QStringLiteral("700.00")));
+    QVERIFY(m->cellText(1, M::Recurrente).endsWith(QStringLiteral("300.00")));
+    QVERIFY(m->cellText(1, M::MontoFlete).endsWith(QStringLiteral("847.46")));
+    QCOMPARE(m->cellText(1, M::Estado), QStringLiteral("Asignado"));
+    QCOMPARE(m->cellText(1, M::Ejecutora), QStringLiteral("Planta Norte"));
+    QCOMPARE(m->cellText(1, M::Ruta), QStringLiteral("Lima → Ica"));
+    QCOMPARE(m->cellText(1, M::Detraccion), QStringLiteral("Cliente"));
+    // 27: pending, no total, no detraction.
+    QCOMPARE(m->cellText(2, M::Expediente), QStringLiteral("EXP-27"));
+    QCOMPARE(m->cellText(2, M::Fecha), QStringLiteral("2024-06-02"));
+    QCOMPARE(m->cellText(2, M::Ruta), QStringLiteral("Piura"));
+    QCOMPARE(m->cellText(2, M::Utilidad), QStringLiteral("—"));
+    QCOMPARE(m->cellText(2, M::Recurrente), QStringLiteral("—"));
+    QCOMPARE(m->cellText(2, M::Total), QStringLiteral("—"));
+    QCOMPARE(m->cellText(2, M::Estado), QStringLiteral("Pendiente"));
+    QCOMPARE(m->cellText(2, M::Detraccion), QStringLiteral("—"));
+
+    // The cards: unit and code joined only when both are there; the chips.
+    const auto below = [m](int row) {
+        return m->index(row, M::Card).data(ModuleDataMasterListDelegate::BelowTitleRole).toStringList();
+    };
+    const auto chips = [m](int row) {
+        QStringList labels;
+        for (const QVariant &c : m->index(row, M::Card).data(ModuleDataMasterListDelegate::ChipsRole).toList())
+            labels.append(c.toMap().value(QStringLiteral("label")).toString());
+        return labels;
+    };
+    QCOMPARE(below(0).value(0), QStringLiteral("Ejecutora #9—"));
+    QCOMPARE(below(1).value(0), QStringLiteral("Planta Norte · EXP-30"));
+    QCOMPARE(below(2).value(0), QStringLiteral("Mina Sur · EXP-27"));
+    QCOMPARE(chips(0), (QStringList{"Confirmado", "Empresa"}));
+    QCOMPARE(chips(2), (QStringList{"Pendiente"}));
+    const QVariantList ends = m->index(2, M::Card).data(ModuleDataMasterListDelegate::BelowTitleLineTrailingRole).toList();
+    QVERIFY(!ends.value(0).isValid()); // no recurring amount
+    QCOMPARE(ends.value(1).toMap().value(QStringLiteral("text")).toString(), QStringLiteral("—"));
+    QVERIFY(ends.value(0).isNull() && !ends.value(1).toMap().value(QStringLiteral("strong")).toBool());
+    const QVariantList ends1 = m->index(1, M::Card).data(ModuleDataMasterListDelegate::BelowTitleLineTrailingRole).toList();
+    QVERIFY(ends1.value(0).toMap().value(QStringLiteral("text")).toString().endsWith(QStringLiteral("300.00")));
+    QVERIFY(ends1.value(1).toMap().value(QStringLiteral("strong")).toBool());
+    {
+        // Without a unit the dash runs into the code.
+        GastosRecurrentesListModel solo(screen);
+        Servicio sinUnidad;
+        sinUnidad.idServicio = 1;
+        sinUnidad.codigo = QStringLiteral("EXP-1");
+        solo.setServicios({sinUnidad});
+        QCOMPARE(solo.index(0, M::Card).data(ModuleDataMasterListDelegate::BelowTitleRole).toStringList().value(0),
+                 QStringLiteral("—EXP-1"));
+    }
+
+    // A reload that changes one service touches its row only.
+    QList<QByteArray> otra = serviciosMuestra();
+    otra[0] = servicioJson(27, "\"fecha_servicio\":\"2024-06-02\",\"id_ejecutora\":2,\"monto_recurrente_programado\":5");
+    f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(otra)));
+    QSignalSpy reset(m, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+    runTask(f.servicios().refresh(true));
+    settle();
+    QCOMPARE(reset.count(), 0);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last().at(0).value<QModelIndex>().row(), 2);
+    QCOMPARE(m->cellText(2, M::Estado), QStringLiteral("Asignado"));
+}
+
+void TstGastosScreen::recurrenteEmpty_data()
+{
+    QTest::addColumn<QStringList>("meses");
+    QTest::addColumn<bool>("conServicios");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("page"); // busqueda, mes, ninguno
+    QTest::newRow("search finds nothing") << QStringList() << true << "zzz" << "busqueda";
+    QTest::newRow("a month without services") << QStringList{"2024-02"} << true << "" << "mes";
+    QTest::newRow("no service at all") << QStringList() << false << "" << "ninguno";
+}
+
+void TstGastosScreen::recurrenteEmpty()
+{
+    QFETCH(QStringList, meses);
+    QFETCH(bool, conServicios);
+    QFETCH(QString, search);
+    QFETCH(QString, page);
+    Fixture f;
+    f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(conServicios ? serviciosMuestra() : QList<QByteArray>{})));
+    const MesesSeleccion sel = meses.isEmpty() ? MesesSeleccion() : MesesSeleccion(meses);
+    GastosScreen *screen = f.open(GastosAmbitoModulo::operativo, 1200, sel);
+    screen->searchField()->setText(search);
+    emit screen->searchField()->textEdited(search);
+    settle();
+    QCOMPARE(screen->listState(), RecordListScreen::ListState::empty);
+    QWidget *expected = page == QLatin1String("busqueda") ? screen->recurrentesBusquedaPage()
+        : page == QLatin1String("mes")                    ? screen->recurrentesSinMesPage()
+                                                          : screen->recurrentesSinServiciosPage();
+    QCOMPARE(screen->statePages()->currentWidget(), expected);
+}
+
+void TstGastosScreen::recurrenteErrorAndRetry()
+{
+    Fixture f;
+    f.service.on("GET", kServicios, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    GastosScreen *screen = f.open(GastosAmbitoModulo::operativo, 1200);
+    settle();
+    QCOMPARE(screen->listState(), RecordListScreen::ListState::error);
+    QVERIFY2(screen->errorText()->text().contains(QStringLiteral("caído")), qPrintable(screen->errorText()->text()));
+    QCOMPARE(screen->recurrentesModel()->rowCount(), 0);
+    f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(serviciosMuestra())));
+    auto *retry = screen->findChild<QPushButton *>(QStringLiteral("gastosServiciosRetry"));
+    QVERIFY(retry);
+    retry->click();
+    QTRY_COMPARE_WITH_TIMEOUT(screen->listState(), RecordListScreen::ListState::list, 10000);
+    QCOMPARE(screen->recurrentesModel()->rowCount(), 3);
+}
+
+// One sheet at a time; closed without a save nothing reloads; a confirmation
+// reloads the services and tells the treasury screens.
+void TstGastosScreen::recurrenteOneSheet()
+{
+    Fixture f;
+    f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(serviciosMuestra())));
+    f.service.on("GET", "/api/auth/economicos/",
+                 FakeResponse::json(200, listOf({"{\"id_economico\":7,\"transaccion\":\"Gasto\",\"frecuencia\":\"recurrente\","
+                                                 "\"ambito\":\"operativo\",\"grupo\":\"Peajes\",\"generica\":\"Peajes\","
+                                                 "\"especifica\":\"Evitamiento\",\"es_activo\":true}"})));
+    f.service.on("GET", kServicios + QStringLiteral("30/gastos-recurrentes"),
+                 FakeResponse::json(200, "{\"items\":[{\"id_economico\":7,\"monto\":300}]}"));
+    f.service.on("GET", kServicios + QStringLiteral("30"), FakeResponse::json(200, "{\"data\":" + serviciosMuestra().at(3) + "}"));
+    f.service.on("POST", kServicios + QStringLiteral("30/gastos-recurrentes/confirmar"), FakeResponse::json(200, "{}"));
+    GastosScreen *screen = f.open(GastosAmbitoModulo::operativo, 1200);
+    settle();
+    const QModelIndex row = screen->recurrentesModel()->indexById(30, GastosRecurrentesListModel::Cliente);
+    QVERIFY(row.isValid());
+    const QRect cell = screen->recurrentesTable()->visualRect(row);
+    QTest::mouseClick(screen->recurrentesTable()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(screen->recurrentesTable()->viewport(), Qt::LeftButton, {}, cell.center());
+    QPointer<GastoRecurrenteServicioSheet> sheet;
+    QTRY_VERIFY_WITH_TIMEOUT(sheet = f.window.findChild<GastoRecurrenteServicioSheet *>(), 10000);
+    // A tap while the sheet is open opens nothing.
+    screen->showGastosRecurrentesSheet(screen->recurrentesModel()->recordAt(row.row()));
+    settle();
+    QCOMPARE(f.window.findChildren<GastoRecurrenteServicioSheet *>().size(), 1);
+    QVERIFY(screen->abriendoSheetRecurrente());
+    const int loads = f.servicioLoads();
+    const int version = f.providers.get<FinanzasTesoreriaSync>().version();
+    emit sheet->cerrar(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->abriendoSheetRecurrente(), 10000);
+    settle();
+    QCOMPARE(f.servicioLoads(), loads);
+    QCOMPARE(f.providers.get<FinanzasTesoreriaSync>().version(), version);
+
+    screen->showGastosRecurrentesSheet(screen->recurrentesModel()->recordAt(row.row()));
+    QTRY_VERIFY_WITH_TIMEOUT(sheet = f.window.findChild<GastoRecurrenteServicioSheet *>(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->confirmarButton() && sheet->confirmarButton()->isEnabled(), 10000);
+    sheet->confirmarButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->abriendoSheetRecurrente(), 10000);
+    QCOMPARE(f.service.requestsTo("POST", kServicios + QStringLiteral("30/gastos-recurrentes/confirmar")).size(), 1);
+    QVERIFY(f.servicioLoads() > loads);
+    QCOMPARE(f.providers.get<FinanzasTesoreriaSync>().version(), version + 1);
+}
+
 void TstGastosScreen::snapshots()
 {
     if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
@@ -531,6 +771,31 @@ void TstGastosScreen::snapshots()
     for (const bool dark : {false, true}) {
         useTheme(dark);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        for (const int width : {760, 1200}) {
+            Fixture f;
+            f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(serviciosMuestra())));
+            f.open(GastosAmbitoModulo::operativo, width);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.providers.get<EjecutorasController>().items().isEmpty(), 10000);
+            settle();
+            saveSnapshot(&f.window, QStringLiteral("gastos_recurrente_%1%2").arg(width).arg(suffix));
+        }
+        {
+            Fixture f(false);
+            f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(serviciosMuestra())));
+            f.open(GastosAmbitoModulo::operativo, 1200);
+            saveSnapshot(&f.window, QStringLiteral("gastos_recurrente_loading") + suffix);
+            f.leerPermisos();
+            f.servicios().setSearch(QStringLiteral("zzz"));
+            settle();
+            saveSnapshot(&f.window, QStringLiteral("gastos_recurrente_empty") + suffix);
+        }
+        {
+            Fixture f;
+            f.service.on("GET", kServicios, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+            f.open(GastosAmbitoModulo::operativo, 1200);
+            settle();
+            saveSnapshot(&f.window, QStringLiteral("gastos_recurrente_error") + suffix);
+        }
         for (const int width : {760, 1200}) {
             Fixture f;
             GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, width);

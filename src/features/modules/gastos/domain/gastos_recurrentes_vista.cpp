@@ -114,21 +114,55 @@ bool debeMostrarDetraccionResolucion(const Servicio &s)
     return s.detraccion.value_or(Decimal()) > kCentavo;
 }
 
-QString nombreEjecutoraGasto(const QList<Ejecutora> &ejecutoras, qint64 idEjecutora)
+EjecutorasPorId::EjecutorasPorId(const QList<Ejecutora> &ejecutoras)
 {
+    m_porId.reserve(ejecutoras.size());
     for (const Ejecutora &e : ejecutoras)
-        if (e.idEjecutora == idEjecutora) {
-            const QString n = e.nombre.trimmed();
-            if (!n.isEmpty())
-                return n;
-            break;
-        }
+        if (!m_porId.contains(e.idEjecutora))
+            m_porId.insert(e.idEjecutora, e);
+}
+
+const Ejecutora *EjecutorasPorId::find(qint64 idEjecutora) const
+{
+    const auto it = m_porId.constFind(idEjecutora);
+    return it == m_porId.constEnd() ? nullptr : &it.value();
+}
+
+QString nombreEjecutoraGasto(const EjecutorasPorId &ejecutoras, qint64 idEjecutora)
+{
+    if (const Ejecutora *e = ejecutoras.find(idEjecutora)) {
+        const QString n = e->nombre.trimmed();
+        if (!n.isEmpty())
+            return n;
+    }
     return QStringLiteral("Ejecutora #") + QString::number(idEjecutora);
 }
 
-QString labelEjecutoraServicioRec(const QList<Ejecutora> &ejecutoras, const Servicio &s)
+QString labelEjecutoraServicioRec(const EjecutorasPorId &ejecutoras, const Servicio &s)
 {
     return s.idEjecutora ? nombreEjecutoraGasto(ejecutoras, *s.idEjecutora) : QStringLiteral("—");
+}
+
+QString ejecutoraLabelSheet(const EjecutorasPorId &ejecutoras, const std::optional<qint64> &idEjecutora)
+{
+    if (!idEjecutora)
+        return QStringLiteral("— Sin ejecutora —");
+    if (const Ejecutora *e = ejecutoras.find(*idEjecutora))
+        return e->displayName();
+    return QStringLiteral("Ejecutora #") + QString::number(*idEjecutora);
+}
+
+QList<Servicio> serviciosEnPeriodo(const QList<Servicio> &activos, const MesesSeleccion &meses,
+                                   const EjecutorasPermitidas &permitidas)
+{
+    QList<Servicio> enMeses = serviciosEnMeses(activos, meses);
+    if (!permitidas)
+        return enMeses;
+    QList<Servicio> out;
+    for (const Servicio &s : enMeses)
+        if (s.idEjecutora && permitidas->contains(*s.idEjecutora))
+            out.append(s);
+    return out;
 }
 
 QString shortRuta(const Servicio &s)

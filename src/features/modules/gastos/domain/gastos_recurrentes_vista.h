@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/formatting/decimal.h"
+#include "features/finance/ejecutora_scope.h"
+#include "features/general/periodo_filtro_utils.h"
 #include "features/modules/ejecutoras/models/ejecutora.h"
 #include "features/modules/servicios/models/servicio.h"
 
+#include <QHash>
 #include <QList>
 #include <QtGlobal>
 #include <QString>
@@ -44,10 +47,33 @@ struct DetraccionPresentacion
 };
 bool debeMostrarDetraccionResolucion(const Servicio &s);
 
+// The loaded executing units by id, made once per load of the units and
+// read by every row and by the sheet; the first unit of an id wins.
+class EjecutorasPorId
+{
+public:
+    EjecutorasPorId() = default;
+    explicit EjecutorasPorId(const QList<Ejecutora> &ejecutoras);
+    const Ejecutora *find(qint64 idEjecutora) const;
+
+private:
+    QHash<qint64, Ejecutora> m_porId;
+};
+
 // A unit's `nombre` trimmed, else "Ejecutora #" and the id.
-QString nombreEjecutoraGasto(const QList<Ejecutora> &ejecutoras, qint64 idEjecutora);
+QString nombreEjecutoraGasto(const EjecutorasPorId &ejecutoras, qint64 idEjecutora);
 // "—" without a unit.
-QString labelEjecutoraServicioRec(const QList<Ejecutora> &ejecutoras, const Servicio &s);
+QString labelEjecutoraServicioRec(const EjecutorasPorId &ejecutoras, const Servicio &s);
+// The sheet's label: "— Sin ejecutora —" without a unit, the unit's display
+// name, else "Ejecutora #" and the id.
+QString ejecutoraLabelSheet(const EjecutorasPorId &ejecutoras, const std::optional<qint64> &idEjecutora);
+
+// The services of the tab: the active, searched ones in the months (none:
+// all months), sorted by id, highest first, and only those of the user's
+// executing units (none allowed until the rights are read; a service without
+// a unit only when the user is not restricted to units).
+QList<Servicio> serviciosEnPeriodo(const QList<Servicio> &activos, const MesesSeleccion &meses,
+                                   const EjecutorasPermitidas &permitidas);
 QString shortRuta(const Servicio &s);
 
 } // namespace gastos_recurrentes_vista

@@ -251,13 +251,8 @@ void GastoRecurrenteServicioSheet::reintentar()
 
 QString GastoRecurrenteServicioSheet::ejecutoraLabel() const
 {
-    const std::optional<qint64> id = m_form.servicio().idEjecutora;
-    if (!id)
-        return QStringLiteral("— Sin ejecutora —");
-    for (const Ejecutora &e : m_ejecutoras.items())
-        if (e.idEjecutora == *id)
-            return e.displayName();
-    return QStringLiteral("Ejecutora #") + QString::number(*id);
+    return gastos_recurrentes_vista::ejecutoraLabelSheet(gastos_recurrentes_vista::EjecutorasPorId(m_ejecutoras.items()),
+                                                         m_form.servicio().idEjecutora);
 }
 
 QString GastoRecurrenteServicioSheet::estructura() const

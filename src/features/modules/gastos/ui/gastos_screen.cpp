@@ -9,11 +9,16 @@
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "features/modules/gastos/controllers/gastos_eventuales_controller.h"
+#include "features/modules/gastos/domain/gastos_recurrentes_vista.h"
 #include "features/modules/gastos/ui/gasto_eventual_sheet.h"
+#include "features/modules/gastos/ui/gasto_recurrente_servicio_sheet.h"
+#include "features/modules/gastos/ui/gastos_recurrentes_list_model.h"
 #include "features/modules/gastos/ui/gastos_eventuales_tab.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/repositories/servicios_repository.h"
+#include "services/session/permissions_notifier.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -22,13 +27,18 @@
 #include "widgets/dual_pill_toggle.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/finanzas_sheet_views.h"
+#include "widgets/module_data_table.h"
+#include "widgets/module_list_card.h"
 #include "widgets/module_screen_parts.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +72,7 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
     , m_economicos(providers.get<EconomicosController>())
     , m_ejecutoras(providers.get<EjecutorasController>())
     , m_api(providers.get<GastosEventualesApi>())
+    , m_serviciosApi(providers.get<ServiciosRepository>().api())
     , m_periodoStore(&providers.get<FinanzasPeriodoStore>())
     , m_tesoreria(&providers.get<FinanzasTesoreriaSync>())
     , m_permisos(permisos)
@@ -125,20 +136,35 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
     headerLayout->addWidget(m_toolbar);
     m_column->addWidget(header);
 
-    // Page 0: the base's list area over the services (the recurring pages fill it).
+    // Page 0: the base's list area over the services: the operating scope's
+    // services table and cards; the budget fills it in the administrative scope.
     StatePages pages;
     pages.errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    pages.errorText->setObjectName(QStringLiteral("gastosServiciosErrorText"));
     pages.errorText->setWordWrap(true);
     auto *retry = new QPushButton(QStringLiteral("Reintentar"));
+    retry->setObjectName(QStringLiteral("gastosServiciosRetry"));
+    followKorvanTheme(retry, [retry] {
+        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.onPrimary));
+    });
     pages.retry = retry;
     pages.error = statePage({stateIcon(QStringLiteral("error_outline"),
                                        [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }),
+                             centredThemedLabel(QStringLiteral("Error cargando servicios"),
+                                                [](const QWidget *w) {
+                                                    return KorvanModuleViews::moduleEmptyStateTitleStyle(
+                                                        w, KorvanTheme::of(w).scheme.error);
+                                                }),
                              pages.errorText, retry},
-                            {16, 16});
+                            {16, 8, 16});
     m_recurrentePendiente = new QWidget;
     pages.empty = m_recurrentePendiente;
-    setStatePages(pages);
-    setListView(new QWidget, nullptr);
+    if (admin) {
+        setStatePages(pages);
+        setListView(new QWidget, nullptr);
+    } else {
+        buildRecurrentePage(pages);
+    }
 
     m_eventualTab = new GastosEventualesTab(
         {.ambito = m_ambito,
@@ -169,6 +195,15 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
     connect(m_periodoStore, &FinanzasPeriodoStore::changed, this, &GastosScreen::onPeriodoChanged);
     connect(&m_servicios, &RegisterController::changed, this, &GastosScreen::rebuild);
     connect(m_tesoreria, &FinanzasTesoreriaSync::changed, this, &GastosScreen::rebuild);
+    if (!admin) {
+        connect(&m_ejecutoras, &RegisterController::changed, this, [this] {
+            m_recModel->setEjecutoras(m_ejecutoras.items());
+            rebuild();
+        });
+        // The rights arriving after the list show the services they allow.
+        if (m_permisos)
+            EjecutoraScope::watch(*m_permisos, this, [this] { rebuild(); });
+    }
     // A move of the treasury counter (another module changed expenses) forces the next check.
     setChangeCounter([tesoreria = m_tesoreria] { return tesoreria ? qint64(tesoreria->version()) : 0; });
     updateTabChrome();
@@ -280,12 +315,155 @@ void GastosScreen::reloadList(bool)
 
 bool GastosScreen::loadingStateShown() const
 {
-    return m_servicios.loading() && m_servicios.items().isEmpty();
+    if (m_servicios.loading() && m_servicios.items().isEmpty())
+        return true;
+    // No unit is open until the rights are read: the services wait for them.
+    return m_ambito == GastosAmbitoModulo::operativo && m_permisos && !m_permisos->permissions().loaded;
 }
 
 RecordListScreen::EmptyState GastosScreen::emptyState(bool) const
 {
-    return {.page = m_recurrentePendiente};
+    if (m_ambito == GastosAmbitoModulo::administrativo)
+        return {.page = m_recurrentePendiente};
+    if (!m_servicios.search().trimmed().isEmpty())
+        return {.page = m_recBusqueda};
+    const MesesSeleccion meses = mesesFiltro();
+    return {.page = meses && !meses->isEmpty() ? m_recSinMes : m_recSinServicios};
+}
+
+void GastosScreen::syncRows()
+{
+    if (m_ambito != GastosAmbitoModulo::operativo)
+        return;
+    m_recModel->setServicios(gastos_recurrentes_vista::serviciosEnPeriodo(
+        m_servicios.activeFiltered(), mesesFiltro(), EjecutoraScope::ejecutorasPermitidasDesde(m_permisos)));
+}
+
+const QList<Servicio> &GastosScreen::serviciosRecurrentes() const
+{
+    static const QList<Servicio> ninguno;
+    return m_recModel ? m_recModel->records() : ninguno;
+}
+
+void GastosScreen::buildRecurrentePage(StatePages &pages)
+{
+    m_recSinServicios = recurrenteEmptyPage(QStringLiteral("No hay servicios para registrar gastos"),
+                                            QStringLiteral("Los servicios se listan igual que en el módulo de "
+                                                           "Servicios. Regístralos allí primero."));
+    m_recBusqueda = recurrenteEmptyPage(QStringLiteral("No se encontraron servicios"),
+                                        QStringLiteral("Prueba con otros términos"));
+    m_recSinMes = recurrenteEmptyPage(QStringLiteral("No hay servicios en este mes"),
+                                      QStringLiteral("Elige otro mes o muestra todos los meses"));
+    pages.empty = m_recSinServicios;
+    setStatePages(pages);
+    addStatePage(m_recurrentePendiente);
+    for (QWidget *page : {m_recBusqueda, m_recSinMes})
+        addStatePage(page);
+
+    m_recModel = new GastosRecurrentesListModel(this, this);
+    m_recModel->setEjecutoras(m_ejecutoras.items());
+    const auto open = [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_recModel->records().size())
+            showGastosRecurrentesSheet(m_recModel->recordAt(index.row()));
+    };
+
+    m_recTable = new QTableView;
+    m_recTable->setObjectName(QStringLiteral("gastosRecurrentesTable"));
+    m_recTable->setModel(m_recModel);
+    m_recTable->setColumnHidden(GastosRecurrentesListModel::Card, true);
+    m_recTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_recTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_recTable->setFocusPolicy(Qt::NoFocus);
+    m_recTable->setWordWrap(false);
+    m_recTable->setTextElideMode(Qt::ElideRight);
+    m_recTable->setIconSize(QSize(18, 18));
+    m_recTable->verticalHeader()->hide();
+    m_recTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_recTable->verticalHeader()->setDefaultSectionSize(48);
+    m_recTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_recTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_recTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_recTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_recTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    static const int widths[] = {44, 120, 104, 200, 160, 200, 120, 120, 120, 130, 130, 130};
+    for (int c = 0; c < GastosRecurrentesListModel::TableColumns; ++c)
+        m_recTable->setColumnWidth(c, widths[c]);
+    followKorvanTheme(m_recTable, [this] {
+        KorvanTableViews::applyModuleDataTableBorder(m_recTable,
+                                                     KorvanTableViews::moduleDataTableBorderContorno(m_recTable));
+    });
+    connect(m_recTable, &QTableView::clicked, this, open);
+    auto *tablePage = new QWidget;
+    auto *tableLayout = new QVBoxLayout(tablePage);
+    // Room under the frame for the floating button.
+    tableLayout->setContentsMargins(16, 8, 16, 80);
+    tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_recTable));
+    setListView(tablePage, m_recModel);
+
+    m_recCards = new QListView;
+    m_recCards->setObjectName(QStringLiteral("gastosRecurrentesCards"));
+    m_recCards->setModel(m_recModel);
+    m_recCards->setModelColumn(GastosRecurrentesListModel::Card);
+    m_recCards->setItemDelegate(new ModuleDataMasterListDelegate(m_recCards, QMargins(16, 2, 16, 2), m_recCards));
+    m_recCards->setFrameShape(QFrame::NoFrame);
+    m_recCards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_recCards->setUniformItemSizes(true);
+    m_recCards->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_recCards->setContentsMargins(0, 8, 0, 80);
+    m_recCards->setStyleSheet(QStringLiteral("QListView#gastosRecurrentesCards { background: transparent; }"));
+    connect(m_recCards, &QListView::clicked, this, open);
+    connect(m_recCards, &QListView::activated, this, open);
+    setSecondView(m_recCards);
+    setSecondViewBelowWidth(tableFromWidth);
+}
+
+QWidget *GastosScreen::recurrenteEmptyPage(const QString &title, const QString &body)
+{
+    QLabel *text = centredThemedLabel(body, &KorvanModuleViews::moduleEmptyStateBodyStyle);
+    text->setWordWrap(true);
+    return statePage({stateIcon(QStringLiteral("money_off_csred_outlined"),
+                                [](const QWidget *w) { return KorvanModuleViews::moduleEmptyStateIconColor(w); }),
+                      centredThemedLabel(title, [](const QWidget *w) { return KorvanModuleViews::moduleEmptyStateTitleStyle(w); }),
+                      text},
+                     {16, 8});
+}
+
+void GastosScreen::showGastosRecurrentesSheet(const Servicio &servicio)
+{
+    if (m_abriendoSheetRecurrente)
+        return;
+    m_abriendoSheetRecurrente = true;
+    startDetached(runGastosRecurrentesSheet(servicio), kGastosTag);
+}
+
+QCoro::Task<void> GastosScreen::runGastosRecurrentesSheet(Servicio servicio)
+{
+    const AliveGuard alive(this);
+    setCoveredBySheet(true);
+    std::exception_ptr failure;
+    bool guardado = false;
+    try {
+        QCoro::Task<std::optional<bool>> sheet = abrirGastoRecurrenteServicioSheet(
+            this, m_economicos, m_ejecutoras, m_api, m_serviciosApi, std::move(servicio));
+        const std::optional<bool> result = co_await std::move(sheet);
+        guardado = result && *result;
+        if (alive)
+            setCoveredBySheet(false);
+        if (alive && guardado) {
+            QCoro::Task<void> reload = m_servicios.refresh(true);
+            co_await std::move(reload);
+            if (alive && m_tesoreria)
+                m_tesoreria->marcarGastosActualizados();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive) {
+        setCoveredBySheet(false);
+        m_abriendoSheetRecurrente = false;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> GastosScreen::startUp()

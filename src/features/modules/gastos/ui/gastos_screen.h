@@ -22,6 +22,11 @@ class FinanzasTesoreriaSync;
 class GastosEventualesApi;
 class GastosEventualesController;
 class GastosEventualesTab;
+class GastosRecurrentesListModel;
+class QListView;
+class QTableView;
+struct Servicio;
+class ServiciosApi;
 class ModulesProviders;
 class PermissionsNotifier;
 class QPushButton;
@@ -40,6 +45,8 @@ class GastosScreen : public RecordListScreenOver<RegisterController>
     Q_OBJECT
 public:
     static constexpr int compactBelowWidth = 720;
+    // The Recurrente page shows a table from this width of its area, cards below it.
+    static constexpr int tableFromWidth = 900;
     enum Tab { recurrente = 0, eventual = 1 };
 
     GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &providers, ShellVariantNotifier *shellVariant,
@@ -67,6 +74,21 @@ public:
     GastosEventualesTab *eventualTab() const { return m_eventualTab; }
     GastosEventualesController &eventuales() const { return *m_eventuales; }
 
+    // The operating Recurrente page: the services shown (period, search and
+    // the user's units), its model, its two views and its empty pages.
+    const QList<Servicio> &serviciosRecurrentes() const;
+    GastosRecurrentesListModel *recurrentesModel() const { return m_recModel; }
+    QTableView *recurrentesTable() const { return m_recTable; }
+    QListView *recurrentesCards() const { return m_recCards; }
+    QWidget *recurrentesSinServiciosPage() const { return m_recSinServicios; }
+    QWidget *recurrentesBusquedaPage() const { return m_recBusqueda; }
+    QWidget *recurrentesSinMesPage() const { return m_recSinMes; }
+    bool abriendoSheetRecurrente() const { return m_abriendoSheetRecurrente; }
+    // Opens the recurring-expenses sheet of a service; a second tap while one
+    // is open (or its reload runs) does nothing. After a save the services
+    // are reloaded and the treasury screens told.
+    void showGastosRecurrentesSheet(const Servicio &servicio);
+
     void openPeriodoPicker();
     // Runs the eventual-expense sheet for a row (none: a new one).
     void showGastoEventualSheet(std::optional<GastoEventual> gasto);
@@ -78,6 +100,7 @@ protected:
     void reloadList(bool force) override;
     EmptyState emptyState(bool searching) const override;
     bool loadingStateShown() const override;
+    void syncRows() override;
     void afterFirstFrame() override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -85,6 +108,9 @@ protected:
 private:
     QCoro::Task<void> startUp();
     QCoro::Task<void> runGastoEventualSheet(std::optional<GastoEventual> gasto);
+    QCoro::Task<void> runGastosRecurrentesSheet(Servicio servicio);
+    void buildRecurrentePage(StatePages &pages);
+    QWidget *recurrenteEmptyPage(const QString &title, const QString &body);
     void rebuild();
     void onPeriodoChanged();
     void onGastosEventualesMutados();
@@ -97,6 +123,7 @@ private:
     EconomicosController &m_economicos;
     EjecutorasController &m_ejecutoras;
     GastosEventualesApi &m_api;
+    ServiciosApi &m_serviciosApi;
     QPointer<FinanzasPeriodoStore> m_periodoStore;
     QPointer<FinanzasTesoreriaSync> m_tesoreria;
     const PermissionsNotifier *m_permisos;
@@ -106,6 +133,7 @@ private:
     QString m_searchText;
     QString m_periodoKey;
     GastosEventualesController *m_eventuales = nullptr;
+    bool m_abriendoSheetRecurrente = false;
 
     QVBoxLayout *m_column = nullptr;
     DualPillToggleButton *m_recurrenteButton = nullptr;
@@ -114,6 +142,12 @@ private:
     QPushButton *m_periodoButton = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_recurrentePendiente = nullptr;
+    GastosRecurrentesListModel *m_recModel = nullptr;
+    QTableView *m_recTable = nullptr;
+    QListView *m_recCards = nullptr;
+    QWidget *m_recSinServicios = nullptr;
+    QWidget *m_recBusqueda = nullptr;
+    QWidget *m_recSinMes = nullptr;
     GastosEventualesTab *m_eventualTab = nullptr;
     FinanzasModalSheetFab *m_fabNuevo = nullptr;
     FinanzasModalSheetFab *m_fabPresupuesto = nullptr;
