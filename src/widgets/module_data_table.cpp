@@ -1,10 +1,12 @@
 #include "widgets/module_data_table.h"
 
 #include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/elided_text_label.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -154,4 +156,32 @@ ModuleInlineStatusCell *KorvanTableViews::moduleInlineStatusCell(QWidget *parent
                                                                  const QColor &labelColor, const QString &tooltip)
 {
     return new ModuleInlineStatusCell(color, icon, label, labelColor, tooltip, parent);
+}
+
+QTableView *KorvanTableViews::moduleRecordTable(const QString &objectName, QAbstractItemModel *model, int cardColumn,
+                                               const QList<int> &columnWidths, int rowHeight, int iconSize)
+{
+    auto *table = new QTableView;
+    table->setObjectName(objectName);
+    table->setModel(model);
+    if (cardColumn >= 0)
+        table->setColumnHidden(cardColumn, true);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    table->setIconSize(QSize(iconSize, iconSize));
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(rowHeight);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    for (int c = 0; c < columnWidths.size(); ++c)
+        table->setColumnWidth(c, columnWidths.at(c));
+    followKorvanTheme(table, [table] { applyModuleDataTableBorder(table, moduleDataTableBorderContorno(table)); });
+    return table;
 }

@@ -56,6 +56,8 @@ private:
     ElidedTextLabel *m_label;
 };
 
+class QAbstractItemModel;
+
 class KorvanTableViews
 {
 public:
@@ -67,6 +69,12 @@ public:
     // Draws `border` on the table: no grid unless it asks for inner lines,
     // and the contour over the table's edges.
     static void applyModuleDataTableBorder(QTableView *table, const ModuleDataTableBorder &border);
+    // A read-only table of a record list model: no selection, no focus,
+    // fixed row height and column widths (so thousands of rows cost nothing
+    // until drawn), the card column hidden, left-aligned headers, the
+    // horizontal scroll bar always shown and the contour border.
+    static QTableView *moduleRecordTable(const QString &objectName, QAbstractItemModel *model, int cardColumn,
+                                         const QList<int> &columnWidths, int rowHeight, int iconSize);
     static ModuleInlineStatusCell *moduleInlineStatusCell(QWidget *parent, const QColor &color, const QString &icon,
                                                           const QString &label, const QColor &labelColor = {},
                                                           const QString &tooltip = {});

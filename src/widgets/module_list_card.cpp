@@ -5,6 +5,7 @@
 #include "theme/material_icons.h"
 
 #include <QFontMetrics>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -592,4 +593,20 @@ ModuleLeadingAvatar *KorvanListViews::moduleLeadingAvatarForModule(QWidget *pare
 QWidget *KorvanListViews::moduleTrailingChevron(QWidget *parent)
 {
     return new TrailingChevron(parent);
+}
+
+QListView *KorvanListViews::moduleRecordCards(const QString &objectName, QAbstractItemModel *model, int cardColumn)
+{
+    auto *cards = new QListView;
+    cards->setObjectName(objectName);
+    cards->setModel(model);
+    cards->setModelColumn(cardColumn);
+    cards->setItemDelegate(new ModuleDataMasterListDelegate(cards, QMargins(16, 2, 16, 2), cards));
+    cards->setFrameShape(QFrame::NoFrame);
+    cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cards->setUniformItemSizes(true);
+    cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cards->setContentsMargins(0, 8, 0, 80);
+    cards->setStyleSheet(QStringLiteral("QListView#%1 { background: transparent; }").arg(objectName));
+    return cards;
 }

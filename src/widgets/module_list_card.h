@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class QAbstractItemModel;
+class QListView;
 class QPainter;
 
 // Where the parts of a master-data list row go inside the row's rectangle.
@@ -201,4 +203,8 @@ public:
                                                     const QString &tooltip = {});
     static ModuleLeadingAvatar *moduleLeadingAvatarForModule(QWidget *parent, const QString &moduleId);
     static QWidget *moduleTrailingChevron(QWidget *parent);
+    // The cards of a record list model: its `cardColumn` painted by
+    // ModuleDataMasterListDelegate, rows of one height, no frame, on the
+    // page's background, with room at the bottom for a floating button.
+    static QListView *moduleRecordCards(const QString &objectName, QAbstractItemModel *model, int cardColumn);
 };

@@ -32,11 +32,7 @@ const Economico *GastosEventualesListModel::concepto(const GastoEventual &g) con
 
 QIcon GastosEventualesListModel::markIcon(const QString &name, const QColor &color) const
 {
-    const QString key = name + QLatin1Char('#') + QString::number(color.rgba(), 16);
-    auto it = m_icons.constFind(key);
-    if (it == m_icons.constEnd())
-        it = m_icons.insert(key, MaterialIcons::icon(name, color));
-    return it.value();
+    return m_icons.icon(name, color);
 }
 
 QColor GastosEventualesListModel::estadoColor(const GastoEventual &g) const

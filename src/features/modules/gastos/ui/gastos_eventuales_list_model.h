@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/material_icon_cache.h"
+
 #include "features/general/record_list_model.h"
 #include "features/modules/gastos/gastos_ambito.h"
 #include "features/modules/gastos/models/gasto_eventual.h"
@@ -41,5 +43,5 @@ private:
     QPointer<QWidget> m_context;
     QList<Economico> m_catalogo;
     std::unique_ptr<EconomicosPorId> m_porId;
-    mutable QHash<QString, QIcon> m_icons;
+    MaterialIconCache m_icons;
 };

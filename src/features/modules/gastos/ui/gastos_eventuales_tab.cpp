@@ -99,34 +99,14 @@ void GastosEventualesTab::buildStates()
             m_deps.abrir(m_model->recordAt(index.row()));
     };
 
-    m_table = new QTableView;
-    m_table->setObjectName(QStringLiteral("gastosEventualesTable"));
-    m_table->setModel(m_model);
-    m_table->setColumnHidden(GastosEventualesListModel::Card, true);
+    m_table = KorvanTableViews::moduleRecordTable(QStringLiteral("gastosEventualesTable"), m_model,
+                                                  GastosEventualesListModel::Card, {44, 110, 180, 160, 188, 200, 130, 140},
+                                                  48, 18);
+    m_table->setWordWrap(true);
     if (admin) {
         m_table->setColumnHidden(GastosEventualesListModel::Ejecutora, true);
         m_table->setColumnHidden(GastosEventualesListModel::Responsable, true);
     }
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setWordWrap(true);
-    m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setIconSize(QSize(18, 18));
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(48);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    static const int widths[] = {44, 110, 180, 160, 188, 200, 130, 140};
-    for (int c = 0; c < GastosEventualesListModel::TableColumns; ++c)
-        m_table->setColumnWidth(c, widths[c]);
-    followKorvanTheme(m_table, [this] {
-        KorvanTableViews::applyModuleDataTableBorder(m_table, KorvanTableViews::moduleDataTableBorderContorno(m_table));
-    });
     connect(m_table, &QTableView::clicked, this, open);
     auto *tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(tablePage);
@@ -135,17 +115,8 @@ void GastosEventualesTab::buildStates()
     tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_table));
     setListView(tablePage, m_model);
 
-    m_cards = new QListView;
-    m_cards->setObjectName(QStringLiteral("gastosEventualesCards"));
-    m_cards->setModel(m_model);
-    m_cards->setModelColumn(GastosEventualesListModel::Card);
-    m_cards->setItemDelegate(new ModuleDataMasterListDelegate(m_cards, QMargins(16, 2, 16, 2), m_cards));
-    m_cards->setFrameShape(QFrame::NoFrame);
-    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_cards->setUniformItemSizes(true);
-    m_cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_cards->setContentsMargins(0, 8, 0, 80);
-    m_cards->setStyleSheet(QStringLiteral("QListView#gastosEventualesCards { background: transparent; }"));
+    m_cards = KorvanListViews::moduleRecordCards(QStringLiteral("gastosEventualesCards"), m_model,
+                                                 GastosEventualesListModel::Card);
     connect(m_cards, &QListView::clicked, this, open);
     connect(m_cards, &QListView::activated, this, open);
     setSecondView(m_cards);

@@ -47,11 +47,7 @@ void GastosRecurrentesListModel::setEjecutoras(const QList<::Ejecutora> &ejecuto
 
 QIcon GastosRecurrentesListModel::markIcon(const QString &name, const QColor &color) const
 {
-    const QString key = name + QLatin1Char('#') + QString::number(color.rgba(), 16);
-    auto it = m_icons.constFind(key);
-    if (it == m_icons.constEnd())
-        it = m_icons.insert(key, MaterialIcons::icon(name, color));
-    return it.value();
+    return m_icons.icon(name, color);
 }
 
 QColor GastosRecurrentesListModel::estadoColor(const Servicio &s) const

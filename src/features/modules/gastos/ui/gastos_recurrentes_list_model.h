@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/material_icon_cache.h"
+
 #include "features/general/record_list_model.h"
 #include "features/modules/gastos/domain/gastos_recurrentes_vista.h"
 #include "features/modules/servicios/models/servicio.h"
@@ -53,5 +55,5 @@ private:
 
     QPointer<QWidget> m_context;
     gastos_recurrentes_vista::EjecutorasPorId m_ejecutoras;
-    mutable QHash<QString, QIcon> m_icons;
+    MaterialIconCache m_icons;
 };

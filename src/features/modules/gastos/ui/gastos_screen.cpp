@@ -367,31 +367,9 @@ void GastosScreen::buildRecurrentePage(StatePages &pages)
             showGastosRecurrentesSheet(m_recModel->recordAt(index.row()));
     };
 
-    m_recTable = new QTableView;
-    m_recTable->setObjectName(QStringLiteral("gastosRecurrentesTable"));
-    m_recTable->setModel(m_recModel);
-    m_recTable->setColumnHidden(GastosRecurrentesListModel::Card, true);
-    m_recTable->setSelectionMode(QAbstractItemView::NoSelection);
-    m_recTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_recTable->setFocusPolicy(Qt::NoFocus);
-    m_recTable->setWordWrap(false);
-    m_recTable->setTextElideMode(Qt::ElideRight);
-    m_recTable->setIconSize(QSize(18, 18));
-    m_recTable->verticalHeader()->hide();
-    m_recTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_recTable->verticalHeader()->setDefaultSectionSize(48);
-    m_recTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_recTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_recTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_recTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_recTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    static const int widths[] = {44, 120, 104, 200, 160, 200, 120, 120, 120, 130, 130, 130};
-    for (int c = 0; c < GastosRecurrentesListModel::TableColumns; ++c)
-        m_recTable->setColumnWidth(c, widths[c]);
-    followKorvanTheme(m_recTable, [this] {
-        KorvanTableViews::applyModuleDataTableBorder(m_recTable,
-                                                     KorvanTableViews::moduleDataTableBorderContorno(m_recTable));
-    });
+    m_recTable = KorvanTableViews::moduleRecordTable(QStringLiteral("gastosRecurrentesTable"), m_recModel,
+                                                     GastosRecurrentesListModel::Card,
+                                                     {44, 120, 104, 200, 160, 200, 120, 120, 120, 130, 130, 130}, 48, 18);
     connect(m_recTable, &QTableView::clicked, this, open);
     auto *tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(tablePage);
@@ -400,17 +378,8 @@ void GastosScreen::buildRecurrentePage(StatePages &pages)
     tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_recTable));
     setListView(tablePage, m_recModel);
 
-    m_recCards = new QListView;
-    m_recCards->setObjectName(QStringLiteral("gastosRecurrentesCards"));
-    m_recCards->setModel(m_recModel);
-    m_recCards->setModelColumn(GastosRecurrentesListModel::Card);
-    m_recCards->setItemDelegate(new ModuleDataMasterListDelegate(m_recCards, QMargins(16, 2, 16, 2), m_recCards));
-    m_recCards->setFrameShape(QFrame::NoFrame);
-    m_recCards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_recCards->setUniformItemSizes(true);
-    m_recCards->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_recCards->setContentsMargins(0, 8, 0, 80);
-    m_recCards->setStyleSheet(QStringLiteral("QListView#gastosRecurrentesCards { background: transparent; }"));
+    m_recCards = KorvanListViews::moduleRecordCards(QStringLiteral("gastosRecurrentesCards"), m_recModel,
+                                                    GastosRecurrentesListModel::Card);
     connect(m_recCards, &QListView::clicked, this, open);
     connect(m_recCards, &QListView::activated, this, open);
     setSecondView(m_recCards);

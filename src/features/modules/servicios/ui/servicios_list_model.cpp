@@ -28,12 +28,7 @@ void ServiciosListModel::setNombresEjecutora(servicios_kpi::NombresEjecutora nom
 
 QIcon ServiciosListModel::markIcon(const QString &name, const QColor &color) const
 {
-    // A handful of marks for thousands of cells: each glyph is drawn once.
-    const QString key = name + QLatin1Char('#') + QString::number(color.rgba(), 16);
-    auto it = m_icons.constFind(key);
-    if (it == m_icons.constEnd())
-        it = m_icons.insert(key, MaterialIcons::icon(name, color));
-    return it.value();
+    return m_icons.icon(name, color);
 }
 
 QVariant ServiciosListModel::headerData(int section, Qt::Orientation orientation, int role) const

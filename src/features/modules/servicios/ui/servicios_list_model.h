@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/material_icon_cache.h"
+
 #include "features/general/record_list_model.h"
 #include "features/modules/servicios/domain/servicios_kpi.h"
 #include "features/modules/servicios/models/servicio.h"
@@ -67,7 +69,7 @@ private:
 
     QPointer<QWidget> m_context;
     servicios_kpi::NombresEjecutora m_nombres;
-    mutable QHash<QString, QIcon> m_icons;
+    MaterialIconCache m_icons;
 };
 
 // Table cells drawn straight with the painter: the style sheet's item

@@ -180,31 +180,10 @@ void ServiciosScreen::buildStates()
     };
 
     // Table: fixed row heights and column widths, so thousands of rows cost nothing until drawn.
-    m_table = new QTableView;
-    m_table->setObjectName(QStringLiteral("serviciosTable"));
-    m_table->setModel(m_model);
-    m_table->setColumnHidden(ServiciosListModel::Card, true);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setFocusPolicy(Qt::NoFocus);
-    m_table->setWordWrap(false);
-    m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setIconSize(QSize(20, 20));
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(44);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_table = KorvanTableViews::moduleRecordTable(
+        QStringLiteral("serviciosTable"), m_model, ServiciosListModel::Card,
+        {44, 120, 100, 200, 150, 200, 120, 90, 110, 120, 130, 120, 130, 120, 130}, 44, 20);
     m_table->setMouseTracking(true);
-    static const int widths[] = {44, 120, 100, 200, 150, 200, 120, 90, 110, 120, 130, 120, 130, 120, 130};
-    for (int c = 0; c < ServiciosListModel::TableColumns; ++c)
-        m_table->setColumnWidth(c, widths[c]);
-    followKorvanTheme(m_table, [this] {
-        KorvanTableViews::applyModuleDataTableBorder(m_table, KorvanTableViews::moduleDataTableBorderContorno(m_table));
-    });
     m_table->setItemDelegate(new ServiciosTableCellDelegate(m_table));
     connect(m_table, &QTableView::clicked, this, open);
     m_tablePage = new QWidget;
@@ -216,18 +195,8 @@ void ServiciosScreen::buildStates()
     setListView(m_tablePage, m_model);
 
     // Cards: the painted list card, one per service, laid out as they scroll in.
-    m_cards = new QListView;
-    m_cards->setObjectName(QStringLiteral("serviciosCards"));
-    m_cards->setModel(m_model);
-    m_cards->setModelColumn(ServiciosListModel::Card);
-    m_cards->setItemDelegate(new ModuleDataMasterListDelegate(m_cards, QMargins(16, 2, 16, 2), m_cards));
-    m_cards->setFrameShape(QFrame::NoFrame);
-    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_cards->setUniformItemSizes(true);
-    m_cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_cards = KorvanListViews::moduleRecordCards(QStringLiteral("serviciosCards"), m_model, ServiciosListModel::Card);
     m_cards->setMouseTracking(true);
-    m_cards->setContentsMargins(0, 8, 0, 80);
-    m_cards->setStyleSheet(QStringLiteral("QListView#serviciosCards { background: transparent; }"));
     connect(m_cards, &QListView::clicked, this, open);
     connect(m_cards, &QListView::activated, this, open);
     setSecondView(m_cards);

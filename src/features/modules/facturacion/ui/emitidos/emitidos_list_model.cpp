@@ -33,11 +33,7 @@ void EmitidosListModel::setArchivoOcupado(const QString &clave)
 
 QIcon EmitidosListModel::markIcon(const QString &name, const QColor &color) const
 {
-    const QString key = name + QLatin1Char('#') + QString::number(color.rgba(), 16);
-    auto it = m_icons.constFind(key);
-    if (it == m_icons.constEnd())
-        it = m_icons.insert(key, MaterialIcons::icon(name, color));
-    return it.value();
+    return m_icons.icon(name, color);
 }
 
 bool EmitidosListModel::conDetraccion(const SunatDocumento &d) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/material_icon_cache.h"
+
 #include "features/general/record_list_model.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
 
@@ -61,5 +63,5 @@ private:
 
     QPointer<QWidget> m_context;
     QString m_archivoOcupado;
-    mutable QHash<QString, QIcon> m_icons;
+    MaterialIconCache m_icons;
 };
