@@ -771,7 +771,7 @@ void TstGastosScreen::snapshots()
     for (const bool dark : {false, true}) {
         useTheme(dark);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
-        for (const int width : {760, 1200}) {
+        for (const int width : {760, 1640}) {
             Fixture f;
             f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(serviciosMuestra())));
             f.open(GastosAmbitoModulo::operativo, width);

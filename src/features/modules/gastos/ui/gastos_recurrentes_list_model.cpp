@@ -71,6 +71,11 @@ QVariant GastosRecurrentesListModel::headerData(int section, Qt::Orientation ori
             return QStringLiteral("Utilidad operativa (total − recurrentes − detracción empresa)");
         return {};
     }
+    if (role == Qt::TextAlignmentRole) {
+        // Amount headers stand over their right-aligned figures.
+        const bool monto = section == MontoFlete || section == Total || section == Recurrente || section == Utilidad;
+        return int((monto ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
     if (role != Qt::DisplayRole)
         return {};
     static const QStringList heads{QString(),
