@@ -51,6 +51,8 @@ void paintCardBorder(QPainter *painter, const QRectF &card, const KorvanThemeDat
 // Hover and press overlay of the ink area.
 void paintInk(QPainter *painter, const QRectF &card, const KorvanThemeData &theme, bool hovered, bool pressed);
 void paintLeadingTile(QPainter *painter, const QRectF &tile, const KorvanThemeData &theme, const QString &moduleId);
+// The same tile with an icon of its own in place of the module's.
+void paintLeadingTileIcon(QPainter *painter, const QRectF &tile, const KorvanThemeData &theme, const QString &icon);
 void paintChevron(QPainter *painter, const QRectF &rect, const KorvanThemeData &theme);
 } // namespace ModuleListCardPaint
 
@@ -128,8 +130,20 @@ public:
     // Optional: BelowTitleTrailingRole, a text in bold at the end of the
     // lines under the title (they give way to it); ChipsRole, a QVariantList
     // of QVariantMaps {"label", "icon", "color" (QColor)} drawn as small
-    // chips in one row under those lines.
-    enum Role { ModuleIdRole = Qt::UserRole + 1, BelowTitleRole, TitleMetaRole, BelowTitleTrailingRole, ChipsRole };
+    // chips in one row under those lines; LeadingIconRole, an icon name
+    // painted in the leading tile in place of the module's; NoteRole, a
+    // warning under everything in the theme's error colour, at most 2 lines.
+    enum Role {
+        ModuleIdRole = Qt::UserRole + 1,
+        BelowTitleRole,
+        TitleMetaRole,
+        BelowTitleTrailingRole,
+        ChipsRole,
+        LeadingIconRole,
+        NoteRole,
+    };
+    static constexpr int noteGap = 6;
+    static constexpr int noteMaxLines = 2;
     static constexpr int chipHeight = 22;
     static constexpr int chipsGap = 6;
     // Between the title and its meta text.
