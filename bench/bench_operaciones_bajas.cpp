@@ -69,6 +69,7 @@ QList<OperacionBaja> bajas()
 
 struct Cifra
 {
+    double primera = 0;
     double mediana = 0;
     double peor = 0;
 };
@@ -83,8 +84,10 @@ Cifra medir(F &&f)
         f(i);
         ms.append(t.nsecsElapsed() / 1e6);
     }
+    // The first run apart: it fills an empty list.
+    const double primera = ms.takeFirst();
     std::sort(ms.begin(), ms.end());
-    return {ms.at(ms.size() / 2), ms.last()};
+    return {primera, ms.at(ms.size() / 2), ms.last()};
 }
 
 } // namespace
@@ -120,6 +123,13 @@ int main(int argc, char **argv)
             continuables += section.listModel()->puedeContinuar(r) ? 1 : 0;
     });
 
+    // The model alone, without a view following it.
+    OperacionesBajasComprobantesModel soloModelo(&section);
+    const auto predicado = [&indice](const OperacionesBajaComprobante &f) {
+        return OperacionesBajaReglas::puedeContinuarAnulacion(f, indice);
+    };
+    const Cifra cModelo = medir([&](int i) { soloModelo.setFilas(i % 2 ? sinUna : filas, predicado); });
+
     // The same test over the plain list of communications, as it would scan them.
     int porBarrido = 0;
     const Cifra cBarrido = medir([&](int) {
@@ -129,13 +139,18 @@ int main(int argc, char **argv)
     });
 
     out << "vouchers " << kComprobantes << ", RA lines " << kLineas << ", continuable rows " << continuables
-        << " (scan agrees: " << (porBarrido == continuables || porBarrido == continuables + 1 ? "yes" : "NO") << ")\n";
+        << " (scan agrees: " << (porBarrido == continuables ? "yes" : "NO") << ")\n";
     out << QStringLiteral("index of the RA lines (once per load): median %1 ms, worst %2 ms\n")
                .arg(cIndice.mediana, 0, 'f', 2)
                .arg(cIndice.peor, 0, 'f', 2);
+    out << QStringLiteral("candidates list, first fill of the empty list: %1 ms\n").arg(cLista.primera, 0, 'f', 2);
     out << QStringLiteral("candidates list rebuild (budget 16 ms): median %1 ms, worst %2 ms\n")
                .arg(cLista.mediana, 0, 'f', 2)
                .arg(cLista.peor, 0, 'f', 2);
+    out << QStringLiteral("the model alone: first fill %1 ms, rebuild median %2 ms, worst %3 ms\n")
+               .arg(cModelo.primera, 0, 'f', 2)
+               .arg(cModelo.mediana, 0, 'f', 2)
+               .arg(cModelo.peor, 0, 'f', 2);
     out << QStringLiteral("same test scanning the lines: median %1 ms, worst %2 ms (%3x the indexed rebuild)\n")
                .arg(cBarrido.mediana, 0, 'f', 2)
                .arg(cBarrido.peor, 0, 'f', 2)

@@ -66,12 +66,12 @@ const char *const kBoletasMes =
     "\"cliente\":{\"num_doc\":\"44556677\",\"razon_social\":\"Ana Quispe\"}}]}";
 // The pending RA that covers F001-50, and a voiding summary answered with code 0.
 const char *const kBajasMes =
-    "{\"items\":[{\"id\":9,\"identifier\":\"RA-20250311-1\",\"estado\":\"pendiente\",\"fecha_generacion\":\"2025-03-11\","
+    "{\"items\":[{\"id\":9,\"identifier\":\"RA-20250311-1\",\"sunat_status\":\"pendiente\",\"fecha_generacion\":\"2025-03-11\","
     "\"detalles\":[{\"tipo_documento\":\"01\",\"serie\":\"F001\",\"correlativo\":\"50\",\"motivo\":\"Duplicado\"}],"
     "\"sunat_description\":\"El documento tiene una observación 4287\"}]}";
 const char *const kResumenesMes =
     "{\"items\":[{\"id\":5,\"tipo\":\"anulacion\",\"identifier\":\"RC-20250309-2\",\"fecha_resumen\":\"2025-03-09\","
-    "\"estado\":\"aceptado\",\"sunat_code\":0}]}";
+    "\"sunat_status\":\"aceptado\",\"sunat_code\":0}]}";
 
 struct Fixture
 {
@@ -240,6 +240,8 @@ void TstOperacionesBajasUi::comunicacionesTextos()
     QCOMPARE(rcLineas.value(0), QStringLiteral("0 comprobantes"));
     QVERIFY2(rcLineas.value(1).endsWith(QStringLiteral(" · Cód. 0")), qPrintable(rcLineas.value(1)));
     QCOMPARE(m->cellText(1, M::Codigo), QStringLiteral("0"));
+    QCOMPARE(m->cellText(0, M::Estado), QStringLiteral("pendiente"));
+    QCOMPARE(m->index(1, M::Card).data(M::EstadoRole).toString(), QStringLiteral("aceptado"));
     QCOMPARE(m->cellText(1, M::Tipo), QStringLiteral("Anulación"));
 }
 
