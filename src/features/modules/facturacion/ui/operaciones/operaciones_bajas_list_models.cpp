@@ -29,6 +29,18 @@ QVariantMap chip(const QString &label, const QString &icon, const QColor &color)
     return {{QStringLiteral("label"), label}, {QStringLiteral("icon"), icon}, {QStringLiteral("color"), color}};
 }
 
+// The table's header: start-aligned titles, none for the card column.
+QVariant encabezado(const QStringList &titulos, int section, Qt::Orientation orientation, int role)
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    return section >= 0 && section < titulos.size() ? titulos.at(section) : QVariant();
+}
+
 const QColor kColorRa = QColor::fromRgba(0xFF6366F1);
 const QColor kColorRc = QColor::fromRgba(0xFF0EA5E9);
 
@@ -118,12 +130,6 @@ std::optional<QString> OperacionesBajasListModel::descripcionSunat(const Operaci
 
 QVariant OperacionesBajasListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return {};
     static const QStringList heads{QString(),
                                    QStringLiteral("Identificador"),
                                    QStringLiteral("Referencia"),
@@ -132,7 +138,7 @@ QVariant OperacionesBajasListModel::headerData(int section, Qt::Orientation orie
                                    FacturacionSunatEstadoActual::encabezadoTabla(),
                                    QStringLiteral("Código"),
                                    QStringLiteral("Observación")};
-    return section >= 0 && section < heads.size() ? heads.at(section) : QVariant();
+    return encabezado(heads, section, orientation, role);
 }
 
 QVariant OperacionesBajasListModel::cellData(const OperacionAnulacionItem &item, int column, int role) const
@@ -251,12 +257,6 @@ bool OperacionesBajasComprobantesModel::mostrarMotivoNoElegible(const Operacione
 
 QVariant OperacionesBajasComprobantesModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return {};
     static const QStringList heads{QString(),
                                    QStringLiteral("Número"),
                                    QStringLiteral("Tipo"),
@@ -265,7 +265,7 @@ QVariant OperacionesBajasComprobantesModel::headerData(int section, Qt::Orientat
                                    QStringLiteral("Total"),
                                    FacturacionSunatEstadoActual::encabezadoTabla(),
                                    QStringLiteral("Elegibilidad")};
-    return section >= 0 && section < heads.size() ? heads.at(section) : QVariant();
+    return encabezado(heads, section, orientation, role);
 }
 
 QVariant OperacionesBajasComprobantesModel::cellData(const OperacionesBajaComprobante &fila, int column, int role) const
