@@ -176,6 +176,7 @@ private slots:
     void candidatosVacios();
     void errorSobreFilasReintentaSoloComprobantes();
     void errorSinFilas();
+    void teclaRefrescarRecargaLaPestana();
     void detalleShellAlturas_data();
     void detalleShellAlturas();
     void detalleKit();
@@ -429,6 +430,37 @@ void TstOperacionesBajasUi::errorSinFilas()
     QVERIFY(neutro && !neutro->positivo());
     QCOMPARE(neutro->mensajeLabel()->text(), QStringLiteral("No se pudo obtener el listado de comprobantes."));
     QVERIFY(!neutro->tituloLabel()->isVisible());
+}
+
+void TstOperacionesBajasUi::teclaRefrescarRecargaLaPestana()
+{
+    // The refresh key reloads the whole tab; only "Reintentar" reloads the vouchers alone.
+    QStringList llamadas;
+    const auto refrescar = [&llamadas](bool force, bool silent) {
+        llamadas << QStringLiteral("refrescar %1 %2").arg(force).arg(silent);
+    };
+    const auto pulsarF5 = [](QWidget *window, QWidget *focus) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F5);
+    };
+    OperacionesBajasListSection comunicaciones({.refrescar = refrescar});
+    comunicaciones.setDatos({.items = {OperacionAnulacionItem::ra(OperacionBaja{.id = 3})}});
+    Fixture::mostrar(&comunicaciones, 900);
+    pulsarF5(&comunicaciones, comunicaciones.table());
+    comunicaciones.hide();
+    OperacionesBajasComprobantesSection candidatos(
+        {.refrescar = refrescar, .reintentar = [&llamadas] { llamadas << QStringLiteral("reintentar"); }});
+    OperacionesBajaComprobante fila;
+    fila.documento.id = 1;
+    candidatos.setDatos({.filas = {fila}, .error = QStringLiteral("Sin conexión.")});
+    Fixture::mostrar(&candidatos, 900);
+    pulsarF5(&candidatos, candidatos.table());
+    QTest::mouseClick(candidatos.errorBanner()->findChild<QPushButton *>(QStringLiteral("recordListBannerRetry")),
+                      Qt::LeftButton);
+    QCOMPARE(llamadas, (QStringList{QStringLiteral("refrescar 1 0"), QStringLiteral("refrescar 1 0"),
+                                    QStringLiteral("reintentar")}));
 }
 
 void TstOperacionesBajasUi::detalleShellAlturas_data()

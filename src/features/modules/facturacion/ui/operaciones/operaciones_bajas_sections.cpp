@@ -57,7 +57,6 @@ void OperacionesBajasSeccion::construir(const Tabla &t, QWidget *errorPage)
     m_table->setColumnHidden(t.cardColumn, true);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->setWordWrap(true);
     m_table->setIconSize(QSize(22, 22));
