@@ -107,9 +107,9 @@ OperacionesComunicacionDetalleShell::OperacionesComunicacionDetalleShell(const Q
     m_progreso->setTextVisible(false);
     m_progreso->setFixedHeight(2);
     followKorvanTheme(m_progreso, [this] {
-        QPalette p = m_progreso->palette();
-        p.setColor(QPalette::Highlight, KorvanTheme::of(m_progreso).scheme.primary);
-        m_progreso->setPalette(p);
+        m_progreso->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
+                                                 "QProgressBar::chunk { background: %1; }")
+                                      .arg(korvan_color::cssColor(KorvanTheme::of(m_progreso).scheme.primary)));
     });
     column->addWidget(m_progreso);
 
@@ -255,7 +255,11 @@ QWidget *operacionesComunicacionTipoChip(QWidget *context, const QString &icon, 
     row->setObjectName(QStringLiteral("operacionesComunicacionTipoChip"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FinanzasSheetTheme::compactChoiceChip(context, icon, label, {}, true));
+    FinanzasChoiceChip *chip = FinanzasSheetTheme::compactChoiceChip(context, icon, label, {}, true);
+    // A badge: shown as selected, not greyed out, and still without an action.
+    chip->setEnabled(true);
+    chip->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(chip);
     layout->addStretch(1);
     return row;
 }
