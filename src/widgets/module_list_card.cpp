@@ -103,6 +103,13 @@ int lineHeight(const KorvanTextStyle &style, const QWidget *context)
     return std::max(QFontMetrics(style.font(context)).height(), int(std::ceil(style.lineHeight())));
 }
 
+// A note keeps room for its two lines whatever the row's width, so a row's
+// height never depends on where its text wraps.
+int noteHeight(const QString &, const QWidget *context)
+{
+    return ModuleDataMasterListDelegate::noteMaxLines * lineHeight(KorvanTheme::cardSubtitleStyle(context), context);
+}
+
 } // namespace
 
 // ---- layout
@@ -177,6 +184,12 @@ void ModuleListCardPaint::paintInk(QPainter *painter, const QRectF &card, const 
 void ModuleListCardPaint::paintLeadingTile(QPainter *painter, const QRectF &tile, const KorvanThemeData &theme,
                                            const QString &moduleId)
 {
+    paintLeadingTileIcon(painter, tile, theme, KorvanTheme::moduleIconOutlined(moduleId));
+}
+
+void ModuleListCardPaint::paintLeadingTileIcon(QPainter *painter, const QRectF &tile, const KorvanThemeData &theme,
+                                               const QString &iconName)
+{
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
@@ -184,7 +197,7 @@ void ModuleListCardPaint::paintLeadingTile(QPainter *painter, const QRectF &tile
     painter->drawRoundedRect(tile, ModuleListCardLayout::leadingRadius, ModuleListCardLayout::leadingRadius);
     const qreal size = ModuleListCardLayout::leadingIconSize;
     const QRectF icon(tile.center() - QPointF(size / 2, size / 2), QSizeF(size, size));
-    MaterialIcons::paint(painter, icon, KorvanTheme::moduleIconOutlined(moduleId), theme.scheme.onSurfaceVariant);
+    MaterialIcons::paint(painter, icon, iconName, theme.scheme.onSurfaceVariant);
     painter->restore();
 }
 
@@ -357,6 +370,9 @@ int ModuleDataMasterListDelegate::contentHeight(const QModelIndex &index) const
             + int(below.size()) * lineHeight(KorvanTheme::cardSubtitleStyle(context), context);
     if (!index.data(ChipsRole).toList().isEmpty())
         height += chipsGap + chipHeight;
+    const QString note = index.data(NoteRole).toString();
+    if (!note.isEmpty())
+        height += noteGap + noteHeight(note, context);
     return height;
 }
 
@@ -380,7 +396,11 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
     ModuleListCardPaint::paintCardFill(painter, layout.card, theme);
     ModuleListCardPaint::paintInk(painter, layout.card, theme, option.state & QStyle::State_MouseOver,
                                   option.state & QStyle::State_Sunken);
-    ModuleListCardPaint::paintLeadingTile(painter, layout.leading, theme, index.data(ModuleIdRole).toString());
+    const QString leadingIcon = index.data(LeadingIconRole).toString();
+    if (leadingIcon.isEmpty())
+        ModuleListCardPaint::paintLeadingTile(painter, layout.leading, theme, index.data(ModuleIdRole).toString());
+    else
+        ModuleListCardPaint::paintLeadingTileIcon(painter, layout.leading, theme, leadingIcon);
 
     const KorvanTextStyle titleStyle = KorvanTheme::cardTitleStyle(context);
     const KorvanTextStyle belowStyle = KorvanTheme::cardSubtitleStyle(context);
@@ -492,6 +512,33 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
             x += w + chipsGap;
         }
         painter->restore();
+    }
+    const QString note = index.data(NoteRole).toString();
+    if (!note.isEmpty()) {
+        const KorvanTextStyle noteStyle = KorvanTheme::cardSubtitleStyle(context);
+        painter->setFont(noteStyle.font(context));
+        painter->setPen(theme.scheme.error);
+        const QFontMetrics metrics = painter->fontMetrics();
+        // The note ends the content.
+        const int height = noteHeight(note, context);
+        const QRectF box(layout.content.left(), layout.content.bottom() - height, width, height);
+        // Two lines at most: whatever the second cannot hold ends in an ellipsis.
+        QString shown = note;
+        if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, note).height() > box.height()) {
+            // The first line ends at the last word break that fits, else at the last character that does.
+            int breakAt = 0;
+            for (int i = int(note.indexOf(QLatin1Char(' '))); i > 0; i = int(note.indexOf(QLatin1Char(' '), i + 1))) {
+                if (metrics.horizontalAdvance(note.left(i)) > width)
+                    break;
+                breakAt = i;
+            }
+            if (breakAt == 0)
+                while (breakAt < note.size() && metrics.horizontalAdvance(note.left(breakAt + 1)) <= width)
+                    ++breakAt;
+            shown = note.left(breakAt) + QLatin1Char('\n')
+                + metrics.elidedText(note.mid(breakAt).trimmed(), Qt::ElideRight, width);
+        }
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
     }
     ModuleListCardPaint::paintChevron(painter, layout.trailing, theme);
     ModuleListCardPaint::paintCardBorder(painter, layout.card, theme);

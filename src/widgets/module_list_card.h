@@ -53,6 +53,8 @@ void paintCardBorder(QPainter *painter, const QRectF &card, const KorvanThemeDat
 // Hover and press overlay of the ink area.
 void paintInk(QPainter *painter, const QRectF &card, const KorvanThemeData &theme, bool hovered, bool pressed);
 void paintLeadingTile(QPainter *painter, const QRectF &tile, const KorvanThemeData &theme, const QString &moduleId);
+// The same tile with an icon of its own in place of the module's.
+void paintLeadingTileIcon(QPainter *painter, const QRectF &tile, const KorvanThemeData &theme, const QString &icon);
 void paintChevron(QPainter *painter, const QRectF &rect, const KorvanThemeData &theme);
 } // namespace ModuleListCardPaint
 
@@ -133,15 +135,22 @@ public:
     // chips in one row under those lines; BelowTitleLineTrailingRole, a
     // QVariantList with one entry per line under the title: none, or a
     // QVariantMap {"text", "strong" (bool), "color" (QColor, optional)} drawn
-    // at the end of that line alone (strong: bold in the title's size).
+    // at the end of that line alone (strong: bold in the title's size);
+    // LeadingIconRole, an icon name painted in the leading tile in place of
+    // the module's; NoteRole, a warning under everything in the theme's error
+    // colour, at most 2 lines.
     enum Role {
         ModuleIdRole = Qt::UserRole + 1,
         BelowTitleRole,
         TitleMetaRole,
         BelowTitleTrailingRole,
         ChipsRole,
-        BelowTitleLineTrailingRole
+        BelowTitleLineTrailingRole,
+        LeadingIconRole,
+        NoteRole,
     };
+    static constexpr int noteGap = 6;
+    static constexpr int noteMaxLines = 2;
     static constexpr int chipHeight = 22;
     static constexpr int chipsGap = 6;
     // Between the title and its meta text.

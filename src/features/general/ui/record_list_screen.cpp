@@ -75,16 +75,23 @@ QWidget *RecordListScreen::buildErrorBanner()
     auto *retry = new QPushButton(QStringLiteral("Reintentar"));
     retry->setObjectName(QStringLiteral("recordListBannerRetry"));
     setKorvanStyleVariant(retry, KorvanStyleVariant::textButton);
-    connect(retry, &QPushButton::clicked, this, [this] { reloadList(true); });
+    connect(retry, &QPushButton::clicked, this, [this] { retryList(); });
     row->addWidget(retry, 0, Qt::AlignVCenter);
-    followKorvanTheme(banner, [banner, icon, this] {
-        const KorvanThemeData t = KorvanTheme::of(banner);
-        banner->setStyleSheet(QStringLiteral("QWidget#recordListErrorBanner { background: %1; }")
-                                  .arg(korvan_color::cssColor(t.scheme.errorContainer)));
-        icon->setPixmap(MaterialIcons::icon(QStringLiteral("error_outline_rounded"), t.scheme.onErrorContainer).pixmap(20, 20));
-        t.text.bodyMedium.withColor(t.scheme.onErrorContainer).applyTo(m_bannerText);
-    });
+    m_bannerIcon = icon;
+    m_banner = banner;
+    followKorvanTheme(banner, [this] { styleErrorBanner(); });
     return banner;
+}
+
+void RecordListScreen::styleErrorBanner()
+{
+    const KorvanThemeData t = KorvanTheme::of(m_banner);
+    m_banner->setStyleSheet(QStringLiteral("QWidget#recordListErrorBanner { background: %1; border-radius: %2px; }")
+                                .arg(korvan_color::cssColor(t.scheme.errorContainer))
+                                .arg(m_bannerFloating ? 12 : 0));
+    m_bannerIcon->setPixmap(
+        MaterialIcons::icon(QStringLiteral("error_outline_rounded"), t.scheme.onErrorContainer).pixmap(20, 20));
+    t.text.bodyMedium.withColor(t.scheme.onErrorContainer).applyTo(m_bannerText);
 }
 
 void RecordListScreen::setStatePages(StatePages pages)
@@ -93,7 +100,7 @@ void RecordListScreen::setStatePages(StatePages pages)
     m_states->addWidget(m_pages.error);
     m_states->addWidget(m_pages.empty);
     if (m_pages.retry)
-        connect(m_pages.retry, &QAbstractButton::clicked, this, [this] { reloadList(true); });
+        connect(m_pages.retry, &QAbstractButton::clicked, this, [this] { retryList(); });
 }
 
 void RecordListScreen::addStatePage(QWidget *page)
@@ -131,6 +138,39 @@ void RecordListScreen::setSecondViewBelowWidth(int width)
 void RecordListScreen::setErrorRows(ErrorRows rows)
 {
     m_errorRows = rows;
+}
+
+void RecordListScreen::setErrorBannerFloating(const QMargins &margins)
+{
+    const bool first = !m_bannerFloating;
+    m_bannerFloating = margins;
+    if (first) {
+        m_listArea->layout()->removeWidget(m_banner);
+        m_listArea->installEventFilter(this);
+        styleErrorBanner();
+        // At most two lines of error text.
+        const QFontMetrics metrics(m_bannerText->font());
+        m_bannerText->setMaximumHeight(2 * metrics.lineSpacing());
+    }
+    placeFloatingBanner();
+}
+
+void RecordListScreen::placeFloatingBanner()
+{
+    if (!m_bannerFloating)
+        return;
+    const QMargins &m = *m_bannerFloating;
+    const int width = std::max(0, m_listArea->width() - m.left() - m.right());
+    const int height = m_banner->hasHeightForWidth() ? m_banner->heightForWidth(width) : m_banner->sizeHint().height();
+    m_banner->setGeometry(m.left(), m.top(), width, height);
+    m_banner->raise();
+}
+
+bool RecordListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_listArea && event->type() == QEvent::Resize)
+        placeFloatingBanner();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool RecordListScreen::showingSecondView() const
@@ -179,9 +219,13 @@ void RecordListScreen::updateListState()
     const int rows = m_rows ? m_rows->rowCount() : 0;
     if (const std::optional<QString> error = listError()) {
         m_state = ListState::error;
-        if (m_errorRows == ErrorRows::kept && rows > 0) {
+        const bool banner = (m_errorRows == ErrorRows::kept && rows > 0) || m_errorRows == ErrorRows::keptOverErrorPage;
+        if (banner) {
             m_bannerText->setText(*error);
             m_banner->show();
+            placeFloatingBanner();
+        }
+        if (banner && rows > 0) {
             showListPage();
             return;
         }

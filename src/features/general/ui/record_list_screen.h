@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -40,6 +41,8 @@ public:
         // The rows shown stay, under a line with the error and "Reintentar";
         // with no rows, the error page.
         kept,
+        // As kept, and with no rows the line stays too, over the error page.
+        keptOverErrorPage,
     };
 
     static constexpr int selfRefreshAfterMs = 5000;
@@ -77,6 +80,8 @@ protected:
     // Starts a reload without waiting for it: forced for the user's retry and
     // refresh key and for forced checks, unforced for the others.
     virtual void reloadList(bool force) = 0;
+    // "Reintentar" of the error page and of the error line: by default a forced reload.
+    virtual void retryList() { reloadList(true); }
 
     // The empty state: its title and line (none hides the line), or another
     // page of the screen's own (added with addStatePage) in its place.
@@ -121,6 +126,9 @@ protected:
     // ...the second one while the list area is narrower than `width`.
     void setSecondViewBelowWidth(int width);
     void setErrorRows(ErrorRows rows);
+    // The error line over kept rows floats over their top edge (a rounded
+    // panel inset by `margins`) instead of pushing them down.
+    void setErrorBannerFloating(const QMargins &margins);
 
     // The search row, wired to searchField(), setListSearch() and searchSubmitted().
     ModuleDataListSearchBar *createSearchBar(const QString &hint, const QString &expandedHint, QWidget *parent);
@@ -152,8 +160,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeFloatingBanner();
+    void styleErrorBanner();
     void runSelfRefresh(bool force);
     void showListPage();
     QWidget *buildErrorBanner();
@@ -172,6 +183,8 @@ private:
     QWidget *m_listArea;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
+    QLabel *m_bannerIcon = nullptr;
+    std::optional<QMargins> m_bannerFloating;
     QStackedWidget *m_states;
     QWidget *m_loadingPage;
     StatePages m_pages;

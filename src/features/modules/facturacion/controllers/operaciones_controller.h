@@ -160,6 +160,9 @@ public:
     QCoro::Task<void> refreshBajas(bool force = false, bool silent = false);
     // All months or none: a failing month fails the whole load.
     QCoro::Task<void> refreshBajasMeses(QStringList meses);
+    // The voucher rows alone (the voids tab's "Reintentar" forces it); an
+    // older reload's answer is dropped.
+    QCoro::Task<void> refreshComprobantesBajas(bool force = false);
 
     // Sent once, never retried. After a time-out or a lost answer of the two
     // creations the tab is reloaded with force before anything is offered

@@ -515,6 +515,14 @@ QCoro::Task<void> OperacionesController::refreshBajas(bool force, bool silent)
     emit changed();
 }
 
+QCoro::Task<void> OperacionesController::refreshComprobantesBajas(bool force)
+{
+    if (m_loadingComprobantesBajas)
+        co_return;
+    QCoro::Task<void> recargando = refreshComprobantesBajas(force, false, ++m_generacionComprobantes);
+    co_await std::move(recargando);
+}
+
 QCoro::Task<void> OperacionesController::refreshComprobantesBajas(bool force, bool silent, quint64 generacion)
 {
     if (operaciones_bajas_refresco::omitirComprobantes(m_loadingComprobantesBajas, force, !m_comprobantesBajas.isEmpty(),

@@ -1,0 +1,159 @@
+// The voids tab's candidates list over 10,000 vouchers of a month against
+// 1,000 RA lines: the once-per-load index of the lines, and the list's
+// rebuild (every row's can-continue test through the index, the rows synced
+// in place, the state chosen), against the same test scanning the lines.
+#include "features/modules/facturacion/domain/operaciones_baja_reglas.h"
+#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_bajas_list_models.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_bajas_sections.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kComprobantes = 10000;
+constexpr int kLineas = 1000;
+constexpr int kRepeticiones = 15;
+
+const QDateTime kAhora(QDate(2025, 3, 12), QTime(17, 0), Qt::UTC);
+
+QList<SunatDocumento> comprobantes()
+{
+    QList<SunatDocumento> out;
+    out.reserve(kComprobantes);
+    for (int i = 1; i <= kComprobantes; ++i) {
+        SunatDocumento d;
+        d.id = i;
+        const bool boleta = i % 4 == 0;
+        d.tipoDocumento = boleta ? FactDocumentType::boleta : FactDocumentType::factura;
+        d.serie = boleta ? QStringLiteral("B001") : QStringLiteral("F%1").arg(1 + i % 3, 3, 10, QLatin1Char('0'));
+        d.correlativo = QString::number(i);
+        d.numeroCompleto = d.serie + QLatin1Char('-') + d.correlativo;
+        d.fechaEmision = QStringLiteral("2025-03-%1").arg(1 + i % 12, 2, 10, QLatin1Char('0'));
+        // One in ten is being voided: those are the rows the RA search answers.
+        d.sunatStatus = i % 10 == 0 ? QStringLiteral("anulacion en proceso") : QStringLiteral("aceptado");
+        d.totales.total = Decimal::fromUnits((11800 + i) * 100);
+        d.cliente.numDoc = QStringLiteral("20%1").arg(i % 997, 9, 10, QLatin1Char('0'));
+        d.cliente.razonSocial = QStringLiteral("CLIENTE %1 S.A.C.").arg(i % 997);
+        out.append(d);
+    }
+    return out;
+}
+
+// 1,000 lines in 100 pending communications, naming every tenth factura.
+QList<OperacionBaja> bajas()
+{
+    QList<OperacionBaja> out;
+    int numero = 10;
+    for (int c = 0; c < kLineas / 10; ++c) {
+        OperacionBaja b;
+        b.id = c + 1;
+        b.fecha = QStringLiteral("2025-03-11");
+        for (int l = 0; l < 10; ++l, numero += 10) {
+            OperacionBajaDetalleLinea linea;
+            linea.tipoDocumento = QStringLiteral("01");
+            linea.serie = QStringLiteral("F%1").arg(1 + numero % 3, 3, 10, QLatin1Char('0'));
+            linea.correlativo = QStringLiteral("%1").arg(numero, 8, 10, QLatin1Char('0'));
+            linea.motivo = QStringLiteral("Duplicado");
+            b.detalles.append(linea);
+        }
+        b.cantidadDocumentos = b.detalles.size();
+        out.append(b);
+    }
+    return out;
+}
+
+struct Cifra
+{
+    double primera = 0;
+    double mediana = 0;
+    double peor = 0;
+};
+
+template<typename F>
+Cifra medir(F &&f)
+{
+    QList<double> ms;
+    for (int i = 0; i < kRepeticiones; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f(i);
+        ms.append(t.nsecsElapsed() / 1e6);
+    }
+    // The first run apart: it fills an empty list.
+    const double primera = ms.takeFirst();
+    std::sort(ms.begin(), ms.end());
+    return {primera, ms.at(ms.size() / 2), ms.last()};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QList<OperacionesBajaComprobante> filas = OperacionesBajaComprobante::desdeDocumentos(comprobantes(), kAhora);
+    const QList<OperacionBaja> comunicaciones = bajas();
+
+    OperacionesBajaRaIndice indice;
+    const Cifra cIndice = medir([&](int) { indice = OperacionesBajaRaIndice(comunicaciones); });
+
+    OperacionesBajasComprobantesSection section({
+        .puedeContinuar = [&indice](const OperacionesBajaComprobante &f) {
+            return OperacionesBajaReglas::puedeContinuarAnulacion(f, indice);
+        },
+    });
+    section.resize(1300, 800);
+    section.show();
+    QCoreApplication::processEvents();
+
+    // Each rebuild hands over a list that differs from the last (a reload
+    // whose rows changed), alternating with the full list.
+    QList<OperacionesBajaComprobante> sinUna = filas;
+    sinUna.removeAt(kComprobantes / 2);
+    int continuables = 0;
+    const Cifra cLista = medir([&](int i) {
+        section.setDatos({.filas = i % 2 ? sinUna : filas});
+        continuables = 0;
+        for (int r = 0; r < section.listModel()->rowCount(); ++r)
+            continuables += section.listModel()->puedeContinuar(r) ? 1 : 0;
+    });
+
+    // The model alone, without a view following it.
+    OperacionesBajasComprobantesModel soloModelo(&section);
+    const auto predicado = [&indice](const OperacionesBajaComprobante &f) {
+        return OperacionesBajaReglas::puedeContinuarAnulacion(f, indice);
+    };
+    const Cifra cModelo = medir([&](int i) { soloModelo.setFilas(i % 2 ? sinUna : filas, predicado); });
+
+    // The same test over the plain list of communications, as it would scan them.
+    int porBarrido = 0;
+    const Cifra cBarrido = medir([&](int) {
+        porBarrido = 0;
+        for (const OperacionesBajaComprobante &f : filas)
+            porBarrido += OperacionesBajaReglas::puedeContinuarAnulacion(f, comunicaciones) ? 1 : 0;
+    });
+
+    out << "vouchers " << kComprobantes << ", RA lines " << kLineas << ", continuable rows " << continuables
+        << " (scan agrees: " << (porBarrido == continuables ? "yes" : "NO") << ")\n";
+    out << QStringLiteral("index of the RA lines (once per load): median %1 ms, worst %2 ms\n")
+               .arg(cIndice.mediana, 0, 'f', 2)
+               .arg(cIndice.peor, 0, 'f', 2);
+    out << QStringLiteral("candidates list, first fill of the empty list: %1 ms\n").arg(cLista.primera, 0, 'f', 2);
+    out << QStringLiteral("candidates list rebuild (budget 16 ms): median %1 ms, worst %2 ms\n")
+               .arg(cLista.mediana, 0, 'f', 2)
+               .arg(cLista.peor, 0, 'f', 2);
+    out << QStringLiteral("the model alone: first fill %1 ms, rebuild median %2 ms, worst %3 ms\n")
+               .arg(cModelo.primera, 0, 'f', 2)
+               .arg(cModelo.mediana, 0, 'f', 2)
+               .arg(cModelo.peor, 0, 'f', 2);
+    out << QStringLiteral("same test scanning the lines: median %1 ms, worst %2 ms (%3x the indexed rebuild)\n")
+               .arg(cBarrido.mediana, 0, 'f', 2)
+               .arg(cBarrido.peor, 0, 'f', 2)
+               .arg(cBarrido.mediana / std::max(cLista.mediana, 0.001), 0, 'f', 1);
+    return 0;
+}
