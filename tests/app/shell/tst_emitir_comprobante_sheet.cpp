@@ -4,6 +4,7 @@
 #include "register_test_support.h"
 #include "snapshot.h"
 #include "temp_preferences.h"
+#include "theme_test_support.h"
 #include "ui_test_main.h"
 
 #include "features/modules/clientes/controllers/clientes_controller.h"
@@ -25,6 +26,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -40,6 +43,21 @@
 using namespace test_support;
 
 namespace {
+
+// The picture once the pending layouts have run.
+void foto(QWidget *sheet, const QString &nombre)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    saveSnapshot(sheet, nombre);
+}
+
+// A card switched on has unfolded once its block stands at full height.
+bool desplegada(const FacturacionOpcionAcordeonCard *card)
+{
+    return card->contentBlock()->isVisible() && card->contentBlock()->maximumHeight() == QWIDGETSIZE_MAX &&
+           !card->contentBlock()->graphicsEffect();
+}
 
 const QString kSeries = QStringLiteral("/api/auth/empresa/laravel/series-comprobantes");
 const QString kDescripciones = QStringLiteral("/api/v1/facturacion/catalogos/descripciones-historicas");
@@ -85,6 +103,7 @@ struct WizardFixture
 
     std::unique_ptr<EmitirComprobanteSheet> abrir()
     {
+        useTheme(false);
         auto sheet = std::make_unique<EmitirComprobanteSheet>(*bag, 12, 7);
         sheet->resize(560, 1100);
         sheet->show();
@@ -167,7 +186,7 @@ void TstEmitirComprobanteSheet::tresPasos()
     QTRY_COMPARE(clientesOfrecidos(*sheet),
                  (QStringList{"Ana Pérez · 45678912", "Zeta Transportes SAC · 20100000001"}));
     QCOMPARE(f.bag->clientesController.activeFiltered().size(), 1);
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_paso0_vacio"));
+    foto(sheet.get(), QStringLiteral("emitir_paso0_vacio"));
 
     // Step 0 refuses with its first rule, then goes on with a RUC client.
     sheet->nextStep();
@@ -179,7 +198,7 @@ void TstEmitirComprobanteSheet::tresPasos()
     emit sheet->serieBox()->activated(1);
     QCOMPARE(sheet->form().serie().value_or(QString()), QStringLiteral("F002"));
     QCOMPARE(sheet->previewView()->text(), QStringLiteral("—"));
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_paso0_cliente"));
+    foto(sheet.get(), QStringLiteral("emitir_paso0_cliente"));
     sheet->nextStep();
     QCOMPARE(sheet->pasos()->currentIndex(), 1);
     QCOMPARE(sheet->pasoHeader(1)->text(), QStringLiteral("Detalle del comprobante"));
@@ -199,7 +218,7 @@ void TstEmitirComprobanteSheet::tresPasos()
     QTest::mouseClick(sheet->quitarButton(1), Qt::LeftButton);
     QCOMPARE(sheet->lineaCount(), 1);
     QVERIFY(sheet->quitarButton(0)->isHidden());
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_paso1"));
+    foto(sheet.get(), QStringLiteral("emitir_paso1"));
     sheet->nextStep();
     QCOMPARE(sheet->pasos()->currentIndex(), 2);
 
@@ -229,7 +248,8 @@ void TstEmitirComprobanteSheet::tresPasos()
     sheet->nextStep(); // the route of a transport detraction is still missing
     QCOMPARE(sheet->pasos()->currentIndex(), 2);
     QCOMPARE(sheet->ultimoAviso(), QStringLiteral("Seleccioná el ubigeo de origen para la detracción de transporte."));
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_paso2"));
+    QTRY_VERIFY(desplegada(sheet->creditoCard()) && desplegada(sheet->detraccionCard()));
+    foto(sheet.get(), QStringLiteral("emitir_paso2"));
     // The emit button stands on the last step.
     QCOMPARE(sheet->bottomNav()->footer()->finalAction(), static_cast<QWidget *>(sheet->emitButton()));
     QVERIFY(sheet->emitButton()->isVisible());
@@ -257,7 +277,7 @@ void TstEmitirComprobanteSheet::clienteManualYCambioDeTipo()
     sheet->numDocEdit()->insert(QStringLiteral("4567 8912"));
     QCOMPARE(sheet->numDocEdit()->text(), QStringLiteral("45678912"));
     QTest::keyClicks(sheet->razonSocialEdit(), QStringLiteral("Ana Perez"));
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_paso0_manual_boleta"));
+    foto(sheet.get(), QStringLiteral("emitir_paso0_manual_boleta"));
     sheet->nextStep();
     QCOMPARE(sheet->pasos()->currentIndex(), 1);
     // Back to factura: step 0, the DNI cleared, the RUC read-only.
@@ -289,7 +309,7 @@ void TstEmitirComprobanteSheet::descripcionesFallidasConservanSeries()
     QCOMPARE(sheet->previewView()->text(), QStringLiteral("F001-00000042"));
     QCOMPARE(sheet->form().cuentaBnDetraccion(), QStringLiteral("00-123"));
     QVERIFY(sheet->form().descripcionesHistoricas().isEmpty());
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_paso0_error_descripciones"));
+    foto(sheet.get(), QStringLiteral("emitir_paso0_error_descripciones"));
 }
 
 void TstEmitirComprobanteSheet::descripcionesRecientesYSugerencias()
@@ -355,11 +375,13 @@ void TstEmitirComprobanteSheet::tarjetasPorTipo()
     QVERIFY(!sheet->avanzadoPanel()->tipoOperacionBox()->isEnabled());
     QVERIFY(!sheet->avanzadoPanel()->percepcionSwitch()->isEnabled());
     QVERIFY(!sheet->avanzadoPanel()->detraccionBoletaSwitch()->isVisibleTo(sheet->avanzadoPanel()));
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_paso2_factura"));
+    QTRY_VERIFY(desplegada(sheet->detraccionCard()) && desplegada(sheet->avanzadoCard()));
+    foto(sheet.get(), QStringLiteral("emitir_paso2_factura"));
 
     // A boleta: four cards, its detraction under the advanced panel.
     QTest::mouseClick(sheet->tipoButton(FactDocumentType::boleta), Qt::LeftButton);
     QTRY_VERIFY(!sheet->form().cargando());
+    QCOMPARE(sheet->pasos()->currentIndex(), 0); // a type switch starts over
     QCOMPARE(sheet->opcionesLista()->visibles().size(), 4);
     QVERIFY(!sheet->form().conDetraccion());
     QVERIFY(!sheet->detraccionForm()->isVisible());
@@ -369,6 +391,18 @@ void TstEmitirComprobanteSheet::tarjetasPorTipo()
     // A perception with the detraction on is refused: the switch is closed.
     QVERIFY(!sheet->avanzadoPanel()->percepcionSwitch()->isEnabled());
     QVERIFY(sheet->avanzadoPanel()->tipoOperacionNota()->text().contains(QStringLiteral("1001")));
+    // The switch set the DNI code over the catalogue client's RUC; choosing
+    // the client again derives the code from its number.
+    sheet->nextStep();
+    QCOMPARE(sheet->ultimoAviso(), QStringLiteral("El DNI debe tener 8 dígitos."));
+    elegirCliente(*sheet, 1);
+    QCOMPARE(sheet->form().tipoDocCliente(), QStringLiteral("6"));
+    sheet->nextStep();
+    sheet->nextStep();
+    QCOMPARE(sheet->ultimoAviso(), QString());
+    QCOMPARE(sheet->pasos()->currentIndex(), 2);
+    QTRY_VERIFY(desplegada(sheet->avanzadoCard()));
+    foto(sheet.get(), QStringLiteral("emitir_paso2_boleta"));
 }
 
 void TstEmitirComprobanteSheet::camposNumericosPegados_data()

@@ -25,6 +25,7 @@
 #include "widgets/combo_items.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/korvan_date_picker.h"
+#include "widgets/korvan_flow_layout.h"
 #include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/sheet_layout_parts.h"
@@ -89,6 +90,18 @@ QPushButton *botonTexto(const QString &t, QWidget *parent)
     setKorvanStyleVariant(b, KorvanStyleVariant::textButton);
     return b;
 }
+
+// One suggestion a row, at the row height the list is placed for.
+class SugerenciaDescripcionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kAlto = 36;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kAlto};
+    }
+};
 
 QString dinero(Decimal d, const QString &moneda)
 {
@@ -174,6 +187,7 @@ EmitirComprobanteSheet::EmitirComprobanteSheet(const FacturacionSheetScopeBag &b
     connect(m_lugarDestino, &QLineEdit::textChanged, this, [this](const QString &t) { m_form.setLugarDestinoDet(t); });
 
     auto *body = columna(nullptr, 0);
+    body->layout()->setContentsMargins(16, 0, 16, 0);
     m_pasos = new QStackedWidget(body);
     body->layout()->addWidget(fixedGap(8));
     body->layout()->addWidget(m_pasos);
@@ -366,9 +380,7 @@ QWidget *EmitirComprobanteSheet::construirPaso1()
     m_recientes = columna(detalle, 6);
     m_recientes->layout()->addWidget(emitir_vistas::textoChico(QStringLiteral("Usados recientemente"), m_recientes));
     m_recientesChips = new QWidget(m_recientes);
-    new QVBoxLayout(m_recientesChips);
-    m_recientesChips->layout()->setContentsMargins(0, 0, 0, 0);
-    m_recientesChips->layout()->setSpacing(6);
+    new KorvanFlowLayout(m_recientesChips, 6, 6);
     m_recientes->layout()->addWidget(m_recientesChips);
     detalle->layout()->addWidget(m_recientes);
     auto *lineas = new QWidget(detalle);
@@ -599,11 +611,11 @@ void EmitirComprobanteSheet::agregarLineaView(int indice)
     v->card->layout()->addWidget(descripcionField);
     v->sugerencias = new QStringListModel(v->card);
     AnchoredOptionListSizes sizes;
-    sizes.rowHeight = 36;
-    sizes.minHeight = 36;
+    sizes.rowHeight = SugerenciaDescripcionDelegate::kAlto;
+    sizes.minHeight = SugerenciaDescripcionDelegate::kAlto;
     sizes.maxHeight = kAlturaSugerencias;
     v->lista = new AnchoredOptionList(v->descripcion, descripcionField, sizes, v->sugerencias,
-                                      new QStyledItemDelegate(v->card));
+                                      new SugerenciaDescripcionDelegate(v->card));
 
     v->unidad = new FacturacionUnidadSelector;
     v->cantidad = emitir_vistas::campoMonto(QStringLiteral("Cantidad"), EmitirComprobanteForm::reglaCantidad());
