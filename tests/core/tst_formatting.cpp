@@ -550,6 +550,15 @@ void TstFormatting::decimalArithmetic()
     // The intermediate product does not overflow.
     QCOMPARE(d("900000000000") * d("1000"), d("900000000000000"));
     QCOMPARE(d("1234.5678").toDouble(), 1234.5678);
+
+    // Quotients are rounded to ten-thousandths, half away from zero, whatever the signs.
+    QCOMPARE(d("236").dividedBy(d("1.18")), d("200"));
+    QCOMPARE(d("100").dividedBy(d("1.18")), d("84.7458"));
+    QCOMPARE(d("-100").dividedBy(d("1.18")), d("-84.7458"));
+    QCOMPARE(d("1").dividedBy(d("-3")), d("-0.3333"));
+    QCOMPARE(d("2").dividedBy(d("3")), d("0.6667"));
+    QCOMPARE(d("0.0001").dividedBy(d("2")), d("0.0001"));
+    QCOMPARE(d("5").dividedBy(Decimal()), Decimal());
 }
 
 void TstFormatting::decimalRounding_data()

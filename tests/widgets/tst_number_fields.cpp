@@ -31,6 +31,12 @@ NumberFieldRule ruleNamed(const QString &name)
     } else if (name == QLatin1String("whole >= 0")) {
         rule.range = NumberFieldRule::Range::zeroOrMore;
         rule.wholeNumber = true;
+    } else if (name == QLatin1String("at most 100")) {
+        rule.range = NumberFieldRule::Range::zeroOrMore;
+        rule.maximum = Decimal::fromInteger(100);
+        rule.maximumMessage = QStringLiteral("demasiado");
+    } else if (name == QLatin1String("at most 100, range text")) {
+        rule.maximum = Decimal::fromInteger(100);
     }
     return rule;
 }
@@ -102,6 +108,14 @@ void TstNumberFields::readingAndRules_data()
     QTest::newRow("a broken group") << m << req << "1,250,5" << "none" << "no válido" << "none";
     QTest::newRow("letters") << m << req << "12abc" << "none" << "no válido" << "none";
     QTest::newRow("exponent") << m << req << "1e3" << "none" << "no válido" << "none";
+
+    const QString max = QStringLiteral("at most 100");
+    QTest::newRow("maximum: equal passes") << m << max << "100" << "100.00" << "" << "100.00";
+    QTest::newRow("maximum: a ten-thousandth above") << m << max << "100.0001" << "none" << "demasiado" << "100.0001";
+    QTest::newRow("maximum: grouped thousands above") << m << max << "1,250" << "none" << "demasiado" << "1250.00";
+    QTest::newRow("maximum: range first") << m << max << "-1" << "none" << "fuera de rango" << "-1.00";
+    QTest::newRow("maximum without its own text") << m << QStringLiteral("at most 100, range text") << "101" << "none"
+                                                 << "fuera de rango" << "101.00";
 
     const QString whole = QStringLiteral("whole >= 0");
     QTest::newRow("weight: decimal comma") << q << opt << "12,5" << "12.50" << "" << "12.50";

@@ -163,6 +163,19 @@ Decimal Decimal::rounded(int decimals) const
     return fromUnits(static_cast<std::int64_t>(divideRounded(m_units, scale) * scale));
 }
 
+Decimal Decimal::dividedBy(Decimal divisor) const
+{
+    if (divisor.m_units == 0)
+        return Decimal();
+    Wide num = static_cast<Wide>(m_units) * kUnitsPerOne;
+    Wide den = divisor.m_units;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return fromUnits(static_cast<std::int64_t>(divideRounded(num, den)));
+}
+
 Decimal operator*(Decimal a, Decimal b)
 {
     const Wide product = static_cast<Wide>(a.units()) * b.units();

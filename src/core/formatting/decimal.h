@@ -70,6 +70,10 @@ public:
         return *this;
     }
 
+    // The quotient rounded to ten-thousandths (halves away from zero); zero
+    // for a zero divisor. A price with IGV over 1.18, a percentage over 100.
+    Decimal dividedBy(Decimal divisor) const;
+
     Decimal abs() const { return m_units < 0 ? -*this : *this; }
 
 private:

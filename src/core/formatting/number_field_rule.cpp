@@ -33,6 +33,8 @@ NumberFieldReading readWith(std::optional<Decimal> (*parse)(QStringView), QStrin
         return {std::nullopt, rule.invalidMessage};
     if (!inRange(*value, rule.range))
         return {std::nullopt, orInvalid(rule.rangeMessage, rule)};
+    if (rule.maximum && *value > *rule.maximum)
+        return {std::nullopt, rule.maximumMessage.isEmpty() ? orInvalid(rule.rangeMessage, rule) : rule.maximumMessage};
     return {value, std::nullopt};
 }
 

@@ -25,6 +25,11 @@ struct NumberFieldRule
     QString invalidMessage;
     // A value outside the range; the invalid text when left empty.
     QString rangeMessage;
+    // The largest value taken, where sums and products of the value must stay
+    // within Decimal's range; a larger one is refused with `maximumMessage`
+    // (the range text when left empty).
+    std::optional<Decimal> maximum;
+    QString maximumMessage;
 };
 
 struct NumberFieldReading

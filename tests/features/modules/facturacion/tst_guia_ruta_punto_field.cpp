@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include "widgets/korvan_number_fields.h"
+
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -76,6 +78,8 @@ private slots:
     void detraccionFormRoute_data();
     void detraccionFormRoute();
     void detraccionFormChoiceAndDisabled();
+    void detraccionFormPorcentaje_data();
+    void detraccionFormPorcentaje();
     void cascadeReportsNullsThenThePairAfterTheFrame();
     void errorTexts_data();
     void errorTexts();
@@ -540,6 +544,44 @@ void TstGuiaRutaPuntoField::detraccionFormRoute()
     }
     QCOMPARE(form->porcentajeField()->text(), QStringLiteral("4"));
     form.reset();
+}
+
+void TstGuiaRutaPuntoField::detraccionFormPorcentaje_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("pegado");
+    QTest::addColumn<QString>("queda");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("decimal comma typed") << "1,5" << false << "1,5" << "";
+    QTest::newRow("decimal comma pasted") << "1,5" << true << "1,5" << "";
+    QTest::newRow("both separators pasted") << "1.250,5" << true << "1.250,5" << "Porcentaje no válido.";
+    QTest::newRow("above 100") << "150" << false << "150" << "El porcentaje no puede superar 100.";
+    QTest::newRow("negative") << "-4" << true << "-4" << "El porcentaje no puede ser negativo.";
+    QTest::newRow("letters never enter") << "diez" << true << "" << "";
+}
+
+void TstGuiaRutaPuntoField::detraccionFormPorcentaje()
+{
+    // The percentage is read by the one amount reader: a decimal comma is
+    // taken, and a text it refuses stays as typed with the field's message.
+    QFETCH(QString, texto);
+    QFETCH(bool, pegado);
+    QFETCH(QString, queda);
+    QFETCH(QString, error);
+    ManualTime time;
+    RutaFixture f;
+    QLineEdit porcentaje, origen, destino;
+    FacturacionDetraccionForm form(f.api, &porcentaje, &origen, &destino);
+    form.setInputs({QStringLiteral("027")});
+    QLineEdit *campo = form.porcentajeField();
+    if (pegado)
+        campo->insert(texto);
+    else
+        QTest::keyClicks(campo, texto);
+    QCOMPARE(campo->text(), queda);
+    QCOMPARE(porcentaje.text(), queda);
+    emit campo->editingFinished();
+    QCOMPARE(form.porcentajeMoneyField()->errorText(), error);
 }
 
 void TstGuiaRutaPuntoField::detraccionFormChoiceAndDisabled()

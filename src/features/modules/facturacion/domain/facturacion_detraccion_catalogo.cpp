@@ -70,3 +70,17 @@ QString FacturacionOperacionCatalogo::efectivo(bool sujetoDetraccion, const QStr
 {
     return (sujetoDetraccion ? tipoDetraccion : tipoNormal).trimmed();
 }
+
+const NumberFieldRule &FacturacionDetraccionCatalogo::reglaPorcentaje()
+{
+    static const NumberFieldRule r = [] {
+        NumberFieldRule rule;
+        rule.range = NumberFieldRule::Range::zeroOrMore;
+        rule.maximum = Decimal::fromInteger(100);
+        rule.invalidMessage = QStringLiteral("Porcentaje no válido.");
+        rule.rangeMessage = QStringLiteral("El porcentaje no puede ser negativo.");
+        rule.maximumMessage = QStringLiteral("El porcentaje no puede superar 100.");
+        return rule;
+    }();
+    return r;
+}

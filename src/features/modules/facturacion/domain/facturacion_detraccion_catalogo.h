@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/formatting/number_field_rule.h"
+
 #include <QList>
 #include <QString>
 
@@ -28,6 +30,8 @@ public:
     // One route point: main and detail joined by " - ", else whichever is
     // given, else the fall-back.
     static QString formatUbicacion(const QString &principal, const QString &alterno, const QString &detalle);
+    // How a typed percentage is read: the one amount reader, 0 to 100.
+    static const NumberFieldRule &reglaPorcentaje();
     // A percentage as the forms write it: no decimals when whole, else two.
     static QString textoPorcentaje(double porcentaje);
 };

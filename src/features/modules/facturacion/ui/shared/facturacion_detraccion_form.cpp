@@ -7,10 +7,10 @@
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "widgets/combo_items.h"
+#include "widgets/korvan_number_fields.h"
 #include "widgets/module_sheet_fields.h"
 
 #include <QAbstractItemView>
-#include <QDoubleValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -71,6 +71,15 @@ public:
     }
 };
 
+KorvanNumberFieldOptions porcentajeOptions()
+{
+    KorvanNumberFieldOptions o;
+    o.label = QStringLiteral("Porcentaje detracción");
+    o.rule = FacturacionDetraccionCatalogo::reglaPorcentaje();
+    o.suffixIcon = new QLabel(QStringLiteral("%"));
+    return o;
+}
+
 } // namespace
 
 FacturacionDetraccionForm::FacturacionDetraccionForm(UbigeosApi &api, QLineEdit *porcentaje, QLineEdit *lugarOrigen,
@@ -81,7 +90,8 @@ FacturacionDetraccionForm::FacturacionDetraccionForm(UbigeosApi &api, QLineEdit 
     , m_lugarOrigen(lugarOrigen)
     , m_lugarDestino(lugarDestino)
     , m_codigo(new FacturacionCatalogoCombo)
-    , m_porcentaje(new QLineEdit)
+    , m_porcentajeField(new KorvanMoneyField(porcentajeOptions()))
+    , m_porcentaje(m_porcentajeField->edit())
     , m_route(new QWidget)
     , m_report(appTimers().oneShot())
 {
@@ -115,15 +125,11 @@ FacturacionDetraccionForm::FacturacionDetraccionForm(UbigeosApi &api, QLineEdit 
         });
     });
 
-    auto *validator = new QDoubleValidator(0, 100, 2, m_porcentaje);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
-    m_porcentaje->setValidator(validator);
-    m_porcentaje->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto *suffix = new QLabel(QStringLiteral("%"));
-    ModuleMasterSheetInputOptions percentOptions;
-    percentOptions.suffixIcon = suffix;
-    column->addWidget(moduleMasterSheetInputDecoration(m_porcentaje, QStringLiteral("Porcentaje detracción"), percentOptions));
+    // Read by the one amount reader: "1,5" is 1.5, and a text it refuses
+    // (letters, "1.250,5") says so under the field instead of being dropped.
+    m_porcentajeField->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    column->addWidget(m_porcentajeField);
+    connect(m_porcentaje, &QLineEdit::editingFinished, this, [this] { m_porcentajeField->check(); });
     if (m_porcentajeOwner) {
         m_porcentaje->setText(m_porcentajeOwner->text());
         connect(m_porcentajeOwner, &QLineEdit::textChanged, this, [this](const QString &t) {

@@ -13,6 +13,7 @@
 
 class FacturacionCatalogoCombo;
 class GuiaRutaPuntoField;
+class KorvanMoneyField;
 class OneShotTimer;
 class QLineEdit;
 class UbigeosApi;
@@ -49,6 +50,7 @@ public:
 
     FacturacionCatalogoCombo *codigoBox() const { return m_codigo; }
     QLineEdit *porcentajeField() const { return m_porcentaje; }
+    KorvanMoneyField *porcentajeMoneyField() const { return m_porcentajeField; }
     // Null until a route code is shown.
     GuiaRutaPuntoField *origenField() const { return m_origen; }
     GuiaRutaPuntoField *destinoField() const { return m_destino; }
@@ -67,6 +69,7 @@ private:
     PuntoChanged m_onOrigen;
     PuntoChanged m_onDestino;
     FacturacionCatalogoCombo *m_codigo;
+    KorvanMoneyField *m_porcentajeField;
     QLineEdit *m_porcentaje;
     QWidget *m_route;
     GuiaRutaPuntoField *m_origen = nullptr;
