@@ -1,5 +1,6 @@
 #include "app/shell/modules_providers_registry.h"
 #include "fake_service.h"
+#include "guia_remitente_test_data.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -32,7 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRucEmpresa = QStringLiteral("20100070970");
 const QString kGuias = QStringLiteral("/api/v1/facturacion/dispatch-guides");
 
 QByteArray guiasDelDia(const QJsonArray &filas)
@@ -40,19 +40,10 @@ QByteArray guiasDelDia(const QJsonArray &filas)
     return QJsonDocument(QJsonObject{{"ok", true}, {"data", QJsonObject{{"items", filas}}}}).toJson(QJsonDocument::Compact);
 }
 
-// What the steps will fill once their sections exist.
+// What the steps will fill once their sections exist: a public transport.
 void completar(GuiaRemitenteEmitirSheetState &s)
 {
-    s.destinatario().aplicarValores(QStringLiteral("6"), QStringLiteral("20512345678"), QStringLiteral("Cliente SAC"),
-                                    true);
-    s.peso = QStringLiteral("12,5");
-    s.partidaPick = UbigeoPick(QStringLiteral("LIMA"), QStringLiteral("LIMA"), QStringLiteral("LIMA"), QString(), 1);
-    s.llegadaPick = UbigeoPick(QStringLiteral("ICA"), QStringLiteral("ICA"), QStringLiteral("ICA"), QString(), 2);
-    s.partidaUbigeo = QStringLiteral("150101");
-    s.llegadaUbigeo = QStringLiteral("110101");
-    s.partidaDireccion = QStringLiteral("Av. Grau 1");
-    s.llegadaDireccion = QStringLiteral("Calle Lima 2");
-    s.lineas.setDescripcion(0, QStringLiteral("Cemento"));
+    guia_test::completarRemitente(s);
     s.modo = QStringLiteral("01");
     s.transpRuc = QStringLiteral("20600000001");
     s.transpRazon = QStringLiteral("Trans SAC");
@@ -113,6 +104,7 @@ private slots:
     void cancelarRechazadoMientrasEnvia();
     void creacionSinRespuestaQuedaBloqueada();
     void rechazoEn2xxMantieneElFormulario();
+    void creadaSinNumeroNombraLaSerie();
     void correccionEnviaSuPut();
     void correccionSinRespuestaReleeAntesDeDevolverElBoton();
 };
@@ -258,7 +250,7 @@ void TstEmitirGuiaSheet::cancelarRechazadoMientrasEnvia()
     // Busy from the first await, before any answer.
     QVERIFY(sheet->ocupado());
     QVERIFY(sheet->busy());
-    QVERIFY(!sheet->accionButton()->isEnabled() || sheet->accionButton()->busy());
+    QVERIFY(!sheet->accionButton()->isEnabled());
     QVERIFY(!sheet->pillRemitente()->isEnabled());
     QVERIFY(!sheet->pillTransportista()->isEnabled());
     QVERIFY(!sheet->nav()->footer()->backButton()->isEnabled());
@@ -328,6 +320,20 @@ void TstEmitirGuiaSheet::rechazoEn2xxMantieneElFormulario()
     QCOMPARE(f.service.requestsTo("GET", kGuias).size(), 1);
 }
 
+void TstEmitirGuiaSheet::creadaSinNumeroNombraLaSerie()
+{
+    GuiaFixture f;
+    f.service.on("POST", kGuias, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":42}}"));
+    auto sheet = f.abrir();
+    QTRY_VERIFY_WITH_TIMEOUT(GuiaFixture::listo(*sheet), 5000);
+    completar(sheet->formRemitente()->estado());
+    QSignalSpy emitida(sheet.get(), &EmitirGuiaSheet::emitida);
+    runTask(sheet->enviar());
+    QCOMPARE(emitida.size(), 1);
+    QCOMPARE(sheet->formRemitente()->ultimoMensaje(),
+             QStringLiteral("Guía T001 registrada. El envío a SUNAT continúa en segundo plano."));
+}
+
 void TstEmitirGuiaSheet::correccionEnviaSuPut()
 {
     GuiaFixture f;
@@ -389,7 +395,7 @@ void TstEmitirGuiaSheet::correccionSinRespuestaReleeAntesDeDevolverElBoton()
     // The read after the lost answer is held: the action stays closed meanwhile.
     QVERIFY(f.service.heldCount() == 1 || held.wait(5000));
     QVERIFY(sheet->ocupado());
-    QVERIFY(!sheet->accionButton()->isEnabled() || sheet->accionButton()->busy());
+    QVERIFY(!sheet->accionButton()->isEnabled());
     f.service.releaseHeld();
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->ocupado(), 5000);
     QVERIFY(!sheet->formRemitente()->envioBloqueado());

@@ -1,5 +1,6 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
+#include "guia_remitente_test_data.h"
 #include "register_test_support.h"
 #include "task_runner.h"
 
@@ -26,33 +27,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRucEmpresa = QStringLiteral("20100070970");
+using guia_test::kRucEmpresa;
 const QString kGuiasPath = QStringLiteral("/api/v1/facturacion/dispatch-guides");
 
 using Preparar = std::function<void(GuiaRemitenteEmitirSheetState &)>;
 
-void completar(GuiaRemitenteEmitirSheetState &s)
-{
-    s.empresaRuc = kRucEmpresa;
-    s.empresaNombre = QStringLiteral("Transportes Sur SAC");
-    s.serie = QStringLiteral("T001");
-    s.fechaEmision = QDate(2026, 3, 1);
-    s.fechaTraslado = QDate(2026, 3, 1);
-    s.fechaEntregaBienes = QDate(2026, 3, 2);
-    s.destinatario().aplicarValores(QStringLiteral("6"), QStringLiteral("20512345678"), QStringLiteral(" Cliente SAC "),
-                                    true);
-    s.peso = QStringLiteral("12,5");
-    s.partidaPick = UbigeoPick(QStringLiteral("LIMA"), QStringLiteral("LIMA"), QStringLiteral("LIMA"), QString(), 1);
-    s.llegadaPick = UbigeoPick(QStringLiteral("ICA"), QStringLiteral("ICA"), QStringLiteral("ICA"), QString(), 2);
-    s.partidaUbigeo = QStringLiteral("150101");
-    s.llegadaUbigeo = QStringLiteral("110101");
-    s.partidaDireccion = QStringLiteral("Av. Grau 1 ");
-    s.llegadaDireccion = QStringLiteral("Calle Lima 2");
-    s.lineas.setDescripcion(0, QStringLiteral("Cemento"));
-    s.lineas.setCantidad(0, QStringLiteral("10"));
-    s.logistica.idVehiculo = 5;
-    s.logistica.idConductor = 7;
-}
 
 const QByteArray kCabecera =
     "{\"tipo_documento\":\"09\",\"serie\":\"T001\",\"fecha_emision\":\"2026-03-01\",\"fecha_traslado\":\"2026-03-01\",";
@@ -97,7 +76,7 @@ struct Emision : RegisterServiceFixture
     OrderedJsonObject cuerpo()
     {
         auto f = form();
-        completar(*f);
+        guia_test::completarRemitentePrivado(*f);
         return *f->buildPayload().body;
     }
 
@@ -148,7 +127,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
     QTest::addColumn<Preparar>("preparar");
     QTest::addColumn<QByteArray>("esperado");
 
-    QTest::newRow("01 privado") << Preparar(completar)
+    QTest::newRow("01 privado") << Preparar(guia_test::completarRemitentePrivado)
                                 << kCabecera
                                        + "\"cod_traslado\":\"01\",\"mod_traslado\":\"02\",\"peso_total\":12.5,"
                                          "\"und_peso_total\":\"KGM\",\"destinatario\":{\"tipo_doc\":\"6\",\"num_doc\":"
@@ -158,7 +137,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
                                          "\"enviar_automatico\":true,\"indicadores\":[],"
                                        + kFlotaPropia;
     QTest::newRow("02 compra") << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.motivo = "02";
         s.destinatario().aplicarValores("6", kRucEmpresa, "Transportes Sur SAC", true);
         s.llegadaRuc = kRucEmpresa;
@@ -177,7 +156,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
                 "\"observacion\":\"Frágil\","
               + kFlotaPropia;
     QTest::newRow("03 con comprador, bultos no enteros fuera") << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.motivo = "03";
         s.compradorActivo = true;
         s.comprador().aplicarValores("1", "12345678", "Rosa Díaz", true);
@@ -193,7 +172,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
                 "\"indicadores\":[],"
               + kFlotaPropia;
     QTest::newRow("04 privado sin flota") << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.motivo = "04";
         s.destinatario().aplicarValores("6", kRucEmpresa, "Transportes Sur SAC", true);
         s.codigosSucursal = {"0000", "0001"};
@@ -211,7 +190,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
                 "\"partida_ruc\":\"20100070970\",\"partida_cod_local\":\"0000\",\"llegada_ruc\":\"20100070970\","
                 "\"llegada_cod_local\":\"0001\",\"indicadores\":[]}";
     QTest::newRow("público con vehículo y conductor tipeados") << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.logistica.clear();
         s.transpRuc = "20600000001";
@@ -235,7 +214,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
                 "\"num_doc\":\"12345678\",\"tipo\":\"Principal\",\"nombres\":\"Juan\",\"apellidos\":\"Pérez\","
                 "\"licencia\":\"Q12345678\"}}";
     QTest::newRow("M1L con transporte público") << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.transpRuc = "20600000001";
         s.aplicarModoM1L(true);

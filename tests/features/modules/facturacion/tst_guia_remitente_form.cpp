@@ -1,5 +1,6 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
+#include "guia_remitente_test_data.h"
 #include "manual_timers.h"
 #include "register_test_support.h"
 #include "task_runner.h"
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRucEmpresa = QStringLiteral("20100070970");
+using guia_test::kRucEmpresa;
 const QString kEmpresa = QStringLiteral("/api/auth/empresa");
 
 using Preparar = std::function<void(GuiaRemitenteEmitirSheetState &)>;
@@ -37,26 +38,6 @@ QJsonObject sucursal(const char *codigo, const char *direccion, const char *ubig
     return QJsonObject{{"codigo", codigo}, {"direccion", direccion}, {"ubigeo", ubigeo}};
 }
 
-// A form that passes every step: private transport with its own fleet.
-void completar(GuiaRemitenteEmitirSheetState &s)
-{
-    s.empresaRuc = kRucEmpresa;
-    s.empresaNombre = QStringLiteral("Transportes Sur SAC");
-    s.serie = QStringLiteral("T001");
-    s.destinatario().aplicarValores(QStringLiteral("6"), QStringLiteral("20512345678"), QStringLiteral("Cliente SAC"),
-                                    true);
-    s.peso = QStringLiteral("12,5");
-    s.partidaPick = UbigeoPick(QStringLiteral("LIMA"), QStringLiteral("LIMA"), QStringLiteral("LIMA"), QString(), 1);
-    s.llegadaPick = UbigeoPick(QStringLiteral("ICA"), QStringLiteral("ICA"), QStringLiteral("ICA"), QString(), 2);
-    s.partidaUbigeo = QStringLiteral("150101");
-    s.llegadaUbigeo = QStringLiteral("110101");
-    s.partidaDireccion = QStringLiteral("Av. Grau 1");
-    s.llegadaDireccion = QStringLiteral("Calle Lima 2");
-    s.lineas.setDescripcion(0, QStringLiteral("Cemento"));
-    s.lineas.setCantidad(0, QStringLiteral("10"));
-    s.logistica.idVehiculo = 5;
-    s.logistica.idConductor = 7;
-}
 
 void dosSucursales(GuiaRemitenteEmitirSheetState &s, const char *a, const char *b)
 {
@@ -66,7 +47,7 @@ void dosSucursales(GuiaRemitenteEmitirSheetState &s, const char *a, const char *
 
 void comoMotivo04(GuiaRemitenteEmitirSheetState &s)
 {
-    completar(s);
+    guia_test::completarRemitentePrivado(s);
     dosSucursales(s, "0000", "0001");
     s.motivo = QStringLiteral("04");
     s.destinatario().aplicarValores(QStringLiteral("6"), kRucEmpresa, QStringLiteral("Transportes Sur SAC"), true);
@@ -155,41 +136,41 @@ void TstGuiaRemitenteForm::pasos_data()
     QTest::addColumn<Preparar>("preparar");
     QTest::addColumn<QString>("esperado");
 
-    QTest::newRow("completo 0") << 0 << Preparar(completar) << QString();
-    QTest::newRow("completo 1") << 1 << Preparar(completar) << QString();
-    QTest::newRow("completo 2") << 2 << Preparar(completar) << QString();
-    QTest::newRow("sin serie") << 0 << Preparar([](auto &s) { completar(s); s.serie.reset(); })
+    QTest::newRow("completo 0") << 0 << Preparar(guia_test::completarRemitentePrivado) << QString();
+    QTest::newRow("completo 1") << 1 << Preparar(guia_test::completarRemitentePrivado) << QString();
+    QTest::newRow("completo 2") << 2 << Preparar(guia_test::completarRemitentePrivado) << QString();
+    QTest::newRow("sin serie") << 0 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.serie.reset(); })
                                << "Configura la serie de guía en Empresa › Sucursales fiscales.";
     QTest::newRow("ruc de 10") << 0 << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.destinatario().aplicarValores("6", "2051234567", "X", false);
     }) << "El RUC del destinatario debe tener 11 dígitos.";
     QTest::newRow("dni sin nombre") << 0 << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.destinatario().aplicarValores("1", "12345678", "", false);
     }) << "Ingresá los nombres y apellidos del destinatario.";
     QTest::newRow("compra con otro destinatario") << 0 << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.motivo = "02";
     }) << "Motivo Compra: el destinatario debe ser tu empresa (RUC 20100070970). SUNAT exige que coincida con el remitente.";
     QTest::newRow("04 sin ruc de empresa en destinatario") << 0 << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.empresaRuc.clear();
         s.motivo = "04";
     }) << "Motivo 04: configura el RUC de tu empresa en Empresa › Datos fiscales.";
     QTest::newRow("comprador igual al destinatario") << 0 << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.compradorActivo = true;
         s.comprador().aplicarValores("6", "20512345678", "Otro", false);
     }) << "El comprador y el destinatario deben ser personas distintas.";
     QTest::newRow("comprador sin nombre") << 0 << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.compradorActivo = true;
         s.comprador().aplicarValores("6", "20600000001", "", false);
     }) << "Ingresá la razón social del comprador.";
-    QTest::newRow("peso ilegible") << 0 << Preparar([](auto &s) { completar(s); s.peso = "1.234,50"; })
+    QTest::newRow("peso ilegible") << 0 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.peso = "1.234,50"; })
                                    << "Indica un peso total válido.";
-    QTest::newRow("peso cero") << 0 << Preparar([](auto &s) { completar(s); s.peso = "0"; })
+    QTest::newRow("peso cero") << 0 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.peso = "0"; })
                                << "Indica un peso total válido.";
     QTest::newRow("04 sin ruc de empresa") << 1 << Preparar([](auto &s) { comoMotivo04(s); s.empresaRuc.clear(); })
                                            << "Motivo 04 requiere el RUC de tu empresa en Empresa › Datos fiscales.";
@@ -198,9 +179,9 @@ void TstGuiaRemitenteForm::pasos_data()
         s.codigosSucursal = {"0000"};
     }) << "Motivo 04 (entre establecimientos) requiere al menos dos sucursales SUNAT registradas en Empresa. SUNAT "
           "rechazará la guía si no hay un segundo local.";
-    QTest::newRow("sin ubigeo de llegada") << 1 << Preparar([](auto &s) { completar(s); s.llegadaUbigeo.reset(); })
+    QTest::newRow("sin ubigeo de llegada") << 1 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.llegadaUbigeo.reset(); })
                                            << "Completá departamento, provincia y distrito de partida y llegada.";
-    QTest::newRow("sin dirección de llegada") << 1 << Preparar([](auto &s) { completar(s); s.llegadaDireccion = " "; })
+    QTest::newRow("sin dirección de llegada") << 1 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.llegadaDireccion = " "; })
                                               << "Indica la dirección de llegada.";
     QTest::newRow("04 código de 6") << 1 << Preparar([](auto &s) { comoMotivo04(s); s.llegadaCodLocal = "000001"; })
                                     << "El código de establecimiento admite hasta 5 caracteres.";
@@ -212,29 +193,29 @@ void TstGuiaRemitenteForm::pasos_data()
     QTest::newRow("04 ruc ajeno") << 1 << Preparar([](auto &s) { comoMotivo04(s); s.llegadaRuc = "20512345678"; })
                                   << "Motivo 04: el RUC de partida y llegada debe ser el de tu empresa (20100070970).";
     QTest::newRow("02 sin local de llegada") << 1 << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.motivo = "02";
         s.llegadaRuc = kRucEmpresa;
     }) << "Motivo Compra: seleccioná el establecimiento de llegada (código local SUNAT).";
-    QTest::newRow("privado sin vehículo") << 2 << Preparar([](auto &s) { completar(s); s.logistica.idVehiculo.reset(); })
+    QTest::newRow("privado sin vehículo") << 2 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.logistica.idVehiculo.reset(); })
                                           << "Seleccioná el vehículo principal.";
-    QTest::newRow("privado sin conductor") << 2 << Preparar([](auto &s) { completar(s); s.logistica.idConductor.reset(); })
+    QTest::newRow("privado sin conductor") << 2 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.logistica.idConductor.reset(); })
                                            << "Seleccioná el conductor principal.";
     QTest::newRow("04 privado sin vehículo pasa") << 2 << Preparar([](auto &s) {
         comoMotivo04(s);
         s.logistica.clear();
     }) << QString();
-    QTest::newRow("público sin transportista") << 2 << Preparar([](auto &s) { completar(s); s.modo = "01"; })
+    QTest::newRow("público sin transportista") << 2 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.modo = "01"; })
                                                << "Completa los datos del transportista.";
     QTest::newRow("público con placa a medias") << 2 << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.transpRuc = "20600000001";
         s.transpRazon = "Trans SAC";
         s.logisticaManual.nombres = "Juan";
     }) << "Indicá la placa del vehículo del transportista.";
     QTest::newRow("M1L solo mira los bienes") << 2 << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.aplicarModoM1L(true);
         s.lineas.agregarLinea();
@@ -260,34 +241,34 @@ void TstGuiaRemitenteForm::ordenDelCuerpo_data()
     QTest::addColumn<Preparar>("preparar");
     QTest::addColumn<QString>("esperado");
 
-    QTest::newRow("serie") << Preparar([](auto &s) { completar(s); s.serie = "T01"; })
+    QTest::newRow("serie") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.serie = "T01"; })
                            << "Configura la serie de guía de remisión en Empresa › Sucursales fiscales.";
     QTest::newRow("destinatario antes que ubigeo") << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.destinatario().aplicarValores("6", "", "", false);
         s.partidaPick.reset();
     }) << "Ingresá el RUC o número de documento del destinatario.";
-    QTest::newRow("sin picks") << Preparar([](auto &s) { completar(s); s.llegadaPick.reset(); })
+    QTest::newRow("sin picks") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.llegadaPick.reset(); })
                                << "Seleccioná departamento, provincia y distrito de partida y llegada.";
-    QTest::newRow("código sin resolver") << Preparar([](auto &s) { completar(s); s.partidaUbigeo = "1501"; })
+    QTest::newRow("código sin resolver") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.partidaUbigeo = "1501"; })
                                          << "No se pudo resolver el ubigeo. Volvé a seleccionar la ubicación.";
-    QTest::newRow("direcciones") << Preparar([](auto &s) { completar(s); s.partidaDireccion.clear(); })
+    QTest::newRow("direcciones") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.partidaDireccion.clear(); })
                                  << "Indica la dirección de partida y llegada.";
     QTest::newRow("peso antes que líneas") << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.peso.clear();
         s.lineas.setDescripcion(0, "");
     }) << "Indica un peso total válido.";
-    QTest::newRow("línea") << Preparar([](auto &s) { completar(s); s.lineas.setCantidad(0, "abc"); })
+    QTest::newRow("línea") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.lineas.setCantidad(0, "abc"); })
                            << "Revisa la línea 1 de bienes a trasladar.";
     QTest::newRow("transportista es la empresa") << Preparar([](auto &s) {
-        completar(s);
+        guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.transpRuc = kRucEmpresa;
         s.transpRazon = "Yo";
     }) << "El transportista no puede ser la misma empresa emisora (RUC 20100070970). Usa transporte privado si "
           "trasladas con tu propio vehículo, o indica el RUC de la empresa de transporte contratada.";
-    QTest::newRow("privado sin vehículo") << Preparar([](auto &s) { completar(s); s.logistica.idVehiculo.reset(); })
+    QTest::newRow("privado sin vehículo") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.logistica.idVehiculo.reset(); })
                                           << "Seleccioná el vehículo principal.";
     QTest::newRow("04 privado sin flota") << Preparar([](auto &s) {
         comoMotivo04(s);
@@ -483,7 +464,7 @@ void TstGuiaRemitenteForm::modoYM1L()
     QFETCH(QStringList, esperado);
     Login login;
     auto form = login.form();
-    completar(*form);
+    guia_test::completarRemitentePrivado(*form);
     form->transpRuc = "20600000001";
     form->transpRazon = "Trans SAC";
     form->transpRucConsultado = "20600000001";
@@ -526,7 +507,7 @@ void TstGuiaRemitenteForm::seriesDeCampo()
 {
     QFETCH(QJsonValue, valor);
     QFETCH(QStringList, esperado);
-    QCOMPARE(guiaSeriesDeCampo(valor), esperado);
+    QCOMPARE(GuiaRemitenteEmitirSheetState::parseSeriesField(valor), esperado);
 }
 
 void TstGuiaRemitenteForm::cargaInicial_data()

@@ -164,12 +164,12 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::aplicarCorreccionInicial(QJsonO
     // 10-12. weight and packages
     const QJsonValue pesoLeido = arribaOEnvio(r, "peso_total");
     if (presenteCorreccion(pesoLeido))
-        peso = textoDe(pesoLeido).replace(QLatin1Char(','), QLatin1Char('.'));
+        asignarTexto(peso, textoDe(pesoLeido).replace(QLatin1Char(','), QLatin1Char('.')));
     const QString und = textoDe(arribaOEnvio(r, "und_peso_total")).trimmed();
     unidadPeso = und.isEmpty() ? QStringLiteral("KGM") : und;
     const QJsonValue bultosLeidos = r.value(QStringLiteral("num_bultos"));
     if (presenteCorreccion(bultosLeidos))
-        bultos = textoDe(bultosLeidos);
+        asignarTexto(bultos, textoDe(bultosLeidos));
     // 13-15. route
     const QJsonObject dirs = grupo(r, "direcciones");
     const QJsonObject partida = grupo(dirs, "partida");
@@ -178,14 +178,14 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::aplicarCorreccionInicial(QJsonO
         const QString t = textoDe(g.value(QLatin1String(clave))).trimmed();
         return t.isEmpty() ? textoDe(r.value(QLatin1String(respaldo))).trimmed() : t;
     };
-    partidaDireccion = deGrupoOArriba(partida, "direccion", "punto_partida");
-    llegadaDireccion = deGrupoOArriba(llegada, "direccion", "punto_llegada");
+    asignarTexto(partidaDireccion, deGrupoOArriba(partida, "direccion", "punto_partida"));
+    asignarTexto(llegadaDireccion, deGrupoOArriba(llegada, "direccion", "punto_llegada"));
     const QString rucLlegada = deGrupoOArriba(llegada, "ruc", "llegada_ruc");
     const QString localLlegada = deGrupoOArriba(llegada, "cod_local", "llegada_cod_local");
     if (!rucLlegada.isEmpty())
-        llegadaRuc = rucLlegada;
+        asignarTexto(llegadaRuc, rucLlegada);
     if (!localLlegada.isEmpty())
-        llegadaCodLocal = localLlegada;
+        asignarTexto(llegadaCodLocal, localLlegada);
     const QString ubiPartida = deGrupoOArriba(partida, "ubigeo", "partida_ubigeo");
     const QString ubiLlegada = deGrupoOArriba(llegada, "ubigeo", "llegada_ubigeo");
     for (int punto = 0; punto < 2; ++punto) {
@@ -241,7 +241,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::aplicarCorreccionInicial(QJsonO
     // 17. observation
     const QString obs = textoDe(r.value(QStringLiteral("observacion")));
     if (!obs.isEmpty())
-        observacion = obs;
+        asignarTexto(observacion, obs);
     // 18. indicators
     const QJsonValue ind = r.value(QStringLiteral("indicadores"));
     if (GuiaRemisionIndicadores::contieneM1L(ind)) {
@@ -264,9 +264,9 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::aplicarCorreccionInicial(QJsonO
     if (publico && !transp.isEmpty()) {
         const QString tt = textoDe(transp.value(QStringLiteral("tipo_doc"))).trimmed();
         transpTipoDoc = tt.isEmpty() ? QStringLiteral("6") : tt;
-        transpRuc = textoDe(transp.value(QStringLiteral("num_doc")));
-        transpRazon = textoDe(transp.value(QStringLiteral("razon_social")));
-        transpMtc = mtcDeTransportista(transp);
+        asignarTexto(transpRuc, textoDe(transp.value(QStringLiteral("num_doc"))));
+        asignarTexto(transpRazon, textoDe(transp.value(QStringLiteral("razon_social"))));
+        asignarTexto(transpMtc, mtcDeTransportista(transp));
     }
     const QJsonValue vehiculo = r.value(QStringLiteral("vehiculo"));
     if (publico && vehiculo.isObject() && activo())
@@ -279,10 +279,10 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::aplicarCorreccionInicial(QJsonO
         else if (cond.isArray() && !cond.toArray().isEmpty() && cond.toArray().first().isObject())
             conductor = cond.toArray().first().toObject();
         if (conductor) {
-            logisticaManual.dni = textoDe(conductor->value(QStringLiteral("num_doc")));
-            logisticaManual.nombres = textoDe(conductor->value(QStringLiteral("nombres")));
-            logisticaManual.apellidos = textoDe(conductor->value(QStringLiteral("apellidos")));
-            logisticaManual.licencia = textoDe(conductor->value(QStringLiteral("licencia")));
+            asignarTexto(logisticaManual.dni, textoDe(conductor->value(QStringLiteral("num_doc"))));
+            asignarTexto(logisticaManual.nombres, textoDe(conductor->value(QStringLiteral("nombres"))));
+            asignarTexto(logisticaManual.apellidos, textoDe(conductor->value(QStringLiteral("apellidos"))));
+            asignarTexto(logisticaManual.licencia, textoDe(conductor->value(QStringLiteral("licencia"))));
         }
     }
     // 22. shown

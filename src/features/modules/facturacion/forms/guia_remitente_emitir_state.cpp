@@ -53,7 +53,7 @@ QStringList seriesOrdenadas(const QSet<QString> &set)
 
 } // namespace
 
-QStringList guiaSeriesDeCampo(const QJsonValue &valor)
+QStringList GuiaRemitenteEmitirSheetState::parseSeriesField(const QJsonValue &valor)
 {
     // Only a list or a text hold series; seriesListToText turns anything else into nothing.
     const std::optional<QStringList> partes = empresa_fiscal::parseSeriesField(empresa_fiscal::seriesListToText(valor));
@@ -102,6 +102,12 @@ void GuiaRemitenteEmitirSheetState::cerrar()
     m_comprador->reset();
     transpRucTimer.reset();
     logisticaManual.clear();
+}
+
+void GuiaRemitenteEmitirSheetState::asignarTexto(QString &campo, const QString &texto)
+{
+    if (m_activo)
+        campo = texto;
 }
 
 void GuiaRemitenteEmitirSheetState::postFrameSetState(std::function<void()> change)
@@ -171,7 +177,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::inicializarFormulario()
                 codigos << codigo;
                 ramas << rama;
             }
-            for (const QString &s : guiaSeriesDeCampo(rama.value(QStringLiteral("series_guia_remision"))))
+            for (const QString &s : parseSeriesField(rama.value(QStringLiteral("series_guia_remision"))))
                 seriesRamas.insert(s);
         }
         std::optional<QString> preferida;

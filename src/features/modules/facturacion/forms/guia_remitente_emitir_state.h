@@ -49,10 +49,6 @@ public:
     static bool contieneM1L(const QJsonValue &indicadores);
 };
 
-// The series read from a branch field (a list, or comma-separated text):
-// through the company's own readers, keeping those of exactly 4 characters.
-QStringList guiaSeriesDeCampo(const QJsonValue &valor);
-
 // What the shipper-guide form works with, filled by its opener from the
 // sheet scope: the form looks nothing up by itself. Registers may be absent.
 struct GuiaRemitenteDependencias
@@ -184,6 +180,12 @@ public:
 
     // A state change after the current frame, only while open; then `changed`.
     void postFrameSetState(std::function<void()> change);
+    // A text set by the program (a prefill) only while the form is open.
+    void asignarTexto(QString &campo, const QString &texto);
+
+    // The series of a branch field (a list, or comma-separated text), read
+    // by the company's own readers, keeping those of exactly 4 characters.
+    static QStringList parseSeriesField(const QJsonValue &valor);
 
     // ---- derived ----
     bool esTransportePublico() const { return modo == QLatin1String("01"); }

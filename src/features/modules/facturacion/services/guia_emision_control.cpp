@@ -31,6 +31,27 @@ QCoro::Task<GuiasDelDia> guiasDelDia(FacturacionApi &api, QString fecha, std::ch
     co_return out;
 }
 
+namespace {
+
+// The send's answer, or none with `fallo` set when the answer was lost and
+// the outcome is open; a refusal passes on as it came.
+QCoro::Task<std::optional<QJsonObject>> respuestaOIncierta(QCoro::Task<QJsonObject> enviando, std::exception_ptr *fallo)
+{
+    try {
+        std::optional<QJsonObject> respuesta = co_await std::move(enviando);
+        co_return respuesta;
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        *fallo = std::current_exception();
+    }
+    if (!facturacionEnvioIncierto(*fallo))
+        std::rethrow_exception(*fallo);
+    co_return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QJsonObject> guiaNueva(const GuiasDelDia &despues, const QSet<qint64> &antes, const QString &serie)
 {
     for (const QJsonObject &f : despues.filas) {
@@ -51,19 +72,14 @@ QCoro::Task<GuiaEnvioResultado> crearGuiaRemisionUnaVez(GuiasController &guias, 
     const GuiasDelDia antes = co_await std::move(previas);
     const QSet<qint64> idsAntes = antes.ids();
     std::exception_ptr fallo;
-    try {
-        QCoro::Task<QJsonObject> creando = guias.crearGuiaRemision(body);
+    QCoro::Task<std::optional<QJsonObject>> creando = respuestaOIncierta(guias.crearGuiaRemision(body), &fallo);
+    const std::optional<QJsonObject> creada = co_await std::move(creando);
+    if (creada) {
         GuiaEnvioResultado hecho;
         hecho.estado = GuiaEnvioEstado::emitida;
-        hecho.respuesta = co_await std::move(creando);
+        hecho.respuesta = *creada;
         co_return hecho;
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        fallo = std::current_exception();
     }
-    if (!facturacionEnvioIncierto(fallo))
-        std::rethrow_exception(fallo);
     GuiaEnvioResultado out;
     out.fallo = fallo;
     std::optional<GuiasDelDia> despues;
@@ -89,19 +105,14 @@ QCoro::Task<GuiaEnvioResultado> crearGuiaRemisionUnaVez(GuiasController &guias, 
 QCoro::Task<GuiaEnvioResultado> actualizarGuiaUnaVez(GuiasController &guias, qint64 id, OrderedJsonObject body)
 {
     std::exception_ptr fallo;
-    try {
-        QCoro::Task<QJsonObject> enviando = guias.actualizarGuia(id, body);
+    QCoro::Task<std::optional<QJsonObject>> enviando = respuestaOIncierta(guias.actualizarGuia(id, body), &fallo);
+    const std::optional<QJsonObject> corregida = co_await std::move(enviando);
+    if (corregida) {
         GuiaEnvioResultado hecho;
         hecho.estado = GuiaEnvioEstado::emitida;
-        hecho.respuesta = co_await std::move(enviando);
+        hecho.respuesta = *corregida;
         co_return hecho;
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        fallo = std::current_exception();
     }
-    if (!facturacionEnvioIncierto(fallo))
-        std::rethrow_exception(fallo);
     GuiaEnvioResultado out;
     out.fallo = fallo;
     try {
