@@ -4,6 +4,7 @@
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
+#include "theme_test_support.h"
 #include "ui_test_main.h"
 
 #include "features/modules/facturacion/api/facturacion_api.h"
@@ -18,6 +19,7 @@
 #include "widgets/dual_pill_toggle.h"
 #include "widgets/sheet_step_footer.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace test_support;
@@ -90,12 +93,28 @@ struct GuiaFixture
     std::unique_ptr<FacturacionSheetScopeBag> bag;
 };
 
+// Lays the sheet out (a step change shows the final action) and lets the
+// step bars settle before its picture is taken.
+void fotografiar(EmitirGuiaSheet *sheet, const QString &nombre)
+{
+    QCoreApplication::processEvents();
+    (void)QTest::qWaitFor(
+        [sheet] {
+            const QList<double> w = sheet->nav()->indicator()->barWidths();
+            const int actual = sheet->nav()->indicator()->current();
+            return w.size() <= actual || w.at(actual) >= 2.9 * *std::min_element(w.begin(), w.end());
+        },
+        2000);
+    saveSnapshot(sheet, nombre);
+}
+
 } // namespace
 
 class TstEmitirGuiaSheet : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { useTheme(false); }
     void nuevaGuia();
     void cambioDeTipoConservaLoEscrito();
     void correccionTitulosYAvisos_data();
@@ -123,7 +142,7 @@ void TstEmitirGuiaSheet::nuevaGuia()
     QTRY_VERIFY_WITH_TIMEOUT(GuiaFixture::listo(*sheet), 5000);
     QCOMPARE(sheet->formRemitente()->estado().serie.value_or(QString()), QStringLiteral("T001"));
     QCOMPARE(sheet->nav()->footer()->backButton()->text(), QStringLiteral("Cancelar"));
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_guia_selector"));
+    fotografiar(sheet.get(), QStringLiteral("emitir_guia_selector"));
 
     // A step with a problem stays where it is.
     sheet->siguiente();
@@ -136,7 +155,7 @@ void TstEmitirGuiaSheet::nuevaGuia()
     sheet->siguiente();
     QCOMPARE(sheet->step(), 2);
     QVERIFY(sheet->nav()->footer()->finalAction()->isVisible());
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_guia_ultimo_paso"));
+    fotografiar(sheet.get(), QStringLiteral("emitir_guia_ultimo_paso"));
     // Back never checks.
     sheet->formRemitente()->estado().partidaDireccion.clear();
     sheet->anterior();
@@ -214,8 +233,7 @@ void TstEmitirGuiaSheet::correccionTitulosYAvisos()
     QCOMPARE(banner ? banner->titulo() : QString(), aviso);
     if (aviso == QLatin1String("SUNAT rechazó el comprobante"))
         QCOMPARE(banner->mensaje(), QStringLiteral("Error 2335: ubigeo"));
-    if (!transportista)
-        saveSnapshot(sheet.get(), QStringLiteral("emitir_guia_correccion"));
+    fotografiar(sheet.get(), QStringLiteral("emitir_guia_correccion_") + QString::fromUtf8(QTest::currentDataTag()).replace(' ', '_'));
 }
 
 void TstEmitirGuiaSheet::tituloPropioEnBlanco()
@@ -256,7 +274,7 @@ void TstEmitirGuiaSheet::cancelarRechazadoMientrasEnvia()
     QVERIFY(!sheet->nav()->footer()->backButton()->isEnabled());
     QVERIFY(sheet->overlay()->isVisible());
     QVERIFY(f.service.heldCount() == 1 || held.wait(5000));
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_guia_enviando"));
+    fotografiar(sheet.get(), QStringLiteral("emitir_guia_enviando"));
     sheet->anterior();
     sheet->cambiarTipo(EmitirGuiaTipo::transportista);
     QCOMPARE(sheet->step(), 2);
@@ -296,7 +314,7 @@ void TstEmitirGuiaSheet::creacionSinRespuestaQuedaBloqueada()
     QTest::qWait(0);
     QCOMPARE(f.service.requestsTo("POST", kGuias).size(), 1);
     QCOMPARE(emitida.size(), 0);
-    saveSnapshot(sheet.get(), QStringLiteral("emitir_guia_bloqueada"));
+    fotografiar(sheet.get(), QStringLiteral("emitir_guia_bloqueada"));
 }
 
 void TstEmitirGuiaSheet::rechazoEn2xxMantieneElFormulario()
