@@ -160,6 +160,13 @@ bool OrderedJsonObject::contains(const QString &key) const
     return false;
 }
 
+OrderedJsonObject &OrderedJsonObject::insertAll(const OrderedJsonObject &other)
+{
+    for (const auto &item : other.m_items)
+        insert(item.first, item.second);
+    return *this;
+}
+
 std::vector<QString> OrderedJsonObject::keys() const
 {
     std::vector<QString> out;

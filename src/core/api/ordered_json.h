@@ -59,6 +59,8 @@ public:
     // Adds the key at the end, or replaces its value where it already stands.
     OrderedJsonObject &insert(const QString &key, const OrderedJsonValue &value);
     bool contains(const QString &key) const;
+    // Every key of `other` added or replaced, in its order.
+    OrderedJsonObject &insertAll(const OrderedJsonObject &other);
     bool isEmpty() const { return m_items.empty(); }
     std::vector<QString> keys() const;
 

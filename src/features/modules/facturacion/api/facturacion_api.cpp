@@ -307,8 +307,12 @@ void FacturacionApi::assertBillingResponseOk(int status, const QJsonObject &map)
 {
     if (!esExito(status))
         throw FacturacionApiException(status, errorFromResponse(status, map));
-    const QJsonValue ok = map.value(QStringLiteral("ok"));
-    if (!ok.isBool() || ok.toBool())
+    // A refusal inside a 2xx answer: "ok", "estado" or "exito" false.
+    const auto falso = [&map](const char *clave) {
+        const QJsonValue v = map.value(QLatin1String(clave));
+        return v.isBool() && !v.toBool();
+    };
+    if (!falso("ok") && !falso("estado") && !falso("exito"))
         return;
     if (const std::optional<QString> upstream = upstreamDetailFromBillingProxy(map))
         throw FacturacionApiException(status, *upstream);

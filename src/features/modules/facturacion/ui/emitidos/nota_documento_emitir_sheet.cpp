@@ -1,3 +1,4 @@
+#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
 #include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"
 
 #include "core/api/http.h"
@@ -47,22 +48,6 @@ QString sinPrefijoExcepcion(QString texto)
     if (texto.startsWith(prefijo))
         texto.remove(0, prefijo.size());
     return texto;
-}
-
-// A send whose answer never came may still have issued the note.
-bool resultadoIncierto(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TimeoutException &) {
-        return true;
-    } catch (const NetworkException &) {
-        return true;
-    } catch (const DecodeException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 QList<NotaItemDraft> lineasDesdeOrigen(const SunatDocumento &origen)
@@ -420,7 +405,7 @@ QCoro::Task<void> NotaDocumentoEmitirSheet::enviar(OrderedJsonObject body)
             co_return Envio{.emitida = true};
         // A refusal is shown as it came; a lost answer is checked against the
         // service before anything is said.
-        if (!resultadoIncierto(fallo))
+        if (!facturacionEnvioIncierto(fallo))
             std::rethrow_exception(fallo);
         QSet<qint64> despues;
         bool verificado = false;

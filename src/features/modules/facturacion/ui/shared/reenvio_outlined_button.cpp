@@ -5,6 +5,7 @@
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
 #include "features/general/ui/glass_panel_dialog.h"
+#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
 #include "features/modules/facturacion/services/reenvio_service.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "theme/korvan_style_hooks.h"
@@ -14,24 +15,6 @@
 #include "widgets/circular_progress_indicator.h"
 
 #include <QLabel>
-
-namespace {
-
-// A time-out or a connection lost on the way: the service may have acted.
-bool desenlaceDesconocidoReenvio(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TimeoutException &) {
-        return true;
-    } catch (const NetworkException &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
-} // namespace
 
 QCoro::Task<std::optional<bool>> showReenvioConfirmDialog(QWidget *context, QString numeroCompleto)
 {
@@ -146,7 +129,7 @@ QCoro::Task<void> ReenvioOutlinedButton::ejecutar()
     if (!alive)
         co_return;
     m_pulsado = false;
-    if (outcome.exception && desenlaceDesconocidoReenvio(outcome.exception))
+    if (outcome.exception && facturacionEnvioIncierto(outcome.exception))
         m_esperaLectura = true;
     actualizar();
     if (outcome.done()) {

@@ -1,0 +1,230 @@
+#include "features/modules/facturacion/ui/guias/guia_remitente_emitir_sheet.h"
+
+#include "core/api/json_readers.h"
+#include "core/api/operation.h"
+#include "core/async/alive_guard.h"
+#include "core/async/async.h"
+#include "core/errors/app_exception.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/services/guia_emision_control.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kGuiaSinRespuesta =
+    QStringLiteral("No se pudo confirmar si la guía se emitió. Búscala en Guías antes de emitirla otra vez.");
+const QString kCorreccionSinRespuesta =
+    QStringLiteral("No se pudo confirmar si la corrección se envió. Búscala en Guías antes de reenviarla.");
+
+QString sinPrimeraExcepcion(QString texto)
+{
+    const QString prefijo = QStringLiteral("Exception: ");
+    const qsizetype at = texto.indexOf(prefijo);
+    if (at >= 0)
+        texto.remove(at, prefijo.size());
+    return texto;
+}
+
+QString textoFalloGuia(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return sinPrimeraExcepcion(e.message());
+    } catch (...) {
+    }
+    return sinPrimeraExcepcion(operationFailureText(error));
+}
+
+QString fechaIsoEnvio(const QDate &d)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+// The three steps stand in until their sections are built.
+QWidget *pasoProvisional(const QString &titulo, const QString &detalle)
+{
+    auto *paso = new QWidget;
+    auto *col = new QVBoxLayout(paso);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    auto *t = new QLabel(titulo);
+    auto *d = new QLabel(detalle);
+    d->setWordWrap(true);
+    followKorvanTheme(t, [t, d] {
+        const KorvanThemeData theme = KorvanTheme::of(t);
+        theme.text.titleSmall.withWeight(700).applyTo(t);
+        theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(d);
+    });
+    col->addWidget(t);
+    col->addWidget(d);
+    return paso;
+}
+
+} // namespace
+
+GuiaRemitenteEmitirSheet::GuiaRemitenteEmitirSheet(GuiaRemitenteDependencias deps, GuiaCorreccionEntrada correccion,
+                                                   int step, QWidget *parent)
+    : QWidget(parent)
+    , m_estado(std::make_unique<GuiaRemitenteEmitirSheetState>(std::move(deps), std::move(correccion)))
+    , m_barra(new QProgressBar)
+    , m_errorCarga(new QLabel)
+    , m_avisoBloqueo(new QLabel)
+{
+    setObjectName(QStringLiteral("guiaRemitenteEmitirSheet"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    m_barra->setRange(0, 0);
+    m_barra->setFixedHeight(2);
+    m_barra->setTextVisible(false);
+    m_errorCarga->setWordWrap(true);
+    m_errorCarga->setObjectName(QStringLiteral("grrErrorCarga"));
+    m_avisoBloqueo->setWordWrap(true);
+    m_avisoBloqueo->setObjectName(QStringLiteral("grrAvisoBloqueo"));
+    followKorvanTheme(this, [this] {
+        const KorvanThemeData theme = KorvanTheme::of(this);
+        KorvanTheme::cardMetaStyle(this).withColor(theme.scheme.error).applyTo(m_errorCarga);
+        theme.text.bodyMedium.withWeight(600).withColor(theme.scheme.error).applyTo(m_avisoBloqueo);
+    });
+    col->addWidget(m_barra);
+    col->addWidget(m_errorCarga);
+    col->addWidget(m_avisoBloqueo);
+    m_pasos << pasoProvisional(QStringLiteral("Emisión, traslado y destinatario"),
+                               QStringLiteral("Serie, fechas, motivo y modalidad de traslado, peso y destinatario."))
+            << pasoProvisional(QStringLiteral("Ruta"), QStringLiteral("Partida y llegada con ubigeo y dirección."))
+            << pasoProvisional(QStringLiteral("Transporte y bienes"),
+                               QStringLiteral("Transportista o flota propia, bienes a trasladar y observaciones."));
+    for (int i = 0; i < m_pasos.size(); ++i) {
+        m_pasos[i]->setObjectName(QStringLiteral("grr-wizard-step-%1").arg(i));
+        col->addWidget(m_pasos[i]);
+    }
+    col->addStretch(1);
+
+    connect(m_estado.get(), &GuiaRemitenteEmitirSheetState::changed, this, &GuiaRemitenteEmitirSheet::refrescar);
+    connect(m_estado.get(), &GuiaRemitenteEmitirSheetState::cambioCargaOEnvio, this,
+            &GuiaRemitenteEmitirSheet::cambioCargaOEnvio);
+    setStep(step);
+    refrescar();
+    startDetached(m_estado->inicializarFormulario(), QStringLiteral("guia.remitente"));
+}
+
+GuiaRemitenteEmitirSheet::~GuiaRemitenteEmitirSheet()
+{
+    m_estado->disconnect(this);
+    m_estado->cerrar();
+}
+
+void GuiaRemitenteEmitirSheet::setStep(int step)
+{
+    m_step = step;
+    m_estado->setStep(step);
+    refrescar();
+}
+
+void GuiaRemitenteEmitirSheet::refrescar()
+{
+    const GuiaRemitenteEmitirSheetState &e = *m_estado;
+    m_barra->setVisible(e.cargando);
+    m_errorCarga->setVisible(e.errorCarga.has_value());
+    m_errorCarga->setText(e.errorCarga.value_or(QString()));
+    m_avisoBloqueo->setVisible(m_bloqueado);
+    m_avisoBloqueo->setText(e.esCorreccion() ? kCorreccionSinRespuesta : kGuiaSinRespuesta);
+    for (int i = 0; i < m_pasos.size(); ++i)
+        m_pasos[i]->setVisible(i == m_step);
+}
+
+void GuiaRemitenteEmitirSheet::mostrar(const QString &texto, bool error)
+{
+    m_ultimoMensaje = texto;
+    if (error)
+        MirethFeedback::error(texto);
+    else
+        MirethFeedback::success(texto);
+}
+
+void GuiaRemitenteEmitirSheet::setEnviando(bool enviando)
+{
+    m_estado->enviando = enviando;
+    refrescar();
+    emit cambioCargaOEnvio();
+}
+
+QCoro::Task<void> GuiaRemitenteEmitirSheet::submit()
+{
+    return crear();
+}
+
+QCoro::Task<void> GuiaRemitenteEmitirSheet::crear()
+{
+    if (m_estado->enviando || m_bloqueado)
+        co_return;
+    const GuiaRemitentePayload payload = m_estado->buildPayload();
+    if (!payload.body) {
+        mostrar(payload.error.value_or(QString()), true);
+        co_return;
+    }
+    const AliveGuard alive(this);
+    GuiasController &guias = m_estado->dependencias().guias;
+    const OrderedJsonObject body = *payload.body;
+    const std::optional<qint64> guiaId = m_estado->correccion().guiaId;
+    const QString fecha = fechaIsoEnvio(m_estado->fechaEmision);
+    const QString serie = m_estado->serie.value_or(QString()).trimmed();
+    std::function<QCoro::Task<GuiaEnvioResultado>()> work = [&guias, body, guiaId, fecha, serie]() {
+        if (guiaId)
+            return guia_emision::actualizarGuiaUnaVez(guias, *guiaId, body);
+        return guia_emision::crearGuiaRemisionUnaVez(guias, guias.api(), body, fecha, serie);
+    };
+    OperationOptions options;
+    options.busy = [this](bool busy) { setEnviando(busy); };
+    options.words = textoFalloGuia;
+    options.showFailure = [this](const QString &texto) { mostrar(texto, true); };
+    const OperationOutcome<GuiaEnvioResultado> outcome = co_await runOperation<GuiaEnvioResultado>(alive, options, work);
+    if (!alive || !outcome.done())
+        co_return;
+    const GuiaEnvioResultado &r = *outcome.value;
+    const QString numero = json::text(r.respuesta.value(QStringLiteral("numero_completo"))).trimmed();
+    switch (r.estado) {
+    case GuiaEnvioEstado::emitida:
+        if (guiaId) {
+            mostrar(QStringLiteral("Guía %1 corregida y enviada a SUNAT. Revisa el estado en el listado en unos segundos.")
+                        .arg(numero),
+                    false);
+        } else {
+            mostrar(QStringLiteral("Guía %1 registrada. El envío a SUNAT continúa en segundo plano.")
+                        .arg(numero.isEmpty() ? serie : numero),
+                    false);
+        }
+        emit terminada();
+        co_return;
+    case GuiaEnvioEstado::noEmitida:
+        if (guiaId) {
+            QString estadoGuia = json::text(r.respuesta.value(QStringLiteral("sunat_status"))).trimmed();
+            if (estadoGuia.isEmpty())
+                estadoGuia = QStringLiteral("—");
+            mostrar(QStringLiteral("No llegó la respuesta de la corrección. Estado actual de la guía: %1. Revísala "
+                                   "antes de reenviarla.")
+                        .arg(estadoGuia),
+                    true);
+        } else {
+            mostrar(textoFalloGuia(r.fallo) + QStringLiteral(" La guía no se registró; puedes crearla otra vez."),
+                    true);
+        }
+        co_return;
+    case GuiaEnvioEstado::desconocida:
+        m_bloqueado = true;
+        mostrar(guiaId ? kCorreccionSinRespuesta : kGuiaSinRespuesta, true);
+        refrescar();
+        emit cambioCargaOEnvio();
+        co_return;
+    }
+}

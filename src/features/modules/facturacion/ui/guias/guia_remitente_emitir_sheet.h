@@ -1,0 +1,64 @@
+#pragma once
+
+#include "features/modules/facturacion/forms/guia_remitente_emitir_state.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+
+// The shipper's guide form inside the guide issue shell: its state, the
+// step the shell shows and the issuing. It issues a guide once: from the
+// first click until the outcome is known the action is closed, and an
+// outcome nobody knows keeps it closed.
+class GuiaRemitenteEmitirSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    GuiaRemitenteEmitirSheet(GuiaRemitenteDependencias deps, GuiaCorreccionEntrada correccion, int step = 0,
+                             QWidget *parent = nullptr);
+    ~GuiaRemitenteEmitirSheet() override;
+
+    GuiaRemitenteEmitirSheetState &estado() { return *m_estado; }
+    const GuiaRemitenteEmitirSheetState &estado() const { return *m_estado; }
+
+    std::optional<QString> validateWizardStep(int step) const { return m_estado->validateWizardStep(step); }
+    QCoro::Task<void> submit();
+    bool enviando() const { return m_estado->enviando; }
+    // A send whose outcome is unknown: the action stays closed.
+    bool envioBloqueado() const { return m_bloqueado; }
+    void setStep(int step);
+    int step() const { return m_step; }
+
+    // The last message the form showed, for the shell and tests.
+    const QString &ultimoMensaje() const { return m_ultimoMensaje; }
+    QLabel *avisoBloqueoView() const { return m_avisoBloqueo; }
+    QLabel *errorCargaView() const { return m_errorCarga; }
+    QProgressBar *cargaView() const { return m_barra; }
+
+signals:
+    // Loading, sending or the lock changed: the shell reads them again.
+    void cambioCargaOEnvio();
+    // The guide was issued or corrected: the sheet closes with true.
+    void terminada();
+
+private:
+    QCoro::Task<void> crear();
+    void setEnviando(bool enviando);
+    void mostrar(const QString &texto, bool error);
+    void refrescar();
+
+    std::unique_ptr<GuiaRemitenteEmitirSheetState> m_estado;
+    int m_step = 0;
+    bool m_bloqueado = false;
+    QString m_ultimoMensaje;
+    QProgressBar *m_barra;
+    QLabel *m_errorCarga;
+    QLabel *m_avisoBloqueo;
+    QList<QWidget *> m_pasos;
+};
