@@ -40,7 +40,9 @@ QByteArray catalogoSheet()
 // The login's objects over the fake service, and the sheet opened over a window.
 struct SheetFixture
 {
-    SheetFixture()
+    // The create's time-out is long enough for a loaded machine; the tests
+    // whose create never answers pass a short one to run into it.
+    explicit SheetFixture(std::chrono::milliseconds writes = 30s)
         : economicos(std::make_unique<EconomicosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , ejecutoras(std::make_unique<EjecutorasApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , economicosController(economicos)
@@ -50,8 +52,7 @@ struct SheetFixture
         time.clock.set(QDateTime(QDate(2024, 5, 20), QTime(15, 0), Qt::UTC));
         GastosEventualesApi::Times t;
         t.tokenRetryWait = 5ms;
-        // Only the create whose answer never comes runs into it.
-        t.writes = 300ms;
+        t.writes = writes;
         api = std::make_unique<GastosEventualesApi>(service.baseUrl(), registerTestToken(), registerTestOrgId(), t);
         service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogoSheet()));
         service.on("GET", "/api/auth/ejecutoras/",
@@ -383,7 +384,7 @@ void TstGastoEventualSheet::lostCreate()
 {
     QFETCH(QList<QByteArray>, listas);
     QFETCH(int, estado);
-    SheetFixture f;
+    SheetFixture f(300ms);
     f.open(GastosAmbitoModulo::administrativo);
     GastoEventualSheet *s = f.sheet;
     f.choose(s->genericaBox(), QStringLiteral("Oficina"));
@@ -450,7 +451,7 @@ void TstGastoEventualSheet::snapshots()
     if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
         QSKIP("snapshots only when KORVAN_SNAPSHOT_DIR is set");
     useTheme(dark);
-    SheetFixture f;
+    SheetFixture f(300ms);
     std::optional<QByteArray> gasto;
     if (modo == QLatin1String("borrador"))
         gasto = kBorrador;

@@ -186,7 +186,7 @@ void TstGastoRecurrenteSheet::newAssignmentSave()
     f.service.releaseHeld();
     QTRY_VERIFY(f.closed);
     QCOMPARE(f.result, std::optional<bool>(true));
-    QCOMPARE(lastToast(), QStringLiteral("Gastos asignados correctamente."));
+    QTRY_COMPARE(lastToast(), QStringLiteral("Gastos asignados correctamente."));
     QCOMPARE(f.lastBody("POST", kRecurrentes),
              QByteArray("{\"items\":[{\"id_economico\":6,\"monto\":1250.5,\"descripcion\":\"Peajes · Evitamiento\"},"
                         "{\"id_economico\":5,\"monto\":90,\"descripcion\":\"Peajes · Red vial\"}]}"));
