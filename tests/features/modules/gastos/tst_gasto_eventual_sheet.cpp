@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -226,7 +227,7 @@ void TstGastoEventualSheet::newOperatingStepsAndBody()
     QCOMPARE(f.lastBody("POST", kGastos),
              QByteArray("{\"id_ejecutora\":3,\"id_economico\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":1250.5,"
                         "\"descripcion\":\"Peaje Ica\"}"));
-    QCOMPARE(lastToast(), QStringLiteral("Gasto guardado en borrador."));
+    QTRY_COMPARE(lastToast(), QStringLiteral("Gasto guardado en borrador."));
 }
 
 void TstGastoEventualSheet::newAdministrativeBody()
@@ -301,11 +302,11 @@ void TstGastoEventualSheet::draftUpdateAndConfirm()
         // A second "Confirmar" repeats both calls.
         QCOMPARE(f.requestsTo("PATCH", path), 2);
         QCOMPARE(f.requestsTo("POST", path + "/confirmar"), 2);
-        QCOMPARE(lastToast(), QStringLiteral("Gasto confirmado."));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Gasto confirmado."));
     } else {
         f.clickSave();
         QTRY_VERIFY(f.closed);
-        QCOMPARE(lastToast(), QStringLiteral("Cambios guardados (borrador)."));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Cambios guardados (borrador)."));
         QCOMPARE(f.requestsTo("POST", path + "/confirmar"), 0);
     }
     QCOMPARE(f.result, std::optional<bool>(true));
@@ -338,7 +339,7 @@ void TstGastoEventualSheet::readOnlyModes()
     QCOMPARE(s->titulo(), titulo);
     if (boton.isEmpty()) {
         QVERIFY(s->findChild<QWidget *>(QStringLiteral("gastoVistaConfirmada")));
-        const QStringList texts = [s] {
+        const auto visibleTexts = [s] {
             QStringList out;
             for (QLabel *l : s->findChildren<QLabel *>())
                 if (l->isVisibleTo(s))
@@ -347,8 +348,11 @@ void TstGastoEventualSheet::readOnlyModes()
                 if (t->isVisibleTo(s))
                     out << t->text();
             return out;
-        }();
-        QVERIFY2(texts.contains(QStringLiteral("Gasto #12 · el registro ya no admite cambios.")), qPrintable(texts.join('|')));
+        };
+        // The confirmed view is rebuilt once the catalogue and units have arrived.
+        QTRY_VERIFY2(visibleTexts().contains(QStringLiteral("Gasto #12 · el registro ya no admite cambios.")),
+                     qPrintable(visibleTexts().join('|')));
+        const QStringList texts = visibleTexts();
         QVERIFY(texts.contains(QStringLiteral("Mina Sur")));
         // A date with a time does not read: shown as received.
         QVERIFY(texts.contains(QStringLiteral("2024-03-02T10:00:00")));
@@ -386,7 +390,7 @@ void TstGastoEventualSheet::lostCreate()
     QFETCH(int, estado);
     SheetFixture f(300ms);
     f.open(GastosAmbitoModulo::administrativo);
-    GastoEventualSheet *s = f.sheet;
+    const QPointer<GastoEventualSheet> s = f.sheet;
     f.choose(s->genericaBox(), QStringLiteral("Oficina"));
     f.choose(s->especificaBox(), QStringLiteral("Útiles"));
     QTest::keyClicks(s->montoField()->edit(), "25");
