@@ -23,6 +23,22 @@ QCoro::Task<int> failAfter(std::chrono::milliseconds delay, QString message)
     co_await QCoro::sleepFor(delay);
     throw AppException(message);
 }
+
+// Signals from its destructor, as ~QWidget emits destroyed() while a QPointer
+// to the widget still holds it.
+class DyingBase : public QObject
+{
+    Q_OBJECT
+public:
+    ~DyingBase() override { emit dying(); }
+signals:
+    void dying();
+};
+
+class DyingDerived : public DyingBase
+{
+    Q_OBJECT
+};
 } // namespace
 
 class TstAsync : public QObject
@@ -38,6 +54,7 @@ private slots:
     void sharedTaskJoinsOnlyARunningOperation();
     void aliveGuard_data();
     void aliveGuard();
+    void aliveGuardFalseWhileItsBaseIsDestroyed();
     void abortReachesAdoptedScopes();
     void startDetachedLogsFailure();
     void startDetachedDoesNotLogCancellation();
@@ -186,6 +203,25 @@ void TstAsync::aliveGuard()
     wake.setValue();
     runTask(std::move(running));
     QCOMPARE(seen, std::optional<bool>(aliveAfter));
+}
+
+// A coroutine woken from inside its owner's base destructor (a sheet's wait
+// aborted by destroyed()) must not take the half-gone owner for alive.
+void TstAsync::aliveGuardFalseWhileItsBaseIsDestroyed()
+{
+    auto *object = new DyingDerived;
+    AsyncResult<void> wake;
+    std::optional<bool> seen;
+    QObject::connect(object, &DyingBase::dying, [wake]() mutable { wake.setValue(); });
+    auto waiter = [](AsyncResult<void> w, AliveGuard alive, std::optional<bool> *out) -> QCoro::Task<void> {
+        co_await w;
+        *out = alive.alive();
+    };
+    QCoro::Task<void> running = waiter(wake, AliveGuard(object), &seen);
+    QVERIFY(AliveGuard(object));
+    delete object;
+    QCOMPARE(seen, std::optional<bool>(false));
+    runTask(std::move(running));
 }
 
 void TstAsync::abortReachesAdoptedScopes()

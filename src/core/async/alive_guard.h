@@ -30,9 +30,10 @@ class Lifetime;
 class AliveGuard
 {
 public:
-    // Alive while the QObject exists.
+    // Alive while the QObject exists as what it was when the guard was made.
     explicit AliveGuard(const QObject *owner)
         : m_object(owner)
+        , m_type(owner ? owner->metaObject() : nullptr)
     {
     }
     // Alive while the Lifetime's owner exists and its scope was not aborted.
@@ -44,12 +45,17 @@ public:
             const auto scope = m_scope.lock();
             return scope && !scope->aborted();
         }
-        return !m_object.isNull();
+        // A widget emits destroyed() from ~QWidget, while QPointer still holds
+        // it but its own class is gone: whatever resumes from there must not
+        // see it alive. Its dynamic type has then fallen back to a base.
+        const QObject *object = m_object.data();
+        return object && object->metaObject()->inherits(m_type);
     }
     explicit operator bool() const { return alive(); }
 
 private:
     QPointer<const QObject> m_object;
+    const QMetaObject *m_type = nullptr;
     std::weak_ptr<AbortScope> m_scope;
     bool m_byScope = false;
 };

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -40,7 +41,9 @@ QByteArray catalogoSheet()
 // The login's objects over the fake service, and the sheet opened over a window.
 struct SheetFixture
 {
-    SheetFixture()
+    // The create's time-out is long enough for a loaded machine; the tests
+    // whose create never answers pass a short one to run into it.
+    explicit SheetFixture(std::chrono::milliseconds writes = 30s)
         : economicos(std::make_unique<EconomicosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , ejecutoras(std::make_unique<EjecutorasApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , economicosController(economicos)
@@ -50,8 +53,7 @@ struct SheetFixture
         time.clock.set(QDateTime(QDate(2024, 5, 20), QTime(15, 0), Qt::UTC));
         GastosEventualesApi::Times t;
         t.tokenRetryWait = 5ms;
-        // Only the create whose answer never comes runs into it.
-        t.writes = 300ms;
+        t.writes = writes;
         api = std::make_unique<GastosEventualesApi>(service.baseUrl(), registerTestToken(), registerTestOrgId(), t);
         service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogoSheet()));
         service.on("GET", "/api/auth/ejecutoras/",
@@ -225,7 +227,7 @@ void TstGastoEventualSheet::newOperatingStepsAndBody()
     QCOMPARE(f.lastBody("POST", kGastos),
              QByteArray("{\"id_ejecutora\":3,\"id_economico\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":1250.5,"
                         "\"descripcion\":\"Peaje Ica\"}"));
-    QCOMPARE(lastToast(), QStringLiteral("Gasto guardado en borrador."));
+    QTRY_COMPARE(lastToast(), QStringLiteral("Gasto guardado en borrador."));
 }
 
 void TstGastoEventualSheet::newAdministrativeBody()
@@ -300,11 +302,11 @@ void TstGastoEventualSheet::draftUpdateAndConfirm()
         // A second "Confirmar" repeats both calls.
         QCOMPARE(f.requestsTo("PATCH", path), 2);
         QCOMPARE(f.requestsTo("POST", path + "/confirmar"), 2);
-        QCOMPARE(lastToast(), QStringLiteral("Gasto confirmado."));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Gasto confirmado."));
     } else {
         f.clickSave();
         QTRY_VERIFY(f.closed);
-        QCOMPARE(lastToast(), QStringLiteral("Cambios guardados (borrador)."));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Cambios guardados (borrador)."));
         QCOMPARE(f.requestsTo("POST", path + "/confirmar"), 0);
     }
     QCOMPARE(f.result, std::optional<bool>(true));
@@ -337,7 +339,7 @@ void TstGastoEventualSheet::readOnlyModes()
     QCOMPARE(s->titulo(), titulo);
     if (boton.isEmpty()) {
         QVERIFY(s->findChild<QWidget *>(QStringLiteral("gastoVistaConfirmada")));
-        const QStringList texts = [s] {
+        const auto visibleTexts = [s] {
             QStringList out;
             for (QLabel *l : s->findChildren<QLabel *>())
                 if (l->isVisibleTo(s))
@@ -346,8 +348,11 @@ void TstGastoEventualSheet::readOnlyModes()
                 if (t->isVisibleTo(s))
                     out << t->text();
             return out;
-        }();
-        QVERIFY2(texts.contains(QStringLiteral("Gasto #12 · el registro ya no admite cambios.")), qPrintable(texts.join('|')));
+        };
+        // The confirmed view is rebuilt once the catalogue and units have arrived.
+        QTRY_VERIFY2(visibleTexts().contains(QStringLiteral("Gasto #12 · el registro ya no admite cambios.")),
+                     qPrintable(visibleTexts().join('|')));
+        const QStringList texts = visibleTexts();
         QVERIFY(texts.contains(QStringLiteral("Mina Sur")));
         // A date with a time does not read: shown as received.
         QVERIFY(texts.contains(QStringLiteral("2024-03-02T10:00:00")));
@@ -383,9 +388,9 @@ void TstGastoEventualSheet::lostCreate()
 {
     QFETCH(QList<QByteArray>, listas);
     QFETCH(int, estado);
-    SheetFixture f;
+    SheetFixture f(300ms);
     f.open(GastosAmbitoModulo::administrativo);
-    GastoEventualSheet *s = f.sheet;
+    const QPointer<GastoEventualSheet> s = f.sheet;
     f.choose(s->genericaBox(), QStringLiteral("Oficina"));
     f.choose(s->especificaBox(), QStringLiteral("Útiles"));
     QTest::keyClicks(s->montoField()->edit(), "25");
@@ -450,7 +455,7 @@ void TstGastoEventualSheet::snapshots()
     if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
         QSKIP("snapshots only when KORVAN_SNAPSHOT_DIR is set");
     useTheme(dark);
-    SheetFixture f;
+    SheetFixture f(300ms);
     std::optional<QByteArray> gasto;
     if (modo == QLatin1String("borrador"))
         gasto = kBorrador;

@@ -218,7 +218,7 @@ void TstGastoRecurrenteSheet::registeredEmptySaveAndConfirm()
         f.service.on("POST", kRecurrentes + "/confirmar", FakeResponse::json(200, "{}"));
         s->confirmarButton()->click();
         QTRY_VERIFY(f.closed);
-        QCOMPARE(lastToast(), QStringLiteral("Gastos recurrentes confirmados."));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Gastos recurrentes confirmados."));
         // What was changed and not saved is not sent.
         QCOMPARE(f.service.requestsTo("POST", kRecurrentes).size(), 0);
         QCOMPARE(f.lastBody("POST", kRecurrentes + "/confirmar"), QByteArray());
@@ -226,7 +226,7 @@ void TstGastoRecurrenteSheet::registeredEmptySaveAndConfirm()
         f.service.on("POST", kRecurrentes, FakeResponse::json(200, "{}"));
         s->guardarButton()->click();
         QTRY_VERIFY(f.closed);
-        QCOMPARE(lastToast(), QStringLiteral("Se quitaron todos los gastos recurrentes."));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Se quitaron todos los gastos recurrentes."));
         QCOMPARE(f.lastBody("POST", kRecurrentes), QByteArray("{\"items\":[]}"));
     }
     QCOMPARE(f.result, std::optional<bool>(true));
