@@ -200,30 +200,39 @@ KorvanLabeledField *moduleMasterSheetDropdownDecoration(QComboBox *box, const QS
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(8);
     box->setMaxVisibleItems(12);
-    auto *iconView = new QLabel(box);
-    iconView->setFixedSize(22, 22);
-    iconView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 0, 40, 0); // the chevron keeps the last 36 px
-    row->addWidget(iconView, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    followKorvanTheme(box, [box, iconView, prefixIcon] {
+    // Without an icon name the box has no leading icon and its text starts at
+    // the plain inset.
+    QLabel *iconView = nullptr;
+    if (!prefixIcon.isEmpty()) {
+        iconView = new QLabel(box);
+        iconView->setFixedSize(22, 22);
+        iconView->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 0, 40, 0); // the chevron keeps the last 36 px
+        row->addWidget(iconView, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+    }
+    const int textInset = iconView ? 42 : 16;
+    followKorvanTheme(box, [box, iconView, prefixIcon, textInset] {
         const KorvanThemeData t = KorvanTheme::of(box);
         const KorvanColorScheme &s = t.scheme;
-        iconView->setPixmap(MaterialIcons::pixmap(prefixIcon, 22, s.onSurfaceVariant, box->devicePixelRatioF()));
+        if (iconView)
+            iconView->setPixmap(MaterialIcons::pixmap(prefixIcon, 22, s.onSurfaceVariant, box->devicePixelRatioF()));
         QPalette p = box->palette();
         p.setColor(QPalette::PlaceholderText, s.onSurfaceVariant);
         box->setPalette(p);
         const QString error = QStringLiteral("[%1=\"true\"]").arg(QLatin1String(KorvanStyleVariant::errorProperty));
         box->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; border: 1px solid %2; border-radius: 12px;"
-                                          " padding: 13px 44px 13px 42px; }"
-                                          "QComboBox:focus { border: 2px solid %3; padding: 12px 43px 12px 41px; }"
+                                          " padding: 13px 44px 13px %8px; }"
+                                          "QComboBox:focus { border: 2px solid %3; padding: 12px 43px 12px %9px; }"
                                           "QComboBox%4 { border: 1px solid %5; }"
                                           "QComboBox%4:focus { border: 2px solid %5; }"
                                           "QComboBox:disabled { color: %6; border: 1px solid %7; }")
                                .arg(cssColor(withAlpha(s.surfaceContainerLowest, 0.5)), cssColor(s.outlineVariant),
                                     cssColor(s.accent()), error, cssColor(s.error),
-                                    cssColor(withAlpha(s.onSurface, 0.38)), cssColor(withAlpha(s.onSurface, 0.12))));
+                                    cssColor(withAlpha(s.onSurface, 0.38)), cssColor(withAlpha(s.onSurface, 0.12)))
+                                   .arg(textInset)
+                                   .arg(textInset - 1));
     });
     return wrapper;
 }

@@ -61,8 +61,8 @@ void applyModuleMasterSheetInputLook(KorvanLabeledField *wrapper, QLineEdit *fie
                                      const ModuleMasterSheetInputOptions &options = {});
 
 // The master-data sheet field look on a drop-down: label above, the icon in
-// front inside the box, the hint shown while nothing is chosen; a disabled
-// box is drawn faded.
+// front inside the box (none when `prefixIcon` is empty), the hint shown
+// while nothing is chosen; a disabled box is drawn faded.
 KorvanLabeledField *moduleMasterSheetDropdownDecoration(QComboBox *box, const QString &label, const QString &prefixIcon,
                                                         const QString &hintText = QString());
 

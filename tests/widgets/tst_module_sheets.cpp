@@ -125,7 +125,40 @@ private slots:
     void stepFooterWhileSaving();
     void stepFooterLooksLikeSheetFooters_data();
     void stepFooterLooksLikeSheetFooters();
+    void dropdownLeadingIcon_data();
+    void dropdownLeadingIcon();
 };
+
+void TestModuleSheets::dropdownLeadingIcon_data()
+{
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<int>("iconos");
+    QTest::addColumn<QString>("relleno");
+
+    QTest::newRow("with icon") << QStringLiteral("format_list_numbered_outlined") << 1
+                               << QStringLiteral("padding: 13px 44px 13px 42px;");
+    QTest::newRow("without icon") << QString() << 0 << QStringLiteral("padding: 13px 44px 13px 16px;");
+}
+
+void TestModuleSheets::dropdownLeadingIcon()
+{
+    QFETCH(QString, icon);
+    QFETCH(int, iconos);
+    QFETCH(QString, relleno);
+
+    QWidget host;
+    auto *box = new QComboBox;
+    box->addItem(QStringLiteral("Uno"));
+    auto *layout = new QVBoxLayout(&host);
+    layout->addWidget(moduleMasterSheetDropdownDecoration(box, QStringLiteral("Campo"), icon));
+    host.show();
+    QTRY_VERIFY(!box->styleSheet().isEmpty());
+    const QList<QLabel *> labels = box->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(int(labels.size()), iconos);
+    if (iconos)
+        QVERIFY(!labels.first()->pixmap().isNull());
+    QVERIFY2(box->styleSheet().contains(relleno), qPrintable(box->styleSheet()));
+}
 
 void TestModuleSheets::bodyMaxHeight_data()
 {
