@@ -406,7 +406,8 @@ void FinanzasChoiceChip::paintEvent(QPaintEvent *)
     const int gap = m_look.centred ? 6 : 5;
     const QRectF icon(label.left() - gap - m_look.iconSize, (height() - m_look.iconSize) / 2.0, m_look.iconSize,
                       m_look.iconSize);
-    MaterialIcons::paint(&painter, icon, m_icon, iconColor());
+    if (!m_icon.isEmpty()) // a chip may carry its label alone
+        MaterialIcons::paint(&painter, icon, m_icon, iconColor());
     const KorvanTextStyle style = labelStyle();
     painter.setFont(style.font(this));
     painter.setPen(style.color);

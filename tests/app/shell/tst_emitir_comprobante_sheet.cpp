@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -161,6 +162,8 @@ class TstEmitirComprobanteSheet : public QObject
 {
     Q_OBJECT
 private slots:
+    // Every icon the sheet draws has a name the icon font knows.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("unknown icon"))); }
     void tresPasos();
     void clienteManualYCambioDeTipo();
     void descripcionesFallidasConservanSeries();

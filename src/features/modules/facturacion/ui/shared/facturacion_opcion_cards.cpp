@@ -124,7 +124,11 @@ void FacturacionOpcionAcordeonCard::restyle()
     const KorvanThemeData theme = KorvanTheme::of(this);
     const double dim = m_inputs.enabled ? 1.0 : kDimmedOpcion;
     const QColor iconColor = withAlpha(m_inputs.active ? accent() : theme.scheme.onSurfaceVariant, dim);
-    m_iconTile->setPixmap(MaterialIcons::icon(m_inputs.icon, iconColor).pixmap(20, 20));
+    // Until its inputs come the card has no icon to draw.
+    if (m_inputs.icon.isEmpty())
+        m_iconTile->clear();
+    else
+        m_iconTile->setPixmap(MaterialIcons::icon(m_inputs.icon, iconColor).pixmap(20, 20));
     m_iconTile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
                                   .arg(korvan_color::cssColor(withAlpha(m_inputs.active ? accent() : theme.scheme.onSurfaceVariant,
                                                                         0.12 * dim))));
