@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace tst_facturacion_sheet_scope {
+
 class TstFacturacionSheetScope : public QObject
 {
     Q_OBJECT
@@ -60,4 +62,7 @@ void TstFacturacionSheetScope::sheetClosesWhenTheProvidersGo()
 }
 
 KORVAN_UI_TEST_MAIN(TstFacturacionSheetScope)
+
+} // namespace tst_facturacion_sheet_scope
+
 #include "tst_facturacion_sheet_scope.moc"

@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_facturacion_bandejas {
 
 namespace {
 
@@ -522,5 +525,8 @@ void TstFacturacionBandejas::serviceParametersQueryAndBody()
     QCOMPARE(p.toBody().toJson(), QByteArray("{\"adelanto\":150}"));
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionBandejas)
+KORVAN_TEST_MAIN(TstFacturacionBandejas)
+
+} // namespace tst_facturacion_bandejas
+
 #include "tst_facturacion_bandejas.moc"

@@ -1,6 +1,9 @@
 #include "features/modules/facturacion/models/operaciones_bajas_tab.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_operaciones_bajas_tab {
 
 namespace {
 
@@ -28,7 +31,11 @@ QString fechaDe(const OperacionAnulacionItem &item)
 
 } // namespace
 
+} // namespace tst_operaciones_bajas_tab
+
 Q_DECLARE_METATYPE(OperacionAnulacionItem)
+
+namespace tst_operaciones_bajas_tab {
 
 class TstOperacionesBajasTab : public QObject
 {
@@ -198,5 +205,8 @@ void TstOperacionesBajasTab::refrescoOmitido()
     QCOMPARE(obtenido, omitir);
 }
 
-QTEST_GUILESS_MAIN(TstOperacionesBajasTab)
+KORVAN_TEST_MAIN(TstOperacionesBajasTab)
+
+} // namespace tst_operaciones_bajas_tab
+
 #include "tst_operaciones_bajas_tab.moc"

@@ -31,6 +31,8 @@
 
 #include <memory>
 
+namespace tst_operaciones_bajas_ui {
+
 using namespace test_support;
 
 namespace {
@@ -570,4 +572,7 @@ void TstOperacionesBajasUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstOperacionesBajasUi)
+
+} // namespace tst_operaciones_bajas_ui
+
 #include "tst_operaciones_bajas_ui.moc"
