@@ -37,6 +37,8 @@
 
 #include <memory>
 
+namespace tst_vincular_comprobante_sheet {
+
 using namespace test_support;
 
 namespace {
@@ -557,4 +559,7 @@ void TstVincularComprobanteSheet::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstVincularComprobanteSheet)
+
+} // namespace tst_vincular_comprobante_sheet
+
 #include "tst_vincular_comprobante_sheet.moc"

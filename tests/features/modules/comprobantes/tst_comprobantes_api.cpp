@@ -5,8 +5,11 @@
 #include "task_runner.h"
 
 #include <QTest>
+#include "test_main.h"
 
 #include <memory>
+
+namespace tst_comprobantes_api {
 
 using namespace test_support;
 
@@ -124,5 +127,8 @@ void TstComprobantesApi::uploadIsCutByItsDeadline()
     QCOMPARE(errorMessage(error), QStringLiteral("El servidor tardó demasiado en responder. Intentá de nuevo."));
 }
 
-QTEST_GUILESS_MAIN(TstComprobantesApi)
+KORVAN_TEST_MAIN(TstComprobantesApi)
+
+} // namespace tst_comprobantes_api
+
 #include "tst_comprobantes_api.moc"
