@@ -19,6 +19,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 
 #include <QWidget>
 
@@ -46,6 +47,7 @@ FacturacionSheetScopeBag captureFacturacionSheetScope(ModulesProviders &p, Shell
         .vehiculosController = p.get<VehiculosController>(),
         .conductoresController = p.get<ConductoresController>(),
         .conductoresRepository = p.get<ConductoresRepository>(),
+        .vehiculosRepository = p.get<VehiculosRepository>(),
         .providers = &p,
     };
 }

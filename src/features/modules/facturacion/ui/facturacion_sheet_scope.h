@@ -22,6 +22,7 @@ class ServiciosRepository;
 class ShellVariantNotifier;
 class UbigeosApi;
 class VehiculosController;
+class VehiculosRepository;
 class QWidget;
 
 // What a billing sheet works with, taken once from the login's objects by the
@@ -49,6 +50,7 @@ struct FacturacionSheetScopeBag
     VehiculosController &vehiculosController;
     ConductoresController &conductoresController;
     ConductoresRepository &conductoresRepository;
+    VehiculosRepository &vehiculosRepository;
     // The providers the references above live in; gone at logout.
     QPointer<ModulesProviders> providers;
 };
