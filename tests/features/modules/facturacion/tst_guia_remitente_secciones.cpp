@@ -80,6 +80,10 @@ struct Secciones : RegisterServiceFixture
         service.on("GET", kGuias,
                    FakeResponse::json(200, "{\"ok\":true,\"data\":{\"items\":[]}}"));
         service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"ICA\",\"LIMA\"]}"));
+        service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+        service.on("GET", "/api/auth/ubigeos/provincias/ICA", FakeResponse::json(200, "{\"items\":[\"ICA\"]}"));
+        service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+        service.on("GET", "/api/auth/ubigeos/distritos/ICA/ICA", FakeResponse::json(200, "{\"items\":[\"ICA\"]}"));
         service.on("GET", "/api/auth/ubigeos/codigo/110101", ubigeoPorCodigo(2, "110101", "ICA", "ICA"));
     }
     ~Secciones()
@@ -554,7 +558,9 @@ void TstGuiaRemitenteSecciones::fotosDeLosPasos()
                 avanzar(*sheet);
             QCOMPARE(sheet->step(), paso);
             for (const int ancho : {390, 1280}) {
-                sheet->resize(ancho, sheet->sizeHint().height());
+                // The height the content needs at that width, wrapped texts included.
+                sheet->resize(ancho, std::max(sheet->sizeHint().height(),
+                                              sheet->hasHeightForWidth() ? sheet->heightForWidth(ancho) : 0));
                 for (const bool oscuro : {false, true}) {
                     useTheme(oscuro);
                     fotografiar(sheet.get(), QStringLiteral("guia_remitente_%1_paso%2_%3_%4")

@@ -110,12 +110,17 @@ QCheckBox *grrFilaSwitch(QVBoxLayout *column, const QString &titulo, const QStri
     sw->setAccessibleName(titulo);
     setKorvanStyleVariant(sw, KorvanStyleVariant::switchToggle);
     row->addWidget(sw, 0, Qt::AlignVCenter);
-    followKorvanTheme(fila, [t, s] {
+    // Each label follows the theme itself: a plain parent is not told of a swap.
+    followKorvanTheme(t, [t] {
         const KorvanThemeData theme = KorvanTheme::of(t);
-        theme.text.bodyMedium.applyTo(t);
-        if (s)
-            theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(s);
+        theme.text.bodyMedium.withColor(theme.scheme.onSurface).applyTo(t);
     });
+    if (s) {
+        followKorvanTheme(s, [s] {
+            const KorvanThemeData theme = KorvanTheme::of(s);
+            theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(s);
+        });
+    }
     column->addWidget(fila);
     return sw;
 }
@@ -126,6 +131,35 @@ void grrMarcar(QCheckBox *sw, bool valor, bool enabled)
     sw->setChecked(valor);
     sw->setEnabled(enabled);
 }
+
+// Keeps a panel shell as tall as its wrapped rows need at its width: the
+// shell lays its child out by hand, so the rows' height-for-width stops there.
+class GrrAlturaPorAncho : public QObject
+{
+public:
+    GrrAlturaPorAncho(QWidget *shell, QWidget *contenido)
+        : QObject(contenido)
+        , m_shell(shell)
+        , m_contenido(contenido)
+    {
+        contenido->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_contenido && event->type() == QEvent::Resize && m_contenido->layout()) {
+            const int alto = m_contenido->layout()->totalHeightForWidth(m_contenido->width());
+            const int marco = m_shell->height() - m_contenido->height();
+            if (alto > 0 && m_shell->minimumHeight() != alto + marco)
+                m_shell->setMinimumHeight(alto + marco);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_shell;
+    QWidget *m_contenido;
+};
 
 // Only digits, "." and ",", in the order typed.
 QString grrSoloPeso(const QString &texto)
@@ -357,7 +391,9 @@ GuiaRemitenteTrasladoSection::GuiaRemitenteTrasladoSection(GuiaRemitenteEmitirSh
     m_m1l = grrFilaSwitch(pc, QStringLiteral("Traslado en vehículos categoría M1 o L"),
                        QStringLiteral("Motos, autos pequeños u otros M1/L sin conductor específico"));
     m_retorno = grrFilaSwitch(pc, QStringLiteral("Retorno de vehículo con envases o embalajes vacíos"), QString());
-    c->addWidget(KorvanPanels::serviciosPanelShell(this, panel));
+    QWidget *shell = KorvanPanels::serviciosPanelShell(this, panel);
+    new GrrAlturaPorAncho(shell, panel);
+    c->addWidget(shell);
     auto *m1lBlock = new QWidget;
     QVBoxLayout *mc = grrColumna(m1lBlock);
     mc->addWidget(grrEspacio(8));
@@ -411,10 +447,13 @@ GuiaRemitenteTrasladoSection::GuiaRemitenteTrasladoSection(GuiaRemitenteEmitirSh
     QVBoxLayout *outer = grrColumna(this);
     outer->addWidget(
         FinanzasSheetTheme::groupedSection(this, body, QStringLiteral("tune_outlined"), QStringLiteral("Traslado")));
-    followKorvanTheme(this, [this, modalidad, datos] {
-        const KorvanThemeData theme = KorvanTheme::of(this);
+    followKorvanTheme(modalidad, [modalidad] {
+        const KorvanThemeData theme = KorvanTheme::of(modalidad);
         theme.text.bodySmall.withWeight(600).withColor(theme.scheme.onSurfaceVariant).applyTo(modalidad);
-        theme.text.labelMedium.withWeight(600).applyTo(datos);
+    });
+    followKorvanTheme(datos, [datos] {
+        const KorvanThemeData theme = KorvanTheme::of(datos);
+        theme.text.labelMedium.withWeight(600).withColor(theme.scheme.onSurface).applyTo(datos);
     });
     sync();
 }
@@ -429,6 +468,11 @@ void GuiaRemitenteTrasladoSection::sync()
     inputs.label = QStringLiteral("Motivo de traslado");
     inputs.enabled = !e.enviando && !e.cargando;
     m_motivo->setInputs(inputs);
+    // Long motive names must not widen a narrow sheet.
+    if (QComboBox *combo = m_motivo->combo()) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(12);
+    }
     m_modo->setSelected(e.modo);
     m_modo->setBusy(e.enviando);
     grrMarcar(m_transbordo, e.indicadorTransbordo, !e.enviando);
@@ -727,8 +771,8 @@ GuiaRemitenteTransporteSection::GuiaRemitenteTransporteSection(GuiaRemitenteEmit
             [this](const QString &texto) { m_estado.onTransportistaRazonChanged(texto); });
     connect(m_mtc, &QLineEdit::textEdited, this,
             [this](const QString &texto) { m_estado.onTransportistaMtcChanged(texto); });
-    followKorvanTheme(this, [this] {
-        const KorvanThemeData theme = KorvanTheme::of(this);
+    followKorvanTheme(m_contador, [this] {
+        const KorvanThemeData theme = KorvanTheme::of(m_contador);
         theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(m_contador);
     });
     sync();
