@@ -2,6 +2,7 @@
 
 #include "features/modules/facturacion/forms/guia_remitente_emitir_state.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QMetaType>
 #include <functional>
@@ -14,6 +15,22 @@ using Preparar = std::function<void(GuiaRemitenteEmitirSheetState &)>;
 
 
 inline const QString kRucEmpresa = QStringLiteral("20100070970");
+
+// The body of a public transport with the carrier, its typed vehicle and
+// driver and a scheduled transshipment, over the data of completarRemitente.
+inline const QByteArray kCuerpoPublicoTipeado =
+    "{\"tipo_documento\":\"09\",\"serie\":\"T001\",\"fecha_emision\":\"2026-03-01\",\"fecha_traslado\":\"2026-03-01\","
+    "\"cod_traslado\":\"01\",\"mod_traslado\":\"01\",\"peso_total\":12.5,\"und_peso_total\":\"KGM\","
+    "\"destinatario\":{\"tipo_doc\":\"6\",\"num_doc\":\"20512345678\",\"razon_social\":\"Cliente SAC\"},"
+    "\"partida_ubigeo\":\"150101\",\"partida_direccion\":\"Av. Grau 1\",\"llegada_ubigeo\":\"110101\","
+    "\"llegada_direccion\":\"Calle Lima 2\","
+    "\"items\":[{\"descripcion\":\"Cemento\",\"cantidad\":10,\"unidad\":\"NIU\"}],\"enviar_automatico\":true,"
+    "\"indicadores\":[\"SUNAT_Envio_IndicadorTransbordoProgramado\","
+    "\"SUNAT_Envio_IndicadorVehiculoConductoresTransp\"],\"fecha_entrega_bienes\":\"2026-03-02\","
+    "\"transportista\":{\"tipo_doc\":\"6\",\"num_doc\":\"20600000001\",\"razon_social\":\"Trans SAC\","
+    "\"nro_mtc\":\"MTC-1\"},\"vehiculo\":{\"placa\":\"ABC123\"},\"conductor\":{\"tipo_doc\":\"1\","
+    "\"num_doc\":\"12345678\",\"tipo\":\"Principal\",\"nombres\":\"Juan\",\"apellidos\":\"Pérez\","
+    "\"licencia\":\"Q12345678\"}}";
 
 // A shipper's guide that passes the emission and route steps: the company,
 // series, dates, consignee, weight, route and one goods line. The transport

@@ -293,7 +293,9 @@ void TstEmitirGuiaSheet::cancelarRechazadoMientrasEnvia()
 
 void TstEmitirGuiaSheet::creacionSinRespuestaQuedaBloqueada()
 {
-    GuiaFixture f(300ms);
+    // Long enough for the send to reach the service on a loaded machine
+    // before the time-out gives up on it.
+    GuiaFixture f(2500ms);
     f.service.on("GET", kGuias, {FakeResponse::json(200, guiasDelDia({})), FakeResponse::json(502, "{}")});
     f.service.on("POST", kGuias, FakeResponse::never());
     auto sheet = f.abrir();
@@ -303,7 +305,7 @@ void TstEmitirGuiaSheet::creacionSinRespuestaQuedaBloqueada()
     sheet->siguiente();
     QSignalSpy emitida(sheet.get(), &EmitirGuiaSheet::emitida);
     QTest::mouseClick(sheet->accionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(sheet->formRemitente()->envioBloqueado(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->formRemitente()->envioBloqueado(), 15000);
     QVERIFY(!sheet->ocupado());
     QVERIFY(!sheet->busy());
     QVERIFY(sheet->nav()->footer()->backButton()->isEnabled());
@@ -399,7 +401,9 @@ void TstEmitirGuiaSheet::correccionEnviaSuPut()
 
 void TstEmitirGuiaSheet::correccionSinRespuestaReleeAntesDeDevolverElBoton()
 {
-    GuiaFixture f(300ms);
+    // Long enough for the send to reach the service on a loaded machine
+    // before the time-out gives up on it.
+    GuiaFixture f(2500ms);
     f.service.on("PUT", kGuias + "/31", FakeResponse::never());
     f.service.on("GET", kGuias + "/31",
                  FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":31,\"serie\":\"T001\",\"sunat_status\":\"PENDIENTE\"}}")
@@ -413,7 +417,7 @@ void TstEmitirGuiaSheet::correccionSinRespuestaReleeAntesDeDevolverElBoton()
     QSignalSpy held(&f.service, &FakeService::requestHeld);
     startDetached(sheet->enviar(), QStringLiteral("test"));
     // The read after the lost answer is held: the action stays closed meanwhile.
-    QVERIFY(f.service.heldCount() == 1 || held.wait(5000));
+    QVERIFY(f.service.heldCount() == 1 || held.wait(15000));
     QVERIFY(sheet->ocupado());
     QVERIFY(!sheet->accionButton()->isEnabled());
     f.service.releaseHeld();

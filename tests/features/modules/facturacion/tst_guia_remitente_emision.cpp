@@ -22,7 +22,6 @@
 
 #include <functional>
 #include <memory>
-#include "test_metatypes.h"
 
 namespace tst_guia_remitente_emision {
 
@@ -200,17 +199,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
         s.logisticaManual.nombres = "Juan";
         s.logisticaManual.apellidos = "Pérez";
         s.logisticaManual.licencia = "Q12345678";
-    }) << kCabecera
-              + "\"cod_traslado\":\"01\",\"mod_traslado\":\"01\",\"peso_total\":12.5,\"und_peso_total\":\"KGM\","
-                "\"destinatario\":{\"tipo_doc\":\"6\",\"num_doc\":\"20512345678\",\"razon_social\":\"Cliente SAC\"},"
-              + kRuta
-              + "\"items\":[{\"descripcion\":\"Cemento\",\"cantidad\":10,\"unidad\":\"NIU\"}],\"enviar_automatico\":true,"
-                "\"indicadores\":[\"SUNAT_Envio_IndicadorTransbordoProgramado\","
-                "\"SUNAT_Envio_IndicadorVehiculoConductoresTransp\"],\"fecha_entrega_bienes\":\"2026-03-02\","
-                "\"transportista\":{\"tipo_doc\":\"6\",\"num_doc\":\"20600000001\",\"razon_social\":\"Trans SAC\","
-                "\"nro_mtc\":\"MTC-1\"},\"vehiculo\":{\"placa\":\"ABC123\"},\"conductor\":{\"tipo_doc\":\"1\","
-                "\"num_doc\":\"12345678\",\"tipo\":\"Principal\",\"nombres\":\"Juan\",\"apellidos\":\"Pérez\","
-                "\"licencia\":\"Q12345678\"}}";
+    }) << guia_test::kCuerpoPublicoTipeado;
     QTest::newRow("M1L con transporte público") << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.modo = "01";

@@ -6,9 +6,11 @@
 #include "task_runner.h"
 
 #include "features/lookups/ubigeos_api.h"
+#include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/forms/guia_remitente_emitir_state.h"
+#include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,6 +78,20 @@ struct Login
         return std::make_unique<GuiaRemitenteEmitirSheetState>(std::move(deps), std::move(correccion));
     }
 
+    // A form whose carrier look-ups ask the fake service.
+    std::unique_ptr<GuiaRemitenteEmitirSheetState> formTransportista()
+    {
+        GuiaRemitenteDependencias deps{*empresa, *guias};
+        deps.partes.ruc = [this](QString ruc) { return clientesRepo.lookupByRuc(std::move(ruc)); };
+        deps.partes.mtc = [this](QString ruc) { return vehiculosRepo.lookupMtcPorRuc(std::move(ruc)); };
+        auto f = std::make_unique<GuiaRemitenteEmitirSheetState>(std::move(deps));
+        f->empresaRuc = kRucEmpresa;
+        f->modo = QStringLiteral("01");
+        return f;
+    }
+
+    int consultas(const char *ruta) const { return int(service.requestsTo("GET", QString::fromLatin1(ruta)).size()); }
+
     void empresaConSucursales(const QJsonArray &items, const char *datos = nullptr)
     {
         service.on("GET", kEmpresa + "/datos",
@@ -95,7 +111,12 @@ struct Login
     std::unique_ptr<FacturacionApi> api;
     std::unique_ptr<GuiasController> guias;
     std::unique_ptr<UbigeosApi> ubigeos;
+    ClientesRepository clientesRepo{std::make_unique<ClientesApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
+    VehiculosRepository vehiculosRepo{std::make_unique<VehiculosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
 };
+
+const char *const kRucTransportista = "/api/auth/ruc/20600000001/";
+const char *const kMtcTransportista = "/api/auth/mtc-ruc/20600000001/";
 
 } // namespace
 
@@ -126,6 +147,13 @@ private slots:
     void correccionCasos_data();
     void correccionCasos();
     void recursosDelPasoTransporteUnaVez();
+    void localesDeRuta_data();
+    void localesDeRuta();
+    void ubigeoDeRuta_data();
+    void ubigeoDeRuta();
+    void consultaTransportista_data();
+    void consultaTransportista();
+    void pausaYErroresDelTransportista();
 };
 
 void TstGuiaRemitenteForm::pasos_data()
@@ -796,6 +824,229 @@ void TstGuiaRemitenteForm::recursosDelPasoTransporteUnaVez()
     QCOMPARE(catalogos, 1);
     QCOMPARE(descripciones, 1);
     QCOMPARE(form.descripcionesCarga, (QStringList{"Cemento", "Arena"}));
+}
+
+void TstGuiaRemitenteForm::localesDeRuta_data()
+{
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<bool>("partida");
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QStringList>("codigos");
+    QTest::addColumn<QString>("llegadaAntes");
+    // Expected: departure code, arrival code, departure address, arrival address.
+    QTest::addColumn<QStringList>("esperado");
+    const QStringList tres{"0000", "0001", "0002"};
+    QTest::newRow("04 partida toma el local de la llegada")
+        << "04" << true << "0001" << tres << "0001" << QStringList{"0001", "0000", "Local 0001", "Local 0000"};
+    QTest::newRow("04 partida con llegada vacía") << "04" << true << "0000" << tres << ""
+                                                  << QStringList{"0000", "0001", "Local 0000", "Local 0001"};
+    QTest::newRow("04 partida distinta conserva la llegada")
+        << "04" << true << "0000" << tres << "0002" << QStringList{"0000", "0002", "Local 0000", "Local 0002"};
+    QTest::newRow("04 con una sola sucursal") << "04" << true << "0000" << QStringList{"0000"} << ""
+                                              << QStringList{"0000", "", "Local 0000", ""};
+    QTest::newRow("04 código sin sucursal") << "04" << true << "0009" << tres << ""
+                                            << QStringList{"0009", "0000", "", "Local 0000"};
+    QTest::newRow("04 llegada") << "04" << false << "0002" << tres << "0001" << QStringList{"", "0002", "", "Local 0002"};
+    QTest::newRow("02 llegada") << "02" << false << "0001" << tres << "" << QStringList{"", "0001", "", "Local 0001"};
+    QTest::newRow("01 no rellena") << "01" << false << "0001" << tres << "" << QStringList{"", "0001", "", ""};
+    QTest::newRow("02 partida: solo la llegada se rellena") << "02" << true << "0001" << tres << "0000"
+                                                            << QStringList{"0001", "0000", "", "Local 0000"};
+}
+
+void TstGuiaRemitenteForm::localesDeRuta()
+{
+    QFETCH(QString, motivo);
+    QFETCH(bool, partida);
+    QFETCH(QString, codigo);
+    QFETCH(QStringList, codigos);
+    QFETCH(QString, llegadaAntes);
+    QFETCH(QStringList, esperado);
+    Login login;
+    auto form = login.form();
+    form->motivo = motivo;
+    form->codigosSucursal = codigos;
+    for (const QString &c : codigos)
+        form->sucursales << sucursal(qPrintable(c), qPrintable(QStringLiteral("Local ") + c));
+    form->llegadaCodLocal = llegadaAntes;
+    QSignalSpy changed(form.get(), &GuiaRemitenteEmitirSheetState::changed);
+    if (partida)
+        form->onPartidaLocalChanged(codigo);
+    else
+        form->onLlegadaLocalChanged(codigo);
+    // Within the frame nothing moves.
+    QCOMPARE(form->llegadaCodLocal, llegadaAntes);
+    QCOMPARE(changed.size(), 0);
+    for (int i = 0; i < 4; ++i)
+        login.flush();
+    const QStringList visto{form->partidaCodLocal, form->llegadaCodLocal, form->partidaDireccion, form->llegadaDireccion};
+    QCOMPARE(visto, esperado);
+    // A branch without ubigeo or place names leaves the points' places alone.
+    QVERIFY(!form->partidaPick && !form->llegadaPick);
+}
+
+void TstGuiaRemitenteForm::ubigeoDeRuta_data()
+{
+    QTest::addColumn<bool>("partida");
+    QTest::addColumn<bool>("vacio");
+    QTest::newRow("partida") << true << false;
+    QTest::newRow("llegada") << false << false;
+    QTest::newRow("partida incompleta") << true << true;
+    QTest::newRow("llegada incompleta") << false << true;
+}
+
+void TstGuiaRemitenteForm::ubigeoDeRuta()
+{
+    QFETCH(bool, partida);
+    QFETCH(bool, vacio);
+    Login login;
+    auto form = login.form();
+    guia_test::completarRemitente(*form);
+    const UbigeoPick nuevo(QStringLiteral("CUSCO"), QStringLiteral("CUSCO"), QStringLiteral("CUSCO"), QString(), 9);
+    const std::optional<UbigeoPick> pick = vacio ? std::nullopt : std::optional<UbigeoPick>(nuevo);
+    const std::optional<QString> codigo = vacio ? std::nullopt : std::optional<QString>(QStringLiteral("080101"));
+    const std::optional<UbigeoPick> otroPick = partida ? form->llegadaPick : form->partidaPick;
+    const std::optional<QString> otroCodigo = partida ? form->llegadaUbigeo : form->partidaUbigeo;
+    const std::optional<QString> antes = partida ? form->partidaUbigeo : form->llegadaUbigeo;
+    form->onRutaUbigeoChanged(codigo, partida, pick);
+    // Within the frame nothing moves.
+    QCOMPARE(partida ? form->partidaUbigeo : form->llegadaUbigeo, antes);
+    login.flush();
+    QCOMPARE(partida ? form->partidaUbigeo : form->llegadaUbigeo, codigo);
+    QCOMPARE((partida ? form->partidaPick : form->llegadaPick).has_value(), !vacio);
+    if (!vacio)
+        QCOMPARE((partida ? form->partidaPick : form->llegadaPick)->idUbigeo(), qint64(9));
+    QCOMPARE(partida ? form->llegadaUbigeo : form->partidaUbigeo, otroCodigo);
+    QCOMPARE((partida ? form->llegadaPick : form->partidaPick)->idUbigeo(), otroPick->idUbigeo());
+    // A report that comes after the form closed changes nothing.
+    form->onRutaUbigeoChanged(std::nullopt, partida, std::nullopt);
+    form->cerrar();
+    login.flush();
+    QCOMPARE(partida ? form->partidaUbigeo : form->llegadaUbigeo, codigo);
+}
+
+void TstGuiaRemitenteForm::consultaTransportista_data()
+{
+    QTest::addColumn<FakeResponse>("ruc");
+    QTest::addColumn<FakeResponse>("mtc");
+    QTest::addColumn<bool>("pedido");
+    QTest::addColumn<QString>("nombreTecleado");
+    QTest::addColumn<QString>("mtcTecleado");
+    // Expected: name, MTC number, RUC error, last RUC.
+    QTest::addColumn<QStringList>("esperado");
+    const FakeResponse encontrado =
+        FakeResponse::json(200, "{\"ruc\":\"20600000001\",\"razon_social\":\" Trans Sur SAC \"}");
+    const FakeResponse soloComercial =
+        FakeResponse::json(200, "{\"ruc\":\"20600000001\",\"razon_social\":\"\",\"nombre_comercial\":\"TSur\"}");
+    const FakeResponse noEncontrado = FakeResponse::json(404, "{\"detail\":\"No encontrado\"}");
+    const FakeResponse mtc = FakeResponse::json(200, "{\"ruc\":\"20600000001\",\"nro_mtc\":\" 1523456CNG \"}");
+    const FakeResponse mtcFalla = FakeResponse::json(500, "{}");
+    const QString rucTransp = QStringLiteral("20600000001");
+    const QString noHallado = GuiaRemitenteEmitirSheetState::rucTransportistaNoEncontrado;
+
+    QTest::newRow("encontrado con MTC") << encontrado << mtc << true << "" << ""
+                                        << QStringList{"Trans Sur SAC", "1523456CNG", "", rucTransp};
+    QTest::newRow("nombre comercial") << soloComercial << mtc << false << "" << ""
+                                      << QStringList{"TSur", "1523456CNG", "", rucTransp};
+    QTest::newRow("404 pedido sin nombre: MTC igual") << noEncontrado << mtc << true << "" << ""
+                                                      << QStringList{"", "1523456CNG", noHallado, rucTransp};
+    QTest::newRow("404 pedido con nombre tecleado") << noEncontrado << mtc << true << "Mi Carga" << ""
+                                                    << QStringList{"Mi Carga", "1523456CNG", "", rucTransp};
+    QTest::newRow("404 desde la pausa") << noEncontrado << mtc << false << "" << ""
+                                        << QStringList{"", "1523456CNG", "", rucTransp};
+    QTest::newRow("tecleados se conservan") << encontrado << mtc << true << "Propia" << "MTC-MIO"
+                                            << QStringList{"Propia", "MTC-MIO", "", rucTransp};
+    QTest::newRow("MTC que falla no cambia nada") << encontrado << mtcFalla << true << "" << ""
+                                                  << QStringList{"Trans Sur SAC", "", "", rucTransp};
+}
+
+void TstGuiaRemitenteForm::consultaTransportista()
+{
+    QFETCH(FakeResponse, ruc);
+    QFETCH(FakeResponse, mtc);
+    QFETCH(bool, pedido);
+    QFETCH(QString, nombreTecleado);
+    QFETCH(QString, mtcTecleado);
+    QFETCH(QStringList, esperado);
+    Login login;
+    login.service.on("GET", kRucTransportista, ruc);
+    login.service.on("GET", kMtcTransportista, mtc);
+    auto form = login.formTransportista();
+    form->onTransportistaNumDocChanged(QStringLiteral("20600000001"));
+    if (!nombreTecleado.isEmpty())
+        form->onTransportistaRazonChanged(nombreTecleado);
+    if (!mtcTecleado.isEmpty())
+        form->onTransportistaMtcChanged(mtcTecleado);
+    login.flush();
+    runTask(form->consultarRucTransportista(pedido, true));
+    for (int i = 0; i < 3; ++i)
+        login.flush();
+    QVERIFY(!form->transpRucLoading);
+    const QStringList visto{form->transpRazon, form->transpMtc, form->transpRucError.value_or(QString()),
+                            form->transpRucConsultado.value_or(QString())};
+    QCOMPARE(visto, esperado);
+    QCOMPARE(form->transpRuc, QStringLiteral("20600000001"));
+    QCOMPARE(login.consultas(kRucTransportista), 1);
+    // A typed MTC number is final: no MTC step at all.
+    QCOMPARE(login.consultas(kMtcTransportista), mtcTecleado.isEmpty() ? 1 : 0);
+}
+
+void TstGuiaRemitenteForm::pausaYErroresDelTransportista()
+{
+    Login login;
+    login.service.on("GET", kRucTransportista, FakeResponse::json(404, "{}"));
+    login.service.on("GET", kMtcTransportista, FakeResponse::json(200, "{\"nro_mtc\":\"M-1\"}"));
+    auto form = login.formTransportista();
+
+    // The company's own RUC: its text, and no look-up scheduled.
+    form->onTransportistaNumDocChanged(kRucEmpresa);
+    login.flush();
+    QCOMPARE(form->transpRucError, form->validarTransportistaDistintoEmisor());
+    QVERIFY(form->transpRucError->startsWith(QStringLiteral("El transportista no puede ser la misma empresa emisora")));
+    QVERIFY(!form->transpRucTimer->pending());
+    login.time.advance(1000ms);
+    QCOMPARE(login.consultas("/api/auth/ruc/20100070970/"), 0);
+
+    // Another number: that text goes; the look-up comes 500 ms after the last keystroke.
+    form->onTransportistaNumDocChanged(QStringLiteral("2060000000"));
+    login.flush();
+    QVERIFY(!form->transpRucError);
+    form->onTransportistaNumDocChanged(QStringLiteral("20600000001"));
+    login.time.advance(499ms);
+    QCOMPARE(login.consultas(kRucTransportista), 0);
+    login.time.advance(1ms);
+    QTRY_VERIFY_WITH_TIMEOUT((login.flush(), form->transpRucConsultado && !form->transpRucLoading), 10000);
+    // From the pause a failure shows nothing; the MTC step still ran.
+    QVERIFY(!form->transpRucError);
+    QCOMPARE(form->transpMtc, QStringLiteral("M-1"));
+    // The same RUC is not looked up again by the pause.
+    form->onTransportistaNumDocChanged(QStringLiteral("20600000001"));
+    login.time.advance(600ms);
+    login.flush();
+    QCOMPARE(login.consultas(kRucTransportista), 1);
+
+    // The button looks up again and, with no name, says it was not found.
+    runTask(form->consultarRucTransportista(true, true));
+    for (int i = 0; i < 3; ++i)
+        login.flush();
+    QCOMPARE(login.consultas(kRucTransportista), 2);
+    QCOMPARE(form->transpRucError.value_or(QString()), GuiaRemitenteEmitirSheetState::rucTransportistaNoEncontrado);
+    // A typed name clears it.
+    form->onTransportistaRazonChanged(QStringLiteral("Trans SAC"));
+    login.flush();
+    QVERIFY(!form->transpRucError);
+
+    // A wrong length on the button.
+    form->onTransportistaNumDocChanged(QStringLiteral("2060 00"));
+    runTask(form->consultarRucTransportista(true, true));
+    login.flush();
+    QCOMPARE(form->transpRucError.value_or(QString()), GuiaRemitenteEmitirSheetState::rucTransportistaInvalido);
+    QCOMPARE(login.consultas(kRucTransportista), 2);
+
+    // The private mode resets the carrier: look-ups replace name and MTC again.
+    form->aplicarModoTransporte(QStringLiteral("02"));
+    form->aplicarModoTransporte(QStringLiteral("01"));
+    QVERIFY(form->transpRuc.isEmpty() && form->transpRazon.isEmpty() && form->transpMtc.isEmpty());
+    QVERIFY(!form->transpRazonManual && !form->transpMtcManual && !form->transpRucConsultado && !form->transpRucError);
 }
 
 KORVAN_TEST_MAIN(TstGuiaRemitenteForm)

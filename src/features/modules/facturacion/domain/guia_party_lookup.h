@@ -36,6 +36,8 @@ struct PartyLookupServices
     std::function<QCoro::Task<std::optional<DniLookupResult>>(QString dni)> dni;
     // The active customer with that id, none when it is not among them.
     std::function<std::optional<Cliente>(qint64 idCliente)> clienteActivo;
+    // The carrier's MTC registration of a RUC (none when nothing was found).
+    std::function<QCoro::Task<std::optional<MtcRucLookupResult>>(QString ruc)> mtc;
 };
 
 struct PartyLookupOptions

@@ -24,8 +24,9 @@ namespace {
 
 const QString kGuiaRemitenteTag = QStringLiteral("guia.remitente");
 
-// The failure's text without its first "Exception: ".
-QString textoSinExcepcion(const std::exception_ptr &error)
+} // namespace
+
+QString GuiaRemitenteEmitirSheetState::textoFallo(const std::exception_ptr &error)
 {
     QString texto;
     try {
@@ -43,6 +44,8 @@ QString textoSinExcepcion(const std::exception_ptr &error)
         texto.remove(at, prefijo.size());
     return texto;
 }
+
+namespace {
 
 QStringList seriesOrdenadas(const QSet<QString> &set)
 {
@@ -80,6 +83,7 @@ GuiaRemitenteEmitirSheetState::GuiaRemitenteEmitirSheetState(GuiaRemitenteDepend
     fechaTraslado = hoy;
     fechaEntregaBienes = hoy;
     motivos = GuiaRemisionCatalogo::motivosTraslado();
+    transpRucTimer = (m_deps.timers ? *m_deps.timers : appTimers()).oneShot();
     connect(m_destinatario.get(), &PartyLookup::changed, this, &GuiaRemitenteEmitirSheetState::changed);
     connect(m_comprador.get(), &PartyLookup::changed, this, &GuiaRemitenteEmitirSheetState::changed);
 }
@@ -232,7 +236,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::inicializarFormulario()
     if (!alive)
         co_return;
     if (fallo && m_activo) {
-        errorCarga = textoSinExcepcion(fallo);
+        errorCarga = textoFallo(fallo);
         series.clear();
         serie.reset();
     }

@@ -25,12 +25,15 @@
 
 class ClientesController;
 class ConductoresController;
+class ConductoresRepository;
+class EjecutorasController;
 class EmpresaRepository;
 class GuiasController;
 class OneShotTimer;
 class TimerSource;
 class UbigeosApi;
 class VehiculosController;
+class VehiculosRepository;
 
 // The SUNAT indicators of a shipper's guide.
 class GuiaRemisionIndicadores
@@ -59,6 +62,10 @@ struct GuiaRemitenteDependencias
     ClientesController *clientes = nullptr;
     ConductoresController *conductores = nullptr;
     VehiculosController *vehiculos = nullptr;
+    EjecutorasController *ejecutoras = nullptr;
+    // The typed-in carrier vehicle and driver look-ups (plates, DNIs) ask these.
+    VehiculosRepository *vehiculosRepo = nullptr;
+    ConductoresRepository *conductoresRepo = nullptr;
     // The registers of the transport step that are still empty, asked once.
     std::function<QCoro::Task<void>()> refrescarCatalogosLogistica;
     // The cargo-description catalogue.
@@ -183,6 +190,9 @@ public:
     // A text set by the program (a prefill) only while the form is open.
     void asignarTexto(QString &campo, const QString &texto);
 
+    // A failure's text without its first "Exception: ".
+    static QString textoFallo(const std::exception_ptr &fallo);
+
     // The series of a branch field (a list, or comma-separated text), read
     // by the company's own readers, keeping those of exactly 4 characters.
     static QStringList parseSeriesField(const QJsonValue &valor);
@@ -237,6 +247,19 @@ public:
     void onLlegadaLocalChanged(const QString &codigo);
     void onRutaUbigeoChanged(const std::optional<QString> &codigo, bool partida, const std::optional<UbigeoPick> &pick);
     QCoro::Task<void> aplicarSucursalARuta(QString codigo, bool partida);
+
+    // ---- carrier company ----
+    static inline const QString rucTransportistaInvalido = QStringLiteral("El RUC del transportista debe tener 11 dígitos.");
+    static inline const QString rucTransportistaNoEncontrado =
+        QStringLiteral("RUC no encontrado en consulta SUNAT. Ingresá la razón social manualmente.");
+    // Keystrokes of the carrier fields: the texts change at once, the rest after the frame.
+    void onTransportistaNumDocChanged(const QString &texto);
+    void onTransportistaRazonChanged(const QString &texto);
+    void onTransportistaMtcChanged(const QString &texto);
+    // The carrier's RUC, then its MTC registration (also after a failed RUC
+    // step). `pedido` when the user asked; `force` looks up the last RUC again.
+    QCoro::Task<void> consultarRucTransportista(bool pedido, bool force = false);
+    static QString mensajeLookupRuc(const std::exception_ptr &fallo);
 
     // ---- lifecycle ----
     // The start-up load; the form is created loading.

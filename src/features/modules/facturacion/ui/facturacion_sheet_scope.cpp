@@ -20,6 +20,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 
 #include <QWidget>
 
@@ -48,6 +49,7 @@ FacturacionSheetScopeBag captureFacturacionSheetScope(ModulesProviders &p, Shell
         .conductoresController = p.get<ConductoresController>(),
         .conductoresRepository = p.get<ConductoresRepository>(),
         .comprobantesApi = p.get<ComprobantesApi>(),
+        .vehiculosRepository = p.get<VehiculosRepository>(),
         .providers = &p,
     };
 }

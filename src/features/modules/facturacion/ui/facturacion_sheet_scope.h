@@ -23,6 +23,7 @@ class ServiciosRepository;
 class ShellVariantNotifier;
 class UbigeosApi;
 class VehiculosController;
+class VehiculosRepository;
 class QWidget;
 
 // What a billing sheet works with, taken once from the login's objects by the
@@ -51,6 +52,7 @@ struct FacturacionSheetScopeBag
     ConductoresController &conductoresController;
     ConductoresRepository &conductoresRepository;
     ComprobantesApi &comprobantesApi;
+    VehiculosRepository &vehiculosRepository;
     // The providers the references above live in; gone at logout.
     QPointer<ModulesProviders> providers;
 };

@@ -16,6 +16,7 @@
 #include "features/modules/facturacion/ui/guias/guia_remitente_emitir_sheet.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "widgets/dual_pill_toggle.h"
@@ -56,6 +57,7 @@ GuiaRemitenteDependencias guiaRemitenteDependencias(const FacturacionSheetScopeB
     deps.clientes = &bag.clientesController;
     deps.conductores = &bag.conductoresController;
     deps.vehiculos = &bag.vehiculosController;
+    deps.ejecutoras = &bag.ejecutorasController;
     EjecutorasController *ejecutoras = &bag.ejecutorasController;
     VehiculosController *vehiculos = &bag.vehiculosController;
     ConductoresController *conductores = &bag.conductoresController;
@@ -69,6 +71,10 @@ GuiaRemitenteDependencias guiaRemitenteDependencias(const FacturacionSheetScopeB
     ClientesController *clientes = &bag.clientesController;
     deps.partes.ruc = [clientesRepo](QString ruc) { return clientesRepo->lookupByRuc(std::move(ruc)); };
     deps.partes.dni = [conductoresRepo](QString dni) { return conductoresRepo->lookupByDni(std::move(dni)); };
+    VehiculosRepository *vehiculosRepo = &bag.vehiculosRepository;
+    deps.vehiculosRepo = vehiculosRepo;
+    deps.conductoresRepo = conductoresRepo;
+    deps.partes.mtc = [vehiculosRepo](QString ruc) { return vehiculosRepo->lookupMtcPorRuc(std::move(ruc)); };
     deps.partes.clienteActivo = [clientes](qint64 id) -> std::optional<Cliente> {
         for (const Cliente &c : clientes->items())
             if (c.idCliente == id && c.esActivo)

@@ -262,13 +262,17 @@ void GuiaDestinatarioSection::activarComprador()
         return;
     m_compradorActivo = true;
     sync();
+    emit compradorActivoCambiado(true);
 }
 
 void GuiaDestinatarioSection::quitarComprador()
 {
     m_compradorParte.reset();
+    const bool estaba = m_compradorActivo;
     m_compradorActivo = false;
     sync();
+    if (estaba)
+        emit compradorActivoCambiado(false);
 }
 
 void GuiaDestinatarioSection::sync()

@@ -80,6 +80,10 @@ public:
     QLabel *hintLabel() const { return m_hint; }
     QToolButton *agregarCompradorButton() const { return m_agregar; }
 
+signals:
+    // The buyer block was shown or removed.
+    void compradorActivoCambiado(bool activo);
+
 private:
     void sync();
 

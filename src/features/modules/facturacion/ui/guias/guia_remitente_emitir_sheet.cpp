@@ -7,9 +7,15 @@
 #include "core/errors/app_exception.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/facturacion/services/guia_emision_control.h"
+#include "features/modules/facturacion/ui/guias/guia_destinatario_section.h"
+#include "features/modules/facturacion/ui/guias/guia_lineas_bienes_section.h"
+#include "features/modules/facturacion/ui/guias/guia_remitente_secciones.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
+#include "widgets/finanzas_sheet_theme.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -50,24 +56,12 @@ QString fechaIsoEnvio(const QDate &d)
         .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
-// The three steps stand in until their sections are built.
-QWidget *pasoProvisional(const QString &titulo, const QString &detalle)
+QVBoxLayout *grrColumnaPaso(QWidget *paso)
 {
-    auto *paso = new QWidget;
     auto *col = new QVBoxLayout(paso);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
-    auto *t = new QLabel(titulo);
-    auto *d = new QLabel(detalle);
-    d->setWordWrap(true);
-    followKorvanTheme(t, [t, d] {
-        const KorvanThemeData theme = KorvanTheme::of(t);
-        theme.text.titleSmall.withWeight(700).applyTo(t);
-        theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(d);
-    });
-    col->addWidget(t);
-    col->addWidget(d);
-    return paso;
+    col->setSpacing(24);
+    return col;
 }
 
 } // namespace
@@ -99,11 +93,48 @@ GuiaRemitenteEmitirSheet::GuiaRemitenteEmitirSheet(GuiaRemitenteDependencias dep
     col->addWidget(m_barra);
     col->addWidget(m_errorCarga);
     col->addWidget(m_avisoBloqueo);
-    m_pasos << pasoProvisional(QStringLiteral("Emisión, traslado y destinatario"),
-                               QStringLiteral("Serie, fechas, motivo y modalidad de traslado, peso y destinatario."))
-            << pasoProvisional(QStringLiteral("Ruta"), QStringLiteral("Partida y llegada con ubigeo y dirección."))
-            << pasoProvisional(QStringLiteral("Transporte y bienes"),
-                               QStringLiteral("Transportista o flota propia, bienes a trasladar y observaciones."));
+    const GuiaRemitenteDependencias &d = m_estado->dependencias();
+    GuiaRemitenteEmitirSheetState &estado = *m_estado;
+
+    auto *paso0 = new QWidget;
+    QVBoxLayout *c0 = grrColumnaPaso(paso0);
+    m_emision = new GuiaRemitenteEmisionSection(estado);
+    m_traslado = new GuiaRemitenteTrasladoSection(estado);
+    c0->addWidget(m_emision);
+    c0->addWidget(m_traslado);
+    if (d.clientes) {
+        m_destinatario = new GuiaDestinatarioSection(estado.destinatario(), estado.comprador(), *d.clientes);
+        connect(m_destinatario, &GuiaDestinatarioSection::compradorActivoCambiado, this,
+                [this](bool activo) { m_estado->compradorActivo = activo; });
+        c0->addWidget(m_destinatario);
+    }
+
+    auto *paso1 = new QWidget;
+    QVBoxLayout *c1 = grrColumnaPaso(paso1);
+    if (d.ubigeos) {
+        m_ruta = new GuiaRemitenteRutaSection(estado, *d.ubigeos);
+        c1->addWidget(m_ruta);
+    }
+
+    auto *paso2 = new QWidget;
+    QVBoxLayout *c2 = grrColumnaPaso(paso2);
+    GuiaRemitenteTransporteRegistros registros;
+    registros.ejecutoras = d.ejecutoras;
+    registros.vehiculos = d.vehiculos;
+    registros.conductores = d.conductores;
+    registros.timers = d.timers;
+    if (d.vehiculos && d.conductores && d.vehiculosRepo && d.conductoresRepo)
+        registros.manuales =
+            guiaTransportistaManualLookups(*d.vehiculos, *d.vehiculosRepo, *d.conductores, *d.conductoresRepo);
+    m_transporte = new GuiaRemitenteTransporteSection(estado, std::move(registros));
+    c2->addWidget(m_transporte);
+    m_lineas = new GuiaLineasBienesSection(estado.lineas);
+    c2->addWidget(FinanzasSheetTheme::groupedSection(this, m_lineas, QStringLiteral("list"),
+                                                     QStringLiteral("Bienes a trasladar")));
+    m_observaciones = new GuiaRemitenteObservacionesSection(estado);
+    c2->addWidget(m_observaciones);
+
+    m_pasos << paso0 << paso1 << paso2;
     for (int i = 0; i < m_pasos.size(); ++i) {
         m_pasos[i]->setObjectName(QStringLiteral("grr-wizard-step-%1").arg(i));
         col->addWidget(m_pasos[i]);
@@ -141,6 +172,30 @@ void GuiaRemitenteEmitirSheet::refrescar()
     m_avisoBloqueo->setText(e.esCorreccion() ? kCorreccionSinRespuesta : kGuiaSinRespuesta);
     for (int i = 0; i < m_pasos.size(); ++i)
         m_pasos[i]->setVisible(i == m_step);
+    m_emision->sync();
+    m_traslado->sync();
+    if (m_destinatario) {
+        // Both refill the customer lists: only when they changed.
+        if (e.motivo != m_motivoMostrado) {
+            m_motivoMostrado = e.motivo;
+            m_destinatario->setMotivo(e.motivo);
+        }
+        if (e.enviando != m_enviandoMostrado) {
+            m_enviandoMostrado = e.enviando;
+            m_destinatario->setEnviando(e.enviando);
+        }
+        if (e.compradorActivo && !m_destinatario->compradorActivo())
+            m_destinatario->activarComprador();
+    }
+    if (m_ruta)
+        m_ruta->sync();
+    m_transporte->sync();
+    if (m_catalogoMostrado != e.descripcionesCarga) {
+        m_catalogoMostrado = e.descripcionesCarga;
+        m_lineas->setCatalogo(e.descripcionesCarga);
+    }
+    m_lineas->setEnviando(e.enviando);
+    m_observaciones->sync();
 }
 
 void GuiaRemitenteEmitirSheet::mostrar(const QString &texto, bool error)

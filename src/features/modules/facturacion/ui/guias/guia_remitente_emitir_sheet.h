@@ -4,11 +4,19 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
+class GuiaDestinatarioSection;
+class GuiaLineasBienesSection;
+class GuiaRemitenteEmisionSection;
+class GuiaRemitenteObservacionesSection;
+class GuiaRemitenteRutaSection;
+class GuiaRemitenteTrasladoSection;
+class GuiaRemitenteTransporteSection;
 class QLabel;
 class QProgressBar;
 
@@ -40,6 +48,14 @@ public:
     QLabel *avisoBloqueoView() const { return m_avisoBloqueo; }
     QLabel *errorCargaView() const { return m_errorCarga; }
     QProgressBar *cargaView() const { return m_barra; }
+    QWidget *pasoView(int step) const { return m_pasos.value(step); }
+    GuiaRemitenteEmisionSection *emisionSection() const { return m_emision; }
+    GuiaRemitenteTrasladoSection *trasladoSection() const { return m_traslado; }
+    GuiaDestinatarioSection *destinatarioSection() const { return m_destinatario; }
+    GuiaRemitenteRutaSection *rutaSection() const { return m_ruta; }
+    GuiaRemitenteTransporteSection *transporteSection() const { return m_transporte; }
+    GuiaLineasBienesSection *lineasSection() const { return m_lineas; }
+    GuiaRemitenteObservacionesSection *observacionesSection() const { return m_observaciones; }
 
 signals:
     // Loading, sending or the lock changed: the shell reads them again.
@@ -61,4 +77,14 @@ private:
     QLabel *m_errorCarga;
     QLabel *m_avisoBloqueo;
     QList<QWidget *> m_pasos;
+    GuiaRemitenteEmisionSection *m_emision = nullptr;
+    GuiaRemitenteTrasladoSection *m_traslado = nullptr;
+    GuiaDestinatarioSection *m_destinatario = nullptr;
+    GuiaRemitenteRutaSection *m_ruta = nullptr;
+    GuiaRemitenteTransporteSection *m_transporte = nullptr;
+    GuiaLineasBienesSection *m_lineas = nullptr;
+    GuiaRemitenteObservacionesSection *m_observaciones = nullptr;
+    QStringList m_catalogoMostrado;
+    std::optional<QString> m_motivoMostrado;
+    bool m_enviandoMostrado = false;
 };
