@@ -1,4 +1,5 @@
 #include "widgets/module_list_card.h"
+#include "widgets/module_list_card_chips.h"
 
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -358,22 +359,65 @@ ModuleDataMasterListDelegate::ModuleDataMasterListDelegate(QWidget *context, con
 {
 }
 
-int ModuleDataMasterListDelegate::contentHeight(const QModelIndex &index) const
+namespace {
+
+int masterListContentHeight(const QWidget *context, const QModelIndex &index)
 {
-    const QWidget *context = m_context.data();
+    using D = ModuleDataMasterListDelegate;
     int height = lineHeight(KorvanTheme::cardTitleStyle(context), context);
-    if (!index.data(TitleMetaRole).toString().isEmpty())
+    if (!index.data(D::TitleMetaRole).toString().isEmpty())
         height = std::max(height, lineHeight(KorvanTheme::cardMetaStyle(context), context));
-    const QStringList below = index.data(BelowTitleRole).toStringList();
+    const QStringList below = index.data(D::BelowTitleRole).toStringList();
     if (!below.isEmpty())
         height += ModuleListCardLayout::belowTitleGap
             + int(below.size()) * lineHeight(KorvanTheme::cardSubtitleStyle(context), context);
-    if (!index.data(ChipsRole).toList().isEmpty())
-        height += chipsGap + chipHeight;
-    const QString note = index.data(NoteRole).toString();
+    if (!index.data(D::ChipsRole).toList().isEmpty())
+        height += D::chipsGap + D::chipHeight;
+    const QString note = index.data(D::NoteRole).toString();
     if (!note.isEmpty())
-        height += noteGap + noteHeight(note, context);
+        height += D::noteGap + noteHeight(note, context);
     return height;
+}
+
+double masterListChipWidth(const QFontMetrics &metrics, const QString &label)
+{
+    return 6 + 14 + 4 + metrics.horizontalAdvance(label) + 8;
+}
+
+} // namespace
+
+int ModuleDataMasterListDelegate::contentHeight(const QModelIndex &index) const
+{
+    return masterListContentHeight(m_context.data(), index);
+}
+
+std::optional<int> moduleDataMasterListChipAt(const QWidget *context, const QMargins &margin, const QRect &rect,
+                                              const QModelIndex &index, const QPointF &pos)
+{
+    using D = ModuleDataMasterListDelegate;
+    const QVariantList chips = index.data(D::ChipsRole).toList();
+    if (chips.isEmpty())
+        return std::nullopt;
+    const int content = masterListContentHeight(context, index);
+    const QSize chevron(ModuleListCardLayout::chevronSize, ModuleListCardLayout::chevronSize);
+    const ModuleListCardLayout layout = ModuleListCardLayout::compute(rect, margin, chevron, content);
+    // The chips' row ends the content, above the note when there is one.
+    double bottom = layout.content.top() + content;
+    const QString note = index.data(D::NoteRole).toString();
+    if (!note.isEmpty())
+        bottom -= D::noteGap + noteHeight(note, context);
+    const double top = bottom - D::chipHeight;
+    if (pos.y() < top || pos.y() > bottom)
+        return std::nullopt;
+    const QFontMetrics metrics(KorvanTheme::cardMetaStyle(context).withWeight(700).font(context));
+    double x = layout.content.left();
+    for (int i = 0; i < chips.size(); ++i) {
+        const double w = masterListChipWidth(metrics, chips.at(i).toMap().value(QStringLiteral("label")).toString());
+        if (pos.x() >= x && pos.x() <= x + w)
+            return i;
+        x += w + D::chipsGap;
+    }
+    return std::nullopt;
 }
 
 QSize ModuleDataMasterListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -496,7 +540,7 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
             const QVariantMap chip = entry.toMap();
             const QColor color = chip.value(QStringLiteral("color")).value<QColor>();
             const QString label = chip.value(QStringLiteral("label")).toString();
-            const double w = 6 + 14 + 4 + painter->fontMetrics().horizontalAdvance(label) + 8;
+            const double w = masterListChipWidth(painter->fontMetrics(), label);
             const QRectF pill(x, clip.top(), w, chipHeight);
             QColor fill = color;
             fill.setAlphaF(0.12);

@@ -13,6 +13,7 @@
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_opciones_avanzadas_panel.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_sheet.h"
 #include "features/modules/facturacion/ui/facturar/facturacion_opciones_acordeon_lista.h"
+#include "features/modules/facturacion/ui/facturar/previsualizar_factura_screen.h"
 #include "features/modules/facturacion/ui/shared/facturacion_detraccion_form.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
@@ -28,6 +29,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGraphicsEffect>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -78,7 +82,9 @@ QByteArray cliente(int id, const char *ruc, const char *razon, bool activo = tru
 struct WizardFixture
 {
     // `descripcionesCuelgan`: the suggestions never answer within their 300 ms.
-    explicit WizardFixture(bool descripcionesCuelgan = false)
+    // `limite`: the deadline of the billing calls.
+    explicit WizardFixture(bool descripcionesCuelgan = false,
+                           std::chrono::milliseconds limite = std::chrono::milliseconds(300))
     {
         time.clock.set(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC));
         service.on("GET", kSeries, [](const FakeRequest &r) {
@@ -96,9 +102,9 @@ struct WizardFixture
                                                                     cliente(3, "20600000003", "Baja SAC", false)})));
         providers = std::make_unique<ModulesProviders>(service.baseUrl());
         registerModuleProviders(*providers);
-        providers->provide<FacturacionRepository>([](ModulesProviders &p) {
+        providers->provide<FacturacionRepository>([limite](ModulesProviders &p) {
             FacturacionRepository::Limites l;
-            l.facturacion = std::chrono::milliseconds(300);
+            l.facturacion = limite;
             return std::make_unique<FacturacionRepository>(p.get<FacturacionApi>(), l);
         });
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
@@ -148,6 +154,37 @@ QStringList clientesOfrecidos(const EmitirComprobanteSheet &s)
     return out;
 }
 
+const QString kEmitidos = QStringLiteral("/api/v1/facturacion/emitidos");
+// Billing calls that answer keep a long deadline; only a send that never answers gets a short one.
+constexpr std::chrono::milliseconds kLimiteLargo{20000};
+const QString kFacturas = QStringLiteral("/api/v1/facturacion/invoices");
+
+// The day's issued documents of the client, one page.
+QByteArray paginaEmitidos(const QList<qint64> &ids)
+{
+    QJsonArray items;
+    for (qint64 id : ids)
+        items.append(QJsonObject{{"id", id},
+                                 {"tipo_documento", "01"},
+                                 {"serie", "F001"},
+                                 {"correlativo", QString::number(id)},
+                                 {"numero_completo", QStringLiteral("F001-%1").arg(id)},
+                                 {"fecha_emision", "2026-03-10"},
+                                 {"sunat_status", "PENDIENTE"},
+                                 {"cliente", QJsonObject{{"num_doc", "20100000001"}, {"razon_social", "Zeta Transportes SAC"}}}});
+    return QJsonDocument(QJsonObject{{"items", items},
+                                     {"paginacion", QJsonObject{{"pagina_actual", 1}, {"ultima_pagina", 1},
+                                                                {"total", int(ids.size())}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray detalle(const char *estado)
+{
+    return QStringLiteral(R"({"ok":true,"data":{"id":501,"tipo_documento":"01","numero_completo":"F001-00000042","sunat_status":"%1"}})")
+        .arg(QLatin1String(estado))
+        .toUtf8();
+}
+
 void escribirLinea(EmitirComprobanteSheet &s, int linea, const QString &descripcion, const QString &cantidad,
                    const QString &precio)
 {
@@ -174,7 +211,288 @@ private slots:
     void camposNumericosPegados_data();
     void camposNumericosPegados();
     void cancelarCierraSinRespuesta();
+    void emiteTrasPreflightYEspera();
+    void respuestaOkFalsa();
+    void respuestaPerdida_data();
+    void respuestaPerdida();
+    void cerradaMientrasEspera();
+    void previewRepreparaYEmite();
+    void previewOkComoTexto();
 };
+
+namespace {
+
+const QString kPreparar = QStringLiteral("/api/v1/facturacion/preparar/9");
+const QString kEmitirServicio = QStringLiteral("/api/v1/facturacion/emitir/9");
+
+// Two templates; the answer names the one asked for (1 when none).
+FakeResponse preparada(const FakeRequest &r)
+{
+    const bool segundo = r.query.contains(QLatin1String("id_modelo=2"));
+    const bool conAdelanto = r.query.contains(QLatin1String("adelanto=1.5"));
+    FakeResponse out = FakeResponse::json(
+        200, QStringLiteral(R"({"data":{"tipo_comprobante":"01","total":118,"base_imponible":100,"_id_modelo_usado":%1,"_adelanto_monto":%2,)"
+                            R"("_modelos_disponibles":[{"id_modelo":1,"nombre_modelo":"Contado"},{"id_modelo":2,"nombre_modelo":"Crédito"}],)"
+                            R"("_campos_requeridos_emision":[{"campo":"adelanto","label":"Adelanto","moneda":"PEN"}]}})")
+                 .arg(segundo ? 2 : 1)
+                 .arg(conAdelanto ? QStringLiteral("1.5") : QStringLiteral("0"))
+                 .toUtf8());
+    // The second template's answer comes late.
+    if (segundo)
+        out.heldBack();
+    return out;
+}
+
+std::unique_ptr<PrevisualizarFacturaScreen> abrirPreview(WizardFixture &f)
+{
+    useTheme(false);
+    auto sheet = std::make_unique<PrevisualizarFacturaScreen>(*f.bag, 9, QStringLiteral("20100000001"));
+    sheet->resize(560, 1000);
+    sheet->show();
+    sheet->activateWindow();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(sheet.get())); }();
+    return sheet;
+}
+
+// A factura to client 1 with one line, on its last step.
+std::unique_ptr<EmitirComprobanteSheet> listoParaEmitir(WizardFixture &f, const QString &descripcion)
+{
+    auto sheet = f.abrir();
+    [&] {
+        QTRY_VERIFY(!sheet->form().cargando());
+        elegirCliente(*sheet, 1);
+    }();
+    sheet->nextStep();
+    escribirLinea(*sheet, 0, descripcion, QStringLiteral("2,5"), QStringLiteral("118"));
+    sheet->nextStep();
+    return sheet;
+}
+
+// Moves the manual clock on in small steps until `done` holds.
+template<typename Pred>
+bool avanzarHasta(WizardFixture &f, Pred done)
+{
+    for (int i = 0; i < 400 && !done(); ++i) {
+        f.time.timers.advance(std::chrono::milliseconds(250));
+        QTest::qWait(5);
+    }
+    return done();
+}
+
+} // namespace
+
+void TstEmitirComprobanteSheet::emiteTrasPreflightYEspera()
+{
+    WizardFixture f(false, kLimiteLargo);
+    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({7})));
+    // The id as a text is followed like the number.
+    f.service.on("POST", kFacturas, FakeResponse::json(201, R"({"id":"501","numero_completo":"F001-00000042"})"));
+    f.service.on("GET", kFacturas + QStringLiteral("/501"),
+                 QList<FakeResponse>{FakeResponse::json(200, detalle("PENDIENTE")), FakeResponse::json(200, detalle("PENDIENTE")),
+                                     FakeResponse::json(200, detalle("ACEPTADO"))});
+    auto sheet = listoParaEmitir(f, QString(501, QLatin1Char('x')));
+    QCOMPARE(sheet->pasos()->currentIndex(), 2);
+    QSignalSpy emitido(sheet.get(), &EmitirComprobanteSheet::emitido);
+
+    // The preflight refuses what the steps let through; nothing is sent.
+    sheet->emitir();
+    QCOMPARE(sheet->errorEmisionView()->text(), QStringLiteral("Ítem 1: descripción > 500 caracteres."));
+    QVERIFY(sheet->errorEmisionView()->isVisible());
+    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 0);
+
+    sheet->descripcionEdit(0)->setPlainText(QStringLiteral("Flete Lima - Ica"));
+    sheet->emitir();
+    QTRY_COMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kFacturas).at(0).body).object();
+    QCOMPARE(body.value("items").toArray().at(0).toObject().value("cantidad").toDouble(), 2.5);
+    QCOMPARE(body.value("cliente").toObject().value("num_doc").toString(), QStringLiteral("20100000001"));
+    // The day's documents of the client were noted before the send.
+    const FakeRequest antes = f.service.requestsTo("GET", kEmitidos).at(0);
+    QVERIFY2(antes.query.contains(QStringLiteral("fecha_desde=2026-03-10")), qPrintable(antes.query));
+    QVERIFY2(antes.query.contains(QStringLiteral("search=20100000001")), qPrintable(antes.query));
+    QTRY_COMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 1);
+    QVERIFY(sheet->busy());
+    QTRY_COMPARE(sheet->mensajeProgreso(), QStringLiteral("Estado SUNAT: PENDIENTE…"));
+    QVERIFY(!sheet->bottomNav()->isVisible());
+    foto(sheet.get(), QStringLiteral("emitir_emitiendo"));
+    QVERIFY(avanzarHasta(f, [&] { return sheet->numeroEmitido().has_value(); }));
+    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 3);
+    QCOMPARE(*sheet->numeroEmitido(), QStringLiteral("F001-00000042"));
+    QCOMPARE(sheet->estadoEmitido(), QStringLiteral("ACEPTADO"));
+    QCOMPARE(sheet->titleView()->text(), QStringLiteral("Resultado de emisión"));
+    QVERIFY(sheet->resultadoView()->isVisible());
+    QCOMPARE(sheet->resultadoView()->findChild<QLabel *>(QStringLiteral("resultadoMensaje"))->text(),
+             QStringLiteral("SUNAT aceptó el comprobante."));
+    QVERIFY(!sheet->busy());
+    foto(sheet.get(), QStringLiteral("emitir_resultado"));
+    // It closes by itself 2.2 s later, and only then.
+    f.time.timers.advance(std::chrono::milliseconds(2100));
+    QCoreApplication::processEvents();
+    QCOMPARE(emitido.count(), 0);
+    f.time.timers.advance(std::chrono::milliseconds(100));
+    QTRY_COMPARE(emitido.count(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+}
+
+void TstEmitirComprobanteSheet::respuestaOkFalsa()
+{
+    WizardFixture f(false, kLimiteLargo);
+    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", kFacturas, FakeResponse::json(200, R"({"ok":false,"error":"Serie no autorizada"})"));
+    auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
+    sheet->emitir();
+    QTRY_COMPARE(sheet->errorEmisionView()->text(), QStringLiteral("Serie no autorizada"));
+    QTRY_VERIFY(!sheet->busy());
+    QVERIFY(!sheet->numeroEmitido());
+    QVERIFY(!sheet->resultadoView());
+    QVERIFY(sheet->emitButton()->isEnabled());
+    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 0);
+}
+
+void TstEmitirComprobanteSheet::respuestaPerdida_data()
+{
+    QTest::addColumn<int>("estadoDespues");
+    QTest::addColumn<QByteArray>("despues");
+    QTest::addColumn<bool>("hallada");
+    QTest::addColumn<bool>("bloqueada");
+    // Document 7 was there before: it is not this send's.
+    QTest::newRow("otra del mismo día") << 200 << paginaEmitidos({7, 501}) << true << false;
+    QTest::newRow("ninguna nueva") << 200 << paginaEmitidos({7}) << false << false;
+    QTest::newRow("la consulta falla") << 500 << QByteArray("{}") << false << true;
+}
+
+void TstEmitirComprobanteSheet::respuestaPerdida()
+{
+    QFETCH(int, estadoDespues);
+    QFETCH(QByteArray, despues);
+    QFETCH(bool, hallada);
+    QFETCH(bool, bloqueada);
+    WizardFixture f;
+    f.service.on("GET", kEmitidos,
+                 QList<FakeResponse>{FakeResponse::json(200, paginaEmitidos({7})), FakeResponse::json(estadoDespues, despues)});
+    f.service.on("POST", kFacturas, FakeResponse::never());
+    f.service.on("GET", kFacturas + QStringLiteral("/501"), FakeResponse::json(200, detalle("ACEPTADO")));
+    auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
+    sheet->emitir();
+    QTRY_COMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+    QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
+    QCOMPARE(f.service.requestsTo("GET", kEmitidos).size(), 2);
+    QCOMPARE(sheet->numeroEmitido().has_value(), hallada);
+    QCOMPARE(sheet->envioIncierto(), bloqueada);
+    if (hallada) {
+        QCOMPARE(*sheet->numeroEmitido(), QStringLiteral("F001-501"));
+        QCOMPARE(sheet->estadoEmitido(), QStringLiteral("ACEPTADO"));
+        QVERIFY(sheet->resultadoView()->isVisible());
+    } else {
+        QVERIFY(!sheet->errorEmisionView()->text().isEmpty());
+        QCOMPARE(sheet->errorEmisionView()->text().contains(QStringLiteral("Emitidos")), bloqueada);
+        sheet->emitir();
+        // Offered again only when the check found nothing.
+        if (bloqueada) {
+            QCoreApplication::processEvents();
+            QVERIFY(!sheet->emitButton()->isEnabled());
+        } else {
+            QTRY_COMPARE(f.service.requestsTo("POST", kFacturas).size(), 2);
+        }
+    }
+    if (hallada || bloqueada)
+        QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+}
+
+void TstEmitirComprobanteSheet::previewRepreparaYEmite()
+{
+    WizardFixture f(false, kLimiteLargo);
+    f.service.on("GET", kPreparar, [](const FakeRequest &r) { return preparada(r); });
+    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", kEmitirServicio,
+                 FakeResponse::json(200, R"({"ok":true,"registro_local":{"external_id":"501","numero_completo":"F001-00000042","tipo_doc":"01"}})"));
+    f.service.on("GET", kFacturas + QStringLiteral("/501"), FakeResponse::json(200, detalle("ACEPTADO")));
+    auto sheet = abrirPreview(f);
+    QSignalSpy emitido(sheet.get(), &PrevisualizarFacturaScreen::emitido);
+    QTRY_VERIFY(sheet->form().factura());
+    QVERIFY(sheet->ajustesSection());
+    QCOMPARE(sheet->modeloBox()->count(), 2);
+    QCOMPARE(sheet->modeloBox()->currentText(), QStringLiteral("Contado"));
+    QVERIFY(sheet->emitButton()->isEnabled());
+    foto(sheet.get(), QStringLiteral("preview_form"));
+
+    // The second template's preparation is late; meanwhile nothing is issued.
+    sheet->modeloBox()->setCurrentIndex(1);
+    emit sheet->modeloBox()->activated(1);
+    QTRY_COMPARE(f.service.heldCount(), 1);
+    QVERIFY(!sheet->emitButton()->isEnabled());
+    sheet->emitir();
+    sheet->modeloBox()->setCurrentIndex(0);
+    emit sheet->modeloBox()->activated(0);
+    QTRY_COMPARE(f.service.requestsTo("GET", kPreparar).size(), 3);
+    QVERIFY(!sheet->emitButton()->isEnabled());
+    QCOMPARE(f.service.releaseHeld(), 1);
+    QTRY_VERIFY(!sheet->form().preparando());
+    QCOMPARE(sheet->form().idModelo, std::optional<qint64>(1));
+    QCOMPARE(sheet->modeloBox()->currentText(), QStringLiteral("Contado"));
+    QVERIFY(sheet->emitButton()->isEnabled());
+    QCOMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 0);
+
+    // The advance typed with a decimal comma goes as 1.5 with the template on screen.
+    sheet->adelantoField()->edit()->setFocus();
+    QTest::keyClicks(sheet->adelantoField()->edit(), QStringLiteral("1,5"));
+    sheet->emitButton()->setFocus();
+    QTRY_COMPARE(f.service.requestsTo("GET", kPreparar).size(), 4);
+    QVERIFY(f.service.requestsTo("GET", kPreparar).at(3).query.contains(QStringLiteral("adelanto=1.5")));
+    QTRY_VERIFY(sheet->emitButton()->isEnabled());
+    QCOMPARE(sheet->adelantoField()->edit()->text(), QStringLiteral("1.50"));
+    sheet->emitir();
+    QTRY_COMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kEmitirServicio).at(0).body).object();
+    QCOMPARE(body.value("id_modelo").toInteger(), qint64(1));
+    QCOMPARE(body.value("adelanto").toDouble(), 1.5);
+    QVERIFY(avanzarHasta(f, [&] { return sheet->form().emisionCompletada(); }));
+    QCOMPARE(sheet->titleView()->text(), QStringLiteral("Resultado SUNAT"));
+    QCOMPARE(sheet->resultadoTitulo()->text(), QStringLiteral("F001-00000042"));
+    QCOMPARE(sheet->resultadoMensaje()->text(), QStringLiteral("SUNAT aceptó el comprobante."));
+    QCOMPARE(*sheet->form().estadoSunat, QStringLiteral("ACEPTADO"));
+    foto(sheet.get(), QStringLiteral("preview_resultado"));
+    f.time.timers.advance(std::chrono::milliseconds(2200));
+    QTRY_COMPARE(emitido.count(), 1);
+}
+
+void TstEmitirComprobanteSheet::previewOkComoTexto()
+{
+    WizardFixture f(false, kLimiteLargo);
+    f.service.on("GET", kPreparar, FakeResponse::json(200, R"({"data":{"tipo_comprobante":"01","total":118}})"));
+    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", kEmitirServicio, FakeResponse::json(200, R"({"ok":"true","id":501})"));
+    auto sheet = abrirPreview(f);
+    QTRY_VERIFY(sheet->emitButton()->isEnabled());
+    // No template choice and no data to ask: no adjustments at all.
+    QVERIFY(!sheet->ajustesSection());
+    sheet->emitir();
+    QTRY_COMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+    QTRY_VERIFY(!sheet->form().emitiendo);
+    QVERIFY(!sheet->form().emisionCompletada());
+    QVERIFY(sheet->emitButton()->isEnabled());
+    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 0);
+}
+
+void TstEmitirComprobanteSheet::cerradaMientrasEspera()
+{
+    WizardFixture f(false, kLimiteLargo);
+    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", kFacturas, FakeResponse::json(201, R"({"id":501,"numero_completo":"F001-00000042"})"));
+    FakeResponse retenida = FakeResponse::json(200, detalle("ACEPTADO"));
+    retenida.heldBack();
+    f.service.on("GET", kFacturas + QStringLiteral("/501"), retenida);
+    auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
+    sheet->emitir();
+    QTRY_COMPARE(f.service.heldCount(), 1);
+    QCOMPARE(sheet->mensajeProgreso(), QStringLiteral("Confirmando estado SUNAT…"));
+    sheet.reset();
+    QCOMPARE(f.service.releaseHeld(), 1);
+    f.time.timers.advance(std::chrono::milliseconds(5000));
+    QCoreApplication::processEvents();
+    // Nothing resumed into the gone sheet: no further ask.
+    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 1);
+}
 
 void TstEmitirComprobanteSheet::tresPasos()
 {

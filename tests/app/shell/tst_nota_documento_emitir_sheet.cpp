@@ -210,7 +210,9 @@ void TstNotaDocumentoEmitirSheet::motivosDeRespaldo()
     QFETCH(bool, agotado);
     QFETCH(QStringList, series);
     ManualTime time;
-    NotaFixture f(std::chrono::milliseconds(agotado ? 300 : 20000));
+    // A limit a loaded machine cannot reach before the request has arrived
+    // and been seen waiting.
+    NotaFixture f(std::chrono::milliseconds(agotado ? 2500 : 20000));
     FakeResponse motivos = FakeResponse::json(500, "{}");
     motivos.hang = agotado;
     f.service.on("GET", kMotivosCredito, motivos);
@@ -219,7 +221,7 @@ void TstNotaDocumentoEmitirSheet::motivosDeRespaldo()
         QTRY_COMPARE(f.service.requestsTo("GET", kMotivosCredito).size(), 1);
         QVERIFY(sheet->loading());
     }
-    QTRY_VERIFY(!sheet->loading());
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->loading(), 15000);
     QCOMPARE(sheet->motivos(), NotaDocumentoCatalogo::motivos(true));
     QCOMPARE(sheet->motivoSeleccionado(), QStringLiteral("01"));
     QCOMPARE(sheet->glosaEdit()->text(), QStringLiteral("Anulación de la operación"));

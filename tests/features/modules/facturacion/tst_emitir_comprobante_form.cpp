@@ -1,8 +1,14 @@
 #include "features/modules/facturacion/domain/facturacion_plazo_emision.h"
 #include "features/modules/facturacion/forms/emitir_comprobante_form.h"
+#include "features/modules/facturacion/forms/emitir_comprobante_preflight.h"
+#include "features/modules/facturacion/forms/previsualizar_factura_form.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include "test_main.h"
+
+#include <functional>
 
 namespace tst_emitir_comprobante_form {
 
@@ -49,6 +55,34 @@ UbigeoPick lima()
     return UbigeoPick(QStringLiteral("LIMA"), QStringLiteral("LIMA"), QStringLiteral("ATE"), QString(), 1301);
 }
 
+// A factura body the preflight passes, with `cambios` laid over its top level.
+QJsonObject cuerpoValido(const QJsonObject &cambios)
+{
+    QJsonObject body = QJsonDocument::fromJson(
+        R"({"serie":"F001","forma_pago":"Contado","cliente":{"tipo_doc":"6","num_doc":"20100000001","razon_social":"Cliente SAC"},)"
+        R"("items":[{"descripcion":"Flete","unidad":"ZZ","cantidad":1,"precio_unitario":118}]})").object();
+    for (auto it = cambios.begin(); it != cambios.end(); ++it)
+        body.insert(it.key(), it.value());
+    return body;
+}
+
+QJsonObject json(const char *texto)
+{
+    return QJsonDocument::fromJson(QByteArray(texto)).object();
+}
+
+// "letter field: message" per finding, as the rows write them.
+QStringList resumen(const QList<PreflightHallazgo> &hallazgos)
+{
+    QStringList out;
+    for (const PreflightHallazgo &h : hallazgos) {
+        if (h.severity != QLatin1String("error"))
+            out.append(QStringLiteral("severity ") + h.severity);
+        out.append(h.hypothesisId + QLatin1Char(' ') + h.field + QStringLiteral(": ") + h.message);
+    }
+    return out;
+}
+
 } // namespace
 
 class TstEmitirComprobanteForm : public QObject
@@ -82,6 +116,17 @@ private slots:
     void avanzadoValidar();
     void avanzadoExtras();
     void avanzadoOperacionYVencimiento();
+    void preflight_data();
+    void preflight();
+    void payload_data();
+    void payload();
+    void previewParametros_data();
+    void previewParametros();
+    void previewGeneraciones();
+    void previewRequeridos();
+    void previewLectores();
+    void previewErrores_data();
+    void previewErrores();
 };
 
 void TstEmitirComprobanteForm::paso0_data()
@@ -848,6 +893,300 @@ void TstEmitirComprobanteForm::avanzadoOperacionYVencimiento()
     a.setConFechaVencimiento(false, kHoy);
     a.setConFechaVencimiento(true, kHoy); // a date already set stays
     QCOMPARE(a.fechaVencimientoIso(QStringLiteral("2026-04-09"), true), std::optional<QString>("2026-05-02"));
+}
+
+void TstEmitirComprobanteForm::preflight_data()
+{
+    QTest::addColumn<QJsonObject>("body");
+    QTest::addColumn<bool>("factura");
+    QTest::addColumn<QStringList>("esperado");
+
+    const QStringList vacioBoleta{"B serie: Falta la serie del comprobante.",
+                                  "A cliente.razon_social: Falta la razón social / nombre del cliente.",
+                                  "C items: Debe haber al menos un ítem."};
+    QStringList vacioFactura = vacioBoleta;
+    vacioFactura.insert(2, "A cliente.tipo_doc: La factura requiere cliente con RUC (tipo 6).");
+    QTest::newRow("vacío factura") << QJsonObject() << true << vacioFactura;
+    QTest::newRow("vacío boleta") << QJsonObject() << false << vacioBoleta;
+    QTest::newRow("válido") << cuerpoValido({}) << true << QStringList();
+    QTest::newRow("factura serie B001") << cuerpoValido({{"serie", "B001"}}) << true
+                                        << QStringList{"B serie: Serie de factura inválida (esperado F### o ####)."};
+    QTest::newRow("factura serie 0001") << cuerpoValido({{"serie", " 0001 "}}) << true << QStringList();
+    QTest::newRow("serie de 3") << cuerpoValido({{"serie", "F01"}}) << true
+                                << QStringList{"B serie: La serie debe tener 4 caracteres."};
+    QTest::newRow("boleta serie F001")
+        << cuerpoValido({{"serie", "F001"}, {"cliente", json(R"({"tipo_doc":"1","num_doc":"45678912","razon_social":"Ana"})")}})
+        << false << QStringList{"B serie: Serie de boleta inválida (esperado B### o ####)."};
+    QTest::newRow("DNI de 7")
+        << cuerpoValido({{"serie", "B001"}, {"cliente", json(R"({"tipo_doc":"1","num_doc":"4567891","razon_social":"Ana"})")}})
+        << false << QStringList{"A cliente.num_doc: El DNI debe tener exactamente 8 dígitos."};
+    QTest::newRow("RUC 30")
+        << cuerpoValido({{"cliente", json(R"({"tipo_doc":"6","num_doc":"30100000001","razon_social":"X"})")}}) << true
+        << QStringList{"A cliente.num_doc: El RUC no tiene prefijo válido (10, 15, 17, 20)."};
+    QTest::newRow("RUC de 10")
+        << cuerpoValido({{"cliente", json(R"({"tipo_doc":"6","num_doc":"3010000000","razon_social":"X"})")}}) << true
+        << QStringList{"A cliente.num_doc: El RUC debe tener exactamente 11 dígitos."};
+    for (const char *prefijo : {"10", "15", "17"})
+        QTest::newRow(qPrintable(QStringLiteral("RUC %1").arg(QLatin1String(prefijo))))
+            << cuerpoValido({{"cliente", QJsonObject{{"tipo_doc", "6"}, {"num_doc", QLatin1String(prefijo) + QStringLiteral("100000001")},
+                                                     {"razon_social", "X"}}}})
+            << true << QStringList();
+    QTest::newRow("ítem: sus cuatro en orden")
+        << cuerpoValido({{"items", json(R"({"a":[{"descripcion":"Flete","unidad":"ZZ","cantidad":1,"precio_unitario":0},)"
+                                        R"({"descripcion":"","unidad":"kgm","cantidad":0}]})").value("a")}})
+        << true
+        << QStringList{"C items[1].descripcion: Ítem 2: falta descripción.",
+                       "C items[1].unidad: Ítem 2: unidad \"kgm\" no válida SUNAT.",
+                       "C items[1].cantidad: Ítem 2: cantidad debe ser > 0.",
+                       "C items[1].precio_unitario: Ítem 2: falta precio unitario."};
+    QTest::newRow("descripción de 501")
+        << cuerpoValido({{"items", QJsonArray{QJsonObject{{"descripcion", QString(501, QLatin1Char('d'))}, {"unidad", "NIU"},
+                                                          {"cantidad", 2}, {"precio_unitario", 5}}}}})
+        << true << QStringList{"C items[0].descripcion: Ítem 1: descripción > 500 caracteres."};
+    QTest::newRow("crédito sin cuotas") << cuerpoValido({{"forma_pago", "Credito"}}) << true
+                                        << QStringList{"D cuotas: Crédito sin cuotas en el payload."};
+    QTest::newRow("cuota en 0")
+        << cuerpoValido({{"forma_pago", "Credito"}, {"cuotas", json(R"({"a":[{"monto":50},{"monto":0}]})").value("a")}})
+        << true << QStringList{"D cuotas[1].monto: Cuota 2: monto debe ser > 0."};
+    QTest::newRow("detracción vacía y percepción")
+        << cuerpoValido({{"detraccion", json(R"({"cta_banco":"123456789012345678901","porcentaje":0})")},
+                         {"percepcion", json(R"({"cod_regimen":"01","porcentaje":2,"base":100,"monto":2})")}})
+        << true
+        << QStringList{"E detraccion.cod_bien: Falta código de bien detracción (cat. 54).",
+                       "E detraccion.porcentaje: Porcentaje detracción inválido.",
+                       "E detraccion.cta_banco: Cuenta BN supera 20 caracteres.",
+                       "E detraccion.monto: Falta monto detracción.",
+                       "F percepcion: Percepción y detracción no pueden ir juntas."};
+    QTest::newRow("percepción incompleta")
+        << cuerpoValido({{"percepcion", json(R"({"porcentaje":101,"base":0})")}}) << true
+        << QStringList{"F percepcion.cod_regimen: Falta régimen de percepción (cat. 22).",
+                       "F percepcion.porcentaje: Porcentaje de percepción inválido.",
+                       "F percepcion.base: Falta base imponible de percepción.",
+                       "F percepcion.monto: Falta monto de percepción."};
+    QTest::newRow("anticipo, pago y leyenda")
+        << cuerpoValido({{"anticipos", json(R"({"a":[{"serie":" ","correlativo":"","monto":0}]})").value("a")},
+                         {"pagos", json(R"({"a":[{"metodo":"Yape","monto":5},{"metodo":"","monto":-1}]})").value("a")},
+                         {"leyendas", json(R"({"a":[{"value":""}]})").value("a")}})
+        << true
+        << QStringList{"F anticipos[0].serie: Anticipo 1: falta serie.",
+                       "F anticipos[0].correlativo: Anticipo 1: falta correlativo.",
+                       "F anticipos[0].monto: Anticipo 1: monto debe ser > 0.",
+                       "F pagos[1].metodo: Pago 2: falta método.", "F pagos[1].monto: Pago 2: monto debe ser > 0.",
+                       "F leyendas[0].value: Leyenda 1: falta texto."};
+    QTest::newRow("observación de 500") << cuerpoValido({{"observacion", QString(500, QLatin1Char('o'))}}) << true
+                                        << QStringList();
+    QTest::newRow("observación de 501") << cuerpoValido({{"observacion", QString(501, QLatin1Char('o'))}}) << true
+                                        << QStringList{"F observacion: Observación supera 500 caracteres (501)."};
+    QTest::newRow("cod_local de 3") << cuerpoValido({{"cod_local", "001"}}) << true
+                                    << QStringList{"F cod_local: cod_local debe tener 4 caracteres."};
+}
+
+void TstEmitirComprobanteForm::preflight()
+{
+    QFETCH(QJsonObject, body);
+    QFETCH(bool, factura);
+    QFETCH(QStringList, esperado);
+    QCOMPARE(resumen(EmitirComprobantePreflight::analyze(body, factura ? FactDocumentType::factura
+                                                                       : FactDocumentType::boleta)),
+             esperado);
+}
+
+void TstEmitirComprobanteForm::payload_data()
+{
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<QByteArray>("esperado");
+
+    const QByteArray cabecera = R"({"serie":"F001","fecha_emision":"2026-03-10",)";
+    const QByteArray cliente = R"("cliente":{"tipo_doc":"6","num_doc":"20100000001","razon_social":"Cliente SAC"},)";
+    QTest::newRow("coma decimal, línea vacía sin número")
+        << 0
+        << cabecera + R"("tipo_moneda":"PEN","tipo_operacion":"0101","forma_pago":"Contado",)" + cliente
+               + R"("items":[{"codigo":"1","descripcion":"Flete","unidad":"ZZ","cantidad":2.5,"mto_valor_unitario":100,)"
+                 R"("precio_unitario":118,"tip_afe_igv":"10","porcentaje_igv":18}],"enviar_automatico":true})";
+    QTest::newRow("miles con coma")
+        << 1
+        << cabecera + R"("tipo_moneda":"PEN","tipo_operacion":"0101","forma_pago":"Contado",)" + cliente
+               + R"("items":[{"codigo":"1","descripcion":"Estiba","unidad":"ZZ","cantidad":1,)"
+                 R"("mto_valor_unitario":1059.322033898305,"precio_unitario":1250,"tip_afe_igv":"10","porcentaje_igv":18}],)"
+                 R"("enviar_automatico":true})";
+    QTest::newRow("crédito: vencimiento de la última cuota")
+        << 2
+        << cabecera + R"("fecha_vencimiento":"2026-04-09","tipo_moneda":"PEN","tipo_operacion":"0101","forma_pago":"Credito",)"
+               + R"("cuotas":[{"monto":118,"fecha_pago":"2026-04-09"}],)" + cliente
+               + R"("items":[{"codigo":"1","descripcion":"Flete","unidad":"ZZ","cantidad":1,"mto_valor_unitario":100,)"
+                 R"("precio_unitario":118,"tip_afe_igv":"10","porcentaje_igv":18}],"enviar_automatico":true})";
+    QTest::newRow("cliente con dirección, una línea de ruta")
+        << 3
+        << cabecera + R"("tipo_moneda":"PEN","tipo_operacion":"1001","forma_pago":"Contado",)"
+               + R"("cliente":{"tipo_doc":"6","num_doc":"20100000001","razon_social":"Cliente SAC","direccion":"Av. Sol 1"},)"
+               + R"("items":[{"codigo":"1","descripcion":"Flete","unidad":"ZZ","cantidad":1,"mto_valor_unitario":1000,)"
+                 R"("precio_unitario":1180,"tip_afe_igv":"10","porcentaje_igv":18}],)"
+                 R"("detraccion":{"cod_bien":"027","cod_medio_pago":"001","cta_banco":"00-123-456789","porcentaje":4,"monto":47},)"
+                 R"("observacion":"Carga frágil\nOrigen: 150101 - Almacén | Destino: —","enviar_automatico":true})";
+    QTest::newRow("la observación ya trae la ruta")
+        << 4
+        << cabecera + R"("tipo_moneda":"PEN","tipo_operacion":"1001","forma_pago":"Contado",)" + cliente
+               + R"("items":[{"codigo":"1","descripcion":"Flete","unidad":"ZZ","cantidad":1,"mto_valor_unitario":1000,)"
+                 R"("precio_unitario":1180,"tip_afe_igv":"10","porcentaje_igv":18}],)"
+                 R"("detraccion":{"cod_bien":"027","cod_medio_pago":"001","cta_banco":"00-123-456789","porcentaje":4,"monto":47},)"
+                 R"("observacion":"Origen: Lima Destino: Ica","enviar_automatico":true})";
+}
+
+void TstEmitirComprobanteForm::payload()
+{
+    QFETCH(int, caso);
+    QFETCH(QByteArray, esperado);
+    EmitirComprobanteForm f = formaValida();
+    switch (caso) {
+    case 0:
+        f.agregarLinea();
+        f.setDescripcion(1, QStringLiteral(" Flete "));
+        f.setCantidad(1, QStringLiteral("2,5"));
+        f.setPrecioConIgv(1, QStringLiteral("118"));
+        break;
+    case 1:
+        f.setDescripcion(0, QStringLiteral("Estiba"));
+        f.setPrecioConIgv(0, QStringLiteral("1,250"));
+        break;
+    case 2:
+        f.setDescripcion(0, QStringLiteral("Flete"));
+        f.setPrecioConIgv(0, QStringLiteral("118"));
+        f.onFormaPagoChanged(QStringLiteral("Credito"));
+        break;
+    case 3:
+    case 4:
+        f.setDescripcion(0, QStringLiteral("Flete"));
+        f.setPrecioConIgv(0, QStringLiteral("1180"));
+        if (caso == 3)
+            f.setDireccionCliente(QStringLiteral(" Av. Sol 1 "));
+        f.setConDetraccion(true);
+        f.onUbigeoDetraccionChanged(QStringLiteral("150101"), true, lima());
+        f.setLugarOrigenDet(QStringLiteral("Almacén"));
+        f.setConObservacion(true);
+        f.setObservacion(caso == 3 ? QStringLiteral(" Carga frágil ") : QStringLiteral("Origen: Lima Destino: Ica"));
+        break;
+    }
+    QCOMPARE(f.buildPayloadV1().toJson(), esperado);
+    // What the wizard sends passes the preflight.
+    QCOMPARE(resumen(EmitirComprobantePreflight::analyze(QJsonDocument::fromJson(esperado).object(), f.tipo())),
+             QStringList());
+}
+
+void TstEmitirComprobanteForm::previewParametros_data()
+{
+    QTest::addColumn<QString>("adelanto");
+    QTest::addColumn<QByteArray>("cuerpo");
+    QTest::newRow("coma decimal") << QStringLiteral("1,5") << QByteArray(R"({"adelanto":1.5})");
+    QTest::newRow("miles con coma") << QStringLiteral("1,250") << QByteArray(R"({"adelanto":1250})");
+    QTest::newRow("punto y coma") << QStringLiteral("1.234,50") << QByteArray("{}");
+    QTest::newRow("en blanco") << QStringLiteral("  ") << QByteArray("{}");
+}
+
+void TstEmitirComprobanteForm::previewParametros()
+{
+    QFETCH(QString, adelanto);
+    QFETCH(QByteArray, cuerpo);
+    PrevisualizarFacturaForm f(9);
+    f.adelantoTexto = adelanto;
+    QCOMPARE(f.parametros().toBody().toJson(), cuerpo);
+}
+
+void TstEmitirComprobanteForm::previewGeneraciones()
+{
+    PrevisualizarFacturaForm f(9);
+    const int primera = f.iniciarPreparacion(false);
+    QVERIFY(f.cargando());
+    f.idModelo = 5;
+    const int segunda = f.iniciarPreparacion(false);
+    QVERIFY(f.preparando());
+    QVERIFY(!f.puedeEmitir());
+    // The newest answer is applied; the late older one changes nothing.
+    QVERIFY(f.aplicarPreparacion(segunda, FacturaPreensamblada::fromJson(json(R"({"_id_modelo_usado":5,"_adelanto_monto":20})")),
+                                 false, false));
+    QVERIFY(f.preparando());
+    QVERIFY(!f.aplicarPreparacion(primera, FacturaPreensamblada::fromJson(json(R"({"_id_modelo_usado":3})")), false, false));
+    QCOMPARE(f.idModelo, std::optional<qint64>(5));
+    QCOMPARE(f.adelantoTexto, QStringLiteral("20.00"));
+    QVERIFY(!f.preparando());
+    QVERIFY(f.puedeEmitir());
+    QCOMPARE(f.parametrosMostrados().idModelo, std::optional<qint64>(5));
+    // A silent failure keeps the voucher and words a toast; a stale one says nothing.
+    const int tercera = f.iniciarPreparacion(true);
+    const int cuarta = f.iniciarPreparacion(true);
+    QCOMPARE(f.fallarPreparacion(tercera, QStringLiteral("x"), true), std::nullopt);
+    QCOMPARE(f.fallarPreparacion(cuarta, QStringLiteral("sin red"), true),
+             std::optional<QString>(QStringLiteral("No se pudo actualizar la vista: sin red")));
+    QVERIFY(f.factura());
+    QVERIFY(!f.error());
+    // A template falls back to the first available one; the focused advance stays.
+    PrevisualizarFacturaForm g(9);
+    g.adelantoTexto = QStringLiteral("7");
+    QVERIFY(g.aplicarPreparacion(g.iniciarPreparacion(false),
+                                 FacturaPreensamblada::fromJson(json(R"({"_modelos_disponibles":[{"id_modelo":4},{"id_modelo":8}],"_adelanto_monto":30})")),
+                                 false, true));
+    QCOMPARE(g.idModelo, std::optional<qint64>(4));
+    QCOMPARE(g.adelantoTexto, QStringLiteral("7"));
+}
+
+void TstEmitirComprobanteForm::previewRequeridos()
+{
+    PrevisualizarFacturaForm f(9);
+    const QJsonObject factura = json(
+        R"({"_campos_requeridos_emision":[{"campo":"numero_cuotas","label":"Cuotas","requerido":true,"valor_actual":0},)"
+        R"({"campo":"cuota_1_monto","label":"Monto cuota 1","requerido":true,"valor_actual":null},)"
+        R"({"campo":"cuota_1_fecha","label":"Fecha cuota 1","requerido":"true"}]})");
+    f.aplicarPreparacion(f.iniciarPreparacion(false), FacturaPreensamblada::fromJson(factura), false, false);
+    QCOMPARE(f.numeroCuotas, std::optional<int>(0));
+    QCOMPARE(f.faltaRequerido(), std::optional<QString>(QStringLiteral("Completa: Cuotas")));
+    f.numeroCuotas = 2;
+    f.cuota1MontoTexto = QStringLiteral("1.234,50");
+    QCOMPARE(f.faltaRequerido(), std::optional<QString>(QStringLiteral("Completa: Monto cuota 1")));
+    f.cuota1MontoTexto = QStringLiteral("1,5");
+    // "requerido" as a text is not required.
+    QCOMPARE(f.faltaRequerido(), std::nullopt);
+    QCOMPARE(f.parametros().cuota1Monto->toString(), QStringLiteral("1.50"));
+}
+
+void TstEmitirComprobanteForm::previewLectores()
+{
+    using F = PrevisualizarFacturaForm;
+    // Id as a text in "data", no number anywhere.
+    const QJsonObject sinRegistro = F::registroLocal(json(R"({"ok":true,"data":{"id":"77"}})"));
+    QCOMPARE(F::externalIdDesdeRegistro(sinRegistro), std::optional<qint64>(77));
+    QCOMPARE(F::numeroDeRegistro(sinRegistro), std::nullopt);
+    QCOMPARE(F::numeroDeRegistro(json(R"({"serie":"F001","numero":""})")), std::optional<QString>(QStringLiteral("F001")));
+    QCOMPARE(F::numeroDeRegistro(json(R"({"numero_completo":" F001-9 "})")), std::optional<QString>(QStringLiteral("F001-9")));
+    const QJsonObject conRegistro = F::registroLocal(
+        json(R"({"ok":true,"id":5,"numero_completo":"F001-5","registro_local":{"tipo_doc":"03","bridge":{"estado_sunat":" "},"comprobante":{"estado":"ACEPTADO"}}})"));
+    QCOMPARE(F::externalIdDesdeRegistro(conRegistro), std::optional<qint64>(5));
+    QCOMPARE(F::numeroDeRegistro(conRegistro), std::optional<QString>(QStringLiteral("F001-5")));
+    QCOMPARE(F::tipoDesdeRegistro(conRegistro, QStringLiteral("01")), std::optional<FactDocumentType>(FactDocumentType::boleta));
+    QCOMPARE(F::estadoDesdeRegistro(conRegistro), std::optional<QString>(QStringLiteral("ACEPTADO")));
+    QCOMPARE(F::tipoDesdeRegistro(json(R"({"tipo_doc":"99"})"), QStringLiteral("03")),
+             std::optional<FactDocumentType>(FactDocumentType::factura));
+    QCOMPARE(F::tipoDesdeRegistro(QJsonValue(), QStringLiteral("99")), std::nullopt);
+    QCOMPARE(F::externalIdDesdeRegistro(QJsonValue(QStringLiteral("5"))), std::nullopt);
+    QCOMPARE(F::estadoDesdeRegistro(QJsonValue(3)), std::nullopt);
+    QCOMPARE(F::asStringKeyedMap(QJsonValue(QStringLiteral("x"))), QJsonObject());
+}
+
+void TstEmitirComprobanteForm::previewErrores_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("código y comillas") << QStringLiteral("Exception: [422] \"El cliente no tiene modelo\"")
+                                       << QStringLiteral("El cliente no tiene modelo");
+    QTest::newRow("excepción en minúsculas") << QStringLiteral("  exception:   Sin red ") << QStringLiteral("Sin red");
+    QTest::newRow("una comilla") << QStringLiteral("\"") << QStringLiteral("\"");
+    QTest::newRow("vacío") << QStringLiteral("Exception: [500] ")
+                           << QStringLiteral("Ocurrió un problema al preparar el comprobante.");
+}
+
+void TstEmitirComprobanteForm::previewErrores()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, esperado);
+    QCOMPARE(PrevisualizarFacturaForm::humanizarErrorApi(texto), esperado);
 }
 
 KORVAN_TEST_MAIN(TstEmitirComprobanteForm)

@@ -1,13 +1,19 @@
 #include "snapshot.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
+#include "core/formatting/app_format.h"
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/modules/facturacion/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/ui/facturar/facturacion_pendientes_list.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
+#include "widgets/module_list_card.h"
 #include "theme/korvan_theme.h"
 #include "widgets/module_screen_parts.h"
 
 #include <QLabel>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +25,71 @@ Q_DECLARE_METATYPE(FacturacionListadoEstadoTipo)
 namespace tst_facturacion_listado_ui {
 
 using namespace test_support;
+
+namespace {
+
+// 1 may be issued and has a SIRE candidate; 2 may not, but offers the link;
+// 3 neither: it has no action at all.
+QList<FacturacionPendiente> pendientesDePrueba()
+{
+    FacturacionPendiente a;
+    a.idServicio = 1;
+    a.codigo = QStringLiteral("SRV-001");
+    a.clienteNombre = QStringLiteral("Minera Sur SAC");
+    a.clienteDocumento = QStringLiteral("20100000001");
+    a.baseImponible = Decimal::fromInteger(1000);
+    a.igv = Decimal::fromInteger(180);
+    a.total = Decimal::fromInteger(1180);
+    a.detraccion = Decimal::fromInteger(47);
+    a.fechaGuiaRemision = QStringLiteral("2026-03-02");
+    RegistroExternoDeteccion r;
+    r.candidatos = 1;
+    a.registroExterno = r;
+    FacturacionPendiente b = a;
+    b.idServicio = 2;
+    b.codigo = QStringLiteral("  ");
+    b.detraccion = Decimal();
+    RegistroExternoDeteccion rb;
+    rb.detectado = true;
+    rb.numeroCompleto = QStringLiteral("F001-77");
+    b.registroExterno = rb;
+    FacturacionPendiente c = a;
+    c.idServicio = 3;
+    c.clienteNombre.clear();
+    c.registroExterno.reset();
+    return {a, b, c};
+}
+
+struct PendientesFixture
+{
+    PendientesFixture()
+    {
+        FacturacionPendientesPruebas pruebas;
+        pruebas.puedeEmitir = [](const FacturacionPendiente &p) { return p.idServicio == 1; };
+        pruebas.muestraRegistroExterno = [](const FacturacionPendiente &p) { return p.idServicio != 3; };
+        FacturacionPendientesList::Acciones acciones;
+        acciones.onEmitir = [this](const FacturacionPendiente &p) { hechos.append(QStringLiteral("emitir %1").arg(p.idServicio)); };
+        acciones.onRegistroExterno = [this](const FacturacionPendiente &p) {
+            hechos.append(QStringLiteral("vincular %1").arg(p.idServicio));
+        };
+        lista = std::make_unique<FacturacionPendientesList>(pruebas, acciones);
+    }
+    QStringList hechos;
+    std::unique_ptr<FacturacionPendientesList> lista;
+};
+
+// A point inside the chip, found by walking the card.
+QPoint centroDeChip(const FacturacionPendientesList &lista, int row, int chip)
+{
+    const QRect rect = lista.cardsView()->visualRect(lista.listModel()->index(row, FacturacionPendientesListModel::Card));
+    for (int y = rect.top(); y < rect.bottom(); ++y)
+        for (int x = rect.left(); x < rect.right(); x += 2)
+            if (lista.chipDeTarjeta(row, QPointF(x, y)) == chip && lista.chipDeTarjeta(row, QPointF(x + 6, y + 6)) == chip)
+                return QPoint(x + 6, y + 6);
+    return {};
+}
+
+} // namespace
 
 class TstFacturacionListadoUi : public QObject
 {
@@ -33,7 +104,106 @@ private slots:
     void barraBusquedaPeriodo_data();
     void barraBusquedaPeriodo();
     void snapshotsPaneles();
+    void pendientesVacio();
+    void pendientesAcciones_data();
+    void pendientesAcciones();
+    void pendientesTextosYSincronia();
 };
+
+void TstFacturacionListadoUi::pendientesVacio()
+{
+    PendientesFixture f;
+    f.lista->resize(900, 500);
+    f.lista->show();
+    QVERIFY(f.lista->banner()->isVisible());
+    QCOMPARE(f.lista->banner()->tituloLabel()->text(), QStringLiteral("Todo al día"));
+    QCOMPARE(f.lista->banner()->mensajeLabel()->text(), QStringLiteral("No hay servicios pendientes de facturar."));
+    QVERIFY(f.lista->banner()->positivo());
+}
+
+void TstFacturacionListadoUi::pendientesAcciones_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<bool>("tarjetas");
+    QTest::newRow("799") << 799 << true;
+    QTest::newRow("800") << 800 << false;
+}
+
+void TstFacturacionListadoUi::pendientesAcciones()
+{
+    QFETCH(int, ancho);
+    QFETCH(bool, tarjetas);
+    useTheme(false);
+    PendientesFixture f;
+    f.lista->setPendientes(pendientesDePrueba());
+    f.lista->resize(ancho, 700);
+    f.lista->show();
+    QTRY_COMPARE(f.lista->showingCards(), tarjetas);
+    QTRY_COMPARE(f.lista->listArea()->width(), ancho);
+    if (tarjetas) {
+        QListView *cards = f.lista->cardsView();
+        QVERIFY(cards->isVisible());
+        for (int row = 0; row < 3; ++row)
+            QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
+                              cards->visualRect(cards->model()->index(row, FacturacionPendientesListModel::Card)).topLeft()
+                                  + QPoint(60, 16));
+        // The registration chip links even on a row that issues; row 3 draws none.
+        const QPoint chip = centroDeChip(*f.lista, 0, 1);
+        QVERIFY(!chip.isNull());
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, chip);
+        QVERIFY(centroDeChip(*f.lista, 2, 1).isNull());
+        saveSnapshot(f.lista.get(), QStringLiteral("pendientes_tarjetas"));
+    } else {
+        QTableView *table = f.lista->table();
+        QVERIFY(table->isVisible());
+        for (int row = 0; row < 3; ++row)
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(row, FacturacionPendientesListModel::Codigo)).center());
+        QVERIFY(f.lista->celdaRegistro(0));
+        QVERIFY(f.lista->celdaRegistro(1));
+        QVERIFY(!f.lista->celdaRegistro(2));
+        QTest::mouseClick(f.lista->celdaRegistro(0), Qt::LeftButton, {}, f.lista->celdaRegistro(0)->rect().center());
+        QCOMPARE(table->model()->index(2, FacturacionPendientesListModel::Accion).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Vinculá el comprobante del libro SIRE o descartá la vinculación"));
+        QCOMPARE(table->model()->index(0, FacturacionPendientesListModel::Accion).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Emitir comprobante"));
+        saveSnapshot(f.lista.get(), QStringLiteral("pendientes_tabla"));
+    }
+    QCOMPARE(f.hechos, (QStringList{"emitir 1", "vincular 2", "vincular 1"}));
+}
+
+void TstFacturacionListadoUi::pendientesTextosYSincronia()
+{
+    PendientesFixture f;
+    f.lista->setPendientes(pendientesDePrueba());
+    FacturacionPendientesListModel *m = f.lista->listModel();
+    using C = FacturacionPendientesListModel;
+    QCOMPARE(m->cellText(1, C::Codigo), QStringLiteral("—"));
+    QCOMPARE(m->cellText(2, C::Cliente), QStringLiteral("—"));
+    QCOMPARE(m->cellText(1, C::DetMonto), QStringLiteral("—"));
+    QVERIFY(m->cellText(0, C::DetMonto).contains(QStringLiteral("47.00")));
+    QCOMPARE(m->index(1, C::Card).data(ModuleDataMasterListDelegate::BelowTitleRole).toStringList().at(1),
+             QStringLiteral("IGV ") + formatAppCurrency(Decimal::fromInteger(180), QStringLiteral("PEN"))
+                 + QStringLiteral(" · Detr ") + formatAppCurrency(Decimal(), QStringLiteral("PEN")));
+    QCOMPARE(m->index(0, C::Estado).data(C::EstadoRole).toString(), QStringLiteral("no_enviado"));
+    QCOMPARE(m->headerData(C::Registro, Qt::Horizontal).toString(), QStringLiteral("Registro externo"));
+    // No record: yaEmitida, nothing to show; one candidate: "Elegir SIRE".
+    QVERIFY(FacturacionPendientesList::estadoRegistro(pendientesDePrueba().at(2)) == RegistroComprobanteExternoEstado::yaEmitida);
+    QVERIFY(!FacturacionPendientesList::mostrarChipRegistro(pendientesDePrueba().at(2), true));
+    QVERIFY(!FacturacionPendientesList::mostrarChipRegistro(pendientesDePrueba().at(0), false));
+    const QVariantList chips = m->index(0, C::Card).data(ModuleDataMasterListDelegate::ChipsRole).toList();
+    QCOMPARE(chips.size(), 2);
+    QCOMPARE(chips.at(1).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Elegir SIRE"));
+    // In place by service id: the row under the cursor stays the same record.
+    const QPersistentModelIndex fila(m->index(1, C::Total));
+    QList<FacturacionPendiente> otra = pendientesDePrueba();
+    otra[1].total = Decimal::fromInteger(2360);
+    otra.removeAt(0);
+    f.lista->setPendientes(otra);
+    QVERIFY(fila.isValid());
+    QCOMPARE(fila.row(), 0);
+    QVERIFY(fila.data().toString().contains(QStringLiteral("2,360.00")));
+}
 
 void TstFacturacionListadoUi::panel_data()
 {

@@ -1,4 +1,6 @@
+#include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
 
 #include "fake_service.h"
 #include "facturacion_test_support.h"
@@ -10,7 +12,9 @@
 #include <QTest>
 #include "test_main.h"
 
+#include <functional>
 #include <memory>
+#include <tuple>
 
 namespace tst_facturacion_repository {
 
@@ -30,12 +34,30 @@ Decimal dec(const char *text)
     return *Decimal::fromString(QString::fromLatin1(text));
 }
 
+// One page of the day's documents: (id, type code, client document).
+QByteArray paginaDelDia(const QList<std::tuple<qint64, const char *, const char *>> &filas)
+{
+    QJsonArray items;
+    for (const auto &[id, tipo, cliente] : filas)
+        items.append(QJsonObject{{"id", id},
+                                 {"tipo_documento", tipo},
+                                 {"numero_completo", QStringLiteral("F001-%1").arg(id)},
+                                 {"fecha_emision", "2026-03-10"},
+                                 {"cliente", QJsonObject{{"num_doc", cliente}}}});
+    return QJsonDocument(QJsonObject{{"items", items},
+                                     {"paginacion", QJsonObject{{"pagina_actual", 1}, {"ultima_pagina", 1}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
 } // namespace
+
 
 class TstFacturacionRepository : public QObject
 {
     Q_OBJECT
 private slots:
+    void envioUnaVez_data();
+    void envioUnaVez();
     void unpagedLists_data();
     void unpagedLists();
     void prepararFacturaQuery_data();
@@ -270,6 +292,81 @@ void TstFacturacionRepository::crearComprobante()
     }
     QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
     QCOMPARE(*outcome.value, expected);
+}
+
+void TstFacturacionRepository::envioUnaVez_data()
+{
+    QTest::addColumn<FakeResponse>("antes");
+    QTest::addColumn<FakeResponse>("envio");
+    QTest::addColumn<FakeResponse>("despues");
+    QTest::addColumn<int>("resultado"); // an estado, or -1 for the send's own failure
+    QTest::addColumn<qint64>("hallado");
+    QTest::addColumn<int>("envios");
+    QTest::addColumn<int>("consultas");
+    using E = ComprobanteEnvioEstado;
+    const FakeResponse dia = FakeResponse::json(200, paginaDelDia({{7, "01", "20100000001"}}));
+    const FakeResponse perdida = FakeResponse::never();
+    QTest::newRow("respondida") << dia << FakeResponse::json(201, R"({"id":501})") << dia << int(E::respondido)
+                                << qint64(0) << 1 << 1;
+    QTest::newRow("rechazada: sin segunda consulta") << dia << FakeResponse::json(422, R"({"detail":"Serie"})") << dia
+                                                     << -1 << qint64(0) << 1 << 1;
+    QTest::newRow("perdida y hallada")
+        << dia << perdida
+        << FakeResponse::json(200, paginaDelDia({{7, "01", "20100000001"}, {501, "01", "20100000001"}}))
+        << int(E::hallado) << qint64(501) << 1 << 2;
+    QTest::newRow("perdida: la anterior no cuenta") << dia << perdida << dia << -1 << qint64(0) << 1 << 2;
+    QTest::newRow("perdida: otro tipo u otro cliente no cuentan")
+        << dia << perdida
+        << FakeResponse::json(200, paginaDelDia({{7, "01", "20100000001"}, {8, "03", "20100000001"}, {9, "01", "20600000003"}}))
+        << -1 << qint64(0) << 1 << 2;
+    QTest::newRow("la consulta previa falla: nada se envía")
+        << FakeResponse::json(500, "{}") << FakeResponse::json(201, "{}") << dia << int(E::desconocido) << qint64(0) << 0 << 1;
+    QTest::newRow("perdida y la consulta falla") << dia << perdida << FakeResponse::json(500, "{}") << int(E::desconocido)
+                                                 << qint64(0) << 1 << 2;
+}
+
+void TstFacturacionRepository::envioUnaVez()
+{
+    QFETCH(FakeResponse, antes);
+    QFETCH(FakeResponse, envio);
+    QFETCH(FakeResponse, despues);
+    QFETCH(int, resultado);
+    QFETCH(qint64, hallado);
+    QFETCH(int, envios);
+    QFETCH(int, consultas);
+    FakeService fake;
+    const QString lista = kBase + QStringLiteral("/emitidos");
+    fake.on("GET", lista, QList<FakeResponse>{antes, despues});
+    fake.on("POST", kBase + QStringLiteral("/invoices"), envio);
+    auto api = billingClient(fake.baseUrl());
+    // Only the send that never answers meets the short deadline.
+    FacturacionRepository facturacion(*api, cortos());
+    EmitidosRepository emitidos(*api);
+    OrderedJsonObject body;
+    body.insert(QStringLiteral("serie"), QStringLiteral("F001"));
+    std::function<QCoro::Task<QJsonObject>()> enviar = [&facturacion, body] {
+        return facturacion.crearComprobante(body, FactDocumentType::factura);
+    };
+    const auto outcome = runTaskOutcome(comprobante_emision::enviarUnaVez(
+        emitidos, FactDocumentType::factura, QStringLiteral(" 20100000001 "), QStringLiteral("2026-03-10"), enviar));
+    QCOMPARE(int(fake.requestsTo("POST", kBase + QStringLiteral("/invoices")).size()), envios);
+    const QList<FakeRequest> leidas = fake.requestsTo("GET", lista);
+    QCOMPARE(int(leidas.size()), consultas);
+    // Its own query: the day and the client's number, never a list's filters.
+    for (const FakeRequest &r : leidas) {
+        QVERIFY2(r.query.contains(QStringLiteral("fecha_desde=2026-03-10")), qPrintable(r.query));
+        QVERIFY2(r.query.contains(QStringLiteral("fecha_hasta=2026-03-10")), qPrintable(r.query));
+        QVERIFY2(r.query.contains(QStringLiteral("search=20100000001")), qPrintable(r.query));
+    }
+    if (resultado < 0) {
+        QVERIFY(outcome.error);
+        return;
+    }
+    QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
+    QCOMPARE(int(outcome.value->estado), resultado);
+    QCOMPARE(outcome.value->documento ? outcome.value->documento->id : qint64(0), hallado);
+    if (outcome.value->estado == ComprobanteEnvioEstado::respondido)
+        QCOMPARE(outcome.value->respuesta.value(QStringLiteral("id")).toInteger(), qint64(501));
 }
 
 void TstFacturacionRepository::issuingIsSentOnceOnTimeout()

@@ -41,6 +41,25 @@ QString soloDigitos(const QString &texto)
     return out;
 }
 
+// A body's entries as built, a none value standing for null.
+using CamposJson = QList<std::pair<QString, std::optional<OrderedJsonValue>>>;
+
+// The entries in their order without the null ones; nested values stay as they are.
+OrderedJsonObject jsonOmitNulls(const CamposJson &campos)
+{
+    OrderedJsonObject out;
+    for (const auto &[clave, valor] : campos)
+        if (valor)
+            out.insert(clave, *valor);
+    return out;
+}
+
+std::optional<OrderedJsonValue> textoNoVacio(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<OrderedJsonValue>(t);
+}
+
 std::optional<int> enteroTexto(const QString &texto)
 {
     bool ok = false;
@@ -729,4 +748,92 @@ std::optional<OrderedJsonObject> EmitirComprobanteForm::detraccionPayload() cons
     d.insert(QStringLiteral("porcentaje"), porcentajeDetraccion());
     d.insert(QStringLiteral("monto"), montoDetraccion());
     return d;
+}
+
+// ---- Voucher body
+
+OrderedJsonArray EmitirComprobanteForm::itemsV1() const
+{
+    OrderedJsonArray out;
+    int numero = 0;
+    for (const EmitirLineaItem &l : m_lineas) {
+        if (!l.cuenta())
+            continue;
+        ++numero;
+        // The one amount reader: "2,5" is 2.5 and "1,250" is 1250. A quantity
+        // that does not read goes as 1 (step 1 refuses it before any send).
+        const Decimal cantidad = readMontoField(l.cantidad, reglaCantidad()).value.value_or(Decimal::fromInteger(1));
+        const Decimal precio = leido(l.precioConIgv, reglaPrecio());
+        OrderedJsonObject item;
+        item.insert(QStringLiteral("codigo"), QString::number(numero));
+        item.insert(QStringLiteral("descripcion"), l.descripcion.trimmed());
+        item.insert(QStringLiteral("unidad"), FacturacionDetalleCatalogo::normalizarUnidad(l.unidad, m_tipoItem));
+        item.insert(QStringLiteral("cantidad"), cantidad);
+        item.insert(QStringLiteral("mto_valor_unitario"), OrderedJsonValue::unroundedQuotient(precio, kIgvDivisor));
+        item.insert(QStringLiteral("precio_unitario"), precio);
+        item.insert(QStringLiteral("tip_afe_igv"), QStringLiteral("10"));
+        item.insert(QStringLiteral("porcentaje_igv"), 18.0);
+        out.append(item);
+    }
+    return out;
+}
+
+std::optional<QString> EmitirComprobanteForm::observacionPayload() const
+{
+    QStringList lineas;
+    if (m_conObservacion && !m_observacion.trimmed().isEmpty())
+        lineas.append(m_observacion.trimmed());
+    if (aplicaDetraccion() && FacturacionDetraccionCatalogo::requiereUbigeosRuta(m_codigoDetraccion)) {
+        const QString origen =
+            textoUbicacionDetraccion(m_ubigeoOrigenDet, m_codigoUbigeoOrigenDet, m_lugarOrigenDet.trimmed());
+        const QString destino =
+            textoUbicacionDetraccion(m_ubigeoDestinoDet, m_codigoUbigeoDestinoDet, m_lugarDestinoDet.trimmed());
+        const bool yaTieneRuta = std::any_of(lineas.cbegin(), lineas.cend(), [](const QString &l) {
+            return l.contains(QLatin1String("Origen:")) && l.contains(QLatin1String("Destino:"));
+        });
+        if ((!origen.isEmpty() || !destino.isEmpty()) && !yaTieneRuta)
+            lineas.append(QStringLiteral("Origen: ") + (origen.isEmpty() ? QStringLiteral("—") : origen)
+                          + QStringLiteral(" | Destino: ") + (destino.isEmpty() ? QStringLiteral("—") : destino));
+    }
+    if (lineas.isEmpty())
+        return std::nullopt;
+    return lineas.join(QLatin1Char('\n'));
+}
+
+OrderedJsonObject EmitirComprobanteForm::buildPayloadV1() const
+{
+    const bool detraccion = aplicaDetraccion();
+    const QString tipoDoc = m_tipoDocCliente.trimmed();
+    CamposJson cliente;
+    cliente.append({QStringLiteral("tipo_doc"), tipoDoc.isEmpty() ? QStringLiteral("6") : tipoDoc});
+    cliente.append({QStringLiteral("num_doc"), m_numDocCliente.trimmed()});
+    cliente.append({QStringLiteral("razon_social"), m_razonSocialCliente.trimmed()});
+    cliente.append({QStringLiteral("direccion"), textoNoVacio(m_direccionCliente)});
+    cliente.append({QStringLiteral("email"), textoNoVacio(m_emailCliente)});
+    cliente.append({QStringLiteral("telefono"), textoNoVacio(m_telefonoCliente)});
+
+    const auto opcional = [](const auto &v) -> std::optional<OrderedJsonValue> {
+        if (!v)
+            return std::nullopt;
+        return OrderedJsonValue(*v);
+    };
+    CamposJson campos;
+    campos.append({QStringLiteral("serie"), m_serie.value_or(QString()).trimmed()});
+    campos.append({QStringLiteral("fecha_emision"), fechaIso()});
+    campos.append({QStringLiteral("fecha_vencimiento"),
+                   opcional(m_avanzado.fechaVencimientoIso(fechaUltimaCuotaIso(), esCredito()))});
+    campos.append({QStringLiteral("tipo_moneda"), m_moneda});
+    campos.append({QStringLiteral("tipo_operacion"), m_avanzado.tipoOperacion(detraccion)});
+    campos.append({QStringLiteral("forma_pago"), m_formaPago});
+    campos.append({QStringLiteral("cuotas"), opcional(cuotasCreditoPayload())});
+    campos.append({QStringLiteral("cliente"), jsonOmitNulls(cliente)});
+    campos.append({QStringLiteral("items"), itemsV1()});
+    campos.append({QStringLiteral("guias"), opcional(guiasPayload())});
+    campos.append({QStringLiteral("detraccion"), opcional(detraccionPayload())});
+    campos.append({QStringLiteral("observacion"), opcional(observacionPayload())});
+    campos.append({QStringLiteral("enviar_automatico"), true});
+    OrderedJsonObject body = jsonOmitNulls(campos);
+    for (const auto &[clave, valor] : m_avanzado.extrasPayload(detraccion))
+        body.insert(clave, valor);
+    return body;
 }

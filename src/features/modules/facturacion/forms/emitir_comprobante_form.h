@@ -223,6 +223,15 @@ public:
                                             const QString &lugar);
     std::optional<OrderedJsonObject> detraccionPayload() const;
 
+    // ---- Voucher body
+    // The described lines, numbered among themselves from "1".
+    OrderedJsonArray itemsV1() const;
+    // The typed observation and, for a route detraction, one route line;
+    // none when there is no line.
+    std::optional<QString> observacionPayload() const;
+    // The body the service takes, keys in its order, null ones left out.
+    OrderedJsonObject buildPayloadV1() const;
+
     EmitirComprobanteAvanzadoController &avanzado() { return m_avanzado; }
     const EmitirComprobanteAvanzadoController &avanzado() const { return m_avanzado; }
 

@@ -1,6 +1,7 @@
 #include "features/modules/facturacion/services/nota_emision_control.h"
 
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
 
 #include <QJsonValue>
 
@@ -51,18 +52,12 @@ QCoro::Task<QSet<qint64>> idsNotasDelDia(EmitidosRepository &repositorio, bool c
     filtros.tipoDocumento = credito ? FactDocumentType::notaCredito : FactDocumentType::notaDebito;
     filtros.fechaDesde = fecha;
     filtros.fechaHasta = fecha;
-    filtros.porPagina = 100;
+    QCoro::Task<QList<SunatDocumento>> leyendo = comprobante_emision::emitidosTodasLasPaginas(repositorio, filtros);
+    const QList<SunatDocumento> filas = co_await std::move(leyendo);
     QSet<qint64> ids;
-    for (int pagina = 1;; ++pagina) {
-        filtros.pagina = pagina;
-        QCoro::Task<PaginatedResult<SunatDocumento>> leyendo = repositorio.listarEmitidos(filtros);
-        const PaginatedResult<SunatDocumento> res = co_await std::move(leyendo);
-        for (const SunatDocumento &d : res.items) {
-            if (d.tipoDocumento == filtros.tipoDocumento && notaSobreOrigen(d, origen))
-                ids.insert(d.id);
-        }
-        if (res.items.isEmpty() || pagina >= res.paginacion.ultimaPagina)
-            break;
+    for (const SunatDocumento &d : filas) {
+        if (d.tipoDocumento == filtros.tipoDocumento && notaSobreOrigen(d, origen))
+            ids.insert(d.id);
     }
     co_return ids;
 }

@@ -8,7 +8,16 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
 #include "features/modules/facturacion/domain/facturacion_plazo_emision.h"
+#include "core/api/operation.h"
+#include "core/time/timers.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/forms/emitir_comprobante_catalogos.h"
+#include "features/modules/facturacion/forms/emitir_comprobante_preflight.h"
+#include "features/modules/facturacion/models/sunat_estados.h"
+#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_opciones_avanzadas_panel.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_vistas.h"
@@ -31,6 +40,7 @@
 #include "widgets/sheet_layout_parts.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,6 +113,27 @@ public:
     }
 };
 
+constexpr std::chrono::milliseconds kCierreTrasResultado{2200};
+
+const QString kEnvioIncierto = QStringLiteral(
+    "No se pudo confirmar si el comprobante se emitió. Revisalo en Emitidos antes de volver a emitir.");
+
+QString sinPrefijoException(QString texto)
+{
+    const QString prefijo = QStringLiteral("Exception: ");
+    if (texto.startsWith(prefijo))
+        texto.remove(0, prefijo.size());
+    return texto;
+}
+
+// What one emission ended with.
+struct EmisionComprobante
+{
+    bool incierto = false;
+    QString numero;
+    QString estado;
+};
+
 QString dinero(Decimal d, const QString &moneda)
 {
     return formatAppCurrency(d, moneda);
@@ -169,6 +200,7 @@ EmitirComprobanteSheet::EmitirComprobanteSheet(const FacturacionSheetScopeBag &b
     connect(m_factura, &QPushButton::clicked, this, [this] { onTipoChanged(FactDocumentType::factura); });
     connect(m_boleta, &QPushButton::clicked, this, [this] { onTipoChanged(FactDocumentType::boleta); });
     addHeaderExtra(tipos);
+    m_tipos = tipos;
 
     // The detraction form's owner fields (never shown) before the steps that use them.
     m_pctDetraccion = new QLineEdit(this);
@@ -199,6 +231,7 @@ EmitirComprobanteSheet::EmitirComprobanteSheet(const FacturacionSheetScopeBag &b
 
     m_emitButton = new FacturacionEmitFilledButton(m_bag.empresaRepository, QStringLiteral("Emitir comprobante"));
     m_emitButton->setIconName(QStringLiteral("receipt_long"));
+    m_emitButton->setAction([this] { emitir(); });
     m_nav = new FacturacionEmisionWizardBottomNav(kPasos, m_emitButton, [this] { prevStep(); }, [this] { nextStep(); });
     setBottomBar(m_nav);
 
@@ -792,7 +825,7 @@ void EmitirComprobanteSheet::onTipoChanged(FactDocumentType tipo)
 
 void EmitirComprobanteSheet::nextStep()
 {
-    if (m_form.cargando())
+    if (m_form.cargando() || m_form.emitiendo() || m_numeroEmitido)
         return;
     const int antes = m_form.pasoIndex();
     if (const std::optional<QString> mensaje = m_form.nextStep(fechaHoyLima())) {
@@ -808,7 +841,7 @@ void EmitirComprobanteSheet::nextStep()
 
 void EmitirComprobanteSheet::prevStep()
 {
-    if (m_form.cargando() || m_form.emitiendo())
+    if (m_form.cargando() || m_form.emitiendo() || m_numeroEmitido)
         return;
     if (!m_form.prevStep()) {
         emit cerrarSolicitado();
@@ -816,6 +849,188 @@ void EmitirComprobanteSheet::prevStep()
     }
     alInicio();
     refrescar();
+}
+
+// ---- Emission
+
+void EmitirComprobanteSheet::emitir()
+{
+    if (m_form.cargando() || m_numeroEmitido)
+        return;
+    if (const std::optional<QString> mensaje = m_form.validar(fechaHoyLima())) {
+        MirethFeedback::warning(*mensaje);
+        mostrarErrorEmision(*mensaje);
+        return;
+    }
+    // Until the outcome is known nothing is sent again.
+    if (m_form.emitiendo() || m_envioIncierto)
+        return;
+    OrderedJsonObject body = m_form.buildPayloadV1();
+    const QList<PreflightHallazgo> hallazgos = EmitirComprobantePreflight::analyze(
+        QJsonDocument::fromJson(body.toJson()).object(), m_form.tipo());
+    if (!hallazgos.isEmpty()) {
+        QStringList mensajes;
+        for (const PreflightHallazgo &h : hallazgos)
+            mensajes.append(h.message);
+        MirethFeedback::warning(mensajes.join(QLatin1Char('\n')));
+        mostrarErrorEmision(mensajes.join(QLatin1Char('\n')));
+        return;
+    }
+    startDetached(enviar(std::move(body)), QStringLiteral("[EmitirComprobante]"));
+}
+
+QCoro::Task<void> EmitirComprobanteSheet::enviar(OrderedJsonObject body)
+{
+    const AliveGuard alive(this);
+    FacturacionRepository &facturacion = m_bag.facturacionRepository;
+    EmitidosRepository &emitidos = m_bag.emitidosRepository;
+    EmitidosController &controller = m_bag.emitidosController;
+    const FactDocumentType tipo = m_form.tipo();
+    const QString numDoc = m_form.numDocCliente().trimmed();
+    const QString fecha = m_form.fechaIso();
+    const QPointer<EmitirComprobanteSheet> self(this);
+    m_errorEmisionTexto.clear();
+    m_mensajeProgreso = QStringLiteral("Enviando a SUNAT…");
+    std::function<QCoro::Task<EmisionComprobante>()> work =
+        [&facturacion, &emitidos, &controller, tipo, numDoc, fecha, body, self,
+         alive]() -> QCoro::Task<EmisionComprobante> {
+        std::function<QCoro::Task<QJsonObject>()> crear = [&facturacion, body, tipo] {
+            return facturacion.crearComprobante(body, tipo);
+        };
+        QCoro::Task<ComprobanteEnvioResultado> enviando =
+            comprobante_emision::enviarUnaVez(emitidos, tipo, numDoc, fecha, crear);
+        const ComprobanteEnvioResultado envio = co_await std::move(enviando);
+        EmisionComprobante out;
+        if (envio.estado == ComprobanteEnvioEstado::desconocido) {
+            out.incierto = true;
+            co_return out;
+        }
+        std::optional<qint64> id;
+        if (envio.estado == ComprobanteEnvioEstado::hallado) {
+            out.numero = envio.documento->numeroCompleto.trimmed();
+            id = envio.documento->id;
+        } else {
+            const QJsonObject &r = envio.respuesta;
+            // A 2xx answer that says "ok" false refused the voucher.
+            if (const QJsonValue ok = r.value(QStringLiteral("ok")); ok.isBool() && !ok.toBool())
+                throw AppException(FacturacionApi::mensajeUsuarioFacturacion(r));
+            const QJsonValue numero = r.value(QStringLiteral("numero_completo"));
+            if (!numero.isUndefined() && !numero.isNull())
+                out.numero = numero.isString() ? numero.toString() : numero.toVariant().toString();
+            id = comprobante_emision::idEntero(r.value(QStringLiteral("id")));
+        }
+        if (!alive)
+            co_return out;
+        if (id && *id > 0) {
+            self->setProgreso(QStringLiteral("Confirmando estado SUNAT…"));
+            std::function<void(const QString &)> alEstado = [self](const QString &s) {
+                if (self && estadoSunatEsEnTransito(s))
+                    self->setProgreso(QStringLiteral("Estado SUNAT: ") + s + QStringLiteral("…"));
+            };
+            QCoro::Task<PollResult<SunatDocumento>> esperando = controller.esperarEstadoFinal(*id, alEstado, tipo);
+            const PollResult<SunatDocumento> fin = co_await std::move(esperando);
+            if (fin.answer)
+                out.estado = fin.answer->sunatStatus.trimmed();
+            else if (envio.documento)
+                out.estado = envio.documento->sunatStatus.trimmed();
+        }
+        co_return out;
+    };
+    OperationOptions options;
+    options.busy = [this](bool on) { setEmitiendo(on); };
+    options.words = [](const std::exception_ptr &e) { return sinPrefijoException(textoFalloFacturacion(e)); };
+    options.showFailure = [this](const QString &texto) { mostrarErrorEmision(texto); };
+    const OperationOutcome<EmisionComprobante> outcome = co_await runOperation<EmisionComprobante>(alive, options, work);
+    if (!alive || !outcome.done())
+        co_return;
+    const EmisionComprobante emision = *outcome.value;
+    if (emision.incierto) {
+        m_envioIncierto = true;
+        mostrarErrorEmision(kEnvioIncierto);
+        co_return;
+    }
+    const QString etiqueta = tipo.etiqueta();
+    m_numeroEmitido = emision.numero.isEmpty() ? etiqueta + QStringLiteral(" emitida") : emision.numero;
+    m_estadoEmitido = emision.estado.isEmpty() ? QStringLiteral("Enviado") : emision.estado;
+    mostrarResultado();
+    if (claveEstadoSunat(emision.estado) == QLatin1String("rechazado"))
+        MirethFeedback::error(emision.numero.isEmpty()
+                                  ? etiqueta + QStringLiteral(" rechazada por SUNAT")
+                                  : etiqueta + QStringLiteral(" ") + emision.numero + QStringLiteral(" rechazada por SUNAT"));
+    else
+        MirethFeedback::success(emision.numero.isEmpty() ? etiqueta + QStringLiteral(" emitida exitosamente.")
+                                                         : etiqueta + QStringLiteral(" emitida: ") + emision.numero);
+    co_await appTimers().sleep(kCierreTrasResultado);
+    if (!alive)
+        co_return;
+    emit emitido();
+}
+
+void EmitirComprobanteSheet::setEmitiendo(bool on)
+{
+    m_form.setEmitiendo(on);
+    setBusy(on, m_mensajeProgreso);
+    refrescar();
+}
+
+void EmitirComprobanteSheet::setProgreso(const QString &texto)
+{
+    m_mensajeProgreso = texto;
+    if (m_form.emitiendo())
+        setBusy(true, texto);
+}
+
+void EmitirComprobanteSheet::mostrarErrorEmision(const QString &texto)
+{
+    m_errorEmisionTexto = texto;
+    m_errorEmision->setText(texto);
+    m_errorEmision->setVisible(!texto.isEmpty());
+    refrescarCabecera();
+}
+
+void EmitirComprobanteSheet::mostrarResultado()
+{
+    const QString estado = m_estadoEmitido.trimmed();
+    const QString clave = estado.isEmpty() ? QString() : claveEstadoSunat(estado);
+    const bool rechazado = clave == QLatin1String("rechazado");
+    auto *contenido = columna(nullptr, 12);
+    auto *fila = new QWidget(contenido);
+    auto *filaLayout = new QHBoxLayout(fila);
+    filaLayout->setContentsMargins(0, 0, 0, 0);
+    filaLayout->setSpacing(8);
+    auto *numero = new QLabel(*m_numeroEmitido, fila);
+    numero->setObjectName(QStringLiteral("resultadoNumero"));
+    followKorvanTheme(numero, [numero] {
+        const KorvanThemeData theme = KorvanTheme::of(numero);
+        theme.text.titleMedium.withWeight(700).withColor(theme.scheme.primary).applyTo(numero);
+    });
+    filaLayout->addWidget(numero, 1);
+    if (!estado.isEmpty())
+        filaLayout->addWidget(new FacturacionSunatEstadoActual(estado, false, false, true, fila));
+    contenido->layout()->addWidget(fila);
+    const QString mensaje = rechazado ? QStringLiteral("SUNAT rechazó el comprobante. Revisá el detalle en Emitidos.")
+                            : clave == QLatin1String("aceptado")
+                                ? QStringLiteral("SUNAT aceptó el comprobante.")
+                                : QStringLiteral("Comprobante registrado. Revisá el estado en Emitidos.");
+    auto *texto = emitir_vistas::textoChico(mensaje, contenido);
+    texto->setObjectName(QStringLiteral("resultadoMensaje"));
+    contenido->layout()->addWidget(texto);
+    auto *cerrando = emitir_vistas::textoChico(QStringLiteral("Cerrando…"), contenido);
+    cerrando->setAlignment(Qt::AlignHCenter);
+    contenido->layout()->addWidget(cerrando);
+    m_resultado = FinanzasSheetTheme::groupedSection(
+        this, contenido, rechazado ? QStringLiteral("cancel") : QStringLiteral("check_circle"),
+        rechazado ? QStringLiteral("Comprobante rechazado") : QStringLiteral("Comprobante emitido"));
+    m_resultado->setObjectName(QStringLiteral("resultadoEmision"));
+    // The section keeps its own height at the top of the page.
+    auto *pagina = columna(nullptr, 0);
+    pagina->layout()->addWidget(m_resultado);
+    static_cast<QVBoxLayout *>(pagina->layout())->addStretch(1);
+    m_pasos->addWidget(pagina);
+    m_pasos->setCurrentWidget(pagina);
+    titleView()->setText(QStringLiteral("Resultado de emisión"));
+    m_tipos->hide();
+    m_nav->hide();
 }
 
 void EmitirComprobanteSheet::aplicarCliente(qint64 id)
@@ -878,14 +1093,19 @@ void EmitirComprobanteSheet::refrescarCabecera()
     m_boleta->setChecked(!factura);
     m_factura->setEnabled(!m_form.bloqueado());
     m_boleta->setEnabled(!m_form.bloqueado());
-    m_pasos->setCurrentIndex(m_form.pasoIndex());
+    if (m_resultado)
+        m_pasos->setCurrentWidget(m_resultado->parentWidget());
+    else
+        m_pasos->setCurrentIndex(m_form.pasoIndex());
     setLoading(m_form.cargando());
     if (m_nav) {
         FacturacionEmisionWizardBottomNav::Inputs in;
         in.current = m_form.pasoIndex();
         in.busy = m_form.cargando();
         m_nav->setInputs(in);
-        m_emitButton->setEnabled(!m_form.cargando());
+        m_emitButton->setEnabled(!m_form.cargando() && !m_envioIncierto);
+        m_emitButton->setBusy(m_form.emitiendo());
+        m_nav->setVisible(!m_form.emitiendo() && !m_numeroEmitido);
     }
 }
 
@@ -1132,7 +1352,8 @@ void EmitirComprobanteSheet::refrescarOpciones()
     if (m_observacion->toPlainText() != m_form.observacion())
         m_observacion->setPlainText(m_form.observacion());
     m_observacion->setEnabled(!m_form.emitiendo());
-    m_errorEmision->hide();
+    m_errorEmision->setText(m_errorEmisionTexto);
+    m_errorEmision->setVisible(!m_errorEmisionTexto.isEmpty());
 }
 
 // ---- Views for the owner and tests
@@ -1245,6 +1466,7 @@ ModuleSheet<bool> *showEmitirComprobanteSheet(QWidget *context, const Facturacio
         [&](ModuleSheet<bool> &s) {
             auto *content = new EmitirComprobanteSheet(bag, idEmpresa, idSucursal, QStringLiteral("PEN"));
             QObject::connect(content, &EmitirComprobanteSheet::cerrarSolicitado, &s, [sheet = &s] { sheet->reject(); });
+            QObject::connect(content, &EmitirComprobanteSheet::emitido, &s, [sheet = &s] { sheet->closeWith(true); });
             return content;
         },
         std::move(done));

@@ -59,6 +59,17 @@ public:
     void onTipoChanged(FactDocumentType tipo);
     void nextStep();
     void prevStep();
+    // The emit button's action: checks, preflight, the send once, the wait
+    // for SUNAT's state, the result and the close.
+    void emitir();
+
+    // The emission as it stands.
+    QString mensajeProgreso() const { return m_mensajeProgreso; }
+    const std::optional<QString> &numeroEmitido() const { return m_numeroEmitido; }
+    QString estadoEmitido() const { return m_estadoEmitido; }
+    // The send's outcome is unknown: emitting stays closed.
+    bool envioIncierto() const { return m_envioIncierto; }
+    QWidget *resultadoView() const { return m_resultado; }
 
     // ---- Views
     QPushButton *tipoButton(FactDocumentType tipo) const;
@@ -119,12 +130,19 @@ public:
 signals:
     // "Cancelar" on the first step: the sheet closes with no answer.
     void cerrarSolicitado();
+    // A voucher was issued and the result was shown: the sheet closes with true.
+    void emitido();
 
 private:
     struct LineaViews;
     struct CuotaViews;
 
     QCoro::Task<void> cargarCatalogos();
+    QCoro::Task<void> enviar(OrderedJsonObject body);
+    void setEmitiendo(bool on);
+    void setProgreso(const QString &texto);
+    void mostrarErrorEmision(const QString &texto);
+    void mostrarResultado();
     QCoro::Task<void> pickFecha();
     QWidget *construirPaso0();
     QWidget *construirPaso1();
@@ -152,6 +170,13 @@ private:
     EmitirComprobanteForm m_form;
     bool m_refrescando = false;
     QString m_ultimoAviso;
+    QString m_mensajeProgreso = QStringLiteral("Enviando a SUNAT…");
+    std::optional<QString> m_numeroEmitido;
+    QString m_estadoEmitido;
+    QString m_errorEmisionTexto;
+    bool m_envioIncierto = false;
+    QWidget *m_resultado = nullptr;
+    QWidget *m_tipos = nullptr;
 
     QPushButton *m_factura = nullptr;
     QPushButton *m_boleta = nullptr;
