@@ -167,6 +167,8 @@ void TstFacturacionListadoUi::pendientesAcciones()
                  QStringLiteral("Vinculá el comprobante del libro SIRE o descartá la vinculación"));
         QCOMPARE(table->model()->index(0, FacturacionPendientesListModel::Accion).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("Emitir comprobante"));
+        // The cells' pending moves are delivered before the picture is taken.
+        QCoreApplication::processEvents();
         saveSnapshot(f.lista.get(), QStringLiteral("pendientes_tabla"));
     }
     QCOMPARE(f.hechos, (QStringList{"emitir 1", "vincular 2", "vincular 1"}));
