@@ -252,10 +252,19 @@ facets::FacetCard bajasElegibilidadKpiCard(const QList<OperacionesBajaComprobant
                                            const std::optional<QString> &filtro, facets::Argb outline,
                                            facets::Argb neutral)
 {
-    QList<ClaveFila> claves;
-    claves.reserve(filas.size());
+    int elegibles = 0;
     for (const OperacionesBajaComprobante &f : filas)
-        claves.append({f.elegible ? kElegible : kNoElegible});
+        elegibles += f.elegible ? 1 : 0;
+    return bajasElegibilidadKpiCard(elegibles, int(filas.size()), filtro, outline, neutral);
+}
+
+facets::FacetCard bajasElegibilidadKpiCard(int elegibles, int total, const std::optional<QString> &filtro,
+                                           facets::Argb outline, facets::Argb neutral)
+{
+    QList<ClaveFila> claves;
+    claves.reserve(total);
+    for (int i = 0; i < total; ++i)
+        claves.append({i < elegibles ? kElegible : kNoElegible});
     const DosClaves d{QStringLiteral("elegibilidad"), QStringLiteral("Elegibilidad"), kElegible, kNoElegible,
                       QStringLiteral("Elegible"), QStringLiteral("No elegible"), kBajasColorElegible, outline,
                       kBajasColorElegible};
@@ -267,4 +276,53 @@ std::optional<QString> bajasFiltroDesdeMenu(const QString &valor)
     if (valor.isEmpty() || valor == kFacturacionKpiTodos)
         return std::nullopt;
     return valor;
+}
+
+OperacionesBajasBusquedaComprobantes::OperacionesBajasBusquedaComprobantes()
+    : m_indice([] {
+        RecordSearchRules<OperacionesBajaComprobante> r;
+        r.id = [](const OperacionesBajaComprobante &f) { return operacionesBajasClaveFila(f); };
+        r.order = RecordOrder::asServed;
+        r.texts = [](const OperacionesBajaComprobante &f, const NoRelatedRecords &) {
+            return QStringList{textoBusquedaComprobanteBaja(f)};
+        };
+        return r;
+    }())
+{
+}
+
+bool OperacionesBajasBusquedaComprobantes::cargar(const QList<OperacionesBajaComprobante> &filas)
+{
+    if (m_cargado && m_filas.isSharedWith(filas))
+        return false;
+    m_cargado = true;
+    m_filas = filas;
+    m_indice.setItems(filas);
+    m_estado.resize(filas.size());
+    for (qsizetype i = 0; i < filas.size(); ++i) {
+        const QString &e = filas.at(i).documento.sunatStatus;
+        m_estado[i] = operacionSunatAceptada(e) ? 1 : normalizarEstadoSunat(e) == QLatin1String("rechazado") ? 2 : 0;
+    }
+    return true;
+}
+
+OperacionesBajasBusquedaComprobantes::Resultado
+OperacionesBajasBusquedaComprobantes::filtrar(const QString &consulta, const std::optional<QString> &elegibilidad) const
+{
+    Resultado r;
+    const QList<int> &base = m_indice.matching(consulta);
+    const bool filtra = elegibilidad == kElegible || elegibilidad == kNoElegible;
+    const bool quiere = elegibilidad == kElegible;
+    r.metricas.total = int(base.size());
+    if (!filtra)
+        r.visibles.reserve(base.size());
+    for (int i : base) {
+        const OperacionesBajaComprobante &f = m_filas.at(i);
+        r.elegibles += f.elegible ? 1 : 0;
+        r.metricas.aceptados += m_estado.at(i) == 1 ? 1 : 0;
+        r.metricas.rechazados += m_estado.at(i) == 2 ? 1 : 0;
+        if (!filtra || f.elegible == quiere)
+            r.visibles.append(f);
+    }
+    return r;
 }

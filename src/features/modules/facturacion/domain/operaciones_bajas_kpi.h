@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/facet_engine.h"
+#include "features/general/record_search_index.h"
 #include "features/modules/facturacion/models/operaciones_bajas_tab.h"
 
 #include <QList>
@@ -64,9 +65,41 @@ facets::FacetCard bajasEstadoKpiCard(const QList<OperacionAnulacionItem> &items,
 // "Tipo": RA against RC ("ra", "rc").
 facets::FacetCard bajasTipoKpiCard(const QList<OperacionAnulacionItem> &items, const std::optional<QString> &filtro,
                                    facets::Argb neutral);
+// The voucher rows of the voids tab as a keystroke reads them: each row's
+// search text joined and folded, and its state read, once per load; a
+// search then scans the texts and counts from what was read.
+class OperacionesBajasBusquedaComprobantes
+{
+public:
+    OperacionesBajasBusquedaComprobantes();
+
+    // True when the rows were taken; false when they are the ones held (shared).
+    bool cargar(const QList<OperacionesBajaComprobante> &filas);
+
+    struct Resultado
+    {
+        // The rows shown: matching the search and passing the eligibility filter.
+        QList<OperacionesBajaComprobante> visibles;
+        // Over the rows that match the search, before the filter.
+        BajasKpiMetricas metricas;
+        int elegibles = 0;
+    };
+    Resultado filtrar(const QString &consulta, const std::optional<QString> &elegibilidad) const;
+
+private:
+    RecordSearchIndex<OperacionesBajaComprobante> m_indice;
+    QList<OperacionesBajaComprobante> m_filas;
+    bool m_cargado = false;
+    // Per row: 1 accepted, 2 rejected, 0 otherwise.
+    QList<char> m_estado;
+};
+
 // "Elegibilidad": eligible against the rest ("elegible", "no_elegible").
 facets::FacetCard bajasElegibilidadKpiCard(const QList<OperacionesBajaComprobante> &filas,
                                            const std::optional<QString> &filtro, facets::Argb outline,
                                            facets::Argb neutral);
 // A menu value as a filter: none for "__todos__" or an empty value.
+// The same card from the counts alone.
+facets::FacetCard bajasElegibilidadKpiCard(int elegibles, int total, const std::optional<QString> &filtro,
+                                           facets::Argb outline, facets::Argb neutral);
 std::optional<QString> bajasFiltroDesdeMenu(const QString &valor);
