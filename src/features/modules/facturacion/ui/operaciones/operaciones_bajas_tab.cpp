@@ -220,6 +220,8 @@ void OperacionesBajasTab::reconstruirBarra()
                           : QStringLiteral("Buscar por identificador RA/RC, fecha o estado..."),
         m_ctrl.bajasMesYyyyMm(), meses, [this] { abrirPeriodo(); }, [](const QString &) {}, kBotonPeriodo, m_buscar);
     m_barraLayout->addWidget(m_barra);
+    // Shown now rather than on the layout's queued show: the next frame has it.
+    m_barra->show();
 }
 
 void OperacionesBajasTab::reconstruirKpi(const QList<OperacionAnulacionItem> &baseComunicaciones,
@@ -321,6 +323,7 @@ void OperacionesBajasTab::reconstruirKpi(const QList<OperacionAnulacionItem> &ba
                                       this);
     m_kpi->setObjectName(QStringLiteral("OperacionesBajasKpi"));
     m_kpiLayout->addWidget(m_kpi);
+    m_kpi->show();
 }
 
 void OperacionesBajasTab::cambiarVista(int vista)
