@@ -2,3 +2,4 @@
 #include "pch_ui.h"
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include "../tests/support/test_metatypes.h"

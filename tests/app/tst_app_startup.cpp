@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QTest>
 
+namespace tst_app_startup {
+
 using namespace std::chrono_literals;
 
 class TstAppStartup : public QObject
@@ -50,4 +52,7 @@ void TstAppStartup::settingsLoadOnlyAfterFirstFrameAndDelay()
 }
 
 KORVAN_UI_TEST_MAIN(TstAppStartup)
+
+} // namespace tst_app_startup
+
 #include "tst_app_startup.moc"

@@ -33,6 +33,8 @@
 #include <QTabBar>
 #include <QTest>
 
+namespace tst_auth_flow {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -405,4 +407,7 @@ void TstAuthFlow::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstAuthFlow)
+
+} // namespace tst_auth_flow
+
 #include "tst_auth_flow.moc"

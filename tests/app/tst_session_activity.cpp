@@ -11,6 +11,8 @@
 #include <QTest>
 #include "core/async/async_result.h"
 
+namespace tst_session_activity {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -113,4 +115,7 @@ void TstSessionActivity::activeLoginIsKept()
 }
 
 KORVAN_UI_TEST_MAIN(TstSessionActivity)
+
+} // namespace tst_session_activity
+
 #include "tst_session_activity.moc"

@@ -5,11 +5,18 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QSignalSpy>
+
+namespace tst_theme_mode {
 
 using test_support::runTask;
 
+} // namespace tst_theme_mode
+
 Q_DECLARE_METATYPE(ThemeMode)
+
+namespace tst_theme_mode {
 
 namespace {
 const QString kThemeMode = QStringLiteral("theme_mode");
@@ -127,5 +134,8 @@ void TestThemeMode::sameModeWritesNothing()
     QCOMPARE(notifier.themeMode(), mode);
 }
 
-QTEST_GUILESS_MAIN(TestThemeMode)
+KORVAN_TEST_MAIN(TestThemeMode)
+
+} // namespace tst_theme_mode
+
 #include "tst_theme_mode.moc"

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+namespace tst_update_host {
+
 using test_support::processEventsAtLeast;
 using test_support::processEventsFor;
 
@@ -363,4 +365,7 @@ void TstUpdateHost::hostRemovedBeforeTheDelayChecksNothing()
 }
 
 KORVAN_UI_TEST_MAIN(TstUpdateHost)
+
+} // namespace tst_update_host
+
 #include "tst_update_host.moc"

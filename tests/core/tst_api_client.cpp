@@ -14,6 +14,9 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_api_client {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -712,5 +715,8 @@ void TstApiClient::redirects()
     }
 }
 
-QTEST_GUILESS_MAIN(TstApiClient)
+KORVAN_TEST_MAIN(TstApiClient)
+
+} // namespace tst_api_client
+
 #include "tst_api_client.moc"

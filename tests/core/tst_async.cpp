@@ -3,10 +3,13 @@
 #include "task_runner.h"
 
 #include <QTest>
+#include "test_main.h"
 #include <QThread>
 #include <qcoro/qcorotimer.h>
 
 #include <numeric>
+
+namespace tst_async {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -285,7 +288,7 @@ void TstAsync::whenAllKeepsOrderAndRethrowsFirstFailure()
     QCOMPARE(errorMessage(runTaskError(whenAll(std::move(failing)))), QStringLiteral("segundo"));
 }
 
-QTEST_GUILESS_MAIN(TstAsync)
+KORVAN_TEST_MAIN(TstAsync)
 void TstAsync::workerRunsOffThreadAndResumesOnCaller()
 {
     QThread *const caller = QThread::currentThread();
@@ -335,5 +338,7 @@ void TstAsync::workerMapKeepsOrder()
             QFAIL(qPrintable(QStringLiteral("element %1 out of place").arg(i)));
     }
 }
+
+} // namespace tst_async
 
 #include "tst_async.moc"

@@ -5,10 +5,20 @@
 #include "core/formatting/region_format.h"
 
 #include <QTest>
+#include "test_main.h"
 
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include "test_metatypes.h"
+
+// Found by argument lookup from QCOMPARE, so it stays beside Decimal.
+char *toString(const Decimal &value)
+{
+    return qstrdup(qPrintable(value.toString()));
+}
+
+namespace tst_formatting {
 
 namespace {
 
@@ -64,13 +74,11 @@ constexpr auto iso = CurrencyDisplayMode::isoCode;
 
 } // namespace
 
-Q_DECLARE_METATYPE(RegionRow)
-Q_DECLARE_METATYPE(std::optional<QString>)
+} // namespace tst_formatting
 
-char *toString(const Decimal &value)
-{
-    return qstrdup(qPrintable(value.toString()));
-}
+Q_DECLARE_METATYPE(tst_formatting::RegionRow)
+
+namespace tst_formatting {
 
 class TstFormatting : public QObject
 {
@@ -675,5 +683,8 @@ void TstFormatting::diaMesAnio()
         QCOMPARE(*date, expected);
 }
 
-QTEST_GUILESS_MAIN(TstFormatting)
+KORVAN_TEST_MAIN(TstFormatting)
+
+} // namespace tst_formatting
+
 #include "tst_formatting.moc"

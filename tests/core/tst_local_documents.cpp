@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include "test_main.h"
 
 #include <quazip/quacrc32.h>
 #include <quazip/quazip.h>
@@ -18,6 +19,8 @@
 #include <quazip/quazipnewinfo.h>
 
 Q_DECLARE_METATYPE(LocalDocumentKind)
+
+namespace tst_local_documents {
 
 namespace {
 
@@ -615,5 +618,8 @@ void TstLocalDocuments::persistFailures()
     QCOMPARE(fileBytes(m_dir.filePath("notas.txt")), notesBefore);
 }
 
-QTEST_GUILESS_MAIN(TstLocalDocuments)
+KORVAN_TEST_MAIN(TstLocalDocuments)
+
+} // namespace tst_local_documents
+
 #include "tst_local_documents.moc"

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QTest>
 
+namespace tst_local_documents_ui {
+
 namespace {
 
 const QString kPrevious = QStringLiteral("texto anterior");
@@ -194,4 +196,7 @@ void TstLocalDocumentsUi::dialogWait()
 }
 
 KORVAN_UI_TEST_MAIN(TstLocalDocumentsUi)
+
+} // namespace tst_local_documents_ui
+
 #include "tst_local_documents_ui.moc"

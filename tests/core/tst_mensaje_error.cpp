@@ -5,10 +5,13 @@
 #include "core/api/tesoreria_api_exception.h"
 
 #include <QTest>
+#include "test_main.h"
 
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(std::exception_ptr)
+
+namespace tst_mensaje_error {
 
 namespace {
 
@@ -352,5 +355,8 @@ void TstMensajeError::tesoreriaFromText()
     QCOMPARE(e->toString(), QStringLiteral("Exception: ¿Confirmás el egreso?"));
 }
 
-QTEST_GUILESS_MAIN(TstMensajeError)
+KORVAN_TEST_MAIN(TstMensajeError)
+
+} // namespace tst_mensaje_error
+
 #include "tst_mensaje_error.moc"

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+namespace tst_mireth_feedback {
+
 class TstMirethFeedback : public QObject
 {
     Q_OBJECT
@@ -183,4 +185,7 @@ void TstMirethFeedback::fallbackSnackBarWithoutOverlay()
 }
 
 KORVAN_UI_TEST_MAIN(TstMirethFeedback)
+
+} // namespace tst_mireth_feedback
+
 #include "tst_mireth_feedback.moc"

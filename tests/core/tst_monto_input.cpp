@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+namespace tst_monto_input {
+
 class TstMontoInput : public QObject
 {
     Q_OBJECT
@@ -93,4 +95,7 @@ void TstMontoInput::pastedTextIsCleaned()
 }
 
 KORVAN_UI_TEST_MAIN(TstMontoInput)
+
+} // namespace tst_monto_input
+
 #include "tst_monto_input.moc"

@@ -6,8 +6,11 @@
 #include <QObject>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 
 #include <memory>
+
+namespace tst_operation {
 
 using namespace test_support;
 
@@ -209,5 +212,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstOperation)
+KORVAN_TEST_MAIN(TstOperation)
+
+} // namespace tst_operation
+
 #include "tst_operation.moc"

@@ -6,10 +6,13 @@
 #include "task_runner.h"
 
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace tst_time {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -132,7 +135,11 @@ PollSchedule schedule(const QList<int> &intervals, int floorMs)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Arm)
+} // namespace tst_time
+
+Q_DECLARE_METATYPE(tst_time::Arm)
+
+namespace tst_time {
 
 class TstTime : public QObject
 {
@@ -457,5 +464,8 @@ void TstTime::pollStopsWithItsOwner()
     QCOMPARE(time.timers.armedCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(TstTime)
+KORVAN_TEST_MAIN(TstTime)
+
+} // namespace tst_time
+
 #include "tst_time.moc"

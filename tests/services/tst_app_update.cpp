@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "test_main.h"
 #include <QSignalSpy>
 
 #include <quazip/quazip.h>
@@ -20,6 +21,8 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <memory>
+
+namespace tst_app_update {
 
 using test_support::runTask;
 using test_support::processEventsAtLeast;
@@ -626,5 +629,8 @@ void TstAppUpdate::packageKindFromUrl()
     QCOMPARE(isInstallerPackageUrl(url), installer);
 }
 
-QTEST_GUILESS_MAIN(TstAppUpdate)
+KORVAN_TEST_MAIN(TstAppUpdate)
+
+} // namespace tst_app_update
+
 #include "tst_app_update.moc"

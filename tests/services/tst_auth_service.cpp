@@ -3,6 +3,9 @@
 #include "task_runner.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_auth_service {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -217,5 +220,8 @@ void TstAuthService::timeoutGivesEndpointText()
     QVERIFY(errorMessage(runTaskError(refused.login({"a@x.pe", "p", false}))).startsWith("Error de conexión: "));
 }
 
-QTEST_GUILESS_MAIN(TstAuthService)
+KORVAN_TEST_MAIN(TstAuthService)
+
+} // namespace tst_auth_service
+
 #include "tst_auth_service.moc"

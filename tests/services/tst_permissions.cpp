@@ -9,7 +9,10 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QSignalSpy>
+
+namespace tst_permissions {
 
 using namespace test_support;
 
@@ -155,5 +158,8 @@ void TstPermissions::laterLoadWinsOverEarlierAnswer()
     runTask(StorageService::flushSecureStore());
 }
 
-QTEST_GUILESS_MAIN(TstPermissions)
+KORVAN_TEST_MAIN(TstPermissions)
+
+} // namespace tst_permissions
+
 #include "tst_permissions.moc"

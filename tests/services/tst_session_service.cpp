@@ -9,6 +9,9 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_session_service {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -280,5 +283,8 @@ void TstSessionService::displayName()
     QCOMPARE(SessionService::displayNameFromMe(QJsonDocument::fromJson(me).object()), name);
 }
 
-QTEST_GUILESS_MAIN(TstSessionService)
+KORVAN_TEST_MAIN(TstSessionService)
+
+} // namespace tst_session_service
+
 #include "tst_session_service.moc"

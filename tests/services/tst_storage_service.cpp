@@ -9,9 +9,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include "test_main.h"
 
 #include <ctime>
 #include <functional>
+
+namespace tst_storage_service {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -569,5 +572,8 @@ void TstStorageService::preferencesDefaultsAndKeys()
     QCOMPARE(S::getThemeMode(), QStringLiteral(" Oscuro "));
 }
 
-QTEST_GUILESS_MAIN(TstStorageService)
+KORVAN_TEST_MAIN(TstStorageService)
+
+} // namespace tst_storage_service
+
 #include "tst_storage_service.moc"

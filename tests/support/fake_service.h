@@ -58,6 +58,8 @@ struct FakeResponse
     FakeResponse &inSteps(int size) { chunkSize = size; chunkIntervalMs = -1; return *this; }
 };
 
+Q_DECLARE_METATYPE(FakeResponse)
+
 enum class FakeTransport { http, tls };
 
 // A real HTTP/1.1 server on 127.0.0.1 for API client tests: routes by

@@ -3,9 +3,15 @@
 #include "features/modules/facturacion/forms/guia_remitente_emitir_state.h"
 
 #include <QDate>
+#include <QMetaType>
+#include <functional>
 
 // What the guide-form tests share.
 namespace guia_test {
+
+// A table column that prepares a form state before the check under test.
+using Preparar = std::function<void(GuiaRemitenteEmitirSheetState &)>;
+
 
 inline const QString kRucEmpresa = QStringLiteral("20100070970");
 
@@ -42,3 +48,5 @@ inline void completarRemitentePrivado(GuiaRemitenteEmitirSheetState &s)
 }
 
 } // namespace guia_test
+
+Q_DECLARE_METATYPE(guia_test::Preparar)

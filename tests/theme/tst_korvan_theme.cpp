@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace tst_korvan_theme {
+
 using korvan_color::argb;
 
 namespace {
@@ -564,4 +566,7 @@ void TestKorvanTheme::fieldErrorRestylesOnChange()
 }
 
 KORVAN_UI_TEST_MAIN(TestKorvanTheme)
+
+} // namespace tst_korvan_theme
+
 #include "tst_korvan_theme.moc"

@@ -37,6 +37,8 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+namespace tst_theme_gallery {
+
 using test_support::runTask;
 
 namespace {
@@ -636,4 +638,7 @@ void TestThemeGallery::systemModeFollowsPlatform()
 }
 
 KORVAN_UI_TEST_MAIN(TestThemeGallery)
+
+} // namespace tst_theme_gallery
+
 #include "tst_theme_gallery.moc"

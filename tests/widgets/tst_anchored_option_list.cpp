@@ -1,6 +1,9 @@
 #include "widgets/anchored_option_list.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_anchored_option_list {
 
 class TestAnchoredOptionList : public QObject
 {
@@ -88,5 +91,8 @@ void TestAnchoredOptionList::placementUpwardsUnderThreshold()
     QCOMPARE(p.height, height);
 }
 
-QTEST_GUILESS_MAIN(TestAnchoredOptionList)
+KORVAN_TEST_MAIN(TestAnchoredOptionList)
+
+} // namespace tst_anchored_option_list
+
 #include "tst_anchored_option_list.moc"

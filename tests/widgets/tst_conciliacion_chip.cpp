@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+namespace tst_conciliacion_chip {
+
 using korvan_color::argb;
 using korvan_color::withAlpha;
 
@@ -357,4 +359,7 @@ void TestConciliacionChip::gallery()
 }
 
 KORVAN_UI_TEST_MAIN(TestConciliacionChip)
+
+} // namespace tst_conciliacion_chip
+
 #include "tst_conciliacion_chip.moc"

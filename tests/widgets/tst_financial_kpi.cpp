@@ -20,6 +20,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace tst_financial_kpi {
+
 using korvan_color::argb;
 using korvan_color::withAlpha;
 
@@ -707,4 +709,7 @@ void TestFinancialKpi::gallery()
 }
 
 KORVAN_UI_TEST_MAIN(TestFinancialKpi)
+
+} // namespace tst_financial_kpi
+
 #include "tst_financial_kpi.moc"

@@ -28,14 +28,20 @@
 
 #include <memory>
 
+namespace tst_finanzas_sheet_kit {
+
 using korvan_color::argb;
 using korvan_color::withAlpha;
 using K = FinanzasModuloRegistro;
 using FST = FinanzasSheetTheme;
 using FSS = FinanzasSheetStyle;
 
+} // namespace tst_finanzas_sheet_kit
+
 Q_DECLARE_METATYPE(FinanzasModuloRegistro)
 Q_DECLARE_METATYPE(FinanzasRegistroFooterState)
+
+namespace tst_finanzas_sheet_kit {
 
 namespace {
 
@@ -1119,4 +1125,7 @@ void TestFinanzasSheetKit::gallery()
 }
 
 KORVAN_UI_TEST_MAIN(TestFinanzasSheetKit)
+
+} // namespace tst_finanzas_sheet_kit
+
 #include "tst_finanzas_sheet_kit.moc"

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QWidget>
 
+namespace tst_flow_layout {
+
 namespace {
 
 // A child of a fixed size hint, standing for one chip.
@@ -101,4 +103,7 @@ void TestFlowLayout::hiddenItemsTakeNoPlace()
 }
 
 KORVAN_UI_TEST_MAIN(TestFlowLayout)
+
+} // namespace tst_flow_layout
+
 #include "tst_flow_layout.moc"

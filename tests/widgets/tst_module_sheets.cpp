@@ -30,6 +30,8 @@
 
 #include <memory>
 
+namespace tst_module_sheets {
+
 namespace {
 
 void useTheme(bool dark)
@@ -914,5 +916,7 @@ void TestModuleSheets::stepFooterLooksLikeSheetFooters()
 }
 
 KORVAN_UI_TEST_MAIN(TestModuleSheets)
+
+} // namespace tst_module_sheets
 
 #include "tst_module_sheets.moc"

@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+namespace tst_module_views {
+
 namespace {
 
 KorvanThemeData themeFor(bool dark)
@@ -575,4 +577,7 @@ void TestModuleViews::gallery()
 }
 
 KORVAN_UI_TEST_MAIN(TestModuleViews)
+
+} // namespace tst_module_views
+
 #include "tst_module_views.moc"

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace tst_number_fields {
+
 namespace {
 
 // Rules by name, each refusal with its own text so a row shows which one spoke.
@@ -213,5 +215,7 @@ void TstNumberFields::errorClearsOnEditAndPrefixFollowsCurrency()
 }
 
 KORVAN_UI_TEST_MAIN(TstNumberFields)
+
+} // namespace tst_number_fields
 
 #include "tst_number_fields.moc"

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+namespace tst_panels_chips {
+
 using korvan_color::argb;
 using korvan_color::compositeOver;
 using korvan_color::withAlpha;
@@ -527,4 +529,7 @@ private slots:
 };
 
 KORVAN_UI_TEST_MAIN(TestPanelsChips)
+
+} // namespace tst_panels_chips
+
 #include "tst_panels_chips.moc"

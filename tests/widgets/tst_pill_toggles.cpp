@@ -14,11 +14,17 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QTest>
+#include "test_metatypes.h"
+
+namespace tst_pill_toggles {
 
 using korvan_color::withAlpha;
 
-Q_DECLARE_METATYPE(std::optional<int>)
+} // namespace tst_pill_toggles
+
 Q_DECLARE_METATYPE(SlidingPillOption)
+
+namespace tst_pill_toggles {
 
 namespace {
 
@@ -392,5 +398,7 @@ void TestPillToggles::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TestPillToggles)
+
+} // namespace tst_pill_toggles
 
 #include "tst_pill_toggles.moc"

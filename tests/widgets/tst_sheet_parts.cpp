@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace tst_sheet_parts {
+
 namespace {
 
 using IdItems = QList<std::pair<QString, qint64>>;
@@ -234,4 +236,7 @@ void TestSheetParts::clampedTextLabelKeepsToItsLines()
 }
 
 KORVAN_UI_TEST_MAIN(TestSheetParts)
+
+} // namespace tst_sheet_parts
+
 #include "tst_sheet_parts.moc"

@@ -9,6 +9,7 @@
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/controllers/configuracion_controller.h"
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
@@ -130,6 +131,9 @@ void registerModuleProviders(ModulesProviders &p)
     // Electronic billing: one client of the billing service for the login.
     p.provide<FacturacionApi>(
         [](ModulesProviders &p) { return std::make_unique<FacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
+    // Purchase vouchers: the uploads billing sheets attach to a service's voucher.
+    p.provide<ComprobantesApi>(
+        [](ModulesProviders &p) { return std::make_unique<ComprobantesApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
     // Issued documents (with their own resend service) and billing operations.
     p.provide<EmitidosRepository>(
         [](ModulesProviders &p) { return std::make_unique<EmitidosRepository>(p.get<FacturacionApi>()); });

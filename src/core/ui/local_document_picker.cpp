@@ -29,6 +29,20 @@ QString localDocumentDialogFilter(bool allowImages, bool allowPdf)
     return QStringLiteral("Documentos (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
+std::optional<PlatformFile> chooseLocalFile(QWidget *parent, const QString &filter)
+{
+    QWidget *owner = parent ? parent : QApplication::activeWindow();
+    if (testFileChooser())
+        return testFileChooser()(owner, filter);
+    const QString path = QFileDialog::getOpenFileName(owner, QStringLiteral("Seleccionar archivo"), QString(), filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    PlatformFile file;
+    file.name = QFileInfo(path).fileName();
+    file.path = path;
+    return file;
+}
+
 QCoro::Task<std::optional<LocalPickedFile>> pickLocalDocument(bool allowImages, bool allowPdf,
                                                               std::function<void(const QString &)> onError,
                                                               QWidget *parent)

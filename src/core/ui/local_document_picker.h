@@ -22,6 +22,10 @@ QCoro::Task<std::optional<LocalPickedFile>> pickLocalDocument(bool allowImages, 
                                                               std::function<void(const QString &)> onError,
                                                               QWidget *parent = nullptr);
 
+// Lets the user choose one file of `filter` (the platform's open dialog);
+// none when cancelled. Tests choose through the same seam as below.
+std::optional<PlatformFile> chooseLocalFile(QWidget *parent, const QString &filter);
+
 // Tests choose the file themselves (none: cancelled); the chosen file then
 // goes through the same reading and checks. An empty function restores the
 // real dialog.

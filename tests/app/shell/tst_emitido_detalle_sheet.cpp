@@ -29,6 +29,8 @@
 
 #include <memory>
 
+namespace tst_emitido_detalle_sheet {
+
 using namespace test_support;
 
 namespace {
@@ -340,5 +342,7 @@ void TstEmitidoDetalleSheet::notaSeAbreSobreElDetalle()
     // The detail stays open beneath the note sheet.
     QVERIFY(detalle->isVisible());
 }
+
+} // namespace tst_emitido_detalle_sheet
 
 #include "tst_emitido_detalle_sheet.moc"

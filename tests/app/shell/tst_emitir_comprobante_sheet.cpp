@@ -41,6 +41,8 @@
 
 #include <memory>
 
+namespace tst_emitir_comprobante_sheet {
+
 using namespace test_support;
 
 namespace {
@@ -459,4 +461,7 @@ void TstEmitirComprobanteSheet::cancelarCierraSinRespuesta()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmitirComprobanteSheet)
+
+} // namespace tst_emitir_comprobante_sheet
+
 #include "tst_emitir_comprobante_sheet.moc"

@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace tst_emitir_guia_sheet {
+
 using namespace test_support;
 using namespace std::chrono_literals;
 
@@ -424,4 +426,7 @@ void TstEmitirGuiaSheet::correccionSinRespuestaReleeAntesDeDevolverElBoton()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmitirGuiaSheet)
+
+} // namespace tst_emitir_guia_sheet
+
 #include "tst_emitir_guia_sheet.moc"

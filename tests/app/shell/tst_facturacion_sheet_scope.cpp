@@ -1,3 +1,4 @@
+#include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "app/shell/modules_providers_registry.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
@@ -13,6 +14,8 @@
 #include <QWidget>
 
 #include <memory>
+
+namespace tst_facturacion_sheet_scope {
 
 class TstFacturacionSheetScope : public QObject
 {
@@ -33,6 +36,7 @@ void TstFacturacionSheetScope::captureGivesTheLoginsInstances()
     QCOMPARE(&bag.emitidosController, &providers.get<EmitidosController>());
     QCOMPARE(&bag.emitidosRepository, &providers.get<EmitidosRepository>());
     QCOMPARE(&bag.empresaRepository, &providers.get<EmpresaRepository>());
+    QCOMPARE(&bag.comprobantesApi, &providers.get<ComprobantesApi>());
     QCOMPARE(&bag.shellVariant, &variant);
     const FacturacionSheetScopeBag again = captureFacturacionSheetScope(providers, variant);
     QCOMPARE(&again.facturacionController, &bag.facturacionController);
@@ -60,4 +64,7 @@ void TstFacturacionSheetScope::sheetClosesWhenTheProvidersGo()
 }
 
 KORVAN_UI_TEST_MAIN(TstFacturacionSheetScope)
+
+} // namespace tst_facturacion_sheet_scope
+
 #include "tst_facturacion_sheet_scope.moc"

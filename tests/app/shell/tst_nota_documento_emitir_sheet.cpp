@@ -30,6 +30,8 @@
 
 #include <memory>
 
+namespace tst_nota_documento_emitir_sheet {
+
 using namespace test_support;
 
 namespace {
@@ -446,4 +448,7 @@ void TstNotaDocumentoEmitirSheet::capturas()
 }
 
 KORVAN_UI_TEST_MAIN(TstNotaDocumentoEmitirSheet)
+
+} // namespace tst_nota_documento_emitir_sheet
+
 #include "tst_nota_documento_emitir_sheet.moc"

@@ -4,7 +4,10 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QSignalSpy>
+
+namespace tst_office_shell_navigation {
 
 namespace {
 
@@ -149,5 +152,8 @@ void TstOfficeShellNavigation::correctionRunsOnceAfterTheFrame()
     QCOMPARE(spy.count(), 2);
 }
 
-QTEST_GUILESS_MAIN(TstOfficeShellNavigation)
+KORVAN_TEST_MAIN(TstOfficeShellNavigation)
+
+} // namespace tst_office_shell_navigation
+
 #include "tst_office_shell_navigation.moc"

@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QTest>
 
+namespace tst_office_shells {
+
 using namespace test_support;
 
 namespace {
@@ -307,4 +309,7 @@ void TstOfficeShells::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstOfficeShells)
+
+} // namespace tst_office_shells
+
 #include "tst_office_shells.moc"

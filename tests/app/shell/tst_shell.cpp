@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QSignalSpy>
 
+namespace tst_shell {
+
 using namespace test_support;
 
 namespace {
@@ -536,4 +538,7 @@ void TstShell::quoteConversionsAreHeldPerLogin()
 }
 
 KORVAN_UI_TEST_MAIN(TstShell)
+
+} // namespace tst_shell
+
 #include "tst_shell.moc"

@@ -4,8 +4,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
 
 Q_DECLARE_METATYPE(EjecutorasPermitidas)
+
+namespace tst_ejecutora_scope {
 
 namespace {
 
@@ -137,5 +140,8 @@ void TstEjecutoraScope::refilterWhenTheProfileArrives()
     QCOMPARE(EjecutoraScope::ejecutorasPermitidasDesde(nullptr), EjecutorasPermitidas(QSet<qint64>{}));
 }
 
-QTEST_GUILESS_MAIN(TstEjecutoraScope)
+KORVAN_TEST_MAIN(TstEjecutoraScope)
+
+} // namespace tst_ejecutora_scope
+
 #include "tst_ejecutora_scope.moc"

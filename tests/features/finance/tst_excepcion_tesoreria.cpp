@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_excepcion_tesoreria {
 
 namespace {
 
@@ -248,5 +251,8 @@ void TestExcepcionTesoreria::repeatedIdSharesOneText()
     QCOMPARE(cuadre.suma(), dec("60.5"));
 }
 
-QTEST_GUILESS_MAIN(TestExcepcionTesoreria)
+KORVAN_TEST_MAIN(TestExcepcionTesoreria)
+
+} // namespace tst_excepcion_tesoreria
+
 #include "tst_excepcion_tesoreria.moc"

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace tst_finanzas_adjunto_field {
+
 namespace {
 
 void useTheme(bool dark)
@@ -411,4 +413,7 @@ void TestFinanzasAdjuntoField::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TestFinanzasAdjuntoField)
+
+} // namespace tst_finanzas_adjunto_field
+
 #include "tst_finanzas_adjunto_field.moc"

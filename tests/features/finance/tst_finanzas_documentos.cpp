@@ -34,8 +34,9 @@
 #include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include "test_metatypes.h"
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
+namespace tst_finanzas_documentos {
 
 namespace {
 
@@ -694,4 +695,7 @@ void TstFinanzasDocumentos::previewDimensions()
 }
 
 KORVAN_UI_TEST_MAIN(TstFinanzasDocumentos)
+
+} // namespace tst_finanzas_documentos
+
 #include "tst_finanzas_documentos.moc"

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_tesoreria_sheets {
+
 namespace {
 
 void useTheme(bool dark)
@@ -498,4 +500,7 @@ void TestTesoreriaSheets::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TestTesoreriaSheets)
+
+} // namespace tst_tesoreria_sheets
+
 #include "tst_tesoreria_sheets.moc"

@@ -1,8 +1,11 @@
 #include "features/general/facet_engine.h"
 
 #include <QTest>
+#include "test_main.h"
 
 #include <cmath>
+
+namespace tst_facet_engine {
 
 using namespace facets;
 
@@ -280,8 +283,8 @@ void TstFacetEngine::segments()
     const QList<Row> list = rows(data);
     const FacetCard c = card(f, pointersOf(list), textOrNone(filter), kRest);
     QCOMPARE(c.segments.has_value(), !pcts.isEmpty());
-    QCOMPARE(::pcts(c.segments), pcts);
-    QCOMPARE(::colours(c.segments), colours);
+    QCOMPARE(tst_facet_engine::pcts(c.segments), pcts);
+    QCOMPARE(tst_facet_engine::colours(c.segments), colours);
     QCOMPARE(c.tint, colours.isEmpty() ? f.palette.first() : colours.first());
 }
 
@@ -361,5 +364,8 @@ void TstFacetEngine::weightsInDecimal()
     QCOMPARE(leaderText(card(f, pointersOf(list), std::optional(QStringLiteral("c")), kRest).leader), QStringLiteral("none"));
 }
 
-QTEST_GUILESS_MAIN(TstFacetEngine)
+KORVAN_TEST_MAIN(TstFacetEngine)
+
+} // namespace tst_facet_engine
+
 #include "tst_facet_engine.moc"

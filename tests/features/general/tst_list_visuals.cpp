@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_list_visuals {
+
 namespace {
 
 constexpr int kStripW = 16;
@@ -252,4 +254,7 @@ void TestListVisuals::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TestListVisuals)
+
+} // namespace tst_list_visuals
+
 #include "tst_list_visuals.moc"

@@ -3,6 +3,9 @@
 #include "core/time/clock.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_periodo_filtro_utils {
 
 namespace {
 
@@ -155,5 +158,8 @@ void TestPeriodoFiltroUtils::serviciosEnMesesFiltersAndSorts()
     QCOMPARE(ids(serviciosEnMeses(servicios, QStringList{})), QList<int>{});
 }
 
-QTEST_GUILESS_MAIN(TestPeriodoFiltroUtils)
+KORVAN_TEST_MAIN(TestPeriodoFiltroUtils)
+
+} // namespace tst_periodo_filtro_utils
+
 #include "tst_periodo_filtro_utils.moc"

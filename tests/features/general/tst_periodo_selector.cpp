@@ -30,6 +30,8 @@
 
 #include <memory>
 
+namespace tst_periodo_selector {
+
 namespace {
 
 void useTheme(bool dark)
@@ -621,4 +623,7 @@ void TestPeriodoSelector::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TestPeriodoSelector)
+
+} // namespace tst_periodo_selector
+
 #include "tst_periodo_selector.moc"

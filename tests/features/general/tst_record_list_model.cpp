@@ -4,6 +4,9 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_record_list_model {
 
 namespace {
 
@@ -216,5 +219,8 @@ void TstRecordListModel::indexById()
     QCOMPARE(f.model.index(row, 0).data().toString(), f.model.recordAt(row).name);
 }
 
-QTEST_GUILESS_MAIN(TstRecordListModel)
+KORVAN_TEST_MAIN(TstRecordListModel)
+
+} // namespace tst_record_list_model
+
 #include "tst_record_list_model.moc"

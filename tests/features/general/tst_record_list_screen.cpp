@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_record_list_screen {
+
 namespace {
 
 // A list screen over a string list: the test sets the loading mark, the
@@ -343,4 +345,7 @@ void TstRecordListScreen::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstRecordListScreen)
+
+} // namespace tst_record_list_screen
+
 #include "tst_record_list_screen.moc"

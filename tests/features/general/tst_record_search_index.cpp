@@ -4,13 +4,20 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QTest>
+#include "test_main.h"
 #include <QThread>
 
 #include <memory>
 
+namespace tst_record_search_index {
+
 using namespace test_support;
 
+} // namespace tst_record_search_index
+
 Q_DECLARE_METATYPE(RecordOrder)
+
+namespace tst_record_search_index {
 
 // Named (not anonymous): coroutine frames of the index's helpers hold these types.
 namespace index_test {
@@ -252,5 +259,8 @@ void TstRecordSearchIndex::ownerGoneTakesNothing()
     QCOMPARE(index.generation(), quint64(1));
 }
 
-QTEST_GUILESS_MAIN(TstRecordSearchIndex)
+KORVAN_TEST_MAIN(TstRecordSearchIndex)
+
+} // namespace tst_record_search_index
+
 #include "tst_record_search_index.moc"

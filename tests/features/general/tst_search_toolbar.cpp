@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+namespace tst_search_toolbar {
+
 namespace {
 
 void useTheme(bool dark)
@@ -444,4 +446,7 @@ void TestSearchToolbar::gallery()
 }
 
 KORVAN_UI_TEST_MAIN(TestSearchToolbar)
+
+} // namespace tst_search_toolbar
+
 #include "tst_search_toolbar.moc"

@@ -3,9 +3,12 @@
 #include "features/general/text_normalizers.h"
 
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
 #include <optional>
+
+namespace tst_text_normalizers {
 
 namespace {
 
@@ -243,5 +246,8 @@ void TestTextNormalizers::sheetResultTextForm()
     QCOMPARE(toString(TerceroSheetResult::deleted), QStringLiteral("TerceroSheetResult.deleted"));
 }
 
-QTEST_GUILESS_MAIN(TestTextNormalizers)
+KORVAN_TEST_MAIN(TestTextNormalizers)
+
+} // namespace tst_text_normalizers
+
 #include "tst_text_normalizers.moc"

@@ -11,11 +11,18 @@
 #include <QJsonObject>
 #include <QJsonArray>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_korvan_expert {
 
 using namespace std::chrono_literals;
 using namespace test_support;
 
+} // namespace tst_korvan_expert
+
 Q_DECLARE_METATYPE(QList<KorvanExpertChatMessage>)
+
+namespace tst_korvan_expert {
 
 namespace {
 
@@ -357,5 +364,8 @@ void TstKorvanExpert::conversationKeepsFailedQuestionAndSendsItAsHistory()
     QCOMPARE(chat.conversationModuleId().value_or(QString()), QStringLiteral("fina_pagos"));
 }
 
-QTEST_GUILESS_MAIN(TstKorvanExpert)
+KORVAN_TEST_MAIN(TstKorvanExpert)
+
+} // namespace tst_korvan_expert
+
 #include "tst_korvan_expert.moc"

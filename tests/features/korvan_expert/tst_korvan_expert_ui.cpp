@@ -31,6 +31,8 @@
 #include <QVariantAnimation>
 #include <QTest>
 
+namespace tst_korvan_expert_ui {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -507,4 +509,7 @@ void TstKorvanExpertUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstKorvanExpertUi)
+
+} // namespace tst_korvan_expert_ui
+
 #include "tst_korvan_expert_ui.moc"

@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+namespace tst_ubigeo_selector {
+
 using namespace test_support;
 
 namespace {
@@ -576,5 +578,7 @@ void TestUbigeoSelector::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TestUbigeoSelector)
+
+} // namespace tst_ubigeo_selector
 
 #include "tst_ubigeo_selector.moc"

@@ -5,6 +5,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_ubigeos {
 
 using namespace test_support;
 
@@ -294,5 +297,8 @@ void TstUbigeos::resolver()
         QCOMPARE(pathsOf(f.service.requests()), paths);
 }
 
-QTEST_GUILESS_MAIN(TstUbigeos)
+KORVAN_TEST_MAIN(TstUbigeos)
+
+} // namespace tst_ubigeos
+
 #include "tst_ubigeos.moc"

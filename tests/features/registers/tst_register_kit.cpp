@@ -15,8 +15,11 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QTest>
+#include "test_main.h"
 
 #include <numeric>
+
+namespace tst_register_kit {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -419,7 +422,11 @@ const QString kItemsTooLong = QStringLiteral("Error listando items: la lista tie
 
 } // namespace
 
-Q_DECLARE_METATYPE(PageAnswer)
+} // namespace tst_register_kit
+
+Q_DECLARE_METATYPE(tst_register_kit::PageAnswer)
+
+namespace tst_register_kit {
 
 void TstRegisterKit::pagedList_data()
 {
@@ -701,5 +708,8 @@ void TstRegisterKit::cascadeUnlistedChoice()
     QCOMPARE(cascade.chosen(Level::distrito), keep ? std::optional<QString>("SUPE") : std::nullopt);
 }
 
-QTEST_GUILESS_MAIN(TstRegisterKit)
+KORVAN_TEST_MAIN(TstRegisterKit)
+
+} // namespace tst_register_kit
+
 #include "tst_register_kit.moc"

@@ -5,8 +5,11 @@
 #include "media_fixtures.h"
 
 #include <QTest>
+#include "test_main.h"
 
 #include <vector>
+
+namespace tst_media_bytes {
 
 using media_fixtures::exifBlock;
 
@@ -335,5 +338,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMediaBytes)
+KORVAN_TEST_MAIN(TestMediaBytes)
+
+} // namespace tst_media_bytes
+
 #include "tst_media_bytes.moc"

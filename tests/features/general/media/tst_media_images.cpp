@@ -28,6 +28,8 @@
 
 #include <functional>
 
+namespace tst_media_images {
+
 using media_fixtures::exifBlock;
 using test_support::errorMessage;
 using test_support::runTask;
@@ -736,4 +738,7 @@ private slots:
 };
 
 KORVAN_UI_TEST_MAIN(TestMediaImages)
+
+} // namespace tst_media_images
+
 #include "tst_media_images.moc"

@@ -15,6 +15,8 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
+namespace tst_ticket_image_cropper {
+
 namespace {
 
 // A document-like picture: a white sheet with dark lines on a grey table.
@@ -279,4 +281,7 @@ private slots:
 };
 
 KORVAN_UI_TEST_MAIN(TestTicketImageCropper)
+
+} // namespace tst_ticket_image_cropper
+
 #include "tst_ticket_image_cropper.moc"

@@ -7,13 +7,20 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QSignalSpy>
 
 #include <stdexcept>
 
+namespace tst_ajustes_localizacion {
+
 using test_support::runTask;
 
+} // namespace tst_ajustes_localizacion
+
 Q_DECLARE_METATYPE(CurrencyDisplayMode)
+
+namespace tst_ajustes_localizacion {
 
 namespace {
 const QString kCountry = QStringLiteral("ajustes_country_code");
@@ -369,5 +376,8 @@ void TestAjustesLocalizacion::programWideReference()
     QCOMPARE(AjustesLocalizacionNotifier::instance(), nullptr);
 }
 
-QTEST_GUILESS_MAIN(TestAjustesLocalizacion)
+KORVAN_TEST_MAIN(TestAjustesLocalizacion)
+
+} // namespace tst_ajustes_localizacion
+
 #include "tst_ajustes_localizacion.moc"

@@ -7,6 +7,9 @@
 #include "temp_preferences.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_app_locales {
 
 using test_support::runTask;
 
@@ -63,5 +66,8 @@ void TstAppLocales::formattersReadTheProgramWideNotifier()
     QCOMPARE(formatAppCurrency(1234.5, QStringLiteral("PEN")), QStringLiteral("S/ 1,234.50"));
 }
 
-QTEST_GUILESS_MAIN(TstAppLocales)
+KORVAN_TEST_MAIN(TstAppLocales)
+
+} // namespace tst_app_locales
+
 #include "tst_app_locales.moc"

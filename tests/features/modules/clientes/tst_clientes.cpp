@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QSignalSpy>
+
+namespace tst_clientes {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -316,5 +319,8 @@ void TstClientes::lateAnswerTimesOut()
     QCOMPARE(displayNames(f.controller.items()), QStringList{"ALFA BETA"}); // the late answer changed nothing
 }
 
-QTEST_GUILESS_MAIN(TstClientes)
+KORVAN_TEST_MAIN(TstClientes)
+
+} // namespace tst_clientes
+
 #include "tst_clientes.moc"

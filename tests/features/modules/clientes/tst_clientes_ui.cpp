@@ -38,6 +38,8 @@
 
 #include <functional>
 
+namespace tst_clientes_ui {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -632,4 +634,7 @@ void TstClientesUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstClientesUi)
+
+} // namespace tst_clientes_ui
+
 #include "tst_clientes_ui.moc"

@@ -9,6 +9,9 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_conductores {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -277,5 +280,8 @@ void TstConductores::debounce()
     QCOMPARE(lookups(), 2);
 }
 
-QTEST_GUILESS_MAIN(TstConductores)
+KORVAN_TEST_MAIN(TstConductores)
+
+} // namespace tst_conductores
+
 #include "tst_conductores.moc"

@@ -30,6 +30,8 @@
 
 #include <functional>
 
+namespace tst_conductores_ui {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -587,4 +589,7 @@ void TstConductoresUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstConductoresUi)
+
+} // namespace tst_conductores_ui
+
 #include "tst_conductores_ui.moc"

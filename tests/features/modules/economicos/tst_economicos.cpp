@@ -8,6 +8,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_economicos {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -684,5 +687,8 @@ void TstEconomicos::localUpkeepAfterWrites()
     QCOMPARE(f.requestsTo("GET", kList), loads + 1);
 }
 
-QTEST_GUILESS_MAIN(TstEconomicos)
+KORVAN_TEST_MAIN(TstEconomicos)
+
+} // namespace tst_economicos
+
 #include "tst_economicos.moc"

@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+namespace tst_economicos_screen {
+
 using namespace test_support;
 
 namespace {
@@ -708,4 +710,7 @@ void TstEconomicosScreen::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstEconomicosScreen)
+
+} // namespace tst_economicos_screen
+
 #include "tst_economicos_screen.moc"

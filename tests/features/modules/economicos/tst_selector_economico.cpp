@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace tst_selector_economico {
+
 using namespace test_support;
 
 namespace selector_test {
@@ -473,4 +475,7 @@ void TstSelectorEconomico::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstSelectorEconomico)
+
+} // namespace tst_selector_economico
+
 #include "tst_selector_economico.moc"

@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_ejecutoras {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -334,5 +337,8 @@ void TstEjecutoras::deleteThenReload()
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/ejecutoras/7").size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstEjecutoras)
+KORVAN_TEST_MAIN(TstEjecutoras)
+
+} // namespace tst_ejecutoras
+
 #include "tst_ejecutoras.moc"

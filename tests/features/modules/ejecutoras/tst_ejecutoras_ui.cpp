@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_ejecutoras_ui {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -588,4 +590,7 @@ void TstEjecutorasUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstEjecutorasUi)
+
+} // namespace tst_ejecutoras_ui
+
 #include "tst_ejecutoras_ui.moc"

@@ -6,13 +6,12 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
+#include "test_metatypes.h"
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<double>)
-Q_DECLARE_METATYPE(std::optional<QDate>)
+namespace tst_empresa {
 
 namespace {
 
@@ -283,5 +282,8 @@ void TstEmpresa::recordsRefused()
     QVERIFY_THROWS_EXCEPTION(DecodeException, readers.value(record)());
 }
 
-QTEST_GUILESS_MAIN(TstEmpresa)
+KORVAN_TEST_MAIN(TstEmpresa)
+
+} // namespace tst_empresa
+
 #include "tst_empresa.moc"

@@ -7,8 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
+
+namespace tst_empresa_acceso_api {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -419,5 +422,8 @@ void TstEmpresaAccesoApi::assignedUnitsAndOwnRow()
     QVERIFY(!miembros::idMembresia(obj(R"({"id_membresia":"doce"})")));
 }
 
-QTEST_GUILESS_MAIN(TstEmpresaAccesoApi)
+KORVAN_TEST_MAIN(TstEmpresaAccesoApi)
+
+} // namespace tst_empresa_acceso_api
+
 #include "tst_empresa_acceso_api.moc"

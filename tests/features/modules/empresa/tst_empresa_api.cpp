@@ -5,10 +5,13 @@
 #include "task_runner.h"
 
 #include <QTest>
+#include "test_main.h"
 
 #include <algorithm>
 #include <functional>
 #include <vector>
+
+namespace tst_empresa_api {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -619,5 +622,8 @@ void TstEmpresaApi::wholeCallDeadline()
              QStringLiteral("El servidor tardó demasiado en responder. Intentá de nuevo."));
 }
 
-QTEST_GUILESS_MAIN(TstEmpresaApi)
+KORVAN_TEST_MAIN(TstEmpresaApi)
+
+} // namespace tst_empresa_api
+
 #include "tst_empresa_api.moc"

@@ -8,6 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_empresa_comprobante_pdf {
 
 using namespace test_support;
 using Section = ComprobantePdfSection;
@@ -413,5 +416,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEmpresaComprobantePdf)
+KORVAN_TEST_MAIN(TestEmpresaComprobantePdf)
+
+} // namespace tst_empresa_comprobante_pdf
+
 #include "tst_empresa_comprobante_pdf.moc"

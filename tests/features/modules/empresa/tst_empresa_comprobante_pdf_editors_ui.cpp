@@ -26,6 +26,8 @@
 
 #include <memory>
 
+namespace tst_empresa_comprobante_pdf_editors_ui {
+
 using namespace test_support;
 
 namespace {
@@ -459,4 +461,7 @@ private slots:
 };
 
 KORVAN_UI_TEST_MAIN(TestEmpresaComprobantePdfUi)
+
+} // namespace tst_empresa_comprobante_pdf_editors_ui
+
 #include "tst_empresa_comprobante_pdf_editors_ui.moc"

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace tst_empresa_comprobante_pdf_ui {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -320,7 +322,6 @@ void TstEmpresaComprobantePdfUi::closingDuringRequestIsSilent()
     QCOMPARE(h.requests(), 1);
 }
 
-
 namespace {
 
 CuentaBancaria cuenta(qint64 id, const QString &tipo, std::optional<QString> cci, std::optional<QString> titular,
@@ -589,4 +590,7 @@ void TstEmpresaComprobantePdfUi::groupFollowsStateAndPreviews()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmpresaComprobantePdfUi)
+
+} // namespace tst_empresa_comprobante_pdf_ui
+
 #include "tst_empresa_comprobante_pdf_ui.moc"

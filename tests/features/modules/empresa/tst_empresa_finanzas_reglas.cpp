@@ -2,6 +2,9 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_empresa_finanzas_reglas {
 
 using namespace empresa_finanzas;
 
@@ -419,5 +422,8 @@ void TstEmpresaFinanzasReglas::aporteTarjeta()
     QVERIFY(p.banco.isEmpty() && p.esActivo && p.tipoCuenta == QLatin1String("corriente"));
 }
 
-QTEST_GUILESS_MAIN(TstEmpresaFinanzasReglas)
+KORVAN_TEST_MAIN(TstEmpresaFinanzasReglas)
+
+} // namespace tst_empresa_finanzas_reglas
+
 #include "tst_empresa_finanzas_reglas.moc"

@@ -35,6 +35,8 @@
 
 #include <memory>
 
+namespace tst_empresa_finanzas_ui {
+
 using namespace test_support;
 
 namespace {
@@ -825,4 +827,7 @@ void TstEmpresaFinanzasUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmpresaFinanzasUi)
+
+} // namespace tst_empresa_finanzas_ui
+
 #include "tst_empresa_finanzas_ui.moc"

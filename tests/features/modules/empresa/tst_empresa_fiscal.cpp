@@ -7,6 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_empresa_fiscal {
 
 using namespace empresa_fiscal;
 using namespace test_support;
@@ -297,5 +300,8 @@ void TstEmpresaFiscal::productionModeReader()
     setAppClock(nullptr);
 }
 
-QTEST_GUILESS_MAIN(TstEmpresaFiscal)
+KORVAN_TEST_MAIN(TstEmpresaFiscal)
+
+} // namespace tst_empresa_fiscal
+
 #include "tst_empresa_fiscal.moc"

@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QTest>
 
+namespace tst_empresa_fiscal_ui {
+
 using namespace test_support;
 
 namespace {
@@ -720,4 +722,7 @@ void TstEmpresaFiscalUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmpresaFiscalUi)
+
+} // namespace tst_empresa_fiscal_ui
+
 #include "tst_empresa_fiscal_ui.moc"

@@ -7,8 +7,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
+
+namespace tst_empresa_repository {
 
 using namespace test_support;
 
@@ -246,5 +249,8 @@ void TstEmpresaRepository::datosStateFollowsOnlySuccessfulLoads()
     QCOMPARE(state.campos().ruc, QStringLiteral("20100070970"));
 }
 
-QTEST_GUILESS_MAIN(TstEmpresaRepository)
+KORVAN_TEST_MAIN(TstEmpresaRepository)
+
+} // namespace tst_empresa_repository
+
 #include "tst_empresa_repository.moc"

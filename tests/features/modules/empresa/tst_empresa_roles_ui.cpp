@@ -36,6 +36,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace tst_empresa_roles_ui {
+
 using namespace test_support;
 
 namespace {
@@ -964,4 +966,7 @@ void TstEmpresaRolesUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmpresaRolesUi)
+
+} // namespace tst_empresa_roles_ui
+
 #include "tst_empresa_roles_ui.moc"

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+namespace tst_empresa_ui {
+
 using namespace test_support;
 
 namespace {
@@ -377,4 +379,7 @@ void TstEmpresaUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmpresaUi)
+
+} // namespace tst_empresa_ui
+
 #include "tst_empresa_ui.moc"

@@ -7,10 +7,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_comprobante_preview {
 
 using namespace comprobante_secciones;
 
+} // namespace tst_comprobante_preview
+
 Q_DECLARE_METATYPE(ComprobanteEmisionPreviewData)
+
+namespace tst_comprobante_preview {
 
 namespace {
 
@@ -498,5 +505,8 @@ void TstComprobantePreview::contenidoSecciones()
              QStringLiteral("KGM — Kilogramo"));
 }
 
-QTEST_GUILESS_MAIN(TstComprobantePreview)
+KORVAN_TEST_MAIN(TstComprobantePreview)
+
+} // namespace tst_comprobante_preview
+
 #include "tst_comprobante_preview.moc"

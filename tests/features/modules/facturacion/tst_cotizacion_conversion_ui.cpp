@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_cotizacion_conversion_ui {
+
 using namespace test_support;
 using namespace facturacion_test;
 
@@ -226,4 +228,7 @@ void TstCotizacionConversionUi::replyReading()
 }
 
 KORVAN_UI_TEST_MAIN(TstCotizacionConversionUi)
+
+} // namespace tst_cotizacion_conversion_ui
+
 #include "tst_cotizacion_conversion_ui.moc"

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_cotizacion_estado_ui {
+
 using namespace test_support;
 
 namespace {
@@ -43,7 +45,11 @@ CotizacionResumen resumen(qint64 id, bool puedeEnviarse)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Vista)
+} // namespace tst_cotizacion_estado_ui
+
+Q_DECLARE_METATYPE(tst_cotizacion_estado_ui::Vista)
+
+namespace tst_cotizacion_estado_ui {
 
 class TstCotizacionEstadoUi : public QObject
 {
@@ -294,4 +300,7 @@ void TstCotizacionEstadoUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstCotizacionEstadoUi)
+
+} // namespace tst_cotizacion_estado_ui
+
 #include "tst_cotizacion_estado_ui.moc"

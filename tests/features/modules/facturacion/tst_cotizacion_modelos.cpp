@@ -7,6 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_cotizacion_modelos {
 
 namespace {
 
@@ -501,5 +504,8 @@ void TstCotizacionModelos::bodyToUpstream()
     QCOMPARE(mapCotizacionBodyToQuotationApi(objB(form)).toJson(), body);
 }
 
-QTEST_GUILESS_MAIN(TstCotizacionModelos)
+KORVAN_TEST_MAIN(TstCotizacionModelos)
+
+} // namespace tst_cotizacion_modelos
+
 #include "tst_cotizacion_modelos.moc"

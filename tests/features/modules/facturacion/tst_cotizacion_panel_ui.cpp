@@ -13,8 +13,9 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_metatypes.h"
 
-Q_DECLARE_METATYPE(FakeResponse)
+namespace tst_cotizacion_panel_ui {
 
 using namespace test_support;
 using namespace facturacion_test;
@@ -215,4 +216,7 @@ void TstCotizacionPanelUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstCotizacionPanelUi)
+
+} // namespace tst_cotizacion_panel_ui
+
 #include "tst_cotizacion_panel_ui.moc"

@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_emision_catalogos {
 
 namespace {
 
@@ -216,5 +219,8 @@ void TstEmisionCatalogos::operacionEfectiva()
     QCOMPARE(FacturacionOperacionCatalogo::efectivo(false, QString(), QStringLiteral("1001")), QString());
 }
 
-QTEST_GUILESS_MAIN(TstEmisionCatalogos)
+KORVAN_TEST_MAIN(TstEmisionCatalogos)
+
+} // namespace tst_emision_catalogos
+
 #include "tst_emision_catalogos.moc"

@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_emision_preview_datos {
 
 namespace {
 
@@ -784,5 +787,8 @@ void TstEmisionPreviewDatos::tarjetasCredito()
     QCOMPARE(got, tarjetas);
 }
 
-QTEST_GUILESS_MAIN(TstEmisionPreviewDatos)
+KORVAN_TEST_MAIN(TstEmisionPreviewDatos)
+
+} // namespace tst_emision_preview_datos
+
 #include "tst_emision_preview_datos.moc"

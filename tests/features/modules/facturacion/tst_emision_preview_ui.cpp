@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace tst_emision_preview_ui {
+
 using namespace test_support;
 
 namespace {
@@ -241,4 +243,7 @@ void TstEmisionPreviewUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmisionPreviewUi)
+
+} // namespace tst_emision_preview_ui
+
 #include "tst_emision_preview_ui.moc"

@@ -4,6 +4,9 @@
 
 #include <QJsonObject>
 #include <QtTest>
+#include "test_main.h"
+
+namespace tst_emitido_detalle_reglas {
 
 namespace {
 
@@ -203,5 +206,8 @@ void TstEmitidoDetalleReglas::seccionesPorEstado()
     QCOMPARE(emitidoAdmiteNotas(d), notas);
 }
 
-QTEST_GUILESS_MAIN(TstEmitidoDetalleReglas)
+KORVAN_TEST_MAIN(TstEmitidoDetalleReglas)
+
+} // namespace tst_emitido_detalle_reglas
+
 #include "tst_emitido_detalle_reglas.moc"

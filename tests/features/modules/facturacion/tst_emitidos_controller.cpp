@@ -13,9 +13,12 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QUrlQuery>
 
 #include <memory>
+
+namespace tst_emitidos_controller {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -451,5 +454,8 @@ void TstEmitidosController::disposeDuringWait()
     QCOMPARE(reported, 1);
 }
 
-QTEST_GUILESS_MAIN(TstEmitidosController)
+KORVAN_TEST_MAIN(TstEmitidosController)
+
+} // namespace tst_emitidos_controller
+
 #include "tst_emitidos_controller.moc"

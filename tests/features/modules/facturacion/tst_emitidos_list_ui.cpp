@@ -25,6 +25,8 @@
 
 #include <memory>
 
+namespace tst_emitidos_list_ui {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -277,4 +279,7 @@ void TstEmitidosListUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstEmitidosListUi)
+
+} // namespace tst_emitidos_list_ui
+
 #include "tst_emitidos_list_ui.moc"

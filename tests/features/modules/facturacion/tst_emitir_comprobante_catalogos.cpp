@@ -8,6 +8,9 @@
 #include "features/modules/facturacion/forms/emitir_comprobante_catalogos.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_emitir_comprobante_catalogos {
 
 using namespace test_support;
 
@@ -131,5 +134,8 @@ void TstEmitirComprobanteCatalogos::descripcionesFallidas()
     QCOMPARE(form.cuentaBnDetraccion(), QStringLiteral("00-123"));
 }
 
-QTEST_GUILESS_MAIN(TstEmitirComprobanteCatalogos)
+KORVAN_TEST_MAIN(TstEmitirComprobanteCatalogos)
+
+} // namespace tst_emitir_comprobante_catalogos
+
 #include "tst_emitir_comprobante_catalogos.moc"

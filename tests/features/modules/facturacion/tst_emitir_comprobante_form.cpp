@@ -2,6 +2,9 @@
 #include "features/modules/facturacion/forms/emitir_comprobante_form.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_emitir_comprobante_form {
 
 namespace {
 
@@ -847,5 +850,8 @@ void TstEmitirComprobanteForm::avanzadoOperacionYVencimiento()
     QCOMPARE(a.fechaVencimientoIso(QStringLiteral("2026-04-09"), true), std::optional<QString>("2026-05-02"));
 }
 
-QTEST_APPLESS_MAIN(TstEmitirComprobanteForm)
+KORVAN_TEST_MAIN(TstEmitirComprobanteForm)
+
+} // namespace tst_emitir_comprobante_form
+
 #include "tst_emitir_comprobante_form.moc"

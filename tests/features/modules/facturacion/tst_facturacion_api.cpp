@@ -12,8 +12,11 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 
 #include <memory>
+
+namespace tst_facturacion_api {
 
 using namespace test_support;
 
@@ -723,5 +726,8 @@ void TstFacturacionApi::clientEndStopsRequest()
     QCOMPARE(fake.requestsTo("GET", path).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionApi)
+KORVAN_TEST_MAIN(TstFacturacionApi)
+
+} // namespace tst_facturacion_api
+
 #include "tst_facturacion_api.moc"

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_facturacion_archivos_ui {
+
 using namespace test_support;
 using namespace facturacion_test;
 
@@ -395,4 +397,7 @@ void TstFacturacionArchivosUi::snapshotsArchivos()
 }
 
 KORVAN_UI_TEST_MAIN(TstFacturacionArchivosUi)
+
+} // namespace tst_facturacion_archivos_ui
+
 #include "tst_facturacion_archivos_ui.moc"

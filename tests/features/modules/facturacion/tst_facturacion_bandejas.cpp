@@ -1,3 +1,4 @@
+#include "features/modules/facturacion/forms/vincular_comprobante_form.h"
 #include "features/modules/facturacion/models/candidatos_libro_servicio.h"
 #include "features/modules/facturacion/models/factura_preensamblada.h"
 #include "features/modules/facturacion/models/factura_servicio_parametros.h"
@@ -12,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_facturacion_bandejas {
 
 namespace {
 
@@ -25,6 +29,17 @@ QJsonValue val(const char *json)
 Decimal dec(const char *text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+// A pending service of a client with that document, guided on `fecha`.
+FacturacionPendiente servicioDe(const QString &documento, const std::optional<QString> &fecha = std::nullopt)
+{
+    FacturacionPendiente s;
+    s.idServicio = 41;
+    s.codigo = QStringLiteral("SRV-41");
+    s.clienteDocumento = documento;
+    s.fechaGuiaRemision = fecha;
+    return s;
 }
 
 } // namespace
@@ -61,6 +76,18 @@ private slots:
     void candidateReaders_data();
     void candidateReaders();
     void candidatesLinkable();
+    void linkableForClient_data();
+    void linkableForClient();
+    void periodFromGuideDate_data();
+    void periodFromGuideDate();
+    void linkSuccessMessage_data();
+    void linkSuccessMessage();
+    void uploadFileId_data();
+    void uploadFileId();
+    void linkValues_data();
+    void linkValues();
+    void linkSheetStates_data();
+    void linkSheetStates();
 
     void serviceParametersQueryAndBody();
 };
@@ -505,6 +532,238 @@ void TstFacturacionBandejas::candidatesLinkable()
     QVERIFY(CandidatoLibroSireVenta::filtrarVinculables(todos, QStringLiteral("07")).isEmpty());
 }
 
+void TstFacturacionBandejas::linkableForClient_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QList<int>>("kept");
+    // Candidates: 0 "01", 1 "03", 2 "07", 3 "1".
+    QTest::newRow("company RUC 20: facturas") << "20123456789" << QList<int>{0, 3};
+    QTest::newRow("person with RUC 10: both, in order") << "10456789012" << QList<int>{0, 1, 3};
+    QTest::newRow("RUC 10 written with blanks") << " 10-45678901-2 " << QList<int>{0, 1, 3};
+    QTest::newRow("DNI: boletas") << "45678901" << QList<int>{1};
+    QTest::newRow("10 but not 11 digits: DNI-like rule") << "1045678" << QList<int>{0, 3};
+}
+
+void TstFacturacionBandejas::linkableForClient()
+{
+    QFETCH(QString, documento);
+    QFETCH(QList<int>, kept);
+    QList<CandidatoLibroSireVenta> todos;
+    for (const char *tipo : {"01", "03", "07", "1"}) {
+        CandidatoLibroSireVenta c;
+        c.idRow = todos.size() + 1;
+        c.tipoComprobante = QString::fromLatin1(tipo);
+        todos << c;
+    }
+    QList<CandidatoLibroSireVenta> expected;
+    for (int i : kept)
+        expected << todos.at(i);
+    QCOMPARE(CandidatoLibroSireVenta::filtrarVinculablesParaCliente(todos, documento), expected);
+}
+
+void TstFacturacionBandejas::periodFromGuideDate_data()
+{
+    QTest::addColumn<std::optional<QString>>("fecha");
+    QTest::addColumn<QString>("periodo");
+    QTest::newRow("ISO date") << std::optional<QString>(QStringLiteral("2026-01-15")) << "202601";
+    QTest::newRow("without separators") << std::optional<QString>(QStringLiteral("20260115")) << "202601";
+    QTest::newRow("ISO date-time, blanks around")
+        << std::optional<QString>(QStringLiteral(" 2026-03-01T10:00:00 ")) << "202603";
+    QTest::newRow("six characters: too short") << std::optional<QString>(QStringLiteral("202601")) << "";
+    QTest::newRow("slashes: its first six characters") << std::optional<QString>(QStringLiteral("2026/01/15"))
+                                                         << "2026/0";
+    QTest::newRow("seven only once trimmed") << std::optional<QString>(QStringLiteral("  20261 ")) << "";
+    QTest::newRow("none") << std::optional<QString>() << "";
+}
+
+void TstFacturacionBandejas::periodFromGuideDate()
+{
+    QFETCH(std::optional<QString>, fecha);
+    QFETCH(QString, periodo);
+    QCOMPARE(periodoFromFechaGuia(fecha), periodo);
+}
+
+void TstFacturacionBandejas::linkSuccessMessage_data()
+{
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<bool>("xml");
+    QTest::addColumn<QString>("mensaje");
+    QTest::newRow("nothing sent") << false << false << "Comprobante vinculado.";
+    QTest::newRow("PDF") << true << false << "Comprobante vinculado con PDF.";
+    QTest::newRow("XML") << false << true << "Comprobante vinculado con XML.";
+    QTest::newRow("both") << true << true << "Comprobante vinculado con PDF y XML.";
+}
+
+void TstFacturacionBandejas::linkSuccessMessage()
+{
+    QFETCH(bool, pdf);
+    QFETCH(bool, xml);
+    QFETCH(QString, mensaje);
+    QCOMPARE(mensajeExitoVinculacion(pdf, xml), mensaje);
+}
+
+void TstFacturacionBandejas::uploadFileId_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<qint64>("id"); // -1: refused
+    QTest::newRow("number cut to an integer") << "{\"id_archivo\":12.9}" << qint64(12);
+    QTest::newRow("large number") << "{\"id_archivo\":9007199254}" << qint64(9007199254);
+    QTest::newRow("text is no number") << "{\"id_archivo\":\"12\"}" << qint64(-1);
+    QTest::newRow("null") << "{\"id_archivo\":null}" << qint64(-1);
+    QTest::newRow("absent") << "{\"id\":3}" << qint64(-1);
+}
+
+void TstFacturacionBandejas::uploadFileId()
+{
+    QFETCH(QString, json);
+    QFETCH(qint64, id);
+    const QJsonObject answer = obj(json.toUtf8().constData());
+    if (id >= 0) {
+        QCOMPARE(idArchivoDeSubida(answer), id);
+        return;
+    }
+    try {
+        idArchivoDeSubida(answer);
+        QFAIL("an answer without a numeric id was taken");
+    } catch (const AppException &e) {
+        QCOMPARE(e.message(), QStringLiteral("Upload sin id_archivo"));
+    }
+}
+
+void TstFacturacionBandejas::linkValues_data()
+{
+    QTest::addColumn<QString>("respuesta");
+    QTest::addColumn<qint64>("elegir"); // -1: no choice made
+    QTest::addColumn<QStringList>("campos"); // serie, numero, periodo as typed; "-" keeps the field
+    QTest::addColumn<qint64>("idRow");
+    QTest::addColumn<QStringList>("documento"); // periodo, tipo, serie, numero
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("one candidate with its number: preselected, linked by row")
+        << "{\"periodo\":\"202601\",\"items\":[{\"id_row\":7,\"tipo_comprobante\":\"01\",\"serie\":\"F001\","
+           "\"numero\":\"45\",\"numero_completo\":\"F001-45\",\"periodo\":\"202512\"}]}"
+        << qint64(-1) << QStringList{"-", "-", "-"} << qint64(7) << QStringList{"202512", "01", "F001", "45"} << "";
+    QTest::newRow("one candidate without number: fields and the list's period")
+        << "{\"periodo\":\"202601\",\"tipo_sugerido\":\"01\",\"items\":[{\"id_row\":7,\"tipo_comprobante\":\"01\"}]}"
+        << qint64(-1) << QStringList{" f001 ", " 88 ", "-"} << qint64(0)
+        << QStringList{"202601", "01", "f001", "88"} << "";
+    QTest::newRow("one candidate without number, empty fields")
+        << "{\"periodo\":\"202601\",\"items\":[{\"id_row\":7,\"tipo_comprobante\":\"01\"}]}" << qint64(-1)
+        << QStringList{"", "", "-"} << qint64(0) << QStringList{} << "Serie y número son obligatorios.";
+    QTest::newRow("chosen candidate without row id: by its own data")
+        << "{\"periodo\":\"202601\",\"items\":[{\"id_row\":0,\"tipo\":\"1\",\"serie\":\"F002\",\"numero\":\"9\"},"
+           "{\"id_row\":8,\"tipo\":\"01\",\"serie\":\"F003\",\"numero\":\"1\"}]}"
+        << qint64(0) << QStringList{"-", "-", "-"} << qint64(0) << QStringList{"202601", "1", "F002", "9"} << "";
+    QTest::newRow("chosen candidate of two, by row")
+        << "{\"periodo\":\"202601\",\"items\":[{\"id_row\":5,\"tipo\":\"01\",\"serie\":\"F002\",\"numero\":\"9\"},"
+           "{\"id_row\":8,\"tipo\":\"01\",\"serie\":\"F003\",\"numero\":\"1\",\"periodo\":null}]}"
+        << qint64(8) << QStringList{"-", "-", "-"} << qint64(8) << QStringList{"202601", "01", "F003", "1"} << "";
+    QTest::newRow("manual: the typed period, also without one in the answer")
+        << "{\"periodo\":\"\",\"tipo_sugerido\":\"03\",\"items\":[]}" << qint64(-1)
+        << QStringList{"B001", "12", " 202602 "} << qint64(0) << QStringList{"202602", "03", "B001", "12"} << "";
+    QTest::newRow("manual: a period that is no YYYYMM")
+        << "{\"items\":[]}" << qint64(-1) << QStringList{"B001", "12", "2026-1"} << qint64(0) << QStringList{}
+        << "Período SIRE inválido (use AAAAMM).";
+    QTest::newRow("manual: the period is checked before series and number")
+        << "{\"items\":[]}" << qint64(-1) << QStringList{"", "", "20261"} << qint64(0) << QStringList{}
+        << "Período SIRE inválido (use AAAAMM).";
+}
+
+void TstFacturacionBandejas::linkValues()
+{
+    QFETCH(QString, respuesta);
+    QFETCH(qint64, elegir);
+    QFETCH(QStringList, campos);
+    QFETCH(qint64, idRow);
+    QFETCH(QStringList, documento);
+    QFETCH(QString, error);
+
+    VincularComprobanteForm form(servicioDe(QStringLiteral("20123456789"), QStringLiteral("2026-01-20")));
+    form.aplicarCandidatos(CandidatosLibroServicio::fromJson(obj(respuesta.toUtf8().constData())));
+    if (elegir >= 0)
+        form.seleccionar(elegir);
+    if (campos[0] != u"-")
+        form.setSerie(campos[0]);
+    if (campos[1] != u"-")
+        form.setNumero(campos[1]);
+    if (campos[2] != u"-")
+        form.setPeriodo(campos[2]);
+    try {
+        const VinculoComprobante v = form.vinculo();
+        QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("expected ") + error));
+        QCOMPARE(v.idRow, idRow);
+        QCOMPARE((QStringList{v.documento.periodo, v.documento.tipoComprobante, v.documento.serie,
+                              v.documento.numero}),
+                 documento);
+        QCOMPARE(form.periodoVinculo().trimmed(), v.documento.periodo);
+    } catch (const AppException &e) {
+        QCOMPARE(e.message(), error);
+    }
+}
+
+void TstFacturacionBandejas::linkSheetStates_data()
+{
+    QTest::addColumn<QString>("respuesta"); // empty: still loading; "error": the load failed
+    QTest::addColumn<bool>("vinculado");
+    QTest::addColumn<qint64>("elegir");
+    QTest::addColumn<bool>("puede");
+    QTest::addColumn<QString>("intro"); // empty: not shown in that state
+    QTest::addColumn<QString>("numero");
+
+    const QString dos = QStringLiteral(
+        "{\"items\":[{\"id_row\":5,\"serie\":\"F002\",\"numero\":\"9\",\"total\":100},"
+        "{\"id_row\":8,\"serie\":\"F003\",\"numero\":\"1\",\"numero_completo\":\"F003-00000001\"}]}");
+    QTest::newRow("loading") << "" << false << qint64(0) << false << "" << "—";
+    QTest::newRow("two candidates, none chosen")
+        << dos << false << qint64(0) << false << "Seleccioná el comprobante en el libro SIRE y confirmá." << "—";
+    QTest::newRow("two candidates, one chosen")
+        << dos << false << qint64(8) << true << "Confirmá el comprobante del libro SIRE." << "F003-00000001";
+    QTest::newRow("chosen without full number: series and number")
+        << dos << false << qint64(5) << true << "Confirmá el comprobante del libro SIRE." << "F002-9";
+    QTest::newRow("none linkable: manual") << "{\"items\":[{\"id_row\":3,\"tipo\":\"07\"}]}" << false << qint64(0)
+                                           << true << "Indicá los datos del comprobante y confirmá en un solo paso."
+                                           << "—";
+    QTest::newRow("failed load") << "error" << false << qint64(0) << false << "" << "—";
+    QTest::newRow("already linked") << dos << true << qint64(0) << true
+                                    << "Comprobante vinculado. Adjuntá documentos y completá el registro."
+                                    << "F001-00000077";
+}
+
+void TstFacturacionBandejas::linkSheetStates()
+{
+    QFETCH(QString, respuesta);
+    QFETCH(bool, vinculado);
+    QFETCH(qint64, elegir);
+    QFETCH(bool, puede);
+    QFETCH(QString, intro);
+    QFETCH(QString, numero);
+
+    FacturacionPendiente s = servicioDe(QStringLiteral("20123456789"));
+    if (vinculado) {
+        RegistroExternoDeteccion d;
+        d.detectado = true;
+        d.vinculado = true;
+        d.numeroCompleto = QStringLiteral("F001-00000077");
+        s.registroExterno = d;
+    }
+    VincularComprobanteForm form(s);
+    QCOMPARE(form.yaVinculado(), vinculado);
+    if (respuesta == u"error")
+        form.falloCarga(QStringLiteral("Error 500"));
+    else if (!respuesta.isEmpty())
+        form.aplicarCandidatos(CandidatosLibroServicio::fromJson(obj(respuesta.toUtf8().constData())));
+    if (elegir > 0)
+        form.seleccionar(elegir);
+    if (vinculado)
+        QVERIFY(!form.seleccion());
+    QCOMPARE(form.puedeConfirmar(), puede);
+    if (!intro.isEmpty())
+        QCOMPARE(form.intro(), intro);
+    QCOMPARE(form.numeroMostrado(), numero);
+    form.setOcupado(true);
+    QVERIFY(!form.puedeConfirmar());
+}
+
 void TstFacturacionBandejas::serviceParametersQueryAndBody()
 {
     QCOMPARE(textoMontoConsulta(dec("150")), QStringLiteral("150.0"));
@@ -522,5 +781,8 @@ void TstFacturacionBandejas::serviceParametersQueryAndBody()
     QCOMPARE(p.toBody().toJson(), QByteArray("{\"adelanto\":150}"));
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionBandejas)
+KORVAN_TEST_MAIN(TstFacturacionBandejas)
+
+} // namespace tst_facturacion_bandejas
+
 #include "tst_facturacion_bandejas.moc"

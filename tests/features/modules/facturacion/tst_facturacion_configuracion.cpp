@@ -9,8 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
 
 #include <memory>
+
+namespace tst_facturacion_configuracion {
 
 using namespace test_support;
 
@@ -667,5 +670,8 @@ void TstFacturacionConfiguracion::webhookTimeout()
     QCOMPARE(fake.requestsTo("GET", kBase + QStringLiteral("/webhooks")).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionConfiguracion)
+KORVAN_TEST_MAIN(TstFacturacionConfiguracion)
+
+} // namespace tst_facturacion_configuracion
+
 #include "tst_facturacion_configuracion.moc"

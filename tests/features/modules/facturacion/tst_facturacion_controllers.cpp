@@ -11,8 +11,11 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 
 #include <memory>
+
+namespace tst_facturacion_controllers {
 
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -419,5 +422,8 @@ void TstFacturacionControllers::issuingReloadsCorrectingWaits()
     QVERIFY(!c.loading());
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionControllers)
+KORVAN_TEST_MAIN(TstFacturacionControllers)
+
+} // namespace tst_facturacion_controllers
+
 #include "tst_facturacion_controllers.moc"

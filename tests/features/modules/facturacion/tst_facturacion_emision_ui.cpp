@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_facturacion_emision_ui {
+
 using namespace test_support;
 
 namespace {
@@ -654,4 +656,7 @@ void TstFacturacionEmisionUi::shellOverlayAndLoading()
 }
 
 KORVAN_UI_TEST_MAIN(TstFacturacionEmisionUi)
+
+} // namespace tst_facturacion_emision_ui
+
 #include "tst_facturacion_emision_ui.moc"

@@ -5,6 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+#include "test_metatypes.h"
+
+namespace tst_facturacion_estados {
 
 namespace {
 
@@ -17,9 +21,12 @@ using Query = std::vector<std::pair<QString, QString>>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<QString>)
+} // namespace tst_facturacion_estados
+
 Q_DECLARE_METATYPE(DocumentoFiltros)
-Q_DECLARE_METATYPE(Query)
+Q_DECLARE_METATYPE(tst_facturacion_estados::Query)
+
+namespace tst_facturacion_estados {
 
 class TstFacturacionEstados : public QObject
 {
@@ -300,5 +307,8 @@ void TstFacturacionEstados::paginacionConValoresQueNoSonNumeros()
     QVERIFY_THROWS_EXCEPTION(AppException, PaginacionMeta::fromJson(objetoDe(json.constData())));
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionEstados)
+KORVAN_TEST_MAIN(TstFacturacionEstados)
+
+} // namespace tst_facturacion_estados
+
 #include "tst_facturacion_estados.moc"

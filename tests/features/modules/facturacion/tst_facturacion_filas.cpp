@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_facturacion_filas {
 
 namespace {
 
@@ -188,5 +191,8 @@ void TstFacturacionFilas::estadoEfectivo()
     QCOMPARE(estadoSunatRegistroEfectivo(filaDe(fila.constData())), estado);
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionFilas)
+KORVAN_TEST_MAIN(TstFacturacionFilas)
+
+} // namespace tst_facturacion_filas
+
 #include "tst_facturacion_filas.moc"

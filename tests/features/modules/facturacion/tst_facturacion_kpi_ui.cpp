@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_facturacion_kpi_ui {
+
 using namespace test_support;
 
 namespace {
@@ -277,4 +279,7 @@ void TstFacturacionKpiUi::snapshotsFranja()
 }
 
 KORVAN_UI_TEST_MAIN(TstFacturacionKpiUi)
+
+} // namespace tst_facturacion_kpi_ui
+
 #include "tst_facturacion_kpi_ui.moc"

@@ -16,15 +16,18 @@
 #include "manual_timers.h"
 
 #include <QTest>
+#include "test_main.h"
+#include "test_metatypes.h"
 
 Q_DECLARE_METATYPE(ColorEstadoSunat)
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(ConteoEstadosSunat)
 Q_DECLARE_METATYPE(RegistroComprobanteExternoEstado)
 Q_DECLARE_METATYPE(FacturacionKpiVistaEntrada)
 Q_DECLARE_METATYPE(QList<std::optional<FactDocumentType>>)
 Q_DECLARE_METATYPE(std::optional<FactDocumentType>)
 Q_DECLARE_METATYPE(QList<Decimal>)
+
+namespace tst_facturacion_lista_kit {
 
 class TstFacturacionListaKit : public QObject
 {
@@ -775,5 +778,8 @@ void TstFacturacionListaKit::nombresComerciales()
     QCOMPARE(enrichPendientesTabla({p}, {}), QList<FacturacionPendiente>{p});
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionListaKit)
+KORVAN_TEST_MAIN(TstFacturacionListaKit)
+
+} // namespace tst_facturacion_lista_kit
+
 #include "tst_facturacion_lista_kit.moc"

@@ -13,8 +13,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include "test_metatypes.h"
 
-Q_DECLARE_METATYPE(std::optional<QString>)
+namespace tst_facturacion_lista_kit_ui {
 
 using namespace test_support;
 
@@ -274,4 +275,7 @@ void TstFacturacionListaKitUi::snapshotsChips()
 }
 
 KORVAN_UI_TEST_MAIN(TstFacturacionListaKitUi)
+
+} // namespace tst_facturacion_lista_kit_ui
+
 #include "tst_facturacion_lista_kit_ui.moc"

@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include "test_metatypes.h"
 
 Q_DECLARE_METATYPE(FacturacionListadoEstadoTipo)
-Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace tst_facturacion_listado_ui {
 
 using namespace test_support;
 
@@ -253,4 +255,7 @@ void TstFacturacionListadoUi::snapshotsPaneles()
 }
 
 KORVAN_UI_TEST_MAIN(TstFacturacionListadoUi)
+
+} // namespace tst_facturacion_listado_ui
+
 #include "tst_facturacion_listado_ui.moc"

@@ -3,6 +3,9 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_facturacion_modos {
 
 namespace {
 
@@ -217,5 +220,8 @@ void TstFacturacionModos::otroNoSeGuarda()
     QVERIFY(!FacturacionModos::mostrarEmisionManual(reabierto));
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionModos)
+KORVAN_TEST_MAIN(TstFacturacionModos)
+
+} // namespace tst_facturacion_modos
+
 #include "tst_facturacion_modos.moc"

@@ -11,12 +11,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
 
 #include <chrono>
 
+namespace tst_facturacion_reglas {
+
 using namespace std::chrono_literals;
 
+} // namespace tst_facturacion_reglas
+
 Q_DECLARE_METATYPE(NotaItemDraft)
+
+namespace tst_facturacion_reglas {
 
 namespace {
 
@@ -489,5 +496,8 @@ void TstFacturacionReglas::todayInLima()
     QCOMPARE(got, lima);
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionReglas)
+KORVAN_TEST_MAIN(TstFacturacionReglas)
+
+} // namespace tst_facturacion_reglas
+
 #include "tst_facturacion_reglas.moc"

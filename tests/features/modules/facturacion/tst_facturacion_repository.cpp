@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
 
 #include <memory>
+
+namespace tst_facturacion_repository {
 
 using namespace test_support;
 
@@ -522,5 +525,8 @@ void TstFacturacionRepository::transferMotives()
     QCOMPARE(got, codigos);
 }
 
-QTEST_GUILESS_MAIN(TstFacturacionRepository)
+KORVAN_TEST_MAIN(TstFacturacionRepository)
+
+} // namespace tst_facturacion_repository
+
 #include "tst_facturacion_repository.moc"

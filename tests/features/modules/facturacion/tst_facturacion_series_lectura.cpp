@@ -2,6 +2,9 @@
 
 #include <QJsonDocument>
 #include <QtTest>
+#include "test_main.h"
+
+namespace tst_facturacion_series_lectura {
 
 namespace {
 
@@ -169,5 +172,8 @@ void TestFacturacionSeriesLectura::preseleccion()
     QTEST(facturacion_series::seriePreseleccionada(series, serieOrigen, t).value_or(QString()), "elegida");
 }
 
-QTEST_GUILESS_MAIN(TestFacturacionSeriesLectura)
+KORVAN_TEST_MAIN(TestFacturacionSeriesLectura)
+
+} // namespace tst_facturacion_series_lectura
+
 #include "tst_facturacion_series_lectura.moc"

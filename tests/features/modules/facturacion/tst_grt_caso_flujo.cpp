@@ -4,6 +4,9 @@
 
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_grt_caso_flujo {
 
 namespace {
 
@@ -23,7 +26,11 @@ QJsonObject con(const char *base, const QJsonObject &cambios)
 
 } // namespace
 
+} // namespace tst_grt_caso_flujo
+
 Q_DECLARE_METATYPE(GrtCasoFlujo)
+
+namespace tst_grt_caso_flujo {
 
 class TstGrtCasoFlujo : public QObject
 {
@@ -165,5 +172,8 @@ void TstGrtCasoFlujo::labels()
     QCOMPARE(etiquetaCampoGrt(clave), etiqueta);
 }
 
-QTEST_GUILESS_MAIN(TstGrtCasoFlujo)
+KORVAN_TEST_MAIN(TstGrtCasoFlujo)
+
+} // namespace tst_grt_caso_flujo
+
 #include "tst_grt_caso_flujo.moc"

@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_grt_servicio_mapper {
 
 namespace {
 
@@ -145,5 +148,8 @@ void TstGrtServicioMapper::tripWithoutEvidence()
     QCOMPARE(item.evaluacion.flujo(), GrtCasoFlujo::grtSinGrr);
 }
 
-QTEST_GUILESS_MAIN(TstGrtServicioMapper)
+KORVAN_TEST_MAIN(TstGrtServicioMapper)
+
+} // namespace tst_grt_servicio_mapper
+
 #include "tst_grt_servicio_mapper.moc"

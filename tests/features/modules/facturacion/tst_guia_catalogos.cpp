@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_guia_catalogos {
 
 namespace {
 
@@ -267,5 +270,8 @@ void TstGuiaCatalogos::registeredCarrierGuideIllTyped()
     QCOMPARE(GuiaRegistradaExterna::fromApiRow(obj("{\"id_archivo\":12.9}")).idArchivo, std::optional<qint64>(12));
 }
 
-QTEST_GUILESS_MAIN(TstGuiaCatalogos)
+KORVAN_TEST_MAIN(TstGuiaCatalogos)
+
+} // namespace tst_guia_catalogos
+
 #include "tst_guia_catalogos.moc"

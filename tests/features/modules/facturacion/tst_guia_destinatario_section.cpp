@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace tst_guia_destinatario_section {
+
 using namespace test_support;
 using namespace std::chrono_literals;
 
@@ -219,4 +221,7 @@ void TstGuiaDestinatarioSection::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstGuiaDestinatarioSection)
+
+} // namespace tst_guia_destinatario_section
+
 #include "tst_guia_destinatario_section.moc"

@@ -5,8 +5,11 @@
 
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
+
+namespace tst_guia_emitida_lectura {
 
 namespace {
 
@@ -26,7 +29,11 @@ QString booleano(bool b)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Lector)
+} // namespace tst_guia_emitida_lectura
+
+Q_DECLARE_METATYPE(tst_guia_emitida_lectura::Lector)
+
+namespace tst_guia_emitida_lectura {
 
 class TstGuiaEmitidaLectura : public QObject
 {
@@ -294,5 +301,8 @@ void TstGuiaEmitidaLectura::rowUntouchedAndBadInput()
     QCOMPARE(row, copia);
 }
 
-QTEST_GUILESS_MAIN(TstGuiaEmitidaLectura)
+KORVAN_TEST_MAIN(TstGuiaEmitidaLectura)
+
+} // namespace tst_guia_emitida_lectura
+
 #include "tst_guia_emitida_lectura.moc"

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_guia_estado_aviso_banner {
+
 using namespace test_support;
 
 namespace {
@@ -167,4 +169,7 @@ void TstGuiaEstadoAvisoBanner::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstGuiaEstadoAvisoBanner)
+
+} // namespace tst_guia_estado_aviso_banner
+
 #include "tst_guia_estado_aviso_banner.moc"

@@ -1,6 +1,9 @@
 #include "features/modules/facturacion/domain/guia_lineas_bienes.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_guia_lineas_bienes {
 
 class TstGuiaLineasBienes : public QObject
 {
@@ -97,5 +100,8 @@ void TstGuiaLineasBienes::quantityThroughTheAmountReader()
     QCOMPARE(lineas.validar().value_or(QString()), error);
 }
 
-QTEST_GUILESS_MAIN(TstGuiaLineasBienes)
+KORVAN_TEST_MAIN(TstGuiaLineasBienes)
+
+} // namespace tst_guia_lineas_bienes
+
 #include "tst_guia_lineas_bienes.moc"

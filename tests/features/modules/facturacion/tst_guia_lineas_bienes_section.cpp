@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace tst_guia_lineas_bienes_section {
+
 using namespace test_support;
 
 namespace {
@@ -121,4 +123,7 @@ void TstGuiaLineasBienesSection::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstGuiaLineasBienesSection)
+
+} // namespace tst_guia_lineas_bienes_section
+
 #include "tst_guia_lineas_bienes_section.moc"

@@ -3,6 +3,9 @@
 #include "facturacion_test_support.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_guia_logistica {
 
 namespace {
 
@@ -226,5 +229,8 @@ void TstGuiaLogistica::executingUnitAndClear()
     QCOMPARE(emisores, (QStringList{"01 MTC", "02 OSINERGMIN", "03 SUTRAN", "04 OEFA", "05 OSIPTEL"}));
 }
 
-QTEST_GUILESS_MAIN(TstGuiaLogistica)
+KORVAN_TEST_MAIN(TstGuiaLogistica)
+
+} // namespace tst_guia_logistica
+
 #include "tst_guia_logistica.moc"

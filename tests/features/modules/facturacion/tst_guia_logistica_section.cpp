@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace tst_guia_logistica_section {
+
 using namespace test_support;
 
 namespace {
@@ -209,4 +211,7 @@ void TstGuiaLogisticaSection::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstGuiaLogisticaSection)
+
+} // namespace tst_guia_logistica_section
+
 #include "tst_guia_logistica_section.moc"

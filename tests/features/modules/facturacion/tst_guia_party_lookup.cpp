@@ -8,9 +8,12 @@
 #include <QFuture>
 #include <QPromise>
 #include <QTest>
+#include "test_main.h"
 #include <qcoro/qcorofuture.h>
 
 #include <memory>
+
+namespace tst_guia_party_lookup {
 
 using namespace std::chrono_literals;
 
@@ -380,5 +383,8 @@ void TstGuiaPartyLookup::postFrameQueueOrderRoundsAndClose()
     QCOMPARE(time.timers.armedCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(TstGuiaPartyLookup)
+KORVAN_TEST_MAIN(TstGuiaPartyLookup)
+
+} // namespace tst_guia_party_lookup
+
 #include "tst_guia_party_lookup.moc"

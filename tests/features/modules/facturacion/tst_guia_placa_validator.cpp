@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+namespace tst_guia_placa_validator {
+
 class TstGuiaPlacaValidator : public QObject
 {
     Q_OBJECT
@@ -54,4 +56,7 @@ void TstGuiaPlacaValidator::typingRefusesTheSeventh()
 }
 
 KORVAN_UI_TEST_MAIN(TstGuiaPlacaValidator)
+
+} // namespace tst_guia_placa_validator
+
 #include "tst_guia_placa_validator.moc"

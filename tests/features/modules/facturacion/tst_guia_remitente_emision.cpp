@@ -18,9 +18,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
 #include <memory>
+#include "test_metatypes.h"
+
+namespace tst_guia_remitente_emision {
 
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -29,9 +33,6 @@ namespace {
 
 using guia_test::kRucEmpresa;
 const QString kGuiasPath = QStringLiteral("/api/v1/facturacion/dispatch-guides");
-
-using Preparar = std::function<void(GuiaRemitenteEmitirSheetState &)>;
-
 
 const QByteArray kCabecera =
     "{\"tipo_documento\":\"09\",\"serie\":\"T001\",\"fecha_emision\":\"2026-03-01\",\"fecha_traslado\":\"2026-03-01\",";
@@ -104,9 +105,6 @@ QString textoDe(const std::exception_ptr &e)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Preparar)
-Q_DECLARE_METATYPE(FakeResponse)
-
 class TstGuiaRemitenteEmision : public QObject
 {
     Q_OBJECT
@@ -124,10 +122,10 @@ private slots:
 
 void TstGuiaRemitenteEmision::cuerpos_data()
 {
-    QTest::addColumn<Preparar>("preparar");
+    QTest::addColumn<guia_test::Preparar>("preparar");
     QTest::addColumn<QByteArray>("esperado");
 
-    QTest::newRow("01 privado") << Preparar(guia_test::completarRemitentePrivado)
+    QTest::newRow("01 privado") << guia_test::Preparar(guia_test::completarRemitentePrivado)
                                 << kCabecera
                                        + "\"cod_traslado\":\"01\",\"mod_traslado\":\"02\",\"peso_total\":12.5,"
                                          "\"und_peso_total\":\"KGM\",\"destinatario\":{\"tipo_doc\":\"6\",\"num_doc\":"
@@ -136,7 +134,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
                                        + "\"items\":[{\"descripcion\":\"Cemento\",\"cantidad\":10,\"unidad\":\"NIU\"}],"
                                          "\"enviar_automatico\":true,\"indicadores\":[],"
                                        + kFlotaPropia;
-    QTest::newRow("02 compra") << Preparar([](auto &s) {
+    QTest::newRow("02 compra") << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.motivo = "02";
         s.destinatario().aplicarValores("6", kRucEmpresa, "Transportes Sur SAC", true);
@@ -155,7 +153,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
                 "\"llegada_ruc\":\"20100070970\",\"llegada_cod_local\":\"0000\",\"num_bultos\":3,\"indicadores\":[],"
                 "\"observacion\":\"Frágil\","
               + kFlotaPropia;
-    QTest::newRow("03 con comprador, bultos no enteros fuera") << Preparar([](auto &s) {
+    QTest::newRow("03 con comprador, bultos no enteros fuera") << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.motivo = "03";
         s.compradorActivo = true;
@@ -171,7 +169,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
               + "\"items\":[{\"descripcion\":\"Cemento\",\"cantidad\":1.5,\"unidad\":\"KGM\"}],\"enviar_automatico\":true,"
                 "\"indicadores\":[],"
               + kFlotaPropia;
-    QTest::newRow("04 privado sin flota") << Preparar([](auto &s) {
+    QTest::newRow("04 privado sin flota") << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.motivo = "04";
         s.destinatario().aplicarValores("6", kRucEmpresa, "Transportes Sur SAC", true);
@@ -189,7 +187,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
               + "\"items\":[{\"descripcion\":\"Cemento\",\"cantidad\":10,\"unidad\":\"NIU\"}],\"enviar_automatico\":true,"
                 "\"partida_ruc\":\"20100070970\",\"partida_cod_local\":\"0000\",\"llegada_ruc\":\"20100070970\","
                 "\"llegada_cod_local\":\"0001\",\"indicadores\":[]}";
-    QTest::newRow("público con vehículo y conductor tipeados") << Preparar([](auto &s) {
+    QTest::newRow("público con vehículo y conductor tipeados") << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.logistica.clear();
@@ -213,7 +211,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
                 "\"nro_mtc\":\"MTC-1\"},\"vehiculo\":{\"placa\":\"ABC123\"},\"conductor\":{\"tipo_doc\":\"1\","
                 "\"num_doc\":\"12345678\",\"tipo\":\"Principal\",\"nombres\":\"Juan\",\"apellidos\":\"Pérez\","
                 "\"licencia\":\"Q12345678\"}}";
-    QTest::newRow("M1L con transporte público") << Preparar([](auto &s) {
+    QTest::newRow("M1L con transporte público") << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.transpRuc = "20600000001";
@@ -230,7 +228,7 @@ void TstGuiaRemitenteEmision::cuerpos_data()
 
 void TstGuiaRemitenteEmision::cuerpos()
 {
-    QFETCH(Preparar, preparar);
+    QFETCH(guia_test::Preparar, preparar);
     QFETCH(QByteArray, esperado);
     Emision e;
     e.service.on("GET", kGuiasPath, FakeResponse::json(200, guiasDe({})));
@@ -358,5 +356,8 @@ void TstGuiaRemitenteEmision::correccionTiempoAgotadoSinLectura()
     QCOMPARE(e.requestsTo("PUT", kGuiasPath + "/31"), 1);
 }
 
-QTEST_GUILESS_MAIN(TstGuiaRemitenteEmision)
+KORVAN_TEST_MAIN(TstGuiaRemitenteEmision)
+
+} // namespace tst_guia_remitente_emision
+
 #include "tst_guia_remitente_emision.moc"

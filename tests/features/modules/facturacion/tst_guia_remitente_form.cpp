@@ -14,9 +14,12 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
 #include <memory>
+
+namespace tst_guia_remitente_form {
 
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -25,8 +28,6 @@ namespace {
 
 using guia_test::kRucEmpresa;
 const QString kEmpresa = QStringLiteral("/api/auth/empresa");
-
-using Preparar = std::function<void(GuiaRemitenteEmitirSheetState &)>;
 
 QByteArray jsonDe(const QJsonObject &o)
 {
@@ -37,7 +38,6 @@ QJsonObject sucursal(const char *codigo, const char *direccion, const char *ubig
 {
     return QJsonObject{{"codigo", codigo}, {"direccion", direccion}, {"ubigeo", ubigeo}};
 }
-
 
 void dosSucursales(GuiaRemitenteEmitirSheetState &s, const char *a, const char *b)
 {
@@ -99,8 +99,6 @@ struct Login
 
 } // namespace
 
-Q_DECLARE_METATYPE(Preparar)
-
 class TstGuiaRemitenteForm : public QObject
 {
     Q_OBJECT
@@ -133,88 +131,88 @@ private slots:
 void TstGuiaRemitenteForm::pasos_data()
 {
     QTest::addColumn<int>("paso");
-    QTest::addColumn<Preparar>("preparar");
+    QTest::addColumn<guia_test::Preparar>("preparar");
     QTest::addColumn<QString>("esperado");
 
-    QTest::newRow("completo 0") << 0 << Preparar(guia_test::completarRemitentePrivado) << QString();
-    QTest::newRow("completo 1") << 1 << Preparar(guia_test::completarRemitentePrivado) << QString();
-    QTest::newRow("completo 2") << 2 << Preparar(guia_test::completarRemitentePrivado) << QString();
-    QTest::newRow("sin serie") << 0 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.serie.reset(); })
+    QTest::newRow("completo 0") << 0 << guia_test::Preparar(guia_test::completarRemitentePrivado) << QString();
+    QTest::newRow("completo 1") << 1 << guia_test::Preparar(guia_test::completarRemitentePrivado) << QString();
+    QTest::newRow("completo 2") << 2 << guia_test::Preparar(guia_test::completarRemitentePrivado) << QString();
+    QTest::newRow("sin serie") << 0 << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.serie.reset(); })
                                << "Configura la serie de guía en Empresa › Sucursales fiscales.";
-    QTest::newRow("ruc de 10") << 0 << Preparar([](auto &s) {
+    QTest::newRow("ruc de 10") << 0 << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.destinatario().aplicarValores("6", "2051234567", "X", false);
     }) << "El RUC del destinatario debe tener 11 dígitos.";
-    QTest::newRow("dni sin nombre") << 0 << Preparar([](auto &s) {
+    QTest::newRow("dni sin nombre") << 0 << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.destinatario().aplicarValores("1", "12345678", "", false);
     }) << "Ingresá los nombres y apellidos del destinatario.";
-    QTest::newRow("compra con otro destinatario") << 0 << Preparar([](auto &s) {
+    QTest::newRow("compra con otro destinatario") << 0 << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.motivo = "02";
     }) << "Motivo Compra: el destinatario debe ser tu empresa (RUC 20100070970). SUNAT exige que coincida con el remitente.";
-    QTest::newRow("04 sin ruc de empresa en destinatario") << 0 << Preparar([](auto &s) {
+    QTest::newRow("04 sin ruc de empresa en destinatario") << 0 << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.empresaRuc.clear();
         s.motivo = "04";
     }) << "Motivo 04: configura el RUC de tu empresa en Empresa › Datos fiscales.";
-    QTest::newRow("comprador igual al destinatario") << 0 << Preparar([](auto &s) {
+    QTest::newRow("comprador igual al destinatario") << 0 << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.compradorActivo = true;
         s.comprador().aplicarValores("6", "20512345678", "Otro", false);
     }) << "El comprador y el destinatario deben ser personas distintas.";
-    QTest::newRow("comprador sin nombre") << 0 << Preparar([](auto &s) {
+    QTest::newRow("comprador sin nombre") << 0 << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.compradorActivo = true;
         s.comprador().aplicarValores("6", "20600000001", "", false);
     }) << "Ingresá la razón social del comprador.";
-    QTest::newRow("peso ilegible") << 0 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.peso = "1.234,50"; })
+    QTest::newRow("peso ilegible") << 0 << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.peso = "1.234,50"; })
                                    << "Indica un peso total válido.";
-    QTest::newRow("peso cero") << 0 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.peso = "0"; })
+    QTest::newRow("peso cero") << 0 << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.peso = "0"; })
                                << "Indica un peso total válido.";
-    QTest::newRow("04 sin ruc de empresa") << 1 << Preparar([](auto &s) { comoMotivo04(s); s.empresaRuc.clear(); })
+    QTest::newRow("04 sin ruc de empresa") << 1 << guia_test::Preparar([](auto &s) { comoMotivo04(s); s.empresaRuc.clear(); })
                                            << "Motivo 04 requiere el RUC de tu empresa en Empresa › Datos fiscales.";
-    QTest::newRow("04 con una sucursal") << 1 << Preparar([](auto &s) {
+    QTest::newRow("04 con una sucursal") << 1 << guia_test::Preparar([](auto &s) {
         comoMotivo04(s);
         s.codigosSucursal = {"0000"};
     }) << "Motivo 04 (entre establecimientos) requiere al menos dos sucursales SUNAT registradas en Empresa. SUNAT "
           "rechazará la guía si no hay un segundo local.";
-    QTest::newRow("sin ubigeo de llegada") << 1 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.llegadaUbigeo.reset(); })
+    QTest::newRow("sin ubigeo de llegada") << 1 << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.llegadaUbigeo.reset(); })
                                            << "Completá departamento, provincia y distrito de partida y llegada.";
-    QTest::newRow("sin dirección de llegada") << 1 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.llegadaDireccion = " "; })
+    QTest::newRow("sin dirección de llegada") << 1 << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.llegadaDireccion = " "; })
                                               << "Indica la dirección de llegada.";
-    QTest::newRow("04 código de 6") << 1 << Preparar([](auto &s) { comoMotivo04(s); s.llegadaCodLocal = "000001"; })
+    QTest::newRow("04 código de 6") << 1 << guia_test::Preparar([](auto &s) { comoMotivo04(s); s.llegadaCodLocal = "000001"; })
                                     << "El código de establecimiento admite hasta 5 caracteres.";
-    QTest::newRow("04 mismo local") << 1 << Preparar([](auto &s) { comoMotivo04(s); s.llegadaCodLocal = "0000"; })
+    QTest::newRow("04 mismo local") << 1 << guia_test::Preparar([](auto &s) { comoMotivo04(s); s.llegadaCodLocal = "0000"; })
                                     << "Partida y llegada deben ser establecimientos distintos (códigos locales diferentes).";
-    QTest::newRow("04 local ajeno") << 1 << Preparar([](auto &s) { comoMotivo04(s); s.llegadaCodLocal = "0009"; })
+    QTest::newRow("04 local ajeno") << 1 << guia_test::Preparar([](auto &s) { comoMotivo04(s); s.llegadaCodLocal = "0009"; })
                                     << "El código de local de llegada (0009) no figura en tus sucursales SUNAT (SUNAT puede "
                                        "rechazar con error 3370).";
-    QTest::newRow("04 ruc ajeno") << 1 << Preparar([](auto &s) { comoMotivo04(s); s.llegadaRuc = "20512345678"; })
+    QTest::newRow("04 ruc ajeno") << 1 << guia_test::Preparar([](auto &s) { comoMotivo04(s); s.llegadaRuc = "20512345678"; })
                                   << "Motivo 04: el RUC de partida y llegada debe ser el de tu empresa (20100070970).";
-    QTest::newRow("02 sin local de llegada") << 1 << Preparar([](auto &s) {
+    QTest::newRow("02 sin local de llegada") << 1 << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.motivo = "02";
         s.llegadaRuc = kRucEmpresa;
     }) << "Motivo Compra: seleccioná el establecimiento de llegada (código local SUNAT).";
-    QTest::newRow("privado sin vehículo") << 2 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.logistica.idVehiculo.reset(); })
+    QTest::newRow("privado sin vehículo") << 2 << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.logistica.idVehiculo.reset(); })
                                           << "Seleccioná el vehículo principal.";
-    QTest::newRow("privado sin conductor") << 2 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.logistica.idConductor.reset(); })
+    QTest::newRow("privado sin conductor") << 2 << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.logistica.idConductor.reset(); })
                                            << "Seleccioná el conductor principal.";
-    QTest::newRow("04 privado sin vehículo pasa") << 2 << Preparar([](auto &s) {
+    QTest::newRow("04 privado sin vehículo pasa") << 2 << guia_test::Preparar([](auto &s) {
         comoMotivo04(s);
         s.logistica.clear();
     }) << QString();
-    QTest::newRow("público sin transportista") << 2 << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.modo = "01"; })
+    QTest::newRow("público sin transportista") << 2 << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.modo = "01"; })
                                                << "Completa los datos del transportista.";
-    QTest::newRow("público con placa a medias") << 2 << Preparar([](auto &s) {
+    QTest::newRow("público con placa a medias") << 2 << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.transpRuc = "20600000001";
         s.transpRazon = "Trans SAC";
         s.logisticaManual.nombres = "Juan";
     }) << "Indicá la placa del vehículo del transportista.";
-    QTest::newRow("M1L solo mira los bienes") << 2 << Preparar([](auto &s) {
+    QTest::newRow("M1L solo mira los bienes") << 2 << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.aplicarModoM1L(true);
@@ -222,13 +220,13 @@ void TstGuiaRemitenteForm::pasos_data()
         s.lineas.setDescripcion(1, "Arena");
         s.lineas.setCantidad(1, "0");
     }) << "Revisa la línea 2 de bienes a trasladar.";
-    QTest::newRow("paso 3") << 3 << Preparar([](auto &s) { s.serie.reset(); }) << QString();
+    QTest::newRow("paso 3") << 3 << guia_test::Preparar([](auto &s) { s.serie.reset(); }) << QString();
 }
 
 void TstGuiaRemitenteForm::pasos()
 {
     QFETCH(int, paso);
-    QFETCH(Preparar, preparar);
+    QFETCH(guia_test::Preparar, preparar);
     QFETCH(QString, esperado);
     Login login;
     auto form = login.form();
@@ -238,39 +236,39 @@ void TstGuiaRemitenteForm::pasos()
 
 void TstGuiaRemitenteForm::ordenDelCuerpo_data()
 {
-    QTest::addColumn<Preparar>("preparar");
+    QTest::addColumn<guia_test::Preparar>("preparar");
     QTest::addColumn<QString>("esperado");
 
-    QTest::newRow("serie") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.serie = "T01"; })
+    QTest::newRow("serie") << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.serie = "T01"; })
                            << "Configura la serie de guía de remisión en Empresa › Sucursales fiscales.";
-    QTest::newRow("destinatario antes que ubigeo") << Preparar([](auto &s) {
+    QTest::newRow("destinatario antes que ubigeo") << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.destinatario().aplicarValores("6", "", "", false);
         s.partidaPick.reset();
     }) << "Ingresá el RUC o número de documento del destinatario.";
-    QTest::newRow("sin picks") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.llegadaPick.reset(); })
+    QTest::newRow("sin picks") << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.llegadaPick.reset(); })
                                << "Seleccioná departamento, provincia y distrito de partida y llegada.";
-    QTest::newRow("código sin resolver") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.partidaUbigeo = "1501"; })
+    QTest::newRow("código sin resolver") << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.partidaUbigeo = "1501"; })
                                          << "No se pudo resolver el ubigeo. Volvé a seleccionar la ubicación.";
-    QTest::newRow("direcciones") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.partidaDireccion.clear(); })
+    QTest::newRow("direcciones") << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.partidaDireccion.clear(); })
                                  << "Indica la dirección de partida y llegada.";
-    QTest::newRow("peso antes que líneas") << Preparar([](auto &s) {
+    QTest::newRow("peso antes que líneas") << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.peso.clear();
         s.lineas.setDescripcion(0, "");
     }) << "Indica un peso total válido.";
-    QTest::newRow("línea") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.lineas.setCantidad(0, "abc"); })
+    QTest::newRow("línea") << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.lineas.setCantidad(0, "abc"); })
                            << "Revisa la línea 1 de bienes a trasladar.";
-    QTest::newRow("transportista es la empresa") << Preparar([](auto &s) {
+    QTest::newRow("transportista es la empresa") << guia_test::Preparar([](auto &s) {
         guia_test::completarRemitentePrivado(s);
         s.modo = "01";
         s.transpRuc = kRucEmpresa;
         s.transpRazon = "Yo";
     }) << "El transportista no puede ser la misma empresa emisora (RUC 20100070970). Usa transporte privado si "
           "trasladas con tu propio vehículo, o indica el RUC de la empresa de transporte contratada.";
-    QTest::newRow("privado sin vehículo") << Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.logistica.idVehiculo.reset(); })
+    QTest::newRow("privado sin vehículo") << guia_test::Preparar([](auto &s) { guia_test::completarRemitentePrivado(s); s.logistica.idVehiculo.reset(); })
                                           << "Seleccioná el vehículo principal.";
-    QTest::newRow("04 privado sin flota") << Preparar([](auto &s) {
+    QTest::newRow("04 privado sin flota") << guia_test::Preparar([](auto &s) {
         comoMotivo04(s);
         s.logistica.clear();
     }) << QString();
@@ -278,7 +276,7 @@ void TstGuiaRemitenteForm::ordenDelCuerpo_data()
 
 void TstGuiaRemitenteForm::ordenDelCuerpo()
 {
-    QFETCH(Preparar, preparar);
+    QFETCH(guia_test::Preparar, preparar);
     QFETCH(QString, esperado);
     Login login;
     auto form = login.form();
@@ -321,55 +319,55 @@ void TstGuiaRemitenteForm::indicadores()
 
 void TstGuiaRemitenteForm::presetsDeMotivo_data()
 {
-    QTest::addColumn<Preparar>("preparar");
+    QTest::addColumn<guia_test::Preparar>("preparar");
     QTest::addColumn<QString>("motivo");
     // Expected after the frames: departure and arrival code, RUC, address,
     // consignee number and name, buyer declared.
     QTest::addColumn<QStringList>("esperado");
 
-    const Preparar empresa = [](GuiaRemitenteEmitirSheetState &s) {
+    const guia_test::Preparar empresa = [](GuiaRemitenteEmitirSheetState &s) {
         s.empresaRuc = kRucEmpresa;
         s.empresaNombre = "Transportes Sur SAC";
         s.destinatario().aplicarValores("6", "20512345678", "Cliente SAC", true);
     };
-    QTest::newRow("04 con 0000 y 0001") << Preparar([empresa](auto &s) {
+    QTest::newRow("04 con 0000 y 0001") << guia_test::Preparar([empresa](auto &s) {
         empresa(s);
         dosSucursales(s, "0001", "0000");
     }) << "04"
        << QStringList{"0000", "0001", kRucEmpresa, kRucEmpresa, "Jr. Llegada 200", "Av. Partida 100", kRucEmpresa,
                       "Transportes Sur SAC", "no"};
-    QTest::newRow("04 sin 0000") << Preparar([empresa](auto &s) {
+    QTest::newRow("04 sin 0000") << guia_test::Preparar([empresa](auto &s) {
         empresa(s);
         dosSucursales(s, "0002", "0005");
     }) << "04"
        << QStringList{"0002", "0005", kRucEmpresa, kRucEmpresa, "Av. Partida 100", "Jr. Llegada 200", kRucEmpresa,
                       "Transportes Sur SAC", "no"};
-    QTest::newRow("02 sin sucursales") << Preparar(empresa) << "02"
+    QTest::newRow("02 sin sucursales") << guia_test::Preparar(empresa) << "02"
                                        << QStringList{"", "0000", "", kRucEmpresa, "", "", kRucEmpresa,
                                                       "Transportes Sur SAC", "no"};
-    QTest::newRow("02 con sucursal 0000") << Preparar([empresa](auto &s) {
+    QTest::newRow("02 con sucursal 0000") << guia_test::Preparar([empresa](auto &s) {
         empresa(s);
         dosSucursales(s, "0003", "0000");
     }) << "02"
        << QStringList{"", "0000", "", kRucEmpresa, "", "Jr. Llegada 200", kRucEmpresa, "Transportes Sur SAC", "no"};
-    QTest::newRow("02 a 01 deshace el preset, el nombre escrito queda") << Preparar([empresa](auto &s) {
+    QTest::newRow("02 a 01 deshace el preset, el nombre escrito queda") << guia_test::Preparar([empresa](auto &s) {
         empresa(s);
         s.motivo = "02";
         s.destinatario().aplicarValores("6", kRucEmpresa, "Mi nombre", true);
         s.partidaDireccion = "escrita";
     }) << "01" << QStringList{"", "", "", "", "", "", "", "Mi nombre", "no"};
-    QTest::newRow("04 a 01 con el nombre de la empresa lo vacía") << Preparar([empresa](auto &s) {
+    QTest::newRow("04 a 01 con el nombre de la empresa lo vacía") << guia_test::Preparar([empresa](auto &s) {
         empresa(s);
         s.motivo = "04";
         s.destinatario().aplicarValores("6", kRucEmpresa, "Transportes Sur SAC", true);
     }) << "01" << QStringList{"", "", "", "", "", "", "", "", "no"};
-    QTest::newRow("03 con comprador a 01") << Preparar([empresa](auto &s) {
+    QTest::newRow("03 con comprador a 01") << guia_test::Preparar([empresa](auto &s) {
         empresa(s);
         s.motivo = "03";
         s.compradorActivo = true;
         s.comprador().aplicarValores("6", "20600000001", "Comprador SAC", true);
     }) << "01" << QStringList{"", "", "", "", "", "", "20512345678", "Cliente SAC", "no"};
-    QTest::newRow("01 a 03 guarda el comprador") << Preparar([empresa](auto &s) {
+    QTest::newRow("01 a 03 guarda el comprador") << guia_test::Preparar([empresa](auto &s) {
         empresa(s);
         s.compradorActivo = true;
     }) << "03" << QStringList{"", "", "", "", "", "", "20512345678", "Cliente SAC", "sí"};
@@ -377,7 +375,7 @@ void TstGuiaRemitenteForm::presetsDeMotivo_data()
 
 void TstGuiaRemitenteForm::presetsDeMotivo()
 {
-    QFETCH(Preparar, preparar);
+    QFETCH(guia_test::Preparar, preparar);
     QFETCH(QString, motivo);
     QFETCH(QStringList, esperado);
     Login login;
@@ -800,5 +798,8 @@ void TstGuiaRemitenteForm::recursosDelPasoTransporteUnaVez()
     QCOMPARE(form.descripcionesCarga, (QStringList{"Cemento", "Arena"}));
 }
 
-QTEST_GUILESS_MAIN(TstGuiaRemitenteForm)
+KORVAN_TEST_MAIN(TstGuiaRemitenteForm)
+
+} // namespace tst_guia_remitente_form
+
 #include "tst_guia_remitente_form.moc"

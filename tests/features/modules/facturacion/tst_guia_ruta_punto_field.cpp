@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_guia_ruta_punto_field {
+
 using namespace test_support;
 
 namespace {
@@ -622,4 +624,7 @@ void TstGuiaRutaPuntoField::detraccionFormChoiceAndDisabled()
 }
 
 KORVAN_UI_TEST_MAIN(TstGuiaRutaPuntoField)
+
+} // namespace tst_guia_ruta_punto_field
+
 #include "tst_guia_ruta_punto_field.moc"

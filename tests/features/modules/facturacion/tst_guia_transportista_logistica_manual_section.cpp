@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace tst_guia_transportista_logistica_manual_section {
+
 using namespace std::chrono_literals;
 using test_support::useTheme;
 
@@ -372,4 +374,7 @@ void TstGuiaTransportistaLogisticaManualSection::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstGuiaTransportistaLogisticaManualSection)
+
+} // namespace tst_guia_transportista_logistica_manual_section
+
 #include "tst_guia_transportista_logistica_manual_section.moc"

@@ -3,6 +3,9 @@
 #include "facturacion_test_support.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_guia_transportista_manual {
 
 using facturacion_test::obj;
 
@@ -210,5 +213,8 @@ void TstGuiaTransportistaManual::clearAndSlots()
     QVERIFY(state.vehiculosSecundarios.empty() && state.conductoresSecundarios.empty());
 }
 
-QTEST_GUILESS_MAIN(TstGuiaTransportistaManual)
+KORVAN_TEST_MAIN(TstGuiaTransportistaManual)
+
+} // namespace tst_guia_transportista_manual
+
 #include "tst_guia_transportista_manual.moc"

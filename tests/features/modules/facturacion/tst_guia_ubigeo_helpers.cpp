@@ -6,6 +6,9 @@
 #include "features/modules/facturacion/domain/guia_ubigeo_helpers.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_guia_ubigeo_helpers {
 
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -154,5 +157,8 @@ void TstGuiaUbigeoHelpers::codigoDesdePick()
     QCOMPARE(f.service.requestsTo("GET", QStringLiteral("/api/auth/ubigeos/por-id")).size(), 2);
 }
 
-QTEST_GUILESS_MAIN(TstGuiaUbigeoHelpers)
+KORVAN_TEST_MAIN(TstGuiaUbigeoHelpers)
+
+} // namespace tst_guia_ubigeo_helpers
+
 #include "tst_guia_ubigeo_helpers.moc"

@@ -4,6 +4,9 @@
 #include "facturacion_test_support.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_modelo_facturacion_draft {
 
 namespace {
 
@@ -362,5 +365,8 @@ void TstModeloFacturacionDraft::etiquetas()
     QCOMPARE(ModeloFacturacionDraft::etiquetaTipoComprobanteCodigo(QStringLiteral(" 03")), QStringLiteral("Factura"));
 }
 
-QTEST_GUILESS_MAIN(TstModeloFacturacionDraft)
+KORVAN_TEST_MAIN(TstModeloFacturacionDraft)
+
+} // namespace tst_modelo_facturacion_draft
+
 #include "tst_modelo_facturacion_draft.moc"

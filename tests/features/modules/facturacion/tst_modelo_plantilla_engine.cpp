@@ -3,9 +3,16 @@
 #include "features/modules/facturacion/services/modelo_asistente_local.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_modelo_plantilla_engine {
 
 using Valores = QMap<QString, QString>;
-Q_DECLARE_METATYPE(Valores)
+} // namespace tst_modelo_plantilla_engine
+
+Q_DECLARE_METATYPE(tst_modelo_plantilla_engine::Valores)
+
+namespace tst_modelo_plantilla_engine {
 
 namespace {
 
@@ -177,5 +184,8 @@ void TstModeloPlantillaEngine::asistenteConservaDefaults()
     QVERIFY(d.incluir_documentos_relacionados);
 }
 
-QTEST_GUILESS_MAIN(TstModeloPlantillaEngine)
+KORVAN_TEST_MAIN(TstModeloPlantillaEngine)
+
+} // namespace tst_modelo_plantilla_engine
+
 #include "tst_modelo_plantilla_engine.moc"

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_modelo_plantilla_ui {
+
 using namespace test_support;
 
 namespace {
@@ -409,4 +411,7 @@ void TstModeloPlantillaUi::menuInsertaYCierraFuera()
 }
 
 KORVAN_UI_TEST_MAIN(TstModeloPlantillaUi)
+
+} // namespace tst_modelo_plantilla_ui
+
 #include "tst_modelo_plantilla_ui.moc"

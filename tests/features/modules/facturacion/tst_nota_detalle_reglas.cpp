@@ -1,6 +1,9 @@
 #include "features/modules/facturacion/domain/nota_detalle_reglas.h"
 
 #include <QtTest>
+#include "test_main.h"
+
+namespace tst_nota_detalle_reglas {
 
 namespace {
 
@@ -324,5 +327,8 @@ void TestNotaDetalleReglas::totalesSeparanIgv()
     QCOMPARE(t.total, dec("138"));
 }
 
-QTEST_GUILESS_MAIN(TestNotaDetalleReglas)
+KORVAN_TEST_MAIN(TestNotaDetalleReglas)
+
+} // namespace tst_nota_detalle_reglas
+
 #include "tst_nota_detalle_reglas.moc"

@@ -5,6 +5,9 @@
 #include "manual_timers.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_operaciones_baja_reglas {
 
 namespace {
 
@@ -259,7 +262,11 @@ const QString kObservacion = QStringLiteral("El comprobante fue aceptado con obs
 
 } // namespace
 
+} // namespace tst_operaciones_baja_reglas
+
 Q_DECLARE_METATYPE(QList<SunatDocumento>)
+
+namespace tst_operaciones_baja_reglas {
 
 void TstOperacionesBajaReglas::avisosOperativos_data()
 {
@@ -458,7 +465,11 @@ OperacionBajaDetalleLinea linea(const QString &tipo, const QString &serie, const
 
 } // namespace
 
+} // namespace tst_operaciones_baja_reglas
+
 Q_DECLARE_METATYPE(QList<OperacionBaja>)
+
+namespace tst_operaciones_baja_reglas {
 
 void TstOperacionesBajaReglas::raPendiente_data()
 {
@@ -662,5 +673,8 @@ void TstOperacionesBajaReglas::debeNotificar()
     QCOMPARE(debeNotificarAvisoBajas(aviso), notificar);
 }
 
-QTEST_GUILESS_MAIN(TstOperacionesBajaReglas)
+KORVAN_TEST_MAIN(TstOperacionesBajaReglas)
+
+} // namespace tst_operaciones_baja_reglas
+
 #include "tst_operaciones_baja_reglas.moc"

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWidget>
 
+namespace tst_operaciones_bajas_kit {
+
 namespace {
 
 OperacionesBajaComprobante filaBaja(bool elegible, const QString &estado, const std::optional<QString> &motivo)
@@ -215,4 +217,7 @@ void TestOperacionesBajasKit::tablaAnulacionesSuma1134()
 }
 
 KORVAN_UI_TEST_MAIN(TestOperacionesBajasKit)
+
+} // namespace tst_operaciones_bajas_kit
+
 #include "tst_operaciones_bajas_kit.moc"

@@ -2,6 +2,9 @@
 #include "features/modules/facturacion/models/operaciones_bajas_tab.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_operaciones_bajas_tab {
 
 namespace {
 
@@ -60,8 +63,11 @@ QString fechaDe(const OperacionAnulacionItem &item)
 
 } // namespace
 
+} // namespace tst_operaciones_bajas_tab
+
 Q_DECLARE_METATYPE(OperacionAnulacionItem)
-Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace tst_operaciones_bajas_tab {
 
 class TstOperacionesBajasTab : public QObject
 {
@@ -427,5 +433,8 @@ void TstOperacionesBajasTab::donutsDeDosClaves()
         QCOMPARE(c.menu.at(i).checked, filtro && c.menu.at(i).value.toString() == *filtro);
 }
 
-QTEST_GUILESS_MAIN(TstOperacionesBajasTab)
+KORVAN_TEST_MAIN(TstOperacionesBajasTab)
+
+} // namespace tst_operaciones_bajas_tab
+
 #include "tst_operaciones_bajas_tab.moc"

@@ -43,9 +43,9 @@
 
 #include <memory>
 
-using namespace test_support;
+namespace tst_operaciones_bajas_ui {
 
-Q_DECLARE_METATYPE(FakeResponse)
+using namespace test_support;
 
 namespace {
 
@@ -1139,4 +1139,7 @@ void TstOperacionesBajasUi::snapshotsPestanaYHojas()
 }
 
 KORVAN_UI_TEST_MAIN(TstOperacionesBajasUi)
+
+} // namespace tst_operaciones_bajas_ui
+
 #include "tst_operaciones_bajas_ui.moc"

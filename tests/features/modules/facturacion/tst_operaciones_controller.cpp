@@ -12,9 +12,12 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QUrlQuery>
 
 #include <memory>
+
+namespace tst_operaciones_controller {
 
 using namespace test_support;
 
@@ -289,5 +292,8 @@ void TstOperacionesController::alertBodyAndResend()
     QCOMPARE(f.service.requestsTo("POST", QStringLiteral("/api/v1/facturacion/daily-summaries/15/reenviar")).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstOperacionesController)
+KORVAN_TEST_MAIN(TstOperacionesController)
+
+} // namespace tst_operaciones_controller
+
 #include "tst_operaciones_controller.moc"

@@ -13,9 +13,12 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QUrlQuery>
 
 #include <memory>
+
+namespace tst_operaciones_datos {
 
 using namespace test_support;
 
@@ -472,5 +475,8 @@ void TstOperacionesDatos::waitsEndOnTheManualClock()
     QCOMPARE(f.service.requestsTo("GET", kResumenes + QStringLiteral("/5/estado")).size(), 2);
 }
 
-QTEST_GUILESS_MAIN(TstOperacionesDatos)
+KORVAN_TEST_MAIN(TstOperacionesDatos)
+
+} // namespace tst_operaciones_datos
+
 #include "tst_operaciones_datos.moc"

@@ -4,6 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+#include "test_metatypes.h"
+
+namespace tst_operaciones_kpis {
 
 namespace {
 
@@ -63,8 +67,6 @@ QJsonObject figuras(const OperacionesKpis &k)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TstOperacionesKpis : public QObject
 {
@@ -485,5 +487,8 @@ void TstOperacionesKpis::predicadosSunat()
     QCOMPARE(operacionSunatEnviada(estado), enviada);
 }
 
-QTEST_GUILESS_MAIN(TstOperacionesKpis)
+KORVAN_TEST_MAIN(TstOperacionesKpis)
+
+} // namespace tst_operaciones_kpis
+
 #include "tst_operaciones_kpis.moc"

@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_operaciones_ra_rc {
 
 namespace {
 
@@ -493,5 +496,8 @@ void TstOperacionesRaRc::colaRc()
              QStringLiteral("Los resúmenes agrupan boletas del día para enviarlas a SUNAT en lote."));
 }
 
-QTEST_GUILESS_MAIN(TstOperacionesRaRc)
+KORVAN_TEST_MAIN(TstOperacionesRaRc)
+
+} // namespace tst_operaciones_ra_rc
+
 #include "tst_operaciones_ra_rc.moc"

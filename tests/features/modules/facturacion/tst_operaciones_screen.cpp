@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace tst_operaciones_screen {
+
 using namespace test_support;
 
 namespace {
@@ -207,4 +209,7 @@ void TstOperacionesScreen::compactStripBelow500()
 }
 
 KORVAN_UI_TEST_MAIN(TstOperacionesScreen)
+
+} // namespace tst_operaciones_screen
+
 #include "tst_operaciones_screen.moc"

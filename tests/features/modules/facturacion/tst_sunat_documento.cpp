@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_sunat_documento {
 
 namespace {
 
@@ -51,7 +54,11 @@ SunatDocumento emitido(const char *fecha, const char *serie, const char *correla
 
 } // namespace
 
+} // namespace tst_sunat_documento
+
 Q_DECLARE_METATYPE(SunatDocumento)
+
+namespace tst_sunat_documento {
 
 class TstSunatDocumento : public QObject
 {
@@ -501,5 +508,8 @@ void TstSunatDocumento::enriquecerNombreComercial()
     QCOMPARE(r.at(2), otro);
 }
 
-QTEST_GUILESS_MAIN(TstSunatDocumento)
+KORVAN_TEST_MAIN(TstSunatDocumento)
+
+} // namespace tst_sunat_documento
+
 #include "tst_sunat_documento.moc"

@@ -12,10 +12,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
 #include <QUrlQuery>
+#include "test_metatypes.h"
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<qint64>)
+namespace tst_finanzas_cuentas {
 
 namespace {
 
@@ -381,5 +382,8 @@ void TstFinanzasCuentas::fetchSaldoCierre()
     }
 }
 
-QTEST_GUILESS_MAIN(TstFinanzasCuentas)
+KORVAN_TEST_MAIN(TstFinanzasCuentas)
+
+} // namespace tst_finanzas_cuentas
+
 #include "tst_finanzas_cuentas.moc"

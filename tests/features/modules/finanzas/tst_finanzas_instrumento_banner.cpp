@@ -11,6 +11,8 @@
 
 Q_DECLARE_METATYPE(EmpresaFinanzasAnchor)
 
+namespace tst_finanzas_instrumento_banner {
+
 class TstFinanzasInstrumentoBanner : public QObject
 {
     Q_OBJECT
@@ -61,4 +63,7 @@ void TstFinanzasInstrumentoBanner::opensTheCompanySection()
 }
 
 KORVAN_UI_TEST_MAIN(TstFinanzasInstrumentoBanner)
+
+} // namespace tst_finanzas_instrumento_banner
+
 #include "tst_finanzas_instrumento_banner.moc"

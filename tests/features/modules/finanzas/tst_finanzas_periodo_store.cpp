@@ -5,7 +5,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QSignalSpy>
+
+namespace tst_finanzas_periodo_store {
 
 namespace {
 
@@ -251,5 +254,8 @@ void TestFinanzasPeriodoStore::tesoreriaSyncCounts()
     QCOMPARE(spy.count(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestFinanzasPeriodoStore)
+KORVAN_TEST_MAIN(TestFinanzasPeriodoStore)
+
+} // namespace tst_finanzas_periodo_store
+
 #include "tst_finanzas_periodo_store.moc"

@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 
 #include <memory>
+
+namespace tst_fletes {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -532,5 +535,8 @@ void TstFletes::listTimeout()
     QCOMPARE(f.controller.error(), std::optional<QString>("Exception: La carga de fletes se demoró demasiado (timeout)."));
 }
 
-QTEST_GUILESS_MAIN(TstFletes)
+KORVAN_TEST_MAIN(TstFletes)
+
+} // namespace tst_fletes
+
 #include "tst_fletes.moc"

@@ -40,6 +40,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_fletes_ui {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -799,4 +801,7 @@ void TstFletesUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstFletesUi)
+
+} // namespace tst_fletes_ui
+
 #include "tst_fletes_ui.moc"

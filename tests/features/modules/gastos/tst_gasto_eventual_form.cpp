@@ -7,6 +7,9 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_gasto_eventual_form {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -257,5 +260,8 @@ void TstGastoEventualForm::lostCreateIsCheckedNotResent()
     QCOMPARE(asks.first().query, QStringLiteral("page=1&page_size=100&fecha_desde=2024-05-01&fecha_hasta=2024-05-31"));
 }
 
-QTEST_GUILESS_MAIN(TstGastoEventualForm)
+KORVAN_TEST_MAIN(TstGastoEventualForm)
+
+} // namespace tst_gasto_eventual_form
+
 #include "tst_gasto_eventual_form.moc"

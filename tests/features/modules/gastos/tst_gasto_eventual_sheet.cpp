@@ -23,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+namespace tst_gasto_eventual_sheet {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -485,4 +487,7 @@ void TstGastoEventualSheet::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstGastoEventualSheet)
+
+} // namespace tst_gasto_eventual_sheet
+
 #include "tst_gasto_eventual_sheet.moc"

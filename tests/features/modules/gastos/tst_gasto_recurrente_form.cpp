@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_gasto_recurrente_form {
 
 namespace {
 
@@ -498,5 +501,8 @@ void TstGastoRecurrenteForm::currency()
     QCOMPARE(f.monedaPrefix(), prefijo);
 }
 
-QTEST_GUILESS_MAIN(TstGastoRecurrenteForm)
+KORVAN_TEST_MAIN(TstGastoRecurrenteForm)
+
+} // namespace tst_gasto_recurrente_form
+
 #include "tst_gasto_recurrente_form.moc"

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace tst_gasto_recurrente_sheet {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -384,4 +386,7 @@ void TstGastoRecurrenteSheet::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstGastoRecurrenteSheet)
+
+} // namespace tst_gasto_recurrente_sheet
+
 #include "tst_gasto_recurrente_sheet.moc"

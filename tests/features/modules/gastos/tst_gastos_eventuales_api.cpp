@@ -4,9 +4,12 @@
 #include "task_runner.h"
 
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
 #include <vector>
+
+namespace tst_gastos_eventuales_api {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -294,5 +297,8 @@ void TstGastosEventualesApi::recurringRefusalsNameTheCall()
     QCOMPARE(failure, message);
 }
 
-QTEST_GUILESS_MAIN(TstGastosEventualesApi)
+KORVAN_TEST_MAIN(TstGastosEventualesApi)
+
+} // namespace tst_gastos_eventuales_api
+
 #include "tst_gastos_eventuales_api.moc"

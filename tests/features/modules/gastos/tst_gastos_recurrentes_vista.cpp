@@ -2,6 +2,9 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_gastos_recurrentes_vista {
 
 using namespace gastos_recurrentes_vista;
 
@@ -222,5 +225,8 @@ void TstGastosRecurrentesVista::periodAndScope()
     QCOMPARE(got, ids);
 }
 
-QTEST_GUILESS_MAIN(TstGastosRecurrentesVista)
+KORVAN_TEST_MAIN(TstGastosRecurrentesVista)
+
+} // namespace tst_gastos_recurrentes_vista
+
 #include "tst_gastos_recurrentes_vista.moc"

@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_gastos_rules {
 
 namespace {
 
@@ -344,5 +347,8 @@ void TstGastosRules::monthRangeAndTest()
     QVERIFY(gastos_fechas::fechaGastoEnPeriodo(QStringLiteral("x"), std::nullopt));
 }
 
-QTEST_GUILESS_MAIN(TstGastosRules)
+KORVAN_TEST_MAIN(TstGastosRules)
+
+} // namespace tst_gastos_rules
+
 #include "tst_gastos_rules.moc"

@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+namespace tst_gastos_screen {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -837,4 +839,7 @@ void TstGastosScreen::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstGastosScreen)
+
+} // namespace tst_gastos_screen
+
 #include "tst_gastos_screen.moc"

@@ -8,7 +8,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QUrlQuery>
+
+namespace tst_ingresos_financieros {
 
 using namespace test_support;
 
@@ -165,5 +168,8 @@ void TstIngresosFinancieros::registrarRechazadoNoCambiaNada()
     QVERIFY(!f.controller.error());
 }
 
-QTEST_GUILESS_MAIN(TstIngresosFinancieros)
+KORVAN_TEST_MAIN(TstIngresosFinancieros)
+
+} // namespace tst_ingresos_financieros
+
 #include "tst_ingresos_financieros.moc"

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace tst_ingresos_financieros_ui {
+
 using namespace test_support;
 
 namespace {
@@ -156,4 +158,7 @@ private slots:
 };
 
 KORVAN_UI_TEST_MAIN(TstIngresosFinancierosUi)
+
+} // namespace tst_ingresos_financieros_ui
+
 #include "tst_ingresos_financieros_ui.moc"

@@ -17,7 +17,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QSignalSpy>
+
+namespace tst_navigation {
 
 using namespace test_support;
 
@@ -537,5 +540,8 @@ void TstNavigation::settersWriteOnceAndDeriveTitle()
     QVERIFY(!PreferenceStore::contains("modern_hub_fab_style"));
 }
 
-QTEST_GUILESS_MAIN(TstNavigation)
+KORVAN_TEST_MAIN(TstNavigation)
+
+} // namespace tst_navigation
+
 #include "tst_navigation.moc"

@@ -6,7 +6,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QSignalSpy>
+
+namespace tst_notificaciones_prefs {
 
 using namespace test_support;
 
@@ -112,5 +115,8 @@ void TstNotificacionesPrefs::setterWritesThenNotifies()
             QVERIFY2(!PreferenceStore::contains(other), other);
 }
 
-QTEST_GUILESS_MAIN(TstNotificacionesPrefs)
+KORVAN_TEST_MAIN(TstNotificacionesPrefs)
+
+} // namespace tst_notificaciones_prefs
+
 #include "tst_notificaciones_prefs.moc"

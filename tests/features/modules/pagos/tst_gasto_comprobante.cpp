@@ -3,6 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_gasto_comprobante {
 
 // The two voucher labels of a pending expense, read from the service's JSON.
 class TestGastoComprobante : public QObject
@@ -82,5 +85,8 @@ void TestGastoComprobante::labels()
     QTEST(g.estadoComprobanteTablaResumido(), "tabla");
 }
 
-QTEST_GUILESS_MAIN(TestGastoComprobante)
+KORVAN_TEST_MAIN(TestGastoComprobante)
+
+} // namespace tst_gasto_comprobante
+
 #include "tst_gasto_comprobante.moc"

@@ -3,6 +3,10 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+#include "test_metatypes.h"
+
+namespace tst_pagos {
 
 namespace {
 
@@ -19,9 +23,6 @@ std::optional<qint64> unitsOf(const std::optional<Decimal> &d)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(std::optional<qint64>)
-Q_DECLARE_METATYPE(std::optional<QDate>)
 
 class TstPagos : public QObject
 {
@@ -145,5 +146,8 @@ void TstPagos::grupoSkipsUnreadableExpenses()
     QVERIFY_THROWS_EXCEPTION(DecodeException, PagoConGastosGrupo::fromJson(objectOf("{\"gastos\":[]}")));
 }
 
-QTEST_GUILESS_MAIN(TstPagos)
+KORVAN_TEST_MAIN(TstPagos)
+
+} // namespace tst_pagos
+
 #include "tst_pagos.moc"

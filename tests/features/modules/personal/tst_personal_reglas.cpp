@@ -1,6 +1,9 @@
 #include "features/modules/personal/domain/personal_compensacion_reglas.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_personal_reglas {
 
 class TstPersonalReglas : public QObject
 {
@@ -32,5 +35,8 @@ void TstPersonalReglas::pagoConductor()
     QCOMPARE(esEspecificaPagoConductorCatalogo(value), expected);
 }
 
-QTEST_GUILESS_MAIN(TstPersonalReglas)
+KORVAN_TEST_MAIN(TstPersonalReglas)
+
+} // namespace tst_personal_reglas
+
 #include "tst_personal_reglas.moc"

@@ -9,6 +9,9 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_proveedores {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -432,5 +435,8 @@ void TstProveedores::eachExchangeHasItsOwnDeadline()
     QCOMPARE(errorMessage(failure), QStringLiteral("La carga de proveedores se demoró demasiado (timeout)."));
 }
 
-QTEST_GUILESS_MAIN(TstProveedores)
+KORVAN_TEST_MAIN(TstProveedores)
+
+} // namespace tst_proveedores
+
 #include "tst_proveedores.moc"

@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace tst_proveedores_ui {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -519,4 +521,7 @@ void TstProveedoresUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstProveedoresUi)
+
+} // namespace tst_proveedores_ui
+
 #include "tst_proveedores_ui.moc"

@@ -3,6 +3,9 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_servicio_etapas {
 
 namespace {
 
@@ -197,5 +200,8 @@ void TstServicioEtapas::ticketRegistrado()
     QCOMPARE(servicio(json).ticketRegistrado(), registrado);
 }
 
-QTEST_GUILESS_MAIN(TstServicioEtapas)
+KORVAN_TEST_MAIN(TstServicioEtapas)
+
+} // namespace tst_servicio_etapas
+
 #include "tst_servicio_etapas.moc"

@@ -7,8 +7,11 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 
 #include <functional>
+
+namespace tst_servicio_form {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -502,5 +505,8 @@ void TstServicioForm::guardandoThroughTheOperation()
     QCOMPARE(marks.at(1).at(0).toBool(), false);
 }
 
-QTEST_GUILESS_MAIN(TstServicioForm)
+KORVAN_TEST_MAIN(TstServicioForm)
+
+} // namespace tst_servicio_form
+
 #include "tst_servicio_form.moc"

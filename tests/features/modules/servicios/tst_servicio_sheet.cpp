@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace tst_servicio_sheet {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -845,4 +847,7 @@ void TstServicioSheet::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheet)
+
+} // namespace tst_servicio_sheet
+
 #include "tst_servicio_sheet.moc"

@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace tst_servicio_sheet_adjuntos {
+
 using namespace servicio_sheet_test;
 using namespace servicio_adjuntos;
 
@@ -949,4 +951,7 @@ void TstServicioSheetAdjuntos::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetAdjuntos)
+
+} // namespace tst_servicio_sheet_adjuntos
+
 #include "tst_servicio_sheet_adjuntos.moc"

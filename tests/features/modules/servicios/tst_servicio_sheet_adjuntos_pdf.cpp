@@ -18,10 +18,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "test_metatypes.h"
+
+namespace tst_servicio_sheet_adjuntos_pdf {
 
 using namespace servicio_sheet_test;
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -753,4 +754,7 @@ void TstServicioSheetAdjuntosPdf::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetAdjuntosPdf)
+
+} // namespace tst_servicio_sheet_adjuntos_pdf
+
 #include "tst_servicio_sheet_adjuntos_pdf.moc"

@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+namespace tst_servicio_sheet_autofill {
+
 using namespace servicio_sheet_test;
 using namespace ServicioSheetAutofill;
 
@@ -470,4 +472,7 @@ void TstServicioSheetAutofill::ejecutoraSelection()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetAutofill)
+
+} // namespace tst_servicio_sheet_autofill
+
 #include "tst_servicio_sheet_autofill.moc"

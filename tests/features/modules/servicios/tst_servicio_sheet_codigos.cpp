@@ -5,7 +5,10 @@
 #include "task_runner.h"
 
 #include <QTest>
+#include "test_main.h"
 #include <QUrlQuery>
+
+namespace tst_servicio_sheet_codigos {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -276,5 +279,8 @@ void TstServicioSheetCodigos::modoForUi()
     QCOMPARE(Codigo::normModoForUi(modo), shown);
 }
 
-QTEST_GUILESS_MAIN(TstServicioSheetCodigos)
+KORVAN_TEST_MAIN(TstServicioSheetCodigos)
+
+} // namespace tst_servicio_sheet_codigos
+
 #include "tst_servicio_sheet_codigos.moc"

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace tst_servicio_sheet_confirm_guias {
+
 using namespace test_support;
 using namespace servicio_sheet_test;
 
@@ -393,7 +395,7 @@ void TstServicioSheetConfirmGuias::remitenteReadiness()
     QFETCH(bool, puede);
     GuiasFixture f;
     f.open(std::nullopt);
-    const GuiaExtracted g = manual ? GuiaExtracted() : ::guia(guia);
+    const GuiaExtracted g = manual ? GuiaExtracted() : tst_servicio_sheet_confirm_guias::guia(guia);
     f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1", "guia.pdf", g, manual);
     InlineConfirmPanel *p = f.panel(InlineConfirmMode::remitente, g);
     auto *form = formOf<InlineConfirmPanelRemitenteExt>(p);
@@ -622,7 +624,7 @@ void TstServicioSheetConfirmGuias::transportistaReadiness()
     f.stored(40, servicio);
     f.open(servicioDe(40, servicio));
     f.waitDetail();
-    const GuiaExtracted g = ::guia(guia);
+    const GuiaExtracted g = tst_servicio_sheet_confirm_guias::guia(guia);
     f.sheet->setGuiaPendiente(InlineConfirmMode::transportista, "%PDF-1", "grt.pdf", g, manual);
     InlineConfirmPanel *p = f.panel(InlineConfirmMode::transportista, g);
     auto *form = formOf<InlineConfirmPanelTransportistaExt>(p);
@@ -719,7 +721,7 @@ void TstServicioSheetConfirmGuias::confirmRemitente()
         f.open(std::nullopt);
     }
     f.service.clearRequests();
-    const GuiaExtracted g = manual ? GuiaExtracted() : ::guia(guia);
+    const GuiaExtracted g = manual ? GuiaExtracted() : tst_servicio_sheet_confirm_guias::guia(guia);
     f.sheet->setGuiaPendiente(InlineConfirmMode::remitente, "%PDF-1.4 guia", "guia.pdf", g, manual);
     InlineConfirmPanel *p = f.panel(InlineConfirmMode::remitente, g);
     p->idCliente = 7;
@@ -1006,4 +1008,7 @@ void TstServicioSheetConfirmGuias::pendientesFinDeSesion()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetConfirmGuias)
+
+} // namespace tst_servicio_sheet_confirm_guias
+
 #include "tst_servicio_sheet_confirm_guias.moc"

@@ -21,6 +21,8 @@
 #include <QPdfWriter>
 #include <QPushButton>
 
+namespace tst_servicio_sheet_confirm_ticket {
+
 using namespace servicio_sheet_test;
 
 namespace {
@@ -510,4 +512,7 @@ void TstServicioSheetConfirmTicket::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetConfirmTicket)
+
+} // namespace tst_servicio_sheet_confirm_ticket
+
 #include "tst_servicio_sheet_confirm_ticket.moc"

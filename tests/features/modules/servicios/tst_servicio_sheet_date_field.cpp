@@ -14,10 +14,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "test_metatypes.h"
+
+namespace tst_servicio_sheet_date_field {
 
 using namespace test_support;
-
-Q_DECLARE_METATYPE(std::optional<QDate>)
 
 namespace {
 
@@ -395,4 +396,7 @@ void TstServicioSheetDateField::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetDateField)
+
+} // namespace tst_servicio_sheet_date_field
+
 #include "tst_servicio_sheet_date_field.moc"

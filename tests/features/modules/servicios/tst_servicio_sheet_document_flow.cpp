@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QVariantAnimation>
 
+namespace tst_servicio_sheet_document_flow {
+
 using namespace test_support;
 using namespace servicio_sheet_test;
 
@@ -27,7 +29,6 @@ using namespace servicio_sheet_test;
 // panel with its form, "Continuar" and the service's answer.
 
 namespace {
-
 
 // Client 7 with its one rate 1, unit 5 driven by driver 1 with vehicle 11.
 const QByteArray kBase = "\"id_cliente\":7,\"id_flete\":1,\"id_ejecutora\":5";
@@ -153,7 +154,11 @@ QString etapa(InlineConfirmMode mode)
 
 } // namespace
 
+} // namespace tst_servicio_sheet_document_flow
+
 Q_DECLARE_METATYPE(InlineConfirmMode)
+
+namespace tst_servicio_sheet_document_flow {
 
 class TstServicioSheetDocumentFlow : public QObject
 {
@@ -477,6 +482,8 @@ private slots:
     }
 };
 
-#include "tst_servicio_sheet_document_flow.moc"
-
 KORVAN_UI_TEST_MAIN(TstServicioSheetDocumentFlow)
+
+} // namespace tst_servicio_sheet_document_flow
+
+#include "tst_servicio_sheet_document_flow.moc"

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+namespace tst_servicio_sheet_documentos {
+
 using namespace test_support;
 
 namespace {
@@ -277,4 +279,7 @@ void TstServicioSheetDocumentos::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetDocumentos)
+
+} // namespace tst_servicio_sheet_documentos
+
 #include "tst_servicio_sheet_documentos.moc"

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+namespace tst_servicio_sheet_extraction_summary {
+
 using namespace servicio_sheet_test;
 using namespace ServicioResumenExtraido;
 
@@ -323,4 +325,7 @@ void TstServicioSheetExtractionSummary::inlineSummary()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetExtractionSummary)
+
+} // namespace tst_servicio_sheet_extraction_summary
+
 #include "tst_servicio_sheet_extraction_summary.moc"

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+namespace tst_servicio_sheet_flow_choice {
+
 using namespace servicio_sheet_test;
 
 namespace {
@@ -203,4 +205,7 @@ void TstServicioSheetFlowChoice::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetFlowChoice)
+
+} // namespace tst_servicio_sheet_flow_choice
+
 #include "tst_servicio_sheet_flow_choice.moc"

@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+namespace tst_servicio_sheet_general {
+
 using namespace servicio_sheet_test;
 
 namespace {
@@ -630,4 +632,7 @@ void TstServicioSheetGeneral::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetGeneral)
+
+} // namespace tst_servicio_sheet_general
+
 #include "tst_servicio_sheet_general.moc"

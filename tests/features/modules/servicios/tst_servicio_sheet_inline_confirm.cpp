@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace tst_servicio_sheet_inline_confirm {
+
 using namespace test_support;
 using namespace servicio_sheet_test;
 
@@ -611,6 +613,8 @@ private slots:
     }
 };
 
-#include "tst_servicio_sheet_inline_confirm.moc"
-
 KORVAN_UI_TEST_MAIN(TstServicioSheetInlineConfirm)
+
+} // namespace tst_servicio_sheet_inline_confirm
+
+#include "tst_servicio_sheet_inline_confirm.moc"

@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+namespace tst_servicio_sheet_material_field {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -449,4 +451,7 @@ void TstServicioSheetMaterialField::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetMaterialField)
+
+} // namespace tst_servicio_sheet_material_field
+
 #include "tst_servicio_sheet_material_field.moc"

@@ -3,13 +3,15 @@
 
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
 
 #include <cmath>
 #include <limits>
+#include "test_metatypes.h"
+
+namespace tst_servicio_sheet_peso_trio {
 
 using namespace servicio_peso;
-
-Q_DECLARE_METATYPE(std::optional<double>)
 
 class TstServicioSheetPesoTrio : public QObject
 {
@@ -229,5 +231,8 @@ void TstServicioSheetPesoTrio::trioGuardDuringItsOwnWrite()
     QCOMPARE(notified, 3);
 }
 
-QTEST_GUILESS_MAIN(TstServicioSheetPesoTrio)
+KORVAN_TEST_MAIN(TstServicioSheetPesoTrio)
+
+} // namespace tst_servicio_sheet_peso_trio
+
 #include "tst_servicio_sheet_peso_trio.moc"

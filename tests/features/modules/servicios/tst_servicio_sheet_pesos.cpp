@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QJsonDocument>
 
+namespace tst_servicio_sheet_pesos {
+
 using namespace servicio_sheet_test;
 
 // A ticket's gross and tare weights on every way into the form (the stored
@@ -59,8 +61,12 @@ QJsonObject camposDe(const FakeRequest &r)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Fuente)
-Q_DECLARE_METATYPE(Escritor)
+} // namespace tst_servicio_sheet_pesos
+
+Q_DECLARE_METATYPE(tst_servicio_sheet_pesos::Fuente)
+Q_DECLARE_METATYPE(tst_servicio_sheet_pesos::Escritor)
+
+namespace tst_servicio_sheet_pesos {
 
 class TstServicioSheetPesos : public QObject
 {
@@ -177,6 +183,8 @@ private slots:
     }
 };
 
-#include "tst_servicio_sheet_pesos.moc"
-
 KORVAN_UI_TEST_MAIN(TstServicioSheetPesos)
+
+} // namespace tst_servicio_sheet_pesos
+
+#include "tst_servicio_sheet_pesos.moc"

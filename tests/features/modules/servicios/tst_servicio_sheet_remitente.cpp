@@ -15,10 +15,16 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+namespace tst_servicio_sheet_remitente {
+
 using namespace servicio_sheet_test;
 using Estado = ServicioSheetRemitenteTab::Estado;
 
+} // namespace tst_servicio_sheet_remitente
+
 Q_DECLARE_METATYPE(ServicioSheetRemitenteTab::Estado)
+
+namespace tst_servicio_sheet_remitente {
 
 namespace {
 
@@ -255,7 +261,7 @@ void TstServicioSheetRemitente::resumenCard()
     ServicioSheetRemitenteTab *tab = f.sheet->remitenteTab();
     QCOMPARE(tab->estado(), Estado::resumen);
     QCOMPARE(tab->resumenCard()->title(), QStringLiteral("Resumen de Guía Remitente"));
-    QCOMPARE(::filas(tab->resumenCard()), filas);
+    QCOMPARE(servicio_sheet_test::filas(tab->resumenCard()), filas);
 }
 
 void TstServicioSheetRemitente::resumenReadsWholeActiveLists()
@@ -417,4 +423,7 @@ void TstServicioSheetRemitente::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetRemitente)
+
+} // namespace tst_servicio_sheet_remitente
+
 #include "tst_servicio_sheet_remitente.moc"

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+namespace tst_servicio_sheet_resumen {
+
 using namespace servicio_sheet_test;
 namespace rt = servicio_resumen_tab;
 
@@ -582,4 +584,7 @@ void TstServicioSheetResumen::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetResumen)
+
+} // namespace tst_servicio_sheet_resumen
+
 #include "tst_servicio_sheet_resumen.moc"

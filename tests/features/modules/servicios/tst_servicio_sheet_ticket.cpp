@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace tst_servicio_sheet_ticket {
+
 using namespace servicio_sheet_test;
 
 namespace {
@@ -486,4 +488,7 @@ void TstServicioSheetTicket::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetTicket)
+
+} // namespace tst_servicio_sheet_ticket
+
 #include "tst_servicio_sheet_ticket.moc"

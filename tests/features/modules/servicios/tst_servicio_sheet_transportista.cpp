@@ -15,10 +15,16 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 
+namespace tst_servicio_sheet_transportista {
+
 using namespace servicio_sheet_test;
 using Estado = ServicioSheetTransportistaTab::Estado;
 
+} // namespace tst_servicio_sheet_transportista
+
 Q_DECLARE_METATYPE(ServicioSheetTransportistaTab::Estado)
+
+namespace tst_servicio_sheet_transportista {
 
 class TstServicioSheetTransportista : public QObject
 {
@@ -215,7 +221,7 @@ void TstServicioSheetTransportista::resumenCard()
     QCOMPARE(tab->estado(), Estado::resumen);
     QVERIFY(tab->resumenCard()->isVisibleTo(tab));
     QCOMPARE(tab->resumenCard()->title(), QStringLiteral("Resumen de Guía Transportista"));
-    QCOMPARE(::filas(tab->resumenCard()), filas);
+    QCOMPARE(servicio_sheet_test::filas(tab->resumenCard()), filas);
 }
 
 void TstServicioSheetTransportista::identificacionYMaterial()
@@ -312,4 +318,7 @@ void TstServicioSheetTransportista::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetTransportista)
+
+} // namespace tst_servicio_sheet_transportista
+
 #include "tst_servicio_sheet_transportista.moc"

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace tst_servicio_sheet_validaciones {
+
 using namespace servicio_sheet_test;
 
 namespace {
@@ -308,4 +310,7 @@ void TstServicioSheetValidaciones::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetValidaciones)
+
+} // namespace tst_servicio_sheet_validaciones
+
 #include "tst_servicio_sheet_validaciones.moc"

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QPushButton>
 
+namespace tst_servicio_sheet_virtual {
+
 using namespace servicio_sheet_test;
 
 namespace {
@@ -424,4 +426,7 @@ void TstServicioSheetVirtual::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServicioSheetVirtual)
+
+} // namespace tst_servicio_sheet_virtual
+
 #include "tst_servicio_sheet_virtual.moc"

@@ -19,6 +19,8 @@
 #include <QUrlQuery>
 #include <QVariantAnimation>
 
+namespace tst_servicio_sheet_workflows {
+
 using namespace test_support;
 using namespace servicio_sheet_test;
 
@@ -718,6 +720,8 @@ private slots:
     }
 };
 
-#include "tst_servicio_sheet_workflows.moc"
-
 KORVAN_UI_TEST_MAIN(TstServicioSheetWorkflows)
+
+} // namespace tst_servicio_sheet_workflows
+
+#include "tst_servicio_sheet_workflows.moc"

@@ -4,9 +4,12 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QTimer>
 
 #include <memory>
+
+namespace tst_servicios_api {
 
 using namespace servicios_api_test;
 
@@ -531,5 +534,8 @@ void TstServiciosApi::mediaTypeFromFilename()
     QCOMPARE(ServiciosApi::mediaTypeFromFilename(name).value_or(QByteArray()), type);
 }
 
-QTEST_GUILESS_MAIN(TstServiciosApi)
+KORVAN_TEST_MAIN(TstServiciosApi)
+
+} // namespace tst_servicios_api
+
 #include "tst_servicios_api.moc"

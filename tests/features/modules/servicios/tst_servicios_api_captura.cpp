@@ -2,6 +2,9 @@
 #include "servicios_api_fixture.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_servicios_api_captura {
 
 using namespace servicios_api_test;
 
@@ -167,5 +170,8 @@ void TstServiciosApiCaptura::captureErrors()
         QCOMPARE(e->detalle().toObject().value("detail").toObject().value("code").toString(), QStringLiteral("qr_requerido"));
 }
 
-QTEST_GUILESS_MAIN(TstServiciosApiCaptura)
+KORVAN_TEST_MAIN(TstServiciosApiCaptura)
+
+} // namespace tst_servicios_api_captura
+
 #include "tst_servicios_api_captura.moc"

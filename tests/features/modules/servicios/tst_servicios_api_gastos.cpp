@@ -1,6 +1,9 @@
 #include "servicios_api_fixture.h"
 
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_servicios_api_gastos {
 
 using namespace servicios_api_test;
 
@@ -52,5 +55,8 @@ void TstServiciosApiGastos::endpointPathsQueriesAndBodies()
     checkEndpoint(endpoints()[size_t(index)]);
 }
 
-QTEST_GUILESS_MAIN(TstServiciosApiGastos)
+KORVAN_TEST_MAIN(TstServiciosApiGastos)
+
+} // namespace tst_servicios_api_gastos
+
 #include "tst_servicios_api_gastos.moc"

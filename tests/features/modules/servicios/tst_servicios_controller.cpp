@@ -6,10 +6,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
 #include <QUrlQuery>
 
 #include <memory>
 #include <numeric>
+
+namespace tst_servicios_controller {
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -593,5 +596,8 @@ void TstServiciosController::disposeSilencesRunningLoad()
     QVERIFY(controller.disposed());
 }
 
-QTEST_GUILESS_MAIN(TstServiciosController)
+KORVAN_TEST_MAIN(TstServiciosController)
+
+} // namespace tst_servicios_controller
+
 #include "tst_servicios_controller.moc"

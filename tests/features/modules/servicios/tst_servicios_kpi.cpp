@@ -5,13 +5,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "test_main.h"
 
 #include <cmath>
 
+namespace tst_servicios_kpi {
+
 using namespace servicios_kpi;
+
+} // namespace tst_servicios_kpi
 
 Q_DECLARE_METATYPE(servicios_kpi::Filtros)
 Q_DECLARE_METATYPE(servicios_kpi::Omitir)
+
+namespace tst_servicios_kpi {
 
 namespace {
 
@@ -334,8 +341,8 @@ void TstServiciosKpi::segments()
     else
         got = donutSegmentsConfirmacion(slice, filtro.isValid() ? std::optional(filtro.toBool()) : std::nullopt, kNeutral);
     QCOMPARE(got.has_value(), !pcts.isEmpty());
-    QCOMPARE(::pcts(got), pcts);
-    QCOMPARE(::colours(got), colours);
+    QCOMPARE(tst_servicios_kpi::pcts(got), pcts);
+    QCOMPARE(tst_servicios_kpi::colours(got), colours);
 }
 
 void TstServiciosKpi::menus()
@@ -524,5 +531,8 @@ void TstServiciosKpi::statusTexts()
     QCOMPARE(servicios_formato::total(svc(2)), QStringLiteral("—"));
 }
 
-QTEST_GUILESS_MAIN(TstServiciosKpi)
+KORVAN_TEST_MAIN(TstServiciosKpi)
+
+} // namespace tst_servicios_kpi
+
 #include "tst_servicios_kpi.moc"

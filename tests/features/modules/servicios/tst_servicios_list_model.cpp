@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWidget>
 
+namespace tst_servicios_list_model {
+
 namespace {
 
 // Services with the highest id first, as the controller lists them.
@@ -94,4 +96,7 @@ void TstServiciosListModel::syncedInPlace()
 }
 
 KORVAN_UI_TEST_MAIN(TstServiciosListModel)
+
+} // namespace tst_servicios_list_model
+
 #include "tst_servicios_list_model.moc"

@@ -5,6 +5,9 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "test_main.h"
+
+namespace tst_servicios_records {
 
 namespace {
 
@@ -449,5 +452,8 @@ void TstServiciosRecords::materialOrPesoPreview()
     QCOMPARE(GuiaExtracted::fromJson(objectOf(json)).materialOrPesoPreview(), preview);
 }
 
-QTEST_GUILESS_MAIN(TstServiciosRecords)
+KORVAN_TEST_MAIN(TstServiciosRecords)
+
+} // namespace tst_servicios_records
+
 #include "tst_servicios_records.moc"

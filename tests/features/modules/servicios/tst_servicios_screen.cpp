@@ -38,6 +38,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+namespace tst_servicios_screen {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -596,4 +598,7 @@ void TstServiciosScreen::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstServiciosScreen)
+
+} // namespace tst_servicios_screen
+
 #include "tst_servicios_screen.moc"

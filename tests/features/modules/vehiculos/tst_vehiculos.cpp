@@ -9,12 +9,19 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "test_main.h"
+#include "test_metatypes.h"
+
+namespace tst_vehiculos {
 
 using namespace std::chrono_literals;
 using namespace test_support;
 
+} // namespace tst_vehiculos
+
 Q_DECLARE_METATYPE(VehiculoInput)
-Q_DECLARE_METATYPE(FakeResponse)
+
+namespace tst_vehiculos {
 
 namespace vehiculos_test {
 
@@ -661,5 +668,8 @@ void TstVehiculos::debounce()
     QCOMPARE(lookups(), 2);
 }
 
-QTEST_GUILESS_MAIN(TstVehiculos)
+KORVAN_TEST_MAIN(TstVehiculos)
+
+} // namespace tst_vehiculos
+
 #include "tst_vehiculos.moc"

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace tst_vehiculos_ui {
+
 using namespace std::chrono_literals;
 using namespace test_support;
 using Field = VehiculoSheetForm::Field;
@@ -693,4 +695,7 @@ void TstVehiculosUi::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TstVehiculosUi)
+
+} // namespace tst_vehiculos_ui
+
 #include "tst_vehiculos_ui.moc"

@@ -39,7 +39,9 @@
 #include <functional>
 #include <optional>
 
+namespace tst_facturacion_api {
 class TstFacturacionApi;
+}
 
 // A failed billing call: one Spanish message, chosen by the client's fixed
 // order of the reply's fields. It keeps the reply's status, never its body.
@@ -270,7 +272,7 @@ public:
     QCoro::Task<QJsonObject> crearResumenAnulacionBoletas(QList<ResumenAnulacionBoleta> boletas, QString fechaResumen);
 
 private:
-    friend class TstFacturacionApi;
+    friend class tst_facturacion_api::TstFacturacionApi;
 
     struct Reply
     {

@@ -1,6 +1,7 @@
 #include "features/modules/facturacion/models/candidatos_libro_servicio.h"
 
 #include "core/api/json_readers.h"
+#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
 #include "features/modules/facturacion/models/sunat_documento_lectura.h"
 
 #include <QJsonArray>
@@ -49,6 +50,24 @@ QList<CandidatoLibroSireVenta> CandidatoLibroSireVenta::filtrarVinculables(
     for (const CandidatoLibroSireVenta &c : candidatos) {
         const QString tipo = candidatoTipoPadded(c.tipoComprobante);
         if ((tipo == u"01" || tipo == u"03") && tipo == esperado)
+            out << c;
+    }
+    return out;
+}
+
+QList<CandidatoLibroSireVenta> CandidatoLibroSireVenta::filtrarVinculablesParaCliente(
+    const QList<CandidatoLibroSireVenta> &candidatos, const QString &documentoCliente)
+{
+    QString digitos;
+    for (const QChar c : documentoCliente)
+        if (c.isDigit())
+            digitos += c;
+    if (digitos.size() != 11 || !digitos.startsWith(QLatin1String("10")))
+        return filtrarVinculables(candidatos, ModeloFacturacionDraft::inferirTipoComprobante(documentoCliente));
+    QList<CandidatoLibroSireVenta> out;
+    for (const CandidatoLibroSireVenta &c : candidatos) {
+        const QString tipo = candidatoTipoPadded(c.tipoComprobante);
+        if (tipo == u"01" || tipo == u"03")
             out << c;
     }
     return out;

@@ -31,6 +31,12 @@ struct CandidatoLibroSireVenta
     // other type are never offered.
     static QList<CandidatoLibroSireVenta> filtrarVinculables(const QList<CandidatoLibroSireVenta> &candidatos,
                                                              const QString &tipoEsperado);
+    // The candidates a client may be linked to: a person with a RUC ("10",
+    // 11 digits) is invoiced with either a factura or a boleta, so both types
+    // are offered; any other client gets filtrarVinculables with the type its
+    // document implies.
+    static QList<CandidatoLibroSireVenta> filtrarVinculablesParaCliente(
+        const QList<CandidatoLibroSireVenta> &candidatos, const QString &documentoCliente);
 
     friend bool operator==(const CandidatoLibroSireVenta &, const CandidatoLibroSireVenta &) = default;
 };

@@ -3,6 +3,7 @@
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
+#include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
@@ -46,6 +47,7 @@ FacturacionSheetScopeBag captureFacturacionSheetScope(ModulesProviders &p, Shell
         .vehiculosController = p.get<VehiculosController>(),
         .conductoresController = p.get<ConductoresController>(),
         .conductoresRepository = p.get<ConductoresRepository>(),
+        .comprobantesApi = p.get<ComprobantesApi>(),
         .providers = &p,
     };
 }

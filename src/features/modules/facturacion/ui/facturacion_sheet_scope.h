@@ -3,6 +3,7 @@
 #include <QPointer>
 
 class ClientesController;
+class ComprobantesApi;
 class ClientesRepository;
 class ConductoresController;
 class ConductoresRepository;
@@ -49,6 +50,7 @@ struct FacturacionSheetScopeBag
     VehiculosController &vehiculosController;
     ConductoresController &conductoresController;
     ConductoresRepository &conductoresRepository;
+    ComprobantesApi &comprobantesApi;
     // The providers the references above live in; gone at logout.
     QPointer<ModulesProviders> providers;
 };

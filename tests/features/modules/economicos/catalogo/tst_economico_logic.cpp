@@ -4,8 +4,11 @@
 #include <QMap>
 #include <QSet>
 #include <QTest>
+#include "test_main.h"
 
 #include <optional>
+
+namespace tst_economico_logic {
 
 namespace {
 
@@ -548,5 +551,8 @@ void TestEconomicoLogic::mergeUniqueSorted()
     QCOMPARE(EconomicoLogic::mergeUniqueSorted(first, second), expected);
 }
 
-QTEST_GUILESS_MAIN(TestEconomicoLogic)
+KORVAN_TEST_MAIN(TestEconomicoLogic)
+
+} // namespace tst_economico_logic
+
 #include "tst_economico_logic.moc"

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+namespace tst_overlay_autocomplete {
+
 namespace {
 
 void useTheme(bool dark)
@@ -504,4 +506,7 @@ void TestOverlayAutocomplete::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TestOverlayAutocomplete)
+
+} // namespace tst_overlay_autocomplete
+
 #include "tst_overlay_autocomplete.moc"

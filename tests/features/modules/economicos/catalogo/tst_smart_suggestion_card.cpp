@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 
+namespace tst_smart_suggestion_card {
+
 namespace {
 
 void useTheme(bool dark)
@@ -303,4 +305,7 @@ void TestSmartSuggestionCard::snapshots()
 }
 
 KORVAN_UI_TEST_MAIN(TestSmartSuggestionCard)
+
+} // namespace tst_smart_suggestion_card
+
 #include "tst_smart_suggestion_card.moc"

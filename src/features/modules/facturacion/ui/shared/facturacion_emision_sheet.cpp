@@ -7,6 +7,7 @@
 #include "widgets/module_sheet_buttons.h"
 #include "widgets/sheet_step_footer.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -120,6 +121,16 @@ void FacturacionEmisionSheetShell::addHeaderExtra(QWidget *extra)
     m_headerBlock->addWidget(extra);
 }
 
+void FacturacionEmisionSheetShell::setTitleTrailing(QWidget *trailing)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    m_headerBlock->removeWidget(m_title);
+    row->addWidget(m_title, 1);
+    row->addWidget(trailing, 0, Qt::AlignVCenter);
+    m_headerBlock->insertLayout(0, row);
+}
+
 void FacturacionEmisionSheetShell::setLoading(bool loading)
 {
     m_loading = loading;
@@ -129,11 +140,19 @@ void FacturacionEmisionSheetShell::setLoading(bool loading)
 void FacturacionEmisionSheetShell::setBusy(bool busy, const QString &text)
 {
     m_busyText->setText(text.trimmed().isEmpty() ? QStringLiteral("Procesando…") : text);
-    const bool changed = busy != m_busy;
+    const bool before = m_busy || m_held;
     m_busy = busy;
     refresh();
-    if (changed)
-        emit busyChanged(busy);
+    if (before != (m_busy || m_held))
+        emit busyChanged(m_busy || m_held);
+}
+
+void FacturacionEmisionSheetShell::setDismissHeld(bool held)
+{
+    const bool before = m_busy || m_held;
+    m_held = held;
+    if (before != (m_busy || m_held))
+        emit busyChanged(m_busy || m_held);
 }
 
 void FacturacionEmisionSheetShell::refresh()

@@ -48,12 +48,18 @@ public:
     void setBody(QWidget *body);
     void setBottomBar(QWidget *bar);
     void addHeaderExtra(QWidget *extra);
+    // A view at the end of the title's row (a close button, say); owned.
+    void setTitleTrailing(QWidget *trailing);
 
     void setLoading(bool loading);
     bool loading() const { return m_loading; }
     // An empty text shows "Procesando…".
     void setBusy(bool busy, const QString &text = QString());
     bool busy() const { return m_busy; }
+    // Keeps the sheet from being dismissed without covering it: work that
+    // shows its own progress (an upload in its tile) while the rest stays usable.
+    void setDismissHeld(bool held);
+    bool dismissHeld() const { return m_held; }
 
     QLabel *titleView() const { return m_title; }
     QScrollArea *scrollArea() const { return m_scroll; }
@@ -79,6 +85,7 @@ private:
     QLabel *m_busyText;
     bool m_loading = false;
     bool m_busy = false;
+    bool m_held = false;
 };
 
 // Opens an issuing sheet: a bottom sheet on every width, not dismissed while
