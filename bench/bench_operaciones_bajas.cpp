@@ -1,14 +1,19 @@
 // The voids tab's candidates list over 10,000 vouchers of a month against
-// 1,000 RA lines: the once-per-load index of the lines, and the list's
-// rebuild (every row's can-continue test through the index, the rows synced
-// in place, the state chosen), against the same test scanning the lines.
+// 1,000 RA lines: the once-per-load index of the lines; the model's build
+// alone (every row's can-continue test through the index, the rows synced in
+// place); the shown table's first layout and paint apart from its later
+// ones; the same test scanning the lines; and a keystroke of the tab's
+// search (the rows' folded texts scanned, the eligibility filter, the KPI
+// figures) over the 10,000 rows.
 #include "features/modules/facturacion/domain/operaciones_baja_reglas.h"
+#include "features/modules/facturacion/domain/operaciones_bajas_kpi.h"
 #include "features/modules/facturacion/models/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_list_models.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_sections.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTextStream>
 
 #include <algorithm>
@@ -101,20 +106,49 @@ int main(int argc, char **argv)
 
     OperacionesBajaRaIndice indice;
     const Cifra cIndice = medir([&](int) { indice = OperacionesBajaRaIndice(comunicaciones); });
-
-    OperacionesBajasComprobantesSection section({
-        .puedeContinuar = [&indice](const OperacionesBajaComprobante &f) {
-            return OperacionesBajaReglas::puedeContinuarAnulacion(f, indice);
-        },
-    });
-    section.resize(1300, 800);
-    section.show();
-    QCoreApplication::processEvents();
+    const auto predicado = [&indice](const OperacionesBajaComprobante &f) {
+        return OperacionesBajaReglas::puedeContinuarAnulacion(f, indice);
+    };
 
     // Each rebuild hands over a list that differs from the last (a reload
     // whose rows changed), alternating with the full list.
     QList<OperacionesBajaComprobante> sinUna = filas;
     sinUna.removeAt(kComprobantes / 2);
+
+    // The model alone, before any view exists: its first fill and its rebuilds.
+    OperacionesBajasComprobantesModel soloModelo(nullptr);
+    const Cifra cModelo = medir([&](int i) { soloModelo.setFilas(i % 2 ? sinUna : filas, predicado); });
+    // A second fresh model's first fill, the process now warm: a cost that
+    // stays here belongs to filling an empty model, one that goes was the
+    // process's first touch (allocator growth, first use of shared tables).
+    double segundoModelo = 0;
+    {
+        OperacionesBajasComprobantesModel otro(nullptr);
+        QElapsedTimer t2;
+        t2.start();
+        otro.setFilas(filas, predicado);
+        segundoModelo = t2.nsecsElapsed() / 1e6;
+    }
+
+    OperacionesBajasComprobantesSection section({.puedeContinuar = predicado});
+    section.resize(1300, 800);
+    section.show();
+    QCoreApplication::processEvents();
+    const auto pintar = [&section] {
+        QCoreApplication::processEvents();
+        section.table()->viewport()->repaint();
+    };
+
+    // The shown table's first fill, then its first layout and paint: the
+    // view's one-time costs (fonts, icons, style) fall here.
+    QElapsedTimer t;
+    t.start();
+    section.setDatos({.filas = filas});
+    const double primerLlenado = t.nsecsElapsed() / 1e6;
+    t.restart();
+    pintar();
+    const double primeraPintura = t.nsecsElapsed() / 1e6;
+    // The warm view: the rebuild, and the rebuild with its layout and paint.
     int continuables = 0;
     const Cifra cLista = medir([&](int i) {
         section.setDatos({.filas = i % 2 ? sinUna : filas});
@@ -122,13 +156,10 @@ int main(int argc, char **argv)
         for (int r = 0; r < section.listModel()->rowCount(); ++r)
             continuables += section.listModel()->puedeContinuar(r) ? 1 : 0;
     });
-
-    // The model alone, without a view following it.
-    OperacionesBajasComprobantesModel soloModelo(&section);
-    const auto predicado = [&indice](const OperacionesBajaComprobante &f) {
-        return OperacionesBajaReglas::puedeContinuarAnulacion(f, indice);
-    };
-    const Cifra cModelo = medir([&](int i) { soloModelo.setFilas(i % 2 ? sinUna : filas, predicado); });
+    const Cifra cListaPintada = medir([&](int i) {
+        section.setDatos({.filas = i % 2 ? filas : sinUna});
+        pintar();
+    });
 
     // The same test over the plain list of communications, as it would scan them.
     int porBarrido = 0;
@@ -138,22 +169,61 @@ int main(int argc, char **argv)
             porBarrido += OperacionesBajaReglas::puedeContinuarAnulacion(f, comunicaciones) ? 1 : 0;
     });
 
+    // The tab's search: folded once per load, then each keystroke scans.
+    OperacionesBajasBusquedaComprobantes busqueda;
+    const Cifra cCarga = medir([&](int i) { busqueda.cargar(i % 2 ? sinUna : filas); });
+    busqueda.cargar(filas);
+    const QStringList teclas{QStringLiteral("c"), QStringLiteral("cl"), QStringLiteral("cli"), QStringLiteral("clie"),
+                             QStringLiteral("cliente 9"), QStringLiteral("cliente 99"), QStringLiteral("f00"),
+                             QStringLiteral("f002"), QStringLiteral("acep"), QStringLiteral("")};
+    int visibles = 0;
+    const Cifra cTecla = medir([&](int i) {
+        const OperacionesBajasBusquedaComprobantes::Resultado r =
+            busqueda.filtrar(teclas.at(i % teclas.size()), QStringLiteral("elegible"));
+        const facets::FacetCard card =
+            bajasElegibilidadKpiCard(r.elegibles, r.metricas.total, std::nullopt, 0xFF777777, 0xFF999999);
+        visibles = int(r.visibles.size()) + int(card.n) * 0;
+    });
+    // The same keystroke with the shown table following it.
+    const Cifra cTeclaLista = medir([&](int i) {
+        const OperacionesBajasBusquedaComprobantes::Resultado r =
+            busqueda.filtrar(teclas.at(i % teclas.size()), std::nullopt);
+        section.setDatos({.filas = r.visibles});
+    });
+
     out << "vouchers " << kComprobantes << ", RA lines " << kLineas << ", continuable rows " << continuables
         << " (scan agrees: " << (porBarrido == continuables ? "yes" : "NO") << ")\n";
     out << QStringLiteral("index of the RA lines (once per load): median %1 ms, worst %2 ms\n")
                .arg(cIndice.mediana, 0, 'f', 2)
                .arg(cIndice.peor, 0, 'f', 2);
-    out << QStringLiteral("candidates list, first fill of the empty list: %1 ms\n").arg(cLista.primera, 0, 'f', 2);
-    out << QStringLiteral("candidates list rebuild (budget 16 ms): median %1 ms, worst %2 ms\n")
-               .arg(cLista.mediana, 0, 'f', 2)
-               .arg(cLista.peor, 0, 'f', 2);
-    out << QStringLiteral("the model alone: first fill %1 ms, rebuild median %2 ms, worst %3 ms\n")
+    out << QStringLiteral("model alone, no view (budget 16 ms): first fill %1 ms, rebuild median %2 ms, worst %3 ms\n")
                .arg(cModelo.primera, 0, 'f', 2)
                .arg(cModelo.mediana, 0, 'f', 2)
                .arg(cModelo.peor, 0, 'f', 2);
-    out << QStringLiteral("same test scanning the lines: median %1 ms, worst %2 ms (%3x the indexed rebuild)\n")
+    out << QStringLiteral("second fresh model, process warm: first fill %1 ms\n").arg(segundoModelo, 0, 'f', 2);
+    out << QStringLiteral("shown table, first fill %1 ms, its first layout and paint %2 ms\n")
+               .arg(primerLlenado, 0, 'f', 2)
+               .arg(primeraPintura, 0, 'f', 2);
+    out << QStringLiteral("warm table rebuild (budget 16 ms): median %1 ms, worst %2 ms\n")
+               .arg(cLista.mediana, 0, 'f', 2)
+               .arg(cLista.peor, 0, 'f', 2);
+    out << QStringLiteral("warm table rebuild with layout and paint: median %1 ms, worst %2 ms\n")
+               .arg(cListaPintada.mediana, 0, 'f', 2)
+               .arg(cListaPintada.peor, 0, 'f', 2);
+    out << QStringLiteral("same test scanning the lines: median %1 ms, worst %2 ms (%3x the model's rebuild)\n")
                .arg(cBarrido.mediana, 0, 'f', 2)
                .arg(cBarrido.peor, 0, 'f', 2)
-               .arg(cBarrido.mediana / std::max(cLista.mediana, 0.001), 0, 'f', 1);
+               .arg(cBarrido.mediana / std::max(cModelo.mediana, 0.001), 0, 'f', 1);
+    out << QStringLiteral("search texts folded (once per load): median %1 ms, worst %2 ms\n")
+               .arg(cCarga.mediana, 0, 'f', 2)
+               .arg(cCarga.peor, 0, 'f', 2);
+    out << QStringLiteral("keystroke: search, eligibility filter, KPI figures (budget 16 ms): median %1 ms, worst %2 ms"
+                          " (last %3 rows)\n")
+               .arg(cTecla.mediana, 0, 'f', 2)
+               .arg(cTecla.peor, 0, 'f', 2)
+               .arg(visibles);
+    out << QStringLiteral("keystroke with the table's sync: median %1 ms, worst %2 ms\n")
+               .arg(cTeclaLista.mediana, 0, 'f', 2)
+               .arg(cTeclaLista.peor, 0, 'f', 2);
     return 0;
 }

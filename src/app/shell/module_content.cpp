@@ -13,6 +13,7 @@
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
@@ -113,7 +114,8 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          }},
         {QStringLiteral("fact_operaciones"),
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
-             return new OperacionesScreen(p.get<OperacionesController>());
+             registrarOperacionesBajasTab();
+             return new OperacionesScreen(p.get<OperacionesController>(), &p.get<EmpresaRepository>());
          }},
     };
     return screens;

@@ -106,10 +106,13 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     if (multipart) {
         reply.reset(nam.sendCustomRequest(req, request.method, multipart.get()));
         multipart.release()->setParent(reply.get());
-    } else if (request.body && request.sendOnce) {
+    } else if (request.sendOnce) {
         // Unbuffered and not rewindable: a resend fails with ContentReSendError.
-        auto *device = new OneShotBody(*request.body);
-        req.setHeader(QNetworkRequest::ContentLengthHeader, request.body->size());
+        // Without a body too: Qt sends a bodiless request again by itself
+        // when the connection closes before the answer.
+        const QByteArray body = request.body.value_or(QByteArray());
+        auto *device = new OneShotBody(body);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
         req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         reply.reset(nam.sendCustomRequest(req, request.method, device));
         device->setParent(reply.get());

@@ -1,17 +1,27 @@
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
 #include "core/time/clock.h"
+#include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_bajas_dar_baja_sheet.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_bajas_detalle_sheets.h"
+#include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
+#include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_list_models.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_sections.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_comunicacion_detalle_ui.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_tabla_kit.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "fake_service.h"
+#include "manual_timers.h"
+#include "register_test_support.h"
+#include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -20,6 +30,8 @@
 #include "widgets/module_list_card.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
@@ -183,6 +195,22 @@ private slots:
     void detalleShellAlturas();
     void detalleKit();
     void snapshots();
+    void tabBusquedaYFiltros_data();
+    void tabBusquedaYFiltros();
+    void tabVistasYErrores();
+    void tabToques();
+    void tabPeriodo();
+    void darBajaResultado_data();
+    void darBajaResultado();
+    void darBajaValidacionYDobleEnvio();
+    void darBajaRespuestaPerdida_data();
+    void darBajaRespuestaPerdida();
+    void darBajaRechazoEn2xx_data();
+    void darBajaRechazoEn2xx();
+    void detalleUnaAccion_data();
+    void detalleUnaAccion();
+    void detalleEnvioIncierto();
+    void snapshotsPestanaYHojas();
 };
 
 void TstOperacionesBajasUi::comunicacionesPorAncho_data()
@@ -567,6 +595,545 @@ void TstOperacionesBajasUi::snapshots()
         Fixture::mostrar(shell, 460);
         saveSnapshot(shell, QStringLiteral("operaciones_comunicacion_detalle_%1").arg(tema));
         delete shell;
+    }
+    useTheme(false);
+}
+
+namespace {
+
+// The tab over the fixture's controller, with its sheets answered by the test.
+struct TabFixture : Fixture
+{
+    std::unique_ptr<OperacionesBajasTab> tab;
+    QStringList abiertosTab;
+    std::optional<OperacionesDarBajaResultado> respuestaSheet;
+
+    void crear(int width = 1300)
+    {
+        tab = std::make_unique<OperacionesBajasTab>(controller, nullptr);
+        OperacionesBajasTabAperturas a;
+        a.darDeBaja = [this](QWidget *, OperacionesBajaComprobante fila) {
+            abiertosTab << QStringLiteral("baja ") + fila.documento.numeroCompleto;
+            return responder(respuestaSheet);
+        };
+        a.detalleRa = [this](QWidget *, OperacionBaja b) {
+            abiertosTab << QStringLiteral("ra ") + QString::number(b.id.value_or(0));
+            return nada();
+        };
+        a.detalleRc = [this](QWidget *, OperacionResumen r) {
+            abiertosTab << QStringLiteral("rc ") + QString::number(r.id.value_or(0));
+            return nada();
+        };
+        a.periodo = [](QWidget *, const MesesSeleccion &, std::function<void(const MesesSeleccion &)>) {};
+        tab->setAperturasForTests(std::move(a));
+        mostrar(tab.get(), width);
+    }
+    static QCoro::Task<std::optional<OperacionesDarBajaResultado>> responder(std::optional<OperacionesDarBajaResultado> r)
+    {
+        co_return r;
+    }
+    static QCoro::Task<void> nada() { co_return; }
+
+    QStringList visibles() const
+    {
+        QStringList out;
+        if (tab->vista() == OperacionesBajasTab::comunicaciones)
+            for (const OperacionAnulacionItem &i : tab->comunicacionesVisibles())
+                out << i.tituloListado();
+        else
+            for (const OperacionesBajaComprobante &c : tab->comprobantesVisibles())
+                out << c.documento.numeroCompleto;
+        out.sort();
+        return out;
+    }
+    const OperacionesBajaComprobante &fila(const QString &numero) const
+    {
+        for (const OperacionesBajaComprobante &c : controller.comprobantesBajas())
+            if (c.documento.numeroCompleto == numero)
+                return c;
+        qFatal("sin fila");
+    }
+};
+
+} // namespace
+
+void TstOperacionesBajasUi::tabBusquedaYFiltros_data()
+{
+    QTest::addColumn<int>("vista");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("filtro");
+    QTest::addColumn<QStringList>("visibles");
+
+    const QString f30 = QStringLiteral("F001-30"), f45 = QStringLiteral("F001-45"), f50 = QStringLiteral("F001-50"),
+                  b7 = QStringLiteral("B001-7"), ra = QStringLiteral("RA-20250311-1"), rc = QStringLiteral("RC-20250309-2");
+    QTest::newRow("every voucher") << 0 << "" << "" << QStringList{b7, f30, f45, f50};
+    QTest::newRow("a client's name") << 0 << "molinos" << "" << QStringList{f45};
+    QTest::newRow("any case, blanks around") << 0 << "  AGRO norte " << "" << QStringList{f50};
+    QTest::newRow("a commercial name") << 0 << "cargasur" << "" << QStringList{f30};
+    QTest::newRow("eligible") << 0 << "" << "elegible" << QStringList{b7, f45};
+    QTest::newRow("not eligible among a search") << 0 << "f001" << "no_elegible" << QStringList{f30, f50};
+    QTest::newRow("every communication") << 1 << "" << "" << QStringList{ra, rc};
+    QTest::newRow("rc finds the summary only") << 1 << "rc" << "" << QStringList{rc};
+    QTest::newRow("by date") << 1 << "2025-03-11" << "" << QStringList{ra};
+    QTest::newRow("accepted") << 1 << "" << "estado:aceptado" << QStringList{rc};
+    QTest::newRow("pending RA") << 1 << "" << "tipo:ra" << QStringList{ra};
+    QTest::newRow("search and kind") << 1 << "pendiente" << "tipo:rc" << QStringList{};
+}
+
+void TstOperacionesBajasUi::tabBusquedaYFiltros()
+{
+    QFETCH(int, vista);
+    QFETCH(QString, consulta);
+    QFETCH(QString, filtro);
+    QFETCH(QStringList, visibles);
+    TabFixture f;
+    f.cargar();
+    f.crear();
+    f.tab->cambiarVista(vista);
+    f.tab->buscador()->setText(consulta);
+    if (filtro.startsWith(u"estado:"))
+        f.tab->setFiltroEstado(filtro.mid(7));
+    else if (filtro.startsWith(u"tipo:"))
+        f.tab->setFiltroTipo(filtro.mid(5));
+    else if (!filtro.isEmpty())
+        f.tab->setFiltroElegibilidad(filtro);
+    QCOMPARE(f.visibles(), visibles);
+    // The section shows what the tab keeps, and knows a filter narrows it.
+    if (vista == 0) {
+        QCOMPARE(f.tab->seccionComprobantes()->listModel()->rowCount(), visibles.size());
+    } else {
+        QCOMPARE(f.tab->seccionComunicaciones()->listModel()->rowCount(), visibles.size());
+    }
+    QVERIFY(f.tab->kpiToolbar());
+    QCOMPARE(f.tab->kpiToolbar()->filtrosActivos(), filtro.size() > 0);
+}
+
+void TstOperacionesBajasUi::tabVistasYErrores()
+{
+    TabFixture f;
+    // The first load fails: the error panel under the bar, no strip.
+    f.service.on("GET", kBajas, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
+    f.crear();
+    f.cargar();
+    QVERIFY(f.tab->panelError());
+    QCOMPARE(f.tab->panelError()->tituloMostrado(), QStringLiteral("No se pudieron cargar las bajas"));
+    QVERIFY(!f.tab->kpiToolbar() || !f.tab->kpiToolbar()->isVisible());
+    QVERIFY(f.tab->barra()->isVisible());
+    // Its retry reloads with force; the lists come.
+    f.service.on("GET", kBajas, FakeResponse::json(200, kBajasMes));
+    f.tab->panelError()->reintentar()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller.bajasLoaded() && !f.controller.loadingComprobantesBajas(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.tab->panelError(), 10000);
+    QVERIFY(f.tab->kpiToolbar()->isVisible());
+
+    // A view change clears the filters and keeps the search.
+    f.tab->setFiltroElegibilidad(QStringLiteral("elegible"));
+    f.tab->buscador()->setText(QStringLiteral("f001"));
+    f.tab->cambiarVista(OperacionesBajasTab::comunicaciones);
+    QVERIFY(!f.tab->filtroElegibilidad());
+    QCOMPARE(f.tab->buscador()->text(), QStringLiteral("f001"));
+    QCOMPARE(f.tab->buscador()->placeholderText().isEmpty(), false);
+    f.tab->setFiltroTipo(QStringLiteral("rc"));
+    f.tab->setFiltroEstado(QStringLiteral("aceptado"));
+    // Clearing from the strip clears only the view's own filters.
+    f.tab->limpiarFiltrosKpi();
+    QVERIFY(!f.tab->filtroTipo() && !f.tab->filtroEstado());
+    f.tab->cambiarVista(OperacionesBajasTab::comprobantes);
+    f.tab->setFiltroElegibilidad(QStringLiteral("no_elegible"));
+    f.tab->limpiarFiltrosKpi();
+    QVERIFY(!f.tab->filtroElegibilidad());
+
+    // A failed silent reload leaves the lists as they were.
+    const int antes = int(f.tab->comprobantesVisibles().size());
+    f.service.on("GET", kBajas, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
+    runTask(f.controller.refreshBajas(true, true));
+    QVERIFY(!f.tab->panelError());
+    QCOMPARE(int(f.tab->comprobantesVisibles().size()), antes);
+}
+
+void TstOperacionesBajasUi::tabToques()
+{
+    TabFixture f;
+    f.cargar();
+    f.crear();
+    // Not eligible, in progress, with its pending RA found: the RA opens.
+    runTask(f.tab->onTapComprobante(f.fila(QStringLiteral("F001-50"))));
+    QCOMPARE(f.abiertosTab, QStringList{QStringLiteral("ra 9")});
+    // Not eligible, nothing pending: nothing.
+    runTask(f.tab->onTapComprobante(f.fila(QStringLiteral("F001-30"))));
+    QCOMPARE(f.abiertosTab.size(), 1);
+    // Eligible, closed without a void: the view stays.
+    runTask(f.tab->onTapComprobante(f.fila(QStringLiteral("F001-45"))));
+    QCOMPARE(f.abiertosTab.last(), QStringLiteral("baja F001-45"));
+    QCOMPARE(f.tab->vista(), int(OperacionesBajasTab::comprobantes));
+    // With a void created: the communications view and a silent reload.
+    f.respuestaSheet = OperacionesDarBajaResultado{OperacionBaja{}, std::nullopt};
+    const qsizetype lecturas = f.service.requestsTo("GET", kBajas).size();
+    runTask(f.tab->onTapComprobante(f.fila(QStringLiteral("F001-45"))));
+    QCOMPARE(f.tab->vista(), int(OperacionesBajasTab::comunicaciones));
+    QTRY_VERIFY_WITH_TIMEOUT(f.service.requestsTo("GET", kBajas).size() > lecturas, 10000);
+    QVERIFY(!f.tab->panelError());
+
+    // Communications: RA and RC details; a second tap while one opens is ignored.
+    runTask(f.tab->onTapComunicacion(f.controller.anulacionesUnificadas().at(1)));
+    QCOMPARE(f.abiertosTab.last(), QStringLiteral("rc 5"));
+    QVERIFY(!f.tab->abriendo());
+}
+
+void TstOperacionesBajasUi::tabPeriodo()
+{
+    TabFixture f;
+    f.cargar();
+    f.crear();
+    f.tab->aplicarPeriodo(QStringList{QStringLiteral("2025-03"), QStringLiteral("2025-01")});
+    QCOMPARE(f.controller.bajasMesYyyyMm(), QStringLiteral("2025-03"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller.loadingBajas(), 10000);
+    bool enero = false;
+    for (const FakeRequest &r : f.service.requestsTo("GET", kBajas))
+        enero = enero || r.query.contains(QStringLiteral("2025-01"));
+    QVERIFY(enero);
+    QCOMPARE(f.tab->mesesSeleccionados(), MesesSeleccion(QStringList{QStringLiteral("2025-03"), QStringLiteral("2025-01")}));
+    // Emptied: the tab's month alone, reloaded.
+    const qsizetype lecturas = f.service.requestsTo("GET", kBajas).size();
+    f.tab->aplicarPeriodo(QStringList{});
+    QCOMPARE(f.tab->mesesSeleccionados(), MesesSeleccion(QStringList{QStringLiteral("2025-03")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.service.requestsTo("GET", kBajas).size() > lecturas, 10000);
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kBajaCreada = QStringLiteral("/api/v1/facturacion/voided-documents/31");
+
+// The voids fixture with its timers on the manual clock and the company's
+// environment for the send buttons.
+struct SheetFixture : Fixture
+{
+    ManualTimers timers{clock};
+    EmpresaRepository empresa{std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
+
+    SheetFixture() { setAppTimers(&timers); }
+    ~SheetFixture() { setAppTimers(nullptr); }
+
+    // Moves the clock in small steps, letting each request answer, until `listo`.
+    bool avanzarHasta(const std::function<bool()> &listo, std::chrono::milliseconds tope = 120s)
+    {
+        for (std::chrono::milliseconds hecho{0}; hecho < tope && !listo(); hecho += 250ms) {
+            QTest::qWait(5);
+            if (listo())
+                break;
+            timers.advance(250ms);
+        }
+        return QTest::qWaitFor(listo, 10000);
+    }
+
+    const OperacionesBajaComprobante &fila(const QString &numero) const
+    {
+        for (const OperacionesBajaComprobante &c : controller.comprobantesBajas())
+            if (c.documento.numeroCompleto == numero)
+                return c;
+        qFatal("sin fila");
+    }
+
+    std::unique_ptr<OperacionesBajasDarBajaSheet> hoja(const QString &numero)
+    {
+        auto h = std::make_unique<OperacionesBajasDarBajaSheet>(fila(numero), controller, empresa);
+        mostrar(h.get(), 700);
+        return h;
+    }
+};
+
+QString textoDe(const QWidget *raiz, const QString &nombre)
+{
+    const auto *l = raiz->findChild<QLabel *>(nombre);
+    return l ? l->text() : QString();
+}
+
+} // namespace
+
+void TstOperacionesBajasUi::darBajaResultado_data()
+{
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QByteArray>("creada");
+    QTest::addColumn<QList<QByteArray>>("estados");
+    QTest::addColumn<QString>("seccion");
+    QTest::addColumn<QString>("mensaje");
+    QTest::addColumn<QString>("toast");
+
+    const QByteArray ra = "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\"}";
+    QTest::newRow("RA accepted during the wait")
+        << "F001-45" << ra
+        << QList<QByteArray>{"{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"en proceso\"}",
+                             "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"aceptado\"}"}
+        << "Comunicación aceptada" << "SUNAT aceptó la baja (RA)." << "Baja aceptada por SUNAT: RA-20250312-1";
+    QTest::newRow("RA rejected with SUNAT's words")
+        << "F001-45" << ra
+        << QList<QByteArray>{"{\"id\":31,\"sunat_status\":\"rechazado\",\"sunat_description\":\"2105 Ya informado\"}"}
+        << "Comunicación rechazada" << "2105 Ya informado" << "2105 Ya informado";
+    QTest::newRow("RA rejected without them")
+        << "F001-45" << ra << QList<QByteArray>{"{\"id\":31,\"sunat_status\":\"rejected\"}"} << "Comunicación rechazada"
+        << "SUNAT rechazó la baja (RA). Revisá el detalle en Comunicaciones." << "Comunicación de baja rechazada por SUNAT";
+    QTest::newRow("RA without an id: no wait")
+        << "F001-45" << QByteArray("{\"identifier\":\"RA-20250312-2\",\"sunat_status\":\"\"}") << QList<QByteArray>{}
+        << "Comunicación registrada" << "Registrada. SUNAT aún confirma el estado; revisá Comunicaciones."
+        << "Baja registrada: RA-20250312-2. Revisá el estado en Comunicaciones.";
+    QTest::newRow("RC still pending at 45 s")
+        << "B001-7" << QByteArray("{\"id\":31,\"identifier\":\"RC-20250312-1\",\"sunat_status\":\"pendiente\"}")
+        << QList<QByteArray>{"{\"id\":31,\"identifier\":\"RC-20250312-1\",\"sunat_status\":\"pendiente\"}"}
+        << "Comunicación registrada" << "Registrada. SUNAT aún confirma el estado; revisá Comunicaciones."
+        << "Anulación registrada: RC-20250312-1. Revisá el estado en Comunicaciones.";
+}
+
+void TstOperacionesBajasUi::darBajaResultado()
+{
+    QFETCH(QString, numero);
+    QFETCH(QByteArray, creada);
+    QFETCH(QList<QByteArray>, estados);
+    QFETCH(QString, seccion);
+    QFETCH(QString, mensaje);
+    QFETCH(QString, toast);
+    Q_UNUSED(toast);
+    SheetFixture f;
+    f.cargar();
+    const bool rc = numero.startsWith(u'B');
+    const QString crear = rc ? kResumenes : kBajas;
+    f.service.on("POST", crear, FakeResponse::json(201, creada));
+    QList<FakeResponse> respuestas;
+    for (const QByteArray &e : estados)
+        respuestas << FakeResponse::json(200, e);
+    if (!respuestas.isEmpty())
+        f.service.on("GET", (rc ? kResumenes : kBajas) + QStringLiteral("/31/estado"), respuestas);
+
+    auto h = f.hoja(numero);
+    QList<OperacionesDarBajaResultado> terminado;
+    QObject::connect(h.get(), &OperacionesBajasDarBajaSheet::terminado, h.get(),
+                     [&terminado](const OperacionesDarBajaResultado &r) { terminado << r; });
+    h->motivo()->setText(QStringLiteral("Error en el RUC"));
+    startDetached(h->crearYContinuar(), QStringLiteral("[test]"));
+    QVERIFY(h->ocupado());
+    QVERIFY(!h->cancelar()->isVisible());
+    QVERIFY(!h->motivo()->isEnabled());
+    QVERIFY(f.avanzarHasta([&] { return h->enResultado(); }));
+    QCOMPARE(h->shell()->titleView()->text(), QStringLiteral("Resultado de baja"));
+    QCOMPARE(textoDe(h.get(), QStringLiteral("OperacionesBajasResultadoMensaje")), mensaje);
+    QCOMPARE(h->resultadoView()->property("titulo").toString(), seccion);
+    // The body the service got: one line, sent at once.
+    const FakeRequest post = f.service.requestsTo("POST", crear).constFirst();
+    QVERIFY(post.body.contains("\"enviar_automatico\":true"));
+    // Closes 2.2 s later with the record, not before.
+    f.timers.advance(2199ms);
+    QCOMPARE(terminado.size(), 0);
+    f.timers.advance(1ms);
+    QCOMPARE(terminado.size(), 1);
+    const OperacionesDarBajaResultado &r = terminado.first();
+    QCOMPARE(r.baja.has_value(), !rc);
+    QCOMPARE(r.resumen.has_value(), rc);
+}
+
+void TstOperacionesBajasUi::darBajaValidacionYDobleEnvio()
+{
+    SheetFixture f;
+    f.cargar();
+    f.service.on("POST", kBajas, FakeResponse::json(201, "{\"identifier\":\"RA-9\",\"sunat_status\":\"pendiente\"}"));
+    auto h = f.hoja(QStringLiteral("F001-45"));
+    // A blank motive: the warning and the line under the field, nothing sent.
+    h->motivo()->setText(QStringLiteral("   "));
+    runTask(h->crearYContinuar());
+    QCOMPARE(h->errorLabel()->text(), QStringLiteral("Indique el motivo de baja."));
+    QVERIFY(f.service.requestsTo("POST", kBajas).isEmpty());
+    // Two quick keyboard submits send once.
+    h->motivo()->setText(QStringLiteral("Duplicado"));
+    QTest::keyClick(h->motivo(), Qt::Key_Return);
+    QTest::keyClick(h->motivo(), Qt::Key_Return);
+    QVERIFY(f.avanzarHasta([&] { return h->enResultado(); }));
+    QCOMPARE(f.service.requestsTo("POST", kBajas).size(), 1);
+}
+
+void TstOperacionesBajasUi::darBajaRespuestaPerdida_data()
+{
+    QTest::addColumn<QList<FakeResponse>>("recarga");
+    QTest::addColumn<bool>("bloqueada");
+    QTest::addColumn<QString>("aviso");
+
+    // The reload shows the RA the service made for F001-45 after all.
+    const QByteArray conRa =
+        "{\"items\":[{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\",\"fecha_generacion\":\"2025-03-10\","
+        "\"detalles\":[{\"tipo_documento\":\"01\",\"serie\":\"F001\",\"correlativo\":\"45\",\"motivo\":\"Duplicado\"}]}]}";
+    QTest::newRow("it was created") << QList<FakeResponse>{FakeResponse::json(200, conRa)} << true
+                                    << "La baja quedó registrada; seguila en Comunicaciones.";
+    QTest::newRow("the reload fails") << QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Caído\"}")} << true
+                                      << "No se pudo confirmar si la baja quedó registrada. Recargá Bajas y revisá "
+                                         "Comunicaciones antes de intentar de nuevo.";
+    QTest::newRow("nothing was created") << QList<FakeResponse>{FakeResponse::json(200, kBajasMes)} << false << "";
+}
+
+void TstOperacionesBajasUi::darBajaRespuestaPerdida()
+{
+    QFETCH(QList<FakeResponse>, recarga);
+    QFETCH(bool, bloqueada);
+    QFETCH(QString, aviso);
+    SheetFixture f;
+    f.cargar();
+    f.service.on("POST", kBajas, FakeResponse::drop());
+    f.service.on("GET", kBajas, recarga);
+    auto h = f.hoja(QStringLiteral("F001-45"));
+    h->motivo()->setText(QStringLiteral("Duplicado"));
+    QVERIFY(f.avanzarHasta([&] {
+        if (!h->ocupado() && f.service.requestsTo("POST", kBajas).isEmpty())
+            startDetached(h->crearYContinuar(), QStringLiteral("[test]"));
+        return !h->ocupado() && !f.service.requestsTo("POST", kBajas).isEmpty();
+    }));
+    QVERIFY(!h->enResultado());
+    QCOMPARE(h->resultadoIncierto(), bloqueada);
+    QCOMPARE(h->enviar()->isEnabled(), !bloqueada);
+    if (bloqueada)
+        QCOMPARE(textoDe(h.get(), QStringLiteral("OperacionesBajasDarBajaAviso")), aviso);
+    // Blocked, a new submit sends nothing more.
+    QTest::keyClick(h->motivo(), Qt::Key_Return);
+    processEventsFor(50);
+    QCOMPARE(f.service.requestsTo("POST", kBajas).size(), bloqueada ? 1 : 2);
+}
+
+void TstOperacionesBajasUi::darBajaRechazoEn2xx_data()
+{
+    QTest::addColumn<QByteArray>("respuesta");
+    QTest::newRow("ok false") << QByteArray("{\"ok\":false,\"error\":\"Serie no habilitada\"}");
+    QTest::newRow("estado false") << QByteArray("{\"estado\":false,\"error\":\"Serie no habilitada\"}");
+    QTest::newRow("exito false") << QByteArray("{\"exito\":false,\"error\":\"Serie no habilitada\"}");
+}
+
+void TstOperacionesBajasUi::darBajaRechazoEn2xx()
+{
+    QFETCH(QByteArray, respuesta);
+    SheetFixture f;
+    f.cargar();
+    f.service.on("POST", kBajas, FakeResponse::json(200, respuesta));
+    auto h = f.hoja(QStringLiteral("F001-45"));
+    h->motivo()->setText(QStringLiteral("Duplicado"));
+    runTask(h->crearYContinuar());
+    QTRY_VERIFY_WITH_TIMEOUT(!h->ocupado(), 10000);
+    // An error, never "Baja registrada": back to the form, the motive kept.
+    QVERIFY(!h->enResultado());
+    QVERIFY2(h->errorLabel()->text().contains(QStringLiteral("Serie no habilitada")), qPrintable(h->errorLabel()->text()));
+    QCOMPARE(h->motivo()->text(), QStringLiteral("Duplicado"));
+    QVERIFY(!h->resultadoIncierto());
+}
+
+void TstOperacionesBajasUi::detalleUnaAccion_data()
+{
+    QTest::addColumn<bool>("resumen");
+    QTest::addColumn<QString>("estado");
+    QTest::addColumn<QString>("ticket");
+    QTest::addColumn<QString>("accion"); // "enviar", "consultar" or ""
+
+    QTest::newRow("RA pending, no ticket") << false << "pendiente" << "" << "enviar";
+    QTest::newRow("RA pending with a ticket") << false << "pendiente" << "T-1" << "consultar";
+    QTest::newRow("RA in process") << false << "en proceso" << "" << "consultar";
+    QTest::newRow("RA accepted") << false << "aceptado" << "T-1" << "";
+    QTest::newRow("RA rejected") << false << "rechazado" << "" << "";
+    QTest::newRow("RC pending, no ticket") << true << "pendiente" << "" << "enviar";
+    QTest::newRow("RC en_proceso with a ticket") << true << "en_proceso" << "T-2" << "consultar";
+    QTest::newRow("RC rejected") << true << "rechazado" << "" << "";
+}
+
+void TstOperacionesBajasUi::detalleUnaAccion()
+{
+    QFETCH(bool, resumen);
+    QFETCH(QString, estado);
+    QFETCH(QString, ticket);
+    QFETCH(QString, accion);
+    SheetFixture f;
+    f.service.on("GET", kBajaCreada, FakeResponse::json(404, "{}"));
+    std::unique_ptr<OperacionesComunicacionDetalleSheet> h;
+    if (resumen) {
+        OperacionResumen r;
+        r.id = 31;
+        r.estado = estado;
+        r.tipo = ResumenRcTipo::anulacion;
+        if (!ticket.isEmpty())
+            r.ticket = ticket;
+        h = std::make_unique<ResumenRcDetalleSheet>(r, f.controller, f.empresa);
+    } else {
+        OperacionBaja b;
+        b.id = 31;
+        b.estado = estado;
+        if (!ticket.isEmpty())
+            b.ticket = ticket;
+        h = std::make_unique<OperacionesBajaDetalleSheet>(b, f.controller, f.empresa);
+    }
+    QCOMPARE(bool(h->botonEnviar()), accion == u"enviar");
+    QCOMPARE(bool(h->botonConsultar()), accion == u"consultar");
+}
+
+void TstOperacionesBajasUi::detalleEnvioIncierto()
+{
+    SheetFixture f;
+    f.cargar();
+    OperacionBaja b;
+    b.id = 31;
+    b.identifier = QStringLiteral("RA-20250312-1");
+    f.service.on("GET", kBajaCreada, FakeResponse::json(200, "{\"id\":31,\"sunat_status\":\"pendiente\"}"));
+    f.service.on("POST", kBajaCreada + QStringLiteral("/enviar"), FakeResponse::drop());
+    f.service.on("GET", kBajaCreada + QStringLiteral("/estado"),
+                 QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Caído\"}"),
+                                     FakeResponse::json(200, "{\"id\":31,\"sunat_status\":\"enviado\",\"ticket\":\"T-9\"}")});
+    OperacionesBajaDetalleSheet h(b, f.controller, f.empresa);
+    Fixture::mostrar(&h, 700);
+    QVERIFY(h.botonEnviar());
+    runTask(h.enviar());
+    // The send's answer was lost and the state ask failed: only the ask is offered.
+    QVERIFY(h.envioIncierto());
+    QVERIFY(!h.botonEnviar());
+    QVERIFY(h.botonConsultar());
+    QVERIFY(h.findChild<QLabel *>(QStringLiteral("OperacionesDetalleEnvioIncierto")));
+    QCOMPARE(f.service.requestsTo("POST", kBajaCreada + QStringLiteral("/enviar")).size(), 1);
+    // The state answers: dispatched, so still only the ask.
+    runTask(h.consultarEstado());
+    QVERIFY(!h.envioIncierto());
+    QVERIFY(!h.botonEnviar());
+    QVERIFY(h.botonConsultar());
+}
+
+void TstOperacionesBajasUi::snapshotsPestanaYHojas()
+{
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        const QString tema = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        {
+            TabFixture t;
+            t.cargar();
+            t.crear(1300);
+            saveSnapshot(t.tab.get(), QStringLiteral("operaciones_bajas_tab_comprobantes_%1").arg(tema));
+            t.tab->cambiarVista(OperacionesBajasTab::comunicaciones);
+            saveSnapshot(t.tab.get(), QStringLiteral("operaciones_bajas_tab_comunicaciones_%1").arg(tema));
+        }
+        SheetFixture f;
+        f.cargar();
+        f.service.on("POST", kBajas, FakeResponse::json(201, "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\"}"));
+        f.service.on("GET", kBajaCreada + QStringLiteral("/estado"),
+                     FakeResponse::json(200, "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"aceptado\"}"));
+        auto h = f.hoja(QStringLiteral("F001-45"));
+        h->motivo()->setText(QStringLiteral("Error en el RUC del cliente"));
+        saveSnapshot(h.get(), QStringLiteral("operaciones_bajas_dar_baja_form_%1").arg(tema));
+        startDetached(h->crearYContinuar(), QStringLiteral("[test]"));
+        saveSnapshot(h.get(), QStringLiteral("operaciones_bajas_dar_baja_enviando_%1").arg(tema));
+        QVERIFY(f.avanzarHasta([&] { return h->enResultado(); }));
+        saveSnapshot(h.get(), QStringLiteral("operaciones_bajas_dar_baja_resultado_%1").arg(tema));
+
+        const OperacionBaja ra = f.controller.bajas().constFirst();
+        f.service.on("GET", QStringLiteral("/api/v1/facturacion/voided-documents/9"), FakeResponse::json(200, "{\"id\":9}"));
+        OperacionesBajaDetalleSheet detalleRa(ra, f.controller, f.empresa);
+        Fixture::mostrar(&detalleRa, 700);
+        QTRY_VERIFY_WITH_TIMEOUT(!detalleRa.cargando(), 10000);
+        saveSnapshot(&detalleRa, QStringLiteral("operaciones_bajas_detalle_ra_%1").arg(tema));
+        const OperacionResumen rc = f.controller.rcAnulaciones().constFirst();
+        f.service.on("GET", QStringLiteral("/api/v1/facturacion/daily-summaries/5/estado"),
+                     FakeResponse::json(200, "{\"id\":5,\"tipo\":\"anulacion\",\"sunat_status\":\"aceptado\"}"));
+        ResumenRcDetalleSheet detalleRc(rc, f.controller, f.empresa);
+        Fixture::mostrar(&detalleRc, 700);
+        QTRY_VERIFY_WITH_TIMEOUT(!detalleRc.cargando(), 10000);
+        saveSnapshot(&detalleRc, QStringLiteral("operaciones_bajas_detalle_rc_%1").arg(tema));
     }
     useTheme(false);
 }

@@ -215,10 +215,12 @@ QCoro::Task<QJsonObject> FacturacionApi::enviarOperacionUnaVez(QString path, std
     const Reply reply = co_await std::move(exchanging);
     if (!exitoOperaciones(reply.status))
         throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
-    // A refusal inside a 2xx answer is never a success.
-    const QJsonValue ok = reply.map.value(QStringLiteral("ok"));
-    if (ok.isBool() && !ok.toBool())
-        throw FacturacionApiException(reply.status, mensajeUsuarioFacturacion(reply.map));
+    // A refusal inside a 2xx answer ("ok", "estado" or "exito" false) is never a success.
+    for (const char *clave : {"ok", "estado", "exito"}) {
+        const QJsonValue v = reply.map.value(QLatin1String(clave));
+        if (v.isBool() && !v.toBool())
+            throw FacturacionApiException(reply.status, mensajeUsuarioFacturacion(reply.map));
+    }
     QJsonObject out = desenvolver ? unwrapFacturacionPayload(reply.map) : reply.map;
     co_return out;
 }

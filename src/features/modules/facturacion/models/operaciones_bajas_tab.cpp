@@ -1,5 +1,7 @@
 #include "features/modules/facturacion/models/operaciones_bajas_tab.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 QList<OperacionesBajaComprobante> OperacionesBajaComprobante::desdeDocumentos(const QList<SunatDocumento> &documentos,
@@ -75,6 +77,33 @@ QString OperacionAnulacionItem::tipoListadoLabel() const
     if (tipo == OperacionAnulacionTipo::ra)
         return QStringLiteral("Com. baja");
     return resumen ? resumen->tipoLabel() : QStringLiteral("Anulación");
+}
+
+namespace {
+
+std::optional<qint64> anulacionId(const OperacionAnulacionItem &item)
+{
+    if (item.tipo == OperacionAnulacionTipo::ra)
+        return item.baja ? item.baja->id : std::nullopt;
+    return item.resumen ? item.resumen->id : std::nullopt;
+}
+
+} // namespace
+
+qint64 operacionesBajasClaveFila(const OperacionAnulacionItem &item)
+{
+    const qint64 tipo = item.tipo == OperacionAnulacionTipo::ra ? 0 : 1;
+    if (const std::optional<qint64> id = anulacionId(item); id && *id > 0)
+        return *id * 2 + tipo;
+    // Without an id the title keys the row, below every real id.
+    return -2 * qint64(qHash(item.tituloListado()) & 0x3fffffffffffLL) - 2 - tipo;
+}
+
+qint64 operacionesBajasClaveFila(const OperacionesBajaComprobante &fila)
+{
+    const SunatDocumento &d = fila.documento;
+    const qint64 tipo = d.tipoDocumento ? qint64(FactDocumentType::Value(*d.tipoDocumento)) + 1 : 0;
+    return d.id * 32 + tipo;
 }
 
 namespace operaciones_bajas_refresco {

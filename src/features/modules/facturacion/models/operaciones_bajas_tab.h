@@ -50,6 +50,11 @@ struct OperacionAnulacionItem
     friend bool operator==(const OperacionAnulacionItem &, const OperacionAnulacionItem &) = default;
 };
 
+// The key of a record of either list of the voids tab: unique per kind and
+// id, so an RA and an RC (or a factura and a boleta) of one id never share a row.
+qint64 operacionesBajasClaveFila(const OperacionAnulacionItem &item);
+qint64 operacionesBajasClaveFila(const OperacionesBajaComprobante &fila);
+
 // When a refresh of the voids tab runs and whether it shows itself. A
 // refresh is visible (progress, then on failure the error with the lists
 // emptied) unless it is silent and the tab already shows content; a silent

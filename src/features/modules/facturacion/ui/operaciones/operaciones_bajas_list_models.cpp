@@ -46,22 +46,6 @@ const QColor kColorRc = QColor::fromRgba(0xFF0EA5E9);
 
 } // namespace
 
-qint64 operacionesBajasClaveFila(const OperacionAnulacionItem &item)
-{
-    const qint64 tipo = item.tipo == OperacionAnulacionTipo::ra ? 0 : 1;
-    if (const std::optional<qint64> id = OperacionesBajasListModel::id(item); id && *id > 0)
-        return *id * 2 + tipo;
-    // Without an id the title keys the row, below every real id.
-    return -2 * qint64(qHash(item.tituloListado()) & 0x3fffffffffffLL) - 2 - tipo;
-}
-
-qint64 operacionesBajasClaveFila(const OperacionesBajaComprobante &fila)
-{
-    const SunatDocumento &d = fila.documento;
-    const qint64 tipo = d.tipoDocumento ? qint64(FactDocumentType::Value(*d.tipoDocumento)) + 1 : 0;
-    return d.id * 32 + tipo;
-}
-
 // ---- communications
 
 const QList<int> &OperacionesBajasListModel::cajas()

@@ -88,7 +88,4 @@ private:
     QSet<qint64> m_continuables;
 };
 
-// The key of a record of either list for the models' id role: unique per
-// kind and id, so an RA and an RC (or a factura and a boleta) of one id never share a row.
-qint64 operacionesBajasClaveFila(const OperacionAnulacionItem &item);
-qint64 operacionesBajasClaveFila(const OperacionesBajaComprobante &fila);
+

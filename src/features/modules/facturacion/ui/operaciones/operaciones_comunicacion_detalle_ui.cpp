@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -296,4 +297,13 @@ QFrame *operacionesComprobanteAnuladoCardShell(const QList<QWidget *> &filas, QW
 QWidget *bajaDocTipoAvatar(QWidget *context, const std::optional<FactDocumentType> &tipo)
 {
     return new BajaDocTipoAvatar(bajaDocTipoCodigoCorto(tipo), context);
+}
+
+QLabel *operacionesEtiqueta(const QString &texto, std::function<KorvanTextStyle(const QWidget *)> estilo, QWidget *parent)
+{
+    auto *l = new QLabel(texto, parent);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    followKorvanTheme(l, [l, estilo = std::move(estilo)] { estilo(l).applyTo(l); });
+    return l;
 }

@@ -2,14 +2,18 @@
 
 #include "features/modules/facturacion/services/fact_document_type.h"
 
+#include "theme/korvan_text_style.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class GuiaEstadoAvisoBanner;
 class QFrame;
+class QLabel;
 class QProgressBar;
 class QScrollArea;
 class QVBoxLayout;
@@ -81,6 +85,10 @@ QWidget *operacionesComunicacionTipoChip(QWidget *context, const QString &icon, 
 // The frame of one voided-voucher card: the header, then a divider and the
 // detail rows when there are any.
 QFrame *operacionesComprobanteAnuladoCardShell(const QList<QWidget *> &filas, QWidget *context, QWidget *header);
+
+// A wrapping plain-text label whose text style follows the theme.
+QLabel *operacionesEtiqueta(const QString &texto, std::function<KorvanTextStyle(const QWidget *)> estilo,
+                            QWidget *parent = nullptr);
 
 // A round avatar with the type's short code ("F", "NC", "?").
 QWidget *bajaDocTipoAvatar(QWidget *context, const std::optional<FactDocumentType> &tipo);

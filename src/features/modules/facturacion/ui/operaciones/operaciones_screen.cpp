@@ -140,8 +140,19 @@ OperacionesController *operacionesCtrlWatch(QWidget *widget, std::function<void(
     return ctrl;
 }
 
+EmpresaRepository *operacionesEmpresa(const QWidget *widget)
+{
+    const OperacionesScreen *screen = operacionesScreenDe(widget);
+    return screen ? screen->empresa() : nullptr;
+}
+
 OperacionesScreen::OperacionesScreen(OperacionesController &controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller)
+    : OperacionesScreen(controller, nullptr, parent)
+{
+}
+
+OperacionesScreen::OperacionesScreen(OperacionesController &controller, EmpresaRepository *empresa, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_empresa(empresa)
 {
     setObjectName(QStringLiteral("OperacionesScreen"));
     m_navigation = new OperacionesTabNavigation([this](int i) { navigateTab(i); }, this);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class EmpresaRepository;
 class OperacionesController;
 class QFrame;
 class QHBoxLayout;
@@ -95,6 +96,9 @@ public:
 // long as `widget` lives. Null outside the screen.
 OperacionesController *operacionesCtrl(const QWidget *widget);
 OperacionesController *operacionesCtrlWatch(QWidget *widget, std::function<void()> onChange);
+// The company repository the screen's sheets read the SUNAT environment
+// from; null outside the screen or when the screen has none.
+EmpresaRepository *operacionesEmpresa(const QWidget *widget);
 
 // The "Gestión" module screen: the title, the strip of selectable tabs and
 // the six tabs built once in a stack.
@@ -103,8 +107,10 @@ class OperacionesScreen : public QWidget
     Q_OBJECT
 public:
     explicit OperacionesScreen(OperacionesController &controller, QWidget *parent = nullptr);
+    OperacionesScreen(OperacionesController &controller, EmpresaRepository *empresa, QWidget *parent = nullptr);
 
     OperacionesController &controller() const { return m_controller; }
+    EmpresaRepository *empresa() const { return m_empresa; }
     OperacionesTabNavigation *navigation() const { return m_navigation; }
     int currentStackIndex() const { return m_current; }
     QWidget *tabContent(int stackIndex) const;
@@ -124,6 +130,7 @@ private:
     void ensureLoaded(int stackIndex);
 
     OperacionesController &m_controller;
+    EmpresaRepository *m_empresa = nullptr;
     OperacionesTabNavigation *m_navigation = nullptr;
     QFrame *m_strip = nullptr;
     QList<QToolButton *> m_pills;

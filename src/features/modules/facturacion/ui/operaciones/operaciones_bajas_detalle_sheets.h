@@ -1,0 +1,169 @@
+#pragma once
+
+#include "features/modules/facturacion/models/operacion_baja.h"
+#include "features/modules/facturacion/models/operacion_resumen.h"
+
+#include <QFrame>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class EmpresaRepository;
+class FacturacionEmitFilledButton;
+class OperacionesController;
+class QPushButton;
+class QVBoxLayout;
+
+// One voided voucher of an RA communication.
+class OperacionesRaComprobanteAnuladoCard : public QFrame
+{
+    Q_OBJECT
+public:
+    OperacionesRaComprobanteAnuladoCard(const OperacionBajaDetalleLinea &linea, bool comunicacionAceptada,
+                                        const std::optional<QString> &estadoComunicacion, QWidget *context);
+    QString estadoMostrado() const { return m_estado; }
+
+private:
+    QString m_estado;
+};
+
+// One boleta of a daily summary.
+class OperacionesRcBoletaAnuladaCard : public QFrame
+{
+    Q_OBJECT
+public:
+    OperacionesRcBoletaAnuladaCard(const ResumenRcDocumento &documento, bool anulada,
+                                   const std::optional<QString> &estadoResumen, QWidget *context);
+    QString estadoMostrado() const { return m_estado; }
+
+private:
+    QString m_estado;
+};
+
+// What the RA and RC detail sheets share: the detail load after the first
+// frame, the busy mark of "Enviar a SUNAT" and "Consultar estado SUNAT", and
+// the rule that a send whose outcome is unknown (its answer never came, or
+// the state ask after it failed) offers only the state ask until an answer
+// says where the communication stands.
+class OperacionesComunicacionDetalleSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    bool cargando() const { return m_cargando; }
+    bool ocupado() const { return m_ocupado; }
+    bool envioIncierto() const { return m_incierto; }
+    const std::optional<QString> &errorCarga() const { return m_error; }
+    // The footer's actions now; none while hidden.
+    QPushButton *botonConsultar() const { return m_consultar; }
+    FacturacionEmitFilledButton *botonEnviar() const { return m_enviar; }
+    QWidget *contenido() const { return m_contenido; }
+
+    virtual bool puedeEnviar() const = 0;
+    virtual bool puedeConsultar() const = 0;
+
+    QCoro::Task<void> cargarDetalle();
+    QCoro::Task<void> enviar();
+    QCoro::Task<void> consultarEstado();
+
+protected:
+    OperacionesComunicacionDetalleSheet(OperacionesController &controller, EmpresaRepository &empresa, QWidget *parent);
+
+    virtual std::optional<qint64> id() const = 0;
+    virtual QCoro::Task<void> pedirDetalle(qint64 id) = 0;
+    virtual QCoro::Task<void> pedirEnvio(qint64 id) = 0;
+    // Asks the state and keeps the answer as the detail; returns its state.
+    virtual QCoro::Task<QString> pedirEstado(qint64 id) = 0;
+    virtual QString textoAceptado() const = 0;
+    virtual QString textoRechazado() const = 0;
+    virtual std::optional<QString> descripcionSunat() const = 0;
+    virtual QList<QWidget *> construirHijos() = 0;
+    // The error panel of a failed detail load, for the subclass to place.
+    QWidget *panelError();
+
+    void reconstruir();
+    void iniciar();
+    bool incierto() const { return m_incierto; }
+
+    OperacionesController &m_ctrl;
+
+private:
+    EmpresaRepository &m_empresa;
+    bool m_cargando = false;
+    bool m_ocupado = false;
+    bool m_incierto = false;
+    std::optional<QString> m_error;
+    QVBoxLayout *m_layout;
+    QWidget *m_contenido = nullptr;
+    QPushButton *m_consultar = nullptr;
+    FacturacionEmitFilledButton *m_enviar = nullptr;
+};
+
+// The detail of one RA communication of the voids tab.
+class OperacionesBajaDetalleSheet : public OperacionesComunicacionDetalleSheet
+{
+    Q_OBJECT
+public:
+    OperacionesBajaDetalleSheet(OperacionBaja listada, OperacionesController &controller, EmpresaRepository &empresa,
+                                QWidget *parent = nullptr);
+
+    // The listed communication with the fetched detail merged in.
+    OperacionBaja baja() const;
+    QString titulo() const;
+    QList<OperacionBajaDetalleLinea> detallesEnriquecidos() const;
+    bool puedeEnviar() const override;
+    bool puedeConsultar() const override;
+
+protected:
+    std::optional<qint64> id() const override { return baja().id; }
+    QCoro::Task<void> pedirDetalle(qint64 id) override;
+    QCoro::Task<void> pedirEnvio(qint64 id) override;
+    QCoro::Task<QString> pedirEstado(qint64 id) override;
+    QString textoAceptado() const override { return QStringLiteral("Comunicación aceptada por SUNAT."); }
+    QString textoRechazado() const override { return QStringLiteral("Comunicación rechazada por SUNAT."); }
+    std::optional<QString> descripcionSunat() const override { return baja().sunatDescripcion; }
+    QList<QWidget *> construirHijos() override;
+
+private:
+    bool estadoAbierto(bool despachada) const;
+
+    OperacionBaja m_listada;
+    std::optional<OperacionBaja> m_detalle;
+};
+
+// The detail of one daily summary (RC), sending or voiding.
+class ResumenRcDetalleSheet : public OperacionesComunicacionDetalleSheet
+{
+    Q_OBJECT
+public:
+    ResumenRcDetalleSheet(OperacionResumen listado, OperacionesController &controller, EmpresaRepository &empresa,
+                          QWidget *parent = nullptr);
+
+    OperacionResumen resumen() const;
+    QList<ResumenRcDocumento> documentosEnriquecidos() const;
+    bool puedeEnviar() const override;
+    bool puedeConsultar() const override;
+
+protected:
+    std::optional<qint64> id() const override { return resumen().id; }
+    QCoro::Task<void> pedirDetalle(qint64 id) override;
+    QCoro::Task<void> pedirEnvio(qint64 id) override;
+    QCoro::Task<QString> pedirEstado(qint64 id) override;
+    QString textoAceptado() const override { return QStringLiteral("Resumen aceptado por SUNAT."); }
+    QString textoRechazado() const override { return QStringLiteral("Resumen rechazado por SUNAT."); }
+    std::optional<QString> descripcionSunat() const override { return resumen().sunatDescripcion; }
+    QList<QWidget *> construirHijos() override;
+
+private:
+    bool esAnulacion() const;
+
+    OperacionResumen m_listado;
+    std::optional<ResumenRcDetalle> m_detalle;
+};
+
+// Open the detail over `context` and complete when it closes; the voids tab
+// is then reloaded with force.
+QCoro::Task<void> abrirDetalleBajaRa(QWidget *context, OperacionBaja baja, OperacionesController &controller,
+                                     EmpresaRepository &empresa);
+QCoro::Task<void> abrirDetalleResumenRc(QWidget *context, OperacionResumen resumen, OperacionesController &controller,
+                                        EmpresaRepository &empresa);
