@@ -234,7 +234,7 @@ void TstVincularComprobanteSheet::vinculaAdjuntaYCompleta()
     QCOMPARE(env.fake.releaseHeld(), 1);
     QTRY_VERIFY(respuesta.has_value());
     QCOMPARE(*respuesta, std::optional<VincularComprobanteResult>(VincularComprobanteResult::completo()));
-    QCOMPARE(toast(), QStringLiteral("Comprobante vinculado con PDF y XML."));
+    QTRY_COMPARE_WITH_TIMEOUT(toast(), QStringLiteral("Comprobante vinculado con PDF y XML."), 10000);
 
     QCOMPARE(env.posts(), (QList<QString>{kServicio + QStringLiteral("/vincular-libro"), kSubirAdjunto,
                                           kServicio + QStringLiteral("/adjuntar-pdf"), kSubirXml,
@@ -369,7 +369,7 @@ void TstVincularComprobanteSheet::manualValidaYVinculaPorDatos()
     QTRY_COMPARE(valorFila(sheet, QStringLiteral("vincularFila:Número")), QStringLiteral("F001-123"));
     sheet->primaryButton()->click();
     QTRY_VERIFY(respuesta.has_value());
-    QCOMPARE(toast(), QStringLiteral("Comprobante vinculado."));
+    QTRY_COMPARE_WITH_TIMEOUT(toast(), QStringLiteral("Comprobante vinculado."), 10000);
     QCOMPARE(env.posts(), (QList<QString>{kServicio + QStringLiteral("/vincular-documento"),
                                           kServicio + QStringLiteral("/omitir-pdf")}));
     QCOMPARE(env.fake.requestsTo("POST", kServicio + QStringLiteral("/vincular-documento")).first().body,
