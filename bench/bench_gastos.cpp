@@ -1,10 +1,12 @@
 // The eventual-expense page's rebuild over 10,000 rows: the search, the scope
 // rule (catalogue looked up once per rebuild) and the units, as every
 // keystroke and notification runs them; the month test of several months;
-// and the once-per-load index.
+// the once-per-load index; and the eventual KPI strip (every card recounted,
+// with a filter set) as each rebuild runs it.
 #include "features/modules/economicos/models/economico.h"
 #include "features/modules/gastos/domain/gastos_eventuales_vista.h"
 #include "features/modules/gastos/domain/gastos_fechas.h"
+#include "features/modules/gastos/domain/gastos_kpi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -112,5 +114,17 @@ int main(int argc, char **argv)
             enMeses += gastos_fechas::fechaGastoEnPeriodo(g.fechaGasto, meses) ? 1 : 0;
     });
     out << "month test of three months over " << kRows << " rows: " << months << " ms (" << enMeses << " kept)\n";
+
+    const EconomicosPorId porId(cat);
+    const gastos_kpi::Contexto ctx{GastosAmbitoModulo::operativo, &porId, nullptr, 0x80808080};
+    gastos_kpi::FiltrosEv filtros;
+    filtros.estado = gastos_kpi::kEstadoPendiente;
+    qsizetype visibles = 0;
+    const double strip = medianMs(21, [&] {
+        const gastos_kpi::PanelEv panel = gastos_kpi::computePanelEv(rows, filtros, ctx);
+        visibles = panel.visibles.size();
+    });
+    out << "eventual KPI strip over " << kRows << " rows, state filter set: " << strip << " ms (" << visibles
+        << " listed)\n";
     return 0;
 }

@@ -3,22 +3,26 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
-#include "widgets/elided_text_label.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kShellRadius = 18;
-constexpr int kStatusIconSize = 18;
-constexpr int kStatusGap = 6;
+// The style sheet's horizontal padding of table items.
+constexpr int kCellInset = 8;
 
 QColor outlineAt220(const QWidget *context)
 {
@@ -109,27 +113,108 @@ ModuleInlineStatusCell::ModuleInlineStatusCell(const QColor &color, const QStrin
     : QWidget(parent)
     , m_color(color)
     , m_icon(icon)
+    , m_label(label)
+    , m_labelColor(labelColor)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(kStatusIconSize + kStatusGap, 0, 0, 0);
-    const QColor textColor = labelColor.isValid() ? labelColor : color;
-    const int weight = labelColor.isValid() ? 400 : 600;
-    m_label = new ElidedTextLabel(
-        label,
-        [textColor, weight](const QWidget *w) {
-            return KorvanTheme::of(w).text.bodyMedium.withWeight(weight).withColor(textColor);
-        },
-        this);
-    layout->addWidget(m_label, 1, Qt::AlignVCenter);
     setToolTip(tooltip.isEmpty() ? label : tooltip);
-    setMinimumHeight(kStatusIconSize);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void ModuleInlineStatusCell::setText(const QString &label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    updateGeometry();
+    update();
+}
+
+QString ModuleInlineStatusCell::displayedText() const
+{
+    return elidedLabel(this, m_color, m_labelColor, m_label, width() - iconSize - gap);
+}
+
+QSize ModuleInlineStatusCell::sizeHint() const
+{
+    const KorvanTextStyle style = labelStyle();
+    const QFont font = style.font(this);
+    // Rounded up, so that a cell at its preferred width is never cut.
+    const int text = int(std::ceil(QFontMetricsF(font).horizontalAdvance(m_label))) + 1;
+    const int height = std::max({iconSize, QFontMetrics(font).height(), int(std::ceil(style.lineHeight()))});
+    return {iconSize + gap + text, height};
+}
+
+QSize ModuleInlineStatusCell::minimumSizeHint() const
+{
+    return {iconSize, sizeHint().height()};
+}
+
+KorvanTextStyle ModuleInlineStatusCell::labelStyleOf(const QWidget *context, const QColor &color,
+                                                     const QColor &labelColor)
+{
+    const bool own = labelColor.isValid();
+    return KorvanTheme::of(context).text.bodyMedium.withWeight(own ? 400 : 600).withColor(own ? labelColor : color);
+}
+
+QString ModuleInlineStatusCell::elidedLabel(const QWidget *context, const QColor &color, const QColor &labelColor,
+                                            const QString &label, int width)
+{
+    const QFontMetrics metrics(labelStyleOf(context, color, labelColor).font(context));
+    return metrics.elidedText(label, Qt::ElideRight, std::max(0, width));
+}
+
+void ModuleInlineStatusCell::paint(QPainter *painter, const QRect &rect, const QWidget *context, const QColor &color,
+                                   const QString &icon, const QString &label, const QColor &labelColor)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    MaterialIcons::paint(painter, QRectF(rect.left(), rect.top() + (rect.height() - iconSize) / 2.0, iconSize, iconSize),
+                         icon, color);
+    const KorvanTextStyle style = labelStyleOf(context, color, labelColor);
+    painter->setFont(style.font(context));
+    painter->setPen(style.color);
+    const QRect text = rect.adjusted(iconSize + gap, 0, 0, 0);
+    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                      elidedLabel(context, color, labelColor, label, text.width()));
+    painter->restore();
 }
 
 void ModuleInlineStatusCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    MaterialIcons::paint(&painter, QRectF(0, (height() - kStatusIconSize) / 2.0, kStatusIconSize, kStatusIconSize),
-                         m_icon, m_color);
+    paint(&painter, rect(), this, m_color, m_icon, m_label, m_labelColor);
+}
+
+// ---- ModuleInlineStatusCellDelegate
+
+ModuleInlineStatusCellDelegate::ModuleInlineStatusCellDelegate(QWidget *context, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_context(context)
+{
+}
+
+void ModuleInlineStatusCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index) const
+{
+    const QString icon = index.data(StatusIconRole).toString();
+    if (icon.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The row's background from the style; the content is the status cell's.
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    base.icon = QIcon();
+    base.features &= ~QStyleOptionViewItem::HasDecoration;
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    const QWidget *context = m_context ? m_context.data() : widget;
+    ModuleInlineStatusCell::paint(painter, option.rect.adjusted(kCellInset, 0, -kCellInset, 0), context,
+                                  index.data(StatusColorRole).value<QColor>(), icon,
+                                  index.data(Qt::DisplayRole).toString(),
+                                  index.data(StatusLabelColorRole).value<QColor>());
 }
 
 // ---- KorvanTableViews

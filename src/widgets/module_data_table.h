@@ -1,13 +1,17 @@
 #pragma once
 
+#include "theme/korvan_text_style.h"
+
 #include <QColor>
 #include <QFrame>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QString>
 #include <QWidget>
 
 class QAbstractScrollArea;
+class QPainter;
 class QTableView;
-class ElidedTextLabel;
 
 // A table border: the outer sides and, optionally, the inner lines.
 struct ModuleDataTableBorder
@@ -36,16 +40,36 @@ private:
     QAbstractScrollArea *m_table;
 };
 
-// A status cell of a data table: an icon in the status colour and a label on one line.
+// A status cell of a data table: an icon in the status colour and a label on
+// one line, cut with an ellipsis when narrow. The widget and the table
+// delegate below draw it through `paint`.
 class ModuleInlineStatusCell : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int iconSize = 18;
+    static constexpr int gap = 6;
+
     ModuleInlineStatusCell(const QColor &color, const QString &icon, const QString &label, const QColor &labelColor = {},
                            const QString &tooltip = {}, QWidget *parent = nullptr);
 
     QColor iconColor() const { return m_color; }
-    ElidedTextLabel *label() const { return m_label; }
+    QString text() const { return m_label; }
+    void setText(const QString &label);
+    KorvanTextStyle labelStyle() const { return labelStyleOf(this, m_color, m_labelColor); }
+    // The label as drawn at the current width.
+    QString displayedText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Bold in the status colour, or regular in `labelColor` when one is given.
+    static KorvanTextStyle labelStyleOf(const QWidget *context, const QColor &color, const QColor &labelColor);
+    static QString elidedLabel(const QWidget *context, const QColor &color, const QColor &labelColor,
+                               const QString &label, int width);
+    // Icon and label inside `rect`, vertically centred.
+    static void paint(QPainter *painter, const QRect &rect, const QWidget *context, const QColor &color,
+                      const QString &icon, const QString &label, const QColor &labelColor = {});
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,7 +77,25 @@ protected:
 private:
     QColor m_color;
     QString m_icon;
-    ElidedTextLabel *m_label;
+    QString m_label;
+    QColor m_labelColor;
+};
+
+// Draws the status cells of a table column from the model: the display text
+// is the label, StatusColorRole (QColor) and StatusIconRole the mark,
+// StatusLabelColorRole (optional QColor) the label's colour. A row without a
+// mark keeps the plain text look (such as "—").
+class ModuleInlineStatusCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    enum Role { StatusColorRole = Qt::UserRole + 40, StatusIconRole, StatusLabelColorRole };
+
+    explicit ModuleInlineStatusCellDelegate(QWidget *context, QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    QPointer<QWidget> m_context;
 };
 
 class QAbstractItemModel;

@@ -4,12 +4,16 @@
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
+#include "widgets/korvan_panels.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -379,11 +383,6 @@ int masterListContentHeight(const QWidget *context, const QModelIndex &index)
     return height;
 }
 
-double masterListChipWidth(const QFontMetrics &metrics, const QString &label)
-{
-    return 6 + 14 + 4 + metrics.horizontalAdvance(label) + 8;
-}
-
 } // namespace
 
 int ModuleDataMasterListDelegate::contentHeight(const QModelIndex &index) const
@@ -394,30 +393,9 @@ int ModuleDataMasterListDelegate::contentHeight(const QModelIndex &index) const
 std::optional<int> moduleDataMasterListChipAt(const QWidget *context, const QMargins &margin, const QRect &rect,
                                               const QModelIndex &index, const QPointF &pos)
 {
-    using D = ModuleDataMasterListDelegate;
-    const QVariantList chips = index.data(D::ChipsRole).toList();
-    if (chips.isEmpty())
-        return std::nullopt;
-    const int content = masterListContentHeight(context, index);
-    const QSize chevron(ModuleListCardLayout::chevronSize, ModuleListCardLayout::chevronSize);
-    const ModuleListCardLayout layout = ModuleListCardLayout::compute(rect, margin, chevron, content);
-    // The chips' row ends the content, above the note when there is one.
-    double bottom = layout.content.top() + content;
-    const QString note = index.data(D::NoteRole).toString();
-    if (!note.isEmpty())
-        bottom -= D::noteGap + noteHeight(note, context);
-    const double top = bottom - D::chipHeight;
-    if (pos.y() < top || pos.y() > bottom)
-        return std::nullopt;
-    const QFontMetrics metrics(KorvanTheme::cardMetaStyle(context).withWeight(700).font(context));
-    double x = layout.content.left();
-    for (int i = 0; i < chips.size(); ++i) {
-        const double w = masterListChipWidth(metrics, chips.at(i).toMap().value(QStringLiteral("label")).toString());
-        if (pos.x() >= x && pos.x() <= x + w)
-            return i;
-        x += w + D::chipsGap;
-    }
-    return std::nullopt;
+    // The delegate's own geometry, so a tap finds the chip where it is painted.
+    const ModuleDataMasterListDelegate delegate(const_cast<QWidget *>(context), margin);
+    return delegate.chipAt(rect, index, pos);
 }
 
 QSize ModuleDataMasterListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -427,14 +405,87 @@ QSize ModuleDataMasterListDelegate::sizeHint(const QStyleOptionViewItem &option,
     return {0, ModuleListCardLayout::rowHeight(m_margin, contentHeight(index), ModuleListCardLayout::chevronSize)};
 }
 
+ModuleDataMasterListDelegate::Geometry ModuleDataMasterListDelegate::geometry(const QRect &row,
+                                                                              const QModelIndex &index) const
+{
+    const QWidget *context = m_context.data();
+    const QSize chevron(ModuleListCardLayout::chevronSize, ModuleListCardLayout::chevronSize);
+    Geometry g;
+    g.layout = ModuleListCardLayout::compute(row, m_margin, chevron, contentHeight(index));
+    const QRectF &content = g.layout.content;
+    const int width = int(content.width());
+
+    const KorvanTextStyle titleStyle = KorvanTheme::cardTitleStyle(context);
+    g.titleHeight = lineHeight(titleStyle, context);
+    if (!index.data(TitleMetaRole).toString().isEmpty())
+        g.titleHeight = std::max(g.titleHeight, lineHeight(KorvanTheme::cardMetaStyle(context), context));
+    double bottom = content.top() + g.titleHeight;
+
+    const QStringList below = index.data(BelowTitleRole).toStringList();
+    g.belowWidth = width;
+    if (!below.isEmpty()) {
+        g.belowTop = bottom + ModuleListCardLayout::belowTitleGap;
+        g.belowLine = lineHeight(KorvanTheme::cardSubtitleStyle(context), context);
+        const QString trailing = index.data(BelowTitleTrailingRole).toString();
+        if (!trailing.isEmpty()) {
+            // At most 40 % of the row; the lines take what is left.
+            const int natural = QFontMetrics(titleStyle.withWeight(800).font(context)).horizontalAdvance(trailing);
+            const int trailingWidth = std::min(natural, width * 2 / 5);
+            g.belowWidth = std::max(0, width - trailingWidth - titleMetaGap);
+            g.belowTrailing = QRectF(content.left() + width - trailingWidth, g.belowTop, trailingWidth,
+                                     g.belowLine * below.size());
+        }
+        const QVariantList lineTrailing = index.data(BelowTitleLineTrailingRole).toList();
+        for (int i = 0; i < below.size(); ++i) {
+            const QVariantMap end = i < lineTrailing.size() ? lineTrailing.at(i).toMap() : QVariantMap();
+            const QString endText = end.value(QStringLiteral("text")).toString();
+            LineEnd lineEnd;
+            lineEnd.lineWidth = g.belowWidth;
+            if (!endText.isEmpty()) {
+                // At most 45 % of the line; its text takes what is left.
+                const int natural = QFontMetrics(lineEndStyle(end).font(context)).horizontalAdvance(endText);
+                const int endWidth = std::min(natural, g.belowWidth * 9 / 20);
+                lineEnd.lineWidth = std::max(0, g.belowWidth - endWidth - titleMetaGap);
+                lineEnd.rect = QRectF(content.left() + g.belowWidth - endWidth, g.belowTop + i * g.belowLine, endWidth,
+                                      g.belowLine);
+            }
+            g.lineEnds.append(lineEnd);
+        }
+        bottom = g.belowTop + g.belowLine * below.size();
+    }
+
+    const QVariantList chips = index.data(ChipsRole).toList();
+    if (!chips.isEmpty()) {
+        g.chipsClip = QRectF(content.left(), bottom + chipsGap, width, chipHeight);
+        const QFontMetrics metrics(chipLabelStyle().font(context));
+        double x = g.chipsClip.left();
+        for (const QVariant &entry : chips) {
+            const double w = 6 + 14 + 4 + metrics.horizontalAdvance(entry.toMap().value(QStringLiteral("label")).toString()) + 8;
+            g.chips.append(QRectF(x, g.chipsClip.top(), w, chipHeight));
+            x += w + chipsGap;
+        }
+    }
+    return g;
+}
+
+KorvanTextStyle ModuleDataMasterListDelegate::lineEndStyle(const QVariantMap &end) const
+{
+    return end.value(QStringLiteral("strong")).toBool() ? KorvanTheme::cardTitleStyle(m_context.data()).withWeight(800)
+                                                         : KorvanTheme::cardMetaStyle(m_context.data());
+}
+
+KorvanTextStyle ModuleDataMasterListDelegate::chipLabelStyle() const
+{
+    return KorvanTheme::cardMetaStyle(m_context.data()).withWeight(700);
+}
+
 void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const
 {
     const QWidget *context = m_context.data();
     const KorvanThemeData theme = KorvanTheme::of(context);
-    const QSize chevron(ModuleListCardLayout::chevronSize, ModuleListCardLayout::chevronSize);
-    const ModuleListCardLayout layout =
-        ModuleListCardLayout::compute(option.rect, m_margin, chevron, contentHeight(index));
+    const Geometry g = geometry(option.rect, index);
+    const ModuleListCardLayout &layout = g.layout;
 
     painter->save();
     ModuleListCardPaint::paintCardFill(painter, layout.card, theme);
@@ -450,98 +501,72 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
     const KorvanTextStyle belowStyle = KorvanTheme::cardSubtitleStyle(context);
     const int width = int(layout.content.width());
     const QString meta = index.data(TitleMetaRole).toString();
-    int titleHeight = lineHeight(titleStyle, context);
     int titleWidth = width;
     if (!meta.isEmpty()) {
         // The meta text keeps its width (at most half the row) and the title takes what is left.
         const KorvanTextStyle metaStyle = KorvanTheme::cardMetaStyle(context);
-        titleHeight = std::max(titleHeight, lineHeight(metaStyle, context));
         painter->setFont(metaStyle.font(context));
         const QFontMetrics metrics = painter->fontMetrics();
         const int natural = metrics.horizontalAdvance(meta);
         const int metaWidth = std::min(natural, width / 2);
         titleWidth = std::max(0, width - metaWidth - titleMetaGap);
-        const QRectF metaRect(layout.content.left() + width - metaWidth, layout.content.top(), metaWidth, titleHeight);
+        const QRectF metaRect(layout.content.left() + width - metaWidth, layout.content.top(), metaWidth, g.titleHeight);
         painter->setPen(metaStyle.color.isValid() ? metaStyle.color : theme.scheme.onSurfaceVariant);
         // Cut only what does not fit (eliding a text that fits can still cut it by a pixel).
         painter->drawText(metaRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
                           natural <= metaWidth ? meta : metrics.elidedText(meta, Qt::ElideRight, metaWidth));
     }
-    QRectF line(layout.content.left(), layout.content.top(), titleWidth, titleHeight);
     painter->setFont(titleStyle.font(context));
     painter->setPen(titleStyle.color.isValid() ? titleStyle.color : theme.scheme.onSurface);
-    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter->drawText(QRectF(layout.content.left(), layout.content.top(), titleWidth, g.titleHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, titleWidth));
-    line.setWidth(width);
     const QStringList below = index.data(BelowTitleRole).toStringList();
     if (!below.isEmpty()) {
-        line.translate(0, line.height() + ModuleListCardLayout::belowTitleGap);
-        const int belowLine = lineHeight(belowStyle, context);
-        int belowWidth = width;
         const QString trailing = index.data(BelowTitleTrailingRole).toString();
         if (!trailing.isEmpty()) {
-            // At most 40 % of the row; the lines take what is left.
-            const KorvanTextStyle trailingStyle = titleStyle.withWeight(800);
-            painter->setFont(trailingStyle.font(context));
-            const int naturalTrailing = painter->fontMetrics().horizontalAdvance(trailing);
-            const int trailingWidth = std::min(naturalTrailing, width * 2 / 5);
-            belowWidth = std::max(0, width - trailingWidth - titleMetaGap);
+            painter->setFont(titleStyle.withWeight(800).font(context));
+            const int trailingWidth = int(g.belowTrailing.width());
+            const bool fits = painter->fontMetrics().horizontalAdvance(trailing) <= trailingWidth;
             painter->setPen(theme.scheme.onSurface);
-            const QRectF rect(layout.content.left() + width - trailingWidth, line.top(), trailingWidth,
-                              belowLine * below.size());
-            painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                              naturalTrailing <= trailingWidth
-                                  ? trailing
-                                  : painter->fontMetrics().elidedText(trailing, Qt::ElideRight, trailingWidth));
+            painter->drawText(g.belowTrailing, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                              fits ? trailing : painter->fontMetrics().elidedText(trailing, Qt::ElideRight, trailingWidth));
         }
-        line.setWidth(belowWidth);
-        line.setHeight(belowLine);
         painter->setFont(belowStyle.font(context));
         painter->setPen(belowStyle.color.isValid() ? belowStyle.color : theme.scheme.onSurfaceVariant);
         const QVariantList lineTrailing = index.data(BelowTitleLineTrailingRole).toList();
         for (int i = 0; i < below.size(); ++i) {
-            int lineWidth = belowWidth;
-            const QVariantMap end = i < lineTrailing.size() ? lineTrailing.at(i).toMap() : QVariantMap();
-            const QString endText = end.value(QStringLiteral("text")).toString();
-            if (!endText.isEmpty()) {
-                // At most 45 % of the line; its text takes what is left.
-                const bool strong = end.value(QStringLiteral("strong")).toBool();
-                const KorvanTextStyle endStyle =
-                    strong ? titleStyle.withWeight(800) : KorvanTheme::cardMetaStyle(context);
+            const LineEnd &end = g.lineEnds.at(i);
+            const double top = g.belowTop + i * g.belowLine;
+            if (!end.rect.isEmpty()) {
+                const QVariantMap data = lineTrailing.at(i).toMap();
+                const QString endText = data.value(QStringLiteral("text")).toString();
+                const bool strong = data.value(QStringLiteral("strong")).toBool();
                 painter->save();
-                painter->setFont(endStyle.font(context));
-                const int natural = painter->fontMetrics().horizontalAdvance(endText);
-                const int endWidth = std::min(natural, belowWidth * 9 / 20);
-                lineWidth = std::max(0, belowWidth - endWidth - titleMetaGap);
-                const QColor color = end.value(QStringLiteral("color")).value<QColor>();
+                painter->setFont(lineEndStyle(data).font(context));
+                const int endWidth = int(end.rect.width());
+                const bool fits = painter->fontMetrics().horizontalAdvance(endText) <= endWidth;
+                const QColor color = data.value(QStringLiteral("color")).value<QColor>();
                 painter->setPen(color.isValid() ? color
                                                 : (strong ? theme.scheme.onSurface : theme.scheme.onSurfaceVariant));
-                painter->drawText(QRectF(line.left() + belowWidth - endWidth, line.top(), endWidth, line.height()),
-                                  Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                                  natural <= endWidth ? endText
-                                                      : painter->fontMetrics().elidedText(endText, Qt::ElideRight, endWidth));
+                painter->drawText(end.rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                                  fits ? endText : painter->fontMetrics().elidedText(endText, Qt::ElideRight, endWidth));
                 painter->restore();
             }
-            painter->drawText(QRectF(line.left(), line.top(), lineWidth, line.height()),
+            painter->drawText(QRectF(layout.content.left(), top, end.lineWidth, g.belowLine),
                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              painter->fontMetrics().elidedText(below.at(i), Qt::ElideRight, lineWidth));
-            line.translate(0, line.height());
+                              painter->fontMetrics().elidedText(below.at(i), Qt::ElideRight, end.lineWidth));
         }
     }
     const QVariantList chips = index.data(ChipsRole).toList();
     if (!chips.isEmpty()) {
-        const KorvanTextStyle chipStyle = KorvanTheme::cardMetaStyle(context).withWeight(700);
-        painter->setFont(chipStyle.font(context));
-        const QRectF clip(layout.content.left(), line.top() + chipsGap, width, chipHeight);
+        painter->setFont(chipLabelStyle().font(context));
         painter->save();
-        painter->setClipRect(clip);
-        double x = clip.left();
-        for (const QVariant &entry : chips) {
-            const QVariantMap chip = entry.toMap();
+        painter->setClipRect(g.chipsClip);
+        for (int i = 0; i < chips.size(); ++i) {
+            const QVariantMap chip = chips.at(i).toMap();
             const QColor color = chip.value(QStringLiteral("color")).value<QColor>();
-            const QString label = chip.value(QStringLiteral("label")).toString();
-            const double w = masterListChipWidth(painter->fontMetrics(), label);
-            const QRectF pill(x, clip.top(), w, chipHeight);
+            const QRectF &pill = g.chips.at(i);
             QColor fill = color;
             fill.setAlphaF(0.12);
             QColor border = color;
@@ -549,11 +574,12 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
             painter->setPen(QPen(border, 1));
             painter->setBrush(fill);
             painter->drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), chipHeight / 2.0, chipHeight / 2.0);
-            MaterialIcons::paint(painter, QRectF(x + 6, clip.top() + 4, 14, 14), chip.value(QStringLiteral("icon")).toString(),
-                                 color);
-            painter->setPen(theme.scheme.onSurface);
-            painter->drawText(QRectF(x + 24, clip.top(), w - 24, chipHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
-            x += w + chipsGap;
+            MaterialIcons::paint(painter, QRectF(pill.left() + 6, pill.top() + 4, 14, 14),
+                                 chip.value(QStringLiteral("icon")).toString(), color);
+            // As on the compact status chips: the label in the chip's colour in the dark theme.
+            painter->setPen(KorvanPanels::compactStatusChipColors(context, color).text);
+            painter->drawText(pill.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              chip.value(QStringLiteral("label")).toString());
         }
         painter->restore();
     }
@@ -587,6 +613,43 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
     ModuleListCardPaint::paintChevron(painter, layout.trailing, theme);
     ModuleListCardPaint::paintCardBorder(painter, layout.card, theme);
     painter->restore();
+}
+
+bool ModuleDataMasterListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                             const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString tip = partTooltipAt(option.rect, index, event->pos());
+        if (!tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+QString ModuleDataMasterListDelegate::partTooltipAt(const QRect &row, const QModelIndex &index, const QPoint &pos) const
+{
+    const Geometry g = geometry(row, index);
+    const QVariantList ends = index.data(BelowTitleLineTrailingRole).toList();
+    for (int i = 0; i < g.lineEnds.size() && i < ends.size(); ++i)
+        if (g.lineEnds.at(i).rect.contains(pos))
+            return ends.at(i).toMap().value(QStringLiteral("tooltip")).toString();
+    const QVariantList chips = index.data(ChipsRole).toList();
+    for (int i = 0; i < g.chips.size() && i < chips.size(); ++i)
+        if (g.chips.at(i).contains(pos) && g.chipsClip.contains(pos))
+            return chips.at(i).toMap().value(QStringLiteral("tooltip")).toString();
+    return {};
+}
+
+std::optional<int> ModuleDataMasterListDelegate::chipAt(const QRect &row, const QModelIndex &index,
+                                                       const QPointF &pos) const
+{
+    const Geometry g = geometry(row, index);
+    for (int i = 0; i < g.chips.size(); ++i)
+        if (g.chips.at(i).contains(pos) && g.chipsClip.contains(pos))
+            return i;
+    return std::nullopt;
 }
 
 // ---- ModuleLeadingAvatar

@@ -3,10 +3,12 @@
 #include "theme/korvan_theme_data.h"
 
 #include <QColor>
+#include <QList>
 #include <QMargins>
 #include <QPointer>
 #include <QRectF>
 #include <QStyledItemDelegate>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -138,7 +140,8 @@ public:
     // at the end of that line alone (strong: bold in the title's size);
     // LeadingIconRole, an icon name painted in the leading tile in place of
     // the module's; NoteRole, a warning under everything in the theme's error
-    // colour, at most 2 lines.
+    // colour, at most 2 lines. A line end or a chip may carry a "tooltip"
+    // of its own, shown over that part alone.
     enum Role {
         ModuleIdRole = Qt::UserRole + 1,
         BelowTitleRole,
@@ -161,8 +164,37 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    // The "tooltip" of the line end or chip under `pos` in a row drawn in
+    // `row`; empty elsewhere (the row's own tooltip then shows).
+    QString partTooltipAt(const QRect &row, const QModelIndex &index, const QPoint &pos) const;
+    // The chip (ChipsRole) painted under `pos` in a row drawn in `row`, by its
+    // place in the list; none off the chips.
+    std::optional<int> chipAt(const QRect &row, const QModelIndex &index, const QPointF &pos) const;
 
 private:
+    // Where the parts of a row go: painting and tooltips read the same.
+    struct LineEnd
+    {
+        QRectF rect; // empty: the line has no end text
+        int lineWidth = 0;
+    };
+    struct Geometry
+    {
+        ModuleListCardLayout layout;
+        int titleHeight = 0;
+        double belowTop = 0;
+        int belowLine = 0;
+        int belowWidth = 0;
+        QRectF belowTrailing;
+        QList<LineEnd> lineEnds;
+        QRectF chipsClip;
+        QList<QRectF> chips;
+    };
+    Geometry geometry(const QRect &row, const QModelIndex &index) const;
+    KorvanTextStyle lineEndStyle(const QVariantMap &end) const;
+    KorvanTextStyle chipLabelStyle() const;
     int contentHeight(const QModelIndex &index) const;
 
     QPointer<QWidget> m_context;

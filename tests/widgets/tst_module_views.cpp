@@ -374,7 +374,7 @@ void TestModuleViews::statusCell()
     auto *cell = KorvanTableViews::moduleInlineStatusCell(&window.top, status, "check_circle", "Pagado", labelColor,
                                                           tooltip);
     QCOMPARE(cell->toolTip(), shownTooltip);
-    const KorvanTextStyle style = cell->label()->textStyle();
+    const KorvanTextStyle style = cell->labelStyle();
     QCOMPARE(style.weight, weight);
     QCOMPARE(rgba(style.color), rgba(labelColor.isValid() ? labelColor : status));
     QCOMPARE(rgba(cell->iconColor()), rgba(status));
@@ -382,8 +382,8 @@ void TestModuleViews::statusCell()
     cell->resize(60, 24);
     window.top.show();
     QCoreApplication::processEvents();
-    cell->label()->setText("Pagado parcialmente con detracción");
-    QVERIFY(cell->label()->displayedText().endsWith(QChar(0x2026)));
+    cell->setText("Pagado parcialmente con detracción");
+    QVERIFY(cell->displayedText().endsWith(QChar(0x2026)));
 }
 
 void TestModuleViews::sucursalTokens_data()

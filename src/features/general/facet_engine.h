@@ -89,6 +89,10 @@ struct Facet
     QList<K> known;
     // Known categories no record has still get their (0 %) slice.
     bool keepEmpty = false;
+    // A known category's slice takes the palette colour of its place in
+    // `known`, whether the categories before it are drawn or not; else the
+    // colour of its place among the slices drawn.
+    bool colorByKnownPlace = false;
     Lead lead = Lead::mostWeight;
     // A filter on a key no record of the slice has still names that key, at 0 %.
     bool filterLeadsAtZero = false;
@@ -281,10 +285,11 @@ std::optional<QList<Segment>> segments(const Facet<R, K> &f, const Groups<R, K> 
     const qsizetype colours = f.palette.size();
     QList<Segment> out;
     if (!f.known.isEmpty()) {
-        for (const K &k : f.known) {
-            const Decimal w = g.weight(k);
-            if ((w > Decimal() || f.keepEmpty) && out.size() < colours)
-                out.append({f.palette[out.size()], sharePct(w, g.whole)});
+        for (qsizetype place = 0; place < f.known.size(); ++place) {
+            const Decimal w = g.weight(f.known.at(place));
+            const qsizetype colour = f.colorByKnownPlace ? place : out.size();
+            if ((w > Decimal() || f.keepEmpty) && colour < colours)
+                out.append({f.palette[colour], sharePct(w, g.whole)});
         }
     } else {
         const auto sorted = byWeight(g);

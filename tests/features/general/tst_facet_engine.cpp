@@ -255,6 +255,8 @@ void TstFacetEngine::segments_data()
                                                    << QList<double>{33.33, 66.67} << QList<Argb>{p[0], kRest};
     QTest::newRow("known keys in their order, colours by presence")
         << QStringList{"c/1", "x/2", "a/3", "a/4"} << "known" << "" << QList<double>{50, 25} << QList<Argb>{p[0], p[1]};
+    QTest::newRow("known keys coloured by their place, drawn or not")
+        << QStringList{"c/1", "x/2", "a/3", "a/4"} << "knownPlace" << "" << QList<double>{50, 25} << QList<Argb>{p[0], p[2]};
     QTest::newRow("known keys kept empty") << QStringList{"c/1"} << "keepEmpty" << ""
                                            << QList<double>{0, 0, 100} << QList<Argb>{p[0], p[1], p[2]};
     QTest::newRow("only unknown keys: none") << QStringList{"x/1"} << "known" << "" << QList<double>{} << QList<Argb>{};
@@ -275,9 +277,10 @@ void TstFacetEngine::segments()
     ClientFacet f = clientFacet();
     if (rule == QLatin1String("limit1"))
         f.sliceLimit = 1;
-    if (rule == QLatin1String("known") || rule == QLatin1String("keepEmpty"))
+    if (rule == QLatin1String("known") || rule == QLatin1String("keepEmpty") || rule == QLatin1String("knownPlace"))
         f.known = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     f.keepEmpty = rule == QLatin1String("keepEmpty");
+    f.colorByKnownPlace = rule == QLatin1String("knownPlace");
     if (rule == QLatin1String("tint"))
         f.tintOf = [](const QString &) { return Argb(0xFF00FF00); };
     const QList<Row> list = rows(data);

@@ -125,6 +125,18 @@ std::vector<GastosEndpoint> gastosEndpoints()
          s + "7/gastos-recurrentes", "", "{\"items\":[]}"},
         {"recurring confirmation", [](GastosEventualesApi &a) { return a.confirmarGastosRecurrentes(7); }, "POST",
          s + "7/gastos-recurrentes/confirmar", "", ""},
+        {"budget of a year", [](GastosEventualesApi &a) { return ignoringResult(a.listPresupuestoGastosAdmin(2026)); },
+         "GET", s + "gastos-recurrentes-admin/presupuesto", "anio=2026", ""},
+        {"budget save: in order, months as given, amounts from Decimal",
+         [](GastosEventualesApi &a) {
+             return a.guardarPresupuestoGastosAdmin(
+                 2026, {{5, Decimal::fromUnits(12005000), {1, 2}}, {3, Decimal::fromInteger(80), {12}}});
+         },
+         "PUT", s + "gastos-recurrentes-admin/presupuesto", "",
+         "{\"anio\":2026,\"items\":[{\"id_economico\":5,\"monto\":1200.5,\"meses_vigentes\":[1,2]},"
+         "{\"id_economico\":3,\"monto\":80,\"meses_vigentes\":[12]}]}"},
+        {"budget emptied", [](GastosEventualesApi &a) { return a.guardarPresupuestoGastosAdmin(2027, {}); }, "PUT",
+         s + "gastos-recurrentes-admin/presupuesto", "", "{\"anio\":2027,\"items\":[]}"},
     };
 }
 
@@ -157,6 +169,8 @@ private slots:
     void recurringItemsTellFractionsPerElement();
     void recurringRefusalsNameTheCall_data();
     void recurringRefusalsNameTheCall();
+    void budgetLines_data();
+    void budgetLines();
 };
 
 void TstGastosEventualesApi::endpoints_data()
@@ -295,6 +309,47 @@ void TstGastosEventualesApi::recurringRefusalsNameTheCall()
     else
         failure = errorMessage(runTaskError(api.confirmarGastosRecurrentes(7)));
     QCOMPARE(failure, message);
+}
+
+void TstGastosEventualesApi::budgetLines_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("read"); // "id:economico:monto:months" per line, or the failure
+    QTest::newRow("lines") << QByteArray("{\"items\":[{\"id_linea\":4,\"id_economico\":9,\"monto\":250.5,\"anio\":2027,"
+                                         "\"meses_vigentes\":[3,1]},{\"id_linea\":5,\"id_economico\":2,\"monto\":10,"
+                                         "\"anio\":2027}]}")
+                           << 200 << "4:9:250.50:1-3;5:2:10.00:1-2-3-4-5-6-7-8-9-10-11-12";
+    QTest::newRow("no items") << QByteArray("{}") << 200 << "";
+    QTest::newRow("a line id written as text fails the load")
+        << QByteArray("{\"items\":[{\"id_linea\":\"3\",\"id_economico\":9,\"monto\":1}]}") << 200 << "fails";
+    QTest::newRow("refused") << QByteArray("{\"detail\":\"sin permiso\"}") << 403
+                             << "Listar presupuesto gastos administrativos falló (403): sin permiso";
+}
+
+void TstGastosEventualesApi::budgetLines()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QString, read);
+    FakeService fake;
+    fake.on("GET", "/api/auth/servicios/gastos-recurrentes-admin/presupuesto", FakeResponse::json(status, answer));
+    GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
+    if (status != 200 || read == "fails") {
+        const QString failure = errorMessage(runTaskError(api.listPresupuestoGastosAdmin(2026)));
+        QVERIFY(!failure.isEmpty());
+        if (read != "fails")
+            QCOMPARE(failure, read);
+        return;
+    }
+    QStringList shown;
+    for (const GastoAdminPresupuestoLinea &l : runTask(api.listPresupuestoGastosAdmin(2026))) {
+        QStringList meses;
+        for (int m : l.meses)
+            meses << QString::number(m);
+        shown << QStringLiteral("%1:%2:%3:%4").arg(l.idLinea).arg(l.idEconomico).arg(l.monto.toString(2), meses.join(u'-'));
+    }
+    QCOMPARE(shown.join(u';'), read);
 }
 
 KORVAN_TEST_MAIN(TstGastosEventualesApi)

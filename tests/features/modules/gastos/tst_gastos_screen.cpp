@@ -18,6 +18,7 @@
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "register_ui_test_support.h"
 #include "services/session/permissions_notifier.h"
+#include "widgets/module_data_table.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -647,6 +648,25 @@ void TstGastosScreen::recurrenteRows()
     const QVariantList ends1 = m->index(1, M::Card).data(ModuleDataMasterListDelegate::BelowTitleLineTrailingRole).toList();
     QVERIFY(ends1.value(0).toMap().value(QStringLiteral("text")).toString().endsWith(QStringLiteral("300.00")));
     QVERIFY(ends1.value(1).toMap().value(QStringLiteral("strong")).toBool());
+    // Each part carries its own tooltip: the amounts, the chips; the row none.
+    QCOMPARE(ends1.value(0).toMap().value(QStringLiteral("tooltip")).toString(),
+             QStringLiteral("Gastos recurrentes operativos asignados al servicio"));
+    QCOMPARE(ends1.value(1).toMap().value(QStringLiteral("tooltip")).toString(),
+             QStringLiteral("Utilidad operativa (total − costo operativo)"));
+    QVERIFY(m->index(1, M::Card).data(Qt::ToolTipRole).toString().isEmpty());
+    QStringList chipTips;
+    for (const QVariant &c : m->index(0, M::Card).data(ModuleDataMasterListDelegate::ChipsRole).toList())
+        chipTips.append(c.toMap().value(QStringLiteral("tooltip")).toString());
+    QCOMPARE(chipTips, (QStringList{"Gastos recurrentes: Confirmado", "Asumida por la empresa; gasto registrado en Pagos."}));
+    // The detraction column is drawn as a status cell; without detraction a plain dash.
+    QVERIFY(qobject_cast<ModuleInlineStatusCellDelegate *>(
+        screen->recurrentesTable()->itemDelegateForColumn(M::Detraccion)));
+    const QModelIndex empresa = m->index(0, M::Detraccion);
+    QCOMPARE(empresa.data(ModuleInlineStatusCellDelegate::StatusIconRole).toString(), QStringLiteral("business_outlined"));
+    QCOMPARE(empresa.data(ModuleInlineStatusCellDelegate::StatusColorRole).value<QColor>(), QColor::fromRgba(0xFFF59E0B));
+    QCOMPARE(empresa.data(ModuleInlineStatusCellDelegate::StatusLabelColorRole).value<QColor>(),
+             KorvanTheme::of(screen).scheme.onSurface);
+    QVERIFY(!m->index(2, M::Detraccion).data(ModuleInlineStatusCellDelegate::StatusIconRole).isValid());
     {
         // Without a unit the dash runs into the code.
         GastosRecurrentesListModel solo(screen);

@@ -11,10 +11,6 @@ namespace {
 
 std::vector<Endpoint> endpoints()
 {
-    PresupuestoGastoLinea linea;
-    linea.idEconomico = 5;
-    linea.mesesVigentes = {1, 2};
-    linea.montoMensual = Decimal::fromUnits(12005000);
     const QString s = QStringLiteral("/api/auth/servicios/");
     return {
         {"admin expenses: empty dates left out",
@@ -25,17 +21,12 @@ std::vector<Endpoint> endpoints()
              return ignoring(a.listGastosRecurrentesAdmin(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"), 1));
          },
          "GET", s + "gastos-recurrentes-admin", "page=1&page_size=100&fecha_desde=2026-01-01&fecha_hasta=2026-01-31", ""},
-        {"budget list", [](ServiciosApi &a) { return ignoring(a.listPresupuestoGastosAdmin(2026)); }, "GET",
-         s + "gastos-recurrentes-admin/presupuesto", "anio=2026", ""},
-        {"budget save", [linea](ServiciosApi &a) { return ignoring(a.guardarPresupuestoGastosAdmin(2026, {linea})); }, "PUT",
-         s + "gastos-recurrentes-admin/presupuesto", "",
-         "{\"anio\":2026,\"items\":[{\"id_economico\":5,\"monto\":1200.5,\"meses_vigentes\":[1,2]}]}"},
     };
 }
 
 } // namespace
 
-// The administrative expense and budget calls of the services client.
+// The administrative expense calls of the services client.
 class TstServiciosApiGastos : public QObject
 {
     Q_OBJECT

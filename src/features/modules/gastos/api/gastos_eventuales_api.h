@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/token_wait.h"
 #include "core/formatting/decimal.h"
+#include "features/modules/gastos/models/gasto_admin_presupuesto_linea.h"
 #include "features/modules/gastos/models/gasto_eventual.h"
 #include "features/modules/gastos/models/gasto_recurrente_item.h"
 #include "features/modules/servicios/api/servicios_api_gastos.h"
@@ -19,6 +20,7 @@ struct GastosEventualesApiTimes
     std::chrono::milliseconds lists{20000};
     std::chrono::milliseconds writes{60000};
     std::chrono::milliseconds recurrentes{60000};
+    std::chrono::milliseconds presupuesto{60000};
 };
 
 // Every eventual expense of a range, read page by page.
@@ -92,6 +94,12 @@ public:
     // The whole assignment (an empty list removes it); only amounts above 0 go.
     QCoro::Task<void> asignarGastosRecurrentes(qint64 idServicio, QList<GastoRecurrenteItem> items);
     QCoro::Task<void> confirmarGastosRecurrentes(qint64 idServicio);
+
+    // ---- gastos_presupuesto_api.cpp, each under the `presupuesto` limit ----
+    // The year's administrative budget; a line that does not read fails the load.
+    QCoro::Task<QList<GastoAdminPresupuestoLinea>> listPresupuestoGastosAdmin(int anio);
+    // Replaces the year's budget with `items`, in their order (none empties it).
+    QCoro::Task<void> guardarPresupuestoGastosAdmin(int anio, QList<GastoAdminPresupuestoItem> items);
 
 private:
     GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times, TokenWait wait);

@@ -47,15 +47,20 @@ QString iconoEstadoTabla(EstadoRecurrente e)
     return e == EstadoRecurrente::confirmado ? QStringLiteral("check") : QStringLiteral("schedule_rounded");
 }
 
-std::optional<Decimal> utilidadOperativaServicio(const Servicio &s)
+Decimal costoOperativoServicio(const Servicio &s)
 {
-    if (!s.totalFactura)
-        return std::nullopt;
     Decimal costo = s.montoRecurrenteProgramado.value_or(Decimal());
     const Decimal d = s.montoDetraccionEmpresaEfectivo();
     if (d > kCentavo)
         costo = costo + d;
-    return *s.totalFactura - costo;
+    return costo;
+}
+
+std::optional<Decimal> utilidadOperativaServicio(const Servicio &s)
+{
+    if (!s.totalFactura)
+        return std::nullopt;
+    return *s.totalFactura - costoOperativoServicio(s);
 }
 
 QString monedaServicio(const Servicio &s)

@@ -24,6 +24,9 @@ QString labelEstadoGastosRecurrentes(const Servicio &s);
 QString iconoEstadoChip(EstadoRecurrente e);
 QString iconoEstadoTabla(EstadoRecurrente e);
 
+// The programmed recurring amount (0 when absent) plus the company's
+// detraction when above 0.01.
+Decimal costoOperativoServicio(const Servicio &s);
 // Total invoiced minus the programmed recurring amount and the company's
 // detraction (above 0.01); none without a total.
 std::optional<Decimal> utilidadOperativaServicio(const Servicio &s);

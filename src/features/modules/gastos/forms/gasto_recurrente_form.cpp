@@ -3,6 +3,7 @@
 #include "core/api/json_money.h"
 #include "core/api/json_readers.h"
 #include "features/general/text_normalizers.h"
+#include "features/modules/gastos/forms/concepto_monto_campos.h"
 #include "features/modules/gastos/gastos_ambito.h"
 #include "features/modules/personal/domain/personal_compensacion_reglas.h"
 
@@ -14,7 +15,7 @@ const Decimal kUmbralSuma = Decimal::fromUnits(100); // 0.01
 
 Decimal programadoDe(const Economico &e)
 {
-    return e.montoProgramado ? Decimal::fromDouble(*e.montoProgramado) : Decimal();
+    return ConceptoMontoCampos::programadoDe(e);
 }
 
 QString normalizadoRecurrente(const std::optional<QString> &text)
@@ -123,7 +124,7 @@ void GastoRecurrenteForm::registrarAsignacion(qint64 id, std::optional<Decimal> 
         m_seleccionados.append(id);
     m_asignadosPrevios.insert(id);
     if (monto && *monto > Decimal())
-        m_montos.insert(id, *monto);
+        m_importes.montos.insert(id, *monto);
     if (const Economico *e = buscar(id); e && !m_clasificadorSel)
         m_clasificadorSel = clasificadorDe(*e);
 }
@@ -272,9 +273,7 @@ void GastoRecurrenteForm::alCambiarClasificador(const std::optional<QString> &cl
         if (clasificador && clasificadorDe(e) == *clasificador)
             continue;
         quitar(e.idEconomico);
-        m_campos.remove(e.idEconomico);
-        if (m_foco == e.idEconomico)
-            m_foco.reset();
+        m_importes.quitarCampo(e.idEconomico);
     }
     m_clasificadorSel = clasificador;
 }
@@ -292,7 +291,7 @@ std::optional<QString> GastoRecurrenteForm::clasificadorAutomatico() const
 void GastoRecurrenteForm::quitar(qint64 id)
 {
     m_seleccionados.removeAll(id);
-    m_montos.remove(id);
+    m_importes.montos.remove(id);
     m_asignadosPrevios.remove(id);
 }
 
@@ -305,16 +304,7 @@ void GastoRecurrenteForm::activar(const Economico &economico, bool on)
     }
     if (!m_seleccionados.contains(id))
         m_seleccionados.append(id);
-    if (m_campos.contains(id)) {
-        const std::optional<Decimal> typed = parseMontoTexto(m_campos.value(id));
-        if (typed && *typed > Decimal()) {
-            m_montos.insert(id, *typed);
-            return;
-        }
-    }
-    if (!m_montos.contains(id) && programadoDe(economico) > Decimal())
-        m_montos.insert(id, programadoDe(economico));
-    syncCampo(id);
+    m_importes.aplicarAlActivar(economico);
 }
 
 void GastoRecurrenteForm::toggleGrupo(const QList<Economico> &conceptos, bool on)
@@ -350,8 +340,8 @@ void GastoRecurrenteForm::aplicarSeleccionPorDefecto()
         return !idsOfrecidos.contains(id) || gastos_ambito::esIdEconomicoDetraccionSpotGasto(id, m_catalogo)
             || (detraccion && *detraccion == id);
     });
-    for (auto it = m_montos.begin(); it != m_montos.end();)
-        it = m_seleccionados.contains(it.key()) ? std::next(it) : m_montos.erase(it);
+    for (auto it = m_importes.montos.begin(); it != m_importes.montos.end();)
+        it = m_seleccionados.contains(it.key()) ? std::next(it) : m_importes.montos.erase(it);
     if (m_seleccionPorDefectoAplicada)
         return;
     m_seleccionPorDefectoAplicada = true;
@@ -365,97 +355,51 @@ void GastoRecurrenteForm::aplicarSeleccionPorDefecto()
     }
     for (const Economico &e : ofrecidos) {
         const qint64 id = e.idEconomico;
-        if (seleccionado(id) && !m_asignadosPrevios.contains(id) && !m_montos.contains(id) && programadoDe(e) > Decimal())
-            m_montos.insert(id, programadoDe(e));
+        if (seleccionado(id) && !m_asignadosPrevios.contains(id) && !m_importes.montos.contains(id) && programadoDe(e) > Decimal())
+            m_importes.montos.insert(id, programadoDe(e));
     }
 }
 
 std::optional<Decimal> GastoRecurrenteForm::parseMontoTexto(const QString &texto)
 {
-    const QString t = texto.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return parseMonto(t);
+    return ConceptoMontoCampos::parseMontoTexto(texto);
 }
 
 QString GastoRecurrenteForm::textoDeMonto(Decimal monto)
 {
-    return monto > Decimal() ? monto.toString(2) : QString();
+    return ConceptoMontoCampos::textoDeMonto(monto);
 }
 
 std::optional<Decimal> GastoRecurrenteForm::montoGuardado(qint64 id) const
 {
-    if (!m_montos.contains(id))
+    if (!m_importes.montos.contains(id))
         return std::nullopt;
-    return m_montos.value(id);
+    return m_importes.montos.value(id);
 }
 
 QString GastoRecurrenteForm::textoCampo(const Economico &economico)
 {
-    const qint64 id = economico.idEconomico;
-    if (!m_campos.contains(id))
-        m_campos.insert(id, textoDeMonto(montoEfectivo(economico)));
-    return m_campos.value(id);
+    return m_importes.textoCampo(economico, seleccionado(economico.idEconomico));
 }
 
 void GastoRecurrenteForm::prepararCampoParaFila(const Economico &economico)
 {
-    const qint64 id = economico.idEconomico;
-    textoCampo(economico);
-    if (m_foco == id)
-        return;
-    if (!seleccionado(id) && !m_montos.contains(id)) {
-        m_campos.insert(id, textoDeMonto(programadoDe(economico)));
-        return;
-    }
-    syncCampo(id);
-}
-
-void GastoRecurrenteForm::syncCampo(qint64 id)
-{
-    // A focused field keeps what is being typed.
-    if (!m_campos.contains(id) || m_foco == id)
-        return;
-    m_campos.insert(id, textoDeMonto(m_montos.value(id)));
+    m_importes.prepararCampoParaFila(economico, seleccionado(economico.idEconomico));
 }
 
 void GastoRecurrenteForm::onMontoFieldChanged(const Economico &economico, const QString &texto)
 {
-    const qint64 id = economico.idEconomico;
-    m_campos.insert(id, texto);
-    if (!seleccionado(id))
-        return;
-    const std::optional<Decimal> monto = parseMontoTexto(texto);
-    if (monto && *monto > Decimal())
-        m_montos.insert(id, *monto);
-    else
-        m_montos.remove(id);
+    m_importes.onMontoFieldChanged(economico.idEconomico, texto, seleccionado(economico.idEconomico));
 }
 
 void GastoRecurrenteForm::aplicarMontosDesdeCampos()
 {
-    for (qint64 id : std::as_const(m_seleccionados)) {
-        if (!m_campos.contains(id))
-            continue;
-        const std::optional<Decimal> monto = parseMontoTexto(m_campos.value(id));
-        if (monto && *monto > Decimal())
-            m_montos.insert(id, *monto);
-        else
-            m_montos.remove(id);
-    }
+    m_importes.aplicarMontosDesdeCampos(m_seleccionados);
 }
 
 Decimal GastoRecurrenteForm::montoEfectivo(const Economico &economico) const
 {
-    const qint64 id = economico.idEconomico;
-    if (m_montos.value(id) > Decimal())
-        return m_montos.value(id);
-    if (seleccionado(id) && m_campos.contains(id)) {
-        const std::optional<Decimal> typed = parseMontoTexto(m_campos.value(id));
-        if (typed && *typed > Decimal())
-            return *typed;
-    }
-    return programadoDe(economico);
+    return m_importes.montoEfectivo(economico, seleccionado(economico.idEconomico));
 }
 
 QList<std::pair<QString, Decimal>> GastoRecurrenteForm::montosPorClasificador() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/economicos/models/economico.h"
+#include "features/modules/gastos/forms/concepto_monto_campos.h"
 #include "features/modules/gastos/models/gasto_recurrente_item.h"
 #include "features/modules/servicios/models/servicio.h"
 
@@ -99,8 +100,8 @@ public:
     // ---- amount fields ----
     // The field's text, made on first use from the effective amount.
     QString textoCampo(const Economico &economico);
-    bool tieneCampo(qint64 id) const { return m_campos.contains(id); }
-    void setFoco(std::optional<qint64> id) { m_foco = id; }
+    bool tieneCampo(qint64 id) const { return m_importes.campos.contains(id); }
+    void setFoco(std::optional<qint64> id) { m_importes.foco = id; }
     // Before a row is drawn: what its unfocused field must show.
     void prepararCampoParaFila(const Economico &economico);
     // Typed text; stored as an amount only while the concept is selected.
@@ -135,7 +136,7 @@ private:
     void registrarAsignacion(qint64 id, std::optional<Decimal> monto);
     void aplicarItems(const QList<GastoRecurrenteAsignado> &items);
     void quitar(qint64 id);
-    void syncCampo(qint64 id);
+    void syncCampo(qint64 id) { m_importes.syncCampo(id); }
     bool excluidoAsignacionManual(const Economico &economico) const;
 
     Servicio m_abierto;
@@ -151,8 +152,6 @@ private:
 
     std::optional<QString> m_clasificadorSel;
     QList<qint64> m_seleccionados;
-    QHash<qint64, Decimal> m_montos;
+    ConceptoMontoCampos m_importes;
     QSet<qint64> m_asignadosPrevios;
-    QHash<qint64, QString> m_campos;
-    std::optional<qint64> m_foco;
 };

@@ -30,3 +30,13 @@ struct GastoAdminPresupuestoLinea
 
     bool operator==(const GastoAdminPresupuestoLinea &) const = default;
 };
+
+// One concept of a budget save.
+struct GastoAdminPresupuestoItem
+{
+    qint64 idEconomico = 0;
+    Decimal monto;
+    QList<int> meses; // 1..12, ascending, at least one
+
+    bool operator==(const GastoAdminPresupuestoItem &) const = default;
+};

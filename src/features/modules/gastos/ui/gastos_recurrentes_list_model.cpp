@@ -4,6 +4,7 @@
 #include "features/modules/gastos/gastos_ambito.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
+#include "widgets/module_data_table.h"
 #include "widgets/module_list_card.h"
 
 namespace rv = gastos_recurrentes_vista;
@@ -126,10 +127,6 @@ QVariant GastosRecurrentesListModel::cellData(const Servicio &s, int column, int
             return markIcon(QStringLiteral("chevron_right"), KorvanTheme::brandIconColor(m_context.data()));
         if (column == Estado)
             return markIcon(rv::iconoEstadoTabla(rv::estadoGastosRecurrentes(s)), estadoColor(s));
-        if (column == Detraccion && conDetraccion) {
-            const rv::DetraccionPresentacion p = detraccionDe(s);
-            return markIcon(p.icon, QColor::fromRgba(p.color));
-        }
         return {};
     case Qt::TextAlignmentRole:
         switch (column) {
@@ -139,6 +136,12 @@ QVariant GastosRecurrentesListModel::cellData(const Servicio &s, int column, int
         case Utilidad: return int(Qt::AlignRight | Qt::AlignVCenter);
         default: return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
+    case ModuleInlineStatusCellDelegate::StatusIconRole:
+        return column == Detraccion && conDetraccion ? detraccionDe(s).icon : QVariant();
+    case ModuleInlineStatusCellDelegate::StatusColorRole:
+        return column == Detraccion && conDetraccion ? QColor::fromRgba(detraccionDe(s).color) : QVariant();
+    case ModuleInlineStatusCellDelegate::StatusLabelColorRole:
+        return column == Detraccion && conDetraccion ? KorvanTheme::of(m_context.data()).scheme.onSurface : QVariant();
     default: return {};
     }
 }
@@ -162,24 +165,26 @@ QVariant GastosRecurrentesListModel::cardData(const Servicio &s, int role) const
     case ModuleDataMasterListDelegate::BelowTitleLineTrailingRole: {
         const QString recurrente = rv::fmtMontoRecurrente(s);
         const bool conUtilidad = rv::utilidadOperativaServicio(s).has_value();
-        QVariantMap utilidad{{QStringLiteral("text"), rv::fmtUtilidadOperativa(s)},
-                             {QStringLiteral("strong"), conUtilidad}};
-        return QVariantList{recurrente == QStringLiteral("—")
-                                ? QVariant()
-                                : QVariant(QVariantMap{{QStringLiteral("text"), recurrente}}),
-                            utilidad};
+        const QVariantMap utilidad{{QStringLiteral("text"), rv::fmtUtilidadOperativa(s)},
+                                   {QStringLiteral("strong"), conUtilidad},
+                                   {QStringLiteral("tooltip"), QStringLiteral("Utilidad operativa (total − costo operativo)")}};
+        const QVariantMap asignado{{QStringLiteral("text"), recurrente},
+                                   {QStringLiteral("tooltip"),
+                                    QStringLiteral("Gastos recurrentes operativos asignados al servicio")}};
+        return QVariantList{recurrente == QStringLiteral("—") ? QVariant() : QVariant(asignado), utilidad};
     }
-    case Qt::ToolTipRole: return QStringLiteral("Utilidad operativa (total − costo operativo)");
     case ModuleDataMasterListDelegate::ChipsRole: {
         QVariantList chips;
         chips.append(QVariantMap{{QStringLiteral("label"), rv::labelEstadoGastosRecurrentes(s)},
                                  {QStringLiteral("icon"), rv::iconoEstadoChip(rv::estadoGastosRecurrentes(s))},
-                                 {QStringLiteral("color"), estadoColor(s)}});
+                                 {QStringLiteral("color"), estadoColor(s)},
+                                 {QStringLiteral("tooltip"), estadoTooltip(s)}});
         if (rv::debeMostrarDetraccionResolucion(s)) {
             const rv::DetraccionPresentacion p = detraccionDe(s);
             chips.append(QVariantMap{{QStringLiteral("label"), p.label},
                                      {QStringLiteral("icon"), p.icon},
-                                     {QStringLiteral("color"), QColor::fromRgba(p.color)}});
+                                     {QStringLiteral("color"), QColor::fromRgba(p.color)},
+                                     {QStringLiteral("tooltip"), p.descripcion}});
         }
         return chips;
     }

@@ -370,6 +370,8 @@ void GastosScreen::buildRecurrentePage(StatePages &pages)
     m_recTable = KorvanTableViews::moduleRecordTable(QStringLiteral("gastosRecurrentesTable"), m_recModel,
                                                      GastosRecurrentesListModel::Card,
                                                      {44, 120, 104, 200, 160, 200, 120, 120, 120, 130, 130, 130}, 48, 18);
+    m_recTable->setItemDelegateForColumn(GastosRecurrentesListModel::Detraccion,
+                                         new ModuleInlineStatusCellDelegate(this, m_recTable));
     connect(m_recTable, &QTableView::clicked, this, open);
     auto *tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(tablePage);

@@ -157,8 +157,6 @@ public:
     // ---- servicios_api_gastos_admin.cpp ----
     // Administrative recurring expenses and their budget.
     QCoro::Task<ServiciosMapPage> listGastosRecurrentesAdmin(QString fechaDesde, QString fechaHasta, int page);
-    QCoro::Task<QList<QJsonObject>> listPresupuestoGastosAdmin(int anio);
-    QCoro::Task<QList<QJsonObject>> guardarPresupuestoGastosAdmin(int anio, QList<PresupuestoGastoLinea> lineas);
 
     // ---- servicios_api_captura.cpp ----
     // Voucher capture; a refused extraction, creation or removal throws

@@ -14,11 +14,3 @@ struct ServiciosMapPage
     QJsonArray items;
     qint64 total = 0;
 };
-
-// One line of the administrative budget.
-struct PresupuestoGastoLinea
-{
-    qint64 idEconomico = 0;
-    QList<int> mesesVigentes;
-    Decimal montoMensual;
-};
