@@ -28,6 +28,7 @@ private slots:
     void closeTapsAreIdempotent();
     void neverTakesFocusAndWraps();
     void fallbackSnackBarWithoutOverlay();
+    void toastOverAWindowNeverShown();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -182,6 +183,27 @@ void TstMirethFeedback::fallbackSnackBarWithoutOverlay()
     QTRY_VERIFY(MirethFeedback::currentSnackBarForTests() && !MirethFeedback::currentSnackBarForTests()->closeAction());
     QTest::qWait(20);
     QCOMPARE(m_window->findChildren<MirethSnackBar *>().size(), 1);
+}
+
+void TstMirethFeedback::toastOverAWindowNeverShown()
+{
+    // A toast posted over a window that was never shown: grabbing its backdrop
+    // delivers the window's pending resize, which must not capture again.
+    AppNavigator::clearHost(m_host);
+    AppMessenger::clearWindow(m_window.get());
+    QWidget window;
+    window.resize(700, 500);
+    auto *layout = new QVBoxLayout(&window);
+    auto *host = new PageHost;
+    host->push(new QWidget);
+    layout->addWidget(host);
+    AppNavigator::setHost(host);
+    AppMessenger::setWindow(&window);
+    MirethFeedback::success("Comprobante vinculado.");
+    QTRY_VERIFY(MirethFeedback::currentToast());
+    QCOMPARE(MirethFeedback::currentToast()->message(), QStringLiteral("Comprobante vinculado."));
+    AppNavigator::clearHost(host);
+    AppMessenger::clearWindow(&window);
 }
 
 KORVAN_UI_TEST_MAIN(TstMirethFeedback)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -245,8 +246,13 @@ void MirethFloatingToast::place()
 
 void MirethFloatingToast::captureBackdrop()
 {
-    if (!m_overlay)
+    // Grabbing a window that was never shown first delivers its pending
+    // resize, which lands back here through the event filter: one capture at
+    // a time (there is one GUI thread).
+    static bool capturing = false;
+    if (!m_overlay || capturing)
         return;
+    const QScopedValueRollback<bool> once(capturing, true);
     const bool wasVisible = isVisible();
     if (wasVisible)
         setVisible(false);
