@@ -393,6 +393,9 @@ void TstEmitirComprobanteSheet::respuestaPerdida()
             QVERIFY(!sheet->emitButton()->isEnabled());
         } else {
             QTRY_COMPARE(f.service.requestsTo("POST", kFacturas).size(), 2);
+            // The second send ends too (its answer is lost as well) before the
+            // sheet goes, so no emission is left waiting.
+            QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
         }
     }
     if (hallada || bloqueada)

@@ -1,5 +1,7 @@
 #include "features/general/ui/expandable_search_toolbar.h"
 
+#include "core/async/alive_guard.h"
+
 #include "widgets/themed_icon_view.h"
 
 #include "theme/korvan_color_scheme.h"
@@ -168,7 +170,12 @@ ExpandableSearchToolbar::ExpandableSearchToolbar(ExpandableSearchToolbarSettings
             m_settings.onSearchSubmit();
     });
     connect(m_field, &QLineEdit::textChanged, m_previewText, [this] { m_previewText->setText(previewText()); });
-    connect(qApp, &QApplication::focusChanged, this, [this] { onFocusTick(); });
+    // The field's own destructor moves the focus while the toolbar is being
+    // destroyed: the toolbar must not answer then.
+    connect(qApp, &QApplication::focusChanged, this, [this, alive = AliveGuard(this)] {
+        if (alive)
+            onFocusTick();
+    });
     followKorvanTheme(this, [this] { styleField(); });
     new WindowResizeWatcher(this, [this] { relayout(); });
     relayout();
