@@ -25,9 +25,9 @@ QJsonObject obj(const QByteArray &json)
 
 // An eventual row written "id/estado/unidad/detalle/monto/moneda/economico";
 // an empty unit or concept is none.
-GastoEventual gasto(const QString &spec)
+GastoEventual gasto(const QString &fila)
 {
-    const QStringList p = spec.split(u'/');
+    const QStringList p = fila.split(u'/');
     GastoEventual g;
     g.idGasto = p.value(0).toLongLong();
     g.estado = p.value(1);
