@@ -149,6 +149,8 @@ private slots:
     void manualTimers();
     void sleepEndsWithItsScope_data();
     void sleepEndsWithItsScope();
+    void sleepWhileAliveEndsWithItsOwner_data();
+    void sleepWhileAliveEndsWithItsOwner();
     void qtTimersFireAndMayBeDestroyedInTheirCall();
     void poll_data();
     void poll();
@@ -271,6 +273,38 @@ void TstTime::sleepEndsWithItsScope()
         QCOMPARE(time->timers.armedCount(), 0);
     // Let the Qt timer's deferred deletion run.
     processEventsFor(1);
+}
+
+void TstTime::sleepWhileAliveEndsWithItsOwner_data()
+{
+    QTest::addColumn<bool>("ownerGoes");
+    QTest::newRow("owner destroyed while sleeping") << true;
+    QTest::newRow("owner outlives the pause") << false;
+}
+
+// A window's closing pause ends with the window: nothing is left waiting on
+// a timer that will never be advanced or that outlives what it would touch.
+void TstTime::sleepWhileAliveEndsWithItsOwner()
+{
+    QFETCH(bool, ownerGoes);
+    ManualTime time;
+    auto owner = std::make_unique<QObject>();
+    const auto slept = watch(appTimers().sleepWhileAlive(owner.get(), 2200ms));
+    QCOMPARE(time.timers.armedCount(), 1);
+    if (ownerGoes) {
+        owner.reset();
+        QVERIFY(slept->done);
+        QVERIFY(errorAs<CancelledException>(slept->error));
+        QCOMPARE(time.timers.armedCount(), 0);
+        return;
+    }
+    time.advance(2199ms);
+    QVERIFY(!slept->done);
+    time.advance(1ms);
+    QVERIFY(slept->done);
+    QVERIFY(!slept->error);
+    // Destroying the owner later reaches no ended sleep.
+    owner.reset();
 }
 
 // The Qt source fires for real; a timer destroyed in its own call (as a

@@ -110,6 +110,22 @@ QCoro::Task<void> TimerSource::sleep(std::chrono::milliseconds delay, std::share
     co_await done;
 }
 
+QCoro::Task<void> TimerSource::sleepWhileAlive(const QObject *owner, std::chrono::milliseconds delay)
+{
+    if (!owner)
+        throw CancelledException();
+    const auto scope = std::make_shared<AbortScope>();
+    const QMetaObject::Connection gone = QObject::connect(owner, &QObject::destroyed, [scope] { scope->abort(); });
+    QCoro::Task<void> waiting = sleep(delay, scope);
+    try {
+        co_await std::move(waiting);
+    } catch (...) {
+        QObject::disconnect(gone);
+        throw;
+    }
+    QObject::disconnect(gone);
+}
+
 TimerSource &appTimers()
 {
     return installedTimers ? *installedTimers : qtTimers;

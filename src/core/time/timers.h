@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QObject;
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -50,6 +52,9 @@ public:
     QCoro::Task<void> sleep(std::chrono::milliseconds delay, std::shared_ptr<AbortScope> scope);
     // Under the scope current at the call.
     QCoro::Task<void> sleep(std::chrono::milliseconds delay) { return sleep(delay, AbortScope::current()); }
+    // Completes after `delay`; ends with CancelledException as soon as `owner`
+    // is destroyed, so a window's pause never outlives the window.
+    QCoro::Task<void> sleepWhileAlive(const QObject *owner, std::chrono::milliseconds delay);
 };
 
 class QtTimerSource final : public TimerSource

@@ -960,7 +960,7 @@ QCoro::Task<void> EmitirComprobanteSheet::enviar(OrderedJsonObject body)
     else
         MirethFeedback::success(emision.numero.isEmpty() ? etiqueta + QStringLiteral(" emitida exitosamente.")
                                                          : etiqueta + QStringLiteral(" emitida: ") + emision.numero);
-    co_await appTimers().sleep(kCierreTrasResultado);
+    co_await appTimers().sleepWhileAlive(this, kCierreTrasResultado);
     if (!alive)
         co_return;
     emit emitido();

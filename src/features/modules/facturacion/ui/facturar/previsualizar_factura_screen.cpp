@@ -529,7 +529,7 @@ QCoro::Task<void> PrevisualizarFacturaScreen::enviar(FacturaServicioParametros p
     startDetached(pendientes.refreshPendientes(), QStringLiteral("[PrevisualizarFactura]"));
     startDetached(controller.cargar(true), QStringLiteral("[PrevisualizarFactura]"));
     mostrarResultadoSunat();
-    co_await appTimers().sleep(kCierreResultado);
+    co_await appTimers().sleepWhileAlive(this, kCierreResultado);
     if (!alive)
         co_return;
     emit emitido();

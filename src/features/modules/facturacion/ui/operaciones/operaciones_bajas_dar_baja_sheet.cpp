@@ -303,7 +303,7 @@ QCoro::Task<void> OperacionesBajasDarBajaSheet::crearYContinuar()
     buildResultado();
     refrescar();
     startDetached(m_ctrl.refreshBajas(true, true), kEtiquetaDarBaja);
-    QCoro::Task<void> pausa = appTimers().sleep(kCierre);
+    QCoro::Task<void> pausa = appTimers().sleepWhileAlive(this, kCierre);
     co_await std::move(pausa);
     if (!alive)
         co_return;
