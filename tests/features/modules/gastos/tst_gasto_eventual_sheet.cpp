@@ -406,6 +406,9 @@ void TstGastoEventualSheet::lostCreate()
     QVERIFY(s->saving() && !s->cancelarButton()->isEnabled());
     auto *dialog = qobject_cast<ModuleSheetDialog *>(s->window());
     QVERIFY(dialog && !dialog->dismissible());
+    // The clock moves only once the send has reached the service: a deadline
+    // passed earlier would abort it before it left, which no user can meet.
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kGastos), 1, 10000);
     for (int i = 0; i < 4 && s && s->saving(); ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(!s || !s->saving() || f.time.timers.armedCount() > 0, 10000);
         if (s && s->saving())
