@@ -550,7 +550,8 @@ void TstVincularComprobanteSheet::snapshots()
             sheet.show();
             QTRY_COMPARE(sheet.versionPanel(), 1);
             QTRY_VERIFY(!sheet.sincronizando());
-            QCOMPARE(valorFila(&sheet, QStringLiteral("registradoFila:Detracción")),
+            // The rebuilt rows show on the next pass of the event loop.
+            QTRY_COMPARE(valorFila(&sheet, QStringLiteral("registradoFila:Detracción")),
                      QStringLiteral("4% · ") + formatAppCurrency(Decimal::fromInteger(47), QStringLiteral("PEN")));
             saveSnapshot(&sheet, QStringLiteral("registrado_detalle_") + modo);
         }
