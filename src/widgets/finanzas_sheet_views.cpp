@@ -329,17 +329,16 @@ KorvanTextStyle FinanzasChoiceChip::labelStyle() const
 
 QRect FinanzasChoiceChip::labelRect() const
 {
-    const int gap = m_look.centred ? 6 : 5;
     const QFontMetricsF metrics(labelStyle().font(this));
     const int natural = int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
     const int innerLeft = m_look.insetHorizontal;
     const int innerWidth = std::max(0, width() - 2 * m_look.insetHorizontal);
-    const int available = std::max(0, innerWidth - m_look.iconSize - gap);
+    const int available = std::max(0, innerWidth - iconRoom());
     const int labelWidth = m_look.expand ? available : std::min(natural, available);
     int left = innerLeft;
     if (m_look.centred && !m_look.expand)
-        left += (innerWidth - (m_look.iconSize + gap + labelWidth)) / 2;
-    return QRect(left + m_look.iconSize + gap, 0, labelWidth, height());
+        left += (innerWidth - (iconRoom() + labelWidth)) / 2;
+    return QRect(left + iconRoom(), 0, labelWidth, height());
 }
 
 QString FinanzasChoiceChip::displayedLabel() const
@@ -353,9 +352,8 @@ QSize FinanzasChoiceChip::sizeHint() const
     const KorvanTextStyle style = labelStyle();
     const QFont font = style.font(this);
     const QFontMetricsF metrics(font);
-    const int gap = m_look.centred ? 6 : 5;
     const double textHeight = textLineHeight(style, font);
-    const int w = 2 * m_look.insetHorizontal + m_look.iconSize + gap + int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
+    const int w = 2 * m_look.insetHorizontal + iconRoom() + int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
     int h = int(std::ceil(std::max<double>(m_look.iconSize, textHeight))) + 2 * m_look.insetVertical;
     if (m_look.minHeight)
         h = std::max(h, *m_look.minHeight);
@@ -365,8 +363,7 @@ QSize FinanzasChoiceChip::sizeHint() const
 QSize FinanzasChoiceChip::minimumSizeHint() const
 {
     const QFontMetricsF metrics(labelStyle().font(this));
-    const int gap = m_look.centred ? 6 : 5;
-    const int w = 2 * m_look.insetHorizontal + m_look.iconSize + gap + int(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))));
+    const int w = 2 * m_look.insetHorizontal + iconRoom() + int(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))));
     return {w, sizeHint().height()};
 }
 
@@ -403,11 +400,11 @@ void FinanzasChoiceChip::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(box.adjusted(half, half, -half, -half), radius - half, radius - half);
 
     const QRect label = labelRect();
-    const int gap = m_look.centred ? 6 : 5;
-    const QRectF icon(label.left() - gap - m_look.iconSize, (height() - m_look.iconSize) / 2.0, m_look.iconSize,
-                      m_look.iconSize);
-    if (!m_icon.isEmpty()) // a chip may carry its label alone
+    if (!m_icon.isEmpty()) {
+        const QRectF icon(label.left() - iconRoom(), (height() - m_look.iconSize) / 2.0, m_look.iconSize,
+                          m_look.iconSize);
         MaterialIcons::paint(&painter, icon, m_icon, iconColor());
+    }
     const KorvanTextStyle style = labelStyle();
     painter.setFont(style.font(this));
     painter.setPen(style.color);

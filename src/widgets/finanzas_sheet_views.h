@@ -136,6 +136,9 @@ protected:
 
 private:
     QRect labelRect() const;
+    int iconGap() const { return m_look.centred ? 6 : 5; }
+    // A chip that carries its label alone keeps no room for an icon.
+    int iconRoom() const { return m_icon.isEmpty() ? 0 : m_look.iconSize + iconGap(); }
 
     QString m_icon;
     std::function<void()> m_onTap;

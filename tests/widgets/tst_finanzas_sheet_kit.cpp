@@ -532,6 +532,13 @@ void TestFinanzasSheetKit::chipInputHeightAndWidth()
     // Selection is shown without rebuilding the chip.
     plain->setSelected(true);
     QCOMPARE(plain->borderWidth(), 1.5);
+    // A chip that carries its label alone keeps no empty room for an icon.
+    FinanzasChoiceChip *withIcon = FST::secondaryChoiceChip(&w.top, QStringLiteral("build"), QStringLiteral("Servicio"),
+                                                            [] {}, true);
+    FinanzasChoiceChip *labelOnly = FST::secondaryChoiceChip(&w.top, QString(), QStringLiteral("Servicio"), [] {}, true);
+    QCOMPARE(withIcon->sizeHint().width() - labelOnly->sizeHint().width(), 16 + 5);
+    labelOnly->resize(labelOnly->sizeHint());
+    QCOMPARE(labelOnly->displayedLabel(), QStringLiteral("Servicio"));
 }
 
 void TestFinanzasSheetKit::fieldDecorations()
