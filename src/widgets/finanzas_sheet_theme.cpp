@@ -196,8 +196,6 @@ KorvanLabeledField *FinanzasSheetTheme::applyFieldDecoration(QWidget *editor, Fi
         const KorvanThemeData t = KorvanTheme::of(editor);
         field->setLabelText(d.labelText);
         field->labelView()->setAlignment(d.floatingLabelAlignment.value_or(Qt::AlignLeft) | Qt::AlignVCenter);
-        field->setLabelStyle(t.text.bodySmall.withWeight(500).withColor(t.scheme.onSurfaceVariant)
-                                 .merged(d.labelStyle.value_or(KorvanTextStyle{})));
         editor->setAccessibleName(d.labelText.isEmpty() ? d.hintText : d.labelText);
         if (line)
             line->setPlaceholderText(d.hintText);
@@ -257,6 +255,16 @@ KorvanLabeledField *FinanzasSheetTheme::applyFieldDecoration(QWidget *editor, Fi
                                   .arg(cssColor(d.errorBorderColor), padding(inError)));
     };
     followLookAndWidth(editor, apply);
+    // The label keeps the palette it is styled with, and a new style sheet
+    // restores the one it had when last polished: it follows the theme itself,
+    // after its own restyling.
+    QLabel *label = field->labelView();
+    followKorvanTheme(label, [field, editor, decoration] {
+        const FinanzasFieldDecoration d = decoration(editor);
+        const KorvanThemeData t = KorvanTheme::of(editor);
+        field->setLabelStyle(t.text.bodySmall.withWeight(500).withColor(t.scheme.onSurfaceVariant)
+                                 .merged(d.labelStyle.value_or(KorvanTextStyle{})));
+    });
     return field;
 }
 
