@@ -196,8 +196,6 @@ KorvanLabeledField *FinanzasSheetTheme::applyFieldDecoration(QWidget *editor, Fi
         const KorvanThemeData t = KorvanTheme::of(editor);
         field->setLabelText(d.labelText);
         field->labelView()->setAlignment(d.floatingLabelAlignment.value_or(Qt::AlignLeft) | Qt::AlignVCenter);
-        field->setLabelStyle(t.text.bodySmall.withWeight(500).withColor(t.scheme.onSurfaceVariant)
-                                 .merged(d.labelStyle.value_or(KorvanTextStyle{})));
         editor->setAccessibleName(d.labelText.isEmpty() ? d.hintText : d.labelText);
         if (line)
             line->setPlaceholderText(d.hintText);
@@ -232,22 +230,41 @@ KorvanLabeledField *FinanzasSheetTheme::applyFieldDecoration(QWidget *editor, Fi
         const QString type = combo ? QStringLiteral("QComboBox") : line ? QStringLiteral("QLineEdit") : QStringLiteral("QWidget");
         const QString error = QStringLiteral("[%1=\"true\"]").arg(QLatin1String(KorvanStyleVariant::errorProperty));
         const auto px = [](std::optional<double> w, double fallback) { return std::max(1, int(std::lround(w.value_or(fallback)))); };
+        const int rest = px(d.enabledBorderWidth, 1);
+        const int focused = px(d.focusedBorderWidth, 2);
+        const int inError = px(d.errorBorderWidth, 1);
+        // A thicker border takes its width from the padding, so neither the box
+        // nor its text moves when the field takes focus or shows an error.
+        const auto padding = [&boxPad, rest](int border) {
+            const int extra = border - rest;
+            return cssPadding(QMargins(std::max(0, boxPad.left() - extra), std::max(0, boxPad.top() - extra),
+                                       std::max(0, boxPad.right() - extra), std::max(0, boxPad.bottom() - extra)));
+        };
         editor->setStyleSheet(QStringLiteral("%1 { background-color: %2; border: %3px solid %4; border-radius: %5px; %6 }"
-                                             "%1:focus { border: %7px solid %8; }"
-                                             "%1%9 { border: %10px solid %11; }"
-                                             "%1%9:focus { border: %12px solid %11; }")
+                                             "%1:focus { border: %7px solid %8; %9 }"
+                                             "%1%10 { border: %11px solid %12; %13 }"
+                                             "%1%10:focus { border: %7px solid %12; %9 }")
                                   .arg(type, cssColor(d.filled.value_or(true) ? d.fillColor : QColor()))
-                                  .arg(px(d.enabledBorderWidth, 1))
+                                  .arg(rest)
                                   .arg(cssColor(d.enabledBorderColor))
                                   .arg(int(std::lround(d.radius.value_or(12))))
-                                  .arg(cssPadding(boxPad))
-                                  .arg(px(d.focusedBorderWidth, 2))
-                                  .arg(cssColor(d.focusedBorderColor), error)
-                                  .arg(px(d.errorBorderWidth, 1))
-                                  .arg(cssColor(d.errorBorderColor))
-                                  .arg(px(d.focusedBorderWidth, 2)));
+                                  .arg(padding(rest))
+                                  .arg(focused)
+                                  .arg(cssColor(d.focusedBorderColor), padding(focused), error)
+                                  .arg(inError)
+                                  .arg(cssColor(d.errorBorderColor), padding(inError)));
     };
     followLookAndWidth(editor, apply);
+    // The label keeps the palette it is styled with, and a new style sheet
+    // restores the one it had when last polished: it follows the theme itself,
+    // after its own restyling.
+    QLabel *label = field->labelView();
+    followKorvanTheme(label, [field, editor, decoration] {
+        const FinanzasFieldDecoration d = decoration(editor);
+        const KorvanThemeData t = KorvanTheme::of(editor);
+        field->setLabelStyle(t.text.bodySmall.withWeight(500).withColor(t.scheme.onSurfaceVariant)
+                                 .merged(d.labelStyle.value_or(KorvanTextStyle{})));
+    });
     return field;
 }
 

@@ -71,11 +71,17 @@ KorvanLabeledField::KorvanLabeledField(QWidget *editor, QWidget *parent)
     column->addWidget(m_error);
     m_label->setBuddy(editor);
     setFocusProxy(editor);
-    followKorvanTheme(this, [this] {
+    // Each label keeps the palette it is styled with, and a new style sheet
+    // restores the one it had when last polished: each follows the theme itself.
+    followKorvanTheme(m_error, [this] {
         const KorvanThemeData t = KorvanTheme::of(this);
         t.text.bodySmall.withColor(t.scheme.error).applyTo(m_error);
-        if (!m_label->property("korvanOwnStyle").toBool())
-            t.text.bodySmall.withWeight(500).withColor(t.scheme.onSurfaceVariant).applyTo(m_label);
+    });
+    followKorvanTheme(m_label, [this] {
+        if (m_label->property("korvanOwnStyle").toBool())
+            return;
+        const KorvanThemeData t = KorvanTheme::of(this);
+        t.text.bodySmall.withWeight(500).withColor(t.scheme.onSurfaceVariant).applyTo(m_label);
     });
 }
 

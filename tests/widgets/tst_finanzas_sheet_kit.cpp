@@ -108,6 +108,8 @@ private slots:
     void chipInputHeightAndWidth();
     void fieldDecorations();
     void appliedFieldFollowsWidth();
+    void fieldInErrorKeepsItsSizeAndFont_data();
+    void fieldInErrorKeepsItsSizeAndFont();
     void detalleFila_data();
     void detalleFila();
     void selectionBand_data();
@@ -608,6 +610,80 @@ void TestFinanzasSheetKit::appliedFieldFollowsWidth()
     QCOMPARE(field->labelView()->text(), QStringLiteral("Ref. (opcional)"));
     field->setErrorText(QStringLiteral("Requerido"));
     QVERIFY(field->errorView()->isVisible());
+}
+
+void TestFinanzasSheetKit::fieldInErrorKeepsItsSizeAndFont_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("dropdown");
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("light line") << false << false << false;
+    QTest::newRow("light line with focus") << false << false << true;
+    QTest::newRow("dark line with focus") << true << false << true;
+    QTest::newRow("dark drop-down") << true << true << false;
+    QTest::newRow("light drop-down with focus") << false << true << true;
+}
+
+void TestFinanzasSheetKit::fieldInErrorKeepsItsSizeAndFont()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, dropdown);
+    QFETCH(bool, focused);
+    useTheme(dark);
+    // Two empty fields side by side, as a sheet lays them: the first shows "Requerido".
+    Window w(480);
+    auto *form = FST::wrapFormScope(&w.top, new QWidget(&w.top));
+    auto *row = new QHBoxLayout(form);
+    const auto editor = [dropdown, form]() -> QWidget * {
+        if (dropdown) {
+            auto *box = new QComboBox(form);
+            box->addItem(QStringLiteral("01 · Factura"));
+            box->setCurrentIndex(-1);
+            return box;
+        }
+        return new QLineEdit(form);
+    };
+    QWidget *serie = editor();
+    QWidget *periodo = editor();
+    serie->setFocusPolicy(Qt::StrongFocus);
+    KorvanLabeledField *serieCampo = FST::applyFieldDecoration(serie, [](const QWidget *c) {
+        return FSS::standardFieldDecoration(c, QStringLiteral("Serie"), QStringLiteral("F001"));
+    });
+    KorvanLabeledField *periodoCampo = FST::applyFieldDecoration(periodo, [](const QWidget *c) {
+        return FSS::standardFieldDecoration(c, QStringLiteral("Período"), QStringLiteral("202601"));
+    });
+    row->addWidget(serieCampo, 1, Qt::AlignTop);
+    row->addWidget(periodoCampo, 1, Qt::AlignTop);
+    w.column->addWidget(form);
+    w.column->addStretch(1);
+    w.show();
+    QApplication::setActiveWindow(&w.top);
+    if (focused) {
+        serie->setFocus();
+        QTRY_VERIFY(serie->hasFocus());
+    } else {
+        periodo->clearFocus();
+        serie->clearFocus();
+    }
+    QTRY_COMPARE(serie->height(), serie->sizeHint().height());
+    const QFont font = serie->font();
+    const QSize hint = serie->sizeHint();
+    // Focus or not, the box keeps its neighbour's height.
+    QCOMPARE(serie->height(), periodo->height());
+    for (const QString &error : {QStringLiteral("Requerido"), QString()}) {
+        serieCampo->setErrorText(error);
+        QCOMPARE(serieCampo->errorView()->isVisible(), !error.isEmpty());
+        QTRY_COMPARE(serie->height(), serie->sizeHint().height());
+        saveSnapshot(&w.top, QStringLiteral("finanzas_campo_error_%1_%2_%3_%4")
+                                 .arg(dropdown ? QStringLiteral("lista") : QStringLiteral("linea"),
+                                      dark ? QStringLiteral("oscuro") : QStringLiteral("claro"),
+                                      focused ? QStringLiteral("foco") : QStringLiteral("reposo"),
+                                      error.isEmpty() ? QStringLiteral("sin") : QStringLiteral("con")));
+        QCOMPARE(serie->font(), font);
+        QCOMPARE(serie->sizeHint(), hint);
+        QCOMPARE(serie->height(), periodo->height());
+    }
+    useTheme(false);
 }
 
 void TestFinanzasSheetKit::detalleFila_data()

@@ -527,6 +527,12 @@ void TstVincularComprobanteSheet::snapshots()
             sheet.show();
             QTRY_VERIFY(sheet.form().modoManual());
             sheet.primaryButton()->click();
+            // The picture once the scroll area has taken the error lines in.
+            for (const char *nombre : {"vincularSerie", "vincularNumero", "vincularPeriodo"}) {
+                QLineEdit *campo = sheet.findChild<QLineEdit *>(QString::fromLatin1(nombre));
+                QTRY_COMPARE(campo->height(), campo->sizeHint().height());
+            }
+            QCOMPARE(errorDe(sheet.findChild<QLineEdit *>(QStringLiteral("vincularSerie"))), QStringLiteral("Requerido"));
             saveSnapshot(&sheet, QStringLiteral("vincular_manual_") + modo);
         }
         {

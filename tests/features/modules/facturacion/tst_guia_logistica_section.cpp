@@ -89,6 +89,7 @@ private slots:
     void slotsOfferWhatNoOtherHolds();
     void ejecutoraPrefills();
     void disabledSectionIsInert();
+    void followsAThemeChangedAfterBuilding();
     void snapshots();
 };
 
@@ -183,6 +184,27 @@ void TstGuiaLogisticaSection::disabledSectionIsInert()
     QVERIFY(!section.agregarVehiculoButton()->isEnabled());
     pick(section.vehiculoBoxes().at(0), 2);
     QCOMPARE(state.idVehiculo, std::optional<qint64>(1));
+}
+
+void TstGuiaLogisticaSection::followsAThemeChangedAfterBuilding()
+{
+    LogisticaFixture f;
+    GuiaLogisticaState state;
+    state.idVehiculo = 1;
+    state.idConductor = 10;
+    state.idsConductoresSecundarios = {11};
+    GuiaLogisticaSection section(state, f.ejecutoras, f.vehiculos, f.conductores);
+    section.resize(560, 1200);
+    section.show();
+    QVERIFY(section.findChild<QWidget *>(QStringLiteral("guiaConductorSunat")));
+    // Titles, notes and the driver's SUNAT data, built in the light theme.
+    const QHash<QLabel *, QColor> claros = labelTextColours(&section);
+    QVERIFY(claros.size() >= 15);
+    useTheme(true);
+    const QStringList oscuros = textsTooDarkForTheDarkTheme(&section);
+    QVERIFY2(oscuros.isEmpty(), qPrintable(oscuros.join(QStringLiteral(", "))));
+    useTheme(false);
+    QCOMPARE(labelTextColours(&section), claros);
 }
 
 void TstGuiaLogisticaSection::snapshots()

@@ -189,6 +189,7 @@ private slots:
     void transporteEnSusTresFormas();
     void transportistaRucYMtc();
     void cuerpoTecleadoEnLasSecciones();
+    void temaCambiadoTrasConstruir();
     void fotosDeLosPasos();
 };
 
@@ -535,6 +536,23 @@ void TstGuiaRemitenteSecciones::cuerpoTecleadoEnLasSecciones()
     const QList<FakeRequest> enviados = f.service.requestsTo("POST", kGuias);
     QCOMPARE(enviados.size(), 1);
     QCOMPARE(enviados.first().body, guia_test::kCuerpoPublicoTipeado);
+}
+
+void TstGuiaRemitenteSecciones::temaCambiadoTrasConstruir()
+{
+    // The consignee's and the buyer's fields, built in the light theme, then
+    // the theme changes under them.
+    Secciones f;
+    auto sheet = f.abrir();
+    QTRY_VERIFY_WITH_TIMEOUT(Secciones::listo(*sheet), 5000);
+    GuiaDestinatarioSection *destinatario = sheet->destinatarioSection();
+    const QHash<QLabel *, QColor> claros = labelTextColours(destinatario);
+    QVERIFY(claros.size() >= 4);
+    useTheme(true);
+    const QStringList oscuros = textsTooDarkForTheDarkTheme(destinatario);
+    QVERIFY2(oscuros.isEmpty(), qPrintable(oscuros.join(QStringLiteral(", "))));
+    useTheme(false);
+    QCOMPARE(labelTextColours(destinatario), claros);
 }
 
 void TstGuiaRemitenteSecciones::fotosDeLosPasos()

@@ -1,6 +1,9 @@
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
 #include "core/time/clock.h"
+#include "core/ui/app_navigator.h"
+#include "core/ui/mireth_feedback.h"
+#include "core/ui/mireth_toast.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_dar_baja_sheet.h"
@@ -40,6 +43,7 @@
 #include <QScrollArea>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -203,6 +207,7 @@ private slots:
     void darBajaResultado_data();
     void darBajaResultado();
     void darBajaValidacionYDobleEnvio();
+    void darBajaEsperasDelEstado();
     void darBajaRespuestaPerdida_data();
     void darBajaRespuestaPerdida();
     void darBajaRechazoEn2xx_data();
@@ -806,15 +811,34 @@ using namespace std::chrono_literals;
 
 const QString kBajaCreada = QStringLiteral("/api/v1/facturacion/voided-documents/31");
 
-// The voids fixture with its timers on the manual clock and the company's
-// environment for the send buttons.
+// The voids fixture with its timers on the manual clock, the company's
+// environment for the send buttons and a window for the toasts.
 struct SheetFixture : Fixture
 {
     ManualTimers timers{clock};
     EmpresaRepository empresa{std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
+    QWidget ventana;
+    PageHost *paginas = nullptr;
 
-    SheetFixture() { setAppTimers(&timers); }
-    ~SheetFixture() { setAppTimers(nullptr); }
+    SheetFixture()
+    {
+        setAppTimers(&timers);
+        // The toast host, as the program has it.
+        auto *layout = new QVBoxLayout(&ventana);
+        paginas = new PageHost;
+        paginas->push(new QWidget);
+        layout->addWidget(paginas);
+        AppNavigator::setHost(paginas);
+        AppMessenger::setWindow(&ventana);
+        ventana.resize(900, 700);
+        ventana.show();
+    }
+    ~SheetFixture()
+    {
+        AppMessenger::clearWindow(&ventana);
+        AppNavigator::clearHost(paginas);
+        setAppTimers(nullptr);
+    }
 
     // Moves the clock in small steps, letting each request answer, until `listo`.
     bool avanzarHasta(const std::function<bool()> &listo, std::chrono::milliseconds tope = 120s)
@@ -844,6 +868,12 @@ struct SheetFixture : Fixture
     }
 };
 
+QString toast()
+{
+    MirethFloatingToast *t = MirethFeedback::currentToast();
+    return t ? t->message() : QString();
+}
+
 QString textoDe(const QWidget *raiz, const QString &nombre)
 {
     const auto *l = raiz->findChild<QLabel *>(nombre);
@@ -859,7 +889,7 @@ void TstOperacionesBajasUi::darBajaResultado_data()
     QTest::addColumn<QList<QByteArray>>("estados");
     QTest::addColumn<QString>("seccion");
     QTest::addColumn<QString>("mensaje");
-    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("aviso"); // the toast
 
     const QByteArray ra = "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\"}";
     QTest::newRow("RA accepted during the wait")
@@ -892,8 +922,7 @@ void TstOperacionesBajasUi::darBajaResultado()
     QFETCH(QList<QByteArray>, estados);
     QFETCH(QString, seccion);
     QFETCH(QString, mensaje);
-    QFETCH(QString, toast);
-    Q_UNUSED(toast);
+    QFETCH(QString, aviso);
     SheetFixture f;
     f.cargar();
     const bool rc = numero.startsWith(u'B');
@@ -918,6 +947,7 @@ void TstOperacionesBajasUi::darBajaResultado()
     QCOMPARE(h->shell()->titleView()->text(), QStringLiteral("Resultado de baja"));
     QCOMPARE(textoDe(h.get(), QStringLiteral("OperacionesBajasResultadoMensaje")), mensaje);
     QCOMPARE(h->resultadoView()->property("titulo").toString(), seccion);
+    QTRY_COMPARE(toast(), aviso);
     // The body the service got: one line, sent at once.
     const FakeRequest post = f.service.requestsTo("POST", crear).constFirst();
     QVERIFY(post.body.contains("\"enviar_automatico\":true"));
@@ -948,6 +978,45 @@ void TstOperacionesBajasUi::darBajaValidacionYDobleEnvio()
     QTest::keyClick(h->motivo(), Qt::Key_Return);
     QVERIFY(f.avanzarHasta([&] { return h->enResultado(); }));
     QCOMPARE(f.service.requestsTo("POST", kBajas).size(), 1);
+}
+
+void TstOperacionesBajasUi::darBajaEsperasDelEstado()
+{
+    SheetFixture f;
+    f.cargar();
+    const QByteArray pendiente = "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\"}";
+    f.service.on("POST", kBajas, FakeResponse::json(201, pendiente));
+    // Four pending answers, a rate-limited refusal, one more pending, then accepted.
+    QList<FakeResponse> estados(4, FakeResponse::json(200, pendiente));
+    estados << FakeResponse::json(429, "{\"detail\":\"Demasiadas solicitudes\"}") << FakeResponse::json(200, pendiente)
+            << FakeResponse::json(200, "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"aceptado\"}");
+    const QString estado = kBajaCreada + QStringLiteral("/estado");
+    f.service.on("GET", estado, estados);
+    const auto preguntas = [&] { return f.service.requestsTo("GET", estado).size(); };
+
+    auto h = f.hoja(QStringLiteral("F001-45"));
+    h->motivo()->setText(QStringLiteral("Duplicado"));
+    const int armados = f.timers.armedCount();
+    startDetached(h->crearYContinuar(), QStringLiteral("[test]"));
+    // The first ask follows the creation at once; then each wait is one armed timer.
+    QTRY_COMPARE_WITH_TIMEOUT(preguntas(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.timers.armedCount(), armados + 1, 10000);
+    // 2, 3, 4.5 and 6 s as the answers stay pending; 8 s after the refusal and once more.
+    const QList<int> esperas{2000, 3000, 4500, 6000, 8000, 8000};
+    for (int i = 0; i < esperas.size(); ++i) {
+        f.timers.advance(std::chrono::milliseconds(esperas[i] - 1));
+        QCOMPARE(f.timers.armedCount(), armados + 1);
+        QCOMPARE(preguntas(), i + 1);
+        f.timers.advance(1ms);
+        QCOMPARE(f.timers.armedCount(), armados);
+        QTRY_COMPARE_WITH_TIMEOUT(preguntas(), i + 2, 10000);
+        if (i + 1 < esperas.size())
+            QTRY_COMPARE_WITH_TIMEOUT(f.timers.armedCount(), armados + 1, 10000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(h->enResultado(), 10000);
+    QCOMPARE(h->resultadoView()->property("titulo").toString(), QStringLiteral("Comunicación aceptada"));
+    QTRY_COMPARE(toast(), QStringLiteral("Baja aceptada por SUNAT: RA-20250312-1"));
+    QCOMPARE(preguntas(), 7);
 }
 
 void TstOperacionesBajasUi::darBajaRespuestaPerdida_data()
@@ -1090,6 +1159,7 @@ void TstOperacionesBajasUi::detalleEnvioIncierto()
     QCOMPARE(f.service.requestsTo("POST", kBajaCreada + QStringLiteral("/enviar")).size(), 1);
     // The state answers: dispatched, so still only the ask.
     runTask(h.consultarEstado());
+    QTRY_COMPARE(toast(), QStringLiteral("Estado actualizado."));
     QVERIFY(!h.envioIncierto());
     QVERIFY(!h.botonEnviar());
     QVERIFY(h.botonConsultar());

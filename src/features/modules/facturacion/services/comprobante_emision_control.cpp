@@ -1,6 +1,8 @@
 #include "features/modules/facturacion/services/comprobante_emision_control.h"
 
 #include "core/errors/app_exception.h"
+#include "features/modules/facturacion/controllers/emitidos_controller.h"
+#include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/services/facturacion_envio_incierto.h"
 
@@ -114,6 +116,20 @@ QCoro::Task<ComprobanteEnvioResultado> enviarUnaVez(EmitidosRepository &reposito
         }
     }
     std::rethrow_exception(fallo);
+}
+
+QCoro::Task<PollResult<SunatDocumento>> confirmarEstadoSunat(EmitidosController &controller, qint64 id,
+                                                             FactDocumentType tipo,
+                                                             std::function<void(const QString &)> progreso)
+{
+    progreso(QStringLiteral("Confirmando estado SUNAT…"));
+    std::function<void(const QString &)> alEstado = [progreso](const QString &estado) {
+        if (estadoSunatEsEnTransito(estado))
+            progreso(QStringLiteral("Estado SUNAT: ") + estado + QStringLiteral("…"));
+    };
+    QCoro::Task<PollResult<SunatDocumento>> esperando = controller.esperarEstadoFinal(id, alEstado, tipo);
+    PollResult<SunatDocumento> fin = co_await std::move(esperando);
+    co_return fin;
 }
 
 } // namespace comprobante_emision

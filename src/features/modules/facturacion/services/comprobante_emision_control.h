@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/time/poll.h"
 #include "features/modules/facturacion/models/documento_filtros.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class EmitidosController;
 class EmitidosRepository;
 
 // How a voucher sent once ended.
@@ -54,5 +56,12 @@ QCoro::Task<QList<SunatDocumento>> documentosDelCliente(EmitidosRepository &repo
 QCoro::Task<ComprobanteEnvioResultado> enviarUnaVez(EmitidosRepository &repositorio, FactDocumentType tipo,
                                                     QString numDocCliente, QString fecha,
                                                     std::function<QCoro::Task<QJsonObject>()> enviar);
+
+// Follows an issued document to its final SUNAT state, telling `progreso`
+// "Confirmando estado SUNAT…" first and then "Estado SUNAT: <estado>…" for
+// each state still in transit.
+QCoro::Task<PollResult<SunatDocumento>> confirmarEstadoSunat(EmitidosController &controller, qint64 id,
+                                                             FactDocumentType tipo,
+                                                             std::function<void(const QString &)> progreso);
 
 } // namespace comprobante_emision

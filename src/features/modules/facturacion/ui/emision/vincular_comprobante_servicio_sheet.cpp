@@ -4,7 +4,6 @@
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
-#include "core/ui/local_document_picker.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/finance/ui/finanzas_documentos_hub.h"
 #include "features/modules/facturacion/controllers/facturacion_controller.h"
@@ -393,12 +392,7 @@ QCoro::Task<void> VincularComprobanteServicioSheet::elegirPdf()
     if (m_form.ocupado() || m_procesandoPdf)
         co_return;
     const AliveGuard alive(this);
-    const QPointer<QWidget> self(this);
-    auto onError = [self](const QString &texto) {
-        if (self)
-            MirethFeedback::error(texto);
-    };
-    const std::optional<LocalPickedFile> elegido = co_await pickLocalDocument(true, true, onError, this);
+    const std::optional<ComprobanteArchivoElegido> elegido = co_await elegirPdfComprobante(this);
     if (!elegido || !alive)
         co_return;
     m_procesandoPdf = true;
@@ -412,7 +406,7 @@ QCoro::Task<void> VincularComprobanteServicioSheet::elegirPdf()
     if (!alive)
         co_return;
     m_pdfBytes = elegido->bytes;
-    m_pdfNombre = elegido->name;
+    m_pdfNombre = elegido->nombre;
     m_pdfMiniatura = miniatura;
     m_procesandoPdf = false;
     reconstruir();
@@ -423,12 +417,7 @@ QCoro::Task<void> VincularComprobanteServicioSheet::elegirXml()
     if (m_form.ocupado())
         co_return;
     const AliveGuard alive(this);
-    const QPointer<QWidget> self(this);
-    auto onError = [self](const QString &texto) {
-        if (self)
-            MirethFeedback::error(texto);
-    };
-    const std::optional<ComprobanteArchivoElegido> elegido = co_await elegirXmlComprobante(this, onError);
+    const std::optional<ComprobanteArchivoElegido> elegido = co_await elegirXmlComprobante(this);
     if (!elegido || !alive)
         co_return;
     m_xmlBytes = elegido->bytes;

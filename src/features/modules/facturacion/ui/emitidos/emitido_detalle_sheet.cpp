@@ -186,17 +186,7 @@ QCoro::Task<void> EmitidoComprobanteArchivosPanel::cargar()
 
 void EmitidoComprobanteArchivosPanel::reconstruir()
 {
-    auto *row = static_cast<QHBoxLayout *>(layout());
-    while (QLayoutItem *item = row->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    row->addStretch(1);
-
     FacturacionComprobanteArchivoMiniatura::Campos pdf;
-    pdf.caption = QStringLiteral("PDF");
-    pdf.icono = QStringLiteral("picture_as_pdf");
     pdf.disponible = m_doc.puedeDescargarPdf();
     pdf.busy = m_loading;
     pdf.mensaje = m_mensaje;
@@ -207,25 +197,8 @@ void EmitidoComprobanteArchivosPanel::reconstruir()
                 onAbrirPdf(bytes);
         };
     }
-    if (!m_miniatura.isNull()) {
-        auto *thumb = new QLabel;
-        thumb->setAlignment(Qt::AlignCenter);
-        thumb->setPixmap(QPixmap::fromImage(m_miniatura));
-        thumb->setScaledContents(false);
-        pdf.miniatura = thumb;
-    } else if (m_pdf && !m_pdf->isEmpty()) {
-        auto *icon = new QLabel;
-        icon->setAlignment(Qt::AlignCenter);
-        QColor c = KorvanTheme::of(this).scheme.error;
-        c.setAlphaF(0.85);
-        icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("picture_as_pdf"), 36, c, devicePixelRatioF()));
-        pdf.miniatura = icon;
-    }
-    row->addWidget(new FacturacionComprobanteArchivoMiniatura(std::move(pdf), this));
 
     FacturacionComprobanteArchivoMiniatura::Campos xml;
-    xml.caption = QStringLiteral("XML");
-    xml.icono = QStringLiteral("code");
     xml.disponible = m_doc.puedeDescargarXml();
     xml.busy = m_xmlBusy;
     if (m_doc.puedeDescargarXml())
@@ -233,8 +206,8 @@ void EmitidoComprobanteArchivosPanel::reconstruir()
             if (onAbrirXml)
                 onAbrirXml();
         };
-    row->addWidget(new FacturacionComprobanteArchivoMiniatura(std::move(xml), this));
-    row->addStretch(1);
+    colocarFacturacionArchivosTiles(static_cast<QHBoxLayout *>(layout()), this, std::move(pdf), std::move(xml),
+                                    QPixmap::fromImage(m_miniatura), m_pdf && !m_pdf->isEmpty());
     emit cambio();
 }
 

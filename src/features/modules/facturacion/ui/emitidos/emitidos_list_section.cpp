@@ -111,40 +111,15 @@ void EmitidosListSection::build()
 
     m_model = new EmitidosListModel(this, this);
 
-    m_table = new QTableView;
-    m_table->setObjectName(QStringLiteral("emitidosTable"));
-    m_table->setModel(m_model);
-    m_table->setColumnHidden(EmitidosListModel::Card, true);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(true);
-    m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setIconSize(QSize(22, 22));
-    m_table->verticalHeader()->hide();
-    // One fixed row height keeps scrolling over thousands of rows cheap.
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(56);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->horizontalHeader()->setFixedHeight(48);
-    m_table->horizontalHeader()->setHighlightSections(false);
+    const QList<int> anchos{54, 110, 140, 220, 110, 150, 160, 120, 110, 80, 120, 130, 130, 150, 64, 64};
+    m_table = facturacionListadoTabla(m_model, QStringLiteral("emitidosTable"), EmitidosListModel::Card, anchos,
+                                      EmitidosListModel::Estado, EmitidosListModel::EstadoRole);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    static const int widths[] = {54, 110, 140, 220, 110, 150, 160, 120, 110, 80, 120, 130, 130, 150, 64, 64};
-    for (int c = 0; c < EmitidosListModel::TableColumns; ++c)
-        m_table->setColumnWidth(c, widths[c]);
-    m_table->setItemDelegateForColumn(EmitidosListModel::Estado,
-                                      new FacturacionSunatEstadoTablaDelegate(m_table, EmitidosListModel::EstadoRole, m_table));
     m_table->setItemDelegateForColumn(EmitidosListModel::Pdf,
                                       new EmitidoArchivoCeldaDelegate(m_table, QStringLiteral("picture_as_pdf_outlined"), m_table));
     m_table->setItemDelegateForColumn(EmitidosListModel::Xml,
                                       new EmitidoArchivoCeldaDelegate(m_table, QStringLiteral("code_rounded"), m_table));
-    followKorvanTheme(m_table, [this] {
-        KorvanTableViews::applyModuleDataTableBorder(m_table, KorvanTableViews::moduleDataTableBorderContorno(m_table));
-    });
     connect(m_table, &QTableView::clicked, this, &EmitidosListSection::abrirFila);
     auto *tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(tablePage);

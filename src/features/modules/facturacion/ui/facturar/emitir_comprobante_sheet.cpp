@@ -922,12 +922,12 @@ QCoro::Task<void> EmitirComprobanteSheet::enviar(OrderedJsonObject body)
         if (!alive)
             co_return out;
         if (id && *id > 0) {
-            self->setProgreso(QStringLiteral("Confirmando estado SUNAT…"));
-            std::function<void(const QString &)> alEstado = [self](const QString &s) {
-                if (self && estadoSunatEsEnTransito(s))
-                    self->setProgreso(QStringLiteral("Estado SUNAT: ") + s + QStringLiteral("…"));
+            std::function<void(const QString &)> progreso = [self](const QString &texto) {
+                if (self)
+                    self->setProgreso(texto);
             };
-            QCoro::Task<PollResult<SunatDocumento>> esperando = controller.esperarEstadoFinal(*id, alEstado, tipo);
+            QCoro::Task<PollResult<SunatDocumento>> esperando =
+                comprobante_emision::confirmarEstadoSunat(controller, *id, tipo, progreso);
             const PollResult<SunatDocumento> fin = co_await std::move(esperando);
             if (fin.answer)
                 out.estado = fin.answer->sunatStatus.trimmed();

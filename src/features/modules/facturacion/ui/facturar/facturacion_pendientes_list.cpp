@@ -195,34 +195,10 @@ FacturacionPendientesList::FacturacionPendientesList(FacturacionPendientesPrueba
     setStatePages(pages);
 
     m_model = new FacturacionPendientesListModel(this, m_pruebas, this);
-    m_table = new QTableView;
-    m_table->setObjectName(QStringLiteral("pendientesTable"));
-    m_table->setModel(m_model);
-    m_table->setColumnHidden(FacturacionPendientesListModel::Card, true);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(true);
-    m_table->setTextElideMode(Qt::ElideRight);
-    m_table->setIconSize(QSize(22, 22));
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(56);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->horizontalHeader()->setFixedHeight(48);
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    static const int widths[] = {54, 110, 110, 220, 130, 120, 110, 120, 130, 140, 170};
-    for (int c = 0; c < FacturacionPendientesListModel::Card; ++c)
-        m_table->setColumnWidth(c, widths[c]);
-    m_table->setItemDelegateForColumn(
-        FacturacionPendientesListModel::Estado,
-        new FacturacionSunatEstadoTablaDelegate(m_table, FacturacionPendientesListModel::EstadoRole, m_table));
-    followKorvanTheme(m_table, [this] {
-        KorvanTableViews::applyModuleDataTableBorder(m_table, KorvanTableViews::moduleDataTableBorderContorno(m_table));
-    });
+    const QList<int> anchos{54, 110, 110, 220, 130, 120, 110, 120, 130, 140, 170};
+    m_table = facturacionListadoTabla(m_model, QStringLiteral("pendientesTable"), FacturacionPendientesListModel::Card,
+                                      anchos, FacturacionPendientesListModel::Estado,
+                                      FacturacionPendientesListModel::EstadoRole);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() != FacturacionPendientesListModel::Registro)
             tocarFila(index.row());

@@ -466,12 +466,12 @@ QCoro::Task<void> PrevisualizarFacturaScreen::enviar(FacturaServicioParametros p
         const std::optional<qint64> id = PrevisualizarFacturaForm::externalIdDesdeRegistro(seguir);
         std::optional<QString> estadoFinal;
         if (tipoRegistro && id && *id > 0 && alive) {
-            self->setProgreso(QStringLiteral("Confirmando estado SUNAT…"));
-            std::function<void(const QString &)> alEstado = [self](const QString &s) {
-                if (self && estadoSunatEsEnTransito(s))
-                    self->setProgreso(QStringLiteral("Estado SUNAT: ") + s + QStringLiteral("…"));
+            std::function<void(const QString &)> progreso = [self](const QString &texto) {
+                if (self)
+                    self->setProgreso(texto);
             };
-            QCoro::Task<PollResult<SunatDocumento>> esperando = controller.esperarEstadoFinal(*id, alEstado, *tipoRegistro);
+            QCoro::Task<PollResult<SunatDocumento>> esperando =
+                comprobante_emision::confirmarEstadoSunat(controller, *id, *tipoRegistro, progreso);
             const PollResult<SunatDocumento> fin = co_await std::move(esperando);
             if (fin.answer && !fin.answer->sunatStatus.trimmed().isEmpty())
                 estadoFinal = fin.answer->sunatStatus.trimmed();

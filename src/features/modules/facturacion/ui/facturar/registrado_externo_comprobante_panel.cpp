@@ -79,17 +79,7 @@ QCoro::Task<void> RegistradoExternoComprobantePanel::cargar()
 
 void RegistradoExternoComprobantePanel::reconstruir()
 {
-    auto *row = static_cast<QHBoxLayout *>(layout());
-    while (QLayoutItem *item = row->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    row->addStretch(1);
-
     FacturacionComprobanteArchivoMiniatura::Campos pdf;
-    pdf.caption = QStringLiteral("PDF");
-    pdf.icono = QStringLiteral("picture_as_pdf");
     pdf.disponible = m_campos.tienePdf;
     pdf.busy = m_cargando || m_campos.subiendoPdf;
     pdf.mensaje = m_error;
@@ -100,36 +90,22 @@ void RegistradoExternoComprobantePanel::reconstruir()
     }
     if (!m_campos.tienePdf)
         pdf.onAdjuntar = m_campos.onAdjuntarPdf;
-    QPixmap picture;
-    if (m_miniatura && picture.loadFromData(*m_miniatura)) {
-        auto *thumb = new QLabel;
-        thumb->setAlignment(Qt::AlignCenter);
-        thumb->setPixmap(picture);
-        pdf.miniatura = thumb;
-    } else if (m_pdfBytes) {
-        auto *icon = new QLabel;
-        icon->setAlignment(Qt::AlignCenter);
-        QColor c = KorvanTheme::of(this).scheme.error;
-        c.setAlphaF(0.85);
-        icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("picture_as_pdf"), 36, c, devicePixelRatioF()));
-        pdf.miniatura = icon;
-    }
-    m_pdfTile = new FacturacionComprobanteArchivoMiniatura(std::move(pdf), this);
-    m_pdfTile->setObjectName(QStringLiteral("registradoPdfTile"));
-    row->addWidget(m_pdfTile);
+    QPixmap pagina;
+    if (m_miniatura)
+        pagina.loadFromData(*m_miniatura);
 
     FacturacionComprobanteArchivoMiniatura::Campos xml;
-    xml.caption = QStringLiteral("XML");
-    xml.icono = QStringLiteral("code");
     xml.disponible = m_campos.tieneXml;
     xml.busy = m_campos.descargandoXml || m_campos.subiendoXml;
     if (m_campos.tieneXml)
         xml.onAbrir = m_campos.onDescargarXml;
     else
         xml.onAdjuntar = m_campos.onAdjuntarXml;
-    m_xmlTile = new FacturacionComprobanteArchivoMiniatura(std::move(xml), this);
+    const FacturacionArchivosTiles tiles = colocarFacturacionArchivosTiles(
+        static_cast<QHBoxLayout *>(layout()), this, std::move(pdf), std::move(xml), pagina, m_pdfBytes.has_value());
+    m_pdfTile = tiles.pdf;
+    m_pdfTile->setObjectName(QStringLiteral("registradoPdfTile"));
+    m_xmlTile = tiles.xml;
     m_xmlTile->setObjectName(QStringLiteral("registradoXmlTile"));
-    row->addWidget(m_xmlTile);
-    row->addStretch(1);
     emit cambio();
 }

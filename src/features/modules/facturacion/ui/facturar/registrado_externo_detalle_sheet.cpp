@@ -4,7 +4,6 @@
 #include "core/async/alive_guard.h"
 #include "core/formatting/app_format.h"
 #include "core/io/sunat_xml.h"
-#include "core/ui/local_document_picker.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/facturacion/domain/facturacion_cliente_kpi.h"
@@ -196,13 +195,28 @@ void RegistradoExternoDetalleSheet::marcarSubida(const QString &tipo, bool enCur
                               m_subiendo == QLatin1String("xml"));
 }
 
-OperationOptions RegistradoExternoDetalleSheet::opcionesSubida(const QString &tipo)
+QCoro::Task<bool> RegistradoExternoDetalleSheet::subirArchivo(QString tipo, SubidaAlServicio subir, QByteArray bytes,
+                                                              QString nombre)
 {
+    const AliveGuard alive(this);
     OperationOptions options;
     options.busy = [this, tipo](bool enCurso) { marcarSubida(tipo, enCurso); };
     options.words = textoPropioFallo;
     options.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
-    return options;
+    const FacturacionSheetScopeBag bag = m_bag;
+    const qint64 id = m_emitido.idServicio.value_or(0);
+    std::function<QCoro::Task<void>()> work = [subir, bag, id, bytes, nombre] { return subir(bag, id, bytes, nombre); };
+    const OperationOutcome<void> outcome = co_await runOperation(alive, options, work);
+    if (!alive || !outcome.done())
+        co_return false;
+    const bool pdf = tipo == QLatin1String("pdf");
+    (pdf ? m_pdfFlag : m_xmlFlag) = true;
+    m_cambiado = true;
+    ++m_version;
+    reemplazarPanel();
+    reconstruir();
+    MirethFeedback::success(pdf ? QStringLiteral("PDF adjuntado.") : QStringLiteral("XML adjuntado."));
+    co_return true;
 }
 
 QCoro::Task<void> RegistradoExternoDetalleSheet::adjuntarPdf()
@@ -210,31 +224,11 @@ QCoro::Task<void> RegistradoExternoDetalleSheet::adjuntarPdf()
     if (tienePdf())
         co_return;
     const AliveGuard alive(this);
-    const QPointer<QWidget> self(this);
-    auto onError = [self](const QString &texto) {
-        if (self)
-            MirethFeedback::error(texto);
-    };
-    const std::optional<LocalPickedFile> elegido = co_await pickLocalDocument(true, true, onError, this);
+    const std::optional<ComprobanteArchivoElegido> elegido = co_await elegirPdfComprobante(this);
     if (!elegido || !alive)
         co_return;
-    const OperationOptions options = opcionesSubida(QStringLiteral("pdf"));
-    const FacturacionSheetScopeBag bag = m_bag;
-    const qint64 id = m_emitido.idServicio.value_or(0);
-    const QByteArray bytes = elegido->bytes;
-    const QString nombre = elegido->name;
-    std::function<QCoro::Task<void>()> work = [bag, id, bytes, nombre] {
-        return registradoSubirPdf(bag, id, bytes, nombre);
-    };
-    const OperationOutcome<void> outcome = co_await runOperation(alive, options, work);
-    if (!alive || !outcome.done())
-        co_return;
-    m_pdfFlag = true;
-    m_cambiado = true;
-    ++m_version;
-    reemplazarPanel();
-    reconstruir();
-    MirethFeedback::success(QStringLiteral("PDF adjuntado."));
+    QCoro::Task<bool> subiendo = subirArchivo(QStringLiteral("pdf"), &registradoSubirPdf, elegido->bytes, elegido->nombre);
+    co_await std::move(subiendo);
 }
 
 QCoro::Task<void> RegistradoExternoDetalleSheet::adjuntarXml()
@@ -242,32 +236,15 @@ QCoro::Task<void> RegistradoExternoDetalleSheet::adjuntarXml()
     if (tieneXml())
         co_return;
     const AliveGuard alive(this);
-    const QPointer<QWidget> self(this);
-    auto onError = [self](const QString &texto) {
-        if (self)
-            MirethFeedback::error(texto);
-    };
-    const std::optional<ComprobanteArchivoElegido> elegido = co_await elegirXmlComprobante(this, onError);
+    const std::optional<ComprobanteArchivoElegido> elegido = co_await elegirXmlComprobante(this);
     if (!elegido || !alive)
         co_return;
-    const OperationOptions options = opcionesSubida(QStringLiteral("xml"));
-    const FacturacionSheetScopeBag bag = m_bag;
-    const qint64 id = m_emitido.idServicio.value_or(0);
     // The service reads UTF-8: a UTF-16 file goes up re-encoded.
-    const QByteArray bytes = normalizeXmlUploadBytes(elegido->bytes);
-    const QString nombre = elegido->nombre;
-    std::function<QCoro::Task<void>()> work = [bag, id, bytes, nombre] {
-        return registradoSubirXml(bag, id, bytes, nombre);
-    };
-    const OperationOutcome<void> outcome = co_await runOperation(alive, options, work);
-    if (!alive || !outcome.done())
+    QCoro::Task<bool> subiendo =
+        subirArchivo(QStringLiteral("xml"), &registradoSubirXml, normalizeXmlUploadBytes(elegido->bytes), elegido->nombre);
+    const bool subido = co_await std::move(subiendo);
+    if (!subido || !alive)
         co_return;
-    m_xmlFlag = true;
-    m_cambiado = true;
-    ++m_version;
-    reemplazarPanel();
-    reconstruir();
-    MirethFeedback::success(QStringLiteral("XML adjuntado."));
     co_await sincronizarEstadoFiscal();
 }
 

@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-struct OperationOptions;
 class QToolButton;
 class QVBoxLayout;
 class RegistradoExternoComprobantePanel;
@@ -51,8 +50,10 @@ protected:
 private:
     QCoro::Task<void> abrirPdfAmpliado(QByteArray bytes);
     void marcarSubida(const QString &tipo, bool enCurso);
-    // An upload's operation: its tile's busy mark, its failure as a toast.
-    OperationOptions opcionesSubida(const QString &tipo);
+    using SubidaAlServicio = QCoro::Task<void> (*)(FacturacionSheetScopeBag, qint64, QByteArray, QString);
+    // Uploads a picked file as `tipo` ("pdf", "xml") on the operation helper (its
+    // tile's busy mark, its failure as a toast), then shows it; true once done.
+    QCoro::Task<bool> subirArchivo(QString tipo, SubidaAlServicio subir, QByteArray bytes, QString nombre);
     void reconstruir();
     void reemplazarPanel();
 

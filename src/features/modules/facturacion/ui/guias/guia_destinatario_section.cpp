@@ -109,7 +109,11 @@ GuiaParteFields::GuiaParteFields(PartyLookup &parte, ClientesController &cliente
     });
     connect(&m_parte, &PartyLookup::changed, this, &GuiaParteFields::sync);
     connect(&m_clientes, &RegisterController::changed, this, &GuiaParteFields::syncCatalogo);
-    followKorvanTheme(this, [this] { sync(); });
+    // The notice keeps the palette it is styled with: it follows the theme itself.
+    followKorvanTheme(m_aviso, [this] {
+        const KorvanThemeData theme = KorvanTheme::of(this);
+        theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(m_aviso);
+    });
     syncCatalogo();
 }
 
@@ -143,7 +147,6 @@ void GuiaParteFields::syncCatalogo()
 
 void GuiaParteFields::sync()
 {
-    const KorvanThemeData theme = KorvanTheme::of(this);
     const bool dni = m_parte.esDni();
     {
         const QSignalBlocker blocker(m_catalogo);
@@ -168,7 +171,6 @@ void GuiaParteFields::sync()
     const QString aviso = m_parte.dniLoading() ? QStringLiteral("Detectando datos…") : m_parte.dniInfo().value_or(QString());
     m_aviso->setText(aviso);
     m_aviso->setVisible(dni && !aviso.isEmpty());
-    theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(m_aviso);
     const bool libre = !m_options.enviando && !m_options.bloqueado;
     m_catalogo->setEnabled(libre);
     m_tipo->setEnabled(libre);
@@ -230,11 +232,15 @@ GuiaDestinatarioSection::GuiaDestinatarioSection(PartyLookup &destinatario, Part
         if (!m_enviando)
             quitarComprador();
     });
-    followKorvanTheme(this, [this, titulo, descripcion] {
+    // Each text keeps the palette it is styled with, so each follows the theme itself.
+    followKorvanTheme(titulo, [this, titulo] { KorvanTheme::of(this).text.labelLarge.withWeight(600).applyTo(titulo); });
+    for (QLabel *nota : {descripcion, m_hint})
+        followKorvanTheme(nota, [this, nota] {
+            const KorvanThemeData theme = KorvanTheme::of(this);
+            theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(nota);
+        });
+    followKorvanTheme(this, [this] {
         const KorvanThemeData theme = KorvanTheme::of(this);
-        theme.text.labelLarge.withWeight(600).applyTo(titulo);
-        theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(descripcion);
-        theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(m_hint);
         m_quitar->setIcon(MaterialIcons::icon(QStringLiteral("close"), theme.scheme.onSurfaceVariant));
         m_agregar->setIcon(MaterialIcons::icon(QStringLiteral("add"), theme.scheme.primary));
     });

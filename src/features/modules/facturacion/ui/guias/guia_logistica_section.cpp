@@ -7,6 +7,7 @@
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/finanzas_sheet_style.h"
 #include "widgets/finanzas_sheet_theme.h"
@@ -25,24 +26,30 @@ namespace {
 
 QWidget *logisticaHeader(QWidget *context, const QString &icon, const QString &title, const QString &subtitle)
 {
-    const KorvanThemeData theme = KorvanTheme::of(context);
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto *iconLabel = new QLabel;
-    iconLabel->setPixmap(MaterialIcons::pixmap(icon, 20, KorvanTheme::brandIconColor(context), context->devicePixelRatioF()));
     layout->addWidget(iconLabel, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *t = new QLabel(title);
-    theme.text.titleSmall.withWeight(700).applyTo(t);
     auto *s = new QLabel(subtitle);
     s->setWordWrap(true);
-    theme.text.bodySmall.withHeight(1.3).withColor(theme.scheme.onSurfaceVariant).applyTo(s);
     texts->addWidget(t);
     texts->addWidget(s);
     layout->addLayout(texts, 1);
+    // Each label keeps the palette it was styled with, so each follows the theme itself.
+    followKorvanTheme(t, [t, context] { KorvanTheme::of(context).text.titleSmall.withWeight(700).applyTo(t); });
+    followKorvanTheme(s, [s, context] {
+        const KorvanThemeData theme = KorvanTheme::of(context);
+        theme.text.bodySmall.withHeight(1.3).withColor(theme.scheme.onSurfaceVariant).applyTo(s);
+    });
+    followKorvanTheme(iconLabel, [iconLabel, icon, context] {
+        iconLabel->setPixmap(MaterialIcons::pixmap(icon, 20, KorvanTheme::brandIconColor(context),
+                                                   context->devicePixelRatioF()));
+    });
     return row;
 }
 
@@ -54,23 +61,27 @@ KorvanLabeledField *logisticaCampo(QWidget *editor, const QString &label, const 
     });
 }
 
-QToolButton *logisticaAddButton(const QString &text, const QColor &color)
+QToolButton *logisticaAddButton(const QString &text)
 {
     auto *button = new QToolButton;
     button->setText(text);
-    button->setIcon(MaterialIcons::icon(QStringLiteral("add"), color));
     button->setIconSize(QSize(18, 18));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
+    followKorvanTheme(button, [button] {
+        button->setIcon(MaterialIcons::icon(QStringLiteral("add"), KorvanTheme::of(button).scheme.primary));
+    });
     return button;
 }
 
-QToolButton *logisticaCloseButton(const QString &tooltip, const QColor &color)
+QToolButton *logisticaCloseButton(const QString &tooltip)
 {
     auto *button = new QToolButton;
-    button->setIcon(MaterialIcons::icon(QStringLiteral("close"), color));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
+    followKorvanTheme(button, [button] {
+        button->setIcon(MaterialIcons::icon(QStringLiteral("close"), KorvanTheme::of(button).scheme.onSurfaceVariant));
+    });
     return button;
 }
 
@@ -146,8 +157,6 @@ void GuiaLogisticaSection::rebuild()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    const KorvanThemeData theme = KorvanTheme::of(this);
-
     column->addWidget(logisticaHeader(this, QStringLiteral("business"), QStringLiteral("Ejecutora"),
                                       QStringLiteral("Opcional — precarga vehículo y conductor responsable")));
     m_ejecutora = new QComboBox;
@@ -203,13 +212,12 @@ QToolButton *GuiaLogisticaSection::secundarios(QVBoxLayout *column, const std::o
                                               const std::function<QWidget *(int)> &slotAt, const QString &quitar,
                                               const QString &agregar)
 {
-    const KorvanThemeData theme = KorvanTheme::of(this);
     for (int i = 0; i < ids.size(); ++i) {
         auto *row = new QWidget;
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(slotAt(i), 1);
-        QToolButton *close = logisticaCloseButton(quitar, theme.scheme.onSurfaceVariant);
+        QToolButton *close = logisticaCloseButton(quitar);
         close->setEnabled(m_enabled);
         connect(close, &QToolButton::clicked, this, [this, &ids, i] {
             if (!m_enabled)
@@ -222,7 +230,7 @@ QToolButton *GuiaLogisticaSection::secundarios(QVBoxLayout *column, const std::o
     }
     if (ids.size() >= 2)
         return nullptr;
-    QToolButton *add = logisticaAddButton(agregar, theme.scheme.primary);
+    QToolButton *add = logisticaAddButton(agregar);
     add->setEnabled(m_enabled && principal.has_value());
     // The first active one not held yet; the state outlives the section.
     connect(add, &QToolButton::clicked, this, [this, &principal, &ids, activos] {
@@ -341,18 +349,13 @@ QWidget *GuiaLogisticaSection::conductorSlot(const QString &label, const QString
     column->addWidget(logisticaCampo(box, label));
     m_conductorBoxes << box;
     if (chosen) {
-        const KorvanThemeData theme = KorvanTheme::of(this);
         auto *panel = new QFrame;
         panel->setObjectName(QStringLiteral("guiaConductorSunat"));
-        panel->setStyleSheet(QStringLiteral("#guiaConductorSunat { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                                 .arg(theme.scheme.surfaceContainerLowest.name(QColor::HexArgb),
-                                      theme.scheme.outlineVariant.name(QColor::HexArgb)));
         auto *grid = new QGridLayout(panel);
         grid->setContentsMargins(20, 20, 20, 20);
         grid->setHorizontalSpacing(0);
         grid->setVerticalSpacing(8);
         auto *title = new QLabel(QStringLiteral("Datos SUNAT del conductor"));
-        theme.text.bodyMedium.withWeight(700).withColor(theme.scheme.primary).applyTo(title);
         grid->addWidget(title, 0, 0, 1, 2);
         const NombreConductorPartes partes = splitNombreConductor(chosen->nombreConductor);
         const QString licencia = chosen->licenciaConductor.trimmed();
@@ -365,17 +368,41 @@ QWidget *GuiaLogisticaSection::conductorSlot(const QString &label, const QString
             {QStringLiteral("apellidos"), partes.apellidos.isEmpty() ? QStringLiteral("—") : partes.apellidos, false, false},
             {QStringLiteral("licencia"), licencia.isEmpty() ? QStringLiteral("— (sin licencia)") : licencia, false, licencia.isEmpty()},
         };
+        QList<std::pair<QLabel *, QLabel *>> filas;
         for (int r = 0; r < datos.size(); ++r) {
             auto *l = new QLabel(datos[r].label);
             l->setFixedWidth(132);
-            theme.text.bodySmall.withWeight(600).withColor(theme.scheme.onSurfaceVariant).applyTo(l);
             auto *v = new QLabel(datos[r].value);
             v->setWordWrap(true);
-            theme.text.bodyMedium.withWeight(datos[r].emphasis ? 700 : 500)
-                .withColor(datos[r].warning ? theme.scheme.error : theme.scheme.onSurface)
-                .applyTo(v);
             grid->addWidget(l, r + 1, 0, Qt::AlignTop);
             grid->addWidget(v, r + 1, 1);
+            filas.append(std::pair<QLabel *, QLabel *>(l, v));
+        }
+        // Each text keeps the palette it was styled with, so each follows the theme itself.
+        followKorvanTheme(panel, [this, panel] {
+            const KorvanThemeData theme = KorvanTheme::of(this);
+            panel->setStyleSheet(QStringLiteral("#guiaConductorSunat { background: %1; border: 1px solid %2; border-radius: 18px; }")
+                                     .arg(theme.scheme.surfaceContainerLowest.name(QColor::HexArgb),
+                                          theme.scheme.outlineVariant.name(QColor::HexArgb)));
+        });
+        followKorvanTheme(title, [this, title] {
+            const KorvanThemeData theme = KorvanTheme::of(this);
+            theme.text.bodyMedium.withWeight(700).withColor(theme.scheme.primary).applyTo(title);
+        });
+        for (int r = 0; r < filas.size(); ++r) {
+            QLabel *l = filas[r].first;
+            QLabel *v = filas[r].second;
+            const Dato dato = datos[r];
+            followKorvanTheme(l, [this, l] {
+                const KorvanThemeData theme = KorvanTheme::of(this);
+                theme.text.bodySmall.withWeight(600).withColor(theme.scheme.onSurfaceVariant).applyTo(l);
+            });
+            followKorvanTheme(v, [this, v, dato] {
+                const KorvanThemeData theme = KorvanTheme::of(this);
+                theme.text.bodyMedium.withWeight(dato.emphasis ? 700 : 500)
+                    .withColor(dato.warning ? theme.scheme.error : theme.scheme.onSurface)
+                    .applyTo(v);
+            });
         }
         grid->setColumnStretch(1, 1);
         column->addWidget(panel);

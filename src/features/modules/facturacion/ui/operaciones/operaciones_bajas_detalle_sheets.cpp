@@ -227,6 +227,39 @@ QWidget *OperacionesComunicacionDetalleSheet::panelError()
     return panel;
 }
 
+void OperacionesComunicacionDetalleSheet::agregarCierre(QList<QWidget *> &hijos, const QString &estado,
+                                                        const std::optional<QString> &descripcion, bool rechazado,
+                                                        const QList<std::pair<QString, QString>> &meta)
+{
+    if (QWidget *banner = bannerRespuesta(this, estado, descripcion, rechazado))
+        hijos << banner;
+    if (QWidget *panel = panelError())
+        hijos << panel;
+    hijos << seccionMeta(this, meta);
+}
+
+template <typename Detalle>
+QCoro::Task<void> OperacionesComunicacionDetalleSheet::guardarDetalle(QCoro::Task<Detalle> pidiendo,
+                                                                      std::optional<Detalle> &destino)
+{
+    const AliveGuard alive(this);
+    const Detalle d = co_await std::move(pidiendo);
+    if (!alive)
+        throw CancelledException();
+    destino = d;
+}
+
+QCoro::Task<QString> OperacionesComunicacionDetalleSheet::pedirEstado(qint64 id)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<void> consultando = pedirConsulta(id);
+    co_await std::move(consultando);
+    if (!alive)
+        throw CancelledException();
+    const QString estado = estadoActual();
+    co_return estado;
+}
+
 void OperacionesComunicacionDetalleSheet::reconstruir()
 {
     QWidget *footer = nullptr;
@@ -419,12 +452,7 @@ bool OperacionesBajaDetalleSheet::puedeConsultar() const
 
 QCoro::Task<void> OperacionesBajaDetalleSheet::pedirDetalle(qint64 id)
 {
-    const AliveGuard alive(this);
-    QCoro::Task<OperacionBaja> pidiendo = m_ctrl.obtenerDetalleBaja(id);
-    const OperacionBaja d = co_await std::move(pidiendo);
-    if (!alive)
-        throw CancelledException();
-    m_detalle = d;
+    return guardarDetalle(m_ctrl.obtenerDetalleBaja(id), m_detalle);
 }
 
 QCoro::Task<void> OperacionesBajaDetalleSheet::pedirEnvio(qint64 id)
@@ -432,15 +460,9 @@ QCoro::Task<void> OperacionesBajaDetalleSheet::pedirEnvio(qint64 id)
     return m_ctrl.enviarBaja(id);
 }
 
-QCoro::Task<QString> OperacionesBajaDetalleSheet::pedirEstado(qint64 id)
+QCoro::Task<void> OperacionesBajaDetalleSheet::pedirConsulta(qint64 id)
 {
-    const AliveGuard alive(this);
-    QCoro::Task<OperacionBaja> pidiendo = m_ctrl.consultarEstadoBaja(id);
-    const OperacionBaja d = co_await std::move(pidiendo);
-    if (!alive)
-        throw CancelledException();
-    m_detalle = d;
-    co_return baja().estado;
+    return guardarDetalle(m_ctrl.consultarEstadoBaja(id), m_detalle);
 }
 
 QList<QWidget *> OperacionesBajaDetalleSheet::construirHijos()
@@ -468,10 +490,6 @@ QList<QWidget *> OperacionesBajaDetalleSheet::construirHijos()
         n, cards, this, QStringLiteral("Sin comprobantes en esta comunicación."), cargando(),
         lineas.size() >= 2 ? QStringLiteral("Comprobantes anulados (") + QString::number(lineas.size()) + QLatin1Char(')')
                            : QStringLiteral("Comprobante anulado"));
-    if (QWidget *banner = bannerRespuesta(this, b.estado, b.sunatDescripcion, b.esRechazado()))
-        hijos << banner;
-    if (QWidget *panel = panelError())
-        hijos << panel;
     QList<std::pair<QString, QString>> meta;
     if (!textoEnBlanco(b.fechaGeneracion))
         meta.append({QStringLiteral("Fecha generación"), operacionesComunicacionFecha(b.fechaGeneracion)});
@@ -481,7 +499,7 @@ QList<QWidget *> OperacionesBajaDetalleSheet::construirHijos()
         meta.append({QStringLiteral("Ticket SUNAT"), *b.ticket});
     if (!textoEnBlanco(b.sunatCodigo))
         meta.append({QStringLiteral("Código SUNAT"), b.sunatCodigo->trimmed()});
-    hijos << seccionMeta(this, meta);
+    agregarCierre(hijos, b.estado, b.sunatDescripcion, b.esRechazado(), meta);
     return hijos;
 }
 
@@ -526,12 +544,7 @@ bool ResumenRcDetalleSheet::puedeConsultar() const
 
 QCoro::Task<void> ResumenRcDetalleSheet::pedirDetalle(qint64 id)
 {
-    const AliveGuard alive(this);
-    QCoro::Task<ResumenRcDetalle> pidiendo = m_ctrl.obtenerDetalleResumen(id);
-    const ResumenRcDetalle d = co_await std::move(pidiendo);
-    if (!alive)
-        throw CancelledException();
-    m_detalle = d;
+    return guardarDetalle(m_ctrl.obtenerDetalleResumen(id), m_detalle);
 }
 
 QCoro::Task<void> ResumenRcDetalleSheet::pedirEnvio(qint64 id)
@@ -539,15 +552,9 @@ QCoro::Task<void> ResumenRcDetalleSheet::pedirEnvio(qint64 id)
     return m_ctrl.enviarResumen(id);
 }
 
-QCoro::Task<QString> ResumenRcDetalleSheet::pedirEstado(qint64 id)
+QCoro::Task<void> ResumenRcDetalleSheet::pedirConsulta(qint64 id)
 {
-    const AliveGuard alive(this);
-    QCoro::Task<ResumenRcDetalle> pidiendo = m_ctrl.consultarEstadoResumen(id);
-    const ResumenRcDetalle d = co_await std::move(pidiendo);
-    if (!alive)
-        throw CancelledException();
-    m_detalle = d;
-    co_return resumen().estado;
+    return guardarDetalle(m_ctrl.consultarEstadoResumen(id), m_detalle);
 }
 
 QList<QWidget *> ResumenRcDetalleSheet::construirHijos()
@@ -585,10 +592,6 @@ QList<QWidget *> ResumenRcDetalleSheet::construirHijos()
         n, cards, this, QStringLiteral("Sin documentos en este resumen."), cargando(),
         docs.size() >= 2 ? plural + QString::number(docs.size()) + QLatin1Char(')')
                          : (anulacion ? QStringLiteral("Boleta anulada") : QStringLiteral("Boleta del resumen")));
-    if (QWidget *banner = bannerRespuesta(this, s, r.sunatDescripcion, operacionSunatRechazada(s)))
-        hijos << banner;
-    if (QWidget *panel = panelError())
-        hijos << panel;
     QList<std::pair<QString, QString>> meta;
     if (!textoEnBlanco(r.fechaEnvio))
         meta.append({QStringLiteral("Fecha envío"), operacionesComunicacionFecha(r.fechaEnvio)});
@@ -596,7 +599,7 @@ QList<QWidget *> ResumenRcDetalleSheet::construirHijos()
         meta.append({QStringLiteral("Ticket SUNAT"), *r.ticket});
     if (!textoEnBlanco(r.sunatCodigo))
         meta.append({QStringLiteral("Código SUNAT"), r.sunatCodigo->trimmed()});
-    hijos << seccionMeta(this, meta);
+    agregarCierre(hijos, s, r.sunatDescripcion, operacionSunatRechazada(s), meta);
     return hijos;
 }
 

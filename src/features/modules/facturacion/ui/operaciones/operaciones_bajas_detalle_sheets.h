@@ -72,14 +72,22 @@ protected:
     virtual std::optional<qint64> id() const = 0;
     virtual QCoro::Task<void> pedirDetalle(qint64 id) = 0;
     virtual QCoro::Task<void> pedirEnvio(qint64 id) = 0;
-    // Asks the state and keeps the answer as the detail; returns its state.
-    virtual QCoro::Task<QString> pedirEstado(qint64 id) = 0;
+    // Asks the state and keeps the answer as the detail.
+    virtual QCoro::Task<void> pedirConsulta(qint64 id) = 0;
+    // The state of the communication as the sheet holds it.
+    virtual QString estadoActual() const = 0;
     virtual QString textoAceptado() const = 0;
     virtual QString textoRechazado() const = 0;
     virtual std::optional<QString> descripcionSunat() const = 0;
     virtual QList<QWidget *> construirHijos() = 0;
     // The error panel of a failed detail load, for the subclass to place.
     QWidget *panelError();
+    // What closes every detail: SUNAT's answer, the load error and the data rows.
+    void agregarCierre(QList<QWidget *> &hijos, const QString &estado, const std::optional<QString> &descripcion,
+                       bool rechazado, const QList<std::pair<QString, QString>> &meta);
+    // Awaits a fetched detail and keeps it in `destino` while the sheet lives.
+    template <typename Detalle>
+    QCoro::Task<void> guardarDetalle(QCoro::Task<Detalle> pidiendo, std::optional<Detalle> &destino);
 
     void reconstruir();
     void iniciar();
@@ -88,6 +96,9 @@ protected:
     OperacionesController &m_ctrl;
 
 private:
+    // Asks the state; returns it once kept.
+    QCoro::Task<QString> pedirEstado(qint64 id);
+
     EmpresaRepository &m_empresa;
     bool m_cargando = false;
     bool m_ocupado = false;
@@ -118,7 +129,8 @@ protected:
     std::optional<qint64> id() const override { return baja().id; }
     QCoro::Task<void> pedirDetalle(qint64 id) override;
     QCoro::Task<void> pedirEnvio(qint64 id) override;
-    QCoro::Task<QString> pedirEstado(qint64 id) override;
+    QCoro::Task<void> pedirConsulta(qint64 id) override;
+    QString estadoActual() const override { return baja().estado; }
     QString textoAceptado() const override { return QStringLiteral("Comunicación aceptada por SUNAT."); }
     QString textoRechazado() const override { return QStringLiteral("Comunicación rechazada por SUNAT."); }
     std::optional<QString> descripcionSunat() const override { return baja().sunatDescripcion; }
@@ -148,7 +160,8 @@ protected:
     std::optional<qint64> id() const override { return resumen().id; }
     QCoro::Task<void> pedirDetalle(qint64 id) override;
     QCoro::Task<void> pedirEnvio(qint64 id) override;
-    QCoro::Task<QString> pedirEstado(qint64 id) override;
+    QCoro::Task<void> pedirConsulta(qint64 id) override;
+    QString estadoActual() const override { return resumen().estado; }
     QString textoAceptado() const override { return QStringLiteral("Resumen aceptado por SUNAT."); }
     QString textoRechazado() const override { return QStringLiteral("Resumen rechazado por SUNAT."); }
     std::optional<QString> descripcionSunat() const override { return resumen().sunatDescripcion; }

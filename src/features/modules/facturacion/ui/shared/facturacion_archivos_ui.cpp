@@ -22,10 +22,12 @@
 #include "widgets/module_list_card.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 
@@ -331,6 +333,43 @@ void FacturacionComprobanteArchivoMiniatura::mouseReleaseEvent(QMouseEvent *even
 }
 
 // ---- file chips
+
+FacturacionArchivosTiles colocarFacturacionArchivosTiles(QHBoxLayout *row, QWidget *owner,
+                                                         FacturacionComprobanteArchivoMiniatura::Campos pdf,
+                                                         FacturacionComprobanteArchivoMiniatura::Campos xml,
+                                                         const QPixmap &primeraPagina, bool hayPdf)
+{
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    pdf.caption = QStringLiteral("PDF");
+    pdf.icono = QStringLiteral("picture_as_pdf");
+    if (!primeraPagina.isNull()) {
+        auto *thumb = new QLabel;
+        thumb->setAlignment(Qt::AlignCenter);
+        thumb->setPixmap(primeraPagina);
+        pdf.miniatura = thumb;
+    } else if (hayPdf) {
+        auto *icon = new QLabel;
+        icon->setAlignment(Qt::AlignCenter);
+        QColor c = KorvanTheme::of(owner).scheme.error;
+        c.setAlphaF(0.85);
+        icon->setPixmap(MaterialIcons::pixmap(QStringLiteral("picture_as_pdf"), 36, c, owner->devicePixelRatioF()));
+        pdf.miniatura = icon;
+    }
+    xml.caption = QStringLiteral("XML");
+    xml.icono = QStringLiteral("code");
+    FacturacionArchivosTiles tiles;
+    tiles.pdf = new FacturacionComprobanteArchivoMiniatura(std::move(pdf), owner);
+    tiles.xml = new FacturacionComprobanteArchivoMiniatura(std::move(xml), owner);
+    row->addStretch(1);
+    row->addWidget(tiles.pdf);
+    row->addWidget(tiles.xml);
+    row->addStretch(1);
+    return tiles;
+}
 
 FacturacionTablaAccionChip *facturacionPdfEstadoChip(QWidget *parent, bool tienePdf, bool pdfOmitido,
                                                      std::function<void()> onAbrir)

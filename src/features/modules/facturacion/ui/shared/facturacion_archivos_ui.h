@@ -11,6 +11,8 @@
 #include <optional>
 
 class FacturacionTablaAccionChip;
+class QHBoxLayout;
+class QPixmap;
 
 // Where a screen's file bytes come from; it fails by throwing.
 using FacturacionArchivoLoader = std::function<QCoro::Task<QByteArray>()>;
@@ -91,6 +93,19 @@ private:
     Campos m_campos;
     QWidget *m_spinner = nullptr;
 };
+
+// A voucher's PDF and XML tiles, placed centred in `row` in place of what it
+// held (captions and icons set here). The PDF tile shows `primeraPagina` when
+// there is one, else a PDF icon while the PDF's bytes are there.
+struct FacturacionArchivosTiles
+{
+    FacturacionComprobanteArchivoMiniatura *pdf = nullptr;
+    FacturacionComprobanteArchivoMiniatura *xml = nullptr;
+};
+FacturacionArchivosTiles colocarFacturacionArchivosTiles(QHBoxLayout *row, QWidget *owner,
+                                                         FacturacionComprobanteArchivoMiniatura::Campos pdf,
+                                                         FacturacionComprobanteArchivoMiniatura::Campos xml,
+                                                         const QPixmap &primeraPagina, bool hayPdf);
 
 FacturacionTablaAccionChip *facturacionPdfEstadoChip(QWidget *parent, bool tienePdf, bool pdfOmitido,
                                                      std::function<void()> onAbrir = {});

@@ -2,20 +2,24 @@
 
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/modules/facturacion/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/module_data_table.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/window_resize_watcher.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using korvan_color::compositeOver;
@@ -474,4 +478,36 @@ QWidget *facturacionSearchPeriodFilterBar(QWidget *context, const QString &hintC
     c.botonObjectName = botonObjectName;
     c.controller = controller;
     return new FacturacionSearchPeriodFilterBar(std::move(c), context);
+}
+
+QTableView *facturacionListadoTabla(QAbstractItemModel *model, const QString &nombre, int columnaTarjeta,
+                                    const QList<int> &anchos, int columnaEstado, int rolEstado)
+{
+    auto *table = new QTableView;
+    table->setObjectName(nombre);
+    table->setModel(model);
+    table->setColumnHidden(columnaTarjeta, true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(false);
+    table->setWordWrap(true);
+    table->setTextElideMode(Qt::ElideRight);
+    table->setIconSize(QSize(22, 22));
+    table->verticalHeader()->hide();
+    // One fixed row height keeps scrolling over thousands of rows cheap.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(56);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->horizontalHeader()->setFixedHeight(48);
+    table->horizontalHeader()->setHighlightSections(false);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    for (int c = 0; c < anchos.size(); ++c)
+        table->setColumnWidth(c, anchos.at(c));
+    table->setItemDelegateForColumn(columnaEstado, new FacturacionSunatEstadoTablaDelegate(table, rolEstado, table));
+    followKorvanTheme(table, [table] {
+        KorvanTableViews::applyModuleDataTableBorder(table, KorvanTableViews::moduleDataTableBorderContorno(table));
+    });
+    return table;
 }

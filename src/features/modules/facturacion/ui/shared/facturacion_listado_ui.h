@@ -13,9 +13,11 @@
 #include <optional>
 
 class ExpandableSearchToolbar;
+class QAbstractItemModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 
 enum class FacturacionListadoEstadoTipo { alDia, sinDatos, sinResultadosBusqueda, errorConexion, errorGenerico };
 
@@ -56,6 +58,13 @@ private:
     QLabel *m_mensaje;
     QPushButton *m_reintentar = nullptr;
 };
+
+// The wide table of a billing list over `model`: whole rows selected one at a
+// time, no editing or grid, fixed 56 px rows under a 48 px header, scrolling
+// by pixels, the column the cards read hidden, `anchos` from the first column,
+// the SUNAT state column drawn as its chip and the border following the theme.
+QTableView *facturacionListadoTabla(QAbstractItemModel *model, const QString &nombre, int columnaTarjeta,
+                                    const QList<int> &anchos, int columnaEstado, int rolEstado);
 
 // The all-clear (or plain information) banner at the head of an empty tab.
 class ModuloAlDiaBanner : public QWidget

@@ -7,6 +7,7 @@
 #include "core/io/sunat_xml.h"
 #include "core/time/clock.h"
 #include "core/ui/local_document_picker.h"
+#include "core/ui/mireth_feedback.h"
 #include "features/general/media/ui/ticket_image_a4_pdf.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/facturacion/forms/vincular_comprobante_form.h"
@@ -14,6 +15,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 namespace {
 
@@ -21,6 +23,16 @@ QString nombreSubidaO(const QString &nombre, const QString &porDefecto)
 {
     const QString t = nombre.trimmed();
     return t.isEmpty() ? porDefecto : t;
+}
+
+// A pick's failure is toasted only while the sheet that asked is there.
+std::function<void(const QString &)> avisoMientrasViva(QWidget *owner)
+{
+    const QPointer<QWidget> vivo(owner);
+    return [vivo](const QString &texto) {
+        if (vivo)
+            MirethFeedback::error(texto);
+    };
 }
 
 } // namespace
@@ -70,9 +82,19 @@ QCoro::Task<void> subirXmlAlServicio(FacturacionSheetScopeBag bag, qint64 idServ
     co_await bag.facturacionRepository.adjuntarXmlServicio(idServicio, idArchivo);
 }
 
-QCoro::Task<std::optional<ComprobanteArchivoElegido>> elegirXmlComprobante(QWidget *parent,
-                                                                          std::function<void(const QString &)> onError)
+QCoro::Task<std::optional<ComprobanteArchivoElegido>> elegirPdfComprobante(QWidget *parent)
 {
+    const std::function<void(const QString &)> onError = avisoMientrasViva(parent);
+    const std::optional<LocalPickedFile> elegido = co_await pickLocalDocument(true, true, onError, parent);
+    if (!elegido)
+        co_return std::nullopt;
+    ComprobanteArchivoElegido archivo{elegido->bytes, elegido->name};
+    co_return archivo;
+}
+
+QCoro::Task<std::optional<ComprobanteArchivoElegido>> elegirXmlComprobante(QWidget *parent)
+{
+    const std::function<void(const QString &)> onError = avisoMientrasViva(parent);
     const std::optional<PlatformFile> elegido =
         chooseLocalFile(parent, QStringLiteral("XML o ZIP (*.xml *.XML *.zip *.ZIP)"));
     if (!elegido)

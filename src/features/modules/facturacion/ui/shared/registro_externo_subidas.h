@@ -31,8 +31,11 @@ QCoro::Task<void> subirPdfAlServicio(FacturacionSheetScopeBag bag, qint64 idServ
 // Stores the XML as given and attaches it to the service's voucher.
 QCoro::Task<void> subirXmlAlServicio(FacturacionSheetScopeBag bag, qint64 idServicio, QByteArray bytes, QString nombre);
 
+// Lets the user pick the voucher's PDF or a picture of it. None when
+// cancelled, or when the file is unreadable or of another kind (the message
+// is toasted while `parent` lives). The bytes and name are as picked.
+QCoro::Task<std::optional<ComprobanteArchivoElegido>> elegirPdfComprobante(QWidget *parent);
 // Lets the user pick an XML, or a ZIP holding the voucher's XML. None when
 // cancelled, or when the file is unreadable, not XML, or a ZIP without the
-// voucher (the message goes to `onError`). The bytes are as picked.
-QCoro::Task<std::optional<ComprobanteArchivoElegido>> elegirXmlComprobante(QWidget *parent,
-                                                                          std::function<void(const QString &)> onError);
+// voucher (the message is toasted while `parent` lives). The bytes are as picked.
+QCoro::Task<std::optional<ComprobanteArchivoElegido>> elegirXmlComprobante(QWidget *parent);
