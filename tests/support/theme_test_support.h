@@ -3,10 +3,6 @@
 #include "theme/korvan_theme.h"
 
 #include <QApplication>
-#include <QColor>
-#include <QHash>
-#include <QLabel>
-#include <QStringList>
 
 namespace test_support {
 
@@ -16,28 +12,6 @@ inline void useTheme(bool dark)
     const KorvanThemeData theme = dark ? KorvanTheme::korvanThemeDark() : KorvanTheme::korvanThemeLight();
     qApp->setPalette(KorvanTheme::palette(theme));
     qApp->setStyleSheet(KorvanTheme::styleSheet(theme));
-}
-
-// The colour each label with text under `root` draws its text in.
-inline QHash<QLabel *, QColor> labelTextColours(const QWidget *root)
-{
-    QHash<QLabel *, QColor> out;
-    for (QLabel *l : root->findChildren<QLabel *>())
-        if (!l->text().trimmed().isEmpty())
-            out.insert(l, l->palette().color(l->foregroundRole()));
-    return out;
-}
-
-// The texts under `root` drawn too dark for the dark theme: what stayed in
-// the light theme's colours (the error red, the same in both, aside).
-inline QStringList textsTooDarkForTheDarkTheme(const QWidget *root)
-{
-    const QColor error = KorvanTheme::korvanThemeDark().scheme.error;
-    QStringList out;
-    for (auto [label, color] : labelTextColours(root).asKeyValueRange())
-        if (color != error && color.lightnessF() <= 0.5)
-            out << label->text() + QStringLiteral(" (") + color.name() + QLatin1Char(')');
-    return out;
 }
 
 } // namespace test_support

@@ -1,3 +1,4 @@
+#include "label_colours.h"
 #include "register_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"

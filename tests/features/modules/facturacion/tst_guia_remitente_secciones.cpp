@@ -1,6 +1,7 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
+#include "label_colours.h"
 #include "register_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
