@@ -13,6 +13,7 @@
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/ui/facturar/facturar_screen.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
@@ -112,6 +113,14 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new GastosScreen(GastosAmbitoModulo::administrativo, p, a.shellVariant, a.permissions);
          }},
+        {QStringLiteral("fact_facturar"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new FacturarScreen(p, a.shellVariant, false);
+         }},
+        {QStringLiteral("fact_emitidos"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new FacturarScreen(p, a.shellVariant, true);
+         }},
         {QStringLiteral("fact_operaciones"),
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
              registrarOperacionesBajasTab();
@@ -127,7 +136,6 @@ const QHash<QString, QString> &screenOwnerIds()
 {
     static const QHash<QString, QString> owners{
         {QStringLiteral("fina_detracciones"), QStringLiteral("fact_detracciones")},
-        {QStringLiteral("fact_emitidos"), QStringLiteral("fact_facturar")},
         {QStringLiteral("fact_panel_sunat"), QStringLiteral("fact_operaciones")},
         {QStringLiteral("fact_configuracion"), QStringLiteral("fact_operaciones")},
         {QStringLiteral("reportes_rentabilidad"), QStringLiteral("reportes_servicios")},

@@ -90,7 +90,6 @@ void TstShell::placeholders_data()
     QTest::addColumn<QString>("icon");
     QTest::newRow("hidden entry") << "archivos_pagos" << "Pagos" << "request_quote";
     QTest::newRow("unknown id") << "xyz" << "Inicio" << "home";
-    QTest::newRow("issued documents open billing") << "fact_emitidos" << "Facturar" << "receipt_long";
     QTest::newRow("old detractions id") << "fina_detracciones" << "Detracciones" << "account_balance";
     QTest::newRow("old report id") << "reportes_carga_fiscal" << "Eventuales" << "assignment";
     QTest::newRow("old id without a row") << "fact_ventas" << "Inicio" << "home";

@@ -24,10 +24,15 @@ QString metaSecundaria(const SunatDocumento &d)
 
 QString condicion(const SunatDocumento &d)
 {
-    const QString forma = d.formaPago.trimmed();
+    return condicionPago(d.formaPago, d.fechaVencimiento);
+}
+
+QString condicionPago(const QString &formaPago, const std::optional<QString> &fechaVencimiento)
+{
+    const QString forma = formaPago.trimmed();
     if (forma.isEmpty())
         return QStringLiteral("—");
-    const QString vence = d.fechaVencimiento.value_or(QString()).trimmed();
+    const QString vence = fechaVencimiento.value_or(QString()).trimmed();
     if (!vence.isEmpty() && forma.toLower().contains(QStringLiteral("créd")))
         return forma + QStringLiteral(" · Vence ") + formatAppDateFromIsoString(vence);
     return forma;
@@ -47,7 +52,12 @@ QString montoFiscal(const SunatDocumento &d, Decimal monto)
 
 QString detraccionPorcentaje(const SunatDocumento &d)
 {
-    const Decimal p = d.detraccionPorcentaje.value_or(Decimal());
+    return detraccionPorcentajeTexto(d.detraccionPorcentaje);
+}
+
+QString detraccionPorcentajeTexto(const std::optional<Decimal> &porcentaje)
+{
+    const Decimal p = porcentaje.value_or(Decimal());
     if (p <= Decimal())
         return QStringLiteral("—");
     return p.toString(0) + QLatin1Char('%');
@@ -55,10 +65,15 @@ QString detraccionPorcentaje(const SunatDocumento &d)
 
 QString detraccionMonto(const SunatDocumento &d)
 {
-    const Decimal m = d.detraccionMonto.value_or(Decimal());
+    return detraccionMontoTexto(d.detraccionMonto, d.moneda);
+}
+
+QString detraccionMontoTexto(const std::optional<Decimal> &monto, const QString &moneda)
+{
+    const Decimal m = monto.value_or(Decimal());
     if (m <= Decimal())
         return QStringLiteral("—");
-    return formatAppCurrency(m, d.moneda);
+    return formatAppCurrency(m, moneda);
 }
 
 QString total(const SunatDocumento &d)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The texts of an issued document's row, the same on its card and in the table.
 namespace emitidos_filas {
 
@@ -16,6 +18,8 @@ QString fecha(const SunatDocumento &d);
 QString metaSecundaria(const SunatDocumento &d);
 // The payment form, with " · Vence " and the due date for a credit; "—" without one.
 QString condicion(const SunatDocumento &d);
+// The same over a payment form and a due date of any voucher.
+QString condicionPago(const QString &formaPago, const std::optional<QString> &fechaVencimiento);
 // The condition's pieces as the cell stacks them.
 QStringList condicionPartes(const SunatDocumento &d);
 // "—" when the amount and the total are both not above zero, else the amount in the currency.
@@ -23,6 +27,9 @@ QString montoFiscal(const SunatDocumento &d, Decimal monto);
 // "13%" (no decimals) or "—".
 QString detraccionPorcentaje(const SunatDocumento &d);
 QString detraccionMonto(const SunatDocumento &d);
+// The same over a percentage and an amount of any voucher: "—" unless above 0.
+QString detraccionPorcentajeTexto(const std::optional<Decimal> &porcentaje);
+QString detraccionMontoTexto(const std::optional<Decimal> &monto, const QString &moneda);
 QString total(const SunatDocumento &d);
 // The card's first line: type label, " · ", full number.
 QString tituloCard(const SunatDocumento &d);

@@ -36,13 +36,3 @@ FinancialKpiDonutFilterCard *buildComprobantesBajasFiltroKpiChildren(bool compac
                                                                      int elegibles, int total,
                                                                      BajasFiltroKpiSetter onElegibilidad, double width,
                                                                      double height);
-
-// The strip's sizes for a window width.
-struct BajasKpiMedidas
-{
-    bool compact = false;
-    double cardWidth = 0;
-    double cardHeight = 0;
-    int gap = 8;
-};
-BajasKpiMedidas bajasKpiMedidas(double anchoVentana);

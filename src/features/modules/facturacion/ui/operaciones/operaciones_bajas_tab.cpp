@@ -227,7 +227,7 @@ void OperacionesBajasTab::reconstruirBarra()
 void OperacionesBajasTab::reconstruirKpi(const QList<OperacionAnulacionItem> &baseComunicaciones,
                                          const OperacionesBajasBusquedaComprobantes::Resultado &buscados)
 {
-    const BajasKpiMedidas m = bajasKpiMedidas(KorvanTheme::windowSize(this).width());
+    const FacturacionKpiMedidas m = facturacionKpiMedidas(KorvanTheme::windowSize(this).width());
     const bool vistaComunicaciones = m_vista == comunicaciones;
     const BajasKpiMetricas met =
         vistaComunicaciones ? bajasKpiMetricas(baseComunicaciones) : buscados.metricas;
@@ -310,20 +310,13 @@ void OperacionesBajasTab::reconstruirKpi(const QList<OperacionAnulacionItem> &ba
             m.cardWidth, m.cardHeight);
     }
     const bool activos = vistaComunicaciones ? (m_filtroEstado || m_filtroTipo) : m_filtroElegibilidad.has_value();
-    // The old strip may be the one whose menu chose: it goes once the event is over.
-    if (m_kpi) {
-        m_kpi->hide();
-        m_kpi->deleteLater();
-    }
-    m_kpi = new FacturacionKpiToolbar(facturacionKpiRowChildren(filtros, metricas, m.gap), activos,
-                                      [self] {
-                                          if (self)
-                                              self->limpiarFiltrosKpi();
-                                      },
-                                      this);
-    m_kpi->setObjectName(QStringLiteral("OperacionesBajasKpi"));
-    m_kpiLayout->addWidget(m_kpi);
-    m_kpi->show();
+    m_kpi = reemplazarFacturacionKpiToolbar(m_kpi, m_kpiLayout, facturacionKpiRowChildren(filtros, metricas, m.gap),
+                                            activos,
+                                            [self] {
+                                                if (self)
+                                                    self->limpiarFiltrosKpi();
+                                            },
+                                            QStringLiteral("OperacionesBajasKpi"), this);
 }
 
 void OperacionesBajasTab::cambiarVista(int vista)

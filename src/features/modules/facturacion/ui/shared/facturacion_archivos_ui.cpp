@@ -371,31 +371,61 @@ FacturacionArchivosTiles colocarFacturacionArchivosTiles(QHBoxLayout *row, QWidg
     return tiles;
 }
 
+QVariantMap facturacionPdfEstadoChipDatos(const QWidget *context, bool tienePdf, bool pdfOmitido)
+{
+    if (tienePdf)
+        return {{QStringLiteral("label"), QStringLiteral("Con PDF")},
+                {QStringLiteral("icon"), QStringLiteral("picture_as_pdf_rounded")},
+                {QStringLiteral("color"), kArchivoCeleste},
+                {QStringLiteral("tooltip"), QStringLiteral("Abrir comprobante (PDF)")}};
+    if (pdfOmitido)
+        return {{QStringLiteral("label"), QStringLiteral("PDF omitido")},
+                {QStringLiteral("icon"), QStringLiteral("picture_as_pdf_outlined")},
+                {QStringLiteral("color"), kArchivoGris},
+                {QStringLiteral("tooltip"), QStringLiteral("Registro cerrado sin adjuntar PDF.")}};
+    return {{QStringLiteral("label"), QStringLiteral("Sin PDF")},
+            {QStringLiteral("icon"), QStringLiteral("picture_as_pdf_outlined")},
+            {QStringLiteral("color"), KorvanTheme::statusPendingBase(context)},
+            {QStringLiteral("tooltip"), QStringLiteral("PDF no disponible")}};
+}
+
+QVariantMap facturacionXmlEstadoChipDatos(const QWidget *context, bool tieneXml)
+{
+    if (tieneXml)
+        return {{QStringLiteral("label"), QStringLiteral("Con XML")},
+                {QStringLiteral("icon"), QStringLiteral("code_rounded")},
+                {QStringLiteral("color"), kArchivoCeleste},
+                {QStringLiteral("tooltip"), QStringLiteral("Descargar XML")}};
+    return {{QStringLiteral("label"), QStringLiteral("Sin XML")},
+            {QStringLiteral("icon"), QStringLiteral("code_outlined")},
+            {QStringLiteral("color"), KorvanTheme::statusPendingBase(context)},
+            {QStringLiteral("tooltip"), QStringLiteral("XML no generado (envío a SUNAT pendiente o fallido)")}};
+}
+
+namespace {
+
+FacturacionTablaAccionChip *chipDeDatos(QWidget *parent, const QVariantMap &d, std::function<void()> onAbrir,
+                                        bool interactivo)
+{
+    return new FacturacionTablaAccionChip(d.value(QStringLiteral("label")).toString(),
+                                          d.value(QStringLiteral("icon")).toString(),
+                                          d.value(QStringLiteral("color")).value<QColor>(),
+                                          interactivo ? std::move(onAbrir) : std::function<void()>(),
+                                          d.value(QStringLiteral("tooltip")).toString(), interactivo, parent);
+}
+
+} // namespace
+
 FacturacionTablaAccionChip *facturacionPdfEstadoChip(QWidget *parent, bool tienePdf, bool pdfOmitido,
                                                      std::function<void()> onAbrir)
 {
-    if (tienePdf)
-        return new FacturacionTablaAccionChip(QStringLiteral("Con PDF"), QStringLiteral("picture_as_pdf_rounded"),
-                                              kArchivoCeleste, std::move(onAbrir),
-                                              QStringLiteral("Abrir comprobante (PDF)"), true, parent);
-    if (pdfOmitido)
-        return new FacturacionTablaAccionChip(QStringLiteral("PDF omitido"), QStringLiteral("picture_as_pdf_outlined"),
-                                              kArchivoGris, {}, QStringLiteral("Registro cerrado sin adjuntar PDF."),
-                                              false, parent);
-    return new FacturacionTablaAccionChip(QStringLiteral("Sin PDF"), QStringLiteral("picture_as_pdf_outlined"),
-                                          KorvanTheme::statusPendingBase(parent), {},
-                                          QStringLiteral("PDF no disponible"), false, parent);
+    return chipDeDatos(parent, facturacionPdfEstadoChipDatos(parent, tienePdf, pdfOmitido), std::move(onAbrir),
+                       tienePdf);
 }
 
 FacturacionTablaAccionChip *facturacionXmlEstadoChip(QWidget *parent, bool tieneXml, std::function<void()> onAbrir)
 {
-    if (tieneXml)
-        return new FacturacionTablaAccionChip(QStringLiteral("Con XML"), QStringLiteral("code_rounded"), kArchivoCeleste,
-                                              std::move(onAbrir), QStringLiteral("Descargar XML"), true, parent);
-    return new FacturacionTablaAccionChip(QStringLiteral("Sin XML"), QStringLiteral("code_outlined"),
-                                          KorvanTheme::statusPendingBase(parent), {},
-                                          QStringLiteral("XML no generado (envío a SUNAT pendiente o fallido)"), false,
-                                          parent);
+    return chipDeDatos(parent, facturacionXmlEstadoChipDatos(parent, tieneXml), std::move(onAbrir), tieneXml);
 }
 
 namespace {

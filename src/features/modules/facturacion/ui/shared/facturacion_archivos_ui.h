@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -106,6 +107,11 @@ FacturacionArchivosTiles colocarFacturacionArchivosTiles(QHBoxLayout *row, QWidg
                                                          FacturacionComprobanteArchivoMiniatura::Campos pdf,
                                                          FacturacionComprobanteArchivoMiniatura::Campos xml,
                                                          const QPixmap &primeraPagina, bool hayPdf);
+
+// The PDF and XML chips' looks as painted chip data ("label", "icon",
+// "color", "tooltip"), for list delegates; the chips below are made from them.
+QVariantMap facturacionPdfEstadoChipDatos(const QWidget *context, bool tienePdf, bool pdfOmitido);
+QVariantMap facturacionXmlEstadoChipDatos(const QWidget *context, bool tieneXml);
 
 FacturacionTablaAccionChip *facturacionPdfEstadoChip(QWidget *parent, bool tienePdf, bool pdfOmitido,
                                                      std::function<void()> onAbrir = {});

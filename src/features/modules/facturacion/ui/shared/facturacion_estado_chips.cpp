@@ -62,13 +62,21 @@ QString FacturacionDetraccionEstadoChip::tooltip(const std::optional<QString> &s
                                 : QStringLiteral("Detracción pendiente de depósito / constancia");
 }
 
-KorvanChip *FacturacionDetraccionEstadoChip::crear(QWidget *parent, const std::optional<QString> &spotEstado)
+QVariantMap FacturacionDetraccionEstadoChip::datos(const QWidget *context, const std::optional<QString> &spotEstado)
 {
     const bool ok = resuelto(spotEstado);
-    const QColor color = ok ? QColor::fromRgba(0xFF22C55E) : KorvanTheme::statusPendingBase(parent);
-    return facturacionEstadoChip(parent, QStringLiteral("Detracción"), color,
-                                 ok ? QStringLiteral("verified_outlined") : QStringLiteral("account_balance_outlined"),
-                                 tooltip(spotEstado));
+    return {{QStringLiteral("label"), QStringLiteral("Detracción")},
+            {QStringLiteral("icon"), ok ? QStringLiteral("verified_outlined") : QStringLiteral("account_balance_outlined")},
+            {QStringLiteral("color"), ok ? QColor::fromRgba(0xFF22C55E) : KorvanTheme::statusPendingBase(context)},
+            {QStringLiteral("tooltip"), tooltip(spotEstado)}};
+}
+
+KorvanChip *FacturacionDetraccionEstadoChip::crear(QWidget *parent, const std::optional<QString> &spotEstado)
+{
+    const QVariantMap d = datos(parent, spotEstado);
+    return facturacionEstadoChip(parent, d.value(QStringLiteral("label")).toString(),
+                                 d.value(QStringLiteral("color")).value<QColor>(), d.value(QStringLiteral("icon")).toString(),
+                                 d.value(QStringLiteral("tooltip")).toString());
 }
 
 RegistroCompletoAspecto RegistroCompletoAspecto::of(const QWidget *context, bool completo, bool pdfOmitido)

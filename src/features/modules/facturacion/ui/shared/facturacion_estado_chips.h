@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
     static bool debeMostrar(bool conDetraccion, const std::optional<QString> &spotEstado);
     static bool resuelto(const std::optional<QString> &spotEstado);
     static QString tooltip(const std::optional<QString> &spotEstado);
+    // Its look as painted chip data ("label", "icon", "color", "tooltip").
+    static QVariantMap datos(const QWidget *context, const std::optional<QString> &spotEstado);
     static KorvanChip *crear(QWidget *parent, const std::optional<QString> &spotEstado);
 };
 

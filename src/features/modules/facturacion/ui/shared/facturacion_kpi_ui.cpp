@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Menus of client names stay narrow enough to sit beside the card.
@@ -168,6 +170,29 @@ FinancialKpiDonutFilterCard *facturacionKpiVistaListadoCard(bool compact, QWidge
     return facturacionKpiDonutFilter(context, std::move(f));
 }
 
+FacturacionKpiMedidas facturacionKpiMedidas(double w)
+{
+    FacturacionKpiMedidas m;
+    m.compact = w < 720;
+    m.gap = m.compact ? 6 : 8;
+    if (w >= 1600)
+        m.cardWidth = 200;
+    else if (w >= 1400)
+        m.cardWidth = 192;
+    else if (w >= 1200)
+        m.cardWidth = 184;
+    else if (w >= 1000)
+        m.cardWidth = 176;
+    else if (w >= 720)
+        m.cardWidth = 168;
+    else if (w >= 420)
+        m.cardWidth = 130;
+    else
+        m.cardWidth = std::clamp(w - 44, 108.0, 124.0);
+    m.cardHeight = w >= 720 ? 136 : w >= 420 ? 120 : 116;
+    return m;
+}
+
 FacturacionKpiToolbar::FacturacionKpiToolbar(const QList<QWidget *> &cards, bool filtrosActivos,
                                              std::function<void()> onLimpiarFiltros, QWidget *parent)
     : QWidget(parent)
@@ -177,6 +202,22 @@ FacturacionKpiToolbar::FacturacionKpiToolbar(const QList<QWidget *> &cards, bool
     m_row = FinancialKpiTheme::rowHScroll(cards, this);
     m_overlay = FinancialKpiTheme::kpiRowWithClearOverlay(this, m_row, std::move(onLimpiarFiltros), filtrosActivos);
     layout->addWidget(m_overlay);
+}
+
+FacturacionKpiToolbar *reemplazarFacturacionKpiToolbar(FacturacionKpiToolbar *anterior, QBoxLayout *layout,
+                                                       const QList<QWidget *> &cards, bool filtrosActivos,
+                                                       std::function<void()> onLimpiarFiltros,
+                                                       const QString &objectName, QWidget *parent)
+{
+    if (anterior) {
+        anterior->hide();
+        anterior->deleteLater();
+    }
+    auto *strip = new FacturacionKpiToolbar(cards, filtrosActivos, std::move(onLimpiarFiltros), parent);
+    strip->setObjectName(objectName);
+    layout->addWidget(strip);
+    strip->show();
+    return strip;
 }
 
 void FacturacionKpiToolbar::setFiltrosActivos(bool activos)

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class QBoxLayout;
 class QMenu;
 
 // The neutral slice of billing donuts: outline-variant at 0.5 (dark) or 0.42 (light).
@@ -61,6 +62,19 @@ FinancialKpiDonutFilterCard *facturacionKpiVistaListadoCard(bool compact, QWidge
                                                             const FacturacionKpiVistaEntrada &entrada, double width,
                                                             double height, std::function<void(int)> onVista);
 
+// The strip's sizes for a window width: cards 200 wide from 1600 down to 168
+// from 720, 130 from 420, then the width less 44 within 108..124; 136, 120
+// or 116 high; compact (gaps of 6) below 720.
+struct FacturacionKpiMedidas
+{
+    bool compact = false;
+    double cardWidth = 0;
+    double cardHeight = 0;
+    int gap = 8;
+    friend bool operator==(const FacturacionKpiMedidas &, const FacturacionKpiMedidas &) = default;
+};
+FacturacionKpiMedidas facturacionKpiMedidas(double anchoVentana);
+
 // The KPI strip of billing lists: the cards in one sideways-scrolling row,
 // the clear-filters button over it while filters are active, inside the
 // module toolbar insets.
@@ -87,3 +101,10 @@ private:
     FinancialKpiRow *m_row;
     FinancialKpiRowWithClearOverlay *m_overlay;
 };
+
+// Puts a fresh strip in `layout` in place of `anterior`. The old strip may be the one whose menu chose, so it goes
+// once the event is over.
+FacturacionKpiToolbar *reemplazarFacturacionKpiToolbar(FacturacionKpiToolbar *anterior, QBoxLayout *layout,
+                                                       const QList<QWidget *> &cards, bool filtrosActivos,
+                                                       std::function<void()> onLimpiarFiltros,
+                                                       const QString &objectName, QWidget *parent);
