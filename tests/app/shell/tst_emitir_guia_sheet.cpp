@@ -489,30 +489,36 @@ void TstEmitirGuiaSheet::transportistaRapidaRecortaElPaso()
     EmitirGuiaOpciones op;
     op.bloquearSelectorTipo = true;
     op.emisionRapidaGrt = true;
-    // No shipper's guide: an invoice is the related document.
+    // No shipper's guide: an invoice is the related document; the arrival address is missing.
     QJsonObject datos = viajeCompleto();
     datos.remove(QStringLiteral("numero_guia_remision"));
     datos.insert(QStringLiteral("doc_relacionado_tipo"), QStringLiteral("01"));
     datos.insert(QStringLiteral("doc_relacionado_numero"), QStringLiteral("F001-1"));
-    datos.remove(QStringLiteral("remitente_razon_social"));
+    datos.remove(QStringLiteral("punto_llegada"));
     auto sheet = f.abrir(EmitirGuiaTipo::transportista, op, datos);
     GuiaTransportistaEmisionSheet *form = sheet->formTransportista();
+    GuiaTransportistaEmisionSheetState &e = form->estado();
     QCOMPARE(sheet->stepCount(), 3);
+    e.serie = QStringLiteral("V001");
     sheet->siguiente();
+    QCOMPARE(sheet->step(), 1);
+    QCOMPARE(form->step(), 1);
+    QVERIFY(form->pasoView(1)->isVisible());
+    // The step's own check stops the wizard there.
     sheet->siguiente();
-    QCOMPARE(sheet->step(), 2);
-    QCOMPARE(form->step(), 2);
-    QVERIFY(form->pasoView(2)->isVisible());
-    // The missing name typed: nothing is missing any more, the wizard folds to one step.
-    form->estado().remitente().setNombre(QStringLiteral("Minera SAC"));
-    QTRY_COMPARE_WITH_TIMEOUT(sheet->stepCount(), 1, 5000);
+    QCOMPARE(sheet->step(), 1);
+    // The address typed: nothing is missing any more, the wizard folds to one step.
+    e.llegadaDireccion = QStringLiteral("Calle Dos");
+    emit e.changed();
+    QCOMPARE(sheet->stepCount(), 1);
     QCOMPARE(sheet->step(), 0);
     QCOMPARE(form->step(), 0);
     QVERIFY(form->pasoView(0)->isVisible());
     QCOMPARE(sheet->accionLabel(), QStringLiteral("Emitir guía"));
     // Clearing it again brings the three steps back, at the first.
-    form->estado().remitente().setNombre(QString());
-    QTRY_COMPARE_WITH_TIMEOUT(sheet->stepCount(), 3, 5000);
+    e.llegadaDireccion.clear();
+    emit e.changed();
+    QCOMPARE(sheet->stepCount(), 3);
     QCOMPARE(sheet->step(), 0);
 }
 

@@ -222,6 +222,10 @@ private slots:
     void aperturaRapidaPideLosRecursosAlInstante();
     void recursosDelPasoTransporte();
     void cerrarDuranteLaCargaNoCambiaNada();
+    void aperturaDesdeGuiaCorregida();
+    void pasos_data();
+    void pasos();
+    void numeroCanonicoAlValidar();
 };
 
 void TstGuiaTransportistaForm::poblacion_data()
@@ -613,6 +617,134 @@ void TstGuiaTransportistaForm::cerrarDuranteLaCargaNoCambiaNada()
     QVERIFY(f->cargando);
     QVERIFY(f->series.isEmpty());
     QCOMPARE(login.requestsTo("GET", "/api/auth/ubigeos/resolver-id"), 0);
+}
+
+void TstGuiaTransportistaForm::aperturaDesdeGuiaCorregida()
+{
+    Login login;
+    GuiaCorreccionEntrada correccion;
+    correccion.guiaId = 31;
+    correccion.inicial = obj("{\"id\":31,\"tipo\":\"31\",\"serie\":\"V001\",\"fecha_emision\":\"2026-03-05\","
+                             "\"remitente\":{\"num_doc\":\"20100070970\",\"razon_social\":\"Minera SAC\"},"
+                             "\"doc_relacionado\":[{\"tipo_codigo\":\"09\",\"numero\":\"EG07-118\",\"ruc_emisor\":"
+                             "\"20100070970\"}],\"conductores\":[{\"num_doc\":\"44556677\"}],\"envio\":{\"peso_total\":8}}");
+    auto f = login.form(QJsonObject(), {}, correccion);
+    QCOMPARE(int(f->evaluacion.flujo()), int(GrtCasoFlujo::grtConGrr));
+    QCOMPARE(f->serie, std::optional<QString>(QStringLiteral("V001")));
+    QCOMPARE(Estado::fmtIso(f->fechaEmision), QStringLiteral("2026-03-05"));
+    QCOMPARE(campo(*f, "remitente"), QStringLiteral("6|20100070970|Minera SAC|20100070970|<ninguno>"));
+    QCOMPARE(campo(*f, "docRel"), QStringLiteral("09|EG07-118|remitente|20100070970|Minera SAC"));
+    QCOMPARE(campo(*f, "peso"), QStringLiteral("8.0|kg"));
+    QCOMPARE(f->wizardStepCount(), 3);
+}
+
+void TstGuiaTransportistaForm::pasos_data()
+{
+    QTest::addColumn<QJsonObject>("datos");
+    QTest::addColumn<bool>("rapida");
+    QTest::addColumn<int>("paso");
+    QTest::addColumn<GrtPreparar>("preparar");
+    QTest::addColumn<QString>("esperado");
+
+    const GrtPreparar nada = [](Estado &) {};
+    const QJsonObject d = sinGrr();
+    for (int paso = 0; paso < 3; ++paso)
+        QTest::addRow("completo %d", paso) << d << false << paso << nada << QString();
+    QTest::newRow("sin serie") << d << false << 0 << GrtPreparar([](Estado &f) { f.serie = QStringLiteral("V01"); })
+                               << "Configura la serie GRT en Empresa › Sucursales fiscales.";
+    QTest::newRow("remitente sin nombre") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.remitente().setNombre(QStringLiteral(" "));
+    }) << "Ingresá la razón social del remitente (consultá el RUC si hace falta).";
+    QTest::newRow("destinatario sin número") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.destinatario().aplicarValores("6", "", "Cliente SAC", false);
+    }) << "Completa los datos del destinatario.";
+    QTest::newRow("tipo no permitido") << d << false << 0 << GrtPreparar([](Estado &f) { f.docRelTipo = "07"; })
+                                       << "Selecciona un tipo de documento relacionado válido.";
+    QTest::newRow("sin número de documento") << d << false << 0 << GrtPreparar([](Estado &f) { f.docRelNumero = " "; })
+                                             << "Indica el número del documento relacionado.";
+    QTest::newRow("grr mal escrita") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.docRelTipo = "09";
+        f.docRelNumero = "X-1";
+    }) << "GRR electrónica: serie T### o EG## y correlativo numérico (ej. EG07-118).";
+    QTest::newRow("emisor distinto sin ruc") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.docRelEmisorEsRemitente = false;
+    }) << "Indica el RUC del emisor del documento (11 dígitos).";
+    QTest::newRow("grr del remitente sin ruc") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.docRelTipo = "09";
+        f.docRelNumero = "EG07-118";
+        f.remitente().aplicarValores("1", "12345678", "Ana", false);
+    }) << "Indica el RUC del remitente (emisor de la GRR, 11 dígitos).";
+    QTest::newRow("peso cero") << d << false << 0 << GrtPreparar([](Estado &f) { f.peso = "0"; })
+                               << "Indica un peso total válido.";
+    QTest::newRow("peso ilegible") << d << false << 0 << GrtPreparar([](Estado &f) { f.peso = "1.234,5"; })
+                                   << "Indica un peso total válido.";
+    QTest::newRow("sin lugar de llegada") << d << false << 1 << GrtPreparar([](Estado &f) { f.llegadaPick.reset(); })
+                                          << "Completá departamento, provincia y distrito de partida y llegada.";
+    QTest::newRow("sin dirección") << d << false << 1 << GrtPreparar([](Estado &f) { f.llegadaDireccion = " "; })
+                                   << "Indica la dirección de partida y llegada.";
+    QTest::newRow("catálogos sin cargar") << d << false << 2 << GrtPreparar([](Estado &f) { f.logisticaHidratada = false; })
+                                          << "Cargando catálogos de vehículos y conductores…";
+    QTest::newRow("sin vehículo") << d << false << 2 << GrtPreparar([](Estado &f) { f.logistica.idVehiculo.reset(); })
+                                  << "Seleccioná el vehículo principal.";
+    QTest::newRow("subcontratador incompleto") << d << false << 2 << GrtPreparar([](Estado &f) {
+        f.subcontratado = true;
+        f.subcontratador().aplicarValores("6", "2060000000", "Sub", false);
+    }) << "Completa RUC y razón social del subcontratador.";
+    QTest::newRow("tercero incompleto") << d << false << 2 << GrtPreparar([](Estado &f) {
+        f.subcontratado = true;
+        f.subcontratador().aplicarValores("6", "20600000002", "Sub", false);
+        f.pagadorFleteTipo = Estado::PagadorFlete::tercero;
+        f.pagador().aplicarValores("1", "1234567", "Ana", false);
+    }) << "Completa los datos del pagador del flete (tercero).";
+    QTest::newRow("línea sin descripción") << d << false << 2 << GrtPreparar([](Estado &f) { f.lineas.setDescripcion(0, ""); })
+                                           << "Revisa la línea 1 de bienes a trasladar.";
+    // Quick issue checks every step in order, whatever step the shell is on.
+    QTest::newRow("rápida: la línea desde el paso 0") << d << true << 0
+                                                      << GrtPreparar([](Estado &f) { f.lineas.setDescripcion(0, ""); })
+                                                      << "Revisa la línea 1 de bienes a trasladar.";
+    QTest::newRow("rápida: la serie antes que la línea") << d << true << 2 << GrtPreparar([](Estado &f) {
+        f.lineas.setDescripcion(0, "");
+        f.serie.reset();
+    }) << "Configura la serie GRT en Empresa › Sucursales fiscales.";
+    QTest::newRow("sustituta") << obj(kCompleta) << false << 1 << GrtPreparar([](Estado &f) { f.serie.reset(); })
+                               << QString();
+}
+
+void TstGuiaTransportistaForm::pasos()
+{
+    QFETCH(QJsonObject, datos);
+    QFETCH(bool, rapida);
+    QFETCH(int, paso);
+    QFETCH(GrtPreparar, preparar);
+    QFETCH(QString, esperado);
+    Login login;
+    login.cargarRegistros();
+    auto f = login.form(datos, {rapida, false});
+    f->serie = QStringLiteral("V001");
+    f->partidaPick = UbigeoPick(QStringLiteral("LIMA"), QStringLiteral("LIMA"), QStringLiteral("SAN ISIDRO"), QString(), 1231);
+    f->llegadaPick = UbigeoPick(QStringLiteral("AREQUIPA"), QStringLiteral("AREQUIPA"), QStringLiteral("AREQUIPA"), QString(), 400);
+    f->logistica.idVehiculo = 5;
+    f->logistica.idConductor = 7;
+    f->logisticaHidratada = true;
+    f->lineas.setDescripcion(0, QStringLiteral("Cemento"));
+    preparar(*f);
+    QCOMPARE(f->validateWizardStep(paso).value_or(QString()), esperado);
+}
+
+void TstGuiaTransportistaForm::numeroCanonicoAlValidar()
+{
+    Login login;
+    auto f = login.form(sinGrr());
+    f->docRelNumero = QStringLiteral(" f001 15 ");
+    f->docRelNumeroError = QStringLiteral("viejo");
+    QCOMPARE(f->validarDocumentoRelacionado(), std::nullopt);
+    QCOMPARE(f->docRelNumero, QStringLiteral("F001-15"));
+    // A success leaves the shown error to the field.
+    QCOMPARE(f->docRelNumeroError, std::optional<QString>(QStringLiteral("viejo")));
+    f->docRelTipo = QStringLiteral("50");
+    f->docRelNumero = QStringLiteral("118-2026");
+    QCOMPARE(f->validarDocumentoRelacionado(), std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
+    QCOMPARE(f->docRelNumeroError, std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
 }
 
 KORVAN_TEST_MAIN(TstGuiaTransportistaForm)

@@ -11,6 +11,7 @@
 #include "features/modules/empresa/models/empresa_fiscal_rules.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/domain/grt_sunat_payload.h"
+#include "features/modules/facturacion/domain/guia_emitida_datos.h"
 #include "features/modules/facturacion/domain/guia_ubigeo_helpers.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
 
@@ -105,12 +106,15 @@ GuiaTransportistaEmisionSheetState::GuiaTransportistaEmisionSheetState(GuiaTrans
                            m_pagador.get()})
         connect(p, &PartyLookup::changed, this, &GuiaTransportistaEmisionSheetState::changed);
 
-    // Opening: today's dates, the case of the data, then the fields.
+    // Opening: today's dates, the case of the data, then the fields. An
+    // issued guide handed for correction is read through its own mapper.
     const QDate hoy = fechaHoyLima();
     fechaEmision = hoy;
     fechaTraslado = hoy;
-    evaluacion = evaluarCasoFormulario(m_datosExtraccion);
-    poblarDesdeDatosExtraccion(m_datosExtraccion);
+    const QJsonObject apertura =
+        m_correccion.inicial ? guiaApiADatosExtraccion(*m_correccion.inicial).mapa() : m_datosExtraccion;
+    evaluacion = evaluarCasoFormulario(apertura);
+    poblarDesdeDatosExtraccion(apertura);
     m_postFrame.post([this] { alAbrir(); });
 }
 

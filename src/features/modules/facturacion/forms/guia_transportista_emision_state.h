@@ -127,6 +127,18 @@ public:
     GrtCasoEvaluacion evaluarCasoFormulario(const QJsonObject &datos) const;
     GrtCasoEvaluacion reevaluar() const { return evaluarCasoFormulario(datosMergedBase()); }
 
+    // ---- step checks ----
+    // The first problem of a step (every step in the quick mode; the
+    // substitute's own check in its mode), or none. May put the related
+    // document's number in its canonical form and note its format error.
+    std::optional<QString> validateWizardStep(int step);
+    std::optional<QString> validarEmisionCompleta();
+    std::optional<QString> validarParticipantes() const;
+    std::optional<QString> validarDocumentoRelacionado();
+    bool docRelRequiereRucEmisor() const;
+    std::optional<QString> docRelNumeroFormatoError() const;
+    void applyDocRelNumeroCanonical();
+
     // ---- population and merged data ----
     void poblarDesdeDatosExtraccion(const QJsonObject &datos);
     void hydrateLogisticaDesdeServicio();
@@ -164,6 +176,8 @@ signals:
 
 private:
     void alAbrir();
+    // The checks of one step, whatever the mode.
+    std::optional<QString> validarPaso(int step);
     void notifyEmbeddedParent();
     bool sigueActivo(int generacion) const { return m_activo && m_generacion == generacion; }
 

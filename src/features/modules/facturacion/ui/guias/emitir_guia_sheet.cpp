@@ -267,6 +267,8 @@ void EmitirGuiaSheet::siguiente()
     std::optional<QString> error;
     if (m_tipo == EmitirGuiaTipo::remitente && m_remitente)
         error = m_remitente->validateWizardStep(m_step);
+    if (m_tipo == EmitirGuiaTipo::transportista && m_transportista)
+        error = m_transportista->validateWizardStep(m_step);
     if (error) {
         MirethFeedback::warning(*error);
         return;

@@ -30,6 +30,7 @@ public:
     const GuiaTransportistaEmisionSheetState &estado() const { return *m_estado; }
 
     int wizardStepCount() const { return m_estado->wizardStepCount(); }
+    std::optional<QString> validateWizardStep(int step) { return m_estado->validateWizardStep(step); }
     bool modoGrrSustituta() const { return m_estado->modoGrrSustituta(); }
     bool enviando() const { return m_estado->enviando; }
     void setStep(int step);
