@@ -13,6 +13,7 @@
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/guias/guia_remitente_emitir_sheet.h"
+#include "features/modules/facturacion/ui/guias/guia_transportista_emision_sheet.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -75,9 +76,10 @@ struct GuiaFixture
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
     }
 
-    std::unique_ptr<EmitirGuiaSheet> abrir(EmitirGuiaTipo tipo = EmitirGuiaTipo::remitente, EmitirGuiaOpciones op = {})
+    std::unique_ptr<EmitirGuiaSheet> abrir(EmitirGuiaTipo tipo = EmitirGuiaTipo::remitente, EmitirGuiaOpciones op = {},
+                                           QJsonObject datos = {})
     {
-        auto sheet = std::make_unique<EmitirGuiaSheet>(*bag, tipo, QJsonObject(), std::move(op));
+        auto sheet = std::make_unique<EmitirGuiaSheet>(*bag, tipo, std::move(datos), std::move(op));
         sheet->resize(560, 900);
         sheet->show();
         return sheet;
@@ -128,6 +130,9 @@ private slots:
     void creadaSinNumeroNombraLaSerie();
     void correccionEnviaSuPut();
     void correccionSinRespuestaReleeAntesDeDevolverElBoton();
+    void transportistaPasosSegunModo_data();
+    void transportistaPasosSegunModo();
+    void transportistaRapidaRecortaElPaso();
 };
 
 void TstEmitirGuiaSheet::nuevaGuia()
@@ -429,8 +434,97 @@ void TstEmitirGuiaSheet::correccionSinRespuestaReleeAntesDeDevolverElBoton()
     QCOMPARE(f.service.requestsTo("GET", kGuias + "/31").size(), 1);
 }
 
+namespace {
+
+// A trip whose shipper's guide carries everything: it can stand in for the carrier's guide.
+QJsonObject viajeCompleto()
+{
+    return QJsonDocument::fromJson(
+               "{\"codigo_expediente\":\"EXP-7\",\"numero_guia_remision\":\"EG07-118\",\"fecha_traslado\":"
+               "\"2026-03-06\",\"placa_principal\":\"ABC123\",\"dni_conductor\":\"44556677\",\"remitente_ruc\":"
+               "\"20100070970\",\"remitente_razon_social\":\"Minera SAC\",\"destinatario_ruc\":\"20512345678\","
+               "\"destinatario_razon_social\":\"Cliente SAC\",\"peso_total\":30,\"partida_ubigeo\":\"150131\","
+               "\"punto_partida\":\"Av. Uno\",\"llegada_ubigeo\":\"040101\",\"punto_llegada\":\"Calle Dos\"}")
+        .object();
+}
+
+} // namespace
+
+void TstEmitirGuiaSheet::transportistaPasosSegunModo_data()
+{
+    QTest::addColumn<bool>("rapida");
+    QTest::addColumn<bool>("forzar");
+    QTest::addColumn<int>("pasos");
+    QTest::addColumn<QString>("accion");
+    QTest::newRow("la grr sustituye") << false << false << 1 << "Confirmar";
+    QTest::newRow("forzada: asistente") << false << true << 3 << "Siguiente";
+    QTest::newRow("forzada y rápida") << true << true << 1 << "Emitir guía";
+}
+
+void TstEmitirGuiaSheet::transportistaPasosSegunModo()
+{
+    QFETCH(bool, rapida);
+    QFETCH(bool, forzar);
+    QFETCH(int, pasos);
+    QFETCH(QString, accion);
+    GuiaFixture f;
+    EmitirGuiaOpciones op;
+    op.bloquearSelectorTipo = true;
+    op.emisionRapidaGrt = rapida;
+    op.forzarEmisionGrt = forzar;
+    op.tituloPersonalizado = tituloGuiaTransportista(viajeCompleto());
+    auto sheet = f.abrir(EmitirGuiaTipo::transportista, op, viajeCompleto());
+    QCOMPARE(sheet->titleView()->text(), QStringLiteral("Guía transportista · EXP-7"));
+    QVERIFY(sheet->formTransportista());
+    QCOMPARE(sheet->formTransportista()->wizardStepCount(), pasos);
+    QCOMPARE(sheet->stepCount(), pasos);
+    QCOMPARE(sheet->accionLabel(), accion);
+    QCOMPARE(sheet->formTransportista()->modoGrrSustituta(), !forzar);
+    fotografiar(sheet.get(), QStringLiteral("grt_modo_%1_%2").arg(int(rapida)).arg(int(forzar)));
+}
+
+void TstEmitirGuiaSheet::transportistaRapidaRecortaElPaso()
+{
+    GuiaFixture f;
+    EmitirGuiaOpciones op;
+    op.bloquearSelectorTipo = true;
+    op.emisionRapidaGrt = true;
+    // No shipper's guide: an invoice is the related document; the arrival address is missing.
+    QJsonObject datos = viajeCompleto();
+    datos.remove(QStringLiteral("numero_guia_remision"));
+    datos.insert(QStringLiteral("doc_relacionado_tipo"), QStringLiteral("01"));
+    datos.insert(QStringLiteral("doc_relacionado_numero"), QStringLiteral("F001-1"));
+    datos.remove(QStringLiteral("punto_llegada"));
+    auto sheet = f.abrir(EmitirGuiaTipo::transportista, op, datos);
+    GuiaTransportistaEmisionSheet *form = sheet->formTransportista();
+    GuiaTransportistaEmisionSheetState &e = form->estado();
+    QCOMPARE(sheet->stepCount(), 3);
+    e.serie = QStringLiteral("V001");
+    sheet->siguiente();
+    QCOMPARE(sheet->step(), 1);
+    QCOMPARE(form->step(), 1);
+    QVERIFY(form->pasoView(1)->isVisible());
+    // The step's own check stops the wizard there.
+    sheet->siguiente();
+    QCOMPARE(sheet->step(), 1);
+    // The address typed: nothing is missing any more, the wizard folds to one step.
+    e.llegadaDireccion = QStringLiteral("Calle Dos");
+    emit e.changed();
+    QCOMPARE(sheet->stepCount(), 1);
+    QCOMPARE(sheet->step(), 0);
+    QCOMPARE(form->step(), 0);
+    QVERIFY(form->pasoView(0)->isVisible());
+    QCOMPARE(sheet->accionLabel(), QStringLiteral("Emitir guía"));
+    // Clearing it again brings the three steps back, at the first.
+    e.llegadaDireccion.clear();
+    emit e.changed();
+    QCOMPARE(sheet->stepCount(), 3);
+    QCOMPARE(sheet->step(), 0);
+}
+
 KORVAN_UI_TEST_MAIN(TstEmitirGuiaSheet)
 
 } // namespace tst_emitir_guia_sheet
 
 #include "tst_emitir_guia_sheet.moc"
+

@@ -42,18 +42,7 @@ QString textoDe(const QJsonValue &v)
 // read as Lima's day.
 std::optional<QDate> fechaCorreccion(const QJsonValue &v)
 {
-    const QString t = textoDe(v).trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    const QDate d = QDate::fromString(t, Qt::ISODate);
-    if (d.isValid())
-        return d;
-    const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
-    if (!dt.isValid())
-        return std::nullopt;
-    if (dt.timeSpec() == Qt::LocalTime)
-        return dt.date();
-    return fechaLima(dt);
+    return fechaDeIso(textoDe(v));
 }
 
 // The carrier's MTC registration: `nro_mtc`, else `mtc`.
@@ -65,12 +54,12 @@ QString mtcDeTransportista(const QJsonObject &t)
 
 } // namespace
 
-QCoro::Task<std::optional<QJsonObject>> GuiaRemitenteEmitirSheetState::fetchDetalleCorreccion()
+QCoro::Task<std::optional<QJsonObject>> guiaFetchDetalleCorreccion(GuiaCorreccionEntrada correccion)
 {
-    const std::optional<QJsonObject> fila = m_correccion.inicial;
-    if (!m_correccion.detalleRemoto)
+    const std::optional<QJsonObject> fila = correccion.inicial;
+    if (!correccion.detalleRemoto)
         co_return fila;
-    AsyncResult<QJsonObject> detalle = *m_correccion.detalleRemoto;
+    AsyncResult<QJsonObject> detalle = *correccion.detalleRemoto;
     std::exception_ptr fallo;
     std::optional<QJsonObject> leido;
     try {
@@ -86,6 +75,11 @@ QCoro::Task<std::optional<QJsonObject>> GuiaRemitenteEmitirSheetState::fetchDeta
     if (fila)
         co_return fila;
     std::rethrow_exception(fallo);
+}
+
+QCoro::Task<std::optional<QJsonObject>> GuiaRemitenteEmitirSheetState::fetchDetalleCorreccion()
+{
+    return guiaFetchDetalleCorreccion(m_correccion);
 }
 
 QCoro::Task<void> GuiaRemitenteEmitirSheetState::hydrateCorreccion(QJsonObject registro)

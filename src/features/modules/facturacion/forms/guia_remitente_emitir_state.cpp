@@ -77,6 +77,12 @@ GuiaRemitenteEmitirSheetState::GuiaRemitenteEmitirSheetState(GuiaRemitenteDepend
     , m_destinatario(std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions{}, m_deps.timers))
     , m_comprador(std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions{}, m_deps.timers))
     , m_postFrame(this, m_deps.timers ? *m_deps.timers : appTimers())
+    , m_recursos(this, m_postFrame, logisticaCatalogosSolicitados, descripcionesSolicitadas,
+                 {m_deps.refrescarCatalogosLogistica, m_deps.descripcionesCarga, [this] { return m_activo; }, {},
+                  [this](QStringList lista) {
+                      descripcionesCarga = lista;
+                      emit changed();
+                  }})
 {
     const QDate hoy = fechaHoyLima();
     fechaEmision = hoy;
@@ -282,54 +288,7 @@ void GuiaRemitenteEmitirSheetState::leerSeriesDeReserva()
 
 void GuiaRemitenteEmitirSheetState::setStep(int step)
 {
-    const bool alcanza = step >= 2 && m_step < 2;
-    m_step = step;
-    if (alcanza)
-        scheduleRecursosPasoTransporte();
-}
-
-void GuiaRemitenteEmitirSheetState::scheduleRecursosPasoTransporte()
-{
-    m_postFrame.post([this] {
-        if (!m_activo || m_step < 2)
-            return;
-        ensureLogisticaCatalogos();
-        ensureDescripcionesCarga();
-    });
-}
-
-void GuiaRemitenteEmitirSheetState::ensureLogisticaCatalogos()
-{
-    if (logisticaCatalogosSolicitados)
-        return;
-    logisticaCatalogosSolicitados = true;
-    m_postFrame.post([this] {
-        if (m_activo && m_deps.refrescarCatalogosLogistica)
-            startDetached(m_deps.refrescarCatalogosLogistica(), kGuiaRemitenteTag);
-    });
-}
-
-void GuiaRemitenteEmitirSheetState::ensureDescripcionesCarga()
-{
-    if (descripcionesSolicitadas || !m_deps.descripcionesCarga)
-        return;
-    descripcionesSolicitadas = true;
-    startDetached(
-        [](GuiaRemitenteEmitirSheetState *self) -> QCoro::Task<void> {
-            const AliveGuard alive(self);
-            QStringList lista;
-            try {
-                QCoro::Task<QStringList> leyendo = self->m_deps.descripcionesCarga();
-                lista = co_await std::move(leyendo);
-            } catch (...) {
-                lista.clear();
-            }
-            if (!alive || !self->m_activo)
-                co_return;
-            self->descripcionesCarga = lista;
-            emit self->changed();
-        }(this),
-        kGuiaRemitenteTag);
+    m_recursos.setStep(step);
 }
 
 // ---- route from branches ----

@@ -8,6 +8,7 @@
 #include "features/modules/facturacion/domain/guia_party_lookup.h"
 #include "features/modules/facturacion/domain/guia_post_frame_queue.h"
 #include "features/modules/facturacion/domain/guia_transportista_logistica_manual.h"
+#include "features/modules/facturacion/forms/guia_recursos_transporte.h"
 #include "features/modules/facturacion/models/guia_catalogos.h"
 
 #include <QDate>
@@ -83,6 +84,11 @@ struct GuiaCorreccionEntrada
     std::optional<QJsonObject> inicial;
     std::optional<AsyncResult<QJsonObject>> detalleRemoto;
 };
+
+// The detail of the guide being corrected: the pending read, else the
+// row when that read fails (the failure when there is no row either); the
+// row alone when no read was handed.
+QCoro::Task<std::optional<QJsonObject>> guiaFetchDetalleCorreccion(GuiaCorreccionEntrada correccion);
 
 // A body, or the first problem that stopped it.
 struct GuiaRemitentePayload
@@ -279,9 +285,6 @@ signals:
     void cambioCargaOEnvio();
 
 private:
-    void scheduleRecursosPasoTransporte();
-    void ensureLogisticaCatalogos();
-    void ensureDescripcionesCarga();
     void leerSeriesDeReserva();
     bool sigueActivo(int generacion) const { return m_activo && m_generacion == generacion; }
 
@@ -292,5 +295,5 @@ private:
     GuiaPostFrameQueue m_postFrame;
     bool m_activo = true;
     int m_generacion = 0;
-    int m_step = 0;
+    GuiaRecursosTransporte m_recursos;
 };

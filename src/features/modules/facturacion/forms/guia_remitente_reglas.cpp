@@ -8,6 +8,7 @@
 #include "core/time/timers.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/facturacion/domain/facturacion_detalle_catalogo.h"
+#include "features/modules/facturacion/services/facturacion_hoy.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 
 #include <QJsonArray>
@@ -16,14 +17,6 @@ namespace {
 
 const QString kRuc = QStringLiteral("6");
 const QString kDni = QStringLiteral("1");
-
-QString fechaIsoGuia(const QDate &d)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.year(), 4, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
-}
 
 // A typed number above 0, through the amount reader.
 std::optional<Decimal> positivoDe(const QString &texto)
@@ -304,8 +297,8 @@ GuiaRemitentePayload GuiaRemitenteEmitirSheetState::buildPayload() const
     OrderedJsonObject body;
     body.insert(QStringLiteral("tipo_documento"), QStringLiteral("09"));
     body.insert(QStringLiteral("serie"), serieTexto);
-    body.insert(QStringLiteral("fecha_emision"), fechaIsoGuia(fechaEmision));
-    body.insert(QStringLiteral("fecha_traslado"), fechaIsoGuia(fechaTraslado));
+    body.insert(QStringLiteral("fecha_emision"), fechaIsoDia(fechaEmision));
+    body.insert(QStringLiteral("fecha_traslado"), fechaIsoDia(fechaTraslado));
     body.insert(QStringLiteral("cod_traslado"), motivo);
     body.insert(QStringLiteral("mod_traslado"), modo);
     body.insert(QStringLiteral("peso_total"), *pesoValor);
@@ -354,7 +347,7 @@ GuiaRemitentePayload GuiaRemitenteEmitirSheetState::buildPayload() const
         body.insert(QStringLiteral("observacion"), observacion.trimmed());
 
     if (!indicadorM1L && publico) {
-        body.insert(QStringLiteral("fecha_entrega_bienes"), fechaIsoGuia(fechaEntregaBienes));
+        body.insert(QStringLiteral("fecha_entrega_bienes"), fechaIsoDia(fechaEntregaBienes));
         if (transpTipoDoc.trimmed().isEmpty() || transpRuc.trimmed().isEmpty() || transpRazon.trimmed().isEmpty())
             return falla(QStringLiteral("Completa los datos del transportista."));
         if (auto e = validarTransportistaDistintoEmisor())

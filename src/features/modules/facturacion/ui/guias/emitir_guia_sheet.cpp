@@ -14,6 +14,7 @@
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/guias/guia_logistica_section.h"
 #include "features/modules/facturacion/ui/guias/guia_remitente_emitir_sheet.h"
+#include "features/modules/facturacion/ui/guias/guia_transportista_emision_sheet.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
@@ -30,21 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The carrier's guide form stands here until it is built.
-QWidget *formTransportistaProvisional()
-{
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("grtFormProvisional"));
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    auto *texto = new QLabel(QStringLiteral("Guía de remisión transportista (GRT)"));
-    texto->setWordWrap(true);
-    followKorvanTheme(texto, [texto] { KorvanTheme::of(texto).text.titleSmall.withWeight(700).applyTo(texto); });
-    col->addWidget(texto);
-    col->addStretch(1);
-    return w;
-}
 
 const int kPasosGuia = 3;
 
@@ -151,14 +137,25 @@ void EmitirGuiaSheet::asegurarForm(EmitirGuiaTipo tipo)
         m_pila->addWidget(m_remitente);
     }
     if (tipo == EmitirGuiaTipo::transportista && !m_transportista) {
-        m_transportista = formTransportistaProvisional();
+        GuiaCorreccionEntrada correccion;
+        correccion.guiaId = m_opciones.correccionGuiaId;
+        correccion.inicial = m_opciones.correccionInicial;
+        correccion.detalleRemoto = m_opciones.correccionDetalleRemoto;
+        GuiaTransportistaOpciones opciones;
+        opciones.emisionRapida = m_opciones.emisionRapidaGrt;
+        opciones.forzarEmisionGrt = m_opciones.forzarEmisionGrt;
+        m_transportista = new GuiaTransportistaEmisionSheet(guiaRemitenteDependencias(m_bag), m_datos,
+                                                            std::move(correccion), opciones, m_step);
+        connect(m_transportista, &GuiaTransportistaEmisionSheet::cambioCargaOEnvio, this, &EmitirGuiaSheet::refrescar);
         m_pila->addWidget(m_transportista);
     }
 }
 
 int EmitirGuiaSheet::stepCount() const
 {
-    // The carrier's form decides its own count once it exists.
+    // The carrier's form decides its own count from its mode.
+    if (m_tipo == EmitirGuiaTipo::transportista && m_transportista)
+        return m_transportista->wizardStepCount();
     return kPasosGuia;
 }
 
@@ -166,7 +163,7 @@ bool EmitirGuiaSheet::ocupado() const
 {
     if (m_tipo == EmitirGuiaTipo::remitente)
         return m_remitente && m_remitente->enviando();
-    return false;
+    return m_transportista && m_transportista->enviando();
 }
 
 QString EmitirGuiaSheet::titulo() const
@@ -209,7 +206,11 @@ void EmitirGuiaSheet::refrescar()
 {
     if (m_navSteps != stepCount())
         construirNav();
-    m_step = std::clamp(m_step, 0, stepCount() - 1);
+    const int paso = std::clamp(m_step, 0, stepCount() - 1);
+    if (paso != m_step) {
+        m_step = paso;
+        avisarPaso();
+    }
     const bool busy = ocupado();
     titleView()->setText(titulo());
     setBusy(busy);
@@ -223,13 +224,22 @@ void EmitirGuiaSheet::refrescar()
         m_remitente->setVisible(m_tipo == EmitirGuiaTipo::remitente);
     if (m_transportista)
         m_transportista->setVisible(m_tipo == EmitirGuiaTipo::transportista);
-    m_pila->setCurrentWidget(m_tipo == EmitirGuiaTipo::remitente ? m_remitente : m_transportista);
+    m_pila->setCurrentWidget(m_tipo == EmitirGuiaTipo::remitente ? static_cast<QWidget *>(m_remitente)
+                                                                 : static_cast<QWidget *>(m_transportista));
     const bool bloqueado = m_tipo == EmitirGuiaTipo::remitente && m_remitente && m_remitente->envioBloqueado();
     m_accion->setLabel(accionLabel());
     m_accion->setBusy(busy);
     m_accion->setAction(busy || bloqueado ? std::function<void()>()
                                           : std::function<void()>([this] { startDetached(enviar(), QStringLiteral("guia.emitir")); }));
     m_nav->setInputs({.current = m_step, .busy = busy, .showStepIndicator = true});
+}
+
+void EmitirGuiaSheet::avisarPaso()
+{
+    if (m_remitente)
+        m_remitente->setStep(m_step);
+    if (m_transportista && m_transportista->step() != m_step)
+        m_transportista->setStep(m_step);
 }
 
 void EmitirGuiaSheet::subirAlInicio()
@@ -245,8 +255,7 @@ void EmitirGuiaSheet::cambiarTipo(EmitirGuiaTipo tipo)
     m_tipo = tipo;
     m_step = 0;
     asegurarForm(tipo);
-    if (m_remitente)
-        m_remitente->setStep(m_step);
+    avisarPaso();
     refrescar();
     subirAlInicio();
 }
@@ -258,6 +267,8 @@ void EmitirGuiaSheet::siguiente()
     std::optional<QString> error;
     if (m_tipo == EmitirGuiaTipo::remitente && m_remitente)
         error = m_remitente->validateWizardStep(m_step);
+    if (m_tipo == EmitirGuiaTipo::transportista && m_transportista)
+        error = m_transportista->validateWizardStep(m_step);
     if (error) {
         MirethFeedback::warning(*error);
         return;
@@ -266,8 +277,7 @@ void EmitirGuiaSheet::siguiente()
         return;
     subirAlInicio();
     ++m_step;
-    if (m_remitente)
-        m_remitente->setStep(m_step);
+    avisarPaso();
     refrescar();
 }
 
@@ -281,8 +291,7 @@ void EmitirGuiaSheet::anterior()
     }
     subirAlInicio();
     --m_step;
-    if (m_remitente)
-        m_remitente->setStep(m_step);
+    avisarPaso();
     refrescar();
 }
 

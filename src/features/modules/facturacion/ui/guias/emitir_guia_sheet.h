@@ -15,6 +15,7 @@
 class DualPillToggleButton;
 class FacturacionEmitFilledButton;
 class GuiaRemitenteEmitirSheet;
+class GuiaTransportistaEmisionSheet;
 class QStackedWidget;
 struct GuiaRemitenteDependencias;
 
@@ -30,7 +31,7 @@ struct EmitirGuiaOpciones
     std::optional<QString> tituloPersonalizado;
 };
 
-// The shipper-guide form's collaborators, taken from the sheet scope.
+// The guide forms' collaborators, taken from the sheet scope.
 GuiaRemitenteDependencias guiaRemitenteDependencias(const FacturacionSheetScopeBag &bag);
 
 // The one sheet through which a dispatch guide is issued or corrected: the
@@ -62,7 +63,7 @@ public:
     QCoro::Task<void> enviar();
 
     GuiaRemitenteEmitirSheet *formRemitente() const { return m_remitente; }
-    QWidget *formTransportista() const { return m_transportista; }
+    GuiaTransportistaEmisionSheet *formTransportista() const { return m_transportista; }
     QStackedWidget *formularios() const { return m_pila; }
     DualPillToggleButton *pillRemitente() const { return m_pillRemitente; }
     DualPillToggleButton *pillTransportista() const { return m_pillTransportista; }
@@ -81,6 +82,7 @@ private:
     void construirNav();
     void refrescar();
     void subirAlInicio();
+    void avisarPaso();
 
     const FacturacionSheetScopeBag m_bag;
     const QJsonObject m_datos;
@@ -90,7 +92,7 @@ private:
     int m_navSteps = 0;
     QStackedWidget *m_pila;
     GuiaRemitenteEmitirSheet *m_remitente = nullptr;
-    QWidget *m_transportista = nullptr;
+    GuiaTransportistaEmisionSheet *m_transportista = nullptr;
     QWidget *m_avisoSunat = nullptr;
     DualPillToggleButton *m_pillRemitente = nullptr;
     DualPillToggleButton *m_pillTransportista = nullptr;

@@ -8,6 +8,7 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/facturacion/services/facturacion_hoy.h"
 #include "features/modules/facturacion/services/guia_emision_control.h"
 #include "features/modules/facturacion/ui/guias/guia_destinatario_section.h"
 #include "features/modules/facturacion/ui/guias/guia_lineas_bienes_section.h"
@@ -46,14 +47,6 @@ QString textoFalloGuia(const std::exception_ptr &error)
     } catch (...) {
     }
     return sinPrimeraExcepcion(operationFailureText(error));
-}
-
-QString fechaIsoEnvio(const QDate &d)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(d.year(), 4, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
 QVBoxLayout *grrColumnaPaso(QWidget *paso)
@@ -232,7 +225,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheet::crear()
     GuiasController &guias = m_estado->dependencias().guias;
     const OrderedJsonObject body = *payload.body;
     const std::optional<qint64> guiaId = m_estado->correccion().guiaId;
-    const QString fecha = fechaIsoEnvio(m_estado->fechaEmision);
+    const QString fecha = fechaIsoDia(m_estado->fechaEmision);
     const QString serie = m_estado->serie.value_or(QString()).trimmed();
     std::function<QCoro::Task<GuiaEnvioResultado>()> work = [&guias, body, guiaId, fecha, serie]() {
         if (guiaId)

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "features/modules/facturacion/domain/grt_caso_flujo.h"
+#include "features/modules/facturacion/forms/guia_remitente_emitir_state.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// The carrier-guide form works with the same collaborators as the shipper's.
+using GuiaTransportistaDependencias = GuiaRemitenteDependencias;
+
+// How the carrier-guide form is opened, besides its data and a correction.
+struct GuiaTransportistaOpciones
+{
+    // Quick issue requested (one step with the preview).
+    bool emisionRapida = false;
+    // Issue a carrier's guide even where the shipper's guide could replace it.
+    bool forzarEmisionGrt = false;
+};
+
+// The carrier's dispatch guide form (SUNAT document 31) apart from its
+// widgets: the fields, the case of the trip and the mode it gives, the
+// start-up load, the filling from flat guide data and the two flat maps
+// built from the fields. Every continuation asks that the form is still open.
+class GuiaTransportistaEmisionSheetState : public QObject
+{
+    Q_OBJECT
+public:
+    enum class UnidadPeso { kg, ton };
+    enum class PagadorFlete { remitente, subcontratador, tercero };
+
+    GuiaTransportistaEmisionSheetState(GuiaTransportistaDependencias deps, QJsonObject datosExtraccion,
+                                       GuiaCorreccionEntrada correccion = {}, GuiaTransportistaOpciones opciones = {},
+                                       QObject *parent = nullptr);
+    ~GuiaTransportistaEmisionSheetState() override;
+
+    // ---- case ----
+    GrtCasoEvaluacion evaluacion{GrtCasoFlujo::grtSinGrr, {}, {}};
+
+    // ---- emission ----
+    std::optional<QString> serie;
+    QStringList series;
+    QDate fechaEmision;
+    QDate fechaTraslado;
+    bool cargando = false;
+    std::optional<QString> errorCarga;
+    bool enviando = false;
+
+    // ---- related document ----
+    QString docRelTipo = QStringLiteral("01");
+    QString docRelNumero;
+    bool docRelEmisorEsRemitente = true;
+    std::optional<QString> docRelNumeroError;
+
+    // ---- parties: shipper, consignee, the related document's issuer ----
+    PartyLookup &remitente() { return *m_remitente; }
+    const PartyLookup &remitente() const { return *m_remitente; }
+    PartyLookup &destinatario() { return *m_destinatario; }
+    const PartyLookup &destinatario() const { return *m_destinatario; }
+    // Only a RUC: its number and name stand for the issuer's.
+    PartyLookup &docRelEmisor() { return *m_docRelEmisor; }
+    const PartyLookup &docRelEmisor() const { return *m_docRelEmisor; }
+
+    // ---- route ----
+    QString partidaDireccion;
+    QString llegadaDireccion;
+    std::optional<UbigeoPick> partidaPick;
+    std::optional<UbigeoPick> llegadaPick;
+    std::optional<QString> partidaUbigeo;
+    std::optional<QString> llegadaUbigeo;
+    bool resolviendoUbigeos = false;
+
+    // ---- cargo ----
+    QString peso;
+    UnidadPeso unidadPeso = UnidadPeso::kg;
+    GuiaLineasBienes lineas;
+    QStringList descripcionesCarga;
+    bool descripcionesSolicitadas = false;
+    QString observacion;
+
+    // ---- subcontracting and the freight payer ----
+    bool subcontratado = false;
+    PartyLookup &subcontratador() { return *m_subcontratador; }
+    const PartyLookup &subcontratador() const { return *m_subcontratador; }
+    PagadorFlete pagadorFleteTipo = PagadorFlete::remitente;
+    // The payer when it is a third party: a RUC or a DNI.
+    PartyLookup &pagador() { return *m_pagador; }
+    const PartyLookup &pagador() const { return *m_pagador; }
+
+    // ---- indicators ----
+    bool indicadorTransbordo = false;
+    bool indicadorRetornoVacio = false;
+    bool indicadorRetornoEnvases = false;
+
+    // ---- own-fleet logistics ----
+    GuiaLogisticaState logistica;
+    bool logisticaCatalogosSolicitados = false;
+    bool logisticaHidratada = false;
+    // Vehicle and driver data taken from a corrected guide.
+    std::optional<QJsonObject> logisticaCorreccion;
+
+    // ---- inputs ----
+    const QJsonObject &datosExtraccion() const { return m_datosExtraccion; }
+    const GuiaCorreccionEntrada &correccion() const { return m_correccion; }
+    const GuiaTransportistaOpciones &opciones() const { return m_opciones; }
+    const GuiaTransportistaDependencias &dependencias() const { return m_deps; }
+    // The detail of the guide being corrected, once the load read it (empty when none).
+    const QJsonObject &detalleCorreccion() const { return m_detalleCorreccion; }
+
+    // ---- modes ----
+    bool esCorreccionGrt() const { return m_correccion.guiaId.has_value(); }
+    // Fixed at opening: the shipper's guide stands in for the carrier's.
+    bool modoGrrSustituta() const;
+    // Worked out from the fields each time: quick issue while nothing is missing.
+    bool modoEmisionRapida() const;
+    int wizardStepCount() const { return modoGrrSustituta() || modoEmisionRapida() ? 1 : 3; }
+
+    // The case of flat data as this form sees it (a correction never substitutes).
+    GrtCasoEvaluacion evaluarCasoFormulario(const QJsonObject &datos) const;
+    GrtCasoEvaluacion reevaluar() const { return evaluarCasoFormulario(datosMergedBase()); }
+
+    // ---- step checks ----
+    // The first problem of a step (every step in the quick mode; the
+    // substitute's own check in its mode), or none. May put the related
+    // document's number in its canonical form and note its format error.
+    std::optional<QString> validateWizardStep(int step);
+    std::optional<QString> validarEmisionCompleta();
+    std::optional<QString> validarParticipantes() const;
+    std::optional<QString> validarDocumentoRelacionado();
+    bool docRelRequiereRucEmisor() const;
+    std::optional<QString> docRelNumeroFormatoError() const;
+    void applyDocRelNumeroCanonical();
+
+    // ---- population and merged data ----
+    void poblarDesdeDatosExtraccion(const QJsonObject &datos);
+    void hydrateLogisticaDesdeServicio();
+    // For the case evaluation, the substitute panel and the logistics.
+    QJsonObject datosMergedBase() const;
+    // For the body.
+    QJsonObject datosMerged() const;
+    void aplicarDocRelacionadoEnMap(QJsonObject &mapa) const;
+    QString docRelRucEfectivo() const;
+    QString docRelNumeroEfectivo() const;
+    // The weight typed, through the amount reader.
+    std::optional<Decimal> pesoTotal() const;
+
+    static QString fmtIso(const QDate &fecha);
+    // An ISO date or date-time, else a leading "dd/MM/yyyy"; none otherwise.
+    static std::optional<QDate> parseDate(const QJsonValue &valor);
+
+    // ---- lifecycle ----
+    QCoro::Task<void> inicializarFormulario();
+    QCoro::Task<void> resolverUbigeosSiFaltan();
+    // The shell's step: the transport step asks for its registers once.
+    void setStep(int step);
+    int step() const { return m_recursos.step(); }
+    bool abierto() const { return m_activo; }
+    int generacion() const { return m_generacion; }
+    GuiaPostFrameQueue &postFrameQueue() { return m_postFrame; }
+    // Closing: nothing changes any more; the lookups' pauses stop.
+    void cerrar();
+
+signals:
+    // Any change to show; `cambioCargaOEnvio` asks the shell to read the
+    // busy mark, the step count and the labels again.
+    void changed();
+    void cambioCargaOEnvio();
+
+private:
+    void alAbrir();
+    // The checks of one step, whatever the mode.
+    std::optional<QString> validarPaso(int step);
+    void notifyEmbeddedParent();
+    bool sigueActivo(int generacion) const { return m_activo && m_generacion == generacion; }
+
+    GuiaTransportistaDependencias m_deps;
+    QJsonObject m_datosExtraccion;
+    GuiaCorreccionEntrada m_correccion;
+    GuiaTransportistaOpciones m_opciones;
+    QJsonObject m_detalleCorreccion;
+    std::unique_ptr<PartyLookup> m_remitente;
+    std::unique_ptr<PartyLookup> m_destinatario;
+    std::unique_ptr<PartyLookup> m_docRelEmisor;
+    std::unique_ptr<PartyLookup> m_subcontratador;
+    std::unique_ptr<PartyLookup> m_pagador;
+    GuiaPostFrameQueue m_postFrame;
+    bool m_activo = true;
+    int m_generacion = 0;
+    GuiaRecursosTransporte m_recursos;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "features/modules/facturacion/forms/guia_transportista_emision_state.h"
+#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+
+// The carrier's guide form inside the guide issue shell: its state and the
+// step the shell shows. Its steps stand in for the sections until they are built.
+class GuiaTransportistaEmisionSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    GuiaTransportistaEmisionSheet(GuiaTransportistaDependencias deps, QJsonObject datosExtraccion,
+                                  GuiaCorreccionEntrada correccion = {}, GuiaTransportistaOpciones opciones = {},
+                                  int step = 0, QWidget *parent = nullptr);
+    ~GuiaTransportistaEmisionSheet() override;
+
+    GuiaTransportistaEmisionSheetState &estado() { return *m_estado; }
+    const GuiaTransportistaEmisionSheetState &estado() const { return *m_estado; }
+
+    int wizardStepCount() const { return m_estado->wizardStepCount(); }
+    std::optional<QString> validateWizardStep(int step) { return m_estado->validateWizardStep(step); }
+    bool modoGrrSustituta() const { return m_estado->modoGrrSustituta(); }
+    bool enviando() const { return m_estado->enviando; }
+    void setStep(int step);
+    int step() const { return m_step; }
+
+    QProgressBar *cargaView() const { return m_barra; }
+    QLabel *errorCargaView() const { return m_errorCarga; }
+    QWidget *pasoView(int step) const { return m_pasos.value(step); }
+
+signals:
+    // Loading, sending or the mode changed: the shell reads them again.
+    void cambioCargaOEnvio();
+
+private:
+    void refrescar();
+
+    std::unique_ptr<GuiaTransportistaEmisionSheetState> m_estado;
+    int m_step = 0;
+    QProgressBar *m_barra;
+    QLabel *m_errorCarga;
+    QList<QWidget *> m_pasos;
+    QList<QLabel *> m_pasoTextos;
+};
+
+// Opens the guide issue shell on the carrier's guide of a trip, its type
+// fixed; the result is true when a guide was issued or the shipper's guide
+// confirmed in its place.
+ModuleSheet<bool> *showGuiaTransportistaEmisionSheet(QWidget *context, const FacturacionSheetScopeBag &bag,
+                                                     QJsonObject datos, bool emisionRapida = false,
+                                                     bool forzarEmisionGrt = false,
+                                                     std::function<void(std::optional<bool>)> done = {});
+// The sheet's title: "Guía transportista · " and the trip's file code, if any.
+QString tituloGuiaTransportista(const QJsonObject &datos);

@@ -1,0 +1,754 @@
+#include "facturacion_test_support.h"
+#include "fake_service.h"
+#include "manual_timers.h"
+#include "register_test_support.h"
+#include "task_runner.h"
+
+#include "core/api/http.h"
+#include "features/lookups/ubigeos_api.h"
+#include "features/modules/conductores/api/conductores_api.h"
+#include "features/modules/conductores/controllers/conductores_controller.h"
+#include "features/modules/conductores/repositories/conductores_repository.h"
+#include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/domain/grt_sunat_payload.h"
+#include "features/modules/facturacion/forms/guia_transportista_emision_state.h"
+#include "features/modules/vehiculos/api/vehiculos_api.h"
+#include "features/modules/vehiculos/controllers/vehiculos_controller.h"
+#include "features/modules/vehiculos/repositories/vehiculos_repository.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include "test_main.h"
+
+#include <functional>
+#include <memory>
+
+using GrtPreparar = std::function<void(GuiaTransportistaEmisionSheetState &)>;
+Q_DECLARE_METATYPE(GrtPreparar)
+
+namespace tst_guia_transportista_form {
+
+using namespace test_support;
+using namespace std::chrono_literals;
+using facturacion_test::obj;
+using Estado = GuiaTransportistaEmisionSheetState;
+
+namespace {
+
+const QString kEmpresa = QStringLiteral("/api/auth/empresa");
+
+// Everything a carrier's guide needs, with a shipper's guide that can stand in for it.
+const char *const kCompleta =
+    "{\"numero_guia_remision\":\"EG07-118\",\"fecha_traslado\":\"2026-03-06\",\"placa_principal\":\"ABC123\","
+    "\"dni_conductor\":\"44556677\",\"conductor_nombre\":\"Ana María Pérez Ruiz\",\"remitente_ruc\":\"20100070970\","
+    "\"remitente_razon_social\":\"Minera SAC\",\"destinatario_ruc\":\"20512345678\",\"destinatario_razon_social\":"
+    "\"Cliente SAC\",\"peso_total\":30,\"partida_ubigeo\":\"150131\",\"punto_partida\":\"Av. Uno\","
+    "\"llegada_ubigeo\":\"040101\",\"punto_llegada\":\"Calle Dos\"}";
+
+// The same without a shipper's guide, citing an invoice.
+QJsonObject sinGrr()
+{
+    QJsonObject d = obj(kCompleta);
+    d.remove(QStringLiteral("numero_guia_remision"));
+    d.insert(QStringLiteral("doc_relacionado_tipo"), QStringLiteral("01"));
+    d.insert(QStringLiteral("doc_relacionado_numero"), QStringLiteral("F001-1"));
+    return d;
+}
+
+struct Login
+{
+    Login()
+    {
+        service.on("GET", "/api/auth/vehiculos/",
+                   FakeResponse::json(200, listOf(QList<QByteArray>{"{\"id_vehiculo\":5,\"placa\":\"ABC123\","
+                                                                    "\"es_activo\":true,\"constancia\":\"151001\"}"})));
+        service.on("GET", "/api/auth/conductores/",
+                   FakeResponse::json(200, listOf(QList<QByteArray>{
+                                               "{\"id_conductor\":7,\"dni_conductor\":\"44556677\",\"nombre_conductor\":"
+                                               "\"Ana María Pérez Ruiz\",\"licencia_conductor\":\"Q44556677\",\"es_activo\":true}"})));
+        service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1231\"}"));
+        service.on("GET", "/api/auth/ubigeos/por-id",
+                   FakeResponse::json(200, "{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":\"LIMA\","
+                                           "\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}"));
+        service.on("GET", "/api/auth/ubigeos/codigo/150131",
+                   FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":"
+                                           "\"LIMA\",\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}}"));
+        service.on("GET", "/api/auth/ubigeos/codigo/040101",
+                   FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":400,\"codigo_ubigeo\":\"040101\",\"departamento\":"
+                                           "\"AREQUIPA\",\"provincia\":\"AREQUIPA\",\"distrito\":\"AREQUIPA\"}}"));
+        sucursales("{\"items\":[]}");
+        series("{\"items\":[]}");
+    }
+    ~Login()
+    {
+        networkManager().clearConnectionCache();
+        (void)QTest::qWaitFor([this] { return service.connectionCount() == 0; }, 5000);
+    }
+
+    void sucursales(const QByteArray &cuerpo, int estado = 200)
+    {
+        service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(estado, cuerpo));
+    }
+    void series(const QByteArray &cuerpo, int estado = 200)
+    {
+        service.on("GET", kEmpresa + "/laravel/series-guia-transportista", FakeResponse::json(estado, cuerpo));
+    }
+    void cargarRegistros()
+    {
+        runTask(vehiculos.refresh(true));
+        runTask(conductores.refresh(true));
+    }
+
+    GuiaTransportistaDependencias deps()
+    {
+        GuiaTransportistaDependencias d{empresa, *guias};
+        d.ubigeos = &ubigeos;
+        d.vehiculos = &vehiculos;
+        d.conductores = &conductores;
+        d.refrescarCatalogosLogistica = [this]() -> QCoro::Task<void> {
+            ++catalogosPedidos;
+            if (catalogosFallan)
+                throw AppException(QStringLiteral("sin red"));
+            co_await vehiculos.refresh(true);
+            co_await conductores.refresh(true);
+        };
+        d.descripcionesCarga = [this]() -> QCoro::Task<QStringList> {
+            ++descripcionesPedidas;
+            co_return QStringList{QStringLiteral("Cemento")};
+        };
+        return d;
+    }
+
+    std::unique_ptr<Estado> form(const QJsonObject &datos, GuiaTransportistaOpciones opciones = {},
+                                 GuiaCorreccionEntrada correccion = {})
+    {
+        return std::make_unique<Estado>(deps(), datos, std::move(correccion), opciones);
+    }
+
+    // Lets the frame callbacks and the requests they start run to their end.
+    bool abierto(const Estado &f)
+    {
+        time.advance(0ms);
+        return requestsTo("GET", kEmpresa + "/laravel/branches") > 0 && !f.cargando && !f.resolviendoUbigeos;
+    }
+    void flush() { time.advance(0ms); }
+    int requestsTo(const QByteArray &metodo, const QString &ruta) const { return int(service.requestsTo(metodo, ruta).size()); }
+
+    ManualTime time;
+    FakeService service;
+    EmpresaRepository empresa{std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
+    std::unique_ptr<FacturacionApi> billing = facturacion_test::billingClient(service.baseUrl());
+    std::unique_ptr<GuiasController> guias = std::make_unique<GuiasController>(*billing);
+    UbigeosApi ubigeos{service.baseUrl(), registerTestToken(), registerTestOrgId()};
+    VehiculosRepository vehiculosRepo{std::make_unique<VehiculosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
+    ConductoresRepository conductoresRepo{
+        std::make_unique<ConductoresApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
+    VehiculosController vehiculos{vehiculosRepo};
+    ConductoresController conductores{conductoresRepo};
+    int catalogosPedidos = 0;
+    int descripcionesPedidas = 0;
+    bool catalogosFallan = false;
+};
+
+QString valorTexto(const QJsonValue &v)
+{
+    if (v.isUndefined())
+        return QStringLiteral("<ninguno>");
+    if (v.isNull())
+        return QStringLiteral("null");
+    if (v.isString())
+        return v.toString();
+    if (v.isObject())
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    if (v.isArray())
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// What a population row looks at, by name.
+QString campo(const Estado &f, const QString &nombre)
+{
+    const auto opt = [](const std::optional<QString> &t) { return t.value_or(QStringLiteral("<ninguno>")); };
+    if (nombre == QLatin1String("remitente"))
+        return f.remitente().tipoDoc() + "|" + f.remitente().numero() + "|" + f.remitente().nombre() + "|"
+               + opt(f.remitente().rucConsultado()) + "|" + opt(f.remitente().dniConsultado());
+    if (nombre == QLatin1String("docRel"))
+        return f.docRelTipo + "|" + f.docRelNumero + "|" + (f.docRelEmisorEsRemitente ? "remitente" : "otro") + "|"
+               + f.docRelEmisor().numero() + "|" + f.docRelEmisor().nombre();
+    if (nombre == QLatin1String("peso"))
+        return f.peso + "|" + (f.unidadPeso == Estado::UnidadPeso::ton ? "ton" : "kg");
+    if (nombre == QLatin1String("lineas")) {
+        QStringList out;
+        for (const GrrLineaItem &l : f.lineas.lineas())
+            out << l.descripcion + "/" + l.cantidad + "/" + l.unidad;
+        return out.join(QLatin1Char(';'));
+    }
+    if (nombre == QLatin1String("fechas"))
+        return Estado::fmtIso(f.fechaEmision) + "|" + Estado::fmtIso(f.fechaTraslado);
+    if (nombre == QLatin1String("serie"))
+        return opt(f.serie);
+    if (nombre == QLatin1String("ruta"))
+        return f.partidaDireccion + "|" + opt(f.partidaUbigeo) + "|" + f.llegadaDireccion + "|" + opt(f.llegadaUbigeo);
+    if (nombre == QLatin1String("indicadores"))
+        return QStringLiteral("%1%2%3|%4").arg(int(f.indicadorTransbordo)).arg(int(f.indicadorRetornoVacio))
+            .arg(int(f.indicadorRetornoEnvases)).arg(int(f.subcontratado));
+    if (nombre == QLatin1String("pagador"))
+        return QString::number(int(f.pagadorFleteTipo)) + "|" + f.pagador().numero() + "|" + opt(f.pagador().dniConsultado());
+    return QStringLiteral("<campo desconocido>");
+}
+
+} // namespace
+
+class TstGuiaTransportistaForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void poblacion_data();
+    void poblacion();
+    void parseDate_data();
+    void parseDate();
+    void datosMezclados_data();
+    void datosMezclados();
+    void conductorElegidoEnElCuerpo_data();
+    void conductorElegidoEnElCuerpo();
+    void modos_data();
+    void modos();
+    void emisionRapidaSigueLosCampos();
+    void aperturaCargaSeriesYUbigeos_data();
+    void aperturaCargaSeriesYUbigeos();
+    void aperturaSustitutaNoPideNada();
+    void aperturaRapidaPideLosRecursosAlInstante();
+    void recursosDelPasoTransporte();
+    void cerrarDuranteLaCargaNoCambiaNada();
+    void aperturaDesdeGuiaCorregida();
+    void pasos_data();
+    void pasos();
+    void numeroCanonicoAlValidar();
+};
+
+void TstGuiaTransportistaForm::poblacion_data()
+{
+    QTest::addColumn<QJsonObject>("datos");
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QString>("esperado");
+
+    QTest::newRow("grr sin documento relacionado") << obj("{\"numero_guia_remision\":\"EG07-118\"}") << "docRel"
+                                                  << "09|EG07-118|remitente||";
+    QTest::newRow("tipo dado con la grr") << obj("{\"numeroGuiaRemision\":\"EG07-118\",\"doc_relacionado_tipo\":\"1\"}")
+                                         << "docRel" << "01|EG07-118|remitente||";
+    QTest::newRow("emisor distinto del remitente")
+        << obj("{\"remitente_ruc\":\"20100070970\",\"doc_relacionado_numero\":\"F001-9\",\"doc_relacionado_ruc_emisor\":"
+               "\"20600000001\",\"doc_relacionado_razon_social\":\"Proveedor SAC\"}")
+        << "docRel" << "01|F001-9|otro|20600000001|Proveedor SAC";
+    QTest::newRow("emisor igual toma el nombre del remitente")
+        << obj("{\"remitente_ruc\":\"20100070970\",\"remitente_razon_social\":\"Minera SAC\",\"doc_relacionado_ruc_emisor\":"
+               "\"20100070970\"}")
+        << "docRel" << "01||remitente|20100070970|Minera SAC";
+    QTest::newRow("remitente de 8") << obj("{\"remitente_ruc\":\"12345678\",\"remitenteRazonSocial\":\"Ana\"}") << "remitente"
+                                    << "1|12345678|Ana|<ninguno>|12345678";
+    QTest::newRow("remitente de 11") << obj("{\"remitenteRuc\":\" 20100070970 \"}") << "remitente"
+                                     << "6|20100070970||20100070970|<ninguno>";
+    QTest::newRow("peso con coma") << obj("{\"peso_ticket\":\"30,5\",\"unidad_ticket\":\"Ton\"}") << "peso" << "30.5|ton";
+    QTest::newRow("peso entero") << obj("{\"peso_bruto_total\":30,\"und_peso_total\":\"KG\"}") << "peso" << "30.0|kg";
+    QTest::newRow("TN son toneladas") << obj("{\"peso_total\":\"12\",\"peso_bruto_unidad\":\"TN\"}") << "peso" << "12.0|ton";
+    QTest::newRow("peso ilegible") << obj("{\"peso_total\":\"doce\"}") << "peso" << "|kg";
+    QTest::newRow("items vacío toma el material")
+        << obj("{\"items\":[],\"material_descripcion\":\"Cemento\",\"material_cantidad\":\"2,5\",\"material_unidad\":\"kg\"}")
+        << "lineas" << "Cemento/2,5/KGM";
+    QTest::newRow("items sin mapas deja una línea en blanco") << obj("{\"items\":[\"Cemento\",3]}") << "lineas" << "/1/NIU";
+    QTest::newRow("items del viaje")
+        << obj("{\"items\":[{\"descripcion\":\"Arena\",\"cantidad\":2},\"x\",{\"cantidad\":\"1,250\",\"unidad\":\"TNE\"}]}")
+        << "lineas" << "Arena/2/NIU;/1,250/TNE";
+    QTest::newRow("fecha dd/MM/yyyy") << obj("{\"fecha_emision\":\"05/03/2026\",\"fecha_guia_remision\":\"2026-03-07\"}")
+                                      << "fechas" << "2026-03-05|2026-03-07";
+    QTest::newRow("fecha d/M/yyyy se ignora") << obj("{\"fecha_emision\":\"5/3/2026\",\"fecha_traslado\":\"31/02/2026\"}")
+                                             << "fechas" << "2026-01-15|2026-01-15";
+    QTest::newRow("serie de tres se ignora") << obj("{\"serie\":\"V01\"}") << "serie" << "<ninguno>";
+    QTest::newRow("serie de cuatro") << obj("{\"serie\":\" V001 \"}") << "serie" << "V001";
+    QTest::newRow("ruta") << obj("{\"origen\":\"Av. Uno\",\"puntoLlegada\":\"Calle Dos\",\"partidaUbigeo\":\"150131\"}")
+                          << "ruta" << "Av. Uno|150131|Calle Dos|<ninguno>";
+    QTest::newRow("indicadores solo con true")
+        << obj("{\"indicador_transbordo\":true,\"indicador_retorno_vacio\":\"true\",\"subcontratador_ruc\":\"20600000002\"}")
+        << "indicadores" << "100|1";
+    QTest::newRow("tercero con dni") << obj("{\"pagador_flete_tipo\":\"tercero\",\"pagadorTerceroRuc\":\"12345678\"}")
+                                     << "pagador" << "2|12345678|12345678";
+}
+
+void TstGuiaTransportistaForm::poblacion()
+{
+    QFETCH(QJsonObject, datos);
+    QFETCH(QString, nombre);
+    QFETCH(QString, esperado);
+    Login login;
+    auto f = login.form(datos);
+    QCOMPARE(campo(*f, nombre), esperado);
+}
+
+void TstGuiaTransportistaForm::parseDate_data()
+{
+    QTest::addColumn<QJsonValue>("valor");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("iso") << QJsonValue("2026-03-05") << "2026-03-05";
+    QTest::newRow("iso con hora y zona, día de Lima") << QJsonValue("2026-03-06T02:00:00Z") << "2026-03-05";
+    QTest::newRow("dd/MM/yyyy") << QJsonValue(" 05/03/2026 ") << "2026-03-05";
+    QTest::newRow("dd/MM/yyyy con hora") << QJsonValue("05/03/2026 10:30") << "2026-03-05";
+    QTest::newRow("d/M/yyyy") << QJsonValue("5/3/2026") << "";
+    QTest::newRow("día que el mes no tiene") << QJsonValue("31/02/2026") << "";
+    QTest::newRow("vacío") << QJsonValue("  ") << "";
+    QTest::newRow("null") << QJsonValue() << "";
+}
+
+void TstGuiaTransportistaForm::parseDate()
+{
+    QFETCH(QJsonValue, valor);
+    QFETCH(QString, esperado);
+    const std::optional<QDate> d = Estado::parseDate(valor);
+    QCOMPARE(d ? Estado::fmtIso(*d) : QString(), esperado);
+}
+
+void TstGuiaTransportistaForm::datosMezclados_data()
+{
+    QTest::addColumn<QJsonObject>("datos");
+    QTest::addColumn<GrtPreparar>("preparar");
+    QTest::addColumn<bool>("base");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("esperado");
+
+    const GrtPreparar nada = [](Estado &) {};
+    const QJsonObject completa = obj(kCompleta);
+    QTest::newRow("partes recortadas") << QJsonObject() << GrtPreparar([](Estado &f) {
+        f.remitente().aplicarValores("6", " 20100070970 ", " Minera ", false);
+    }) << true << "remitente_razon_social" << "Minera";
+    QTest::newRow("grr del viaje como documento relacionado")
+        << obj("{\"numero_guia_remision\":\"eg07 118\",\"remitente_ruc\":\"20100070970\",\"doc_relacionado\":[\"x\"]}")
+        << nada << false << "doc_relacionado_numero|numero_guia_remision|doc_relacionado_ruc_emisor|doc_relacionado"
+        << "EG07-118|EG07-118|20100070970|<ninguno>";
+    QTest::newRow("factura quita la grr del viaje")
+        << obj("{\"numero_guia_remision\":\"EG07-118\",\"doc_relacionado_tipo\":\"01\",\"doc_relacionado_numero\":\"F001-5\"}")
+        << nada << true << "numero_guia_remision|doc_relacionado_descripcion|doc_relacionado_ruc_emisor"
+        << "<ninguno>|Factura|<ninguno>";
+    QTest::newRow("ruc del emisor solo con 11 dígitos")
+        << obj("{\"doc_relacionado_numero\":\"F001-5\"}") << GrtPreparar([](Estado &f) {
+               f.docRelEmisorEsRemitente = false;
+               f.docRelEmisor().aplicarValores("6", "20600-000001", "", false);
+           })
+        << false << "doc_relacionado_ruc_emisor" << "20600000001";
+    QTest::newRow("la sustituta conserva su documento")
+        << [] {
+               QJsonObject d = obj(kCompleta);
+               d.insert(QStringLiteral("doc_relacionado"), QJsonArray{QJsonObject{{"numero", "X"}}});
+               return d;
+           }()
+        << nada << true << "doc_relacionado|doc_relacionado_numero" << "[{\"numero\":\"X\"}]|<ninguno>";
+    QTest::newRow("peso con coma decimal") << completa << GrtPreparar([](Estado &f) { f.peso = "12,5"; }) << false
+                                           << "peso_total" << "12.5";
+    QTest::newRow("peso con miles") << completa << GrtPreparar([](Estado &f) { f.peso = "1,250"; }) << true << "peso_total"
+                                    << "1250";
+    QTest::newRow("peso ilegible deja el del viaje") << completa << GrtPreparar([](Estado &f) { f.peso = "1.234,5"; })
+                                                      << true << "peso_total" << "30";
+    QTest::newRow("toneladas") << obj("{\"und_peso_total\":\"TNE\"}") << nada << false << "und_peso_total" << "TNE";
+    QTest::newRow("ubigeos en la base") << QJsonObject() << nada << true << "partida_ubigeo|punto_partida|mod_traslado"
+                                        << "null||02";
+    QTest::newRow("ubigeos en el cuerpo") << QJsonObject() << nada << false << "partida_ubigeo|punto_partida"
+                                          << "|<ninguno>";
+    QTest::newRow("líneas incompletas no van")
+        << QJsonObject() << GrtPreparar([](Estado &f) {
+               f.lineas.setDescripcion(0, " Arena ");
+               f.lineas.setCantidad(0, "1,5");
+               f.lineas.setUnidad(0, "tn");
+               f.lineas.agregarLinea();
+               f.lineas.setDescripcion(1, "Cemento");
+               f.lineas.setCantidad(1, "0");
+               f.lineas.agregarLinea();
+               f.lineas.setCantidad(2, "3");
+           })
+        << false << "items" << "[{\"cantidad\":1.5,\"descripcion\":\"Arena\",\"unidad\":\"TNE\"}]";
+    QTest::newRow("sin líneas no hay items") << QJsonObject() << nada << false << "items" << "<ninguno>";
+    QTest::newRow("subcontratado completo")
+        << QJsonObject() << GrtPreparar([](Estado &f) {
+               f.subcontratado = true;
+               f.subcontratador().aplicarValores("6", "20600000002", "Sub SAC", false);
+               f.indicadorTransbordo = true;
+           })
+        << false << "indicador_subcontratado|subcontratador_ruc|indicadores"
+        << "true|20600000002|[\"SUNAT_Envio_IndicadorTrasporteSubcontratado\",\"SUNAT_Envio_IndicadorTransbordoProgramado\"]";
+    QTest::newRow("tercero") << QJsonObject() << GrtPreparar([](Estado &f) {
+        f.pagadorFleteTipo = Estado::PagadorFlete::tercero;
+        f.pagador().aplicarValores("1", " 12345678 ", "", false);
+    }) << false << "pagador_flete_tipo|pagador_tercero_ruc|pagador_tercero_razon_social"
+                             << "tercero|12345678|<ninguno>";
+}
+
+void TstGuiaTransportistaForm::datosMezclados()
+{
+    QFETCH(QJsonObject, datos);
+    QFETCH(GrtPreparar, preparar);
+    QFETCH(bool, base);
+    QFETCH(QString, clave);
+    QFETCH(QString, esperado);
+    Login login;
+    auto f = login.form(datos);
+    preparar(*f);
+    const QJsonObject m = base ? f->datosMergedBase() : f->datosMerged();
+    QStringList valores;
+    for (const QString &k : clave.split(QLatin1Char('|')))
+        valores << valorTexto(m.value(k));
+    QCOMPARE(valores.join(QLatin1Char('|')), esperado);
+}
+
+void TstGuiaTransportistaForm::conductorElegidoEnElCuerpo_data()
+{
+    QTest::addColumn<bool>("elegido");
+    QTest::addColumn<QByteArray>("esperado");
+    QTest::addColumn<QByteArray>("ausente");
+    QTest::newRow("el elegido gana a la lista del viaje")
+        << true
+        << QByteArray("\"conductor\":{\"tipo_doc\":\"1\",\"num_doc\":\"44556677\",\"tipo\":\"Principal\","
+                      "\"nombres\":\"Ana María\",\"apellidos\":\"Pérez Ruiz\",\"licencia\":\"Q44556677\"},")
+        << QByteArray("\"conductores\"");
+    QTest::newRow("sin elegido queda la lista")
+        << false << QByteArray("\"conductores\":[{\"num_doc\":\"11112222\",\"nombres\":\"Luis\"}],")
+        << QByteArray("\"conductor\":");
+}
+
+void TstGuiaTransportistaForm::conductorElegidoEnElCuerpo()
+{
+    QFETCH(bool, elegido);
+    QFETCH(QByteArray, esperado);
+    QFETCH(QByteArray, ausente);
+    Login login;
+    login.cargarRegistros();
+    QJsonObject datos = sinGrr();
+    datos.insert(QStringLiteral("conductores"), QJsonArray{QJsonObject{{"num_doc", "11112222"}, {"nombres", "Luis"}}});
+    auto f = login.form(datos);
+    if (elegido)
+        f->logistica.idConductor = 7;
+    const QByteArray cuerpo = GrtSunatPayload::build(f->datosMerged()).toJson();
+    QVERIFY2(cuerpo.contains(esperado), cuerpo.constData());
+    QVERIFY2(!cuerpo.contains(ausente), cuerpo.constData());
+}
+
+void TstGuiaTransportistaForm::modos_data()
+{
+    QTest::addColumn<QJsonObject>("datos");
+    QTest::addColumn<bool>("rapida");
+    QTest::addColumn<bool>("forzar");
+    QTest::addColumn<bool>("correccion");
+    QTest::addColumn<int>("flujo");
+    QTest::addColumn<bool>("sustituta");
+    QTest::addColumn<int>("pasos");
+
+    const QJsonObject completa = obj(kCompleta);
+    QJsonObject sinRemitente = sinGrr();
+    sinRemitente.remove(QStringLiteral("remitente_ruc"));
+    QJsonObject corregida = completa;
+    corregida.insert(QStringLiteral("doc_relacionado_tipo"), QStringLiteral("09"));
+    corregida.insert(QStringLiteral("doc_relacionado_numero"), QStringLiteral("EG07-118"));
+    QTest::newRow("la grr sustituye") << completa << false << false << false << int(GrtCasoFlujo::grrSustituta) << true << 1;
+    QTest::newRow("rápida no quita la sustitución") << completa << true << false << false << int(GrtCasoFlujo::grrSustituta) << true
+                                                   << 1;
+    QTest::newRow("forzada: asistente") << completa << false << true << false << int(GrtCasoFlujo::grtConGrr) << false << 3;
+    // Forced on a shipper's guide that could stand in: nothing counts as missing.
+    QJsonObject forzadaSinRemitente = completa;
+    forzadaSinRemitente.remove(QStringLiteral("remitente_ruc"));
+    QTest::newRow("forzada y rápida") << forzadaSinRemitente << true << true << false << int(GrtCasoFlujo::grtConGrr)
+                                      << false << 1;
+    QTest::newRow("rápida con un faltante") << sinRemitente << true << false << false << int(GrtCasoFlujo::grtSinGrr)
+                                            << false << 3;
+    QTest::newRow("rápida sin grr") << sinGrr() << true << false << false << int(GrtCasoFlujo::grtSinGrr) << false << 1;
+    QTest::newRow("corrección que cita una 09") << corregida << true << false << true << int(GrtCasoFlujo::grtConGrr) << false << 3;
+    QTest::newRow("corrección sin 09") << completa << false << false << true << int(GrtCasoFlujo::grtSinGrr) << false << 3;
+}
+
+void TstGuiaTransportistaForm::modos()
+{
+    QFETCH(QJsonObject, datos);
+    QFETCH(bool, rapida);
+    QFETCH(bool, forzar);
+    QFETCH(bool, correccion);
+    QFETCH(int, flujo);
+    QFETCH(bool, sustituta);
+    QFETCH(int, pasos);
+    Login login;
+    GuiaCorreccionEntrada entrada;
+    if (correccion)
+        entrada.guiaId = 12;
+    auto f = login.form(datos, {rapida, forzar}, entrada);
+    QCOMPARE(int(f->evaluacion.flujo()), flujo);
+    QVERIFY(f->evaluacion.faltantesGrrSustituta().isEmpty() || !correccion);
+    QCOMPARE(f->modoGrrSustituta(), sustituta);
+    QCOMPARE(f->wizardStepCount(), pasos);
+}
+
+void TstGuiaTransportistaForm::emisionRapidaSigueLosCampos()
+{
+    Login login;
+    auto f = login.form(sinGrr(), {true, false});
+    QCOMPARE(f->wizardStepCount(), 1);
+    f->remitente().aplicarValores("6", QString(), f->remitente().nombre(), false);
+    QCOMPARE(f->reevaluar().faltantesGrt(), QStringList{QStringLiteral("remitente")});
+    QCOMPARE(f->wizardStepCount(), 3);
+    f->remitente().aplicarValores("6", QStringLiteral("20100070970"), f->remitente().nombre(), false);
+    QCOMPARE(f->wizardStepCount(), 1);
+    f->partidaUbigeo.reset();
+    QCOMPARE(f->wizardStepCount(), 3);
+}
+
+void TstGuiaTransportistaForm::aperturaCargaSeriesYUbigeos_data()
+{
+    QTest::addColumn<QByteArray>("sucursales");
+    QTest::addColumn<QByteArray>("series");
+    QTest::addColumn<QString>("serieDatos");
+    QTest::addColumn<QStringList>("esperadas");
+    QTest::addColumn<QString>("elegida");
+
+    QTest::newRow("sucursales y lista")
+        << QByteArray("{\"items\":[{\"codigo\":\"0000\",\"series_guia_transportista\":\"V002, V001\","
+                      "\"series_guia_remision_transportista\":[\"V003\",\"V3\"]},\"x\"]}")
+        << QByteArray("{\"items\":[\" v004 \",\"V05\",\"V001\"]}") << QString()
+        << QStringList{"V001", "V002", "V003", "V004"} << "V001";
+    QTest::newRow("la serie del viaje se suma") << QByteArray("{\"items\":[{\"series_guia_transportista\":\"V002\"}]}")
+                                                << QByteArray("{\"items\":[]}") << "V009"
+                                                << QStringList{"V002", "V009"} << "V009";
+    QTest::newRow("sucursales caídas cuentan como vacías") << QByteArray("{\"detail\":\"caído\"}")
+                                                           << QByteArray("{\"items\":[\"V007\"]}") << QString()
+                                                           << QStringList{"V007"} << "V007";
+    QTest::newRow("sin series") << QByteArray("{\"items\":[]}") << QByteArray("{\"items\":[]}") << QString() << QStringList()
+                                << "<ninguna>";
+}
+
+void TstGuiaTransportistaForm::aperturaCargaSeriesYUbigeos()
+{
+    QFETCH(QByteArray, sucursales);
+    QFETCH(QByteArray, series);
+    QFETCH(QString, serieDatos);
+    QFETCH(QStringList, esperadas);
+    QFETCH(QString, elegida);
+    Login login;
+    login.sucursales(sucursales, sucursales.contains("detail") ? 500 : 200);
+    login.series(series);
+    // A start point known only by its text, an arrival by its code.
+    QJsonObject datos{{"punto_partida", "Av. Uno 100 - San Isidro - Lima - Lima"}, {"llegada_ubigeo", "040101"},
+                      {"punto_llegada", "Calle Dos"}};
+    if (!serieDatos.isEmpty())
+        datos.insert(QStringLiteral("serie"), serieDatos);
+    auto f = login.form(datos);
+    QSignalSpy avisos(f.get(), &Estado::cambioCargaOEnvio);
+    QTRY_VERIFY_WITH_TIMEOUT(login.abierto(*f), 5000);
+    QCOMPARE(f->series, esperadas);
+    QCOMPARE(f->serie.value_or(QStringLiteral("<ninguna>")), elegida);
+    QCOMPARE(f->errorCarga, std::nullopt);
+    QVERIFY(avisos.size() >= 2);
+    QCOMPARE(f->partidaUbigeo.value_or(QString()), QStringLiteral("150131"));
+    QVERIFY(f->partidaPick.has_value());
+    QCOMPARE(f->partidaPick->lugar(), QStringLiteral("Av. Uno 100 - San Isidro - Lima - Lima"));
+    QCOMPARE(f->llegadaUbigeo.value_or(QString()), QStringLiteral("040101"));
+    QVERIFY(f->llegadaPick.has_value());
+    QCOMPARE(login.requestsTo("GET", "/api/auth/ubigeos/codigo/040101"), 1);
+    // The wizard waits for the transport step before it asks for its resources.
+    QCOMPARE(login.catalogosPedidos, 0);
+    QCOMPARE(login.descripcionesPedidas, 0);
+}
+
+void TstGuiaTransportistaForm::aperturaSustitutaNoPideNada()
+{
+    Login login;
+    auto f = login.form(obj(kCompleta));
+    QVERIFY(f->modoGrrSustituta());
+    for (int i = 0; i < 3; ++i)
+        login.flush();
+    QTest::qWait(50);
+    QVERIFY(login.service.requests().isEmpty());
+    QVERIFY(!f->cargando);
+}
+
+void TstGuiaTransportistaForm::aperturaRapidaPideLosRecursosAlInstante()
+{
+    Login login;
+    auto f = login.form(sinGrr(), {true, false});
+    QCOMPARE(f->wizardStepCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(login.abierto(*f) && f->logisticaHidratada, 5000);
+    QCOMPARE(login.catalogosPedidos, 1);
+    QCOMPARE(login.descripcionesPedidas, 1);
+    QCOMPARE(f->descripcionesCarga, QStringList{QStringLiteral("Cemento")});
+    // The trip's plate and driver picked from the registers.
+    QCOMPARE(f->logistica.idVehiculo, std::optional<qint64>(5));
+    QCOMPARE(f->logistica.idConductor, std::optional<qint64>(7));
+    // Both points had their codes: each is looked up by it.
+    QCOMPARE(login.requestsTo("GET", "/api/auth/ubigeos/codigo/040101"), 1);
+}
+
+void TstGuiaTransportistaForm::recursosDelPasoTransporte()
+{
+    for (const bool fallan : {false, true}) {
+        Login login;
+        login.catalogosFallan = fallan;
+        auto f = login.form(sinGrr());
+        QTRY_VERIFY_WITH_TIMEOUT(login.abierto(*f), 5000);
+        f->setStep(1);
+        login.flush();
+        QCOMPARE(login.catalogosPedidos, 0);
+        f->setStep(2);
+        f->setStep(1);
+        f->setStep(2);
+        for (int i = 0; i < 3; ++i)
+            login.flush();
+        QTRY_VERIFY_WITH_TIMEOUT((login.flush(), f->logisticaHidratada || fallan), 5000);
+        QCOMPARE(login.catalogosPedidos, 1);
+        QCOMPARE(login.descripcionesPedidas, 1);
+        QCOMPARE(f->logisticaHidratada, !fallan);
+    }
+}
+
+void TstGuiaTransportistaForm::cerrarDuranteLaCargaNoCambiaNada()
+{
+    Login login;
+    login.sucursales("{\"items\":[{\"series_guia_transportista\":\"V001\"}]}");
+    login.service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, "{\"items\":[]}").heldBack());
+    auto f = login.form(QJsonObject{{"punto_partida", "Av. Uno - San Isidro - Lima - Lima"}});
+    QTRY_VERIFY_WITH_TIMEOUT((login.flush(), login.requestsTo("GET", kEmpresa + "/laravel/branches") == 1), 5000);
+    QVERIFY(f->cargando);
+    f->cerrar();
+    login.service.releaseHeld();
+    QTest::qWait(100);
+    login.flush();
+    QVERIFY(f->cargando);
+    QVERIFY(f->series.isEmpty());
+    QCOMPARE(login.requestsTo("GET", "/api/auth/ubigeos/resolver-id"), 0);
+}
+
+void TstGuiaTransportistaForm::aperturaDesdeGuiaCorregida()
+{
+    Login login;
+    GuiaCorreccionEntrada correccion;
+    correccion.guiaId = 31;
+    correccion.inicial = obj("{\"id\":31,\"tipo\":\"31\",\"serie\":\"V001\",\"fecha_emision\":\"2026-03-05\","
+                             "\"remitente\":{\"num_doc\":\"20100070970\",\"razon_social\":\"Minera SAC\"},"
+                             "\"doc_relacionado\":[{\"tipo_codigo\":\"09\",\"numero\":\"EG07-118\",\"ruc_emisor\":"
+                             "\"20100070970\"}],\"conductores\":[{\"num_doc\":\"44556677\"}],\"envio\":{\"peso_total\":8}}");
+    auto f = login.form(QJsonObject(), {}, correccion);
+    QCOMPARE(int(f->evaluacion.flujo()), int(GrtCasoFlujo::grtConGrr));
+    QCOMPARE(f->serie, std::optional<QString>(QStringLiteral("V001")));
+    QCOMPARE(Estado::fmtIso(f->fechaEmision), QStringLiteral("2026-03-05"));
+    QCOMPARE(campo(*f, "remitente"), QStringLiteral("6|20100070970|Minera SAC|20100070970|<ninguno>"));
+    QCOMPARE(campo(*f, "docRel"), QStringLiteral("09|EG07-118|remitente|20100070970|Minera SAC"));
+    QCOMPARE(campo(*f, "peso"), QStringLiteral("8.0|kg"));
+    QCOMPARE(f->wizardStepCount(), 3);
+}
+
+void TstGuiaTransportistaForm::pasos_data()
+{
+    QTest::addColumn<QJsonObject>("datos");
+    QTest::addColumn<bool>("rapida");
+    QTest::addColumn<int>("paso");
+    QTest::addColumn<GrtPreparar>("preparar");
+    QTest::addColumn<QString>("esperado");
+
+    const GrtPreparar nada = [](Estado &) {};
+    const QJsonObject d = sinGrr();
+    for (int paso = 0; paso < 3; ++paso)
+        QTest::addRow("completo %d", paso) << d << false << paso << nada << QString();
+    QTest::newRow("sin serie") << d << false << 0 << GrtPreparar([](Estado &f) { f.serie = QStringLiteral("V01"); })
+                               << "Configura la serie GRT en Empresa › Sucursales fiscales.";
+    QTest::newRow("remitente sin nombre") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.remitente().setNombre(QStringLiteral(" "));
+    }) << "Ingresá la razón social del remitente (consultá el RUC si hace falta).";
+    QTest::newRow("destinatario sin número") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.destinatario().aplicarValores("6", "", "Cliente SAC", false);
+    }) << "Completa los datos del destinatario.";
+    QTest::newRow("tipo no permitido") << d << false << 0 << GrtPreparar([](Estado &f) { f.docRelTipo = "07"; })
+                                       << "Selecciona un tipo de documento relacionado válido.";
+    QTest::newRow("sin número de documento") << d << false << 0 << GrtPreparar([](Estado &f) { f.docRelNumero = " "; })
+                                             << "Indica el número del documento relacionado.";
+    QTest::newRow("grr mal escrita") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.docRelTipo = "09";
+        f.docRelNumero = "X-1";
+    }) << "GRR electrónica: serie T### o EG## y correlativo numérico (ej. EG07-118).";
+    QTest::newRow("emisor distinto sin ruc") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.docRelEmisorEsRemitente = false;
+    }) << "Indica el RUC del emisor del documento (11 dígitos).";
+    QTest::newRow("grr del remitente sin ruc") << d << false << 0 << GrtPreparar([](Estado &f) {
+        f.docRelTipo = "09";
+        f.docRelNumero = "EG07-118";
+        f.remitente().aplicarValores("1", "12345678", "Ana", false);
+    }) << "Indica el RUC del remitente (emisor de la GRR, 11 dígitos).";
+    QTest::newRow("peso cero") << d << false << 0 << GrtPreparar([](Estado &f) { f.peso = "0"; })
+                               << "Indica un peso total válido.";
+    QTest::newRow("peso ilegible") << d << false << 0 << GrtPreparar([](Estado &f) { f.peso = "1.234,5"; })
+                                   << "Indica un peso total válido.";
+    QTest::newRow("sin lugar de llegada") << d << false << 1 << GrtPreparar([](Estado &f) { f.llegadaPick.reset(); })
+                                          << "Completá departamento, provincia y distrito de partida y llegada.";
+    QTest::newRow("sin dirección") << d << false << 1 << GrtPreparar([](Estado &f) { f.llegadaDireccion = " "; })
+                                   << "Indica la dirección de partida y llegada.";
+    QTest::newRow("catálogos sin cargar") << d << false << 2 << GrtPreparar([](Estado &f) { f.logisticaHidratada = false; })
+                                          << "Cargando catálogos de vehículos y conductores…";
+    QTest::newRow("sin vehículo") << d << false << 2 << GrtPreparar([](Estado &f) { f.logistica.idVehiculo.reset(); })
+                                  << "Seleccioná el vehículo principal.";
+    QTest::newRow("subcontratador incompleto") << d << false << 2 << GrtPreparar([](Estado &f) {
+        f.subcontratado = true;
+        f.subcontratador().aplicarValores("6", "2060000000", "Sub", false);
+    }) << "Completa RUC y razón social del subcontratador.";
+    QTest::newRow("tercero incompleto") << d << false << 2 << GrtPreparar([](Estado &f) {
+        f.subcontratado = true;
+        f.subcontratador().aplicarValores("6", "20600000002", "Sub", false);
+        f.pagadorFleteTipo = Estado::PagadorFlete::tercero;
+        f.pagador().aplicarValores("1", "1234567", "Ana", false);
+    }) << "Completa los datos del pagador del flete (tercero).";
+    QTest::newRow("línea sin descripción") << d << false << 2 << GrtPreparar([](Estado &f) { f.lineas.setDescripcion(0, ""); })
+                                           << "Revisa la línea 1 de bienes a trasladar.";
+    // Quick issue checks every step in order, whatever step the shell is on.
+    QTest::newRow("rápida: la línea desde el paso 0") << d << true << 0
+                                                      << GrtPreparar([](Estado &f) { f.lineas.setDescripcion(0, ""); })
+                                                      << "Revisa la línea 1 de bienes a trasladar.";
+    QTest::newRow("rápida: la serie antes que la línea") << d << true << 2 << GrtPreparar([](Estado &f) {
+        f.lineas.setDescripcion(0, "");
+        f.serie.reset();
+    }) << "Configura la serie GRT en Empresa › Sucursales fiscales.";
+    QTest::newRow("sustituta") << obj(kCompleta) << false << 1 << GrtPreparar([](Estado &f) { f.serie.reset(); })
+                               << QString();
+}
+
+void TstGuiaTransportistaForm::pasos()
+{
+    QFETCH(QJsonObject, datos);
+    QFETCH(bool, rapida);
+    QFETCH(int, paso);
+    QFETCH(GrtPreparar, preparar);
+    QFETCH(QString, esperado);
+    Login login;
+    login.cargarRegistros();
+    auto f = login.form(datos, {rapida, false});
+    f->serie = QStringLiteral("V001");
+    f->partidaPick = UbigeoPick(QStringLiteral("LIMA"), QStringLiteral("LIMA"), QStringLiteral("SAN ISIDRO"), QString(), 1231);
+    f->llegadaPick = UbigeoPick(QStringLiteral("AREQUIPA"), QStringLiteral("AREQUIPA"), QStringLiteral("AREQUIPA"), QString(), 400);
+    f->logistica.idVehiculo = 5;
+    f->logistica.idConductor = 7;
+    f->logisticaHidratada = true;
+    f->lineas.setDescripcion(0, QStringLiteral("Cemento"));
+    preparar(*f);
+    QCOMPARE(f->validateWizardStep(paso).value_or(QString()), esperado);
+}
+
+void TstGuiaTransportistaForm::numeroCanonicoAlValidar()
+{
+    Login login;
+    auto f = login.form(sinGrr());
+    f->docRelNumero = QStringLiteral(" f001 15 ");
+    f->docRelNumeroError = QStringLiteral("viejo");
+    QCOMPARE(f->validarDocumentoRelacionado(), std::nullopt);
+    QCOMPARE(f->docRelNumero, QStringLiteral("F001-15"));
+    // A success leaves the shown error to the field.
+    QCOMPARE(f->docRelNumeroError, std::optional<QString>(QStringLiteral("viejo")));
+    f->docRelTipo = QStringLiteral("50");
+    f->docRelNumero = QStringLiteral("118-2026");
+    QCOMPARE(f->validarDocumentoRelacionado(), std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
+    QCOMPARE(f->docRelNumeroError, std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
+}
+
+KORVAN_TEST_MAIN(TstGuiaTransportistaForm)
+
+} // namespace tst_guia_transportista_form
+
+#include "tst_guia_transportista_form.moc"
