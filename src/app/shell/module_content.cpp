@@ -14,7 +14,10 @@
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/ui/facturar/facturar_screen.h"
+#include "features/modules/facturacion/ui/operaciones/bancarizacion_screen.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_dashboard_tab.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
@@ -124,7 +127,12 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fact_operaciones"),
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
              registrarOperacionesBajasTab();
+             registrarBancarizacionTab();
              return new OperacionesScreen(p.get<OperacionesController>(), &p.get<EmpresaRepository>());
+         }},
+        {QStringLiteral("fact_dashboard"),
+         [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
+             return new DashboardScreen(p.get<OperacionesController>(), p.get<FinanzasPeriodoStore>());
          }},
     };
     return screens;

@@ -568,8 +568,8 @@ void TstFacturacionConfiguracion::webhookEndpoints()
     QCOMPARE(list.at(0).lastStatus, std::optional<QString>(QStringLiteral("200")));
     QCOMPARE(list.at(1).id, qint64(2));
 
-    const QJsonObject body = obj("{\"name\":\"ERP\",\"url\":\"https://erp.pe/h\",\"method\":\"POST\","
-                                 "\"events\":[\"invoice.created\"],\"active\":true}");
+    const FacturacionWebhookEntrada body{QStringLiteral(" ERP "), QStringLiteral("https://erp.pe/h"), true,
+                                         {QStringLiteral("invoice.created")}};
     QCOMPARE(runTask(repository.crearWebhook(body)).id, qint64(7));
     QCOMPARE(runTask(repository.actualizarWebhook(7, body)).active, false);
     runTask(repository.eliminarWebhook(7));
@@ -577,24 +577,27 @@ void TstFacturacionConfiguracion::webhookEndpoints()
     const QJsonObject test = runTask(repository.probarWebhook(7));
     QCOMPARE(test.value(QStringLiteral("error")).toString(), QStringLiteral("HTTP 500"));
     QCOMPARE(fake.requestsTo("POST", path + QStringLiteral("/7/test")).value(0).body, QByteArray());
-    QCOMPARE(QJsonDocument::fromJson(fake.requestsTo("POST", path).value(0).body).object(), body);
+    const QByteArray enviado("{\"name\":\"ERP\",\"url\":\"https://erp.pe/h\",\"method\":\"POST\","
+                             "\"events\":[\"invoice.created\"],\"active\":true}");
+    QCOMPARE(fake.requestsTo("POST", path).value(0).body, enviado);
+    QCOMPARE(fake.requestsTo("PUT", path + QStringLiteral("/7")).value(0).body, enviado);
 }
 
 void TstFacturacionConfiguracion::webhookUrlMustBeHttps_data()
 {
-    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("http") << QByteArray("{\"url\":\"http://erp.pe/h\"}") << true;
-    QTest::newRow("no scheme") << QByteArray("{\"url\":\"erp.pe/h\"}") << true;
-    QTest::newRow("no host") << QByteArray("{\"url\":\"https:///h\"}") << true;
-    QTest::newRow("other scheme") << QByteArray("{\"url\":\"ftp://erp.pe\"}") << true;
-    QTest::newRow("no url") << QByteArray("{\"name\":\"x\"}") << true;
-    QTest::newRow("https, any case, blanks") << QByteArray("{\"url\":\"  HTTPS://erp.pe/h \"}") << false;
+    QTest::newRow("http") << QStringLiteral("http://erp.pe/h") << true;
+    QTest::newRow("no scheme") << QStringLiteral("erp.pe/h") << true;
+    QTest::newRow("no host") << QStringLiteral("https:///h") << true;
+    QTest::newRow("other scheme") << QStringLiteral("ftp://erp.pe") << true;
+    QTest::newRow("blank") << QStringLiteral("  ") << true;
+    QTest::newRow("https, any case, blanks") << QStringLiteral("  HTTPS://erp.pe/h ") << false;
 }
 
 void TstFacturacionConfiguracion::webhookUrlMustBeHttps()
 {
-    QFETCH(QByteArray, body);
+    QFETCH(QString, url);
     QFETCH(bool, refused);
     FakeService fake;
     const QString path = kBase + QStringLiteral("/webhooks");
@@ -602,15 +605,13 @@ void TstFacturacionConfiguracion::webhookUrlMustBeHttps()
     fake.on("PUT", path + QStringLiteral("/1"), FakeResponse::json(200, "{\"id\":1}"));
     auto api = billingClient(fake.baseUrl());
     OperacionesRepository repository(*api);
-    const std::exception_ptr created = runTaskError(repository.crearWebhook(obj(body)));
-    const std::exception_ptr updated = runTaskError(repository.actualizarWebhook(1, obj(body)));
-    const bool hasUrl = obj(body).contains(QStringLiteral("url"));
+    const FacturacionWebhookEntrada entrada{QStringLiteral("ERP"), url, true, {QStringLiteral("invoice.created")}};
+    const std::exception_ptr created = runTaskError(repository.crearWebhook(entrada));
+    const std::exception_ptr updated = runTaskError(repository.actualizarWebhook(1, entrada));
     if (refused) {
         QCOMPARE(failureText(created), QStringLiteral("La URL del webhook debe usar https://."));
-        // An update that sends no URL changes no target.
-        QCOMPARE(failureText(updated), hasUrl ? QStringLiteral("La URL del webhook debe usar https://.")
-                                              : QStringLiteral("<no failure>"));
-        QCOMPARE(fake.requests().size(), hasUrl ? 0 : 1);
+        QCOMPARE(failureText(updated), QStringLiteral("La URL del webhook debe usar https://."));
+        QCOMPARE(fake.requests().size(), 0);
     } else {
         QVERIFY(!created);
         QVERIFY(!updated);

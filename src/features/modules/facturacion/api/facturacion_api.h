@@ -226,10 +226,12 @@ public:
     QCoro::Task<QByteArray> downloadCotizacionPdf(qint64 id, std::chrono::milliseconds deadline = kDeadline);
 
     // Creation and update refuse a "url" that is not https ("La URL del
-    // webhook debe usar https://.") and send nothing.
+    // webhook debe usar https://.") and send nothing. The creation is sent
+    // once, never retried: a duplicate would deliver every event twice.
     QCoro::Task<QList<FacturacionWebhook>> listarWebhooks(std::chrono::milliseconds deadline = kDeadline);
-    QCoro::Task<FacturacionWebhook> crearWebhook(QJsonObject body, std::chrono::milliseconds deadline = kDeadline);
-    QCoro::Task<FacturacionWebhook> actualizarWebhook(qint64 id, QJsonObject body,
+    QCoro::Task<FacturacionWebhook> crearWebhook(FacturacionWebhookEntrada entrada,
+                                                 std::chrono::milliseconds deadline = kDeadline);
+    QCoro::Task<FacturacionWebhook> actualizarWebhook(qint64 id, FacturacionWebhookEntrada entrada,
                                                       std::chrono::milliseconds deadline = kDeadline);
     QCoro::Task<void> eliminarWebhook(qint64 id, std::chrono::milliseconds deadline = kDeadline);
     // The unwrapped answer: its "success" and "error" tell the test's outcome.

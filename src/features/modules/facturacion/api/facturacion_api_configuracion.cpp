@@ -47,11 +47,9 @@ url_rules::QueryItems entregasQuery()
 }
 
 // Only https targets: the service would otherwise post billing data in clear.
-void exigirWebhookHttps(const QJsonObject &body, bool urlObligatoria)
+void exigirWebhookHttps(const QString &texto)
 {
-    if (!urlObligatoria && !body.contains(QStringLiteral("url")))
-        return;
-    const QUrl url(json::text(body.value(QStringLiteral("url"))).trimmed(), QUrl::StrictMode);
+    const QUrl url(texto.trimmed(), QUrl::StrictMode);
     if (url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
         && !url.host().isEmpty())
         return;
@@ -241,21 +239,23 @@ QCoro::Task<QList<FacturacionWebhook>> FacturacionApi::listarWebhooks(std::chron
     co_return webhooks;
 }
 
-QCoro::Task<FacturacionWebhook> FacturacionApi::crearWebhook(QJsonObject body, std::chrono::milliseconds deadline)
+QCoro::Task<FacturacionWebhook> FacturacionApi::crearWebhook(FacturacionWebhookEntrada entrada,
+                                                             std::chrono::milliseconds deadline)
 {
-    exigirWebhookHttps(body, true);
-    QCoro::Task<QJsonObject> requesting =
-        requestObject("POST", urlFor(pathWebhooks()), cuerpoJson(body), FacturacionDecoder::jsonObject, deadline);
+    exigirWebhookHttps(entrada.url);
+    QCoro::Task<QJsonObject> requesting = requestObject("POST", urlFor(pathWebhooks()), entrada.toPayload().toJson(),
+                                                        FacturacionDecoder::jsonObject, deadline, true);
     const QJsonObject payload = co_await std::move(requesting);
     co_return FacturacionWebhook::fromJson(payload);
 }
 
-QCoro::Task<FacturacionWebhook> FacturacionApi::actualizarWebhook(qint64 id, QJsonObject body,
+QCoro::Task<FacturacionWebhook> FacturacionApi::actualizarWebhook(qint64 id, FacturacionWebhookEntrada entrada,
                                                                   std::chrono::milliseconds deadline)
 {
-    exigirWebhookHttps(body, false);
-    QCoro::Task<QJsonObject> requesting = requestObject("PUT", urlFor(FacturacionContracts::webhookById(id)),
-                                                        cuerpoJson(body), FacturacionDecoder::jsonObject, deadline);
+    exigirWebhookHttps(entrada.url);
+    QCoro::Task<QJsonObject> requesting =
+        requestObject("PUT", urlFor(FacturacionContracts::webhookById(id)), entrada.toPayload().toJson(),
+                      FacturacionDecoder::jsonObject, deadline);
     const QJsonObject payload = co_await std::move(requesting);
     co_return FacturacionWebhook::fromJson(payload);
 }

@@ -81,3 +81,24 @@ QString etiquetaWebhookEvento(const QString &evento)
     }
     return evento;
 }
+
+OrderedJsonObject FacturacionWebhookEntrada::toPayload() const
+{
+    QStringList ordenados = events;
+    ordenados.sort();
+    OrderedJsonArray eventos;
+    for (const QString &e : std::as_const(ordenados))
+        eventos.append(e);
+    OrderedJsonObject body;
+    body.insert(QStringLiteral("name"), name.trimmed());
+    body.insert(QStringLiteral("url"), url.trimmed());
+    body.insert(QStringLiteral("method"), QStringLiteral("POST"));
+    body.insert(QStringLiteral("events"), eventos);
+    body.insert(QStringLiteral("active"), active);
+    return body;
+}
+
+bool FacturacionWebhookEntrada::describe(const FacturacionWebhook &webhook) const
+{
+    return webhook.name.trimmed() == name.trimmed() && webhook.url.trimmed() == url.trimmed();
+}

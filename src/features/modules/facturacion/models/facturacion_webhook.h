@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/ordered_json.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -26,6 +28,22 @@ struct FacturacionWebhook
     static FacturacionWebhook fromJson(const QJsonObject &json);
 
     friend bool operator==(const FacturacionWebhook &, const FacturacionWebhook &) = default;
+};
+
+// What a webhook form sends: the typed name, target, state and events (in
+// the order they were ticked, unknown keys of a stored webhook included).
+struct FacturacionWebhookEntrada
+{
+    QString name;
+    QString url;
+    bool active = true;
+    QStringList events;
+
+    // The body in the service's order: name and url trimmed, method "POST",
+    // the events sorted, active.
+    OrderedJsonObject toPayload() const;
+    // The stored webhook this entry would be: same name and url, both trimmed.
+    bool describe(const FacturacionWebhook &webhook) const;
 };
 
 // One delivery attempt of a webhook.

@@ -48,16 +48,16 @@ QCoro::Task<QList<FacturacionWebhook>> OperacionesRepository::listarWebhooks()
     return withTimeout([&api] { return api.listarWebhooks(); }, m_timeout, QString());
 }
 
-QCoro::Task<FacturacionWebhook> OperacionesRepository::crearWebhook(QJsonObject body)
+QCoro::Task<FacturacionWebhook> OperacionesRepository::crearWebhook(FacturacionWebhookEntrada entrada)
 {
     FacturacionApi &api = m_api;
-    return withTimeout([&api, body] { return api.crearWebhook(body); }, m_timeout, QString());
+    return withTimeout([&api, entrada] { return api.crearWebhook(entrada); }, m_timeout, QString());
 }
 
-QCoro::Task<FacturacionWebhook> OperacionesRepository::actualizarWebhook(qint64 id, QJsonObject body)
+QCoro::Task<FacturacionWebhook> OperacionesRepository::actualizarWebhook(qint64 id, FacturacionWebhookEntrada entrada)
 {
     FacturacionApi &api = m_api;
-    return withTimeout([&api, id, body] { return api.actualizarWebhook(id, body); }, m_timeout, QString());
+    return withTimeout([&api, id, entrada] { return api.actualizarWebhook(id, entrada); }, m_timeout, QString());
 }
 
 QCoro::Task<void> OperacionesRepository::eliminarWebhook(qint64 id)

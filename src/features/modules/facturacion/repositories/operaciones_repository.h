@@ -84,8 +84,8 @@ public:
 
     // ---- webhooks ----
     QCoro::Task<QList<FacturacionWebhook>> listarWebhooks();
-    QCoro::Task<FacturacionWebhook> crearWebhook(QJsonObject body);
-    QCoro::Task<FacturacionWebhook> actualizarWebhook(qint64 id, QJsonObject body);
+    QCoro::Task<FacturacionWebhook> crearWebhook(FacturacionWebhookEntrada entrada);
+    QCoro::Task<FacturacionWebhook> actualizarWebhook(qint64 id, FacturacionWebhookEntrada entrada);
     QCoro::Task<void> eliminarWebhook(qint64 id);
     QCoro::Task<QJsonObject> probarWebhook(qint64 id);
     QCoro::Task<FacturacionWebhookEntregas> listarWebhookEntregas(qint64 id);

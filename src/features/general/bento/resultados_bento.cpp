@@ -1,0 +1,453 @@
+#include "features/general/bento/resultados_bento.h"
+
+#include "theme/korvan_color_scheme.h"
+#include "theme/korvan_theme.h"
+#include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor bentoAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+// A wrapping label whose style follows the theme.
+QLabel *bentoLabel(const QString &text, std::function<KorvanTextStyle(const QWidget *)> style, QWidget *parent,
+                   bool wrap = true)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(wrap);
+    label->setTextFormat(Qt::PlainText);
+    followKorvanTheme(label, [label, style] { style(label).applyTo(label); });
+    return label;
+}
+
+// The icon in a tinted circle.
+class BentoIconBadge : public QWidget
+{
+public:
+    BentoIconBadge(QString icon, int size, std::function<QColor(const QWidget *)> color, QWidget *parent)
+        : QWidget(parent), m_icon(std::move(icon)), m_color(std::move(color))
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = m_color(this);
+        p.setPen(Qt::NoPen);
+        p.setBrush(bentoAlpha(c, KorvanTheme::isDark(this) ? 0.22 : 0.14));
+        p.drawEllipse(rect());
+        const int inner = width() * 58 / 100;
+        MaterialIcons::paint(&p, QRectF((width() - inner) / 2.0, (height() - inner) / 2.0, inner, inner), m_icon, c);
+    }
+
+private:
+    QString m_icon;
+    std::function<QColor(const QWidget *)> m_color;
+};
+
+void paintBentoCard(QWidget *w, const QColor &fill, const QColor &border, double radius)
+{
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+} // namespace
+
+// ---- ResultadosBentoSectionCard
+
+ResultadosBentoSectionCard::ResultadosBentoSectionCard(const QString &icon, const QString &title, QWidget *body,
+                                                       QWidget *parent)
+    : QWidget(parent), m_title(title), m_body(body)
+{
+    setObjectName(QStringLiteral("ResultadosBentoSectionCard"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 16);
+    column->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(new BentoIconBadge(icon, 30, [](const QWidget *w) { return KorvanTheme::of(w).scheme.primary; },
+                                         this));
+    header->addWidget(bentoLabel(title, [](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.titleMedium.withWeight(800).withColor(t.scheme.onSurface);
+    }, this), 1);
+    column->addLayout(header);
+    if (body) {
+        body->setParent(this);
+        column->addWidget(body);
+    }
+    followKorvanTheme(this, [this] { update(); });
+}
+
+void ResultadosBentoSectionCard::paintEvent(QPaintEvent *)
+{
+    const KorvanThemeData t = KorvanTheme::of(this);
+    const QColor fill = t.dark ? t.scheme.surfaceContainer : t.scheme.surfaceContainerLowest;
+    paintBentoCard(this, fill, bentoAlpha(t.scheme.outlineVariant, 0.6), 20);
+}
+
+// ---- ResultadosBentoKpiTileView
+
+ResultadosBentoKpiTileView::ResultadosBentoKpiTileView(ResultadosBentoKpiTile tile, QWidget *parent)
+    : QWidget(parent), m_tile(std::move(tile))
+{
+    setObjectName(QStringLiteral("ResultadosBentoKpiTile"));
+    setAccessibleName(m_tile.label);
+    setMinimumSize(120, 72);
+    if (tappable()) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    followKorvanTheme(this, [this] { update(); });
+}
+
+void ResultadosBentoKpiTileView::tap()
+{
+    if (m_tile.onTap)
+        m_tile.onTap();
+}
+
+void ResultadosBentoKpiTileView::paintEvent(QPaintEvent *)
+{
+    const KorvanThemeData t = KorvanTheme::of(this);
+    const QColor c = m_tile.color;
+    paintBentoCard(this, bentoAlpha(c, t.dark ? 0.16 : 0.07), bentoAlpha(c, hasFocus() ? 0.7 : 0.28), 16);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int pad = 14;
+    const QRectF badge(pad, pad, 30, 30);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bentoAlpha(c, t.dark ? 0.26 : 0.16));
+    p.drawEllipse(badge);
+    MaterialIcons::paint(&p, badge.adjusted(6, 6, -6, -6), m_tile.icon, c);
+    if (tappable())
+        MaterialIcons::paint(&p, QRectF(width() - pad - 20, pad + 5, 20, 20), QStringLiteral("chevron_right"),
+                             bentoAlpha(t.scheme.onSurfaceVariant, 0.8));
+
+    const KorvanTextStyle valueStyle = t.text.headlineSmall.withWeight(800).withColor(t.scheme.onSurface);
+    const KorvanTextStyle labelStyle = t.text.labelLarge.withWeight(600).withColor(t.scheme.onSurfaceVariant);
+    const QFont valueFont = valueStyle.font(this);
+    const QFont labelFont = labelStyle.font(this);
+    const QFontMetrics vm(valueFont);
+    const QFontMetrics lm(labelFont);
+    const int textWidth = width() - 2 * pad;
+    const int labelTop = height() - pad - lm.height();
+    const int valueTop = labelTop - 2 - vm.height();
+    p.setFont(valueFont);
+    p.setPen(valueStyle.color);
+    p.drawText(QRect(pad, valueTop, textWidth, vm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               vm.elidedText(m_tile.value, Qt::ElideRight, textWidth));
+    p.setFont(labelFont);
+    p.setPen(labelStyle.color);
+    p.drawText(QRect(pad, labelTop, textWidth, lm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               lm.elidedText(m_tile.label, Qt::ElideRight, textWidth));
+}
+
+void ResultadosBentoKpiTileView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ResultadosBentoKpiTileView::keyPressEvent(QKeyEvent *event)
+{
+    if (tappable() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- ResultadosBentoKpiGrid
+
+namespace {
+constexpr int kBentoWideHeight = 132;
+constexpr int kBentoWideGap = 12;
+constexpr int kBentoNarrowGap = 8;
+constexpr double kBentoNarrowAspect = 1.68;
+} // namespace
+
+ResultadosBentoKpiGrid::ResultadosBentoKpiGrid(const QList<ResultadosBentoKpiTile> &tiles, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ResultadosBentoKpiGrid"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (const ResultadosBentoKpiTile &tile : tiles)
+        m_tiles.append(new ResultadosBentoKpiTileView(tile, this));
+}
+
+int ResultadosBentoKpiGrid::heightForWidth(int width) const
+{
+    if (m_tiles.isEmpty())
+        return 0;
+    if (width >= kWideFrom)
+        return kBentoWideHeight;
+    const int cell = (width - kBentoNarrowGap) / 2;
+    const int rows = int((m_tiles.size() + 1) / 2);
+    const int cellHeight = int(cell / kBentoNarrowAspect);
+    return rows * cellHeight + (rows - 1) * kBentoNarrowGap;
+}
+
+QSize ResultadosBentoKpiGrid::sizeHint() const
+{
+    const int w = qMax(width(), 360);
+    return {w, heightForWidth(w)};
+}
+
+void ResultadosBentoKpiGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place(width());
+}
+
+void ResultadosBentoKpiGrid::place(int width)
+{
+    m_wide = width >= kWideFrom;
+    const qsizetype n = m_tiles.size();
+    if (n == 0)
+        return;
+    if (m_wide) {
+        const int tileWidth = int((width - (n - 1) * kBentoWideGap) / n);
+        for (qsizetype i = 0; i < n; ++i)
+            m_tiles[i]->setGeometry(int(i) * (tileWidth + kBentoWideGap), 0, tileWidth, kBentoWideHeight);
+    } else {
+        const int cell = (width - kBentoNarrowGap) / 2;
+        const int cellHeight = int(cell / kBentoNarrowAspect);
+        for (qsizetype i = 0; i < n; ++i)
+            m_tiles[i]->setGeometry(int(i % 2) * (cell + kBentoNarrowGap), int(i / 2) * (cellHeight + kBentoNarrowGap),
+                                    cell, cellHeight);
+    }
+    if (height() != heightForWidth(width))
+        updateGeometry();
+}
+
+// ---- ResultadosBentoAccordionPanel
+
+namespace {
+
+class BentoAccordionHeader : public QWidget
+{
+public:
+    BentoAccordionHeader(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+            m_onTap();
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// The section's tile: tinted by its accent.
+class BentoAccordionTile : public QWidget
+{
+public:
+    BentoAccordionTile(QColor accent, QWidget *parent) : QWidget(parent), m_accent(accent)
+    {
+        followKorvanTheme(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const bool dark = KorvanTheme::isDark(this);
+        paintBentoCard(this, bentoAlpha(m_accent, dark ? 0.12 : 0.05), bentoAlpha(m_accent, 0.26), 14);
+    }
+
+private:
+    QColor m_accent;
+};
+
+} // namespace
+
+ResultadosBentoAccordionPanel::ResultadosBentoAccordionPanel(QList<ResultadosBentoAccordionSection> sections,
+                                                             const QString &totalText, const QString &totalLabel,
+                                                             const QString &caption, std::function<void(int)> onExpand,
+                                                             QSet<int> open, QWidget *parent)
+    : QWidget(parent), m_sections(std::move(sections)), m_onExpand(std::move(onExpand))
+{
+    setObjectName(QStringLiteral("ResultadosBentoAccordionPanel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (m_sections.isEmpty())
+        return;
+    for (int i = 0; i < int(m_sections.size()); ++i) {
+        const ResultadosBentoAccordionSection &s = m_sections[i];
+        auto *tile = new BentoAccordionTile(s.accent, this);
+        auto *tileColumn = new QVBoxLayout(tile);
+        tileColumn->setContentsMargins(12, 10, 12, 10);
+        tileColumn->setSpacing(8);
+        auto *header = new BentoAccordionHeader([this, i] { toggle(i); }, tile);
+        header->setAccessibleName(s.title);
+        auto *row = new QHBoxLayout(header);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        const QColor accent = s.accent;
+        row->addWidget(new BentoIconBadge(s.icon, 32, [accent](const QWidget *) { return accent; }, header));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(bentoLabel(s.title, [](const QWidget *w) {
+            const KorvanThemeData t = KorvanTheme::of(w);
+            return t.text.titleSmall.withWeight(700).withColor(t.scheme.onSurface);
+        }, header, false));
+        if (!s.subtitle.isEmpty())
+            texts->addWidget(bentoLabel(s.subtitle, [](const QWidget *w) { return KorvanTheme::cardMetaStyle(w); },
+                                        header));
+        row->addLayout(texts, 1);
+        row->addWidget(bentoLabel(s.amountText, [accent](const QWidget *w) {
+            return KorvanTheme::of(w).text.titleMedium.withWeight(800).withColor(accent);
+        }, header, false));
+        auto *chevron = new QLabel(header);
+        chevron->setFixedSize(22, 22);
+        row->addWidget(chevron);
+        tileColumn->addWidget(header);
+        auto *bodyHost = new QVBoxLayout;
+        bodyHost->setContentsMargins(0, 0, 0, 0);
+        tileColumn->addLayout(bodyHost);
+        column->addWidget(tile);
+        m_headers.append(header);
+        m_bodies.append(nullptr);
+        m_bodyHosts.append(bodyHost);
+        m_chevrons.append(chevron);
+        followKorvanTheme(chevron, [this, i, chevron] {
+            chevron->setPixmap(MaterialIcons::pixmap(isOpen(i) ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                                     22, KorvanTheme::of(chevron).scheme.onSurfaceVariant,
+                                                     chevron->devicePixelRatioF()));
+        });
+    }
+    auto *total = new QHBoxLayout;
+    total->setContentsMargins(4, 4, 4, 0);
+    total->setSpacing(8);
+    total->addWidget(bentoLabel(totalLabel, [](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.labelLarge.withWeight(800).withColor(t.scheme.onSurfaceVariant);
+    }, this, false));
+    total->addWidget(bentoLabel(totalText, [](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.titleMedium.withWeight(800).withColor(t.scheme.onSurface);
+    }, this, false));
+    total->addStretch(1);
+    total->addWidget(bentoLabel(caption, [](const QWidget *w) { return KorvanTheme::cardMetaStyle(w); }, this, false));
+    column->addLayout(total);
+    for (int i : std::as_const(open))
+        if (i >= 0 && i < count()) {
+            m_open.insert(i);
+            showBody(i, true);
+        }
+}
+
+void ResultadosBentoAccordionPanel::toggle(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    const bool opening = !m_open.contains(index);
+    if (opening)
+        m_open.insert(index);
+    else
+        m_open.remove(index);
+    showBody(index, opening);
+    emit openChanged(m_open);
+    if (opening && m_onExpand)
+        m_onExpand(index);
+}
+
+void ResultadosBentoAccordionPanel::showBody(int index, bool open)
+{
+    QLabel *chevron = m_chevrons[index];
+    chevron->setPixmap(MaterialIcons::pixmap(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 22,
+                                             KorvanTheme::of(chevron).scheme.onSurfaceVariant,
+                                             chevron->devicePixelRatioF()));
+    if (open && !m_bodies[index] && m_sections[index].body) {
+        QWidget *body = m_sections[index].body();
+        if (body) {
+            m_bodyHosts[index]->addWidget(body);
+            m_bodies[index] = body;
+        }
+    }
+    if (m_bodies[index])
+        m_bodies[index]->setVisible(open);
+}
+
+// ---- ResultadosBentoDetailRow
+
+ResultadosBentoDetailRow::ResultadosBentoDetailRow(const QString &label, const QString &value,
+                                                   const QColor &valueColor, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(bentoLabel(label, [](const QWidget *w) { return KorvanTheme::cardMetaStyle(w); }, this, false));
+    row->addStretch(1);
+    m_value = bentoLabel(value, [valueColor](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.labelLarge.withWeight(700).withColor(valueColor.isValid() ? valueColor : t.scheme.onSurface);
+    }, this, false);
+    row->addWidget(m_value);
+}
+
+// ---- ResultadosBentoEmptyState
+
+ResultadosBentoEmptyState::ResultadosBentoEmptyState(const QString &title, const QString &message, const QString &icon,
+                                                     QWidget *parent)
+    : QWidget(parent), m_title(title), m_message(message)
+{
+    setObjectName(QStringLiteral("ResultadosBentoEmptyState"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->setSpacing(10);
+    column->addStretch(1);
+    column->addWidget(new BentoIconBadge(icon, 72, [](const QWidget *w) { return KorvanTheme::of(w).scheme.primary; },
+                                         this),
+                      0, Qt::AlignHCenter);
+    auto *titleView = bentoLabel(title, [](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.titleLarge.withWeight(800).withColor(t.scheme.onSurface);
+    }, this);
+    titleView->setAlignment(Qt::AlignCenter);
+    column->addWidget(titleView);
+    auto *messageView = bentoLabel(message, [](const QWidget *w) {
+        const KorvanThemeData t = KorvanTheme::of(w);
+        return t.text.bodyMedium.withColor(t.scheme.onSurfaceVariant);
+    }, this);
+    messageView->setAlignment(Qt::AlignCenter);
+    column->addWidget(messageView);
+    column->addStretch(1);
+}
