@@ -15,6 +15,8 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
+#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/ui/plantillas/modelos_facturacion_screen.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
 #include "features/modules/gastos/ui/gastos_screen.h"
@@ -115,6 +117,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fact_operaciones"),
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
              registrarOperacionesBajasTab();
+             registrarModelosFacturacionTab({.facturacion = p.get<FacturacionRepository>(),
+                                             .empresa = p.get<EmpresaRepository>(),
+                                             .clientes = p.get<ClientesController>(),
+                                             .ubigeos = p.get<UbigeosApi>(),
+                                             .providers = &p});
              return new OperacionesScreen(p.get<OperacionesController>(), &p.get<EmpresaRepository>());
          }},
     };
