@@ -19,6 +19,8 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_dashboard_tab.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
+#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/ui/plantillas/modelos_facturacion_screen.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
 #include "features/modules/gastos/ui/gastos_screen.h"
@@ -128,6 +130,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
              registrarOperacionesBajasTab();
              registrarBancarizacionTab();
+             registrarModelosFacturacionTab({.facturacion = p.get<FacturacionRepository>(),
+                                             .empresa = p.get<EmpresaRepository>(),
+                                             .clientes = p.get<ClientesController>(),
+                                             .ubigeos = p.get<UbigeosApi>(),
+                                             .providers = &p});
              return new OperacionesScreen(p.get<OperacionesController>(), &p.get<EmpresaRepository>());
          }},
         {QStringLiteral("fact_dashboard"),

@@ -482,16 +482,19 @@ void TstFacturacionConfiguracion::templateSaveAndDelete()
     fake.on("GET", path, FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(*api, cortos());
-    const QJsonObject body = obj("{\"id_cliente\":8,\"nombre_modelo\":\"A\",\"configuracion\":{}}");
+    OrderedJsonObject body;
+    body.insert(QStringLiteral("nombre_modelo"), QStringLiteral("A"));
+    body.insert(QStringLiteral("id_cliente"), qint64(8));
+    body.insert(QStringLiteral("configuracion"), OrderedJsonObject());
 
     QCOMPARE(runTask(repository.crearModeloFacturacion(body)).nombreModelo, QStringLiteral("A"));
     QCOMPARE(runTask(repository.actualizarModeloFacturacion(5, body)).nombreModelo, QStringLiteral("B"));
     runTask(repository.eliminarModeloFacturacion(5));
     QCOMPARE(failureText(runTaskError(repository.eliminarModeloFacturacion(6))), QStringLiteral("No encontrado"));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.obtenerModelosFacturacion())));
-    // The editor's map goes as it is.
-    QCOMPARE(QJsonDocument::fromJson(fake.requestsTo("POST", path).value(0).body).object(), body);
-    QCOMPARE(QJsonDocument::fromJson(fake.requestsTo("PUT", path + QStringLiteral("/5")).value(0).body).object(), body);
+    // The editor's body goes as written, keys in its order.
+    QCOMPARE(fake.requestsTo("POST", path).value(0).body, body.toJson());
+    QCOMPARE(fake.requestsTo("PUT", path + QStringLiteral("/5")).value(0).body, body.toJson());
 }
 
 // ---- webhooks ----

@@ -198,9 +198,10 @@ public:
     // A 2xx answer's "data" rows; an absent "data" is no templates. Rows
     // that are no objects, or an ill-typed id, fail the whole list.
     QCoro::Task<QList<ModeloFacturacion>> obtenerModelosFacturacion(std::chrono::milliseconds deadline = kDeadline);
-    QCoro::Task<ModeloFacturacion> crearModeloFacturacion(QJsonObject body,
+    // The editor's body goes as written, keys in its order.
+    QCoro::Task<ModeloFacturacion> crearModeloFacturacion(OrderedJsonObject body,
                                                           std::chrono::milliseconds deadline = kDeadline);
-    QCoro::Task<ModeloFacturacion> actualizarModeloFacturacion(qint64 id, QJsonObject body,
+    QCoro::Task<ModeloFacturacion> actualizarModeloFacturacion(qint64 id, OrderedJsonObject body,
                                                                std::chrono::milliseconds deadline = kDeadline);
     QCoro::Task<void> eliminarModeloFacturacion(qint64 id, std::chrono::milliseconds deadline = kDeadline);
     // A client's example trip for the template preview; an

@@ -99,11 +99,11 @@ ModeloFacturacion modeloDeRespuesta(const QJsonObject &map)
 
 } // namespace
 
-QCoro::Task<ModeloFacturacion> FacturacionApi::crearModeloFacturacion(QJsonObject body,
+QCoro::Task<ModeloFacturacion> FacturacionApi::crearModeloFacturacion(OrderedJsonObject body,
                                                                       std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging =
-        exchange("POST", urlFor(pathModelos()), cuerpoJson(body), FacturacionDecoder::jsonObject, deadline);
+        exchange("POST", urlFor(pathModelos()), body.toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!configuracionEsExito(reply.status))
         throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
@@ -112,11 +112,11 @@ QCoro::Task<ModeloFacturacion> FacturacionApi::crearModeloFacturacion(QJsonObjec
     co_return modeloDeRespuesta(reply.map);
 }
 
-QCoro::Task<ModeloFacturacion> FacturacionApi::actualizarModeloFacturacion(qint64 id, QJsonObject body,
+QCoro::Task<ModeloFacturacion> FacturacionApi::actualizarModeloFacturacion(qint64 id, OrderedJsonObject body,
                                                                            std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("PUT", urlFor(FacturacionContracts::modeloFacturacionById(id)),
-                                             cuerpoJson(body), FacturacionDecoder::jsonObject, deadline);
+                                             body.toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!configuracionEsExito(reply.status))
         throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));

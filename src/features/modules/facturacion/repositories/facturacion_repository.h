@@ -40,8 +40,8 @@ public:
 
     // ---- billing templates, quotes ----
     QCoro::Task<QList<ModeloFacturacion>> obtenerModelosFacturacion();
-    QCoro::Task<ModeloFacturacion> crearModeloFacturacion(QJsonObject body);
-    QCoro::Task<ModeloFacturacion> actualizarModeloFacturacion(qint64 id, QJsonObject body);
+    QCoro::Task<ModeloFacturacion> crearModeloFacturacion(OrderedJsonObject body);
+    QCoro::Task<ModeloFacturacion> actualizarModeloFacturacion(qint64 id, OrderedJsonObject body);
     QCoro::Task<void> eliminarModeloFacturacion(qint64 id);
     QCoro::Task<PlantillaContextoEjemplo> obtenerContextoPlantilla(qint64 idCliente);
 

@@ -149,14 +149,14 @@ QCoro::Task<QList<ModeloFacturacion>> FacturacionRepository::obtenerModelosFactu
     return withTimeout([&] { return m_api.obtenerModelosFacturacion(limite); }, limite, textoDemoraConfiguracion());
 }
 
-QCoro::Task<ModeloFacturacion> FacturacionRepository::crearModeloFacturacion(QJsonObject body)
+QCoro::Task<ModeloFacturacion> FacturacionRepository::crearModeloFacturacion(OrderedJsonObject body)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.crearModeloFacturacion(body, limite); }, limite,
                        textoDemoraConfiguracion());
 }
 
-QCoro::Task<ModeloFacturacion> FacturacionRepository::actualizarModeloFacturacion(qint64 id, QJsonObject body)
+QCoro::Task<ModeloFacturacion> FacturacionRepository::actualizarModeloFacturacion(qint64 id, OrderedJsonObject body)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.actualizarModeloFacturacion(id, body, limite); }, limite,
