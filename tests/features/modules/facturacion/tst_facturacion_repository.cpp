@@ -340,7 +340,7 @@ void TstFacturacionRepository::envioUnaVez()
     fake.on("POST", kBase + QStringLiteral("/invoices"), envio);
     auto api = billingClient(fake.baseUrl());
     // Only the send that never answers meets the short deadline.
-    FacturacionRepository facturacion(*api, cortos());
+    FacturacionRepository facturacion(*api, envio.hang ? cortos() : FacturacionRepository::Limites{});
     EmitidosRepository emitidos(*api);
     OrderedJsonObject body;
     body.insert(QStringLiteral("serie"), QStringLiteral("F001"));
@@ -378,7 +378,9 @@ void TstFacturacionRepository::issuingIsSentOnceOnTimeout()
     FacturacionRepository repository(*api, cortos());
     const std::exception_ptr timedOut = runTaskError(repository.crearComprobante({}, FactDocumentType::factura));
     QVERIFY(errorAs<TimeoutException>(timedOut));
-    const std::exception_ptr lost = runTaskError(repository.emitirFacturaServicio(3));
+    // The dropped connection keeps the full deadline, so a busy machine never turns it into a time-out.
+    FacturacionRepository sinPrisa(*api);
+    const std::exception_ptr lost = runTaskError(sinPrisa.emitirFacturaServicio(3));
     QVERIFY(errorAs<NetworkException>(lost));
     // Read as a lost connection, never as Qt's unknown error.
     QVERIFY2(textoFalloFacturacion(lost).startsWith(QStringLiteral("SocketException: connection failed")),

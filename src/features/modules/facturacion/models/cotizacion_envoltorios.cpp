@@ -72,6 +72,28 @@ bool cotizacionProxyEnvelopeSucceeded(const QJsonObject &answer)
     return laravelCotizacionSucceeded(answer);
 }
 
+CotizacionAccionRespuesta leerRespuestaAccionCotizacion(const QJsonObject &reply, const QString &exitoDefecto,
+                                                        const QString &rechazoDefecto)
+{
+    const auto primerTexto = [](const QJsonObject &m, std::initializer_list<const char *> keys) {
+        for (const char *key : keys) {
+            const QString t = json::text(m.value(QLatin1String(key)));
+            if (!t.isEmpty())
+                return std::optional<QString>(t);
+        }
+        return std::optional<QString>();
+    };
+    if (!json::isTrue(reply.value(QStringLiteral("ok"))))
+        return {false, primerTexto(reply, {"error"}).value_or(QStringLiteral("Error de conexión con el servidor."))};
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    if (!data.isObject())
+        return {false, QStringLiteral("Respuesta inesperada del servidor.")};
+    const QJsonObject d = data.toObject();
+    if (cotizacionProxyEnvelopeSucceeded(d))
+        return {true, primerTexto(d, {"message", "mensaje"}).value_or(exitoDefecto)};
+    return {false, primerTexto(d, {"message", "mensaje", "error"}).value_or(rechazoDefecto)};
+}
+
 QJsonObject extractLaravelCotizacionData(const QJsonObject &answer)
 {
     const QJsonValue data = answer.value(QStringLiteral("data"));

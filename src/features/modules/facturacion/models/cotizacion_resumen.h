@@ -219,6 +219,19 @@ bool laravelCotizacionSucceeded(const QJsonObject &answer);
 // The same test, applied to the relay envelope's "data".
 bool cotizacionProxyEnvelopeSucceeded(const QJsonObject &answer);
 
+// How a send or a state change went, read from the relay's reply: `ok` not
+// true fails with its `error`; an answer object that succeeded is a success
+// with its `message` or `mensaje`; any other answer object fails with its
+// `message`, `mensaje` or `error`; an answer that is no object is unexpected.
+// The defaults stand in where the reply says nothing.
+struct CotizacionAccionRespuesta
+{
+    bool exito = false;
+    QString mensaje;
+};
+CotizacionAccionRespuesta leerRespuestaAccionCotizacion(const QJsonObject &reply, const QString &exitoDefecto,
+                                                        const QString &rechazoDefecto);
+
 // The quote of an upstream answer, normalised for the screens; an empty map
 // when the answer holds none.
 QJsonObject extractLaravelCotizacionData(const QJsonObject &answer);

@@ -5,6 +5,7 @@
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
+#include "features/modules/facturacion/ui/shared/registro_externo_subidas.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/sheet_flow.h"
@@ -56,27 +57,13 @@ QWidget *convertirContenido(ModuleSheet<CotizacionConversionTipo> &sheet, const 
     return content;
 }
 
-// The failure's own text, unchanged.
-QString convertirTextoFallo(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return describeException(error);
-    }
-}
-
 QCoro::Task<void> convertirEnCurso(QPointer<QWidget> context, qint64 cotizacionId, OrderedJsonObject body,
                                    CotizacionConversiones *conversiones,
                                    std::function<QCoro::Task<void>()> onConvertida)
 {
     const AliveGuard alive(context.data());
     OperationOptions options;
-    options.words = convertirTextoFallo;
+    options.words = textoPropioFallo;
     options.showFailure = [](const QString &text) { MirethFeedback::error(text); };
     std::function<QCoro::Task<std::optional<CotizacionConversionRespuesta>>()> work =
         [conversiones, cotizacionId, body] { return conversiones->convertir(cotizacionId, body); };

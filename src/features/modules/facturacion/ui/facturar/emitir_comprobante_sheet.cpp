@@ -101,18 +101,6 @@ QPushButton *botonTexto(const QString &t, QWidget *parent)
     return b;
 }
 
-// One suggestion a row, at the row height the list is placed for.
-class SugerenciaDescripcionDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    static constexpr int kAlto = 36;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kAlto};
-    }
-};
-
 constexpr std::chrono::milliseconds kCierreTrasResultado{2200};
 
 const QString kEnvioIncierto = QStringLiteral(
@@ -644,11 +632,11 @@ void EmitirComprobanteSheet::agregarLineaView(int indice)
     v->card->layout()->addWidget(descripcionField);
     v->sugerencias = new QStringListModel(v->card);
     AnchoredOptionListSizes sizes;
-    sizes.rowHeight = SugerenciaDescripcionDelegate::kAlto;
-    sizes.minHeight = SugerenciaDescripcionDelegate::kAlto;
+    sizes.rowHeight = emitir_vistas::SugerenciaDescripcionDelegate::kAlto;
+    sizes.minHeight = emitir_vistas::SugerenciaDescripcionDelegate::kAlto;
     sizes.maxHeight = kAlturaSugerencias;
     v->lista = new AnchoredOptionList(v->descripcion, descripcionField, sizes, v->sugerencias,
-                                      new SugerenciaDescripcionDelegate(v->card));
+                                      new emitir_vistas::SugerenciaDescripcionDelegate(v->card));
 
     v->unidad = new FacturacionUnidadSelector;
     v->cantidad = emitir_vistas::campoMonto(QStringLiteral("Cantidad"), EmitirComprobanteForm::reglaCantidad());
