@@ -438,7 +438,10 @@ QWidget *GastoAdminPresupuestoSheet::buildFila(const Economico &concepto, bool p
             connect(m_anioBox, &QComboBox::activated, this, [this](int index) {
                 cambiarAnio(m_anioBox->itemData(index).toInt());
             });
-            col->addWidget(campoDropDown(w, QStringLiteral("calendar_month_outlined"), QStringLiteral("Año"), m_anioBox));
+            // A dense field: a year needs no more room.
+            QWidget *anio = campoDropDown(w, QStringLiteral("calendar_month_outlined"), QStringLiteral("Año"), m_anioBox);
+            anio->setMaximumWidth(220);
+            col->addWidget(anio, 0, Qt::AlignLeft);
             col->addSpacing(4);
         }
         col->addWidget(textoPresupuesto(QStringLiteral("Meses vigentes"), w, &metaStyle));
@@ -559,7 +562,7 @@ QCoro::Task<std::optional<int>> abrirGastoAdminPresupuestoSheet(QWidget *context
 {
     using Sheet = GastoAdminPresupuestoSheet;
     const auto [factor, minimo] = gastoAdminMasterSheetMetrics(context);
-    SheetFlowOptions flow{.sheet = {.heightFactor = factor, .minHeight = minimo, .alwaysBottomSheet = true},
+    SheetFlowOptions flow{.sheet = {.heightFactor = factor, .minHeight = minimo, .alwaysBottomSheet = true, .fixedHeight = true},
                           .frame = SheetFrame::fill,
                           .objectName = QStringLiteral("gastoAdminPresupuestoSheetDialog")};
     auto makeForm = [&](ModuleSheet<int> &dialog) {
