@@ -2,12 +2,14 @@
 #include "features/modules/gastos/domain/gastos_kpi.h"
 
 #include "core/formatting/app_format.h"
+#include "widgets/financial_kpi_donut_painter.h"
 
 #include <QJsonDocument>
 #include <QTest>
 #include "test_main.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace tst_gastos_kpi {
 
@@ -152,6 +154,8 @@ private slots:
     void recurringTotals();
     void menuChoices_data();
     void menuChoices();
+    void donutArcs_data();
+    void donutArcs();
 };
 
 void TstGastosKpi::conceptTexts_data()
@@ -580,6 +584,46 @@ void TstGastosKpi::menuChoices()
         QCOMPARE(e.estado, ev.estado);
     if (card != "cliente")
         QCOMPARE(r.cliente, rec.cliente);
+}
+
+void TstGastosKpi::donutArcs_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("arcs"); // "colour sweep°" from twelve o'clock, clockwise
+    QTest::newRow("3 pending, 3 confirmed: two halves")
+        << QStringList{"1/", "2/", "3/borrador", "4/confirmado", "5/confirmado", "6/confirmado"} << "amber 180, green 180";
+    QTest::newRow("1 pending, 1 confirmed, 2 void") << QStringList{"1/", "2/confirmado", "3/anulado", "4/anulado"}
+                                                    << "amber 90, green 90, indigo 180";
+    QTest::newRow("all confirmed: one full ring") << QStringList{"1/confirmado", "2/confirmado"} << "green 360";
+    QTest::newRow("no rows: nothing painted") << QStringList{} << "";
+}
+
+// The state ring as the painter lays it out: butt arcs from the top,
+// clockwise, stroke 0.22 r, sweeps by share of the sum.
+void TstGastosKpi::donutArcs()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, arcs);
+    const Contexto ctx{Ambito::operativo, nullptr, nullptr, kRest};
+    const PanelEv p = computePanelEv(gastos(rows), {}, ctx);
+    QList<FinancialKpiDonutSegment> segments;
+    if (p.estado.segments)
+        for (const facets::Segment &s : *p.estado.segments)
+            segments.append({QColor::fromRgba(s.color), s.pct});
+    const FinancialKpiDonutGeometry g = FinancialKpiDonutPainter::geometry(segments, QSizeF(54, 60));
+    QStringList got;
+    double at = -std::numbers::pi / 2;
+    for (const FinancialKpiDonutArc &a : g.arcs) {
+        QCOMPARE(a.startAngle, at);
+        at += a.sweepAngle;
+        got << colorName(a.color.rgba()) + u' ' + QString::number(std::round(a.sweepAngle * 180 / std::numbers::pi));
+    }
+    QCOMPARE(got.join(QStringLiteral(", ")), arcs);
+    if (!g.arcs.isEmpty()) {
+        QCOMPARE(g.strokeWidth, 0.22 * 27);
+        QCOMPARE(g.arcRect.width(), 2 * (27 - g.strokeWidth / 2));
+        QCOMPARE(g.arcRect.center(), QPointF(27, 30));
+    }
 }
 
 KORVAN_TEST_MAIN(TstGastosKpi)

@@ -1,3 +1,4 @@
+#include "core/formatting/app_format.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
@@ -12,6 +13,10 @@
 #include "features/modules/gastos/ui/gastos_eventuales_list_model.h"
 #include "features/modules/gastos/ui/gastos_eventuales_tab.h"
 #include "features/modules/gastos/ui/gastos_screen.h"
+#include "features/modules/gastos/ui/gasto_admin_presupuesto_sheet.h"
+#include "features/modules/gastos/ui/gastos_kpi_strip.h"
+#include "features/modules/gastos/ui/gastos_presupuesto_admin_tab.h"
+#include "widgets/financial_kpi_theme.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
@@ -31,6 +36,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -45,6 +51,7 @@ namespace {
 
 const QString kServicios = QStringLiteral("/api/auth/servicios/");
 const QString kGastos = QStringLiteral("/api/auth/servicios/gastos-eventuales");
+const QString kPresupuesto = QStringLiteral("/api/auth/servicios/gastos-recurrentes-admin/presupuesto");
 
 QByteArray gastoJson(qint64 id, const QByteArray &more = {})
 {
@@ -139,6 +146,7 @@ struct Fixture : RegisterServiceFixture
                    FakeResponse::json(200, listOf({"{\"id_ejecutora\":2,\"nombre\":\"Mina Sur\",\"es_activo\":true}",
                                                    "{\"id_ejecutora\":3,\"nombre\":\"Planta Norte\",\"es_activo\":true}"})));
         service.on("GET", kGastos, FakeResponse::json(200, pageOf(muestra())));
+        service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({})));
         if (permisosLeidos)
             leerPermisos();
         window.layout()->setContentsMargins(0, 0, 0, 0);
@@ -209,6 +217,74 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// Opens a strip card's menu as a tap does; the row may be made anew
+// meanwhile, so the card is looked up again until its menu is open.
+QPointer<QMenu> openMenu(GastosScreen *screen, const QString &title)
+{
+    QPointer<QMenu> menu;
+    QDeadlineTimer deadline(10000);
+    while (!menu && !deadline.hasExpired()) {
+        QPointer<FinancialKpiDonutFilterCard> card = screen->kpiStrip()->donut(title);
+        if (!card || card->size().isEmpty() || !card->isVisible()) {
+            QTest::qWait(20);
+            continue;
+        }
+        const QMetaObject::Connection c =
+            QObject::connect(card, &FinancialKpiDonutFilterCard::menuOpened, card, [&menu](QMenu *m) { menu = m; });
+        QTest::mouseClick(card, Qt::LeftButton);
+        for (int i = 0; i < 50 && !menu && card; ++i)
+            QTest::qWait(20);
+        if (card)
+            QObject::disconnect(c);
+    }
+    return menu;
+}
+
+QStringList menuLabels(GastosScreen *screen, const QString &title)
+{
+    const QPointer<QMenu> menu = openMenu(screen, title);
+    QStringList labels;
+    if (!menu)
+        return {QStringLiteral("<no menu>")};
+    for (QAction *a : menu->actions())
+        labels << a->text();
+    menu->close();
+    settle();
+    return labels;
+}
+
+void chooseInMenu(GastosScreen *screen, const QString &title, const QString &label)
+{
+    const QPointer<QMenu> menu = openMenu(screen, title);
+    QVERIFY2(menu, qPrintable("no menu for " + title));
+    for (QAction *action : menu->actions())
+        if (action->text() == label) {
+            // As a click on an entry does: the menu hides, then tells its choice.
+            menu->hide();
+            emit menu->triggered(action);
+            menu->close();
+            settle();
+            return;
+        }
+    QFAIL(qPrintable("no menu entry " + label));
+}
+
+QStringList stripTitles(GastosScreen *screen)
+{
+    QStringList titles;
+    for (FinancialKpiMetricContent *m : screen->kpiStrip()->metricas())
+        titles << m->titleText() + "=" + m->valueText();
+    for (FinancialKpiDonutFilterCard *d : screen->kpiStrip()->donuts())
+        titles << d->fields().title + (d->fields().sinDatos ? "=Sin datos" : "=" + d->fields().valueLabel);
+    return titles;
+}
+
+QByteArray lineaPresupuesto(qint64 idLinea, qint64 idEconomico, const QByteArray &more)
+{
+    return "{\"id_linea\":" + QByteArray::number(idLinea) + ",\"id_economico\":" + QByteArray::number(idEconomico)
+        + (more.isEmpty() ? QByteArray() : "," + more) + "}";
+}
+
 } // namespace
 
 class TstGastosScreen : public QObject
@@ -237,6 +313,13 @@ private slots:
     void recurrenteEmpty();
     void recurrenteErrorAndRetry();
     void recurrenteOneSheet();
+    void eventualKpiMenus();
+    void recurrenteKpiMenus();
+    void budgetView();
+    void budgetFailures();
+    void budgetSheetFromScreen();
+    void kpiCardSizes_data();
+    void kpiCardSizes();
     void snapshots();
 };
 
@@ -786,6 +869,259 @@ void TstGastosScreen::recurrenteOneSheet()
     QCOMPARE(f.providers.get<FinanzasTesoreriaSync>().version(), version + 1);
 }
 
+// The eventual strip's menus narrow the list and the other cards; an id
+// search ignores them; both ways of clearing give the whole list back.
+void TstGastosScreen::eventualKpiMenus()
+{
+    Fixture f;
+    GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, 1200);
+    GastosScreen *screen = f.screen;
+    QCOMPARE(idsOf(tab->visibles()), (QList<qint64>{12, 13, 120}));
+    QCOMPARE(screen->kpiStrip()->kind(), GastosKpiStrip::eventual);
+    QCOMPARE(stripTitles(screen),
+             (QStringList{"Registros=3", "Total eventual=" + formatAppCurrency(Decimal::fromUnits(12855000), "PEN"),
+                          "Eventual=Pendiente", "Ejecutora=Mina Sur", "Genérica=Combustible", "Específica=Hotel"}));
+    QCOMPARE(menuLabels(screen, QStringLiteral("Eventual")), (QStringList{"Todos", "Pendiente", "Confirmado"}));
+    QCOMPARE(menuLabels(screen, QStringLiteral("Ejecutora")), (QStringList{"Todos", "Mina Sur", "Planta Norte"}));
+
+    QCOMPARE(menuLabels(screen, QStringLiteral("Genérica")), (QStringList{"Todos", "Combustible", "Viajes", "Viáticos"}));
+    chooseInMenu(screen, QStringLiteral("Genérica"), QStringLiteral("Combustible"));
+    QCOMPARE(screen->filtrosEv().generica, std::optional<QString>(QStringLiteral("gen:combustible")));
+    QCOMPARE(idsOf(tab->visibles()), QList<qint64>{13});
+    QVERIFY(screen->kpiStrip()->overlay()->isActive());
+    // The state card counts its own partial list: the generic filter's rows, every state.
+    QCOMPARE(screen->kpiStrip()->donut(QStringLiteral("Eventual"))->fields().valueLabel, QStringLiteral("Pendiente"));
+    QCOMPARE(screen->kpiStrip()->donut(QStringLiteral("Eventual"))->fields().sharePercent, 100);
+    chooseInMenu(screen, QStringLiteral("Eventual"), QStringLiteral("Confirmado"));
+    QCOMPARE(screen->filtrosEv().estado, std::optional<int>(3));
+    QCOMPARE(tab->bodyState(), GastosEventualesTab::BodyState::filtrosEmpty);
+    QVERIFY(screen->kpiStrip()->donut(QStringLiteral("Específica"))->fields().sinDatos);
+    // An id search shows its row whatever the filters.
+    screen->searchField()->setText(QStringLiteral("id 120"));
+    emit screen->searchField()->textEdited(QStringLiteral("id 120"));
+    settle();
+    QCOMPARE(idsOf(tab->visibles()), QList<qint64>{120});
+    screen->searchField()->setText(QString());
+    emit screen->searchField()->textEdited(QString());
+    settle();
+    QCOMPARE(tab->bodyState(), GastosEventualesTab::BodyState::filtrosEmpty);
+    tab->limpiarFiltrosButton()->click();
+    settle();
+    QVERIFY(!screen->filtrosEv().hayActivos(GastosAmbitoModulo::operativo));
+    QCOMPARE(idsOf(tab->visibles()), (QList<qint64>{12, 13, 120}));
+    QVERIFY(!screen->kpiStrip()->overlay()->isActive());
+
+    chooseInMenu(screen, QStringLiteral("Ejecutora"), QStringLiteral("Planta Norte"));
+    QCOMPARE(idsOf(tab->visibles()), QList<qint64>{13});
+    QTRY_VERIFY(screen->kpiStrip()->overlay()->clearButton());
+    screen->kpiStrip()->overlay()->clearButton()->click();
+    settle();
+    QCOMPARE(idsOf(tab->visibles()), (QList<qint64>{12, 13, 120}));
+    // "Todos" takes a filter away.
+    chooseInMenu(screen, QStringLiteral("Eventual"), QStringLiteral("Pendiente"));
+    QCOMPARE(idsOf(tab->visibles()), (QList<qint64>{13, 120}));
+    chooseInMenu(screen, QStringLiteral("Eventual"), QStringLiteral("Todos"));
+    QCOMPARE(screen->filtrosEv().estado, std::nullopt);
+}
+
+void TstGastosScreen::recurrenteKpiMenus()
+{
+    Fixture f;
+    f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(serviciosMuestra())));
+    GastosScreen *screen = f.open(GastosAmbitoModulo::operativo, 1200);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.providers.get<EjecutorasController>().items().isEmpty(), 10000);
+    settle();
+    QCOMPARE(screen->kpiStrip()->kind(), GastosKpiStrip::recurrente);
+    const QList<Servicio> todos = screen->serviciosRecurrentes();
+    QVERIFY(todos.size() >= 2);
+    QCOMPARE(stripTitles(screen).first(), "Servicios=" + QString::number(todos.size()));
+    QCOMPARE(menuLabels(screen, QStringLiteral("Recurrente")), (QStringList{"Todos", "Pendientes", "Asignados", "Confirmados"}));
+    chooseInMenu(screen, QStringLiteral("Recurrente"), QStringLiteral("Confirmados"));
+    QCOMPARE(screen->filtrosRec().confirmacion, std::optional<int>(2));
+    QCOMPARE(screen->serviciosRecurrentes().size(), 1);
+    QCOMPARE(screen->serviciosRecurrentes().first().idServicio, 31);
+    // A unit not loaded is named by its id.
+    QCOMPARE(menuLabels(screen, QStringLiteral("Ejecutora")), (QStringList{"Todos", "Ejecutora #9"}));
+    chooseInMenu(screen, QStringLiteral("Recurrente"), QStringLiteral("Asignados"));
+    QCOMPARE(screen->serviciosRecurrentes().size(), 1);
+    QCOMPARE(screen->serviciosRecurrentes().first().idServicio, 30);
+    chooseInMenu(screen, QStringLiteral("Ejecutora"), QStringLiteral("Planta Norte"));
+    chooseInMenu(screen, QStringLiteral("Recurrente"), QStringLiteral("Confirmados"));
+    QCOMPARE(screen->serviciosRecurrentes().size(), 0);
+    QCOMPARE(screen->statePages()->currentWidget(), screen->recurrentesFiltrosPage());
+    // The eventual set is another: switching tabs shows its strip, unfiltered.
+    screen->setTab(GastosScreen::eventual);
+    settle();
+    QCOMPARE(screen->kpiStrip()->kind(), GastosKpiStrip::eventual);
+    QVERIFY(!screen->kpiStrip()->overlay()->isActive());
+    screen->setTab(GastosScreen::recurrente);
+    settle();
+    QVERIFY(screen->kpiStrip()->overlay()->isActive());
+    screen->recurrentesLimpiarFiltrosButton()->click();
+    settle();
+    QVERIFY(!screen->filtrosRec().hayActivos());
+    QCOMPARE(screen->serviciosRecurrentes().size(), todos.size());
+}
+
+// The budget as cards: the year follows the first line, the search reads ids
+// of lines and concepts, every line counts as confirmed for the filters.
+void TstGastosScreen::budgetView()
+{
+    Fixture f;
+    f.service.on("GET", kPresupuesto,
+                 FakeResponse::json(200, listOf({lineaPresupuesto(7, 3, "\"monto\":100,\"anio\":2025"),
+                                                 lineaPresupuesto(8, 17, "\"monto\":50.5,\"anio\":2025,\"meses_vigentes\":[1,2],"
+                                                                        "\"economico_grupo\":\" Oficina \",\"economico_detalle\":"
+                                                                        "\"Administración › Oficina › Alquiler\""),
+                                                 lineaPresupuesto(9, 8, "\"monto\":20,\"anio\":2025,\"descripcion\":\"Internet\"")})));
+    GastosScreen *screen = f.open(GastosAmbitoModulo::administrativo, 1200);
+    GastosPresupuestoAdminTab *tab = screen->presupuestoTab();
+    QVERIFY(tab);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->lineas().size(), 3, 10000);
+    settle();
+    QCOMPARE(f.service.requestsTo("GET", kPresupuesto).first().query, QStringLiteral("anio=2024"));
+    QCOMPARE(tab->anio(), 2025);
+    QCOMPARE(tab->bodyState(), GastosPresupuestoAdminTab::BodyState::list);
+    QCOMPARE(GastosPresupuestoAdminListModel::titulo(tab->visibles().at(0)), QStringLiteral("—"));
+    QCOMPARE(GastosPresupuestoAdminListModel::subtitulo(tab->visibles().at(0)), QStringLiteral("Presupuesto · Todo el año"));
+    QCOMPARE(GastosPresupuestoAdminListModel::titulo(tab->visibles().at(1)), QStringLiteral("Administración › Oficina › Alquiler"));
+    QCOMPARE(GastosPresupuestoAdminListModel::subtitulo(tab->visibles().at(1)), QStringLiteral("Oficina · Ene, Feb"));
+    QCOMPARE(GastosPresupuestoAdminListModel::titulo(tab->visibles().at(2)), QStringLiteral("Internet"));
+    QCOMPARE(tab->cardsView()->model()->rowCount(), 3);
+    // The administrative strip: no unit card, "Total", one green ring.
+    QCOMPARE(stripTitles(screen),
+             (QStringList{"Registros=3", "Total=" + formatAppCurrency(Decimal::fromUnits(1705000), "PEN"),
+                          "Estado=Confirmado", "Genérica=Sin genérica", "Específica=Sin específica"}));
+    const FinancialKpiDonutFilterCardFields estado = screen->kpiStrip()->donut(QStringLiteral("Estado"))->fields();
+    QCOMPARE(estado.sharePercent, 100);
+    QCOMPARE(estado.segments.size(), 1);
+    QCOMPARE(estado.segments.first().color, QColor::fromRgba(0xFF22C55E));
+
+    // "id 8": line 8 and the line of concept 8.
+    screen->searchField()->setText(QStringLiteral("id 8"));
+    emit screen->searchField()->textEdited(QStringLiteral("id 8"));
+    settle();
+    QCOMPARE(tab->visibles().size(), 2);
+    QCOMPARE(tab->visibles().at(1).idLinea, 9);
+    screen->searchField()->setText(QStringLiteral("zzz"));
+    emit screen->searchField()->textEdited(QStringLiteral("zzz"));
+    settle();
+    QCOMPARE(tab->bodyState(), GastosPresupuestoAdminTab::BodyState::searchEmpty);
+    screen->searchField()->setText(QString());
+    emit screen->searchField()->textEdited(QString());
+    settle();
+
+    chooseInMenu(screen, QStringLiteral("Estado"), QStringLiteral("Pendiente"));
+    QCOMPARE(tab->bodyState(), GastosPresupuestoAdminTab::BodyState::filtrosEmpty);
+    QVERIFY(screen->kpiStrip()->overlay()->isActive());
+    tab->limpiarFiltrosButton()->click();
+    settle();
+    QCOMPARE(tab->bodyState(), GastosPresupuestoAdminTab::BodyState::list);
+    QCOMPARE(tab->visibles().size(), 3);
+
+    // Reloads ask the year the service gave.
+    startDetached(tab->load(), QStringLiteral("[test]"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kPresupuesto).size(), 2, 10000);
+    QCOMPARE(f.service.requestsTo("GET", kPresupuesto).last().query, QStringLiteral("anio=2025"));
+}
+
+void TstGastosScreen::budgetFailures()
+{
+    Fixture f;
+    f.service.on("GET", kPresupuesto, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    GastosScreen *screen = f.open(GastosAmbitoModulo::administrativo, 1200);
+    GastosPresupuestoAdminTab *tab = screen->presupuestoTab();
+    QTRY_VERIFY_WITH_TIMEOUT(tab->error().has_value() && !tab->cargando(), 10000);
+    settle();
+    QCOMPARE(tab->bodyState(), GastosPresupuestoAdminTab::BodyState::error);
+    QCOMPARE(tab->errorText()->text(), QStringLiteral("Listar presupuesto gastos administrativos falló (500): caído"));
+    // Failure is not zero: the strip shows no figures from it.
+    QCOMPARE(stripTitles(screen).at(1), QStringLiteral("Total=—"));
+    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({})));
+    tab->retryButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(tab->bodyState(), GastosPresupuestoAdminTab::BodyState::sinLineas, 10000);
+    QCOMPARE(tab->anio(), 2024);
+    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({lineaPresupuesto(7, 3, "\"monto\":100,\"anio\":2024")})));
+    startDetached(tab->load(), QStringLiteral("[test]"));
+    QTRY_COMPARE_WITH_TIMEOUT(tab->lineas().size(), 1, 10000);
+    // A failed reload over lines keeps them and shows no error.
+    f.service.on("GET", kPresupuesto, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    startDetached(tab->load(), QStringLiteral("[test]"));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->error().has_value() && !tab->cargando(), 10000);
+    settle();
+    QCOMPARE(tab->bodyState(), GastosPresupuestoAdminTab::BodyState::list);
+    QCOMPARE(tab->lineas().size(), 1);
+}
+
+// "Presupuesto" opens the sheet with the lines shown; closing it changes
+// nothing, a save reloads the saved year and tells the treasury screens.
+void TstGastosScreen::budgetSheetFromScreen()
+{
+    Fixture f;
+    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({lineaPresupuesto(7, 5, "\"monto\":100,\"anio\":2024")})));
+    f.service.on("GET", "/api/auth/economicos/",
+                 FakeResponse::json(200, listOf({"{\"id_economico\":5,\"frecuencia\":\"recurrente\",\"ambito\":\"administrativo\","
+                                                 "\"generica\":\"Alquiler\",\"es_activo\":true}"})));
+    GastosScreen *screen = f.open(GastosAmbitoModulo::administrativo, 1200);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->presupuestoTab()->lineas().size(), 1, 10000);
+    const int loads = int(f.service.requestsTo("GET", kPresupuesto).size());
+    const auto version = f.providers.get<FinanzasTesoreriaSync>().version();
+    QCOMPARE(screen->fab()->label(), QStringLiteral("Presupuesto"));
+    screen->fab()->click();
+    GastoAdminPresupuestoSheet *sheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(sheet = f.window.findChild<GastoAdminPresupuestoSheet *>(), 10000);
+    QCOMPARE(sheet->form().activos(), QList<qint64>{5});
+    // A second tap while it is open opens nothing more.
+    screen->openPresupuestoAdminSheet();
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->footer(), 10000);
+    QCOMPARE(f.window.findChildren<GastoAdminPresupuestoSheet *>().size(), 1);
+    sheet->cancelarButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->abriendoPresupuesto(), 10000);
+    settle();
+    // The sheet's own load of the year, and nothing after it closed.
+    QCOMPARE(int(f.service.requestsTo("GET", kPresupuesto).size()), loads + 1);
+    QCOMPARE(f.providers.get<FinanzasTesoreriaSync>().version(), version);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.findChild<GastoAdminPresupuestoSheet *>(), 10000);
+
+    screen->openPresupuestoAdminSheet();
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = f.window.findChild<GastoAdminPresupuestoSheet *>()) && sheet->footer(), 10000);
+    f.service.on("PUT", kPresupuesto, FakeResponse::json(200, "{}"));
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->guardarButton()->isEnabled(), 10000);
+    sheet->guardarButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->abriendoPresupuesto(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.service.requestsTo("GET", kPresupuesto).size()), loads + 3, 10000);
+    QVERIFY(f.providers.get<FinanzasTesoreriaSync>().version() != version);
+}
+
+void TstGastosScreen::kpiCardSizes_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("cardWidth");
+    QTest::addColumn<int>("cardHeight");
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("719") << 719 << 130 << 120 << true;
+    QTest::newRow("720") << 720 << 168 << 136 << false;
+    QTest::newRow("1600") << 1600 << 200 << 136 << false;
+}
+
+void TstGastosScreen::kpiCardSizes()
+{
+    QFETCH(int, width);
+    QFETCH(int, cardWidth);
+    QFETCH(int, cardHeight);
+    QFETCH(bool, compact);
+    Fixture f;
+    GastosScreen *screen = f.open(GastosAmbitoModulo::operativo, width);
+    settle();
+    const ServiciosKpiMetrics m = screen->kpiStrip()->metrics();
+    QCOMPARE(m.cardWidth, cardWidth);
+    QCOMPARE(m.cardHeight, cardHeight);
+    QCOMPARE(m.compact, compact);
+    QCOMPARE(screen->kpiStrip()->overlay()->endInset(), compact ? 0 : 12);
+    for (FinancialKpiDonutFilterCard *d : screen->kpiStrip()->donuts())
+        QCOMPARE(d->size(), QSize(cardWidth, cardHeight));
+}
+
 void TstGastosScreen::snapshots()
 {
     if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
@@ -833,6 +1169,26 @@ void TstGastosScreen::snapshots()
             QTRY_VERIFY_WITH_TIMEOUT(screen->eventuales().error().has_value() && !screen->eventuales().loading(), 10000);
             settle();
             saveSnapshot(&f.window, QStringLiteral("gastos_eventual_error") + suffix);
+        }
+        for (const int width : {640, 1400}) {
+            Fixture f;
+            f.service.on("GET", kPresupuesto,
+                         FakeResponse::json(200, listOf({lineaPresupuesto(7, 3, "\"monto\":1800,\"anio\":2024,\"economico_grupo\":\"Oficina\","
+                                                                                "\"economico_detalle\":\"Administración › Oficina › Alquiler\"")
+                                                         , lineaPresupuesto(8, 4, "\"monto\":120,\"anio\":2024,\"meses_vigentes\":[3,4],"
+                                                                                  "\"economico_detalle\":\"Servicios · Internet\"")})));
+            GastosScreen *screen = f.open(GastosAmbitoModulo::administrativo, width);
+            QTRY_COMPARE_WITH_TIMEOUT(screen->presupuestoTab()->lineas().size(), 2, 10000);
+            settle();
+            saveSnapshot(&f.window, QStringLiteral("gastos_admin_presupuesto_%1%2").arg(width).arg(suffix));
+        }
+        for (const int width : {640, 1400}) {
+            Fixture f;
+            GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, width);
+            Q_UNUSED(tab);
+            f.screen->setFiltrosEv(gastos_kpi::conValorDeMenu(f.screen->filtrosEv(), QStringLiteral("estado"), 3));
+            settle();
+            saveSnapshot(&f.window, QStringLiteral("gastos_eventual_filtrado_%1%2").arg(width).arg(suffix));
         }
         {
             Fixture f;

@@ -11,6 +11,7 @@
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "features/modules/gastos/domain/gastos_recurrentes_vista.h"
+#include "features/modules/gastos/ui/concepto_monto_foco.h"
 #include "features/modules/servicios/api/servicios_api.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
@@ -45,7 +46,6 @@
 namespace {
 
 const QString kTagRecurrenteSheet = QStringLiteral("[GastoRecurrenteServicioSheet]");
-const char kConceptoProperty[] = "gastoRecurrenteConcepto";
 
 QColor verdeConfirmadoRecurrente()
 {
@@ -128,6 +128,7 @@ GastoRecurrenteServicioSheet::GastoRecurrenteServicioSheet(EconomicosController 
     , m_form(std::move(servicio))
 {
     setObjectName(QStringLiteral("gastoRecurrenteSheet"));
+    m_foco = new ConceptoMontoFoco([this](std::optional<qint64> id) { m_form.setFoco(id); }, [this] { refresh(); }, this);
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(16);
@@ -687,8 +688,7 @@ QWidget *GastoRecurrenteServicioSheet::buildFila(const Economico &concepto, bool
     setKorvanMoneyFieldInline(fila.monto);
     fila.monto->setObjectName(QStringLiteral("gastoRecurrenteMonto%1").arg(concepto.idEconomico));
     installMontoMilesInputFormatter(fila.monto->edit());
-    fila.monto->edit()->setProperty(kConceptoProperty, concepto.idEconomico);
-    fila.monto->edit()->installEventFilter(this);
+    m_foco->seguir(fila.monto->edit(), concepto.idEconomico);
     m_form.prepararCampoParaFila(concepto);
     fila.monto->edit()->setText(m_form.textoCampo(concepto));
     connect(fila.monto->edit(), &QLineEdit::textEdited, this, [this, concepto](const QString &text) {
@@ -825,23 +825,6 @@ void GastoRecurrenteServicioSheet::updateInPlace()
     }
     if (m_cancelar)
         m_cancelar->setEnabled(!busy);
-}
-
-bool GastoRecurrenteServicioSheet::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        const QVariant id = watched->property(kConceptoProperty);
-        if (id.isValid()) {
-            if (event->type() == QEvent::FocusIn)
-                m_form.setFoco(id.toLongLong());
-            else {
-                m_form.setFoco(std::nullopt);
-                // The state's text written back once the field lets go.
-                QTimer::singleShot(0, this, [this] { refresh(); });
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void GastoRecurrenteServicioSheet::setGuardando(bool on)

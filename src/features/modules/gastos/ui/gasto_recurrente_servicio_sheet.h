@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class ConceptoMontoFoco;
 class EconomicosController;
 class EjecutorasController;
 class FinanzasBusyIconButton;
@@ -74,7 +75,6 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Fila
@@ -116,6 +116,7 @@ private:
     GastosEventualesApi &m_api;
     ServiciosApi &m_servicios;
     GastoRecurrenteForm m_form;
+    ConceptoMontoFoco *m_foco = nullptr;
 
     bool m_guardando = false;
     bool m_confirmando = false;

@@ -2,6 +2,10 @@
 
 #include "core/async/async.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
+#include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
+#include "features/modules/finanzas/finanzas_id_search.h"
+#include "features/modules/gastos/ui/gastos_estado_pages.h"
+#include "features/modules/servicios/ui/servicios_kpi_panel.h"
 #include "features/modules/gastos/controllers/gastos_eventuales_controller.h"
 #include "features/modules/gastos/ui/gastos_eventuales_list_model.h"
 #include "services/session/permissions_notifier.h"
@@ -20,15 +24,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-
-QColor gastosEmptyIconColor(const QWidget *w)
-{
-    return KorvanModuleViews::moduleEmptyStateIconColor(w);
-}
-
-} // namespace
 
 GastosEventualesTab::GastosEventualesTab(Deps deps, QWidget *parent)
     : RecordListScreen(parent)
@@ -51,24 +46,17 @@ GastosEventualesTab::GastosEventualesTab(Deps deps, QWidget *parent)
 void GastosEventualesTab::buildStates()
 {
     StatePages pages;
-    pages.errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
-    pages.errorText->setObjectName(QStringLiteral("gastosEventualesErrorText"));
-    pages.errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *retry = new QPushButton(QStringLiteral("Reintentar"));
-    retry->setObjectName(QStringLiteral("gastosEventualesRetry"));
-    followKorvanTheme(retry, [retry] {
-        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.onPrimary));
-    });
-    pages.retry = retry;
-    pages.error = statePage({stateIcon(QStringLiteral("error_outline"),
-                                       [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }),
-                             centredThemedLabel(QStringLiteral("Error al cargar gastos eventuales"),
-                                                [](const QWidget *w) {
-                                                    return KorvanModuleViews::moduleEmptyStateTitleStyle(
-                                                        w, KorvanTheme::of(w).scheme.error);
-                                                }),
-                             pages.errorText, retry},
-                            {16, 8, 16});
+    const GastosErrorPage error = gastosErrorPage(QStringLiteral("Error al cargar gastos eventuales"), QStringLiteral("gastosEventuales"));
+    pages.error = error.page;
+    pages.errorText = error.text;
+    pages.retry = error.retry;
+    m_limpiarFiltros = gastosLimpiarFiltrosButton(QStringLiteral("filter_alt_off_rounded"), false, [this] {
+        if (m_deps.limpiarFiltros)
+            m_deps.limpiarFiltros();
+    }, QStringLiteral("gastosEventualesLimpiarFiltros"));
+    m_filtrosPage = gastosEmptyPage(QStringLiteral("filter_alt_off_rounded"), QStringLiteral("Ningún gasto coincide con los filtros"),
+                                    QStringLiteral("Ajusta los filtros del resumen o limpia para ver la lista completa."),
+                                    m_limpiarFiltros);
     m_searchPage = emptyPage(QStringLiteral("search_off_rounded"), QStringLiteral("No se encontraron gastos eventuales"),
                              QStringLiteral("Prueba con otros términos en la búsqueda."));
     pages.empty = m_searchPage;
@@ -90,7 +78,7 @@ void GastosEventualesTab::buildStates()
                                    "«Administración» en Económicos."))
         : emptyPage(icon, QStringLiteral("Gastos operativos"),
                     QStringLiteral("Sin gastos operativos aún. Pulsa + para registrar un gasto eventual (con ejecutora)."));
-    for (QWidget *page : {m_otroAmbitoPage, m_sinMesPage, m_sinGastosPage})
+    for (QWidget *page : {m_filtrosPage, m_otroAmbitoPage, m_sinMesPage, m_sinGastosPage})
         addStatePage(page);
 
     m_model = new GastosEventualesListModel(m_deps.ambito, this, this);
@@ -125,12 +113,12 @@ void GastosEventualesTab::buildStates()
 
 QWidget *GastosEventualesTab::emptyPage(const QString &icon, const QString &title, const QString &body)
 {
-    QLabel *text = centredThemedLabel(body, &KorvanModuleViews::moduleEmptyStateBodyStyle);
-    text->setWordWrap(true);
-    return statePage({stateIcon(icon, gastosEmptyIconColor),
-                      centredThemedLabel(title, [](const QWidget *w) { return KorvanModuleViews::moduleEmptyStateTitleStyle(w); }),
-                      text},
-                     {16, 8});
+    return gastosEmptyPage(icon, title, body);
+}
+
+bool GastosEventualesTab::hayFiltrosKpi() const
+{
+    return m_deps.filtros && m_deps.filtros().hayActivos(m_deps.ambito);
 }
 
 bool GastosEventualesTab::catalogoCargado() const
@@ -153,14 +141,16 @@ void GastosEventualesTab::syncRows()
         m_catalogoVisto = m_deps.economicos->loadCount();
         m_model->setCatalogo(m_deps.economicos->items());
     }
-    if (!catalogoCargado()) {
-        m_visibles.clear();
-    } else {
-        const EconomicosPorId catalogo(m_deps.economicos->items());
-        m_visibles = m_busqueda.trasBusqueda(listSearch(), catalogo,
-                                             EjecutoraScope::ejecutorasPermitidasDesde(m_deps.permisos));
-    }
-    m_model->setGastos(m_visibles);
+    QList<GastoEventual> base;
+    const EconomicosPorId catalogo(m_deps.economicos->items());
+    if (catalogoCargado())
+        base = m_busqueda.trasBusqueda(listSearch(), catalogo, EjecutoraScope::ejecutorasPermitidasDesde(m_deps.permisos));
+    const gastos_recurrentes_vista::EjecutorasPorId ejecutoras(m_deps.ejecutoras ? m_deps.ejecutoras->items()
+                                                                                : QList<Ejecutora>());
+    const gastos_kpi::Contexto ctx{m_deps.ambito, &catalogo, &ejecutoras, serviciosKpiNeutral(this)};
+    const bool porId = parseFinanzasIdSearch(listSearch()).has_value();
+    m_panel = gastos_kpi::computePanelEv(base, m_deps.filtros ? m_deps.filtros() : gastos_kpi::FiltrosEv(), ctx, porId);
+    m_model->setGastos(m_panel.visibles);
 }
 
 bool GastosEventualesTab::listLoading() const
@@ -204,6 +194,8 @@ void GastosEventualesTab::reloadList(bool)
 RecordListScreen::EmptyState GastosEventualesTab::emptyState(bool) const
 {
     if (!m_deps.gastos->items().isEmpty()) {
+        if (hayFiltrosKpi() && !parseFinanzasIdSearch(listSearch()))
+            return {.page = m_filtrosPage};
         if (!listSearch().trimmed().isEmpty())
             return {.page = m_searchPage};
         return {.page = m_otroAmbitoPage};
@@ -219,6 +211,8 @@ GastosEventualesTab::BodyState GastosEventualesTab::bodyState() const
     case ListState::error: return BodyState::error;
     case ListState::empty: {
         const QWidget *page = statePages()->currentWidget();
+        if (page == m_filtrosPage)
+            return BodyState::filtrosEmpty;
         if (page == m_searchPage)
             return BodyState::searchEmpty;
         if (page == m_otroAmbitoPage)

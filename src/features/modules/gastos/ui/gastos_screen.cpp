@@ -1,5 +1,6 @@
 #include "features/modules/gastos/ui/gastos_screen.h"
 
+#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "features/general/ui/korvan_periodo_picker_dialog.h"
@@ -10,7 +11,12 @@
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "features/modules/gastos/controllers/gastos_eventuales_controller.h"
 #include "features/modules/gastos/domain/gastos_recurrentes_vista.h"
+#include "features/modules/gastos/ui/gasto_admin_presupuesto_sheet.h"
 #include "features/modules/gastos/ui/gasto_eventual_sheet.h"
+#include "features/modules/gastos/ui/gastos_estado_pages.h"
+#include "features/modules/gastos/ui/gastos_kpi_strip.h"
+#include "features/modules/gastos/ui/gastos_presupuesto_admin_tab.h"
+#include "features/modules/servicios/ui/servicios_kpi_panel.h"
 #include "features/modules/gastos/ui/gasto_recurrente_servicio_sheet.h"
 #include "features/modules/gastos/ui/gastos_recurrentes_list_model.h"
 #include "features/modules/gastos/ui/gastos_eventuales_tab.h"
@@ -134,29 +140,22 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
     settings.framed = true;
     m_toolbar = createSearchToolbar(std::move(settings), header);
     headerLayout->addWidget(m_toolbar);
+    m_kpi = new GastosKpiStrip([this] {
+        if (m_tab == recurrente && m_ambito == GastosAmbitoModulo::operativo)
+            limpiarFiltrosKpiRec();
+        else
+            limpiarFiltrosKpiEv();
+    }, header);
+    headerLayout->addWidget(m_kpi);
     m_column->addWidget(header);
 
     // Page 0: the base's list area over the services: the operating scope's
     // services table and cards; the budget fills it in the administrative scope.
     StatePages pages;
-    pages.errorText = centredThemedLabel(QString(), &KorvanModuleViews::moduleEmptyStateBodyStyle);
-    pages.errorText->setObjectName(QStringLiteral("gastosServiciosErrorText"));
-    pages.errorText->setWordWrap(true);
-    auto *retry = new QPushButton(QStringLiteral("Reintentar"));
-    retry->setObjectName(QStringLiteral("gastosServiciosRetry"));
-    followKorvanTheme(retry, [retry] {
-        retry->setIcon(MaterialIcons::icon(QStringLiteral("refresh"), KorvanTheme::of(retry).scheme.onPrimary));
-    });
-    pages.retry = retry;
-    pages.error = statePage({stateIcon(QStringLiteral("error_outline"),
-                                       [](const QWidget *w) { return KorvanTheme::of(w).scheme.error; }),
-                             centredThemedLabel(QStringLiteral("Error cargando servicios"),
-                                                [](const QWidget *w) {
-                                                    return KorvanModuleViews::moduleEmptyStateTitleStyle(
-                                                        w, KorvanTheme::of(w).scheme.error);
-                                                }),
-                             pages.errorText, retry},
-                            {16, 8, 16});
+    const GastosErrorPage error = gastosErrorPage(QStringLiteral("Error cargando servicios"), QStringLiteral("gastosServicios"));
+    pages.error = error.page;
+    pages.errorText = error.text;
+    pages.retry = error.retry;
     m_recurrentePendiente = new QWidget;
     pages.empty = m_recurrentePendiente;
     if (admin) {
@@ -174,20 +173,34 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
          .search = [this] { return m_searchText; },
          .meses = [this] { return mesesFiltro(); },
          .recargar = [this] { loadGastosEventuales(); },
-         .abrir = [this](std::optional<GastoEventual> g) { showGastoEventualSheet(std::move(g)); }},
+         .abrir = [this](std::optional<GastoEventual> g) { showGastoEventualSheet(std::move(g)); },
+         .ejecutoras = &m_ejecutoras,
+         .filtros = [this] { return m_filtrosEv; },
+         .limpiarFiltros = [this] { limpiarFiltrosKpiEv(); }},
         this);
     m_pages = new QStackedWidget(this);
-    m_pages->addWidget(listArea());
-    m_pages->addWidget(m_eventualTab);
+    if (admin) {
+        m_presupuestoTab = new GastosPresupuestoAdminTab({.api = &m_api,
+                                                          .economicos = &m_economicos,
+                                                          .search = [this] { return m_searchText; },
+                                                          .filtros = [this] { return m_filtrosEv; },
+                                                          .limpiarFiltros = [this] { limpiarFiltrosKpiEv(); },
+                                                          .abrir = [this] { openPresupuestoAdminSheet(); }},
+                                                         this);
+        m_pages->addWidget(m_presupuestoTab);
+        m_pages->addWidget(m_eventualTab);
+        // The base's own list area stays unused in this scope.
+        m_pages->addWidget(listArea());
+    } else {
+        m_pages->addWidget(listArea());
+        m_pages->addWidget(m_eventualTab);
+    }
     m_column->addWidget(m_pages, 1);
 
     m_fabNuevo = FinanzasSheetTheme::modalSheetFab(this, QStringLiteral("add_rounded"), QStringLiteral("Nuevo gasto"),
                                                    [this] { showGastoEventualSheet(std::nullopt); });
     m_fabPresupuesto = FinanzasSheetTheme::modalSheetFab(this, QStringLiteral("add_rounded"), QStringLiteral("Presupuesto"),
-                                                         [this] {
-                                                             if (m_presupuestoOpener)
-                                                                 m_presupuestoOpener(this);
-                                                         });
+                                                         [this] { openPresupuestoAdminSheet(); });
     m_fabNuevo->setParent(this);
     m_fabPresupuesto->setParent(this);
 
@@ -195,6 +208,11 @@ GastosScreen::GastosScreen(GastosAmbitoModulo ambito, ModulesProviders &provider
     connect(m_periodoStore, &FinanzasPeriodoStore::changed, this, &GastosScreen::onPeriodoChanged);
     connect(&m_servicios, &RegisterController::changed, this, &GastosScreen::rebuild);
     connect(m_tesoreria, &FinanzasTesoreriaSync::changed, this, &GastosScreen::rebuild);
+    // The pages redraw themselves on these; the strip follows them.
+    connect(m_eventuales, &GastosEventualesController::changed, this, &GastosScreen::updateKpiStrip);
+    connect(&m_economicos, &RegisterController::changed, this, &GastosScreen::updateKpiStrip);
+    if (m_presupuestoTab)
+        connect(m_presupuestoTab, &GastosPresupuestoAdminTab::changed, this, &GastosScreen::updateKpiStrip);
     if (!admin) {
         connect(&m_ejecutoras, &RegisterController::changed, this, [this] {
             m_recModel->setEjecutoras(m_ejecutoras.items());
@@ -244,6 +262,8 @@ void GastosScreen::setTab(int tab)
         return;
     if (m_tab == eventual)
         loadGastosEventuales();
+    else if (m_presupuestoTab)
+        startDetached(m_presupuestoTab->load(), kGastosTag);
 }
 
 void GastosScreen::updateTabChrome()
@@ -273,7 +293,71 @@ void GastosScreen::rebuild()
     updatePeriodoButton();
     updateListState();
     m_eventualTab->rebuild();
+    if (m_presupuestoTab)
+        m_presupuestoTab->rebuild();
+    updateKpiStrip();
     requestSelfRefresh(false);
+}
+
+void GastosScreen::setFiltrosEv(gastos_kpi::FiltrosEv filtros)
+{
+    m_filtrosEv = std::move(filtros);
+    rebuild();
+}
+
+void GastosScreen::setFiltrosRec(gastos_kpi::FiltrosRec filtros)
+{
+    m_filtrosRec = std::move(filtros);
+    rebuild();
+}
+
+void GastosScreen::limpiarFiltrosKpiEv()
+{
+    m_filtrosEv.limpiar();
+    rebuild();
+}
+
+void GastosScreen::limpiarFiltrosKpiRec()
+{
+    m_filtrosRec.limpiar();
+    rebuild();
+}
+
+void GastosScreen::updateKpiStrip()
+{
+    const KorvanThemeData t = KorvanTheme::of(this);
+    QList<GastosKpiStrip::Metrica> metricas;
+    QList<GastosKpiStrip::Donut> donuts;
+    if (m_tab == recurrente && m_ambito == GastosAmbitoModulo::operativo) {
+        const gastos_kpi::PanelRec &p = m_panelRec;
+        metricas = {{QStringLiteral("local_shipping_outlined"), t.scheme.primary, QStringLiteral("Servicios"),
+                     QString::number(p.visibles.size())},
+                    {QStringLiteral("account_balance_wallet_outlined"), QColor::fromRgba(0xFF0EA5E9),
+                     QStringLiteral("Total asignado"), p.totalAsignado},
+                    {QStringLiteral("trending_up_rounded"), QColor::fromRgba(0xFF10B981),
+                     QStringLiteral("Total Uti. operativa"), p.totalUtilidad}};
+        for (const gastos_kpi::Card *card : {&p.confirmacion, &p.ejecutora, &p.cliente})
+            donuts.append({*card, [this, key = card->key](const QVariant &v) {
+                               setFiltrosRec(gastos_kpi::conValorDeMenu(m_filtrosRec, key, v));
+                           }});
+        m_kpi->mostrar(GastosKpiStrip::recurrente, metricas, donuts, m_filtrosRec.hayActivos());
+        return;
+    }
+    const bool admin = m_ambito == GastosAmbitoModulo::administrativo;
+    const gastos_kpi::PanelEv &p = admin && m_tab == recurrente ? m_presupuestoTab->panel() : m_eventualTab->panel();
+    metricas = {{QStringLiteral("receipt_long_outlined"), t.scheme.primary, QStringLiteral("Registros"),
+                 QString::number(p.visibles.size())},
+                {QStringLiteral("payments_outlined"), QColor::fromRgba(0xFF0EA5E9),
+                 admin ? QStringLiteral("Total") : QStringLiteral("Total eventual"), p.total}};
+    QList<const gastos_kpi::Card *> cards{&p.estado};
+    if (p.ejecutora)
+        cards.append(&*p.ejecutora);
+    cards << &p.generica << &p.especifica;
+    for (const gastos_kpi::Card *card : cards)
+        donuts.append({*card, [this, key = card->key](const QVariant &v) {
+                           setFiltrosEv(gastos_kpi::conValorDeMenu(m_filtrosEv, key, v));
+                       }});
+    m_kpi->mostrar(GastosKpiStrip::eventual, metricas, donuts, m_filtrosEv.hayActivos(m_ambito));
 }
 
 void GastosScreen::onPeriodoChanged()
@@ -288,6 +372,8 @@ void GastosScreen::onPeriodoChanged()
     rebuild();
     if (m_tab == eventual)
         loadGastosEventuales();
+    else if (m_presupuestoTab)
+        startDetached(m_presupuestoTab->load(), kGastosTag);
 }
 
 void GastosScreen::openPeriodoPicker()
@@ -325,6 +411,9 @@ RecordListScreen::EmptyState GastosScreen::emptyState(bool) const
 {
     if (m_ambito == GastosAmbitoModulo::administrativo)
         return {.page = m_recurrentePendiente};
+    // Services of the months that the KPI filters all leave out.
+    if (!m_periodoRec.isEmpty())
+        return {.page = m_recFiltros};
     if (!m_servicios.search().trimmed().isEmpty())
         return {.page = m_recBusqueda};
     const MesesSeleccion meses = mesesFiltro();
@@ -335,8 +424,12 @@ void GastosScreen::syncRows()
 {
     if (m_ambito != GastosAmbitoModulo::operativo)
         return;
-    m_recModel->setServicios(gastos_recurrentes_vista::serviciosEnPeriodo(
-        m_servicios.activeFiltered(), mesesFiltro(), EjecutoraScope::ejecutorasPermitidasDesde(m_permisos)));
+    m_periodoRec = gastos_recurrentes_vista::serviciosEnPeriodo(m_servicios.activeFiltered(), mesesFiltro(),
+                                                                EjecutoraScope::ejecutorasPermitidasDesde(m_permisos));
+    const gastos_recurrentes_vista::EjecutorasPorId ejecutoras(m_ejecutoras.items());
+    const gastos_kpi::Contexto ctx{m_ambito, nullptr, &ejecutoras, serviciosKpiNeutral(this)};
+    m_panelRec = gastos_kpi::computePanelRec(m_periodoRec, m_filtrosRec, ctx);
+    m_recModel->setServicios(m_panelRec.visibles);
 }
 
 const QList<Servicio> &GastosScreen::serviciosRecurrentes() const
@@ -354,10 +447,15 @@ void GastosScreen::buildRecurrentePage(StatePages &pages)
                                         QStringLiteral("Prueba con otros términos"));
     m_recSinMes = recurrenteEmptyPage(QStringLiteral("No hay servicios en este mes"),
                                       QStringLiteral("Elige otro mes o muestra todos los meses"));
+    m_recLimpiar = gastosLimpiarFiltrosButton(QStringLiteral("filter_alt_off_rounded"), false,
+                                              [this] { limpiarFiltrosKpiRec(); },
+                                              QStringLiteral("gastosRecurrentesLimpiarFiltros"));
+    m_recFiltros = gastosEmptyPage(QStringLiteral("filter_alt_off_rounded"), QStringLiteral("Ningún servicio coincide con los filtros"),
+                                   QStringLiteral("Prueba a quitar filtros desde el resumen o pulsa limpiar."), m_recLimpiar);
     pages.empty = m_recSinServicios;
     setStatePages(pages);
     addStatePage(m_recurrentePendiente);
-    for (QWidget *page : {m_recBusqueda, m_recSinMes})
+    for (QWidget *page : {m_recBusqueda, m_recSinMes, m_recFiltros})
         addStatePage(page);
 
     m_recModel = new GastosRecurrentesListModel(this, this);
@@ -390,13 +488,43 @@ void GastosScreen::buildRecurrentePage(StatePages &pages)
 
 QWidget *GastosScreen::recurrenteEmptyPage(const QString &title, const QString &body)
 {
-    QLabel *text = centredThemedLabel(body, &KorvanModuleViews::moduleEmptyStateBodyStyle);
-    text->setWordWrap(true);
-    return statePage({stateIcon(QStringLiteral("money_off_csred_outlined"),
-                                [](const QWidget *w) { return KorvanModuleViews::moduleEmptyStateIconColor(w); }),
-                      centredThemedLabel(title, [](const QWidget *w) { return KorvanModuleViews::moduleEmptyStateTitleStyle(w); }),
-                      text},
-                     {16, 8});
+    return gastosEmptyPage(QStringLiteral("money_off_csred_outlined"), title, body);
+}
+
+void GastosScreen::openPresupuestoAdminSheet()
+{
+    // The budget is the administrative scope's alone; a second tap while it is open does nothing.
+    if (!m_presupuestoTab || m_abriendoPresupuesto)
+        return;
+    m_abriendoPresupuesto = true;
+    startDetached(runPresupuestoAdminSheet(), kGastosTag);
+}
+
+QCoro::Task<void> GastosScreen::runPresupuestoAdminSheet()
+{
+    const AliveGuard alive(this);
+    setCoveredBySheet(true);
+    std::exception_ptr failure;
+    std::optional<int> anio;
+    try {
+        QCoro::Task<std::optional<int>> sheet = abrirGastoAdminPresupuestoSheet(
+            this, m_economicos, m_api, m_presupuestoTab->lineas(), m_presupuestoTab->anio());
+        anio = co_await std::move(sheet);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive) {
+        setCoveredBySheet(false);
+        m_abriendoPresupuesto = false;
+        if (anio) {
+            m_presupuestoTab->setAnio(*anio);
+            startDetached(m_presupuestoTab->load(), kGastosTag);
+            if (m_tesoreria)
+                m_tesoreria->marcarGastosActualizados();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void GastosScreen::showGastosRecurrentesSheet(const Servicio &servicio)
@@ -450,8 +578,10 @@ QCoro::Task<void> GastosScreen::startUp()
     startDetached(m_economicos.refresh(true), kGastosTag);
     if (!m_ejecutoras.loading() && m_ejecutoras.items().isEmpty())
         startDetached(m_ejecutoras.refresh(true), kGastosTag);
-    if (m_ambito == GastosAmbitoModulo::administrativo)
+    if (m_ambito == GastosAmbitoModulo::administrativo) {
         loadGastosEventuales();
+        startDetached(m_presupuestoTab->load(), kGastosTag);
+    }
 }
 
 void GastosScreen::afterFirstFrame()

@@ -2,6 +2,7 @@
 
 #include "features/general/periodo_filtro_utils.h"
 #include "features/general/ui/record_list_screen.h"
+#include "features/modules/gastos/domain/gastos_kpi.h"
 #include "features/modules/gastos/gastos_ambito.h"
 #include "features/modules/gastos/models/gasto_eventual.h"
 #include "features/registers/register_controller.h"
@@ -22,6 +23,8 @@ class FinanzasTesoreriaSync;
 class GastosEventualesApi;
 class GastosEventualesController;
 class GastosEventualesTab;
+class GastosKpiStrip;
+class GastosPresupuestoAdminTab;
 class GastosRecurrentesListModel;
 class QListView;
 class QTableView;
@@ -63,8 +66,23 @@ public:
     // The floating button's label for the scope and tab; none when it is hidden.
     std::optional<QString> fabLabel() const;
 
-    // The budget sheet's own module hands its opener in; until then "Presupuesto" opens nothing.
-    void setPresupuestoOpener(std::function<void(QWidget *)> opener) { m_presupuestoOpener = std::move(opener); }
+    // The administrative Recurrente page: the yearly budget.
+    GastosPresupuestoAdminTab *presupuestoTab() const { return m_presupuestoTab; }
+    // Opens the budget sheet (administrative scope only); after a save the
+    // budget of the saved year is loaded and the treasury screens told.
+    void openPresupuestoAdminSheet();
+    bool abriendoPresupuesto() const { return m_abriendoPresupuesto; }
+
+    // The KPI strip of the tab shown and its two filter sets.
+    GastosKpiStrip *kpiStrip() const { return m_kpi; }
+    const gastos_kpi::FiltrosEv &filtrosEv() const { return m_filtrosEv; }
+    const gastos_kpi::FiltrosRec &filtrosRec() const { return m_filtrosRec; }
+    void setFiltrosEv(gastos_kpi::FiltrosEv filtros);
+    void setFiltrosRec(gastos_kpi::FiltrosRec filtros);
+    void limpiarFiltrosKpiEv();
+    void limpiarFiltrosKpiRec();
+    QWidget *recurrentesFiltrosPage() const { return m_recFiltros; }
+    QPushButton *recurrentesLimpiarFiltrosButton() const { return m_recLimpiar; }
 
     ExpandableSearchToolbar *searchToolbar() const { return m_toolbar; }
     QPushButton *periodoButton() const { return m_periodoButton; }
@@ -109,6 +127,8 @@ private:
     QCoro::Task<void> startUp();
     QCoro::Task<void> runGastoEventualSheet(std::optional<GastoEventual> gasto);
     QCoro::Task<void> runGastosRecurrentesSheet(Servicio servicio);
+    QCoro::Task<void> runPresupuestoAdminSheet();
+    void updateKpiStrip();
     void buildRecurrentePage(StatePages &pages);
     QWidget *recurrenteEmptyPage(const QString &title, const QString &body);
     void rebuild();
@@ -127,7 +147,12 @@ private:
     QPointer<FinanzasPeriodoStore> m_periodoStore;
     QPointer<FinanzasTesoreriaSync> m_tesoreria;
     const PermissionsNotifier *m_permisos;
-    std::function<void(QWidget *)> m_presupuestoOpener;
+    gastos_kpi::FiltrosEv m_filtrosEv;
+    gastos_kpi::FiltrosRec m_filtrosRec;
+    // The operating Recurrente page's services of the months, before the KPI filters.
+    QList<Servicio> m_periodoRec;
+    gastos_kpi::PanelRec m_panelRec;
+    bool m_abriendoPresupuesto = false;
 
     int m_tab = recurrente;
     QString m_searchText;
@@ -148,7 +173,11 @@ private:
     QWidget *m_recSinServicios = nullptr;
     QWidget *m_recBusqueda = nullptr;
     QWidget *m_recSinMes = nullptr;
+    QWidget *m_recFiltros = nullptr;
+    QPushButton *m_recLimpiar = nullptr;
     GastosEventualesTab *m_eventualTab = nullptr;
+    GastosPresupuestoAdminTab *m_presupuestoTab = nullptr;
+    GastosKpiStrip *m_kpi = nullptr;
     FinanzasModalSheetFab *m_fabNuevo = nullptr;
     FinanzasModalSheetFab *m_fabPresupuesto = nullptr;
 };
