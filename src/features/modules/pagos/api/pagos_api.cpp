@@ -164,6 +164,18 @@ std::optional<QByteArray> noVacios(std::optional<QByteArray> bytes)
     return bytes;
 }
 
+// The query both payment lists start with.
+url_rules::QueryItems listaPagosQuery(int limit, const std::optional<qint64> &idInstrumentoLibro, const QString &mes)
+{
+    url_rules::QueryItems query;
+    query.append({QStringLiteral("limit"), QString::number(limit)});
+    if (idInstrumentoLibro)
+        query.append({QStringLiteral("id_instrumento_libro"), QString::number(*idInstrumentoLibro)});
+    if (!mes.isEmpty())
+        query.append({QStringLiteral("mes"), mes});
+    return query;
+}
+
 } // namespace
 
 PagosApi::PagosApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId,
@@ -234,12 +246,7 @@ QCoro::Task<Decimal> PagosApi::getSaldoInstrumentoLibro(qint64 idInstrumento, st
 
 QCoro::Task<QList<Pago>> PagosApi::listPagos(PagosListQuery q)
 {
-    url_rules::QueryItems query;
-    query.append({QStringLiteral("limit"), QString::number(q.limit)});
-    if (q.idInstrumentoLibro)
-        query.append({QStringLiteral("id_instrumento_libro"), QString::number(*q.idInstrumentoLibro)});
-    if (!q.mes.isEmpty())
-        query.append({QStringLiteral("mes"), q.mes});
+    url_rules::QueryItems query = listaPagosQuery(q.limit, q.idInstrumentoLibro, q.mes);
     if (q.soloComprobanteModoParaTodos)
         query.append({QStringLiteral("solo_comprobante_modo_para_todos"), trueText()});
     if (q.soloPagosRequierenComprobante)
@@ -251,12 +258,7 @@ QCoro::Task<QList<Pago>> PagosApi::listPagos(PagosListQuery q)
 
 QCoro::Task<QList<PagoConGastosGrupo>> PagosApi::listPagosAgrupadosConGastos(PagosAgrupadosQuery q)
 {
-    url_rules::QueryItems query;
-    query.append({QStringLiteral("limit"), QString::number(q.limit)});
-    if (q.idInstrumentoLibro)
-        query.append({QStringLiteral("id_instrumento_libro"), QString::number(*q.idInstrumentoLibro)});
-    if (!q.mes.isEmpty())
-        query.append({QStringLiteral("mes"), q.mes});
+    const url_rules::QueryItems query = listaPagosQuery(q.limit, q.idInstrumentoLibro, q.mes);
     const QJsonValue reply =
         co_await getJsonForOperation(*this, urlUnderApiAuth(QStringLiteral("/pagos/agrupados-con-gastos"), query),
                                      QStringLiteral("Error listando pagos agrupados"));
