@@ -350,10 +350,12 @@ void TstPagosApi::uploadHeadDeadline()
     QVERIFY(errorAs<TimeoutException>(error));
     QCOMPARE(errorMessage(error), QStringLiteral("Subir voucher (sin respuesta del servidor)"));
 
-    // The body's own limit once the head has come.
+    // The body's own limit once the head has come; long enough for a busy
+    // machine to deliver the head first.
     fake.on("POST", QStringLiteral("/api/auth/pagos/upload-voucher"),
             FakeResponse::json(200, R"({"file_id":"1","nombre_pdf_voucher":"a.pdf"})").inSteps(4));
-    const std::exception_ptr cut = runTaskError(api->uploadVoucher(QStringLiteral("r"), QByteArray("%PDF-1.4")));
+    const auto lento = client(fake.baseUrl(), std::chrono::milliseconds(3000));
+    const std::exception_ptr cut = runTaskError(lento->uploadVoucher(QStringLiteral("r"), QByteArray("%PDF-1.4")));
     QCOMPARE(errorMessage(cut), QStringLiteral("Subir voucher (leyendo respuesta)"));
 }
 
