@@ -6,6 +6,7 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/ingresos_financieros/controllers/ingresos_financieros_controller.h"
+#include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
@@ -30,6 +31,7 @@
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/pagos/repositories/pagos_repository.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
@@ -170,6 +172,16 @@ void registerModuleProviders(ModulesProviders &p)
                                                                    p.get<FinanzasPeriodoStore>());
         },
         [](IngresosFinancierosController &c) { startDetached(c.loadCuentas(), QStringLiteral("[IngresosFinancierosController]")); });
+
+    // Payables: the repository the treasury modules call, and the cash-and-banks
+    // one whose balance the payment sheet shows.
+    p.provide<PagosRepository>([](ModulesProviders &p) {
+        return std::make_unique<PagosRepository>(std::make_unique<PagosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
+    p.provide<CajaBancosRepository>([](ModulesProviders &p) {
+        return std::make_unique<CajaBancosRepository>(
+            std::make_unique<CajaBancosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
+    });
 
     // Expenses: the eventual-expense client of the login.
     p.provide<GastosEventualesApi>([](ModulesProviders &p) {

@@ -9,7 +9,7 @@ PagoConGastosGrupo PagoConGastosGrupo::fromJson(const QJsonObject &json)
 {
     const QJsonValue pago = json.value(QStringLiteral("pago"));
     if (!pago.isObject())
-        throw DecodeException(QStringLiteral("El grupo no trae el objeto pago."));
+        throw DecodeException(QStringLiteral("pago_con_gastos_grupo: falta pago"));
     PagoConGastosGrupo grupo;
     grupo.pago = Pago::fromJson(pago.toObject());
     const QJsonArray gastos = json::array(json.value(QStringLiteral("gastos")));

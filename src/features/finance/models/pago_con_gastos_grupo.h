@@ -16,5 +16,7 @@ struct PagoConGastosGrupo
     // that are not objects or fail to read are left out.
     static PagoConGastosGrupo fromJson(const QJsonObject &json);
 
+    qsizetype cantidadGastos() const { return gastos.size(); }
+
     bool operator==(const PagoConGastosGrupo &) const = default;
 };

@@ -104,8 +104,9 @@ Decimal calcularSaldoCierreCuentaLedger(const QList<Cobro> &cobros, const QList<
     for (const Cobro &c : cobros)
         movs.append({c.fechaCobro, c.fechaCreacion, c.idCobro, c.monto.roundedToCents(), true,
                      esMetodoEfectivo(c.metodo) ? std::nullopt : centsOf(c.itf), std::nullopt});
+    // An undated payment still moves the balance (it sorts first).
     for (const Pago &p : pagos)
-        movs.append({p.fechaPago, p.fechaCreacion, p.idPago, p.monto.roundedToCents(), false,
+        movs.append({p.fechaPago.value_or(QDate()), p.fechaCreacion, p.idPago, p.monto.roundedToCents(), false,
                      esMetodoEfectivo(p.metodo) ? std::nullopt : centsOf(p.itf), centsOf(p.comisionBancaria)});
     for (const TransferenciaInternaLine &t : transferencias)
         movs.append({t.fechaMovimiento, std::nullopt, t.idTransferencia, t.monto.roundedToCents(), t.esEntradaCuenta,

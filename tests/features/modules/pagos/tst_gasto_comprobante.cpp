@@ -74,6 +74,13 @@ void TestGastoComprobante::labels_data()
         "\"requiere_comprobante_definido\":\"sí\",\"requiere_comprobante\":1,\"estado_comprobante\":\"exento\","
         "\"cierre_excepcion_rendicion\":\"1\"",
         "Con comprobante", "Completo");
+    row("camel-case keys when the snake-case ones give nothing",
+        "\"requiere_comprobante_definido\":null,\"requiereComprobanteDefinido\":true,\"requiereComprobante\":true,"
+        "\"estadoComprobante\":\" ADJUNTO \"",
+        "Con comprobante", "Completo");
+    row("a blank voucher state stays blank, not pending",
+        "\"requiere_comprobante_definido\":true,\"requiere_comprobante\":true,\"estado_comprobante\":\"  \",\"pagado\":50",
+        "Con comprobante", "Completo");
     row("flags that are no flags", "\"requiere_comprobante_definido\":\"yes\",\"requiere_comprobante\":true", "Por definir", "Por definir");
 }
 

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/api/ordered_json.h"
 #include "core/formatting/decimal.h"
 #include "features/finance/models/pago.h"
+#include "features/finance/models/pago_con_gastos_grupo.h"
+#include "features/modules/pagos/models/pago_con_items_detalle.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 
 // What a payments list asks for.
@@ -22,21 +27,115 @@ struct PagosListQuery
     bool soloPagosRequierenComprobante = false;
 };
 
+// What the list of payments with their expenses asks for.
+struct PagosAgrupadosQuery
+{
+    std::optional<qint64> idInstrumentoLibro;
+    QString mes;
+    int limit = 200;
+};
+
+// What the list of expenses to pay asks for.
+struct GastosListQuery
+{
+    std::optional<qint64> idEjecutora;
+    QString mes;
+    // Sent between 1 and 1000.
+    int limit = 500;
+    bool pendienteComprobante = false;
+};
+
+// A new draft payment, as the payment sheet prepares it. `items` are the
+// application lines (`id_gasto`, `monto_aplicado`, `requiere_comprobante`
+// and, where a supplier is named, `id_tercero`).
+struct PagoRegistro
+{
+    QDate fechaPago;
+    qint64 idInstrumentoLibro = 0;
+    Decimal monto;
+    QString moneda = QStringLiteral("PEN");
+    QString metodo = QStringLiteral("transferencia");
+    QList<QJsonObject> items;
+    std::optional<QString> referencia;
+    std::optional<QString> nombrePdfVoucher;
+    std::optional<QString> pagoFileId;
+    std::optional<QString> modalidad;
+    std::optional<QString> medioPago;
+    bool confirmarMontoAlto = false;
+    std::optional<qint64> idBilletera;
+    std::optional<OrderedJsonObject> metaJson;
+    std::optional<Decimal> comisionBancaria;
+};
+
+// The changes to a draft payment.
+struct PagoBorradorCambio
+{
+    qint64 idPago = 0;
+    PagoRegistro datos;
+    bool validarFondos = false;
+};
+
+// An uploaded voucher: its file id on the service and its name.
+struct VoucherSubido
+{
+    QString fileId;
+    QString nombrePdfVoucher;
+};
+
 // The payables endpoints, always under "/api/auth".
 class PagosApi : public ApiClient
 {
 public:
-    using ApiClient::ApiClient;
+    static constexpr std::chrono::milliseconds kUploadLimit{90000};
 
-    // The ledger balance of one instrument, up to `hasta` when given.
+    PagosApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId,
+             std::chrono::milliseconds uploadLimit = kUploadLimit);
+
+    // The ledger balance of one instrument, up to `hasta` when given. An
+    // answer without a readable `saldo` fails: an unknown balance is no 0.
     QCoro::Task<Decimal> getSaldoInstrumentoLibro(qint64 idInstrumento, std::optional<QDate> hasta);
     QCoro::Task<QList<Pago>> listPagos(PagosListQuery query);
+    QCoro::Task<QList<PagoConGastosGrupo>> listPagosAgrupadosConGastos(PagosAgrupadosQuery query);
+    QCoro::Task<QList<GastoPendiente>> listGastos(GastosListQuery query);
+    // Fails with "Pago no encontrado" on 404.
+    QCoro::Task<PagoConItemsDetalle> obtenerPagoConItems(qint64 idPago);
+    QCoro::Task<QList<qint64>> idsGastoExcepcionTesoreriaRequerida(qint64 idPago);
+    // With a payment id the whole payment's expenses are closed and `idsGasto`
+    // is ignored; with neither it fails before any request.
+    QCoro::Task<QList<qint64>> cerrarGastosSinPago(std::optional<qint64> idPago, QList<qint64> idsGasto, QString motivo,
+                                                   QString tipoCierre);
+    // Always stored as a draft. A treasury refusal throws TesoreriaApiException.
+    QCoro::Task<Pago> crearPago(PagoRegistro pago);
+    QCoro::Task<Pago> actualizarPagoBorrador(PagoBorradorCambio cambio);
+    QCoro::Task<Pago> confirmarPagoBorrador(qint64 idPago);
+    // One PDF part "file"; the name gets ".pdf" when it lacks it.
+    QCoro::Task<VoucherSubido> uploadVoucher(QString nombre, QByteArray bytes);
+    // A stored file first when the reference names one, else the voucher
+    // endpoint; none when neither gives bytes.
+    QCoro::Task<std::optional<QByteArray>> downloadVoucher(QString referencia, std::optional<QString> nombre,
+                                                           std::optional<qint64> idPago);
     // A stored file by archive id; none on a refused status.
     QCoro::Task<std::optional<QByteArray>> descargarArchivoPorId(qint64 idArchivo);
+    // The supplier suggestions of an economic concept; empty unless 200.
+    QCoro::Task<QList<QJsonObject>> candidatosProveedorResolvidos(qint64 idEconomico);
 
-    // `saldo` of the reply's `data` object when it holds one, else the top-level `saldo`; else 0.
-    static Decimal readSaldo(const QJsonValue &reply);
+    // `saldo` of the reply's `data` object when it holds one, else the
+    // top-level `saldo`; none when the reply is no object or `saldo` is no
+    // amount.
+    static std::optional<Decimal> readSaldo(const QJsonValue &reply);
     // The reply itself when a list, else `items`, else `data.items`, else `data`
     // when a list; entries that are not objects or fail to read are left out.
     static QList<Pago> readPagos(const QJsonValue &reply);
+    static QList<PagoConGastosGrupo> readPagosAgrupados(const QJsonValue &reply);
+    static QList<GastoPendiente> readGastos(const QJsonValue &reply);
+    // The bodies of a new payment and of a draft's changes, keys in the
+    // service's order.
+    static OrderedJsonObject crearPagoBody(const PagoRegistro &pago);
+    static OrderedJsonObject actualizarPagoBody(const PagoBorradorCambio &cambio);
+
+private:
+    QCoro::Task<Pago> guardarPago(QByteArray method, QUrl url, std::optional<QByteArray> body, QString fallo,
+                                  bool rechazoTesoreria);
+
+    std::chrono::milliseconds m_uploadLimit;
 };

@@ -11,6 +11,7 @@ class PagosRepository
 public:
     static constexpr std::chrono::seconds kListDeadline{20};
     static constexpr std::chrono::seconds kDownloadDeadline{90};
+    static constexpr std::chrono::seconds kWriteDeadline{20};
 
     explicit PagosRepository(std::unique_ptr<PagosApi> api) : m_owned(std::move(api)), m_api(*m_owned) {}
 
@@ -18,6 +19,20 @@ public:
 
     QCoro::Task<Decimal> getSaldoInstrumentoLibro(qint64 idInstrumento, std::optional<QDate> hasta = std::nullopt);
     QCoro::Task<QList<Pago>> listPagos(PagosListQuery query = {});
+    QCoro::Task<QList<PagoConGastosGrupo>> listPagosAgrupadosConGastos(PagosAgrupadosQuery query = {});
+    QCoro::Task<QList<GastoPendiente>> listGastos(GastosListQuery query = {});
+    QCoro::Task<PagoConItemsDetalle> obtenerPagoConItems(qint64 idPago);
+    QCoro::Task<std::optional<QByteArray>> downloadVoucher(QString referencia, std::optional<QString> nombre,
+                                                           std::optional<qint64> idPago);
+    QCoro::Task<VoucherSubido> uploadVoucher(QString nombre, QByteArray bytes);
+    QCoro::Task<QList<qint64>> cerrarGastosSinPago(QList<qint64> idsGasto, QString motivo, QString tipoCierre,
+                                                   std::optional<qint64> idPago);
+    // A time-out here leaves the outcome unknown: the service may have
+    // stored the payment (see TimeoutException).
+    QCoro::Task<Pago> crearPago(PagoRegistro pago);
+    QCoro::Task<Pago> actualizarPagoBorrador(PagoBorradorCambio cambio);
+    QCoro::Task<Pago> confirmarPagoBorrador(qint64 idPago);
+    QCoro::Task<QList<qint64>> idsGastoExcepcionTesoreriaRequerida(qint64 idPago);
     QCoro::Task<std::optional<QByteArray>> descargarArchivoPorId(qint64 idArchivo);
 
 private:
