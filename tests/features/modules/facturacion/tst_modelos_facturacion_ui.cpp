@@ -31,6 +31,7 @@
 #include "widgets/module_sheet_buttons.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

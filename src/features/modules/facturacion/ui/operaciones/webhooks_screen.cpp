@@ -678,7 +678,7 @@ void WebhooksScreen::reconstruirTarjetas(const QList<FacturacionWebhook> &filas)
 
 void WebhooksScreen::reconstruirKpi(const QList<FacturacionWebhook> &base)
 {
-    const BajasKpiMedidas m = bajasKpiMedidas(KorvanTheme::windowSize(this).width());
+    const FacturacionKpiMedidas m = facturacionKpiMedidas(KorvanTheme::windowSize(this).width());
     QStringList firma{QString::number(m.cardWidth), m_filtroEstado.value_or(QStringLiteral("-")),
                       m_filtroEnvio.value_or(QStringLiteral("-"))};
     for (const FacturacionWebhook &w : base)
