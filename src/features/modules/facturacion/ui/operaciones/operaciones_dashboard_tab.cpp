@@ -295,7 +295,10 @@ void OperacionesDashboardTab::construirContenido(const OperacionesKpis &kpis)
     fila->setContentsMargins(0, 0, 0, 0);
     m_contenido->setMaximumWidth(1400);
     m_contenido->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    fila->addWidget(m_contenido, 1, Qt::AlignHCenter);
+    // Stretches, not an alignment: an aligned widget would keep its hint's width.
+    fila->addStretch(0);
+    fila->addWidget(m_contenido, 1);
+    fila->addStretch(0);
     m_scroll->setWidget(marco);
     m_contenido = marco;
 }
@@ -626,7 +629,8 @@ DashboardScreen::DashboardScreen(OperacionesController &controller, FinanzasPeri
                                                                   QStringLiteral("Dashboard"), true));
     m_tab = new OperacionesDashboardTab(controller, periodos, centro);
     column->addWidget(m_tab, 1);
-    // Centred once it reaches its widest; below that it takes the whole width.
+    // Centred once it reaches its widest; below that it takes the whole width
+    // (an aligned widget would keep its hint's width).
     outer->addStretch(0);
     outer->addWidget(centro, 1);
     outer->addStretch(0);
