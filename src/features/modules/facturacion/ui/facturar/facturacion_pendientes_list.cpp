@@ -325,7 +325,6 @@ void FacturacionPendientesList::tocarTarjeta(int row, const QPointF &pos)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const QModelIndex index = m_model->index(row, FacturacionPendientesListModel::Card);
     const FacturacionPendiente p = m_model->recordAt(row);
     // The registration chip stands after the SUNAT chip and links whatever the row does.
     if (chipDeTarjeta(row, pos) == 1
