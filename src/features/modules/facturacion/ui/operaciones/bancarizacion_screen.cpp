@@ -253,7 +253,8 @@ BancarizacionScreen::BancarizacionScreen(OperacionesController &controller, QWid
 
     // Toolbar: built once, so the search keeps its focus and caret.
     m_toolbar = bancMarco(m_resultado, QStringLiteral("BancarizacionToolbar"));
-    auto *grid = new QGridLayout(m_toolbar);
+    // Its cells are placed for the width when the result is rebuilt.
+    new QGridLayout(m_toolbar);
     m_buscar = new QLineEdit(m_toolbar);
     m_buscar->setObjectName(QStringLiteral("BancarizacionBuscar"));
     m_buscar->setPlaceholderText(QStringLiteral("Buscar comprobante, cliente…"));
