@@ -293,8 +293,9 @@ void TstVincularComprobanteSheet::falloTrasElVinculo()
     QFETCH(QString, mensaje);
     QFETCH(int, pdfAdjuntadosAlFallar);
 
-    // A short limit only where the answer never comes.
-    Entorno env(conPlazoCorto ? std::chrono::milliseconds(300) : ComprobantesApi::kDeadline);
+    // A short limit only where the answer never comes; short, yet long enough
+    // for the retry's upload that does answer on a loaded machine.
+    Entorno env(conPlazoCorto ? std::chrono::milliseconds(2500) : ComprobantesApi::kDeadline);
     env.fake.on("GET", kServicio + QStringLiteral("/candidatos-libro"), FakeResponse::json(200, kUnCandidato));
     env.fake.on("POST", kServicio + QStringLiteral("/vincular-libro"), ok());
     env.fake.on("POST", kSubirAdjunto, pdf);

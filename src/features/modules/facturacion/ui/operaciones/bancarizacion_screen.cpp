@@ -625,8 +625,9 @@ void BancarizacionScreen::reconstruirResultado()
     // The toolbar's layout: one row from 900 px, three rows below.
     auto *grid = static_cast<QGridLayout *>(m_toolbar->layout());
     const bool amplio = ancho(kBancarizacionToolbarDesde);
-    while (grid->count() > 0)
-        grid->takeAt(0);
+    // The items go; their widgets stay and are placed again below.
+    while (QLayoutItem *item = grid->takeAt(0))
+        delete item;
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setHorizontalSpacing(amplio ? 12 : 8);
     grid->setVerticalSpacing(8);
