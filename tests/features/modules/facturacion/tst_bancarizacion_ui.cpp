@@ -235,6 +235,8 @@ void TstBancarizacionUi::snapshots()
             Fixture f;
             BancarizacionScreen &s = f.pantalla(width);
             f.cargar();
+            // The picture once the new placeholder text has been laid out.
+            QTest::qWait(50);
             saveSnapshot(&s, QStringLiteral("bancarizacion_antes_%1_%2").arg(width).arg(tema));
             s.mostrarResultado();
             s.setMediosExpandido(true);

@@ -291,7 +291,7 @@ BancarizacionScreen::BancarizacionScreen(OperacionesController &controller, QWid
 
     m_modelo = new BancarizacionListModel(this, this);
     m_tabla = KorvanTableViews::moduleRecordTable(QStringLiteral("BancarizacionTabla"), m_modelo, -1,
-                                                  {140, 260, 620, 260, 280}, 44, 18);
+                                                  {140, 260, 280, 260, 280}, 44, 18);
     m_tabla->setMinimumHeight(200);
     m_tabla->horizontalHeader()->setFixedHeight(44);
     m_tabla->horizontalHeader()->setStretchLastSection(true);
