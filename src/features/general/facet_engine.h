@@ -107,6 +107,9 @@ struct Facet
     // Found groups drawn on their own at most, the rest summed in one neutral
     // slice; 0: as many as the palette has colours.
     qsizetype sliceLimit = 0;
+    // Keys the menu offers once more after its run of keys, in the same
+    // order, under the label this gives; none (or no label): not again.
+    std::function<std::optional<QString>(const K &)> menuAgainLabelOf;
     // The menu value of a key and back; none: the key itself.
     std::function<QVariant(const K &)> valueOf;
     std::function<std::optional<K>(const QVariant &)> keyFromValue;
@@ -350,28 +353,31 @@ template<typename R, typename K>
 QList<MenuEntry> menu(const Facet<R, K> &f, const Groups<R, K> &g, const std::optional<K> &filter)
 {
     QList<MenuEntry> out{{f.todosLabel, f.todosValue, !filter}};
-    const auto entry = [&](const K &k) {
-        out.append({labelOf(f, k, g.find(k)), f.menuValue(k), filter && *filter == k});
-    };
+    QList<K> keys;
     if (!f.known.isEmpty()) {
-        for (const K &k : f.known)
-            entry(k);
-        return out;
-    }
-    std::vector<const Group<R, K> *> keys;
-    if (f.orderBefore) {
-        keys = ordered(f, g);
-    } else if (f.menuOrder == Facet<R, K>::MenuOrder::byWeight) {
-        keys = byWeight(g);
+        keys = f.known;
     } else {
-        for (const Group<R, K> &x : g.list)
-            keys.push_back(&x);
-        std::sort(keys.begin(), keys.end(), [](const auto *a, const auto *b) { return a->key < b->key; });
+        std::vector<const Group<R, K> *> found;
+        if (f.orderBefore) {
+            found = ordered(f, g);
+        } else if (f.menuOrder == Facet<R, K>::MenuOrder::byWeight) {
+            found = byWeight(g);
+        } else {
+            for (const Group<R, K> &x : g.list)
+                found.push_back(&x);
+            std::sort(found.begin(), found.end(), [](const auto *a, const auto *b) { return a->key < b->key; });
+        }
+        if (f.menuLimit > 0 && qsizetype(found.size()) > f.menuLimit)
+            found.resize(std::size_t(f.menuLimit));
+        for (const Group<R, K> *x : found)
+            keys.append(x->key);
     }
-    if (f.menuLimit > 0 && qsizetype(keys.size()) > f.menuLimit)
-        keys.resize(std::size_t(f.menuLimit));
-    for (const Group<R, K> *x : keys)
-        entry(x->key);
+    for (const K &k : keys)
+        out.append({labelOf(f, k, g.find(k)), f.menuValue(k), filter && *filter == k});
+    if (f.menuAgainLabelOf)
+        for (const K &k : keys)
+            if (const std::optional<QString> label = f.menuAgainLabelOf(k))
+                out.append({*label, f.menuValue(k), filter && *filter == k});
     return out;
 }
 
