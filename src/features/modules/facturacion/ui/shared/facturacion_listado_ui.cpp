@@ -480,6 +480,25 @@ QWidget *facturacionSearchPeriodFilterBar(QWidget *context, const QString &hintC
     return new FacturacionSearchPeriodFilterBar(std::move(c), context);
 }
 
+void renovarFacturacionSearchPeriodFilterBar(QWidget *context, QBoxLayout *layout, QWidget *&barra, QLineEdit *&buscar,
+                                             FacturacionSearchPeriodFilterBar::Campos campos,
+                                             std::function<void(const QString &)> onTexto)
+{
+    auto *campo = new QLineEdit(context);
+    campo->setObjectName(buscar->objectName());
+    campo->setText(buscar->text());
+    const QPointer<QLineEdit> viejo(buscar);
+    delete barra;
+    delete viejo.data();
+    buscar = campo;
+    QObject::connect(buscar, &QLineEdit::textChanged, context, std::move(onTexto));
+    campos.controller = buscar;
+    barra = new FacturacionSearchPeriodFilterBar(std::move(campos), context);
+    layout->addWidget(barra);
+    // Shown now rather than on the layout's queued show: the next frame has it.
+    barra->show();
+}
+
 QTableView *facturacionListadoTabla(QAbstractItemModel *model, const QString &nombre, int columnaTarjeta,
                                     const QList<int> &anchos, int columnaEstado, int rolEstado)
 {

@@ -14,6 +14,7 @@
 
 class ExpandableSearchToolbar;
 class QAbstractItemModel;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -188,3 +189,10 @@ QWidget *facturacionSearchPeriodFilterBar(QWidget *context, const QString &hintC
                                           const std::optional<QString> &mes, const MesesSeleccion &meses,
                                           std::function<void()> onPeriodo, std::function<void(const QString &)> onBuscar,
                                           const QString &botonObjectName, QLineEdit *controller);
+
+// Puts a new search-and-period bar in place of `barra` (none at first) at the
+// end of `layout`. It takes a new field in place of `buscar`, with the text
+// typed so far and its changes going to `onTexto`; the old bar and field go.
+void renovarFacturacionSearchPeriodFilterBar(QWidget *context, QBoxLayout *layout, QWidget *&barra, QLineEdit *&buscar,
+                                             FacturacionSearchPeriodFilterBar::Campos campos,
+                                             std::function<void(const QString &)> onTexto);
