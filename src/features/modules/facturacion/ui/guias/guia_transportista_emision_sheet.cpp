@@ -1,7 +1,9 @@
 #include "features/modules/facturacion/ui/guias/guia_transportista_emision_sheet.h"
 
 #include "core/async/async.h"
+#include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/domain/grt_map_helpers.h"
+#include "features/modules/facturacion/services/guia_emision_control.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -20,6 +22,7 @@ GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDe
                                                                      std::move(correccion), opciones))
     , m_barra(new QProgressBar)
     , m_errorCarga(new QLabel)
+    , m_avisoEnvio(new QLabel)
 {
     setObjectName(QStringLiteral("guiaTransportistaEmisionSheet"));
     auto *col = new QVBoxLayout(this);
@@ -32,6 +35,9 @@ GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDe
     m_errorCarga->setObjectName(QStringLiteral("grtErrorCarga"));
     col->addWidget(m_barra);
     col->addWidget(m_errorCarga);
+    m_avisoEnvio->setWordWrap(true);
+    m_avisoEnvio->setObjectName(QStringLiteral("grtAvisoEnvio"));
+    col->addWidget(m_avisoEnvio);
     for (int i = 0; i < 3; ++i) {
         auto *paso = new QWidget;
         paso->setObjectName(QStringLiteral("grt-wizard-step-%1").arg(i));
@@ -48,6 +54,7 @@ GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDe
     followKorvanTheme(this, [this] {
         const KorvanThemeData theme = KorvanTheme::of(this);
         KorvanTheme::cardMetaStyle(this).withColor(theme.scheme.error).applyTo(m_errorCarga);
+        theme.text.bodyMedium.withWeight(600).withColor(theme.scheme.error).applyTo(m_avisoEnvio);
         for (QLabel *t : std::as_const(m_pasoTextos))
             theme.text.titleSmall.withWeight(700).applyTo(t);
     });
@@ -58,6 +65,22 @@ GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDe
             &GuiaTransportistaEmisionSheet::cambioCargaOEnvio);
     connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::cambioCargaOEnvio, this,
             &GuiaTransportistaEmisionSheet::cambioCargaOEnvio);
+    connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::terminada, this,
+            &GuiaTransportistaEmisionSheet::terminada);
+    m_estado->setAvisos([this](GuiaTransportistaEmisionSheetState::Aviso tipo, const QString &texto) {
+        m_ultimoMensaje = texto;
+        switch (tipo) {
+        case GuiaTransportistaEmisionSheetState::Aviso::error:
+            MirethFeedback::error(texto);
+            break;
+        case GuiaTransportistaEmisionSheetState::Aviso::warning:
+            MirethFeedback::warning(texto);
+            break;
+        case GuiaTransportistaEmisionSheetState::Aviso::success:
+            MirethFeedback::success(texto);
+            break;
+        }
+    });
     setStep(step);
 }
 
@@ -80,6 +103,15 @@ void GuiaTransportistaEmisionSheet::refrescar()
     m_barra->setVisible(e.cargando || e.resolviendoUbigeos);
     m_errorCarga->setVisible(e.errorCarga.has_value());
     m_errorCarga->setText(e.errorCarga.value_or(QString()));
+    QString aviso;
+    if (e.envioBloqueado())
+        aviso = guia_emision::textoSinRespuesta(e.esCorreccionGrt());
+    else if (e.guiaCreada() && !e.enviando)
+        aviso = QStringLiteral("La guía %1 ya se emitió; falta registrarla en el servicio. Vuelve a pulsar «Emitir "
+                               "guía» para completarlo: no se emite otra.")
+                    .arg(e.guiaCreada()->numero);
+    m_avisoEnvio->setVisible(!aviso.isEmpty());
+    m_avisoEnvio->setText(aviso);
     for (int i = 0; i < m_pasos.size(); ++i) {
         m_pasos[i]->setVisible(i == m_step);
         m_pasoTextos[i]->setText(QStringLiteral("Guía de remisión transportista (GRT)"));

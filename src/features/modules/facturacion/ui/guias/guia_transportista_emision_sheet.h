@@ -33,16 +33,26 @@ public:
     std::optional<QString> validateWizardStep(int step) { return m_estado->validateWizardStep(step); }
     bool modoGrrSustituta() const { return m_estado->modoGrrSustituta(); }
     bool enviando() const { return m_estado->enviando; }
+    // A send whose outcome nobody knows: the shell keeps its action closed.
+    bool envioBloqueado() const { return m_estado->envioBloqueado(); }
+    // The shell's action; never fails (problems go to the toasts).
+    QCoro::Task<void> submit() { return m_estado->submit(); }
+    // The last toast the form showed, for the shell and tests.
+    const QString &ultimoMensaje() const { return m_ultimoMensaje; }
     void setStep(int step);
     int step() const { return m_step; }
 
     QProgressBar *cargaView() const { return m_barra; }
     QLabel *errorCargaView() const { return m_errorCarga; }
+    // Why the action is closed, or what a press still completes for a guide already issued.
+    QLabel *avisoEnvioView() const { return m_avisoEnvio; }
     QWidget *pasoView(int step) const { return m_pasos.value(step); }
 
 signals:
     // Loading, sending or the mode changed: the shell reads them again.
     void cambioCargaOEnvio();
+    // The guide was issued or corrected, or the substitution confirmed: the sheet closes with true.
+    void terminada();
 
 private:
     void refrescar();
@@ -51,8 +61,10 @@ private:
     int m_step = 0;
     QProgressBar *m_barra;
     QLabel *m_errorCarga;
+    QLabel *m_avisoEnvio;
     QList<QWidget *> m_pasos;
     QList<QLabel *> m_pasoTextos;
+    QString m_ultimoMensaje;
 };
 
 // Opens the guide issue shell on the carrier's guide of a trip, its type
