@@ -82,6 +82,10 @@ struct Facet
     QString todosLabel = QStringLiteral("Todos");
     QVariant todosValue; // the menu value that clears the filter
     std::function<K(const R &)> keyOf;
+    // Whether a record passes the facet's filter, where that is no equality
+    // of keys (a record may pass several filter values); none: its key
+    // equals the filter.
+    std::function<bool(const R &, const K &filter)> passes;
     // The label of a key; `lender` is a record of the slice with that key, or null.
     std::function<QString(const K &, const R *lender)> labelOf;
     // Fixed categories, in order: slices, the leader's ties and the menu follow
@@ -107,6 +111,9 @@ struct Facet
     // Found groups drawn on their own at most, the rest summed in one neutral
     // slice; 0: as many as the palette has colours.
     qsizetype sliceLimit = 0;
+    // Keys the menu offers once more after its run of keys, in the same
+    // order, under the label this gives; none (or no label): not again.
+    std::function<std::optional<QString>(const K &)> menuAgainLabelOf;
     // The menu value of a key and back; none: the key itself.
     std::function<QVariant(const K &)> valueOf;
     std::function<std::optional<K>(const QVariant &)> keyFromValue;
@@ -350,28 +357,31 @@ template<typename R, typename K>
 QList<MenuEntry> menu(const Facet<R, K> &f, const Groups<R, K> &g, const std::optional<K> &filter)
 {
     QList<MenuEntry> out{{f.todosLabel, f.todosValue, !filter}};
-    const auto entry = [&](const K &k) {
-        out.append({labelOf(f, k, g.find(k)), f.menuValue(k), filter && *filter == k});
-    };
+    QList<K> keys;
     if (!f.known.isEmpty()) {
-        for (const K &k : f.known)
-            entry(k);
-        return out;
-    }
-    std::vector<const Group<R, K> *> keys;
-    if (f.orderBefore) {
-        keys = ordered(f, g);
-    } else if (f.menuOrder == Facet<R, K>::MenuOrder::byWeight) {
-        keys = byWeight(g);
+        keys = f.known;
     } else {
-        for (const Group<R, K> &x : g.list)
-            keys.push_back(&x);
-        std::sort(keys.begin(), keys.end(), [](const auto *a, const auto *b) { return a->key < b->key; });
+        std::vector<const Group<R, K> *> found;
+        if (f.orderBefore) {
+            found = ordered(f, g);
+        } else if (f.menuOrder == Facet<R, K>::MenuOrder::byWeight) {
+            found = byWeight(g);
+        } else {
+            for (const Group<R, K> &x : g.list)
+                found.push_back(&x);
+            std::sort(found.begin(), found.end(), [](const auto *a, const auto *b) { return a->key < b->key; });
+        }
+        if (f.menuLimit > 0 && qsizetype(found.size()) > f.menuLimit)
+            found.resize(std::size_t(f.menuLimit));
+        for (const Group<R, K> *x : found)
+            keys.append(x->key);
     }
-    if (f.menuLimit > 0 && qsizetype(keys.size()) > f.menuLimit)
-        keys.resize(std::size_t(f.menuLimit));
-    for (const Group<R, K> *x : keys)
-        entry(x->key);
+    for (const K &k : keys)
+        out.append({labelOf(f, k, g.find(k)), f.menuValue(k), filter && *filter == k});
+    if (f.menuAgainLabelOf)
+        for (const K &k : keys)
+            if (const std::optional<QString> label = f.menuAgainLabelOf(k))
+                out.append({*label, f.menuValue(k), filter && *filter == k});
     return out;
 }
 
@@ -441,7 +451,9 @@ public:
             e.filtered = true;
             e.passes.reserve(std::size_t(m_records.size()));
             for (qsizetype k = 0; k < m_records.size(); ++k)
-                e.passes.push_back((keys ? K((*keys)[std::size_t(k)]) : facet.keyOf(*m_records.at(k))) == *filter);
+                e.passes.push_back(facet.passes ? facet.passes(*m_records.at(k), *filter)
+                                                : (keys ? K((*keys)[std::size_t(k)]) : facet.keyOf(*m_records.at(k)))
+                                                      == *filter);
         }
         e.card = [facet = std::move(facet), filter, keys, neutral = m_neutral](const Slice<R> &slice,
                                                                             const std::vector<qsizetype> &at) {

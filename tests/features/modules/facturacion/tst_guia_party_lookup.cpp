@@ -124,6 +124,8 @@ class TstGuiaPartyLookup : public QObject
 private slots:
     void partyEdgeCases_data();
     void partyEdgeCases();
+    void carrierVariants_data();
+    void carrierVariants();
     void closedFormIgnoresPausesAndAnswers();
     void payloadAndReset();
     void postFrameQueueOrderRoundsAndClose();
@@ -232,14 +234,11 @@ void TstGuiaPartyLookup::partyEdgeCases_data()
         << "6" << "20100070970" << "" << qint64(-1) << "" << "" << QStringList{"ruc:20100070970"} << "";
 }
 
-void TstGuiaPartyLookup::partyEdgeCases()
+// Runs the steps of a table row (see partyEdgeCases_data) on parties a and b.
+void runPartySteps(const QStringList &steps, PartyLookup &a, PartyLookup &b, FakeLookups &lookups,
+                   test_support::ManualTime &time)
 {
-    QFETCH(QStringList, steps);
-    test_support::ManualTime time;
-    auto fake = std::make_shared<FakeLookups>();
-    PartyLookup a(fakeServices(fake));
-    PartyLookup b(fakeServices(fake));
-
+    FakeLookups *fake = &lookups;
     for (const QString &step : steps) {
         PartyLookup &party = step.startsWith(QLatin1String("b.")) ? b : a;
         const QString s = step.startsWith(QLatin1String("b.")) ? step.mid(2) : step;
@@ -260,6 +259,8 @@ void TstGuiaPartyLookup::partyEdgeCases()
             party.elegirOtro();
         } else if (verb == "buscar") {
             startDetached(party.consultar(), QStringLiteral("test"));
+        } else if (verb == "enter") {
+            startDetached(party.consultar(false), QStringLiteral("test"));
         } else if (verb == "wait") {
             if (time.timers.armedCount() > 0)
                 time.advance(std::chrono::milliseconds(arg.toInt()));
@@ -289,7 +290,11 @@ void TstGuiaPartyLookup::partyEdgeCases()
         }
     }
 
-    QTEST(a.tipoDoc(), "tipo");
+}
+
+// The row's expected number, name, customer, error, notice and look-ups asked.
+void verificarParte(const PartyLookup &a, const FakeLookups &fake)
+{
     QTEST(a.numero(), "numero");
     QTEST(a.nombre(), "nombre");
     QFETCH(qint64, clienteId);
@@ -298,10 +303,102 @@ void TstGuiaPartyLookup::partyEdgeCases()
     QCOMPARE(a.docError(), textOrNone(docError));
     QFETCH(QString, dniInfo);
     QCOMPARE(a.dniInfo(), textOrNone(dniInfo));
-    QTEST(fake->asked, "asked");
-    QTEST(b.nombre(), "nombreB");
+    QTEST(fake.asked, "asked");
     // Every answer given ends its running mark.
     QVERIFY(!a.rucLoading() && !a.dniLoading());
+}
+
+void TstGuiaPartyLookup::partyEdgeCases()
+{
+    QFETCH(QStringList, steps);
+    test_support::ManualTime time;
+    auto fake = std::make_shared<FakeLookups>();
+    PartyLookup a(fakeServices(fake));
+    PartyLookup b(fakeServices(fake));
+    runPartySteps(steps, a, b, *fake, time);
+    if (QTest::currentTestFailed())
+        return;
+
+    QTEST(a.tipoDoc(), "tipo");
+    verificarParte(a, *fake);
+    QTEST(b.nombre(), "nombreB");
+}
+
+// The carrier guide's parties, payer, subcontractor and issuer, in the steps above.
+void TstGuiaPartyLookup::carrierVariants_data()
+{
+    QTest::addColumn<QString>("variante");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<qint64>("clienteId");
+    QTest::addColumn<QString>("docError");
+    QTest::addColumn<QString>("dniInfo");
+    QTest::addColumn<QStringList>("asked");
+
+    QTest::newRow("payer: eight digits are a dni, looked up after 500 ms")
+        << "pagador" << QStringList{"edit:44556677", "wait:499", "asked:0", "wait:1", "dni=dni:44556677|Ana Pérez"}
+        << "44556677" << "Ana Pérez" << qint64(-1) << "" << "Datos detectados" << QStringList{"dni:44556677"};
+    QTest::newRow("payer: eleven digits are a ruc, looked up after 350 ms")
+        << "pagador" << QStringList{"edit:20100070970", "wait:349", "asked:0", "wait:1", "ruc=ruc:20100070970||ACME SAC|"}
+        << "20100070970" << "ACME SAC" << qint64(-1) << "" << "" << QStringList{"ruc:20100070970"};
+    QTest::newRow("payer: nine digits look nothing up; the button says why")
+        << "pagador" << QStringList{"edit:201000709", "wait:600", "buscar"}
+        << "201000709" << "" << qint64(-1) << "Ingresá 8 dígitos (DNI) u 11 (RUC)." << "" << QStringList{};
+    QTest::newRow("payer: Enter on nine digits does nothing")
+        << "pagador" << QStringList{"edit:201000709", "enter"} << "201000709" << "" << qint64(-1) << "" << ""
+        << QStringList{};
+    QTest::newRow("payer: a dni pause is cancelled by the eleventh digit")
+        << "pagador" << QStringList{"edit:44556677", "wait:300", "edit:20100070970", "wait:350", "asked:1",
+                                    "ruc=ruc:20100070970||ACME|"}
+        << "20100070970" << "ACME" << qint64(-1) << "" << "" << QStringList{"ruc:20100070970"};
+    QTest::newRow("payer: editing a found number keeps the name")
+        << "pagador" << QStringList{"edit:20100070970", "wait:350", "ruc=ruc:20100070970||ACME|", "edit:2010007097"}
+        << "2010007097" << "ACME" << qint64(-1) << "" << "" << QStringList{"ruc:20100070970"};
+    QTest::newRow("subcontractor: one digit changed empties the found name")
+        << "subcontratador"
+        << QStringList{"edit:20100070970", "wait:350", "ruc=ruc:20100070970||Sub SAC|", "edit:20100070971"}
+        << "20100070971" << "" << qint64(-1) << "" << "" << QStringList{"ruc:20100070970"};
+    QTest::newRow("subcontractor: another ruc and back looks it up again")
+        << "subcontratador"
+        << QStringList{"edit:20100070970", "wait:350", "ruc=ruc:20100070970||Sub SAC|", "edit:20100070971",
+                       "edit:20100070970", "wait:350", "asked:2", "ruc=ruc:20100070970||Sub SAC|"}
+        << "20100070970" << "Sub SAC" << qint64(-1) << "" << "" << QStringList{"ruc:20100070970", "ruc:20100070970"};
+    QTest::newRow("issuer: a failed look-up empties the name it had")
+        << "emisor"
+        << QStringList{"edit:20100070970", "wait:350", "ruc=ruc:20100070970||Emisor SAC|", "buscar",
+                       "fail=ruc:20100070970|La consulta de RUC se demoró demasiado (timeout)."}
+        << "20100070970" << "" << qint64(-1) << "La consulta de RUC se demoró demasiado (timeout)." << ""
+        << QStringList{"ruc:20100070970", "ruc:20100070970"};
+    QTest::newRow("issuer: an answer without a name empties it")
+        << "emisor" << QStringList{"nombre:Viejo SAC", "edit:20100070970", "wait:350", "ruc=ruc:20100070970|||"}
+        << "20100070970" << "" << qint64(-1) << "" << "" << QStringList{"ruc:20100070970"};
+    QTest::newRow("party: a type change drops the customer, the name stays")
+        << "parte" << QStringList{"cliente:7", "tipo:1"} << "" << "Cliente Siete SAC" << qint64(-1) << "" << ""
+        << QStringList{};
+    QTest::newRow("party: another ruc and back looks it up again")
+        << "parte"
+        << QStringList{"edit:20100070970", "wait:350", "ruc=ruc:20100070970||ACME|", "edit:20100070971",
+                       "edit:20100070970", "wait:350", "ruc=ruc:20100070970||ACME|"}
+        << "20100070970" << "ACME" << qint64(-1) << "" << "" << QStringList{"ruc:20100070970", "ruc:20100070970"};
+}
+
+void TstGuiaPartyLookup::carrierVariants()
+{
+    QFETCH(QString, variante);
+    QFETCH(QStringList, steps);
+    const PartyLookupOptions options = variante == "pagador"         ? PartyLookupOptions::pagadorGrt()
+                                       : variante == "subcontratador" ? PartyLookupOptions::subcontratadorGrt()
+                                       : variante == "emisor"         ? PartyLookupOptions::emisorDocumentoGrt()
+                                                                      : PartyLookupOptions::parteGrt();
+    test_support::ManualTime time;
+    auto fake = std::make_shared<FakeLookups>();
+    PartyLookup a(fakeServices(fake), options);
+    PartyLookup b(fakeServices(fake), options);
+    runPartySteps(steps, a, b, *fake, time);
+    if (QTest::currentTestFailed())
+        return;
+    verificarParte(a, *fake);
 }
 
 void TstGuiaPartyLookup::closedFormIgnoresPausesAndAnswers()

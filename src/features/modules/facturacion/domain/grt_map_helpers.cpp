@@ -137,3 +137,15 @@ bool GrtMapHelpers::volcarEvidenciaGuiaRemitente(const QJsonObject &registro, QJ
     }
     return true;
 }
+
+QString GrtMapHelpers::etiquetaDocDestinatario(const QString &documento)
+{
+    qsizetype digitos = 0;
+    for (const QChar c : documento)
+        digitos += c.isDigit() && c.unicode() < 128 ? 1 : 0;
+    if (digitos == 8)
+        return QStringLiteral("DNI");
+    if (digitos == 11)
+        return QStringLiteral("RUC");
+    return QStringLiteral("Documento");
+}

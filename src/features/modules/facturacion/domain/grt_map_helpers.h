@@ -58,6 +58,8 @@ public:
     static std::optional<QString> str(const QJsonObject &m, std::initializer_list<const char *> claves);
     static std::optional<QString> destinatarioDoc(const QJsonObject &m);
     static std::optional<QString> destinatarioRazon(const QJsonObject &m);
+    // "DNI" for 8 digits, "RUC" for 11, else "Documento"; other characters are not counted.
+    static QString etiquetaDocDestinatario(const QString &documento);
     // Puts the consignee's document and name under `destinatario_ruc` and
     // `destinatario_razon_social`, from a `destinatario` map (which wins), a
     // `destinatario_detalle` map (only where the key is missing or null) and

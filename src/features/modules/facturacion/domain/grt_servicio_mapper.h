@@ -16,6 +16,8 @@ struct GrtPendienteItem
     QString codigo;
     GuiaDatosPlanos datos;
     GrtCasoEvaluacion evaluacion;
+
+    friend bool operator==(const GrtPendienteItem &, const GrtPendienteItem &) = default;
 };
 
 // What the trip knows and what its shipper's guide says (extracted, then as

@@ -30,7 +30,32 @@ bool partyLookupEsDni(const QString &text)
     return TextNormalizers::isAsciiDigits(text, 8);
 }
 
+QCoro::Task<void> partyLookupNada()
+{
+    co_return;
+}
+
 } // namespace
+
+PartyLookupOptions PartyLookupOptions::parteGrt()
+{
+    return {.olvidarAlDiferir = true, .tipoLimpiaCliente = true};
+}
+
+PartyLookupOptions PartyLookupOptions::subcontratadorGrt()
+{
+    return {.soloRuc = true, .vaciarNombreAlOlvidarRuc = true, .olvidarAlDiferir = true};
+}
+
+PartyLookupOptions PartyLookupOptions::pagadorGrt()
+{
+    return {.olvidarAlDiferir = true, .documentoPorLongitud = true};
+}
+
+PartyLookupOptions PartyLookupOptions::emisorDocumentoGrt()
+{
+    return {.soloRuc = true, .vaciarNombreAlOlvidarRuc = true, .olvidarAlDiferir = true, .nombreDeConsulta = true};
+}
 
 PartyLookup::PartyLookup(PartyLookupServices services, PartyLookupOptions options, TimerSource *timers,
                          QObject *parent)
@@ -46,6 +71,13 @@ PartyLookup::PartyLookup(PartyLookupServices services, PartyLookupOptions option
 PartyLookup::~PartyLookup()
 {
     cancelarPausas();
+}
+
+bool PartyLookup::esDni() const
+{
+    if (m_options.documentoPorLongitud)
+        return m_numero.trimmed().size() == 8;
+    return m_tipoDoc.trimmed() == tipoDni;
 }
 
 bool PartyLookup::rucPausado() const
@@ -74,6 +106,37 @@ void PartyLookup::onNumeroEditado(const QString &text)
         if (!cliente || v != cliente->rucCliente.trimmed())
             m_clienteId.reset();
     }
+    const auto programarDni = [this] {
+        m_dniTimer->start(m_options.dniPause, [this] {
+            const QString n = m_numero.trimmed();
+            if (partyLookupEsDni(n) && n != m_dniConsultado)
+                startDetached(consultarDni(false), QStringLiteral("[GuiaParte]"));
+        });
+    };
+    const auto programarRuc = [this] {
+        m_rucTimer->start(m_options.rucPause, [this] {
+            const QString n = m_numero.trimmed();
+            if (partyLookupEsRuc(n) && n != m_rucConsultado)
+                startDetached(consultarRuc(false), QStringLiteral("[GuiaParte]"));
+        });
+    };
+    if (m_options.documentoPorLongitud) {
+        // One field for both: the length says which look-up waits.
+        if (m_rucConsultado && v != *m_rucConsultado)
+            m_rucConsultado.reset();
+        if (m_dniConsultado && v != *m_dniConsultado) {
+            m_dniConsultado.reset();
+            m_dniInfo.reset();
+        }
+        cancelarPausas();
+        m_docError.reset();
+        if (v.size() == 8 && v != m_dniConsultado)
+            programarDni();
+        else if (v.size() == 11 && v != m_rucConsultado)
+            programarRuc();
+        emit changed();
+        return;
+    }
     if (esDni()) {
         if (m_dniConsultado && v != *m_dniConsultado) {
             m_dniConsultado.reset();
@@ -81,26 +144,29 @@ void PartyLookup::onNumeroEditado(const QString &text)
         }
         if (v.size() == 8 && !m_options.soloRuc) {
             m_docError.reset();
-            if (v != m_dniConsultado) {
-                m_dniTimer->start(m_options.dniPause, [this] {
-                    const QString n = m_numero.trimmed();
-                    if (partyLookupEsDni(n) && n != m_dniConsultado)
-                        startDetached(consultarDni(false), QStringLiteral("[GuiaParte]"));
-                });
-            }
+            if (v != m_dniConsultado)
+                programarDni();
         } else {
             m_dniTimer->cancel();
             m_docError.reset();
+            if (m_options.olvidarAlDiferir)
+                m_rucConsultado.reset();
         }
-    } else if (v.size() == 11) {
+        emit changed();
+        return;
+    }
+    if (m_options.olvidarAlDiferir && m_rucConsultado && v != *m_rucConsultado) {
+        m_rucConsultado.reset();
+        if (m_options.vaciarNombreAlOlvidarRuc)
+            m_nombre.clear();
+    }
+    if (v.size() == 11) {
         m_docError.reset();
-        if (v != m_rucConsultado) {
-            m_rucTimer->start(m_options.rucPause, [this] {
-                const QString n = m_numero.trimmed();
-                if (partyLookupEsRuc(n) && n != m_rucConsultado)
-                    startDetached(consultarRuc(false), QStringLiteral("[GuiaParte]"));
-            });
-        }
+        if (v != m_rucConsultado)
+            programarRuc();
+    } else if (m_options.olvidarAlDiferir) {
+        m_rucTimer->cancel();
+        m_docError.reset();
     } else {
         // A pause still pending fires and finds no RUC.
         if (m_rucConsultado && m_options.vaciarNombreAlOlvidarRuc)
@@ -127,6 +193,8 @@ void PartyLookup::onTipoDocElegido(const std::optional<QString> &tipo)
     const bool seraDni = nuevo.trimmed() == tipoDni;
     const QString n = m_numero.trimmed();
     m_tipoDoc = nuevo;
+    if (m_options.tipoLimpiaCliente)
+        m_clienteId.reset();
     m_docError.reset();
     m_dniInfo.reset();
     m_rucConsultado.reset();
@@ -193,8 +261,18 @@ void PartyLookup::reset()
     emit changed();
 }
 
-QCoro::Task<void> PartyLookup::consultar()
+QCoro::Task<void> PartyLookup::consultar(bool desdeBoton)
 {
+    if (m_options.documentoPorLongitud) {
+        const qsizetype n = m_numero.trimmed().size();
+        if (n != 8 && n != 11) {
+            if (desdeBoton) {
+                m_docError = documentoPorLongitudInvalido;
+                emit changed();
+            }
+            return partyLookupNada();
+        }
+    }
     if (esDni())
         return consultarDni(true, true);
     return consultarRuc(true, true);
@@ -239,6 +317,8 @@ QCoro::Task<void> PartyLookup::consultarRuc(bool pedido, bool force)
     if (failure) {
         m_rucLoading = false;
         m_rucConsultado.reset();
+        if (m_options.nombreDeConsulta)
+            m_nombre.clear();
         if (pedido)
             m_docError = partyLookupFalloTexto(failure);
         emit changed();
@@ -258,7 +338,7 @@ QCoro::Task<void> PartyLookup::consultarRuc(bool pedido, bool force)
     m_tipoDoc = tipoRuc;
     const QString ruc = answer->ruc.trimmed();
     m_numero = ruc.isEmpty() ? n : ruc;
-    if (!nombre.isEmpty())
+    if (!nombre.isEmpty() || m_options.nombreDeConsulta)
         m_nombre = nombre;
     m_rucConsultado = n;
     emit changed();

@@ -48,6 +48,24 @@ struct PartyLookupOptions
     bool soloRuc = false;
     // A number that departs from the looked-up RUC also empties the name.
     bool vaciarNombreAlOlvidarRuc = false;
+    // The found number is forgotten as soon as the typed one departs from it
+    // (in RUC mode too), and a number of another length cancels the pending look-up.
+    bool olvidarAlDiferir = false;
+    // A document type chosen also drops the catalogue customer.
+    bool tipoLimpiaCliente = false;
+    // No type of its own: 8 digits are a DNI, 11 a RUC.
+    bool documentoPorLongitud = false;
+    // The name cannot be typed: a look-up always writes it, and a failed one empties it.
+    bool nombreDeConsulta = false;
+
+    // The carrier guide's shipper and consignee.
+    static PartyLookupOptions parteGrt();
+    // Its subcontractor: a RUC whose name goes with the number.
+    static PartyLookupOptions subcontratadorGrt();
+    // The freight payer when it is a third party.
+    static PartyLookupOptions pagadorGrt();
+    // The related document's issuer.
+    static PartyLookupOptions emisorDocumentoGrt();
 };
 
 // One party of a guide (consignee, buyer, …): document type ("6" RUC, "1"
@@ -64,6 +82,7 @@ public:
     static inline const QString rucInvalido = QStringLiteral("El RUC debe tener 11 dígitos.");
     static inline const QString dniInvalido = QStringLiteral("El DNI debe tener 8 dígitos.");
     static inline const QString datosDetectados = QStringLiteral("Datos detectados");
+    static inline const QString documentoPorLongitudInvalido = QStringLiteral("Ingresá 8 dígitos (DNI) u 11 (RUC).");
 
     // Without timers, the app timers make the pauses.
     explicit PartyLookup(PartyLookupServices services, PartyLookupOptions options = {},
@@ -71,7 +90,7 @@ public:
     ~PartyLookup() override;
 
     const QString &tipoDoc() const { return m_tipoDoc; }
-    bool esDni() const { return m_tipoDoc.trimmed() == tipoDni; }
+    bool esDni() const;
     const QString &numero() const { return m_numero; }
     const QString &nombre() const { return m_nombre; }
     const std::optional<qint64> &clienteId() const { return m_clienteId; }
@@ -107,7 +126,10 @@ public:
     QCoro::Task<void> consultarRuc(bool pedido, bool force = false);
     QCoro::Task<void> consultarDni(bool pedido, bool force = false);
     // The look-up of the current mode, as the search button and Enter ask it.
-    QCoro::Task<void> consultar();
+    // A number typed by length that is neither 8 nor 11 digits long is
+    // refused with its text only from the button.
+    QCoro::Task<void> consultar(bool desdeBoton = true);
+    const PartyLookupOptions &options() const { return m_options; }
 
     // {tipo_doc, num_doc, razon_social}, trimmed.
     OrderedJsonObject toPayload() const;

@@ -24,13 +24,6 @@ namespace {
 
 const QString kGuiaTransportistaTag = QStringLiteral("guia.transportista");
 
-PartyLookupOptions soloRucGrt()
-{
-    PartyLookupOptions o;
-    o.soloRuc = true;
-    return o;
-}
-
 const char *const kCamposSeriesGrt[] = {"series_guia_transportista", "series_guia_remision_transportista"};
 
 std::optional<QString> textoRutaDelViaje(const QJsonObject &datos, bool partida)
@@ -88,11 +81,13 @@ GuiaTransportistaEmisionSheetState::GuiaTransportistaEmisionSheetState(GuiaTrans
     , m_datosExtraccion(std::move(datosExtraccion))
     , m_correccion(std::move(correccion))
     , m_opciones(opciones)
-    , m_remitente(std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions{}, m_deps.timers))
-    , m_destinatario(std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions{}, m_deps.timers))
-    , m_docRelEmisor(std::make_unique<PartyLookup>(m_deps.partes, soloRucGrt(), m_deps.timers))
-    , m_subcontratador(std::make_unique<PartyLookup>(m_deps.partes, soloRucGrt(), m_deps.timers))
-    , m_pagador(std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions{}, m_deps.timers))
+    , m_remitente(std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions::parteGrt(), m_deps.timers))
+    , m_destinatario(std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions::parteGrt(), m_deps.timers))
+    , m_docRelEmisor(
+          std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions::emisorDocumentoGrt(), m_deps.timers))
+    , m_subcontratador(
+          std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions::subcontratadorGrt(), m_deps.timers))
+    , m_pagador(std::make_unique<PartyLookup>(m_deps.partes, PartyLookupOptions::pagadorGrt(), m_deps.timers))
     , m_postFrame(this, m_deps.timers ? *m_deps.timers : appTimers())
     , m_recursos(this, m_postFrame, logisticaCatalogosSolicitados, descripcionesSolicitadas,
                  {m_deps.refrescarCatalogosLogistica, m_deps.descripcionesCarga, [this] { return m_activo; },
