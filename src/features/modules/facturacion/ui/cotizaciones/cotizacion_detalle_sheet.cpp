@@ -185,10 +185,19 @@ QCoro::Task<void> CotizacionDetalleSheet::cargar()
 
 QWidget *CotizacionDetalleSheet::seccion(const QString &titulo) const
 {
-    for (QWidget *w : m_cuerpo->findChildren<QWidget *>())
-        if (w->property("seccionTitulo").toString() == titulo && !w->isHidden())
+    for (const QPointer<QWidget> &w : m_secciones)
+        if (w && w->property("seccionTitulo").toString() == titulo)
             return w;
     return nullptr;
+}
+
+QStringList CotizacionDetalleSheet::secciones() const
+{
+    QStringList out;
+    for (const QPointer<QWidget> &w : m_secciones)
+        if (w)
+            out << w->property("seccionTitulo").toString();
+    return out;
 }
 
 void CotizacionDetalleSheet::reconstruir()
@@ -212,6 +221,7 @@ void CotizacionDetalleSheet::reconstruir()
     m_errorPanel = nullptr;
     m_errorLinea = nullptr;
     m_convertir = nullptr;
+    m_secciones.clear();
     while (QLayoutItem *item = m_cuerpoLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -244,6 +254,7 @@ void CotizacionDetalleSheet::reconstruir()
     const auto agregar = [this](QWidget *child, const QString &icon, const QString &titulo) {
         QWidget *s = FinanzasSheetTheme::groupedSection(this, child, icon, titulo);
         s->setProperty("seccionTitulo", titulo);
+        m_secciones.append(s);
         m_cuerpoLayout->addWidget(s);
     };
     agregar(m_pdfPanel, QStringLiteral("folder_open_outlined"), QStringLiteral("Cotización PDF"));

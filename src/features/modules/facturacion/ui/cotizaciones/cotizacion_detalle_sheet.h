@@ -5,6 +5,8 @@
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 
 #include <QJsonObject>
+#include <QList>
+#include <QPointer>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -42,6 +44,8 @@ public:
     CotizacionComprobantePanel *pdfPanel() const { return m_pdfPanel; }
     // The section titled so, none when it is not shown.
     QWidget *seccion(const QString &titulo) const;
+    // The titles of the sections shown, in order.
+    QStringList secciones() const;
 
     void convertir();
 
@@ -71,6 +75,7 @@ private:
     FacturacionListadoEstadoPanel *m_errorPanel = nullptr;
     CotizacionComprobantePanel *m_pdfPanel = nullptr;
     QPushButton *m_convertir = nullptr;
+    QList<QPointer<QWidget>> m_secciones;
     QPushButton *m_cerrar = nullptr;
 };
 

@@ -257,13 +257,7 @@ CotizacionesScreen::CotizacionesScreen(ModulesProviders &providers, ShellVariant
     connect(&m_bag.clientesController, &ClientesController::changed, this, &CotizacionesScreen::reconstruir);
     connect(&m_periodoStore, &FinanzasPeriodoStore::changed, this, &CotizacionesScreen::reconstruir);
     followKorvanTheme(this, [this] { reconstruir(); });
-
-    // The refresh key stands beside "Reintentar" for a desktop user.
-    auto *refrescar = new QAction(QStringLiteral("Actualizar"), this);
-    refrescar->setShortcut(QKeySequence::Refresh);
-    refrescar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(refrescar, &QAction::triggered, this, [this] { reloadList(true); });
-    addAction(refrescar);
+    // The refresh key (the base's F5) stands beside "Reintentar" for a desktop user.
     reconstruir();
 }
 
