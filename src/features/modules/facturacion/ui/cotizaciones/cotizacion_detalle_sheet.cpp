@@ -302,11 +302,13 @@ QCoro::Task<void> CotizacionDetalleSheet::convertirTask()
     if (!m_conversiones)
         co_return;
     const QPointer<CotizacionDetalleSheet> self(this);
-    co_await showCotizacionConvertirSheet(this, doc().codigoDisplay(), m_id, *m_conversiones,
-                                          [self]() -> QCoro::Task<void> {
-                                              if (self)
-                                                  co_await self->cargar();
-                                          });
+    // Named, not temporaries of the co_await: gcc 12 destroys such temporaries twice.
+    const QString codigo = doc().codigoDisplay();
+    std::function<QCoro::Task<void>()> recargar = [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->cargar();
+    };
+    co_await showCotizacionConvertirSheet(this, codigo, m_id, *m_conversiones, std::move(recargar));
 }
 
 QCoro::Task<void> CotizacionDetalleSheet::ampliarPdf(QByteArray bytes)

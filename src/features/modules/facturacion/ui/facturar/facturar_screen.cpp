@@ -28,6 +28,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/korvan_panels.h"
 #include "widgets/module_screen_parts.h"
 
 #include <QAction>
