@@ -179,6 +179,8 @@ void ModuleSheetDialog::relayout()
     int surfaceHeight = h.available;
     if (!m_options.expandSheetToMaxHeight && !m_options.fixedHeight && m_content)
         surfaceHeight = std::min(h.available, std::max(m_surface->sizeHint().height(), minContentHeight));
+    if (m_dragFactor)
+        surfaceHeight = std::max(minContentHeight, int(std::lround(*m_dragFactor * safe)) - m_keyboardInset);
     m_surface->setFixedHeight(surfaceHeight);
     const int total = top + surfaceHeight + m_keyboardInset;
     setFixedSize(windowSize.width(), total);
@@ -191,18 +193,37 @@ void ModuleSheetDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+bool ModuleSheetDialog::resizesByDrag() const
+{
+    return m_options.dragMinFactor && m_options.dragMaxFactor && !m_sideSheet;
+}
+
+double ModuleSheetDialog::safeHeight() const
+{
+    QWidget *context = parentWidget();
+    return KorvanTheme::safeLayoutHeight(context, KorvanTheme::windowSize(context).height());
+}
+
 void ModuleSheetDialog::mousePressEvent(QMouseEvent *event)
 {
     if (m_options.enableDrag && !m_sideSheet && event->button() == Qt::LeftButton) {
         m_dragStart = event->globalPosition().toPoint();
         m_restingPos = pos();
+        m_restingHeight = m_surface->height() + m_keyboardInset;
     }
     QDialog::mousePressEvent(event);
 }
 
 void ModuleSheetDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragStart) {
+    if (m_dragStart && resizesByDrag()) {
+        const int dy = event->globalPosition().toPoint().y() - m_dragStart->y();
+        const double safe = safeHeight();
+        if (safe > 0) {
+            m_dragFactor = std::clamp((m_restingHeight - dy) / safe, *m_options.dragMinFactor, *m_options.dragMaxFactor);
+            relayout();
+        }
+    } else if (m_dragStart) {
         const int dy = std::max(0, event->globalPosition().toPoint().y() - m_dragStart->y());
         move(m_restingPos + QPoint(0, dy));
     }
@@ -211,7 +232,16 @@ void ModuleSheetDialog::mouseMoveEvent(QMouseEvent *event)
 
 void ModuleSheetDialog::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_dragStart) {
+    if (m_dragStart && resizesByDrag()) {
+        m_dragStart.reset();
+        if (m_dragFactor && *m_dragFactor <= *m_options.dragMinFactor + 1e-9) {
+            // Dragged down to its minimum: the sheet closes (unless a save holds it).
+            m_dragFactor.reset();
+            relayout();
+            reject();
+            return;
+        }
+    } else if (m_dragStart) {
         const int dy = event->globalPosition().toPoint().y() - m_dragStart->y();
         m_dragStart.reset();
         move(m_restingPos);

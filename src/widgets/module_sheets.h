@@ -21,6 +21,11 @@ struct ModuleSheetOptions
     bool alwaysBottomSheet = false;
     // The bottom sheet takes its full factor of the height, whatever its content asks.
     bool fixedHeight = false;
+    // Both set: a bottom sheet that a drag resizes between these fractions of
+    // the safe height (no snapping) and that closes when dragged down to the
+    // smaller one, instead of following the drag and closing past a quarter.
+    std::optional<double> dragMinFactor;
+    std::optional<double> dragMaxFactor;
 };
 
 // The height a bottom sheet takes in a window: `height` is the sheet's, `available`
@@ -86,8 +91,14 @@ protected:
 
 private:
     ModuleSheetOptions m_options;
+    bool resizesByDrag() const;
+    double safeHeight() const;
+
     std::optional<QPoint> m_dragStart;
     QPoint m_restingPos;
+    int m_restingHeight = 0;
+    // The fraction a drag left a resizable sheet at.
+    std::optional<double> m_dragFactor;
     QFrame *m_surface;
     QWidget *m_content = nullptr;
     bool m_sideSheet = false;

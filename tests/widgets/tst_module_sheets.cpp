@@ -112,6 +112,8 @@ private slots:
     void bodyMaxHeight();
     void dragToClose_data();
     void dragToClose();
+    void dragResizesBetweenHeights_data();
+    void dragResizesBetweenHeights();
     void masterFieldDecoration();
     void filterDropdown_data();
     void filterDropdown();
@@ -224,6 +226,48 @@ void TestModuleSheets::dragToClose()
     if (!closes)
         QCOMPARE(s.sheet.pos(), resting);
     QCOMPARE(s.sheet.result(), std::nullopt);
+}
+
+void TestModuleSheets::dragResizesBetweenHeights_data()
+{
+    QTest::addColumn<double>("dragFraction");
+    QTest::addColumn<double>("heightFraction");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("up: grows, stops at 95 %") << -0.3 << 0.95 << false;
+    QTest::newRow("a little down: smaller, stays") << 0.2 << 0.65 << false;
+    QTest::newRow("down to the minimum: closes") << 0.5 << 0.85 << true;
+}
+
+void TestModuleSheets::dragResizesBetweenHeights()
+{
+    QFETCH(double, dragFraction);
+    QFETCH(double, heightFraction);
+    QFETCH(bool, closes);
+    QWidget top;
+    top.resize(390, 844);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    NameSheet s(&top, {.heightFactor = 0.85, .alwaysBottomSheet = true, .fixedHeight = true, .dragMinFactor = 0.5,
+                       .dragMaxFactor = 0.95});
+    s.sheet.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.sheet));
+    const double safe = KorvanTheme::safeLayoutHeight(&top, 844);
+    QVERIFY(std::abs(s.sheet.height() - 0.85 * safe) <= 1);
+    const QPoint start(s.sheet.width() / 2, 6);
+    const int dy = int(dragFraction * safe);
+    QTest::mousePress(&s.sheet, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)), QPointF(s.sheet.mapToGlobal(start + QPoint(0, dy))),
+                     Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&s.sheet, &move);
+    if (!closes)
+        QVERIFY2(std::abs(s.sheet.height() - heightFraction * safe) <= 2, qPrintable(QString::number(s.sheet.height())));
+    QTest::mouseRelease(&s.sheet, Qt::LeftButton, {}, start + QPoint(0, dy));
+    QCOMPARE(s.sheet.isVisible(), !closes);
+    if (closes)
+        return;
+    // The height stays where the drag left it; the sheet still sits at the bottom.
+    QVERIFY(std::abs(s.sheet.height() - heightFraction * safe) <= 2);
+    QCOMPARE(s.sheet.geometry().bottom(), top.geometry().bottom());
 }
 
 void TestModuleSheets::masterFieldDecoration()

@@ -1003,7 +1003,12 @@ QCoro::Task<std::optional<bool>> abrirRegistrarPagoSheet(QWidget *context, Regis
                                                          RegistrarPagoSheetArgs args)
 {
     using Sheet = RegistrarPagoSheet;
-    SheetFlowOptions flow{.sheet = {.heightFactor = 0.85, .alwaysBottomSheet = true, .fixedHeight = true},
+    // Dragged between half and nearly all of the window; down to half, it closes.
+    SheetFlowOptions flow{.sheet = {.heightFactor = 0.85,
+                                    .alwaysBottomSheet = true,
+                                    .fixedHeight = true,
+                                    .dragMinFactor = 0.5,
+                                    .dragMaxFactor = 0.95},
                           .frame = SheetFrame::fill,
                           .objectName = QStringLiteral("registrarPagoDialog")};
     auto makeForm = [&](ModuleSheet<bool> &dialog) {
