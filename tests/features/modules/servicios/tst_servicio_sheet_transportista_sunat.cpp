@@ -18,6 +18,15 @@ QStringList trail(const QList<FakeRequest> &requests)
     return out;
 }
 
+// A new service with its rate and client chosen, whose creation answers `alta`.
+void abrirNuevo(Fixture &f, FakeResponse alta)
+{
+    f.service.on("POST", kServicios, std::move(alta));
+    f.open(std::nullopt);
+    f.sheet->setIdFlete(7);
+    f.sheet->form().setIdCliente(3);
+}
+
 } // namespace
 
 class TstServicioSheetTransportistaSunat : public QObject
@@ -30,10 +39,7 @@ private slots:
     void creaUnaVezConLaMarcaTomada()
     {
         Fixture f;
-        f.service.on("POST", kServicios, FakeResponse::json(201, "{\"id_servicio\":80}").heldBack());
-        f.open(std::nullopt);
-        f.sheet->setIdFlete(7);
-        f.sheet->form().setIdCliente(3);
+        abrirNuevo(f, FakeResponse::json(201, "{\"id_servicio\":80}").heldBack());
         ToastLog shown;
         QCoro::Task<Marca> primera = f.sheet->asegurarServicioParaTransportistaSunat();
         QVERIFY(f.waitHeld());
@@ -93,10 +99,7 @@ private slots:
     void creacionFallida()
     {
         Fixture f;
-        f.service.on("POST", kServicios, FakeResponse::json(400, "{\"detail\":\"Código duplicado\"}"));
-        f.open(std::nullopt);
-        f.sheet->setIdFlete(7);
-        f.sheet->form().setIdCliente(3);
+        abrirNuevo(f, FakeResponse::json(400, "{\"detail\":\"Código duplicado\"}"));
         ToastLog shown;
         QVERIFY(!runTask(f.sheet->asegurarServicioParaTransportistaSunat()).has_value());
         const QStringList toasts = shown.shown();
@@ -111,10 +114,7 @@ private slots:
     void finDeSesionDuranteLaCreacion()
     {
         Fixture f;
-        f.service.on("POST", kServicios, FakeResponse::json(201, "{\"id_servicio\":80}").heldBack());
-        f.open(std::nullopt);
-        f.sheet->setIdFlete(7);
-        f.sheet->form().setIdCliente(3);
+        abrirNuevo(f, FakeResponse::json(201, "{\"id_servicio\":80}").heldBack());
         ToastLog shown;
         QCoro::Task<Marca> running = f.sheet->asegurarServicioParaTransportistaSunat();
         QVERIFY(f.waitHeld());
