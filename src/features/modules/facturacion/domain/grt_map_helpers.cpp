@@ -123,6 +123,18 @@ void GrtMapHelpers::normalizarDestinatarioEn(GuiaDatosPlanos &m)
     normalizarDestinatarioEnMapa(m);
 }
 
+QJsonObject GrtMapHelpers::payloadGuiaRemitente(const QList<QJsonObject> &evidencias)
+{
+    QJsonObject grr;
+    for (const QJsonObject &registro : evidencias) {
+        if (volcarEvidenciaGuiaRemitente(registro, grr)) {
+            normalizarDestinatarioEn(grr);
+            break;
+        }
+    }
+    return grr;
+}
+
 bool GrtMapHelpers::volcarEvidenciaGuiaRemitente(const QJsonObject &registro, QJsonObject &destino)
 {
     if (guia_datos::texto(registro.value(QLatin1String("tipo_doc"))) != QStringLiteral("guia_remitente"))

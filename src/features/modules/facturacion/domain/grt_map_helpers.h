@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -69,4 +70,8 @@ public:
     // When `registro` is a shipper's-guide evidence record, writes its
     // extracted and then its applied payload over `destino` and says so.
     static bool volcarEvidenciaGuiaRemitente(const QJsonObject &registro, QJsonObject &destino);
+    // The shipper's-guide payload of a trip's evidences: the first such
+    // evidence's extracted payload under its applied one, the consignee
+    // normalised; empty without one.
+    static QJsonObject payloadGuiaRemitente(const QList<QJsonObject> &evidencias);
 };

@@ -43,20 +43,6 @@ std::optional<QString> firstNonEmpty(std::initializer_list<std::optional<QString
     return std::nullopt;
 }
 
-QJsonObject payloadGuiaRemitente(const std::optional<QList<QJsonObject>> &evidencias)
-{
-    QJsonObject grr;
-    if (!evidencias)
-        return grr;
-    for (const QJsonObject &registro : *evidencias) {
-        if (GrtMapHelpers::volcarEvidenciaGuiaRemitente(registro, grr)) {
-            GrtMapHelpers::normalizarDestinatarioEn(grr);
-            break;
-        }
-    }
-    return grr;
-}
-
 bool presente(const QJsonValue &v)
 {
     return !v.isNull() && !v.isUndefined();
@@ -76,7 +62,7 @@ QString codigoUnidadTicket(const QString &unidad)
 GrtPendienteItem grtPendienteFromServicio(const Servicio &s)
 {
     using namespace mapper_grt;
-    const QJsonObject grr = payloadGuiaRemitente(s.docEvidencias);
+    const QJsonObject grr = s.docEvidencias ? GrtMapHelpers::payloadGuiaRemitente(*s.docEvidencias) : QJsonObject();
     const auto grrTexto = [&grr](const char *clave) { return guia_datos::texto(grr.value(QLatin1String(clave))); };
 
     GuiaDatosPlanos d;

@@ -28,6 +28,7 @@
 #include <optional>
 #include <utility>
 
+class GuiaDatosPlanos;
 class QDialog;
 class QLabel;
 class QStackedWidget;
@@ -224,6 +225,32 @@ public:
     void setupInlineConfirm(std::optional<QJsonObject> extra, std::optional<InlineFilePreview> preview,
                             GuiaExtracted guia, InlineConfirmMode mode);
     void abrirEmisionGrtElectronicaAlElegir();
+
+    // The saving mark a carrier's-guide flow holds from its first wait until
+    // the issuing sheet opens or the substitution is read back; lowered when
+    // released or dropped, while the sheet lives.
+    class MarcaGuardando
+    {
+    public:
+        explicit MarcaGuardando(ServicioSheet *sheet);
+        MarcaGuardando(MarcaGuardando &&other) noexcept;
+        MarcaGuardando(const MarcaGuardando &) = delete;
+        MarcaGuardando &operator=(const MarcaGuardando &) = delete;
+        MarcaGuardando &operator=(MarcaGuardando &&other) noexcept;
+        ~MarcaGuardando();
+        void soltar();
+
+    private:
+        QPointer<ServicioSheet> m_sheet;
+    };
+    // The carrier-guide data of the service as the sheet holds it now
+    // (servicio_sheet_transportista_sunat.cpp).
+    GuiaDatosPlanos datosGrtDesdeServicioActual() const;
+    // The service exists on the server, created first when needed (a freight
+    // rate and a client chosen): then the saving mark, held, for the flow to
+    // release once its sheet opens; none when busy, when something is missing
+    // (its toast said so) or when the creation failed (its toast while shown).
+    QCoro::Task<std::optional<MarcaGuardando>> asegurarServicioParaTransportistaSunat();
     // Preview dialogs opened from the inline confirmation, counted 0 … 99
     // (servicio_sheet_inline_confirm.cpp).
     int inlinePreviewDialogsAbiertos() const { return m_inlinePreviewDialogsAbiertos; }
