@@ -193,7 +193,15 @@ void OperacionesBajasTab::reconstruirBarra()
     if (m_barra && firma == m_firmaBarra)
         return;
     m_firmaBarra = firma;
-    m_buscar = operacionesBuscadorRenovado(this, m_buscar, m_barra, [this] { reconstruir(); });
+    // A new bar takes a new field with the text typed so far.
+    auto *campo = new QLineEdit(this);
+    campo->setObjectName(m_buscar->objectName());
+    campo->setText(m_buscar->text());
+    const QPointer<QLineEdit> viejo(m_buscar);
+    delete m_barra;
+    delete viejo.data();
+    m_buscar = campo;
+    connect(m_buscar, &QLineEdit::textChanged, this, [this] { reconstruir(); });
     const bool vistaComprobantes = m_vista == comprobantes;
     m_barra = facturacionSearchPeriodFilterBar(
         this, vistaComprobantes ? QStringLiteral("Buscar comprobante...") : QStringLiteral("Buscar comunicación..."),
