@@ -1,4 +1,5 @@
 #include "widgets/module_list_card.h"
+#include "widgets/module_list_card_check.h"
 #include "widgets/module_list_card_chips.h"
 
 #include "theme/korvan_color_scheme.h"
@@ -209,6 +210,35 @@ void ModuleListCardPaint::paintLeadingTileIcon(QPainter *painter, const QRectF &
 void ModuleListCardPaint::paintChevron(QPainter *painter, const QRectF &rect, const KorvanThemeData &theme)
 {
     MaterialIcons::paint(painter, rect, QStringLiteral("chevron_right"), theme.scheme.onSurfaceVariant);
+}
+
+void ModuleListCardPaint::paintCheck(QPainter *painter, const QRectF &rect, const KorvanThemeData &theme, bool checked,
+                                     bool enabled)
+{
+    // Drawn in the theme's colours, so the box reads on either card fill.
+    QRectF box(0, 0, 18, 18);
+    box.moveCenter(rect.center());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!enabled)
+        painter->setOpacity(0.38);
+    if (checked) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(theme.scheme.primary);
+        painter->drawRoundedRect(box, 3, 3);
+        QPainterPath tick;
+        tick.moveTo(box.left() + 4, box.center().y());
+        tick.lineTo(box.left() + 7.5, box.bottom() - 4.5);
+        tick.lineTo(box.right() - 3.5, box.top() + 5);
+        painter->setPen(QPen(theme.scheme.onPrimary, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(tick);
+    } else {
+        painter->setPen(QPen(theme.scheme.onSurfaceVariant, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+    }
+    painter->restore();
 }
 
 // ---- ModuleListCard
@@ -610,9 +640,22 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
         }
         painter->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
     }
-    ModuleListCardPaint::paintChevron(painter, layout.trailing, theme);
+    const QVariant check = index.data(TrailingCheckRole);
+    if (check.isValid()) {
+        const QVariant enabled = index.data(TrailingCheckEnabledRole);
+        ModuleListCardPaint::paintCheck(painter, layout.trailing, theme, check.toInt() == Qt::Checked,
+                                        !enabled.isValid() || enabled.toBool());
+    } else {
+        ModuleListCardPaint::paintChevron(painter, layout.trailing, theme);
+    }
     ModuleListCardPaint::paintCardBorder(painter, layout.card, theme);
     painter->restore();
+}
+
+bool ModuleDataMasterListDelegate::trailingAt(const QRect &row, const QModelIndex &index, const QPointF &pos) const
+{
+    // The tap target reaches a little past the drawn box.
+    return geometry(row, index).layout.trailing.adjusted(-10, -10, 10, 10).contains(pos);
 }
 
 bool ModuleDataMasterListDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,

@@ -141,7 +141,9 @@ public:
     // LeadingIconRole, an icon name painted in the leading tile in place of
     // the module's; NoteRole, a warning under everything in the theme's error
     // colour, at most 2 lines. A line end or a chip may carry a "tooltip"
-    // of its own, shown over that part alone.
+    // of its own, shown over that part alone. TrailingCheckRole, a
+    // Qt::CheckState, draws a tick box in the chevron's place, dimmed when
+    // TrailingCheckEnabledRole is false.
     enum Role {
         ModuleIdRole = Qt::UserRole + 1,
         BelowTitleRole,
@@ -151,6 +153,8 @@ public:
         BelowTitleLineTrailingRole,
         LeadingIconRole,
         NoteRole,
+        TrailingCheckRole,
+        TrailingCheckEnabledRole,
     };
     static constexpr int noteGap = 6;
     static constexpr int noteMaxLines = 2;
@@ -172,6 +176,8 @@ public:
     // The chip (ChipsRole) painted under `pos` in a row drawn in `row`, by its
     // place in the list; none off the chips.
     std::optional<int> chipAt(const QRect &row, const QModelIndex &index, const QPointF &pos) const;
+    // Whether `pos` falls on the trailing chevron or tick box of a row drawn in `row`.
+    bool trailingAt(const QRect &row, const QModelIndex &index, const QPointF &pos) const;
 
 private:
     // Where the parts of a row go: painting and tooltips read the same.

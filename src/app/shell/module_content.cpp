@@ -18,6 +18,8 @@
 #include "features/modules/facturacion/ui/operaciones/bancarizacion_screen.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_dashboard_tab.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_reenvios_tab.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_tab.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
@@ -132,8 +134,11 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
              return new CotizacionesScreen(p, a.shellVariant);
          }},
         {QStringLiteral("fact_operaciones"),
-         [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              registrarOperacionesBajasTab();
+             registrarOperacionesReenviosTab(a.shellVariant ? operacionesReenvioDetalleAperturas(p, *a.shellVariant)
+                                                            : OperacionesReenvioDetalleAperturas());
+             registrarOperacionesResumenesTab();
              registrarBancarizacionTab();
              registrarModelosFacturacionTab({.facturacion = p.get<FacturacionRepository>(),
                                              .empresa = p.get<EmpresaRepository>(),

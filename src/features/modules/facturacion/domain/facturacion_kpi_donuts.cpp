@@ -5,6 +5,8 @@
 #include "features/modules/facturacion/domain/facturacion_sunat_vocabulario.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 
+#include <algorithm>
+
 namespace {
 
 const QStringList &clavesCortasKpi()
@@ -32,6 +34,38 @@ const QList<FactDocumentType> &tiposKpiMostrados()
 }
 
 } // namespace
+
+facets::FacetCard facturacionClavesPresentesKpiCard(const QStringList &claves, const FacturacionClavesPresentes &d,
+                                                    const std::optional<QString> &filtro, facets::Argb neutral)
+{
+    QList<EstadoKpiFila> filas;
+    filas.reserve(claves.size());
+    for (const QString &k : claves)
+        filas.append({k});
+    const auto lugar = [orden = d.orden](const QString &k) { return std::max<qsizetype>(0, orden.indexOf(k)); };
+    facets::Facet<EstadoKpiFila, QString> f;
+    f.key = d.key;
+    f.label = d.label;
+    f.todosLabel = d.todosLabel;
+    f.todosValue = kFacturacionKpiTodos;
+    f.keyOf = [](const EstadoKpiFila &r) { return r.clave; };
+    f.labelOf = [etiqueta = d.etiqueta](const QString &k, const EstadoKpiFila *) { return etiqueta ? etiqueta(k) : k; };
+    f.known = d.orden;
+    for (qsizetype i = 0; i < d.orden.size(); ++i)
+        f.palette.append(d.color(d.orden.at(i), i));
+    f.lead = facets::Facet<EstadoKpiFila, QString>::Lead::firstKnown;
+    f.filterLeadsAtZero = true;
+    f.tintOf = [color = d.color, lugar](const QString &k) { return color(k, lugar(k)); };
+    facets::FacetCard c = facets::card(f, facets::pointersOf(filas), filtro, neutral);
+    if (!filtro)
+        c.tint = d.acentoSinFiltro ? *d.acentoSinFiltro : d.orden.isEmpty() ? d.vacio : d.color(d.orden.first(), 0);
+    if (c.n == 0) {
+        c.tint = d.vacio;
+        c.leader.reset();
+        c.segments.reset();
+    }
+    return c;
+}
 
 QString etiquetaCortaEstadoSunatKpi(const QString &clave)
 {

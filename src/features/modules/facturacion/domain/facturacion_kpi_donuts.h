@@ -39,6 +39,28 @@ facets::FacetCard facturacionTipoKpiCard(const QList<std::optional<FactDocumentT
                                          const std::optional<FactDocumentType> &seleccionado, facets::Argb neutral);
 std::optional<FactDocumentType> facturacionTipoDesdeMenu(const QString &valor);
 
+// A card over keys of which only those present are drawn and offered, in a
+// fixed order: one slice per present key, led by the first present one
+// (not the heaviest); a chosen key against the rest, named even at 0 %.
+struct FacturacionClavesPresentes
+{
+    QString key;
+    QString label;
+    QString todosLabel = QStringLiteral("Todos");
+    // The present keys, in the order they are drawn and offered.
+    QStringList orden;
+    std::function<QString(const QString &)> etiqueta;
+    // A key's colour from its place among the present keys (0 when absent).
+    std::function<facets::Argb(const QString &clave, qsizetype lugar)> color;
+    // The card's tint while unfiltered; none: the first present key's colour.
+    std::optional<facets::Argb> acentoSinFiltro;
+    // The tint with no records.
+    facets::Argb vacio = 0;
+};
+// `claves` holds one key per record counted.
+facets::FacetCard facturacionClavesPresentesKpiCard(const QStringList &claves, const FacturacionClavesPresentes &d,
+                                                    const std::optional<QString> &filtro, facets::Argb neutral);
+
 // The view-switching card: view A is number 0, view B `vistaB`, with an
 // optional intermediate view and an optional "all" view.
 struct FacturacionKpiVistaEntrada

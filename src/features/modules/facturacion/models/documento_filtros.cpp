@@ -72,14 +72,20 @@ std::optional<RangoFechasMes> rangoFechasDesdeMeses(const std::optional<QSet<QSt
     return RangoFechasMes{primero->desde, ultimo->hasta};
 }
 
+std::optional<QString> mesDeFechaFiltro(const QString &fecha)
+{
+    const std::optional<QDate> d = parseFechaDocumento(fecha);
+    if (!d)
+        return std::nullopt;
+    return QString::number(d->year()) + QLatin1Char('-') + mesDosDigitos(d->month());
+}
+
 bool fechaEnMesesFiltro(const QString &fecha, const QSet<QString> &meses)
 {
     if (meses.isEmpty())
         return true;
-    const std::optional<QDate> d = parseFechaDocumento(fecha);
-    if (!d)
-        return false;
-    return meses.contains(QString::number(d->year()) + QLatin1Char('-') + mesDosDigitos(d->month()));
+    const std::optional<QString> mes = mesDeFechaFiltro(fecha);
+    return mes && meses.contains(*mes);
 }
 
 DocumentoFiltros DocumentoFiltros::copyWith(const Cambios &c) const

@@ -27,6 +27,8 @@ std::optional<RangoFechasMes> rangoFechasDesdeMeses(const std::optional<QSet<QSt
 // Whether a document's date falls in one of the months; an empty set takes
 // every date, a date that does not read is in none.
 bool fechaEnMesesFiltro(const QString &fecha, const QSet<QString> &meses);
+// The "YYYY-MM" of a date written year-month-day or day/month/year; none when it does not parse.
+std::optional<QString> mesDeFechaFiltro(const QString &fecha);
 
 // The filters of the issued-documents list. The document type is held as its
 // SUNAT code; it filters on the client only.

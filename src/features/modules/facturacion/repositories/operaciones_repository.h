@@ -9,6 +9,7 @@
 #include "features/modules/facturacion/models/operaciones_kpis.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QMap>
 #include <QStringList>
@@ -136,6 +137,9 @@ public:
     // The boletas pending a summary in the last seven days (Lima), every
     // page; the count is their number (the service's total mixes types).
     QCoro::Task<OperacionesLista<SunatDocumento>> listarBoletasPendientesRc();
+    // The same read for one issue day, 100 a page: a new summary's preview.
+    static constexpr int kPorPaginaBoletasDia = 100;
+    QCoro::Task<OperacionesLista<SunatDocumento>> listarBoletasPendientesDia(QDate dia);
 
     // ---- voids tab ----
     static constexpr std::chrono::milliseconds kTimeoutComprobantesBajas{90000};

@@ -442,6 +442,21 @@ QCoro::Task<OperacionesLista<SunatDocumento>> OperacionesRepository::listarBolet
     co_return out;
 }
 
+QCoro::Task<OperacionesLista<SunatDocumento>> OperacionesRepository::listarBoletasPendientesDia(QDate dia)
+{
+    DocumentoFiltros filtros;
+    filtros.tipoDocumento = FactDocumentType::boleta;
+    filtros.sunatStatus = QStringLiteral("pendiente");
+    filtros.fechaDesde = dia.toString(QStringLiteral("yyyy-MM-dd"));
+    filtros.fechaHasta = filtros.fechaDesde;
+    filtros.porPagina = kPorPaginaBoletasDia;
+    FacturacionApi *api = &m_api;
+    const auto leer = [api, filtros] { return leerBoletasPendientesRc(api, filtros); };
+    QCoro::Task<OperacionesLista<SunatDocumento>> leyendo = withTimeout(leer, m_timeout, QString());
+    OperacionesLista<SunatDocumento> out = co_await std::move(leyendo);
+    co_return out;
+}
+
 // ---- voids tab ----
 
 QCoro::Task<OperacionesComprobantesPeriodo> OperacionesRepository::listarComprobantesBajasPeriodo(QString mes)

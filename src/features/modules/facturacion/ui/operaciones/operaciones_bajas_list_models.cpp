@@ -16,29 +16,9 @@ QString fechaTexto(const QString &fecha)
     return fecha.trimmed().isEmpty() ? QStringLiteral("—") : formatAppDateFromIsoString(fecha);
 }
 
-// A leading cell or a text cell answers the roles a table cell asks.
-QVariant celdaDato(const OperacionesCeldaTexto &celda, int role)
-{
-    if (role == Qt::SizeHintRole)
-        return QSize(celda.ancho, 0);
-    return celda.dato(role);
-}
-
 QVariantMap chip(const QString &label, const QString &icon, const QColor &color)
 {
     return {{QStringLiteral("label"), label}, {QStringLiteral("icon"), icon}, {QStringLiteral("color"), color}};
-}
-
-// The table's header: start-aligned titles, none for the card column.
-QVariant encabezado(const QStringList &titulos, int section, Qt::Orientation orientation, int role)
-{
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return {};
-    return section >= 0 && section < titulos.size() ? titulos.at(section) : QVariant();
 }
 
 const QColor kColorRa = QColor::fromRgba(0xFF6366F1);
@@ -122,7 +102,7 @@ QVariant OperacionesBajasListModel::headerData(int section, Qt::Orientation orie
                                    FacturacionSunatEstadoActual::encabezadoTabla(),
                                    QStringLiteral("Código"),
                                    QStringLiteral("Observación")};
-    return encabezado(heads, section, orientation, role);
+    return operacionesEncabezadoTabla(heads, section, orientation, role);
 }
 
 QVariant OperacionesBajasListModel::cellData(const OperacionAnulacionItem &item, int column, int role) const
@@ -136,18 +116,18 @@ QVariant OperacionesBajasListModel::cellData(const OperacionAnulacionItem &item,
         return cardData(item, role);
     switch (column) {
     case Abrir: return operacionesTablaCeldaLeading(context, true).dato(role);
-    case Identificador: return celdaDato(operacionesCeldaTabla(context, item.tituloListado(), 140, 600), role);
-    case Referencia: return celdaDato(operacionesCeldaTabla(context, fechaTexto(fecha(item)), 96), role);
-    case Tipo: return celdaDato(operacionesBajasCeldaTipoListado(context, item), role);
-    case Docs: return celdaDato(operacionesCeldaTabla(context, QString::number(cantidad(item)), 72), role);
+    case Identificador: return operacionesCeldaTabla(context, item.tituloListado(), 140, 600).dato(role);
+    case Referencia: return operacionesCeldaTabla(context, fechaTexto(fecha(item)), 96).dato(role);
+    case Tipo: return operacionesBajasCeldaTipoListado(context, item).dato(role);
+    case Docs: return operacionesCeldaTabla(context, QString::number(cantidad(item)), 72).dato(role);
     case Estado: return role == Qt::DisplayRole ? QVariant(estado(item)) : QVariant();
-    case Codigo: return celdaDato(operacionesBajasCeldaCodigoSunat(context, item), role);
+    case Codigo: return operacionesBajasCeldaCodigoSunat(context, item).dato(role);
     case Observacion: {
         const QString descripcion = descripcionSunat(item).value_or(QString()).trimmed();
         OperacionesCeldaTexto celda =
             operacionesCeldaTabla(context, descripcion.isEmpty() ? QString() : resumenObservacionSunat(descripcion), 220, 400);
         celda.color = KorvanTheme::of(context).scheme.onSurfaceVariant;
-        return celdaDato(celda, role);
+        return celda.dato(role);
     }
     default: return {};
     }
@@ -249,7 +229,7 @@ QVariant OperacionesBajasComprobantesModel::headerData(int section, Qt::Orientat
                                    QStringLiteral("Total"),
                                    FacturacionSunatEstadoActual::encabezadoTabla(),
                                    QStringLiteral("Elegibilidad")};
-    return encabezado(heads, section, orientation, role);
+    return operacionesEncabezadoTabla(heads, section, orientation, role);
 }
 
 QVariant OperacionesBajasComprobantesModel::cellData(const OperacionesBajaComprobante &fila, int column, int role) const
@@ -269,14 +249,14 @@ QVariant OperacionesBajasComprobantesModel::cellData(const OperacionesBajaCompro
         return operacionesTablaCeldaLeading(context, m_continuables.contains(operacionesBajasClaveFila(fila)),
                                             fila.elegible ? QStringLiteral("Dar de baja") : QStringLiteral("Continuar RA"))
             .dato(role);
-    case Numero: return celdaDato(operacionesCeldaTabla(context, d.numeroCompleto, 120, 600), role);
+    case Numero: return operacionesCeldaTabla(context, d.numeroCompleto, 120, 600).dato(role);
     case Tipo:
-        return celdaDato(operacionesCeldaTabla(context, d.tipoDocumento ? d.tipoDocumento->etiqueta() : QString(), 120), role);
-    case Cliente: return celdaDato(operacionesCeldaTabla(context, clienteTabla(d), 180), role);
-    case Emision: return celdaDato(operacionesCeldaTabla(context, fechaTexto(d.fechaEmision), 96), role);
-    case Total: return celdaDato(operacionesCeldaTabla(context, formatAppCurrency(d.totales.total, d.moneda), 120), role);
+        return operacionesCeldaTabla(context, d.tipoDocumento ? d.tipoDocumento->etiqueta() : QString(), 120).dato(role);
+    case Cliente: return operacionesCeldaTabla(context, clienteTabla(d), 180).dato(role);
+    case Emision: return operacionesCeldaTabla(context, fechaTexto(d.fechaEmision), 96).dato(role);
+    case Total: return operacionesCeldaTabla(context, formatAppCurrency(d.totales.total, d.moneda), 120).dato(role);
     case Estado: return role == Qt::DisplayRole ? QVariant(d.sunatStatus) : QVariant();
-    case Elegibilidad: return celdaDato(operacionesBajasCeldaElegibilidad(context, fila), role);
+    case Elegibilidad: return operacionesBajasCeldaElegibilidad(context, fila).dato(role);
     default: return {};
     }
 }

@@ -82,7 +82,8 @@ void OperacionesBajasSeccion::construir(const Tabla &t, QWidget *errorPage)
     auto *tablePage = new QWidget;
     auto *tableLayout = new QVBoxLayout(tablePage);
     tableLayout->setContentsMargins(16, 4, 16, 96);
-    tableLayout->addWidget(operacionesDataTableShell(tablePage, m_table, t.minWidth));
+    const int minWidth = t.minWidth > 0 ? t.minWidth : std::accumulate(anchos.begin(), anchos.end(), 0);
+    tableLayout->addWidget(operacionesDataTableShell(tablePage, m_table, minWidth));
     setListView(tablePage, t.model);
 
     m_cards = new QListView;
@@ -108,13 +109,15 @@ void OperacionesBajasSeccion::construir(const Tabla &t, QWidget *errorPage)
     setSecondViewBelowWidth(tableFromWidth);
 }
 
-void OperacionesBajasSeccion::mostrarVacio(bool positivo, const std::optional<QString> &titulo, const QString &mensaje)
+void OperacionesBajasSeccion::mostrarVacio(bool positivo, const std::optional<QString> &titulo, const QString &mensaje,
+                                           const std::optional<QString> &detalle)
 {
     if (m_emptyBanner && m_emptyBanner->positivo() == positivo && m_emptyBanner->mensajeLabel()->text() == mensaje &&
-        (m_emptyBanner->tituloLabel()->isHidden() ? !titulo : m_emptyBanner->tituloLabel()->text() == titulo))
+        (m_emptyBanner->tituloLabel()->isHidden() ? !titulo : m_emptyBanner->tituloLabel()->text() == titulo) &&
+        (m_emptyBanner->detalleLabel()->isHidden() ? !detalle : m_emptyBanner->detalleLabel()->text() == detalle))
         return;
     delete m_emptyBanner;
-    m_emptyBanner = new ModuloAlDiaBanner(positivo, titulo, mensaje);
+    m_emptyBanner = new ModuloAlDiaBanner(positivo, titulo, mensaje, detalle);
     m_emptyBanner->setObjectName(QStringLiteral("operacionesBajasVacio"));
     ponerBanner(m_emptyPage, m_emptyBanner);
 }
@@ -188,11 +191,9 @@ OperacionesBajasComprobantesSection::OperacionesBajasComprobantesSection(Accione
         new ModuloAlDiaBanner(false, std::nullopt, QStringLiteral("No se pudo obtener el listado de comprobantes."));
     sinListado->setObjectName(QStringLiteral("operacionesBajasSinListado"));
     ponerBanner(m_errorPage, sinListado);
-    const QList<int> anchos = operacionesAnchosColumnas(OperacionesBajasComprobantesModel::cajas());
     construir({.model = m_model,
                .cardColumn = OperacionesBajasComprobantesModel::Card,
                .cajas = OperacionesBajasComprobantesModel::cajas(),
-               .minWidth = std::accumulate(anchos.begin(), anchos.end(), 0),
                .estadoColumn = OperacionesBajasComprobantesModel::Estado,
                .estadoRole = OperacionesBajasComprobantesModel::EstadoRole,
                .rowHeight = 60,

@@ -37,6 +37,7 @@ protected:
         QAbstractItemModel *model = nullptr;
         int cardColumn = 0;
         QList<int> cajas;
+        // 0: the columns' widths with their gaps and margins.
         int minWidth = 0;
         int estadoColumn = 0;
         int estadoRole = 0;
@@ -46,7 +47,8 @@ protected:
     // `errorPage` is the page in place of the rows when a load fails with none.
     void construir(const Tabla &tabla, QWidget *errorPage);
     // The empty banner, made again only when its look or texts change.
-    void mostrarVacio(bool positivo, const std::optional<QString> &titulo, const QString &mensaje);
+    void mostrarVacio(bool positivo, const std::optional<QString> &titulo, const QString &mensaje,
+                      const std::optional<QString> &detalle = std::nullopt);
     QWidget *emptyPage() const { return m_emptyPage; }
 
     // A row of the table or a card was tapped.

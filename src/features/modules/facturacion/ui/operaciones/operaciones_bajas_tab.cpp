@@ -12,6 +12,7 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_list_models.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_sections.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_tab_partes.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "theme/korvan_theme.h"
@@ -100,9 +101,7 @@ OperacionesBajasTab::OperacionesBajasTab(OperacionesController &controller, Empr
         {[this](bool force, bool silent) { startDetached(m_ctrl.refreshBajas(force, silent), kEtiquetaBajasTab); },
          [this](const OperacionAnulacionItem &i) { startDetached(onTapComunicacion(i), kEtiquetaBajasTab); }},
         m_paginas);
-    m_paginaError = new QWidget(m_paginas);
-    m_errorLayout = new QVBoxLayout(m_paginaError);
-    m_errorLayout->setContentsMargins(0, 0, 0, 0);
+    m_paginaError = new OperacionesPaginaError(m_paginas);
     m_paginas->addWidget(m_seccionComprobantes);
     m_paginas->addWidget(m_seccionComunicaciones);
     m_paginas->addWidget(m_paginaError);
@@ -115,7 +114,7 @@ OperacionesBajasTab::OperacionesBajasTab(OperacionesController &controller, Empr
 
 FacturacionListadoEstadoPanel *OperacionesBajasTab::panelError() const
 {
-    return m_paginas->currentWidget() == m_paginaError ? m_panelError : nullptr;
+    return m_paginas->currentWidget() == m_paginaError ? m_paginaError->panel() : nullptr;
 }
 
 MesesSeleccion OperacionesBajasTab::mesesEnVigor() const
@@ -154,7 +153,7 @@ void OperacionesBajasTab::reconstruir()
         mostrarError(*m_ctrl.errorBajas());
         return;
     }
-    m_errorMostrado.reset();
+    m_paginaError->olvidar();
     const bool cargandoComunicaciones = m_ctrl.loadingBajas() && !m_ctrl.bajasLoaded();
     if (m_vista == comunicaciones) {
         m_comunicacionesVisibles = filtrarAnulaciones(baseComunicaciones, m_filtroEstado, m_filtroTipo);
@@ -181,18 +180,8 @@ void OperacionesBajasTab::mostrarError(const QString &error)
 {
     if (m_kpi)
         m_kpi->hide();
-    if (m_errorMostrado != error) {
-        m_errorMostrado = error;
-        delete m_panelError;
-        FacturacionListadoEstadoPanel::Campos c;
-        c.tipo = FacturacionListadoEstadoPanel::tipoDeError(error);
-        c.titulo = QStringLiteral("No se pudieron cargar las bajas");
-        c.errorDetalle = error;
-        c.onReintentar = [this] { startDetached(m_ctrl.refreshBajas(true), kEtiquetaBajasTab); };
-        c.moduloId = QStringLiteral("fact_operaciones");
-        m_panelError = new FacturacionListadoEstadoPanel(std::move(c), m_paginaError);
-        m_errorLayout->addWidget(m_panelError);
-    }
+    m_paginaError->mostrar(QStringLiteral("No se pudieron cargar las bajas"), error,
+                           [this] { startDetached(m_ctrl.refreshBajas(true), kEtiquetaBajasTab); });
     m_paginas->setCurrentWidget(m_paginaError);
 }
 

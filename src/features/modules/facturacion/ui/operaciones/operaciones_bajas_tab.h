@@ -15,6 +15,7 @@
 class EmpresaRepository;
 class FacturacionKpiToolbar;
 class FacturacionListadoEstadoPanel;
+class OperacionesPaginaError;
 class OperacionesBajasComprobantesSection;
 class OperacionesBajasListSection;
 class OperacionesController;
@@ -119,10 +120,7 @@ private:
     QStackedWidget *m_paginas;
     OperacionesBajasComprobantesSection *m_seccionComprobantes;
     OperacionesBajasListSection *m_seccionComunicaciones;
-    QWidget *m_paginaError;
-    QVBoxLayout *m_errorLayout;
-    FacturacionListadoEstadoPanel *m_panelError = nullptr;
-    std::optional<QString> m_errorMostrado;
+    OperacionesPaginaError *m_paginaError;
 };
 
 // Puts the voids tab in the operations screen's stack.

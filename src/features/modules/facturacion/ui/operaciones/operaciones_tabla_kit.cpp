@@ -5,6 +5,7 @@
 #include "widgets/module_data_table.h"
 
 #include <QHeaderView>
+#include <QSize>
 #include <QTableView>
 
 namespace {
@@ -23,8 +24,20 @@ QVariant OperacionesCeldaTexto::dato(int role) const
     case Qt::FontRole: return fuente;
     case Qt::ForegroundRole: return color.isValid() ? QVariant(color) : QVariant();
     case Qt::TextAlignmentRole: return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::SizeHintRole: return QSize(ancho, 0);
     default: return {};
     }
+}
+
+QVariant operacionesEncabezadoTabla(const QStringList &titulos, int section, Qt::Orientation orientation, int role)
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    return section >= 0 && section < titulos.size() ? titulos.at(section) : QVariant();
 }
 
 OperacionesCeldaTexto operacionesCeldaTabla(const QWidget *context, const QString &texto, int ancho,

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -24,8 +25,12 @@ struct OperacionesCeldaTexto
     QFont fuente;
     QColor color;
 
+    // The size hint is the box's width.
     QVariant dato(int role) const;
 };
+
+// The table's header: start-aligned titles, none where `titulos` has none.
+QVariant operacionesEncabezadoTabla(const QStringList &titulos, int section, Qt::Orientation orientation, int role);
 
 // The text trimmed ("—" when blank), on one line in the body-medium style,
 // start-aligned, in a box `ancho` wide; 37 characters or more carry a tooltip.

@@ -1,0 +1,80 @@
+#include "features/modules/facturacion/ui/operaciones/operaciones_reenvio_detalle_flow.h"
+
+#include "core/async/alive_guard.h"
+#include "core/async/async.h"
+#include "core/ui/mireth_feedback.h"
+#include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "core/ui/dialog_wait.h"
+#include "features/modules/facturacion/domain/operaciones_reenvio_detalle.h"
+#include "features/modules/facturacion/ui/emitidos/emitido_detalle_sheet.h"
+#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+
+#include <QPointer>
+
+namespace {
+
+QCoro::Task<void> abrirEmitidoDetalleHastaCerrar(QWidget *context, SunatDocumento documento, FacturacionSheetScopeBag bag)
+{
+    QPointer<QDialog> sheet(showEmitidoDetalleSheet(context, documento, bag));
+    if (!sheet)
+        co_return;
+    QCoro::Task<std::optional<int>> cerrando = awaitDialogFinished(sheet.data());
+    co_await std::move(cerrando);
+}
+
+} // namespace
+
+QCoro::Task<void> abrirDetalleReenvioPendiente(QWidget *context, OperacionReenvioPendiente fila,
+                                               OperacionesController &controller,
+                                               OperacionesReenvioDetalleAperturas aperturas)
+{
+    if (!context)
+        co_return;
+    const ReenvioDetallePlan plan = planDetalleReenvio(fila);
+    if (plan.destino == ReenvioDetalleDestino::ninguno) {
+        MirethFeedback::error(plan.error);
+        co_return;
+    }
+    const AliveGuard alive(context);
+    const QPointer<OperacionesController> ctrl(&controller);
+    bool abierto = false;
+    switch (plan.destino) {
+    case ReenvioDetalleDestino::correccionGuia:
+        if (aperturas.correccionGuia) {
+            abierto = true;
+            QCoro::Task<void> abriendo = aperturas.correccionGuia(context, guiaListadoDesdePendiente(fila));
+            co_await std::move(abriendo);
+        }
+        break;
+    case ReenvioDetalleDestino::detalleGuia:
+        if (aperturas.detalleGuia) {
+            abierto = true;
+            QCoro::Task<void> abriendo = aperturas.detalleGuia(context, guiaListadoDesdePendiente(fila));
+            co_await std::move(abriendo);
+        }
+        break;
+    case ReenvioDetalleDestino::detalleEmitido:
+        if (aperturas.detalleEmitido) {
+            abierto = true;
+            QCoro::Task<void> abriendo = aperturas.detalleEmitido(context, documentoDesdePendiente(fila, *plan.tipo));
+            co_await std::move(abriendo);
+        }
+        break;
+    case ReenvioDetalleDestino::ninguno:
+        break;
+    }
+    // What was done in the sheet shows in the queue.
+    if (abierto && alive && ctrl)
+        startDetached(ctrl->refreshReenvios(true), QStringLiteral("[OperacionesReenvios]"));
+}
+
+OperacionesReenvioDetalleAperturas operacionesReenvioDetalleAperturas(ModulesProviders &providers,
+                                                                      ShellVariantNotifier &shellVariant)
+{
+    OperacionesReenvioDetalleAperturas a;
+    const FacturacionSheetScopeBag bag = captureFacturacionSheetScope(providers, shellVariant);
+    a.detalleEmitido = [bag](QWidget *context, SunatDocumento documento) {
+        return abrirEmitidoDetalleHastaCerrar(context, std::move(documento), bag);
+    };
+    return a;
+}
