@@ -6,6 +6,7 @@
 #include "features/modules/facturacion/domain/guia_emitida_datos.h"
 #include "features/modules/facturacion/domain/guia_emitida_lectura.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
+#include "features/modules/navigation/providers/modules_providers.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -8,6 +8,8 @@
 #include "features/modules/facturacion/domain/operaciones_reenvio_detalle.h"
 #include "features/modules/facturacion/ui/emitidos/emitido_detalle_sheet.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/ui/guias/guia_emitida_correccion_flow.h"
+#include "features/modules/facturacion/ui/guias/guia_emitida_detalle_sheet.h"
 
 #include <QPointer>
 
@@ -16,6 +18,26 @@ namespace {
 QCoro::Task<void> abrirEmitidoDetalleHastaCerrar(QWidget *context, SunatDocumento documento, FacturacionSheetScopeBag bag)
 {
     QPointer<QDialog> sheet(showEmitidoDetalleSheet(context, documento, bag));
+    if (!sheet)
+        co_return;
+    QCoro::Task<std::optional<int>> cerrando = awaitDialogFinished(sheet.data());
+    co_await std::move(cerrando);
+}
+
+QCoro::Task<void> abrirCorreccionGuiaHastaCerrar(QWidget *context, QJsonObject guia, FacturacionSheetScopeBag bag)
+{
+    QCoro::Task<std::optional<bool>> corrigiendo = showGuiaEmitidaCorreccionFlow(context, std::move(bag), std::move(guia));
+    co_await std::move(corrigiendo);
+}
+
+void abrirCorreccionGuiaSinEsperar(QWidget *context, const FacturacionSheetScopeBag &bag, const QJsonObject &guia)
+{
+    startDetached(abrirCorreccionGuiaHastaCerrar(context, guia, bag), QStringLiteral("[Operaciones] corregir guía"));
+}
+
+QCoro::Task<void> abrirGuiaDetalleHastaCerrar(QWidget *context, QJsonObject guia, FacturacionSheetScopeBag bag)
+{
+    QPointer<QDialog> sheet(showGuiaEmitidaDetalleSheet(context, bag, guia, {}, nullptr, abrirCorreccionGuiaSinEsperar));
     if (!sheet)
         co_return;
     QCoro::Task<std::optional<int>> cerrando = awaitDialogFinished(sheet.data());
@@ -75,6 +97,12 @@ OperacionesReenvioDetalleAperturas operacionesReenvioDetalleAperturas(ModulesPro
     const FacturacionSheetScopeBag bag = captureFacturacionSheetScope(providers, shellVariant);
     a.detalleEmitido = [bag](QWidget *context, SunatDocumento documento) {
         return abrirEmitidoDetalleHastaCerrar(context, std::move(documento), bag);
+    };
+    a.detalleGuia = [bag](QWidget *context, QJsonObject guia) {
+        return abrirGuiaDetalleHastaCerrar(context, std::move(guia), bag);
+    };
+    a.correccionGuia = [bag](QWidget *context, QJsonObject guia) {
+        return abrirCorreccionGuiaHastaCerrar(context, std::move(guia), bag);
     };
     return a;
 }

@@ -31,7 +31,8 @@ QCoro::Task<void> abrirDetalleReenvioPendiente(QWidget *context, OperacionReenvi
                                                OperacionesController &controller,
                                                OperacionesReenvioDetalleAperturas aperturas);
 
-// The openers of the login's sheets: the issued-document detail over the
-// billing sheet scope of `providers`.
+// The openers of the login's sheets over the billing sheet scope of
+// `providers`: the guide detail (which offers the correction), the guide
+// correction flow and the issued-document detail.
 OperacionesReenvioDetalleAperturas operacionesReenvioDetalleAperturas(ModulesProviders &providers,
                                                                       ShellVariantNotifier &shellVariant);

@@ -5,6 +5,7 @@
 #include "core/formatting/app_format.h"
 #include "features/general/ui/korvan_periodo_picker_dialog.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/domain/guias_hub.h"
 #include "features/modules/facturacion/domain/facturacion_kpi_donuts.h"
 #include "features/modules/facturacion/domain/facturacion_listado_textos.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
@@ -76,7 +77,7 @@ QVariant OperacionesReenviosModel::cellData(const OperacionReenvioPendiente &f, 
         switch (role) {
         case Qt::DisplayRole: return reenvioTipoLabel(f) + QStringLiteral(" · ") + f.numeroCompleto;
         case ModuleDataMasterListDelegate::LeadingIconRole:
-            return reenvioEsGuia(f) ? QStringLiteral("local_shipping_outlined") : QStringLiteral("receipt_long_outlined");
+            return reenvioEsGuia(f) ? guiaEmitidaTipoIcon(f.tipoCodigo.trimmed()) : QStringLiteral("receipt_long_outlined");
         case ModuleDataMasterListDelegate::TitleMetaRole: {
             if (!f.total)
                 return {};
@@ -280,13 +281,16 @@ void OperacionesReenviosTab::reconstruirBarra()
     if (m_barra && firma == m_firmaBarra)
         return;
     m_firmaBarra = firma;
-    m_buscar = operacionesBuscadorRenovado(this, m_buscar, m_barra, [this] { reconstruir(); });
-    m_barra = facturacionSearchPeriodFilterBar(this, QStringLiteral("Buscar reenvío..."),
-                                               QStringLiteral("Buscar por número, cliente, código o detalle SUNAT..."),
-                                               mesApiUnicoDesdeMeses(m_meses), m_meses, [this] { abrirPeriodo(); },
-                                               [](const QString &) {}, kBotonPeriodoReenvios, m_buscar);
-    m_barraLayout->addWidget(m_barra);
-    m_barra->show();
+    renovarFacturacionSearchPeriodFilterBar(
+        this, m_barraLayout, m_barra, m_buscar,
+        {.hintCorto = QStringLiteral("Buscar reenvío..."),
+         .hintLargo = QStringLiteral("Buscar por número, cliente, código o detalle SUNAT..."),
+         .mes = mesApiUnicoDesdeMeses(m_meses),
+         .meses = m_meses,
+         .onPeriodo = [this] { abrirPeriodo(); },
+         .onBuscar = [](const QString &) {},
+         .botonObjectName = kBotonPeriodoReenvios},
+        [this](const QString &) { reconstruir(); });
 }
 
 void OperacionesReenviosTab::reconstruirKpi(const ReenviosBusqueda::Resultado &r)

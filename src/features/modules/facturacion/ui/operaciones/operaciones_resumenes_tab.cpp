@@ -25,6 +25,7 @@
 #include "widgets/module_screen_parts.h"
 #include "widgets/sheet_flow.h"
 
+#include "widgets/korvan_panels.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>

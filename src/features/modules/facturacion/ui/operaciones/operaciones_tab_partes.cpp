@@ -29,18 +29,3 @@ void OperacionesPaginaError::mostrar(const QString &titulo, const QString &error
     m_layout->addWidget(m_panel);
 }
 
-QLineEdit *operacionesBuscadorRenovado(QWidget *tab, QLineEdit *anterior, QWidget *barraAnterior,
-                                       std::function<void()> alCambiar)
-{
-    auto *campo = new QLineEdit(tab);
-    if (anterior) {
-        campo->setObjectName(anterior->objectName());
-        campo->setText(anterior->text());
-    }
-    // The old field may sit in the old bar.
-    const QPointer<QLineEdit> viejo(anterior);
-    delete barraAnterior;
-    delete viejo.data();
-    QObject::connect(campo, &QLineEdit::textChanged, tab, std::move(alCambiar));
-    return campo;
-}

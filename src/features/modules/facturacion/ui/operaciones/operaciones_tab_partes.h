@@ -30,7 +30,3 @@ private:
     std::optional<QString> m_mostrado;
 };
 
-// A new search field for a new search bar, with the text typed so far: the
-// old bar and its field go, and `alCambiar` runs on every change of the text.
-QLineEdit *operacionesBuscadorRenovado(QWidget *tab, QLineEdit *anterior, QWidget *barraAnterior,
-                                       std::function<void()> alCambiar);
