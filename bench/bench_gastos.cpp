@@ -8,6 +8,8 @@
 #include "features/modules/gastos/domain/gastos_fechas.h"
 #include "features/modules/gastos/domain/gastos_kpi.h"
 
+#include "bench_median.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -53,19 +55,6 @@ QList<GastoEventual> filas()
     return out;
 }
 
-template <typename F>
-double medianMs(int runs, F &&f)
-{
-    QList<qint64> samples;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        samples.append(t.nsecsElapsed());
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples.at(samples.size() / 2) / 1e6;
-}
 
 } // namespace
 
@@ -83,10 +72,10 @@ int main(int argc, char **argv)
     for (const GastosAmbitoModulo ambito : {GastosAmbitoModulo::operativo, GastosAmbitoModulo::administrativo}) {
         const QString name = ambito == GastosAmbitoModulo::operativo ? QStringLiteral("operating") : QStringLiteral("administrative");
         GastosEventualesBusqueda busqueda(ambito);
-        const double index = medianMs(11, [&] { busqueda.setItems(rows); });
+        const double index = benchMedianMs(11, [&] { busqueda.setItems(rows); });
         qsizetype kept = 0;
         const auto rebuild = [&](const QString &search) {
-            return medianMs(51, [&] {
+            return benchMedianMs(51, [&] {
                 const EconomicosPorId porId(cat);
                 kept = busqueda.trasBusqueda(search, porId, permitidas).size();
             });
@@ -96,7 +85,7 @@ int main(int argc, char **argv)
         const double text = rebuild(QStringLiteral("unidad 1"));
         const qsizetype textKept = kept;
         // A text nothing extends: every keystroke rescans all rows.
-        const double fresh = medianMs(51, [&] {
+        const double fresh = benchMedianMs(51, [&] {
             const EconomicosPorId porId(cat);
             kept = busqueda.trasBusqueda(QStringLiteral("ruta"), porId, permitidas).size();
             kept += busqueda.trasBusqueda(QStringLiteral("tramo"), porId, permitidas).size();
@@ -108,7 +97,7 @@ int main(int argc, char **argv)
     }
     const MesesSeleccion meses = QStringList{QStringLiteral("2024-01"), QStringLiteral("2024-03"), QStringLiteral("2024-07")};
     qsizetype enMeses = 0;
-    const double months = medianMs(51, [&] {
+    const double months = benchMedianMs(51, [&] {
         enMeses = 0;
         for (const GastoEventual &g : rows)
             enMeses += gastos_fechas::fechaGastoEnPeriodo(g.fechaGasto, meses) ? 1 : 0;
@@ -120,7 +109,7 @@ int main(int argc, char **argv)
     gastos_kpi::FiltrosEv filtros;
     filtros.estado = gastos_kpi::kEstadoPendiente;
     qsizetype visibles = 0;
-    const double strip = medianMs(21, [&] {
+    const double strip = benchMedianMs(21, [&] {
         const gastos_kpi::PanelEv panel = gastos_kpi::computePanelEv(rows, filtros, ctx);
         visibles = panel.visibles.size();
     });

@@ -5,6 +5,8 @@
 // search index).
 #include "features/modules/pagos/domain/pagos_listado_filtros.h"
 
+#include "bench_median.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -65,20 +67,6 @@ PagosListas listas()
     return l;
 }
 
-template<typename F>
-double medianMs(int runs, F &&f)
-{
-    QList<qint64> samples;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        samples.append(t.nsecsElapsed());
-    }
-    std::sort(samples.begin(), samples.end());
-    return samples.at(samples.size() / 2) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,9 +76,9 @@ int main(int argc, char **argv)
     const PagosListas datos = listas();
 
     std::shared_ptr<const PagosCtrlLookup> ctrl;
-    const double lookup = medianMs(11, [&] { ctrl = PagosCtrlLookup::from(datos); });
+    const double lookup = benchMedianMs(11, [&] { ctrl = PagosCtrlLookup::from(datos); });
     qsizetype lineas = 0;
-    const double pagadas = medianMs(11, [&] { lineas = fuenteGastosParaListado(*ctrl, PagosListadoVista::pagados).size(); });
+    const double pagadas = benchMedianMs(11, [&] { lineas = fuenteGastosParaListado(*ctrl, PagosListadoVista::pagados).size(); });
     out << "once per revision: lookup " << lookup << " ms; paid lines " << pagadas << " ms (" << lineas << " lines)\n";
 
     PagosFiltros todos;
@@ -106,7 +94,7 @@ int main(int argc, char **argv)
     for (const PagosListadoVista vista : {PagosListadoVista::porPagar, PagosListadoVista::pagados}) {
         const QString nombre = vista == PagosListadoVista::pagados ? QStringLiteral("Pagados") : QStringLiteral("Por pagar");
         PagosFuenteListado fuente;
-        const double index = medianMs(5, [&] {
+        const double index = benchMedianMs(5, [&] {
             fuente = PagosFuenteListado();
             fuente.sincronizar(ctrl, vista);
         });
@@ -131,14 +119,14 @@ int main(int argc, char **argv)
         for (const Caso &c : casos) {
             qsizetype listados = 0;
             // What a build runs: the search, the listing, and the ten bases from one search result.
-            const double build = medianMs(21, [&] {
+            const double build = benchMedianMs(21, [&] {
                 const QList<GastoPendiente> base = fuente.pendientesTrasBusqueda(c.busqueda);
                 listados = gastosPendientesFiltrados(base, c.filtros, c.busqueda).size();
                 const PagosKpiBases bases = pagosKpiBases(facets::pointersOf(base), c.filtros);
                 listados += 0 * bases.todos.size();
             });
             // A search that no earlier one answers: the index scans every row.
-            const double fresh = medianMs(21, [&] {
+            const double fresh = benchMedianMs(21, [&] {
                 PagosBusqueda otra = c.busqueda;
                 if (!otra.q.isEmpty() && !otra.idPago)
                     fuente.pendientesTrasBusqueda(PagosBusqueda{QStringLiteral("zz"), std::nullopt});

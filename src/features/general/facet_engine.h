@@ -82,10 +82,6 @@ struct Facet
     QString todosLabel = QStringLiteral("Todos");
     QVariant todosValue; // the menu value that clears the filter
     std::function<K(const R &)> keyOf;
-    // Whether a record passes the facet's filter, where that is no equality
-    // of keys (a record may pass several filter values); none: its key
-    // equals the filter.
-    std::function<bool(const R &, const K &filter)> passes;
     // The label of a key; `lender` is a record of the slice with that key, or null.
     std::function<QString(const K &, const R *lender)> labelOf;
     // Fixed categories, in order: slices, the leader's ties and the menu follow
@@ -451,9 +447,7 @@ public:
             e.filtered = true;
             e.passes.reserve(std::size_t(m_records.size()));
             for (qsizetype k = 0; k < m_records.size(); ++k)
-                e.passes.push_back(facet.passes ? facet.passes(*m_records.at(k), *filter)
-                                                : (keys ? K((*keys)[std::size_t(k)]) : facet.keyOf(*m_records.at(k)))
-                                                      == *filter);
+                e.passes.push_back((keys ? K((*keys)[std::size_t(k)]) : facet.keyOf(*m_records.at(k))) == *filter);
         }
         e.card = [facet = std::move(facet), filter, keys, neutral = m_neutral](const Slice<R> &slice,
                                                                             const std::vector<qsizetype> &at) {

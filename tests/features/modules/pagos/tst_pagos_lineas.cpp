@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include "pagos_test_rows.h"
 #include "test_main.h"
 #include "test_metatypes.h"
 
@@ -12,19 +13,8 @@ namespace tst_pagos_lineas {
 
 namespace {
 
-Decimal dec(const char *text)
-{
-    return *Decimal::fromString(QString::fromLatin1(text));
-}
-
-GastoPendiente gasto(qint64 id, const char *total = "100")
-{
-    GastoPendiente g;
-    g.idGasto = id;
-    g.montoTotal = dec(total);
-    g.pendiente = dec(total);
-    return g;
-}
+using pagos_test_rows::dec;
+using pagos_test_rows::gasto;
 
 Pago pago(qint64 id, const QString &estado, std::optional<QDate> fecha = std::nullopt)
 {

@@ -2,6 +2,7 @@
 #include "features/modules/pagos/domain/pagos_listado_filtros.h"
 
 #include <QTest>
+#include "pagos_test_rows.h"
 #include "test_main.h"
 #include "test_metatypes.h"
 
@@ -11,19 +12,8 @@ namespace tst_pagos_listado {
 
 namespace {
 
-Decimal dec(const char *text)
-{
-    return *Decimal::fromString(QString::fromLatin1(text));
-}
-
-GastoPendiente gasto(qint64 id, const char *total = "100")
-{
-    GastoPendiente g;
-    g.idGasto = id;
-    g.montoTotal = dec(total);
-    g.pendiente = dec(total);
-    return g;
-}
+using pagos_test_rows::dec;
+using pagos_test_rows::gasto;
 
 QList<qint64> ids(const QList<GastoPendiente> &gs)
 {
@@ -55,6 +45,7 @@ QList<GastoPendiente> fixture()
     b.economicoGenerica = QStringLiteral(" combustible");
     b.tipoGasto = QStringLiteral("eventual");
     b.economicoAmbito = QStringLiteral("administrativo");
+    b.descripcion = QStringLiteral("Flete  doble");
     GastoPendiente c = gasto(3, "150.75");
     c.idPagoBorrador = 12;
     c.montoEnBorrador = dec("150.75");
@@ -129,6 +120,8 @@ void TstPagosListado::busqueda_data()
     QTest::newRow("group") << "ruta" << QList<qint64>{1};
     QTest::newRow("dossier") << "srv-12" << QList<qint64>{1};
     QTest::newRow("eventual code") << "eve-00000002" << QList<qint64>{2};
+    QTest::newRow("blanks are not folded") << "flete doble" << QList<qint64>{};
+    QTest::newRow("blanks as typed") << "flete  doble" << QList<qint64>{2};
     QTest::newRow("accents are kept") << "diesel" << QList<qint64>{};
     QTest::newRow("amounts") << "s/ 150" << QList<qint64>{1, 2, 3, 4, 6};
     QTest::newRow("decimal comma") << "150,5" << QList<qint64>{6};

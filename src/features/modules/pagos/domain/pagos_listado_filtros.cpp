@@ -54,31 +54,43 @@ QStringList textosDeMontos(const GastoPendiente &g)
     return out;
 }
 
-QString enMinusculas(const QString &s)
+// The shared index folds blank runs; the listing's search is lower case only,
+// so blanks (and the zero-width mark it drops) reach it as characters it keeps.
+QString blancosConservados(const QString &s)
 {
-    return s.toLower();
+    QString out = s;
+    for (QChar &c : out) {
+        if (c.isSpace())
+            c = QChar(0xE000);
+        else if (c.unicode() == 0xFEFF)
+            c = QChar(0xE001);
+    }
+    return out;
 }
 
-QString tal(const QString &s)
+QStringList textosConservados(const QStringList &textos)
 {
-    return s;
+    QStringList out;
+    out.reserve(textos.size());
+    for (const QString &t : textos)
+        out.append(blancosConservados(t));
+    return out;
 }
 
-RecordSearchRules<GastoPendiente> reglas(std::function<QStringList(const GastoPendiente &)> textos,
-                                         std::function<QString(const QString &)> fold)
+RecordSearchRules<GastoPendiente> reglas(std::function<QStringList(const GastoPendiente &)> textos)
 {
     RecordSearchRules<GastoPendiente> r;
     r.id = [](const GastoPendiente &g) { return g.idGasto; };
-    r.texts = [textos = std::move(textos)](const GastoPendiente &g, const NoRelatedRecords &) { return textos(g); };
+    r.texts = [textos = std::move(textos)](const GastoPendiente &g, const NoRelatedRecords &) {
+        return textosConservados(textos(g));
+    };
     r.order = RecordOrder::asServed;
-    r.fold = std::move(fold);
     return r;
 }
 
 template<typename K>
 void agregarFaceta(facets::FacetEngine<GastoPendiente> &motor, int &indice, bool omitir, const std::optional<K> &filtro,
-                   std::function<K(const GastoPendiente &)> keyOf,
-                   std::function<bool(const GastoPendiente &, const K &)> passes = {})
+                   std::function<K(const GastoPendiente &)> keyOf)
 {
     if (omitir) {
         indice = -1;
@@ -86,8 +98,19 @@ void agregarFaceta(facets::FacetEngine<GastoPendiente> &motor, int &indice, bool
     }
     facets::Facet<GastoPendiente, K> f;
     f.keyOf = std::move(keyOf);
-    f.passes = std::move(passes);
     indice = motor.add(std::move(f), filtro);
+}
+
+// A filter that is a test of the row, not an equality of keys (a row may pass
+// several of its values): the facet's key is whether the row passes it.
+template<typename K>
+void agregarPrueba(facets::FacetEngine<GastoPendiente> &motor, int &indice, bool omitir, const std::optional<K> &filtro,
+                   std::function<bool(const GastoPendiente &, const K &)> pasa)
+{
+    std::function<bool(const GastoPendiente &)> keyOf;
+    if (filtro)
+        keyOf = [pasa = std::move(pasa), valor = *filtro](const GastoPendiente &g) { return pasa(g, valor); };
+    agregarFaceta<bool>(motor, indice, omitir, filtro ? std::optional<bool>(true) : std::nullopt, std::move(keyOf));
 }
 
 PagosSlice filtrarPorExpediente(const PagosSlice &lista, const std::optional<QString> &expediente)
@@ -293,8 +316,8 @@ QList<GastoPendiente> lineasPorIdPago(const PagosCtrlLookup &ctrl, qint64 idPago
 }
 
 PagosFuenteListado::PagosFuenteListado()
-    : m_texto(reglas(textosDeBusqueda, enMinusculas))
-    , m_montos(reglas(textosDeMontos, tal))
+    : m_texto(reglas(textosDeBusqueda))
+    , m_montos(reglas(textosDeMontos))
 {
 }
 
@@ -316,7 +339,7 @@ QList<GastoPendiente> PagosFuenteListado::pendientesTrasBusqueda(const PagosBusq
         return m_ctrl ? lineasPorIdPago(*m_ctrl, *busqueda.idPago) : QList<GastoPendiente>();
     if (busqueda.q.isEmpty())
         return filas();
-    const QList<int> &porTexto = m_texto.matching(busqueda.q);
+    const QList<int> &porTexto = m_texto.matching(blancosConservados(busqueda.q));
     const QString monto = busquedaComoMonto(busqueda.q);
     if (monto.isEmpty())
         return m_texto.recordsAt(porTexto);
@@ -340,19 +363,17 @@ PagosKpiMotor::PagosKpiMotor(const PagosSlice &lista, const PagosFiltros &filtro
     agregarFaceta<QString>(m_motor, m_indice[especifica], omitir.omitEspecifica, filtros.especifica,
                            pagarEspecificaKey);
     agregarFaceta<QString>(m_motor, m_indice[grupo], omitir.omitGrupo, filtros.grupo, pagarGrupoKey);
-    agregarFaceta<QString>(m_motor, m_indice[comprobante], omitir.omitComp, filtros.comprobante, {},
+    agregarPrueba<QString>(m_motor, m_indice[comprobante], omitir.omitComp, filtros.comprobante,
                            gastoPasaFiltroComprobante);
-    agregarFaceta<qint64>(
-        m_motor, m_indice[ejecutora], omitir.omitEjecutora, filtros.ejecutora,
-        [](const G &g) { return g.idEjecutora.value_or(-1); }, gastoPasaFiltroEjecutora);
+    agregarPrueba<qint64>(m_motor, m_indice[ejecutora], omitir.omitEjecutora, filtros.ejecutora,
+                          gastoPasaFiltroEjecutora);
     // "Todos" filters nothing.
     const std::optional<int> vista = filtros.listado == PagosListadoVista::todos
                                          ? std::nullopt
                                          : std::optional<int>(int(filtros.listado));
-    agregarFaceta<int>(m_motor, m_indice[listado], omitir.omitListado, vista, {},
+    agregarPrueba<int>(m_motor, m_indice[listado], omitir.omitListado, vista,
                        [](const G &g, const int &v) { return gastoPasaListado(g, PagosListadoVista(v)); });
-    agregarFaceta<QString>(m_motor, m_indice[operacion], omitir.omitOperacionTesoreria, filtros.operacionTesoreria,
-                           operacionTesoreriaGrupoKey,
+    agregarPrueba<QString>(m_motor, m_indice[operacion], omitir.omitOperacionTesoreria, filtros.operacionTesoreria,
                            [](const G &g, const QString &s) { return gastoPasaFiltroOperacionTesoreria(g, s); });
 }
 
