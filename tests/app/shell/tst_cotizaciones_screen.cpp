@@ -24,6 +24,7 @@
 #include "widgets/module_screen_parts.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,8 +185,8 @@ struct Entorno
         window.resize(ancho, 860);
         window.show();
         // Callers check what they need; this only waits for the first load and the set-up.
-        if (esperar)
-            QTest::qWaitFor([s] { return !s->loading() && s->emision().lista(); }, 10000);
+        if (esperar && !QTest::qWaitFor([s] { return !s->loading() && s->emision().lista(); }, 10000))
+            qWarning() << "the quotes screen did not finish its first load";
         return *s;
     }
     int pedidos(const QByteArray &metodo, const QString &path) const { return int(fake.requestsTo(metodo, path).size()); }

@@ -104,6 +104,7 @@ void CotizacionesListado::setCotizaciones(QList<CotizacionResumen> cotizaciones)
 void CotizacionesListado::setMeses(const MesesSeleccion &meses)
 {
     m_meses = meses;
+    ++m_version;
     const QList<CotizacionResumen> &items = m_index.items();
     m_enMeses.clear();
     if (!meses || meses->isEmpty())

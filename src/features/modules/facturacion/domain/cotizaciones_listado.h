@@ -62,6 +62,8 @@ public:
     void setMeses(const MesesSeleccion &meses);
 
     const QList<CotizacionResumen> &cotizaciones() const { return m_index.items(); }
+    // Moves with every list or month choice taken.
+    quint64 version() const { return m_version; }
     // The quotes of the chosen months (every quote for none or no months).
     facets::Slice<CotizacionResumen> enPeriodo() const;
     // The same without the converted ones.
@@ -75,6 +77,7 @@ private:
     RecordSearchIndex<CotizacionResumen> m_index;
     MesesSeleccion m_meses;
     QList<bool> m_enMeses; // per quote of the index
+    quint64 m_version = 0;
 };
 
 // The strip's three figures, over the months' quotes only.

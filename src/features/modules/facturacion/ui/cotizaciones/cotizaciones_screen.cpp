@@ -254,7 +254,10 @@ CotizacionesScreen::CotizacionesScreen(ModulesProviders &providers, ShellVariant
 {
     setObjectName(QStringLiteral("fact_cotizaciones_screen"));
     build(m_bag.shellVariant);
-    connect(&m_bag.clientesController, &ClientesController::changed, this, &CotizacionesScreen::reconstruir);
+    connect(&m_bag.clientesController, &ClientesController::changed, this, [this] {
+        ++m_clientesVersion;
+        reconstruir();
+    });
     connect(&m_periodoStore, &FinanzasPeriodoStore::changed, this, &CotizacionesScreen::reconstruir);
     followKorvanTheme(this, [this] { reconstruir(); });
     // The refresh key (the base's F5) stands beside "Reintentar" for a desktop user.
@@ -432,6 +435,16 @@ void CotizacionesScreen::reconstruirKpi()
     // Card sizes by window width, from the billing list kit.
     m_medidas = facturacionKpiMedidas(KorvanTheme::windowSize(this).width());
     const FacturacionKpiMedidas &m = m_medidas;
+    // The strip ignores the search: a keystroke alone counts nothing again.
+    const QString entrada = QStringList{QString::number(m_listado.version()), QString::number(m_clientesVersion),
+                                        QString::number(m.cardWidth), QString::number(m.cardHeight),
+                                        KorvanTheme::of(this).dark ? QStringLiteral("d") : QStringLiteral("l"),
+                                        m_filtros.estado.value_or(QStringLiteral("-")),
+                                        m_filtros.cliente.value_or(QStringLiteral("-"))}
+                                .join(u'|');
+    if (m_kpiToolbar && entrada == m_entradaKpi)
+        return;
+    m_entradaKpi = entrada;
     const facets::Slice<CotizacionResumen> enPeriodo = m_listado.enPeriodo();
     const facets::Slice<CotizacionResumen> activas = m_listado.activasEnPeriodo();
     const CotizacionesKpiMetricas metricas = cotizacionesKpiMetricas(enPeriodo, activas);

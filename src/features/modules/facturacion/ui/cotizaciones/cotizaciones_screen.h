@@ -197,6 +197,8 @@ private:
     QVBoxLayout *m_kpiLayout = nullptr;
     FacturacionKpiToolbar *m_kpiToolbar = nullptr;
     QString m_firmaKpi;
+    QString m_entradaKpi;
+    quint64 m_clientesVersion = 0;
     FacturacionKpiMedidas m_medidas;
     CotizacionesListModel *m_model = nullptr;
     QTableView *m_table = nullptr;
