@@ -18,6 +18,7 @@
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/module_list_card.h"
 
+#include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
