@@ -15,6 +15,7 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizaciones_screen.h"
 #include "features/modules/facturacion/ui/facturar/facturar_screen.h"
+#include "features/modules/facturacion/ui/guias/guias_screen.h"
 #include "features/modules/facturacion/ui/operaciones/bancarizacion_screen.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_dashboard_tab.h"
@@ -125,6 +126,8 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new FacturarScreen(p, a.shellVariant, false);
          }},
+        {QStringLiteral("fact_guias"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * { return new GuiasScreen(p, a.shellVariant); }},
         {QStringLiteral("fact_emitidos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new FacturarScreen(p, a.shellVariant, true);
