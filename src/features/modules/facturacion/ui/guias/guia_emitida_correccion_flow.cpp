@@ -23,6 +23,16 @@ QCoro::Task<void> leerDetalle(QCoro::Task<QJsonObject> leyendo, AsyncResult<QJso
     }
 }
 
+QCoro::Task<void> correccionHastaCerrar(QWidget *context, FacturacionSheetScopeBag bag, QJsonObject guia,
+                                        std::function<void(std::optional<bool>)> hecho)
+{
+    const QPointer<QWidget> vivo(context);
+    QCoro::Task<std::optional<bool>> corrigiendo = showGuiaEmitidaCorreccionFlow(context, std::move(bag), std::move(guia));
+    const std::optional<bool> resultado = co_await std::move(corrigiendo);
+    if (hecho && vivo)
+        hecho(resultado);
+}
+
 } // namespace
 
 QCoro::Task<std::optional<bool>> showGuiaEmitidaCorreccionFlow(QWidget *context, FacturacionSheetScopeBag bag,
@@ -58,4 +68,10 @@ QCoro::Task<std::optional<bool>> showGuiaEmitidaCorreccionFlow(QWidget *context,
         co_await std::move(recargando);
     }
     co_return resultado;
+}
+
+void startGuiaEmitidaCorreccionFlow(QWidget *context, const FacturacionSheetScopeBag &bag, const QJsonObject &guia,
+                                    std::function<void(std::optional<bool>)> hecho)
+{
+    startDetached(correccionHastaCerrar(context, bag, guia, std::move(hecho)), QStringLiteral("[Guías] corrección"));
 }

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -17,3 +18,8 @@ class QWidget;
 // after the guide list has reloaded.
 QCoro::Task<std::optional<bool>> showGuiaEmitidaCorreccionFlow(QWidget *context, FacturacionSheetScopeBag bag,
                                                                QJsonObject guia);
+
+// The same flow, started without waiting for it; `hecho`, when set, gets its
+// result while `context` is still alive.
+void startGuiaEmitidaCorreccionFlow(QWidget *context, const FacturacionSheetScopeBag &bag, const QJsonObject &guia,
+                                    std::function<void(std::optional<bool>)> hecho = {});

@@ -11,6 +11,7 @@
 #include "features/modules/facturacion/domain/guia_emitida_lectura.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/ui/guias/guia_emitida_comprobante_panel.h"
+#include "features/modules/facturacion/ui/guias/guia_emitida_correccion_flow.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
@@ -317,6 +318,10 @@ ModuleSheet<bool> *showGuiaEmitidaDetalleSheet(QWidget *context, const Facturaci
                                                const QJsonObject &guia, std::function<void()> cerrado,
                                                GuiaEmitidaDetalleSheet **sheetOut, GuiaCorreccionApertura corregir)
 {
+    if (!corregir)
+        corregir = [](QWidget *c, const FacturacionSheetScopeBag &b, const QJsonObject &g) {
+            startGuiaEmitidaCorreccionFlow(c, b, g);
+        };
     FacturacionEmisionSheetShell::Heights heights;
     heights.initial = 0.85;
     GuiaEmitidaDetalleSheet *made = nullptr;

@@ -9,6 +9,7 @@
 #include "features/modules/facturacion/domain/facturacion_cliente_kpi.h"
 #include "features/modules/facturacion/domain/guia_emitida_lectura.h"
 #include "features/modules/facturacion/models/documento_filtros.h"
+#include "features/modules/facturacion/ui/guias/guia_emitida_correccion_flow.h"
 #include "features/modules/facturacion/ui/guias/guia_emitida_detalle_sheet.h"
 #include "features/modules/facturacion/ui/guias/guias_emitidas_list_section.h"
 #include "features/modules/facturacion/ui/guias/guias_registradas_externas_list_section.h"
@@ -41,6 +42,9 @@ GuiasAperturas guiasAperturasReales(const FacturacionSheetScopeBag &bag)
     GuiasAperturas a;
     a.detalle = [bag](QWidget *context, const QJsonObject &guia, std::function<void()> cerrado) {
         showGuiaEmitidaDetalleSheet(context, bag, guia, std::move(cerrado));
+    };
+    a.correccion = [bag](QWidget *context, const QJsonObject &guia, std::function<void(std::optional<bool>)> hecho) {
+        startGuiaEmitidaCorreccionFlow(context, bag, guia, std::move(hecho));
     };
     a.nuevaGuia = [bag](QWidget *context, std::function<void(std::optional<bool>)> done) {
         showNuevaGuiaFlow(context, bag, std::move(done));

@@ -30,14 +30,9 @@ QCoro::Task<void> abrirCorreccionGuiaHastaCerrar(QWidget *context, QJsonObject g
     co_await std::move(corrigiendo);
 }
 
-void abrirCorreccionGuiaSinEsperar(QWidget *context, const FacturacionSheetScopeBag &bag, const QJsonObject &guia)
-{
-    startDetached(abrirCorreccionGuiaHastaCerrar(context, guia, bag), QStringLiteral("[Operaciones] corregir guía"));
-}
-
 QCoro::Task<void> abrirGuiaDetalleHastaCerrar(QWidget *context, QJsonObject guia, FacturacionSheetScopeBag bag)
 {
-    QPointer<QDialog> sheet(showGuiaEmitidaDetalleSheet(context, bag, guia, {}, nullptr, abrirCorreccionGuiaSinEsperar));
+    QPointer<QDialog> sheet(showGuiaEmitidaDetalleSheet(context, bag, guia));
     if (!sheet)
         co_return;
     QCoro::Task<std::optional<int>> cerrando = awaitDialogFinished(sheet.data());
