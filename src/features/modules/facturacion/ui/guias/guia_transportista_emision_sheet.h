@@ -12,11 +12,12 @@
 #include <memory>
 #include <optional>
 
+class GuiaTransportistaPasosView;
 class QLabel;
 class QProgressBar;
 
 // The carrier's guide form inside the guide issue shell: its state and the
-// step the shell shows. Its steps stand in for the sections until they are built.
+// step the shell shows, drawn by its steps' view.
 class GuiaTransportistaEmisionSheet : public QWidget
 {
     Q_OBJECT
@@ -36,9 +37,11 @@ public:
     void setStep(int step);
     int step() const { return m_step; }
 
-    QProgressBar *cargaView() const { return m_barra; }
-    QLabel *errorCargaView() const { return m_errorCarga; }
-    QWidget *pasoView(int step) const { return m_pasos.value(step); }
+    QProgressBar *cargaView() const;
+    QLabel *errorCargaView() const;
+    // What shows for a step: the mode's one page, else the wizard's step.
+    QWidget *pasoView(int step) const;
+    GuiaTransportistaPasosView *pasosView() const { return m_vista; }
 
 signals:
     // Loading, sending or the mode changed: the shell reads them again.
@@ -49,10 +52,7 @@ private:
 
     std::unique_ptr<GuiaTransportistaEmisionSheetState> m_estado;
     int m_step = 0;
-    QProgressBar *m_barra;
-    QLabel *m_errorCarga;
-    QList<QWidget *> m_pasos;
-    QList<QLabel *> m_pasoTextos;
+    GuiaTransportistaPasosView *m_vista;
 };
 
 // Opens the guide issue shell on the carrier's guide of a trip, its type
