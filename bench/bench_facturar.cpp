@@ -7,6 +7,8 @@
 // issued rows of the months in order and the strip's figures) apart.
 #include "features/modules/facturacion/domain/facturar_vistas.h"
 
+#include "bench_cifras.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -82,26 +84,6 @@ QList<ClienteBench> clientes()
     return out;
 }
 
-struct Cifra
-{
-    double mediana = 0;
-    double peor = 0;
-};
-
-template<typename F>
-Cifra medir(F &&f)
-{
-    QList<double> ms;
-    for (int i = 0; i < kRepeticiones; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f(i);
-        ms.append(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms.at(ms.size() / 2), ms.last()};
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,7 +97,7 @@ int main(int argc, char **argv)
 
     FacturarBandejas bandejas;
     // A new list each time (a reload): folded and sliced once.
-    const Cifra cCarga = medir([&](int i) {
+    const BenchCifra cCarga = benchMedir(kRepeticiones, false, [&](int i) {
         QList<FacturacionPendiente> copia = lista;
         if (i % 2)
             copia.removeLast();
@@ -124,7 +106,7 @@ int main(int argc, char **argv)
     bandejas.setPendientes(lista);
     bandejas.setMeses(meses);
     // The issued rows of the months and the strip's figures, once per new list or months.
-    const Cifra cEmitidos = medir([&](int i) {
+    const BenchCifra cEmitidos = benchMedir(kRepeticiones, false, [&](int i) {
         QList<SunatDocumento> copia = docs;
         if (i % 2)
             copia.removeLast();
@@ -137,7 +119,7 @@ int main(int argc, char **argv)
                              QStringLiteral("srv-99"), QStringLiteral("2000000"), QStringLiteral("")};
     int mostrados = 0;
     int comprobantes = 0;
-    const Cifra cTecla = medir([&](int i) {
+    const BenchCifra cTecla = benchMedir(kRepeticiones, false, [&](int i) {
         // What the screen's rebuild does after each keystroke in "por_facturar".
         const QHash<QString, QString> nombres = mapaNombreComercialPorRuc(registro);
         const quint64 huella = huellaNombresComerciales(nombres);

@@ -11,6 +11,8 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_list_models.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_sections.h"
 
+#include "bench_cifras.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
@@ -72,29 +74,6 @@ QList<OperacionBaja> bajas()
     return out;
 }
 
-struct Cifra
-{
-    double primera = 0;
-    double mediana = 0;
-    double peor = 0;
-};
-
-template<typename F>
-Cifra medir(F &&f)
-{
-    QList<double> ms;
-    for (int i = 0; i < kRepeticiones; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f(i);
-        ms.append(t.nsecsElapsed() / 1e6);
-    }
-    // The first run apart: it fills an empty list.
-    const double primera = ms.takeFirst();
-    std::sort(ms.begin(), ms.end());
-    return {primera, ms.at(ms.size() / 2), ms.last()};
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,7 +84,7 @@ int main(int argc, char **argv)
     const QList<OperacionBaja> comunicaciones = bajas();
 
     OperacionesBajaRaIndice indice;
-    const Cifra cIndice = medir([&](int) { indice = OperacionesBajaRaIndice(comunicaciones); });
+    const BenchCifra cIndice = benchMedir(kRepeticiones, true, [&](int) { indice = OperacionesBajaRaIndice(comunicaciones); });
     const auto predicado = [&indice](const OperacionesBajaComprobante &f) {
         return OperacionesBajaReglas::puedeContinuarAnulacion(f, indice);
     };
@@ -117,7 +96,7 @@ int main(int argc, char **argv)
 
     // The model alone, before any view exists: its first fill and its rebuilds.
     OperacionesBajasComprobantesModel soloModelo(nullptr);
-    const Cifra cModelo = medir([&](int i) { soloModelo.setFilas(i % 2 ? sinUna : filas, predicado); });
+    const BenchCifra cModelo = benchMedir(kRepeticiones, true, [&](int i) { soloModelo.setFilas(i % 2 ? sinUna : filas, predicado); });
     // A second fresh model's first fill, the process now warm: a cost that
     // stays here belongs to filling an empty model, one that goes was the
     // process's first touch (allocator growth, first use of shared tables).
@@ -150,20 +129,20 @@ int main(int argc, char **argv)
     const double primeraPintura = t.nsecsElapsed() / 1e6;
     // The warm view: the rebuild, and the rebuild with its layout and paint.
     int continuables = 0;
-    const Cifra cLista = medir([&](int i) {
+    const BenchCifra cLista = benchMedir(kRepeticiones, true, [&](int i) {
         section.setDatos({.filas = i % 2 ? sinUna : filas});
         continuables = 0;
         for (int r = 0; r < section.listModel()->rowCount(); ++r)
             continuables += section.listModel()->puedeContinuar(r) ? 1 : 0;
     });
-    const Cifra cListaPintada = medir([&](int i) {
+    const BenchCifra cListaPintada = benchMedir(kRepeticiones, true, [&](int i) {
         section.setDatos({.filas = i % 2 ? filas : sinUna});
         pintar();
     });
 
     // The same test over the plain list of communications, as it would scan them.
     int porBarrido = 0;
-    const Cifra cBarrido = medir([&](int) {
+    const BenchCifra cBarrido = benchMedir(kRepeticiones, true, [&](int) {
         porBarrido = 0;
         for (const OperacionesBajaComprobante &f : filas)
             porBarrido += OperacionesBajaReglas::puedeContinuarAnulacion(f, comunicaciones) ? 1 : 0;
@@ -171,13 +150,13 @@ int main(int argc, char **argv)
 
     // The tab's search: folded once per load, then each keystroke scans.
     OperacionesBajasBusquedaComprobantes busqueda;
-    const Cifra cCarga = medir([&](int i) { busqueda.cargar(i % 2 ? sinUna : filas); });
+    const BenchCifra cCarga = benchMedir(kRepeticiones, true, [&](int i) { busqueda.cargar(i % 2 ? sinUna : filas); });
     busqueda.cargar(filas);
     const QStringList teclas{QStringLiteral("c"), QStringLiteral("cl"), QStringLiteral("cli"), QStringLiteral("clie"),
                              QStringLiteral("cliente 9"), QStringLiteral("cliente 99"), QStringLiteral("f00"),
                              QStringLiteral("f002"), QStringLiteral("acep"), QStringLiteral("")};
     int visibles = 0;
-    const Cifra cTecla = medir([&](int i) {
+    const BenchCifra cTecla = benchMedir(kRepeticiones, true, [&](int i) {
         const OperacionesBajasBusquedaComprobantes::Resultado r =
             busqueda.filtrar(teclas.at(i % teclas.size()), QStringLiteral("elegible"));
         const facets::FacetCard card =
@@ -185,7 +164,7 @@ int main(int argc, char **argv)
         visibles = int(r.visibles.size()) + int(card.n) * 0;
     });
     // The same keystroke with the shown table following it.
-    const Cifra cTeclaLista = medir([&](int i) {
+    const BenchCifra cTeclaLista = benchMedir(kRepeticiones, true, [&](int i) {
         const OperacionesBajasBusquedaComprobantes::Resultado r =
             busqueda.filtrar(teclas.at(i % teclas.size()), std::nullopt);
         section.setDatos({.filas = r.visibles});

@@ -735,3 +735,26 @@ int FinancialKpiTheme::cardHeight(double width)
         return 120;
     return 116;
 }
+
+FinancialKpiCardSizes FinancialKpiTheme::cardSizes(int w)
+{
+    FinancialKpiCardSizes m;
+    m.compact = w < 720;
+    m.gap = m.compact ? 6 : 8;
+    if (w >= 1600)
+        m.cardWidth = 200;
+    else if (w >= 1400)
+        m.cardWidth = 192;
+    else if (w >= 1200)
+        m.cardWidth = 184;
+    else if (w >= 1000)
+        m.cardWidth = 176;
+    else if (w >= 720)
+        m.cardWidth = 168;
+    else if (w >= 420)
+        m.cardWidth = 130;
+    else
+        m.cardWidth = std::clamp(w - 44, 108, 124);
+    m.cardHeight = cardHeight(w);
+    return m;
+}

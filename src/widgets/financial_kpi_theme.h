@@ -222,6 +222,18 @@ private:
     int m_endInset;
 };
 
+// The card sizes of KPI strips for a window width: cards 200 wide from 1600
+// down to 168 from 720, 130 from 420, then the width less 44 within
+// 108..124; 136, 120 or 116 high; compact (gaps of 6, else 8) below 720.
+struct FinancialKpiCardSizes
+{
+    bool compact = false;
+    int cardWidth = 0;
+    int cardHeight = 0;
+    int gap = 8;
+    friend bool operator==(const FinancialKpiCardSizes &, const FinancialKpiCardSizes &) = default;
+};
+
 // Builders of the KPI strip of list screens. Views are created as children of
 // `parent`, which is also the context whose theme they are drawn in.
 class FinancialKpiTheme
@@ -257,4 +269,6 @@ public:
     static FinancialKpiClearFiltersButton *clearFiltersFloatingBtn(QWidget *parent, std::function<void()> onClear);
 
     static int cardHeight(double width);
+    // Every KPI strip takes its card sizes from here.
+    static FinancialKpiCardSizes cardSizes(int windowWidth);
 };

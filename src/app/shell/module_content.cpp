@@ -13,6 +13,7 @@
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/ui/cotizaciones/cotizaciones_screen.h"
 #include "features/modules/facturacion/ui/facturar/facturar_screen.h"
 #include "features/modules/facturacion/ui/operaciones/bancarizacion_screen.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_tab.h"
@@ -125,6 +126,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fact_emitidos"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new FacturarScreen(p, a.shellVariant, true);
+         }},
+        {QStringLiteral("fact_cotizaciones"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new CotizacionesScreen(p, a.shellVariant);
          }},
         {QStringLiteral("fact_operaciones"),
          [](ModulesProviders &p, const ModuleContentArgs &) -> QWidget * {

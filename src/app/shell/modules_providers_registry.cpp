@@ -31,6 +31,7 @@
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
@@ -173,11 +174,18 @@ void registerModuleProviders(ModulesProviders &p)
         },
         [](IngresosFinancierosController &c) { startDetached(c.loadCuentas(), QStringLiteral("[IngresosFinancierosController]")); });
 
-    // Payables: the repository the treasury modules call, and the cash-and-banks
-    // one whose balance the payment sheet shows.
+    // Payables: the repository the treasury modules call, the controller the
+    // screen and the payment sheet observe, and the cash-and-banks repository
+    // whose balance the payment sheet shows.
     p.provide<PagosRepository>([](ModulesProviders &p) {
         return std::make_unique<PagosRepository>(std::make_unique<PagosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
+    p.provide<PagosController>(
+        [](ModulesProviders &p) {
+            return std::make_unique<PagosController>(p.get<PagosRepository>(), p.get<EmpresaRepository>(),
+                                                     p.get<FinanzasPeriodoStore>(), p.get<FinanzasTesoreriaSync>());
+        },
+        [](PagosController &c) { startDetached(c.loadCuentas(), QStringLiteral("[PagosController]")); });
     p.provide<CajaBancosRepository>([](ModulesProviders &p) {
         return std::make_unique<CajaBancosRepository>(
             std::make_unique<CajaBancosApi>(p.baseUrl(), p.getToken(), p.getOrgId()));

@@ -1,4 +1,5 @@
 #include "core/errors/app_exception.h"
+#include "core/errors/exception_text.h"
 
 const char *AppException::what() const noexcept
 {
@@ -20,4 +21,16 @@ QString describeException(const std::exception_ptr &error)
     } catch (...) {
         return QStringLiteral("Error desconocido");
     }
+}
+
+QString textoSinException(const QString &text)
+{
+    if (text.startsWith(QLatin1String("Exception:")))
+        return text.mid(10).trimmed();
+    return text;
+}
+
+QString textoSinException(const std::exception_ptr &error)
+{
+    return textoSinException(describeException(error));
 }

@@ -17,6 +17,8 @@ PollSchedule::Steps::Steps(const PollSchedule &schedule)
 std::chrono::milliseconds PollSchedule::Steps::after(bool failed, bool rateLimited)
 {
     const int ask = m_asks++;
+    if (!failed && m_schedule.afterAnswer)
+        return *m_schedule.afterAnswer;
     if (!m_schedule.growth || !m_schedule.growth->next)
         return m_schedule.waitAfter(ask, rateLimited);
     const auto &next = m_schedule.growth->next;

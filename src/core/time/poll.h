@@ -37,6 +37,11 @@ struct PollSchedule
     };
     std::optional<Growth> growth;
 
+    // When set, the wait after an ask that answered but not finally; the
+    // table (or the growth) then times only the waits after failed asks,
+    // still indexed by the ask's number.
+    std::optional<std::chrono::milliseconds> afterAnswer;
+
     // The wait after ask number `ask` (0 for the first), by the table.
     std::chrono::milliseconds waitAfter(int ask, bool rateLimited) const;
 

@@ -69,6 +69,7 @@ struct Facet
     enum class Lead {
         mostWeight, // the heaviest group (none when every group weighs 0)
         firstKnown, // the first known key, even at 0 %
+        firstOrdered, // the first found key in `orderBefore`'s order
     };
     enum class MenuOrder {
         byKey,    // ascending keys (operator<)
@@ -81,6 +82,10 @@ struct Facet
     QString todosLabel = QStringLiteral("Todos");
     QVariant todosValue; // the menu value that clears the filter
     std::function<K(const R &)> keyOf;
+    // Whether a record passes the facet's filter, where that is no equality
+    // of keys (a record may pass several filter values); none: its key
+    // equals the filter.
+    std::function<bool(const R &, const K &filter)> passes;
     // The label of a key; `lender` is a record of the slice with that key, or null.
     std::function<QString(const K &, const R *lender)> labelOf;
     // Fixed categories, in order: slices, the leader's ties and the menu follow
@@ -106,6 +111,9 @@ struct Facet
     // Found groups drawn on their own at most, the rest summed in one neutral
     // slice; 0: as many as the palette has colours.
     qsizetype sliceLimit = 0;
+    // Keys the menu offers once more after its run of keys, in the same
+    // order, under the label this gives; none (or no label): not again.
+    std::function<std::optional<QString>(const K &)> menuAgainLabelOf;
     // The menu value of a key and back; none: the key itself.
     std::function<QVariant(const K &)> valueOf;
     std::function<std::optional<K>(const QVariant &)> keyFromValue;
@@ -115,6 +123,16 @@ struct Facet
     // A record's weight in the figures; none: 1, so shares count records.
     // Amounts weigh in Decimal, never in double.
     std::function<Decimal(const R &)> weightOf;
+    // Records whose key it refuses (a blank code) stay out of this facet's
+    // figures and menu; none: every record counts.
+    std::function<bool(const K &)> counted;
+    // The order of the found keys for the slices, the menu and the
+    // `firstOrdered` leader, given each key's weight; a strict weak order.
+    // None: by weight (slices) and by `menuOrder` (menu).
+    std::function<bool(const K &a, Decimal weightA, const K &b, Decimal weightB)> orderBefore;
+    // A found key's slice colour, in place of the palette's by position; the
+    // slices are then not limited by the palette's length.
+    std::function<Argb(const K &)> sliceColorOf;
 
     Argb tint(const std::optional<K> &filter) const
     {
@@ -171,6 +189,7 @@ struct Groups
     std::vector<Group<R, K>> list; // in order of first appearance
     QHash<K, qsizetype> index;
     Decimal whole;
+    qsizetype counted = 0; // records in the groups
 
     const Group<R, K> *find(const K &k) const
     {
@@ -192,6 +211,9 @@ Groups<R, K> groupBy(const Facet<R, K> &f, const Slice<R> &slice, KeyAt keyAt)
     for (qsizetype p = 0; p < slice.size(); ++p) {
         const R *r = slice.at(p);
         const K k = keyAt(p);
+        if (f.counted && !f.counted(k))
+            continue;
+        ++g.counted;
         const Decimal w = f.weightOf ? f.weightOf(*r) : Decimal::fromInteger(1);
         g.whole += w;
         auto it = g.index.find(k);
@@ -225,6 +247,21 @@ std::vector<const Group<R, K> *> byWeight(const Groups<R, K> &g)
     return out;
 }
 
+// In the facet's `orderBefore` order when it has one, else heaviest first.
+template<typename R, typename K>
+std::vector<const Group<R, K> *> ordered(const Facet<R, K> &f, const Groups<R, K> &g)
+{
+    if (!f.orderBefore)
+        return byWeight(g);
+    std::vector<const Group<R, K> *> out;
+    out.reserve(g.list.size());
+    for (const Group<R, K> &x : g.list)
+        out.push_back(&x);
+    std::stable_sort(out.begin(), out.end(),
+                     [&f](const auto *a, const auto *b) { return f.orderBefore(a->key, a->weight, b->key, b->weight); });
+    return out;
+}
+
 template<typename R, typename K>
 QString labelOf(const Facet<R, K> &f, const K &k, const Group<R, K> *g, bool byLast = false)
 {
@@ -238,7 +275,7 @@ std::optional<Leader> leader(const Facet<R, K> &f, const Groups<R, K> &g, const 
         return std::nullopt;
     const bool always = f.lead == Facet<R, K>::Lead::firstKnown;
     if (filter) {
-        const bool keep = always || f.filterLeadsAtZero;
+        const bool keep = always || f.filterLeadsAtZero || f.lead == Facet<R, K>::Lead::firstOrdered;
         const Group<R, K> *x = g.find(*filter);
         if (!x && !keep)
             return std::nullopt;
@@ -246,6 +283,10 @@ std::optional<Leader> leader(const Facet<R, K> &f, const Groups<R, K> &g, const 
         if (!keep && !(w > Decimal()))
             return std::nullopt;
         return Leader{labelOf(f, *filter, x), sharePercent(w, g.whole)};
+    }
+    if (f.lead == Facet<R, K>::Lead::firstOrdered) {
+        const Group<R, K> *first = ordered(f, g).front();
+        return Leader{labelOf(f, first->key, first), sharePercent(first->weight, g.whole)};
     }
     if (always && !f.known.isEmpty()) {
         const K &k = f.known.first();
@@ -292,12 +333,15 @@ std::optional<QList<Segment>> segments(const Facet<R, K> &f, const Groups<R, K> 
                 out.append({f.palette[colour], sharePct(w, g.whole)});
         }
     } else {
-        const auto sorted = byWeight(g);
-        const qsizetype limit = std::min(f.sliceLimit > 0 ? f.sliceLimit : colours, colours);
+        const auto sorted = ordered(f, g);
+        const qsizetype every = qsizetype(sorted.size());
+        const qsizetype limit = f.sliceColorOf ? (f.sliceLimit > 0 ? f.sliceLimit : every)
+                                               : std::min(f.sliceLimit > 0 ? f.sliceLimit : colours, colours);
         Decimal rest;
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             if (qsizetype(i) < limit)
-                out.append({f.palette[qsizetype(i)], sharePct(sorted[i]->weight, g.whole)});
+                out.append({f.sliceColorOf ? f.sliceColorOf(sorted[i]->key) : f.palette[qsizetype(i)],
+                            sharePct(sorted[i]->weight, g.whole)});
             else
                 rest += sorted[i]->weight;
         }
@@ -313,26 +357,31 @@ template<typename R, typename K>
 QList<MenuEntry> menu(const Facet<R, K> &f, const Groups<R, K> &g, const std::optional<K> &filter)
 {
     QList<MenuEntry> out{{f.todosLabel, f.todosValue, !filter}};
-    const auto entry = [&](const K &k) {
-        out.append({labelOf(f, k, g.find(k)), f.menuValue(k), filter && *filter == k});
-    };
+    QList<K> keys;
     if (!f.known.isEmpty()) {
-        for (const K &k : f.known)
-            entry(k);
-        return out;
-    }
-    std::vector<const Group<R, K> *> keys;
-    if (f.menuOrder == Facet<R, K>::MenuOrder::byWeight) {
-        keys = byWeight(g);
+        keys = f.known;
     } else {
-        for (const Group<R, K> &x : g.list)
-            keys.push_back(&x);
-        std::sort(keys.begin(), keys.end(), [](const auto *a, const auto *b) { return a->key < b->key; });
+        std::vector<const Group<R, K> *> found;
+        if (f.orderBefore) {
+            found = ordered(f, g);
+        } else if (f.menuOrder == Facet<R, K>::MenuOrder::byWeight) {
+            found = byWeight(g);
+        } else {
+            for (const Group<R, K> &x : g.list)
+                found.push_back(&x);
+            std::sort(found.begin(), found.end(), [](const auto *a, const auto *b) { return a->key < b->key; });
+        }
+        if (f.menuLimit > 0 && qsizetype(found.size()) > f.menuLimit)
+            found.resize(std::size_t(f.menuLimit));
+        for (const Group<R, K> *x : found)
+            keys.append(x->key);
     }
-    if (f.menuLimit > 0 && qsizetype(keys.size()) > f.menuLimit)
-        keys.resize(std::size_t(f.menuLimit));
-    for (const Group<R, K> *x : keys)
-        entry(x->key);
+    for (const K &k : keys)
+        out.append({labelOf(f, k, g.find(k)), f.menuValue(k), filter && *filter == k});
+    if (f.menuAgainLabelOf)
+        for (const K &k : keys)
+            if (const std::optional<QString> label = f.menuAgainLabelOf(k))
+                out.append({*label, f.menuValue(k), filter && *filter == k});
     return out;
 }
 
@@ -347,7 +396,7 @@ FacetCard cardOf(const Facet<R, K> &f, qsizetype n, const Groups<R, K> &g, const
     c.tint = f.tint(filter);
     c.filterActive = filter.has_value();
     c.filterValue = filter ? f.menuValue(*filter) : f.todosValue;
-    c.n = n;
+    c.n = f.counted ? g.counted : n;
     c.whole = g.whole;
     c.leader = leader(f, g, filter);
     c.segments = segments(f, g, filter, neutral);
@@ -402,7 +451,9 @@ public:
             e.filtered = true;
             e.passes.reserve(std::size_t(m_records.size()));
             for (qsizetype k = 0; k < m_records.size(); ++k)
-                e.passes.push_back((keys ? K((*keys)[std::size_t(k)]) : facet.keyOf(*m_records.at(k))) == *filter);
+                e.passes.push_back(facet.passes ? facet.passes(*m_records.at(k), *filter)
+                                                : (keys ? K((*keys)[std::size_t(k)]) : facet.keyOf(*m_records.at(k)))
+                                                      == *filter);
         }
         e.card = [facet = std::move(facet), filter, keys, neutral = m_neutral](const Slice<R> &slice,
                                                                             const std::vector<qsizetype> &at) {

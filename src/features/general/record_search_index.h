@@ -47,6 +47,9 @@ struct RecordSearchRules
     // records are listed, never found by a text.
     std::function<QStringList(const Record &, const Related &)> texts;
     RecordOrder order = RecordOrder::byName;
+    // How texts and search texts are made comparable; none: foldKey
+    // (lower case, single blanks).
+    std::function<QString(const QString &)> fold;
     // For `byComparator`: whether one record is listed before another.
     std::function<bool(const Record &, const Record &)> before;
 };
@@ -111,7 +114,7 @@ public:
                 for (qsizetype t = 0; t < texts.size(); ++t) {
                     if (t > 0)
                         hay += QLatin1Char('\n');
-                    hay += TextNormalizers::foldKey(texts.at(t));
+                    hay += folded(rules, texts.at(t));
                     if (t == 0 && byName)
                         sortKeys[i] = hay;
                 }
@@ -196,7 +199,7 @@ public:
     // one of the folded texts), as indices into items, in the list's order.
     const QList<int> &matching(const QString &search) const
     {
-        const QString needle = TextNormalizers::foldKey(search);
+        const QString needle = folded(m_rules, search);
         m_lastScanned = 0;
         if (needle.isEmpty())
             return m_data.order;
@@ -239,6 +242,11 @@ public:
     }
 
 private:
+    static QString folded(const Rules &rules, const QString &text)
+    {
+        return rules.fold ? rules.fold(text) : TextNormalizers::foldKey(text);
+    }
+
     // The records of `pool` whose folded texts hold the folded `needle`.
     static QList<int> scan(const Prepared &data, const QList<int> &pool, const QString &needle)
     {

@@ -11,6 +11,7 @@
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
+#include "features/modules/facturacion/ui/guias/guia_emitida_correccion_flow.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/guias/guia_remitente_emitir_sheet.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_emision_sheet.h"
@@ -133,6 +134,8 @@ private slots:
     void transportistaPasosSegunModo_data();
     void transportistaPasosSegunModo();
     void transportistaRapidaRecortaElPaso();
+    void correccionFlujo_data();
+    void correccionFlujo();
 };
 
 void TstEmitirGuiaSheet::nuevaGuia()
@@ -520,6 +523,92 @@ void TstEmitirGuiaSheet::transportistaRapidaRecortaElPaso()
     emit e.changed();
     QCOMPARE(sheet->stepCount(), 3);
     QCOMPARE(sheet->step(), 0);
+}
+
+namespace {
+
+struct FlujoCorreccion
+{
+    bool terminado = false;
+    std::optional<bool> resultado;
+};
+
+QCoro::Task<void> correrFlujo(QWidget *ventana, FacturacionSheetScopeBag bag, QJsonObject fila,
+                              std::shared_ptr<FlujoCorreccion> estado)
+{
+    estado->resultado = co_await showGuiaEmitidaCorreccionFlow(ventana, bag, std::move(fila));
+    estado->terminado = true;
+}
+
+} // namespace
+
+void TstEmitirGuiaSheet::correccionFlujo_data()
+{
+    QTest::addColumn<QByteArray>("fila");
+    QTest::addColumn<bool>("guardar");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<bool>("transportista");
+
+    const QByteArray grt = "{\"id\":6,\"tipo\":\"31\",\"serie\":\"V001\",\"estado_sunat\":\"rechazado\","
+                           "\"remitente\":{\"num_doc\":\"20100070970\",\"razon_social\":\"Minera Fila SAC\"}}";
+    QTest::newRow("sin id no abre nada") << QByteArray("{\"tipo\":\"31\",\"serie\":\"V001\"}") << false << QString() << true;
+    QTest::newRow("transportista cerrada sin guardar") << grt << false << "Corregir guía transportista" << true;
+    QTest::newRow("transportista corregida") << grt << true << "Corregir guía transportista" << true;
+    QTest::newRow("remitente cerrada sin guardar") << QByteArray("{\"id\":6,\"tipo\":\"09\",\"serie\":\"T001\"}") << false
+                                                   << "Corregir guía remitente" << false;
+}
+
+void TstEmitirGuiaSheet::correccionFlujo()
+{
+    QFETCH(QByteArray, fila);
+    QFETCH(bool, guardar);
+    QFETCH(QString, titulo);
+    QFETCH(bool, transportista);
+    GuiaFixture f;
+    f.service.on("GET", kGuias + "/6",
+                 FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":6,\"tipo\":\"31\",\"serie\":\"V001\","
+                                         "\"remitente\":{\"num_doc\":\"20100070970\",\"razon_social\":"
+                                         "\"Minera Detalle SAC\"}}}"));
+    QWidget ventana;
+    ventana.resize(1000, 900);
+    ventana.show();
+    auto estado = std::make_shared<FlujoCorreccion>();
+    startDetached(correrFlujo(&ventana, *f.bag, QJsonDocument::fromJson(fila).object(), estado), QStringLiteral("test"));
+    if (titulo.isEmpty()) {
+        QVERIFY(estado->terminado);
+        QCOMPARE(estado->resultado, std::nullopt);
+        QVERIFY(!ventana.findChild<EmitirGuiaSheet *>());
+        QTest::qWait(0);
+        QCOMPARE(f.service.requestsTo("GET", kGuias + "/6").size(), 0);
+        return;
+    }
+    EmitirGuiaSheet *sheet = ventana.findChild<EmitirGuiaSheet *>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->titleView()->text(), titulo);
+    QVERIFY(sheet->esCorreccion());
+    QVERIFY(!sheet->selectorVisible());
+    QCOMPARE(sheet->tipo(), transportista ? EmitirGuiaTipo::transportista : EmitirGuiaTipo::remitente);
+    // The detail is read while the sheet is open; the carrier's form takes it over the row.
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kGuias + "/6").size(), 1, 5000);
+    if (transportista) {
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->formTransportista()->estado().remitente().nombre(),
+                                  QStringLiteral("Minera Detalle SAC"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->formTransportista()->estado().cargando, 5000);
+        fotografiar(sheet, QStringLiteral("correccion_flujo_transportista"));
+    }
+    const qsizetype listas = f.service.requestsTo("GET", kGuias).size();
+    QVERIFY(!estado->terminado);
+    if (guardar) {
+        emit sheet->emitida();
+    } else {
+        auto *dialogo = ventana.findChild<ModuleSheetDialog *>();
+        QVERIFY(dialogo);
+        dialogo->reject();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(estado->terminado, 5000);
+    QCOMPARE(estado->resultado, guardar ? std::optional<bool>(true) : std::nullopt);
+    // Only a saved correction reloads the list, before the flow answers.
+    QCOMPARE(f.service.requestsTo("GET", kGuias).size(), listas + (guardar ? 1 : 0));
 }
 
 KORVAN_UI_TEST_MAIN(TstEmitirGuiaSheet)

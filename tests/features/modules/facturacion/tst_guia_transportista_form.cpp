@@ -1,6 +1,7 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "multipart_parts.h"
 #include "register_test_support.h"
 #include "task_runner.h"
 
@@ -13,6 +14,9 @@
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/domain/grt_sunat_payload.h"
 #include "features/modules/facturacion/forms/guia_transportista_emision_state.h"
+#include "features/modules/servicios/api/servicios_api.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
+#include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/vehiculos/api/vehiculos_api.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
@@ -114,6 +118,8 @@ struct Login
             co_await vehiculos.refresh(true);
             co_await conductores.refresh(true);
         };
+        d.servicios = &serviciosRepo;
+        d.serviciosController = &serviciosCtrl;
         d.descripcionesCarga = [this]() -> QCoro::Task<QStringList> {
             ++descripcionesPedidas;
             co_return QStringList{QStringLiteral("Cemento")};
@@ -134,6 +140,13 @@ struct Login
         return requestsTo("GET", kEmpresa + "/laravel/branches") > 0 && !f.cargando && !f.resolviendoUbigeos;
     }
     void flush() { time.advance(0ms); }
+    // Guides whose send gives up after `limite` (the service may still store them).
+    void limiteEmision(std::chrono::milliseconds limite)
+    {
+        GuiasController::Limites l;
+        l.emision = limite;
+        guias = std::make_unique<GuiasController>(*billing, l);
+    }
     int requestsTo(const QByteArray &metodo, const QString &ruta) const { return int(service.requestsTo(metodo, ruta).size()); }
 
     ManualTime time;
@@ -147,6 +160,9 @@ struct Login
         std::make_unique<ConductoresApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
     VehiculosController vehiculos{vehiculosRepo};
     ConductoresController conductores{conductoresRepo};
+    ServiciosRepository serviciosRepo{
+        std::make_unique<ServiciosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
+    ServiciosController serviciosCtrl{serviciosRepo};
     int catalogosPedidos = 0;
     int descripcionesPedidas = 0;
     bool catalogosFallan = false;
@@ -226,6 +242,24 @@ private slots:
     void pasos_data();
     void pasos();
     void numeroCanonicoAlValidar();
+    void correccionDesdeGuia_data();
+    void correccionDesdeGuia();
+    void cargaAplicaLaGuiaCorregida_data();
+    void cargaAplicaLaGuiaCorregida();
+    void emision_data();
+    void emision();
+    void pdfEsperaTrasCadaFallo();
+    void pasoFallidoSeReintentaSinOtraGuia_data();
+    void pasoFallidoSeReintentaSinOtraGuia();
+    void creacionSinRespuesta_data();
+    void creacionSinRespuesta();
+    void rechazoDentroDeUn2xx_data();
+    void rechazoDentroDeUn2xx();
+    void segundaPulsacionNoEnviaOtra();
+    void correccion_data();
+    void correccion();
+    void sustitucion_data();
+    void sustitucion();
 };
 
 void TstGuiaTransportistaForm::poblacion_data()
@@ -638,6 +672,22 @@ void TstGuiaTransportistaForm::aperturaDesdeGuiaCorregida()
     QCOMPARE(f->wizardStepCount(), 3);
 }
 
+namespace {
+
+// What the user completes on the steps, over data that carry the rest.
+void completarPasos(Estado &f)
+{
+    f.serie = QStringLiteral("V001");
+    f.partidaPick = UbigeoPick(QStringLiteral("LIMA"), QStringLiteral("LIMA"), QStringLiteral("SAN ISIDRO"), QString(), 1231);
+    f.llegadaPick = UbigeoPick(QStringLiteral("AREQUIPA"), QStringLiteral("AREQUIPA"), QStringLiteral("AREQUIPA"), QString(), 400);
+    f.logistica.idVehiculo = 5;
+    f.logistica.idConductor = 7;
+    f.logisticaHidratada = true;
+    f.lineas.setDescripcion(0, QStringLiteral("Cemento"));
+}
+
+} // namespace
+
 void TstGuiaTransportistaForm::pasos_data()
 {
     QTest::addColumn<QJsonObject>("datos");
@@ -720,13 +770,7 @@ void TstGuiaTransportistaForm::pasos()
     Login login;
     login.cargarRegistros();
     auto f = login.form(datos, {rapida, false});
-    f->serie = QStringLiteral("V001");
-    f->partidaPick = UbigeoPick(QStringLiteral("LIMA"), QStringLiteral("LIMA"), QStringLiteral("SAN ISIDRO"), QString(), 1231);
-    f->llegadaPick = UbigeoPick(QStringLiteral("AREQUIPA"), QStringLiteral("AREQUIPA"), QStringLiteral("AREQUIPA"), QString(), 400);
-    f->logistica.idVehiculo = 5;
-    f->logistica.idConductor = 7;
-    f->logisticaHidratada = true;
-    f->lineas.setDescripcion(0, QStringLiteral("Cemento"));
+    completarPasos(*f);
     preparar(*f);
     QCOMPARE(f->validateWizardStep(paso).value_or(QString()), esperado);
 }
@@ -745,6 +789,546 @@ void TstGuiaTransportistaForm::numeroCanonicoAlValidar()
     f->docRelNumero = QStringLiteral("118-2026");
     QCOMPARE(f->validarDocumentoRelacionado(), std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
     QCOMPARE(f->docRelNumeroError, std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
+}
+
+namespace {
+
+// What the correction set, in one line: case | series chosen (offered) |
+// payer | lines | weight | the corrected guide's vehicle and driver.
+QString resumenCorreccion(const Estado &f)
+{
+    const QString flujo = f.evaluacion.flujo() == GrtCasoFlujo::grtConGrr ? "conGrr"
+                          : f.evaluacion.flujo() == GrtCasoFlujo::grtSinGrr ? "sinGrr"
+                                                                            : "sustituta";
+    return flujo + " | " + campo(f, "serie") + " (" + f.series.join(',') + ") | " + QString::number(int(f.pagadorFleteTipo))
+           + "/" + f.pagador().numero() + "/" + f.pagador().nombre() + " | " + campo(f, "lineas") + " | "
+           + campo(f, "peso") + " | " + valorTexto(f.logisticaCorreccion.value_or(QJsonObject()));
+}
+
+} // namespace
+
+void TstGuiaTransportistaForm::correccionDesdeGuia_data()
+{
+    QTest::addColumn<QByteArray>("registro");
+    QTest::addColumn<QString>("esperado");
+
+    QTest::newRow("conductor con blancos, cita una grr")
+        << QByteArray("{\"id\":31,\"tipo\":\"31\",\"serie\":\"V002\",\"doc_relacionado\":{\"tipo_codigo\":\"09\","
+                      "\"numero\":\"EG07-118\"},\"conductor\":{\"num_doc\":\" 44556677 \",\"nombres\":\" Ana \","
+                      "\"apellidos\":\"\"},\"vehiculo\":{\"placa\":\"ABC123\"},\"envio\":{\"peso_total\":8}}")
+        << "conGrr | V002 (V002) | 0// | /1/NIU | 8.0|kg | {\"conductor\":{\"apellidos\":\"\",\"nombres\":\" Ana \","
+           "\"num_doc\":\" 44556677 \"},\"conductor_nombre\":\"Ana\",\"dni_conductor\":\"44556677\","
+           "\"placa_principal\":\"ABC-123\",\"vehiculo\":{\"placa\":\"ABC123\"}}";
+    QTest::newRow("serie ajena a la empresa, cita una factura, sin placas")
+        << QByteArray("{\"id\":31,\"tipo\":\"31\",\"serie\":\"V001\",\"doc_relacionado\":[{\"tipo_codigo\":\"01\","
+                      "\"numero\":\"F001-5\"}]}")
+        << "sinGrr | V001 (V001,V002) | 0// | /1/NIU | |kg | {}";
+    QTest::newRow("pagador tercero, bienes, toneladas, conductores en lista")
+        << QByteArray("{\"id\":31,\"tipo\":\"31\",\"datos_pagador_flete\":{\"tipo\":\"tercero\",\"num_doc\":"
+                      "\" 20600000003 \",\"razon_social\":\"Pagador SAC\"},\"items\":[\"x\",{\"descripcion\":\"Cemento\","
+                      "\"cantidad\":\"2,5\"}],\"und_peso_total\":\"tne\",\"conductor\":[{\"num_doc\":\"11112222\"},"
+                      "{\"num_doc\":\"33334444\"}]}")
+        << "sinGrr | V002 (V002) | 2/20600000003/Pagador SAC | Cemento/2,5/NIU | |ton | {\"conductores\":"
+           "[{\"num_doc\":\"11112222\"},{\"num_doc\":\"33334444\"}],\"dni_conductor\":\"11112222\"}";
+    QTest::newRow("pagador con otro tipo es el remitente")
+        << QByteArray("{\"id\":31,\"tipo\":\"31\",\"datos_pagador_flete\":{\"tipo\":\"otro\",\"num_doc\":\"20600000003\"}}")
+        << "sinGrr | V002 (V002) | 0// | /1/NIU | |kg | {}";
+}
+
+void TstGuiaTransportistaForm::correccionDesdeGuia()
+{
+    QFETCH(QByteArray, registro);
+    QFETCH(QString, esperado);
+    Login login;
+    GuiaCorreccionEntrada correccion;
+    correccion.guiaId = 31;
+    auto f = login.form(QJsonObject(), {}, correccion);
+    f->series = {QStringLiteral("V002")};
+    f->serie = QStringLiteral("V002");
+    QSignalSpy cambios(f.get(), &Estado::changed);
+    f->aplicarCorreccionDesdeGuia(obj(registro));
+    QCOMPARE(resumenCorreccion(*f), esperado);
+    QVERIFY(!cambios.isEmpty());
+    // Closed, the form takes nothing more.
+    f->cerrar();
+    f->aplicarCorreccionDesdeGuia(obj("{\"serie\":\"V009\"}"));
+    QVERIFY(f->serie != std::optional<QString>(QStringLiteral("V009")));
+}
+
+void TstGuiaTransportistaForm::cargaAplicaLaGuiaCorregida_data()
+{
+    QTest::addColumn<bool>("conId");
+    QTest::addColumn<int>("detalle"); // 0 none handed, 1 read, 2 the read fails
+    QTest::addColumn<QString>("remitente");
+    QTest::addColumn<QString>("serie");
+
+    QTest::newRow("el detalle leído") << true << 1 << "Minera Detalle SAC" << "V003";
+    QTest::newRow("el detalle falla: la fila") << true << 2 << "Minera Fila SAC" << "V001";
+    QTest::newRow("sin lectura: la fila") << true << 0 << "Minera Fila SAC" << "V001";
+    QTest::newRow("sin id: la fila rellena una guía nueva") << false << 0 << "Minera Fila SAC" << "V001";
+}
+
+void TstGuiaTransportistaForm::cargaAplicaLaGuiaCorregida()
+{
+    QFETCH(bool, conId);
+    QFETCH(int, detalle);
+    QFETCH(QString, remitente);
+    QFETCH(QString, serie);
+    Login login;
+    login.series("{\"items\":[\"V002\"]}");
+    GuiaCorreccionEntrada correccion;
+    if (conId)
+        correccion.guiaId = 31;
+    correccion.inicial = obj("{\"id\":31,\"tipo\":\"31\",\"serie\":\"V001\",\"remitente\":{\"num_doc\":\"20100070970\","
+                             "\"razon_social\":\"Minera Fila SAC\"}}");
+    AsyncResult<QJsonObject> remoto;
+    if (detalle)
+        correccion.detalleRemoto = remoto;
+    auto f = login.form(QJsonObject(), {}, correccion);
+    if (detalle == 1)
+        remoto.setValue(obj("{\"id\":31,\"tipo\":\"31\",\"serie\":\"V003\",\"remitente\":{\"num_doc\":\"20100070970\","
+                            "\"razon_social\":\"Minera Detalle SAC\"},\"conductor\":{\"num_doc\":\"44556677\"}}"));
+    if (detalle == 2)
+        remoto.setError(std::make_exception_ptr(AppException(QStringLiteral("sin red"))));
+    QTRY_VERIFY_WITH_TIMEOUT(login.abierto(*f), 5000);
+    QCOMPARE(f->remitente().nombre(), remitente);
+    QCOMPARE(f->serie.value_or(QString()), serie);
+    QVERIFY(f->series.contains(serie));
+    QVERIFY(f->series.contains(QStringLiteral("V002")));
+    QCOMPARE(f->errorCarga, std::nullopt);
+    QCOMPARE(f->logisticaCorreccion.has_value(), true);
+    QCOMPARE(f->logisticaCorreccion->value("dni_conductor").toString(), detalle == 1 ? QStringLiteral("44556677") : QString());
+}
+
+namespace {
+
+const QString kGuiasGrt = QStringLiteral("/api/v1/facturacion/dispatch-guides");
+const QString kCrearGrt = QStringLiteral("/api/v1/facturacion/dispatch-guides-transportista");
+const QString kViaje42 = QStringLiteral("/api/auth/servicios/42/transportista");
+const QString kAdjunto42 = QStringLiteral("/api/auth/servicios/42/adjuntos/guia_transportista");
+const QByteArray kCreada = "{\"ok\":true,\"data\":{\"id\":42,\"numero_completo\":\"V001-00000042\"}}";
+const QByteArray kPdf = "%PDF-1.4 guía";
+
+QByteArray guiasDelDiaGrt(const QJsonArray &filas)
+{
+    return QJsonDocument(QJsonObject{{"ok", true}, {"data", QJsonObject{{"items", filas}}}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject viajeSinGrr(const QJsonValue &idServicio = QStringLiteral("42"))
+{
+    QJsonObject d = sinGrr();
+    if (!idServicio.isUndefined())
+        d.insert(QStringLiteral("id_servicio"), idServicio);
+    return d;
+}
+
+// A form ready to issue, its toasts written down as "kind: text".
+struct Emisor
+{
+    explicit Emisor(Login &l, QJsonObject datos = viajeSinGrr(), GuiaCorreccionEntrada correccion = {})
+        : login(l)
+    {
+        login.cargarRegistros();
+        form = login.form(datos, {}, std::move(correccion));
+        // The substitute form loads nothing.
+        if (!form->modoGrrSustituta()) {
+            QTRY_VERIFY_WITH_TIMEOUT(login.abierto(*form), 5000);
+            completarPasos(*form);
+        }
+        form->setAvisos([this](Estado::Aviso tipo, const QString &texto) {
+            const char *clase = tipo == Estado::Aviso::error ? "error" : tipo == Estado::Aviso::warning ? "warning" : "success";
+            avisos << QString::fromLatin1(clase) + ": " + texto;
+        });
+        QObject::connect(form.get(), &Estado::terminada, [this] { ++terminadas; });
+    }
+
+    // One press of the action, run to its end on the manual clock.
+    bool pulsar()
+    {
+        auto hecho = std::make_shared<bool>(false);
+        startDetached(
+            [](Estado *e, std::shared_ptr<bool> h) -> QCoro::Task<void> {
+                co_await e->submit();
+                *h = true;
+            }(form.get(), hecho),
+            QStringLiteral("test"));
+        return QTest::qWaitFor([&] { return (login.flush(), *hecho); }, 10000);
+    }
+
+    int requests(const QByteArray &metodo, const QString &ruta) const { return login.requestsTo(metodo, ruta); }
+
+    Login &login;
+    std::unique_ptr<Estado> form;
+    QStringList avisos;
+    int terminadas = 0;
+};
+
+} // namespace
+
+void TstGuiaTransportistaForm::emision_data()
+{
+    QTest::addColumn<QJsonValue>("idServicio");
+    QTest::addColumn<QByteArray>("creada");
+    QTest::addColumn<QList<FakeResponse>>("pdf");
+    QTest::addColumn<QString>("numeroViaje");
+    QTest::addColumn<QString>("rutaPdf");
+    QTest::addColumn<int>("descargas");
+    QTest::addColumn<QString>("archivo");
+    QTest::addColumn<QStringList>("avisos");
+
+    const QString exito = QStringLiteral("success: Guía transportista creada y enviada a SUNAT");
+    const QString pdf42 = kGuiasGrt + "/42/download-pdf";
+    const QList<FakeResponse> vacioVacioBytes{FakeResponse::json(200, ""), FakeResponse::json(200, ""),
+                                              FakeResponse::text(200, kPdf)};
+    QTest::newRow("viaje en texto, pdf vacío, vacío y bytes")
+        << QJsonValue("42") << kCreada << vacioVacioBytes << "V001-00000042" << pdf42 << 3
+        << "guia_transportista_V001-00000042.pdf" << QStringList{exito};
+    QTest::newRow("el pdf nunca llega")
+        << QJsonValue(42) << kCreada << QList<FakeResponse>{FakeResponse::json(200, "")} << "V001-00000042" << pdf42 << 10
+        << QString()
+        << QStringList{"warning: Guía emitida (V001-00000042). El PDF aún no está disponible; adjúntalo manualmente si "
+                       "hace falta.",
+                       exito};
+    QTest::newRow("sin numero_completo: serie y correlativo, id_guia en texto")
+        << QJsonValue(42) << QByteArray("{\"ok\":true,\"data\":{\"id_guia\":\"43\",\"serie\":\"V001\",\"correlativo\":\"43\"}}")
+        << vacioVacioBytes << "V001-43" << kGuiasGrt + "/43/download-pdf" << 3 << "guia_transportista_V001-43.pdf"
+        << QStringList{exito};
+    QTest::newRow("ningún número: ni viaje ni pdf")
+        << QJsonValue(42) << QByteArray("{\"ok\":true,\"data\":{\"id\":42}}") << vacioVacioBytes << QString() << pdf42 << 0
+        << QString() << QStringList{exito};
+    QTest::newRow("sin viaje: solo se emite")
+        << QJsonValue(QJsonValue::Undefined) << kCreada << vacioVacioBytes << QString() << pdf42 << 0 << QString()
+        << QStringList{exito};
+    QTest::newRow("un número raro va saneado al nombre")
+        << QJsonValue(42) << QByteArray("{\"ok\":true,\"data\":{\"id\":42,\"numero_completo\":\"V001/../42 \"}}")
+        << vacioVacioBytes << "V001/../42" << pdf42 << 3 << "guia_transportista_V001____42.pdf" << QStringList{exito};
+}
+
+void TstGuiaTransportistaForm::emision()
+{
+    QFETCH(QJsonValue, idServicio);
+    QFETCH(QByteArray, creada);
+    QFETCH(QList<FakeResponse>, pdf);
+    QFETCH(QString, numeroViaje);
+    QFETCH(QString, rutaPdf);
+    QFETCH(int, descargas);
+    QFETCH(QString, archivo);
+    QFETCH(QStringList, avisos);
+    Login login;
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kCrearGrt, FakeResponse::json(200, creada));
+    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("GET", rutaPdf, pdf);
+    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{\"ok\":true}"));
+    Emisor e(login, viajeSinGrr(idServicio));
+    QVERIFY(e.pulsar());
+    QCOMPARE(e.avisos, avisos);
+    QCOMPARE(e.terminadas, 1);
+    QVERIFY(!e.form->enviando);
+    QCOMPARE(e.requests("POST", kCrearGrt), 1);
+    const QList<FakeRequest> enviada = login.service.requestsTo("POST", kCrearGrt);
+    QCOMPARE(QJsonDocument::fromJson(enviada.first().body).object().value("serie").toString(), QStringLiteral("V001"));
+    // The day's own read, of carrier's guides.
+    const QList<FakeRequest> leidas = login.service.requestsTo("GET", kGuiasGrt);
+    QVERIFY(!leidas.isEmpty());
+    QVERIFY2(leidas.first().query.contains(QStringLiteral("tipo=31")), qPrintable(leidas.first().query));
+    const QList<FakeRequest> patches = login.service.requestsTo("PATCH", kViaje42);
+    QCOMPARE(patches.size(), numeroViaje.isEmpty() ? 0 : 1);
+    if (!numeroViaje.isEmpty())
+        QCOMPARE(QJsonDocument::fromJson(patches.first().body).object(),
+                 (QJsonObject{{"numero_guia_transportista", numeroViaje}, {"estado_transportista", "completo"},
+                              {"modo_transportista", "automatico"}}));
+    QCOMPARE(e.requests("GET", rutaPdf), descargas);
+    const QList<FakeRequest> subidas = login.service.requestsTo("POST", kAdjunto42);
+    QCOMPARE(subidas.size(), archivo.isEmpty() ? 0 : 1);
+    if (!archivo.isEmpty())
+        QCOMPARE(multipartParts(subidas.first()), QStringList{"file=" + archivo + " (application/pdf)"});
+}
+
+void TstGuiaTransportistaForm::pdfEsperaTrasCadaFallo()
+{
+    Login login;
+    const QString pdf = kGuiasGrt + "/42/download-pdf";
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
+    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("GET", pdf,
+                     {FakeResponse::json(503, "{}"), FakeResponse::json(503, "{}"), FakeResponse::json(503, "{}"),
+                      FakeResponse::text(200, kPdf)});
+    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{\"ok\":true}"));
+    Emisor e(login);
+    auto hecho = std::make_shared<bool>(false);
+    startDetached(
+        [](Estado *f, std::shared_ptr<bool> h) -> QCoro::Task<void> {
+            co_await f->crear();
+            *h = true;
+        }(e.form.get(), hecho),
+        QStringLiteral("test"));
+    // Each failure waits 2, 3, then 4 s: nothing is asked a millisecond early.
+    for (int fallo = 0; fallo < 3; ++fallo) {
+        QTRY_COMPARE_WITH_TIMEOUT((login.flush(), e.requests("GET", pdf)), fallo + 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(login.time.timers.armedCount() > 0, 5000);
+        login.time.advance(std::chrono::milliseconds(1000 * (2 + fallo) - 1));
+        QTest::qWait(20);
+        QCOMPARE(e.requests("GET", pdf), fallo + 1);
+        login.time.advance(1ms);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT((login.flush(), *hecho), 5000);
+    QCOMPARE(e.requests("GET", pdf), 4);
+    QCOMPARE(multipartParts(login.service.requestsTo("POST", kAdjunto42).first()),
+             QStringList{"file=guia_transportista_V001-00000042.pdf (application/pdf)"});
+    QCOMPARE(e.avisos, QStringList{"success: Guía transportista creada y enviada a SUNAT"});
+}
+
+void TstGuiaTransportistaForm::pasoFallidoSeReintentaSinOtraGuia_data()
+{
+    QTest::addColumn<bool>("fallaSubida");
+    QTest::newRow("el viaje no se actualizó") << false;
+    QTest::newRow("la subida del pdf falló") << true;
+}
+
+void TstGuiaTransportistaForm::pasoFallidoSeReintentaSinOtraGuia()
+{
+    QFETCH(bool, fallaSubida);
+    Login login;
+    const QString pdf = kGuiasGrt + "/42/download-pdf";
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
+    const FakeResponse ok = FakeResponse::json(200, "{\"ok\":true}");
+    const FakeResponse caido = FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}");
+    login.service.on("PATCH", kViaje42, fallaSubida ? QList<FakeResponse>{ok} : QList<FakeResponse>{caido, ok});
+    login.service.on("GET", pdf, FakeResponse::text(200, kPdf));
+    login.service.on("POST", kAdjunto42, fallaSubida ? QList<FakeResponse>{caido, FakeResponse::json(201, "{}")}
+                                                     : QList<FakeResponse>{FakeResponse::json(201, "{}")});
+    Emisor e(login);
+    QVERIFY(e.pulsar());
+    QCOMPARE(e.terminadas, 0);
+    QCOMPARE(e.avisos, QStringList{fallaSubida ? "error: Subir adjunto falló (500): Servicio caído"
+                                               : "error: Actualizar transportista falló (500): Servicio caído"});
+    QVERIFY(e.form->guiaCreada());
+    QCOMPARE(e.form->guiaCreada()->numero, QStringLiteral("V001-00000042"));
+    QVERIFY(!e.form->enviando);
+    QVERIFY(!e.form->envioBloqueado());
+    // The next press runs only what is missing for that guide.
+    e.form->serie.reset();
+    QVERIFY(e.pulsar());
+    QCOMPARE(e.terminadas, 1);
+    QCOMPARE(e.requests("POST", kCrearGrt), 1);
+    QCOMPARE(e.requests("PATCH", kViaje42), fallaSubida ? 1 : 2);
+    QCOMPARE(e.requests("GET", pdf), fallaSubida ? 2 : 1);
+    QCOMPARE(e.requests("POST", kAdjunto42), fallaSubida ? 2 : 1);
+    QCOMPARE(e.avisos.last(), QStringLiteral("success: Guía transportista creada y enviada a SUNAT"));
+}
+
+void TstGuiaTransportistaForm::creacionSinRespuesta_data()
+{
+    QTest::addColumn<QList<FakeResponse>>("lecturas");
+    QTest::addColumn<int>("terminadas");
+    QTest::addColumn<bool>("bloqueada");
+    QTest::addColumn<QString>("aviso");
+
+    const QJsonObject previa{{"id", 3}, {"serie", "V001"}, {"numero_completo", "V001-00000003"}};
+    const QJsonObject nueva{{"id", 42}, {"serie", "V001"}, {"numero_completo", "V001-00000042"}};
+    QTest::newRow("el servicio la guardó: viaje y pdf")
+        << QList<FakeResponse>{FakeResponse::json(200, guiasDelDiaGrt({previa})),
+                               FakeResponse::json(200, guiasDelDiaGrt({previa, nueva}))}
+        << 1 << false << "success: Guía transportista creada y enviada a SUNAT";
+    QTest::newRow("no la guardó: se ofrece otra vez")
+        << QList<FakeResponse>{FakeResponse::json(200, guiasDelDiaGrt({previa}))} << 0 << false
+        << "error: El servidor tardó demasiado en responder. Intentá de nuevo. La guía no se registró; puedes "
+           "emitirla otra vez.";
+    QTest::newRow("no se pudo leer: nadie sabe")
+        << QList<FakeResponse>{FakeResponse::json(200, guiasDelDiaGrt({previa})), FakeResponse::json(502, "{}")} << 0
+        << true << "error: No se pudo confirmar si la guía se emitió. Búscala en Guías antes de emitirla otra vez.";
+}
+
+void TstGuiaTransportistaForm::creacionSinRespuesta()
+{
+    QFETCH(QList<FakeResponse>, lecturas);
+    QFETCH(int, terminadas);
+    QFETCH(bool, bloqueada);
+    QFETCH(QString, aviso);
+    Login login;
+    // Long enough for the send to reach the service on a loaded machine.
+    login.limiteEmision(1500ms);
+    login.service.on("GET", kGuiasGrt, lecturas);
+    login.service.on("POST", kCrearGrt, FakeResponse::never());
+    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("GET", kGuiasGrt + "/42/download-pdf", FakeResponse::text(200, kPdf));
+    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    Emisor e(login);
+    QVERIFY(e.pulsar());
+    QCOMPARE(e.avisos.last(), aviso);
+    QCOMPARE(e.terminadas, terminadas);
+    QCOMPARE(e.form->envioBloqueado(), bloqueada);
+    QCOMPARE(e.requests("POST", kCrearGrt), 1);
+    QCOMPARE(e.requests("PATCH", kViaje42), terminadas);
+    QCOMPARE(e.requests("POST", kAdjunto42), terminadas);
+    if (bloqueada) {
+        // The action stays closed: a press sends nothing.
+        QVERIFY(e.pulsar());
+        QCOMPARE(e.requests("POST", kCrearGrt), 1);
+    }
+}
+
+void TstGuiaTransportistaForm::rechazoDentroDeUn2xx_data()
+{
+    QTest::addColumn<QByteArray>("respuesta");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("ok false") << QByteArray("{\"ok\":false,\"public_error\":\"Serie V001 no autorizada\"}")
+                              << "Serie V001 no autorizada";
+    QTest::newRow("estado false") << QByteArray("{\"estado\":false,\"mensaje\":\"Placa no habilitada\"}")
+                                  << "Placa no habilitada";
+    QTest::newRow("exito false") << QByteArray("{\"exito\":false,\"detail\":\"Fiscora no responde\"}")
+                                 << "Fiscora no responde";
+}
+
+void TstGuiaTransportistaForm::rechazoDentroDeUn2xx()
+{
+    QFETCH(QByteArray, respuesta);
+    QFETCH(QString, texto);
+    Login login;
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kCrearGrt, FakeResponse::json(200, respuesta));
+    Emisor e(login);
+    QVERIFY(e.pulsar());
+    QCOMPARE(e.avisos, QStringList{"error: " + texto});
+    QCOMPARE(e.terminadas, 0);
+    QVERIFY(!e.form->guiaCreada());
+    QVERIFY(!e.form->envioBloqueado());
+    QCOMPARE(e.requests("PATCH", kViaje42), 0);
+    // A refusal is known: the day is not read again.
+    QCOMPARE(e.requests("GET", kGuiasGrt), 1);
+}
+
+void TstGuiaTransportistaForm::segundaPulsacionNoEnviaOtra()
+{
+    Login login;
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada).heldBack());
+    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{}"));
+    login.service.on("GET", kGuiasGrt + "/42/download-pdf", FakeResponse::text(200, kPdf));
+    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    Emisor e(login);
+    QSignalSpy avisosShell(e.form.get(), &Estado::cambioCargaOEnvio);
+    QSignalSpy held(&login.service, &FakeService::requestHeld);
+    startDetached(e.form->crear(), QStringLiteral("test"));
+    // Busy before the first answer, for the shell's action, "Cancelar" and closing.
+    QVERIFY(e.form->enviando);
+    QVERIFY(!avisosShell.isEmpty());
+    QVERIFY(login.service.heldCount() == 1 || held.wait(5000));
+    QVERIFY(e.pulsar());
+    QCOMPARE(e.requests("POST", kCrearGrt), 1);
+    login.service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT((login.flush(), e.terminadas), 1, 5000);
+    QCOMPARE(e.requests("POST", kCrearGrt), 1);
+}
+
+void TstGuiaTransportistaForm::correccion_data()
+{
+    QTest::addColumn<QList<FakeResponse>>("put");
+    QTest::addColumn<QList<FakeResponse>>("lectura");
+    QTest::addColumn<int>("terminadas");
+    QTest::addColumn<bool>("bloqueada");
+    QTest::addColumn<QString>("aviso");
+
+    QTest::newRow("corregida")
+        << QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":31}}")}
+        << QList<FakeResponse>{FakeResponse::json(200, "{}")} << 1 << false
+        << "success: Guía V001-00000031 corregida y reenviada a SUNAT";
+    QTest::newRow("sin respuesta, la guía se relee")
+        << QList<FakeResponse>{FakeResponse::never()}
+        << QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":31,\"sunat_status\":\"RECHAZADO\"}}")}
+        << 0 << false
+        << "error: No llegó la respuesta de la corrección. Estado actual de la guía: RECHAZADO. Revísala antes de reenviarla.";
+    QTest::newRow("sin respuesta ni lectura")
+        << QList<FakeResponse>{FakeResponse::drop()} << QList<FakeResponse>{FakeResponse::json(503, "{}")} << 0 << true
+        << "error: No se pudo confirmar si la corrección se envió. Búscala en Guías antes de reenviarla.";
+}
+
+void TstGuiaTransportistaForm::correccion()
+{
+    QFETCH(QList<FakeResponse>, put);
+    QFETCH(QList<FakeResponse>, lectura);
+    QFETCH(int, terminadas);
+    QFETCH(bool, bloqueada);
+    QFETCH(QString, aviso);
+    Login login;
+    login.limiteEmision(1500ms);
+    login.service.on("PUT", kGuiasGrt + "/31", put);
+    login.service.on("GET", kGuiasGrt + "/31", lectura);
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    GuiaCorreccionEntrada correccion;
+    correccion.guiaId = 31;
+    correccion.inicial = obj(
+        "{\"id\":31,\"tipo\":\"31\",\"serie\":\"V001\",\"numero_completo\":\" V001-00000031 \",\"remitente\":"
+        "{\"num_doc\":\"20100070970\",\"razon_social\":\"Minera SAC\"},\"destinatario_detalle\":{\"num_doc\":"
+        "\"20512345678\",\"razon_social\":\"Cliente SAC\"},\"doc_relacionado\":{\"tipo_codigo\":\"01\",\"numero\":"
+        "\"F001-1\"},\"direcciones\":{\"partida\":{\"ubigeo\":\"150131\",\"direccion\":\"Av. Uno\"},\"llegada\":"
+        "{\"ubigeo\":\"040101\",\"direccion\":\"Calle Dos\"}},\"peso_total\":30,\"fecha_traslado\":\"2026-03-06\"}");
+    Emisor e(login, viajeSinGrr(), correccion);
+    QVERIFY(e.pulsar());
+    QCOMPARE(e.avisos.last(), aviso);
+    QCOMPARE(e.terminadas, terminadas);
+    QCOMPARE(e.form->envioBloqueado(), bloqueada);
+    QCOMPARE(e.requests("PUT", kGuiasGrt + "/31"), 1);
+    // A correction never creates, patches the trip or fetches a PDF.
+    QCOMPARE(e.requests("POST", kCrearGrt), 0);
+    QCOMPARE(e.requests("PATCH", kViaje42), 0);
+    QCOMPARE(e.requests("GET", kGuiasGrt + "/31/download-pdf"), 0);
+}
+
+void TstGuiaTransportistaForm::sustitucion_data()
+{
+    QTest::addColumn<QJsonObject>("datos");
+    QTest::addColumn<GrtPreparar>("preparar");
+    QTest::addColumn<QString>("paso");
+    QTest::addColumn<QString>("aviso");
+    QTest::addColumn<int>("patches");
+
+    QJsonObject completa = obj(kCompleta);
+    completa.insert(QStringLiteral("id_servicio"), QStringLiteral("42"));
+    QJsonObject sinViaje = completa;
+    sinViaje.remove(QStringLiteral("id_servicio"));
+    const GrtPreparar nada = [](Estado &) {};
+    QTest::newRow("la grr sustenta el traslado")
+        << completa << nada << QString() << "success: Etapa transportista cerrada: la GRR sustenta el traslado (sin GRT)."
+        << 1;
+    QJsonObject sinPlaca = completa;
+    sinPlaca.remove(QStringLiteral("placa_principal"));
+    QTest::newRow("la grr ya no cumple") << sinPlaca << GrtPreparar([](Estado &f) {
+        // The case kept from the opening, over data that no longer name the vehicle.
+        f.evaluacion = GrtCasoEvaluacion(GrtCasoFlujo::grrSustituta, {}, {});
+        f.logistica.clear();
+        f.logisticaHidratada = false;
+    }) << "La GRR no cumple los requisitos para sustituir la GRT."
+                                         << "warning: La GRR no cumple los requisitos SUNAT para sustituir la GRT." << 0;
+    QTest::newRow("sin viaje") << sinViaje << nada << QString() << "error: No se encontró el servicio vinculado." << 0;
+}
+
+void TstGuiaTransportistaForm::sustitucion()
+{
+    QFETCH(QJsonObject, datos);
+    QFETCH(GrtPreparar, preparar);
+    QFETCH(QString, paso);
+    QFETCH(QString, aviso);
+    QFETCH(int, patches);
+    Login login;
+    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("GET", "/api/auth/servicios/", FakeResponse::json(200, "[]"));
+    Emisor e(login, datos);
+    preparar(*e.form);
+    QVERIFY(e.form->modoGrrSustituta());
+    QCOMPARE(e.form->validateWizardStep(1).value_or(QString()), paso);
+    QVERIFY(e.pulsar());
+    QCOMPARE(e.avisos, QStringList{aviso});
+    QCOMPARE(e.terminadas, patches);
+    const QList<FakeRequest> enviados = login.service.requestsTo("PATCH", kViaje42);
+    QCOMPARE(enviados.size(), patches);
+    if (patches)
+        QCOMPARE(QJsonDocument::fromJson(enviados.first().body).object(),
+                 (QJsonObject{{"estado_transportista", "no_aplica"}, {"modo_transportista", "sustituida_por_grr"}}));
+    QCOMPARE(login.requestsTo("POST", kCrearGrt), 0);
 }
 
 KORVAN_TEST_MAIN(TstGuiaTransportistaForm)

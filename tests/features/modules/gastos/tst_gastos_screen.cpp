@@ -1113,7 +1113,7 @@ void TstGastosScreen::kpiCardSizes()
     Fixture f;
     GastosScreen *screen = f.open(GastosAmbitoModulo::operativo, width);
     settle();
-    const ServiciosKpiMetrics m = screen->kpiStrip()->metrics();
+    const FinancialKpiCardSizes m = screen->kpiStrip()->metrics();
     QCOMPARE(m.cardWidth, cardWidth);
     QCOMPARE(m.cardHeight, cardHeight);
     QCOMPARE(m.compact, compact);

@@ -565,7 +565,7 @@ void TstServiciosScreen::kpiMetrics()
 {
     QFETCH(int, window);
     QFETCH(QList<int>, metrics);
-    const ServiciosKpiMetrics m = serviciosKpiMetrics(window);
+    const FinancialKpiCardSizes m = FinancialKpiTheme::cardSizes(window);
     QCOMPARE((QList<int>{m.cardWidth, m.cardHeight, m.gap, int(m.compact)}), metrics);
 }
 

@@ -62,6 +62,8 @@ bool guiaEnTransito(const QJsonObject &row)
     return estadoSunatEsEnTransito(estadoSunatRegistroEfectivo(row));
 }
 
+} // namespace
+
 bool guiaSunatCambio(const QJsonObject &anterior, const QJsonObject &fresca)
 {
     if (claveEstadoSunat(estadoSunatRegistroEfectivo(anterior)) != claveEstadoSunat(estadoSunatRegistroEfectivo(fresca)))
@@ -72,7 +74,6 @@ bool guiaSunatCambio(const QJsonObject &anterior, const QJsonObject &fresca)
     return descripcion(anterior) != descripcion(fresca);
 }
 
-// The row with the fresh keys over it and its effective state recomputed.
 QJsonObject guiaFusionada(const QJsonObject &anterior, const QJsonObject &fresca)
 {
     QJsonObject copia = anterior;
@@ -81,8 +82,6 @@ QJsonObject guiaFusionada(const QJsonObject &anterior, const QJsonObject &fresca
     copia.insert(QStringLiteral("sunat_status"), estadoSunatRegistroEfectivo(copia));
     return copia;
 }
-
-} // namespace
 
 GuiasController::GuiasController(FacturacionApi &api, Limites limites, QObject *parent)
     : QObject(parent), m_api(api), m_limites(limites)

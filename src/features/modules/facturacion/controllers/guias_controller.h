@@ -14,6 +14,11 @@
 #include <memory>
 #include <optional>
 
+// Whether a fresh copy of a guide changed its SUNAT state key or description.
+bool guiaSunatCambio(const QJsonObject &anterior, const QJsonObject &fresca);
+// The row with the fresh keys over it and its effective state recomputed.
+QJsonObject guiaFusionada(const QJsonObject &anterior, const QJsonObject &fresca);
+
 // The dispatch guides of the login: the issued guides of the current
 // filters and period, the carrier guides registered outside the app, and
 // the SUNAT state of guides in transit kept current by polling. The guide

@@ -48,7 +48,7 @@ QString etiquetaCortaEstadoSunatKpi(const QString &clave)
 
 facets::FacetCard facturacionEstadoSunatKpiCard(const QStringList &estados, const std::optional<QString> &seleccionado,
                                                 const std::function<facets::Argb(const QString &)> &colorDe,
-                                                facets::Argb neutral)
+                                                facets::Argb neutral, bool otrosDeNuevo)
 {
     QList<EstadoKpiFila> filas;
     filas.reserve(estados.size());
@@ -68,6 +68,12 @@ facets::FacetCard facturacionEstadoSunatKpiCard(const QStringList &estados, cons
         f.palette.append(colorDe(k));
     f.lead = facets::Facet<EstadoKpiFila, QString>::Lead::firstKnown;
     f.tintOf = colorDe;
+    if (otrosDeNuevo)
+        f.menuAgainLabelOf = [](const QString &k) -> std::optional<QString> {
+            if (clavesCortasKpi().contains(k))
+                return std::nullopt;
+            return etiquetaEstadoSunat(k);
+        };
     std::optional<QString> filtro = seleccionado;
     if (filtro && filtro->isEmpty())
         filtro.reset();
@@ -77,7 +83,7 @@ facets::FacetCard facturacionEstadoSunatKpiCard(const QStringList &estados, cons
     // Unfiltered, the leading key is named in full; other keys are offered under their full label too.
     if (!filtro && c.leader && !orden.isEmpty())
         c.leader->label = etiquetaEstadoSunat(orden.first());
-    for (qsizetype i = 1; i < c.menu.size(); ++i) {
+    for (qsizetype i = 1; !otrosDeNuevo && i < c.menu.size(); ++i) {
         const QString k = c.menu[i].value.toString();
         if (!clavesCortasKpi().contains(k))
             c.menu[i].label = etiquetaEstadoSunat(k);

@@ -24,10 +24,12 @@ QString etiquetaCortaEstadoSunatKpi(const QString &clave);
 // The "Estado SUNAT" card over the listed states: one slice per state key in
 // display order and its colour (`colorDe` resolves the theme's), led by the
 // first ordered key; a chosen key against the rest. Menu values are the keys
-// and "__todos__".
+// and "__todos__". Keys outside the main four are offered under their full
+// label, or, with `otrosDeNuevo`, under the key and then once more under
+// their full label after the other entries.
 facets::FacetCard facturacionEstadoSunatKpiCard(const QStringList &estados, const std::optional<QString> &seleccionado,
                                                 const std::function<facets::Argb(const QString &)> &colorDe,
-                                                facets::Argb neutral);
+                                                facets::Argb neutral, bool otrosDeNuevo = false);
 std::optional<QString> facturacionEstadoSunatDesdeMenu(const QString &valor);
 
 // The "Tipo" card: factura, boleta and the two notes, those present sliced

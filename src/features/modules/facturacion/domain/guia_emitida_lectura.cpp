@@ -480,3 +480,8 @@ QString guiaEmitidaDocRelacionado(const QJsonObject &row)
         return *texto;
     return lectura_guia::docRelacionadoDesdeRaw(row.value(QLatin1String("doc_relacionado"))).value_or(lectura_guia::kGuion);
 }
+
+std::optional<QString> guiaEmitidaMotivoCodigo(const QJsonObject &row)
+{
+    return lectura_guia::codigoMotivo(row);
+}

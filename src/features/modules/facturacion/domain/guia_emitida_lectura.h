@@ -36,6 +36,8 @@ QString guiaEmitidaPlacas(const QJsonObject &row);
 QString guiaEmitidaConductores(const QJsonObject &row);
 QString guiaEmitidaModalidadLabel(const QJsonObject &row);
 QString guiaEmitidaMotivoTrasladoLabel(const QJsonObject &row);
+// The motive's catalogue code (`cod_traslado`, else the motive's text read as one); none without one.
+std::optional<QString> guiaEmitidaMotivoCodigo(const QJsonObject &row);
 // "12 KGM", "12.5 TNE": at most three decimals.
 QString guiaEmitidaPesoTexto(const QJsonObject &row);
 std::optional<QString> guiaEmitidaFechaTrasladoRaw(const QJsonObject &row);

@@ -31,6 +31,8 @@ class EjecutorasController;
 class EmpresaRepository;
 class GuiasController;
 class OneShotTimer;
+class ServiciosController;
+class ServiciosRepository;
 class TimerSource;
 class UbigeosApi;
 class VehiculosController;
@@ -72,6 +74,9 @@ struct GuiaRemitenteDependencias
     // The cargo-description catalogue.
     std::function<QCoro::Task<QStringList>()> descripcionesCarga;
     PartyLookupServices partes;
+    // The trips a carrier's guide is recorded on (its stage, its PDF).
+    ServiciosRepository *servicios = nullptr;
+    ServiciosController *serviciosController = nullptr;
     // The app timers when none.
     TimerSource *timers = nullptr;
 };

@@ -179,29 +179,7 @@ void GuiaTransportistaEmisionSheetState::poblarDesdeDatosExtraccion(const QJsonO
     // 4. goods
     const std::optional<QString> grr = str({"numero_guia_remision", "numeroGuiaRemision", "numero_guia_remitente"});
     const std::optional<QString> material = str({"material_descripcion", "descripcion_carga"});
-    const QJsonValue items = d.value(QStringLiteral("items"));
-    if (items.isArray() && !items.toArray().isEmpty()) {
-        // New lines first, then the old ones go to the removed ones: keys stay unique.
-        const int antes = lineas.count();
-        for (const QJsonValue &v : items.toArray()) {
-            if (!v.isObject())
-                continue;
-            const QJsonObject item = v.toObject();
-            lineas.agregarLinea();
-            const int i = lineas.count() - 1;
-            lineas.setDescripcion(i, textoGrtd(item.value(QStringLiteral("descripcion"))));
-            // The quantity keeps its text; the amount reader reads it.
-            const QJsonValue cantidad = item.value(QStringLiteral("cantidad"));
-            if (presenteGrtd(cantidad))
-                lineas.setCantidad(i, textoGrtd(cantidad).trimmed());
-            const QString unidad = textoGrtd(item.value(QStringLiteral("unidad")));
-            lineas.setUnidad(i, unidad.isEmpty() ? QStringLiteral("NIU") : unidad);
-        }
-        if (lineas.count() == antes)
-            lineas.agregarLinea();
-        for (int i = 0; i < antes; ++i)
-            lineas.quitarLinea(0);
-    } else {
+    if (!reemplazarLineasDesdeItems(d.value(QStringLiteral("items")))) {
         if (material)
             lineas.setDescripcion(0, *material);
         const QJsonValue cantidad = d.value(QStringLiteral("material_cantidad"));
@@ -291,6 +269,33 @@ void GuiaTransportistaEmisionSheetState::poblarDesdeDatosExtraccion(const QJsonO
     if (logisticaCatalogosSolicitados && m_activo)
         hydrateLogisticaDesdeServicio();
     emit changed();
+}
+
+bool GuiaTransportistaEmisionSheetState::reemplazarLineasDesdeItems(const QJsonValue &items)
+{
+    if (!items.isArray() || items.toArray().isEmpty())
+        return false;
+    // New lines first, then the old ones go to the removed ones: keys stay unique.
+    const int antes = lineas.count();
+    for (const QJsonValue &v : items.toArray()) {
+        if (!v.isObject())
+            continue;
+        const QJsonObject item = v.toObject();
+        lineas.agregarLinea();
+        const int i = lineas.count() - 1;
+        lineas.setDescripcion(i, textoGrtd(item.value(QStringLiteral("descripcion"))));
+        // The quantity keeps its text; the amount reader reads it.
+        const QJsonValue cantidad = item.value(QStringLiteral("cantidad"));
+        if (presenteGrtd(cantidad))
+            lineas.setCantidad(i, textoGrtd(cantidad).trimmed());
+        const QString unidad = textoGrtd(item.value(QStringLiteral("unidad")));
+        lineas.setUnidad(i, unidad.isEmpty() ? QStringLiteral("NIU") : unidad);
+    }
+    if (lineas.count() == antes)
+        lineas.agregarLinea();
+    for (int i = 0; i < antes; ++i)
+        lineas.quitarLinea(0);
+    return true;
 }
 
 void GuiaTransportistaEmisionSheetState::hydrateLogisticaDesdeServicio()

@@ -220,8 +220,14 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::inicializarFormulario()
             encontradas.insert(*preferida);
         series = seriesGrtOrdenadas(encontradas);
         serie = preferida ? preferida : (series.isEmpty() ? std::nullopt : std::optional<QString>(series.first()));
-        // What the corrected guide says is applied by the correction once it is read.
         m_detalleCorreccion = detalle;
+        // A correction falls back to its row; an issued guide handed without
+        // an id only prefills a new one.
+        QJsonObject registro = detalle;
+        if (registro.isEmpty() && esCorreccionGrt())
+            registro = m_correccion.inicial.value_or(QJsonObject());
+        if (!registro.isEmpty())
+            aplicarCorreccionDesdeGuia(registro);
         emit changed();
     } catch (const CancelledException &) {
         if (!activo())

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -160,6 +161,10 @@ public:
 
     // ---- population and merged data ----
     void poblarDesdeDatosExtraccion(const QJsonObject &datos);
+    // Fills the form from an issued guide's record (the corrected guide's
+    // detail, or its row): its flat data, then what the record alone says
+    // (series, payer, goods, weight unit, vehicle and driver). Nothing once closed.
+    void aplicarCorreccionDesdeGuia(const QJsonObject &registro);
     void hydrateLogisticaDesdeServicio();
     // For the case evaluation, the substitute panel and the logistics.
     QJsonObject datosMergedBase() const;
@@ -174,6 +179,47 @@ public:
     static QString fmtIso(const QDate &fecha);
     // An ISO date or date-time, else a leading "dd/MM/yyyy"; none otherwise.
     static std::optional<QDate> parseDate(const QJsonValue &valor);
+
+    // ---- issuing ----
+    enum class Aviso { error, warning, success };
+    // Where the form's toasts go (the sheet shows them); none: nowhere.
+    void setAvisos(std::function<void(Aviso, const QString &)> avisos) { m_avisos = std::move(avisos); }
+    // The guide the service holds once its create answered (or it was found
+    // after a lost answer): never created again; a later press runs only
+    // the steps still missing for it.
+    struct GuiaCreada
+    {
+        std::optional<qint64> id;
+        QString numero;
+        bool viajeRegistrado = false;
+        bool pdfResuelto = false;
+    };
+    const std::optional<GuiaCreada> &guiaCreada() const { return m_creada; }
+    // A send whose outcome nobody knows: the action stays closed.
+    bool envioBloqueado() const { return m_bloqueado; }
+    // The shell's action: the substitution in its mode, else the issue.
+    // Never fails: problems are told through the toasts.
+    QCoro::Task<void> submit();
+    QCoro::Task<void> crear();
+    QCoro::Task<void> confirmarGrrSustituta();
+    // The six-digit code of a route point: the code when it has six
+    // characters, else asked of the ubigeo service for the pick.
+    QCoro::Task<std::optional<QString>> codigoUbigeoListo(std::optional<UbigeoPick> pick, std::optional<QString> codigo);
+    // The body, or none after an error toast with its first problem.
+    std::optional<OrderedJsonObject> buildSunatPayload();
+    // The issued guide's PDF, asked up to ten times, attached to the trip;
+    // a warning when it never came. An upload failure passes on.
+    QCoro::Task<void> adjuntarPdfGrtEmitidoAlServicio(qint64 guiaId, qint64 viajeId, QString numero);
+    // A correction of a carrier's guide SUNAT refused because the shipper's guide covers the transport.
+    bool grtSunatNoNecesaria() const;
+    // The trip the data was made for (`id_servicio`, a number or its text).
+    std::optional<qint64> idServicio() const;
+    // The created guide's number: `numero_completo`, else series "-" correlative.
+    static QString numeroGuiaDeRespuesta(const QJsonObject &respuesta);
+    // `id`, else `id_guia`, as a number or its text.
+    static std::optional<qint64> idGuiaDeRespuesta(const QJsonObject &respuesta);
+    // "guia_transportista_" + the number with anything but letters, digits, "_" and "-" as "_" + ".pdf".
+    static QString nombreArchivoPdfGrt(const QString &numero);
 
     // ---- lifecycle ----
     QCoro::Task<void> inicializarFormulario();
@@ -192,12 +238,21 @@ signals:
     // busy mark, the step count and the labels again.
     void changed();
     void cambioCargaOEnvio();
+    // The guide was issued or corrected, or the shipper's guide confirmed in its place.
+    void terminada();
 
 private:
+    enum class PasoEnvio { hecho, detenido };
+    QCoro::Task<PasoEnvio> pasosEmision();
+    void setEnviando(bool valor);
+    void avisar(Aviso tipo, const QString &texto);
     void alAbrir();
     // The checks of one step, whatever the mode.
     std::optional<QString> validarPaso(int step);
     void notifyEmbeddedParent();
+    // The goods lines rebuilt from a non-empty `items` list (one new line
+    // when no element is a map); false, and nothing changed, otherwise.
+    bool reemplazarLineasDesdeItems(const QJsonValue &items);
     bool sigueActivo(int generacion) const { return m_activo && m_generacion == generacion; }
 
     GuiaTransportistaDependencias m_deps;
@@ -214,4 +269,7 @@ private:
     bool m_activo = true;
     int m_generacion = 0;
     GuiaRecursosTransporte m_recursos;
+    std::function<void(Aviso, const QString &)> m_avisos;
+    std::optional<GuiaCreada> m_creada;
+    bool m_bloqueado = false;
 };

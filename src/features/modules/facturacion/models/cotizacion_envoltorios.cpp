@@ -73,7 +73,8 @@ bool cotizacionProxyEnvelopeSucceeded(const QJsonObject &answer)
 }
 
 CotizacionAccionRespuesta leerRespuestaAccionCotizacion(const QJsonObject &reply, const QString &exitoDefecto,
-                                                        const QString &rechazoDefecto)
+                                                        const QString &rechazoDefecto,
+                                                        const std::optional<QString> &sinOkDefecto)
 {
     const auto primerTexto = [](const QJsonObject &m, std::initializer_list<const char *> keys) {
         for (const char *key : keys) {
@@ -84,7 +85,8 @@ CotizacionAccionRespuesta leerRespuestaAccionCotizacion(const QJsonObject &reply
         return std::optional<QString>();
     };
     if (!json::isTrue(reply.value(QStringLiteral("ok"))))
-        return {false, primerTexto(reply, {"error"}).value_or(QStringLiteral("Error de conexión con el servidor."))};
+        return {false, primerTexto(reply, {"error"})
+                           .value_or(sinOkDefecto.value_or(QStringLiteral("Error de conexión con el servidor.")))};
     const QJsonValue data = reply.value(QStringLiteral("data"));
     if (!data.isObject())
         return {false, QStringLiteral("Respuesta inesperada del servidor.")};
@@ -136,6 +138,24 @@ QList<CotizacionResumen> parseCotizacionesListFromProxyEnvelope(const QJsonObjec
     for (const QJsonObject &row : rows)
         list << CotizacionResumen::fromJson(normalizeCotizacionRow(row));
     return list;
+}
+
+std::optional<qint64> cotizacionesTotalDeEnvoltorio(const QJsonObject &envelope)
+{
+    const QJsonObject d = envelope.value(QStringLiteral("data")).toObject();
+    const auto totalDe = [](const QJsonObject &m) -> std::optional<qint64> {
+        const QJsonValue v = m.value(QStringLiteral("total"));
+        return v.isUndefined() || v.isNull() ? std::nullopt : cl::entero(v);
+    };
+    if (const std::optional<qint64> t = totalDe(d))
+        return t;
+    for (const char *key : {"data", "datos"}) {
+        const QJsonValue nested = d.value(QLatin1String(key));
+        if (nested.isObject())
+            if (const std::optional<qint64> t = totalDe(nested.toObject()))
+                return t;
+    }
+    return std::nullopt;
 }
 
 QJsonObject normalizeCotizacionRow(QJsonObject row)

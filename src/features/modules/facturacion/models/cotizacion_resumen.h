@@ -229,8 +229,11 @@ struct CotizacionAccionRespuesta
     bool exito = false;
     QString mensaje;
 };
+// `sinOkDefecto` stands in for a refused relay without `error` ("Error de
+// conexión con el servidor." unless given).
 CotizacionAccionRespuesta leerRespuestaAccionCotizacion(const QJsonObject &reply, const QString &exitoDefecto,
-                                                        const QString &rechazoDefecto);
+                                                        const QString &rechazoDefecto,
+                                                        const std::optional<QString> &sinOkDefecto = std::nullopt);
 
 // The quote of an upstream answer, normalised for the screens; an empty map
 // when the answer holds none.
@@ -239,6 +242,10 @@ QJsonObject extractLaravelCotizacionData(const QJsonObject &answer);
 // The quotes of a relay envelope; none unless the relay worked ("ok" true)
 // and carried an answer object. Throws where CotizacionResumen::fromJson does.
 QList<CotizacionResumen> parseCotizacionesListFromProxyEnvelope(const QJsonObject &envelope);
+
+// The number of quotes the relay's answer says the list has (`total` of the
+// answer, or of its paged `data` or `datos` object); none when it says none.
+std::optional<qint64> cotizacionesTotalDeEnvoltorio(const QJsonObject &envelope);
 
 // The rows of a list payload nested up to two levels under "datos" or
 // "data" ("datos" first at each level); non-object elements skipped.

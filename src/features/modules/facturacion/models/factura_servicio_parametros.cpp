@@ -1,5 +1,7 @@
 #include "features/modules/facturacion/models/factura_servicio_parametros.h"
 
+#include "core/formatting/decimal_short_text.h"
+
 namespace {
 
 std::optional<QString> parametroNoBlanco(const std::optional<QString> &t)
@@ -14,10 +16,7 @@ std::optional<QString> parametroNoBlanco(const std::optional<QString> &t)
 
 QString textoMontoConsulta(Decimal monto)
 {
-    QString t = monto.toString(4);
-    while (t.endsWith(QLatin1Char('0')) && !t.endsWith(QLatin1String(".0")))
-        t.chop(1);
-    return t;
+    return decimalShortText(monto);
 }
 
 url_rules::QueryItems FacturaServicioParametros::toQuery() const

@@ -63,6 +63,13 @@ public:
     QCoro::Task<QJsonObject> cotizacionConvertir(OrderedJsonObject body, qint64 id);
     QCoro::Task<QJsonObject> cotizacionesPendientesConversion();
     QCoro::Task<QList<CotizacionResumen>> listarCotizacionesResumen();
+    // The list and the count the service says it has (none when it says none).
+    struct CotizacionesResumenLista
+    {
+        QList<CotizacionResumen> cotizaciones;
+        std::optional<qint64> total;
+    };
+    QCoro::Task<CotizacionesResumenLista> listarCotizacionesResumenConTotal();
     QCoro::Task<QByteArray> downloadCotizacionPdf(qint64 id);
 
 private:

@@ -271,6 +271,13 @@ QCoro::Task<QList<CotizacionResumen>> FacturacionRepository::listarCotizacionesR
     co_return resumenDeEnvoltorio(envelope);
 }
 
+QCoro::Task<FacturacionRepository::CotizacionesResumenLista> FacturacionRepository::listarCotizacionesResumenConTotal()
+{
+    QCoro::Task<QJsonObject> listing = cotizacionesPendientesConversion();
+    const QJsonObject envelope = co_await std::move(listing);
+    co_return CotizacionesResumenLista{resumenDeEnvoltorio(envelope), cotizacionesTotalDeEnvoltorio(envelope)};
+}
+
 QCoro::Task<QByteArray> FacturacionRepository::downloadCotizacionPdf(qint64 id)
 {
     const auto limite = m_limites.archivos;

@@ -1,22 +1,8 @@
 #include "features/modules/facturacion/services/facturacion_envio_incierto.h"
 
-#include "core/api/api_client.h"
-#include "core/api/http.h"
-#include "core/errors/app_exception.h"
+#include "core/api/envio_incierto.h"
 
 bool facturacionEnvioIncierto(const std::exception_ptr &error)
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const TimeoutException &) {
-        return true;
-    } catch (const NetworkException &) {
-        return true;
-    } catch (const DecodeException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return envioIncierto(error);
 }

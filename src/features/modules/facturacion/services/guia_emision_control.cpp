@@ -7,6 +7,8 @@
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/services/facturacion_envio_incierto.h"
 
+#include <functional>
+
 QSet<qint64> GuiasDelDia::ids() const
 {
     QSet<qint64> out;
@@ -18,10 +20,11 @@ QSet<qint64> GuiasDelDia::ids() const
 
 namespace guia_emision {
 
-QCoro::Task<GuiasDelDia> guiasDelDia(FacturacionApi &api, QString fecha, std::chrono::milliseconds limite)
+QCoro::Task<GuiasDelDia> guiasDelDia(FacturacionApi &api, QString fecha, std::chrono::milliseconds limite,
+                                     QString tipoGuia)
 {
     const std::optional<QString> dia = fecha;
-    const std::optional<QString> tipo = QStringLiteral("09");
+    const std::optional<QString> tipo = tipoGuia;
     QCoro::Task<QList<QJsonObject>> leyendo = withTimeout(
         [&] { return api.listarGuias(dia, dia, tipo, kLimiteVerificacion, std::nullopt, limite); }, limite,
         QStringLiteral("La consulta de guías se demoró demasiado (timeout)."));
@@ -64,15 +67,19 @@ std::optional<QJsonObject> guiaNueva(const GuiasDelDia &despues, const QSet<qint
     return std::nullopt;
 }
 
-QCoro::Task<GuiaEnvioResultado> crearGuiaRemisionUnaVez(GuiasController &guias, FacturacionApi &api,
-                                                        OrderedJsonObject body, QString fecha, QString serie)
+namespace {
+
+// Creates a guide of `tipo` once through `crear`: the day read before, and
+// again after a lost answer.
+QCoro::Task<GuiaEnvioResultado> crearGuiaUnaVez(FacturacionApi &api, QString tipo, QString fecha, QString serie,
+                                                std::function<QCoro::Task<QJsonObject>()> crear)
 {
     // Nothing is sent unless the day could be read: a lost answer must be told apart.
-    QCoro::Task<GuiasDelDia> previas = guiasDelDia(api, fecha);
+    QCoro::Task<GuiasDelDia> previas = guiasDelDia(api, fecha, kLimiteLectura, tipo);
     const GuiasDelDia antes = co_await std::move(previas);
     const QSet<qint64> idsAntes = antes.ids();
     std::exception_ptr fallo;
-    QCoro::Task<std::optional<QJsonObject>> creando = respuestaOIncierta(guias.crearGuiaRemision(body), &fallo);
+    QCoro::Task<std::optional<QJsonObject>> creando = respuestaOIncierta(crear(), &fallo);
     const std::optional<QJsonObject> creada = co_await std::move(creando);
     if (creada) {
         GuiaEnvioResultado hecho;
@@ -84,7 +91,7 @@ QCoro::Task<GuiaEnvioResultado> crearGuiaRemisionUnaVez(GuiasController &guias, 
     out.fallo = fallo;
     std::optional<GuiasDelDia> despues;
     try {
-        QCoro::Task<GuiasDelDia> releyendo = guiasDelDia(api, fecha);
+        QCoro::Task<GuiasDelDia> releyendo = guiasDelDia(api, fecha, kLimiteLectura, tipo);
         despues = co_await std::move(releyendo);
     } catch (const CancelledException &) {
         throw;
@@ -100,6 +107,43 @@ QCoro::Task<GuiaEnvioResultado> crearGuiaRemisionUnaVez(GuiasController &guias, 
     }
     out.estado = despues->lleno ? GuiaEnvioEstado::desconocida : GuiaEnvioEstado::noEmitida;
     co_return out;
+}
+
+} // namespace
+
+QCoro::Task<GuiaEnvioResultado> crearGuiaRemisionUnaVez(GuiasController &guias, FacturacionApi &api,
+                                                        OrderedJsonObject body, QString fecha, QString serie)
+{
+    GuiasController *g = &guias;
+    std::function<QCoro::Task<QJsonObject>()> crear = [g, body] { return g->crearGuiaRemision(body); };
+    return crearGuiaUnaVez(api, QStringLiteral("09"), std::move(fecha), std::move(serie),
+                           std::move(crear));
+}
+
+QCoro::Task<GuiaEnvioResultado> crearGuiaTransportistaUnaVez(GuiasController &guias, FacturacionApi &api,
+                                                             OrderedJsonObject body, QString fecha, QString serie)
+{
+    GuiasController *g = &guias;
+    std::function<QCoro::Task<QJsonObject>()> crear = [g, body] { return g->crearGuiaTransportista(body); };
+    return crearGuiaUnaVez(api, QStringLiteral("31"), std::move(fecha), std::move(serie),
+                           std::move(crear));
+}
+
+QString textoSinRespuesta(bool correccion)
+{
+    return correccion
+               ? QStringLiteral("No se pudo confirmar si la corrección se envió. Búscala en Guías antes de reenviarla.")
+               : QStringLiteral("No se pudo confirmar si la guía se emitió. Búscala en Guías antes de emitirla otra vez.");
+}
+
+QString textoCorreccionSinConfirmar(const QJsonObject &guia)
+{
+    QString estado = json::text(guia.value(QStringLiteral("sunat_status"))).trimmed();
+    if (estado.isEmpty())
+        estado = QStringLiteral("—");
+    return QStringLiteral("No llegó la respuesta de la corrección. Estado actual de la guía: %1. Revísala antes de "
+                          "reenviarla.")
+        .arg(estado);
 }
 
 QCoro::Task<GuiaEnvioResultado> actualizarGuiaUnaVez(GuiasController &guias, qint64 id, OrderedJsonObject body)

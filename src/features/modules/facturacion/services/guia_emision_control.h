@@ -29,9 +29,9 @@ struct GuiaEnvioResultado
     std::exception_ptr fallo;
 };
 
-// The shipper's guides (type 09) the service lists for one issue date,
-// through their own call and limit (never a hub's filters). `lleno` when
-// the list came back at its limit, so a guide may be missing from it.
+// The guides of one type (09 shipper's, 31 carrier's) the service lists for
+// one issue date, through their own call and limit (never a hub's filters).
+// `lleno` when the list came back at its limit, so a guide may be missing from it.
 struct GuiasDelDia
 {
     QList<QJsonObject> filas;
@@ -45,7 +45,8 @@ inline constexpr int kLimiteVerificacion = 200;
 inline constexpr std::chrono::milliseconds kLimiteLectura{45000};
 
 QCoro::Task<GuiasDelDia> guiasDelDia(FacturacionApi &api, QString fecha,
-                                     std::chrono::milliseconds limite = kLimiteLectura);
+                                     std::chrono::milliseconds limite = kLimiteLectura,
+                                     QString tipo = QStringLiteral("09"));
 
 // The guide of `serie` in `despues` whose id was not in `antes`.
 std::optional<QJsonObject> guiaNueva(const GuiasDelDia &despues, const QSet<qint64> &antes, const QString &serie);
@@ -56,11 +57,19 @@ std::optional<QJsonObject> guiaNueva(const GuiasDelDia &despues, const QSet<qint
 // new guide of the series is the result.
 QCoro::Task<GuiaEnvioResultado> crearGuiaRemisionUnaVez(GuiasController &guias, FacturacionApi &api,
                                                         OrderedJsonObject body, QString fecha, QString serie);
+// The same for a carrier's guide (type 31).
+QCoro::Task<GuiaEnvioResultado> crearGuiaTransportistaUnaVez(GuiasController &guias, FacturacionApi &api,
+                                                             OrderedJsonObject body, QString fecha, QString serie);
 
 // Sends a correction once. After a time-out or a lost answer the guide is
 // read again: a read that succeeds gives `noEmitida` with the guide's record
 // in `respuesta` (its state is known and it may be sent again), a read that
 // fails gives `desconocida`.
 QCoro::Task<GuiaEnvioResultado> actualizarGuiaUnaVez(GuiasController &guias, qint64 id, OrderedJsonObject body);
+
+// What the user reads when a send's outcome is unknown (the action stays closed).
+QString textoSinRespuesta(bool correccion);
+// A correction whose answer was lost, the guide read again (`guia`): its state, to check before sending again.
+QString textoCorreccionSinConfirmar(const QJsonObject &guia);
 
 } // namespace guia_emision

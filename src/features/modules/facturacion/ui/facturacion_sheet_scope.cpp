@@ -18,6 +18,7 @@
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
@@ -50,6 +51,7 @@ FacturacionSheetScopeBag captureFacturacionSheetScope(ModulesProviders &p, Shell
         .conductoresRepository = p.get<ConductoresRepository>(),
         .comprobantesApi = p.get<ComprobantesApi>(),
         .vehiculosRepository = p.get<VehiculosRepository>(),
+        .serviciosController = p.get<ServiciosController>(),
         .providers = &p,
     };
 }

@@ -19,6 +19,7 @@ class GuiasController;
 class ModulesProviders;
 class OperacionesController;
 class OperacionesRepository;
+class ServiciosController;
 class ServiciosRepository;
 class ShellVariantNotifier;
 class UbigeosApi;
@@ -53,6 +54,7 @@ struct FacturacionSheetScopeBag
     ConductoresRepository &conductoresRepository;
     ComprobantesApi &comprobantesApi;
     VehiculosRepository &vehiculosRepository;
+    ServiciosController &serviciosController;
     // The providers the references above live in; gone at logout.
     QPointer<ModulesProviders> providers;
 };

@@ -9,6 +9,7 @@
 #include "core/ui/monto_miles_input_validator.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
+#include "features/modules/gastos/ui/concepto_monto_fila.h"
 #include "features/modules/gastos/ui/concepto_monto_foco.h"
 #include "features/modules/gastos/ui/gastos_presupuesto_admin_tab.h"
 #include "theme/korvan_color_scheme.h"
@@ -128,34 +129,26 @@ GastoAdminPresupuestoSheet::~GastoAdminPresupuestoSheet() = default;
 
 QCheckBox *GastoAdminPresupuestoSheet::conceptoSwitch(qint64 id) const
 {
-    for (const Fila &f : m_filas)
-        if (f.concepto.idEconomico == id)
-            return f.sw;
-    return nullptr;
+    const Fila *f = filaDeConcepto(m_filas, id);
+    return f ? f->sw : nullptr;
 }
 
 KorvanMoneyField *GastoAdminPresupuestoSheet::montoField(qint64 id) const
 {
-    for (const Fila &f : m_filas)
-        if (f.concepto.idEconomico == id)
-            return f.monto;
-    return nullptr;
+    const Fila *f = filaDeConcepto(m_filas, id);
+    return f ? f->monto : nullptr;
 }
 
 QPushButton *GastoAdminPresupuestoSheet::mesChip(qint64 id, int mes) const
 {
-    for (const Fila &f : m_filas)
-        if (f.concepto.idEconomico == id && mes >= 1 && mes <= f.meses.size())
-            return f.meses.at(mes - 1);
-    return nullptr;
+    const Fila *f = filaDeConcepto(m_filas, id);
+    return f && mes >= 1 && mes <= f->meses.size() ? f->meses.at(mes - 1) : nullptr;
 }
 
 QLabel *GastoAdminPresupuestoSheet::sinMesLabel(qint64 id) const
 {
-    for (const Fila &f : m_filas)
-        if (f.concepto.idEconomico == id)
-            return f.sinMes;
-    return nullptr;
+    const Fila *f = filaDeConcepto(m_filas, id);
+    return f ? f->sinMes : nullptr;
 }
 
 QDate GastoAdminPresupuestoSheet::hoy() const
@@ -402,29 +395,20 @@ QWidget *GastoAdminPresupuestoSheet::buildFila(const Economico &concepto, bool p
     });
     prefijo->setWordWrap(false);
     top->addWidget(prefijo);
-    fila.monto = new KorvanMoneyField(KorvanNumberFieldOptions{}, w);
-    setKorvanMoneyFieldInline(fila.monto);
-    fila.monto->setObjectName(QStringLiteral("gastoAdminPresupuestoMonto%1").arg(id));
-    fila.monto->setFixedWidth(86);
-    QLineEdit *edit = fila.monto->edit();
-    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    installMontoMilesInputFormatter(edit);
-    m_foco->seguir(edit, id);
     m_form.prepararCampoParaFila(concepto);
-    edit->setText(m_form.textoCampo(concepto));
-    connect(edit, &QLineEdit::textEdited, this, [this, concepto](const QString &text) {
+    fila.monto = conceptoMontoField(w, *m_foco, id, m_form.textoCampo(concepto), [this, concepto](const QString &text) {
         m_form.onMontoFieldChanged(concepto, text);
         refresh();
     });
+    fila.monto->setObjectName(QStringLiteral("gastoAdminPresupuestoMonto%1").arg(id));
+    fila.monto->setFixedWidth(86);
+    fila.monto->edit()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     top->addWidget(fila.monto);
-    fila.sw = new QCheckBox(w);
-    fila.sw->setObjectName(QStringLiteral("gastoAdminPresupuestoSwitch%1").arg(id));
-    setKorvanStyleVariant(fila.sw, KorvanStyleVariant::switchToggle);
-    fila.sw->setChecked(activo);
-    connect(fila.sw, &QCheckBox::clicked, this, [this, concepto](bool on) {
+    fila.sw = conceptoMontoSwitch(w, QStringLiteral("gastoAdminPresupuestoSwitch%1").arg(id), [this, concepto](bool on) {
         m_form.activar(concepto, on);
         refresh();
     });
+    fila.sw->setChecked(activo);
     top->addWidget(fila.sw);
     col->addLayout(top);
 
@@ -482,8 +466,7 @@ void GastoAdminPresupuestoSheet::updateInPlace()
         f.sw->setEnabled(!m_guardando);
         QLineEdit *edit = f.monto->edit();
         m_form.prepararCampoParaFila(f.concepto);
-        if (!edit->hasFocus() && edit->text() != m_form.textoCampo(f.concepto))
-            edit->setText(m_form.textoCampo(f.concepto));
+        mostrarTextoCampo(edit, m_form.textoCampo(f.concepto));
         const QColor color = activo ? t.scheme.onSurface
                                     : (t.dark ? korvan_color::withAlpha(t.scheme.onSurface, 0.72) : t.scheme.onSurfaceVariant);
         t.text.bodySmall.withWeight(600).withSize(12.5).withColor(color).applyTo(edit);

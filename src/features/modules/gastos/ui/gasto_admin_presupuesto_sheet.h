@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/gastos/forms/gasto_admin_presupuesto_form.h"
+#include "features/modules/gastos/ui/concepto_monto_fila.h"
 
 #include <QList>
 #include <QPointer>
@@ -66,11 +67,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct Fila
+    struct Fila : ConceptoMontoFila
     {
-        Economico concepto;
-        QCheckBox *sw = nullptr;
-        KorvanMoneyField *monto = nullptr;
         QList<QPushButton *> meses;
         QLabel *sinMes = nullptr;
     };

@@ -10,6 +10,7 @@
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
+#include "features/modules/gastos/ui/concepto_monto_fila.h"
 #include "features/modules/gastos/domain/gastos_recurrentes_vista.h"
 #include "features/modules/gastos/ui/concepto_monto_foco.h"
 #include "features/modules/servicios/api/servicios_api.h"
@@ -93,14 +94,6 @@ QLabel *iconoRecurrente(const QString &icon, std::function<QColor(const QWidget 
     return view;
 }
 
-QCheckBox *switchRecurrente(QWidget *parent, const QString &name)
-{
-    auto *sw = new QCheckBox(parent);
-    sw->setObjectName(name);
-    setKorvanStyleVariant(sw, KorvanStyleVariant::switchToggle);
-    return sw;
-}
-
 // The items and the service read side by side; each writes its own slot.
 QCoro::Task<void> leerItemsRecurrentes(GastosEventualesApi &api, qint64 id,
                                        std::shared_ptr<QList<GastoRecurrenteAsignado>> out)
@@ -150,18 +143,14 @@ bool GastoRecurrenteServicioSheet::ocupado() const
 
 QCheckBox *GastoRecurrenteServicioSheet::conceptoSwitch(qint64 id) const
 {
-    for (const Fila &f : m_filas)
-        if (f.concepto.idEconomico == id)
-            return f.sw;
-    return nullptr;
+    const Fila *f = filaDeConcepto(m_filas, id);
+    return f ? f->sw : nullptr;
 }
 
 KorvanMoneyField *GastoRecurrenteServicioSheet::montoField(qint64 id) const
 {
-    for (const Fila &f : m_filas)
-        if (f.concepto.idEconomico == id)
-            return f.monto;
-    return nullptr;
+    const Fila *f = filaDeConcepto(m_filas, id);
+    return f ? f->monto : nullptr;
 }
 
 int GastoRecurrenteServicioSheet::anchoCampoMonto(const QFontMetrics &metrics, const QString &text)
@@ -563,12 +552,11 @@ QWidget *GastoRecurrenteServicioSheet::buildConceptosPanel()
         }));
         fieldCol->addWidget(m_grupoBox);
         row->addLayout(fieldCol, 1);
-        m_grupoSwitch = switchRecurrente(box, QStringLiteral("gastoRecurrenteGrupoSwitch"));
-        row->addWidget(m_grupoSwitch, 0, Qt::AlignBottom);
-        connect(m_grupoSwitch, &QCheckBox::clicked, this, [this](bool on) {
+        m_grupoSwitch = conceptoMontoSwitch(box, QStringLiteral("gastoRecurrenteGrupoSwitch"), [this](bool on) {
             m_form.toggleGrupo(m_form.conceptosPanel(), on);
             refresh();
         });
+        row->addWidget(m_grupoSwitch, 0, Qt::AlignBottom);
         l->addLayout(row);
         if (!panel.isEmpty()) {
             l->addWidget(dividerLine());
@@ -626,8 +614,7 @@ QWidget *GastoRecurrenteServicioSheet::buildConceptosPanel()
             const KorvanThemeData t = KorvanTheme::of(w);
             return t.text.labelMedium.withSize(small ? 10 : 11).withWeight(700).withColor(t.scheme.onSurfaceVariant);
         }), 1);
-        m_grupoSwitch = switchRecurrente(head, QStringLiteral("gastoRecurrenteGrupoSwitch"));
-        connect(m_grupoSwitch, &QCheckBox::clicked, this, [this](bool on) {
+        m_grupoSwitch = conceptoMontoSwitch(head, QStringLiteral("gastoRecurrenteGrupoSwitch"), [this](bool on) {
             m_form.toggleGrupo(m_form.conceptosPanel(), on);
             refresh();
         });
@@ -683,24 +670,19 @@ QWidget *GastoRecurrenteServicioSheet::buildFila(const Economico &concepto, bool
     row->addLayout(labels, 1);
     fila.prefijo = new QLabel(m_form.monedaPrefix(), fila.row);
     row->addWidget(fila.prefijo);
-    KorvanNumberFieldOptions options;
-    fila.monto = new KorvanMoneyField(options, fila.row);
-    setKorvanMoneyFieldInline(fila.monto);
-    fila.monto->setObjectName(QStringLiteral("gastoRecurrenteMonto%1").arg(concepto.idEconomico));
-    installMontoMilesInputFormatter(fila.monto->edit());
-    m_foco->seguir(fila.monto->edit(), concepto.idEconomico);
     m_form.prepararCampoParaFila(concepto);
-    fila.monto->edit()->setText(m_form.textoCampo(concepto));
-    connect(fila.monto->edit(), &QLineEdit::textEdited, this, [this, concepto](const QString &text) {
-        m_form.onMontoFieldChanged(concepto, text);
-        refresh();
-    });
+    fila.monto = conceptoMontoField(fila.row, *m_foco, concepto.idEconomico, m_form.textoCampo(concepto),
+                                    [this, concepto](const QString &text) {
+                                        m_form.onMontoFieldChanged(concepto, text);
+                                        refresh();
+                                    });
+    fila.monto->setObjectName(QStringLiteral("gastoRecurrenteMonto%1").arg(concepto.idEconomico));
     row->addWidget(fila.monto);
-    fila.sw = switchRecurrente(fila.row, QStringLiteral("gastoRecurrenteSwitch%1").arg(concepto.idEconomico));
-    connect(fila.sw, &QCheckBox::clicked, this, [this, concepto](bool on) {
-        m_form.activar(concepto, on);
-        refresh();
-    });
+    fila.sw = conceptoMontoSwitch(fila.row, QStringLiteral("gastoRecurrenteSwitch%1").arg(concepto.idEconomico),
+                                  [this, concepto](bool on) {
+                                      m_form.activar(concepto, on);
+                                      refresh();
+                                  });
     row->addWidget(fila.sw);
     m_filas.append(fila);
     return fila.row;
@@ -793,8 +775,7 @@ void GastoRecurrenteServicioSheet::updateInPlace()
         f.sw->setChecked(sel);
         QLineEdit *edit = f.monto->edit();
         m_form.prepararCampoParaFila(f.concepto);
-        if (!edit->hasFocus() && edit->text() != m_form.textoCampo(f.concepto))
-            edit->setText(m_form.textoCampo(f.concepto));
+        mostrarTextoCampo(edit, m_form.textoCampo(f.concepto));
         const KorvanTextStyle main = text.bodyMedium.withSize(14).withColor(sel ? on : dim);
         if (f.linea2) {
             text.bodySmall.withSize(11.5).withColor(sel ? on : QColor::fromRgbF(dim.redF(), dim.greenF(), dim.blueF(), 0.6)).applyTo(f.linea1);

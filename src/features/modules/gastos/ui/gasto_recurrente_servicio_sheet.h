@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/gastos/forms/gasto_recurrente_form.h"
+#include "features/modules/gastos/ui/concepto_monto_fila.h"
 
 #include <QHash>
 #include <QPointer>
@@ -77,12 +78,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct Fila
+    struct Fila : ConceptoMontoFila
     {
-        Economico concepto;
         QWidget *row = nullptr;
-        QCheckBox *sw = nullptr;
-        KorvanMoneyField *monto = nullptr;
         QLabel *linea1 = nullptr;
         QLabel *linea2 = nullptr;
         QLabel *prefijo = nullptr;

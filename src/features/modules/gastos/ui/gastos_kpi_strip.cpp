@@ -42,7 +42,7 @@ FinancialKpiDonutFilterCard *GastosKpiStrip::donut(const QString &title) const
 
 QString GastosKpiStrip::estructura() const
 {
-    const ServiciosKpiMetrics m = serviciosKpiMetrics(KorvanTheme::windowSize(this).width());
+    const FinancialKpiCardSizes m = FinancialKpiTheme::cardSizes(KorvanTheme::windowSize(this).width());
     QStringList key{QString::number(m_kind), QString::number(m.cardWidth), QString::number(m.cardHeight),
                     m.compact ? QStringLiteral("c") : QStringLiteral("w")};
     for (const Metrica &x : m_metricas)
@@ -91,7 +91,7 @@ void GastosKpiStrip::rehacer()
     }
     m_metricaViews.clear();
     m_donutViews.clear();
-    const ServiciosKpiMetrics m = serviciosKpiMetrics(KorvanTheme::windowSize(this).width());
+    const FinancialKpiCardSizes m = FinancialKpiTheme::cardSizes(KorvanTheme::windowSize(this).width());
     m_metrics = m;
     QList<QWidget *> cards;
     for (const Metrica &x : std::as_const(m_metricas)) {

@@ -47,7 +47,7 @@ public:
     void mostrar(Kind kind, QList<Metrica> metricas, QList<Donut> donuts, bool filtrosActivos);
 
     Kind kind() const { return m_kind; }
-    ServiciosKpiMetrics metrics() const { return m_metrics; }
+    FinancialKpiCardSizes metrics() const { return m_metrics; }
     FinancialKpiRowWithClearOverlay *overlay() const { return m_overlay; }
     const QList<FinancialKpiMetricContent *> &metricas() const { return m_metricaViews; }
     const QList<FinancialKpiDonutFilterCard *> &donuts() const { return m_donutViews; }
@@ -69,7 +69,7 @@ private:
     QList<Donut> m_donuts;
     bool m_activos = false;
 
-    ServiciosKpiMetrics m_metrics;
+    FinancialKpiCardSizes m_metrics;
     QString m_estructura;
     int m_scroll[2] = {0, 0};
     FinancialKpiRowWithClearOverlay *m_overlay = nullptr;

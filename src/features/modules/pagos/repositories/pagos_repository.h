@@ -5,6 +5,14 @@
 #include <chrono>
 #include <memory>
 
+// The deadlines of the payables requests; tests shorten them.
+struct PagosRepositoryLimites
+{
+    std::chrono::milliseconds lista{20000};
+    std::chrono::milliseconds descarga{90000};
+    std::chrono::milliseconds escritura{20000};
+};
+
 // The payables requests under their deadlines.
 class PagosRepository
 {
@@ -13,7 +21,12 @@ public:
     static constexpr std::chrono::seconds kDownloadDeadline{90};
     static constexpr std::chrono::seconds kWriteDeadline{20};
 
-    explicit PagosRepository(std::unique_ptr<PagosApi> api) : m_owned(std::move(api)), m_api(*m_owned) {}
+    using Limites = PagosRepositoryLimites;
+
+    explicit PagosRepository(std::unique_ptr<PagosApi> api, Limites limites = {})
+        : m_owned(std::move(api)), m_api(*m_owned), m_limites(limites)
+    {
+    }
 
     PagosApi &api() const { return m_api; }
 
@@ -38,4 +51,5 @@ public:
 private:
     std::unique_ptr<PagosApi> m_owned;
     PagosApi &m_api;
+    Limites m_limites;
 };

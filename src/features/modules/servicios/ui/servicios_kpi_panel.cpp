@@ -13,24 +13,6 @@
 
 using namespace servicios_kpi;
 
-ServiciosKpiMetrics serviciosKpiMetrics(int w)
-{
-    ServiciosKpiMetrics m;
-    m.compact = w < 720;
-    m.gap = m.compact ? 6 : 8;
-    if (w >= 720) {
-        m.cardHeight = 136;
-        m.cardWidth = w >= 1600 ? 200 : w >= 1400 ? 192 : w >= 1200 ? 184 : w >= 1000 ? 176 : 168;
-    } else if (w >= 420) {
-        m.cardWidth = 130;
-        m.cardHeight = 120;
-    } else {
-        m.cardWidth = std::clamp(w - 44, 108, 124);
-        m.cardHeight = 116;
-    }
-    return m;
-}
-
 Argb serviciosKpiNeutral(const QWidget *context)
 {
     const KorvanThemeData t = KorvanTheme::of(context);
@@ -55,7 +37,7 @@ std::array<const Card *, 4> filterCards(const Panel &panel)
     return {&panel.confirmacion, &panel.tarifa, &panel.ejecutora, &panel.cliente};
 }
 
-FinancialKpiDonutFilterCardFields filterFields(const Card &card, const ServiciosKpiMetrics &m, const Filtros &filtros,
+FinancialKpiDonutFilterCardFields filterFields(const Card &card, const FinancialKpiCardSizes &m, const Filtros &filtros,
                                                const std::function<void(Filtros)> &onFiltros)
 {
     FinancialKpiDonutFilterCardFields fields =
@@ -74,7 +56,7 @@ MetricasServicios buildMetricasServicios(QWidget *context, const Panel &panel, c
                                          std::function<void(Filtros)> onFiltros)
 {
     MetricasServicios built;
-    const ServiciosKpiMetrics m = serviciosKpiMetrics(KorvanTheme::windowSize(context).width());
+    const FinancialKpiCardSizes m = FinancialKpiTheme::cardSizes(KorvanTheme::windowSize(context).width());
     built.metrics = m;
     const KorvanThemeData t = KorvanTheme::of(context);
     QList<QWidget *> cards;
@@ -113,7 +95,7 @@ bool updateMetricasServicios(const MetricasServicios &row, QWidget *context, con
                              const Filtros &filtros, std::function<void(Filtros)> onFiltros)
 {
     if (!row.row || row.metricas.size() != 3 || row.filtros.size() != 4
-        || serviciosKpiMetrics(KorvanTheme::windowSize(context).width()) != row.metrics)
+        || FinancialKpiTheme::cardSizes(KorvanTheme::windowSize(context).width()) != row.metrics)
         return false;
     row.metricas[0]->setValue(QString::number(panel.count));
     row.metricas[1]->setValue(panel.toneladas);

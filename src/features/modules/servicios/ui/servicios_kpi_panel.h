@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/servicios/domain/servicios_kpi.h"
+#include "widgets/financial_kpi_theme.h"
 
 #include <QList>
 
@@ -11,18 +12,6 @@ class FinancialKpiMetricContent;
 class FinancialKpiRow;
 class QWidget;
 
-// Card sizes of the services KPI row by window width.
-struct ServiciosKpiMetrics
-{
-    int cardWidth = 0;
-    int cardHeight = 0;
-    bool compact = false;
-    int gap = 0;
-    bool operator==(const ServiciosKpiMetrics &) const = default;
-};
-
-ServiciosKpiMetrics serviciosKpiMetrics(int windowWidth);
-
 // The outline-variant colour at half opacity (dark) or 0.42 (light): the rest of a donut.
 servicios_kpi::Argb serviciosKpiNeutral(const QWidget *context);
 
@@ -31,7 +20,7 @@ servicios_kpi::Argb serviciosKpiNeutral(const QWidget *context);
 struct MetricasServicios
 {
     FinancialKpiRow *row = nullptr;
-    ServiciosKpiMetrics metrics;
+    FinancialKpiCardSizes metrics;
     // "Servicios", "Peso transportado", "Total operaciones".
     QList<FinancialKpiMetricContent *> metricas;
     // Confirmación, tarifa, ejecutora, cliente.

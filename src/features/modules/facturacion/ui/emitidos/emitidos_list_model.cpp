@@ -51,23 +51,16 @@ QVariant EmitidosListModel::headerData(int section, Qt::Orientation orientation,
         return int((section >= Subtotal ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    static const QStringList heads{QString(),
-                                   QStringLiteral("Tipo"),
-                                   QStringLiteral("Número"),
-                                   QStringLiteral("Cliente"),
-                                   QStringLiteral("Fecha"),
-                                   QStringLiteral("Expediente"),
-                                   QStringLiteral("Condición"),
-                                   QStringLiteral("Subtotal"),
-                                   QStringLiteral("IGV"),
-                                   QStringLiteral("Det. %"),
-                                   QStringLiteral("Det. monto"),
-                                   QStringLiteral("Detracción"),
+    if (section < 0)
+        return {};
+    if (section < Propias)
+        return encabezadoComun(section);
+    static const QStringList heads{QStringLiteral("Detracción"),
                                    QStringLiteral("Total"),
                                    FacturacionSunatEstadoActual::encabezadoTabla(),
                                    QStringLiteral("PDF"),
                                    QStringLiteral("XML")};
-    return section >= 0 && section < heads.size() ? heads[section] : QVariant();
+    return section - Propias < heads.size() ? heads[section - Propias] : QVariant();
 }
 
 QVariant EmitidosListModel::cellData(const SunatDocumento &d, int column, int role) const
@@ -129,11 +122,8 @@ QVariant EmitidosListModel::cellData(const SunatDocumento &d, int column, int ro
                 : KorvanTheme::statusPendingBase(m_context.data());
         return {};
     case Qt::FontRole:
-        if (column == Numero || column == Expediente || column == Total) {
-            QFont font = m_context ? m_context->font() : QFont();
-            font.setWeight(QFont::DemiBold);
-            return font;
-        }
+        if (column == Numero || column == Expediente || column == Total)
+            return fuenteDestacada(m_context.data());
         return {};
     case Qt::TextAlignmentRole:
         if (column >= Fecha && column != Expediente && column != Cliente)

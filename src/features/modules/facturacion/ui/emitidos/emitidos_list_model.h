@@ -4,6 +4,7 @@
 
 #include "features/general/record_list_model.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/ui/shared/facturacion_comprobante_columnas.h"
 
 #include <QHash>
 #include <QIcon>
@@ -13,22 +14,11 @@
 // The issued documents shown, for the table and the cards alike: rows are
 // kept by document id, so the 4 s refresh of rows in transit touches only
 // the rows whose document changed and the current row stays where it is.
-class EmitidosListModel : public RecordSnapshotListModel<SunatDocumento>
+class EmitidosListModel : public RecordSnapshotListModel<SunatDocumento>, public FacturacionComprobanteColumnas
 {
 public:
     enum Column {
-        Abrir,
-        Tipo,
-        Numero,
-        Cliente,
-        Fecha,
-        Expediente,
-        Condicion,
-        Subtotal,
-        Igv,
-        DetPorcentaje,
-        DetMonto,
-        Detraccion,
+        Detraccion = Propias,
         Total,
         Estado,
         Pdf,

@@ -90,11 +90,9 @@ EmitidosListSection::EmitidosListSection(Deps deps, QWidget *parent)
 
 void EmitidosListSection::build()
 {
-    m_errorHolder = new QWidget;
-    auto *errorLayout = new QVBoxLayout(m_errorHolder);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
+    m_errorPagina = new FacturacionListadoErrorPagina;
     StatePages pages;
-    pages.error = m_errorHolder;
+    pages.error = m_errorPagina;
     FacturacionListadoEstadoPanel::Campos sinDatos;
     sinDatos.tipo = FacturacionListadoEstadoTipo::sinDatos;
     sinDatos.titulo = QStringLiteral("Sin documentos emitidos");
@@ -121,11 +119,7 @@ void EmitidosListSection::build()
     m_table->setItemDelegateForColumn(EmitidosListModel::Xml,
                                       new EmitidoArchivoCeldaDelegate(m_table, QStringLiteral("code_rounded"), m_table));
     connect(m_table, &QTableView::clicked, this, &EmitidosListSection::abrirFila);
-    auto *tablePage = new QWidget;
-    auto *tableLayout = new QVBoxLayout(tablePage);
-    tableLayout->setContentsMargins(16, 8, 16, 8);
-    tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_table));
-    setListView(tablePage, m_model);
+    setListView(facturacionListadoTablaPagina(m_table), m_model);
 
     m_cards = new QListView;
     m_cards->setObjectName(QStringLiteral("emitidosCards"));
@@ -174,8 +168,8 @@ void EmitidosListSection::build()
 FacturacionListadoEstadoPanel *EmitidosListSection::estadoPanel() const
 {
     QWidget *current = statePages()->currentWidget();
-    if (current == m_errorHolder)
-        return m_errorPanel;
+    if (current == m_errorPagina)
+        return m_errorPagina->panel();
     if (current == m_sinDatos || current == m_sinResultados)
         return static_cast<FacturacionListadoEstadoPanel *>(current);
     return nullptr;
@@ -191,18 +185,7 @@ void EmitidosListSection::syncRows()
 {
     m_model->setDocumentos(m_deps.emitidos.documentos());
     const std::optional<QString> error = m_deps.emitidos.documentos().isEmpty() ? m_deps.emitidos.error() : std::nullopt;
-    if (error && error != m_errorMostrado) {
-        // The panel takes its texts when made: a new error makes a new one.
-        m_errorMostrado = error;
-        delete m_errorPanel;
-        FacturacionListadoEstadoPanel::Campos campos;
-        campos.tipo = FacturacionListadoEstadoPanel::tipoDeError(error);
-        campos.titulo = QStringLiteral("No se pudieron cargar los emitidos");
-        campos.errorDetalle = error;
-        campos.onReintentar = [this] { reloadList(true); };
-        m_errorPanel = new FacturacionListadoEstadoPanel(campos, m_errorHolder);
-        m_errorHolder->layout()->addWidget(m_errorPanel);
-    }
+    m_errorPagina->mostrar(error, QStringLiteral("No se pudieron cargar los emitidos"), [this] { reloadList(true); });
 }
 
 void EmitidosListSection::syncFooter()

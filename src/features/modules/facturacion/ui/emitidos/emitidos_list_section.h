@@ -9,6 +9,7 @@
 class EmitidosController;
 class EmitidosListModel;
 class EmitidosRepository;
+class FacturacionListadoErrorPagina;
 class FacturacionListadoEstadoPanel;
 class FacturacionRepository;
 class QLabel;
@@ -70,9 +71,7 @@ private:
     EmitidosListModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     QListView *m_cards = nullptr;
-    QWidget *m_errorHolder = nullptr;
-    FacturacionListadoEstadoPanel *m_errorPanel = nullptr;
-    std::optional<QString> m_errorMostrado;
+    FacturacionListadoErrorPagina *m_errorPagina = nullptr;
     FacturacionListadoEstadoPanel *m_sinDatos = nullptr;
     FacturacionListadoEstadoPanel *m_sinResultados = nullptr;
     QWidget *m_footer = nullptr;

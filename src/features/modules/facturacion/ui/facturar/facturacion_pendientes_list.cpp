@@ -203,11 +203,7 @@ FacturacionPendientesList::FacturacionPendientesList(FacturacionPendientesPrueba
         if (index.column() != FacturacionPendientesListModel::Registro)
             tocarFila(index.row());
     });
-    auto *tablePage = new QWidget;
-    auto *tableLayout = new QVBoxLayout(tablePage);
-    tableLayout->setContentsMargins(16, 8, 16, 80);
-    tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_table));
-    setListView(tablePage, m_model);
+    setListView(facturacionListadoTablaPagina(m_table, 80), m_model);
 
     m_cards = new QListView;
     m_cards->setObjectName(QStringLiteral("pendientesCards"));

@@ -28,6 +28,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "widgets/circular_progress_indicator.h"
+#include "widgets/korvan_panels.h"
 #include "widgets/module_screen_parts.h"
 
 #include <QAction>
@@ -415,21 +416,16 @@ void FacturarScreen::reconstruirBarra(const MesesSeleccion &meses)
     if (m_barra && firma == m_firmaBarra)
         return;
     m_firmaBarra = firma;
-    // A new bar takes a new field with the text typed so far.
-    auto *campo = new QLineEdit(this);
-    campo->setObjectName(m_buscar->objectName());
-    campo->setText(m_buscar->text());
-    const QPointer<QLineEdit> viejo(m_buscar);
-    delete m_barra;
-    delete viejo.data();
-    m_buscar = campo;
-    connect(m_buscar, &QLineEdit::textChanged, this, &FacturarScreen::onSearchLocalChanged);
     const FacturarHints hints = facturarHints(m_vista);
-    m_barra = facturacionSearchPeriodFilterBar(this, hints.corto, hints.largo, mesApiUnicoDesdeMeses(meses), meses,
-                                               [this] { abrirPeriodo(); }, [](const QString &) {},
-                                               kBotonPeriodoFacturar, m_buscar);
-    m_barraLayout->addWidget(m_barra);
-    m_barra->show();
+    renovarFacturacionSearchPeriodFilterBar(this, m_barraLayout, m_barra, m_buscar,
+                                            {.hintCorto = hints.corto,
+                                             .hintLargo = hints.largo,
+                                             .mes = mesApiUnicoDesdeMeses(meses),
+                                             .meses = meses,
+                                             .onPeriodo = [this] { abrirPeriodo(); },
+                                             .onBuscar = [](const QString &) {},
+                                             .botonObjectName = kBotonPeriodoFacturar},
+                                            [this](const QString &texto) { onSearchLocalChanged(texto); });
 }
 
 void FacturarScreen::reconstruirKpi()

@@ -118,21 +118,11 @@ QVariant RegistradosExternosListModel::headerData(int section, Qt::Orientation o
     if (role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case Tipo: return QStringLiteral("Tipo");
-    case Numero: return QStringLiteral("Número");
-    case Cliente: return QStringLiteral("Cliente");
-    case Fecha: return QStringLiteral("Fecha");
-    case Expediente: return QStringLiteral("Expediente");
-    case Condicion: return QStringLiteral("Condición");
-    case Subtotal: return QStringLiteral("Subtotal");
-    case Igv: return QStringLiteral("IGV");
-    case DetPorcentaje: return QStringLiteral("Det. %");
-    case DetMonto: return QStringLiteral("Det. monto");
     case Total: return QStringLiteral("Total");
     case Pdf: return QStringLiteral("PDF");
     case Xml: return QStringLiteral("XML");
     case Estado: return QStringLiteral("Estado");
-    default: return {};
+    default: return section > Abrir && section < Propias ? QVariant(encabezadoComun(section)) : QVariant();
     }
 }
 
@@ -167,11 +157,8 @@ QVariant RegistradosExternosListModel::cellData(const FacturacionEmitido &e, int
             return cliente(e);
         return {};
     case Qt::FontRole:
-        if (column == Numero || column == Expediente || column == Total) {
-            QFont font = m_context ? m_context->font() : QFont();
-            font.setWeight(QFont::DemiBold);
-            return font;
-        }
+        if (column == Numero || column == Expediente || column == Total)
+            return fuenteDestacada(m_context.data());
         return {};
     case Qt::TextAlignmentRole:
         if (column == Fecha || column >= Condicion)
@@ -228,11 +215,9 @@ RegistradosExternosListSection::RegistradosExternosListSection(Deps deps, QWidge
 
 void RegistradosExternosListSection::build()
 {
-    m_errorHolder = new QWidget;
-    auto *errorLayout = new QVBoxLayout(m_errorHolder);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
+    m_errorPagina = new FacturacionListadoErrorPagina;
     StatePages pages;
-    pages.error = m_errorHolder;
+    pages.error = m_errorPagina;
     FacturacionListadoEstadoPanel::Campos sinDatos;
     sinDatos.tipo = FacturacionListadoEstadoTipo::sinDatos;
     sinDatos.mensaje = QStringLiteral("No hay comprobantes registrados desde libro SIRE en este período.");
@@ -250,11 +235,7 @@ void RegistradosExternosListSection::build()
     m_table->horizontalHeader()->setFixedHeight(48);
     m_table->horizontalHeader()->setHighlightSections(false);
     connect(m_table, &QTableView::clicked, this, &RegistradosExternosListSection::abrirFila);
-    auto *tablePage = new QWidget;
-    auto *tableLayout = new QVBoxLayout(tablePage);
-    tableLayout->setContentsMargins(16, 8, 16, 8);
-    tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_table));
-    setListView(tablePage, m_model);
+    setListView(facturacionListadoTablaPagina(m_table), m_model);
 
     m_cards = KorvanListViews::moduleRecordCards(QStringLiteral("registradosCards"), m_model,
                                                  RegistradosExternosListModel::Card);
@@ -288,8 +269,8 @@ void RegistradosExternosListSection::setDatos(Datos datos)
 FacturacionListadoEstadoPanel *RegistradosExternosListSection::estadoPanel() const
 {
     QWidget *current = statePages()->currentWidget();
-    if (current == m_errorHolder)
-        return m_errorPanel;
+    if (current == m_errorPagina)
+        return m_errorPagina->panel();
     if (current == m_sinDatos)
         return m_sinDatos;
     return nullptr;
@@ -309,22 +290,8 @@ RecordListScreen::EmptyState RegistradosExternosListSection::emptyState(bool) co
 void RegistradosExternosListSection::syncRows()
 {
     m_model->setRecords(m_datos.filas);
-    if (m_datos.error && m_datos.error != m_errorMostrado) {
-        // The panel takes its texts when made: a new error makes a new one.
-        m_errorMostrado = m_datos.error;
-        // Deleted later: its own "Reintentar" may be what is running.
-        if (m_errorPanel) {
-            m_errorPanel->hide();
-            m_errorPanel->deleteLater();
-        }
-        FacturacionListadoEstadoPanel::Campos campos;
-        campos.tipo = FacturacionListadoEstadoPanel::tipoDeError(m_datos.error);
-        campos.titulo = QStringLiteral("No se pudieron cargar los comprobantes registrados");
-        campos.errorDetalle = m_datos.error;
-        campos.onReintentar = [this] { reloadList(true); };
-        m_errorPanel = new FacturacionListadoEstadoPanel(campos, m_errorHolder);
-        m_errorHolder->layout()->addWidget(m_errorPanel);
-    }
+    m_errorPagina->mostrar(m_datos.error, QStringLiteral("No se pudieron cargar los comprobantes registrados"),
+                           [this] { reloadList(true); });
     syncCeldas();
 }
 

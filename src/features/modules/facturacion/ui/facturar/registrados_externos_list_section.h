@@ -3,6 +3,7 @@
 #include "features/general/record_list_model.h"
 #include "features/general/ui/record_list_screen.h"
 #include "features/modules/facturacion/models/facturacion_emitido.h"
+#include "features/modules/facturacion/ui/shared/facturacion_comprobante_columnas.h"
 
 #include <QHash>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class FacturacionListadoErrorPagina;
 class FacturacionListadoEstadoPanel;
 class FacturacionRepository;
 class QLabel;
@@ -20,22 +22,12 @@ class QTableView;
 // The vouchers registered outside the app, for the table and the cards
 // alike, kept in place by voucher. The client shown takes the register's
 // trade names.
-class RegistradosExternosListModel : public RecordSnapshotListModel<FacturacionEmitido>
+class RegistradosExternosListModel : public RecordSnapshotListModel<FacturacionEmitido>,
+                                     public FacturacionComprobanteColumnas
 {
 public:
     enum Column {
-        Abrir,
-        Tipo,
-        Numero,
-        Cliente,
-        Fecha,
-        Expediente,
-        Condicion,
-        Subtotal,
-        Igv,
-        DetPorcentaje,
-        DetMonto,
-        Total,
+        Total = Propias,
         Pdf,
         Xml,
         Estado,
@@ -146,9 +138,7 @@ private:
     RegistradosExternosListModel *m_model = nullptr;
     QTableView *m_table = nullptr;
     QListView *m_cards = nullptr;
-    QWidget *m_errorHolder = nullptr;
-    FacturacionListadoEstadoPanel *m_errorPanel = nullptr;
-    std::optional<QString> m_errorMostrado;
+    FacturacionListadoErrorPagina *m_errorPagina = nullptr;
     FacturacionListadoEstadoPanel *m_sinDatos = nullptr;
     QLabel *m_limite = nullptr;
 };

@@ -51,6 +51,8 @@ GuiaRemitenteDependencias guiaRemitenteDependencias(const FacturacionSheetScopeB
         return refreshGuiaLogisticaCatalogos(*ejecutoras, *vehiculos, *conductores);
     };
     ServiciosRepository *servicios = &bag.serviciosRepository;
+    deps.servicios = servicios;
+    deps.serviciosController = &bag.serviciosController;
     deps.descripcionesCarga = [servicios] { return servicios->listDescripcionesCargaCatalogo(GuiaLineasBienes::limiteCatalogo); };
     ClientesRepository *clientesRepo = &bag.clientesRepository;
     ConductoresRepository *conductoresRepo = &bag.conductoresRepository;
@@ -147,6 +149,7 @@ void EmitirGuiaSheet::asegurarForm(EmitirGuiaTipo tipo)
         m_transportista = new GuiaTransportistaEmisionSheet(guiaRemitenteDependencias(m_bag), m_datos,
                                                             std::move(correccion), opciones, m_step);
         connect(m_transportista, &GuiaTransportistaEmisionSheet::cambioCargaOEnvio, this, &EmitirGuiaSheet::refrescar);
+        connect(m_transportista, &GuiaTransportistaEmisionSheet::terminada, this, &EmitirGuiaSheet::emitida);
         m_pila->addWidget(m_transportista);
     }
 }
@@ -226,7 +229,8 @@ void EmitirGuiaSheet::refrescar()
         m_transportista->setVisible(m_tipo == EmitirGuiaTipo::transportista);
     m_pila->setCurrentWidget(m_tipo == EmitirGuiaTipo::remitente ? static_cast<QWidget *>(m_remitente)
                                                                  : static_cast<QWidget *>(m_transportista));
-    const bool bloqueado = m_tipo == EmitirGuiaTipo::remitente && m_remitente && m_remitente->envioBloqueado();
+    const bool bloqueado = m_tipo == EmitirGuiaTipo::remitente ? m_remitente && m_remitente->envioBloqueado()
+                                                               : m_transportista && m_transportista->envioBloqueado();
     m_accion->setLabel(accionLabel());
     m_accion->setBusy(busy);
     m_accion->setAction(busy || bloqueado ? std::function<void()>()
@@ -299,6 +303,10 @@ QCoro::Task<void> EmitirGuiaSheet::enviar()
 {
     if (m_tipo == EmitirGuiaTipo::remitente && m_remitente) {
         QCoro::Task<void> enviando = m_remitente->submit();
+        co_await std::move(enviando);
+    }
+    if (m_tipo == EmitirGuiaTipo::transportista && m_transportista) {
+        QCoro::Task<void> enviando = m_transportista->submit();
         co_await std::move(enviando);
     }
 }

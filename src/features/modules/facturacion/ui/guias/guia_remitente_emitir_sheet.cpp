@@ -24,11 +24,6 @@
 
 namespace {
 
-const QString kGuiaSinRespuesta =
-    QStringLiteral("No se pudo confirmar si la guía se emitió. Búscala en Guías antes de emitirla otra vez.");
-const QString kCorreccionSinRespuesta =
-    QStringLiteral("No se pudo confirmar si la corrección se envió. Búscala en Guías antes de reenviarla.");
-
 QString sinPrimeraExcepcion(QString texto)
 {
     const QString prefijo = QStringLiteral("Exception: ");
@@ -162,7 +157,7 @@ void GuiaRemitenteEmitirSheet::refrescar()
     m_errorCarga->setVisible(e.errorCarga.has_value());
     m_errorCarga->setText(e.errorCarga.value_or(QString()));
     m_avisoBloqueo->setVisible(m_bloqueado);
-    m_avisoBloqueo->setText(e.esCorreccion() ? kCorreccionSinRespuesta : kGuiaSinRespuesta);
+    m_avisoBloqueo->setText(guia_emision::textoSinRespuesta(e.esCorreccion()));
     for (int i = 0; i < m_pasos.size(); ++i)
         m_pasos[i]->setVisible(i == m_step);
     m_emision->sync();
@@ -256,13 +251,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheet::crear()
         co_return;
     case GuiaEnvioEstado::noEmitida:
         if (guiaId) {
-            QString estadoGuia = json::text(r.respuesta.value(QStringLiteral("sunat_status"))).trimmed();
-            if (estadoGuia.isEmpty())
-                estadoGuia = QStringLiteral("—");
-            mostrar(QStringLiteral("No llegó la respuesta de la corrección. Estado actual de la guía: %1. Revísala "
-                                   "antes de reenviarla.")
-                        .arg(estadoGuia),
-                    true);
+            mostrar(guia_emision::textoCorreccionSinConfirmar(r.respuesta), true);
         } else {
             mostrar(textoFalloGuia(r.fallo) + QStringLiteral(" La guía no se registró; puedes crearla otra vez."),
                     true);
@@ -270,7 +259,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheet::crear()
         co_return;
     case GuiaEnvioEstado::desconocida:
         m_bloqueado = true;
-        mostrar(guiaId ? kCorreccionSinRespuesta : kGuiaSinRespuesta, true);
+        mostrar(guia_emision::textoSinRespuesta(guiaId.has_value()), true);
         refrescar();
         emit cambioCargaOEnvio();
         co_return;

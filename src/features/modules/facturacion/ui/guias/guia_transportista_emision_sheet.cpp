@@ -1,7 +1,9 @@
 #include "features/modules/facturacion/ui/guias/guia_transportista_emision_sheet.h"
 
 #include "core/async/async.h"
+#include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/domain/grt_map_helpers.h"
+#include "features/modules/facturacion/services/guia_emision_control.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_pasos.h"
 #include "theme/korvan_theme.h"
@@ -19,12 +21,23 @@ GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDe
     : QWidget(parent)
     , m_estado(std::make_unique<GuiaTransportistaEmisionSheetState>(std::move(deps), std::move(datosExtraccion),
                                                                      std::move(correccion), opciones))
+    , m_avisoEnvio(new QLabel)
 {
     setObjectName(QStringLiteral("guiaTransportistaEmisionSheet"));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
+    m_avisoEnvio->setWordWrap(true);
+    m_avisoEnvio->setObjectName(QStringLiteral("grtAvisoEnvio"));
+    col->addWidget(m_avisoEnvio);
     m_vista = new GuiaTransportistaPasosView(*m_estado);
     col->addWidget(m_vista);
+    m_vista->setOnConfirmarSustituta([this] {
+        startDetached(m_estado->confirmarGrrSustituta(), QStringLiteral("guia.transportista.sustituta"));
+    });
+    followKorvanTheme(m_avisoEnvio, [this] {
+        const KorvanThemeData theme = KorvanTheme::of(m_avisoEnvio);
+        theme.text.bodyMedium.withWeight(600).withColor(theme.scheme.error).applyTo(m_avisoEnvio);
+    });
     connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::changed, this,
             &GuiaTransportistaEmisionSheet::refrescar);
     // The quick mode follows the fields: every change may change the step count.
@@ -34,6 +47,22 @@ GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDe
             &GuiaTransportistaEmisionSheet::refrescar);
     connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::cambioCargaOEnvio, this,
             &GuiaTransportistaEmisionSheet::cambioCargaOEnvio);
+    connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::terminada, this,
+            &GuiaTransportistaEmisionSheet::terminada);
+    m_estado->setAvisos([this](GuiaTransportistaEmisionSheetState::Aviso tipo, const QString &texto) {
+        m_ultimoMensaje = texto;
+        switch (tipo) {
+        case GuiaTransportistaEmisionSheetState::Aviso::error:
+            MirethFeedback::error(texto);
+            break;
+        case GuiaTransportistaEmisionSheetState::Aviso::warning:
+            MirethFeedback::warning(texto);
+            break;
+        case GuiaTransportistaEmisionSheetState::Aviso::success:
+            MirethFeedback::success(texto);
+            break;
+        }
+    });
     setStep(step);
 }
 
@@ -54,6 +83,16 @@ void GuiaTransportistaEmisionSheet::setStep(int step)
 
 void GuiaTransportistaEmisionSheet::refrescar()
 {
+    const GuiaTransportistaEmisionSheetState &e = *m_estado;
+    QString aviso;
+    if (e.envioBloqueado())
+        aviso = guia_emision::textoSinRespuesta(e.esCorreccionGrt());
+    else if (e.guiaCreada() && !e.enviando)
+        aviso = QStringLiteral("La guía %1 ya se emitió; falta registrarla en el servicio. Vuelve a pulsar «Emitir "
+                               "guía» para completarlo: no se emite otra.")
+                    .arg(e.guiaCreada()->numero);
+    m_avisoEnvio->setVisible(!aviso.isEmpty());
+    m_avisoEnvio->setText(aviso);
     m_vista->setStep(m_step);
 }
 

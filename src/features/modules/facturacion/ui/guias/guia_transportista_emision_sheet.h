@@ -34,11 +34,19 @@ public:
     std::optional<QString> validateWizardStep(int step) { return m_estado->validateWizardStep(step); }
     bool modoGrrSustituta() const { return m_estado->modoGrrSustituta(); }
     bool enviando() const { return m_estado->enviando; }
+    // A send whose outcome nobody knows: the shell keeps its action closed.
+    bool envioBloqueado() const { return m_estado->envioBloqueado(); }
+    // The shell's action; never fails (problems go to the toasts).
+    QCoro::Task<void> submit() { return m_estado->submit(); }
+    // The last toast the form showed, for the shell and tests.
+    const QString &ultimoMensaje() const { return m_ultimoMensaje; }
     void setStep(int step);
     int step() const { return m_step; }
 
     QProgressBar *cargaView() const;
     QLabel *errorCargaView() const;
+    // Why the action is closed, or what a press still completes for a guide already issued.
+    QLabel *avisoEnvioView() const { return m_avisoEnvio; }
     // What shows for a step: the mode's one page, else the wizard's step.
     QWidget *pasoView(int step) const;
     GuiaTransportistaPasosView *pasosView() const { return m_vista; }
@@ -46,13 +54,17 @@ public:
 signals:
     // Loading, sending or the mode changed: the shell reads them again.
     void cambioCargaOEnvio();
+    // The guide was issued or corrected, or the substitution confirmed: the sheet closes with true.
+    void terminada();
 
 private:
     void refrescar();
 
     std::unique_ptr<GuiaTransportistaEmisionSheetState> m_estado;
     int m_step = 0;
+    QLabel *m_avisoEnvio;
     GuiaTransportistaPasosView *m_vista;
+    QString m_ultimoMensaje;
 };
 
 // Opens the guide issue shell on the carrier's guide of a trip, its type

@@ -252,7 +252,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::guardarDetalle(QCoro::Tas
 QCoro::Task<QString> OperacionesComunicacionDetalleSheet::pedirEstado(qint64 id)
 {
     const AliveGuard alive(this);
-    QCoro::Task<void> consultando = pedirConsulta(id);
+    QCoro::Task<void> consultando = pedirDetalle(id, true);
     co_await std::move(consultando);
     if (!alive)
         throw CancelledException();
@@ -311,7 +311,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::cargarDetalle()
     m_error.reset();
     reconstruir();
     try {
-        QCoro::Task<void> pidiendo = pedirDetalle(*actual);
+        QCoro::Task<void> pidiendo = pedirDetalle(*actual, false);
         co_await std::move(pidiendo);
     } catch (const CancelledException &) {
         co_return;
@@ -433,36 +433,22 @@ QList<OperacionBajaDetalleLinea> OperacionesBajaDetalleSheet::detallesEnriquecid
     return OperacionesBajaReglas::enriquecerDetallesRa(OperacionesBajaReglas::detallesRaResueltos(baja(), filas), filas);
 }
 
-bool OperacionesBajaDetalleSheet::estadoAbierto(bool despachada) const
+bool OperacionesBajaDetalleSheet::estadoPermite(bool consulta) const
 {
+    // Sent (a state or a ticket says so): only its state is asked; else only a send.
     const OperacionBaja b = baja();
     const bool enviada = operacionSunatEnviada(b.estado) || !textoEnBlanco(b.ticket);
-    return b.id && !operacionSunatAceptada(b.estado) && !b.esRechazado() && enviada == despachada && !ocupado();
+    return b.id && !operacionSunatAceptada(b.estado) && !b.esRechazado() && enviada == consulta;
 }
 
-bool OperacionesBajaDetalleSheet::puedeEnviar() const
+QCoro::Task<void> OperacionesBajaDetalleSheet::pedirDetalle(qint64 id, bool consulta)
 {
-    return estadoAbierto(false);
-}
-
-bool OperacionesBajaDetalleSheet::puedeConsultar() const
-{
-    return estadoAbierto(true);
-}
-
-QCoro::Task<void> OperacionesBajaDetalleSheet::pedirDetalle(qint64 id)
-{
-    return guardarDetalle(m_ctrl.obtenerDetalleBaja(id), m_detalle);
+    return guardarDetalle(consulta ? m_ctrl.consultarEstadoBaja(id) : m_ctrl.obtenerDetalleBaja(id), m_detalle);
 }
 
 QCoro::Task<void> OperacionesBajaDetalleSheet::pedirEnvio(qint64 id)
 {
     return m_ctrl.enviarBaja(id);
-}
-
-QCoro::Task<void> OperacionesBajaDetalleSheet::pedirConsulta(qint64 id)
-{
-    return guardarDetalle(m_ctrl.consultarEstadoBaja(id), m_detalle);
 }
 
 QList<QWidget *> OperacionesBajaDetalleSheet::construirHijos()
@@ -532,29 +518,20 @@ QList<ResumenRcDocumento> ResumenRcDetalleSheet::documentosEnriquecidos() const
                                                         filas);
 }
 
-bool ResumenRcDetalleSheet::puedeEnviar() const
+bool ResumenRcDetalleSheet::estadoPermite(bool consulta) const
 {
-    return resumen().puedeEnviar() && !ocupado();
+    const OperacionResumen r = resumen();
+    return consulta ? r.puedeConsultarEstado() : r.puedeEnviar();
 }
 
-bool ResumenRcDetalleSheet::puedeConsultar() const
+QCoro::Task<void> ResumenRcDetalleSheet::pedirDetalle(qint64 id, bool consulta)
 {
-    return resumen().puedeConsultarEstado() && !ocupado();
-}
-
-QCoro::Task<void> ResumenRcDetalleSheet::pedirDetalle(qint64 id)
-{
-    return guardarDetalle(m_ctrl.obtenerDetalleResumen(id), m_detalle);
+    return guardarDetalle(consulta ? m_ctrl.consultarEstadoResumen(id) : m_ctrl.obtenerDetalleResumen(id), m_detalle);
 }
 
 QCoro::Task<void> ResumenRcDetalleSheet::pedirEnvio(qint64 id)
 {
     return m_ctrl.enviarResumen(id);
-}
-
-QCoro::Task<void> ResumenRcDetalleSheet::pedirConsulta(qint64 id)
-{
-    return guardarDetalle(m_ctrl.consultarEstadoResumen(id), m_detalle);
 }
 
 QList<QWidget *> ResumenRcDetalleSheet::construirHijos()

@@ -59,8 +59,9 @@ public:
     FacturacionEmitFilledButton *botonEnviar() const { return m_enviar; }
     QWidget *contenido() const { return m_contenido; }
 
-    virtual bool puedeEnviar() const = 0;
-    virtual bool puedeConsultar() const = 0;
+    // What the footer offers as the communication's state allows, never while busy.
+    bool puedeEnviar() const { return !m_ocupado && estadoPermite(false); }
+    bool puedeConsultar() const { return !m_ocupado && estadoPermite(true); }
 
     QCoro::Task<void> cargarDetalle();
     QCoro::Task<void> enviar();
@@ -70,10 +71,11 @@ protected:
     OperacionesComunicacionDetalleSheet(OperacionesController &controller, EmpresaRepository &empresa, QWidget *parent);
 
     virtual std::optional<qint64> id() const = 0;
-    virtual QCoro::Task<void> pedirDetalle(qint64 id) = 0;
+    // Whether the state allows asking SUNAT where it stands (`consulta`), else sending it.
+    virtual bool estadoPermite(bool consulta) const = 0;
+    // Fetches the detail, or asks the state (`consulta`), and keeps the answer as the detail.
+    virtual QCoro::Task<void> pedirDetalle(qint64 id, bool consulta) = 0;
     virtual QCoro::Task<void> pedirEnvio(qint64 id) = 0;
-    // Asks the state and keeps the answer as the detail.
-    virtual QCoro::Task<void> pedirConsulta(qint64 id) = 0;
     // The state of the communication as the sheet holds it.
     virtual QString estadoActual() const = 0;
     virtual QString textoAceptado() const = 0;
@@ -122,14 +124,12 @@ public:
     OperacionBaja baja() const;
     QString titulo() const;
     QList<OperacionBajaDetalleLinea> detallesEnriquecidos() const;
-    bool puedeEnviar() const override;
-    bool puedeConsultar() const override;
 
 protected:
     std::optional<qint64> id() const override { return baja().id; }
-    QCoro::Task<void> pedirDetalle(qint64 id) override;
+    bool estadoPermite(bool consulta) const override;
+    QCoro::Task<void> pedirDetalle(qint64 id, bool consulta) override;
     QCoro::Task<void> pedirEnvio(qint64 id) override;
-    QCoro::Task<void> pedirConsulta(qint64 id) override;
     QString estadoActual() const override { return baja().estado; }
     QString textoAceptado() const override { return QStringLiteral("Comunicación aceptada por SUNAT."); }
     QString textoRechazado() const override { return QStringLiteral("Comunicación rechazada por SUNAT."); }
@@ -137,8 +137,6 @@ protected:
     QList<QWidget *> construirHijos() override;
 
 private:
-    bool estadoAbierto(bool despachada) const;
-
     OperacionBaja m_listada;
     std::optional<OperacionBaja> m_detalle;
 };
@@ -153,14 +151,12 @@ public:
 
     OperacionResumen resumen() const;
     QList<ResumenRcDocumento> documentosEnriquecidos() const;
-    bool puedeEnviar() const override;
-    bool puedeConsultar() const override;
 
 protected:
     std::optional<qint64> id() const override { return resumen().id; }
-    QCoro::Task<void> pedirDetalle(qint64 id) override;
+    bool estadoPermite(bool consulta) const override;
+    QCoro::Task<void> pedirDetalle(qint64 id, bool consulta) override;
     QCoro::Task<void> pedirEnvio(qint64 id) override;
-    QCoro::Task<void> pedirConsulta(qint64 id) override;
     QString estadoActual() const override { return resumen().estado; }
     QString textoAceptado() const override { return QStringLiteral("Resumen aceptado por SUNAT."); }
     QString textoRechazado() const override { return QStringLiteral("Resumen rechazado por SUNAT."); }

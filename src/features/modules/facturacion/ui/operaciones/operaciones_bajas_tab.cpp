@@ -204,24 +204,18 @@ void OperacionesBajasTab::reconstruirBarra()
     if (m_barra && firma == m_firmaBarra)
         return;
     m_firmaBarra = firma;
-    // A new bar takes a new field with the text typed so far.
-    auto *campo = new QLineEdit(this);
-    campo->setObjectName(m_buscar->objectName());
-    campo->setText(m_buscar->text());
-    const QPointer<QLineEdit> viejo(m_buscar);
-    delete m_barra;
-    delete viejo.data();
-    m_buscar = campo;
-    connect(m_buscar, &QLineEdit::textChanged, this, [this] { reconstruir(); });
     const bool vistaComprobantes = m_vista == comprobantes;
-    m_barra = facturacionSearchPeriodFilterBar(
-        this, vistaComprobantes ? QStringLiteral("Buscar comprobante...") : QStringLiteral("Buscar comunicación..."),
-        vistaComprobantes ? QStringLiteral("Buscar por número, cliente o estado SUNAT...")
-                          : QStringLiteral("Buscar por identificador RA/RC, fecha o estado..."),
-        m_ctrl.bajasMesYyyyMm(), meses, [this] { abrirPeriodo(); }, [](const QString &) {}, kBotonPeriodo, m_buscar);
-    m_barraLayout->addWidget(m_barra);
-    // Shown now rather than on the layout's queued show: the next frame has it.
-    m_barra->show();
+    renovarFacturacionSearchPeriodFilterBar(
+        this, m_barraLayout, m_barra, m_buscar,
+        {.hintCorto = vistaComprobantes ? QStringLiteral("Buscar comprobante...") : QStringLiteral("Buscar comunicación..."),
+         .hintLargo = vistaComprobantes ? QStringLiteral("Buscar por número, cliente o estado SUNAT...")
+                                        : QStringLiteral("Buscar por identificador RA/RC, fecha o estado..."),
+         .mes = m_ctrl.bajasMesYyyyMm(),
+         .meses = meses,
+         .onPeriodo = [this] { abrirPeriodo(); },
+         .onBuscar = [](const QString &) {},
+         .botonObjectName = kBotonPeriodo},
+        [this](const QString &) { reconstruir(); });
 }
 
 void OperacionesBajasTab::reconstruirKpi(const QList<OperacionAnulacionItem> &baseComunicaciones,

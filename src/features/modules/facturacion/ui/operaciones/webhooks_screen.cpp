@@ -486,8 +486,8 @@ QCoro::Task<void> WebhooksScreen::probar(FacturacionWebhook webhook)
     OperacionesRepository *repo = &m_repository;
     const qint64 id = webhook.id;
     std::function<QCoro::Task<QJsonObject>()> trabajo = [repo, id] { return repo->probarWebhook(id); };
-    const OperationOutcome<QJsonObject> outcome =
-        co_await runOperation(alive, webhooksOpcionesAviso([this](bool b) { setBusy(b); }), trabajo);
+    const OperationOptions opciones = webhooksOpcionesAviso([this](bool b) { setBusy(b); });
+    const OperationOutcome<QJsonObject> outcome = co_await runOperation(alive, opciones, trabajo);
     if (!alive || !outcome.done())
         co_return;
     const QJsonObject respuesta = *outcome.value;
@@ -527,8 +527,8 @@ QCoro::Task<void> WebhooksScreen::eliminar(FacturacionWebhook webhook)
     OperacionesRepository *repo = &m_repository;
     const qint64 id = webhook.id;
     std::function<QCoro::Task<void>()> trabajo = [repo, id] { return repo->eliminarWebhook(id); };
-    const OperationOutcome<void> outcome =
-        co_await runOperation(alive, webhooksOpcionesAviso([this](bool b) { setBusy(b); }), trabajo);
+    const OperationOptions opciones = webhooksOpcionesAviso([this](bool b) { setBusy(b); });
+    const OperationOutcome<void> outcome = co_await runOperation(alive, opciones, trabajo);
     if (!alive || !outcome.done())
         co_return;
     MirethFeedback::success(QStringLiteral("Webhook eliminado."));

@@ -170,29 +170,6 @@ FinancialKpiDonutFilterCard *facturacionKpiVistaListadoCard(bool compact, QWidge
     return facturacionKpiDonutFilter(context, std::move(f));
 }
 
-FacturacionKpiMedidas facturacionKpiMedidas(double w)
-{
-    FacturacionKpiMedidas m;
-    m.compact = w < 720;
-    m.gap = m.compact ? 6 : 8;
-    if (w >= 1600)
-        m.cardWidth = 200;
-    else if (w >= 1400)
-        m.cardWidth = 192;
-    else if (w >= 1200)
-        m.cardWidth = 184;
-    else if (w >= 1000)
-        m.cardWidth = 176;
-    else if (w >= 720)
-        m.cardWidth = 168;
-    else if (w >= 420)
-        m.cardWidth = 130;
-    else
-        m.cardWidth = std::clamp(w - 44, 108.0, 124.0);
-    m.cardHeight = w >= 720 ? 136 : w >= 420 ? 120 : 116;
-    return m;
-}
-
 FacturacionKpiToolbar::FacturacionKpiToolbar(const QList<QWidget *> &cards, bool filtrosActivos,
                                              std::function<void()> onLimpiarFiltros, QWidget *parent)
     : QWidget(parent)

@@ -62,18 +62,12 @@ FinancialKpiDonutFilterCard *facturacionKpiVistaListadoCard(bool compact, QWidge
                                                             const FacturacionKpiVistaEntrada &entrada, double width,
                                                             double height, std::function<void(int)> onVista);
 
-// The strip's sizes for a window width: cards 200 wide from 1600 down to 168
-// from 720, 130 from 420, then the width less 44 within 108..124; 136, 120
-// or 116 high; compact (gaps of 6) below 720.
-struct FacturacionKpiMedidas
+// The billing strips' name for the finance KPI card sizes.
+using FacturacionKpiMedidas = FinancialKpiCardSizes;
+inline FacturacionKpiMedidas facturacionKpiMedidas(double anchoVentana)
 {
-    bool compact = false;
-    double cardWidth = 0;
-    double cardHeight = 0;
-    int gap = 8;
-    friend bool operator==(const FacturacionKpiMedidas &, const FacturacionKpiMedidas &) = default;
-};
-FacturacionKpiMedidas facturacionKpiMedidas(double anchoVentana);
+    return FinancialKpiTheme::cardSizes(int(anchoVentana));
+}
 
 // The KPI strip of billing lists: the cards in one sideways-scrolling row,
 // the clear-filters button over it while filters are active, inside the

@@ -480,6 +480,61 @@ QWidget *facturacionSearchPeriodFilterBar(QWidget *context, const QString &hintC
     return new FacturacionSearchPeriodFilterBar(std::move(c), context);
 }
 
+void renovarFacturacionSearchPeriodFilterBar(QWidget *context, QBoxLayout *layout, QWidget *&barra, QLineEdit *&buscar,
+                                             FacturacionSearchPeriodFilterBar::Campos campos,
+                                             std::function<void(const QString &)> onTexto)
+{
+    auto *campo = new QLineEdit(context);
+    campo->setObjectName(buscar->objectName());
+    campo->setText(buscar->text());
+    const QPointer<QLineEdit> viejo(buscar);
+    delete barra;
+    delete viejo.data();
+    buscar = campo;
+    QObject::connect(buscar, &QLineEdit::textChanged, context, std::move(onTexto));
+    campos.controller = buscar;
+    barra = new FacturacionSearchPeriodFilterBar(std::move(campos), context);
+    layout->addWidget(barra);
+    // Shown now rather than on the layout's queued show: the next frame has it.
+    barra->show();
+}
+
+FacturacionListadoErrorPagina::FacturacionListadoErrorPagina(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void FacturacionListadoErrorPagina::mostrar(const std::optional<QString> &error, const QString &titulo,
+                                            std::function<void()> reintentar)
+{
+    if (!error || error == m_mostrado)
+        return;
+    m_mostrado = error;
+    // Deleted later: its own "Reintentar" may be what is running.
+    if (m_panel) {
+        m_panel->hide();
+        m_panel->deleteLater();
+    }
+    FacturacionListadoEstadoPanel::Campos campos;
+    campos.tipo = FacturacionListadoEstadoPanel::tipoDeError(error);
+    campos.titulo = titulo;
+    campos.errorDetalle = error;
+    campos.onReintentar = std::move(reintentar);
+    m_panel = new FacturacionListadoEstadoPanel(std::move(campos), this);
+    layout()->addWidget(m_panel);
+}
+
+QWidget *facturacionListadoTablaPagina(QTableView *table, int abajo)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 8, 16, abajo);
+    layout->addWidget(KorvanTableViews::moduleWideDataTableShell(page, table));
+    return page;
+}
+
 QTableView *facturacionListadoTabla(QAbstractItemModel *model, const QString &nombre, int columnaTarjeta,
                                     const QList<int> &anchos, int columnaEstado, int rolEstado)
 {

@@ -14,6 +14,7 @@
 
 class ExpandableSearchToolbar;
 class QAbstractItemModel;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,6 +59,27 @@ private:
     QLabel *m_mensaje;
     QPushButton *m_reintentar = nullptr;
 };
+
+// The error page of a billing list: the panel of the error shown, made anew
+// only for another error (a panel takes its texts when made).
+class FacturacionListadoErrorPagina : public QWidget
+{
+public:
+    explicit FacturacionListadoErrorPagina(QWidget *parent = nullptr);
+
+    // Shows `error` under `titulo`, its "Reintentar" running `reintentar`;
+    // none, or the error already shown, changes nothing.
+    void mostrar(const std::optional<QString> &error, const QString &titulo, std::function<void()> reintentar);
+    FacturacionListadoEstadoPanel *panel() const { return m_panel; }
+
+private:
+    FacturacionListadoEstadoPanel *m_panel = nullptr;
+    std::optional<QString> m_mostrado;
+};
+
+// The page that holds a billing list's wide table in its shell, 16 px from
+// the sides and 8 from the top, `abajo` from the bottom.
+QWidget *facturacionListadoTablaPagina(QTableView *table, int abajo = 8);
 
 // The wide table of a billing list over `model`: whole rows selected one at a
 // time, no editing or grid, fixed 56 px rows under a 48 px header, scrolling
@@ -188,3 +210,10 @@ QWidget *facturacionSearchPeriodFilterBar(QWidget *context, const QString &hintC
                                           const std::optional<QString> &mes, const MesesSeleccion &meses,
                                           std::function<void()> onPeriodo, std::function<void(const QString &)> onBuscar,
                                           const QString &botonObjectName, QLineEdit *controller);
+
+// Puts a new search-and-period bar in place of `barra` (none at first) at the
+// end of `layout`. It takes a new field in place of `buscar`, with the text
+// typed so far and its changes going to `onTexto`; the old bar and field go.
+void renovarFacturacionSearchPeriodFilterBar(QWidget *context, QBoxLayout *layout, QWidget *&barra, QLineEdit *&buscar,
+                                             FacturacionSearchPeriodFilterBar::Campos campos,
+                                             std::function<void(const QString &)> onTexto);

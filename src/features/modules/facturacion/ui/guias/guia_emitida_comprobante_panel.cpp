@@ -1,0 +1,150 @@
+#include "features/modules/facturacion/ui/guias/guia_emitida_comprobante_panel.h"
+
+#include "core/async/alive_guard.h"
+#include "core/async/async.h"
+#include "core/errors/app_exception.h"
+#include "features/general/media/ui/pdf_page_thumbnail.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/domain/guia_emitida_lectura.h"
+#include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
+
+#include <QHBoxLayout>
+#include <QPixmap>
+
+namespace {
+
+constexpr double kGuiaThumbAncho = 150;
+constexpr double kGuiaThumbAlto = 210;
+
+QString guiaPanelSinException(QString text)
+{
+    if (text.startsWith(QLatin1String("Exception: ")))
+        text.remove(0, 11);
+    return text;
+}
+
+} // namespace
+
+GuiaEmitidaComprobantePanel::GuiaEmitidaComprobantePanel(QJsonObject guia, GuiasController &controller,
+                                                         std::function<void(const std::optional<QByteArray> &)> onAmpliar,
+                                                         QWidget *parent)
+    : QWidget(parent)
+    , m_guia(std::move(guia))
+    , m_controller(controller)
+    , m_onAmpliar(std::move(onAmpliar))
+{
+    setObjectName(QStringLiteral("guiaEmitidaComprobantePanel"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    reconstruir();
+    startDetached(cargar(), QStringLiteral("[Guias] PDF"));
+}
+
+void GuiaEmitidaComprobantePanel::setGuia(const QJsonObject &guia)
+{
+    const bool otra = guiaEmitidaId(guia) != guiaEmitidaId(m_guia);
+    m_guia = guia;
+    if (!otra) {
+        reconstruir();
+        return;
+    }
+    ++m_generacion;
+    m_cargando = false;
+    m_error.reset();
+    m_pdfBytes.reset();
+    m_miniatura.reset();
+    reconstruir();
+    startDetached(cargar(), QStringLiteral("[Guias] PDF"));
+}
+
+void GuiaEmitidaComprobantePanel::setXml(std::function<void()> onXml, bool guardando)
+{
+    m_onXml = std::move(onXml);
+    m_xmlGuardando = guardando;
+    reconstruir();
+}
+
+QCoro::Task<void> GuiaEmitidaComprobantePanel::cargar()
+{
+    const std::optional<qint64> id = guiaEmitidaId(m_guia);
+    if (!id || !guiaEmitidaTieneArchivo(m_guia, QStringLiteral("pdf")))
+        co_return;
+    const quint64 generacion = m_generacion;
+    const AliveGuard alive(this);
+    // A fetch counts only while the panel is there and still shows its guide.
+    const auto vigente = [&alive, this, generacion] { return alive && m_generacion == generacion; };
+    m_cargando = true;
+    m_error.reset();
+    reconstruir();
+    std::exception_ptr fallo;
+    try {
+        QCoro::Task<QByteArray> descarga = m_controller.descargarPdf(*id);
+        const QByteArray bytes = co_await std::move(descarga);
+        if (!vigente())
+            co_return;
+        if (bytes.isEmpty()) {
+            m_cargando = false;
+            m_error = QStringLiteral("PDF no disponible");
+            reconstruir();
+            co_return;
+        }
+        m_pdfBytes = bytes;
+        QCoro::Task<std::optional<QByteArray>> render =
+            renderPdfFirstPageThumbnail(bytes, kGuiaThumbAncho, kGuiaThumbAlto);
+        std::optional<QByteArray> png = co_await std::move(render);
+        if (!vigente())
+            co_return;
+        m_miniatura = std::move(png);
+        m_cargando = false;
+        reconstruir();
+        co_return;
+    } catch (const CancelledException &) {
+        // A clean stop: nothing to tell, only the spinner goes.
+        if (vigente()) {
+            m_cargando = false;
+            reconstruir();
+        }
+        co_return;
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!vigente())
+        co_return;
+    m_cargando = false;
+    m_error = guiaPanelSinException(textoFalloFacturacion(fallo));
+    reconstruir();
+}
+
+void GuiaEmitidaComprobantePanel::reconstruir()
+{
+    FacturacionComprobanteArchivoMiniatura::Campos pdf;
+    pdf.disponible = guiaEmitidaTieneArchivo(m_guia, QStringLiteral("pdf"));
+    pdf.busy = m_cargando;
+    pdf.mensaje = m_error;
+    if (m_pdfBytes && m_onAmpliar) {
+        const QByteArray bytes = *m_pdfBytes;
+        const auto ampliar = m_onAmpliar;
+        pdf.onAbrir = [ampliar, bytes] { ampliar(bytes); };
+    }
+    QPixmap pagina;
+    if (m_miniatura)
+        pagina.loadFromData(*m_miniatura);
+
+    FacturacionComprobanteArchivoMiniatura::Campos xml;
+    xml.disponible = guiaEmitidaTieneArchivo(m_guia, QStringLiteral("xml"));
+    xml.busy = m_xmlGuardando;
+    if (xml.disponible)
+        xml.onAbrir = m_onXml;
+    const FacturacionArchivosTiles tiles = colocarFacturacionArchivosTiles(
+        static_cast<QHBoxLayout *>(layout()), this, std::move(pdf), std::move(xml), pagina, m_pdfBytes.has_value());
+    m_pdfTile = tiles.pdf;
+    m_pdfTile->setObjectName(QStringLiteral("guiaPdfTile"));
+    m_xmlTile = tiles.xml;
+    m_xmlTile->setObjectName(QStringLiteral("guiaXmlTile"));
+    // At once, not on the layout's queued show.
+    m_pdfTile->show();
+    m_xmlTile->show();
+    emit cambio();
+}

@@ -1,0 +1,535 @@
+#include "features/modules/pagos/controllers/pagos_controller.h"
+
+#include "core/async/alive_guard.h"
+#include "core/async/async.h"
+#include "core/errors/app_exception.h"
+#include "core/errors/exception_text.h"
+#include "features/finance/cuentas_empresa_source.h"
+#include "features/modules/finanzas/finanzas_cuenta_filters.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/finanzas/finanzas_tesoreria_sync.h"
+
+#include <QSet>
+
+#include <vector>
+
+namespace {
+
+const QString kTag = QStringLiteral("[PagosController]");
+
+QString demora(const char *que)
+{
+    return QStringLiteral("%1 se demoró demasiado (timeout).").arg(QString::fromUtf8(que));
+}
+
+bool esBorrador(const Pago &p)
+{
+    return p.estado.trimmed().toLower() == QLatin1String("borrador");
+}
+
+} // namespace
+
+// What one load gathers; its three requests write here, never into the
+// controller, so a load that is no longer the latest leaves no trace.
+struct PagosController::Carga
+{
+    quint64 numero = 0;
+    QString mes;
+    std::optional<qint64> idInstrumento;
+    QList<GastoPendiente> gastos;
+    QList<Pago> pagos;
+    QList<PagoConGastosGrupo> agrupados;
+    bool gastosOk = false;
+    bool pagosOk = false;
+    bool agrupadosOk = false;
+};
+
+PagosController::PagosController(PagosRepository &repository, CuentasEmpresaSource &empresa,
+                                 FinanzasPeriodoStore &periodo, FinanzasTesoreriaSync &tesoreria, Limites limites,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_repository(repository)
+    , m_empresa(empresa)
+    , m_periodo(periodo)
+    , m_tesoreria(tesoreria)
+    , m_limites(limites)
+    , m_periodoKey(periodoFiltroStoreKey(mesesFiltro()))
+    , m_mesCajaBancos(periodo.mesYyyyMmPara(kModuloCajaBancos))
+    , m_versionTesoreria(tesoreria.version())
+{
+    m_listeners << connect(&m_periodo, &FinanzasPeriodoStore::changed, this, &PagosController::onPeriodoChanged);
+    m_listeners << connect(&m_tesoreria, &FinanzasTesoreriaSync::changed, this, &PagosController::onTesoreriaChanged);
+}
+
+PagosController::~PagosController() = default;
+
+void PagosController::dispose()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_listeners))
+        disconnect(c);
+    m_listeners.clear();
+}
+
+std::optional<CuentaBancaria> PagosController::cuentaSeleccionada() const
+{
+    if (!m_idCuentaSeleccionada)
+        return std::nullopt;
+    for (const CuentaBancaria &c : m_cuentas)
+        if (c.idCuenta == *m_idCuentaSeleccionada)
+            return c;
+    return std::nullopt;
+}
+
+MesesSeleccion PagosController::mesesFiltro() const
+{
+    return m_periodo.mesesMultiYyyyMmPara(kModulo);
+}
+
+void PagosController::setMesesFiltro(const MesesSeleccion &meses)
+{
+    m_periodo.setMesesMultiPara(kModulo, meses);
+}
+
+bool PagosController::vistaAgrupadaPorExpediente() const
+{
+    return m_periodo.vistaAgrupadaPara();
+}
+
+void PagosController::setVistaAgrupadaPorExpediente(bool value)
+{
+    if (value == m_periodo.vistaAgrupadaPara())
+        return;
+    m_periodo.setVistaAgrupadaPara(value);
+    emit changed();
+}
+
+void PagosController::toggleVistaAgrupadaPorExpediente()
+{
+    setVistaAgrupadaPorExpediente(!m_periodo.vistaAgrupadaPara());
+}
+
+void PagosController::syncEjecutorasPermitidas(const EjecutorasPermitidas &permitidas)
+{
+    if (permitidas == m_ejecutorasPermitidas)
+        return;
+    m_ejecutorasPermitidas = permitidas;
+    // Rights arrive after the first load: what that load read is narrowed
+    // again here, so the screen never waits for another load to see its rows.
+    aplicarAlcance();
+    ++m_revisionDatos;
+    emit changed();
+}
+
+void PagosController::onTesoreriaChanged()
+{
+    if (m_tesoreria.version() == m_versionTesoreria)
+        return;
+    m_versionTesoreria = m_tesoreria.version();
+    startDetached(recargarDatos(false), kTag);
+}
+
+void PagosController::onPeriodoChanged()
+{
+    const QString key = periodoFiltroStoreKey(mesesFiltro());
+    const std::optional<QString> mesCaja = m_periodo.mesYyyyMmPara(kModuloCajaBancos);
+    if (key != m_periodoKey) {
+        m_periodoKey = key;
+        emit changed();
+        startDetached(recargarDatos(false), kTag);
+    } else if (mesCaja != m_mesCajaBancos) {
+        m_mesCajaBancos = mesCaja;
+        refreshSaldo();
+    }
+}
+
+void PagosController::refreshSaldo()
+{
+    const std::optional<CuentaBancaria> cuenta = cuentaSeleccionada();
+    if (cuenta && FinanzasCuentaFilters::idInstrumentoLibro(*cuenta))
+        emit changed();
+}
+
+void PagosController::anotarFallo(quint64 numero, const std::exception_ptr &error)
+{
+    // The first failure in time wins, and an error left from before stays.
+    if (numero == m_numeroCarga && !m_error)
+        m_error = textoSinException(error);
+}
+
+QCoro::Task<void> PagosController::loadCuentas()
+{
+    const AliveGuard alive(this);
+    m_error.reset();
+    m_cargando = true;
+    emit changed();
+    try {
+        QCoro::Task<QList<CuentaBancaria>> lectura =
+            withTimeout([this] { return m_empresa.listCuentas(); }, m_limites.cuentas, demora("La carga de cuentas"));
+        const QList<CuentaBancaria> todas = co_await std::move(lectura);
+        if (!alive)
+            co_return;
+        m_cuentaDetracciones = FinanzasCuentaFilters::cuentaDetracciones(todas);
+        m_cuentas = FinanzasCuentaFilters::cuentasOperativas(todas);
+        if (m_cuentas.isEmpty())
+            m_idCuentaSeleccionada.reset();
+        else if (!cuentaSeleccionada())
+            m_idCuentaSeleccionada = m_cuentas.first().idCuenta;
+    } catch (const CancelledException &) {
+        if (!alive)
+            co_return;
+        m_cargando = false;
+        emit changed();
+        co_return;
+    } catch (...) {
+        if (!alive)
+            co_return;
+        m_error = textoSinException(std::current_exception());
+        m_cuentas.clear();
+        m_cuentaDetracciones.reset();
+        m_idCuentaSeleccionada.reset();
+    }
+    m_cuentasCargadas = true;
+    try {
+        QCoro::Task<Resultado> carga = pull(++m_numeroCarga);
+        co_await std::move(carga);
+    } catch (...) {
+    }
+    if (!alive)
+        co_return;
+    m_cargando = false;
+    emit changed();
+}
+
+QCoro::Task<void> PagosController::recargarDatos(bool limpiarError, bool silencioso)
+{
+    QCoro::Task<Resultado> carga = recargar(limpiarError, silencioso);
+    co_await std::move(carga);
+}
+
+QCoro::Task<PagosController::Resultado> PagosController::recargar(bool limpiarError, bool silencioso)
+{
+    const AliveGuard alive(this);
+    const quint64 numero = ++m_numeroCarga;
+    if (limpiarError)
+        m_error.reset();
+    if (!silencioso) {
+        m_cargando = true;
+        emit changed();
+    }
+    Resultado r;
+    try {
+        QCoro::Task<Resultado> carga = pull(numero);
+        r = co_await std::move(carga);
+    } catch (...) {
+        if (alive && numero == m_numeroCarga) {
+            if (!silencioso)
+                m_cargando = false;
+            emit changed();
+        }
+        throw;
+    }
+    if (!alive)
+        throw CancelledException();
+    if (numero != m_numeroCarga)
+        co_return r;
+    if (!silencioso)
+        m_cargando = false;
+    emit changed();
+    co_return r;
+}
+
+QCoro::Task<void> PagosController::pedirGastos(std::shared_ptr<Carga> carga)
+{
+    const AliveGuard alive(this);
+    try {
+        GastosListQuery q;
+        q.mes = carga->mes;
+        q.limit = kLimiteGastos;
+        QCoro::Task<QList<GastoPendiente>> lectura =
+            withTimeout([&] { return m_repository.listGastos(q); }, m_limites.lista, demora("La carga de gastos"));
+        carga->gastos = co_await std::move(lectura);
+        carga->gastosOk = true;
+    } catch (...) {
+        if (alive)
+            anotarFallo(carga->numero, std::current_exception());
+    }
+}
+
+QCoro::Task<void> PagosController::pedirPagos(std::shared_ptr<Carga> carga)
+{
+    const AliveGuard alive(this);
+    try {
+        PagosListQuery q;
+        q.idInstrumentoLibro = carga->idInstrumento;
+        q.mes = carga->mes;
+        q.limit = kLimitePagos;
+        QCoro::Task<QList<Pago>> lectura =
+            withTimeout([&] { return m_repository.listPagos(q); }, m_limites.lista, demora("La carga de pagos"));
+        carga->pagos = co_await std::move(lectura);
+        carga->pagosOk = true;
+    } catch (...) {
+        if (alive)
+            anotarFallo(carga->numero, std::current_exception());
+    }
+}
+
+QCoro::Task<void> PagosController::pedirAgrupados(std::shared_ptr<Carga> carga)
+{
+    const AliveGuard alive(this);
+    try {
+        PagosAgrupadosQuery q;
+        q.mes = carga->mes;
+        q.limit = kLimitePagos;
+        QCoro::Task<QList<PagoConGastosGrupo>> lectura = withTimeout(
+            [&] { return m_repository.listPagosAgrupadosConGastos(q); }, m_limites.lista,
+            demora("La carga de pagos agrupados"));
+        carga->agrupados = co_await std::move(lectura);
+        carga->agrupadosOk = true;
+    } catch (...) {
+        if (alive)
+            anotarFallo(carga->numero, std::current_exception());
+    }
+}
+
+QCoro::Task<PagosController::Resultado> PagosController::pull(quint64 numero)
+{
+    const AliveGuard alive(this);
+    auto carga = std::make_shared<Carga>();
+    carga->numero = numero;
+    if (const std::optional<CuentaBancaria> cuenta = cuentaSeleccionada())
+        carga->idInstrumento = FinanzasCuentaFilters::idInstrumentoLibro(*cuenta);
+    const MesesSeleccion meses = mesesFiltro();
+    carga->mes = mesApiUnicoDesdeMeses(meses).value_or(QString());
+
+    // Started together, in this order; each records its own failure.
+    std::vector<QCoro::Task<void>> pedidos;
+    pedidos.push_back(pedirGastos(carga));
+    pedidos.push_back(pedirPagos(carga));
+    pedidos.push_back(pedirAgrupados(carga));
+    co_await whenAll(std::move(pedidos));
+    if (!alive)
+        throw CancelledException();
+    if (numero != m_numeroCarga)
+        co_return Resultado{};
+
+    // The cut mark reads the rows as they came, before any local filter.
+    m_gastosCortados = carga->gastosOk && carga->gastos.size() >= kLimiteGastos;
+    m_pagosCortados = carga->pagosOk && carga->pagos.size() >= kLimitePagos;
+    m_agrupadosCortados = carga->agrupadosOk && carga->agrupados.size() >= kLimitePagos;
+
+    QList<GastoPendiente> gastos = carga->gastos;
+    QList<Pago> pagos = carga->pagos;
+    QList<PagoConGastosGrupo> agrupados = carga->agrupados;
+    if (meses && meses->size() > 1) {
+        // The service answered every month: keep the chosen ones. An undated
+        // record belongs to no month.
+        QList<GastoPendiente> gastosMes;
+        for (const GastoPendiente &g : std::as_const(gastos))
+            if (g.fechaGasto && fechaEnMesesSeleccionados(*g.fechaGasto, *meses))
+                gastosMes << g;
+        QList<PagoConGastosGrupo> agrupadosMes;
+        QSet<qint64> idsAgrupados;
+        for (const PagoConGastosGrupo &grupo : std::as_const(agrupados)) {
+            QList<std::optional<QDate>> fechas;
+            for (const GastoPendiente &g : grupo.gastos)
+                fechas << g.fechaGasto;
+            if (pagoAgrupadoEnMesesSeleccionados(grupo.pago.fechaPago.value_or(QDate()), fechas, *meses)) {
+                agrupadosMes << grupo;
+                idsAgrupados.insert(grupo.pago.idPago);
+            }
+        }
+        QList<Pago> pagosMes;
+        for (const Pago &p : std::as_const(pagos))
+            if ((p.fechaPago && fechaEnMesesSeleccionados(*p.fechaPago, *meses)) || idsAgrupados.contains(p.idPago))
+                pagosMes << p;
+        gastos = gastosMes;
+        agrupados = agrupadosMes;
+        pagos = pagosMes;
+    }
+    m_gastosCargados = gastos;
+    m_pagosCargados = pagos;
+    m_agrupadosCargados = agrupados;
+    aplicarAlcance();
+    ++m_revisionDatos;
+    co_return Resultado{true, carga->gastosOk, carga->agrupadosOk};
+}
+
+void PagosController::aplicarAlcance()
+{
+    m_gastos = EjecutoraScope::filtrarGastos(m_gastosCargados, m_ejecutorasPermitidas);
+    m_pagosAgrupados = EjecutoraScope::filtrarPagosAgrupados(m_agrupadosCargados, m_ejecutorasPermitidas);
+    if (!m_ejecutorasPermitidas) {
+        m_pagos = m_pagosCargados;
+        return;
+    }
+    // A payment is seen only through an expense of the user's units.
+    QSet<qint64> visibles;
+    for (const PagoConGastosGrupo &grupo : std::as_const(m_pagosAgrupados))
+        visibles.insert(grupo.pago.idPago);
+    m_pagos.clear();
+    for (const Pago &p : std::as_const(m_pagosCargados))
+        if (visibles.contains(p.idPago))
+            m_pagos << p;
+}
+
+void PagosController::aplicarConfirmacion(const Pago &confirmado)
+{
+    const qint64 id = confirmado.idPago;
+    for (Pago &p : m_pagosCargados)
+        if (p.idPago == id)
+            p = confirmado;
+    QSet<qint64> idsGasto;
+    for (PagoConGastosGrupo &grupo : m_agrupadosCargados) {
+        if (grupo.pago.idPago != id)
+            continue;
+        grupo.pago = confirmado;
+        for (GastoPendiente &g : grupo.gastos) {
+            g = g.conOperacionDePago(confirmado);
+            idsGasto.insert(g.idGasto);
+        }
+    }
+    for (GastoPendiente &g : m_gastosCargados)
+        if (g.idPagoBorrador == id || g.idPagoReferenciaComprobantes == id || idsGasto.contains(g.idGasto))
+            g = g.conOperacionDePago(confirmado);
+    aplicarAlcance();
+    ++m_revisionDatos;
+}
+
+QCoro::Task<Pago> PagosController::registrarPago(PagoRegistro pago)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<Pago> escritura = m_repository.crearPago(std::move(pago));
+    const Pago creado = co_await std::move(escritura);
+    if (!alive)
+        co_return creado;
+    // The payment is stored: a failed reload must not read as a failed create.
+    try {
+        co_await recargarDatos(false);
+    } catch (...) {
+    }
+    co_return creado;
+}
+
+QCoro::Task<Pago> PagosController::actualizarPagoBorrador(PagoBorradorCambio cambio, bool recargar)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<Pago> escritura = m_repository.actualizarPagoBorrador(std::move(cambio));
+    const Pago guardado = co_await std::move(escritura);
+    if (!alive || !recargar)
+        co_return guardado;
+    try {
+        co_await recargarDatos(false);
+    } catch (...) {
+    }
+    co_return guardado;
+}
+
+QCoro::Task<Pago> PagosController::confirmarPagoBorrador(qint64 idPago)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<Pago> escritura = m_repository.confirmarPagoBorrador(idPago);
+    Pago pago = co_await std::move(escritura);
+    if (pago.estado.trimmed().toLower() != QLatin1String("confirmado"))
+        pago = pago.copyWith(QStringLiteral("confirmado"));
+    if (!alive)
+        co_return pago;
+    aplicarConfirmacion(pago);
+    emit changed();
+    startDetached(recargarDatos(false, true), kTag);
+    co_return pago;
+}
+
+QCoro::Task<QList<qint64>> PagosController::cerrarGastosSinPago(QString motivo, QList<qint64> idsGasto,
+                                                                std::optional<qint64> idPago)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<QList<qint64>> escritura =
+        m_repository.cerrarGastosSinPago(std::move(idsGasto), std::move(motivo), QStringLiteral("tesoreria"), idPago);
+    const QList<qint64> cerrados = co_await std::move(escritura);
+    if (!alive)
+        co_return cerrados;
+    try {
+        co_await recargarDatos(false);
+    } catch (...) {
+    }
+    if (!alive)
+        co_return cerrados;
+    if (!cerrados.isEmpty())
+        m_tesoreria.marcarGastosActualizados();
+    co_return cerrados;
+}
+
+QCoro::Task<BorradorConGastos> PagosController::borradorConGastos(QList<qint64> idsGasto)
+{
+    const AliveGuard alive(this);
+    Resultado r;
+    try {
+        QCoro::Task<Resultado> carga = recargar(false, true);
+        r = co_await std::move(carga);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        co_return BorradorConGastos{};
+    }
+    if (!alive)
+        throw CancelledException();
+    // A load overtaken by a newer one, or lists that failed, say nothing.
+    if (!r.vigente || !r.gastosOk || !r.agrupadosOk)
+        co_return BorradorConGastos{};
+
+    const QSet<qint64> buscados(idsGasto.cbegin(), idsGasto.cend());
+    std::optional<qint64> idBorrador;
+    qsizetype vistos = 0;
+    for (const GastoPendiente &g : std::as_const(m_gastosCargados)) {
+        if (!buscados.contains(g.idGasto))
+            continue;
+        ++vistos;
+        if (g.idPagoBorrador && !idBorrador)
+            idBorrador = g.idPagoBorrador;
+    }
+    std::optional<Pago> pago;
+    for (const PagoConGastosGrupo &grupo : std::as_const(m_agrupadosCargados)) {
+        if (!esBorrador(grupo.pago))
+            continue;
+        const bool tiene = std::any_of(grupo.gastos.cbegin(), grupo.gastos.cend(),
+                                       [&](const GastoPendiente &g) { return buscados.contains(g.idGasto); });
+        if ((idBorrador && grupo.pago.idPago == *idBorrador) || (!idBorrador && tiene)) {
+            idBorrador = grupo.pago.idPago;
+            pago = grupo.pago;
+            break;
+        }
+    }
+    if (idBorrador) {
+        if (!pago)
+            for (const Pago &p : std::as_const(m_pagosCargados))
+                if (p.idPago == *idBorrador)
+                    pago = p;
+        co_return BorradorConGastos{BorradorConGastos::Estado::encontrado, idBorrador, pago};
+    }
+    // Only when every expense was read back, free of any draft, is there none.
+    if (vistos == buscados.size() && !buscados.isEmpty())
+        co_return BorradorConGastos{BorradorConGastos::Estado::ninguno, std::nullopt, std::nullopt};
+    co_return BorradorConGastos{};
+}
+
+QCoro::Task<QList<qint64>> PagosController::idsGastoExcepcionTesoreriaRequerida(qint64 idPago)
+{
+    return m_repository.idsGastoExcepcionTesoreriaRequerida(idPago);
+}
+
+QCoro::Task<PagoConItemsDetalle> PagosController::obtenerPagoConItems(qint64 idPago)
+{
+    return m_repository.obtenerPagoConItems(idPago);
+}
+
+QCoro::Task<VoucherSubido> PagosController::uploadVoucherPago(QString nombre, QByteArray bytes)
+{
+    return m_repository.uploadVoucher(std::move(nombre), std::move(bytes));
+}
+
+QCoro::Task<std::optional<QByteArray>> PagosController::downloadVoucherPago(QString referencia,
+                                                                            std::optional<QString> nombre,
+                                                                            std::optional<qint64> idPago)
+{
+    return m_repository.downloadVoucher(std::move(referencia), std::move(nombre), idPago);
+}
