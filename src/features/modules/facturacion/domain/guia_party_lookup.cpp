@@ -416,3 +416,16 @@ OrderedJsonObject PartyLookup::toPayload() const
     body.insert(QStringLiteral("razon_social"), m_nombre.trimmed());
     return body;
 }
+
+bool cerrarFormularioGuia(bool &activo, int &generacion, QObject *owner, std::initializer_list<PartyLookup *> partes)
+{
+    if (!activo)
+        return false;
+    ++generacion;
+    activo = false;
+    for (PartyLookup *p : partes) {
+        p->disconnect(owner);
+        p->reset();
+    }
+    return true;
+}

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -155,3 +156,8 @@ private:
     std::optional<QString> m_docError;
     std::optional<QString> m_dniInfo;
 };
+
+// Closes a guide form once: its generation moves on (answers still on their
+// way change nothing) and its parties stop looking up and forget. False when
+// the form was already closed.
+bool cerrarFormularioGuia(bool &activo, int &generacion, QObject *owner, std::initializer_list<PartyLookup *> partes);

@@ -81,6 +81,12 @@ void GuiaRecursosTransporte::ensureLogisticaCatalogos()
     });
 }
 
+void GuiaRecursosTransporte::reintentarLogisticaCatalogos()
+{
+    m_catalogosSolicitados = false;
+    ensureLogisticaCatalogos();
+}
+
 void GuiaRecursosTransporte::ensureDescripcionesCarga()
 {
     if (m_descripcionesSolicitadas || !m_enlaces.descripciones)

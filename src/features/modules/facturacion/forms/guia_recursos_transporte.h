@@ -35,6 +35,8 @@ public:
     int step() const { return m_step; }
     void scheduleRecursosPasoTransporte();
     void ensureLogisticaCatalogos();
+    // The registers once more, as after a failed load.
+    void reintentarLogisticaCatalogos();
     void ensureDescripcionesCarga();
 
 private:

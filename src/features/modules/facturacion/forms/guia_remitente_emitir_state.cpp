@@ -101,15 +101,9 @@ GuiaRemitenteEmitirSheetState::~GuiaRemitenteEmitirSheetState()
 
 void GuiaRemitenteEmitirSheetState::cerrar()
 {
-    if (!m_activo)
-        return;
-    ++m_generacion;
-    m_activo = false;
     // The lookups' pauses and the carrier's pause stop with the form.
-    m_destinatario->disconnect(this);
-    m_comprador->disconnect(this);
-    m_destinatario->reset();
-    m_comprador->reset();
+    if (!cerrarFormularioGuia(m_activo, m_generacion, this, {m_destinatario.get(), m_comprador.get()}))
+        return;
     transpRucTimer.reset();
     logisticaManual.clear();
 }

@@ -120,15 +120,9 @@ GuiaTransportistaEmisionSheetState::~GuiaTransportistaEmisionSheetState()
 
 void GuiaTransportistaEmisionSheetState::cerrar()
 {
-    if (!m_activo)
-        return;
-    ++m_generacion;
-    m_activo = false;
-    for (PartyLookup *p : {m_remitente.get(), m_destinatario.get(), m_docRelEmisor.get(), m_subcontratador.get(),
-                           m_pagador.get()}) {
-        p->disconnect(this);
-        p->reset();
-    }
+    (void)cerrarFormularioGuia(m_activo, m_generacion, this,
+                               {m_remitente.get(), m_destinatario.get(), m_docRelEmisor.get(),
+                                m_subcontratador.get(), m_pagador.get()});
 }
 
 // ---- case and modes ----

@@ -140,6 +140,25 @@ public:
     std::optional<QString> docRelNumeroFormatoError() const;
     void applyDocRelNumeroCanonical();
 
+    // ---- what the sections change (each emits changed) ----
+    // A related-document type chosen: normalised; the number's error goes.
+    void elegirDocRelTipo(const QString &codigo);
+    // A keystroke in the number: a shown error goes.
+    void editarDocRelNumero(const QString &texto);
+    // Leaving the number or Enter: its canonical form, then its format error.
+    void validarDocRelNumeroEnCampo();
+    // On empties the issuer; off copies the shipper's number and name.
+    void setDocRelEmisorEsRemitente(bool valor);
+    // Off puts the payer back to the shipper and empties the subcontractor and the payer.
+    void setSubcontratado(bool valor);
+    // "remitente", "subcontratador" or "tercero"; any but a third party empties the payer.
+    void elegirPagadorFlete(const QString &valor);
+    void setRutaUbigeo(bool partida, const std::optional<UbigeoPick> &pick, const std::optional<QString> &codigo);
+    // The first error of the unit, vehicle and driver registers that hold nothing, none otherwise.
+    std::optional<QString> errorCatalogosLogistica() const;
+    // Asks the registers that hold nothing again, then fills the fleet anew.
+    void reintentarCatalogosLogistica();
+
     // ---- population and merged data ----
     void poblarDesdeDatosExtraccion(const QJsonObject &datos);
     // Fills the form from an issued guide's record (the corrected guide's

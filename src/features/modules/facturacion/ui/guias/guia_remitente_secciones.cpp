@@ -5,6 +5,7 @@
 #include "core/formatting/app_format.h"
 #include "features/modules/facturacion/forms/guia_remitente_emitir_state.h"
 #include "features/modules/facturacion/models/guia_catalogos.h"
+#include "features/modules/facturacion/ui/guias/guia_form_piezas.h"
 #include "features/modules/facturacion/ui/guias/guia_logistica_section.h"
 #include "features/modules/facturacion/ui/guias/guia_ruta_punto_field.h"
 #include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
@@ -39,99 +40,6 @@ namespace {
 
 const QString kGrrSeccionesTag = QStringLiteral("guia.remitente.secciones");
 
-QVBoxLayout *grrColumna(QWidget *w, int spacing = 0)
-{
-    auto *c = new QVBoxLayout(w);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(spacing);
-    return c;
-}
-
-// A small muted note (or in the error colour).
-QLabel *grrNota(const QString &texto, bool error = false)
-{
-    auto *l = new QLabel(texto);
-    l->setWordWrap(true);
-    followKorvanTheme(l, [l, error] {
-        const KorvanThemeData theme = KorvanTheme::of(l);
-        theme.text.bodySmall.withColor(error ? theme.scheme.error : theme.scheme.onSurfaceVariant).applyTo(l);
-    });
-    return l;
-}
-
-KorvanLabeledField *grrCampoTexto(QWidget *editor, const QString &label)
-{
-    return FinanzasSheetTheme::applyFieldDecoration(editor, [label](const QWidget *context) {
-        return FinanzasSheetStyle::standardFieldDecoration(context, label);
-    });
-}
-
-KorvanLabeledField *grrCampoLista(QWidget *editor, const QString &label, const QString &hint = QString())
-{
-    return FinanzasSheetTheme::applyFieldDecoration(editor, [label, hint](const QWidget *context) {
-        return FinanzasSheetStyle::dropdownCuentaDecoration(context, label, hint);
-    });
-}
-
-// A text the form set, shown without being taken for typing.
-void grrMostrarTexto(QLineEdit *field, const QString &texto)
-{
-    if (field->text() == texto)
-        return;
-    const QSignalBlocker blocker(field);
-    field->setText(texto);
-}
-
-QWidget *grrEspacio(int alto)
-{
-    auto *w = new QWidget;
-    w->setFixedHeight(alto);
-    return w;
-}
-
-QCheckBox *grrFilaSwitch(QVBoxLayout *column, const QString &titulo, const QString &subtitulo)
-{
-    auto *fila = new QWidget;
-    auto *row = new QHBoxLayout(fila);
-    row->setContentsMargins(0, 6, 0, 6);
-    auto *textos = new QVBoxLayout;
-    textos->setSpacing(2);
-    auto *t = new QLabel(titulo);
-    t->setWordWrap(true);
-    textos->addWidget(t);
-    QLabel *s = nullptr;
-    if (!subtitulo.isEmpty()) {
-        s = new QLabel(subtitulo);
-        s->setWordWrap(true);
-        textos->addWidget(s);
-    }
-    row->addLayout(textos, 1);
-    auto *sw = new QCheckBox;
-    sw->setAccessibleName(titulo);
-    setKorvanStyleVariant(sw, KorvanStyleVariant::switchToggle);
-    row->addWidget(sw, 0, Qt::AlignVCenter);
-    // Each label follows the theme itself: a plain parent is not told of a swap.
-    followKorvanTheme(t, [t] {
-        const KorvanThemeData theme = KorvanTheme::of(t);
-        theme.text.bodyMedium.withColor(theme.scheme.onSurface).applyTo(t);
-    });
-    if (s) {
-        followKorvanTheme(s, [s] {
-            const KorvanThemeData theme = KorvanTheme::of(s);
-            theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant).applyTo(s);
-        });
-    }
-    column->addWidget(fila);
-    return sw;
-}
-
-void grrMarcar(QCheckBox *sw, bool valor, bool enabled)
-{
-    const QSignalBlocker blocker(sw);
-    sw->setChecked(valor);
-    sw->setEnabled(enabled);
-}
-
 // Keeps a panel shell as tall as its wrapped rows need at its width: the
 // shell lays its child out by hand, so the rows' height-for-width stops there.
 class GrrAlturaPorAncho : public QObject
@@ -160,16 +68,6 @@ private:
     QWidget *m_shell;
     QWidget *m_contenido;
 };
-
-// Only digits, "." and ",", in the order typed.
-QString grrSoloPeso(const QString &texto)
-{
-    QString out;
-    for (const QChar c : texto)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char(','))
-            out += c;
-    return out;
-}
 
 } // namespace
 
@@ -200,8 +98,8 @@ GuiaFechaField::GuiaFechaField(const QString &label, QWidget *parent)
         if (m_interactivo)
             emit tocado();
     });
-    QVBoxLayout *c = grrColumna(this);
-    c->addWidget(grrCampoTexto(m_edit, label));
+    QVBoxLayout *c = guia_piezas::columna(this);
+    c->addWidget(guia_piezas::campoTexto(m_edit, label));
     followKorvanTheme(this, [this, icono] {
         icono->setIcon(MaterialIcons::icon(QStringLiteral("calendar_today_outlined"),
                                            KorvanTheme::of(this).scheme.onSurfaceVariant));
@@ -242,7 +140,7 @@ GuiaRemitenteEmisionSection::GuiaRemitenteEmisionSection(GuiaRemitenteEmitirShee
     : QWidget(parent)
     , m_estado(estado)
     , m_serie(new QComboBox)
-    , m_sinSeries(grrNota(QStringLiteral("No hay serie de guía remitente (T001) en la sucursal fiscal. Configurala en Mi "
+    , m_sinSeries(guia_piezas::nota(QStringLiteral("No hay serie de guía remitente (T001) en la sucursal fiscal. Configurala en Mi "
                                       "Empresa › Fiscal › Sucursales (campo «Guía remisión») o activá «Completar series "
                                       "por defecto» al guardar."),
                        true))
@@ -252,26 +150,26 @@ GuiaRemitenteEmisionSection::GuiaRemitenteEmisionSection(GuiaRemitenteEmitirShee
     , m_entregaBlock(new QWidget)
 {
     auto *body = new QWidget;
-    QVBoxLayout *c = grrColumna(body);
-    c->addWidget(grrCampoLista(m_serie, QStringLiteral("Serie"), QStringLiteral("Sin series configuradas")));
+    QVBoxLayout *c = guia_piezas::columna(body);
+    c->addWidget(guia_piezas::campoLista(m_serie, QStringLiteral("Serie"), QStringLiteral("Sin series configuradas")));
     auto *sinSeriesBlock = new QWidget;
-    QVBoxLayout *sc = grrColumna(sinSeriesBlock);
-    sc->addWidget(grrEspacio(12));
+    QVBoxLayout *sc = guia_piezas::columna(sinSeriesBlock);
+    sc->addWidget(guia_piezas::espacio(12));
     sc->addWidget(m_sinSeries);
     c->addWidget(sinSeriesBlock);
     m_sinSeriesBlock = sinSeriesBlock;
-    c->addWidget(grrEspacio(16));
+    c->addWidget(guia_piezas::espacio(16));
     auto *fechas = new QHBoxLayout;
     fechas->setSpacing(12);
     fechas->addWidget(m_emision, 1);
     fechas->addWidget(m_traslado, 1);
     c->addLayout(fechas);
-    QVBoxLayout *ec = grrColumna(m_entregaBlock);
-    ec->addWidget(grrEspacio(16));
+    QVBoxLayout *ec = guia_piezas::columna(m_entregaBlock);
+    ec->addWidget(guia_piezas::espacio(16));
     ec->addWidget(m_entrega);
     c->addWidget(m_entregaBlock);
 
-    QVBoxLayout *outer = grrColumna(this);
+    QVBoxLayout *outer = guia_piezas::columna(this);
     outer->addWidget(FinanzasSheetTheme::groupedSection(this, body, QStringLiteral("receipt_long_outlined"),
                                                         QStringLiteral("Emisión")));
 
@@ -303,14 +201,7 @@ void GuiaRemitenteEmisionSection::sync()
 {
     const GuiaRemitenteEmitirSheetState &e = m_estado;
     const QString serie = e.serie.value_or(QString());
-    const QString key = QStringLiteral("serie_gr_") + serie + QLatin1Char('|') + e.series.join(QLatin1Char(','));
-    if (key != m_serieKey) {
-        m_serieKey = key;
-        const QSignalBlocker blocker(m_serie);
-        m_serie->clear();
-        m_serie->addItems(e.series);
-        m_serie->setCurrentIndex(int(e.series.indexOf(serie)));
-    }
+    guia_piezas::mostrarSeries(m_serie, m_serieKey, e.series, serie);
     m_serie->setEnabled(!e.enviando && !e.cargando && !e.series.isEmpty());
     m_sinSeriesBlock->setVisible(e.series.isEmpty() && !e.cargando);
     m_emision->setFecha(e.fechaEmision);
@@ -356,22 +247,22 @@ GuiaRemitenteTrasladoSection::GuiaRemitenteTrasladoSection(GuiaRemitenteEmitirSh
     , m_transbordo(nullptr)
     , m_m1l(nullptr)
     , m_retorno(nullptr)
-    , m_m1lNota(grrNota(QStringLiteral("Con M1/L no se exigen datos de transportista, vehículo ni conductor.")))
+    , m_m1lNota(guia_piezas::nota(QStringLiteral("Con M1/L no se exigen datos de transportista, vehículo ni conductor.")))
     , m_peso(new QLineEdit)
     , m_unidad(new QComboBox)
     , m_bultos(new QLineEdit)
-    , m_nota04(grrNota(QStringLiteral("Traslado entre establecimientos: el destinatario es tu empresa. En el paso Ruta "
+    , m_nota04(guia_piezas::nota(QStringLiteral("Traslado entre establecimientos: el destinatario es tu empresa. En el paso Ruta "
                                    "indicá RUC y código de local de partida y llegada.")))
 {
     auto *body = new QWidget;
-    QVBoxLayout *c = grrColumna(body);
+    QVBoxLayout *c = guia_piezas::columna(body);
     c->addWidget(m_motivo);
     m_motivo->setOnChanged([this](const QString &codigo) { m_estado.onMotivoTrasladoChanged(codigo); });
 
-    c->addWidget(grrEspacio(16));
+    c->addWidget(guia_piezas::espacio(16));
     auto *modalidad = new QLabel(QStringLiteral("Modalidad de transporte"));
     c->addWidget(modalidad);
-    c->addWidget(grrEspacio(8));
+    c->addWidget(guia_piezas::espacio(8));
     m_modo = serviciosFlowChoiceSegmentedButton(
         m_estado.modo, this, [this](const QString &modo) {
             if (!modo.isEmpty())
@@ -381,22 +272,22 @@ GuiaRemitenteTrasladoSection::GuiaRemitenteTrasladoSection(GuiaRemitenteEmitirSh
          {QStringLiteral("01"), QStringLiteral("Público"), QStringLiteral("group_outlined")}});
     c->addWidget(m_modo);
 
-    c->addWidget(grrEspacio(16));
+    c->addWidget(guia_piezas::espacio(16));
     auto *datos = new QLabel(QStringLiteral("Datos del traslado"));
     c->addWidget(datos);
-    c->addWidget(grrEspacio(8));
+    c->addWidget(guia_piezas::espacio(8));
     auto *panel = new QWidget;
-    QVBoxLayout *pc = grrColumna(panel);
-    m_transbordo = grrFilaSwitch(pc, QStringLiteral("Transbordo programado"), QString());
-    m_m1l = grrFilaSwitch(pc, QStringLiteral("Traslado en vehículos categoría M1 o L"),
+    QVBoxLayout *pc = guia_piezas::columna(panel);
+    m_transbordo = guia_piezas::filaSwitch(pc, QStringLiteral("Transbordo programado"), QString());
+    m_m1l = guia_piezas::filaSwitch(pc, QStringLiteral("Traslado en vehículos categoría M1 o L"),
                        QStringLiteral("Motos, autos pequeños u otros M1/L sin conductor específico"));
-    m_retorno = grrFilaSwitch(pc, QStringLiteral("Retorno de vehículo con envases o embalajes vacíos"), QString());
+    m_retorno = guia_piezas::filaSwitch(pc, QStringLiteral("Retorno de vehículo con envases o embalajes vacíos"), QString());
     QWidget *shell = KorvanPanels::serviciosPanelShell(this, panel);
     new GrrAlturaPorAncho(shell, panel);
     c->addWidget(shell);
     auto *m1lBlock = new QWidget;
-    QVBoxLayout *mc = grrColumna(m1lBlock);
-    mc->addWidget(grrEspacio(8));
+    QVBoxLayout *mc = guia_piezas::columna(m1lBlock);
+    mc->addWidget(guia_piezas::espacio(8));
     mc->addWidget(m_m1lNota);
     c->addWidget(m1lBlock);
     m_m1lNotaBlock = m1lBlock;
@@ -407,17 +298,17 @@ GuiaRemitenteTrasladoSection::GuiaRemitenteTrasladoSection(GuiaRemitenteEmitirSh
     connect(m_retorno, &QCheckBox::clicked, this,
             [this](bool v) { m_estado.postFrameSetState([this, v] { m_estado.indicadorRetornoEnvases = v; }); });
 
-    c->addWidget(grrEspacio(16));
+    c->addWidget(guia_piezas::espacio(16));
     auto *pesoRow = new QHBoxLayout;
     pesoRow->setSpacing(8);
     m_peso->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    pesoRow->addWidget(grrCampoTexto(m_peso, QStringLiteral("Peso total")), 2);
+    pesoRow->addWidget(guia_piezas::campoTexto(m_peso, QStringLiteral("Peso total")), 2);
     m_unidad->addItem(QStringLiteral("KG"), QStringLiteral("KGM"));
     m_unidad->addItem(QStringLiteral("TON"), QStringLiteral("TNE"));
-    pesoRow->addWidget(grrCampoLista(m_unidad, QStringLiteral("Unidad")), 1);
+    pesoRow->addWidget(guia_piezas::campoLista(m_unidad, QStringLiteral("Unidad")), 1);
     c->addLayout(pesoRow);
     connect(m_peso, &QLineEdit::textEdited, this, [this](const QString &texto) {
-        const QString limpio = grrSoloPeso(texto);
+        const QString limpio = guia_piezas::soloPeso(texto);
         if (limpio != texto) {
             const int cursor = m_peso->cursorPosition() - int(texto.size() - limpio.size());
             m_peso->setText(limpio);
@@ -431,20 +322,20 @@ GuiaRemitenteTrasladoSection::GuiaRemitenteTrasladoSection(GuiaRemitenteEmitirSh
             m_estado.postFrameSetState([this, unidad] { m_estado.unidadPeso = unidad; });
     });
 
-    c->addWidget(grrEspacio(16));
+    c->addWidget(guia_piezas::espacio(16));
     m_bultos->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_bultos));
     m_bultos->setInputMethodHints(Qt::ImhDigitsOnly);
-    c->addWidget(grrCampoTexto(m_bultos, QStringLiteral("Nº bultos")));
+    c->addWidget(guia_piezas::campoTexto(m_bultos, QStringLiteral("Nº bultos")));
     connect(m_bultos, &QLineEdit::textEdited, this, [this](const QString &texto) { m_estado.bultos = texto; });
 
     auto *block04 = new QWidget;
-    QVBoxLayout *bc = grrColumna(block04);
-    bc->addWidget(grrEspacio(12));
+    QVBoxLayout *bc = guia_piezas::columna(block04);
+    bc->addWidget(guia_piezas::espacio(12));
     bc->addWidget(m_nota04);
     c->addWidget(block04);
     m_nota04Block = block04;
 
-    QVBoxLayout *outer = grrColumna(this);
+    QVBoxLayout *outer = guia_piezas::columna(this);
     outer->addWidget(
         FinanzasSheetTheme::groupedSection(this, body, QStringLiteral("tune_outlined"), QStringLiteral("Traslado")));
     followKorvanTheme(modalidad, [modalidad] {
@@ -475,18 +366,18 @@ void GuiaRemitenteTrasladoSection::sync()
     }
     m_modo->setSelected(e.modo);
     m_modo->setBusy(e.enviando);
-    grrMarcar(m_transbordo, e.indicadorTransbordo, !e.enviando);
-    grrMarcar(m_m1l, e.indicadorM1L, !e.enviando);
-    grrMarcar(m_retorno, e.indicadorRetornoEnvases, !e.enviando);
+    guia_piezas::marcar(m_transbordo, e.indicadorTransbordo, !e.enviando);
+    guia_piezas::marcar(m_m1l, e.indicadorM1L, !e.enviando);
+    guia_piezas::marcar(m_retorno, e.indicadorRetornoEnvases, !e.enviando);
     m_m1lNotaBlock->setVisible(e.indicadorM1L);
-    grrMostrarTexto(m_peso, e.peso);
+    guia_piezas::mostrarTexto(m_peso, e.peso);
     m_peso->setEnabled(!e.enviando);
     {
         const QSignalBlocker blocker(m_unidad);
         m_unidad->setCurrentIndex(m_unidad->findData(e.unidadPeso));
     }
     m_unidad->setEnabled(!e.enviando);
-    grrMostrarTexto(m_bultos, e.bultos);
+    guia_piezas::mostrarTexto(m_bultos, e.bultos);
     m_bultos->setEnabled(!e.enviando);
     m_nota04Block->setVisible(e.esTrasladoEntreEstablecimientos());
 }
@@ -504,8 +395,8 @@ GuiaRemitenteObservacionesSection::GuiaRemitenteObservacionesSection(GuiaRemiten
     auto *field = new KorvanLabeledField(m_texto);
     field->setLabelText(QStringLiteral("Observación SUNAT (opcional)"));
     auto *body = new QWidget;
-    grrColumna(body)->addWidget(field);
-    QVBoxLayout *outer = grrColumna(this);
+    guia_piezas::columna(body)->addWidget(field);
+    QVBoxLayout *outer = guia_piezas::columna(this);
     outer->addWidget(FinanzasSheetTheme::groupedSection(this, body, QStringLiteral("notes_outlined"),
                                                         QStringLiteral("Observaciones")));
     connect(m_texto, &QPlainTextEdit::textChanged, this, [this] {
@@ -523,10 +414,7 @@ GuiaRemitenteObservacionesSection::GuiaRemitenteObservacionesSection(GuiaRemiten
 
 void GuiaRemitenteObservacionesSection::sync()
 {
-    if (m_texto->toPlainText() != m_estado.observacion) {
-        const QSignalBlocker blocker(m_texto);
-        m_texto->setPlainText(m_estado.observacion);
-    }
+    guia_piezas::mostrarTexto(m_texto, m_estado.observacion);
     m_texto->setEnabled(!m_estado.enviando);
 }
 
@@ -537,10 +425,10 @@ GuiaRemitenteRutaSection::GuiaRemitenteRutaSection(GuiaRemitenteEmitirSheetState
     : QWidget(parent)
     , m_estado(estado)
     , m_ubigeos(ubigeos)
-    , m_aviso04(grrNota(QString()))
-    , m_nota02(grrNota(QStringLiteral("Motivo Compra: la llegada debe coincidir con un establecimiento registrado en SUNAT. "
+    , m_aviso04(guia_piezas::nota(QString()))
+    , m_nota02(guia_piezas::nota(QStringLiteral("Motivo Compra: la llegada debe coincidir con un establecimiento registrado en SUNAT. "
                                    "Al elegir el código local se completan ubigeo y dirección desde la sucursal.")))
-    , m_nota04(grrNota(QStringLiteral("Motivo 04: partida y llegada usan el RUC de tu empresa. Al elegir el código local se "
+    , m_nota04(guia_piezas::nota(QStringLiteral("Motivo 04: partida y llegada usan el RUC de tu empresa. Al elegir el código local se "
                                    "completan ubigeo y dirección desde la sucursal.")))
     , m_partidaDireccion(new QLineEdit(this))
     , m_llegadaDireccion(new QLineEdit(this))
@@ -566,15 +454,15 @@ GuiaRemitenteRutaSection::GuiaRemitenteRutaSection(GuiaRemitenteEmitirSheetState
         });
     }
     auto *body = new QWidget;
-    m_column = grrColumna(body);
+    m_column = guia_piezas::columna(body);
     m_column->addWidget(m_aviso04);
-    m_column->addWidget(grrEspacio(12));
-    m_column->addWidget(grrEspacio(24));
-    m_column->addWidget(grrEspacio(12));
+    m_column->addWidget(guia_piezas::espacio(12));
+    m_column->addWidget(guia_piezas::espacio(24));
+    m_column->addWidget(guia_piezas::espacio(12));
     m_column->addWidget(m_nota02);
-    m_column->addWidget(grrEspacio(12));
+    m_column->addWidget(guia_piezas::espacio(12));
     m_column->addWidget(m_nota04);
-    QVBoxLayout *outer = grrColumna(this);
+    QVBoxLayout *outer = guia_piezas::columna(this);
     outer->addWidget(
         FinanzasSheetTheme::groupedSection(this, body, QStringLiteral("route_outlined"), QStringLiteral("Ruta")));
     sync();
@@ -696,29 +584,29 @@ GuiaRemitenteTransporteSection::GuiaRemitenteTransporteSection(GuiaRemitenteEmit
     , m_lookup(new RegisterLookupButton(QStringLiteral("Consultar RUC")))
     , m_razon(new QLineEdit)
     , m_mtc(new QLineEdit)
-    , m_notaOpcional(grrNota(QStringLiteral("Vehículo y conductor son opcionales para traslado entre establecimientos con "
+    , m_notaOpcional(guia_piezas::nota(QStringLiteral("Vehículo y conductor son opcionales para traslado entre establecimientos con "
                                          "transporte privado.")))
 {
-    QVBoxLayout *outer = grrColumna(this, 24);
+    QVBoxLayout *outer = guia_piezas::columna(this, 24);
 
     // M1/L: only a note.
     auto *m1lBody = new QWidget;
-    grrColumna(m1lBody)->addWidget(
-        grrNota(QStringLiteral("Traslado M1/L activo: SUNAT no exige transportista, vehículo ni conductor en esta guía.")));
+    guia_piezas::columna(m1lBody)->addWidget(
+        guia_piezas::nota(QStringLiteral("Traslado M1/L activo: SUNAT no exige transportista, vehículo ni conductor en esta guía.")));
     m_m1lBlock = FinanzasSheetTheme::groupedSection(this, m1lBody, QStringLiteral("two_wheeler"),
                                                     QStringLiteral("Transporte"));
     outer->addWidget(m_m1lBlock);
 
     // Public transport: the carrier company and its typed vehicle and driver.
     m_publicoBlock = new QWidget;
-    QVBoxLayout *pc = grrColumna(m_publicoBlock, 24);
+    QVBoxLayout *pc = guia_piezas::columna(m_publicoBlock, 24);
     auto *empresaBody = new QWidget;
-    QVBoxLayout *ec = grrColumna(empresaBody, 12);
+    QVBoxLayout *ec = guia_piezas::columna(empresaBody, 12);
     auto *rucRow = new QHBoxLayout;
     rucRow->setSpacing(8);
     m_tipoDoc->setReadOnly(true);
     m_tipoDoc->setEnabled(false);
-    KorvanLabeledField *tipoWrap = grrCampoTexto(m_tipoDoc, QStringLiteral("Tipo doc."));
+    KorvanLabeledField *tipoWrap = guia_piezas::campoTexto(m_tipoDoc, QStringLiteral("Tipo doc."));
     tipoWrap->setFixedWidth(110);
     rucRow->addWidget(tipoWrap, 0, Qt::AlignTop);
     auto *rucColumn = new QVBoxLayout;
@@ -734,8 +622,8 @@ GuiaRemitenteTransporteSection::GuiaRemitenteTransporteSection(GuiaRemitenteEmit
     rucColumn->addWidget(m_contador);
     rucRow->addLayout(rucColumn, 1);
     ec->addLayout(rucRow);
-    ec->addWidget(grrCampoTexto(m_razon, QStringLiteral("Razón social transportista")));
-    ec->addWidget(grrCampoTexto(m_mtc, QStringLiteral("Nº MTC (opcional)")));
+    ec->addWidget(guia_piezas::campoTexto(m_razon, QStringLiteral("Razón social transportista")));
+    ec->addWidget(guia_piezas::campoTexto(m_mtc, QStringLiteral("Nº MTC (opcional)")));
     pc->addWidget(FinanzasSheetTheme::groupedSection(this, empresaBody, QStringLiteral("airport_shuttle"),
                                                      QStringLiteral("Empresa transportista")));
     if (registros.vehiculos && registros.conductores) {
@@ -743,7 +631,7 @@ GuiaRemitenteTransporteSection::GuiaRemitenteTransporteSection(GuiaRemitenteEmit
                                                                registros.timers);
         m_manual->setOnChanged([this] { m_estado.postFrameSetState([] {}); });
         auto *manualBody = new QWidget;
-        grrColumna(manualBody)->addWidget(m_manual);
+        guia_piezas::columna(manualBody)->addWidget(m_manual);
         pc->addWidget(FinanzasSheetTheme::groupedSection(this, manualBody, QStringLiteral("local_shipping_outlined"),
                                                          QStringLiteral("Vehículo y conductor del transportista")));
     }
@@ -751,7 +639,7 @@ GuiaRemitenteTransporteSection::GuiaRemitenteTransporteSection(GuiaRemitenteEmit
 
     // Own fleet.
     auto *privadoBody = new QWidget;
-    QVBoxLayout *vc = grrColumna(privadoBody, 12);
+    QVBoxLayout *vc = guia_piezas::columna(privadoBody, 12);
     vc->addWidget(m_notaOpcional);
     if (registros.ejecutoras && registros.vehiculos && registros.conductores) {
         m_logistica = new GuiaLogisticaSection(m_estado.logistica, *registros.ejecutoras, *registros.vehiculos,
@@ -811,9 +699,9 @@ void GuiaRemitenteTransporteSection::sync()
     m_privadoVisto = privado;
     m_notaOpcional->setVisible(e.logisticaOpcional());
 
-    grrMostrarTexto(m_ruc, e.transpRuc);
-    grrMostrarTexto(m_razon, e.transpRazon);
-    grrMostrarTexto(m_mtc, e.transpMtc);
+    guia_piezas::mostrarTexto(m_ruc, e.transpRuc);
+    guia_piezas::mostrarTexto(m_razon, e.transpRazon);
+    guia_piezas::mostrarTexto(m_mtc, e.transpMtc);
     m_rucWrap->setErrorText(e.transpRucError.value_or(QString()));
     m_contador->setText(QStringLiteral("%1/11").arg(m_ruc->text().size()));
     m_ruc->setEnabled(!e.enviando && !e.transpRucLoading);

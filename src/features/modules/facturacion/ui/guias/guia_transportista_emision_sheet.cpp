@@ -5,6 +5,7 @@
 #include "features/modules/facturacion/domain/grt_map_helpers.h"
 #include "features/modules/facturacion/services/guia_emision_control.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
+#include "features/modules/facturacion/ui/guias/guia_transportista_pasos.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 
@@ -20,49 +21,30 @@ GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDe
     : QWidget(parent)
     , m_estado(std::make_unique<GuiaTransportistaEmisionSheetState>(std::move(deps), std::move(datosExtraccion),
                                                                      std::move(correccion), opciones))
-    , m_barra(new QProgressBar)
-    , m_errorCarga(new QLabel)
     , m_avisoEnvio(new QLabel)
 {
     setObjectName(QStringLiteral("guiaTransportistaEmisionSheet"));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    m_barra->setRange(0, 0);
-    m_barra->setFixedHeight(2);
-    m_barra->setTextVisible(false);
-    m_errorCarga->setWordWrap(true);
-    m_errorCarga->setObjectName(QStringLiteral("grtErrorCarga"));
-    col->addWidget(m_barra);
-    col->addWidget(m_errorCarga);
     m_avisoEnvio->setWordWrap(true);
     m_avisoEnvio->setObjectName(QStringLiteral("grtAvisoEnvio"));
     col->addWidget(m_avisoEnvio);
-    for (int i = 0; i < 3; ++i) {
-        auto *paso = new QWidget;
-        paso->setObjectName(QStringLiteral("grt-wizard-step-%1").arg(i));
-        auto *c = new QVBoxLayout(paso);
-        c->setContentsMargins(0, 0, 0, 0);
-        auto *texto = new QLabel;
-        texto->setWordWrap(true);
-        c->addWidget(texto);
-        m_pasos << paso;
-        m_pasoTextos << texto;
-        col->addWidget(paso);
-    }
-    col->addStretch(1);
-    followKorvanTheme(this, [this] {
-        const KorvanThemeData theme = KorvanTheme::of(this);
-        KorvanTheme::cardMetaStyle(this).withColor(theme.scheme.error).applyTo(m_errorCarga);
+    m_vista = new GuiaTransportistaPasosView(*m_estado);
+    col->addWidget(m_vista);
+    m_vista->setOnConfirmarSustituta([this] {
+        startDetached(m_estado->confirmarGrrSustituta(), QStringLiteral("guia.transportista.sustituta"));
+    });
+    followKorvanTheme(m_avisoEnvio, [this] {
+        const KorvanThemeData theme = KorvanTheme::of(m_avisoEnvio);
         theme.text.bodyMedium.withWeight(600).withColor(theme.scheme.error).applyTo(m_avisoEnvio);
-        for (QLabel *t : std::as_const(m_pasoTextos))
-            theme.text.titleSmall.withWeight(700).applyTo(t);
     });
     connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::changed, this,
             &GuiaTransportistaEmisionSheet::refrescar);
     // The quick mode follows the fields: every change may change the step count.
     connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::changed, this,
             &GuiaTransportistaEmisionSheet::cambioCargaOEnvio);
+    connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::cambioCargaOEnvio, this,
+            &GuiaTransportistaEmisionSheet::refrescar);
     connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::cambioCargaOEnvio, this,
             &GuiaTransportistaEmisionSheet::cambioCargaOEnvio);
     connect(m_estado.get(), &GuiaTransportistaEmisionSheetState::terminada, this,
@@ -88,6 +70,8 @@ GuiaTransportistaEmisionSheet::~GuiaTransportistaEmisionSheet()
 {
     m_estado->disconnect(this);
     m_estado->cerrar();
+    // The sections hold the state by reference: they go before it.
+    delete m_vista;
 }
 
 void GuiaTransportistaEmisionSheet::setStep(int step)
@@ -100,9 +84,6 @@ void GuiaTransportistaEmisionSheet::setStep(int step)
 void GuiaTransportistaEmisionSheet::refrescar()
 {
     const GuiaTransportistaEmisionSheetState &e = *m_estado;
-    m_barra->setVisible(e.cargando || e.resolviendoUbigeos);
-    m_errorCarga->setVisible(e.errorCarga.has_value());
-    m_errorCarga->setText(e.errorCarga.value_or(QString()));
     QString aviso;
     if (e.envioBloqueado())
         aviso = guia_emision::textoSinRespuesta(e.esCorreccionGrt());
@@ -112,10 +93,22 @@ void GuiaTransportistaEmisionSheet::refrescar()
                     .arg(e.guiaCreada()->numero);
     m_avisoEnvio->setVisible(!aviso.isEmpty());
     m_avisoEnvio->setText(aviso);
-    for (int i = 0; i < m_pasos.size(); ++i) {
-        m_pasos[i]->setVisible(i == m_step);
-        m_pasoTextos[i]->setText(QStringLiteral("Guía de remisión transportista (GRT)"));
-    }
+    m_vista->setStep(m_step);
+}
+
+QProgressBar *GuiaTransportistaEmisionSheet::cargaView() const
+{
+    return m_vista->cargaBar();
+}
+
+QLabel *GuiaTransportistaEmisionSheet::errorCargaView() const
+{
+    return m_vista->errorCargaLabel();
+}
+
+QWidget *GuiaTransportistaEmisionSheet::pasoView(int step) const
+{
+    return m_vista->paginaPaso(step);
 }
 
 QString tituloGuiaTransportista(const QJsonObject &datos)

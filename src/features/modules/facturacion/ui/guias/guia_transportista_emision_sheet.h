@@ -12,11 +12,12 @@
 #include <memory>
 #include <optional>
 
+class GuiaTransportistaPasosView;
 class QLabel;
 class QProgressBar;
 
 // The carrier's guide form inside the guide issue shell: its state and the
-// step the shell shows. Its steps stand in for the sections until they are built.
+// step the shell shows, drawn by its steps' view.
 class GuiaTransportistaEmisionSheet : public QWidget
 {
     Q_OBJECT
@@ -42,11 +43,13 @@ public:
     void setStep(int step);
     int step() const { return m_step; }
 
-    QProgressBar *cargaView() const { return m_barra; }
-    QLabel *errorCargaView() const { return m_errorCarga; }
+    QProgressBar *cargaView() const;
+    QLabel *errorCargaView() const;
     // Why the action is closed, or what a press still completes for a guide already issued.
     QLabel *avisoEnvioView() const { return m_avisoEnvio; }
-    QWidget *pasoView(int step) const { return m_pasos.value(step); }
+    // What shows for a step: the mode's one page, else the wizard's step.
+    QWidget *pasoView(int step) const;
+    GuiaTransportistaPasosView *pasosView() const { return m_vista; }
 
 signals:
     // Loading, sending or the mode changed: the shell reads them again.
@@ -59,11 +62,8 @@ private:
 
     std::unique_ptr<GuiaTransportistaEmisionSheetState> m_estado;
     int m_step = 0;
-    QProgressBar *m_barra;
-    QLabel *m_errorCarga;
     QLabel *m_avisoEnvio;
-    QList<QWidget *> m_pasos;
-    QList<QLabel *> m_pasoTextos;
+    GuiaTransportistaPasosView *m_vista;
     QString m_ultimoMensaje;
 };
 
