@@ -1,3 +1,4 @@
+#include "core/errors/app_exception.h"
 #include "features/modules/facturacion/domain/cotizacion_detalle_reglas.h"
 #include "features/modules/facturacion/domain/cotizaciones_listado.h"
 #include "features/modules/facturacion/domain/facturacion_kpi_donuts.h"
