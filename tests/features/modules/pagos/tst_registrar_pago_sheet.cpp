@@ -149,6 +149,7 @@ private slots:
     void verificacionFallida();
     void soloLecturaSinDetalle();
     void billeteraYSuCuenta();
+    void selectorDeBilleteras();
     void credito();
     void cuentaGuardadaSinCoincidencia();
     void detracciones300Contra1000();
@@ -285,6 +286,44 @@ void TstRegistrarPagoSheet::billeteraYSuCuenta()
     QVERIFY(s.guardarAviso()->isVisibleTo(&s));
     QVERIFY(s.guardarAviso()->text().contains(QLatin1String("billetera Plin")));
     QVERIFY(s.cuentaFija()->text().contains(QLatin1String("Cuenta id 77")));
+}
+
+void TstRegistrarPagoSheet::selectorDeBilleteras()
+{
+    Fixture f;
+    QList<QByteArray> filas;
+    const char *plataformas[] = {"yape", "plin", "tunki", "bim", "agora"};
+    for (int i = 0; i < 5; ++i)
+        filas << QByteArray("{\"id_billetera\":") + QByteArray::number(i + 3)
+                     + ",\"id_organizacion\":12,\"plataforma\":\"" + plataformas[i]
+                     + "\",\"id_cuenta_bancaria\":1,\"es_activo\":true}";
+    f.service.on("GET", kBilleteras, FakeResponse::json(200, listOf(filas)));
+    RegistrarPagoSheet &s = f.abrir(entrada({gasto(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && s.findChild<QPushButton *>(QStringLiteral("elegirBilleteras")), 10000);
+    const QStringList antes = s.form().billeterasVisibles();
+    QCOMPARE(antes.size(), 4);
+    QTest::mouseClick(s.findChild<QPushButton *>(QStringLiteral("elegirBilleteras")), Qt::LeftButton);
+    QDialog *selector = nullptr;
+    QTRY_VERIFY((selector = s.findChild<QDialog *>(QStringLiteral("selectorBilleteras"))));
+    QTRY_VERIFY(selector->isVisible());
+    saveSnapshot(selector, QStringLiteral("pago_selector_billeteras"));
+    QString fuera;
+    for (const char *p : plataformas)
+        if (!antes.contains(QLatin1String(p)))
+            fuera = QLatin1String(p);
+    QCheckBox *quinta = selector->findChild<QCheckBox *>(QStringLiteral("billetera_") + fuera);
+    QVERIFY(quinta);
+    // Four already shown: a fifth tick does nothing.
+    QTest::mouseClick(quinta, Qt::LeftButton, {}, QPoint(8, quinta->height() / 2));
+    QVERIFY(!quinta->isChecked());
+    QCheckBox *primera = selector->findChild<QCheckBox *>(QStringLiteral("billetera_") + antes.first());
+    QTest::mouseClick(primera, Qt::LeftButton, {}, QPoint(8, primera->height() / 2));
+    QTest::mouseClick(quinta, Qt::LeftButton, {}, QPoint(8, quinta->height() / 2));
+    QVERIFY(quinta->isChecked());
+    QTest::mouseClick(selector->findChild<QPushButton *>(QStringLiteral("billeterasAplicar")), Qt::LeftButton);
+    QTRY_VERIFY(s.form().billeterasVisibles().contains(fuera));
+    QVERIFY(!s.form().billeterasVisibles().contains(antes.first()));
+    QCOMPARE(s.form().billeterasVisibles().size(), 4);
 }
 
 void TstRegistrarPagoSheet::credito()

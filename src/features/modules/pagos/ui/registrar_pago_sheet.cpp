@@ -21,10 +21,12 @@
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
+#include "theme/material_icons.h"
 #include "widgets/circular_progress_indicator.h"
 #include "widgets/combo_items.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/korvan_number_fields.h"
+#include "widgets/korvan_panels.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
 #include "widgets/sheet_flow.h"
@@ -34,13 +36,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -96,28 +99,34 @@ constexpr MedioPrincipal kMedios[] = {
 
 // The split check's card in its look: balanced green, the guide in the
 // primary container, anything else neutral with an outline.
-void pintarPanelReparto(QLabel *panel)
+void pintarPanelReparto(QFrame *caja, QLabel *icono, QLabel *texto)
 {
-    const KorvanThemeData t = KorvanTheme::of(panel);
-    const auto look = static_cast<RegistrarPagoRepartoLook>(panel->property("look").toInt());
-    QColor texto = t.scheme.onSurface;
+    const KorvanThemeData t = KorvanTheme::of(caja);
+    const auto look = static_cast<RegistrarPagoRepartoLook>(caja->property("look").toInt());
+    QColor color = t.scheme.onSurface;
     QColor fondo = t.scheme.surfaceContainer;
     QColor borde = t.scheme.outline;
     int peso = 500;
+    QString glifo = QStringLiteral("warning_amber_rounded");
     if (look == RegistrarPagoRepartoLook::cuadrado) {
-        texto = QColor(0x22, 0xC5, 0x5E);
+        color = QColor(0x22, 0xC5, 0x5E);
         fondo = QColor(0x22, 0xC5, 0x5E, 0x1F);
         borde = QColor(0x22, 0xC5, 0x5E, 0x73);
         peso = 600;
+        glifo = QStringLiteral("check_circle");
     } else if (look == RegistrarPagoRepartoLook::guia) {
-        texto = t.scheme.primary;
+        color = t.scheme.primary;
         fondo = t.scheme.primaryContainer;
         borde = t.scheme.primaryContainer;
+        glifo = QStringLiteral("info_outline");
     }
-    t.text.bodySmall.withWeight(peso).withColor(texto).applyTo(panel);
-    panel->setStyleSheet(
-        QStringLiteral("QLabel { color: %3; background: %1; border: 1px solid %2; border-radius: 10px; padding: 8px; }")
-            .arg(fondo.name(QColor::HexArgb), borde.name(QColor::HexArgb), texto.name(QColor::HexArgb)));
+    // The sheet first: restyling the frame repolishes its labels.
+    caja->setStyleSheet(QStringLiteral("QFrame#pagoRepartoPanel { background: %1; border: 1px solid %2; border-radius: "
+                                       "10px; } QFrame#pagoRepartoPanel QLabel { color: %3; background: transparent; "
+                                       "border: none; }")
+                            .arg(fondo.name(QColor::HexArgb), borde.name(QColor::HexArgb), color.name(QColor::HexArgb)));
+    t.text.bodySmall.withWeight(peso).withColor(color).applyTo(texto);
+    icono->setPixmap(MaterialIcons::icon(glifo, color).pixmap(18, 18));
 }
 
 } // namespace
@@ -333,11 +342,19 @@ void RegistrarPagoSheet::construirEditable(QWidget *page)
         row->addWidget(linea);
         dl->addLayout(row);
     }
-    m_reparto = new QLabel(desglose);
+    m_repartoCaja = new QFrame(desglose);
+    m_repartoCaja->setObjectName(QStringLiteral("pagoRepartoPanel"));
+    auto *repartoFila = new QHBoxLayout(m_repartoCaja);
+    repartoFila->setContentsMargins(8, 8, 8, 8);
+    repartoFila->setSpacing(8);
+    m_repartoIcono = new QLabel(m_repartoCaja);
+    m_repartoIcono->setFixedSize(18, 18);
+    m_reparto = new QLabel(m_repartoCaja);
     m_reparto->setWordWrap(true);
-    m_reparto->setObjectName(QStringLiteral("pagoRepartoPanel"));
-    followKorvanTheme(m_reparto, [panel = m_reparto] { pintarPanelReparto(panel); });
-    dl->addWidget(m_reparto);
+    repartoFila->addWidget(m_repartoIcono, 0, Qt::AlignTop);
+    repartoFila->addWidget(m_reparto, 1);
+    followKorvanTheme(m_repartoCaja, [this] { pintarPanelReparto(m_repartoCaja, m_repartoIcono, m_reparto); });
+    dl->addWidget(m_repartoCaja);
     m_desglose = FinanzasSheetTheme::groupedSection(page, desglose, QStringLiteral("list"),
                                                     QStringLiteral("Desglose por gasto"));
     col->addWidget(m_desglose);
@@ -455,16 +472,32 @@ void RegistrarPagoSheet::mostrarSelectorBilleteras()
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("selectorBilleteras"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *col = new QVBoxLayout(dialog);
-    col->addWidget(etiqueta(QStringLiteral("Billeteras en la grilla"), Rol::titulo, dialog));
+    dialog->setAttribute(Qt::WA_TranslucentBackground);
+    const KorvanThemeData t = KorvanTheme::of(this);
+    auto *contenido = new QWidget;
+    auto *col = new QVBoxLayout(contenido);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    auto *cabecera = new QHBoxLayout;
+    auto *iconoCabecera = new QLabel(contenido);
+    iconoCabecera->setPixmap(
+        MaterialIcons::icon(QStringLiteral("account_balance_wallet"), t.scheme.primary).pixmap(22, 22));
+    cabecera->addWidget(iconoCabecera);
+    cabecera->addWidget(etiqueta(QStringLiteral("Billeteras en la grilla"), Rol::titulo, contenido), 1);
+    col->addLayout(cabecera);
     col->addWidget(etiqueta(QStringLiteral("Selecciona hasta 4 billeteras para mostrar como medio de pago."), Rol::tenue,
-                            dialog));
+                            contenido));
     auto copia = std::make_shared<QStringList>(m_form.billeterasVisibles());
-    QList<QCheckBox *> casillas;
+    // The rows scroll past half the window's height.
+    auto *lista = new QWidget;
+    auto *filas = new QVBoxLayout(lista);
+    filas->setContentsMargins(0, 0, 0, 0);
+    filas->setSpacing(2);
     for (const QString &p : candidatas) {
-        auto *c = new QCheckBox(RegistrarPagoForm::labelDePlataforma(p), dialog);
+        auto *c = new QCheckBox(RegistrarPagoForm::labelDePlataforma(p), lista);
+        c->setObjectName(QStringLiteral("billetera_") + p);
+        c->setIcon(MaterialIcons::icon(QStringLiteral("account_balance_wallet"), t.scheme.onSurfaceVariant));
         c->setChecked(copia->contains(p));
-        casillas << c;
         connect(c, &QCheckBox::clicked, dialog, [c, p, copia](bool on) {
             if (on && copia->size() >= RegistrarPagoForm::kMaxBilleterasVisibles) {
                 c->setChecked(false);
@@ -475,14 +508,36 @@ void RegistrarPagoSheet::mostrarSelectorBilleteras()
             else
                 copia->removeAll(p);
         });
-        col->addWidget(c);
+        filas->addWidget(c);
     }
-    auto *botones = new QDialogButtonBox(dialog);
-    botones->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    botones->addButton(QStringLiteral("Aplicar"), QDialogButtonBox::AcceptRole);
-    connect(botones, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(botones, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    col->addWidget(botones);
+    auto *scroll = new QScrollArea(contenido);
+    scroll->setWidget(lista);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->viewport()->setAutoFillBackground(false);
+    lista->setAutoFillBackground(false);
+    const int mitad = KorvanTheme::windowSize(this).height() / 2;
+    scroll->setMaximumHeight(mitad);
+    scroll->setMinimumHeight(std::min(mitad, lista->sizeHint().height()));
+    col->addWidget(scroll);
+    auto *pie = new QHBoxLayout;
+    pie->addStretch(1);
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar"), contenido);
+    setKorvanStyleVariant(cancelar, KorvanStyleVariant::textButton);
+    auto *aplicar = new QPushButton(QStringLiteral("Aplicar"), contenido);
+    aplicar->setObjectName(QStringLiteral("billeterasAplicar"));
+    setKorvanStyleVariant(aplicar, KorvanStyleVariant::filledButton);
+    pie->addWidget(cancelar);
+    pie->addWidget(aplicar);
+    col->addLayout(pie);
+    connect(cancelar, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(aplicar, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto *marco = new QVBoxLayout(dialog);
+    marco->setContentsMargins(0, 0, 0, 0);
+    marco->addWidget(KorvanPanels::serviciosGlassPanelShell(dialog, contenido, QMargins(20, 20, 20, 16), t.scheme.primary));
+    dialog->setFixedWidth(std::min(360, std::max(280, KorvanTheme::windowSize(this).width() - 32)));
     QPointer<RegistrarPagoSheet> self(this);
     connect(dialog, &QDialog::accepted, this, [self, copia] {
         if (!self)
@@ -547,15 +602,12 @@ void RegistrarPagoSheet::refrescarMontos()
         it.value()->edit()->setReadOnly(!habilitados);
     }
     const auto panel = m_form.panelReparto();
-    m_reparto->setVisible(panel.has_value());
+    m_repartoCaja->setVisible(panel.has_value());
     if (panel) {
-        const QString icono = panel->first == RegistrarPagoRepartoLook::cuadrado ? QStringLiteral("✓ ")
-                              : panel->first == RegistrarPagoRepartoLook::guia   ? QStringLiteral("ⓘ ")
-                                                                                 : QStringLiteral("⚠ ");
-        m_reparto->setText(icono + panel->second);
-        if (m_reparto->property("look").toInt() != int(panel->first) || !m_reparto->property("look").isValid()) {
-            m_reparto->setProperty("look", int(panel->first));
-            pintarPanelReparto(m_reparto);
+        m_reparto->setText(panel->second);
+        if (m_repartoCaja->property("look").toInt() != int(panel->first) || !m_repartoCaja->property("look").isValid()) {
+            m_repartoCaja->setProperty("look", int(panel->first));
+            pintarPanelReparto(m_repartoCaja, m_repartoIcono, m_reparto);
         }
     }
 }
@@ -597,6 +649,7 @@ void RegistrarPagoSheet::refrescarMetodos()
                 row->addWidget(b);
             }
             auto *elegir = new QPushButton(QStringLiteral("Elegir"), fila);
+            elegir->setObjectName(QStringLiteral("elegirBilleteras"));
             setKorvanStyleVariant(elegir, KorvanStyleVariant::textButton);
             connect(elegir, &QPushButton::clicked, this, [this] {
                 if (!m_form.interaccionBloqueada())

@@ -22,6 +22,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -161,6 +162,8 @@ private:
     QLabel *m_saldoNota = nullptr;
     QWidget *m_desglose = nullptr;
     QHash<qint64, KorvanMoneyField *> m_lineas;
+    QFrame *m_repartoCaja = nullptr;
+    QLabel *m_repartoIcono = nullptr;
     QLabel *m_reparto = nullptr;
     QLabel *m_guardarAviso = nullptr;
     QPushButton *m_cerrar = nullptr;
