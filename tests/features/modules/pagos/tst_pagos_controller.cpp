@@ -355,6 +355,14 @@ void TstPagosController::confirmacionLocalYRecargaSilenciosa()
     QCOMPARE(f.controller->gastos().size(), 1);
 }
 
+// A named coroutine: a capturing coroutine lambda would lose its captures
+// when its closure, a temporary, goes.
+QCoro::Task<void> recargarYMarcar(PagosController *controller, bool *termino)
+{
+    co_await controller->recargarDatos();
+    *termino = true;
+}
+
 void TstPagosController::cargaNuevaGanaALaAnterior()
 {
     Fixture f;
@@ -364,12 +372,7 @@ void TstPagosController::cargaNuevaGanaALaAnterior()
                                      FakeResponse::json(200, listOf(gasto(2)))});
     const int base = f.controller->revisionDatos();
     bool primeraTermino = false;
-    startDetached(
-        [&]() -> QCoro::Task<void> {
-            co_await f.controller->recargarDatos();
-            primeraTermino = true;
-        },
-        QStringLiteral("[test]"));
+    startDetached(recargarYMarcar(f.controller.get(), &primeraTermino), QStringLiteral("[test]"));
     QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
     QVERIFY(f.controller->cargando());
     // The counter moves during the refresh: a second load starts.
