@@ -234,11 +234,11 @@ void TstGuiaEmitidaDetalleUi::sigueEstadoSondeadoYPierdeCorreccion()
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     time.advance(0ms);
-    QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando() && fake.requestsTo("GET", kGuiasRuta + QStringLiteral("/1")).size() == 1,
-                             5000);
+    // The controller's own pass may have read this guide already: wait for the
+    // sheet's detail itself, not for a request count.
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando() && textos(&sheet).contains(QStringLiteral("Texto=Carga frágil")), 5000);
     QStringList t = textos(&sheet);
     QVERIFY2(t.contains(QStringLiteral("Corrección SUNAT")), qPrintable(t.join(u'|')));
-    QVERIFY(t.contains(QStringLiteral("Texto=Carga frágil")));
     QCOMPARE(chipEstado(&sheet), QStringLiteral("1-pendiente"));
 
     // The controller's next pass finds it accepted: the sheet follows without any tap.
