@@ -205,12 +205,15 @@ private slots:
     {
         // -1: closed without an answer.
         QTest::addColumn<int>("respuesta");
-        QTest::newRow("closed") << -1;
-        QTest::newRow("answered false") << 0;
+        QTest::addColumn<bool>("llenadaMientras");
+        QTest::newRow("closed") << -1 << false;
+        QTest::newRow("answered false") << 0 << false;
+        QTest::newRow("closed, the stage filled meanwhile") << -1 << true;
     }
     void cerradaSinEmitir()
     {
         QFETCH(int, respuesta);
+        QFETCH(bool, llenadaMientras);
         Fixture f;
         EmisionDeGuia emision;
         f.guias = emision.guias(f.providers);
@@ -218,7 +221,15 @@ private slots:
         ToastLog shown;
         elegir(f, "electronica");
         QTRY_COMPARE_WITH_TIMEOUT(emision.aperturas.size(), 1, 10000);
+        if (llenadaMientras)
+            QVERIFY(f.sheet->form().pasarEstado(ServicioEtapa::transportista, ServicioEtapaEstado::completo));
         emision.responder(respuesta < 0 ? std::nullopt : std::optional<bool>(respuesta == 1));
+        QVERIFY(f.writes().isEmpty());
+        QCOMPARE(shown.shown(), QStringList());
+        if (llenadaMientras) {
+            QCOMPARE(f.sheet->transportistaFlujo(), std::optional<QString>("electronica"));
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!f.sheet->transportistaFlujo(), 10000);
         ServicioSheetTransportistaTab *tab = f.sheet->transportistaTab();
         QCOMPARE(tab->estado(), Estado::noElegido);
