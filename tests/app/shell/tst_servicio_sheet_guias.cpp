@@ -11,8 +11,10 @@
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
 #include "services/storage/storage_service.h"
+#include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
+#include "theme_test_support.h"
 #include "ui_test_main.h"
 #include "widgets/module_sheets.h"
 
@@ -79,6 +81,7 @@ class TstServicioSheetGuias : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { useTheme(false); }
     // What the services screen hands the sheet: "Emitir GRT" opens billing's
     // issuing sheet on the carrier's guide of this service, its type fixed;
     // leaving it without a guide leaves the tab with no flow chosen.
@@ -103,6 +106,8 @@ private slots:
         QVERIFY(emision->formTransportista());
         QCOMPARE(emision->formTransportista()->estado().idServicio(), std::optional<qint64>(5));
         QVERIFY(!sheet->guardando());
+        QTest::qWait(300);
+        saveSnapshot(emision->window(), QStringLiteral("servicio_emitir_grt_hoja"));
 
         auto *dialog = qobject_cast<QDialog *>(emision->window());
         QVERIFY(dialog);
