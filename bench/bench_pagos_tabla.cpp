@@ -63,6 +63,11 @@ PagosListas listas()
     return l;
 }
 
+QList<GastoPendiente> lineasVista(const PagosTablaView &view)
+{
+    return view.lineas();
+}
+
 } // namespace
 
 // The payables wide table over 10,000 loaded lines: the rows of each layout,
@@ -111,6 +116,16 @@ private slots:
             const double msOrden = benchMedianMs(5, [&] { orden = gastosOrdenadosPorExpedienteCreacion(lineas); });
             const double msFilas = benchMedianMs(5, [&] { tabla.filas = filasTablaPagos(e, orden); });
             qInfo("of which the dossier order %.2f ms (once per listing), the rows %.2f ms", msOrden, msFilas);
+            // The view with a new listing each run: order, rows and model together.
+            PagosTablaView view;
+            QList<QList<GastoPendiente>> listados(5, lineas);
+            for (QList<GastoPendiente> &l : listados)
+                l.detach();
+            int n = 0;
+            const double msVista = benchMedianMs(5, [&] { view.setDatos(m_ctrl, e, std::move(listados[n++]), {}); });
+            // A rebuild of the same listing (a tick, an expansion elsewhere): the order is kept.
+            const double msMisma = benchMedianMs(5, [&] { view.setDatos(m_ctrl, e, view.model() ? lineasVista(view) : lineas, {}); });
+            qInfo("the view: a new listing %.2f ms, the same listing again %.2f ms", msVista, msMisma);
         }
         PagosTablaModel model(tabla.columnas);
         model.setContexto(m_ctrl, e.vista, false, {});

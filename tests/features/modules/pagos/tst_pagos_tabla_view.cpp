@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -418,6 +419,10 @@ private slots:
             t.view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&t.view));
             saveSnapshot(&t.view, QStringLiteral("pagos_tabla_agrupada_%1_%2").arg(tema).arg(width));
+            QScrollBar *lado = t.view.table()->horizontalScrollBar();
+            lado->setValue(lado->maximum());
+            saveSnapshot(&t.view, QStringLiteral("pagos_tabla_agrupada_fin_%1_%2").arg(tema).arg(width));
+            lado->setValue(0);
             t.pagados.alternar(QStringLiteral("pagado::pago::30"));
             t.mostrar(f, PagosListadoVista::pagados, false, paraPagados(*f.lookup()));
             saveSnapshot(&t.view, QStringLiteral("pagos_tabla_pagados_%1_%2").arg(tema).arg(width));

@@ -124,9 +124,8 @@ void dibujarTexto(QPainter *p, const QRectF &rect, const QString &text, int line
 }
 
 // The count pill of a group row; returns its width.
-double dibujarContador(QPainter *p, const QWidget *context, const QPointF &izquierdaCentro, int n)
+double dibujarContador(QPainter *p, const QColor &primary, const QPointF &izquierdaCentro, int n)
 {
-    const QColor primary = KorvanTheme::of(context).scheme.primary;
     QFont f = p->font();
     f.setPointSizeF(11 * 0.75);
     f.setWeight(QFont::Bold);
@@ -147,8 +146,8 @@ double dibujarContador(QPainter *p, const QWidget *context, const QPointF &izqui
     return pill.width();
 }
 
-void dibujarChip(QPainter *p, const QWidget *context, const QRectF &rect, const QString &label, const QString &icono,
-                 const QColor &color)
+void dibujarChip(QPainter *p, const QColor &textoEtiqueta, const QRectF &rect, const QString &label,
+                 const QString &icono, const QColor &color)
 {
     QFont f = p->font();
     f.setPointSizeF(f.pointSizeF() * 0.85);
@@ -164,7 +163,7 @@ void dibujarChip(QPainter *p, const QWidget *context, const QRectF &rect, const 
     p->drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), alto / 2, alto / 2);
     MaterialIcons::paint(p, QRectF(pill.left() + 6, pill.top() + 4, 14, 14), icono, color);
     p->setFont(f);
-    p->setPen(KorvanTheme::isDark(context) ? color : KorvanTheme::of(context).scheme.onSurface);
+    p->setPen(textoEtiqueta.isValid() ? textoEtiqueta : color);
     p->drawText(pill.adjusted(24, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
                 fm.elidedText(label, Qt::ElideRight, pill.width() - 30));
     p->restore();
@@ -484,23 +483,48 @@ PagosTablaDelegate::PagosTablaDelegate(QTableView *view)
 {
 }
 
+const PagosTablaDelegate::Aspecto &PagosTablaDelegate::aspecto(const QWidget *ctx) const
+{
+    const qint64 clave = ctx->palette().cacheKey();
+    if (clave == m_aspecto.clave)
+        return m_aspecto;
+    Aspecto &a = m_aspecto;
+    a.clave = clave;
+    const KorvanThemeData theme = KorvanTheme::of(ctx);
+    a.scheme = theme.scheme;
+    a.cuerpo = theme.text.bodyMedium.font(ctx);
+    a.filaActiva = TesoreriaTablaTheme::filaActiva(ctx);
+    a.textoChip = theme.dark ? QColor() : theme.scheme.onSurface;
+    for (int n = 0; n < 4; ++n) {
+        const PagosTablaJerarquiaPaleta paleta = paletaJerarquiaTablaPagos(ctx, PagosTablaNivel(n));
+        a.fondo[n] = paleta.fondo;
+        a.acento[n] = paleta.acento;
+        a.fondoActivo[n] = TesoreriaTablaTheme::sobreFondo(ctx, paleta.fondo);
+    }
+    for (int t = 0; t < 5; ++t)
+        a.tonos[t] = colorTonoEstado(ctx, PagosTonoEstado(t));
+    return a;
+}
+
 void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     using M = PagosTablaModel;
     const QWidget *ctx = m_view ? static_cast<const QWidget *>(m_view) : option.widget;
-    const KorvanThemeData theme = KorvanTheme::of(ctx);
-    const KorvanColorScheme &s = theme.scheme;
-    const int nivelInt = index.data(M::NivelRole).toInt();
-    const std::optional<PagosTablaNivel> nivel =
-        nivelInt < 0 ? std::nullopt : std::optional<PagosTablaNivel>(PagosTablaNivel(nivelInt));
+    const Aspecto &a = aspecto(ctx);
+    const KorvanColorScheme &s = a.scheme;
+    const int nivel = index.data(M::NivelRole).toInt();
+    const bool activa = index.row() == m_filaActiva;
     p->save();
-    if (const std::optional<QColor> fondo = colorFilaTablaJerarquia(ctx, nivel, index.row() == m_filaActiva))
-        p->fillRect(option.rect, *fondo);
+    // A top row keeps the table's colour; a child row its level's fill.
+    if (nivel > int(PagosTablaNivel::expediente))
+        p->fillRect(option.rect, activa ? a.fondoActivo[nivel] : a.fondo[nivel]);
+    else if (activa)
+        p->fillRect(option.rect, a.filaActiva);
 
     const auto columna = PagosTablaColumna(index.data(M::ColumnaRole).toInt());
     const int izquierda = index.column() == 0 ? kMargenTabla : kPadding;
     QRectF r = QRectF(option.rect).adjusted(izquierda, 4, -kPadding, -4);
-    QFont font = theme.text.bodyMedium.font(ctx);
+    QFont font = a.cuerpo;
     font.setWeight(QFont::Weight(index.data(M::PesoRole).toInt()));
     p->setFont(font);
     p->setPen(s.onSurface);
@@ -532,20 +556,19 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
 
     const QString text = index.data(Qt::DisplayRole).toString();
     if (columna == PagosTablaColumna::expediente) {
-        const int sangria = index.data(M::SangriaRole).toInt();
-        r.setLeft(r.left() + sangria);
+        r.setLeft(r.left() + index.data(M::SangriaRole).toInt());
         const int contador = index.data(M::ContadorRole).toInt();
         if (contador >= 0) {
             const QFontMetricsF fm(font);
-            const double reservado = 40;
-            const QString cortado = fm.elidedText(text, Qt::ElideRight, std::max(0.0, r.width() - reservado));
+            const QString cortado = fm.elidedText(text, Qt::ElideRight, std::max(0.0, r.width() - 40));
             p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cortado);
-            dibujarContador(p, ctx, QPointF(r.left() + fm.horizontalAdvance(cortado) + 8, r.center().y()), contador);
+            dibujarContador(p, s.primary, QPointF(r.left() + fm.horizontalAdvance(cortado) + 8, r.center().y()),
+                            contador);
         } else {
-            if (nivel) {
+            if (nivel >= 0) {
                 p->setRenderHint(QPainter::Antialiasing);
                 p->setPen(Qt::NoPen);
-                p->setBrush(paletaJerarquiaTablaPagos(ctx, *nivel).acento);
+                p->setBrush(a.acento[nivel]);
                 p->drawRoundedRect(QRectF(r.left(), r.center().y() - 12, 3, 24), 1, 1);
                 r.setLeft(r.left() + 3 + 8);
                 p->setPen(s.onSurface);
@@ -558,14 +581,14 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
 
     const QVariant tono = index.data(M::TonoRole);
     if (tono.isValid()) {
-        ModuleInlineStatusCell::paint(p, r.toRect(), ctx, colorTonoEstado(ctx, PagosTonoEstado(tono.toInt())),
-                                      index.data(M::IconoRole).toString(), text, s.onSurface);
+        ModuleInlineStatusCell::paint(p, r.toRect(), ctx, a.tonos[tono.toInt()], index.data(M::IconoRole).toString(),
+                                      text, s.onSurface);
         p->restore();
         return;
     }
     const QVariant chip = index.data(M::ChipColorRole);
     if (chip.isValid()) {
-        dibujarChip(p, ctx, r, text, index.data(M::IconoRole).toString(), chip.value<QColor>());
+        dibujarChip(p, a.textoChip, r, text, index.data(M::IconoRole).toString(), chip.value<QColor>());
         p->restore();
         return;
     }

@@ -4,12 +4,16 @@
 #include "features/modules/pagos/domain/pagos_tabla_celdas.h"
 #include "features/modules/pagos/domain/pagos_tabla_filas.h"
 
+#include "theme/korvan_color_scheme.h"
+
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,8 +114,24 @@ public:
     void setFilaActiva(int fila) { m_filaActiva = fila; }
 
 private:
+    // The theme's colours and font as the cells use them, made again when the palette changes.
+    struct Aspecto
+    {
+        qint64 clave = -1;
+        KorvanColorScheme scheme;
+        QFont cuerpo;
+        QColor filaActiva;
+        QColor textoChip;
+        std::array<QColor, 4> fondo;
+        std::array<QColor, 4> fondoActivo;
+        std::array<QColor, 4> acento;
+        std::array<QColor, 5> tonos;
+    };
+    const Aspecto &aspecto(const QWidget *ctx) const;
+
     QPointer<QTableView> m_view;
     int m_filaActiva = -1;
+    mutable Aspecto m_aspecto;
 };
 
 // The payables listing as one wide table: the rows of the listing state's
@@ -138,6 +158,8 @@ public:
     void marcasCambiadas();
 
     QTableView *table() const { return m_table; }
+    // The listing shown, as handed over.
+    const QList<GastoPendiente> &lineas() const { return m_lineas; }
     PagosTablaModel *model() const { return m_model; }
 
 signals:
