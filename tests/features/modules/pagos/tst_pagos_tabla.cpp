@@ -470,6 +470,31 @@ private slots:
         QCOMPARE(c.tooltip, tooltip);
     }
 
+    void groupVouchersForTheHub()
+    {
+        GastoPendiente a = gasto(3), b = gasto(4), c = gasto(5);
+        a.pagoVoucherFileId = QStringLiteral(" f1 ");
+        a.pagoVoucherNombre = QStringLiteral("Pago.PDF");
+        a.idPagoBorrador = 8;
+        b.pagoVoucherFileId = QStringLiteral("f1");
+        // Two lines of one file: one entry.
+        QList<PagosVoucherGrupoEntrada> e = entradasVouchersGrupo({a, b, c});
+        QCOMPARE(e.size(), 1);
+        QCOMPARE(e.front().clave, QStringLiteral("pago_voucher_f1"));
+        QCOMPARE(e.front().titulo, QStringLiteral("Voucher de tesorería"));
+        QCOMPARE(e.front().nombreArchivo, QStringLiteral("Pago.PDF"));
+        QCOMPARE(e.front().idPago, std::optional<qint64>(8));
+        b.pagoVoucherFileId = QStringLiteral("f2");
+        b.idPagoReferenciaComprobantes = 9;
+        e = entradasVouchersGrupo({a, b, c});
+        QCOMPARE(e.size(), 2);
+        QCOMPARE(e.back().titulo, QStringLiteral("Voucher (gasto 4)"));
+        QCOMPARE(e.back().nombreArchivo, QStringLiteral("voucher.pdf"));
+        QCOMPARE(e.back().idPago, std::optional<qint64>(9));
+        QCOMPARE(nombreArchivoVoucherPago(QStringLiteral("recibo")), QStringLiteral("recibo.pdf"));
+        QVERIFY(entradasVouchersGrupo({c}).isEmpty());
+    }
+
     void codesAndDates()
     {
         QCOMPARE(codigoPago(7), QStringLiteral("PAG-00000007"));

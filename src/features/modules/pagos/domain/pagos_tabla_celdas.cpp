@@ -293,3 +293,36 @@ QString fmtSumaMontoPorPagarSeleccion(const QList<GastoPendiente> &lineas)
 {
     return fmtSumaMontosGrupo(lineas, [](const GastoPendiente &g) { return g.saldoPorPagarNeto(); });
 }
+
+QString nombreArchivoVoucherPago(const std::optional<QString> &nombre)
+{
+    const QString n = nombre.value_or(QStringLiteral("voucher.pdf")).trimmed();
+    return n.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? n : n + QLatin1String(".pdf");
+}
+
+QList<PagosVoucherGrupoEntrada> entradasVouchersGrupo(const QList<GastoPendiente> &lineas)
+{
+    QList<const GastoPendiente *> conVoucher;
+    QSet<QString> vistos;
+    for (const GastoPendiente &g : lineas) {
+        const QString id = g.pagoVoucherFileId.value_or(QString()).trimmed();
+        if (id.isEmpty() || vistos.contains(id))
+            continue;
+        vistos.insert(id);
+        conVoucher.append(&g);
+    }
+    QList<PagosVoucherGrupoEntrada> out;
+    for (const GastoPendiente *g : std::as_const(conVoucher)) {
+        PagosVoucherGrupoEntrada e;
+        e.fileId = g->pagoVoucherFileId->trimmed();
+        e.clave = QLatin1String("pago_voucher_") + e.fileId;
+        e.titulo = conVoucher.size() == 1 ? QStringLiteral("Voucher de tesorería")
+                                          : QStringLiteral("Voucher (gasto ") + QString::number(g->idGasto) + QLatin1Char(')');
+        e.subtitulo = g->pagoVoucherNombre;
+        e.nombre = g->pagoVoucherNombre;
+        e.idPago = g->idPagoReferenciaComprobantes ? g->idPagoReferenciaComprobantes : g->idPagoBorrador;
+        e.nombreArchivo = nombreArchivoVoucherPago(g->pagoVoucherNombre);
+        out.append(std::move(e));
+    }
+    return out;
+}

@@ -76,3 +76,19 @@ QString fechaResumenGrupo(const PagosCtrlLookup &ctrl, const QList<GastoPendient
 QString fmtSumaMontosGrupo(const QList<GastoPendiente> &lineas, const std::function<Decimal(const GastoPendiente &)> &monto);
 // The amounts still to pay, per currency.
 QString fmtSumaMontoPorPagarSeleccion(const QList<GastoPendiente> &lineas);
+
+// One payment voucher of a group of lines, as the documents hub offers it.
+struct PagosVoucherGrupoEntrada
+{
+    QString clave;
+    QString titulo;
+    std::optional<QString> subtitulo;
+    QString fileId;
+    std::optional<QString> nombre;
+    std::optional<qint64> idPago;
+    QString nombreArchivo;
+};
+// The distinct payment vouchers of the lines (the first line of each file).
+QList<PagosVoucherGrupoEntrada> entradasVouchersGrupo(const QList<GastoPendiente> &lineas);
+// The stored name, "voucher.pdf" when none, with ".pdf" unless it ends so in any case.
+QString nombreArchivoVoucherPago(const std::optional<QString> &nombre);

@@ -14,7 +14,6 @@
 #include "widgets/korvan_panels.h"
 #include "widgets/module_list_card.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -304,11 +303,6 @@ PagosOperacionesView::PagosOperacionesView(QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pila->addWidget(m_scroll);
 
-    auto *recargar = new QAction(QStringLiteral("Recargar"), this);
-    recargar->setShortcut(QKeySequence::Refresh);
-    recargar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(recargar, &QAction::triggered, this, &PagosOperacionesView::recargaPedida);
-    addAction(recargar);
 }
 
 void PagosOperacionesView::setBloques(QList<PagoConGastosGrupo> bloques, Estado estado,
@@ -396,15 +390,25 @@ void PagosOperacionesView::reconstruir()
 
 void PagosOperacionesView::conectar(PagosOperacionCard *card, int indice)
 {
-    connect(card, &PagosOperacionCard::cabeceraPulsada, this, [this, indice] {
-        const PagoConGastosGrupo &b = m_bloques.at(indice);
-        const QList<GastoPendiente> gastos = gastosDeBloqueEnSeleccion(b, m_idsMarcados ? m_idsMarcados() : QSet<qint64>());
+    // Copies: a slot may hand over new blocks before it reads what it was given.
+    const auto bloque = [this, indice]() -> std::optional<PagoConGastosGrupo> {
+        if (indice >= m_bloques.size())
+            return std::nullopt;
+        return m_bloques.at(indice);
+    };
+    connect(card, &PagosOperacionCard::cabeceraPulsada, this, [this, bloque] {
+        const std::optional<PagoConGastosGrupo> b = bloque();
+        if (!b)
+            return;
+        const QList<GastoPendiente> gastos = gastosDeBloqueEnSeleccion(*b, m_idsMarcados ? m_idsMarcados() : QSet<qint64>());
         if (!gastos.isEmpty())
-            emit pagoPedido(b, gastos);
+            emit pagoPedido(*b, gastos);
     });
-    connect(card, &PagosOperacionCard::casillaCambiada, this, [this, indice](bool marcar) {
-        const PagoConGastosGrupo &b = m_bloques.at(indice);
-        const PagosCabeceraOperacion cab = cabeceraOperacion(b, m_permite, m_marcada);
+    connect(card, &PagosOperacionCard::casillaCambiada, this, [this, bloque](bool marcar) {
+        const std::optional<PagoConGastosGrupo> b = bloque();
+        if (!b)
+            return;
+        const PagosCabeceraOperacion cab = cabeceraOperacion(*b, m_permite, m_marcada);
         if (cab.seleccionables.isEmpty())
             return;
         if (!cab.seleccionMultiple) {
@@ -416,14 +420,19 @@ void PagosOperacionesView::conectar(PagosOperacionCard *card, int indice)
         else
             emit operacionDesmarcada(cab.seleccionables);
     });
-    connect(card, &PagosOperacionCard::lineaPulsada, this, [this, indice](int i) {
-        const PagoConGastosGrupo &b = m_bloques.at(indice);
-        const GastoPendiente &g = b.gastos.at(i);
-        if (m_soloLectura && m_soloLectura(g, &b.pago))
-            emit consultaPedida(g, b.pago);
-        else if (m_permite && m_permite(g, &b.pago))
+    connect(card, &PagosOperacionCard::lineaPulsada, this, [this, bloque](int i) {
+        const std::optional<PagoConGastosGrupo> b = bloque();
+        if (!b || i >= b->gastos.size())
+            return;
+        const GastoPendiente g = b->gastos.at(i);
+        if (m_soloLectura && m_soloLectura(g, &b->pago))
+            emit consultaPedida(g, b->pago);
+        else if (m_permite && m_permite(g, &b->pago))
             emit seleccionPedida(g, !(m_marcada && m_marcada(g)));
     });
-    connect(card, &PagosOperacionCard::comprobantePedido, this,
-            [this, indice](int i) { emit comprobantePedido(m_bloques.at(indice).gastos.at(i)); });
+    connect(card, &PagosOperacionCard::comprobantePedido, this, [this, bloque](int i) {
+        const std::optional<PagoConGastosGrupo> b = bloque();
+        if (b && i < b->gastos.size())
+            emit comprobantePedido(b->gastos.at(i));
+    });
 }

@@ -87,7 +87,6 @@ signals:
     void pagoPedido(const PagoConGastosGrupo &bloque, const QList<GastoPendiente> &gastos);
     void consultaPedida(const GastoPendiente &linea, const Pago &pago);
     void comprobantePedido(const GastoPendiente &linea);
-    void recargaPedida();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -13,7 +13,6 @@
 #include "theme/material_icons.h"
 #include "widgets/module_data_table.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -674,11 +673,6 @@ PagosTablaView::PagosTablaView(QWidget *parent)
 
     connect(m_table, &QTableView::clicked, this, &PagosTablaView::alPulsar);
 
-    auto *recargar = new QAction(QStringLiteral("Recargar"), this);
-    recargar->setShortcut(QKeySequence::Refresh);
-    recargar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(recargar, &QAction::triggered, this, &PagosTablaView::recargaPedida);
-    addAction(recargar);
 }
 
 void PagosTablaView::setExpansion(PagosClavesExpandidas *expedientes, PagosClavesExpandidas *subgruposColapsados,

@@ -136,7 +136,8 @@ private:
 
 // The payables listing as one wide table: the rows of the listing state's
 // layout, the expansion of dossiers, payment subgroups and paid groups, and
-// the taps that tick, open read-only or open vouchers. F5 asks for a reload.
+// the taps that tick, open read-only or open vouchers. The screen's F5
+// (the record list base's) reloads; the table adds no shortcut of its own.
 class PagosTablaView : public QWidget
 {
     Q_OBJECT
@@ -166,7 +167,6 @@ signals:
     void seleccionPedida(const GastoPendiente &linea, bool marcar);
     void consultaPedida(const GastoPendiente &linea, const std::optional<Pago> &pago);
     void vouchersPedidos(const QList<GastoPendiente> &lineas);
-    void recargaPedida();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
