@@ -98,7 +98,7 @@ private slots:
         QFETCH(bool, agrupada);
         QFETCH(bool, expandir);
         PagosTablaEntrada e;
-        e.ctrl = m_ctrl.get();
+        e.ctrl = m_ctrl;
         e.vista = PagosListadoVista(vista);
         e.vistaAgrupada = agrupada;
         e.permiteSeleccion = [](const GastoPendiente &, const Pago *) { return true; };

@@ -1,3 +1,4 @@
+#include "features/modules/pagos/domain/pagos_compacta.h"
 #include "features/modules/pagos/domain/pagos_expedientes.h"
 #include "features/modules/pagos/domain/pagos_operaciones.h"
 #include "features/modules/pagos/domain/pagos_tabla_celdas.h"
@@ -289,7 +290,7 @@ private slots:
         l.gastos = {gasto(1)};
         const auto ctrl = PagosCtrlLookup::from(l);
         PagosTablaEntrada e;
-        e.ctrl = ctrl.get();
+        e.ctrl = ctrl;
         e.vista = PagosListadoVista::porPagar;
         PagosTabla t = tablaPagosUnica(e, l.gastos);
         QCOMPARE(t.columnas.at(1).anchoFijo, 176);
@@ -324,7 +325,7 @@ private slots:
                             {pago(30, "borrador"), {aplicado(6, "10", "SRV-9")}}};
         const auto ctrl = PagosCtrlLookup::from(l);
         PagosTablaEntrada e;
-        e.ctrl = ctrl.get();
+        e.ctrl = ctrl;
         e.vista = PagosListadoVista::todos;
         QCOMPARE(forma(filasTablaPagosAgrupadaUnificada(e, l.gastos)), (QStringList{"E:SRV-9", "E:EVE-00000123"}));
 
@@ -347,18 +348,6 @@ private slots:
         QCOMPARE(claves.size(), filas.size());
     }
 
-    void flatRowsFollowDossierOrderThenExpenseId()
-    {
-        GastoPendiente a = gasto(9), b = gasto(2), c = gasto(5), d = gasto(1);
-        a.servicioCodigo = QStringLiteral("S-1");
-        a.idServicio = 7;
-        b.servicioCodigo = QStringLiteral("S-2");
-        b.idServicio = 25;
-        c.servicioCodigo = QStringLiteral("S-1");
-        c.idServicio = 7;
-        QCOMPARE(ids(gastosOrdenadosPorExpedienteCreacion({a, b, c, d})), (QList<qint64>{1, 2, 5, 9}));
-    }
-
     void paidTableGroupsByPayment()
     {
         PagosListas l;
@@ -369,7 +358,7 @@ private slots:
         QList<GastoPendiente> lineas = lineasAplicacionesDesdeGrupos(*ctrl, {});
         lineas.append(suelto);
         PagosTablaEntrada e;
-        e.ctrl = ctrl.get();
+        e.ctrl = ctrl;
         e.vista = PagosListadoVista::pagados;
         e.permiteSeleccion = [](const GastoPendiente &, const Pago *) { return true; };
         QCOMPARE(forma(filasTablaPagadoListadoAgrupada(e, lineas)), (QStringList{"P:8", "-:50"}));
@@ -493,20 +482,6 @@ private slots:
         QCOMPARE(e.back().idPago, std::optional<qint64>(9));
         QCOMPARE(nombreArchivoVoucherPago(QStringLiteral("recibo")), QStringLiteral("recibo.pdf"));
         QVERIFY(entradasVouchersGrupo({c}).isEmpty());
-    }
-
-    void codesAndDates()
-    {
-        QCOMPARE(codigoPago(7), QStringLiteral("PAG-00000007"));
-        QCOMPARE(codigoPago(123456789), QStringLiteral("PAG-123456789"));
-        QCOMPARE(fmtDate(QDate(2025, 3, 5)), QStringLiteral("05/03/2025"));
-        PagosListas l;
-        const auto ctrl = PagosCtrlLookup::from(l);
-        GastoPendiente fechado = gasto(1);
-        fechado.fechaGasto = QDate(2025, 3, 5);
-        QCOMPARE(fechaResumenGrupo(*ctrl, {fechado, gasto(2)}), QStringLiteral("Varias fechas"));
-        QCOMPARE(fechaResumenGrupo(*ctrl, {fechado, fechado}), QStringLiteral("05/03/2025"));
-        QCOMPARE(fechaResumenGrupo(*ctrl, {gasto(2)}), QStringLiteral("—"));
     }
 };
 

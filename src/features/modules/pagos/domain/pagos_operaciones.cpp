@@ -8,18 +8,12 @@
 #include <QHash>
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
 QString estadoDe(const Pago &pago)
 {
     return pago.estado.trimmed().toLower();
-}
-
-bool porIdGasto(const GastoPendiente &a, const GastoPendiente &b)
-{
-    return a.idGasto < b.idGasto;
 }
 
 bool pagoCoincideBusqueda(const PagoConGastosGrupo &bloque, const QList<GastoPendiente> &lineas,
@@ -121,88 +115,6 @@ QList<GastoPendiente> gastosDeBloqueEnSeleccion(const PagoConGastosGrupo &bloque
     for (const GastoPendiente &g : bloque.gastos)
         if (ids.contains(g.idGasto))
             out.append(g);
-    return out;
-}
-
-PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const QList<GastoPendiente> &items,
-                                              PagosListadoVista vista)
-{
-    QSet<qint64> ids;
-    QSet<QString> llavesExpediente;
-    for (const GastoPendiente &g : items) {
-        ids.insert(g.idGasto);
-        llavesExpediente.insert(pagarExpedienteKey(g));
-    }
-    QSet<QString> colocadas;
-    std::map<qint64, QList<GastoPendiente>, std::greater<>> porPago;
-
-    // The blocks of the items' expenses, each payment once, in first-seen order.
-    QList<const PagoConGastosGrupo *> bloques;
-    QSet<qint64> pagosVistos;
-    QSet<qint64> idsVistos;
-    for (const GastoPendiente &g : items) {
-        if (idsVistos.contains(g.idGasto))
-            continue;
-        idsVistos.insert(g.idGasto);
-        for (const PagosCtrlLookup::Aparicion &a : ctrl.apariciones(g.idGasto)) {
-            if (pagosVistos.contains(a.grupo->pago.idPago))
-                continue;
-            pagosVistos.insert(a.grupo->pago.idPago);
-            bloques.append(a.grupo);
-        }
-    }
-    for (const PagoConGastosGrupo *bloque : std::as_const(bloques)) {
-        const QString estado = estadoDe(bloque->pago);
-        const bool aceptado = estado == QLatin1String("borrador")
-                              || (vista == PagosListadoVista::pagados && estado == QLatin1String("confirmado"));
-        if (!aceptado)
-            continue;
-        QList<GastoPendiente> delExpediente;
-        for (const GastoPendiente &g : bloque->gastos) {
-            if (!ids.contains(g.idGasto))
-                continue;
-            GastoPendiente linea = lineaDesdeBloquePago(ctrl, g, bloque->pago);
-            if (llavesExpediente.contains(pagarExpedienteKey(linea)))
-                delExpediente.append(std::move(linea));
-        }
-        for (GastoPendiente &linea : delExpediente) {
-            const QString clave = claveLineaOperacionGasto(linea);
-            if (colocadas.contains(clave))
-                continue;
-            colocadas.insert(clave);
-            porPago[bloque->pago.idPago].append(std::move(linea));
-        }
-    }
-
-    PagosHijosExpediente out;
-    for (const GastoPendiente &g : items) {
-        const QString clave = claveLineaOperacionGasto(g);
-        if (colocadas.contains(clave))
-            continue;
-        std::optional<qint64> idPago = idPagoGrupoDeLineaPagada(ctrl, g);
-        if (idPago) {
-            colocadas.insert(clave);
-            porPago[*idPago].append(g);
-        } else {
-            out.sueltos.append(g);
-        }
-    }
-    std::stable_sort(out.sueltos.begin(), out.sueltos.end(), porIdGasto);
-    for (auto &[idPago, lineas] : porPago) {
-        std::stable_sort(lineas.begin(), lineas.end(), porIdGasto);
-        out.porPago.append({idPago, std::move(lineas)});
-    }
-    return out;
-}
-
-QList<GastoPendiente> gastosOrdenadosPorExpedienteCreacion(const QList<GastoPendiente> &lineas)
-{
-    QList<GastoPendiente> out;
-    out.reserve(lineas.size());
-    for (PagosGrupoExpediente &grupo : orderedExpedienteGroups(lineas)) {
-        std::stable_sort(grupo.second.begin(), grupo.second.end(), porIdGasto);
-        out.append(std::move(grupo.second));
-    }
     return out;
 }
 

@@ -33,25 +33,6 @@ QList<PagoConGastosGrupo> bloquesPagosPorOperacionFiltrados(const PagosCtrlLooku
 // every line when `ids` is empty.
 QList<GastoPendiente> gastosDeBloqueEnSeleccion(const PagoConGastosGrupo &bloque, const QSet<qint64> &ids);
 
-// A dossier's lines split by the payment each belongs to.
-struct PagosHijosExpediente
-{
-    struct Subgrupo
-    {
-        qint64 idPago = 0;
-        QList<GastoPendiente> lineas;
-    };
-    // Payment id descending; lines by expense id.
-    QList<Subgrupo> porPago;
-    // The lines of no payment, by expense id.
-    QList<GastoPendiente> sueltos;
-};
-PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const QList<GastoPendiente> &items,
-                                              PagosListadoVista vista);
-
-// The lines by dossier order, each dossier's lines by expense id.
-QList<GastoPendiente> gastosOrdenadosPorExpedienteCreacion(const QList<GastoPendiente> &lineas);
-
 // Columns of the operation cards' grid at a window width: 1 below 800, 2 below 1100, else 3.
 int columnasGridOperaciones(int ancho);
 

@@ -2,8 +2,6 @@
 
 #include "features/modules/pagos/domain/pagos_listado_filtros.h"
 
-#include "core/formatting/app_format.h"
-
 #include <QSet>
 
 #include <algorithm>
@@ -25,12 +23,6 @@ const GastoPendiente &peorPrimero(const QList<GastoPendiente> &lineas, int (*pri
         }
     }
     return *rep;
-}
-
-QString monedaDe(const GastoPendiente &g)
-{
-    const QString m = g.moneda.trimmed();
-    return m.isEmpty() ? QStringLiteral("PEN") : m;
 }
 
 } // namespace
@@ -243,55 +235,6 @@ bool grupoGastosTieneVoucher(const QList<GastoPendiente> &lineas)
 {
     return std::any_of(lineas.begin(), lineas.end(),
                        [](const GastoPendiente &g) { return g.tieneVoucherEnPago() || g.tieneVoucherAdjunto(); });
-}
-
-QString codigoPago(qint64 idPago)
-{
-    return QStringLiteral("PAG-") + QStringLiteral("%1").arg(idPago, 8, 10, QLatin1Char('0'));
-}
-
-QString fmtDate(const QDate &fecha)
-{
-    return fecha.toString(QStringLiteral("dd/MM/yyyy"));
-}
-
-QString fechaResumenGrupo(const PagosCtrlLookup &ctrl, const QList<GastoPendiente> &lineas)
-{
-    if (lineas.isEmpty())
-        return kGuion;
-    std::optional<std::optional<QDate>> unica;
-    for (const GastoPendiente &g : lineas) {
-        const std::optional<QDate> f = fechaColumnaPagosEfectivaCached(ctrl, g);
-        if (!unica)
-            unica = f;
-        else if (*unica != f)
-            return QStringLiteral("Varias fechas");
-    }
-    return unica && *unica ? fmtDate(**unica) : kGuion;
-}
-
-QString fmtSumaMontosGrupo(const QList<GastoPendiente> &lineas, const std::function<Decimal(const GastoPendiente &)> &monto)
-{
-    if (lineas.isEmpty())
-        return kGuion;
-    QList<QPair<QString, Decimal>> sumas;
-    for (const GastoPendiente &g : lineas) {
-        const QString m = monedaDe(g);
-        auto it = std::find_if(sumas.begin(), sumas.end(), [&](const auto &s) { return s.first == m; });
-        if (it == sumas.end())
-            sumas.append({m, monto(g)});
-        else
-            it->second = it->second + monto(g);
-    }
-    QStringList partes;
-    for (const auto &[moneda, suma] : std::as_const(sumas))
-        partes << formatAppCurrency(suma, moneda);
-    return partes.join(QStringLiteral(" · "));
-}
-
-QString fmtSumaMontoPorPagarSeleccion(const QList<GastoPendiente> &lineas)
-{
-    return fmtSumaMontosGrupo(lineas, [](const GastoPendiente &g) { return g.saldoPorPagarNeto(); });
 }
 
 QString nombreArchivoVoucherPago(const std::optional<QString> &nombre)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/modules/pagos/domain/pagos_compacta.h"
 #include "features/modules/pagos/domain/pagos_lineas_operacion.h"
 
 #include <QList>
@@ -65,17 +66,6 @@ QString textoRefGastosResumenGrupo(const QList<GastoPendiente> &lineas);
 // The SPOT line a group shows: the first with a deposit or a paid constancy, else the first SPOT line.
 const GastoPendiente *gastoSpotResumenGrupo(const QList<GastoPendiente> &lineas);
 bool grupoGastosTieneVoucher(const QList<GastoPendiente> &lineas);
-
-// "PAG-00000042".
-QString codigoPago(qint64 idPago);
-// "05/03/2025".
-QString fmtDate(const QDate &fecha);
-// "—", one day, or "Varias fechas".
-QString fechaResumenGrupo(const PagosCtrlLookup &ctrl, const QList<GastoPendiente> &lineas);
-// Per-currency sums in the order currencies first appear, joined with " · "; "—" for none.
-QString fmtSumaMontosGrupo(const QList<GastoPendiente> &lineas, const std::function<Decimal(const GastoPendiente &)> &monto);
-// The amounts still to pay, per currency.
-QString fmtSumaMontoPorPagarSeleccion(const QList<GastoPendiente> &lineas);
 
 // One payment voucher of a group of lines, as the documents hub offers it.
 struct PagosVoucherGrupoEntrada

@@ -1,5 +1,6 @@
 #include "features/modules/pagos/domain/pagos_tabla_filas.h"
 
+#include "features/modules/pagos/domain/pagos_compacta.h"
 #include "features/modules/pagos/domain/pagos_expedientes.h"
 #include "features/modules/pagos/domain/pagos_operaciones.h"
 
@@ -108,6 +109,10 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
 {
     QList<Fila> out;
     Claves claves;
+    // The wide table partitions each expanded dossier anew, over one block index.
+    PagosIndiceBloques indice;
+    if (e.ctrl)
+        indice.asegurar(e.ctrl);
     for (const PagosGrupoExpediente &grupo : orderedExpedienteGroups(lineas)) {
         Fila cabecera;
         cabecera.tipo = Fila::Tipo::expediente;
@@ -120,8 +125,8 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
         out.append(cabecera);
         if (!cabecera.expandido || !e.ctrl)
             continue;
-        const PagosHijosExpediente hijos = particionHijosExpediente(*e.ctrl, grupo.second, e.vista);
-        for (const PagosHijosExpediente::Subgrupo &sub : hijos.porPago) {
+        const PagosHijosExpediente hijos = particionHijosExpediente(*e.ctrl, indice, grupo.second, e.vista);
+        for (const PagosSubgrupoPago &sub : hijos.porPago) {
             const QString key = pagoSubgrupoKey(grupo.first, sub.idPago);
             Fila s;
             s.tipo = Fila::Tipo::subgrupoPago;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Where a row stands in the grouped table.
@@ -92,7 +93,7 @@ struct PagosTablaFila
 // What the table's rows are made from.
 struct PagosTablaEntrada
 {
-    const PagosCtrlLookup *ctrl = nullptr;
+    std::shared_ptr<const PagosCtrlLookup> ctrl;
     PagosListadoVista vista = PagosListadoVista::porPagar;
     bool pagadosPorOperacion = false;
     // The period store's grouped-view flag.

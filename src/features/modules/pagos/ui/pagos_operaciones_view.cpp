@@ -1,6 +1,7 @@
 #include "features/modules/pagos/ui/pagos_operaciones_view.h"
 
 #include "features/finance/ui/comprobante_gasto_status_chip.h"
+#include "features/modules/pagos/domain/pagos_compacta.h"
 #include "features/modules/pagos/domain/pagos_tabla_celdas.h"
 #include "features/modules/pagos/models/pago_vouchers.h"
 
@@ -61,33 +62,13 @@ KorvanTextStyle conColor(KorvanTextStyle estilo, const QColor &color, int peso =
     return estilo;
 }
 
+// The line's chips as the compact card shows them (the payment's operation), then its voucher state.
 QList<QWidget *> chipsDeLinea(const GastoPendiente &g, const Pago &pago, const QWidget *context)
 {
     const QColor pendiente = KorvanTheme::statusPendingBase(context);
     QList<QWidget *> chips;
-    const bool admin = g.economicoAmbito == QLatin1String("administrativo");
-    chips << KorvanPanels::moduleMicroChip(admin ? argb(0xFF8B5CF6) : argb(0xFF0EA5E9),
-                                           admin ? QStringLiteral("corporate_fare")
-                                                 : QStringLiteral("precision_manufacturing"),
-                                           g.economicoAmbitoLabel());
-    if (g.estadoPagoTesoreriaPagado())
-        chips << KorvanPanels::moduleMicroChip(argb(0xFF22C55E), QStringLiteral("check_circle"), QStringLiteral("Pagado"));
-    else if (g.estadoPagoTesoreriaParcial())
-        chips << KorvanPanels::moduleMicroChip(argb(0xFF0288D1), QStringLiteral("toll"), QStringLiteral("Parcial"));
-    else
-        chips << KorvanPanels::moduleMicroChip(pendiente, QStringLiteral("schedule"), QStringLiteral("Por pagar"));
-    if (g.esDetraccionSpot())
-        chips << KorvanPanels::moduleMicroChip(argb(0xFF0D9488),
-                                               g.spotConstanciaPagada() ? QStringLiteral("verified")
-                                                                        : QStringLiteral("account_balance_wallet"),
-                                               g.spotChipLabel());
-    const QString estado = pago.estado.trimmed().toLower();
-    if (estado == QLatin1String("borrador"))
-        chips << KorvanPanels::moduleMicroChip(argb(0xFF0288D1), QStringLiteral("edit_note"), QStringLiteral("Borrador"));
-    else if (estado == QLatin1String("confirmado"))
-        chips << KorvanPanels::moduleMicroChip(argb(0xFF0D9488), QStringLiteral("verified"), QStringLiteral("Confirmado"));
-    else
-        chips << KorvanPanels::moduleMicroChip(pendiente, QStringLiteral("help_outline"), QStringLiteral("Por definir"));
+    for (const PagosChip &c : chipsTarjetaCompacta(g, &pago))
+        chips << KorvanPanels::moduleMicroChip(c.argb ? argb(*c.argb) : pendiente, c.icon, c.label);
     chips << new ComprobanteGastoStatusChip(g);
     return chips;
 }

@@ -728,7 +728,7 @@ void PagosTablaView::usarModelo(PagosTablaModel *model)
 void PagosTablaView::reconstruir()
 {
     PagosTablaEntrada e = m_entrada;
-    e.ctrl = m_ctrl.get();
+    e.ctrl = m_ctrl;
     if (m_expedientes)
         e.expedientesExpandidos = m_expedientes->claves();
     if (m_subgrupos)
