@@ -224,7 +224,7 @@ void GuiaTransportistaPasosView::construirPaso(int step)
         m_logistica = new GuiaTransportistaLogisticaBlock(e);
         c->addWidget(FinanzasSheetTheme::groupedSection(this, m_logistica, QStringLiteral("local_shipping_outlined"),
                                                         QStringLiteral("Vehículo y conductor")));
-        m_lineas = new GuiaLineasBienesSection(e.lineas);
+        m_lineas = new GuiaLineasBienesSection(e.lineas, GuiaLineasBienesOpciones::transportista());
         connect(m_lineas, &GuiaLineasBienesSection::changed, this, [this] { emit m_estado.changed(); });
         c->addWidget(FinanzasSheetTheme::groupedSection(this, m_lineas, QStringLiteral("inventory_2_outlined"),
                                                         QStringLiteral("Bienes a trasladar")));
