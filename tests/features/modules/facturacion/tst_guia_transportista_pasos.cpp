@@ -85,7 +85,7 @@ struct PasosFixture : RegisterServiceFixture
         service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, "{\"items\":[]}"));
         service.on("GET", kEmpresa + "/laravel/series-guia-transportista",
                    FakeResponse::json(200, "{\"items\":[\"V001\"]}"));
-        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "[]"));
+        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}"));
     }
     ~PasosFixture()
     {

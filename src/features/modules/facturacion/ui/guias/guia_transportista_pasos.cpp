@@ -130,12 +130,14 @@ void GuiaTransportistaPasosView::syncCabecera()
 {
     const GuiaTransportistaEmisionSheetState &e = m_estado;
     const Modo m = modo();
-    m_cabecera->setVisible(m != Modo::sustituta);
-    m_barra->setVisible(e.cargando || e.resolviendoUbigeos);
+    const bool barra = e.cargando || e.resolviendoUbigeos;
+    m_barra->setVisible(barra);
     m_errorCarga->setVisible(e.errorCarga.has_value());
     m_errorCarga->setText(e.errorCarga.value_or(QString()));
     const std::optional<QStringList> campos =
         m == Modo::asistente && conChips() ? std::optional<QStringList>(e.reevaluar().faltantesGrt()) : std::nullopt;
+    // An empty head would leave the column's gap above the first section.
+    m_cabecera->setVisible(m != Modo::sustituta && (barra || e.errorCarga || campos));
     if (campos == m_chipsCampos)
         return;
     m_chipsCampos = campos;
