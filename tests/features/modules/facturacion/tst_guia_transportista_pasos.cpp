@@ -107,9 +107,9 @@ struct PasosFixture : RegisterServiceFixture
     }
 
     std::unique_ptr<GuiaTransportistaEmisionSheet> abrir(const QJsonObject &datos, GuiaTransportistaOpciones op = {},
-                                                         int step = 0)
+                                                         int step = 0, GuiaCorreccionEntrada correccion = {})
     {
-        auto sheet = std::make_unique<GuiaTransportistaEmisionSheet>(deps(), datos, GuiaCorreccionEntrada{}, op, step);
+        auto sheet = std::make_unique<GuiaTransportistaEmisionSheet>(deps(), datos, std::move(correccion), op, step);
         host = std::make_unique<QScrollArea>();
         host->setWidgetResizable(true);
         host->setWidget(sheet.get());
@@ -157,6 +157,8 @@ private slots:
     void chipsFollowTheFields();
     void chipsAndSectionsByCase_data();
     void chipsAndSectionsByCase();
+    void correctionKeepsItsNumber_data();
+    void correctionKeepsItsNumber();
     void relatedDocumentTypeAndNumber();
     void subcontractingOffEmptiesThePayer();
     void failedCatalogueOffersRetry();
@@ -274,6 +276,41 @@ void TstGuiaTransportistaPasos::chipsAndSectionsByCase()
     QVERIFY(!visibleEn(v->panelSustituta(), sheet.get()));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(visibleEn(v->paginaPaso(i), sheet.get()), i == paso);
+    f.cerrar(sheet);
+}
+
+void TstGuiaTransportistaPasos::correctionKeepsItsNumber_data()
+{
+    QTest::addColumn<QByteArray>("sunat");
+    QTest::addColumn<bool>("conChips");
+    QTest::newRow("accepted guide: its missing fields are listed") << QByteArray() << true;
+    QTest::newRow("refused as not needed: nothing to complete")
+        << QByteArray(R"(,"estado_sunat":"RECHAZADO","sunat_code":"3620")") << false;
+}
+
+// A correction shows the issued number read-only, keeps its series and,
+// unless SUNAT said no carrier's guide was needed, the fields still missing.
+void TstGuiaTransportistaPasos::correctionKeepsItsNumber()
+{
+    QFETCH(QByteArray, sunat);
+    QFETCH(bool, conChips);
+    PasosFixture f;
+    GuiaCorreccionEntrada correccion;
+    correccion.guiaId = 31;
+    correccion.inicial = obj(QByteArray(R"({"id":31,"tipo":"31","serie":"V001","numero_completo":" V001-00000012 ",)"
+                                        R"("fecha_emision":"2026-03-05","doc_relacionado":[{"tipo_codigo":"09",)"
+                                        R"("numero":"EG07-118","ruc_emisor":"20100070970"}])")
+                             .append(sunat).append("}").constData());
+    auto sheet = f.abrir(obj(kSinConductor), {}, 0, correccion);
+    GuiaTransportistaPasosView *v = sheet->pasosView();
+    QTRY_VERIFY(!sheet->estado().cargando);
+    GuiaTransportistaEmisionSection *s = v->emisionSection();
+    QVERIFY(s->numeroGrtBlock()->isVisibleTo(sheet.get()));
+    QCOMPARE(s->numeroGrtField()->text(), QStringLiteral("V001-00000012"));
+    QVERIFY(s->numeroGrtField()->isReadOnly());
+    QVERIFY(!s->serieBox()->isEnabled());
+    QTRY_COMPARE(s->serieBox()->currentText(), QStringLiteral("V001"));
+    QCOMPARE(v->chips() != nullptr, conChips);
     f.cerrar(sheet);
 }
 
