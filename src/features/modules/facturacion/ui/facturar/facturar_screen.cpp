@@ -179,15 +179,7 @@ void FacturarScreen::build(ShellVariantNotifier &shellVariant)
     m_pendientesPaginas->addWidget(m_listaPendientes);
     m_pendientesPaginas->addWidget(m_vacioPendientes);
     pendientes->addWidget(m_pendientesPaginas, 1);
-    m_limitePendientes = new QLabel(m_paginaPendientes);
-    m_limitePendientes->setObjectName(QStringLiteral("FacturarLimitePendientes"));
-    m_limitePendientes->setContentsMargins(16, 4, 16, 12);
-    m_limitePendientes->hide();
-    followKorvanTheme(m_limitePendientes, [this] {
-        QPalette p = m_limitePendientes->palette();
-        p.setColor(QPalette::WindowText, KorvanTheme::of(m_limitePendientes).scheme.onSurfaceVariant);
-        m_limitePendientes->setPalette(p);
-    });
+    m_limitePendientes = facturacionListadoAvisoLimite(QStringLiteral("FacturarLimitePendientes"), m_paginaPendientes);
     pendientes->addWidget(m_limitePendientes);
     m_cuerpo->addWidget(m_paginaPendientes);
 
