@@ -1,6 +1,6 @@
 // The quotes screen over 10,000 quotes: the list reply decoded through the
 // relay's envelope readers (against a bare QJsonDocument parse of the same
-// bytes), the list folded into its search index once per load, and the rows
+// bytes, and against reading each row after copying and normalising it), the list folded into its search index once per load, and the rows
 // chosen per keystroke (months, both KPI filters, the search scan) with the
 // strip's figures and "Estado" card, as the screen runs them on every rebuild.
 #include "features/modules/facturacion/domain/cotizaciones_listado.h"
@@ -62,6 +62,21 @@ int main(int argc, char **argv)
     const BenchCifra cDecodificar = benchMedir(kRepeticiones, false, [&](int) {
         lista = parseCotizacionesListFromProxyEnvelope(QJsonDocument::fromJson(bytes).object());
     });
+    // The former reader, for comparison: every row copied and normalised,
+    // then read.
+    const BenchCifra cNormalizar = benchMedir(kRepeticiones, false, [&](int) {
+        const QJsonArray rows = QJsonDocument::fromJson(bytes)
+                                    .object()
+                                    .value(QStringLiteral("data"))
+                                    .toObject()
+                                    .value(QStringLiteral("data"))
+                                    .toArray();
+        QList<CotizacionResumen> normalizadas;
+        normalizadas.reserve(rows.size());
+        for (const QJsonValue &row : rows)
+            normalizadas << CotizacionResumen::fromJson(normalizeCotizacionRow(row.toObject()));
+        filas += normalizadas.size();
+    });
     CotizacionesListado listado;
     const BenchCifra cCarga = benchMedir(kRepeticiones, false, [&](int) { listado.setCotizaciones(lista); });
     listado.setMeses(QStringList{QStringLiteral("2026-02"), QStringLiteral("2026-03")});
@@ -90,6 +105,7 @@ int main(int argc, char **argv)
     out << "quotes: " << lista.size() << " (" << filas << vistas << ")\n";
     out << QStringLiteral("bare JSON parse       median %1 ms, slowest %2 ms\n").arg(cJson.mediana, 0, 'f', 1).arg(cJson.peor, 0, 'f', 1);
     out << QStringLiteral("envelope decode       median %1 ms, slowest %2 ms\n").arg(cDecodificar.mediana, 0, 'f', 1).arg(cDecodificar.peor, 0, 'f', 1);
+    out << QStringLiteral("rows normalised first median %1 ms, slowest %2 ms\n").arg(cNormalizar.mediana, 0, 'f', 1).arg(cNormalizar.peor, 0, 'f', 1);
     out << QStringLiteral("index per load        median %1 ms, slowest %2 ms\n").arg(cCarga.mediana, 0, 'f', 1).arg(cCarga.peor, 0, 'f', 1);
     out << QStringLiteral("keystroke rebuild     median %1 ms, slowest %2 ms\n").arg(cTecla.mediana, 0, 'f', 1).arg(cTecla.peor, 0, 'f', 1);
     out << QStringLiteral("strip figures         median %1 ms, slowest %2 ms\n").arg(cKpi.mediana, 0, 'f', 1).arg(cKpi.peor, 0, 'f', 1);

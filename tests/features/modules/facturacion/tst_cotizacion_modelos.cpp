@@ -52,6 +52,8 @@ private slots:
     void listPayloadNesting();
     void normalizeRow_data();
     void normalizeRow();
+    void directReadMatchesNormalised_data();
+    void directReadMatchesNormalised();
     void mapDesdeResumen();
     void bodyToUpstream_data();
     void bodyToUpstream();
@@ -416,6 +418,41 @@ void TstCotizacionModelos::normalizeRow()
     QFETCH(QByteArray, row);
     QFETCH(QByteArray, expected);
     QCOMPARE(normalizeCotizacionRow(objB(row)), objB(expected));
+}
+
+void TstCotizacionModelos::directReadMatchesNormalised_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::newRow("state only") << QByteArray("{\"estado\":\"Enviada\"}");
+    QTest::newRow("flags kept, one not a boolean, one null")
+        << QByteArray("{\"status\":\"borrador\",\"puede_enviarse\":false,\"puede_editarse\":\"no\","
+                      "\"puede_aceptarse\":null,\"puede_rechazarse\":true}");
+    QTest::newRow("dates cut, days from them")
+        << QByteArray("{\"fecha_emision\":\"2025-01-10T12:00:00Z\",\"fecha_vencimiento\":\"2025-01-25\","
+                      "\"tipo_moneda\":\"USD\",\"estado\":\"aceptada\"}");
+    QTest::newRow("created_at as base, days 0, amount from totales text")
+        << QByteArray("{\"numero\":\"COT-1\",\"totales\":{\"total\":\"236.00\"},\"created_at\":\"2025-02-01 09:00\","
+                      "\"fechaVencimiento\":\"2025-02-11\",\"dias_validez\":0}");
+    QTest::newRow("monto unreadable, sub_total; validity before issue")
+        << QByteArray("{\"monto\":\"x\",\"totales\":{\"total\":null,\"sub_total\":50},\"fecha_emision\":\"2025-01-10\","
+                      "\"fecha_validez\":\"2025-01-01\",\"moneda\":\"\"}");
+    QTest::newRow("negative days, camel-case issue date, padded state")
+        << QByteArray("{\"estado\":\" Vigente \",\"dias_validez\":-2,\"fechaEmision\":\"2025-03-01\","
+                      "\"fecha_validez\":\"2025-03-31\"}");
+    QTest::newRow("days as text and fraction kept over the dates")
+        << QByteArray("{\"dias_validez\":\"20\",\"fecha_emision\":\"2025-03-01\",\"fecha_validez\":\"2025-03-05\"}");
+    QTest::newRow("fractional days") << QByteArray("{\"dias_validez\":7.9,\"monto\":99.5,\"totales\":{}}");
+    QTest::newRow("impossible validity date")
+        << QByteArray("{\"fecha_emision\":\"2025-02-01\",\"fecha_validez\":\"2025-02-30\",\"totales\":[1]}");
+    QTest::newRow("monto given beside totales")
+        << QByteArray("{\"monto\":\"12.5\",\"totales\":{\"total\":40},\"estado\":\"aceptada\",\"puede_convertirse\":false}");
+}
+
+void TstCotizacionModelos::directReadMatchesNormalised()
+{
+    QFETCH(QByteArray, row);
+    const QJsonObject m = objB(row);
+    QCOMPARE(CotizacionResumen::fromFila(m), CotizacionResumen::fromJson(normalizeCotizacionRow(m)));
 }
 
 void TstCotizacionModelos::mapDesdeResumen()

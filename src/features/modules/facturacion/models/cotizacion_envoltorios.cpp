@@ -54,11 +54,46 @@ QString envEstado(const QJsonObject &row)
     return json::text(cl::primero(row, {"estado", "status"})).trimmed().toLower();
 }
 
-void envFlag(QJsonObject &row, const char *key, bool derivado)
+// Validity days as the row gives them when 1 or more, else the days from its
+// issue (or creation) date to its validity date; 0 when neither says.
+qint64 envDias(const std::optional<qint64> &dias, const QString &base, const QString &validez)
 {
-    if (!envPresente(row.value(QLatin1String(key))))
-        row.insert(QLatin1String(key), derivado);
+    if (dias && *dias >= 1)
+        return *dias;
+    const std::optional<QDate> desde = cl::fechaIso(base);
+    const std::optional<QDate> hasta = cl::fechaIso(validez);
+    return desde && hasta ? desde->daysTo(*hasta) : 0;
 }
+
+// The amount of a row whose own "monto" does not read.
+std::optional<double> envMontoDeTotales(const QJsonObject &row)
+{
+    const QJsonValue totales = row.value(QStringLiteral("totales"));
+    if (!totales.isObject())
+        return std::nullopt;
+    return cl::dobleONulo(cl::primero(totales.toObject(), {"total", "sub_total"}));
+}
+
+// The action flags, derived from the state where the row leaves them out.
+struct EnvFlag
+{
+    const char *key;
+    bool CotizacionResumen::*campo;
+    bool (*derivar)(const QString &estado);
+};
+
+const EnvFlag kEnvFlags[] = {
+    {"puede_convertirse", &CotizacionResumen::puedeConvertirse,
+     [](const QString &e) { return e == QLatin1String("aceptada"); }},
+    {"puede_enviarse", &CotizacionResumen::puedeEnviarse,
+     [](const QString &e) { return e == QLatin1String("borrador") || e == QLatin1String("enviada"); }},
+    {"puede_aceptarse", &CotizacionResumen::puedeAceptarse,
+     [](const QString &e) { return e == QLatin1String("vigente") || e == QLatin1String("enviada"); }},
+    {"puede_editarse", &CotizacionResumen::puedeEditarse,
+     [](const QString &e) {
+         return e == QLatin1String("vigente") || e == QLatin1String("borrador") || e == QLatin1String("enviada");
+     }},
+};
 
 } // namespace
 
@@ -136,7 +171,7 @@ QList<CotizacionResumen> parseCotizacionesListFromProxyEnvelope(const QJsonObjec
     QList<CotizacionResumen> list;
     list.reserve(rows.size());
     for (const QJsonObject &row : rows)
-        list << CotizacionResumen::fromJson(normalizeCotizacionRow(row));
+        list << CotizacionResumen::fromFila(row);
     return list;
 }
 
@@ -165,18 +200,10 @@ QJsonObject normalizeCotizacionRow(QJsonObject row)
     const QString base = emision.isEmpty() ? creacion : emision;
     const QString validez = cl::fechaCorta(cl::primero(row, {"fecha_validez", "fecha_vencimiento", "fechaVencimiento"}));
     const QString estado = envEstado(row);
-
-    qint64 dias = cl::entero(row.value(QStringLiteral("dias_validez"))).value_or(0);
-    if (dias < 1) {
-        const std::optional<QDate> desde = cl::fechaIso(base);
-        const std::optional<QDate> hasta = cl::fechaIso(validez);
-        dias = desde && hasta ? desde->daysTo(*hasta) : 0;
-    }
-
+    const qint64 dias = envDias(cl::entero(row.value(QStringLiteral("dias_validez"))), base, validez);
     std::optional<double> monto = cl::dobleONulo(row.value(QStringLiteral("monto")));
-    const QJsonValue totales = row.value(QStringLiteral("totales"));
-    if (!monto && totales.isObject())
-        monto = cl::dobleONulo(cl::primero(totales.toObject(), {"total", "sub_total"}));
+    if (!monto)
+        monto = envMontoDeTotales(row);
 
     const QJsonValue numero = cl::primero(row, {"numero_completo", "numero"});
     if (envPresente(numero))
@@ -196,16 +223,35 @@ QJsonObject normalizeCotizacionRow(QJsonObject row)
         row.insert(QStringLiteral("creado_en"), creado);
     if (dias > 0)
         row.insert(QStringLiteral("dias_validez"), dias);
-    envFlag(row, "puede_convertirse", estado == QLatin1String("aceptada"));
-    envFlag(row, "puede_enviarse", estado == QLatin1String("borrador") || estado == QLatin1String("enviada"));
-    envFlag(row, "puede_aceptarse", estado == QLatin1String("vigente") || estado == QLatin1String("enviada"));
-    envFlag(row, "puede_editarse",
-            estado == QLatin1String("vigente") || estado == QLatin1String("borrador") ||
-                estado == QLatin1String("enviada"));
+    for (const EnvFlag &flag : kEnvFlags) {
+        if (!envPresente(row.value(QLatin1String(flag.key))))
+            row.insert(QLatin1String(flag.key), flag.derivar(estado));
+    }
     const QJsonValue items = row.value(QStringLiteral("items"));
     if (!items.isUndefined() && !envPresente(row.value(QStringLiteral("detalles"))))
         row.insert(QStringLiteral("detalles"), items);
     return row;
+}
+
+CotizacionResumen CotizacionResumen::fromFila(const QJsonObject &row)
+{
+    // leer() takes the dates, number, currency and creation time as the
+    // normalised row would hold them; what normalising derives is added here,
+    // so a long list is read without copying every row.
+    CotizacionResumen r = fromJson(row);
+    const qint64 dias = envDias(r.diasValidez, r.fechaEmision, r.fechaValidez.value_or(QString()));
+    if (dias > 0)
+        r.diasValidez = dias;
+    if (!r.monto) {
+        if (const std::optional<double> monto = envMontoDeTotales(row))
+            r.monto = Decimal::fromDouble(*monto);
+    }
+    const QString estado = r.estado.trimmed().toLower();
+    for (const EnvFlag &flag : kEnvFlags) {
+        if (!envPresente(row.value(QLatin1String(flag.key))))
+            r.*flag.campo = flag.derivar(estado);
+    }
+    return r;
 }
 
 QJsonObject cotizacionMapDesdeResumen(const CotizacionResumen &r)

@@ -3,10 +3,14 @@
 #include "core/api/api_client.h"
 #include "core/api/json_readers.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace cotizacion_lectura {
 
@@ -93,6 +97,49 @@ namespace {
 
 namespace cl = cotizacion_lectura;
 
+// primero() for several key lists of one record kind, in one pass over the
+// object: a list row holds a few of the many keys read, and looking each one
+// up was most of the cost of a long list.
+class CotPrimeros
+{
+public:
+    // Each entry: a key, then those read in turn while it is absent or null.
+    using Claves = std::array<const char *, 3>;
+
+    explicit CotPrimeros(const std::vector<Claves> &listas)
+        : m_listas(int(listas.size()))
+    {
+        for (int campo = 0; campo < m_listas; ++campo) {
+            for (int orden = 0; orden < 3; ++orden) {
+                if (const char *clave = listas[std::size_t(campo)][std::size_t(orden)])
+                    m_claves.insert(QString::fromLatin1(clave), {campo, orden});
+            }
+        }
+    }
+
+    // Entry i is primero(m, the i-th list).
+    QVarLengthArray<QJsonValue, 24> leer(const QJsonObject &m) const
+    {
+        QVarLengthArray<QJsonValue, 24> valores(m_listas, QJsonValue(QJsonValue::Undefined));
+        QVarLengthArray<int, 24> orden(m_listas, std::numeric_limits<int>::max());
+        for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+            const auto clave = m_claves.constFind(it.key());
+            if (clave == m_claves.constEnd() || clave->second >= orden[clave->first])
+                continue;
+            QJsonValue v = it.value();
+            if (v.isUndefined() || v.isNull())
+                continue;
+            valores[clave->first] = std::move(v);
+            orden[clave->first] = clave->second;
+        }
+        return valores;
+    }
+
+private:
+    int m_listas;
+    QHash<QString, std::pair<int, int>> m_claves;
+};
+
 std::optional<QString> cotTextoDe(const QJsonObject &m, std::initializer_list<const char *> keys)
 {
     return cl::texto(cl::primero(m, keys));
@@ -131,18 +178,30 @@ const QStringList &cotDestinos()
 
 CotizacionCliente CotizacionCliente::fromJson(const QJsonObject &m)
 {
+    static const CotPrimeros claves({{"tipo_documento", "tipo_doc"},
+                                     {"numero_documento", "num_doc"},
+                                     {"razon_social"},
+                                     {"nombre_comercial"},
+                                     {"direccion"},
+                                     {"ubigeo"},
+                                     {"distrito"},
+                                     {"provincia"},
+                                     {"departamento"},
+                                     {"telefono"},
+                                     {"email"}});
+    const auto v = claves.leer(m);
     CotizacionCliente c;
-    c.tipoDocumento = cotTextoOVacio(m, {"tipo_documento", "tipo_doc"});
-    c.numeroDocumento = cotTextoOVacio(m, {"numero_documento", "num_doc"});
-    c.razonSocial = cotTextoOVacio(m, {"razon_social"});
-    c.nombreComercial = cotTextoDe(m, {"nombre_comercial"});
-    c.direccion = cotTextoDe(m, {"direccion"});
-    c.ubigeo = cotTextoDe(m, {"ubigeo"});
-    c.distrito = cotTextoDe(m, {"distrito"});
-    c.provincia = cotTextoDe(m, {"provincia"});
-    c.departamento = cotTextoDe(m, {"departamento"});
-    c.telefono = cotTextoDe(m, {"telefono"});
-    c.email = cotTextoDe(m, {"email"});
+    c.tipoDocumento = cl::texto(v[0]).value_or(QString());
+    c.numeroDocumento = cl::texto(v[1]).value_or(QString());
+    c.razonSocial = cl::texto(v[2]).value_or(QString());
+    c.nombreComercial = cl::texto(v[3]);
+    c.direccion = cl::texto(v[4]);
+    c.ubigeo = cl::texto(v[5]);
+    c.distrito = cl::texto(v[6]);
+    c.provincia = cl::texto(v[7]);
+    c.departamento = cl::texto(v[8]);
+    c.telefono = cl::texto(v[9]);
+    c.email = cl::texto(v[10]);
     return c;
 }
 
@@ -177,28 +236,43 @@ QJsonObject CotizacionCliente::toRequestJson() const
 
 CotizacionTotales CotizacionTotales::fromJson(const QJsonObject &m)
 {
+    struct Campo
+    {
+        CotPrimeros::Claves claves;
+        Decimal CotizacionTotales::*campo;
+    };
+    static const Campo campos[] = {
+        {{"valor_venta"}, &CotizacionTotales::valorVenta},
+        {{"mto_oper_gravadas", "gravada"}, &CotizacionTotales::mtoOperGravadas},
+        {{"mto_oper_exoneradas"}, &CotizacionTotales::mtoOperExoneradas},
+        {{"mto_oper_inafectas"}, &CotizacionTotales::mtoOperInafectas},
+        {{"mto_oper_exportacion"}, &CotizacionTotales::mtoOperExportacion},
+        {{"mto_oper_gratuitas"}, &CotizacionTotales::mtoOperGratuitas},
+        {{"mto_igv_gratuitas"}, &CotizacionTotales::mtoIgvGratuitas},
+        {{"mto_igv", "igv"}, &CotizacionTotales::mtoIgv},
+        {{"mto_base_ivap"}, &CotizacionTotales::mtoBaseIvap},
+        {{"mto_ivap"}, &CotizacionTotales::mtoIvap},
+        {{"mto_isc"}, &CotizacionTotales::mtoIsc},
+        {{"mto_icbper"}, &CotizacionTotales::mtoIcbper},
+        {{"mto_otros_tributos"}, &CotizacionTotales::mtoOtrosTributos},
+        {{"total_impuestos"}, &CotizacionTotales::totalImpuestos},
+        {{"sub_total"}, &CotizacionTotales::subTotal},
+        {{"mto_descuentos"}, &CotizacionTotales::mtoDescuentos},
+        {{"descuento_global"}, &CotizacionTotales::descuentoGlobal},
+        {{"redondeo"}, &CotizacionTotales::redondeo},
+        {{"mto_anticipos"}, &CotizacionTotales::mtoAnticipos},
+        {{"mto_imp_venta", "total"}, &CotizacionTotales::mtoImpVenta},
+    };
+    static const CotPrimeros claves = [] {
+        std::vector<CotPrimeros::Claves> listas;
+        for (const Campo &c : campos)
+            listas.push_back(c.claves);
+        return CotPrimeros(listas);
+    }();
+    const auto v = claves.leer(m);
     CotizacionTotales t;
-    const auto d = [&m](std::initializer_list<const char *> keys) { return cl::montoO(cl::primero(m, keys)); };
-    t.valorVenta = d({"valor_venta"});
-    t.mtoOperGravadas = d({"mto_oper_gravadas", "gravada"});
-    t.mtoOperExoneradas = d({"mto_oper_exoneradas"});
-    t.mtoOperInafectas = d({"mto_oper_inafectas"});
-    t.mtoOperExportacion = d({"mto_oper_exportacion"});
-    t.mtoOperGratuitas = d({"mto_oper_gratuitas"});
-    t.mtoIgvGratuitas = d({"mto_igv_gratuitas"});
-    t.mtoIgv = d({"mto_igv", "igv"});
-    t.mtoBaseIvap = d({"mto_base_ivap"});
-    t.mtoIvap = d({"mto_ivap"});
-    t.mtoIsc = d({"mto_isc"});
-    t.mtoIcbper = d({"mto_icbper"});
-    t.mtoOtrosTributos = d({"mto_otros_tributos"});
-    t.totalImpuestos = d({"total_impuestos"});
-    t.subTotal = d({"sub_total"});
-    t.mtoDescuentos = d({"mto_descuentos"});
-    t.descuentoGlobal = d({"descuento_global"});
-    t.redondeo = d({"redondeo"});
-    t.mtoAnticipos = d({"mto_anticipos"});
-    t.mtoImpVenta = d({"mto_imp_venta", "total"});
+    for (std::size_t i = 0; i < std::size(campos); ++i)
+        t.*campos[i].campo = cl::montoO(v[qsizetype(i)]);
     return t;
 }
 
@@ -297,52 +371,83 @@ CotizacionDetalleLinea CotizacionDetalleLinea::fromJson(const QJsonObject &m)
 
 void CotizacionResumen::leer(const QJsonObject &row)
 {
-    id = cl::entero(row.value(QStringLiteral("id"))).value_or(0);
-    companyId = cl::entero(row.value(QStringLiteral("company_id")));
-    branchId = cl::entero(row.value(QStringLiteral("branch_id")));
-    numeroCompleto = cotTextoOVacio(row, {"numero_completo", "numero"});
-    serie = cotTextoDe(row, {"serie"});
+    enum Clave {
+        kId, kCompany, kBranch, kNumero, kSerie, kTipoDoc, kEmision, kCreado, kValidez, kDias, kRestantes, kVigente,
+        kMoneda, kEstado, kColor, kCliente, kMonto, kTotales, kArchivos, kConversion, kConvertirse, kEnviarse,
+        kAceptarse, kEditarse, kRechazarse
+    };
+    static const CotPrimeros claves({{"id"},
+                                     {"company_id"},
+                                     {"branch_id"},
+                                     {"numero_completo", "numero"},
+                                     {"serie"},
+                                     {"tipo_documento"},
+                                     {"fecha_emision", "fechaEmision"},
+                                     {"creado_en", "created_at"},
+                                     {"fecha_validez", "fecha_vencimiento", "fechaVencimiento"},
+                                     {"dias_validez"},
+                                     {"dias_restantes"},
+                                     {"esta_vigente"},
+                                     {"moneda", "tipo_moneda"},
+                                     {"estado", "status"},
+                                     {"estado_color"},
+                                     {"cliente", "client"},
+                                     {"monto"},
+                                     {"totales"},
+                                     {"archivos"},
+                                     {"conversion"},
+                                     {"puede_convertirse"},
+                                     {"puede_enviarse"},
+                                     {"puede_aceptarse"},
+                                     {"puede_editarse"},
+                                     {"puede_rechazarse"}});
+    // A null value reads as an absent one everywhere but in the sequence
+    // number, which is kept as the row gives it.
+    const auto v = claves.leer(row);
+    id = cl::entero(v[kId]).value_or(0);
+    companyId = cl::entero(v[kCompany]);
+    branchId = cl::entero(v[kBranch]);
+    numeroCompleto = cl::texto(v[kNumero]).value_or(QString());
+    serie = cl::texto(v[kSerie]);
     correlativo = row.value(QStringLiteral("correlativo"));
-    tipoDocumento = cotTextoDe(row, {"tipo_documento"});
-    fechaEmision = cl::fechaCorta(cl::primero(row, {"fecha_emision", "fechaEmision"}));
+    tipoDocumento = cl::texto(v[kTipoDoc]);
+    fechaEmision = cl::fechaCorta(v[kEmision]);
     if (fechaEmision.isEmpty())
-        fechaEmision = cl::fechaCorta(cl::primero(row, {"creado_en", "created_at"}));
-    const QString validez = cl::fechaCorta(cl::primero(row, {"fecha_validez", "fecha_vencimiento", "fechaVencimiento"}));
+        fechaEmision = cl::fechaCorta(v[kCreado]);
+    const QString validez = cl::fechaCorta(v[kValidez]);
     fechaValidez = validez.isEmpty() ? std::nullopt : std::optional<QString>(validez);
-    diasValidez = cl::entero(row.value(QStringLiteral("dias_validez")));
-    diasRestantes = cl::entero(row.value(QStringLiteral("dias_restantes")));
-    const QJsonValue vigente = row.value(QStringLiteral("esta_vigente"));
+    diasValidez = cl::entero(v[kDias]);
+    diasRestantes = cl::entero(v[kRestantes]);
+    const QJsonValue &vigente = v[kVigente];
     if (vigente.isBool())
         estaVigente = vigente.toBool();
-    else if (!vigente.isUndefined() && !vigente.isNull())
+    else if (!vigente.isUndefined())
         throw DecodeException(QStringLiteral("Respuesta inválida del servidor: esta_vigente no es booleano."));
-    moneda = cotTextoDe(row, {"moneda", "tipo_moneda"}).value_or(QStringLiteral("PEN"));
-    estado = cotTextoOVacio(row, {"estado", "status"});
-    estadoColor = cotTextoDe(row, {"estado_color"});
-    const QJsonValue c = cl::primero(row, {"cliente", "client"});
-    if (c.isObject())
-        cliente = CotizacionCliente::fromJson(c.toObject());
+    moneda = cl::texto(v[kMoneda]).value_or(QStringLiteral("PEN"));
+    estado = cl::texto(v[kEstado]).value_or(QString());
+    estadoColor = cl::texto(v[kColor]);
+    if (v[kCliente].isObject())
+        cliente = CotizacionCliente::fromJson(v[kCliente].toObject());
     monto = [&]() -> std::optional<Decimal> {
-        const std::optional<double> d = cl::dobleONulo(row.value(QStringLiteral("monto")));
+        const std::optional<double> d = cl::dobleONulo(v[kMonto]);
         return d ? std::optional<Decimal>(Decimal::fromDouble(*d)) : std::nullopt;
     }();
-    const QJsonObject t = json::object(row.value(QStringLiteral("totales")));
+    const QJsonObject t = json::object(v[kTotales]);
     if (!t.isEmpty()) {
         totales = CotizacionTotales::fromJson(t);
     } else {
         totales = CotizacionTotales();
-        totales.mtoImpVenta = cl::montoO(row.value(QStringLiteral("monto")));
+        totales.mtoImpVenta = cl::montoO(v[kMonto]);
     }
-    archivos = CotizacionArchivos::fromJson(row.value(QStringLiteral("archivos")));
-    const QJsonValue conv = row.value(QStringLiteral("conversion"));
-    if (!conv.isUndefined() && !conv.isNull())
-        conversion = CotizacionConversionInfo::fromJson(conv);
-    puedeConvertirse = cotFlag(row, "puede_convertirse");
-    puedeEnviarse = cotFlag(row, "puede_enviarse");
-    puedeAceptarse = cotFlag(row, "puede_aceptarse");
-    puedeEditarse = cotFlag(row, "puede_editarse");
-    puedeRechazarse = cotFlag(row, "puede_rechazarse");
-    creadoEn = cotTextoDe(row, {"creado_en", "created_at"});
+    archivos = CotizacionArchivos::fromJson(v[kArchivos]);
+    if (!v[kConversion].isUndefined())
+        conversion = CotizacionConversionInfo::fromJson(v[kConversion]);
+    puedeConvertirse = json::isTrue(v[kConvertirse]);
+    puedeEnviarse = json::isTrue(v[kEnviarse]);
+    puedeAceptarse = json::isTrue(v[kAceptarse]);
+    puedeEditarse = json::isTrue(v[kEditarse]);
+    puedeRechazarse = json::isTrue(v[kRechazarse]);
+    creadoEn = cl::texto(v[kCreado]);
 }
 
 CotizacionResumen CotizacionResumen::fromJson(const QJsonObject &row)

@@ -167,6 +167,9 @@ struct CotizacionResumen
     // Throws DecodeException when esta_vigente is present but not a boolean:
     // such a row makes the whole reply unreadable.
     static CotizacionResumen fromJson(const QJsonObject &row);
+    // An upstream row read as fromJson(normalizeCotizacionRow(row)) reads
+    // it, without the copy; throws where fromJson does.
+    static CotizacionResumen fromFila(const QJsonObject &row);
 
     QString codigoDisplay() const;
     QString clienteDisplay() const;

@@ -150,23 +150,18 @@ CotizacionSheetDeps cotizacionSheetDepsOf(const FacturacionSheetScopeBag &bag)
     return {bag.facturacionRepository, bag.clientesController, bag.ubigeosApi};
 }
 
-struct CotizacionSheetForm::LineaDetalleEditors
+struct CotizacionSheetForm::LineaDetalleEditors : FacturacionLineaEditores
 {
-    QWidget *card = nullptr;
-    QWidget *divisor = nullptr;
-    QLabel *titulo = nullptr;
     QPushButton *quitar = nullptr;
     QComboBox *modo = nullptr;
     QWidget *codigoField = nullptr;
     QLineEdit *codigo = nullptr;
-    FacturacionUnidadSelector *unidad = nullptr;
-    QPlainTextEdit *descripcion = nullptr;
-    QStringListModel *sugerencias = nullptr;
-    // A child of the window once it opened, so its owner deletes it.
-    QPointer<AnchoredOptionList> lista;
-    KorvanMoneyField *cantidad = nullptr;
-    KorvanMoneyField *precio = nullptr;
 };
+
+const FacturacionLineaEditores *CotizacionSheetForm::lineaEditores(int linea) const
+{
+    return lineaDe(m_lineas, linea);
+}
 
 CotizacionSheetForm::CotizacionSheetForm(CotizacionSheetDeps deps, const CotizacionSheetState::Entradas &entradas,
                                          QWidget *parent)
@@ -1074,11 +1069,6 @@ QLabel *CotizacionSheetForm::numDocLabel() const
     return cotLabelDe(m_numDocField);
 }
 
-QLabel *CotizacionSheetForm::lineaTitulo(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->titulo : nullptr;
-}
-
 QPushButton *CotizacionSheetForm::quitarLineaButton(int linea) const
 {
     return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->quitar : nullptr;
@@ -1092,26 +1082,6 @@ QComboBox *CotizacionSheetForm::modoBox(int linea) const
 QLineEdit *CotizacionSheetForm::codigoManualEdit(int linea) const
 {
     return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->codigo : nullptr;
-}
-
-QPlainTextEdit *CotizacionSheetForm::descripcionEdit(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->descripcion : nullptr;
-}
-
-KorvanMoneyField *CotizacionSheetForm::cantidadField(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->cantidad : nullptr;
-}
-
-KorvanMoneyField *CotizacionSheetForm::precioField(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->precio : nullptr;
-}
-
-AnchoredOptionList *CotizacionSheetForm::sugerenciasList(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->lista.data() : nullptr;
 }
 
 QLabel *CotizacionSheetForm::resumenValor(int fila) const

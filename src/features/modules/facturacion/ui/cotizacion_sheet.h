@@ -3,6 +3,7 @@
 #include "features/modules/facturacion/forms/cotizacion_sheet_state.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
+#include "features/modules/facturacion/ui/shared/facturacion_linea_editores.h"
 
 #include <QList>
 #include <QPointer>
@@ -39,7 +40,7 @@ CotizacionSheetDeps cotizacionSheetDepsOf(const FacturacionSheetScopeBag &bag);
 // The editor of a new or an existing quote. Its state is a
 // CotizacionSheetState; the views are built once and brought in line with
 // the state after every change.
-class CotizacionSheetForm : public FacturacionEmisionSheetShell
+class CotizacionSheetForm : public FacturacionEmisionSheetShell, public FacturacionLineasEditoresVista
 {
     Q_OBJECT
 public:
@@ -84,14 +85,9 @@ public:
     QLineEdit *contactoEmailEdit() const { return m_contactoEmail; }
     QPushButton *agregarLineaButton() const { return m_agregarLinea; }
     int lineasMostradas() const { return int(m_lineas.size()); }
-    QLabel *lineaTitulo(int linea) const;
     QPushButton *quitarLineaButton(int linea) const;
     QComboBox *modoBox(int linea) const;
     QLineEdit *codigoManualEdit(int linea) const;
-    QPlainTextEdit *descripcionEdit(int linea) const;
-    KorvanMoneyField *cantidadField(int linea) const;
-    KorvanMoneyField *precioField(int linea) const;
-    AnchoredOptionList *sugerenciasList(int linea) const;
     QWidget *resumenSection() const { return m_resumenSection; }
     QLabel *resumenValor(int fila) const;
     FinanzasChoiceChip *chip(int indice) const;
@@ -109,6 +105,7 @@ signals:
 
 private:
     struct LineaDetalleEditors;
+    const FacturacionLineaEditores *lineaEditores(int linea) const override;
 
     QWidget *construirEmision();
     QWidget *construirCliente();

@@ -1,9 +1,7 @@
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_comprobante_panel.h"
 
-#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
-#include "features/general/media/ui/pdf_page_thumbnail.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
 #include "theme/korvan_color_scheme.h"
@@ -101,11 +99,7 @@ void CotizacionComprobantePanel::setCotizacionId(qint64 cotizacionId)
     if (cotizacionId == m_cotizacionId)
         return;
     m_cotizacionId = cotizacionId;
-    ++m_generacion;
-    m_cargando = false;
-    m_error.reset();
-    m_pdfBytes.reset();
-    m_miniatura.reset();
+    m_pdf.reiniciar();
     reconstruir();
     startDetached(cargar(), QStringLiteral("[Cotizaciones] PDF"));
 }
@@ -115,53 +109,19 @@ QCoro::Task<void> CotizacionComprobantePanel::cargar()
     const qint64 id = m_cotizacionId;
     if (id <= 0)
         co_return;
-    const quint64 generacion = m_generacion;
-    const AliveGuard alive(this);
-    // An answer counts only while the panel is there and still shows that quote.
-    const auto vigente = [&alive, this, generacion] { return alive && m_generacion == generacion; };
-    m_cargando = true;
-    m_error.reset();
-    reconstruir();
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<QByteArray> descarga = m_repository.downloadCotizacionPdf(id);
-        QByteArray bytes = co_await std::move(descarga);
-        if (!vigente())
-            co_return;
-        if (bytes.isEmpty()) {
-            m_cargando = false;
-            m_error = QStringLiteral("PDF no disponible");
-            reconstruir();
-            co_return;
-        }
-        m_pdfBytes = bytes;
-        QCoro::Task<std::optional<QByteArray>> render =
-            renderPdfFirstPageThumbnail(bytes, kPanelCotThumbAncho, kPanelCotThumbAlto);
-        std::optional<QByteArray> png = co_await std::move(render);
-        if (!vigente())
-            co_return;
-        m_miniatura = std::move(png);
-        m_cargando = false;
-        reconstruir();
-        co_return;
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    if (!vigente())
-        co_return;
-    m_cargando = false;
-    m_error = panelCotTextoFallo(fallo);
-    reconstruir();
+    co_await cargarFacturacionPdfMiniatura(
+        this, m_pdf, [this, id] { return m_repository.downloadCotizacionPdf(id); }, kPanelCotThumbAncho,
+        kPanelCotThumbAlto, [this] { reconstruir(); }, panelCotTextoFallo);
 }
 
 QWidget *CotizacionComprobantePanel::contenidoMiniatura()
 {
-    if (m_miniatura) {
-        const QImage image = QImage::fromData(*m_miniatura);
+    if (m_pdf.miniatura) {
+        const QImage image = QImage::fromData(*m_pdf.miniatura);
         if (!image.isNull())
             return new PanelCotImagenPagina(image, nullptr);
     }
-    if (!m_pdfBytes || m_pdfBytes->isEmpty())
+    if (!m_pdf.pdfBytes || m_pdf.pdfBytes->isEmpty())
         return new QWidget;
     return new PanelCotIconoPdf(nullptr);
 }
@@ -173,13 +133,13 @@ void CotizacionComprobantePanel::reconstruir()
     campos.caption = QStringLiteral("PDF");
     campos.icono = QStringLiteral("picture_as_pdf_outlined");
     campos.disponible = true;
-    campos.busy = m_cargando;
-    campos.mensaje = m_error;
+    campos.busy = m_pdf.cargando;
+    campos.mensaje = m_pdf.error;
     campos.miniatura = contenidoMiniatura();
     campos.aspecto = 70.0 / 99.0;
-    if (m_pdfBytes) {
+    if (m_pdf.pdfBytes) {
         campos.onAbrir = [this] {
-            const QByteArray bytes = *m_pdfBytes;
+            const QByteArray bytes = *m_pdf.pdfBytes;
             if (m_onAmpliar)
                 m_onAmpliar(bytes);
         };

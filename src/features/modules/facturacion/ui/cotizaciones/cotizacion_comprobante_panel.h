@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
@@ -8,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class FacturacionComprobanteArchivoMiniatura;
 class FacturacionRepository;
 
 // The PDF tile of a saved quote: downloads the PDF, shows a thumbnail of its
@@ -26,10 +27,10 @@ public:
     void setCotizacionId(qint64 cotizacionId);
 
     qint64 cotizacionId() const { return m_cotizacionId; }
-    bool cargando() const { return m_cargando; }
-    const std::optional<QString> &error() const { return m_error; }
-    const std::optional<QByteArray> &pdfBytes() const { return m_pdfBytes; }
-    const std::optional<QByteArray> &miniatura() const { return m_miniatura; }
+    bool cargando() const { return m_pdf.cargando; }
+    const std::optional<QString> &error() const { return m_pdf.error; }
+    const std::optional<QByteArray> &pdfBytes() const { return m_pdf.pdfBytes; }
+    const std::optional<QByteArray> &miniatura() const { return m_pdf.miniatura; }
     FacturacionComprobanteArchivoMiniatura *tile() const { return m_tile; }
 
 signals:
@@ -43,11 +44,6 @@ private:
     qint64 m_cotizacionId;
     FacturacionRepository &m_repository;
     std::function<void(const QByteArray &)> m_onAmpliar;
-    // Tells the answer for the quote shown from one a former id still owes.
-    quint64 m_generacion = 0;
-    bool m_cargando = false;
-    std::optional<QString> m_error;
-    std::optional<QByteArray> m_pdfBytes;
-    std::optional<QByteArray> m_miniatura;
+    FacturacionPdfMiniatura m_pdf;
     FacturacionComprobanteArchivoMiniatura *m_tile = nullptr;
 };

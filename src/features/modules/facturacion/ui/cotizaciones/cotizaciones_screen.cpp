@@ -484,11 +484,8 @@ void CotizacionesScreen::reconstruirKpi()
     QList<QWidget *> cards;
     const auto metrica = [&](const QString &icon, quint32 color, const QString &titulo, const QString &valor,
                              bool destacado) {
-        KorvanSurface *w = facturacionKpiGlassMetric(this, m.compact, icon, QColor::fromRgba(color), titulo, valor,
-                                                     m.cardWidth, m.cardHeight, destacado);
-        w->setProperty("kpiTitulo", titulo);
-        w->setProperty("kpiValor", valor);
-        cards << w;
+        cards << facturacionKpiGlassMetric(this, m.compact, icon, QColor::fromRgba(color), titulo, valor, m.cardWidth,
+                                           m.cardHeight, destacado);
     };
     metrica(QStringLiteral("request_quote_outlined"), 0xFF1565C0, QStringLiteral("Activas"), metricas.activas, true);
     metrica(QStringLiteral("receipt_long_outlined"), 0xFF6366F1, QStringLiteral("Monto activas"), metricas.montoActivas,
@@ -501,31 +498,17 @@ void CotizacionesScreen::reconstruirKpi()
             if (self)
                 self->onEstadoKpiChanged(cotizacionesEstadoFiltroDesdeMenu(v.toString()));
         });
-    QList<QWidget *> filtros{facturacionKpiDonutFilter(this, std::move(estadoCampos)),
-                             buildFacturacionClienteKpiDonut(m.compact, this, clientes.conteos, m_filtros.cliente,
-                                                             clientes.nombres,
-                                                             [self](const std::optional<QString> &c) {
-                                                                 if (self)
-                                                                     self->onClienteKpiChanged(c);
-                                                             },
-                                                             m.cardWidth, m.cardHeight)};
-    m_kpiToolbar = reemplazarFacturacionKpiToolbar(m_kpiToolbar, m_kpiLayout,
-                                                   facturacionKpiRowChildren(filtros, cards, m.gap), m_filtros.activos(),
-                                                   [self] {
-                                                       if (self)
-                                                           self->limpiarFiltrosKpi();
-                                                   },
-                                                   QStringLiteral("CotizacionesKpi"), this);
+    m_kpiToolbar = reemplazarFacturacionKpiTira(
+        m_kpiToolbar, m_kpiLayout, m,
+        {cards, {facturacionKpiDonutFilter(this, std::move(estadoCampos))}, clientes, m_filtros.cliente,
+         [this](const std::optional<QString> &c) { onClienteKpiChanged(c); }, m_filtros.activos(),
+         [this] { limpiarFiltrosKpi(); }, QStringLiteral("CotizacionesKpi")},
+        this);
 }
 
 QString CotizacionesScreen::valorMetrica(const QString &titulo) const
 {
-    if (!m_kpiToolbar)
-        return {};
-    for (QWidget *w : m_kpiToolbar->findChildren<QWidget *>())
-        if (w->property("kpiTitulo").toString() == titulo)
-            return w->property("kpiValor").toString();
-    return {};
+    return facturacionKpiMetricaTexto(m_kpiToolbar, titulo, "kpiValor");
 }
 
 RecordListScreen::EmptyState CotizacionesScreen::emptyState(bool) const

@@ -130,20 +130,15 @@ QString dinero(Decimal d, const QString &moneda)
 } // namespace
 
 
-struct EmitirComprobanteSheet::LineaViews
+struct EmitirComprobanteSheet::LineaViews : FacturacionLineaEditores
 {
-    QWidget *card = nullptr;
-    QLabel *titulo = nullptr;
     QToolButton *quitar = nullptr;
-    QPlainTextEdit *descripcion = nullptr;
-    QStringListModel *sugerencias = nullptr;
-    // A child of the field until it first opens, then of the window.
-    QPointer<AnchoredOptionList> lista;
-    FacturacionUnidadSelector *unidad = nullptr;
-    KorvanMoneyField *cantidad = nullptr;
-    KorvanMoneyField *precio = nullptr;
-    QFrame *divisor = nullptr;
 };
+
+const FacturacionLineaEditores *EmitirComprobanteSheet::lineaEditores(int linea) const
+{
+    return lineaDe(m_lineas, linea);
+}
 
 struct EmitirComprobanteSheet::CuotaViews
 {
@@ -1375,26 +1370,6 @@ QList<FinanzasChoiceChip *> EmitirComprobanteSheet::recientesChips() const
     return out;
 }
 
-QPlainTextEdit *EmitirComprobanteSheet::descripcionEdit(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->descripcion : nullptr;
-}
-
-AnchoredOptionList *EmitirComprobanteSheet::sugerenciasList(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->lista.data() : nullptr;
-}
-
-KorvanMoneyField *EmitirComprobanteSheet::cantidadField(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->cantidad : nullptr;
-}
-
-KorvanMoneyField *EmitirComprobanteSheet::precioField(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->precio : nullptr;
-}
-
 FacturacionUnidadSelector *EmitirComprobanteSheet::unidadSelector(int linea) const
 {
     return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->unidad : nullptr;
@@ -1403,11 +1378,6 @@ FacturacionUnidadSelector *EmitirComprobanteSheet::unidadSelector(int linea) con
 QToolButton *EmitirComprobanteSheet::quitarButton(int linea) const
 {
     return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->quitar : nullptr;
-}
-
-QLabel *EmitirComprobanteSheet::lineaTitulo(int linea) const
-{
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->titulo : nullptr;
 }
 
 QLabel *EmitirComprobanteSheet::totalView(int paso) const

@@ -3,6 +3,7 @@
 #include "features/modules/facturacion/forms/emitir_comprobante_form.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
+#include "features/modules/facturacion/ui/shared/facturacion_linea_editores.h"
 
 #include <QList>
 #include <QPointer>
@@ -39,7 +40,7 @@ class QVBoxLayout;
 // and issue data, lines, options). Its state is an EmitirComprobanteForm;
 // the sheet is built once and brings its views in line with the form after
 // every change. The emit button stands on the last step.
-class EmitirComprobanteSheet : public FacturacionEmisionSheetShell
+class EmitirComprobanteSheet : public FacturacionEmisionSheetShell, public FacturacionLineasEditoresVista
 {
     Q_OBJECT
 public:
@@ -98,13 +99,8 @@ public:
     QPushButton *agregarLineaButton() const { return m_agregarLinea; }
     QList<FinanzasChoiceChip *> recientesChips() const;
     int lineaCount() const { return int(m_lineas.size()); }
-    QPlainTextEdit *descripcionEdit(int linea) const;
-    AnchoredOptionList *sugerenciasList(int linea) const;
-    KorvanMoneyField *cantidadField(int linea) const;
-    KorvanMoneyField *precioField(int linea) const;
     FacturacionUnidadSelector *unidadSelector(int linea) const;
     QToolButton *quitarButton(int linea) const;
-    QLabel *lineaTitulo(int linea) const;
     // The totals of steps 1 and 2: base, IGV, total and the detraction row.
     QLabel *totalView(int paso) const;
     QLabel *detraccionTotalView(int paso) const;
@@ -135,6 +131,7 @@ signals:
 
 private:
     struct LineaViews;
+    const FacturacionLineaEditores *lineaEditores(int linea) const override;
     struct CuotaViews;
 
     QCoro::Task<void> cargarCatalogos();

@@ -179,15 +179,7 @@ void FacturarScreen::build(ShellVariantNotifier &shellVariant)
     m_pendientesPaginas->addWidget(m_listaPendientes);
     m_pendientesPaginas->addWidget(m_vacioPendientes);
     pendientes->addWidget(m_pendientesPaginas, 1);
-    m_limitePendientes = new QLabel(m_paginaPendientes);
-    m_limitePendientes->setObjectName(QStringLiteral("FacturarLimitePendientes"));
-    m_limitePendientes->setContentsMargins(16, 4, 16, 12);
-    m_limitePendientes->hide();
-    followKorvanTheme(m_limitePendientes, [this] {
-        QPalette p = m_limitePendientes->palette();
-        p.setColor(QPalette::WindowText, KorvanTheme::of(m_limitePendientes).scheme.onSurfaceVariant);
-        m_limitePendientes->setPalette(p);
-    });
+    m_limitePendientes = facturacionListadoAvisoLimite(QStringLiteral("FacturarLimitePendientes"), m_paginaPendientes);
     pendientes->addWidget(m_limitePendientes);
     m_cuerpo->addWidget(m_paginaPendientes);
 
@@ -474,12 +466,6 @@ void FacturarScreen::reconstruirKpi()
     metricas << facturacionKpiGlassMetric(this, m.compact, QStringLiteral("cancel_outlined"), rechazado,
                                           QStringLiteral("Rechazadas"), facturarKpiConteo(m_kpi.rechazadas), m.cardWidth,
                                           m.cardHeight, true, detalleEmitidos);
-    for (int i = 0; i < metricas.size(); ++i)
-        metricas.at(i)->setProperty("kpiTitulo", QStringList{QStringLiteral("Comprobantes"), QStringLiteral("Aceptadas"),
-                                                             QStringLiteral("Rechazadas")}
-                                                     .at(i));
-    for (QWidget *w : metricas)
-        w->setProperty("kpiDetalle", detalleEmitidos);
 
     FacturacionKpiVistaEntrada vista;
     vista.titulo = QStringLiteral("Vista");
@@ -519,30 +505,17 @@ void FacturarScreen::reconstruirKpi()
     else
         delete donuts.at(0);
     filtros << donuts.at(1);
-    filtros << buildFacturacionClienteKpiDonut(m.compact, this, m_kpi.clientes.conteos, m_filtros.cliente,
-                                               m_kpi.clientes.nombres,
-                                               [self](const std::optional<QString> &c) {
-                                                   if (self)
-                                                       self->onClienteKpiChanged(c);
-                                               },
-                                               m.cardWidth, m.cardHeight);
-    m_kpiToolbar = reemplazarFacturacionKpiToolbar(m_kpiToolbar, m_kpiLayout,
-                                                   facturacionKpiRowChildren(filtros, metricas, m.gap), activos,
-                                                   [self] {
-                                                       if (self)
-                                                           self->limpiarFiltrosKpi();
-                                                   },
-                                                   QStringLiteral("FacturarKpi"), this);
+    m_kpiToolbar = reemplazarFacturacionKpiTira(
+        m_kpiToolbar, m_kpiLayout, m,
+        {metricas, filtros, m_kpi.clientes, m_filtros.cliente,
+         [this](const std::optional<QString> &c) { onClienteKpiChanged(c); }, activos, [this] { limpiarFiltrosKpi(); },
+         QStringLiteral("FacturarKpi")},
+        this);
 }
 
 QString FacturarScreen::detalleMetrica(const QString &titulo) const
 {
-    if (!m_kpiToolbar)
-        return {};
-    for (QWidget *w : m_kpiToolbar->findChildren<QWidget *>())
-        if (w->property("kpiTitulo").toString() == titulo)
-            return w->property("kpiDetalle").toString();
-    return {};
+    return facturacionKpiMetricaTexto(m_kpiToolbar, titulo, "kpiDetalle");
 }
 
 // ---- Loads

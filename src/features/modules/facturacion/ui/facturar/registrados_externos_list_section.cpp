@@ -237,21 +237,12 @@ void RegistradosExternosListSection::build()
     connect(m_table, &QTableView::clicked, this, &RegistradosExternosListSection::abrirFila);
     setListView(facturacionListadoTablaPagina(m_table), m_model);
 
-    m_cards = KorvanListViews::moduleRecordCards(QStringLiteral("registradosCards"), m_model,
-                                                 RegistradosExternosListModel::Card);
-    m_cards->viewport()->installEventFilter(this);
+    m_cards = facturacionListadoTarjetas(QStringLiteral("registradosCards"), m_model,
+                                         RegistradosExternosListModel::Card, this);
     setSecondView(m_cards);
     setSecondViewBelowWidth(tableFromWidth);
 
-    m_limite = new QLabel;
-    m_limite->setObjectName(QStringLiteral("registradosLimite"));
-    m_limite->setContentsMargins(16, 4, 16, 12);
-    m_limite->hide();
-    followKorvanTheme(m_limite, [this] {
-        QPalette p = m_limite->palette();
-        p.setColor(QPalette::WindowText, KorvanTheme::of(m_limite).scheme.onSurfaceVariant);
-        m_limite->setPalette(p);
-    });
+    m_limite = facturacionListadoAvisoLimite(QStringLiteral("registradosLimite"));
 }
 
 void RegistradosExternosListSection::setDatos(Datos datos)
@@ -376,14 +367,8 @@ void RegistradosExternosListSection::tocarTarjeta(int row, const QPointF &pos)
 
 bool RegistradosExternosListSection::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_cards->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            const QModelIndex index = m_cards->indexAt(mouse->position().toPoint());
-            if (index.isValid())
-                tocarTarjeta(index.row(), mouse->position());
-        }
-    }
+    if (const QModelIndex index = facturacionTarjetaSoltada(m_cards, watched, event); index.isValid())
+        tocarTarjeta(index.row(), static_cast<QMouseEvent *>(event)->position());
     return RecordListScreen::eventFilter(watched, event);
 }
 

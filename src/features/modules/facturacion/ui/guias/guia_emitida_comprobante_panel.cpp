@@ -1,9 +1,7 @@
 #include "features/modules/facturacion/ui/guias/guia_emitida_comprobante_panel.h"
 
-#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
-#include "features/general/media/ui/pdf_page_thumbnail.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/domain/guia_emitida_lectura.h"
@@ -50,11 +48,7 @@ void GuiaEmitidaComprobantePanel::setGuia(const QJsonObject &guia)
         reconstruir();
         return;
     }
-    ++m_generacion;
-    m_cargando = false;
-    m_error.reset();
-    m_pdfBytes.reset();
-    m_miniatura.reset();
+    m_pdf.reiniciar();
     reconstruir();
     startDetached(cargar(), QStringLiteral("[Guias] PDF"));
 }
@@ -71,66 +65,35 @@ QCoro::Task<void> GuiaEmitidaComprobantePanel::cargar()
     const std::optional<qint64> id = guiaEmitidaId(m_guia);
     if (!id || !guiaEmitidaTieneArchivo(m_guia, QStringLiteral("pdf")))
         co_return;
-    const quint64 generacion = m_generacion;
-    const AliveGuard alive(this);
-    // A fetch counts only while the panel is there and still shows its guide.
-    const auto vigente = [&alive, this, generacion] { return alive && m_generacion == generacion; };
-    m_cargando = true;
-    m_error.reset();
-    reconstruir();
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<QByteArray> descarga = m_controller.descargarPdf(*id);
-        const QByteArray bytes = co_await std::move(descarga);
-        if (!vigente())
-            co_return;
-        if (bytes.isEmpty()) {
-            m_cargando = false;
-            m_error = QStringLiteral("PDF no disponible");
-            reconstruir();
-            co_return;
-        }
-        m_pdfBytes = bytes;
-        QCoro::Task<std::optional<QByteArray>> render =
-            renderPdfFirstPageThumbnail(bytes, kGuiaThumbAncho, kGuiaThumbAlto);
-        std::optional<QByteArray> png = co_await std::move(render);
-        if (!vigente())
-            co_return;
-        m_miniatura = std::move(png);
-        m_cargando = false;
-        reconstruir();
-        co_return;
-    } catch (const CancelledException &) {
-        // A clean stop: nothing to tell, only the spinner goes.
-        if (vigente()) {
-            m_cargando = false;
-            reconstruir();
-        }
-        co_return;
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    if (!vigente())
-        co_return;
-    m_cargando = false;
-    m_error = guiaPanelSinException(textoFalloFacturacion(fallo));
-    reconstruir();
+    co_await cargarFacturacionPdfMiniatura(
+        this, m_pdf, [this, id = *id] { return m_controller.descargarPdf(id); }, kGuiaThumbAncho, kGuiaThumbAlto,
+        [this] { reconstruir(); },
+        [](const std::exception_ptr &fallo) -> std::optional<QString> {
+            try {
+                std::rethrow_exception(fallo);
+            } catch (const CancelledException &) {
+                // A clean stop: nothing to tell, only the spinner goes.
+                return std::nullopt;
+            } catch (...) {
+            }
+            return guiaPanelSinException(textoFalloFacturacion(fallo));
+        });
 }
 
 void GuiaEmitidaComprobantePanel::reconstruir()
 {
     FacturacionComprobanteArchivoMiniatura::Campos pdf;
     pdf.disponible = guiaEmitidaTieneArchivo(m_guia, QStringLiteral("pdf"));
-    pdf.busy = m_cargando;
-    pdf.mensaje = m_error;
-    if (m_pdfBytes && m_onAmpliar) {
-        const QByteArray bytes = *m_pdfBytes;
+    pdf.busy = m_pdf.cargando;
+    pdf.mensaje = m_pdf.error;
+    if (m_pdf.pdfBytes && m_onAmpliar) {
+        const QByteArray bytes = *m_pdf.pdfBytes;
         const auto ampliar = m_onAmpliar;
         pdf.onAbrir = [ampliar, bytes] { ampliar(bytes); };
     }
     QPixmap pagina;
-    if (m_miniatura)
-        pagina.loadFromData(*m_miniatura);
+    if (m_pdf.miniatura)
+        pagina.loadFromData(*m_pdf.miniatura);
 
     FacturacionComprobanteArchivoMiniatura::Campos xml;
     xml.disponible = guiaEmitidaTieneArchivo(m_guia, QStringLiteral("xml"));
@@ -138,7 +101,7 @@ void GuiaEmitidaComprobantePanel::reconstruir()
     if (xml.disponible)
         xml.onAbrir = m_onXml;
     const FacturacionArchivosTiles tiles = colocarFacturacionArchivosTiles(
-        static_cast<QHBoxLayout *>(layout()), this, std::move(pdf), std::move(xml), pagina, m_pdfBytes.has_value());
+        static_cast<QHBoxLayout *>(layout()), this, std::move(pdf), std::move(xml), pagina, m_pdf.pdfBytes.has_value());
     m_pdfTile = tiles.pdf;
     m_pdfTile->setObjectName(QStringLiteral("guiaPdfTile"));
     m_xmlTile = tiles.xml;

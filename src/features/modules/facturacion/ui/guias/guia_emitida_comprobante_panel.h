@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -9,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class FacturacionComprobanteArchivoMiniatura;
 class GuiasController;
 
 // The "Comprobante" section of an issued guide: its PDF with a thumbnail of
@@ -28,10 +29,10 @@ public:
     // The XML action (none: the guide has no XML) and whether its save runs.
     void setXml(std::function<void()> onXml, bool guardando);
 
-    bool cargando() const { return m_cargando; }
-    const std::optional<QString> &error() const { return m_error; }
-    const std::optional<QByteArray> &pdfBytes() const { return m_pdfBytes; }
-    bool tieneMiniatura() const { return m_miniatura.has_value(); }
+    bool cargando() const { return m_pdf.cargando; }
+    const std::optional<QString> &error() const { return m_pdf.error; }
+    const std::optional<QByteArray> &pdfBytes() const { return m_pdf.pdfBytes; }
+    bool tieneMiniatura() const { return m_pdf.miniatura.has_value(); }
     FacturacionComprobanteArchivoMiniatura *pdfTile() const { return m_pdfTile; }
     FacturacionComprobanteArchivoMiniatura *xmlTile() const { return m_xmlTile; }
 
@@ -47,12 +48,7 @@ private:
     std::function<void(const std::optional<QByteArray> &)> m_onAmpliar;
     std::function<void()> m_onXml;
     bool m_xmlGuardando = false;
-    // Tells the fetch of the guide shown from one a former guide still owes.
-    quint64 m_generacion = 0;
-    bool m_cargando = false;
-    std::optional<QString> m_error;
-    std::optional<QByteArray> m_pdfBytes;
-    std::optional<QByteArray> m_miniatura;
+    FacturacionPdfMiniatura m_pdf;
     FacturacionComprobanteArchivoMiniatura *m_pdfTile = nullptr;
     FacturacionComprobanteArchivoMiniatura *m_xmlTile = nullptr;
 };

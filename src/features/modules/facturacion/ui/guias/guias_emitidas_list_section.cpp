@@ -198,27 +198,14 @@ GuiasEmitidasListSection::GuiasEmitidasListSection(Deps deps, QWidget *parent)
                                       anchos, GuiasEmitidasListModel::Estado, GuiasEmitidasListModel::EstadoRole);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(m_table, &QTableView::clicked, this, &GuiasEmitidasListSection::abrirFila);
-    auto *tablePage = new QWidget;
-    auto *tableLayout = new QVBoxLayout(tablePage);
-    tableLayout->setContentsMargins(16, 8, 16, 8);
-    tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_table));
-    setListView(tablePage, m_model);
+    setListView(facturacionListadoTablaPagina(m_table), m_model);
 
-    m_cards = KorvanListViews::moduleRecordCards(QStringLiteral("guiasEmitidasCards"), m_model,
-                                                 GuiasEmitidasListModel::Card);
-    m_cards->viewport()->installEventFilter(this);
+    m_cards = facturacionListadoTarjetas(QStringLiteral("guiasEmitidasCards"), m_model, GuiasEmitidasListModel::Card,
+                                         this);
     setSecondView(m_cards);
     setSecondViewBelowWidth(tableFromWidth);
 
-    m_limite = new QLabel;
-    m_limite->setObjectName(QStringLiteral("guiasEmitidasLimite"));
-    m_limite->setContentsMargins(16, 4, 16, 12);
-    m_limite->hide();
-    followKorvanTheme(m_limite, [this] {
-        QPalette p = m_limite->palette();
-        p.setColor(QPalette::WindowText, KorvanTheme::of(m_limite).scheme.onSurfaceVariant);
-        m_limite->setPalette(p);
-    });
+    m_limite = facturacionListadoAvisoLimite(QStringLiteral("guiasEmitidasLimite"));
     column->addWidget(listArea(), 1);
     column->addWidget(m_limite);
     updateListState();
@@ -319,14 +306,8 @@ void GuiasEmitidasListSection::tocarTarjeta(int row, const QPointF &pos)
 
 bool GuiasEmitidasListSection::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_cards->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            const QModelIndex index = m_cards->indexAt(mouse->position().toPoint());
-            if (index.isValid())
-                tocarTarjeta(index.row(), mouse->position());
-        }
-    }
+    if (const QModelIndex index = facturacionTarjetaSoltada(m_cards, watched, event); index.isValid())
+        tocarTarjeta(index.row(), static_cast<QMouseEvent *>(event)->position());
     return RecordListScreen::eventFilter(watched, event);
 }
 

@@ -193,27 +193,14 @@ GuiasRegistradasExternasListSection::GuiasRegistradasExternasListSection(Servici
             return;
         tocar(m_model->recordAt(index.row()));
     });
-    auto *tablePage = new QWidget;
-    auto *tableLayout = new QVBoxLayout(tablePage);
-    tableLayout->setContentsMargins(16, 8, 16, 8);
-    tableLayout->addWidget(KorvanTableViews::moduleWideDataTableShell(tablePage, m_table));
-    setListView(tablePage, m_model);
+    setListView(facturacionListadoTablaPagina(m_table), m_model);
 
-    m_cards = KorvanListViews::moduleRecordCards(QStringLiteral("guiasRegistradasCards"), m_model,
-                                                 GuiasRegistradasListModel::Card);
-    m_cards->viewport()->installEventFilter(this);
+    m_cards = facturacionListadoTarjetas(QStringLiteral("guiasRegistradasCards"), m_model,
+                                         GuiasRegistradasListModel::Card, this);
     setSecondView(m_cards);
     setSecondViewBelowWidth(tableFromWidth);
 
-    m_limite = new QLabel;
-    m_limite->setObjectName(QStringLiteral("guiasRegistradasLimite"));
-    m_limite->setContentsMargins(16, 4, 16, 12);
-    m_limite->hide();
-    followKorvanTheme(m_limite, [this] {
-        QPalette p = m_limite->palette();
-        p.setColor(QPalette::WindowText, KorvanTheme::of(m_limite).scheme.onSurfaceVariant);
-        m_limite->setPalette(p);
-    });
+    m_limite = facturacionListadoAvisoLimite(QStringLiteral("guiasRegistradasLimite"));
     column->addWidget(listArea(), 1);
     column->addWidget(m_limite);
     rehacerVacio();
@@ -299,14 +286,9 @@ QWidget *GuiasRegistradasExternasListSection::celda(int row, int column) const
 
 bool GuiasRegistradasExternasListSection::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_cards->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            const QModelIndex index = m_cards->indexAt(mouse->position().toPoint());
-            if (index.isValid() && index.row() < m_model->rowCount())
-                tocar(m_model->recordAt(index.row()));
-        }
-    }
+    if (const QModelIndex index = facturacionTarjetaSoltada(m_cards, watched, event);
+        index.isValid() && index.row() < m_model->rowCount())
+        tocar(m_model->recordAt(index.row()));
     return RecordListScreen::eventFilter(watched, event);
 }
 

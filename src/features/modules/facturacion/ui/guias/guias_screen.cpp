@@ -364,11 +364,9 @@ void GuiasScreen::reconstruirKpi()
                  {"check_circle_outline", 0xFF2E7D32, QStringLiteral("Aceptadas"), m_kpi.aceptadas},
                  {"app_registration_outlined", 0xFF0D9488, QStringLiteral("Pendientes"), m_kpi.pendientesMetrica()}};
     for (const auto &t : tiles) {
-        QWidget *w = facturacionKpiGlassMetric(this, m.compact, QLatin1String(t.icono), QColor::fromRgba(t.color), t.titulo,
-                                               guiasKpiConteo(t.valor), m.cardWidth, m.cardHeight, true, detalle);
-        w->setProperty("kpiTitulo", t.titulo);
-        w->setProperty("kpiValor", guiasKpiConteo(t.valor));
-        metricas << w;
+        metricas << facturacionKpiGlassMetric(this, m.compact, QLatin1String(t.icono), QColor::fromRgba(t.color),
+                                              t.titulo, guiasKpiConteo(t.valor), m.cardWidth, m.cardHeight, true,
+                                              detalle);
     }
 
     FacturacionKpiVistaEntrada vista;
@@ -406,30 +404,17 @@ void GuiasScreen::reconstruirKpi()
                                                                                 self->onKpiEstadoChanged(
                                                                                     guiasKpiFiltroDesdeMenu(v.toString()));
                                                                         }));
-    filtros << buildFacturacionClienteKpiDonut(m.compact, this, m_kpi.clientes.conteos, m_clienteKpiDoc,
-                                               m_kpi.clientes.nombres,
-                                               [self](const std::optional<QString> &c) {
-                                                   if (self)
-                                                       self->onClienteKpiChanged(c);
-                                               },
-                                               m.cardWidth, m.cardHeight);
-    m_kpiToolbar = reemplazarFacturacionKpiToolbar(m_kpiToolbar, m_kpiLayout,
-                                                   facturacionKpiRowChildren(filtros, metricas, m.gap), activos,
-                                                   [self] {
-                                                       if (self)
-                                                           self->limpiarFiltrosKpi();
-                                                   },
-                                                   QStringLiteral("GuiasKpi"), this);
+    m_kpiToolbar = reemplazarFacturacionKpiTira(
+        m_kpiToolbar, m_kpiLayout, m,
+        {metricas, filtros, m_kpi.clientes, m_clienteKpiDoc,
+         [this](const std::optional<QString> &c) { onClienteKpiChanged(c); }, activos, [this] { limpiarFiltrosKpi(); },
+         QStringLiteral("GuiasKpi")},
+        this);
 }
 
 QString GuiasScreen::valorMetrica(const QString &titulo) const
 {
-    if (!m_kpiToolbar)
-        return {};
-    for (QWidget *w : m_kpiToolbar->findChildren<QWidget *>())
-        if (w->property("kpiTitulo").toString() == titulo)
-            return w->property("kpiValor").toString();
-    return {};
+    return facturacionKpiMetricaTexto(m_kpiToolbar, titulo, "kpiValor");
 }
 
 // ---- Loads

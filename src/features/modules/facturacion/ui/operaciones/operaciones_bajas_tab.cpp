@@ -330,28 +330,12 @@ void OperacionesBajasTab::setFiltroElegibilidad(const std::optional<QString> &fi
     reconstruir();
 }
 
-void OperacionesBajasTab::setFiltroEstado(const std::optional<QString> &filtro)
-{
-    m_filtroEstado = filtro;
-    reconstruir();
-}
-
-void OperacionesBajasTab::setFiltroTipo(const std::optional<QString> &filtro)
-{
-    m_filtroTipo = filtro;
-    reconstruir();
-}
-
 void OperacionesBajasTab::abrirPeriodo()
 {
-    QWidget *anchor = m_barra ? m_barra->findChild<QPushButton *>(kBotonPeriodo) : nullptr;
-    const QPointer<OperacionesBajasTab> self(this);
-    const auto periodo = m_aperturas.periodo;
-    if (periodo)
-        periodo(anchor ? anchor : this, mesesEnVigor(), [self](const MesesSeleccion &meses) {
-            if (self)
-                self->aplicarPeriodo(meses);
-        });
+    // Called on a copy, as the openers may be replaced while it runs.
+    const OperacionesAperturaPeriodo periodo = m_aperturas.periodo;
+    abrirOperacionesPeriodo(this, m_barra, kBotonPeriodo, periodo, mesesEnVigor(),
+                            [this](const MesesSeleccion &meses) { aplicarPeriodo(meses); });
 }
 
 void OperacionesBajasTab::aplicarPeriodo(const MesesSeleccion &elegidos)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/periodo_filtro_utils.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_tab_partes.h"
 #include "features/general/record_search_index.h"
 #include "features/modules/facturacion/domain/operaciones_bajas_kpi.h"
 #include "features/modules/facturacion/models/operaciones_bajas_tab.h"
@@ -30,7 +31,7 @@ struct OperacionesBajasTabAperturas
     std::function<QCoro::Task<void>(QWidget *, OperacionBaja)> detalleRa;
     std::function<QCoro::Task<void>(QWidget *, OperacionResumen)> detalleRc;
     // Asks for months; the callback gets the choice.
-    std::function<void(QWidget *anchor, const MesesSeleccion &, std::function<void(const MesesSeleccion &)>)> periodo;
+    OperacionesAperturaPeriodo periodo;
 };
 
 // The "Bajas" tab: the period's vouchers with their void verdict, and the
@@ -38,7 +39,7 @@ struct OperacionesBajasTabAperturas
 // filters. It observes the operations controller and loads nothing at start.
 // The search text of every row is joined and folded once per load, so a
 // keystroke only scans.
-class OperacionesBajasTab : public QWidget
+class OperacionesBajasTab : public QWidget, public OperacionesFiltrosEstadoTipo
 {
     Q_OBJECT
 public:
@@ -50,8 +51,6 @@ public:
 
     int vista() const { return m_vista; }
     const std::optional<QString> &filtroElegibilidad() const { return m_filtroElegibilidad; }
-    const std::optional<QString> &filtroEstado() const { return m_filtroEstado; }
-    const std::optional<QString> &filtroTipo() const { return m_filtroTipo; }
     const MesesSeleccion &mesesSeleccionados() const { return m_meses; }
     bool abriendo() const { return m_abriendo; }
 
@@ -70,8 +69,6 @@ public:
     void cambiarVista(int vista);
     void limpiarFiltrosKpi();
     void setFiltroElegibilidad(const std::optional<QString> &filtro);
-    void setFiltroEstado(const std::optional<QString> &filtro);
-    void setFiltroTipo(const std::optional<QString> &filtro);
     // What the period picker's choice does.
     void aplicarPeriodo(const MesesSeleccion &meses);
     void abrirPeriodo();
@@ -84,6 +81,7 @@ public:
     void reconstruir();
 
 private:
+    void filtrosCambiados() override { reconstruir(); }
     void sincronizarIndices();
     void reconstruirBarra();
     void reconstruirKpi(const QList<OperacionAnulacionItem> &baseComunicaciones,
@@ -98,8 +96,6 @@ private:
     QLineEdit *m_buscar;
     int m_vista = comprobantes;
     std::optional<QString> m_filtroElegibilidad;
-    std::optional<QString> m_filtroEstado;
-    std::optional<QString> m_filtroTipo;
     bool m_abriendo = false;
     MesesSeleccion m_meses;
 

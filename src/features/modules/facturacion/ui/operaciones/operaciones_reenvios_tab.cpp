@@ -342,18 +342,6 @@ void OperacionesReenviosTab::setFiltroAccion(const std::optional<QString> &v)
     reconstruir();
 }
 
-void OperacionesReenviosTab::setFiltroEstado(const std::optional<QString> &v)
-{
-    m_filtroEstado = v;
-    reconstruir();
-}
-
-void OperacionesReenviosTab::setFiltroTipo(const std::optional<QString> &v)
-{
-    m_filtroTipo = v;
-    reconstruir();
-}
-
 void OperacionesReenviosTab::limpiarFiltrosKpi()
 {
     m_filtroAccion.reset();
@@ -364,13 +352,8 @@ void OperacionesReenviosTab::limpiarFiltrosKpi()
 
 void OperacionesReenviosTab::abrirPeriodo()
 {
-    QWidget *anchor = m_barra ? m_barra->findChild<QPushButton *>(kBotonPeriodoReenvios) : nullptr;
-    const QPointer<OperacionesReenviosTab> self(this);
-    if (m_aperturas.periodo)
-        m_aperturas.periodo(anchor ? anchor : this, m_meses, [self](const MesesSeleccion &meses) {
-            if (self)
-                self->aplicarPeriodo(meses);
-        });
+    abrirOperacionesPeriodo(this, m_barra, kBotonPeriodoReenvios, m_aperturas.periodo, m_meses,
+                            [this](const MesesSeleccion &meses) { aplicarPeriodo(meses); });
 }
 
 void OperacionesReenviosTab::aplicarPeriodo(const MesesSeleccion &meses)

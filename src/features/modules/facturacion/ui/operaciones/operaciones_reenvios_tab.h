@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/periodo_filtro_utils.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_tab_partes.h"
 #include "features/general/record_list_model.h"
 #include "features/modules/facturacion/domain/operaciones_reenvios_kpi.h"
 #include "features/modules/facturacion/models/reenvio_cola.h"
@@ -79,14 +80,14 @@ private:
 struct OperacionesReenviosTabAperturas
 {
     std::function<QCoro::Task<void>(QWidget *, OperacionReenvioPendiente)> detalle;
-    std::function<void(QWidget *anchor, const MesesSeleccion &, std::function<void(const MesesSeleccion &)>)> periodo;
+    OperacionesAperturaPeriodo periodo;
 };
 
 // The "Reenvíos" tab: the documents the service queued to send again or to
 // correct, narrowed by search, issue month and the KPI filters (the strip
 // counts the rows before the KPI filters). Each row's search text is joined
 // and folded once per load, so a keystroke only scans.
-class OperacionesReenviosTab : public QWidget
+class OperacionesReenviosTab : public QWidget, public OperacionesFiltrosEstadoTipo
 {
     Q_OBJECT
 public:
@@ -103,14 +104,10 @@ public:
     const QList<OperacionReenvioPendiente> &visibles() const { return m_visibles; }
     const MesesSeleccion &meses() const { return m_meses; }
     const std::optional<QString> &filtroAccion() const { return m_filtroAccion; }
-    const std::optional<QString> &filtroEstado() const { return m_filtroEstado; }
-    const std::optional<QString> &filtroTipo() const { return m_filtroTipo; }
     bool abriendo() const { return m_abriendo; }
     bool hayFiltrosListado() const;
 
     void setFiltroAccion(const std::optional<QString> &v);
-    void setFiltroEstado(const std::optional<QString> &v);
-    void setFiltroTipo(const std::optional<QString> &v);
     void limpiarFiltrosKpi();
     void aplicarPeriodo(const MesesSeleccion &meses);
     void abrirPeriodo();
@@ -122,6 +119,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void filtrosCambiados() override { reconstruir(); }
     void reconstruirBarra();
     void reconstruirKpi(const ReenviosBusqueda::Resultado &r);
     void mostrarError(const QString &error);
@@ -131,8 +129,6 @@ private:
     QLineEdit *m_buscar;
     MesesSeleccion m_meses;
     std::optional<QString> m_filtroAccion;
-    std::optional<QString> m_filtroEstado;
-    std::optional<QString> m_filtroTipo;
     bool m_abriendo = false;
     ReenviosBusqueda m_busqueda;
     QList<OperacionReenvioPendiente> m_visibles;

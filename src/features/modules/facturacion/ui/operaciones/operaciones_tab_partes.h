@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/general/periodo_filtro_utils.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -30,3 +32,38 @@ private:
     std::optional<QString> m_mostrado;
 };
 
+// How a tab asks for months; the callback gets the choice.
+using OperacionesAperturaPeriodo =
+    std::function<void(QWidget *anchor, const MesesSeleccion &, std::function<void(const MesesSeleccion &)>)>;
+
+// Opens `periodo` at the period button named `boton` of the tab's bar (the
+// tab itself while it has none) with `meses`; the choice reaches `aplicar`
+// only while `tab` lives.
+void abrirOperacionesPeriodo(QWidget *tab, QWidget *barra, const QString &boton, const OperacionesAperturaPeriodo &periodo,
+                             const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> aplicar);
+
+// The "Estado" and "Tipo" filters that an operations tab's strip (or its
+// owner) sets; each choice rebuilds the tab.
+class OperacionesFiltrosEstadoTipo
+{
+public:
+    const std::optional<QString> &filtroEstado() const { return m_filtroEstado; }
+    const std::optional<QString> &filtroTipo() const { return m_filtroTipo; }
+    void setFiltroEstado(const std::optional<QString> &filtro)
+    {
+        m_filtroEstado = filtro;
+        filtrosCambiados();
+    }
+    void setFiltroTipo(const std::optional<QString> &filtro)
+    {
+        m_filtroTipo = filtro;
+        filtrosCambiados();
+    }
+
+protected:
+    ~OperacionesFiltrosEstadoTipo() = default;
+    virtual void filtrosCambiados() = 0;
+
+    std::optional<QString> m_filtroEstado;
+    std::optional<QString> m_filtroTipo;
+};

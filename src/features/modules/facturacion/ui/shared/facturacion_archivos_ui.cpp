@@ -1,11 +1,13 @@
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
 
 #include "core/api/operation.h"
+#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/io/save_file.h"
 #include "core/ui/dialog_wait.h"
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/save_file_dialog.h"
+#include "features/general/media/ui/pdf_page_thumbnail.h"
 #include "features/general/ui/modal_panel_route.h"
 #include "features/general/ui/pdf_preview_dialog.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
@@ -465,4 +467,54 @@ QList<QWidget *> facturacionRegistroExternoEstadoChipsDe(QWidget *row)
         if (auto *w = qobject_cast<QWidget *>(o))
             out << w;
     return out;
+}
+
+void FacturacionPdfMiniatura::reiniciar()
+{
+    ++generacion;
+    cargando = false;
+    error.reset();
+    pdfBytes.reset();
+    miniatura.reset();
+}
+
+QCoro::Task<void> cargarFacturacionPdfMiniatura(
+    QObject *panel, FacturacionPdfMiniatura &estado, FacturacionArchivoLoader loader, double ancho, double alto,
+    std::function<void()> mostrar, std::function<std::optional<QString>(const std::exception_ptr &)> textoFallo)
+{
+    const quint64 generacion = estado.generacion;
+    const AliveGuard alive(panel);
+    const auto vigente = [&alive, &estado, generacion] { return alive && estado.generacion == generacion; };
+    estado.cargando = true;
+    estado.error.reset();
+    mostrar();
+    std::exception_ptr fallo;
+    try {
+        QCoro::Task<QByteArray> descarga = loader();
+        QByteArray bytes = co_await std::move(descarga);
+        if (!vigente())
+            co_return;
+        if (bytes.isEmpty()) {
+            estado.cargando = false;
+            estado.error = QStringLiteral("PDF no disponible");
+            mostrar();
+            co_return;
+        }
+        estado.pdfBytes = bytes;
+        QCoro::Task<std::optional<QByteArray>> render = renderPdfFirstPageThumbnail(bytes, ancho, alto);
+        std::optional<QByteArray> png = co_await std::move(render);
+        if (!vigente())
+            co_return;
+        estado.miniatura = std::move(png);
+        estado.cargando = false;
+        mostrar();
+        co_return;
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!vigente())
+        co_return;
+    estado.cargando = false;
+    estado.error = textoFallo(fallo);
+    mostrar();
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -107,6 +108,30 @@ FacturacionArchivosTiles colocarFacturacionArchivosTiles(QHBoxLayout *row, QWidg
                                                          FacturacionComprobanteArchivoMiniatura::Campos pdf,
                                                          FacturacionComprobanteArchivoMiniatura::Campos xml,
                                                          const QPixmap &primeraPagina, bool hayPdf);
+
+// What a file panel shows of a document's PDF: the bytes and a thumbnail of
+// the first page, fetched once per document.
+struct FacturacionPdfMiniatura
+{
+    // Tells the fetch of the document shown from one a former one still owes.
+    quint64 generacion = 0;
+    bool cargando = false;
+    std::optional<QString> error;
+    std::optional<QByteArray> pdfBytes;
+    std::optional<QByteArray> miniatura;
+
+    // Another document: what was shown goes, and older fetches stop counting.
+    void reiniciar();
+};
+
+// Fetches the PDF through `loader` into `estado` (held by `panel`) and renders
+// its first page at ancho × alto, calling `mostrar` after each change. Empty
+// bytes are "PDF no disponible"; a failure shows as `textoFallo` of it (none:
+// a clean stop that only ends the spinner). Once `panel` is gone or `estado`
+// was reset for another document, nothing more is touched.
+QCoro::Task<void> cargarFacturacionPdfMiniatura(
+    QObject *panel, FacturacionPdfMiniatura &estado, FacturacionArchivoLoader loader, double ancho, double alto,
+    std::function<void()> mostrar, std::function<std::optional<QString>(const std::exception_ptr &)> textoFallo);
 
 // The PDF and XML chips' looks as painted chip data ("label", "icon",
 // "color", "tooltip"), for list delegates; the chips below are made from them.

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -37,7 +38,12 @@ KorvanSurface *facturacionKpiGlassMetric(QWidget *context, bool compact, const Q
                                          const QString &title, const QString &value, double width, double height,
                                          bool destacado, const QString &detail)
 {
-    return FinancialKpiTheme::glassMetric(context, compact, icon, color, title, value, width, height, destacado, detail);
+    KorvanSurface *tile =
+        FinancialKpiTheme::glassMetric(context, compact, icon, color, title, value, width, height, destacado, detail);
+    tile->setProperty("kpiTitulo", title);
+    tile->setProperty("kpiValor", value);
+    tile->setProperty("kpiDetalle", detail);
+    return tile;
 }
 
 FinancialKpiDonutFilterCard *facturacionKpiDonutFilter(QWidget *context, FinancialKpiDonutFilterCardFields fields)
@@ -195,6 +201,38 @@ FacturacionKpiToolbar *reemplazarFacturacionKpiToolbar(FacturacionKpiToolbar *an
     layout->addWidget(strip);
     strip->show();
     return strip;
+}
+
+FacturacionKpiToolbar *reemplazarFacturacionKpiTira(FacturacionKpiToolbar *anterior, QBoxLayout *layout,
+                                                    const FacturacionKpiMedidas &medidas, FacturacionKpiTira tira,
+                                                    QWidget *parent)
+{
+    const QPointer<QWidget> vivo(parent);
+    tira.filtros << buildFacturacionClienteKpiDonut(
+        medidas.compact, parent, tira.clientes.conteos, tira.cliente, tira.clientes.nombres,
+        [vivo, onCliente = std::move(tira.onCliente)](const std::optional<QString> &c) {
+            if (vivo && onCliente)
+                onCliente(c);
+        },
+        medidas.cardWidth, medidas.cardHeight);
+    return reemplazarFacturacionKpiToolbar(anterior, layout,
+                                           facturacionKpiRowChildren(tira.filtros, tira.metricas, medidas.gap),
+                                           tira.filtrosActivos,
+                                           [vivo, onLimpiar = std::move(tira.onLimpiarFiltros)] {
+                                               if (vivo && onLimpiar)
+                                                   onLimpiar();
+                                           },
+                                           tira.objectName, parent);
+}
+
+QString facturacionKpiMetricaTexto(const FacturacionKpiToolbar *tira, const QString &titulo, const char *propiedad)
+{
+    if (!tira)
+        return {};
+    for (const QWidget *w : tira->findChildren<QWidget *>())
+        if (w->property("kpiTitulo").toString() == titulo)
+            return w->property(propiedad).toString();
+    return {};
 }
 
 void FacturacionKpiToolbar::setFiltrosActivos(bool activos)

@@ -23,6 +23,8 @@ class QMenu;
 QColor facturacionKpiDonutGray(const QWidget *context);
 
 // The metric tile and the donut card of the finance KPI theme, arguments unchanged.
+// The tile keeps its title, value and detail as the properties "kpiTitulo",
+// "kpiValor" and "kpiDetalle", for facturacionKpiMetricaTexto.
 KorvanSurface *facturacionKpiGlassMetric(QWidget *context, bool compact, const QString &icon, const QColor &color,
                                          const QString &title, const QString &value, double width, double height,
                                          bool destacado = false, const QString &detail = {});
@@ -102,3 +104,26 @@ FacturacionKpiToolbar *reemplazarFacturacionKpiToolbar(FacturacionKpiToolbar *an
                                                        const QList<QWidget *> &cards, bool filtrosActivos,
                                                        std::function<void()> onLimpiarFiltros,
                                                        const QString &objectName, QWidget *parent);
+
+// The last step of a billing list's strip rebuild: the "Cliente" donut after
+// `filtros`, then the metrics and filters in a fresh strip in place of
+// `anterior`. The callbacks run only while `parent` lives: a donut's choice
+// arrives after its menu has closed.
+struct FacturacionKpiTira
+{
+    QList<QWidget *> metricas;
+    QList<QWidget *> filtros;
+    FacturacionClienteKpiStats clientes;
+    std::optional<QString> cliente;
+    std::function<void(const std::optional<QString> &)> onCliente;
+    bool filtrosActivos = false;
+    std::function<void()> onLimpiarFiltros;
+    QString objectName;
+};
+FacturacionKpiToolbar *reemplazarFacturacionKpiTira(FacturacionKpiToolbar *anterior, QBoxLayout *layout,
+                                                    const FacturacionKpiMedidas &medidas, FacturacionKpiTira tira,
+                                                    QWidget *parent);
+
+// What the strip's metric tile titled `titulo` keeps under `propiedad`
+// ("kpiValor", "kpiDetalle"); empty without a strip or such a tile.
+QString facturacionKpiMetricaTexto(const FacturacionKpiToolbar *tira, const QString &titulo, const char *propiedad);

@@ -9,6 +9,7 @@
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
 #include "widgets/module_data_table.h"
+#include "widgets/module_list_card.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/window_resize_watcher.h"
 
@@ -16,6 +17,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -533,6 +536,38 @@ QWidget *facturacionListadoTablaPagina(QTableView *table, int abajo)
     layout->setContentsMargins(16, 8, 16, abajo);
     layout->addWidget(KorvanTableViews::moduleWideDataTableShell(page, table));
     return page;
+}
+
+QListView *facturacionListadoTarjetas(const QString &nombre, QAbstractItemModel *model, int columnaTarjeta,
+                                      QObject *filtro)
+{
+    QListView *cards = KorvanListViews::moduleRecordCards(nombre, model, columnaTarjeta);
+    cards->viewport()->installEventFilter(filtro);
+    return cards;
+}
+
+QModelIndex facturacionTarjetaSoltada(const QListView *cards, const QObject *watched, const QEvent *event)
+{
+    if (watched != cards->viewport() || event->type() != QEvent::MouseButtonRelease)
+        return {};
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return {};
+    return cards->indexAt(mouse->position().toPoint());
+}
+
+QLabel *facturacionListadoAvisoLimite(const QString &nombre, QWidget *parent)
+{
+    auto *aviso = new QLabel(parent);
+    aviso->setObjectName(nombre);
+    aviso->setContentsMargins(16, 4, 16, 12);
+    aviso->hide();
+    followKorvanTheme(aviso, [aviso] {
+        QPalette p = aviso->palette();
+        p.setColor(QPalette::WindowText, KorvanTheme::of(aviso).scheme.onSurfaceVariant);
+        aviso->setPalette(p);
+    });
+    return aviso;
 }
 
 QTableView *facturacionListadoTabla(QAbstractItemModel *model, const QString &nombre, int columnaTarjeta,

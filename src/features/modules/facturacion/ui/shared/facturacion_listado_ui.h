@@ -16,7 +16,10 @@ class ExpandableSearchToolbar;
 class QAbstractItemModel;
 class QBoxLayout;
 class QLabel;
+class QEvent;
 class QLineEdit;
+class QListView;
+class QModelIndex;
 class QPushButton;
 class QTableView;
 
@@ -80,6 +83,20 @@ private:
 // The page that holds a billing list's wide table in its shell, 16 px from
 // the sides and 8 from the top, `abajo` from the bottom.
 QWidget *facturacionListadoTablaPagina(QTableView *table, int abajo = 8);
+
+// The card list of a billing list over `model`, its viewport's events going
+// to `filtro` (the section, which opens the card released on; see
+// facturacionTarjetaSoltada).
+QListView *facturacionListadoTarjetas(const QString &nombre, QAbstractItemModel *model, int columnaTarjeta,
+                                      QObject *filtro);
+
+// The card under a left-button release on `cards`' viewport; invalid for any
+// other event or place.
+QModelIndex facturacionTarjetaSoltada(const QListView *cards, const QObject *watched, const QEvent *event);
+
+// The line under a billing list that says the service sent only part of it:
+// hidden until the list sets its text, in the theme's secondary text colour.
+QLabel *facturacionListadoAvisoLimite(const QString &nombre, QWidget *parent = nullptr);
 
 // The wide table of a billing list over `model`: whole rows selected one at a
 // time, no editing or grid, fixed 56 px rows under a 48 px header, scrolling
