@@ -260,6 +260,7 @@ private slots:
         QVERIFY(!f.lista->modelo()->fila(1).slot.esUltimo);
         QCOMPARE(f.lista->visualRect(f.lista->modelo()->index(1, 0)).height(),
                  f.lista->visualRect(f.lista->modelo()->index(4, 0)).height() + 4);
+        saveSnapshot(f.lista, QStringLiteral("pagos_compacta_pagado_por_pago_light_799"));
 
         // The flat list: one dossier's expenses by id.
         GastoPendiente nueve = enExpediente(9, QStringLiteral("SRV-9"), 9);
