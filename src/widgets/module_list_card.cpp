@@ -241,6 +241,58 @@ void ModuleListCardPaint::paintCheck(QPainter *painter, const QRectF &rect, cons
     painter->restore();
 }
 
+double ModuleListCardPaint::microChipWidth(const QFontMetrics &metrics, const QString &label)
+{
+    return 6 + 14 + 4 + metrics.horizontalAdvance(label) + 8;
+}
+
+QColor ModuleListCardPaint::microChipLabelColor(const KorvanThemeData &theme, const QColor &color)
+{
+    return theme.dark ? color : theme.scheme.onSurface;
+}
+
+void ModuleListCardPaint::paintMicroChip(QPainter *painter, const QRectF &pill, const QColor &color,
+                                         const QString &icon, const QString &label, const QColor &labelColor)
+{
+    const double height = pill.height();
+    QColor fill = color;
+    fill.setAlphaF(0.12);
+    QColor border = color;
+    border.setAlphaF(0.45);
+    painter->setPen(QPen(border, 1));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), height / 2.0, height / 2.0);
+    MaterialIcons::paint(painter, QRectF(pill.left() + 6, pill.top() + (height - 14) / 2, 14, 14), icon, color);
+    painter->setPen(labelColor);
+    painter->drawText(pill.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
+}
+
+void ModuleListCardPaint::paintLeadingAvatar(QPainter *painter, const QRectF &rect, const KorvanColorScheme &scheme,
+                                             const QString &icon, const std::optional<QColor> &outline, bool hovered,
+                                             bool pressed)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QPointF center = rect.center();
+    qreal radius = 20;
+    if (outline) {
+        const qreal ring = 1.25;
+        painter->setPen(QPen(*outline, ring));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(center, 20 - ring / 2, 20 - ring / 2);
+        radius = 17.25;
+    }
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(scheme.surfaceContainerHighest);
+    painter->drawEllipse(center, radius, radius);
+    if (hovered || pressed) {
+        painter->setBrush(withAlpha(scheme.onSurface, pressed ? 0.12 : 0.06));
+        painter->drawEllipse(center, 20, 20);
+    }
+    MaterialIcons::paint(painter, QRectF(center - QPointF(10, 10), QSizeF(20, 20)), icon, scheme.onSurfaceVariant);
+    painter->restore();
+}
+
 // ---- ModuleListCard
 
 ModuleListCard::ModuleListCard(QWidget *child, const QMargins &margin, QWidget *parent)
@@ -490,7 +542,7 @@ ModuleDataMasterListDelegate::Geometry ModuleDataMasterListDelegate::geometry(co
         const QFontMetrics metrics(chipLabelStyle().font(context));
         double x = g.chipsClip.left();
         for (const QVariant &entry : chips) {
-            const double w = 6 + 14 + 4 + metrics.horizontalAdvance(entry.toMap().value(QStringLiteral("label")).toString()) + 8;
+            const double w = ModuleListCardPaint::microChipWidth(metrics, entry.toMap().value(QStringLiteral("label")).toString());
             g.chips.append(QRectF(x, g.chipsClip.top(), w, chipHeight));
             x += w + chipsGap;
         }
@@ -596,20 +648,9 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
         for (int i = 0; i < chips.size(); ++i) {
             const QVariantMap chip = chips.at(i).toMap();
             const QColor color = chip.value(QStringLiteral("color")).value<QColor>();
-            const QRectF &pill = g.chips.at(i);
-            QColor fill = color;
-            fill.setAlphaF(0.12);
-            QColor border = color;
-            border.setAlphaF(0.45);
-            painter->setPen(QPen(border, 1));
-            painter->setBrush(fill);
-            painter->drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), chipHeight / 2.0, chipHeight / 2.0);
-            MaterialIcons::paint(painter, QRectF(pill.left() + 6, pill.top() + 4, 14, 14),
-                                 chip.value(QStringLiteral("icon")).toString(), color);
-            // As on the compact status chips: the label in the chip's colour in the dark theme.
-            painter->setPen(KorvanPanels::compactStatusChipColors(context, color).text);
-            painter->drawText(pill.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              chip.value(QStringLiteral("label")).toString());
+            ModuleListCardPaint::paintMicroChip(painter, g.chips.at(i), color, chip.value(QStringLiteral("icon")).toString(),
+                                                chip.value(QStringLiteral("label")).toString(),
+                                                ModuleListCardPaint::microChipLabelColor(theme, color));
         }
         painter->restore();
     }
@@ -714,26 +755,9 @@ ModuleLeadingAvatar::ModuleLeadingAvatar(const QString &icon, std::function<void
 
 void ModuleLeadingAvatar::paintEvent(QPaintEvent *)
 {
-    const KorvanColorScheme scheme = KorvanTheme::of(this).scheme;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF center = QRectF(rect()).center();
-    qreal radius = 20;
-    if (m_outline) {
-        const qreal ring = 1.25;
-        painter.setPen(QPen(*m_outline, ring));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(center, 20 - ring / 2, 20 - ring / 2);
-        radius = 17.25;
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(scheme.surfaceContainerHighest);
-    painter.drawEllipse(center, radius, radius);
-    if (m_onTap && (m_pressed || underMouse())) {
-        painter.setBrush(withAlpha(scheme.onSurface, m_pressed ? 0.12 : 0.06));
-        painter.drawEllipse(center, 20, 20);
-    }
-    MaterialIcons::paint(&painter, QRectF(center - QPointF(10, 10), QSizeF(20, 20)), m_icon, scheme.onSurfaceVariant);
+    ModuleListCardPaint::paintLeadingAvatar(&painter, QRectF(rect()), KorvanTheme::of(this).scheme, m_icon, m_outline,
+                                            m_onTap && underMouse() && !m_pressed, m_onTap && m_pressed);
 }
 
 void ModuleLeadingAvatar::mousePressEvent(QMouseEvent *event)

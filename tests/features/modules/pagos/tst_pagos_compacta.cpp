@@ -601,6 +601,32 @@ private slots:
                  formatAppCurrency(dec("100"), QStringLiteral("PEN")));
     }
 
+    void forma_data()
+    {
+        QTest::addColumn<int>("filas");
+        QTest::addColumn<bool>("agrupada");
+        QTest::addColumn<int>("vista");
+        QTest::addColumn<bool>("porOperacion");
+        QTest::addColumn<int>("esperada");
+        const int pagados = int(PagosListadoVista::pagados);
+        const int todos = int(PagosListadoVista::todos);
+        QTest::newRow("empty") << 0 << true << todos << false << int(PagosFormaCompacta::vacia);
+        QTest::newRow("grouped") << 3 << true << todos << false << int(PagosFormaCompacta::agrupada);
+        QTest::newRow("grouped in Pagados, flat list") << 3 << true << pagados << false << int(PagosFormaCompacta::agrupada);
+        QTest::newRow("Pagados by operation is never grouped") << 3 << true << pagados << true << int(PagosFormaCompacta::plana);
+        QTest::newRow("paid list by payment") << 3 << false << pagados << false << int(PagosFormaCompacta::pagadoPorPago);
+        QTest::newRow("flat") << 3 << false << todos << false << int(PagosFormaCompacta::plana);
+    }
+    void forma()
+    {
+        QFETCH(int, filas);
+        QFETCH(bool, agrupada);
+        QFETCH(int, vista);
+        QFETCH(bool, porOperacion);
+        QFETCH(int, esperada);
+        QCOMPARE(int(formaListaCompacta(filas, agrupada, PagosListadoVista(vista), porOperacion)), esperada);
+    }
+
     void sinResultados_data()
     {
         QTest::addColumn<int>("vista");

@@ -575,6 +575,24 @@ PagosCabeceraPresentacion presentacionCabeceraGrupoPagadoListado(const PagosCtrl
     return p;
 }
 
+bool usaVistaAgrupadaExpedienteEnListado(bool vistaAgrupadaPorExpediente, PagosListadoVista vista,
+                                         bool pagadosPorOperacion)
+{
+    return vistaAgrupadaPorExpediente && !(vista == PagosListadoVista::pagados && pagadosPorOperacion);
+}
+
+PagosFormaCompacta formaListaCompacta(qsizetype filtrados, bool vistaAgrupadaPorExpediente, PagosListadoVista vista,
+                                      bool pagadosPorOperacion)
+{
+    if (filtrados == 0)
+        return PagosFormaCompacta::vacia;
+    if (usaVistaAgrupadaExpedienteEnListado(vistaAgrupadaPorExpediente, vista, pagadosPorOperacion))
+        return PagosFormaCompacta::agrupada;
+    if (vista == PagosListadoVista::pagados && !pagadosPorOperacion)
+        return PagosFormaCompacta::pagadoPorPago;
+    return PagosFormaCompacta::plana;
+}
+
 PagosSinResultados sinResultadosFiltrados(PagosListadoVista vista)
 {
     switch (vista) {

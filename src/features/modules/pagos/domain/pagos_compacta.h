@@ -213,6 +213,15 @@ PagosCabeceraPresentacion presentacionCabeceraGrupoPagadoListado(const PagosCtrl
                                                                  const PagosGrupoPagoListado &grupo,
                                                                  PagosListadoVista vista, bool pagadosPorOperacion);
 
+// The compact listing's forms: the empty result, grouped by dossier, the
+// paid list grouped by payment, or one card an expense.
+enum class PagosFormaCompacta { vacia, agrupada, pagadoPorPago, plana };
+// The dossier view is in use unless "Pagados" is shown per operation.
+bool usaVistaAgrupadaExpedienteEnListado(bool vistaAgrupadaPorExpediente, PagosListadoVista vista,
+                                         bool pagadosPorOperacion);
+PagosFormaCompacta formaListaCompacta(qsizetype filtrados, bool vistaAgrupadaPorExpediente, PagosListadoVista vista,
+                                      bool pagadosPorOperacion);
+
 // Title and text of the empty filtered listing of each state.
 struct PagosSinResultados
 {
