@@ -882,6 +882,12 @@ void TstRegistrarPagoSheet::agrupacionLibre()
     modal->crearComprobante();
     QTest::qWait(50);
     saveSnapshot(modal, QStringLiteral("agrupacion_libre_modal_light"));
+    // Rebuilt under the dark theme: tiles take their colours when made.
+    useTheme(true);
+    modal->crearComprobante();
+    modal->eliminarComprobante(5);
+    QTest::qWait(300);
+    saveSnapshot(modal, QStringLiteral("agrupacion_libre_modal_dark"));
     modal->confirmarButton()->click();
     // Voucher 2 stayed empty: the plan keeps 3 as it is.
     QTRY_VERIFY_WITH_TIMEOUT(s.form().gruposAgrupacionLibre().has_value(), 10000);

@@ -2,6 +2,7 @@
 
 #include "core/formatting/app_format.h"
 #include "core/ui/dialog_wait.h"
+#include "features/modules/pagos/ui/altura_por_contenido.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -46,6 +47,8 @@ QScrollArea *listaDesplazable(QWidget *parent, QVBoxLayout *&lista)
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
+    contenido->setObjectName(QStringLiteral("listaContenido"));
+    area->setStyleSheet(QStringLiteral("QScrollArea, QWidget#listaContenido { background: transparent; }"));
     return area;
 }
 
@@ -259,7 +262,7 @@ QWidget *AgrupacionLibreComprobantesModal::tileGasto(const GastoPendiente &g, co
                                                      std::function<void()> accion, bool compacto)
 {
     const KorvanThemeData t = KorvanTheme::of(this);
-    auto *tile = new QPushButton;
+    auto *tile = new BotonConContenido;
     tile->setObjectName(QStringLiteral("tileGasto_%1").arg(g.idGasto));
     tile->setCursor(Qt::PointingHandCursor);
     tile->setStyleSheet(QStringLiteral("QPushButton#%1 { text-align: left; border: 1px solid %2; border-radius: 12px; "
@@ -299,7 +302,7 @@ QWidget *AgrupacionLibreComprobantesModal::contenedorComprobante(const Comproban
 {
     const KorvanThemeData t = KorvanTheme::of(this);
     const bool activo = m_grupoActivo == c.grupo;
-    auto *caja = new QPushButton;
+    auto *caja = new BotonConContenido;
     caja->setObjectName(QStringLiteral("comprobante_%1").arg(c.grupo));
     caja->setCursor(Qt::PointingHandCursor);
     caja->setStyleSheet(QStringLiteral("QPushButton#%1 { text-align: left; border: %2px solid %3; border-radius: 12px; "
@@ -352,7 +355,6 @@ QWidget *AgrupacionLibreComprobantesModal::contenedorComprobante(const Comproban
         QWidget *tile = tileGasto(*g, QStringLiteral("remove_circle_outline"), [this, id] { devolverABolsa(id); }, true);
         tile->setParent(caja);
         col->addWidget(tile);
-        col->setContentsMargins(10, 8, 10, 8);
     }
     const qint64 grupo = c.grupo;
     connect(caja, &QPushButton::clicked, this, [this, grupo] {

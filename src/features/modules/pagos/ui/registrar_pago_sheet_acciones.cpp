@@ -26,6 +26,7 @@
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
 #include "features/modules/pagos/ui/agrupacion_libre_comprobantes_modal.h"
+#include "features/modules/pagos/ui/altura_por_contenido.h"
 #include "features/modules/pagos/ui/comprobante_grupo_resumen_card.h"
 #include "features/modules/pagos/ui/proveedor_autocomplete_varios.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
@@ -130,7 +131,7 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-        setMinimumHeight(56);
+        seguirAlturaDelContenido(this);
         auto *fila = new QHBoxLayout(this);
         fila->setContentsMargins(12, 10, 12, 10);
         fila->setSpacing(10);
@@ -149,15 +150,6 @@ public:
     }
 
 protected:
-    // The wrapped texts decide the height at each width.
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QAbstractButton::resizeEvent(event);
-        const int alto = layout()->totalHeightForWidth(width());
-        if (alto > 0 && alto != minimumHeight())
-            setMinimumHeight(alto);
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
