@@ -4,6 +4,7 @@
 #include "features/modules/pagos/forms/registrar_pago_form.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -14,6 +15,7 @@
 
 class CajaBancosRepository;
 class FinanzasAdjuntoField;
+struct FinanzasAdjuntoEntry;
 class TesoreriaApiException;
 class CobrosRepository;
 class EconomicosRepository;
@@ -147,6 +149,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static FinanzasAdjuntoEntry entradaVoucher(const QList<RegistrarPagoVoucherLocal> &vouchers, int i,
+                                               const QPointer<RegistrarPagoSheet> &self);
     void construirEditable(QWidget *page);
     QWidget *construirCabecera(QWidget *page);
     QWidget *construirClasificacion(QWidget *page);

@@ -192,6 +192,21 @@ QCoro::Task<BorradorConGastos> preguntarBorrador(PagosController *controller, QL
 
 } // namespace
 
+// Numbered when there are several; opening any shows them all.
+FinanzasAdjuntoEntry RegistrarPagoSheet::entradaVoucher(const QList<RegistrarPagoVoucherLocal> &vouchers, int i,
+                                                        const QPointer<RegistrarPagoSheet> &self)
+{
+    FinanzasAdjuntoEntry e;
+    e.nombre = vouchers.size() > 1 ? QStringLiteral("%1. %2").arg(i + 1).arg(vouchers.at(i).nombre) : vouchers.at(i).nombre;
+    if (!vouchers.at(i).miniaturaPng.isEmpty())
+        e.thumbnailBytes = vouchers.at(i).miniaturaPng;
+    e.onOpen = [self] {
+        if (self)
+            startDetached(self->abrirVouchersConsulta(), kLogTag);
+    };
+    return e;
+}
+
 // --- Sections ---
 
 QWidget *RegistrarPagoSheet::construirCabecera(QWidget *page)
@@ -556,14 +571,7 @@ void RegistrarPagoSheet::refrescarComprobantes()
         return self->pickFileVoucher();
     };
     for (int i = 0; i < vouchers.size(); ++i) {
-        FinanzasAdjuntoEntry e;
-        e.nombre = vouchers.size() > 1 ? QStringLiteral("%1. %2").arg(i + 1).arg(vouchers.at(i).nombre) : vouchers.at(i).nombre;
-        if (!vouchers.at(i).miniaturaPng.isEmpty())
-            e.thumbnailBytes = vouchers.at(i).miniaturaPng;
-        e.onOpen = [self] {
-            if (self)
-                startDetached(self->abrirVouchersConsulta(), kLogTag);
-        };
+        FinanzasAdjuntoEntry e = entradaVoucher(vouchers, i, self);
         if (habilitados)
             e.onRemove = [self, i] {
                 if (!self || self->m_form.interaccionBloqueada())
@@ -714,15 +722,7 @@ void RegistrarPagoSheet::refrescarLectura()
     config.showPicker = false;
     const QPointer<RegistrarPagoSheet> self(this);
     for (int i = 0; i < vouchers.size(); ++i) {
-        FinanzasAdjuntoEntry e;
-        e.nombre = vouchers.size() > 1 ? QStringLiteral("%1. %2").arg(i + 1).arg(vouchers.at(i).nombre) : vouchers.at(i).nombre;
-        if (!vouchers.at(i).miniaturaPng.isEmpty())
-            e.thumbnailBytes = vouchers.at(i).miniaturaPng;
-        e.onOpen = [self] {
-            if (self)
-                startDetached(self->abrirVouchersConsulta(), kLogTag);
-        };
-        config.entries.append(e);
+        config.entries.append(entradaVoucher(vouchers, i, self));
     }
     auto *adjuntos = new FinanzasAdjuntoField(config, host);
     adjuntos->setObjectName(QStringLiteral("pagoLecturaVouchers"));
