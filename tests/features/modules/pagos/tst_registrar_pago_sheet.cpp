@@ -5,17 +5,34 @@
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/ui/registrar_pago_sheet.h"
+#include "services/session/permissions_notifier.h"
+#include "features/modules/proveedores/repositories/proveedores_repository.h"
+#include "features/modules/pagos/ui/proveedor_autocomplete_varios.h"
+#include "core/ui/local_document_picker.h"
+#include "features/finance/ui/excepcion_sheet.h"
+#include "features/finance/ui/finanzas_adjunto_field.h"
+#include "features/general/media/ui/adjunto_image_crop_dialog.h"
+#include "features/modules/pagos/ui/agrupacion_libre_comprobantes_modal.h"
+#include "features/modules/pagos/ui/comprobante_grupo_resumen_card.h"
+#include "manual_timers.h"
+#include "shown_widget.h"
+#include "snapshot.h"
 #include "register_ui_test_support.h"
 #include "widgets/korvan_number_fields.h"
 #include "task_runner.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QJsonObject>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTest>
 #include "test_main.h"
 
@@ -92,12 +109,13 @@ QByteArray detalle(const char *estado)
 
 struct Fixture : RegisterServiceFixture
 {
-    Fixture()
+    explicit Fixture(std::chrono::milliseconds escritura = std::chrono::milliseconds(20000))
         : RegisterServiceFixture(QDateTime(QDate(2025, 3, 10), QTime(15, 0), Qt::UTC))
-        , pagos(api<PagosApi>())
+        , pagos(api<PagosApi>(), PagosRepositoryLimites{.escritura = escritura})
         , empresa(api<EmpresaApi>())
         , cobros(api<CobrosApi>())
         , cajaBancos(api<CajaBancosApi>())
+        , proveedores(api<ProveedoresApi>())
         , controller(pagos, empresa, periodo, tesoreria)
     {
         service.on("GET", kBilleteras, FakeResponse::json(200, listOf(QByteArray())));
@@ -112,8 +130,12 @@ struct Fixture : RegisterServiceFixture
 
     RegistrarPagoSheet &abrir(RegistrarPagoEntrada in, QSize size = {420, 900})
     {
-        RegistrarPagoDependencias deps{&controller, &pagos, &empresa, &cobros, &cajaBancos, &periodo, nullptr};
-        sheet = std::make_unique<RegistrarPagoSheet>(deps, RegistrarPagoSheetArgs{std::move(in), {}}, &ventana.window);
+        RegistrarPagoDependencias deps{&controller, &pagos, &empresa, &cobros, &cajaBancos, &periodo, &permisos};
+        deps.plazoBorradorPerdido = plazoBorradorPerdido;
+        deps.proveedores = &proveedores;
+        sheet = std::make_unique<RegistrarPagoSheet>(deps, RegistrarPagoSheetArgs{std::move(in), [this] { ++guardados; }},
+                                                     &ventana.window);
+        QObject::connect(sheet.get(), &RegistrarPagoSheet::guardado, sheet.get(), [this] { cerradoConGuardado = true; });
         sheet->resize(size);
         ventana.window.show();
         sheet->show();
@@ -128,12 +150,42 @@ struct Fixture : RegisterServiceFixture
     EmpresaRepository empresa;
     CobrosRepository cobros;
     CajaBancosRepository cajaBancos;
+    ProveedoresRepository proveedores;
     FinanzasPeriodoStore periodo;
     FinanzasTesoreriaSync tesoreria;
     PagosController controller;
+    PermissionsNotifier permisos;
+    std::optional<std::chrono::milliseconds> plazoBorradorPerdido;
+    int guardados = 0;
+    bool cerradoConGuardado = false;
     PageHostWindow ventana;
     std::unique_ptr<RegistrarPagoSheet> sheet;
 };
+
+GastoPendiente conRubro(qint64 id, const char *neto)
+{
+    GastoPendiente g = gasto(id, neto);
+    g.idEconomico = 40;
+    g.montoTotal = *Decimal::fromString(QString::fromLatin1(neto));
+    return g;
+}
+
+const QString kCrear = QStringLiteral("/api/auth/pagos/");
+const QString kConfirmar = QStringLiteral("/api/auth/pagos/55/confirmar");
+const QString kExcepcion = QStringLiteral("/api/auth/pagos/55/excepcion-tesoreria-requerida");
+const QString kCerrarSinPago = QStringLiteral("/api/auth/pagos/cerrar-gastos-sin-pago");
+const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
+
+FakeResponse rechazo422(const char *codigo, const char *advertencia)
+{
+    return FakeResponse::json(422, QByteArray(R"({"detail":{"error_code":")") + codigo +
+                                       R"(","mensaje":"Revisa el pago","advertencia":)" + advertencia + "}}");
+}
+
+QByteArray pagoJson(const char *estado)
+{
+    return QByteArray(R"({"data":{"id_pago":55,"estado":")") + estado + R"(","monto":100}})";
+}
 
 } // namespace
 
@@ -157,6 +209,20 @@ private slots:
     void rejillaDeMetodos();
     void snapshots_data();
     void snapshots();
+    void guardarNuevo_data();
+    void guardarNuevo();
+    void borradorPerdido_data();
+    void borradorPerdido();
+    void confirmar_data();
+    void confirmar();
+    void excepcionAntesDeConfirmar();
+    void voucherPorPdf_data();
+    void voucherPorPdf();
+    void voucherImagenSinRecortar();
+    void agrupacionLibre();
+    void proveedorSinComprobante();
+    void seccionesSnapshots_data();
+    void seccionesSnapshots();
 };
 
 void TstRegistrarPagoSheet::nuevoPago()
@@ -453,6 +519,475 @@ void TstRegistrarPagoSheet::snapshots()
         RegistrarPagoSheet &s = f.abrir(in, {width, 700});
         QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && f.requestsTo("GET", kBilleteras) == 1, 10000);
         saveSnapshot(&s, QStringLiteral("registrar_pago_lectura_%1_%2").arg(tema).arg(width));
+    }
+    useTheme(false);
+}
+
+
+void TstRegistrarPagoSheet::guardarNuevo_data()
+{
+    QTest::addColumn<QList<FakeResponse>>("respuestas");
+    QTest::addColumn<QString>("boton"); // pressed when the question shows
+    QTest::addColumn<int>("envios");
+    QTest::addColumn<bool>("guardado");
+    QTest::addColumn<QByteArray>("ultimoContiene");
+    QTest::addColumn<QString>("toast");
+
+    const FakeResponse ok = FakeResponse::json(201, pagoJson("borrador"));
+    QTest::newRow("created") << QList<FakeResponse>{ok} << "" << 1 << true
+                             << QByteArray(R"("items":[{"id_gasto":1,"monto_aplicado":100,"requiere_comprobante":true}],"guardar_borrador":true})")
+                             << "Borrador guardado";
+    QTest::newRow("modality without options repeats with cierre")
+        << QList<FakeResponse>{rechazo422("MODALIDAD_REQUERIDA", "{}"), ok} << "" << 2 << true
+        << QByteArray(R"("modalidad":"cierre")") << "Borrador guardado";
+    QTest::newRow("modality chosen from trimmed options")
+        << QList<FakeResponse>{rechazo422("MODALIDAD_REQUERIDA", R"({"modalidades":[" Transferencia","cierre","cierre",""]})"), ok}
+        << "modalidad_Transferencia" << 2 << true << QByteArray(R"("modalidad":"transferencia")") << "Borrador guardado";
+    QTest::newRow("modality dialog cancelled")
+        << QList<FakeResponse>{rechazo422("MODALIDAD_REQUERIDA", R"({"modalidad":"cierre"})"), ok} << "modalidadCancelar" << 1
+        << false << QByteArray() << "";
+    QTest::newRow("petty cash confirmed")
+        << QList<FakeResponse>{rechazo422("MONTO_ALTO_CAJA_CHICA", R"({"requiere_confirmacion":true})"), ok}
+        << "pagoCajaChicaConfirm" << 2 << true << QByteArray(R"("confirmar_monto_alto":true)") << "Borrador guardado";
+    QTest::newRow("petty cash dismissed")
+        << QList<FakeResponse>{rechazo422("MONTO_ALTO_CAJA_CHICA", R"({"requiere_confirmacion":true})"), ok}
+        << "pagoCajaChicaCancel" << 1 << false << QByteArray() << "";
+    QTest::newRow("repeat refused again shows its message")
+        << QList<FakeResponse>{rechazo422("MODALIDAD_REQUERIDA", "{}"), rechazo422("MODALIDAD_REQUERIDA", "{}")} << "" << 2
+        << false << QByteArray() << "Revisa el pago";
+    QTest::newRow("422 without detail")
+        << QList<FakeResponse>{FakeResponse::json(422, R"({"error":"x"})")} << "" << 1 << false << QByteArray()
+        << R"(Error registrando pago: {"error":"x"})";
+}
+
+void TstRegistrarPagoSheet::guardarNuevo()
+{
+    QFETCH(QList<FakeResponse>, respuestas);
+    QFETCH(QString, boton);
+    QFETCH(int, envios);
+    QFETCH(bool, guardado);
+    QFETCH(QByteArray, ultimoContiene);
+    QFETCH(QString, toast);
+    Fixture f;
+    f.service.on("POST", kCrear, respuestas);
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    QCOMPARE(s.guardarButton()->text(), QStringLiteral("Guardar borrador"));
+    QVERIFY(s.guardarButton()->isEnabled());
+    bool pulsado = false;
+    auto pulsar = [&] {
+        if (QPushButton *b = visibleButton(boton)) {
+            pulsado = true;
+            b->click();
+        }
+    };
+    s.guardarButton()->click();
+    // From the first await nothing else can be sent or cancelled.
+    QVERIFY(!s.guardarButton()->isEnabled());
+    QVERIFY(!s.cancelarButton()->isEnabled());
+    if (!boton.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT((pulsar(), pulsado), 10000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kCrear), envios, 10000);
+    if (guardado) {
+        QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
+        QCOMPARE(f.guardados, 1);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(s.guardarButton()->isEnabled(), 10000);
+        QVERIFY(!f.cerradoConGuardado);
+    }
+    if (!ultimoContiene.isEmpty())
+        QVERIFY2(f.service.requestsTo("POST", kCrear).last().body.contains(ultimoContiene),
+                 f.service.requestsTo("POST", kCrear).last().body.constData());
+    if (!toast.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
+    QCOMPARE(f.requestsTo("POST", kCrear), envios);
+}
+
+void TstRegistrarPagoSheet::borradorPerdido_data()
+{
+    QTest::addColumn<bool>("timeout"); // else the connection drops
+    QTest::addColumn<QString>("recarga"); // "found", "none" or "fails"
+
+    QTest::newRow("time-out, draft found") << true << "found";
+    QTest::newRow("lost answer, no draft by the deadline") << false << "none";
+    QTest::newRow("lost answer, reloads fail") << false << "fails";
+}
+
+void TstRegistrarPagoSheet::borradorPerdido()
+{
+    QFETCH(bool, timeout);
+    QFETCH(QString, recarga);
+    Fixture f(std::chrono::milliseconds(timeout ? 300 : 20000));
+    // The poll's waits and deadline run on a clock the test moves.
+    ManualTime tiempo;
+    f.plazoBorradorPerdido = std::chrono::milliseconds(4000);
+    auto avanzar = [&tiempo] {
+        tiempo.advance(std::chrono::milliseconds(500));
+        return true;
+    };
+    f.service.on("POST", kCrear, timeout ? FakeResponse::never() : FakeResponse::drop());
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    // The reloads that answer where the draft went.
+    if (recarga == QLatin1String("found")) {
+        f.service.on("GET", kGastos, FakeResponse::json(200, listOf(R"({"id_gasto":1,"monto_total":100,"id_pago_borrador":77})")));
+        f.service.on("GET", kAgrupados,
+                     FakeResponse::json(200, listOf(R"({"pago":{"id_pago":77,"estado":"borrador","monto":100},"gastos":[{"id_gasto":1}]})")));
+    } else if (recarga == QLatin1String("fails")) {
+        f.service.on("GET", kGastos, FakeResponse::json(500, "{}"));
+    } else {
+        f.service.on("GET", kGastos, FakeResponse::json(200, listOf(R"({"id_gasto":1,"monto_total":100})")));
+    }
+    s.guardarButton()->click();
+    if (recarga == QLatin1String("found")) {
+        QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 15000);
+        QCOMPARE(lastToast(), QStringLiteral("Borrador guardado"));
+    } else if (recarga == QLatin1String("none")) {
+        QTRY_VERIFY_WITH_TIMEOUT(avanzar() && s.guardarButton()->isEnabled(), 15000);
+        QVERIFY(!f.cerradoConGuardado);
+        QVERIFY(!s.comprobarButton()->isVisible());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(avanzar() && s.comprobarButton()->isVisible(), 15000);
+        // Unknown: no second create, but the sheet can be closed.
+        QVERIFY(!s.guardarButton()->isEnabled());
+        QVERIFY(s.cancelarButton()->isEnabled());
+        QVERIFY(s.findChild<QLabel *>(QStringLiteral("pagoIncierto"))
+                    ->text()
+                    .startsWith(QStringLiteral("No se pudo comprobar si el borrador se guardó")));
+        f.service.on("GET", kGastos, FakeResponse::json(200, listOf(R"({"id_gasto":1,"monto_total":100})")));
+        s.comprobarButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(avanzar() && s.guardarButton()->isEnabled(), 15000);
+    }
+    QCOMPARE(f.requestsTo("POST", kCrear), 1);
+}
+
+void TstRegistrarPagoSheet::confirmar_data()
+{
+    QTest::addColumn<FakeResponse>("confirmacion");
+    QTest::addColumn<QList<FakeResponse>>("lectura"); // the draft's reads after the first
+    QTest::addColumn<QString>("fin"); // "confirmado", "abierto" or "bloqueado"
+    QTest::addColumn<QString>("toast");
+
+    const FakeResponse borrador = FakeResponse::json(200, detalle("borrador"));
+    QTest::newRow("confirmed") << FakeResponse::json(200, pagoJson("confirmado")) << QList<FakeResponse>{borrador}
+                               << "confirmado" << "Pago confirmado";
+    QTest::newRow("refused after a good update") << FakeResponse::json(400, R"({"detail":"Saldo insuficiente"})")
+                                                 << QList<FakeResponse>{borrador} << "abierto"
+                                                 << "Error confirmando pago: Saldo insuficiente";
+    QTest::newRow("lost, the payment is confirmed")
+        << FakeResponse::drop() << QList<FakeResponse>{borrador, FakeResponse::json(200, detalle("confirmado"))} << "confirmado"
+        << "Pago confirmado";
+    QTest::newRow("lost, still a draft") << FakeResponse::drop() << QList<FakeResponse>{borrador, borrador} << "abierto"
+                                         << "El pago no se confirmó; sigue en borrador. Puedes intentarlo de nuevo.";
+    QTest::newRow("lost, the read fails") << FakeResponse::drop()
+                                          << QList<FakeResponse>{borrador, FakeResponse::json(500, "{}")} << "bloqueado" << "";
+}
+
+void TstRegistrarPagoSheet::confirmar()
+{
+    QFETCH(FakeResponse, confirmacion);
+    QFETCH(QList<FakeResponse>, lectura);
+    QFETCH(QString, fin);
+    QFETCH(QString, toast);
+    Fixture f;
+    f.service.on("GET", kPago, lectura);
+    f.service.on("PATCH", kPago, FakeResponse::json(200, pagoJson("borrador")));
+    f.service.on("GET", kExcepcion, FakeResponse::json(200, R"({"ids_gasto":[]})"));
+    f.service.on("POST", kConfirmar, confirmacion);
+    RegistrarPagoEntrada in = entrada({conRubro(1, "100")});
+    in.grupo = grupo("borrador");
+    in.grupo->pago.fechaPago = QDate(2025, 3, 5);
+    in.contexto = RegistrarPagoSheetContexto::pagados;
+    RegistrarPagoSheet &s = f.abrir(in);
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && s.vistas()->currentIndex() == 2, 10000);
+    // Denied until the permissions load.
+    QVERIFY(s.confirmarButton()->isVisible());
+    QVERIFY(!s.confirmarButton()->isEnabled());
+    f.permisos.applyFromMe(QJsonObject{{QStringLiteral("puede_confirmar"), true}});
+    QTRY_VERIFY_WITH_TIMEOUT(s.confirmarButton()->isEnabled(), 10000);
+    s.confirmarButton()->click();
+    QVERIFY(!s.guardarButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kConfirmar), 1, 10000);
+    // The form went into the draft first, without the funds check.
+    QVERIFY(f.service.requestsTo("PATCH", kPago).first().body.contains(R"("validar_fondos":false)"));
+    if (fin == QLatin1String("confirmado")) {
+        QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
+    } else if (fin == QLatin1String("abierto")) {
+        QTRY_VERIFY_WITH_TIMEOUT(s.confirmarButton()->isEnabled(), 10000);
+        QVERIFY(!f.cerradoConGuardado);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(s.comprobarButton()->isVisible(), 10000);
+        QVERIFY(!s.confirmarButton()->isEnabled());
+        QVERIFY(!s.guardarButton()->isEnabled());
+        QVERIFY(s.cancelarButton()->isEnabled());
+    }
+    if (!toast.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
+    QCOMPARE(f.requestsTo("POST", kConfirmar), 1);
+}
+
+void TstRegistrarPagoSheet::excepcionAntesDeConfirmar()
+{
+    Fixture f;
+    // Line 1 pays 80 on an expense of 100 of which 50 are paid: over by 30.
+    f.service.on("GET", kPago, FakeResponse::json(200, detalle("borrador")));
+    f.service.on("PATCH", kPago, FakeResponse::json(200, pagoJson("borrador")));
+    f.service.on("GET", kExcepcion, FakeResponse::json(200, R"({"ids_gasto":[1]})"));
+    f.service.on("POST", kCerrarSinPago, FakeResponse::json(200, R"({"ids_gasto":[1]})"));
+    f.service.on("POST", kConfirmar, FakeResponse::json(200, pagoJson("confirmado")));
+    GastoPendiente g = conRubro(1, "100");
+    g.pagado = Decimal::fromInteger(50);
+    RegistrarPagoEntrada in = entrada({g});
+    in.grupo = grupo("borrador");
+    in.grupo->pago.fechaPago = QDate(2025, 3, 5);
+    in.contexto = RegistrarPagoSheetContexto::pagados;
+    f.permisos.applyFromMe(QJsonObject{{QStringLiteral("puede_confirmar"), true}});
+    RegistrarPagoSheet &s = f.abrir(in);
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && s.confirmarButton()->isEnabled(), 10000);
+    bool mostrada = false;
+    s.confirmarButton()->click();
+    QVERIFY(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *e = qobject_cast<ExcepcionSheet *>(w); e && e->isVisible()) {
+                mostrada = true;
+                saveSnapshot(e->window(), QStringLiteral("registrar_pago_excepcion_light"));
+                e->confirmButton()->click();
+                return true;
+            }
+        return false;
+    }, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
+    QVERIFY(mostrada);
+    const QByteArray cierre = f.service.requestsTo("POST", kCerrarSinPago).first().body;
+    QVERIFY2(cierre.contains(R"("id_pago":55)"), cierre.constData());
+    QCOMPARE(f.requestsTo("POST", kConfirmar), 1);
+}
+
+void TstRegistrarPagoSheet::voucherPorPdf_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("subido"); // the part's file name start; "" nothing uploaded
+    QTest::addColumn<QString>("toast");
+
+    QTest::newRow("scan.PDF keeps its name") << "scan.PDF" << QByteArray("%PDF-1.4 uno") << "scan.PDF" << "";
+    // The picker names extensionless PDF bytes "factura.pdf" itself.
+    QTest::newRow("PDF bytes named factura") << "factura" << QByteArray("%PDF-1.4 dos") << "factura.pdf" << "";
+    QTest::newRow("PDF bytes under another extension") << "scan.pdf.bak" << QByteArray("%PDF-1.4 tres") << "voucher_"
+                                                       << "";
+    QTest::newRow("a GIF is refused") << "anim.gif" << QByteArray("GIF89a\x01\x00\x01\x00", 10) << ""
+                                      << "Selecciona un PDF o una imagen (JPG, PNG o WebP).";
+}
+
+void TstRegistrarPagoSheet::voucherPorPdf()
+{
+    QFETCH(QString, nombre);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, subido);
+    QFETCH(QString, toast);
+    Fixture f;
+    const QString kSubir = QStringLiteral("/api/auth/pagos/upload-voucher");
+    f.service.on("POST", kSubir,
+                 {FakeResponse::json(200, R"({"file_id":" F1 ","nombre_pdf_voucher":"uno.pdf"})"),
+                  FakeResponse::json(200, R"({"file_id":"F2"})")});
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    setLocalDocumentFileChooserForTests([nombre, bytes](QWidget *, const QString &) {
+        return std::optional<PlatformFile>(PlatformFile{nombre, QString(), bytes});
+    });
+    runTask(s.pickFileVoucher(), 20000);
+    if (subido.isEmpty()) {
+        QCOMPARE(f.requestsTo("POST", kSubir), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 5000);
+    } else {
+        QCOMPARE(f.requestsTo("POST", kSubir), 1);
+        const QByteArray cuerpo = f.service.requestsTo("POST", kSubir).first().body;
+        QVERIFY2(cuerpo.contains("filename=\"" + subido.toUtf8()), cuerpo.left(300).constData());
+        QCOMPARE(s.form().vouchers().size(), 1);
+        QCOMPARE(s.form().vouchers().first().fileId, QStringLiteral("F1"));
+        QCOMPARE(s.form().vouchers().first().nombre, QStringLiteral("uno.pdf"));
+        // A second voucher numbers both.
+        runTask(s.pickFileVoucher(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.voucherField()->tiles().size(), 2, 10000);
+        QCOMPARE(s.voucherField()->config().hint.value_or(QString()), QStringLiteral("Varios comprobantes en este pago"));
+        QVERIFY(s.voucherField()->config().entries.at(0).nombre.startsWith(QStringLiteral("1. uno.pdf")));
+        QVERIFY(s.voucherField()->config().entries.at(1).nombre.startsWith(QStringLiteral("2. ")));
+    }
+    setLocalDocumentFileChooserForTests({});
+}
+
+void TstRegistrarPagoSheet::voucherImagenSinRecortar()
+{
+    Fixture f;
+    const QString kSubir = QStringLiteral("/api/auth/pagos/upload-voucher");
+    f.service.on("POST", kSubir, FakeResponse::json(200, R"({"file_id":"F9","nombre_pdf_voucher":"v.pdf"})"));
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    QImage imagen(40, 30, QImage::Format_RGB32);
+    imagen.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    imagen.save(&buffer, "PNG");
+    setLocalDocumentFileChooserForTests([png](QWidget *, const QString &) {
+        return std::optional<PlatformFile>(PlatformFile{QStringLiteral("foto.png"), QString(), png});
+    });
+    // Closing the crop dialog uploads nothing.
+    whenShown<AdjuntoImageCropDialog>([](AdjuntoImageCropDialog *d) { d->closeButton()->click(); });
+    runTask(s.pickFileVoucher(), 20000);
+    QCOMPARE(f.requestsTo("POST", kSubir), 0);
+    whenShown<AdjuntoImageCropDialog>([](AdjuntoImageCropDialog *d) { d->subirSinRecortarButton()->click(); });
+    runTask(s.pickFileVoucher(), 30000);
+    QCOMPARE(f.requestsTo("POST", kSubir), 1);
+    const QByteArray cuerpo = f.service.requestsTo("POST", kSubir).first().body;
+    QVERIFY(cuerpo.contains("%PDF"));
+    QVERIFY(cuerpo.contains("filename=\"voucher_"));
+    QCOMPARE(s.form().vouchers().size(), 1);
+    QCOMPARE(s.form().vouchers().first().miniaturaPng, png);
+    setLocalDocumentFileChooserForTests({});
+}
+
+void TstRegistrarPagoSheet::agrupacionLibre()
+{
+    Fixture f;
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100"), conRubro(2, "50"), conRubro(3, "20")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    AgrupacionLibreComprobantesModal *modal = nullptr;
+    whenShown<AgrupacionLibreComprobantesModal>([&](AgrupacionLibreComprobantesModal *m) { modal = m; });
+    s.modoCard(RegistrarPagoSegComp::agrupacionLibre)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(modal, 10000);
+    QCOMPARE(modal->bolsa(), (QList<qint64>{1, 2, 3}));
+    QVERIFY(!modal->confirmarButton()->isEnabled());
+    // A tap with no voucher makes voucher 1.
+    modal->asignarAComprobanteActivo(2);
+    QCOMPARE(modal->comprobantes().size(), 1);
+    QCOMPARE(modal->grupoActivo(), 1);
+    modal->crearComprobante();
+    modal->crearComprobante();
+    QCOMPARE(modal->grupoActivo(), 3);
+    // Deleting the empty active voucher 3 makes 2 active; adding again gives 3.
+    modal->eliminarComprobante(3);
+    QCOMPARE(modal->grupoActivo(), 2);
+    modal->crearComprobante();
+    QCOMPARE(modal->grupoActivo(), 3);
+    modal->asignarAComprobanteActivo(3);
+    modal->asignarAComprobanteActivo(1);
+    QVERIFY(modal->puedeConfirmar());
+    // Back to the pool from a voucher that is not the active one.
+    modal->devolverABolsa(2);
+    QCOMPARE(modal->bolsa(), (QList<qint64>{2}));
+    QVERIFY(!modal->confirmarButton()->isEnabled());
+    modal->asignarAComprobanteActivo(2);
+    modal->crearComprobante();
+    QTest::qWait(50);
+    saveSnapshot(modal, QStringLiteral("agrupacion_libre_modal_light"));
+    // Rebuilt under the dark theme: tiles take their colours when made.
+    useTheme(true);
+    modal->crearComprobante();
+    modal->eliminarComprobante(5);
+    QTest::qWait(300);
+    saveSnapshot(modal, QStringLiteral("agrupacion_libre_modal_dark"));
+    modal->confirmarButton()->click();
+    // Voucher 2 stayed empty: the plan keeps 3 as it is.
+    QTRY_VERIFY_WITH_TIMEOUT(s.form().gruposAgrupacionLibre().has_value(), 10000);
+    const QList<ComprobanteGrupoAgrupacion> plan = *s.form().gruposAgrupacionLibre();
+    QCOMPARE(plan.size(), 1);
+    QCOMPARE(plan.first().grupo, 3);
+    QCOMPARE(plan.first().idsGasto, (QList<qint64>{1, 2, 3}));
+    QCOMPARE(s.planButton()->text(), QStringLiteral("Editar asignación"));
+    QVERIFY(s.findChild<ComprobanteGrupoResumenCard *>(QStringLiteral("grupo-3")));
+
+    // Closing the dialog keeps the plan.
+    modal = nullptr;
+    whenShown<AgrupacionLibreComprobantesModal>([&](AgrupacionLibreComprobantesModal *m) {
+        modal = m;
+        QCOMPARE(m->bolsa(), QList<qint64>{});
+        m->cerrarButton()->click();
+    });
+    runTask(s.abrirModalAgrupacionLibre(), 20000);
+    QVERIFY(modal);
+    QCOMPARE(*s.form().gruposAgrupacionLibre(), plan);
+}
+
+void TstRegistrarPagoSheet::proveedorSinComprobante()
+{
+    Fixture f;
+    f.service.on("GET", QStringLiteral("/api/auth/proveedores/"),
+                 FakeResponse::json(200, listOf(R"({"id_proveedor":3,"ruc_proveedor":"20100070970","razon_social":"Grifo SAC","es_activo":true})")));
+    f.service.on("GET", QStringLiteral("/api/auth/comprobantes/candidatos-proveedor-resolvidos"),
+                 FakeResponse::json(200, R"({"items":[{"id_tercero":"x","ruc_proveedor":" "},{"id_tercero":0,"ruc_proveedor":"10456789012","tercero_nombre":"Libro"}]})"));
+    f.service.on("POST", kCrear, FakeResponse::json(201, pagoJson("borrador")));
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    ProveedorAutocompleteVarios *campo = s.proveedorField(1);
+    QVERIFY(!campo->isVisibleTo(&s));
+    s.requiereButton(false)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(s.catalogoProveedores().size(), 1, 10000);
+    QVERIFY(campo->isVisibleTo(&s));
+    QTRY_VERIFY_WITH_TIMEOUT(campo->cabecera()->text().contains(QStringLiteral("1 sugerido")), 10000);
+    QCOMPARE(campo->edit()->text(), QStringLiteral("Varios"));
+    // Clicking in clears "Varios"; the options are the suggestion, then the catalogue.
+    campo->edit()->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(campo->edit()->hasFocus(), 5000);
+    QCOMPARE(campo->edit()->text(), QString());
+    QCOMPARE(campo->opcionesVisibles().size(), 2);
+    QVERIFY(campo->opcionesVisibles().first().esSinteticoLibro);
+    QTest::keyClicks(campo->edit(), QStringLiteral("grifo"));
+    QCOMPARE(campo->opcionesVisibles().size(), 1);
+    campo->elegir(0);
+    QCOMPARE(s.form().proveedorElegido(1)->idProveedor, 3);
+    s.guardarButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
+    QVERIFY(f.service.requestsTo("POST", kCrear).first().body.contains(R"("requiere_comprobante":false,"id_tercero":3})"));
+}
+
+void TstRegistrarPagoSheet::seccionesSnapshots_data()
+{
+    addSnapshotRows();
+}
+
+void TstRegistrarPagoSheet::seccionesSnapshots()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    useTheme(dark);
+    const QString tema = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    {
+        Fixture f;
+        GastoPendiente spot = conRubro(1, "100");
+        spot.estadoComprobante = QStringLiteral("adjunto");
+        spot.ejecutoraNombre = QStringLiteral("Sede Lima");
+        RegistrarPagoSheet &s = f.abrir(entrada({spot}), {width, 1400});
+        QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+        QVERIFY(s.requiereButton(false)->isChecked());
+        QVERIFY(!s.requiereButton(false)->isEnabled());
+        QCOMPARE(s.fechaButton()->text(), QStringLiteral("10/03/2025"));
+        saveSnapshot(&s, QStringLiteral("registrar_pago_secciones_uno_%1_%2").arg(tema).arg(width));
+    }
+    {
+        Fixture f;
+        GastoPendiente a = conRubro(1, "100");
+        GastoPendiente b = conRubro(2, "50");
+        b.idEconomico = 41;
+        b.economicoGenerica = QStringLiteral("Combustible");
+        b.economicoEspecifica = QStringLiteral("Diésel");
+        RegistrarPagoSheet &s = f.abrir(entrada({a, b}), {width, 1600});
+        QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+        QCOMPARE(s.headerTitulo()->text(), QStringLiteral("2 gastos seleccionados"));
+        QVERIFY(s.modoCard(RegistrarPagoSegComp::cadaGasto)->isChecked());
+        // Both switches off in per-expense mode read as "Sin comprobante".
+        s.exigeSwitch(1)->click();
+        s.exigeSwitch(2)->click();
+        QVERIFY(s.modoCard(RegistrarPagoSegComp::sinComprobante)->isChecked());
+        QVERIFY(s.proveedorField(1)->isVisibleTo(&s));
+        s.modoCard(RegistrarPagoSegComp::paraTodos)->click();
+        QVERIFY(!s.exigeSwitch(1)->isVisibleTo(&s));
+        QVERIFY(!s.proveedorField(1)->isVisibleTo(&s));
+        s.modoCard(RegistrarPagoSegComp::sinComprobante)->click();
+        QVERIFY(s.modoCard(RegistrarPagoSegComp::sinComprobante)->isChecked());
+        QTest::qWait(50);
+        saveSnapshot(&s, QStringLiteral("registrar_pago_modos_%1_%2").arg(tema).arg(width));
     }
     useTheme(false);
 }

@@ -204,6 +204,11 @@ void RegistrarPagoForm::aplicarBorradorInicial(const PagoConItemsDetalle &detall
         else if (linea != porGasto.cend())
             requiere = linea->requiereComprobante;
         m_requiereComprobante.insert(g.idGasto, requiere);
+        // A reopened draft keeps the supplier each line was saved with.
+        if (g.idTercero && *g.idTercero > 0)
+            m_proveedores.insert(g.idGasto, Proveedor::desdeCandidatoResuelto(*g.idTercero,
+                                                                              g.terceroRuc.value_or(QString()).trimmed(),
+                                                                              g.terceroNombre.value_or(QString()).trimmed()));
         suma += monto;
         if (m_gastos.size() > 1)
             m_lineas.insert(g.idGasto, dosDecimales(monto));

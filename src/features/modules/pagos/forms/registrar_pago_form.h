@@ -8,6 +8,13 @@
 #include "features/modules/empresa/models/instrumento_financiero.h"
 #include "features/modules/pagos/models/comprobante_grupo_agrupacion.h"
 #include "features/modules/pagos/models/pago_con_items_detalle.h"
+#include "features/modules/pagos/api/pagos_api.h"
+#include "features/modules/pagos/models/pago_vouchers.h"
+#include "features/modules/proveedores/models/proveedor.h"
+#include "features/finance/domain/excepcion_tesoreria.h"
+#include "core/api/ordered_json.h"
+
+#include <QJsonObject>
 
 #include <QHash>
 #include <QList>
@@ -41,6 +48,32 @@ struct RegistrarPagoVoucherLocal
     QString fileId;
     QString nombre;
     QByteArray miniaturaPng;
+};
+
+// The voucher modes of a payment of several expenses, in the order shown.
+enum class RegistrarPagoSegComp { paraTodos, cadaGasto, agrupacionLibre, sinComprobante };
+
+// Where a refusal sends the user in the company module.
+enum class RegistrarPagoDestino { ninguno, billeteras, cuentasBancarias };
+
+// What a write sends, as the checks left it.
+struct RegistrarPagoPreparado
+{
+    qint64 idLibro = 0;
+    // `id_gasto`, `monto_aplicado` (Decimal text), `requiere_comprobante`
+    // and, for a named supplier, `id_tercero`.
+    QList<QJsonObject> items;
+    QString moneda;
+    Decimal total;
+};
+
+// The preparation's outcome: the data, or why not (an empty warning means a
+// panel or a loader already tells).
+struct RegistrarPagoPreparacion
+{
+    std::optional<RegistrarPagoPreparado> datos;
+    QString aviso;
+    RegistrarPagoDestino destino = RegistrarPagoDestino::ninguno;
 };
 
 // What the sheet is given.
@@ -100,6 +133,81 @@ public:
     bool agrupacionLibre() const { return m_agrupacionLibre; }
     const std::optional<QList<ComprobanteGrupoAgrupacion>> &gruposAgrupacionLibre() const { return m_grupos; }
     bool planAgrupacionLibreConFilas() const;
+
+    // Vouchers, suppliers and voucher modes.
+    static bool comprobanteFijadoSin(const GastoPendiente &g);
+    void agregarVoucher(const RegistrarPagoVoucherLocal &v) { m_vouchers.append(v); }
+    void quitarVoucher(int indice);
+    std::optional<PagoVoucherRef> voucherPrimario() const;
+    // None means "Varios".
+    std::optional<Proveedor> proveedorElegido(qint64 idGasto) const;
+    void setProveedorElegido(qint64 idGasto, const std::optional<Proveedor> &p);
+    RegistrarPagoSegComp segCompMultiActual() const;
+    // Returns whether the free-grouping dialog is to be opened.
+    bool aplicarSegCompMulti(RegistrarPagoSegComp modo);
+    void setGruposAgrupacionLibre(const QList<ComprobanteGrupoAgrupacion> &grupos) { m_grupos = grupos; }
+    Decimal montoGastoParaAgrupacion(qint64 idGasto) const { return montoAplicadoEnEstePago(idGasto); }
+    // The plan check before a save: the warning, or none when it passes.
+    std::optional<QString> validarAgrupacionLibreParaGuardar() const;
+    // The day/month/year of the payment date; a stored date that could not
+    // be read shows nothing until one is picked.
+    QString fechaPagoTexto() const;
+    static QDate primeraFechaPago() { return QDate(2020, 1, 1); }
+    QDate ultimaFechaPago() const { return m_in.hoy.addDays(365); }
+
+    // Saving.
+    bool requiereComprobanteParaItem(qint64 idGasto) const;
+    QList<QJsonObject> items() const;
+    static Decimal sumMontoItems(const QList<QJsonObject> &items);
+    std::optional<OrderedJsonObject> metaJsonParaGuardar(const QList<QJsonObject> &items) const;
+    // None: no commission key; `ceroSiNoAplica` gives 0 instead.
+    std::optional<Decimal> comisionBancariaParaApi(bool ceroSiNoAplica) const;
+    // What the controller is handed for a create; an update states the
+    // commission always (`ceroSiNoAplica`).
+    PagoRegistro registro(const RegistrarPagoPreparado &datos, const std::optional<QString> &modalidad,
+                          bool confirmarMontoAlto, bool ceroSiNoAplica) const;
+    // The checks in their order; marks the split's errors as shown.
+    RegistrarPagoPreparacion prepararDatosPagoSinSaldo();
+    // The modality options of a "MODALIDAD_REQUERIDA" refusal: trimmed,
+    // without blanks or repeats, sorted.
+    static QStringList opcionesModalidad(const std::optional<QJsonObject> &advertencia);
+    // The payment medium and wallet of a wallet method; none otherwise.
+    std::optional<QString> medioPagoParaApi() const;
+    std::optional<qint64> idBilleteraParaApi() const;
+    // Confirm after a save: the lines that need a treasury exception. The
+    // local rule for when the service cannot tell: an expense found nowhere
+    // or paid past its total.
+    static bool requiereExcepcionLocal(const QList<PagoAplicacionGastoLine> &lineas,
+                                       const QList<GastoPendiente> &delController,
+                                       const QList<GastoPendiente> &delSheet);
+    static std::optional<ExcepcionTesoreriaResumen>
+    resumenExcepcionTesoreria(const QList<PagoAplicacionGastoLine> &lineas, const QList<GastoPendiente> &delController,
+                              const QList<GastoPendiente> &delSheet, const QSet<qint64> &idsRequeridos);
+
+    // Suppliers: the service's candidates in its order, each matched to the
+    // catalogue by id, then by RUC, else made from its RUC; a candidate with
+    // neither is dropped, and repeats are left out.
+    static QList<Proveedor> resolverCandidatos(const QList<QJsonObject> &candidatos, const QList<Proveedor> &catalogo);
+    // The suggestions first, then the rest of the catalogue.
+    static QList<Proveedor> opcionesProveedor(const QList<Proveedor> &sugeridos, const QList<Proveedor> &catalogo);
+    // The options whose name, RUC or trade name holds the query (all for a blank one).
+    static QList<Proveedor> filtrarProveedores(const QList<Proveedor> &opciones, const QString &query);
+    // "Varios" for none, else the name, "  ·  " and the RUC.
+    static QString textoProveedor(const std::optional<Proveedor> &p);
+
+    // The read-only view's labels.
+    QString tituloPagoConfirmado() const;
+    QString labelMedioPagoConsulta() const;
+    QString labelCuentaConsulta() const;
+    // "Caja", "Billetera" or "Cuenta".
+    QString etiquetaCuentaConsulta() const;
+    static QString labelRubroConsulta(const GastoPendiente &g);
+    static QString textoExpedienteConsulta(const GastoPendiente &g);
+    // The commission the view shows: the field's, else the stored one.
+    std::optional<Decimal> comisionConsulta() const;
+    QString monedaConsulta() const;
+    // "Rubro" rows by distinct concept, or "Sin clasificación" when one lacks it.
+    QList<std::pair<QString, QString>> rubrosConsulta() const;
 
     // Method.
     QString medio() const { return m_medio; }
@@ -213,7 +321,7 @@ private:
     void sincronizarBilleteraConMedio();
     void sincronizarCreditoConMedio();
     void aplicarTopeMontoDetracciones();
-    static bool comprobanteFijadoSin(const GastoPendiente &g);
+    void reiniciarRequiereComprobante();
 
     RegistrarPagoEntrada m_in;
     QList<GastoPendiente> m_gastos;
@@ -232,6 +340,7 @@ private:
     bool m_comprobantePorGasto = true;
     bool m_agrupacionLibre = false;
     std::optional<QList<ComprobanteGrupoAgrupacion>> m_grupos;
+    QHash<qint64, Proveedor> m_proveedores;
     std::optional<bool> m_borradorVerificado;
     QList<PagoAplicacionGastoLine> m_lineasGuardadas;
     QList<RegistrarPagoVoucherLocal> m_vouchers;

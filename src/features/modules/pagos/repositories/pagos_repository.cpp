@@ -87,3 +87,9 @@ QCoro::Task<std::optional<QByteArray>> PagosRepository::descargarArchivoPorId(qi
     return withTimeout([&] { return m_api.descargarArchivoPorId(idArchivo); }, m_limites.descarga,
                        demora("La descarga del documento"));
 }
+
+QCoro::Task<QList<QJsonObject>> PagosRepository::candidatosProveedorResolvidos(qint64 idEconomico)
+{
+    return withTimeout([&] { return m_api.candidatosProveedorResolvidos(idEconomico); }, m_limites.lista,
+                       demora("La consulta de proveedores sugeridos"));
+}

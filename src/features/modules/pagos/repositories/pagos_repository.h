@@ -29,6 +29,7 @@ public:
     }
 
     PagosApi &api() const { return m_api; }
+    const Limites &limites() const { return m_limites; }
 
     QCoro::Task<Decimal> getSaldoInstrumentoLibro(qint64 idInstrumento, std::optional<QDate> hasta = std::nullopt);
     QCoro::Task<QList<Pago>> listPagos(PagosListQuery query = {});
@@ -38,6 +39,7 @@ public:
     QCoro::Task<std::optional<QByteArray>> downloadVoucher(QString referencia, std::optional<QString> nombre,
                                                            std::optional<qint64> idPago);
     QCoro::Task<VoucherSubido> uploadVoucher(QString nombre, QByteArray bytes);
+    QCoro::Task<QList<QJsonObject>> candidatosProveedorResolvidos(qint64 idEconomico);
     QCoro::Task<QList<qint64>> cerrarGastosSinPago(QList<qint64> idsGasto, QString motivo, QString tipoCierre,
                                                    std::optional<qint64> idPago);
     // A time-out here leaves the outcome unknown: the service may have

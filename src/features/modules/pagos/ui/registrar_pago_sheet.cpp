@@ -10,7 +10,9 @@
 #include "features/finance/ui/finanzas_documentos_hub.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "features/modules/finanzas/finanzas_cuenta_filters.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_saldo_cierre_cuenta.h"
@@ -18,6 +20,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
+#include "features/modules/pagos/ui/proveedor_autocomplete_varios.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -142,6 +145,8 @@ RegistrarPagoDependencias RegistrarPagoDependencias::desde(ModulesProviders &pro
     d.cajaBancos = &providers.get<CajaBancosRepository>();
     d.periodo = &providers.get<FinanzasPeriodoStore>();
     d.permisos = permisos;
+    d.economicos = &providers.get<EconomicosRepository>();
+    d.proveedores = &providers.get<ProveedoresRepository>();
     return d;
 }
 
@@ -207,23 +212,22 @@ QAbstractButton *RegistrarPagoSheet::billeteraButton(const QString &plataforma) 
 void RegistrarPagoSheet::construirSoloLectura(QWidget *page)
 {
     QVBoxLayout *col = scrollingColumn(page);
-    const qint64 id = m_args.entrada.grupo ? m_args.entrada.grupo->pago.idPago : 0;
-    m_tituloLectura = etiqueta(QStringLiteral("PAG-%1").arg(id, 8, 10, QLatin1Char('0')), Rol::titulo, page);
+    m_tituloLectura = etiqueta(m_form.tituloPagoConfirmado(), Rol::titulo, page);
     m_tituloLectura->setObjectName(QStringLiteral("pagoLecturaTitulo"));
     col->addWidget(m_tituloLectura);
-    auto *datos = new QWidget(page);
-    auto *dl = new QVBoxLayout(datos);
-    dl->setContentsMargins(0, 0, 0, 0);
-    m_lecturaMonto = etiqueta(QString(), Rol::cuerpo, datos);
-    m_lecturaCuenta = etiqueta(QString(), Rol::tenue, datos);
-    dl->addWidget(m_lecturaMonto);
-    dl->addWidget(m_lecturaCuenta);
-    col->addWidget(FinanzasSheetTheme::groupedSection(page, datos, QStringLiteral("receipt_long"), QStringLiteral("Pago")));
+    // Made again from the form each time it changes: it has no inputs to keep.
+    m_lecturaCuerpo = new QWidget(page);
+    m_lecturaCuerpo->setObjectName(QStringLiteral("pagoLecturaCuerpo"));
+    auto *cuerpo = new QVBoxLayout(m_lecturaCuerpo);
+    cuerpo->setContentsMargins(0, 0, 0, 0);
+    cuerpo->setSpacing(12);
+    col->addWidget(m_lecturaCuerpo);
     col->addStretch(1);
     auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), page);
-    setKorvanStyleVariant(cerrar, KorvanStyleVariant::outlinedButton);
+    cerrar->setObjectName(QStringLiteral("pagoLecturaCerrar"));
+    setKorvanStyleVariant(cerrar, KorvanStyleVariant::textButton);
     connect(cerrar, &QPushButton::clicked, this, &RegistrarPagoSheet::cerrado);
-    col->addWidget(cerrar);
+    col->addWidget(cerrar, 0, Qt::AlignHCenter);
 }
 
 void RegistrarPagoSheet::construirEditable(QWidget *page)
@@ -231,6 +235,9 @@ void RegistrarPagoSheet::construirEditable(QWidget *page)
     QVBoxLayout *col = scrollingColumn(page);
     col->setSpacing(12);
     const QString prefijo = formatCurrencyPrefix(m_form.moneda());
+
+    col->addWidget(construirCabecera(page));
+    col->addWidget(construirClasificacion(page));
 
     // Operation: amount, method, account and balance.
     auto *operacion = new QWidget(page);
@@ -316,10 +323,13 @@ void RegistrarPagoSheet::construirEditable(QWidget *page)
     col->addWidget(FinanzasSheetTheme::groupedSection(page, operacion, QStringLiteral("account_balance_wallet"),
                                                       QStringLiteral("Operación")));
 
+    col->addWidget(construirFechaYComprobantes(page));
+
     // The split across expenses, only for several.
     auto *desglose = new QWidget(page);
     auto *dl = new QVBoxLayout(desglose);
     dl->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(construirModos(desglose));
     for (const GastoPendiente &g : m_form.gastos()) {
         auto *row = new QHBoxLayout;
         auto *textos = new QVBoxLayout;
@@ -329,6 +339,22 @@ void RegistrarPagoSheet::construirEditable(QWidget *page)
         textos->addWidget(etiqueta(QStringLiteral("saldo pendiente %1 (reparto manual)")
                                        .arg(formatAppCurrency(m_form.topeMontoAplicableLinea(g), g.moneda)),
                                    Rol::tenue, desglose));
+        auto *exige = new QCheckBox(QStringLiteral("Exige comprobante fiscal"), desglose);
+        exige->setObjectName(QStringLiteral("exige_%1").arg(g.idGasto));
+        setKorvanStyleVariant(exige, KorvanStyleVariant::switchToggle);
+        textos->addWidget(exige);
+        m_exige.insert(g.idGasto, exige);
+        // One expense has its supplier under the voucher question.
+        if (!m_form.unGasto())
+            textos->addWidget(construirProveedor(g.idGasto, desglose));
+        connect(exige, &QCheckBox::toggled, this, [this, id = g.idGasto](bool on) {
+            if (m_refrescando || m_form.interaccionBloqueada())
+                return;
+            m_form.setRequiereComprobante(id, on);
+            refrescar();
+            if (!on)
+                pedirProveedores({id});
+        });
         row->addLayout(textos, 1);
         auto *linea = new KorvanMoneyField({.hintText = QStringLiteral("0.00")}, desglose);
         linea->setMaximumWidth(140);
@@ -363,9 +389,7 @@ void RegistrarPagoSheet::construirEditable(QWidget *page)
     m_guardarAviso->setObjectName(QStringLiteral("pagoGuardarAviso"));
     col->addWidget(m_guardarAviso);
     col->addStretch(1);
-    m_cerrar = new QPushButton(m_args.entrada.grupo ? QStringLiteral("Cerrar") : QStringLiteral("Cancelar"), page);
-    setKorvanStyleVariant(m_cerrar, KorvanStyleVariant::outlinedButton);
-    col->addWidget(m_cerrar);
+    col->addWidget(construirPie(page));
 
     connect(m_monto->edit(), &QLineEdit::textEdited, this, [this](const QString &t) {
         m_form.setMontoTexto(t);
@@ -403,7 +427,6 @@ void RegistrarPagoSheet::construirEditable(QWidget *page)
             cargarSaldo();
         refrescar();
     });
-    connect(m_cerrar, &QPushButton::clicked, this, &RegistrarPagoSheet::cerrado);
     m_cuentaAviso->installEventFilter(this);
 }
 
@@ -411,6 +434,8 @@ void RegistrarPagoSheet::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     colocarMetodos();
+    if (m_referenciaTitulo)
+        m_referenciaTitulo->setText(width() < 380 ? QStringLiteral("Ref. (opcional)") : QStringLiteral("Referencia (opcional)"));
 }
 
 void RegistrarPagoSheet::colocarMetodos()
@@ -563,8 +588,7 @@ void RegistrarPagoSheet::refrescar()
         break;
     case RegistrarPagoVista::soloLectura:
         m_vistas->setCurrentWidget(m_soloLectura);
-        m_lecturaMonto->setText(QStringLiteral("Monto: %1").arg(formatAppCurrency(m_form.totalAplicado(), m_form.moneda())));
-        m_lecturaCuenta->setText(FinanzasCuentaFilters::etiquetaCuentaListado(m_form.cuentaSeleccionada()));
+        refrescarLectura();
         break;
     case RegistrarPagoVista::editable:
         m_vistas->setCurrentWidget(m_editable);
@@ -573,6 +597,8 @@ void RegistrarPagoSheet::refrescar()
     refrescarMontos();
     refrescarMetodos();
     refrescarCuenta();
+    refrescarComprobantes();
+    refrescarPie();
     m_refrescando = false;
 }
 
@@ -1067,6 +1093,7 @@ QCoro::Task<std::optional<bool>> abrirRegistrarPagoSheet(QWidget *context, Regis
     auto makeForm = [&](ModuleSheet<bool> &dialog) {
         auto *sheet = new Sheet(deps, std::move(args));
         QObject::connect(sheet, &Sheet::cerrado, &dialog, [&dialog] { dialog.reject(); });
+        QObject::connect(sheet, &Sheet::guardado, &dialog, [&dialog] { dialog.closeWith(true); });
         return sheet;
     };
     co_return co_await openSheet<bool, &Sheet::ocupadoChanged>(context, std::move(flow), makeForm);

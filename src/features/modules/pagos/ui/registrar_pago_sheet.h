@@ -1,16 +1,26 @@
 #pragma once
 
+#include "core/api/operation.h"
 #include "features/modules/pagos/forms/registrar_pago_form.h"
 
 #include <QHash>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class CajaBancosRepository;
+class FinanzasAdjuntoField;
+struct FinanzasAdjuntoEntry;
+class TesoreriaApiException;
 class CobrosRepository;
+class EconomicosRepository;
+class ProveedorAutocompleteVarios;
+class ProveedoresRepository;
 class EmpresaRepository;
 class FinanzasPeriodoStore;
 class KorvanMoneyField;
@@ -39,6 +49,14 @@ struct RegistrarPagoDependencias
     CajaBancosRepository *cajaBancos = nullptr;
     FinanzasPeriodoStore *periodo = nullptr;
     const PermissionsNotifier *permisos = nullptr;
+    // For the read-only concept field; without it the concept shows as text.
+    EconomicosRepository *economicos = nullptr;
+    // The supplier catalogue of the no-voucher lines; without it only the suggestions.
+    ProveedoresRepository *proveedores = nullptr;
+
+    // How long, after a create whose answer was lost, the sheet asks whether
+    // a draft now holds its expenses; none: as long as the create's own limit.
+    std::optional<std::chrono::milliseconds> plazoBorradorPerdido;
 
     static RegistrarPagoDependencias desde(ModulesProviders &providers, const PermissionsNotifier *permisos);
 };
@@ -84,6 +102,34 @@ public:
     QLabel *guardarAviso() const { return m_guardarAviso; }
     QWidget *desgloseSection() const { return m_desglose; }
     QLabel *soloLecturaTitulo() const { return m_tituloLectura; }
+    QWidget *soloLecturaCuerpo() const { return m_lecturaCuerpo; }
+    QPushButton *guardarButton() const { return m_guardar; }
+    QPushButton *confirmarButton() const { return m_confirmar; }
+    QPushButton *cancelarButton() const { return m_cerrar; }
+    QPushButton *comprobarButton() const { return m_comprobar; }
+    QPushButton *fechaButton() const { return m_fecha; }
+    QLineEdit *referenciaEdit() const { return m_referencia; }
+    QPushButton *requiereButton(bool con) const { return con ? m_conComprobante : m_sinComprobante; }
+    FinanzasAdjuntoField *voucherField() const { return m_voucherField; }
+    QAbstractButton *modoCard(RegistrarPagoSegComp modo) const { return m_modoCards.value(int(modo)); }
+    QPushButton *planButton() const { return m_planButton; }
+    QLabel *headerTitulo() const { return m_headerTitulo; }
+    QWidget *clasificacion() const { return m_clasificacion; }
+    QCheckBox *exigeSwitch(qint64 idGasto) const { return m_exige.value(idGasto); }
+    ProveedorAutocompleteVarios *proveedorField(qint64 idGasto) const { return m_proveedorFields.value(idGasto); }
+    const QList<Proveedor> &catalogoProveedores() const { return m_catalogo; }
+    QCoro::Task<void> loadProveedores();
+    QCoro::Task<void> cargarSugerenciasParaGasto(qint64 idGasto);
+
+    // The write flows and the voucher actions (public for tests).
+    QCoro::Task<void> guardarBorradorNuevo();
+    QCoro::Task<void> guardarCambiosBorradorEdicion(std::optional<QString> modalidadOverride = std::nullopt);
+    QCoro::Task<void> confirmarBorradorDesdeEdicion();
+    QCoro::Task<void> pickFileVoucher();
+    QCoro::Task<void> uploadVoucherBytes(QByteArray bytes, QString nombre, std::optional<QByteArray> thumbnailBytes);
+    QCoro::Task<void> abrirVouchersConsulta();
+    QCoro::Task<void> abrirModalAgrupacionLibre();
+
     // The grid's rows, as laid out for the width now.
     int filasMetodo() const { return m_filasMetodo; }
 
@@ -94,6 +140,8 @@ public:
 
 signals:
     void cerrado();
+    // After a save or a confirmation: the sheet closes with the result true.
+    void guardado();
     void ocupadoChanged(bool ocupado);
 
 protected:
@@ -101,7 +149,38 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static FinanzasAdjuntoEntry entradaVoucher(const QList<RegistrarPagoVoucherLocal> &vouchers, int i,
+                                               const QPointer<RegistrarPagoSheet> &self);
     void construirEditable(QWidget *page);
+    QWidget *construirCabecera(QWidget *page);
+    QWidget *construirClasificacion(QWidget *page);
+    QWidget *construirFechaYComprobantes(QWidget *page);
+    QWidget *construirModos(QWidget *page);
+    QWidget *construirPie(QWidget *page);
+    void refrescarComprobantes();
+    void refrescarLectura();
+    void refrescarPie();
+    void setGuardando(bool v);
+    void setConfirmando(bool v);
+    void avisarOcupado();
+    bool puedeConfirmarDerecho() const;
+    std::optional<RegistrarPagoPreparado> preparar();
+    QCoro::Task<OperationOutcome<void>> escribir(RegistrarPagoPreparado datos, std::optional<QString> modalidad,
+                                                 bool montoAlto, bool actualizar, bool validarFondos, bool recargar,
+                                                 bool confirmando);
+    QCoro::Task<void> guardarConRespuestas(bool actualizar, std::optional<QString> modalidadOverride);
+    QCoro::Task<std::optional<QString>> resolverModalidadRequerida(TesoreriaApiException refusal);
+    QCoro::Task<void> verificarBorradorPerdido();
+    QCoro::Task<void> verificarConfirmacionPerdida();
+    QCoro::Task<bool> confirmacionRequiereExcepcionTesoreria(qint64 idPago);
+    QCoro::Task<std::optional<ExcepcionTesoreriaResumen>> resumenExcepcionTesoreriaParaPago(qint64 idPago);
+    QCoro::Task<bool> aplicarExcepcionTesoreriaSiNecesaria(qint64 idPago);
+    QCoro::Task<void> confirmarYCerrar(qint64 idPago, bool reintentar);
+    QCoro::Task<void> elegirFecha();
+    void cerrarTrasGuardado(const QString &mensaje);
+    ProveedorAutocompleteVarios *construirProveedor(qint64 idGasto, QWidget *parent);
+    void pedirProveedores(QList<qint64> idsGasto);
+    QCoro::Task<void> cargarProveedoresYSugerencias(QList<qint64> idsGasto);
     void construirSoloLectura(QWidget *page);
     void refrescar();
     void refrescarCuenta();
@@ -135,8 +214,7 @@ private:
     QWidget *m_soloLectura = nullptr;
     QWidget *m_editable = nullptr;
     QLabel *m_tituloLectura = nullptr;
-    QLabel *m_lecturaMonto = nullptr;
-    QLabel *m_lecturaCuenta = nullptr;
+    QWidget *m_lecturaCuerpo = nullptr;
     KorvanMoneyField *m_monto = nullptr;
     QCheckBox *m_comisionSwitch = nullptr;
     KorvanMoneyField *m_comision = nullptr;
@@ -162,11 +240,43 @@ private:
     QLabel *m_saldoNota = nullptr;
     QWidget *m_desglose = nullptr;
     QHash<qint64, KorvanMoneyField *> m_lineas;
+    QHash<qint64, QCheckBox *> m_exige;
+    QHash<qint64, ProveedorAutocompleteVarios *> m_proveedorFields;
+    QList<Proveedor> m_catalogo;
+    bool m_cargandoCatalogo = false;
+    QHash<qint64, QList<Proveedor>> m_sugerencias;
+    QSet<qint64> m_cargandoSugerencias;
     QFrame *m_repartoCaja = nullptr;
     QLabel *m_repartoIcono = nullptr;
     QLabel *m_reparto = nullptr;
     QLabel *m_guardarAviso = nullptr;
     QPushButton *m_cerrar = nullptr;
+    QPushButton *m_guardar = nullptr;
+    QPushButton *m_confirmar = nullptr;
+    QPushButton *m_comprobar = nullptr;
+    QLabel *m_incierto = nullptr;
+    QLabel *m_headerTitulo = nullptr;
+    QLabel *m_headerEjecutora = nullptr;
+    QWidget *m_clasificacion = nullptr;
+    QPushButton *m_fecha = nullptr;
+    QLineEdit *m_referencia = nullptr;
+    QLabel *m_referenciaTitulo = nullptr;
+    QWidget *m_requiereBox = nullptr;
+    QPushButton *m_conComprobante = nullptr;
+    QPushButton *m_sinComprobante = nullptr;
+    FinanzasAdjuntoField *m_voucherField = nullptr;
+    bool m_subiendoVoucher = false;
+    QWidget *m_modos = nullptr;
+    QHash<int, QAbstractButton *> m_modoCards;
+    QPushButton *m_planButton = nullptr;
+    QLabel *m_planResumen = nullptr;
+    // A create or a confirmation whose outcome is not known yet: no write
+    // is offered again until it is.
+    enum class Incierto { ninguno, borrador, confirmacion };
+    Incierto m_incertidumbre = Incierto::ninguno;
+    bool m_guardandoFlag = false;
+    bool m_confirmandoFlag = false;
+    bool m_guardado = false;
 };
 
 // Opens the sheet as a bottom sheet over `context` (85 % of the height) and
