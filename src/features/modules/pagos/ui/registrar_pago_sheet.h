@@ -169,7 +169,7 @@ private:
     QPushButton *m_cerrar = nullptr;
 };
 
-// Opens the sheet as a bottom sheet over `context` (85 % of the height) and
-// completes with true after a save, none when it is closed.
+// Opens the sheet as a bottom sheet over `context` (85 % of the height
+// unless given) and completes with true after a save, none when it is closed.
 QCoro::Task<std::optional<bool>> abrirRegistrarPagoSheet(QWidget *context, RegistrarPagoDependencias deps,
-                                                         RegistrarPagoSheetArgs args);
+                                                         RegistrarPagoSheetArgs args, double heightFactor = 0.85);
