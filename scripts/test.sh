@@ -3,7 +3,9 @@
 # SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ (unless BUILD_DIR says otherwise) and fails on any report; the
 # platform's own leaks are suppressed by tests/sanitizer/*.supp.
-# JOBS sets the parallel compiles and test runs.
+# JOBS sets the parallel compiles and test runs. The plain suite builds into
+# build-test/ at -O1 and without the benchmarks (a faster cold build; the
+# program and benchmarks in build/ keep -O2).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake_args=()
@@ -15,7 +17,8 @@ if [[ "${SANITIZE:-0}" == 1 ]]; then
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 else
-  cmake_args+=(-DKORVAN_SANITIZE=OFF)
+  export BUILD_DIR="${BUILD_DIR:-$root/build-test}"
+  cmake_args+=(-DKORVAN_SANITIZE=OFF -DKORVAN_OPTIMIZE=-O1 -DKORVAN_BUILD_BENCH=OFF)
 fi
 build="${BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"

@@ -16,6 +16,7 @@
 #include "features/modules/facturacion/ui/cotizaciones/cotizaciones_screen.h"
 #include "features/modules/facturacion/ui/facturar/facturar_screen.h"
 #include "features/modules/facturacion/ui/guias/guias_screen.h"
+#include "features/modules/facturacion/ui/guias/guias_servicio_sheet.h"
 #include "features/modules/facturacion/ui/operaciones/bancarizacion_screen.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_dashboard_tab.h"
@@ -111,7 +112,13 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("oper_servicios"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              auto *screen = new ServiciosScreen(p, a.shellVariant);
-             screen->setSheetOpener(openServicioSheet);
+             // The sheet issues carrier's guides through the billing module's sheet.
+             ShellVariantNotifier *variant = a.shellVariant;
+             screen->setSheetOpener([variant](QWidget *context, ModulesProviders &providers,
+                                              std::optional<Servicio> servicio) {
+                 return openServicioSheet(context, providers, std::move(servicio),
+                                          guiasParaServicioSheet(providers, variant));
+             });
              return screen;
          }},
         {QStringLiteral("oper_gastos"),

@@ -3,7 +3,11 @@
 #include "core/formatting/decimal.h"
 #include "features/finance/models/gasto_pendiente.h"
 
+#include <QMetaType>
 #include <QString>
+
+// Declared once for every payables test, as a folder's tests compile together.
+Q_DECLARE_METATYPE(GastoPendiente)
 
 // Rows of the payables screen's tests.
 namespace pagos_test_rows {

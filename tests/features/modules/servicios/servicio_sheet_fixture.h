@@ -252,8 +252,9 @@ struct Fixture : RegisterServiceFixture
     {
         // Made inside its page host, as the app makes it inside its frame: a
         // sheet moved into a styled window afterwards is styled all over again.
-        sheet = new ServicioSheet(servicioSheetDepsOf(providers), std::move(s), operador, {}, std::move(comprobantes),
-                                  pages.host);
+        ServicioSheetDeps deps = servicioSheetDepsOf(providers);
+        deps.guias = guias;
+        sheet = new ServicioSheet(std::move(deps), std::move(s), operador, {}, std::move(comprobantes), pages.host);
         QObject::connect(sheet, &ServicioSheet::closeRequested,
                          [this](std::optional<ServicioSheetOutcome> o) { closes.append(o); });
         pages.host->push(sheet);
@@ -299,6 +300,8 @@ struct Fixture : RegisterServiceFixture
     ~Fixture() { setLocalDocumentFileChooserForTests({}); }
 
     ModulesProviders providers;
+    // The billing module's carrier-guide pieces the sheet is opened with (none by default).
+    ServicioSheetGuias guias;
     PageHostWindow pages;
     QPointer<ServicioSheet> sheet;
     QList<std::optional<ServicioSheetOutcome>> closes;

@@ -108,8 +108,6 @@ void TstServicioSheetTransportista::shownStates()
     QVERIFY(tab);
     QCOMPARE(f.sheet->pages()->widget(2), tab);
     if (!eleccion.isEmpty()) {
-        if (eleccion == QLatin1String("electronica"))
-            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("abrirEmisionGrtElectronicaAlElegir"));
         tab->chooser()->segmentButton(eleccion)->click();
     }
     QCOMPARE(tab->estado(), estado);
@@ -160,15 +158,18 @@ void TstServicioSheetTransportista::emitirGrtStartsAfterTheFrame()
     f.sheet->goToTab(2);
     tab->chooser()->segmentButton("virtual")->click();
     f.sheet->numeroGuiaTransportistaCtrl().setText("T001-9");
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("abrirEmisionGrtElectronicaAlElegir"));
+    ToastLog shown;
     tab->chooser()->segmentButton("electronica")->click();
     // The choice shows at once; the issuing starts one frame later.
     QCOMPARE(f.sheet->numeroGuiaTransportistaCtrl().text(), QString());
     QCOMPARE(f.sheet->estadoTransportista(), QStringLiteral("pendiente"));
     QCOMPARE(tab->estado(), Estado::electronica);
     QVERIFY(tab->chooser()->segmentButton("electronica")->isChecked());
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
+    QCOMPARE(shown.shown(), QStringList());
+    // One frame later the checks run: without a complete shipper's guide, a warning and no flow.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sheet->transportistaFlujo(), 10000);
+    QCOMPARE(shown.shown(),
+             QStringList{QStringLiteral("Completa la guía remitente y el flete antes de emitir la GRT electrónica.")});
 }
 
 void TstServicioSheetTransportista::ocrSwitchNamesTheButton()

@@ -224,7 +224,10 @@ public:
     // file and the document (servicio_sheet_workflows.cpp).
     void setupInlineConfirm(std::optional<QJsonObject> extra, std::optional<InlineFilePreview> preview,
                             GuiaExtracted guia, InlineConfirmMode mode);
-    void abrirEmisionGrtElectronicaAlElegir();
+    // After "Emitir GRT" was chosen: with the shipper's guide complete, the
+    // issuing starts (its full form when the sheet's own data already lack
+    // carrier-guide fields); otherwise a warning and no flow chosen.
+    QCoro::Task<void> abrirEmisionGrtElectronicaAlElegir();
 
     // The saving mark a carrier's-guide flow holds from its first wait until
     // the issuing sheet opens or the substitution is read back; lowered when
@@ -251,6 +254,18 @@ public:
     // release once its sheet opens; none when busy, when something is missing
     // (its toast said so) or when the creation failed (its toast while shown).
     QCoro::Task<std::optional<MarcaGuardando>> asegurarServicioParaTransportistaSunat();
+    // Ensures the service, opens the issuing sheet on the service's fresh data
+    // (quick only when `faltabanDatosLocales` is false and nothing is missing)
+    // and, once a guide was issued, reads the service back.
+    QCoro::Task<void> abrirEmisionGrtElectronica(bool faltabanDatosLocales);
+    // The carrier's tab body for "Usar GRR": the substitution panel once the
+    // shipper's guide is complete, else the compact notice that it is pending.
+    QWidget *transportistaGrrSustitutaBody(QWidget *parent);
+    // The shipper's guide has its number and its stage is complete.
+    bool remitenteCompletoParaGrt() const;
+    // Closes the carrier's stage with the shipper's guide standing in for it,
+    // when the guide allows it; busy through the patch and the read-back.
+    QCoro::Task<void> confirmarGrrSustitutaDesdeServicio();
     // Preview dialogs opened from the inline confirmation, counted 0 … 99
     // (servicio_sheet_inline_confirm.cpp).
     int inlinePreviewDialogsAbiertos() const { return m_inlinePreviewDialogsAbiertos; }
@@ -562,6 +577,7 @@ private:
     QCoro::Task<void> confirmarYReleer(qint64 id);
     QCoro::Task<void> desactivarYCerrar(qint64 id);
     QCoro::Task<void> completarTransportistaYReleer(qint64 id);
+    QCoro::Task<void> sustituirConGrrYReleer(qint64 id);
     QCoro::Task<void> subirAdjunto(qint64 id, QByteArray bytes, QString filename);
     QCoro::Task<void> quitarAdjunto(qint64 id, ServicioAdjunto adjunto);
     QCoro::Task<void> unirYGuardarAdjuntos(qint64 id, QList<ServicioAdjunto> visibles, QString sugerido);

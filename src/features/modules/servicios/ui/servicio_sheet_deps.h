@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QColor>
+#include <QJsonObject>
 #include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
 
 struct Cliente;
 struct Conductor;
@@ -14,6 +21,30 @@ class FletesController;
 class ModulesProviders;
 class ServiciosController;
 class VehiculosController;
+class GrtCasoEvaluacion;
+class QWidget;
+
+// The carrier's-guide pieces of the billing module the sheet shows. Billing's
+// UI sits above this library, so whoever opens the sheet hands them in; each
+// may be empty (the sheet then offers nothing of it).
+struct ServicioSheetGuias
+{
+    // Opens the carrier's-guide issuing sheet over `context` on the trip's
+    // flat data and completes when it closes: true when a guide was issued
+    // and recorded on the trip, false or none otherwise.
+    std::function<QCoro::Task<std::optional<bool>>(QWidget *context, QJsonObject datos, bool emisionRapida,
+                                                   bool forzarEmisionGrt)>
+        abrirEmisionGrt;
+    // What the shipper's guide holds to stand in for the carrier's, with the
+    // action that confirms it (enabled only when allowed and not busy).
+    std::function<QWidget *(const GrtCasoEvaluacion &evaluacion, const QJsonObject &datos, bool ocupado,
+                            std::function<void()> onConfirmar, QWidget *parent)>
+        panelGrrSustituta;
+    // A notice with a bold title, a message and an icon in an accent colour.
+    std::function<QWidget *(const QString &titulo, const QString &mensaje, const QString &icono, const QColor &color,
+                            bool compacto, QWidget *parent)>
+        aviso;
+};
 
 // What the service sheet works with, handed to it once when it opens: the
 // services controller, and the registers it reads (none when the login has
@@ -26,6 +57,7 @@ struct ServicioSheetDeps
     VehiculosController *vehiculos = nullptr;
     FletesController *fletes = nullptr;
     EjecutorasController *ejecutoras = nullptr;
+    ServicioSheetGuias guias = {};
 
     // Every active record of a register (empty without it), whatever a
     // register screen's search narrows.

@@ -5,7 +5,8 @@
 #include "widgets/sheet_flow.h"
 
 QCoro::Task<std::optional<ServicioSheetOutcome>> openServicioSheet(QWidget *context, ModulesProviders &providers,
-                                                                   std::optional<Servicio> servicio)
+                                                                   std::optional<Servicio> servicio,
+                                                                   ServicioSheetGuias guias)
 {
     SheetFlowOptions flow{.sheet = {.heightFactor = KorvanTheme::moduleMasterSheetIsPhoneLayout(context) ? 0.97 : 0.72,
                                     .alwaysBottomSheet = true,
@@ -13,7 +14,9 @@ QCoro::Task<std::optional<ServicioSheetOutcome>> openServicioSheet(QWidget *cont
                           .frame = SheetFrame::fill,
                           .objectName = QStringLiteral("servicioSheetDialog")};
     auto makeSheet = [&](ModuleSheet<ServicioSheetOutcome> &dialog, QWidget *frame) {
-        auto *sheet = new ServicioSheet(servicioSheetDepsOf(providers), std::move(servicio), false, {}, {}, frame);
+        ServicioSheetDeps deps = servicioSheetDepsOf(providers);
+        deps.guias = std::move(guias);
+        auto *sheet = new ServicioSheet(std::move(deps), std::move(servicio), false, {}, {}, frame);
         QObject::connect(sheet, &ServicioSheet::closeRequested, &dialog,
                          [&dialog](std::optional<ServicioSheetOutcome> outcome) { dialog.finish(outcome); });
         return sheet;

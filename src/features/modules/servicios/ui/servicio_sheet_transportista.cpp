@@ -7,6 +7,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_date_field.h"
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "features/modules/servicios/ui/servicio_sheet_grt_datos.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -14,6 +15,7 @@
 #include "widgets/sheet_layout_parts.h"
 
 #include <QCheckBox>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -89,7 +91,7 @@ void ServicioSheet::pickTransportistaChoice(const QString &value)
         QPointer<ServicioSheet> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self && self->isVisible())
-                self->abrirEmisionGrtElectronicaAlElegir();
+                startDetached(self->abrirEmisionGrtElectronicaAlElegir(), kTransportistaTag);
         });
     }
 }
@@ -176,6 +178,13 @@ ServicioSheetTransportistaTab::ServicioSheetTransportistaTab(ServicioSheet &shee
     // The shipper's guide standing in for this one shows its body here.
     m_sustitucionHost = viewHost(QStringLiteral("servicioTransportistaGrrSustitutaHost"), this);
     column->addWidget(m_sustitucionHost);
+    // The body takes its colours when made: a theme swap makes it anew.
+    followKorvanTheme(m_sustitucionHost, [this] {
+        if (m_sustitucionBody) {
+            m_sustitucionKey.clear();
+            refreshSustitucion(true);
+        }
+    });
 
     // Virtual: the guide's date, then "Generar guía virtual" and the inline operation form.
     m_virtualBody = new QWidget(this);
@@ -268,6 +277,7 @@ void ServicioSheetTransportistaTab::refresh()
                                           s.transportistaExtraido());
 
     m_sustitucionHost->setVisible(e == Estado::sustitucion);
+    refreshSustitucion(e == Estado::sustitucion);
     m_virtualBody->setVisible(e == Estado::virtualGuia);
     if (m_fecha->value() != s.form().fechaGuiaTransportista())
         m_fecha->setValue(s.form().fechaGuiaTransportista());
@@ -276,6 +286,33 @@ void ServicioSheetTransportistaTab::refresh()
 
     refreshResumen();
     m_resumen->setVisible(e == Estado::resumen && !m_resumen->rows().isEmpty());
+}
+
+void ServicioSheetTransportistaTab::refreshSustitucion(bool visible)
+{
+    QByteArray key;
+    if (visible) {
+        const bool busy = m_sheet.form().guardando();
+        const bool listo = m_sheet.remitenteCompletoParaGrt();
+        key = QByteArray(busy ? "1" : "0") + (listo ? "1" : "0");
+        if (listo)
+            key += QJsonDocument(m_sheet.datosGrtDesdeServicioActual().mapa()).toJson(QJsonDocument::Compact);
+    }
+    if (key == m_sustitucionKey && (m_sustitucionBody != nullptr) == visible)
+        return;
+    m_sustitucionKey = key;
+    // It may be inside its own button's click: hidden now, deleted later.
+    if (m_sustitucionBody) {
+        m_sustitucionBody->hide();
+        m_sustitucionBody->deleteLater();
+        m_sustitucionBody.clear();
+    }
+    if (!visible)
+        return;
+    m_sustitucionBody = m_sheet.transportistaGrrSustitutaBody(m_sustitucionHost);
+    if (m_sustitucionHost->layout())
+        m_sustitucionHost->layout()->addWidget(m_sustitucionBody);
+    m_sustitucionBody->show();
 }
 
 void ServicioSheetTransportistaTab::refreshResumen()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -48,11 +50,15 @@ public:
     BusyIconButton *generarVirtualButton() const { return m_generarVirtual; }
     // Where the substitution body and the inline virtual-operation form stand.
     QWidget *sustitucionHost() const { return m_sustitucionHost; }
+    // The substitution body standing in the host, none while it is not shown.
+    QWidget *sustitucionBody() const { return m_sustitucionBody; }
     QWidget *virtualOperacionHost() const { return m_virtualOperacionHost; }
     ServicioResumenCard *resumenCard() const { return m_resumen; }
 
 private:
     void refreshResumen();
+    // Makes the substitution body anew when what it shows changed.
+    void refreshSustitucion(bool visible);
 
     ServicioSheet &m_sheet;
     ServicioFlowChoiceGrid2x2 *m_chooser = nullptr;
@@ -65,6 +71,8 @@ private:
     QPushButton *m_usarCache = nullptr;
     QWidget *m_extraccionHost = nullptr;
     QWidget *m_sustitucionHost = nullptr;
+    QPointer<QWidget> m_sustitucionBody;
+    QByteArray m_sustitucionKey;
     QWidget *m_virtualBody = nullptr;
     SheetNullableDateFormField *m_fecha = nullptr;
     BusyIconButton *m_generarVirtual = nullptr;

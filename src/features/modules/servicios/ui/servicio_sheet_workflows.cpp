@@ -32,7 +32,6 @@
 
 namespace {
 
-const QString kWorkflowsTag = QStringLiteral("[ServicioSheetWorkflows]");
 const QString kAutomatico = QStringLiteral("automatico");
 
 QString wfTextoDe(const QJsonValue &v)
@@ -888,12 +887,6 @@ InlineConfirmPanel *ServicioSheet::placeInlineConfirmPanel(QWidget *host, Inline
     m_inlinePanelKey = key;
     qDebug().noquote() << "[InlineConfirmPanel] abierto" << inlineConfirmModeText(mode);
     return panel;
-}
-
-void ServicioSheet::abrirEmisionGrtElectronicaAlElegir()
-{
-    qDebug().noquote() << kWorkflowsTag << "abrirEmisionGrtElectronicaAlElegir is not available in this version";
-    MirethFeedback::warning(QStringLiteral("Esta acción aún no está disponible."));
 }
 
 OperationOptions ServicioSheet::opcionesFlujo(std::function<void(const QString &)> mostrar)

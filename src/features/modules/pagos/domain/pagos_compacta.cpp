@@ -1,0 +1,596 @@
+#include "features/modules/pagos/domain/pagos_compacta.h"
+
+#include "core/formatting/app_format.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+
+namespace {
+
+bool porIdGasto(const GastoPendiente &a, const GastoPendiente &b)
+{
+    return a.idGasto < b.idGasto;
+}
+
+QString estadoPagoNormalizado(const Pago &pago)
+{
+    return pago.estado.trimmed().toLower();
+}
+
+QString monedaDe(const GastoPendiente &g)
+{
+    const QString m = g.moneda.trimmed();
+    return m.isEmpty() ? QStringLiteral("PEN") : m;
+}
+
+// Sums per currency in order of first appearance.
+QList<QPair<QString, Decimal>> sumasPorMoneda(const QList<GastoPendiente> &gastos,
+                                              const std::function<Decimal(const GastoPendiente &)> &monto)
+{
+    QList<QPair<QString, Decimal>> sumas;
+    for (const GastoPendiente &g : gastos) {
+        const QString moneda = monedaDe(g);
+        auto it = std::find_if(sumas.begin(), sumas.end(), [&](const auto &s) { return s.first == moneda; });
+        if (it == sumas.end())
+            sumas.append({moneda, monto(g)});
+        else
+            it->second = it->second + monto(g);
+    }
+    return sumas;
+}
+
+QString unirSumas(const QList<QPair<QString, Decimal>> &sumas)
+{
+    if (sumas.isEmpty())
+        return QStringLiteral("—");
+    QStringList partes;
+    for (const auto &s : sumas)
+        partes.append(formatAppCurrency(s.second, s.first));
+    return partes.join(QStringLiteral(" · "));
+}
+
+QSet<QString> clavesExpediente(const QList<GastoPendiente> &items)
+{
+    QSet<QString> claves;
+    for (const GastoPendiente &g : items)
+        claves.insert(pagarExpedienteKey(g));
+    return claves;
+}
+
+const PagosChip kChipBorrador{QStringLiteral("Borrador"), QStringLiteral("edit_note"), 0xFF0288D1};
+const PagosChip kChipConfirmado{QStringLiteral("Confirmado"), QStringLiteral("verified"), 0xFF0D9488};
+const PagosChip kChipPorDefinir{QStringLiteral("Por definir"), QStringLiteral("help_outline"), std::nullopt};
+
+} // namespace
+
+// ---- block index
+
+quint64 PagosIndiceBloques::fingerprint(const PagosCtrlLookup &ctrl)
+{
+    return qHashMulti(0, ctrl.listas().revisionDatos, ctrl.listas().pagosAgrupados.size(), 2);
+}
+
+void PagosIndiceBloques::asegurar(std::shared_ptr<const PagosCtrlLookup> ctrl)
+{
+    const quint64 fp = fingerprint(*ctrl);
+    if (m_ctrl == ctrl && m_fingerprint == fp)
+        return;
+    m_porGasto.clear();
+    for (const PagoConGastosGrupo &grupo : ctrl->listas().pagosAgrupados)
+        for (const GastoPendiente &linea : grupo.gastos)
+            m_porGasto[linea.idGasto].append(&grupo);
+    m_ctrl = std::move(ctrl);
+    m_fingerprint = fp;
+}
+
+void PagosIndiceBloques::limpiar()
+{
+    m_ctrl.reset();
+    m_porGasto.clear();
+}
+
+QList<const PagoConGastosGrupo *> PagosIndiceBloques::bloquesPara(const QList<qint64> &idsGasto) const
+{
+    QList<const PagoConGastosGrupo *> out;
+    if (!m_ctrl || m_ctrl->listas().pagosAgrupados.isEmpty() || idsGasto.isEmpty())
+        return out;
+    QSet<qint64> vistos;
+    for (qint64 id : idsGasto)
+        for (const PagoConGastosGrupo *grupo : m_porGasto.value(id))
+            if (!vistos.contains(grupo->pago.idPago)) {
+                vistos.insert(grupo->pago.idPago);
+                out.append(grupo);
+            }
+    return out;
+}
+
+// ---- partition
+
+PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const PagosIndiceBloques &indice,
+                                              const QList<GastoPendiente> &items, PagosListadoVista vista)
+{
+    QList<qint64> ids;
+    QSet<qint64> idSet;
+    for (const GastoPendiente &g : items)
+        if (!idSet.contains(g.idGasto)) {
+            idSet.insert(g.idGasto);
+            ids.append(g.idGasto);
+        }
+    const QSet<QString> claves = clavesExpediente(items);
+    QSet<QString> colocadas;
+    QList<qint64> orden;
+    QHash<qint64, QList<GastoPendiente>> porPago;
+    const auto agregar = [&](qint64 idPago, const GastoPendiente &linea) {
+        auto it = porPago.find(idPago);
+        if (it == porPago.end()) {
+            orden.append(idPago);
+            it = porPago.insert(idPago, {});
+        }
+        it->append(linea);
+    };
+
+    if (!ctrl.listas().pagosAgrupados.isEmpty()) {
+        for (const PagoConGastosGrupo *bloque : indice.bloquesPara(ids)) {
+            const QString estado = estadoPagoNormalizado(bloque->pago);
+            const bool admitido = estado == QLatin1String("borrador")
+                || (vista == PagosListadoVista::pagados && estado == QLatin1String("confirmado"));
+            if (!admitido)
+                continue;
+            QList<GastoPendiente> delExpediente;
+            for (const GastoPendiente &l : bloque->gastos) {
+                if (!idSet.contains(l.idGasto))
+                    continue;
+                GastoPendiente linea = lineaDesdeBloquePago(ctrl, l, bloque->pago);
+                if (claves.contains(pagarExpedienteKey(linea)))
+                    delExpediente.append(std::move(linea));
+            }
+            for (const GastoPendiente &linea : delExpediente) {
+                const QString clave = claveLineaOperacionGasto(linea);
+                if (colocadas.contains(clave))
+                    continue;
+                colocadas.insert(clave);
+                agregar(bloque->pago.idPago, linea);
+            }
+        }
+    }
+
+    PagosHijosExpediente hijos;
+    for (const GastoPendiente &item : items) {
+        const QString clave = claveLineaOperacionGasto(item);
+        if (colocadas.contains(clave))
+            continue;
+        if (const std::optional<qint64> idPago = idPagoGrupoDeLineaPagada(ctrl, item)) {
+            colocadas.insert(clave);
+            agregar(*idPago, item);
+        }
+    }
+    for (const GastoPendiente &item : items)
+        if (!colocadas.contains(claveLineaOperacionGasto(item)))
+            hijos.sueltos.append(item);
+    std::stable_sort(hijos.sueltos.begin(), hijos.sueltos.end(), porIdGasto);
+    std::sort(orden.begin(), orden.end(), std::greater<qint64>());
+    for (qint64 idPago : orden) {
+        QList<GastoPendiente> lineas = porPago.take(idPago);
+        std::stable_sort(lineas.begin(), lineas.end(), porIdGasto);
+        hijos.porPago.append({idPago, std::move(lineas)});
+    }
+    return hijos;
+}
+
+QString particionCacheKey(const QString &expedienteKey, const QList<GastoPendiente> &items, qint64 revisionDatos,
+                          PagosListadoVista vista)
+{
+    QList<qint64> ids;
+    ids.reserve(items.size());
+    for (const GastoPendiente &g : items)
+        ids.append(g.idGasto);
+    std::sort(ids.begin(), ids.end());
+    const size_t hash = qHashMulti(0, revisionDatos, int(vista), qHashRange(ids.cbegin(), ids.cend()));
+    return QLatin1String("v2:") + expedienteKey + QLatin1Char('@') + QString::number(quint64(hash));
+}
+
+// ---- fingerprints and caches
+
+quint64 fingerprintGastosFiltrados(const QList<GastoPendiente> &gastos, qint64 revisionDatos)
+{
+    if (gastos.isEmpty())
+        return 0;
+    return qHashMulti(0, revisionDatos, gastos.size(), gastos.first().idGasto, gastos.last().idGasto);
+}
+
+quint64 fingerprintFiltrosGastos(const PagosListas &listas, const PagosFiltros &f, const PagosFiltrosHuella &resto)
+{
+    const size_t extremos = listas.gastos.isEmpty()
+        ? 0
+        : qHashMulti(0, listas.gastos.first().idGasto, listas.gastos.last().idGasto);
+    const auto opt = [](const std::optional<QString> &v) { return v ? qHash(*v) ^ 0x9e37U : size_t(0); };
+    return qHashMulti(0, listas.revisionDatos, listas.gastos.size(), extremos, resto.mesesKey,
+                      listas.pagosAgrupados.size(), resto.busqueda, opt(f.expediente), opt(f.tipo), opt(f.ambito),
+                      opt(f.generica), opt(f.especifica), opt(f.grupo), opt(f.comprobante),
+                      f.ejecutora ? qHash(*f.ejecutora) ^ 0x9e37U : size_t(0), opt(f.operacionTesoreria),
+                      int(f.listado), resto.pagadosPorOperacion);
+}
+
+void PagosListadoCaches::invalidar()
+{
+    m_filtradosFp.reset();
+    m_filtrados.clear();
+    m_indice.limpiar();
+    m_particiones.clear();
+}
+
+const QList<GastoPendiente> &PagosListadoCaches::gastosFiltrados(quint64 fingerprint,
+                                                                 const std::function<QList<GastoPendiente>()> &calcular)
+{
+    if (m_filtradosFp != fingerprint) {
+        m_filtrados = calcular();
+        m_filtradosFp = fingerprint;
+    }
+    return m_filtrados;
+}
+
+const PagosHijosExpediente &PagosListadoCaches::particionCached(const std::shared_ptr<const PagosCtrlLookup> &ctrl,
+                                                                const QString &expedienteKey,
+                                                                const QList<GastoPendiente> &items,
+                                                                PagosListadoVista vista)
+{
+    const QString clave = particionCacheKey(expedienteKey, items, ctrl->listas().revisionDatos, vista);
+    auto it = m_particiones.find(clave);
+    if (it == m_particiones.end()) {
+        m_indice.asegurar(ctrl);
+        it = m_particiones.insert(clave, particionHijosExpediente(*ctrl, m_indice, items, vista));
+    }
+    return *it;
+}
+
+QList<GastoPendiente> gastosOrdenadosPorExpedienteCreacion(const QList<GastoPendiente> &gastos)
+{
+    // The groups come in dossier order; inside one, by expense id.
+    QList<GastoPendiente> out;
+    out.reserve(gastos.size());
+    for (PagosGrupoExpediente &grupo : orderedExpedienteGroups(gastos)) {
+        std::stable_sort(grupo.second.begin(), grupo.second.end(), porIdGasto);
+        out.append(std::move(grupo.second));
+    }
+    return out;
+}
+
+// ---- slots and index
+
+QList<PagosCompactaSlot> buildSlotsDetalleExpedienteCompacta(const QString &expedienteKey,
+                                                             const PagosHijosExpediente &hijos)
+{
+    QList<PagosCompactaSlot> filas;
+    filas.reserve(hijos.porPago.size() + hijos.sueltos.size());
+    for (qsizetype i = 0; i < hijos.porPago.size(); ++i) {
+        PagosCompactaSlot s;
+        s.kind = PagosCompactaSlotKind::headerPago;
+        s.expedienteKey = expedienteKey;
+        s.idPago = hijos.porPago.at(i).idPago;
+        s.gastos = hijos.porPago.at(i).lineas;
+        s.esUltimo = i == hijos.porPago.size() - 1 && hijos.sueltos.isEmpty();
+        s.troncoContinua = !s.esUltimo;
+        filas.append(std::move(s));
+    }
+    for (qsizetype i = 0; i < hijos.sueltos.size(); ++i) {
+        PagosCompactaSlot s;
+        s.kind = PagosCompactaSlotKind::gastoDetalle;
+        s.expedienteKey = expedienteKey;
+        s.gasto = hijos.sueltos.at(i);
+        s.esUltimo = i == hijos.sueltos.size() - 1;
+        filas.append(std::move(s));
+    }
+    return filas;
+}
+
+PagosCompactaScrollIndex armarIndiceListaCompactaAgrupada(const QList<PagosGrupoExpediente> &grupos,
+                                                          bool vistaAgrupada, const QSet<QString> &expandidos,
+                                                          const QHash<QString, QList<PagosCompactaSlot>> &detalle)
+{
+    PagosCompactaScrollIndex indice;
+    for (const PagosGrupoExpediente &grupo : grupos) {
+        if (grupo.first == kPagosSinExpediente || vistaAgrupada) {
+            PagosCompactaSlot header;
+            header.kind = PagosCompactaSlotKind::headerExpediente;
+            header.expedienteKey = grupo.first;
+            header.gastos = grupo.second;
+            indice.filas.append(std::move(header));
+            if (expandidos.contains(grupo.first)) {
+                const auto it = detalle.constFind(grupo.first);
+                if (it != detalle.cend())
+                    indice.filas.append(*it);
+            }
+            continue;
+        }
+        for (const GastoPendiente &g : grupo.second) {
+            PagosCompactaSlot s;
+            s.kind = PagosCompactaSlotKind::gastoSuelto;
+            s.expedienteKey = grupo.first;
+            s.gasto = g;
+            indice.filas.append(std::move(s));
+        }
+    }
+    return indice;
+}
+
+QString compactaSlotKey(const PagosCompactaSlot &slot, int fila, const QSet<QString> &subgruposColapsados)
+{
+    switch (slot.kind) {
+    case PagosCompactaSlotKind::headerExpediente:
+        return QLatin1String("h:") + slot.expedienteKey;
+    case PagosCompactaSlotKind::headerPago: {
+        const bool expandido = !subgruposColapsados.contains(pagoSubgrupoKey(slot.expedienteKey, slot.idPago));
+        return QLatin1String("hp:") + slot.expedienteKey + QLatin1Char(':') + QString::number(slot.idPago)
+            + QLatin1Char(':') + (expandido ? QLatin1Char('e') : QLatin1Char('c'));
+    }
+    case PagosCompactaSlotKind::gastoDetalle:
+        return QLatin1String("gd:") + QString::number(slot.gasto.idGasto) + QLatin1Char('@') + QString::number(fila);
+    case PagosCompactaSlotKind::gastoSuelto:
+        return QLatin1String("gs:") + QString::number(slot.gasto.idGasto) + QLatin1Char('@') + QString::number(fila);
+    }
+    return {};
+}
+
+bool gastoMismoExpedienteQueAlgunItem(const GastoPendiente &gasto, const QList<GastoPendiente> &items)
+{
+    const QString clave = pagarExpedienteKey(gasto);
+    return std::any_of(items.cbegin(), items.cend(),
+                       [&](const GastoPendiente &g) { return pagarExpedienteKey(g) == clave; });
+}
+
+// ---- codes, dates and sums
+
+QString codigoPago(qint64 idPago)
+{
+    return QStringLiteral("PAG-%1").arg(idPago, 8, 10, QLatin1Char('0'));
+}
+
+QString fmtDate(const QDate &fecha)
+{
+    return fecha.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+std::optional<QDate> fechaColumnaPagosEfectiva(const PagosCtrlLookup &ctrl, const GastoPendiente &gasto)
+{
+    if (const std::optional<QDate> fecha = fechaPagoParaGasto(ctrl, gasto))
+        return fecha;
+    return gasto.fechaGasto;
+}
+
+QString fechaResumenGrupo(const PagosCtrlLookup &ctrl, const QList<GastoPendiente> &gastos)
+{
+    if (gastos.isEmpty())
+        return QStringLiteral("—");
+    std::optional<std::optional<QDate>> unico;
+    for (const GastoPendiente &g : gastos) {
+        const std::optional<QDate> fecha = fechaColumnaPagosEfectiva(ctrl, g);
+        if (!unico)
+            unico = fecha;
+        else if (*unico != fecha)
+            return QStringLiteral("Varias fechas");
+    }
+    return *unico ? fmtDate(**unico) : QStringLiteral("—");
+}
+
+QString fmtSumaMontosGrupo(const QList<GastoPendiente> &gastos, const std::function<Decimal(const GastoPendiente &)> &monto)
+{
+    return unirSumas(sumasPorMoneda(gastos, monto));
+}
+
+QString fmtSumaMontoPorPagarSeleccion(const QList<GastoPendiente> &gastos)
+{
+    return fmtSumaMontosGrupo(gastos, [](const GastoPendiente &g) { return g.saldoPorPagarNeto(); });
+}
+
+QString fmtSumaMontoFabSeleccion(const QList<GastoPendiente> &gastos)
+{
+    QList<QPair<QString, Decimal>> sumas = sumasPorMoneda(gastos, [](const GastoPendiente &g) {
+        const Decimal saldo = g.saldoPorPagarNeto();
+        if (saldo > kPagosCentavo)
+            return saldo;
+        return g.montoEnBorrador > kPagosCentavo ? g.montoEnBorrador : Decimal();
+    });
+    sumas.removeIf([](const auto &s) { return !(s.second > kPagosCentavo); });
+    return unirSumas(sumas);
+}
+
+QString ejecutoraResumenGrupoCompacto(const QList<GastoPendiente> &gastos)
+{
+    QStringList nombres;
+    for (const GastoPendiente &g : gastos) {
+        const QString n = g.ejecutoraNombre.value_or(QString()).trimmed();
+        if (!n.isEmpty() && !nombres.contains(n))
+            nombres.append(n);
+    }
+    if (nombres.isEmpty())
+        return QStringLiteral("Sin ejecutora");
+    return nombres.size() == 1 ? nombres.first() : QStringLiteral("Varias ejecutoras");
+}
+
+QString tipoResumenGrupo(const QList<GastoPendiente> &gastos)
+{
+    if (gastos.isEmpty())
+        return QStringLiteral("Mixto");
+    const QString tipo = gastos.first().tipoGasto;
+    const bool uno = std::all_of(gastos.cbegin(), gastos.cend(), [&](const GastoPendiente &g) { return g.tipoGasto == tipo; });
+    return uno ? gastos.first().tipoGastoLabel() : QStringLiteral("Mixto");
+}
+
+std::optional<QString> ejecutoraUnicaGrupo(const QList<GastoPendiente> &gastos)
+{
+    if (gastos.isEmpty())
+        return std::nullopt;
+    const std::optional<qint64> id = gastos.first().idEjecutora;
+    if (!std::all_of(gastos.cbegin(), gastos.cend(), [&](const GastoPendiente &g) { return g.idEjecutora == id; }))
+        return std::nullopt;
+    const QString nombre = gastos.first().ejecutoraNombre.value_or(QString()).trimmed();
+    return nombre.isEmpty() ? std::nullopt : std::optional(nombre);
+}
+
+QString fechaCabeceraPago(const PagosCtrlLookup &ctrl, qint64 idPago, const QList<GastoPendiente> &gastos)
+{
+    if (const Pago *pago = pagoDesdeListasPagos(ctrl, idPago))
+        return pago->fechaPago ? fmtDate(*pago->fechaPago) : QStringLiteral("—");
+    return fechaResumenGrupo(ctrl, gastos);
+}
+
+QString tituloCabeceraExpedienteCompacta(const QString &expedienteKey, const QList<GastoPendiente> &grupo,
+                                         const QList<GastoPendiente> &todos)
+{
+    if (expedienteKey == kPagosSinExpediente)
+        return ejecutoraResumenGrupoCompacto(grupo);
+    return pagarExpedienteLabel(expedienteKey, todos, &grupo);
+}
+
+QString metaCabeceraGrupoCompacta(const QList<GastoPendiente> &gastos, bool conEjecutora)
+{
+    const QString tipo = tipoResumenGrupo(gastos);
+    if (conEjecutora)
+        if (const std::optional<QString> unidad = ejecutoraUnicaGrupo(gastos))
+            return *unidad + QStringLiteral(" · ") + tipo;
+    return tipo;
+}
+
+QString fmtSumaCabeceraGrupoExpedienteCompacta(const QList<GastoPendiente> &gastos, PagosListadoVista vista,
+                                               bool pagadosPorOperacion)
+{
+    if (vista != PagosListadoVista::pagados)
+        return fmtSumaMontoPorPagarSeleccion(gastos);
+    return fmtSumaMontosGrupo(gastos, [&](const GastoPendiente &g) { return montoColumnaPagado(g, vista, pagadosPorOperacion); });
+}
+
+// ---- chips
+
+PagosChip pagoPorPagarAmbitoChip(const GastoPendiente &gasto)
+{
+    if (gasto.economicoAmbito == QLatin1String("administrativo"))
+        return {gasto.economicoAmbitoLabel(), QStringLiteral("corporate_fare"), 0xFF8B5CF6};
+    return {gasto.economicoAmbitoLabel(), QStringLiteral("precision_manufacturing"), 0xFF0EA5E9};
+}
+
+PagosChip pagoEstadoChip(const GastoPendiente &gasto)
+{
+    if (gasto.estadoPagoTesoreriaPagado())
+        return {QStringLiteral("Pagado"), QStringLiteral("check_circle"), 0xFF22C55E};
+    if (gasto.estadoPagoTesoreriaParcial())
+        return {QStringLiteral("Parcial"), QStringLiteral("toll"), 0xFF0288D1};
+    return {QStringLiteral("Por pagar"), QStringLiteral("schedule"), std::nullopt};
+}
+
+PagosChip detraccionSpotChip(const GastoPendiente &gasto)
+{
+    return {gasto.spotChipLabel(),
+            gasto.spotConstanciaPagada() ? QStringLiteral("verified") : QStringLiteral("account_balance_wallet"),
+            0xFF0D9488};
+}
+
+PagosChip operacionPagoChip(const Pago &pago)
+{
+    const QString estado = estadoPagoNormalizado(pago);
+    if (estado == QLatin1String("borrador"))
+        return kChipBorrador;
+    if (estado == QLatin1String("confirmado"))
+        return kChipConfirmado;
+    return kChipPorDefinir;
+}
+
+PagosChip operacionTesoreriaChip(const GastoPendiente &gasto)
+{
+    const QString key = operacionTesoreriaGrupoKey(gasto);
+    if (key == QLatin1String("bor"))
+        return kChipBorrador;
+    if (key == QLatin1String("fir"))
+        return kChipConfirmado;
+    return kChipPorDefinir;
+}
+
+QList<PagosChip> chipsTarjetaCompacta(const GastoPendiente &gasto, const Pago *operacion)
+{
+    QList<PagosChip> chips{pagoPorPagarAmbitoChip(gasto), pagoEstadoChip(gasto)};
+    if (gasto.esDetraccionSpot())
+        chips.append(detraccionSpotChip(gasto));
+    chips.append(operacion ? operacionPagoChip(*operacion) : operacionTesoreriaChip(gasto));
+    return chips;
+}
+
+// ---- card texts
+
+QString lineaMetaTarjetaCompacta(const GastoPendiente &gasto, const std::optional<QString> &lineaExpedienteHijo)
+{
+    const QString unidad = gasto.ejecutoraNombre.value_or(QString()).trimmed();
+    QString meta = unidad.isEmpty() ? QStringLiteral("—") : unidad;
+    QString expediente = lineaExpedienteHijo.value_or(QString()).trimmed();
+    if (expediente.isEmpty() || expediente == QStringLiteral("—"))
+        expediente = textoExpedienteGasto(gasto);
+    if (expediente != QStringLiteral("—"))
+        meta += QStringLiteral(" · ") + expediente;
+    return meta;
+}
+
+QString lineaMontosTarjetaCompacta(const GastoPendiente &gasto)
+{
+    return QStringLiteral("Comp. ") + formatAppCurrency(gasto.montoTotal, gasto.moneda) + QStringLiteral(" · Pag. ")
+        + formatAppCurrency(gasto.montoAplicadoTesoreria(), gasto.moneda) + QStringLiteral(" · Por pagar ")
+        + formatAppCurrency(gasto.saldoPorPagarNeto(), gasto.moneda);
+}
+
+bool modoMontoTarjetaCompacta(PagosListadoVista vista, int anchoVentana)
+{
+    return vista == PagosListadoVista::pagados && anchoVentana < 800;
+}
+
+QString etiquetaGenericaEspecificaHijo(const GastoPendiente &gasto)
+{
+    QStringList partes;
+    for (const std::optional<QString> &v : {gasto.economicoGenerica, gasto.economicoEspecifica}) {
+        const QString t = v.value_or(QString()).trimmed();
+        if (!t.isEmpty())
+            partes.append(t);
+    }
+    return partes.isEmpty() ? QStringLiteral("—") : partes.join(QStringLiteral(" · "));
+}
+
+PagosCabeceraPresentacion presentacionCabeceraGrupoPagadoListado(const PagosCtrlLookup &ctrl,
+                                                                 const PagosGrupoPagoListado &grupo,
+                                                                 PagosListadoVista vista, bool pagadosPorOperacion)
+{
+    const Pago *pago = grupo.idPago ? pagoDesdeListasPagos(ctrl, *grupo.idPago) : nullptr;
+    PagosCabeceraPresentacion p;
+    if (grupo.idPago)
+        p.titulo = codigoPago(*grupo.idPago);
+    else if (!grupo.gastos.isEmpty())
+        p.titulo = grupo.gastos.first().descripcionCorta();
+    const QString fecha = grupo.idPago ? fechaCabeceraPago(ctrl, *grupo.idPago, grupo.gastos)
+                                       : fechaResumenGrupo(ctrl, grupo.gastos);
+    QStringList sub{fecha};
+    if (const std::optional<QString> unidad = ejecutoraUnicaGrupo(grupo.gastos))
+        sub.append(*unidad);
+    sub.append(tipoResumenGrupo(grupo.gastos));
+    p.subtitulo = sub.join(QStringLiteral(" · "));
+    p.monto = pago ? formatAppCurrency(pago->monto, pago->moneda)
+                   : fmtSumaMontosGrupo(grupo.gastos, [&](const GastoPendiente &g) {
+                         return montoColumnaPagado(g, vista, pagadosPorOperacion);
+                     });
+    return p;
+}
+
+PagosSinResultados sinResultadosFiltrados(PagosListadoVista vista)
+{
+    switch (vista) {
+    case PagosListadoVista::porPagar:
+        return {QStringLiteral("Sin gastos por pagar"),
+                QStringLiteral("No hay gastos sin ningún abono que coincidan con el periodo, la búsqueda o los demás filtros.")};
+    case PagosListadoVista::pagados:
+        return {QStringLiteral("Sin pagos confirmados"),
+                QStringLiteral("No hay pagos confirmados que coincidan con el periodo, la búsqueda o los demás filtros.")};
+    case PagosListadoVista::parcial:
+        return {QStringLiteral("Sin pagos parciales"),
+                QStringLiteral("No hay gastos con pago parcial a cuenta en el periodo o con los filtros actuales. El "
+                               "estado Parcial sigue seleccionado; prueba otro mes o ajusta la búsqueda.")};
+    case PagosListadoVista::todos:
+        break;
+    }
+    return {QStringLiteral("Sin resultados"),
+            QStringLiteral("No hay gastos que coincidan con el periodo, la búsqueda o los filtros actuales.")};
+}
