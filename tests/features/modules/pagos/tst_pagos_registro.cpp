@@ -226,19 +226,6 @@ void TstPagosRegistro::cuentaRegistrar()
 
 void TstPagosRegistro::banda()
 {
-    GastoPendiente usd = gasto(2, "30");
-    usd.moneda = QStringLiteral(" USD ");
-    GastoPendiente sinMoneda = gasto(3, "20");
-    sinMoneda.moneda = QString();
-    GastoPendiente soloBorrador = enBorrador(4, 7, "15");
-    soloBorrador.pendiente = dec("15");
-    const QString pen = formatAppCurrency(dec("135"), QStringLiteral("PEN"));
-    // What is owed, else what is in draft; a blank currency is soles.
-    QCOMPARE(fmtSumaMontoFabSeleccion({gasto(1), usd, sinMoneda, soloBorrador}),
-             pen + QStringLiteral(" · ") + formatAppCurrency(dec("30"), QStringLiteral("USD")));
-    QCOMPARE(fmtSumaMontoFabSeleccion({}), QStringLiteral("—"));
-    QCOMPARE(fmtSumaMontoFabSeleccion({pagado(6, 9)}), QStringLiteral("—"));
-
     const PagosBotonRegistrar sinCuenta = botonRegistrarPago(false, true, 2);
     QCOMPARE(sinCuenta.etiqueta, QStringLiteral("Elige cuenta"));
     QVERIFY(!sinCuenta.habilitado);

@@ -20,12 +20,6 @@ bool pagoEsBorrador(const Pago &pago)
     return pago.estado.trimmed().toLower() == QLatin1String("borrador");
 }
 
-QString monedaBandaSeleccion(const GastoPendiente &g)
-{
-    const QString m = g.moneda.trimmed();
-    return m.isEmpty() ? QStringLiteral("PEN") : m;
-}
-
 // The distinct active drafts of the expenses that carry a draft amount.
 QList<qint64> borradoresActivosDe(const PagosCtrlLookup &ctrl, const QList<GastoPendiente> &gastos)
 {
@@ -88,24 +82,6 @@ std::optional<CuentaBancaria> cuentaParaRegistrarPago(const PagosCuentas &cuenta
     if (GastoPendiente::todosPermitenCuentaDetracciones(gastos) && cuentas.detracciones)
         return cuentas.detracciones;
     return cuentas.seleccionada;
-}
-
-QString fmtSumaMontoFabSeleccion(const QList<GastoPendiente> &gastos)
-{
-    QStringList orden;
-    QHash<QString, Decimal> sumas;
-    for (const GastoPendiente &g : gastos) {
-        const QString m = monedaBandaSeleccion(g);
-        if (!sumas.contains(m))
-            orden.append(m);
-        const Decimal saldo = g.saldoPorPagarNeto();
-        sumas[m] += saldo > kPagosCentavo ? saldo : (g.montoEnBorrador > kPagosCentavo ? g.montoEnBorrador : Decimal());
-    }
-    QStringList partes;
-    for (const QString &m : orden)
-        if (sumas.value(m) > kPagosCentavo)
-            partes.append(formatAppCurrency(sumas.value(m), m));
-    return partes.isEmpty() ? QStringLiteral("—") : partes.join(QStringLiteral(" · "));
 }
 
 PagosBotonRegistrar botonRegistrarPago(bool hayCuenta, bool unicoBorrador, qsizetype seleccionados)

@@ -29,10 +29,6 @@ bool seleccionMezclaBorradorConGastosLibres(const QList<GastoPendiente> &gastos)
 // The account the register button offers for the selection, or none.
 std::optional<CuentaBancaria> cuentaParaRegistrarPago(const PagosCuentas &cuentas, const QList<GastoPendiente> &gastos);
 
-// Per currency, in order of appearance, what the selection still owes (or
-// holds in draft), "—" for nothing.
-QString fmtSumaMontoFabSeleccion(const QList<GastoPendiente> &gastos);
-
 // The register button of the selection band.
 struct PagosBotonRegistrar
 {

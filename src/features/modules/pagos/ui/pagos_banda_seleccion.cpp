@@ -1,5 +1,6 @@
 #include "features/modules/pagos/ui/pagos_banda_seleccion.h"
 
+#include "features/modules/pagos/domain/pagos_compacta.h"
 #include "features/modules/pagos/domain/pagos_registro.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/finanzas_sheet_views.h"
