@@ -4,7 +4,7 @@
 # build-asan/ (unless BUILD_DIR says otherwise) and fails on any report; the
 # platform's own leaks are suppressed by tests/sanitizer/*.supp.
 # JOBS sets the parallel compiles and test runs. The plain suite builds into
-# build-test/ at -O1 and without the benchmarks (a faster cold build; the
+# build-test/ at -O0 and without the benchmarks (a faster cold build; the
 # program and benchmarks in build/ keep -O2).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,7 +18,7 @@ if [[ "${SANITIZE:-0}" == 1 ]]; then
   export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 else
   export BUILD_DIR="${BUILD_DIR:-$root/build-test}"
-  cmake_args+=(-DKORVAN_SANITIZE=OFF -DKORVAN_OPTIMIZE=-O1 -DKORVAN_BUILD_BENCH=OFF)
+  cmake_args+=(-DKORVAN_SANITIZE=OFF -DKORVAN_OPTIMIZE=-O0 -DKORVAN_TEST_CODE_OPTIONS=-O0 -DKORVAN_BUILD_BENCH=OFF)
 fi
 build="${BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"

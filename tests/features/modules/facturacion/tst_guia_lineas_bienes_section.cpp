@@ -5,8 +5,15 @@
 #include "features/modules/facturacion/domain/guia_lineas_bienes.h"
 #include "features/modules/facturacion/ui/guias/guia_lineas_bienes_section.h"
 #include "features/modules/servicios/ui/servicio_sheet_material_field.h"
+#include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
+#include "theme/korvan_theme.h"
+#include "widgets/anchored_option_list.h"
+#include "widgets/clamped_text.h"
 
+#include <QAbstractItemDelegate>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -40,6 +47,8 @@ class TstGuiaLineasBienesSection : public QObject
 private slots:
     void linesKeepTheirBlocks();
     void descriptionSuggestions();
+    void shipperAndCarrierDiffer_data();
+    void shipperAndCarrierDiffer();
     void snapshots();
 };
 
@@ -90,6 +99,85 @@ void TstGuiaLineasBienesSection::descriptionSuggestions()
     QCOMPARE(field->text(), QStringLiteral("ARENA"));
     field->pick(QStringLiteral("Piedra chancada"));
     QCOMPARE(lineas.lineas().front().descripcion, QStringLiteral("Piedra chancada"));
+}
+
+void TstGuiaLineasBienesSection::shipperAndCarrierDiffer_data()
+{
+    QTest::addColumn<bool>("transportista");
+    QTest::addColumn<QString>("trasEnter");
+    QTest::addColumn<QString>("trasBajarYEnter");
+    QTest::addColumn<bool>("mayusculas");
+    QTest::addColumn<bool>("sugerenciaEntera");
+    QTest::newRow("shipper: Enter ignored, no capitals, two lines a suggestion")
+        << false << "piedra" << "piedra" << false << false;
+    QTest::newRow("carrier: Enter takes the highlighted one, capitals, whole suggestions")
+        << true << "Piedra chancada" << "Piedra de río lavada" << true << true;
+}
+
+void TstGuiaLineasBienesSection::shipperAndCarrierDiffer()
+{
+    QFETCH(bool, transportista);
+    QFETCH(QString, trasEnter);
+    QFETCH(QString, trasBajarYEnter);
+    QFETCH(bool, mayusculas);
+    QFETCH(bool, sugerenciaEntera);
+    const QString larga = QStringLiteral("Piedra de río lavada para concreto premezclado de alta resistencia, "
+                                         "en bolsas de cincuenta kilos apiladas sobre parihuelas de madera tratada");
+    const QStringList catalogo{QStringLiteral("Arena gruesa"), QStringLiteral("Piedra chancada"),
+                               QStringLiteral("Piedra de río lavada"), larga};
+    GuiaLineasBienes lineas;
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *section = new GuiaLineasBienesSection(
+        lineas, transportista ? GuiaLineasBienesOpciones::transportista() : GuiaLineasBienesOpciones::remitente());
+    section->setCatalogo(catalogo);
+    column->addWidget(section);
+    column->addStretch(1);
+    host.resize(360, 640);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    MaterialDescripcionCatalogoOverlayField *field = descripcionDe(section->bloque(lineas.lineas().front().key));
+    QCOMPARE(!(field->editor()->inputMethodHints() & Qt::ImhNoAutoUppercase), mayusculas);
+
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), QStringLiteral("piedra"));
+    QTRY_VERIFY(field->openList());
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    QCOMPARE(field->text(), trasEnter);
+    QCOMPARE(lineas.lineas().front().descripcion, trasEnter);
+
+    // Down moves the highlight to the next suggestion only where Enter takes it.
+    field->setText(QStringLiteral("piedra"));
+    QTRY_VERIFY(field->openList());
+    QTest::keyClick(field->editor(), Qt::Key_Down);
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    QCOMPARE(field->text(), trasBajarYEnter);
+
+    // The long entry's row: its whole text, or two lines and an ellipsis.
+    field->setText(QStringLiteral("concreto"));
+    QTRY_VERIFY(field->openList());
+    QListView *view = field->openList()->listView();
+    QTRY_COMPARE(view->model()->rowCount(), 1);
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = QRect(0, 0, view->viewport()->width(), 0);
+    const QFont font = KorvanTheme::moduleSheetInputTextStyle(view).font(view);
+    const int lineas_ = int(clampTextToLines(larga, font, view->viewport()->width() - 28, 0).size());
+    QVERIFY2(lineas_ >= 4, "the long entry must take more than two lines at this width");
+    const int alto = view->itemDelegate()->sizeHint(option, view->model()->index(0, 0)).height();
+    const int lineSpacing = QFontMetrics(font).lineSpacing();
+    if (sugerenciaEntera)
+        QVERIFY2(alto >= lineas_ * lineSpacing, qPrintable(QString::number(alto)));
+    else
+        QVERIFY2(alto <= std::max(52, 2 * lineSpacing + 24), qPrintable(QString::number(alto)));
+
+    // A chosen unit is what the line keeps.
+    auto *unidad = section->bloque(lineas.lineas().front().key)->findChild<FacturacionCatalogoSelector *>();
+    const int tne = unidad->combo()->findData(QStringLiteral("TNE"));
+    QVERIFY(tne >= 0);
+    unidad->combo()->setCurrentIndex(tne);
+    emit unidad->combo()->activated(tne);
+    QTRY_COMPARE(lineas.lineas().front().unidad, QStringLiteral("TNE"));
 }
 
 void TstGuiaLineasBienesSection::snapshots()

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace tst_guia_transportista_pasos {
@@ -84,7 +85,7 @@ struct PasosFixture : RegisterServiceFixture
         service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, "{\"items\":[]}"));
         service.on("GET", kEmpresa + "/laravel/series-guia-transportista",
                    FakeResponse::json(200, "{\"items\":[\"V001\"]}"));
-        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "[]"));
+        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}"));
     }
     ~PasosFixture()
     {
@@ -106,9 +107,9 @@ struct PasosFixture : RegisterServiceFixture
     }
 
     std::unique_ptr<GuiaTransportistaEmisionSheet> abrir(const QJsonObject &datos, GuiaTransportistaOpciones op = {},
-                                                         int step = 0)
+                                                         int step = 0, GuiaCorreccionEntrada correccion = {})
     {
-        auto sheet = std::make_unique<GuiaTransportistaEmisionSheet>(deps(), datos, GuiaCorreccionEntrada{}, op, step);
+        auto sheet = std::make_unique<GuiaTransportistaEmisionSheet>(deps(), datos, std::move(correccion), op, step);
         host = std::make_unique<QScrollArea>();
         host->setWidgetResizable(true);
         host->setWidget(sheet.get());
@@ -154,9 +155,15 @@ private slots:
     void modesDrawTheirBody_data();
     void modesDrawTheirBody();
     void chipsFollowTheFields();
+    void chipsAndSectionsByCase_data();
+    void chipsAndSectionsByCase();
+    void correctionKeepsItsNumber_data();
+    void correctionKeepsItsNumber();
     void relatedDocumentTypeAndNumber();
     void subcontractingOffEmptiesThePayer();
     void failedCatalogueOffersRetry();
+    void stepsFitTheirWidth_data();
+    void stepsFitTheirWidth();
     void snapshots();
 };
 
@@ -225,6 +232,85 @@ void TstGuiaTransportistaPasos::chipsFollowTheFields()
     const QStringList despues = v->chips()->etiquetas();
     QVERIFY2(!despues.contains(QStringLiteral("Peso total")), qPrintable(despues.join(',')));
     QVERIFY(despues.contains(QStringLiteral("Conductor")));
+    f.cerrar(sheet);
+}
+
+void TstGuiaTransportistaPasos::chipsAndSectionsByCase_data()
+{
+    QTest::addColumn<QJsonObject>("datos");
+    QTest::addColumn<bool>("forzar");
+    QTest::addColumn<int>("paso");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<bool>("conSecciones");
+    QJsonObject sinGrr = obj(kSinConductor);
+    sinGrr.remove(QStringLiteral("numero_guia_remision"));
+    QTest::newRow("citing the shipper's guide, a field missing")
+        << obj(kSinConductor) << false << 1 << "Por completar:" << true;
+    QTest::newRow("without a shipper's guide: no chips however incomplete") << sinGrr << false << 0 << "" << true;
+    QTest::newRow("forced on a complete trip: ready")
+        << completa() << true << 2 << "Datos principales listos. Revisa y emite la guía." << true;
+    QTest::newRow("a step past the last: only the chips") << obj(kSinConductor) << false << 3 << "Por completar:" << false;
+}
+
+void TstGuiaTransportistaPasos::chipsAndSectionsByCase()
+{
+    QFETCH(QJsonObject, datos);
+    QFETCH(bool, forzar);
+    QFETCH(int, paso);
+    QFETCH(QString, titulo);
+    QFETCH(bool, conSecciones);
+    PasosFixture f;
+    GuiaTransportistaOpciones op;
+    op.forzarEmisionGrt = forzar;
+    auto sheet = f.abrir(datos, op, paso);
+    GuiaTransportistaPasosView *v = sheet->pasosView();
+    QCOMPARE(v->chips() != nullptr, !titulo.isEmpty());
+    if (v->chips()) {
+        QVERIFY(v->chips()->isVisibleTo(sheet.get()));
+        QCOMPARE(v->chips()->tituloLabel()->text(), titulo);
+    }
+    QWidget *pagina = v->paginaPaso(paso);
+    QCOMPARE(pagina != nullptr, conSecciones);
+    if (pagina)
+        QVERIFY(pagina->isVisibleTo(sheet.get()));
+    QVERIFY(!visibleEn(v->panelSustituta(), sheet.get()));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(visibleEn(v->paginaPaso(i), sheet.get()), i == paso);
+    f.cerrar(sheet);
+}
+
+void TstGuiaTransportistaPasos::correctionKeepsItsNumber_data()
+{
+    QTest::addColumn<QByteArray>("sunat");
+    QTest::addColumn<bool>("conChips");
+    QTest::newRow("accepted guide: its missing fields are listed") << QByteArray() << true;
+    QTest::newRow("refused as not needed: nothing to complete")
+        << QByteArray(R"(,"estado_sunat":"RECHAZADO","sunat_code":"3620")") << false;
+}
+
+// A correction shows the issued number read-only, keeps its series and,
+// unless SUNAT said no carrier's guide was needed, the fields still missing.
+void TstGuiaTransportistaPasos::correctionKeepsItsNumber()
+{
+    QFETCH(QByteArray, sunat);
+    QFETCH(bool, conChips);
+    PasosFixture f;
+    GuiaCorreccionEntrada correccion;
+    correccion.guiaId = 31;
+    correccion.inicial = obj(QByteArray(R"({"id":31,"tipo":"31","serie":"V001","numero_completo":" V001-00000012 ",)"
+                                        R"("fecha_emision":"2026-03-05","doc_relacionado":[{"tipo_codigo":"09",)"
+                                        R"("numero":"EG07-118","ruc_emisor":"20100070970"}])")
+                             .append(sunat).append("}").constData());
+    auto sheet = f.abrir(obj(kSinConductor), {}, 0, correccion);
+    GuiaTransportistaPasosView *v = sheet->pasosView();
+    QTRY_VERIFY(!sheet->estado().cargando);
+    GuiaTransportistaEmisionSection *s = v->emisionSection();
+    QVERIFY(s->numeroGrtBlock()->isVisibleTo(sheet.get()));
+    QCOMPARE(s->numeroGrtField()->text(), QStringLiteral("V001-00000012"));
+    QVERIFY(s->numeroGrtField()->isReadOnly());
+    QVERIFY(!s->serieBox()->isEnabled());
+    QTRY_COMPARE(s->serieBox()->currentText(), QStringLiteral("V001"));
+    QCOMPARE(v->chips() != nullptr, conChips);
     f.cerrar(sheet);
 }
 
@@ -320,6 +406,48 @@ void TstGuiaTransportistaPasos::failedCatalogueOffersRetry()
     f.cerrar(sheet);
 }
 
+void TstGuiaTransportistaPasos::stepsFitTheirWidth_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("480") << 480;
+    QTest::newRow("560") << 560;
+    QTest::newRow("800") << 800;
+}
+
+// No step needs more width than the sheet gives it: nothing scrolls sideways.
+void TstGuiaTransportistaPasos::stepsFitTheirWidth()
+{
+    QFETCH(int, ancho);
+    useTheme(false);
+    PasosFixture f;
+    runTask(f.vehiculos.refresh(true));
+    runTask(f.conductores.refresh(true));
+    for (int paso = 0; paso < 3; ++paso) {
+        auto sheet = f.abrir(obj(kSinConductor), {}, paso);
+        f.host->resize(ancho, 900);
+        GuiaTransportistaPasosView *v = sheet->pasosView();
+        QTRY_VERIFY(!v->cargaBar()->isVisibleTo(sheet.get()));
+        // The widest rows each step can show.
+        if (paso == 0)
+            v->docRelSection()->emisorSwitch()->click();
+        if (paso == 2) {
+            QTRY_VERIFY(sheet->estado().logisticaHidratada);
+            v->indicadoresSection()->subcontratadoSwitch()->click();
+            emit v->indicadoresSection()->pagadorBox()->activated(2);
+            QTRY_VERIFY(v->indicadoresSection()->pagadorFields()->isVisibleTo(sheet.get()));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(sheet->minimumSizeHint().width() <= f.host->viewport()->width(),
+                 qPrintable(QStringLiteral("paso %1: %2 > %3")
+                                .arg(paso)
+                                .arg(sheet->minimumSizeHint().width())
+                                .arg(f.host->viewport()->width())));
+        QTRY_VERIFY(!f.host->horizontalScrollBar()->isVisible());
+        saveSnapshot(sheet.get(), QStringLiteral("grt_paso%1_%2px").arg(paso).arg(ancho));
+        f.cerrar(sheet);
+    }
+}
+
 void TstGuiaTransportistaPasos::snapshots()
 {
     for (const bool dark : {false, true}) {
@@ -332,9 +460,12 @@ void TstGuiaTransportistaPasos::snapshots()
         forzada.forzarEmisionGrt = true;
         for (int paso = 0; paso < 3; ++paso) {
             auto sheet = f.abrir(obj(kSinConductor), {}, paso);
-            QTRY_VERIFY(!sheet->estado().cargando);
+            QTRY_VERIFY(!sheet->pasosView()->cargaBar()->isVisibleTo(sheet.get()));
+            if (paso == 2)
+                QTRY_VERIFY(sheet->estado().logisticaHidratada);
             QTest::qWait(50);
-            saveSnapshot(f.host.get(), QStringLiteral("grt_paso%1_%2").arg(paso).arg(tema));
+            // The whole step, not only what the viewport shows.
+            saveSnapshot(sheet.get(), QStringLiteral("grt_paso%1_%2").arg(paso).arg(tema));
             f.cerrar(sheet);
         }
         auto sustituta = f.abrir(completa());

@@ -46,6 +46,12 @@ void GuiaLineasBienes::setUnidad(int index, const QString &unidad)
         m_lineas[size_t(index)].unidad = FacturacionDetalleCatalogo::normalizarUnidad(unidad, QStringLiteral("bien"));
 }
 
+void GuiaLineasBienes::setUnidadElegida(int index, const QString &unidad)
+{
+    if (index >= 0 && index < count())
+        m_lineas[size_t(index)].unidad = unidad;
+}
+
 int GuiaLineasBienes::indexOfKey(quint64 key) const
 {
     for (int i = 0; i < count(); ++i)

@@ -44,6 +44,8 @@ public:
     void setCantidad(int index, const QString &text);
     // A unit as the selector reports it, normalised for goods.
     void setUnidad(int index, const QString &unidad);
+    // A unit stored as given (the carrier's form offers catalogue codes only).
+    void setUnidadElegida(int index, const QString &unidad);
     int indexOfKey(quint64 key) const;
 
     // The quantity through the amount reader ("1,5" is 1.5; "1,250" is 1250);

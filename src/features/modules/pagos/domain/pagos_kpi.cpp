@@ -24,7 +24,7 @@ constexpr Argb kIndigo = 0xFF6366F1;
 constexpr Argb kAmbar = 0xFFF59E0B;
 constexpr Argb kRojo = 0xFFFF0000;
 
-const QString kGuion = QStringLiteral("—");
+const QString kGuionKpi = QStringLiteral("—");
 
 QString normal(const QString &s)
 {
@@ -66,7 +66,7 @@ FacetCard tarjeta(const QString &key, const QString &label, qsizetype n)
 void sinDatos(FacetCard &c)
 {
     c.segments = QList<Segment>{};
-    c.leader = Leader{kGuion, 0};
+    c.leader = Leader{kGuionKpi, 0};
 }
 
 void menuEntrada(FacetCard &c, const QString &label, const QVariant &value, bool checked)
@@ -104,7 +104,7 @@ PagosKpiMetricas pagosKpiMetricas(const PagosSlice &base, PagosListadoVista vist
 QString fmtMetricaPen(qsizetype filas, Decimal suma)
 {
     if (filas <= 0 || !(suma > Decimal()))
-        return kGuion;
+        return kGuionKpi;
     return formatAppCurrency(suma, QStringLiteral("PEN"));
 }
 

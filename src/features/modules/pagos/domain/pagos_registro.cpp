@@ -140,17 +140,6 @@ QList<PagoConGastosGrupo> pagosRelacionadosAcotadosASeleccion(const PagosCtrlLoo
     return out;
 }
 
-QList<GastoPendiente> gastosDeBloqueEnSeleccion(const PagoConGastosGrupo &grupo, const QSet<qint64> &ids)
-{
-    if (ids.isEmpty())
-        return grupo.gastos;
-    QList<GastoPendiente> out;
-    for (const GastoPendiente &g : grupo.gastos)
-        if (ids.contains(g.idGasto))
-            out.append(g);
-    return out;
-}
-
 PagosDecisionRegistro decidirRegistroPago(const PagosCtrlLookup &ctrl, PagosListadoVista vista,
                                           const QList<GastoPendiente> &seleccion)
 {

@@ -3,6 +3,7 @@
 #include "features/finance/domain/excepcion_tesoreria.h"
 #include "features/finance/models/cuenta_bancaria.h"
 #include "features/modules/pagos/domain/pagos_lineas_operacion.h"
+#include "features/modules/pagos/domain/pagos_operaciones.h"
 #include "features/modules/pagos/forms/registrar_pago_form.h"
 
 #include <QList>
@@ -41,8 +42,6 @@ PagosBotonRegistrar botonRegistrarPago(bool hayCuenta, bool unicoBorrador, qsize
 // The grouped payments that pay any of the ids, each holding only those
 // expenses, one per payment id, newest first (undated last).
 QList<PagoConGastosGrupo> pagosRelacionadosAcotadosASeleccion(const PagosCtrlLookup &ctrl, const QSet<qint64> &ids);
-// The group's expenses among the ids; all of them when the ids are empty.
-QList<GastoPendiente> gastosDeBloqueEnSeleccion(const PagoConGastosGrupo &grupo, const QSet<qint64> &ids);
 QSet<qint64> idsDeGastos(const QList<GastoPendiente> &gastos);
 
 // What the register button does with the selection.

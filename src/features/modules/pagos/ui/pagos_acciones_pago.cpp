@@ -29,7 +29,7 @@ QDate hoyEnLima()
 
 // A download of the documents dialog; a named coroutine, so nothing it
 // reads lives in a lambda's closure.
-QCoro::Task<std::optional<QByteArray>> descargarVoucher(QPointer<PagosController> controller, QString fileId,
+QCoro::Task<std::optional<QByteArray>> descargarVoucherDePago(QPointer<PagosController> controller, QString fileId,
                                                         std::optional<QString> nombre, std::optional<qint64> idPago)
 {
     if (!controller)
@@ -449,7 +449,7 @@ QCoro::Task<void> PagosAccionesPago::abrirApertura(PagoVoucherApertura apertura)
         item.subtitulo = e.nombre;
         item.nombreArchivo = e.nombreGuardar;
         item.dialogGuardarTitulo = QStringLiteral("Guardar voucher");
-        item.cargarBytes = [controller, e] { return descargarVoucher(controller, e.fileId, e.nombre, e.idPago); };
+        item.cargarBytes = [controller, e] { return descargarVoucherDePago(controller, e.fileId, e.nombre, e.idPago); };
         items.append(std::move(item));
     }
     co_await showFinanzasDocumentosHub(m_pantalla, std::move(items), apertura.titulo, apertura.subtitulo);

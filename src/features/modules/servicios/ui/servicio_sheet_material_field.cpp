@@ -24,33 +24,39 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
 constexpr int kMaterialMaxSuggestions = 50;
 constexpr int kMaterialRowHeight = 52;
-constexpr int kMaterialRowMaxLines = 3;
 constexpr int kMaterialRowPadH = 14;
 constexpr int kMaterialRowPadV = 12;
 constexpr int kMaterialIconSize = 20;
 
-// The entry in up to three lines, the last one cut with an ellipsis.
-QStringList materialRowLines(const QString &text, const QFont &font, int width)
+// The entry in up to `maxLines` lines (0: all), the last one cut with an ellipsis.
+QStringList materialRowLines(const QString &text, const QFont &font, int width, int maxLines)
 {
-    return clampTextToLines(text, font, width, kMaterialRowMaxLines);
+    return clampTextToLines(text, font, width, maxLines);
 }
 
 class MaterialOptionDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    MaterialOptionDelegate(int maxLines, std::function<int()> highlighted, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_maxLines(maxLines)
+        , m_highlighted(std::move(highlighted))
+    {
+    }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QFont font = KorvanTheme::moduleSheetInputTextStyle(option.widget).font(option.widget);
         const int width = std::max(40, option.rect.width() - 2 * kMaterialRowPadH);
-        const int lines = int(materialRowLines(index.data(Qt::DisplayRole).toString(), font, width).size());
+        const int lines = int(materialRowLines(index.data(Qt::DisplayRole).toString(), font, width, m_maxLines).size());
         return QSize(0, std::max(kMaterialRowHeight, std::max(1, lines) * QFontMetrics(font).lineSpacing()
                                                          + 2 * kMaterialRowPadV));
     }
@@ -59,12 +65,14 @@ public:
     {
         const KorvanColorScheme s = KorvanTheme::of(option.widget).scheme;
         painter->save();
-        if (option.state & QStyle::State_MouseOver)
+        if (m_highlighted && index.row() == m_highlighted())
+            painter->fillRect(option.rect, korvan_color::withAlpha(s.onSurface, 0.12));
+        else if (option.state & QStyle::State_MouseOver)
             painter->fillRect(option.rect, korvan_color::withAlpha(s.onSurface, 0.08));
         const QFont font = KorvanTheme::moduleSheetInputTextStyle(option.widget).font(option.widget);
         const QFontMetrics fm(font);
         const QRect box = option.rect.adjusted(kMaterialRowPadH, kMaterialRowPadV, -kMaterialRowPadH, -kMaterialRowPadV);
-        const QStringList lines = materialRowLines(index.data(Qt::DisplayRole).toString(), font, box.width());
+        const QStringList lines = materialRowLines(index.data(Qt::DisplayRole).toString(), font, box.width(), m_maxLines);
         painter->setFont(font);
         painter->setPen(s.onSurface);
         const int blockHeight = int(lines.size()) * fm.lineSpacing();
@@ -75,6 +83,10 @@ public:
         }
         painter->restore();
     }
+
+private:
+    int m_maxLines;
+    std::function<int()> m_highlighted;
 };
 
 // Elevation 4 and corner radius 8.
@@ -212,6 +224,8 @@ KorvanLabeledField *materialDescripcionFormField(QPlainTextEdit *editor,
 {
     editor->setPlaceholderText(options.hintText);
     editor->setAccessibleName(options.labelText);
+    editor->setInputMethodHints(options.sentenceCapitalization ? editor->inputMethodHints() & ~Qt::ImhNoAutoUppercase
+                                                               : editor->inputMethodHints() | Qt::ImhNoAutoUppercase);
     auto *decorated = new KorvanLabeledField(editor);
     decorated->setLabelText(options.labelText);
     followKorvanTheme(editor, [editor] { KorvanTheme::moduleSheetInputTextStyle(editor).applyTo(editor); });
@@ -234,7 +248,7 @@ MaterialDescripcionCatalogoOverlayField::MaterialDescripcionCatalogoOverlayField
     , m_catalogo(std::move(catalogo))
     , m_edit(new MaterialDescripcionEditor(options.prefixIconInventory))
     , m_model(new QStandardItemModel(this))
-    , m_delegate(new MaterialOptionDelegate(this))
+    , m_delegate(new MaterialOptionDelegate(options.optionMaxLines, [this] { return highlightedRow(); }, this))
 {
     m_edit->setPlainText(text);
     m_decorated = materialDescripcionFormField(m_edit, options);
@@ -319,6 +333,7 @@ void MaterialDescripcionCatalogoOverlayField::updateOverlay()
     if (shown.isEmpty())
         return;
     m_model->clear();
+    m_highlighted = m_options.enterPicksHighlighted ? 0 : -1;
     for (const QString &entry : shown) {
         auto *item = new QStandardItem(entry);
         item->setEditable(false);
@@ -350,6 +365,21 @@ void MaterialDescripcionCatalogoOverlayField::updateOverlay()
     m_list->open();
 }
 
+int MaterialDescripcionCatalogoOverlayField::highlightedRow() const
+{
+    return openList() && m_highlighted < m_model->rowCount() ? m_highlighted : -1;
+}
+
+void MaterialDescripcionCatalogoOverlayField::moveHighlight(int step)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0 || !openList())
+        return;
+    m_highlighted = std::clamp(m_highlighted + step, 0, rows - 1);
+    m_list->listView()->scrollTo(m_model->index(m_highlighted, 0));
+    m_list->listView()->viewport()->update();
+}
+
 void MaterialDescripcionCatalogoOverlayField::pick(const QString &entry)
 {
     m_skipNextChange = entry != m_edit->toPlainText();
@@ -365,9 +395,20 @@ bool MaterialDescripcionCatalogoOverlayField::eventFilter(QObject *watched, QEve
 {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         textOrFocusChanged();
-    if (watched == m_edit && m_options.maxLines <= 1 && event->type() == QEvent::KeyPress) {
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (m_options.enterPicksHighlighted && openList()) {
+            if (key == Qt::Key_Down || key == Qt::Key_Up) {
+                moveHighlight(key == Qt::Key_Down ? 1 : -1);
+                return true;
+            }
+            if (enter && highlightedRow() >= 0) {
+                pick(m_model->item(highlightedRow())->text());
+                return true;
+            }
+        }
+        if (enter && m_options.maxLines <= 1)
             return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -44,6 +44,13 @@ public:
         QString hintTextCatalogoVacio;
         QString hintTextSinCatalogo;
         int listMaxHeight = 280;
+        // Lines of a suggestion row before its ellipsis; 0 shows the whole entry.
+        int optionMaxLines = 3;
+        // Enter takes the highlighted suggestion (the first until Up or Down
+        // moves it); otherwise a one-line field ignores Enter.
+        bool enterPicksHighlighted = false;
+        // Whether the keyboard may capitalise the start of a sentence.
+        bool sentenceCapitalization = true;
     };
 
     MaterialDescripcionCatalogoOverlayField(const Options &options, QStringList catalogo, const QString &text = {},
@@ -60,6 +67,8 @@ public:
     AnchoredOptionList *openList() const;
     QStringList shownValues() const;
     void pick(const QString &entry);
+    // The row Enter takes while the list is open (with `enterPicksHighlighted`); -1 otherwise.
+    int highlightedRow() const;
 
 signals:
     void changed();
@@ -72,6 +81,7 @@ private:
     void updateOverlay();
     void closeList();
     void fitHeight();
+    void moveHighlight(int step);
 
     Options m_options;
     QStringList m_catalogo;
@@ -79,6 +89,7 @@ private:
     KorvanLabeledField *m_decorated;
     QStandardItemModel *m_model;
     QStyledItemDelegate *m_delegate;
+    int m_highlighted = -1;
     QPointer<AnchoredOptionList> m_list;
     QTimer m_placeTimer;
     bool m_skipNextChange = false;

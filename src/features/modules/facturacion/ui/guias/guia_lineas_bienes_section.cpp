@@ -16,9 +16,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-GuiaLineasBienesSection::GuiaLineasBienesSection(GuiaLineasBienes &lineas, QWidget *parent)
+GuiaLineasBienesSection::GuiaLineasBienesSection(GuiaLineasBienes &lineas, GuiaLineasBienesOpciones opciones,
+                                                 QWidget *parent)
     : QWidget(parent)
     , m_lineas(lineas)
+    , m_opciones(opciones)
     , m_column(new QVBoxLayout)
     , m_agregar(new QToolButton)
 {
@@ -89,6 +91,9 @@ QWidget *GuiaLineasBienesSection::crearBloque(quint64 key)
     options.minLines = 1;
     options.limitOnlyWhenEmpty = true;
     options.listMaxHeight = 200;
+    options.optionMaxLines = m_opciones.lineasPorSugerencia;
+    options.enterPicksHighlighted = m_opciones.enterAceptaSugerencia;
+    options.sentenceCapitalization = m_opciones.mayusculaInicial;
     const int index = m_lineas.indexOfKey(key);
     auto *descripcion = new MaterialDescripcionCatalogoOverlayField(options, m_catalogo,
                                                                     m_lineas.lineas().at(size_t(index)).descripcion);
@@ -124,7 +129,11 @@ QWidget *GuiaLineasBienesSection::crearBloque(quint64 key)
         emit changed();
     });
     unidad->setOnChanged([this, key](const QString &codigo) {
-        m_lineas.setUnidad(m_lineas.indexOfKey(key), codigo);
+        const int index = m_lineas.indexOfKey(key);
+        if (m_opciones.normalizarUnidad)
+            m_lineas.setUnidad(index, codigo);
+        else
+            m_lineas.setUnidadElegida(index, codigo);
         sync();
         emit changed();
     });

@@ -9,6 +9,23 @@ class GuiaLineasBienes;
 class QToolButton;
 class QVBoxLayout;
 
+// How a guide form's goods lines behave; the shipper's and the carrier's
+// forms share the section and differ only here.
+struct GuiaLineasBienesOpciones
+{
+    // Enter in the description takes the highlighted suggestion.
+    bool enterAceptaSugerencia = false;
+    // The keyboard may capitalise the description's sentences.
+    bool mayusculaInicial = false;
+    // Lines of a suggestion before its ellipsis; 0 shows it whole.
+    int lineasPorSugerencia = 2;
+    // A chosen unit is stored normalised for goods, or as chosen.
+    bool normalizarUnidad = true;
+
+    static GuiaLineasBienesOpciones remitente() { return {}; }
+    static GuiaLineasBienesOpciones transportista() { return {true, true, 0, false}; }
+};
+
 // "Bienes a trasladar": one block per goods line (description with the cargo
 // catalogue, quantity, unit), kept with its line by the line's key; a removed
 // line's block is hidden and kept until the section goes.
@@ -16,7 +33,9 @@ class GuiaLineasBienesSection : public QWidget
 {
     Q_OBJECT
 public:
-    explicit GuiaLineasBienesSection(GuiaLineasBienes &lineas, QWidget *parent = nullptr);
+    explicit GuiaLineasBienesSection(GuiaLineasBienes &lineas,
+                                     GuiaLineasBienesOpciones opciones = GuiaLineasBienesOpciones::remitente(),
+                                     QWidget *parent = nullptr);
     ~GuiaLineasBienesSection() override;
 
     // Entries arrive once loaded: a plain description becomes an autocomplete and keeps its text.
@@ -34,6 +53,7 @@ private:
     QWidget *crearBloque(quint64 key);
 
     GuiaLineasBienes &m_lineas;
+    GuiaLineasBienesOpciones m_opciones;
     QStringList m_catalogo;
     bool m_enviando = false;
     QVBoxLayout *m_column;

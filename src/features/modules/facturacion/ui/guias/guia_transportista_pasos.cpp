@@ -130,12 +130,14 @@ void GuiaTransportistaPasosView::syncCabecera()
 {
     const GuiaTransportistaEmisionSheetState &e = m_estado;
     const Modo m = modo();
-    m_cabecera->setVisible(m != Modo::sustituta);
-    m_barra->setVisible(e.cargando || e.resolviendoUbigeos);
+    const bool barra = e.cargando || e.resolviendoUbigeos;
+    m_barra->setVisible(barra);
     m_errorCarga->setVisible(e.errorCarga.has_value());
     m_errorCarga->setText(e.errorCarga.value_or(QString()));
     const std::optional<QStringList> campos =
         m == Modo::asistente && conChips() ? std::optional<QStringList>(e.reevaluar().faltantesGrt()) : std::nullopt;
+    // An empty head would leave the column's gap above the first section.
+    m_cabecera->setVisible(m != Modo::sustituta && (barra || e.errorCarga || campos));
     if (campos == m_chipsCampos)
         return;
     m_chipsCampos = campos;
@@ -224,7 +226,7 @@ void GuiaTransportistaPasosView::construirPaso(int step)
         m_logistica = new GuiaTransportistaLogisticaBlock(e);
         c->addWidget(FinanzasSheetTheme::groupedSection(this, m_logistica, QStringLiteral("local_shipping_outlined"),
                                                         QStringLiteral("Vehículo y conductor")));
-        m_lineas = new GuiaLineasBienesSection(e.lineas);
+        m_lineas = new GuiaLineasBienesSection(e.lineas, GuiaLineasBienesOpciones::transportista());
         connect(m_lineas, &GuiaLineasBienesSection::changed, this, [this] { emit m_estado.changed(); });
         c->addWidget(FinanzasSheetTheme::groupedSection(this, m_lineas, QStringLiteral("inventory_2_outlined"),
                                                         QStringLiteral("Bienes a trasladar")));

@@ -187,7 +187,7 @@ void GuiaTransportistaScreen::build()
 
     m_model = new GuiaTransportistaListModel(this, this);
     m_table = KorvanTableViews::moduleRecordTable(QStringLiteral("grtPendientesTable"), m_model,
-                                                  GuiaTransportistaListModel::Card, {140, 150, 200, 240, 110, 150}, 56,
+                                                  GuiaTransportistaListModel::Card, {120, 130, 200, 240, 100, 150}, 56,
                                                   20);
     m_table->setWordWrap(true);
     m_table->horizontalHeader()->setFixedHeight(44);

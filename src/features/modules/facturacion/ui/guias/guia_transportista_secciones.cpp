@@ -234,6 +234,8 @@ GuiaTransportistaDocRelSection::GuiaTransportistaDocRelSection(GuiaTransportista
 {
     auto *body = new QWidget;
     QVBoxLayout *c = guia_piezas::columna(body, 12);
+    // The longest type's name must not widen the sheet: the closed box elides it.
+    m_tipo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     c->addWidget(m_tipo);
     m_numero->setInputMethodHints(Qt::ImhUppercaseOnly);
     m_numeroWrap = guia_piezas::campoTexto(m_numero, QStringLiteral("Número del documento"));

@@ -87,8 +87,12 @@ void FacturacionCatalogoSelector::rebuild()
         m_key = key;
         ++m_rebuilds;
         m_report->cancel();
-        if (m_field)
+        if (m_field) {
+            // Out of the layout now: the old box must not hold space until it goes.
+            m_field->hide();
+            layout()->removeWidget(m_field);
             m_field->deleteLater();
+        }
         m_field = nullptr;
         m_combo = nullptr;
         m_empty = nullptr;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+// The look of the treasury screens' wide tables (payables, collections):
+// rows tinted on-surface at 6 % while the pointer is over them and no colour
+// otherwise, no row dividers, and tick boxes in the tertiary colour.
+class TesoreriaTablaTheme
+{
+public:
+    TesoreriaTablaTheme() = delete;
+
+    static constexpr double divisorFilas = 0;
+
+    // The tint of a hovered (or pressed, where a table says so) row.
+    static QColor filaActiva(const QWidget *context);
+    // `fondo` with the active tint laid over it.
+    static QColor sobreFondo(const QWidget *context, const QColor &fondo);
+
+    struct CasillaColores
+    {
+        QColor relleno;
+        QColor borde;
+        QColor marca;
+    };
+    static CasillaColores casilla(const QWidget *context, bool marcada, bool habilitada);
+    // An 18 × 18 tick box centred in `rect`.
+    static void pintarCasilla(QPainter *painter, const QRectF &rect, const QWidget *context, bool marcada,
+                              bool habilitada = true);
+};

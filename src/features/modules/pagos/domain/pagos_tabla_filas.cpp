@@ -1,0 +1,210 @@
+#include "features/modules/pagos/domain/pagos_tabla_filas.h"
+
+#include "features/modules/pagos/domain/pagos_compacta.h"
+#include "features/modules/pagos/domain/pagos_expedientes.h"
+#include "features/modules/pagos/domain/pagos_operaciones.h"
+
+#include <QHash>
+
+namespace {
+
+using Fila = PagosTablaFila;
+
+// Keeps the keys of one table apart: a line listed twice gets "#2".
+class Claves
+{
+public:
+    QString unica(const QString &clave)
+    {
+        const int n = ++m_vistas[clave];
+        return n == 1 ? clave : clave + QLatin1Char('#') + QString::number(n);
+    }
+
+private:
+    QHash<QString, int> m_vistas;
+};
+
+// The row of `fuente`'s line `i`; the row shares the list.
+Fila filaLinea(const PagosTablaEntrada &e, const QList<GastoPendiente> &fuente, qsizetype i, const QString &prefijo,
+               std::optional<PagosTablaNivel> nivel, Claves &claves)
+{
+    const GastoPendiente &linea = fuente.at(i);
+    Fila f;
+    f.tipo = Fila::Tipo::linea;
+    f.clave = claves.unica(prefijo + QLatin1Char('|') + claveLineaOperacionGasto(linea));
+    f.nivel = nivel;
+    f.lineas = fuente;
+    f.indice = i;
+    const Pago *pago = e.ctrl ? pagoOperacionDeLineaCached(*e.ctrl, linea) : nullptr;
+    if (pago)
+        f.pago = *pago;
+    f.seleccionable = e.permiteSeleccion && e.permiteSeleccion(linea, pago);
+    f.consulta = esLineaSoloLecturaPagoConfirmado(linea, pago, e.vista, e.pagadosPorOperacion);
+    return f;
+}
+
+const Pago *pagoDeGrupo(const PagosTablaEntrada &e, qint64 idPago)
+{
+    return e.ctrl ? pagoDesdeListasPagos(*e.ctrl, idPago) : nullptr;
+}
+
+// Every line of `fuente` as rows.
+void filasDeLineas(QList<Fila> &out, const PagosTablaEntrada &e, const QList<GastoPendiente> &fuente,
+                   const QString &prefijo, std::optional<PagosTablaNivel> nivel, Claves &claves)
+{
+    for (qsizetype i = 0; i < fuente.size(); ++i)
+        out.append(filaLinea(e, fuente, i, prefijo, nivel, claves));
+}
+
+} // namespace
+
+bool PagosTablaFila::operator==(const PagosTablaFila &o) const
+{
+    if (tipo != o.tipo || clave != o.clave || id != o.id || nivel != o.nivel || pago != o.pago || idPago != o.idPago
+        || etiqueta != o.etiqueta || grupo != o.grupo || expandido != o.expandido || seleccionable != o.seleccionable
+        || consulta != o.consulta)
+        return false;
+    return esCabecera() ? lineas == o.lineas : linea() == o.linea();
+}
+
+QList<PagosTablaColumnaDef> columnasTablaPagosAgrupadaAncha(PagosListadoVista vista, bool expedienteAnchoAgrupado)
+{
+    using C = PagosTablaColumna;
+    const bool pagados = vista == PagosListadoVista::pagados;
+    QList<PagosTablaColumnaDef> out{
+        {C::leading, QString(), 54},
+        {C::expediente, QStringLiteral("Expediente"), expedienteAnchoAgrupado ? 200 : 176},
+        {C::fecha, QStringLiteral("Fecha")},
+        {C::area, QStringLiteral("Área")},
+        {C::tipo, QStringLiteral("Tipo")},
+        {C::ejecutora, QStringLiteral("Ejecutora")},
+        {C::grupoEconomico, QStringLiteral("Grupo económico")},
+        {C::generica, QStringLiteral("Genérica"), 188},
+        {C::especifica, QStringLiteral("Específica"), 200},
+        {C::refGastos, QStringLiteral("Ref. gastos")},
+    };
+    if (!pagados)
+        out.append({C::comprometido, QStringLiteral("Comprometido")});
+    out.append({C::pagado, QStringLiteral("Pagado")});
+    if (!pagados)
+        out.append({C::porPagar, QStringLiteral("Por pagar")});
+    out.append({C::voucher, QStringLiteral("Voucher"), 0, true});
+    out.append({C::estadoPago, QStringLiteral("Estado pago")});
+    out.append({C::spot, QStringLiteral("SPOT")});
+    out.append({C::operacion, QStringLiteral("Operación")});
+    out.append({C::comprobante, QStringLiteral("Comprobante")});
+    return out;
+}
+
+QList<PagosTablaFila> filasTablaPagos(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas)
+{
+    QList<Fila> out;
+    out.reserve(lineas.size());
+    Claves claves;
+    filasDeLineas(out, e, lineas, QStringLiteral("l"), std::nullopt, claves);
+    return out;
+}
+
+QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas)
+{
+    QList<Fila> out;
+    Claves claves;
+    // The wide table partitions each expanded dossier anew, over one block index.
+    PagosIndiceBloques indice;
+    if (e.ctrl)
+        indice.asegurar(e.ctrl);
+    for (const PagosGrupoExpediente &grupo : orderedExpedienteGroups(lineas)) {
+        Fila cabecera;
+        cabecera.tipo = Fila::Tipo::expediente;
+        cabecera.clave = claves.unica(QLatin1String("h:") + grupo.first);
+        cabecera.nivel = PagosTablaNivel::expediente;
+        cabecera.lineas = grupo.second;
+        cabecera.etiqueta = pagarExpedienteLabel(grupo.first, lineas, &grupo.second);
+        cabecera.grupo = grupo.first;
+        cabecera.expandido = e.expedientesExpandidos.contains(grupo.first);
+        out.append(cabecera);
+        if (!cabecera.expandido || !e.ctrl)
+            continue;
+        const PagosHijosExpediente hijos = particionHijosExpediente(*e.ctrl, indice, grupo.second, e.vista);
+        for (const PagosSubgrupoPago &sub : hijos.porPago) {
+            const QString key = pagoSubgrupoKey(grupo.first, sub.idPago);
+            Fila s;
+            s.tipo = Fila::Tipo::subgrupoPago;
+            s.clave = claves.unica(QLatin1String("hp:") + key);
+            s.nivel = PagosTablaNivel::subgrupoPago;
+            s.lineas = sub.lineas;
+            s.idPago = sub.idPago;
+            if (const Pago *p = pagoDeGrupo(e, sub.idPago))
+                s.pago = *p;
+            s.grupo = key;
+            s.expandido = !e.subgruposPagoColapsados.contains(key);
+            out.append(s);
+            if (!s.expandido)
+                continue;
+            filasDeLineas(out, e, sub.lineas, key, PagosTablaNivel::hijoSubgrupoPago, claves);
+        }
+        filasDeLineas(out, e, hijos.sueltos, grupo.first, PagosTablaNivel::hijoExpediente, claves);
+    }
+    return out;
+}
+
+QList<PagosTablaFila> filasTablaPagadoListadoAgrupada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas)
+{
+    QList<Fila> out;
+    if (!e.ctrl)
+        return out;
+    Claves claves;
+    for (const PagosGrupoPagoListado &grupo : gruposPagadoListadoPlano(*e.ctrl, lineas)) {
+        if (!grupo.esGrupoPago) {
+            filasDeLineas(out, e, grupo.gastos, QStringLiteral("plano"), std::nullopt, claves);
+            continue;
+        }
+        Fila cabecera;
+        cabecera.tipo = Fila::Tipo::grupoPagado;
+        cabecera.clave = claves.unica(grupo.clave);
+        cabecera.nivel = PagosTablaNivel::expediente;
+        cabecera.lineas = grupo.gastos;
+        cabecera.idPago = grupo.idPago.value_or(0);
+        if (const Pago *p = pagoDeGrupo(e, cabecera.idPago))
+            cabecera.pago = *p;
+        cabecera.grupo = grupo.clave;
+        cabecera.expandido = e.gruposPagadoExpandidos.contains(grupo.clave);
+        out.append(cabecera);
+        if (!cabecera.expandido)
+            continue;
+        filasDeLineas(out, e, grupo.gastos, grupo.clave, PagosTablaNivel::hijoExpediente, claves);
+    }
+    return out;
+}
+
+bool usaVistaAgrupadaExpedienteEnListado(const PagosTablaEntrada &e)
+{
+    return e.vistaAgrupada && !(e.vista == PagosListadoVista::pagados && e.pagadosPorOperacion);
+}
+
+bool tablaPagosEsPlana(const PagosTablaEntrada &e)
+{
+    return !usaVistaAgrupadaExpedienteEnListado(e) && e.vista != PagosListadoVista::pagados;
+}
+
+PagosTabla tablaPagosUnica(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
+                           const QList<GastoPendiente> *ordenFlat)
+{
+    PagosTabla t;
+    if (usaVistaAgrupadaExpedienteEnListado(e)) {
+        t.columnas = columnasTablaPagosAgrupadaAncha(e.vista, true);
+        t.filas = filasTablaPagosAgrupadaUnificada(e, lineas);
+    } else if (e.vista == PagosListadoVista::pagados) {
+        t.columnas = columnasTablaPagosAgrupadaAncha(e.vista, true);
+        t.filas = filasTablaPagadoListadoAgrupada(e, lineas);
+    } else {
+        t.columnas = columnasTablaPagosAgrupadaAncha(e.vista, false);
+        t.filas = filasTablaPagos(e, ordenFlat ? *ordenFlat : gastosOrdenadosPorExpedienteCreacion(lineas));
+    }
+    return t;
+}
+
+QString tituloSubgrupoPagoEnTabla(qint64 idPago)
+{
+    return QLatin1String("Pago ") + QString::number(idPago);
+}
