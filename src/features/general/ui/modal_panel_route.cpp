@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kBlurSigma = 18;
-
 QImage blurred(const QImage &source, double radius)
 {
     if (source.isNull())
@@ -69,6 +67,35 @@ void ModalPanelRoute::setEntranceDurationMs(int durationMs)
     m_entranceMs = std::max(0, durationMs);
 }
 
+void ModalPanelRoute::setEntranceSlide(EntranceSlide slide)
+{
+    m_slide = slide;
+}
+
+void ModalPanelRoute::setBarrierTint(const QColor &color)
+{
+    m_barrier = color;
+    update();
+}
+
+void ModalPanelRoute::setBlurSigma(double sigma)
+{
+    m_blurSigma = std::max(0.0, sigma);
+}
+
+void ModalPanelRoute::followAnchor(QWidget *anchor)
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_anchorChain))
+        if (w)
+            w->removeEventFilter(this);
+    m_anchorChain.clear();
+    m_anchor = anchor;
+    for (QWidget *w = anchor; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        w->installEventFilter(this);
+        m_anchorChain.append(w);
+    }
+}
+
 void ModalPanelRoute::relayout()
 {
     QWidget *window = m_context ? m_context->window() : nullptr;
@@ -77,8 +104,13 @@ void ModalPanelRoute::relayout()
         move(window->mapToGlobal(QPoint(0, 0)));
     setFixedSize(size);
     m_panelRect = m_placement ? m_placement(size) : QRect(QPoint(0, 0), m_panel->sizeHint());
-    const int slide = int(std::lround((1.0 - m_entranceProgress) * 0.05 * m_panelRect.height()));
-    m_panel->setGeometry(m_panelRect.translated(0, -slide));
+    const double rest = 1.0 - m_entranceProgress;
+    if (m_slide == EntranceSlide::fromRight)
+        m_panel->setGeometry(m_panelRect.translated(int(std::lround(rest * 0.25 * m_panelRect.width())), 0));
+    else
+        m_panel->setGeometry(m_panelRect.translated(0, -int(std::lround(rest * 0.05 * m_panelRect.height()))));
+    if (!m_anchorChain.isEmpty())
+        m_panel->setVisible(m_anchor && m_anchor->isVisible());
     update();
 }
 
@@ -92,9 +124,9 @@ void ModalPanelRoute::captureBackdrop()
     QImage shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&shot);
-        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio()), barrierColor());
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio()), m_barrier);
     }
-    m_backdrop = blurred(shot, kBlurSigma);
+    m_backdrop = blurred(shot, m_blurSigma);
 }
 
 void ModalPanelRoute::showEvent(QShowEvent *event)
@@ -133,8 +165,8 @@ void ModalPanelRoute::startEntrance()
 void ModalPanelRoute::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), barrierColor());
-    if (m_backdrop.isNull())
+    painter.fillRect(rect(), m_barrier);
+    if (m_backdrop.isNull() || !m_panel->isVisible())
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = m_panel->geometry();
@@ -150,12 +182,24 @@ bool ModalPanelRoute::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_panel && event->type() == QEvent::LayoutRequest && isVisible())
         QTimer::singleShot(0, this, [this] { relayout(); });
+    if (watched != m_panel && isVisible()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            relayout();
+            break;
+        default:
+            break;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
 void ModalPanelRoute::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_panel->geometry().contains(event->position().toPoint())) {
+    if (!m_panel->isVisible() || !m_panel->geometry().contains(event->position().toPoint())) {
         event->accept();
         reject();
         return;

@@ -26,6 +26,18 @@ public:
     // The panel comes in over `durationMs`, fading in and sliding down from a
     // twentieth of its height above its place; 0 shows it at once.
     void setEntranceDurationMs(int durationMs);
+    // The panel comes in sliding down from above its place (the default) or
+    // in from the right by a quarter of its width.
+    enum class EntranceSlide { fromAbove, fromRight };
+    void setEntranceSlide(EntranceSlide slide);
+    // The layer's tint over the screen; barrierColor() unless set.
+    void setBarrierTint(const QColor &color);
+    // How strongly the backdrop is blurred.
+    void setBlurSigma(double sigma);
+    // Places the panel again whenever `anchor` or one of its parents moves
+    // or resizes (the placement reads the anchor), and hides the panel while
+    // the anchor is not shown.
+    void followAnchor(QWidget *anchor);
     // Sizes and places the layer and the panel for the window as it is now.
     void relayout();
 
@@ -43,6 +55,11 @@ private:
 
     QPointer<QWidget> m_context;
     QWidget *m_panel;
+    QPointer<QWidget> m_anchor;
+    QList<QPointer<QWidget>> m_anchorChain;
+    EntranceSlide m_slide = EntranceSlide::fromAbove;
+    QColor m_barrier = barrierColor();
+    double m_blurSigma = 18;
     PanelPlacement m_placement;
     QRect m_panelRect;
     double m_blurRadius = 0;

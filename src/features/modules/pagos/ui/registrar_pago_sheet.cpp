@@ -1079,11 +1079,11 @@ QCoro::Task<void> RegistrarPagoSheet::precargarMiniaturas()
 }
 
 QCoro::Task<std::optional<bool>> abrirRegistrarPagoSheet(QWidget *context, RegistrarPagoDependencias deps,
-                                                         RegistrarPagoSheetArgs args)
+                                                         RegistrarPagoSheetArgs args, double heightFactor)
 {
     using Sheet = RegistrarPagoSheet;
     // Dragged between half and nearly all of the window; down to half, it closes.
-    SheetFlowOptions flow{.sheet = {.heightFactor = 0.85,
+    SheetFlowOptions flow{.sheet = {.heightFactor = heightFactor,
                                     .alwaysBottomSheet = true,
                                     .fixedHeight = true,
                                     .dragMinFactor = 0.5,

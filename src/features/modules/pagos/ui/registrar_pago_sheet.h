@@ -279,7 +279,7 @@ private:
     bool m_guardado = false;
 };
 
-// Opens the sheet as a bottom sheet over `context` (85 % of the height) and
-// completes with true after a save, none when it is closed.
+// Opens the sheet as a bottom sheet over `context` (85 % of the height
+// unless given) and completes with true after a save, none when it is closed.
 QCoro::Task<std::optional<bool>> abrirRegistrarPagoSheet(QWidget *context, RegistrarPagoDependencias deps,
-                                                         RegistrarPagoSheetArgs args);
+                                                         RegistrarPagoSheetArgs args, double heightFactor = 0.85);

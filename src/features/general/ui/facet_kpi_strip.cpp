@@ -1,4 +1,4 @@
-#include "features/modules/gastos/ui/gastos_kpi_strip.h"
+#include "features/general/ui/facet_kpi_strip.h"
 
 #include "features/general/ui/facet_donut_card.h"
 #include "theme/korvan_theme.h"
@@ -10,29 +10,36 @@
 #include <QScrollBar>
 #include <QTimer>
 
-GastosKpiStrip::GastosKpiStrip(std::function<void()> onLimpiarFiltros, QWidget *parent)
+FacetKpiStrip::FacetKpiStrip(const QString &nombre, std::function<void()> onLimpiarFiltros, QWidget *parent)
     : QWidget(parent)
+    , m_nombre(nombre)
     , m_onLimpiar(std::move(onLimpiarFiltros))
 {
-    setObjectName(QStringLiteral("gastosKpiStrip"));
+    setObjectName(nombre + QStringLiteral("Strip"));
     auto *layout = new QVBoxLayout(this);
     // The gap above the row also holds the clear button, which stands out over its top.
     layout->setContentsMargins(0, FinancialKpiClearFiltersButton::diameter / 2 + 2, 0, 0);
 }
 
-void GastosKpiStrip::mostrar(Kind kind, QList<Metrica> metricas, QList<Donut> donuts, bool filtrosActivos)
+void FacetKpiStrip::guardarScroll()
 {
-    if (m_overlay && kind != m_kind)
+    if (m_overlay)
         if (auto *row = qobject_cast<QAbstractScrollArea *>(m_overlay->row()))
-            m_scroll[m_kind] = row->horizontalScrollBar()->value();
-    m_kind = kind;
+            m_scroll[m_slot] = row->horizontalScrollBar()->value();
+}
+
+void FacetKpiStrip::mostrar(int slot, QList<Metrica> metricas, QList<Donut> donuts, bool filtrosActivos)
+{
+    if (slot != m_slot)
+        guardarScroll();
+    m_slot = slot;
     m_metricas = std::move(metricas);
     m_donuts = std::move(donuts);
     m_activos = filtrosActivos;
     aplicar();
 }
 
-FinancialKpiDonutFilterCard *GastosKpiStrip::donut(const QString &title) const
+FinancialKpiDonutFilterCard *FacetKpiStrip::donut(const QString &title) const
 {
     for (FinancialKpiDonutFilterCard *d : m_donutViews)
         if (d->fields().title == title)
@@ -40,19 +47,19 @@ FinancialKpiDonutFilterCard *GastosKpiStrip::donut(const QString &title) const
     return nullptr;
 }
 
-QString GastosKpiStrip::estructura() const
+QString FacetKpiStrip::estructura() const
 {
     const FinancialKpiCardSizes m = FinancialKpiTheme::cardSizes(KorvanTheme::windowSize(this).width());
-    QStringList key{QString::number(m_kind), QString::number(m.cardWidth), QString::number(m.cardHeight),
+    QStringList key{QString::number(m_slot), QString::number(m.cardWidth), QString::number(m.cardHeight),
                     m.compact ? QStringLiteral("c") : QStringLiteral("w")};
     for (const Metrica &x : m_metricas)
-        key << x.title << x.icon << x.color.name(QColor::HexArgb);
+        key << x.title << x.icon << x.color.name(QColor::HexArgb) << QString::number(x.destacado);
     for (const Donut &d : m_donuts)
         key << d.card.key;
     return key.join(QChar(0x1f));
 }
 
-void GastosKpiStrip::aplicar()
+void FacetKpiStrip::aplicar()
 {
     // A card's menu belongs to its card: a row changed under an open menu
     // would take the choice from the user's hands.
@@ -71,6 +78,7 @@ void GastosKpiStrip::aplicar()
         m_metricaViews[i]->setValue(m_metricas[i].value);
     for (qsizetype i = 0; i < m_donutViews.size() && i < m_donuts.size(); ++i) {
         FinancialKpiDonutFilterCardFields f = facetDonutFields(m_donuts[i].card, m_donuts[i].onSelected);
+        f.sinDatos = f.sinDatos && !m_donuts[i].vacioComoLider;
         f.width = m_metrics.cardWidth;
         f.height = m_metrics.cardHeight;
         f.compact = m_metrics.compact;
@@ -79,11 +87,10 @@ void GastosKpiStrip::aplicar()
     m_overlay->setActive(m_activos);
 }
 
-void GastosKpiStrip::rehacer()
+void FacetKpiStrip::rehacer()
 {
     if (m_overlay) {
-        if (auto *row = qobject_cast<QAbstractScrollArea *>(m_overlay->row()))
-            m_scroll[m_kind] = row->horizontalScrollBar()->value();
+        guardarScroll();
         m_overlay->hide();
         layout()->removeWidget(m_overlay);
         m_overlay->deleteLater();
@@ -96,18 +103,19 @@ void GastosKpiStrip::rehacer()
     QList<QWidget *> cards;
     for (const Metrica &x : std::as_const(m_metricas)) {
         KorvanSurface *card = FinancialKpiTheme::glassMetric(this, m.compact, x.icon, x.color, x.title, x.value,
-                                                             m.cardWidth, m.cardHeight);
+                                                             m.cardWidth, m.cardHeight, x.destacado);
         m_metricaViews << qobject_cast<FinancialKpiMetricContent *>(card->child());
         cards << card;
     }
     for (const Donut &d : std::as_const(m_donuts)) {
         FinancialKpiDonutFilterCardFields f = facetDonutFields(d.card, d.onSelected);
+        f.sinDatos = f.sinDatos && !d.vacioComoLider;
         f.width = m.cardWidth;
         f.height = m.cardHeight;
         f.compact = m.compact;
         FinancialKpiDonutFilterCard *card = FinancialKpiTheme::donutFilterCard(this, std::move(f));
-        card->setObjectName(QStringLiteral("gastosKpi_") + d.card.key);
-        connect(card, &FinancialKpiDonutFilterCard::menuOpened, this, &GastosKpiStrip::seguirMenu);
+        card->setObjectName(m_nombre + QLatin1Char('_') + d.card.key);
+        connect(card, &FinancialKpiDonutFilterCard::menuOpened, this, &FacetKpiStrip::seguirMenu);
         m_donutViews << card;
         cards << card;
     }
@@ -124,10 +132,10 @@ void GastosKpiStrip::rehacer()
     }, m_activos, m.compact ? 0 : 12);
     layout()->addWidget(m_overlay);
     m_overlay->show();
-    row->horizontalScrollBar()->setValue(m_scroll[m_kind]);
+    row->horizontalScrollBar()->setValue(m_scroll.value(m_slot));
 }
 
-void GastosKpiStrip::seguirMenu(QMenu *menu)
+void FacetKpiStrip::seguirMenu(QMenu *menu)
 {
     m_menu = menu;
     // A choice hides the menu before it reaches the screen; a change that
@@ -140,7 +148,7 @@ void GastosKpiStrip::seguirMenu(QMenu *menu)
     });
 }
 
-void GastosKpiStrip::resizeEvent(QResizeEvent *event)
+void FacetKpiStrip::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_overlay && estructura() != m_estructura)
