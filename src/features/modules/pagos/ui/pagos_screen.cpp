@@ -522,7 +522,6 @@ QWidget *PagosScreen::buildEmptyPage()
     m_emptyText->setObjectName(QStringLiteral("pagosEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
-    m_emptyText->setMaximumWidth(520);
     followKorvanTheme(m_emptyTitle, [this] {
         const KorvanThemeData t = KorvanTheme::of(m_emptyTitle);
         t.text.titleMedium.withColor(t.scheme.onSurface).applyTo(m_emptyTitle);

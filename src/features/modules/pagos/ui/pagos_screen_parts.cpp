@@ -125,7 +125,8 @@ void PagosVistaModoBar::restyle()
         b->setIcon(MaterialIcons::icon(icon, fg));
         b->setIconSize(QSize(18, 18));
         b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 0 12px;"
-                                        " border-top-%4-radius: 20px; border-bottom-%4-radius: 20px; %5 }")
+                                        " min-height: 38px; max-height: 38px; border-top-%4-radius: 19px;"
+                                        " border-bottom-%4-radius: 19px; %5 }")
                              .arg(fill.alpha() == 0 ? QStringLiteral("transparent") : cssColor(fill), cssColor(fg),
                                   cssColor(t.scheme.outline), first ? QStringLiteral("left") : QStringLiteral("right"),
                                   first ? QString() : QStringLiteral("border-left: none;")));

@@ -124,7 +124,7 @@ void PorPagarNarrowExpedienteMesRow::restyle()
     const int h = barHeight() - 2;
     m_expedienteBox->setStyleSheet(
         QStringLiteral("QWidget#pagosExpedienteBox { border: 1px solid %1; border-radius: 12px; }"
-                       " QLineEdit { background: transparent; }")
+                       " QLineEdit#pagosExpedienteField { background: transparent; border: none; }")
             .arg(borde));
     m_expedienteBox->setFixedHeight(barHeight());
     m_quitar->setIcon(MaterialIcons::icon(QStringLiteral("close_rounded"), t.scheme.onSurfaceVariant));
