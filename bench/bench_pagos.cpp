@@ -118,25 +118,26 @@ int main(int argc, char **argv)
         out << nombre << ": source and index once per revision " << index << " ms\n";
         for (const Caso &c : casos) {
             qsizetype listados = 0;
-            // What a build runs: the search, the listing, and the ten bases from one search result.
+            // What a build runs: the search, the ten bases from its result, the listing from their first slice.
             const double build = benchMedianMs(21, [&] {
-                const QList<GastoPendiente> base = fuente.pendientesTrasBusqueda(c.busqueda);
-                listados = gastosPendientesFiltrados(base, c.filtros, c.busqueda).size();
-                const PagosKpiBases bases = pagosKpiBases(facets::pointersOf(base), c.filtros);
-                listados += 0 * bases.todos.size();
+                listados = pagosListadoResultado(fuente, c.filtros, c.busqueda)->filtrados.size();
             });
             // A search that no earlier one answers: the index scans every row.
             const double fresh = benchMedianMs(21, [&] {
                 PagosBusqueda otra = c.busqueda;
                 if (!otra.q.isEmpty() && !otra.idPago)
                     fuente.pendientesTrasBusqueda(PagosBusqueda{QStringLiteral("zz"), std::nullopt});
-                const QList<GastoPendiente> base = fuente.pendientesTrasBusqueda(otra);
+                listados = pagosListadoResultado(fuente, c.filtros, otra)->filtrados.size();
+            });
+            // The former build: the listing's filters and the bases' each over the search result.
+            const double dos = benchMedianMs(21, [&] {
+                const QList<GastoPendiente> base = fuente.pendientesTrasBusqueda(c.busqueda);
                 listados = gastosPendientesFiltrados(base, c.filtros, c.busqueda).size();
                 const PagosKpiBases bases = pagosKpiBases(facets::pointersOf(base), c.filtros);
                 listados += 0 * bases.todos.size();
             });
-            out << "  " << c.nombre << ": build " << build << " ms, rescanning " << fresh << " ms (" << listados
-                << " listed)\n";
+            out << "  " << c.nombre << ": build " << build << " ms, rescanning " << fresh << " ms, filtering twice "
+                << dos << " ms (" << listados << " listed)\n";
         }
     }
     return 0;

@@ -632,6 +632,12 @@ void FinancialKpiRowWithClearOverlay::setActive(bool active)
     m_button = nullptr;
 }
 
+void FinancialKpiRowWithClearOverlay::setEndInset(int inset)
+{
+    m_endInset = inset;
+    follow();
+}
+
 FinancialKpiRowWithClearOverlay::~FinancialKpiRowWithClearOverlay()
 {
     delete m_button.data();

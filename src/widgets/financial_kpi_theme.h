@@ -202,6 +202,7 @@ public:
 
     QWidget *row() const { return m_row; }
     int endInset() const { return m_endInset; }
+    void setEndInset(int inset);
     bool isActive() const { return m_button != nullptr; }
     // Puts up or takes away the clear button, as the filters come and go.
     void setActive(bool active);

@@ -31,6 +31,7 @@
 #include "features/modules/gastos/ui/gastos_screen.h"
 #include "features/modules/navigation/domain/module_catalog.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/pagos/ui/pagos_screen.h"
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
 #include "features/modules/servicios/ui/servicio_sheet_open.h"
@@ -128,6 +129,10 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
         {QStringLiteral("fina_gastos_admin"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
              return new GastosScreen(GastosAmbitoModulo::administrativo, p, a.shellVariant, a.permissions);
+         }},
+        {QStringLiteral("fina_pagos"),
+         [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {
+             return new PagosScreen(p, a.shellVariant, a.permissions);
          }},
         {QStringLiteral("fact_facturar"),
          [](ModulesProviders &p, const ModuleContentArgs &a) -> QWidget * {

@@ -13,6 +13,7 @@ class RefreshThrottle
 public:
     RefreshThrottle(std::chrono::milliseconds after, bool loadingNow);
 
+    void setInterval(std::chrono::milliseconds after) { m_after = after; }
     // On every notification: the fall of the loading mark is a load's end.
     void followLoading(bool loading);
     // Whether a reload is due now; when it is, it counts as started.

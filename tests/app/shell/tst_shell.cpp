@@ -115,6 +115,8 @@ void TstShell::hostBuildsNothingForARefusedModule()
 {
     TempPreferences prefs;
     ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
+    // The payables screen reads the login's objects.
+    registerModuleProviders(providers);
     PermissionsNotifier permissions(QStringLiteral("http://127.0.0.1:9"));
     permissions.applyFromMe(me({"fina_pagos"}));
     ModuleContentHost host(providers, &permissions);
@@ -139,6 +141,7 @@ void TstShell::switcherPicksAndSwapsShells()
 {
     TempPreferences prefs;
     ModulesProviders providers(QStringLiteral("http://127.0.0.1:9"));
+    registerModuleProviders(providers);
     providers.provide<SharedThing>([](ModulesProviders &) { return std::make_unique<SharedThing>(); });
     SharedThing *thing = &providers.get<SharedThing>();
     PermissionsNotifier permissions(QStringLiteral("http://127.0.0.1:9"));

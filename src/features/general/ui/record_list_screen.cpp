@@ -209,6 +209,8 @@ void RecordListScreen::updateListState()
     syncRows();
     const bool loading = listLoading();
     m_throttle.followLoading(loading);
+    if (!loading)
+        m_ownReloadRunning = false;
     m_banner->hide();
 
     if (loadingStateShown()) {
@@ -216,7 +218,7 @@ void RecordListScreen::updateListState()
         m_states->setCurrentWidget(m_loadingPage);
         return;
     }
-    const int rows = m_rows ? m_rows->rowCount() : 0;
+    const int rows = listRowCount();
     if (const std::optional<QString> error = listError()) {
         m_state = ListState::error;
         const bool banner = (m_errorRows == ErrorRows::kept && rows > 0) || m_errorRows == ErrorRows::keptOverErrorPage;
@@ -255,6 +257,11 @@ void RecordListScreen::updateListState()
     showListPage();
 }
 
+int RecordListScreen::listRowCount() const
+{
+    return m_rows ? m_rows->rowCount() : 0;
+}
+
 void RecordListScreen::showListPage()
 {
     m_states->setCurrentWidget(showingSecondView() && m_secondView ? m_secondView : m_listView);
@@ -279,6 +286,11 @@ void RecordListScreen::setChangeCounter(std::function<qint64()> read)
     m_lastChangeCount = m_changeCounter ? m_changeCounter() : 0;
 }
 
+void RecordListScreen::setSelfRefreshInterval(std::chrono::milliseconds after)
+{
+    m_throttle.setInterval(after);
+}
+
 void RecordListScreen::requestSelfRefresh(bool force)
 {
     if (m_changeCounter) {
@@ -299,11 +311,16 @@ void RecordListScreen::requestSelfRefresh(bool force)
 void RecordListScreen::runSelfRefresh(bool force)
 {
     m_checkPending = false;
-    if (!isTopView() || listLoading())
+    if (!isTopView())
+        return;
+    if (listLoading() && !(force && m_forcedWhileLoading && !m_ownReloadRunning))
         return;
     if (!m_throttle.take(force))
         return;
+    m_ownReloadRunning = true;
     reloadList(force);
+    if (!listLoading())
+        m_ownReloadRunning = false;
 }
 
 void RecordListScreen::afterFirstFrame()

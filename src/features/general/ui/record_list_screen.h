@@ -24,7 +24,7 @@ class QStackedWidget;
 // spinner, the error and empty pages a screen gives it, one or two views of
 // the rows), chooses its state, wires the search field, and refreshes by
 // itself: after the first frame and on a return to the foreground (forced),
-// and on the screen's notifications (unforced: only once 5 s have passed
+// and on the screen's notifications (unforced: only once 5 s, or the interval set, have passed
 // since the later of the last automatic reload's start and the last load's
 // end). A change counter of another module's (setChangeCounter) and the
 // window's activation ask forced checks. Checks run only while the screen is
@@ -97,6 +97,8 @@ protected:
     virtual bool loadingStateShown() const { return listLoading(); }
     // Brings the rows in line with the data; runs before each state is chosen.
     virtual void syncRows() {}
+    // The rows the list state counts: by default those of the list view's model.
+    virtual int listRowCount() const;
     // After Enter in the search field and after the search is closed.
     virtual void searchSubmitted() { updateListState(); }
     // Once, after the first frame: by default arms the self-refresh and asks a forced check.
@@ -150,6 +152,12 @@ protected:
     // each check asked sees whether it moved since the last one, and is then
     // forced. A move seen while covered is remembered, not acted on.
     void setChangeCounter(std::function<qint64()> read);
+    // The unforced checks' interval (selfRefreshAfterMs unless set).
+    void setSelfRefreshInterval(std::chrono::milliseconds after);
+    // Forced checks reload even over a load that this screen's own checks did
+    // not start (the controller keeps the latest answer); by default no check
+    // starts a reload over a running one.
+    void setForcedRefreshWhileLoading(bool enabled) { m_forcedWhileLoading = enabled; }
 
     // A state page: the items centred in a column with 32 px around it, the
     // gaps after them; wrapped texts take the column's width.
@@ -176,6 +184,9 @@ private:
     bool m_armed = false;
     bool m_checkPending = false;
     bool m_coveredBySheet = false;
+    bool m_forcedWhileLoading = false;
+    // A reload started by a check is running.
+    bool m_ownReloadRunning = false;
     std::function<qint64()> m_changeCounter;
     qint64 m_lastChangeCount = 0;
 

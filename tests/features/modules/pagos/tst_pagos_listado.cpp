@@ -180,6 +180,9 @@ void TstPagosListado::busquedaPorId()
         QCOMPARE(ids(gastosPendientesFiltrados(base, f, id12)), (QList<qint64>{7, 3, 8}));
         // The KPI bases keep the selections.
         QCOMPARE(pagosKpiBases(facets::pointersOf(base), f).todos.size(), 0);
+        const auto r = pagosListadoResultado(fuente, f, id12);
+        QCOMPARE(ids(r->filtrados), (QList<qint64>{7, 3, 8}));
+        QCOMPARE(r->bases.todos.size(), 0);
     }
     QVERIFY(gastoCoincideBusqueda(suelto, id12));
     QVERIFY(!gastoCoincideBusqueda(gasto(9), id12));
@@ -266,6 +269,14 @@ void TstPagosListado::listado()
     QFETCH(PagosFiltros, filtros);
     QFETCH(QList<qint64>, esperado);
     QCOMPARE(ids(gastosPendientesFiltrados(fixture(), filtros, PagosBusqueda{})), esperado);
+    // A build takes the listing from the bases' first slice: the same rows.
+    PagosListas l;
+    l.gastos = fixture();
+    PagosFuenteListado fuente;
+    fuente.sincronizar(PagosCtrlLookup::from(l), filtros.listado);
+    const auto r = pagosListadoResultado(fuente, filtros, PagosBusqueda{});
+    QCOMPARE(ids(r->filtrados), esperado);
+    QCOMPARE(ids(r->bases.todos), esperado);
 }
 
 void TstPagosListado::parcialSinCopia()
@@ -281,6 +292,17 @@ void TstPagosListado::parcialSinCopia()
     // The dossier filter is never left out.
     f.expediente = QStringLiteral("exp:srv-12");
     QCOMPARE(ids(pagosKpiParcial(entrada, f, {.omitListado = true, .omitTipo = true})), QList<qint64>{1});
+
+    // Nothing filtering a build: its listing is the search result, uncopied.
+    PagosListas l;
+    l.gastos = gs;
+    PagosFuenteListado fuente;
+    fuente.sincronizar(PagosCtrlLookup::from(l), PagosListadoVista::todos);
+    PagosFiltros todos;
+    todos.listado = PagosListadoVista::todos;
+    const auto r = pagosListadoResultado(fuente, todos, PagosBusqueda{});
+    QCOMPARE(r->filtrados.size(), gs.size());
+    QCOMPARE(r->filtrados.constData(), r->trasBusqueda.constData());
 }
 
 void TstPagosListado::basesKpi()

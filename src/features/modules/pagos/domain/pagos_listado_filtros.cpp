@@ -421,6 +421,24 @@ QList<GastoPendiente> gastosPendientesFiltrados(const QList<GastoPendiente> &bas
     return out;
 }
 
+std::shared_ptr<const PagosListadoResultado> pagosListadoResultado(const PagosFuenteListado &fuente,
+                                                                   const PagosFiltros &filtros,
+                                                                   const PagosBusqueda &busqueda)
+{
+    auto r = std::make_shared<PagosListadoResultado>();
+    r->trasBusqueda = fuente.pendientesTrasBusqueda(busqueda);
+    // Made in place: the slices point into this list.
+    r->bases = pagosKpiBases(facets::pointersOf(r->trasBusqueda), filtros);
+    if (busqueda.idPago || r->bases.todos.size() == r->trasBusqueda.size()) {
+        r->filtrados = r->trasBusqueda;
+        return r;
+    }
+    r->filtrados.reserve(r->bases.todos.size());
+    for (const GastoPendiente *g : r->bases.todos)
+        r->filtrados.append(*g);
+    return r;
+}
+
 bool sanearKpiPagarSelecciones(const QList<GastoPendiente> &base, PagosFiltros &f)
 {
     const PagosSlice entrada = facets::pointersOf(base);

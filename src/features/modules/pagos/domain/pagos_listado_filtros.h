@@ -153,6 +153,20 @@ PagosKpiBases pagosKpiBases(const PagosSlice &base, const PagosFiltros &filtros)
 QList<GastoPendiente> gastosPendientesFiltrados(const QList<GastoPendiente> &base, const PagosFiltros &filtros,
                                                 const PagosBusqueda &busqueda);
 
+// What one build of the screen reads: the search over the source once, the
+// ten bases from that result, and the listing taken from the bases' first
+// slice (the same rows as gastosPendientesFiltrados), so no filter runs twice.
+// The bases point into `trasBusqueda`, which lives as long as the result.
+struct PagosListadoResultado
+{
+    QList<GastoPendiente> trasBusqueda;
+    PagosKpiBases bases;
+    QList<GastoPendiente> filtrados;
+};
+std::shared_ptr<const PagosListadoResultado> pagosListadoResultado(const PagosFuenteListado &fuente,
+                                                                   const PagosFiltros &filtros,
+                                                                   const PagosBusqueda &busqueda);
+
 // Drops each selection no row matches any more, in the fixed order; true
 // when it dropped one. Neither the listing state nor the search changes.
 bool sanearKpiPagarSelecciones(const QList<GastoPendiente> &base, PagosFiltros &filtros);

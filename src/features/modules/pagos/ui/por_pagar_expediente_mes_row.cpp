@@ -99,10 +99,6 @@ PorPagarNarrowExpedienteMesRow::PorPagarNarrowExpedienteMesRow(PagosController *
     setObjectName(QStringLiteral("porPagarExpedienteMesRow"));
     m_campo->setObjectName(QStringLiteral("pagosExpedienteCampo"));
     m_campo->setPlaceholderText(QStringLiteral("Buscar expediente…"));
-    m_campo->setToolTip(m_angosto ? QStringLiteral("Filtrar por expediente. En pantalla angosta el campo se amplía sobre "
-                                                   "el mes al enfocarlo (como el buscador).")
-                                  : QStringLiteral("Filtrar por expediente (código de servicio). Escribe para filtrar; "
-                                                   "abre la lista con la flecha."));
     m_campo->setTextMargins(kPrefijo - 4, 0, kSufijo, 0);
     m_campo->installEventFilter(this);
     m_vista->setObjectName(QStringLiteral("pagosExpedienteVista"));
@@ -186,6 +182,10 @@ void PorPagarNarrowExpedienteMesRow::refrescar()
     m_vista->setToolTip(agrupada ? QStringLiteral("Vista en bloques por expediente (rejilla). Pulsa para lista en una "
                                                   "columna.")
                                  : QStringLiteral("Vista lista en columna. Pulsa para agrupar por expediente."));
+    m_campo->setToolTip(m_angosto ? QStringLiteral("Filtrar por expediente. En pantalla angosta el campo se amplía sobre "
+                                                   "el mes al enfocarlo (como el buscador).")
+                                  : QStringLiteral("Filtrar por expediente (código de servicio). Escribe para filtrar; "
+                                                   "abre la lista con la flecha."));
     const MesesSeleccion meses = m_controller ? m_controller->mesesFiltro() : MesesSeleccion();
     const bool todos = !meses || meses->isEmpty();
     m_mes->setText(periodoFiltroLabel(meses));
@@ -212,6 +212,26 @@ void PorPagarNarrowExpedienteMesRow::refrescar()
                                .arg(korvan_color::cssColor(m_expandido ? acento : t.scheme.primary)));
     m_entradas = m_controller ? entradasFiltroExpediente(m_controller->gastos()) : QList<PagosExpedienteEntrada>();
     actualizarSufijo();
+}
+
+void PorPagarNarrowExpedienteMesRow::setAngosto(bool angosto)
+{
+    if (angosto == m_angosto)
+        return;
+    m_angosto = angosto;
+    m_altura = angosto ? 52 : 48;
+    m_separacion = angosto ? 10 : 8;
+    setFixedHeight(m_altura);
+    updateGeometry();
+    acomodar();
+    refrescar();
+}
+
+void PorPagarNarrowExpedienteMesRow::sincronizar()
+{
+    refrescar();
+    if (!m_expandido && !m_campo->hasFocus())
+        sincronizarEtiqueta(m_enlaces.filtro && m_enlaces.filtro() ? *m_enlaces.filtro() : kPagosMenuExpedienteTodos);
 }
 
 void PorPagarNarrowExpedienteMesRow::actualizarSufijo()

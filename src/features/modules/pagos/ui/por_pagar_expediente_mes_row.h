@@ -72,6 +72,11 @@ public:
     void collapse();
     // Again from the controller: loading state, months, entries.
     void refrescar();
+    // Height and gap follow the window: 52 and 10 when narrow, 48 and 8 otherwise.
+    void setAngosto(bool angosto);
+    int separacion() const { return m_separacion; }
+    // refrescar() plus the field's label from the screen's dossier filter while it is not in use.
+    void sincronizar();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
