@@ -460,18 +460,15 @@ void TstPagosScreen::limpiarFiltrosKpi()
     QVERIFY(!screen->kpiOverlay()->isActive());
 
     // Entering and leaving "Pagados" empties the selections and goes back to the flat list.
-    PagosSeleccion sel;
-    sel.gastoIds.insert(1);
-    screen->setSeleccion(sel);
+    screen->setSeleccion(PagosSeleccion({1}, {}));
     screen->setListadoVista(PagosListadoVista::pagados);
-    QVERIFY(screen->state().seleccion.isEmpty());
+    QVERIFY(screen->state().seleccion.vacia());
     QVERIFY(screen->vistaModoBar()->isVisible());
-    sel.lineaKeys.insert(QStringLiteral("1@g"));
-    screen->setSeleccion(sel);
+    screen->setSeleccion(PagosSeleccion({1}, {QStringLiteral("1@g")}));
     screen->setPagadosPorOperacion(true);
-    QVERIFY(!screen->state().seleccion.isEmpty());
+    QVERIFY(!screen->state().seleccion.vacia());
     screen->setListadoVista(PagosListadoVista::todos);
-    QVERIFY(screen->state().seleccion.isEmpty());
+    QVERIFY(screen->state().seleccion.vacia());
     QVERIFY(!screen->state().pagadosPorOperacion);
 }
 

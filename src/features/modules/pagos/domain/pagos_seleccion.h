@@ -73,6 +73,13 @@ struct PagosToggleResultado
 class PagosSeleccion
 {
 public:
+    PagosSeleccion() = default;
+    PagosSeleccion(QList<qint64> gastoIds, QStringList lineaKeys)
+        : m_gastoIds(std::move(gastoIds))
+        , m_lineaKeys(std::move(lineaKeys))
+    {
+    }
+
     const QList<qint64> &gastoIds() const { return m_gastoIds; }
     const QStringList &lineaKeys() const { return m_lineaKeys; }
     bool vacia() const { return m_gastoIds.isEmpty() && m_lineaKeys.isEmpty(); }

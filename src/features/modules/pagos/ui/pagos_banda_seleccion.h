@@ -2,15 +2,13 @@
 
 #include "features/finance/models/cuenta_bancaria.h"
 #include "features/finance/models/gasto_pendiente.h"
+#include "widgets/finanzas_sheet_views.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
-
-class FinanzasModalSheetFab;
-class FinanzasSelectionGlassFabRow;
 
 // The floating selection band of the payables screen: what the ticked
 // expenses still owe, how many they are, "Quitar selección" and the
