@@ -210,7 +210,7 @@ void TstCotizacionSheet::newQuoteCreated()
     QSignalSpy guardado(&s, &CotizacionSheetForm::guardado);
     QTest::mouseClick(s.guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(guardado.size(), 1);
-    QCOMPARE(lastToast(), QStringLiteral("Cotización creada."));
+    QTRY_COMPARE(lastToast(), QStringLiteral("Cotización creada."));
     QCOMPARE(cuerpo(f.service, "POST", kCotizaciones),
              QByteArray("{\"fecha_emision\":\"2026-03-10\",\"fecha_vencimiento\":\"2026-03-25\",\"tipo_moneda\":\"PEN\","
                         "\"cliente\":{\"tipo_doc\":\"6\",\"num_doc\":\"20100000001\",\"razon_social\":\"Zeta Transportes SAC\"},"
@@ -266,7 +266,7 @@ void TstCotizacionSheet::failedLoadThenRetryThenSave()
     QSignalSpy guardado(&s, &CotizacionSheetForm::guardado);
     QTest::mouseClick(s.guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(guardado.size(), 1);
-    QCOMPARE(lastToast(), QStringLiteral("Cotización actualizada."));
+    QTRY_COMPARE(lastToast(), QStringLiteral("Cotización actualizada."));
     const QByteArray body = cuerpo(f.service, "PUT", kDetalle);
     QVERIFY2(body.contains("\"cantidad\":3,\"precio_unitario\":118,\"mto_valor_unitario\":100,\"tip_afe_igv\":\"10\""),
              body.constData());

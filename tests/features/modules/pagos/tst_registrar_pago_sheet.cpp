@@ -642,7 +642,7 @@ void TstRegistrarPagoSheet::borradorPerdido()
     s.guardarButton()->click();
     if (recarga == QLatin1String("found")) {
         QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 15000);
-        QCOMPARE(lastToast(), QStringLiteral("Borrador guardado"));
+        QTRY_COMPARE(lastToast(), QStringLiteral("Borrador guardado"));
     } else if (recarga == QLatin1String("none")) {
         QTRY_VERIFY_WITH_TIMEOUT(avanzar() && s.guardarButton()->isEnabled(), 15000);
         QVERIFY(!f.cerradoConGuardado);
