@@ -7,6 +7,7 @@
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/domain/pagos_expedientes.h"
 #include "features/modules/pagos/ui/pagos_compacta_lista.h"
+#include "features/modules/pagos/ui/pagos_operaciones_view.h"
 #include "features/modules/pagos/ui/pagos_screen.h"
 #include "features/modules/pagos/ui/pagos_screen_parts.h"
 #include "features/modules/pagos/ui/pagos_tabla_view.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QCheckBox>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -147,6 +149,7 @@ private slots:
     void limpiarFiltrosKpi();
     void vistasDelListado_data();
     void vistasDelListado();
+    void tarjetasPorOperacion();
     void snapshots();
 };
 
@@ -552,6 +555,38 @@ void TstPagosScreen::vistasDelListado()
         settle();
         saveSnapshot(&f.window, QStringLiteral("pagos_listado_%1").arg(ancho));
     }
+}
+
+// "Pagados › Por operación" shows the draft as a card; tapping its line marks it.
+void TstPagosScreen::tarjetasPorOperacion()
+{
+    const QByteArray pago = "{\"id_pago\":7,\"monto\":150,\"estado\":\"borrador\",\"fecha_pago\":\"2025-03-08\","
+                            "\"id_instrumento_libro\":40,\"metodo\":\"transferencia\"}";
+    Fixture f;
+    f.leerPermisos();
+    f.service.on("GET", kGastos,
+                 FakeResponse::json(200, listOf({"{\"id_gasto\":1,\"id_ejecutora\":3,\"descripcion\":\"Peaje Pativilca\","
+                                                 "\"monto\":150,\"pendiente\":150,\"monto_en_borrador\":150,"
+                                                 "\"id_pago_borrador\":7,\"fecha_gasto\":\"2025-03-05\"}"})));
+    f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago)));
+    f.service.on("GET", kAgrupados,
+                 FakeResponse::json(200, listOf("{\"pago\":" + pago +
+                                                ",\"gastos\":[{\"id_gasto\":1,\"id_ejecutora\":3,\"monto_total\":150,"
+                                                "\"monto_aplicado_en_pago\":150}]}")));
+    PagosScreen *screen = f.open(1280);
+    QTRY_VERIFY_WITH_TIMEOUT(f.quieto() && !f.controller().pagosAgrupados().isEmpty(), 10000);
+    screen->setListadoVista(PagosListadoVista::pagados);
+    screen->vistaModoBar()->segmento(true)->click();
+    settle();
+    auto *vista = screen->findChild<PagosOperacionesView *>();
+    QVERIFY(vista && vista->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(vista->cards().size(), 1, 5000);
+    QVERIFY(screen->state().seleccion.vacia());
+    QTest::mouseClick(vista->cards().front()->entrada(0), Qt::LeftButton);
+    QVERIFY(!screen->state().seleccion.vacia());
+    QTRY_VERIFY_WITH_TIMEOUT(vista->cards().front()->casilla()->isChecked(), 5000);
+    if (!qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        saveSnapshot(&f.window, QStringLiteral("pagos_listado_por_operacion"));
 }
 
 void TstPagosScreen::snapshots()
