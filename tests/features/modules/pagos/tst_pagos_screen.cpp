@@ -6,10 +6,14 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/domain/pagos_expedientes.h"
+#include "features/modules/pagos/ui/pagos_compacta_lista.h"
+#include "features/modules/pagos/ui/pagos_operaciones_view.h"
 #include "features/modules/pagos/ui/pagos_screen.h"
 #include "features/modules/pagos/ui/pagos_screen_parts.h"
+#include "features/modules/pagos/ui/pagos_tabla_view.h"
 #include "features/modules/pagos/ui/por_pagar_expediente_mes_row.h"
 #include "manual_timers.h"
+#include "pagos_compacta_test_support.h"
 #include "register_ui_test_support.h"
 #include "services/session/permissions_notifier.h"
 #include "snapshot.h"
@@ -21,7 +25,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QCheckBox>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 #include "test_main.h"
 
@@ -141,6 +147,9 @@ private slots:
     void barraDeVista_data();
     void barraDeVista();
     void limpiarFiltrosKpi();
+    void vistasDelListado_data();
+    void vistasDelListado();
+    void tarjetasPorOperacion();
     void snapshots();
 };
 
@@ -470,6 +479,114 @@ void TstPagosScreen::limpiarFiltrosKpi()
     screen->setListadoVista(PagosListadoVista::todos);
     QVERIFY(screen->state().seleccion.vacia());
     QVERIFY(!screen->state().pagadosPorOperacion);
+}
+
+void TstPagosScreen::vistasDelListado_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("799: compact list") << 799;
+    QTest::newRow("800: table") << 800;
+}
+
+// The views the screen builds show the loaded listing, and a tap on an
+// expense marks it in the screen's selection.
+void TstPagosScreen::vistasDelListado()
+{
+    QFETCH(int, ancho);
+    Fixture f;
+    f.leerPermisos();
+    PagosScreen *screen = f.open(ancho);
+    QTRY_VERIFY_WITH_TIMEOUT(f.quieto() && !screen->listado()->filtrados.isEmpty(), 10000);
+    settle();
+    const QList<qint64> esperados = ids(screen->listado()->filtrados);
+    QCOMPARE(esperados, (QList<qint64>{1, 2}));
+
+    auto *lista = screen->findChild<PagosCompactaListaAgrupada *>();
+    auto *tabla = screen->findChild<PagosTablaView *>();
+    QVERIFY(lista && tabla);
+    const bool compacta = ancho < PagosScreen::tablaFromWidth;
+    QCOMPARE(lista->isVisible(), compacta);
+    QCOMPARE(tabla->isVisible(), !compacta);
+
+    if (compacta) {
+        // The expenses under every row (a dossier header holds its own).
+        auto enFilas = [&] {
+            QSet<qint64> vistos;
+            for (int r = 0; r < lista->modelo()->rowCount(); ++r) {
+                const PagosCompactaSlot &s = lista->modelo()->fila(r).slot;
+                if (s.gasto.idGasto)
+                    vistos.insert(s.gasto.idGasto);
+                for (const GastoPendiente &g : s.gastos)
+                    vistos.insert(g.idGasto);
+            }
+            return vistos;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(enFilas(), (QSet<qint64>{1, 2}), 5000);
+        auto filaTarjeta = [&]() -> int {
+            for (int r = 0; r < lista->modelo()->rowCount(); ++r)
+                if (lista->parteEn(r, PagosCompactaDelegate::Parte::tarjeta))
+                    return r;
+            return -1;
+        };
+        if (filaTarjeta() < 0) {
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                              pagos_compacta_test::centro(lista, 0, PagosCompactaDelegate::Parte::cabeceraExpediente));
+            QTRY_VERIFY_WITH_TIMEOUT(filaTarjeta() >= 0 && !lista->expedienteCalculando(), 5000);
+        }
+        const int r = filaTarjeta();
+        const qint64 id = lista->modelo()->fila(r).slot.gasto.idGasto;
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          pagos_compacta_test::centro(lista, r, PagosCompactaDelegate::Parte::tarjeta));
+        QCOMPARE(screen->state().seleccion.gastoIds(), QList<qint64>{id});
+    } else {
+        QCOMPARE(ids(tabla->lineas()), esperados);
+        int r = -1;
+        for (int i = 0; i < tabla->model()->rowCount() && r < 0; ++i)
+            if (!tabla->model()->recordAt(i).esCabecera() && tabla->model()->recordAt(i).linea().idGasto == 2)
+                r = i;
+        QVERIFY(r >= 0);
+        QTableView *t = tabla->table();
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(r, 2)).center());
+        QCOMPARE(screen->state().seleccion.gastoIds(), QList<qint64>{2});
+        QCOMPARE(PagosTablaModel::Leading(t->model()->index(r, 0).data(PagosTablaModel::LeadingRole).toInt()),
+                 PagosTablaModel::Leading::casillaMarcada);
+    }
+    if (!qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR")) {
+        settle();
+        saveSnapshot(&f.window, QStringLiteral("pagos_listado_%1").arg(ancho));
+    }
+}
+
+// "Pagados › Por operación" shows the draft as a card; tapping its line marks it.
+void TstPagosScreen::tarjetasPorOperacion()
+{
+    const QByteArray pago = "{\"id_pago\":7,\"monto\":150,\"estado\":\"borrador\",\"fecha_pago\":\"2025-03-08\","
+                            "\"id_instrumento_libro\":40,\"metodo\":\"transferencia\"}";
+    Fixture f;
+    f.leerPermisos();
+    f.service.on("GET", kGastos,
+                 FakeResponse::json(200, listOf({"{\"id_gasto\":1,\"id_ejecutora\":3,\"descripcion\":\"Peaje Pativilca\","
+                                                 "\"monto\":150,\"pendiente\":150,\"monto_en_borrador\":150,"
+                                                 "\"id_pago_borrador\":7,\"fecha_gasto\":\"2025-03-05\"}"})));
+    f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago)));
+    f.service.on("GET", kAgrupados,
+                 FakeResponse::json(200, listOf("{\"pago\":" + pago +
+                                                ",\"gastos\":[{\"id_gasto\":1,\"id_ejecutora\":3,\"monto_total\":150,"
+                                                "\"monto_aplicado_en_pago\":150}]}")));
+    PagosScreen *screen = f.open(1280);
+    QTRY_VERIFY_WITH_TIMEOUT(f.quieto() && !f.controller().pagosAgrupados().isEmpty(), 10000);
+    screen->setListadoVista(PagosListadoVista::pagados);
+    screen->vistaModoBar()->segmento(true)->click();
+    settle();
+    auto *vista = screen->findChild<PagosOperacionesView *>();
+    QVERIFY(vista && vista->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(vista->cards().size(), 1, 5000);
+    QVERIFY(screen->state().seleccion.vacia());
+    QTest::mouseClick(vista->cards().front()->entrada(0), Qt::LeftButton);
+    QVERIFY(!screen->state().seleccion.vacia());
+    QTRY_VERIFY_WITH_TIMEOUT(vista->cards().front()->casilla()->isChecked(), 5000);
+    if (!qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        saveSnapshot(&f.window, QStringLiteral("pagos_listado_por_operacion"));
 }
 
 void TstPagosScreen::snapshots()

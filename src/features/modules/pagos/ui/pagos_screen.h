@@ -21,6 +21,7 @@ class ModulesProviders;
 class OneShotTimer;
 class PagosController;
 class PagosErrorBanner;
+class PagosListadoCaches;
 class PagosVistaModoBar;
 class PermissionsNotifier;
 class PorPagarNarrowExpedienteMesRow;
@@ -203,4 +204,33 @@ private:
     QLabel *m_emptyText = nullptr;
     QWidget *m_sinCuentasPage = nullptr;
     QPointer<QWidget> m_banda;
+
+    // Listing views
+signals:
+    // Taps the views leave to the payment flows: a line opened read-only, an
+    // expense's voucher, a group's vouchers, a draft operation opened.
+    void consultaPedida(const GastoPendiente &linea, const std::optional<Pago> &pago);
+    void voucherPedido(const GastoPendiente &linea);
+    void vouchersPedidos(const QList<GastoPendiente> &lineas);
+    void pagoPedido(const PagoConGastosGrupo &bloque, const QList<GastoPendiente> &gastos);
+
+private:
+    void montarVistasListado();
+    void alimentarVistasListado();
+    void marcasVistasListado();
+    PagosSeleccionContexto contextoSeleccion(const PagosCtrlLookup &ctrl) const;
+    bool permiteSeleccionEnUi(const GastoPendiente &linea, const Pago *pago);
+    void alternarSeleccion(const GastoPendiente &linea, bool marcar);
+    // Shared by the views; emptied on cachesInvalidados.
+    std::shared_ptr<PagosListadoCaches> m_cachesListado;
+    // What the views were last fed with; another value feeds them again.
+    struct AlimentadoCon
+    {
+        const void *listado = nullptr;
+        const void *ctrl = nullptr;
+        bool porOperacion = false;
+        bool agrupada = false;
+        bool operator==(const AlimentadoCon &) const = default;
+    };
+    AlimentadoCon m_alimentado;
 };
