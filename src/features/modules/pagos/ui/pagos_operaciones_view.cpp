@@ -280,7 +280,7 @@ PagosOperacionesView::PagosOperacionesView(QWidget *parent)
     m_scroll->setObjectName(QStringLiteral("pagosOperacionesScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pila->addWidget(m_scroll);
 
