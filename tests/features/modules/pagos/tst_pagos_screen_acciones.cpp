@@ -211,6 +211,8 @@ void TstPagosScreenAcciones::kpiTrasLaCarga()
     filtros.ejecutora = 3;
     screen->setFiltros(filtros);
     QVERIFY(screen->kpiOverlay()->isActive());
+    // One clear button: the screen's, not a second one of the row.
+    QVERIFY(!fila->overlay()->isActive());
     screen->limpiarFiltrosKpiPagar();
     QVERIFY(!screen->state().filtros.tieneSeleccionKpi());
     QVERIFY(!screen->kpiOverlay()->isActive());
