@@ -216,6 +216,15 @@ void TstPagosScreenAcciones::kpiTrasLaCarga()
     screen->limpiarFiltrosKpiPagar();
     QVERIFY(!screen->state().filtros.tieneSeleccionKpi());
     QVERIFY(!screen->kpiOverlay()->isActive());
+
+    // The state donut moves the listing; entering "Pagados" drops the marks and the band with them.
+    screen->toggleGastoSeleccion(f.gasto(1), true);
+    QVERIFY(screen->bandaSeleccion()->isVisible());
+    fila->donut(QStringLiteral("Estado"))->fields().onSelected(int(PagosListadoVista::pagados));
+    QCOMPARE(screen->state().filtros.listado, PagosListadoVista::pagados);
+    QVERIFY(screen->state().seleccion.vacia());
+    QVERIFY(screen->accionesPago().gastosSeleccionados().isEmpty());
+    QVERIFY(!screen->bandaSeleccion()->isVisible());
 }
 
 void TstPagosScreenAcciones::seleccionYRegistro_data()
