@@ -71,5 +71,6 @@ void PagosKpiFila::mostrarBases(const PagosCtrlLookup &ctrl, const PagosKpiBases
                    filtro(PagosKpiDonut::operacion)});
     for (Donut &d : donuts)
         d.vacioComoLider = true;
-    mostrar(0, metricas, donuts, filtros.tieneSeleccionKpi());
+    // The screen lays its own "Limpiar filtros" over the row; a second button here would sit on it.
+    mostrar(0, metricas, donuts, false);
 }

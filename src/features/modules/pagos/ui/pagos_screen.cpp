@@ -193,6 +193,8 @@ PagosScreen::PagosScreen(ModulesProviders &providers, ShellVariantNotifier *shel
     for (PagosClavesExpandidas *set : {m_expedientesExpandidos, m_subgruposPagoColapsados, m_gruposPagadoExpandidos})
         connect(set, &PagosClavesExpandidas::changed, this, &PagosScreen::reconstruido);
     montarVistasListado();
+    montarAccionesPago();
+    conectarTapsListado();
     rebuild();
 }
 

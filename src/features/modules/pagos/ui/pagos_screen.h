@@ -12,6 +12,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 class ExpandableSearchToolbar;
 class FinancialKpiRowWithClearOverlay;
@@ -19,9 +21,12 @@ class FinanzasTesoreriaSync;
 class ModuleScreenTitle;
 class ModulesProviders;
 class OneShotTimer;
+class PagosAccionesPago;
+class PagosBandaSeleccion;
 class PagosController;
 class PagosErrorBanner;
 class PagosListadoCaches;
+class PagosKpiFila;
 class PagosVistaModoBar;
 class PermissionsNotifier;
 class PorPagarNarrowExpedienteMesRow;
@@ -128,6 +133,18 @@ public:
     QStackedWidget *vistas() const { return m_vistas; }
     bool narrow() const;
 
+    // ---- Payment actions, for the views
+    PagosKpiFila *kpiFila() const { return m_kpiFila; }
+    PagosBandaSeleccion *bandaSeleccion() const { return m_bandaPagos; }
+    PagosAccionesPago &accionesPago() const { return *m_accionesPago; }
+    void toggleGastoSeleccion(const GastoPendiente &linea, bool marcar);
+    bool lineaEstaSeleccionada(const GastoPendiente &linea) const;
+    bool gastoPermiteSeleccionEnUi(const GastoPendiente &linea, const Pago *pago = nullptr) const;
+    void abrirPagoConsultaDesdeLinea(const GastoPendiente &linea, const std::optional<Pago> &pago = std::nullopt);
+    void abrirBorradorDesdeGrupo(const PagoConGastosGrupo &grupo);
+    void abrirVouchersDeLinea(const GastoPendiente &linea);
+    void abrirVoucherPagoDeGrupo(const PagoConGastosGrupo &grupo);
+
 signals:
     void listadoCambiado();
     void reconstruido();
@@ -233,4 +250,17 @@ private:
         bool operator==(const AlimentadoCon &) const = default;
     };
     AlimentadoCon m_alimentado;
+    // KPI row, selection band and payment actions
+    void montarAccionesPago();
+    // The listing views' taps: read-only opening, vouchers, a draft operation.
+    void conectarTapsListado();
+    void mostrarKpiPagos();
+    void mostrarBandaPagos();
+    void seleccionDesdeAcciones();
+    PagosKpiFila *m_kpiFila = nullptr;
+    PagosBandaSeleccion *m_bandaPagos = nullptr;
+    PagosAccionesPago *m_accionesPago = nullptr;
+    // What the KPI row and the band last showed, so a build that changed neither leaves them be.
+    std::optional<std::pair<const PagosListadoResultado *, bool>> m_kpiMostrado;
+    std::optional<std::tuple<PagosCtrlLookup::Clave, QList<qint64>, QStringList, PagosListadoVista>> m_bandaMostrada;
 };

@@ -1,0 +1,323 @@
+#include "core/async/async.h"
+#include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
+#include "features/modules/cobros/repositories/cobros_repository.h"
+#include "features/modules/economicos/repositories/economicos_repository.h"
+#include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/modules/finanzas/finanzas_periodo_store.h"
+#include "features/modules/finanzas/finanzas_tesoreria_sync.h"
+#include "features/modules/navigation/providers/modules_providers.h"
+#include "features/modules/pagos/controllers/pagos_controller.h"
+#include "features/modules/pagos/ui/pagos_banda_seleccion.h"
+#include "features/modules/pagos/ui/pagos_kpi_fila.h"
+#include "features/modules/pagos/ui/pagos_screen.h"
+#include "features/modules/pagos/ui/registrar_pago_sheet.h"
+#include "features/modules/proveedores/repositories/proveedores_repository.h"
+#include "manual_timers.h"
+#include "register_ui_test_support.h"
+#include "services/session/permissions_notifier.h"
+#include "snapshot.h"
+#include "widgets/financial_kpi_theme.h"
+#include "widgets/finanzas_sheet_views.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include "test_main.h"
+
+namespace tst_pagos_screen_acciones {
+
+using namespace test_support;
+
+namespace {
+
+const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
+const QString kGastos = QStringLiteral("/api/auth/pagos/gastos");
+const QString kPagos = QStringLiteral("/api/auth/pagos/");
+const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
+const QByteArray kUnaCuenta = "{\"id_cuenta\":4,\"banco\":\"BCP\",\"tipo_cuenta\":\"corriente\",\"id_instrumento\":40}";
+
+QByteArray gasto(int id, const char *descripcion, int ejecutora = 3)
+{
+    return "{\"id_gasto\":" + QByteArray::number(id) + ",\"id_ejecutora\":" + QByteArray::number(ejecutora) +
+           ",\"descripcion\":\"" + descripcion + "\",\"monto\":150,\"pendiente\":150,\"fecha_gasto\":\"2025-03-05\"}";
+}
+
+QByteArray tresGastos()
+{
+    return listOf({gasto(1, "Peaje Pativilca"), gasto(2, "Diésel ruta norte"), gasto(3, "Peaje Ica", 7)});
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QList<qint64> ids(const QList<GastoPendiente> &gs)
+{
+    QList<qint64> out;
+    for (const GastoPendiente &g : gs)
+        out << g.idGasto;
+    return out;
+}
+
+RegistrarPagoSheet *sheetAbierto()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w);
+            d && d->isVisible() && d->objectName() == QLatin1String("registrarPagoDialog"))
+            return d->findChild<RegistrarPagoSheet *>();
+    return nullptr;
+}
+
+template <class Repo, class Api>
+void proveer(ModulesProviders &providers, const QString &base)
+{
+    providers.provide<Repo>([base](ModulesProviders &) {
+        return std::make_unique<Repo>(std::make_unique<Api>(base, registerTestToken(), registerTestOrgId()));
+    });
+}
+
+// The login's objects over the fake service, with what the payment sheet reads.
+struct Fixture
+{
+    Fixture()
+        : providers(service.baseUrl())
+        , permisos(QStringLiteral("http://127.0.0.1:9"))
+    {
+        time.clock.set(QDateTime(QDate(2025, 3, 10), QTime(15, 0), Qt::UTC));
+        const QString base = service.baseUrl();
+        providers.provide<FinanzasPeriodoStore>([](ModulesProviders &) { return std::make_unique<FinanzasPeriodoStore>(); });
+        providers.provide<FinanzasTesoreriaSync>([](ModulesProviders &) { return std::make_unique<FinanzasTesoreriaSync>(); });
+        proveer<PagosRepository, PagosApi>(providers, base);
+        proveer<EmpresaRepository, EmpresaApi>(providers, base);
+        proveer<CobrosRepository, CobrosApi>(providers, base);
+        proveer<CajaBancosRepository, CajaBancosApi>(providers, base);
+        proveer<EconomicosRepository, EconomicosApi>(providers, base);
+        proveer<ProveedoresRepository, ProveedoresApi>(providers, base);
+        providers.provide<PagosController>([](ModulesProviders &p) {
+            return std::make_unique<PagosController>(p.get<PagosRepository>(), p.get<EmpresaRepository>(),
+                                                     p.get<FinanzasPeriodoStore>(), p.get<FinanzasTesoreriaSync>());
+        });
+        service.on("GET", kCuentas, FakeResponse::json(200, listOf(kUnaCuenta)));
+        service.on("GET", kGastos, FakeResponse::json(200, tresGastos()));
+        service.on("GET", kPagos, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", kAgrupados, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", QStringLiteral("/api/auth/empresa/instrumentos-financieros/billeteras"),
+                   FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", QStringLiteral("/api/auth/empresa/instrumentos-financieros"),
+                   FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", QStringLiteral("/api/auth/pagos/saldo-instrumento/40"),
+                   FakeResponse::json(200, "{\"saldo\":500}"));
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    ~Fixture()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+                d->reject();
+    }
+
+    void leerPermisos(const QList<int> &ejecutoras)
+    {
+        QJsonArray a;
+        for (int e : ejecutoras)
+            a.append(e);
+        permisos.applyFromMe(QJsonObject{{QStringLiteral("ejecutoras_permitidas"), a}});
+    }
+    PagosController &controller() { return providers.get<PagosController>(); }
+    bool quieto() { return controller().cuentasCargadas() && !controller().cargando(); }
+
+    PagosScreen *open(int width = 1280)
+    {
+        startDetached(controller().loadCuentas(), QStringLiteral("[test]"));
+        screen = new PagosScreen(providers, nullptr, &permisos);
+        pages.host->push(screen);
+        window.resize(width, 800);
+        window.show();
+        if (!QTest::qWaitFor([this] { return quieto() && !screen->listado()->filtrados.isEmpty(); }, 10000))
+            qWarning("the first loads did not end");
+        settle();
+        return screen;
+    }
+
+    GastoPendiente gasto(qint64 id)
+    {
+        for (const GastoPendiente &g : controller().gastos())
+            if (g.idGasto == id)
+                return g;
+        qWarning("no expense %lld", qlonglong(id));
+        return {};
+    }
+
+    FakeService service;
+    ManualTime time;
+    ModulesProviders providers;
+    PermissionsNotifier permisos;
+    PageHostWindow pages;
+    QWidget &window = pages.window;
+    QPointer<PagosScreen> screen;
+};
+
+QString valorMetrica(const PagosKpiFila *fila, const QString &titulo)
+{
+    for (const FinancialKpiMetricContent *m : fila->metricas())
+        if (m->titleText() == titulo)
+            return m->valueText();
+    return {};
+}
+
+} // namespace
+
+class TstPagosScreenAcciones : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { useTheme(false); }
+    void kpiTrasLaCarga_data();
+    void kpiTrasLaCarga();
+    void seleccionYRegistro_data();
+    void seleccionYRegistro();
+    void purgaTrasRecarga();
+    void snapshots();
+};
+
+void TstPagosScreenAcciones::kpiTrasLaCarga_data()
+{
+    QTest::addColumn<QList<int>>("ejecutoras");
+    QTest::addColumn<QString>("gastos");
+    QTest::newRow("one unit") << QList<int>{3} << "2";
+    QTest::newRow("both units") << QList<int>{3, 7} << "3";
+}
+
+// The screen's KPI row is the payables one, fed from the load through the user's units.
+void TstPagosScreenAcciones::kpiTrasLaCarga()
+{
+    QFETCH(QList<int>, ejecutoras);
+    QFETCH(QString, gastos);
+    Fixture f;
+    f.leerPermisos(ejecutoras);
+    PagosScreen *screen = f.open();
+    auto *fila = screen->kpiFila();
+    QVERIFY(fila);
+    QCOMPARE(screen->kpiStrip(), fila);
+    QVERIFY(fila->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(valorMetrica(fila, QStringLiteral("Gastos")), gastos, 10000);
+    QVERIFY(fila->donut(QStringLiteral("Estado")));
+    // A KPI selection set elsewhere shows the clear overlay; clearing it reaches the row.
+    PagosFiltros filtros = screen->state().filtros;
+    filtros.ejecutora = 3;
+    screen->setFiltros(filtros);
+    QVERIFY(screen->kpiOverlay()->isActive());
+    // One clear button: the screen's, not a second one of the row.
+    QVERIFY(!fila->overlay()->isActive());
+    screen->limpiarFiltrosKpiPagar();
+    QVERIFY(!screen->state().filtros.tieneSeleccionKpi());
+    QVERIFY(!screen->kpiOverlay()->isActive());
+
+    // The state donut moves the listing; entering "Pagados" drops the marks and the band with them.
+    screen->toggleGastoSeleccion(f.gasto(1), true);
+    QVERIFY(screen->bandaSeleccion()->isVisible());
+    fila->donut(QStringLiteral("Estado"))->fields().onSelected(int(PagosListadoVista::pagados));
+    QCOMPARE(screen->state().filtros.listado, PagosListadoVista::pagados);
+    QVERIFY(screen->state().seleccion.vacia());
+    QVERIFY(screen->accionesPago().gastosSeleccionados().isEmpty());
+    QVERIFY(!screen->bandaSeleccion()->isVisible());
+}
+
+void TstPagosScreenAcciones::seleccionYRegistro_data()
+{
+    QTest::addColumn<QList<qint64>>("marcados");
+    QTest::newRow("one expense") << QList<qint64>{1};
+    QTest::newRow("two expenses") << QList<qint64>{2, 1};
+}
+
+// Marking shows the band; its button opens the payment sheet with the marked
+// expenses; clearing the band hides it.
+void TstPagosScreenAcciones::seleccionYRegistro()
+{
+    QFETCH(QList<qint64>, marcados);
+    Fixture f;
+    f.leerPermisos({3});
+    PagosScreen *screen = f.open();
+    PagosBandaSeleccion *banda = screen->bandaSeleccion();
+    QVERIFY(banda);
+    QVERIFY(!banda->isVisible());
+    for (qint64 id : marcados)
+        screen->toggleGastoSeleccion(f.gasto(id), true);
+    settle();
+    QCOMPARE(screen->state().seleccion.gastoIds(), marcados);
+    for (qint64 id : marcados)
+        QVERIFY(screen->lineaEstaSeleccionada(f.gasto(id)));
+    QVERIFY(banda->isVisible());
+    QVERIFY(banda->fila());
+    QVERIFY(banda->boton()->isEnabled());
+    // Over the listing's bottom edge, inside the screen.
+    QVERIFY(screen->rect().contains(banda->geometry()));
+
+    QTest::mouseClick(banda->boton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(sheetAbierto(), 10000);
+    QList<qint64> esperados = marcados;
+    std::sort(esperados.begin(), esperados.end());
+    QList<qint64> enSheet = ids(sheetAbierto()->form().entrada().gastos);
+    std::sort(enSheet.begin(), enSheet.end());
+    QCOMPARE(enSheet, esperados);
+    sheetAbierto()->window()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheetAbierto(), 10000);
+
+    QVERIFY(banda->fila()->removeControl());
+    QTest::mouseClick(banda->fila()->removeControl(), Qt::LeftButton);
+    settle();
+    QVERIFY(screen->state().seleccion.vacia());
+    QVERIFY(!banda->isVisible());
+}
+
+// A reload the screen asked for drops what can no longer be marked.
+void TstPagosScreenAcciones::purgaTrasRecarga()
+{
+    Fixture f;
+    f.leerPermisos({3});
+    PagosScreen *screen = f.open();
+    screen->toggleGastoSeleccion(f.gasto(1), true);
+    screen->toggleGastoSeleccion(f.gasto(2), true);
+    QCOMPARE(screen->state().seleccion.gastoIds(), (QList<qint64>{1, 2}));
+    // Expense 2 is paid meanwhile.
+    f.service.on("GET", kGastos,
+                 FakeResponse::json(200, listOf({gasto(1, "Peaje Pativilca"),
+                                                 "{\"id_gasto\":2,\"id_ejecutora\":3,\"descripcion\":\"Diésel\","
+                                                 "\"monto\":150,\"pendiente\":0,\"fecha_gasto\":\"2025-03-05\"}"})));
+    startDetached(screen->recargarPagosLimpiandoCache(false), QStringLiteral("[test]"));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->state().seleccion.gastoIds(), (QList<qint64>{1}), 10000);
+    QCOMPARE(ids(screen->accionesPago().gastosSeleccionados()), (QList<qint64>{1}));
+    QVERIFY(screen->bandaSeleccion()->isVisible());
+}
+
+void TstPagosScreenAcciones::snapshots()
+{
+    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        QSKIP("snapshots only on request");
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        for (const int ancho : {1280, 600}) {
+            Fixture f;
+            f.leerPermisos({3});
+            PagosScreen *screen = f.open(ancho);
+            screen->toggleGastoSeleccion(f.gasto(1), true);
+            PagosFiltros filtros = screen->state().filtros;
+            filtros.ejecutora = 3;
+            screen->setFiltros(filtros);
+            settle();
+            saveSnapshot(&f.window, QStringLiteral("pagos_acciones_%1_%2")
+                                        .arg(ancho)
+                                        .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+    }
+}
+
+KORVAN_UI_TEST_MAIN(TstPagosScreenAcciones)
+
+} // namespace tst_pagos_screen_acciones
+
+#include "tst_pagos_screen_acciones.moc"
