@@ -92,7 +92,7 @@ bool PagosScreen::permiteSeleccionEnUi(const GastoPendiente &linea, const Pago *
 {
     const std::shared_ptr<const PagosCtrlLookup> ctrl = lookupCtrl();
     const PagosSeleccionContexto ctx = contextoSeleccion(*ctrl);
-    return gastoPermiteSeleccionEnUi(ctx, linea, pagoOperacionParaSeleccion(ctx, linea, pago));
+    return ::gastoPermiteSeleccionEnUi(ctx, linea, pagoOperacionParaSeleccion(ctx, linea, pago));
 }
 
 void PagosScreen::alternarSeleccion(const GastoPendiente &linea, bool marcar)
