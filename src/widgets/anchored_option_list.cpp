@@ -89,7 +89,9 @@ AnchoredOptionList::AnchoredOptionList(QWidget *anchor, QWidget *inside, Anchore
     setObjectName(QStringLiteral("anchoredOptionList"));
     setFocusPolicy(Qt::NoFocus);
     m_list->setModel(model);
-    m_list->setItemDelegate(delegate);
+    // Without a delegate of the caller's the view keeps its own; none would paint nothing.
+    if (delegate)
+        m_list->setItemDelegate(delegate);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && isPickable(index.row()))
             emit picked(index.row());

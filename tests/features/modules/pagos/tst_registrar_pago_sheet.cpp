@@ -1016,6 +1016,8 @@ void TstRegistrarPagoSheet::proveedorListaSugeridos()
         QVERIFY(elegidos.isEmpty());
         QVERIFY(lista->isOpen());
     }
+    // The view lays its rows out on its next round.
+    QTest::qWait(50);
     saveSnapshot(&ventana, QStringLiteral("registrar_pago_proveedor_lista_%1_%2")
                                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(',')))
                                .arg(oscuro ? QStringLiteral("dark") : QStringLiteral("light")));
