@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -88,9 +89,11 @@ AnchoredOptionList::AnchoredOptionList(QWidget *anchor, QWidget *inside, Anchore
     setObjectName(QStringLiteral("anchoredOptionList"));
     setFocusPolicy(Qt::NoFocus);
     m_list->setModel(model);
-    m_list->setItemDelegate(delegate);
+    // Without a delegate of the caller's the view keeps its own; none would paint nothing.
+    if (delegate)
+        m_list->setItemDelegate(delegate);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
+        if (index.isValid() && isPickable(index.row()))
             emit picked(index.row());
     });
     hide();
@@ -115,6 +118,7 @@ bool AnchoredOptionList::open()
     // A desktop window has no on-screen keyboard or safe-area insets.
     m_placement = placeAnchoredList(topLeft.y(), m_anchor->height(), window->height(), 0, 0, model->rowCount(), m_sizes);
     m_list->scrollToTop();
+    setHighlight(-1);
     m_open = true;
     watchAnchorChain(true);
     qApp->installEventFilter(this);
@@ -144,11 +148,67 @@ void AnchoredOptionList::follow()
     const QPoint topLeft = m_anchor->mapTo(window, QPoint(0, 0));
     const int top = m_placement.upwards ? topLeft.y() - m_sizes.gap - m_placement.height
                                         : topLeft.y() + m_anchor->height() + m_sizes.gap;
-    setGeometry(topLeft.x(), top, m_anchor->width(), m_placement.height);
+    const int width = m_sizes.maxWidth > 0 ? std::min(m_anchor->width(), m_sizes.maxWidth) : m_anchor->width();
+    setGeometry(topLeft.x(), top, width, m_placement.height);
     const bool onScreen = m_anchor->isVisible() && !m_anchor->visibleRegion().isEmpty();
     setVisible(onScreen);
     if (onScreen)
         raise();
+}
+
+bool AnchoredOptionList::isPickable(int row) const
+{
+    const QAbstractItemModel *model = m_list->model();
+    return model && row >= 0 && row < model->rowCount()
+           && !model->index(row, 0).data(NotPickableRole).toBool();
+}
+
+int AnchoredOptionList::highlightedRow() const
+{
+    return m_open && isPickable(m_highlighted) ? m_highlighted : -1;
+}
+
+void AnchoredOptionList::moveHighlight(int step)
+{
+    const QAbstractItemModel *model = m_list->model();
+    if (!m_open || !model || step == 0)
+        return;
+    const int rows = model->rowCount();
+    const int dir = step > 0 ? 1 : -1;
+    int row = highlightedRow();
+    if (row < 0)
+        row = dir > 0 ? -1 : rows;
+    for (int next = row + dir; next >= 0 && next < rows; next += dir) {
+        if (isPickable(next)) {
+            setHighlight(next);
+            return;
+        }
+    }
+}
+
+bool AnchoredOptionList::pickHighlighted()
+{
+    const int row = highlightedRow();
+    if (row < 0)
+        return false;
+    emit picked(row);
+    return true;
+}
+
+void AnchoredOptionList::setHighlight(int row)
+{
+    // The view takes no selection from the user; the highlight is shown as its selection.
+    m_highlighted = row;
+    QItemSelectionModel *selection = m_list->selectionModel();
+    if (!selection)
+        return;
+    if (row < 0) {
+        selection->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_list->model()->index(row, 0);
+    selection->select(index, QItemSelectionModel::ClearAndSelect);
+    m_list->scrollTo(index);
 }
 
 void AnchoredOptionList::watchAnchorChain(bool watch)

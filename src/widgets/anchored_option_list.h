@@ -23,6 +23,8 @@ struct AnchoredOptionListSizes
     // this and there is more room above, even when its rows would fit below,
     // and it is always as high as its rows within the room (and the cap).
     int upwardsWhenBelowUnder = 0;
+    // When above zero: never wider than this (else as wide as the field).
+    int maxWidth = 0;
 };
 
 struct AnchoredListPlacement
@@ -46,10 +48,15 @@ AnchoredListPlacement placeAnchoredList(int fieldTop, int fieldHeight, int windo
 // takes the focus, so a press on it leaves the focus in the field.
 //
 // The field that owns it deletes it: it is a child of the window, not of the field.
+//
+// Rows whose `NotPickableRole` is true (headings, dividers) are never picked,
+// by a click or by the keyboard highlight.
 class AnchoredOptionList : public KorvanSurface
 {
     Q_OBJECT
 public:
+    static constexpr int NotPickableRole = Qt::UserRole + 0x7A0;
+
     // `inside` is the area whose presses count as inside (the whole field;
     // the anchor when none). The model and delegate stay the caller's. A field
     // with a look of its own passes `lookOf`; the rows are clipped to its radius.
@@ -66,6 +73,15 @@ public:
     const AnchoredOptionListSizes &sizes() const { return m_sizes; }
     QListView *listView() const { return m_list; }
 
+    bool isPickable(int row) const;
+    // The keyboard highlight: -1 when none (or closed); opening clears it.
+    int highlightedRow() const;
+    // Moves the highlight to the next (`step` > 0) or previous pickable row;
+    // from none, Down goes to the first pickable row and Up to the last.
+    void moveHighlight(int step);
+    // Emits `picked` for the highlighted row; false when there is none.
+    bool pickHighlighted();
+
 signals:
     void picked(int row);
     // A mouse press outside the field and the list while the list is open.
@@ -79,6 +95,7 @@ private:
     void follow();
     // Keeps the field and its parents up to its window, or forgets them.
     void watchAnchorChain(bool watch);
+    void setHighlight(int row);
 
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_inside;
@@ -87,4 +104,5 @@ private:
     AnchoredListPlacement m_placement;
     QList<QPointer<QWidget>> m_watched;
     bool m_open = false;
+    int m_highlighted = -1;
 };

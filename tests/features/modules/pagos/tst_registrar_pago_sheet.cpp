@@ -8,6 +8,8 @@
 #include "services/session/permissions_notifier.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "features/modules/pagos/ui/proveedor_autocomplete_varios.h"
+#include "features/modules/pagos/forms/registrar_pago_form.h"
+#include "widgets/anchored_option_list.h"
 #include "core/ui/local_document_picker.h"
 #include "features/finance/ui/excepcion_sheet.h"
 #include "features/finance/ui/finanzas_adjunto_field.h"
@@ -30,12 +32,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTest>
 #include "test_main.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tst_registrar_pago_sheet {
@@ -221,6 +225,8 @@ private slots:
     void voucherImagenSinRecortar();
     void agrupacionLibre();
     void proveedorSinComprobante();
+    void proveedorListaSugeridos_data();
+    void proveedorListaSugeridos();
     void seccionesSnapshots_data();
     void seccionesSnapshots();
 };
@@ -940,6 +946,96 @@ void TstRegistrarPagoSheet::proveedorSinComprobante()
     s.guardarButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
     QVERIFY(f.service.requestsTo("POST", kCrear).first().body.contains(R"("requiere_comprobante":false,"id_tercero":3})"));
+}
+
+void TstRegistrarPagoSheet::proveedorListaSugeridos_data()
+{
+    QTest::addColumn<int>("sugeridos");
+    QTest::addColumn<int>("catalogo");
+    QTest::addColumn<QString>("busqueda");
+    QTest::addColumn<bool>("oscuro");
+    QTest::newRow("suggestions and a long catalogue") << 2 << 40 << QString() << false;
+    QTest::newRow("suggestions and a long catalogue, dark") << 2 << 40 << QString() << true;
+    QTest::newRow("no suggestions") << 0 << 40 << QString() << false;
+    QTest::newRow("only suggestions") << 3 << 0 << QString() << false;
+    // "Grifo 1" matches only the catalogue's supplier 1 and 10..19.
+    QTest::newRow("query hides the suggestions") << 2 << 40 << QStringLiteral("grifo 1") << false;
+}
+
+void TstRegistrarPagoSheet::proveedorListaSugeridos()
+{
+    QFETCH(int, sugeridos);
+    QFETCH(int, catalogo);
+    QFETCH(QString, busqueda);
+    QFETCH(bool, oscuro);
+    useTheme(oscuro);
+    ProveedorAutocompleteVarios::Estado estado;
+    for (int i = 1; i <= sugeridos; ++i)
+        estado.sugeridos.append(Proveedor::desdeCandidatoResuelto(100 + i, QStringLiteral("2060000000%1").arg(i),
+                                                                  QStringLiteral("Sugerido %1").arg(i)));
+    for (int i = 1; i <= catalogo; ++i)
+        estado.catalogo.append(Proveedor::desdeCandidatoResuelto(i, QStringLiteral("201%1").arg(i, 8, 10, QLatin1Char('0')),
+                                                                 QStringLiteral("Grifo %1").arg(i)));
+    QList<std::optional<Proveedor>> elegidos;
+    QWidget ventana;
+    ventana.resize(900, 700);
+    auto *campo = new ProveedorAutocompleteVarios([&](const std::optional<Proveedor> &p) { elegidos.append(p); }, &ventana);
+    campo->setGeometry(20, 20, 600, 60);
+    campo->setEstado(estado);
+    ventana.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+    campo->edit()->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(campo->edit()->hasFocus(), 5000);
+    if (!busqueda.isEmpty())
+        QTest::keyClicks(campo->edit(), busqueda);
+    AnchoredOptionList *lista = campo->lista();
+    QVERIFY(lista->isOpen());
+    const QList<Proveedor> opciones = campo->opcionesVisibles();
+    QVERIFY(!opciones.isEmpty());
+    auto esSugerido = [&](const Proveedor &p) {
+        return std::any_of(estado.sugeridos.cbegin(), estado.sugeridos.cend(), [&](const Proveedor &s) { return s.denotesSameAs(p); });
+    };
+    const int sugeridosVisibles = int(std::count_if(opciones.cbegin(), opciones.cend(), esSugerido));
+    const bool conTitulo = esSugerido(opciones.first());
+    const bool conDivisor = sugeridosVisibles > 0 && sugeridosVisibles < opciones.size();
+    const QAbstractItemModel *modelo = lista->listView()->model();
+    QCOMPARE(modelo->rowCount(), opciones.size() + int(conTitulo) + int(conDivisor));
+    QCOMPARE(modelo->index(0, 0).data().toString() == QStringLiteral("Sugeridos"), conTitulo);
+    QCOMPARE(lista->isPickable(0), !conTitulo);
+    if (conDivisor)
+        QVERIFY(!lista->isPickable(int(conTitulo) + sugeridosVisibles));
+
+    QVERIFY(lista->width() <= 420);
+    QVERIFY(lista->height() <= 220);
+    QVERIFY(lista->width() > 0 && lista->height() > 0);
+
+    // A click on the heading picks nothing and leaves the list open.
+    if (conTitulo) {
+        const QRect titulo = lista->listView()->visualRect(modelo->index(0, 0));
+        QTest::mouseClick(lista->listView()->viewport(), Qt::LeftButton, {}, titulo.center());
+        QVERIFY(elegidos.isEmpty());
+        QVERIFY(lista->isOpen());
+    }
+    // The view lays its rows out on its next round.
+    QTest::qWait(50);
+    saveSnapshot(&ventana, QStringLiteral("registrar_pago_proveedor_lista_%1_%2")
+                               .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(',')))
+                               .arg(oscuro ? QStringLiteral("dark") : QStringLiteral("light")));
+
+    // Down from the field lands on the first option; Up from there stays put,
+    // and Down past the suggestions crosses the divider to the catalogue.
+    QTest::keyClick(campo->edit(), Qt::Key_Down);
+    QCOMPARE(lista->highlightedRow(), int(conTitulo));
+    QTest::keyClick(campo->edit(), Qt::Key_Up);
+    QCOMPARE(lista->highlightedRow(), int(conTitulo));
+    const int destino = std::min<int>(sugeridosVisibles, int(opciones.size()) - 1);
+    for (int i = 0; i < destino; ++i)
+        QTest::keyClick(campo->edit(), Qt::Key_Down);
+    QTest::keyClick(campo->edit(), Qt::Key_Return);
+    QCOMPARE(elegidos.size(), 1);
+    QCOMPARE(elegidos.first(), std::optional<Proveedor>(opciones.at(destino)));
+    QVERIFY(!lista->isOpen());
+    QCOMPARE(campo->edit()->text(), RegistrarPagoForm::textoProveedor(opciones.at(destino)));
 }
 
 void TstRegistrarPagoSheet::seccionesSnapshots_data()

@@ -7,10 +7,27 @@
 #include "widgets/anchored_option_list.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+namespace {
+
+// The option (index into the visible options) a list row stands for.
+constexpr int kOpcionRole = Qt::UserRole + 1;
+
+QStandardItem *filaNoElegible()
+{
+    auto *item = new QStandardItem;
+    item->setEditable(false);
+    item->setData(true, AnchoredOptionList::NotPickableRole);
+    return item;
+}
+
+} // namespace
 
 ProveedorAutocompleteVarios::ProveedorAutocompleteVarios(std::function<void(const std::optional<Proveedor> &)> onChanged,
                                                          QWidget *parent)
@@ -30,8 +47,15 @@ ProveedorAutocompleteVarios::ProveedorAutocompleteVarios(std::function<void(cons
     m_edit->installEventFilter(this);
     AnchoredOptionListSizes sizes;
     sizes.maxHeight = 220;
+    sizes.maxWidth = 420;
     m_lista = new AnchoredOptionList(m_edit, this, sizes, m_modelo, nullptr);
-    connect(m_lista, &AnchoredOptionList::picked, this, &ProveedorAutocompleteVarios::elegir);
+    // The divider is a thin row, so rows are not all one height.
+    m_lista->listView()->setUniformItemSizes(false);
+    connect(m_lista, &AnchoredOptionList::picked, this, [this](int fila) {
+        const QVariant opcion = m_modelo->index(fila, 0).data(kOpcionRole);
+        if (opcion.isValid())
+            elegir(opcion.toInt());
+    });
     connect(m_lista, &AnchoredOptionList::pressedOutside, m_lista, &AnchoredOptionList::dismiss);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { refrescarLista(); });
     followKorvanTheme(this, [this] { setEstado(m_estado); });
@@ -74,13 +98,33 @@ void ProveedorAutocompleteVarios::refrescarLista()
     const QList<Proveedor> opciones = RegistrarPagoForm::opcionesProveedor(m_estado.sugeridos, m_estado.catalogo);
     m_visibles = RegistrarPagoForm::filtrarProveedores(opciones, m_edit->text());
     m_modelo->clear();
-    for (const Proveedor &p : std::as_const(m_visibles)) {
+    const KorvanColorScheme &c = KorvanTheme::of(this).scheme;
+    bool anteriorSugerido = false;
+    for (int i = 0; i < m_visibles.size(); ++i) {
+        const Proveedor &p = m_visibles.at(i);
         const bool sugerido =
             std::any_of(m_estado.sugeridos.cbegin(), m_estado.sugeridos.cend(), [&](const Proveedor &s) { return s.denotesSameAs(p); });
+        if (i == 0 && sugerido) {
+            QStandardItem *titulo = filaNoElegible();
+            titulo->setText(QStringLiteral("Sugeridos"));
+            titulo->setIcon(MaterialIcons::icon(QStringLiteral("auto_awesome"), c.primary));
+            QFont negrita = font();
+            negrita.setBold(true);
+            titulo->setFont(negrita);
+            titulo->setForeground(c.primary);
+            m_modelo->appendRow(titulo);
+        } else if (anteriorSugerido && !sugerido) {
+            QStandardItem *divisor = filaNoElegible();
+            divisor->setSizeHint(QSize(0, 1));
+            divisor->setBackground(c.outlineVariant);
+            m_modelo->appendRow(divisor);
+        }
+        anteriorSugerido = sugerido;
         auto *item = new QStandardItem(p.displayName() + QStringLiteral("\nRUC ") + p.rucProveedor);
+        item->setEditable(false);
+        item->setData(i, kOpcionRole);
         item->setIcon(MaterialIcons::icon(sugerido ? QStringLiteral("auto_awesome") : QStringLiteral("business"),
-                                          KorvanTheme::of(this).scheme.onSurfaceVariant));
-        item->setToolTip(sugerido ? QStringLiteral("Sugeridos") : QString());
+                                          sugerido ? c.primary : c.onSurfaceVariant));
         m_modelo->appendRow(item);
     }
     if (m_visibles.isEmpty() || m_estado.deshabilitado)
@@ -105,6 +149,15 @@ void ProveedorAutocompleteVarios::elegir(int fila)
 
 bool ProveedorAutocompleteVarios::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_edit && event->type() == QEvent::KeyPress && m_lista->isOpen()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            m_lista->moveHighlight(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_lista->pickHighlighted())
+            return true;
+    }
     if (watched == m_edit && event->type() == QEvent::FocusIn) {
         if (m_edit->text().trimmed() == QLatin1String("Varios"))
             m_edit->clear();
