@@ -546,8 +546,10 @@ void TstFacturarScreen::trasEmisionRecarga()
     env.aperturas.respuestaEmision = true;
     s.abrirEmision(s.pendientesMostrados().first());
     QCOMPARE(env.aperturas.emisiones, QList<qint64>{41});
-    QTRY_COMPARE(env.pedidos(kPendientes), pendientes + 1);
-    QTRY_COMPARE(env.pedidos(kEmitidos), emitidos + 1);
+    // Both lists are asked again; on a slow machine a load the start left
+    // pending can add one more, so only "at least again" is certain.
+    QTRY_VERIFY(env.pedidos(kPendientes) > pendientes);
+    QTRY_VERIFY(env.pedidos(kEmitidos) > emitidos);
     QCOMPARE(env.pedidos(kRegistrados), registrados);
 }
 
