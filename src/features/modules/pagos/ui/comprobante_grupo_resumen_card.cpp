@@ -54,7 +54,8 @@ ComprobanteGrupoResumenCard::ComprobanteGrupoResumenCard(ComprobanteGrupoAgrupac
     }
     followKorvanTheme(this, [this, icono] {
         const KorvanThemeData t = KorvanTheme::of(this);
-        setStyleSheet(QStringLiteral("QFrame#comprobanteGrupoResumenCard { border: 1px solid %1; border-radius: 12px; "
+        // By class: the sheet names each card after its voucher.
+        setStyleSheet(QStringLiteral("ComprobanteGrupoResumenCard { border: 1px solid %1; border-radius: 12px; "
                                      "background: %2; }")
                           .arg(t.scheme.outlineVariant.name(QColor::HexArgb), t.scheme.surface.name(QColor::HexArgb)));
         icono->setPixmap(MaterialIcons::icon(QStringLiteral("receipt_long"), t.scheme.primary).pixmap(18, 18));
