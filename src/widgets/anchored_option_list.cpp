@@ -5,10 +5,13 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QBrush>
 #include <QEvent>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -285,4 +288,67 @@ void AnchoredOptionList::resizeEvent(QResizeEvent *event)
     const QRect inViewport = rect().translated(-m_list->viewport()->mapTo(this, QPoint(0, 0)));
     m_list->viewport()->setMask(
         QRegion(roundedRectPath(QRectF(inViewport), look().radius).toFillPolygon().toPolygon()));
+}
+
+// ---- AnchoredOptionDelegate
+
+AnchoredOptionDelegate::AnchoredOptionDelegate(int rowHeight, QObject *parent)
+    : QStyledItemDelegate(parent), m_rowHeight(rowHeight)
+{
+}
+
+void AnchoredOptionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    const KorvanColorScheme s = KorvanTheme::of(option.widget).scheme;
+    const QRect r = option.rect;
+    painter->save();
+    if (index.data(AnchoredOptionList::DividerRole).toBool()) {
+        painter->fillRect(QRect(r.left(), r.top() + r.height() / 2, r.width(), 1), s.outlineVariant);
+        painter->restore();
+        return;
+    }
+    const bool pickable = !index.data(AnchoredOptionList::NotPickableRole).toBool();
+    if (pickable && (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)))
+        painter->fillRect(r, korvan_color::withAlpha(s.onSurface, option.state & QStyle::State_Selected ? 0.12 : 0.06));
+
+    int x = r.left() + 12;
+    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    if (!icon.isNull()) {
+        icon.paint(painter, QRect(x, r.top() + (r.height() - 20) / 2, 20, 20));
+        x += 20 + 12;
+    }
+    const int width = std::max(0, r.right() - 12 - x);
+    QFont titleFont = option.font;
+    if (const QVariant f = index.data(Qt::FontRole); f.isValid())
+        titleFont = f.value<QFont>();
+    const QVariant fg = index.data(Qt::ForegroundRole);
+    const QColor titleColor = fg.isValid() ? fg.value<QBrush>().color() : s.onSurface;
+    const QString subtitle = index.data(AnchoredOptionList::SubtitleRole).toString();
+    QFont subtitleFont = option.font;
+    subtitleFont.setPixelSize(11);
+    const QFontMetrics tm(titleFont);
+    const QFontMetrics sm(subtitleFont);
+    const int gap = 2;
+    const int block = tm.height() + (subtitle.isEmpty() ? 0 : gap + sm.height());
+    const int top = r.top() + (r.height() - block) / 2;
+    painter->setFont(titleFont);
+    painter->setPen(titleColor);
+    painter->drawText(QRect(x, top, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+    if (!subtitle.isEmpty()) {
+        painter->setFont(subtitleFont);
+        painter->setPen(s.onSurfaceVariant);
+        painter->drawText(QRect(x, top + tm.height() + gap, width, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          sm.elidedText(subtitle, Qt::ElideRight, width));
+    }
+    painter->restore();
+}
+
+QSize AnchoredOptionDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    Q_UNUSED(option);
+    if (index.data(AnchoredOptionList::DividerRole).toBool())
+        return QSize(0, kDividerHeight);
+    return QSize(0, index.data(AnchoredOptionList::SubtitleRole).toString().isEmpty() ? 40 : m_rowHeight);
 }

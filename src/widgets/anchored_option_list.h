@@ -3,6 +3,7 @@
 #include "widgets/korvan_panels.h"
 
 #include <QPointer>
+#include <QStyledItemDelegate>
 
 class QAbstractItemDelegate;
 class QAbstractItemModel;
@@ -56,6 +57,10 @@ class AnchoredOptionList : public KorvanSurface
     Q_OBJECT
 public:
     static constexpr int NotPickableRole = Qt::UserRole + 0x7A0;
+    // Read by AnchoredOptionDelegate: a row drawn as a thin line, and the
+    // small second line under a row's title.
+    static constexpr int DividerRole = Qt::UserRole + 0x7A1;
+    static constexpr int SubtitleRole = Qt::UserRole + 0x7A2;
 
     // `inside` is the area whose presses count as inside (the whole field;
     // the anchor when none). The model and delegate stay the caller's. A field
@@ -105,4 +110,23 @@ private:
     QList<QPointer<QWidget>> m_watched;
     bool m_open = false;
     int m_highlighted = -1;
+};
+
+// The rows of a field that brings no painting of its own: the decoration
+// icon, the title (the row's font and foreground when given) and, under it,
+// the `SubtitleRole` text at 11 px in the secondary text colour. A
+// `DividerRole` row is a 1 px line in the theme's outline variant.
+class AnchoredOptionDelegate : public QStyledItemDelegate
+{
+public:
+    static constexpr int kDividerHeight = 9;
+
+    // `rowHeight`: rows with a second line; a title alone takes 40.
+    explicit AnchoredOptionDelegate(int rowHeight, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    int m_rowHeight;
 };

@@ -649,12 +649,13 @@ void FinanzasRegistroSheetFooter::setState(const FinanzasRegistroFooterState &st
     };
     if (m_confirmButton) {
         m_confirmButton->setBusy(state.confirming);
-        m_confirmButton->setEnabled(!busy && bool(m_onConfirm));
+        m_confirmButton->setEnabled(!busy && state.canConfirm && bool(m_onConfirm));
     }
+    const bool saveOpen = !busy && state.canSave && bool(m_onSave);
     m_draftSave->setBusy(state.saving);
-    m_draftSave->setAction(busy || !m_onSave ? std::function<void()>() : save);
+    m_draftSave->setAction(saveOpen ? save : std::function<void()>());
     m_newSave->setBusy(state.saving);
-    m_newSave->setAction(busy || !m_onSave ? std::function<void()>() : save);
+    m_newSave->setAction(saveOpen ? save : std::function<void()>());
     if (m_cancel)
         m_cancel->setEnabled(!busy && bool(m_onCancel));
 }

@@ -232,6 +232,10 @@ struct FinanzasRegistroFooterState
     bool editingDraft = false;
     bool confirmed = false;
     bool busyExcepcion = false;
+    // The sheet's own rules on top of busy (amounts, rights, a write whose
+    // outcome is not known yet): false leaves the button inactive.
+    bool canSave = true;
+    bool canConfirm = true;
 
     bool busy() const { return busyExcepcion || saving || confirming; }
 };

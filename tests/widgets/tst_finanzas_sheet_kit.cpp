@@ -329,6 +329,19 @@ void TestFinanzasSheetKit::registroFooter_data()
                                               << QStringList{"Confirmar", "Guardar"};
     QTest::newRow("confirmed") << st(false, false, true, true, false) << QStringList{} << QStringList{"Confirmado"};
     QTest::newRow("confirmed new") << st(false, false, false, true, false) << QStringList{} << QStringList{"Confirmado"};
+    // The sheet's own rules close one action and leave the other.
+    const auto closed = [&](bool draft, bool canSave, bool canConfirm) {
+        FinanzasRegistroFooterState s = st(false, false, draft, false, false);
+        s.canSave = canSave;
+        s.canConfirm = canConfirm;
+        return s;
+    };
+    QTest::newRow("draft without the confirm right") << closed(true, true, false) << QStringList{"Guardar"}
+                                                     << QStringList{"Confirmar"};
+    QTest::newRow("draft, nothing applied") << closed(true, false, false) << QStringList{}
+                                            << QStringList{"Confirmar", "Guardar"};
+    QTest::newRow("new record, nothing applied") << closed(false, false, true) << QStringList{"Cancelar"}
+                                                 << QStringList{"Guardar borrador"};
 }
 
 void TestFinanzasSheetKit::registroFooter()
@@ -341,6 +354,7 @@ void TestFinanzasSheetKit::registroFooter()
     FinanzasRegistroSheetFooter *footer = FST::registroSheetActionFooter(
         &w.top, state.confirming, state.saving, state.editingDraft, [&] { ++cancels; }, [&] { ++confirms; },
         [&] { ++saves; }, state.confirmed, {.busyExcepcion = state.busyExcepcion});
+    footer->setState(state);
     w.column->addWidget(footer);
     w.show();
 

@@ -30,6 +30,8 @@ QCoro::Task<int> glassPanelDialog(QWidget *context, QString objectName, QString 
     column->addWidget(titleLabel);
     body->setParent(content);
     column->addWidget(body, 1);
+    auto *choices = new QVBoxLayout;
+    choices->setSpacing(8);
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
@@ -37,10 +39,20 @@ QCoro::Task<int> glassPanelDialog(QWidget *context, QString objectName, QString 
     for (const GlassPanelDialogButton &b : buttons) {
         auto *push = new QPushButton(b.label, content);
         push->setObjectName(b.objectName);
-        setKorvanStyleVariant(push, b.filled ? KorvanStyleVariant::filledButton : KorvanStyleVariant::textButton);
-        actions->addWidget(push);
+        if (b.stacked) {
+            setKorvanStyleVariant(push, KorvanStyleVariant::outlinedButton);
+            push->setSizePolicy(QSizePolicy::Expanding, push->sizePolicy().verticalPolicy());
+            choices->addWidget(push);
+        } else {
+            setKorvanStyleVariant(push, b.filled ? KorvanStyleVariant::filledButton : KorvanStyleVariant::textButton);
+            actions->addWidget(push);
+        }
         pushes.append(push);
     }
+    if (choices->count() > 0)
+        column->addLayout(choices);
+    else
+        delete choices;
     column->addLayout(actions);
     followKorvanTheme(content, [content, titleLabel] {
         const KorvanThemeData t = KorvanTheme::of(content);

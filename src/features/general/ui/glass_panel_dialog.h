@@ -13,10 +13,13 @@ struct GlassPanelDialogButton
     QString label;
     QString objectName;
     bool filled = false;
+    // A choice among several: a full-width outlined button in a column under
+    // the body (in the list's order) rather than in the row at the end.
+    bool stacked = false;
 };
 
-// A dialog on a glass panel over the window: a title, the body (taken over)
-// and the buttons at the end. Completes with the index of the pressed button,
+// A dialog on a glass panel over the window: a title, the body (taken over),
+// the stacked choices and the other buttons at the end. Completes with the index of the pressed button,
 // or -1 when dismissed (Escape, a tap outside, the window going). Awaited,
 // never exec()ed.
 QCoro::Task<int> glassPanelDialog(QWidget *context, QString objectName, QString title, QWidget *body,

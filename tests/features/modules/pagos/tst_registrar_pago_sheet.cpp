@@ -20,12 +20,17 @@
 #include "shown_widget.h"
 #include "snapshot.h"
 #include "register_ui_test_support.h"
+#include "theme/korvan_theme.h"
+#include "widgets/finanzas_sheet_views.h"
 #include "widgets/korvan_number_fields.h"
+#include "widgets/module_sheet_buttons.h"
+#include "core/formatting/app_format.h"
 #include "task_runner.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QFont>
 #include <QImage>
 #include <QJsonObject>
 #include <QCheckBox>
@@ -34,6 +39,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTest>
@@ -213,8 +219,12 @@ private slots:
     void rejillaDeMetodos();
     void snapshots_data();
     void snapshots();
+    void pieSegunContexto_data();
+    void pieSegunContexto();
     void guardarNuevo_data();
     void guardarNuevo();
+    void modalidadEnColumna_data();
+    void modalidadEnColumna();
     void borradorPerdido_data();
     void borradorPerdido();
     void confirmar_data();
@@ -224,6 +234,8 @@ private slots:
     void voucherPorPdf();
     void voucherImagenSinRecortar();
     void agrupacionLibre();
+    void planEnTarjetas_data();
+    void planEnTarjetas();
     void proveedorSinComprobante();
     void proveedorListaSugeridos_data();
     void proveedorListaSugeridos();
@@ -529,6 +541,97 @@ void TstRegistrarPagoSheet::snapshots()
     useTheme(false);
 }
 
+void TstRegistrarPagoSheet::pieSegunContexto_data()
+{
+    QTest::addColumn<QString>("caso"); // "nuevo", "parcial", "pagados" or "porPagar"
+    QTest::addColumn<bool>("dark");
+    for (const char *caso : {"nuevo", "parcial", "pagados", "porPagar"})
+        for (bool dark : {false, true})
+            QTest::addRow("%s %s", caso, dark ? "dark" : "light") << QString::fromLatin1(caso) << dark;
+}
+
+void TstRegistrarPagoSheet::pieSegunContexto()
+{
+    QFETCH(QString, caso);
+    QFETCH(bool, dark);
+    useTheme(dark);
+    Fixture f;
+    f.service.on("GET", kPago, FakeResponse::json(200, detalle("borrador")));
+    GastoPendiente g = conRubro(1, "100");
+    if (caso == QLatin1String("parcial"))
+        g.pagado = Decimal::fromInteger(30);
+    RegistrarPagoEntrada in = entrada({g});
+    const bool edicion = caso == QLatin1String("pagados") || caso == QLatin1String("porPagar");
+    if (edicion) {
+        in.grupo = grupo("borrador");
+        in.grupo->pago.fechaPago = QDate(2025, 3, 5);
+        in.contexto = caso == QLatin1String("pagados") ? RegistrarPagoSheetContexto::pagados
+                                                       : RegistrarPagoSheetContexto::alta;
+    }
+    RegistrarPagoSheet &s = f.abrir(in, {1280, 1000});
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && s.vistas()->currentIndex() == 2, 10000);
+    QPushButton *guardar = s.guardarButton();
+    QVERIFY(guardar && guardar->isVisibleTo(&s));
+    QVERIFY(guardar->isEnabled());
+    QVERIFY(!guardar->icon().isNull());
+    QWidget *pie = guardar->parentWidget();
+    while (pie && pie->objectName() != QLatin1String("pagoPie"))
+        pie = pie->parentWidget();
+    QVERIFY(pie);
+
+    if (!edicion) {
+        // Cancel and the save button twice as wide, from the registration footer.
+        QVERIFY(s.pieRegistro());
+        QCOMPARE(guardar, s.pieRegistro()->newSaveButton());
+        QCOMPARE(guardar->text(), caso == QLatin1String("parcial") ? QStringLiteral("Registrar pagos")
+                                                                   : QStringLiteral("Guardar borrador"));
+        QPushButton *cancelar = s.cancelarButton();
+        QVERIFY(cancelar && cancelar->isVisibleTo(&s) && cancelar->isEnabled());
+        QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
+        QVERIFY(cancelar->geometry().right() < guardar->geometry().left());
+        QVERIFY(qAbs(guardar->width() - 2 * cancelar->width()) <= 14);
+        QVERIFY(!s.confirmarButton());
+    } else if (caso == QLatin1String("pagados")) {
+        // "Confirmar" (one share) beside "Guardar" (two), no cancel button;
+        // the confirmation waits for the permissions.
+        QCOMPARE(guardar, s.pieRegistro()->draftSaveButton());
+        QCOMPARE(guardar->text(), QStringLiteral("Guardar"));
+        QPushButton *confirmar = s.confirmarButton();
+        QVERIFY(confirmar && confirmar->isVisibleTo(&s));
+        QCOMPARE(confirmar->text(), QStringLiteral("Confirmar"));
+        QVERIFY(!confirmar->isEnabled());
+        QVERIFY(!s.pieRegistro()->cancelButton()->isVisibleTo(&s));
+        f.permisos.applyFromMe(QJsonObject{{QStringLiteral("puede_confirmar"), true}});
+        QTRY_VERIFY_WITH_TIMEOUT(confirmar->isEnabled(), 10000);
+        QVERIFY(confirmar->geometry().right() < guardar->geometry().left());
+        QVERIFY(qAbs(guardar->width() - 2 * confirmar->width()) <= 2);
+    } else {
+        // One full-width save button and nothing else.
+        QVERIFY(!s.pieRegistro());
+        QVERIFY(qobject_cast<ModuleMasterSheetSaveButton *>(guardar));
+        QCOMPARE(guardar->text(), QStringLiteral("Guardar"));
+        QCOMPARE(guardar->width(), pie->width());
+        QVERIFY(!s.confirmarButton());
+        QVERIFY(!s.cancelarButton()->isVisibleTo(&s));
+    }
+    QTest::qWait(50);
+    saveSnapshot(pie, QStringLiteral("registrar_pago_pie_%1_%2").arg(caso, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+    // A new payment saves from the first cent, a stored draft from more than one.
+    s.montoField()->edit()->clear();
+    QTest::keyClicks(s.montoField()->edit(), QStringLiteral("0.01"));
+    QCOMPARE(guardar->isEnabled(), !edicion);
+    if (s.confirmarButton())
+        QVERIFY(!s.confirmarButton()->isEnabled());
+    s.montoField()->edit()->clear();
+    QTest::keyClicks(s.montoField()->edit(), QStringLiteral("0"));
+    QVERIFY(!guardar->isEnabled());
+    s.montoField()->edit()->clear();
+    QTest::keyClicks(s.montoField()->edit(), QStringLiteral("50"));
+    QVERIFY(guardar->isEnabled());
+    useTheme(false);
+}
+
 
 void TstRegistrarPagoSheet::guardarNuevo_data()
 {
@@ -608,6 +711,73 @@ void TstRegistrarPagoSheet::guardarNuevo()
     if (!toast.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
     QCOMPARE(f.requestsTo("POST", kCrear), envios);
+}
+
+void TstRegistrarPagoSheet::modalidadEnColumna_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("respuesta"); // the choice pressed, or "" to dismiss with Escape
+    QTest::newRow("light, second choice") << false << "transferencia";
+    QTest::newRow("dark, dismissed") << true << "";
+}
+
+void TstRegistrarPagoSheet::modalidadEnColumna()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, respuesta);
+    useTheme(dark);
+    Fixture f;
+    f.service.on("POST", kCrear,
+                 QList<FakeResponse>{rechazo422("MODALIDAD_REQUERIDA", R"({"modalidades":[" transferencia","cierre","cierre",""]})"),
+                                     FakeResponse::json(201, pagoJson("borrador"))});
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    s.guardarButton()->click();
+    QPushButton *cierre = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((cierre = visibleButton(QStringLiteral("modalidad_cierre"))), 10000);
+    QPushButton *transferencia = visibleButton(QStringLiteral("modalidad_transferencia"));
+    QPushButton *cancelar = visibleButton(QStringLiteral("modalidadCancelar"));
+    QVERIFY(transferencia && cancelar);
+    QWidget *dialogo = cierre->window();
+    QWidget *ruta = cierre;
+    while (ruta && ruta->objectName() != QLatin1String("pagoModalidad"))
+        ruta = ruta->parentWidget();
+    QVERIFY(ruta);
+    // Blank and repeated options are gone; the rest stand in ascending order,
+    // one under the other under the message, each as wide as the other, and
+    // "Cancelar" below them.
+    const auto enRuta = [ruta](QWidget *w) { return QRect(w->mapTo(ruta, QPoint(0, 0)), w->size()); };
+    const QRect a = enRuta(cierre);
+    const QRect b = enRuta(transferencia);
+    QCOMPARE(a.left(), b.left());
+    QCOMPARE(a.width(), b.width());
+    QVERIFY(a.bottom() < b.top());
+    QVERIFY(b.bottom() < enRuta(cancelar).top());
+    QLabel *mensaje = nullptr;
+    for (QLabel *l : ruta->findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("Revisa el pago"))
+            mensaje = l;
+    QVERIFY(mensaje);
+    QVERIFY(enRuta(mensaje).bottom() < a.top());
+    // Full width: as wide as the message's column.
+    QVERIFY(a.width() >= enRuta(mensaje).width() - 2);
+    QCOMPARE(ruta->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^modalidad_"))).size(), 2);
+    QTest::qWait(50);
+    saveSnapshot(dialogo, QStringLiteral("registrar_pago_modalidad_%1").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    if (respuesta.isEmpty()) {
+        QTest::keyClick(ruta, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleButton(QStringLiteral("modalidad_cierre")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.guardarButton()->isEnabled(), 10000);
+        QVERIFY(s.cancelarButton()->isEnabled());
+        QCOMPARE(f.requestsTo("POST", kCrear), 1);
+        QVERIFY(!f.cerradoConGuardado);
+    } else {
+        visibleButton(QStringLiteral("modalidad_") + respuesta)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
+        QCOMPARE(f.requestsTo("POST", kCrear), 2);
+        QVERIFY(f.service.requestsTo("POST", kCrear).last().body.contains(R"("modalidad":"transferencia")"));
+    }
+    useTheme(false);
 }
 
 void TstRegistrarPagoSheet::borradorPerdido_data()
@@ -726,7 +896,8 @@ void TstRegistrarPagoSheet::confirmar()
         QTRY_VERIFY_WITH_TIMEOUT(s.comprobarButton()->isVisible(), 10000);
         QVERIFY(!s.confirmarButton()->isEnabled());
         QVERIFY(!s.guardarButton()->isEnabled());
-        QVERIFY(s.cancelarButton()->isEnabled());
+        // The draft's footer has no cancel button: the sheet itself can be closed.
+        QVERIFY(!s.ocupado());
     }
     if (!toast.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
@@ -916,6 +1087,70 @@ void TstRegistrarPagoSheet::agrupacionLibre()
     QCOMPARE(*s.form().gruposAgrupacionLibre(), plan);
 }
 
+void TstRegistrarPagoSheet::planEnTarjetas_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TstRegistrarPagoSheet::planEnTarjetas()
+{
+    QFETCH(bool, dark);
+    useTheme(dark);
+    Fixture f;
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100"), conRubro(2, "50"), conRubro(3, "20")}), {420, 1800});
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    whenShown<AgrupacionLibreComprobantesModal>([](AgrupacionLibreComprobantesModal *m) {
+        m->asignarAComprobanteActivo(1);
+        m->asignarAComprobanteActivo(3);
+        m->crearComprobante();
+        m->asignarAComprobanteActivo(2);
+        m->confirmarButton()->click();
+    });
+    s.modoCard(RegistrarPagoSegComp::agrupacionLibre)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(s.planTarjetas().size(), 2, 10000);
+    for (const auto &[id, monto] : {std::pair{1, "100"}, std::pair{2, "50"}, std::pair{3, "20"}}) {
+        s.lineaEdit(id)->clear();
+        QTest::keyClicks(s.lineaEdit(id), QString::fromLatin1(monto));
+    }
+    ComprobanteGrupoResumenCard *uno = s.planTarjetas().at(0);
+    ComprobanteGrupoResumenCard *dos = s.planTarjetas().at(1);
+    QCOMPARE(uno->objectName(), QStringLiteral("grupo-1"));
+    QCOMPARE(dos->objectName(), QStringLiteral("grupo-2"));
+    // Each card holds its expenses' rows with their amount fields, and the
+    // flat list is gone.
+    QVERIFY(uno->isAncestorOf(s.lineaEdit(1)) && uno->isAncestorOf(s.lineaEdit(3)));
+    QVERIFY(!uno->isAncestorOf(s.lineaEdit(2)));
+    QVERIFY(dos->isAncestorOf(s.lineaEdit(2)));
+    QVERIFY(s.lineaEdit(3)->isVisibleTo(&s));
+    QVERIFY(!s.filasPlano()->isVisibleTo(&s));
+    QVERIFY(!s.exigeSwitch(1)->isVisibleTo(&s));
+    QCOMPARE(uno->subtotalLabel()->text(), formatAppCurrency(Decimal::fromInteger(120), QStringLiteral("PEN")));
+    QCOMPARE(dos->subtotalLabel()->text(), formatAppCurrency(Decimal::fromInteger(50), QStringLiteral("PEN")));
+    // Typing in a card's row moves its total, the field keeps its focus.
+    s.lineaEdit(3)->setFocus();
+    s.lineaEdit(3)->clear();
+    QTest::keyClicks(s.lineaEdit(3), QStringLiteral("15.5"));
+    QCOMPARE(uno->subtotalLabel()->text(), formatAppCurrency(*Decimal::fromString(QStringLiteral("115.5")), QStringLiteral("PEN")));
+    QCOMPARE(s.planTarjetas().first(), uno);
+    QCOMPARE(s.form().totalAplicado(), *Decimal::fromString(QStringLiteral("165.5")));
+    QTest::qWait(50);
+    saveSnapshot(&s, QStringLiteral("registrar_pago_plan_tarjetas_%1").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+    // Leaving free grouping gives the rows back to the flat list, in order.
+    s.modoCard(RegistrarPagoSegComp::paraTodos)->click();
+    QVERIFY(s.planTarjetas().isEmpty());
+    QVERIFY(s.filasPlano()->isVisibleTo(&s));
+    QVERIFY(s.lineaEdit(2)->isVisibleTo(&s));
+    QCOMPARE(s.lineaEdit(3)->text(), QStringLiteral("15.5"));
+    auto *plano = s.filasPlano()->layout();
+    QCOMPARE(plano->indexOf(s.filaGasto(1)), 0);
+    QCOMPARE(plano->indexOf(s.filaGasto(2)), 1);
+    QCOMPARE(plano->indexOf(s.filaGasto(3)), 2);
+    useTheme(false);
+}
+
 void TstRegistrarPagoSheet::proveedorSinComprobante()
 {
     Fixture f;
@@ -1021,6 +1256,38 @@ void TstRegistrarPagoSheet::proveedorListaSugeridos()
     saveSnapshot(&ventana, QStringLiteral("registrar_pago_proveedor_lista_%1_%2")
                                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(',')))
                                .arg(oscuro ? QStringLiteral("dark") : QStringLiteral("light")));
+
+    // Each supplier row: the name (semibold for a suggestion) over "RUC …".
+    for (int fila = 0; fila < modelo->rowCount(); ++fila) {
+        const QModelIndex i = modelo->index(fila, 0);
+        if (!lista->isPickable(fila))
+            continue;
+        const Proveedor &p = opciones.at(i.data(Qt::UserRole + 1).toInt());
+        QCOMPARE(i.data().toString(), p.displayName());
+        QCOMPARE(i.data(AnchoredOptionList::SubtitleRole).toString(), QStringLiteral("RUC ") + p.rucProveedor);
+        QCOMPARE(i.data(Qt::FontRole).value<QFont>().weight() == QFont::DemiBold, esSugerido(p));
+    }
+    if (conDivisor) {
+        // The divider paints a line in the outline variant across the row,
+        // and a click on it picks nothing.
+        const QModelIndex divisor = modelo->index(int(conTitulo) + sugeridosVisibles, 0);
+        QVERIFY(divisor.data(AnchoredOptionList::DividerRole).toBool());
+        const QRect r = lista->listView()->visualRect(divisor);
+        QCOMPARE(r.height(), AnchoredOptionDelegate::kDividerHeight);
+        const QImage imagen = lista->listView()->viewport()->grab().toImage();
+        const qreal dpr = imagen.devicePixelRatio();
+        const QColor linea = KorvanTheme::of(lista).scheme.outlineVariant;
+        const QPoint centro(int(r.center().x() * dpr), int((r.top() + r.height() / 2) * dpr));
+        // The grab's colour conversion may move a channel by a step or two.
+        const auto cerca = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+        };
+        QVERIFY2(cerca(imagen.pixelColor(centro), linea), qPrintable(imagen.pixelColor(centro).name()));
+        QVERIFY(!cerca(imagen.pixelColor(QPoint(centro.x(), int((r.top() + 1) * dpr))), linea));
+        QTest::mouseClick(lista->listView()->viewport(), Qt::LeftButton, {}, QPoint(r.center().x(), r.top() + r.height() / 2));
+        QVERIFY(elegidos.isEmpty());
+        QVERIFY(lista->isOpen());
+    }
 
     // Down from the field lands on the first option; Up from there stays put,
     // and Down past the suggestions crosses the divider to the catalogue.

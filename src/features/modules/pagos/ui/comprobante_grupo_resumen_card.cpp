@@ -4,6 +4,7 @@
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
+#include "widgets/sheet_layout_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,14 +15,16 @@ ComprobanteGrupoResumenCard::ComprobanteGrupoResumenCard(ComprobanteGrupoAgrupac
                                                          std::function<Decimal(qint64)> montoPorGasto,
                                                          QList<QWidget *> filas, QWidget *parent)
     : QFrame(parent)
-    , m_titulo(new QLabel(QStringLiteral("Comprobante %1").arg(grupo.grupo), this))
+    , m_grupo(std::move(grupo))
+    , m_montoPorGasto(std::move(montoPorGasto))
+    , m_moneda(gastos.isEmpty() || gastos.first().moneda.trimmed().isEmpty() ? QStringLiteral("PEN")
+                                                                             : gastos.first().moneda.trimmed())
+    , m_titulo(new QLabel(QStringLiteral("Comprobante %1").arg(m_grupo.grupo), this))
     , m_subtotal(new QLabel(this))
 {
     setObjectName(QStringLiteral("comprobanteGrupoResumenCard"));
-    const QString moneda = gastos.isEmpty() || gastos.first().moneda.trimmed().isEmpty()
-                               ? QStringLiteral("PEN")
-                               : gastos.first().moneda.trimmed();
-    m_subtotal->setText(formatAppCurrency(subtotal(grupo, montoPorGasto), moneda));
+    m_subtotal->setObjectName(QStringLiteral("comprobanteGrupoSubtotal"));
+    refrescarSubtotal();
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(12, 10, 12, 10);
     col->setSpacing(6);
@@ -32,7 +35,7 @@ ComprobanteGrupoResumenCard::ComprobanteGrupoResumenCard(ComprobanteGrupoAgrupac
     cabecera->addWidget(m_subtotal);
     col->addLayout(cabecera);
     if (filas.isEmpty()) {
-        for (const qint64 id : std::as_const(grupo.idsGasto)) {
+        for (const qint64 id : std::as_const(m_grupo.idsGasto)) {
             auto *linea = new QLabel(this);
             // One line each, cut at the card's width.
             linea->setText(fontMetrics().elidedText(lineaGasto(id, gastos), Qt::ElideRight, 360));
@@ -41,17 +44,18 @@ ComprobanteGrupoResumenCard::ComprobanteGrupoResumenCard(ComprobanteGrupoAgrupac
             col->addWidget(linea);
         }
     } else {
-        auto *divisor = new QFrame(this);
-        divisor->setFrameShape(QFrame::HLine);
-        col->addWidget(divisor);
+        col->addWidget(dividerLine(this));
+        // The layout takes each row over; a row moved in is shown with the
+        // card, not a turn of the event loop later.
         for (QWidget *fila : std::as_const(filas)) {
-            fila->setParent(this);
             col->addWidget(fila);
+            fila->show();
         }
     }
     followKorvanTheme(this, [this, icono] {
         const KorvanThemeData t = KorvanTheme::of(this);
-        setStyleSheet(QStringLiteral("QFrame#comprobanteGrupoResumenCard { border: 1px solid %1; border-radius: 12px; "
+        // By class: the sheet names each card after its voucher.
+        setStyleSheet(QStringLiteral("ComprobanteGrupoResumenCard { border: 1px solid %1; border-radius: 12px; "
                                      "background: %2; }")
                           .arg(t.scheme.outlineVariant.name(QColor::HexArgb), t.scheme.surface.name(QColor::HexArgb)));
         icono->setPixmap(MaterialIcons::icon(QStringLiteral("receipt_long"), t.scheme.primary).pixmap(18, 18));
@@ -60,6 +64,11 @@ ComprobanteGrupoResumenCard::ComprobanteGrupoResumenCard(ComprobanteGrupoAgrupac
         for (QLabel *l : std::as_const(m_lineas))
             t.text.bodySmall.withColor(t.scheme.onSurfaceVariant).applyTo(l);
     });
+}
+
+void ComprobanteGrupoResumenCard::refrescarSubtotal()
+{
+    m_subtotal->setText(formatAppCurrency(subtotal(m_grupo, m_montoPorGasto), m_moneda));
 }
 
 Decimal ComprobanteGrupoResumenCard::subtotal(const ComprobanteGrupoAgrupacion &grupo,

@@ -12,8 +12,8 @@
 class QLabel;
 
 // One voucher of a payment's free grouping: its number and subtotal, then
-// the rows given (the expense rows of the sheet) or, without rows, one line
-// per expense.
+// the rows given (the expense rows of the sheet, with their amount fields,
+// taken over) or, without rows, one line per expense.
 class ComprobanteGrupoResumenCard : public QFrame
 {
     Q_OBJECT
@@ -27,11 +27,18 @@ public:
     // The line of one expense when no rows are given.
     static QString lineaGasto(qint64 idGasto, const QList<GastoPendiente> &gastos);
 
+    // The subtotal again, after the amounts of the rows changed.
+    void refrescarSubtotal();
+
+    const ComprobanteGrupoAgrupacion &grupo() const { return m_grupo; }
     QLabel *tituloLabel() const { return m_titulo; }
     QLabel *subtotalLabel() const { return m_subtotal; }
     QList<QLabel *> lineas() const { return m_lineas; }
 
 private:
+    ComprobanteGrupoAgrupacion m_grupo;
+    std::function<Decimal(qint64)> m_montoPorGasto;
+    QString m_moneda;
     QLabel *m_titulo;
     QLabel *m_subtotal;
     QList<QLabel *> m_lineas;

@@ -48,8 +48,8 @@ ProveedorAutocompleteVarios::ProveedorAutocompleteVarios(std::function<void(cons
     AnchoredOptionListSizes sizes;
     sizes.maxHeight = 220;
     sizes.maxWidth = 420;
-    m_lista = new AnchoredOptionList(m_edit, this, sizes, m_modelo, nullptr);
-    // The divider is a thin row, so rows are not all one height.
+    m_lista = new AnchoredOptionList(m_edit, this, sizes, m_modelo, new AnchoredOptionDelegate(sizes.rowHeight, this));
+    // The heading and the divider are shorter rows, so rows are not all one height.
     m_lista->listView()->setUniformItemSizes(false);
     connect(m_lista, &AnchoredOptionList::picked, this, [this](int fila) {
         const QVariant opcion = m_modelo->index(fila, 0).data(kOpcionRole);
@@ -115,14 +115,20 @@ void ProveedorAutocompleteVarios::refrescarLista()
             m_modelo->appendRow(titulo);
         } else if (anteriorSugerido && !sugerido) {
             QStandardItem *divisor = filaNoElegible();
-            divisor->setSizeHint(QSize(0, 1));
-            divisor->setBackground(c.outlineVariant);
+            divisor->setData(true, AnchoredOptionList::DividerRole);
             m_modelo->appendRow(divisor);
         }
         anteriorSugerido = sugerido;
-        auto *item = new QStandardItem(p.displayName() + QStringLiteral("\nRUC ") + p.rucProveedor);
+        auto *item = new QStandardItem(p.displayName());
         item->setEditable(false);
         item->setData(i, kOpcionRole);
+        item->setData(QStringLiteral("RUC ") + p.rucProveedor, AnchoredOptionList::SubtitleRole);
+        item->setToolTip(RegistrarPagoForm::textoProveedor(p));
+        if (sugerido) {
+            QFont seminegrita = font();
+            seminegrita.setWeight(QFont::DemiBold);
+            item->setFont(seminegrita);
+        }
         item->setIcon(MaterialIcons::icon(sugerido ? QStringLiteral("auto_awesome") : QStringLiteral("business"),
                                           sugerido ? c.primary : c.onSurfaceVariant));
         m_modelo->appendRow(item);

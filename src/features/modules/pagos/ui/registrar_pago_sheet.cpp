@@ -30,6 +30,7 @@
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/korvan_number_fields.h"
 #include "widgets/korvan_panels.h"
+#include "widgets/module_sheet_buttons.h"
 #include "widgets/module_sheet_fields.h"
 #include "widgets/module_sheets.h"
 #include "widgets/sheet_flow.h"
@@ -225,7 +226,7 @@ void RegistrarPagoSheet::construirSoloLectura(QWidget *page)
     col->addStretch(1);
     auto *cerrar = new QPushButton(QStringLiteral("Cerrar"), page);
     cerrar->setObjectName(QStringLiteral("pagoLecturaCerrar"));
-    setKorvanStyleVariant(cerrar, KorvanStyleVariant::textButton);
+    applySheetFooterPlainTextButtonStyle(cerrar);
     connect(cerrar, &QPushButton::clicked, this, &RegistrarPagoSheet::cerrado);
     col->addWidget(cerrar, 0, Qt::AlignHCenter);
 }
@@ -330,23 +331,33 @@ void RegistrarPagoSheet::construirEditable(QWidget *page)
     auto *dl = new QVBoxLayout(desglose);
     dl->setContentsMargins(0, 0, 0, 0);
     dl->addWidget(construirModos(desglose));
+    // Each expense's row is one widget, so a voucher plan can take the rows
+    // into its cards (amount fields and all) and give them back.
+    m_filasPlano = new QWidget(desglose);
+    m_filasPlano->setObjectName(QStringLiteral("pagoFilasGasto"));
+    auto *plano = new QVBoxLayout(m_filasPlano);
+    plano->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(m_filasPlano);
     for (const GastoPendiente &g : m_form.gastos()) {
-        auto *row = new QHBoxLayout;
+        auto *fila = new QWidget(m_filasPlano);
+        fila->setObjectName(QStringLiteral("filaGasto_%1").arg(g.idGasto));
+        auto *row = new QHBoxLayout(fila);
+        row->setContentsMargins(0, 0, 0, 0);
         auto *textos = new QVBoxLayout;
-        textos->addWidget(etiqueta(g.descripcionCorta(), Rol::cuerpo, desglose));
+        textos->addWidget(etiqueta(g.descripcionCorta(), Rol::cuerpo, fila));
         const QString unidad = g.ejecutoraNombre.value_or(QString()).trimmed();
-        textos->addWidget(etiqueta(unidad.isEmpty() ? QStringLiteral("—") : unidad, Rol::tenue, desglose));
+        textos->addWidget(etiqueta(unidad.isEmpty() ? QStringLiteral("—") : unidad, Rol::tenue, fila));
         textos->addWidget(etiqueta(QStringLiteral("saldo pendiente %1 (reparto manual)")
                                        .arg(formatAppCurrency(m_form.topeMontoAplicableLinea(g), g.moneda)),
-                                   Rol::tenue, desglose));
-        auto *exige = new QCheckBox(QStringLiteral("Exige comprobante fiscal"), desglose);
+                                   Rol::tenue, fila));
+        auto *exige = new QCheckBox(QStringLiteral("Exige comprobante fiscal"), fila);
         exige->setObjectName(QStringLiteral("exige_%1").arg(g.idGasto));
         setKorvanStyleVariant(exige, KorvanStyleVariant::switchToggle);
         textos->addWidget(exige);
         m_exige.insert(g.idGasto, exige);
         // One expense has its supplier under the voucher question.
         if (!m_form.unGasto())
-            textos->addWidget(construirProveedor(g.idGasto, desglose));
+            textos->addWidget(construirProveedor(g.idGasto, fila));
         connect(exige, &QCheckBox::toggled, this, [this, id = g.idGasto](bool on) {
             if (m_refrescando || m_form.interaccionBloqueada())
                 return;
@@ -356,7 +367,7 @@ void RegistrarPagoSheet::construirEditable(QWidget *page)
                 pedirProveedores({id});
         });
         row->addLayout(textos, 1);
-        auto *linea = new KorvanMoneyField({.hintText = QStringLiteral("0.00")}, desglose);
+        auto *linea = new KorvanMoneyField({.hintText = QStringLiteral("0.00")}, fila);
         linea->setMaximumWidth(140);
         m_lineas.insert(g.idGasto, linea);
         const qint64 id = g.idGasto;
@@ -366,7 +377,8 @@ void RegistrarPagoSheet::construirEditable(QWidget *page)
             refrescar();
         });
         row->addWidget(linea);
-        dl->addLayout(row);
+        plano->addWidget(fila);
+        m_filasGasto.insert(g.idGasto, fila);
     }
     m_repartoCaja = new QFrame(desglose);
     m_repartoCaja->setObjectName(QStringLiteral("pagoRepartoPanel"));

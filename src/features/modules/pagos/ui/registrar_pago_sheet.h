@@ -15,9 +15,12 @@
 
 class CajaBancosRepository;
 class FinanzasAdjuntoField;
+class FinanzasRegistroSheetFooter;
+class ModuleMasterSheetSaveButton;
 struct FinanzasAdjuntoEntry;
 class TesoreriaApiException;
 class CobrosRepository;
+class ComprobanteGrupoResumenCard;
 class EconomicosRepository;
 class ProveedorAutocompleteVarios;
 class ProveedoresRepository;
@@ -103,15 +106,24 @@ public:
     QWidget *desgloseSection() const { return m_desglose; }
     QLabel *soloLecturaTitulo() const { return m_tituloLectura; }
     QWidget *soloLecturaCuerpo() const { return m_lecturaCuerpo; }
-    QPushButton *guardarButton() const { return m_guardar; }
-    QPushButton *confirmarButton() const { return m_confirmar; }
-    QPushButton *cancelarButton() const { return m_cerrar; }
+    // The footer's buttons for the sheet's context: the save button, the
+    // confirm button (a draft opened from "Pagados" only), and the closing
+    // button ("Cancelar" of a new payment, "Cerrar" of a payment that cannot
+    // be edited; none otherwise).
+    QPushButton *guardarButton() const;
+    QPushButton *confirmarButton() const;
+    QPushButton *cancelarButton() const;
+    FinanzasRegistroSheetFooter *pieRegistro() const { return m_pieRegistro; }
     QPushButton *comprobarButton() const { return m_comprobar; }
     QPushButton *fechaButton() const { return m_fecha; }
     QLineEdit *referenciaEdit() const { return m_referencia; }
     QPushButton *requiereButton(bool con) const { return con ? m_conComprobante : m_sinComprobante; }
     FinanzasAdjuntoField *voucherField() const { return m_voucherField; }
     QAbstractButton *modoCard(RegistrarPagoSegComp modo) const { return m_modoCards.value(int(modo)); }
+    // The summary cards of the voucher plan, in plan order, and the flat rows' host.
+    QList<ComprobanteGrupoResumenCard *> planTarjetas() const { return m_planTarjetas; }
+    QWidget *filasPlano() const { return m_filasPlano; }
+    QWidget *filaGasto(qint64 idGasto) const { return m_filasGasto.value(idGasto); }
     QPushButton *planButton() const { return m_planButton; }
     QLabel *headerTitulo() const { return m_headerTitulo; }
     QWidget *clasificacion() const { return m_clasificacion; }
@@ -158,6 +170,7 @@ private:
     QWidget *construirModos(QWidget *page);
     QWidget *construirPie(QWidget *page);
     void refrescarComprobantes();
+    void colocarPlanEnTarjetas(const QList<ComprobanteGrupoAgrupacion> &plan);
     void refrescarLectura();
     void refrescarPie();
     void setGuardando(bool v);
@@ -239,6 +252,11 @@ private:
     QLabel *m_saldoView = nullptr;
     QLabel *m_saldoNota = nullptr;
     QWidget *m_desglose = nullptr;
+    QWidget *m_filasPlano = nullptr;
+    QHash<qint64, QWidget *> m_filasGasto;
+    // The plan the cards were built for; rebuilt only when it changes.
+    QList<ComprobanteGrupoAgrupacion> m_planEnTarjetas;
+    QList<ComprobanteGrupoResumenCard *> m_planTarjetas;
     QHash<qint64, KorvanMoneyField *> m_lineas;
     QHash<qint64, QCheckBox *> m_exige;
     QHash<qint64, ProveedorAutocompleteVarios *> m_proveedorFields;
@@ -250,9 +268,12 @@ private:
     QLabel *m_repartoIcono = nullptr;
     QLabel *m_reparto = nullptr;
     QLabel *m_guardarAviso = nullptr;
-    QPushButton *m_cerrar = nullptr;
-    QPushButton *m_guardar = nullptr;
-    QPushButton *m_confirmar = nullptr;
+    // A new payment and a draft opened from "Pagados" have the registration
+    // footer; a draft opened elsewhere one save button; a payment that cannot
+    // be edited only "Cerrar".
+    FinanzasRegistroSheetFooter *m_pieRegistro = nullptr;
+    ModuleMasterSheetSaveButton *m_pieGuardar = nullptr;
+    QPushButton *m_pieCerrar = nullptr;
     QPushButton *m_comprobar = nullptr;
     QLabel *m_incierto = nullptr;
     QLabel *m_headerTitulo = nullptr;
@@ -269,6 +290,7 @@ private:
     QWidget *m_modos = nullptr;
     QHash<int, QAbstractButton *> m_modoCards;
     QPushButton *m_planButton = nullptr;
+    QLabel *m_planTitulo = nullptr;
     QLabel *m_planResumen = nullptr;
     // A create or a confirmation whose outcome is not known yet: no write
     // is offered again until it is.

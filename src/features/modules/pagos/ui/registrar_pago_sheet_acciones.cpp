@@ -38,7 +38,9 @@
 #include "widgets/finanzas_sheet_style.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/korvan_date_picker.h"
+#include "widgets/finanzas_sheet_views.h"
 #include "widgets/korvan_panels.h"
+#include "widgets/module_sheet_buttons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -63,6 +65,14 @@ QLabel *texto(const QString &text, QWidget *parent, bool tenue = false, int peso
         t.text.bodyMedium.withWeight(peso).withColor(tenue ? t.scheme.onSurfaceVariant : t.scheme.onSurface).applyTo(label);
     });
     return label;
+}
+
+// The plan button's icon: edit once a plan exists, configure before.
+void pintarIconoPlan(QPushButton *button)
+{
+    const bool conPlan = button->property("conPlan").toBool();
+    button->setIcon(MaterialIcons::icon(conPlan ? QStringLiteral("edit") : QStringLiteral("tune"),
+                                        KorvanTheme::of(button).scheme.primary));
 }
 
 // A typed treasury refusal shows its own message; anything else its text
@@ -413,11 +423,20 @@ QWidget *RegistrarPagoSheet::construirModos(QWidget *page)
         });
         col->addWidget(card);
     }
+    // Without a plan an outlined button configures it; with one, a heading
+    // with a text button beside it edits it.
+    auto *planFila = new QHBoxLayout;
+    planFila->setContentsMargins(0, 0, 0, 0);
+    m_planTitulo = texto(QStringLiteral("Plan de comprobantes"), m_modos, false, 600);
+    m_planTitulo->setWordWrap(false);
+    planFila->addWidget(m_planTitulo, 1);
     m_planButton = new QPushButton(QStringLiteral("Configurar comprobantes"), m_modos);
     m_planButton->setObjectName(QStringLiteral("pagoPlanButton"));
     setKorvanStyleVariant(m_planButton, KorvanStyleVariant::outlinedButton);
     connect(m_planButton, &QPushButton::clicked, this, [this] { startDetached(abrirModalAgrupacionLibre(), kLogTag); });
-    col->addWidget(m_planButton);
+    followKorvanTheme(m_planButton, [this] { pintarIconoPlan(m_planButton); });
+    planFila->addWidget(m_planButton, 0);
+    col->addLayout(planFila);
     m_planResumen = texto(QStringLiteral("Los datos fiscales se registran en Comprobantes, una rendición por cada bloque."),
                           m_modos, true);
     col->addWidget(m_planResumen);
@@ -433,6 +452,7 @@ QWidget *RegistrarPagoSheet::construirModos(QWidget *page)
 QWidget *RegistrarPagoSheet::construirPie(QWidget *page)
 {
     auto *pie = new QWidget(page);
+    pie->setObjectName(QStringLiteral("pagoPie"));
     auto *col = new QVBoxLayout(pie);
     col->setContentsMargins(0, 0, 0, 0);
     m_incierto = texto(QString(), pie);
@@ -448,34 +468,34 @@ QWidget *RegistrarPagoSheet::construirPie(QWidget *page)
         else if (m_incertidumbre == Incierto::confirmacion)
             startDetached(verificarConfirmacionPerdida(), kLogTag);
     });
-    auto *fila = new QHBoxLayout;
-    m_cerrar = new QPushButton(m_args.entrada.grupo ? QStringLiteral("Cerrar") : QStringLiteral("Cancelar"), pie);
-    m_cerrar->setObjectName(QStringLiteral("pagoCancelar"));
-    setKorvanStyleVariant(m_cerrar, KorvanStyleVariant::textButton);
-    m_guardar = new QPushButton(pie);
-    m_guardar->setObjectName(QStringLiteral("pagoGuardar"));
-    setKorvanStyleVariant(m_guardar, KorvanStyleVariant::filledButton);
-    m_confirmar = new QPushButton(QStringLiteral("Confirmar"), pie);
-    m_confirmar->setObjectName(QStringLiteral("pagoConfirmar"));
-    setKorvanStyleVariant(m_confirmar, KorvanStyleVariant::filledButton);
-    fila->addWidget(m_cerrar, 1);
-    fila->addWidget(m_guardar, 2);
-    fila->addWidget(m_confirmar, 2);
-    col->addLayout(fila);
-    followKorvanTheme(m_guardar, [this] {
-        m_guardar->setIcon(MaterialIcons::icon(QStringLiteral("save"), KorvanTheme::of(m_guardar).scheme.onPrimary));
-    });
-    connect(m_cerrar, &QPushButton::clicked, this, [this] {
-        if (!m_form.interaccionBloqueada() || !m_ocupado)
-            emit cerrado();
-    });
-    connect(m_guardar, &QPushButton::clicked, this, [this] {
+    const auto guardar = [this] {
         if (m_args.entrada.grupo)
             startDetached(guardarCambiosBorradorEdicion(), kLogTag);
         else
             startDetached(guardarBorradorNuevo(), kLogTag);
-    });
-    connect(m_confirmar, &QPushButton::clicked, this, [this] { startDetached(confirmarBorradorDesdeEdicion(), kLogTag); });
+    };
+    const auto cerrar = [this] {
+        if (!m_ocupado)
+            emit cerrado();
+    };
+    const bool edicion = m_args.entrada.grupo.has_value();
+    if (!edicion || m_args.entrada.contexto == RegistrarPagoSheetContexto::pagados) {
+        m_pieRegistro = FinanzasSheetTheme::registroSheetActionFooter(
+            pie, false, false, edicion, cerrar, [this] { startDetached(confirmarBorradorDesdeEdicion(), kLogTag); },
+            guardar, false);
+        col->addWidget(m_pieRegistro);
+    } else {
+        m_pieGuardar = moduleMasterSheetSaveButton(pie, false, nullptr);
+        m_pieGuardar->setObjectName(QStringLiteral("pagoGuardar"));
+        col->addWidget(m_pieGuardar);
+    }
+    if (edicion) {
+        m_pieCerrar = new QPushButton(QStringLiteral("Cerrar"), pie);
+        m_pieCerrar->setObjectName(QStringLiteral("pagoCerrar"));
+        applySheetFooterPlainTextButtonStyle(m_pieCerrar);
+        connect(m_pieCerrar, &QPushButton::clicked, this, cerrar);
+        col->addWidget(m_pieCerrar, 0, Qt::AlignHCenter);
+    }
     if (m_deps.permisos)
         connect(m_deps.permisos, &PermissionsNotifier::changed, this, [this] { refrescarPie(); });
     return pie;
@@ -487,30 +507,65 @@ bool RegistrarPagoSheet::puedeConfirmarDerecho() const
     return m_deps.permisos && m_deps.permisos->permissions().puedeConfirmar;
 }
 
+QPushButton *RegistrarPagoSheet::guardarButton() const
+{
+    if (m_pieGuardar)
+        return m_pieGuardar;
+    if (!m_pieRegistro)
+        return nullptr;
+    return m_args.entrada.grupo ? m_pieRegistro->draftSaveButton() : m_pieRegistro->newSaveButton();
+}
+
+QPushButton *RegistrarPagoSheet::confirmarButton() const
+{
+    return m_pieRegistro && m_args.entrada.grupo ? m_pieRegistro->confirmButton() : nullptr;
+}
+
+QPushButton *RegistrarPagoSheet::cancelarButton() const
+{
+    if (m_pieCerrar)
+        return m_pieCerrar;
+    return m_pieRegistro ? m_pieRegistro->cancelButton() : nullptr;
+}
+
 void RegistrarPagoSheet::refrescarPie()
 {
-    if (!m_guardar)
+    if (!m_pieRegistro && !m_pieGuardar)
         return;
+    const bool campos = m_form.camposOperacionHabilitados();
     const bool ocupado = m_form.interaccionBloqueada() && m_ocupado;
-    const bool habilitado = m_form.camposOperacionHabilitados() && !ocupado && m_incertidumbre == Incierto::ninguno;
+    const bool habilitado = campos && !ocupado && m_incertidumbre == Incierto::ninguno;
     const Decimal total = m_form.totalAplicado();
     const bool edicion = m_args.entrada.grupo.has_value();
-    const bool pagados = m_args.entrada.contexto == RegistrarPagoSheetContexto::pagados;
-    if (edicion) {
-        m_guardar->setText(m_guardandoFlag ? QStringLiteral("Guardando…") : QStringLiteral("Guardar"));
-        m_guardar->setEnabled(habilitado && total > kUnCentavo);
-        m_confirmar->setVisible(pagados);
-        m_confirmar->setText(m_confirmandoFlag ? QStringLiteral("Confirmando…") : QStringLiteral("Confirmar"));
-        m_confirmar->setEnabled(habilitado && total > kUnCentavo && puedeConfirmarDerecho());
-        m_guardar->setVisible(m_form.camposOperacionHabilitados());
-    } else {
-        const bool parcial = m_form.hayPagoParcialPrevioEnGastos();
-        m_guardar->setText(m_guardandoFlag ? (parcial ? QStringLiteral("Registrando pagos…") : QStringLiteral("Guardando…"))
-                                           : (parcial ? QStringLiteral("Registrar pagos") : QStringLiteral("Guardar borrador")));
-        m_guardar->setEnabled(habilitado && total > Decimal());
-        m_confirmar->setVisible(false);
+    // A new payment may be saved from the first cent; a stored draft needs more than one.
+    const bool montoSuficiente = edicion ? total > kUnCentavo : total > Decimal();
+    if (m_pieRegistro) {
+        FinanzasRegistroFooterState estado = m_pieRegistro->state();
+        estado.saving = m_guardandoFlag;
+        estado.confirming = m_confirmandoFlag;
+        estado.canSave = habilitado && montoSuficiente;
+        estado.canConfirm = habilitado && total > kUnCentavo && puedeConfirmarDerecho();
+        if (!edicion) {
+            const bool parcial = m_form.hayPagoParcialPrevioEnGastos();
+            m_pieRegistro->newSaveButton()->setLabel(parcial ? QStringLiteral("Registrar pagos")
+                                                             : QStringLiteral("Guardar borrador"));
+            m_pieRegistro->newSaveButton()->setLoadingLabel(parcial ? QStringLiteral("Registrando pagos…")
+                                                                    : QStringLiteral("Guardando…"));
+        }
+        m_pieRegistro->setState(estado);
+        m_pieRegistro->setVisible(!edicion || campos);
     }
-    m_cerrar->setEnabled(!ocupado);
+    if (m_pieGuardar) {
+        m_pieGuardar->setBusy(m_guardandoFlag);
+        // Without an action the button is inactive.
+        m_pieGuardar->setAction(habilitado && montoSuficiente ? std::function<void()>([this] {
+            startDetached(guardarCambiosBorradorEdicion(), kLogTag);
+        })
+                                                              : std::function<void()>());
+        m_pieGuardar->setVisible(campos);
+    }
+    if (m_pieCerrar)
+        m_pieCerrar->setVisible(!campos);
     m_incierto->setVisible(m_incertidumbre != Incierto::ninguno && !m_incierto->text().isEmpty());
     m_comprobar->setVisible(m_incertidumbre != Incierto::ninguno && !ocupado);
 }
@@ -604,26 +659,57 @@ void RegistrarPagoSheet::refrescarComprobantes()
         const bool libre = m_form.agrupacionLibre();
         const bool conPlan = m_form.planAgrupacionLibreConFilas();
         m_planButton->setVisible(libre);
-        m_planButton->setText(conPlan ? QStringLiteral("Editar asignación") : QStringLiteral("Configurar comprobantes"));
+        // Restyled only when the look changes: a new variant polishes the button again.
+        if (m_planButton->property("conPlan") != QVariant(conPlan)) {
+            m_planButton->setProperty("conPlan", conPlan);
+            m_planButton->setText(conPlan ? QStringLiteral("Editar asignación") : QStringLiteral("Configurar comprobantes"));
+            setKorvanStyleVariant(m_planButton, conPlan ? KorvanStyleVariant::textButton : KorvanStyleVariant::outlinedButton);
+            pintarIconoPlan(m_planButton);
+        }
+        m_planTitulo->setVisible(conPlan);
         m_planButton->setEnabled(!bloqueado);
         m_planResumen->setVisible(conPlan);
-        auto *cards = m_modos->findChild<QWidget *>(QStringLiteral("pagoPlanCards"));
-        if (cards) {
-            QLayout *cl = cards->layout();
-            while (QLayoutItem *item = cl->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
-            if (conPlan) {
-                const RegistrarPagoForm *form = &m_form;
-                auto monto = [form](qint64 id) { return form->montoGastoParaAgrupacion(id); };
-                for (const ComprobanteGrupoAgrupacion &g : *m_form.gruposAgrupacionLibre()) {
-                    auto *card = new ComprobanteGrupoResumenCard(g, m_form.gastos(), monto, {}, cards);
-                    card->setObjectName(QStringLiteral("grupo-%1").arg(g.grupo));
-                    cl->addWidget(card);
-                }
-            }
+        const QList<ComprobanteGrupoAgrupacion> plan =
+            conPlan ? *m_form.gruposAgrupacionLibre() : QList<ComprobanteGrupoAgrupacion>();
+        if (plan != m_planEnTarjetas)
+            colocarPlanEnTarjetas(plan);
+        // The amounts are typed in the rows inside the cards.
+        m_filasPlano->setVisible(!conPlan);
+        for (ComprobanteGrupoResumenCard *card : std::as_const(m_planTarjetas))
+            card->refrescarSubtotal();
+    }
+}
+
+void RegistrarPagoSheet::colocarPlanEnTarjetas(const QList<ComprobanteGrupoAgrupacion> &plan)
+{
+    // Every row goes home first, in the expenses' order, so the old cards
+    // leave holding none of them.
+    QLayout *plano = m_filasPlano->layout();
+    for (const GastoPendiente &g : m_form.gastos())
+        if (QWidget *fila = m_filasGasto.value(g.idGasto)) {
+            plano->addWidget(fila);
+            fila->show();
         }
+    qDeleteAll(m_planTarjetas);
+    m_planTarjetas.clear();
+    m_planEnTarjetas = plan;
+    auto *cards = m_modos->findChild<QWidget *>(QStringLiteral("pagoPlanCards"));
+    const RegistrarPagoForm *form = &m_form;
+    auto monto = [form](qint64 id) { return form->montoGastoParaAgrupacion(id); };
+    for (const ComprobanteGrupoAgrupacion &g : plan) {
+        QList<QWidget *> filas;
+        QSet<qint64> puestos;
+        for (const qint64 id : g.idsGasto)
+            // An id of no expense of the sheet has no row; one row cannot sit in two cards.
+            if (QWidget *fila = m_filasGasto.value(id); fila && !puestos.contains(id)) {
+                filas << fila;
+                puestos.insert(id);
+            }
+        auto *card = new ComprobanteGrupoResumenCard(g, m_form.gastos(), monto, filas, cards);
+        card->setObjectName(QStringLiteral("grupo-%1").arg(g.grupo));
+        cards->layout()->addWidget(card);
+        card->show();
+        m_planTarjetas << card;
     }
 }
 
@@ -1107,7 +1193,7 @@ QCoro::Task<std::optional<QString>> RegistrarPagoSheet::resolverModalidadRequeri
     auto *cuerpo = texto(refusal.message(), nullptr, true);
     QList<GlassPanelDialogButton> botones;
     for (const QString &o : opciones)
-        botones.append({o, QStringLiteral("modalidad_") + o, false});
+        botones.append({o, QStringLiteral("modalidad_") + o, false, true});
     botones.append({QStringLiteral("Cancelar"), QStringLiteral("modalidadCancelar"), false});
     QCoro::Task<int> dialogo =
         glassPanelDialog(this, QStringLiteral("pagoModalidad"), QStringLiteral("Selecciona modalidad"), cuerpo, botones);
