@@ -759,10 +759,8 @@ void PagosTablaView::alPulsar(const QModelIndex &index)
     const PagosTablaFila fila = m_model->recordAt(index.row());
     const auto columna = m_model->columnas().at(index.column()).columna;
     const PagosTablaModel::Celda celda = m_model->celda(fila, columna);
-    if (columna == Col::voucher && celda.voucher >= 0) {
-        const auto voucher = PagosCeldaVoucher(celda.voucher);
-        if (!celdaVoucherPulsable(voucher))
-            return;
+    // A voucher icon that opens nothing is no button: the tap is the row's.
+    if (columna == Col::voucher && celda.voucher >= 0 && celdaVoucherPulsable(PagosCeldaVoucher(celda.voucher))) {
         if (fila.esCabecera())
             emit vouchersPedidos(fila.lineasDeFila());
         else
