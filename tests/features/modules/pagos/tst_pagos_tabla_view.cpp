@@ -152,6 +152,18 @@ struct Tabla
     }
 };
 
+// Expense 6 with its payment's voucher, 7 with a fiscal voucher only.
+QList<GastoPendiente> conVouchers(QList<GastoPendiente> gastos)
+{
+    for (GastoPendiente &g : gastos) {
+        if (g.idGasto == 6)
+            g.pagoVoucherFileId = QStringLiteral("f6");
+        if (g.idGasto == 7)
+            g.estadoComprobante = QStringLiteral("adjunto");
+    }
+    return gastos;
+}
+
 QList<GastoPendiente> paraPagados(const PagosCtrlLookup &ctrl)
 {
     return fuenteGastosParaListado(ctrl, PagosListadoVista::pagados);
@@ -233,13 +245,7 @@ private slots:
         QSignalSpy linea(&t.view, &PagosTablaView::voucherPedido);
         QSignalSpy grupo(&t.view, &PagosTablaView::vouchersPedidos);
         QSignalSpy marcar(&t.view, &PagosTablaView::seleccionPedida);
-        QList<GastoPendiente> gastos = f.controller->gastos();
-        for (GastoPendiente &g : gastos) {
-            if (g.idGasto == 6)
-                g.pagoVoucherFileId = QStringLiteral("f6");
-            if (g.idGasto == 7)
-                g.estadoComprobante = QStringLiteral("adjunto");
-        }
+        const QList<GastoPendiente> gastos = conVouchers(f.controller->gastos());
         t.mostrar(f, PagosListadoVista::todos, false, gastos);
         t.view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&t.view));
@@ -468,9 +474,10 @@ private slots:
         {
             Tabla t;
             t.expedientes.alternar(QStringLiteral("exp:srv-9"));
+            t.expedientes.alternar(kPagosSinExpediente);
             t.sel.ids = {6};
-            t.view.resize(width, 520);
-            t.mostrar(f, PagosListadoVista::todos, true, f.controller->gastos());
+            t.view.resize(width, 720);
+            t.mostrar(f, PagosListadoVista::todos, true, conVouchers(f.controller->gastos()));
             t.view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&t.view));
             saveSnapshot(&t.view, QStringLiteral("pagos_tabla_agrupada_%1_%2").arg(tema).arg(width));
