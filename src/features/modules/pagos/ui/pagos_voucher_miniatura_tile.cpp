@@ -2,6 +2,7 @@
 
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
+#include "features/general/media/ui/media_image.h"
 #include "features/modules/pagos/models/pago_vouchers.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -72,8 +73,11 @@ void PagosVoucherMiniaturaTile::mostrar(const std::optional<QByteArray> &bytes)
         m_anillo = nullptr;
     }
     m_imagen = QImage();
-    if (bytes && !bytes->isEmpty())
-        m_imagen.loadFromData(*bytes);
+    // Decoded once at the tile's size (a picture past the pixel ceiling gives none).
+    const qreal dpr = devicePixelRatioF();
+    if (bytes)
+        m_imagen = decodeCoverThumbnail(*bytes, QSize(qRound(ancho * dpr), qRound(alto * dpr))).value_or(QImage());
+    m_imagen.setDevicePixelRatio(dpr);
     m_estado = m_imagen.isNull() ? Estado::pdf : Estado::imagen;
     update();
 }
@@ -94,13 +98,7 @@ void PagosVoucherMiniaturaTile::paintEvent(QPaintEvent *)
     if (m_estado == Estado::imagen) {
         p.save();
         p.setClipPath(forma);
-        // Cover the tile: scale to the larger ratio and keep the centre.
-        const QSizeF img = m_imagen.size();
-        const qreal escala = std::max(caja.width() / img.width(), caja.height() / img.height());
-        const QSizeF dibujo = img * escala;
-        const QRectF destino(caja.center().x() - dibujo.width() / 2, caja.center().y() - dibujo.height() / 2,
-                             dibujo.width(), dibujo.height());
-        p.drawImage(destino, m_imagen);
+        p.drawImage(QRectF(rect()), m_imagen);
         p.restore();
     } else if (m_estado == Estado::pdf) {
         MaterialIcons::paint(&p, QRectF(caja.center().x() - 12, caja.center().y() - 12, 24, 24),
