@@ -8,13 +8,20 @@
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/ui/pagos_acciones_pago.h"
 #include "features/modules/pagos/ui/pagos_borrador_fab_menu.h"
+#include "features/modules/pagos/ui/pagos_operaciones_view.h"
+#include "features/modules/pagos/ui/pagos_voucher_miniatura_tile.h"
 #include "register_ui_test_support.h"
 #include "services/session/permissions_notifier.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
+#include "widgets/circular_progress_indicator.h"
 
+#include <QBuffer>
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -213,6 +220,38 @@ void cerrarSheet(const EnCurso &flujo)
     QTRY_VERIFY_WITH_TIMEOUT(flujo.fin(), 10000);
 }
 
+// The screen's thumbnail cache, as the screen hands it to its cards.
+PagosMiniaturaFuente fuenteDe(PagosAccionesPago &acciones)
+{
+    PagosMiniaturaFuente fuente;
+    fuente.terminada = [&acciones](qint64 idPago) { return acciones.miniaturas().terminada(idPago); };
+    fuente.cargar = [&acciones](const PagoConGastosGrupo &g) { return acciones.miniaturaVoucherGrupo(g); };
+    return fuente;
+}
+
+// A receipt-like picture the service sends as the voucher.
+FakeResponse imagenVoucher()
+{
+    QImage img(300, 420, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.fillRect(0, 0, 300, 70, QColor(0x1565C0));
+    for (int y = 110; y < 400; y += 36)
+        p.fillRect(30, y, 240, 12, QColor(0xB0BEC5));
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return FakeResponse{200, png, {{"Content-Type", "image/png"}}};
+}
+
+bool conAnillo(const PagosVoucherMiniaturaTile &tile)
+{
+    const auto *anillo = tile.findChild<CircularProgressIndicator *>();
+    return anillo && !anillo->isHidden();
+}
+
 } // namespace
 
 class TstPagosAcciones : public QObject
@@ -228,6 +267,9 @@ private slots:
     void soloLectura();
     void vouchers();
     void miniaturaFallidaSeReintenta();
+    void miniaturaCompartida();
+    void miniaturaFallidaMuestraPdf();
+    void miniaturaSnapshots();
 };
 
 void TstPagosAcciones::marcarYCuenta()
@@ -426,6 +468,119 @@ void TstPagosAcciones::miniaturaFallidaSeReintenta()
     f.acciones->miniaturas().invalidar(false);
     runTask(f.acciones->miniaturaVoucherGrupo(grupo));
     QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), 2 * primeras);
+}
+
+// Two tiles of one payment wait on one download, then both show the picture;
+// a tile made later shows it at once. A payment without vouchers gets none.
+void TstPagosAcciones::miniaturaCompartida()
+{
+    Fixture f;
+    f.service.on("GET", kDescarga, imagenVoucher().heldBack());
+    const PagoConGastosGrupo conVoucher = f.controller.pagosAgrupados().at(1);
+    QCOMPARE(conVoucher.pago.idPago, 9);
+    PagosVoucherMiniaturaTile a(conVoucher, fuenteDe(*f.acciones), f.pantalla);
+    PagosVoucherMiniaturaTile b(conVoucher, fuenteDe(*f.acciones), f.pantalla);
+    QCOMPARE(a.size(), QSize(48, 58));
+    QCOMPARE(a.toolTip(), QStringLiteral("Ver voucher del pago"));
+    QCOMPARE(a.estado(), PagosVoucherMiniaturaTile::Estado::pendiente);
+    QCOMPARE(b.estado(), PagosVoucherMiniaturaTile::Estado::pendiente);
+    QVERIFY(conAnillo(a));
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    f.service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(a.estado(), PagosVoucherMiniaturaTile::Estado::imagen, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.estado(), PagosVoucherMiniaturaTile::Estado::imagen, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!conAnillo(a), 5000);
+    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), 1);
+    PagosVoucherMiniaturaTile c(conVoucher, fuenteDe(*f.acciones), f.pantalla);
+    QCOMPARE(c.estado(), PagosVoucherMiniaturaTile::Estado::imagen);
+    QVERIFY(!conAnillo(c));
+    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), 1);
+
+    // A tap asks for the payment's vouchers; a press on a tile without vouchers is the header's.
+    QSignalSpy pulsado(&c, &PagosVoucherMiniaturaTile::pulsado);
+    c.show();
+    QTest::mouseClick(&c, Qt::LeftButton);
+    QCOMPARE(pulsado.size(), 1);
+    const PagoConGastosGrupo sinVoucher = f.controller.pagosAgrupados().at(0);
+    PagosVoucherMiniaturaTile vacio(sinVoucher, fuenteDe(*f.acciones), f.pantalla);
+    QCOMPARE(vacio.estado(), PagosVoucherMiniaturaTile::Estado::vacio);
+    QVERIFY(vacio.toolTip().isEmpty());
+    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), 1);
+
+    // A pull-to-refresh clears the thumbnails: the next tile loads again.
+    f.acciones->miniaturas().invalidar(true);
+    PagosVoucherMiniaturaTile d(conVoucher, fuenteDe(*f.acciones), f.pantalla);
+    QCOMPARE(d.estado(), PagosVoucherMiniaturaTile::Estado::pendiente);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    f.service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(d.estado(), PagosVoucherMiniaturaTile::Estado::imagen, 10000);
+}
+
+// A download that fails shows the PDF icon, for later tiles too, until a
+// reload drops the failure and the next tile asks again. A tile that goes
+// while it waits is left alone by the answer.
+void TstPagosAcciones::miniaturaFallidaMuestraPdf()
+{
+    Fixture f;
+    f.service.on("GET", kDescarga, FakeResponse::text(500, "caído").heldBack());
+    const PagoConGastosGrupo grupo = f.controller.pagosAgrupados().at(1);
+    auto *ida = new PagosVoucherMiniaturaTile(grupo, fuenteDe(*f.acciones), f.pantalla);
+    PagosVoucherMiniaturaTile tile(grupo, fuenteDe(*f.acciones), f.pantalla);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+    delete ida;
+    f.service.on("GET", kDescarga, FakeResponse::text(500, "caído"));
+    f.service.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(tile.estado(), PagosVoucherMiniaturaTile::Estado::pdf, 10000);
+    QVERIFY(!conAnillo(tile));
+    const qsizetype intentos = f.service.requestsTo("GET", kDescarga).size();
+    PagosVoucherMiniaturaTile otra(grupo, fuenteDe(*f.acciones), f.pantalla);
+    QCOMPARE(otra.estado(), PagosVoucherMiniaturaTile::Estado::pdf);
+    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), intentos);
+
+    f.acciones->miniaturas().invalidar(false);
+    f.service.on("GET", kDescarga, imagenVoucher());
+    PagosVoucherMiniaturaTile tras(grupo, fuenteDe(*f.acciones), f.pantalla);
+    QCOMPARE(tras.estado(), PagosVoucherMiniaturaTile::Estado::pendiente);
+    QTRY_COMPARE_WITH_TIMEOUT(tras.estado(), PagosVoucherMiniaturaTile::Estado::imagen, 10000);
+    QVERIFY(f.service.requestsTo("GET", kDescarga).size() > intentos);
+}
+
+// The operation card's header with its thumbnail: loading, the picture, the PDF icon.
+void TstPagosAcciones::miniaturaSnapshots()
+{
+    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        QSKIP("snapshots only on request");
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        const QString tema = dark ? QStringLiteral("oscuro") : QStringLiteral("claro");
+        for (const QString &caso : {QStringLiteral("cargando"), QStringLiteral("imagen"), QStringLiteral("pdf")}) {
+            Fixture f;
+            if (caso == QLatin1String("cargando"))
+                f.service.on("GET", kDescarga, imagenVoucher().heldBack());
+            else if (caso == QLatin1String("imagen"))
+                f.service.on("GET", kDescarga, imagenVoucher());
+            else
+                f.service.on("GET", kDescarga, FakeResponse::text(500, "caído"));
+            const PagoConGastosGrupo grupo = f.controller.pagosAgrupados().at(1);
+            const auto permite = [](const GastoPendiente &, const Pago *) { return true; };
+            const auto marcada = [](const GastoPendiente &g) { return g.idGasto == 2; };
+            auto *card = new PagosOperacionCard(grupo, cabeceraOperacion(grupo, permite, marcada), marcada, permite,
+                                                [](const GastoPendiente &, const Pago *) { return false; },
+                                                fuenteDe(*f.acciones), f.pantalla);
+            card->setGeometry(16, 16, 420, card->sizeHint().height());
+            card->show();
+            QVERIFY(card->miniatura());
+            if (caso == QLatin1String("cargando"))
+                QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(card->miniatura()->estado() != PagosVoucherMiniaturaTile::Estado::pendiente,
+                                         10000);
+            QTest::qWait(50);
+            saveSnapshot(card, QStringLiteral("pagos_operacion_miniatura_%1_%2").arg(caso, tema));
+            f.service.releaseHeld();
+        }
+    }
+    useTheme(false);
 }
 
 KORVAN_UI_TEST_MAIN(TstPagosAcciones)

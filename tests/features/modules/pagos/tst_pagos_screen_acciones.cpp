@@ -8,8 +8,11 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/ui/pagos_banda_seleccion.h"
+#include "features/modules/pagos/ui/pagos_acciones_pago.h"
 #include "features/modules/pagos/ui/pagos_kpi_fila.h"
+#include "features/modules/pagos/ui/pagos_operaciones_view.h"
 #include "features/modules/pagos/ui/pagos_screen.h"
+#include "features/modules/pagos/ui/pagos_screen_parts.h"
 #include "features/modules/pagos/ui/registrar_pago_sheet.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "manual_timers.h"
@@ -20,6 +23,8 @@
 #include "widgets/finanzas_sheet_views.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +33,7 @@
 
 namespace tst_pagos_screen_acciones {
 
+using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
@@ -161,6 +167,22 @@ struct Fixture
     QPointer<PagosScreen> screen;
 };
 
+QWidget *hubVisible()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("finanzasDocumentosHub") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QStringList textosDe(QWidget *raiz, const QString &nombre)
+{
+    QStringList out;
+    for (QLabel *l : raiz->findChildren<QLabel *>(nombre))
+        out << l->text();
+    return out;
+}
+
 QString valorMetrica(const PagosKpiFila *fila, const QString &titulo)
 {
     for (const FinancialKpiMetricContent *m : fila->metricas())
@@ -181,6 +203,8 @@ private slots:
     void seleccionYRegistro_data();
     void seleccionYRegistro();
     void purgaTrasRecarga();
+    void hojaPausaLaAutoRecarga();
+    void miniaturaAbreLosVouchersDelPago();
     void snapshots();
 };
 
@@ -292,6 +316,99 @@ void TstPagosScreenAcciones::purgaTrasRecarga()
     QTRY_COMPARE_WITH_TIMEOUT(screen->state().seleccion.gastoIds(), (QList<qint64>{1}), 10000);
     QCOMPARE(ids(screen->accionesPago().gastosSeleccionados()), (QList<qint64>{1}));
     QVERIFY(screen->bandaSeleccion()->isVisible());
+}
+
+// While the payment sheet covers the screen nothing reloads, even past 8 s;
+// closing it reloads once. A sheet left open when the screen goes closes quietly.
+void TstPagosScreenAcciones::hojaPausaLaAutoRecarga()
+{
+    Fixture f;
+    f.leerPermisos({3});
+    PagosScreen *screen = f.open();
+    const auto cargas = [&f] { return f.service.requestsTo("GET", kGastos).size(); };
+    // The login's load and the first frame's.
+    QTRY_COMPARE_WITH_TIMEOUT(cargas(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.quieto(), 10000);
+    settle();
+    screen->toggleGastoSeleccion(f.gasto(1), true);
+    QTest::mouseClick(screen->bandaSeleccion()->boton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(sheetAbierto(), 10000);
+    QVERIFY(screen->accionesPago().hojaAbierta());
+    f.time.advance(9s);
+    screen->rebuild();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(screen, &activate);
+    settle();
+    QCOMPARE(cargas(), 2);
+
+    sheetAbierto()->window()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheetAbierto(), 10000);
+    QVERIFY(!screen->accionesPago().hojaAbierta());
+    QTRY_COMPARE_WITH_TIMEOUT(cargas(), 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.quieto(), 10000);
+    settle();
+    QCOMPARE(cargas(), 3);
+
+    QTest::mouseClick(screen->bandaSeleccion()->boton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(sheetAbierto(), 10000);
+    QPointer<PagosScreen> ida(screen);
+    screen->deleteLater();
+    QTRY_VERIFY_WITH_TIMEOUT(!ida, 10000);
+    if (RegistrarPagoSheet *s = sheetAbierto())
+        s->window()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheetAbierto(), 10000);
+    settle();
+}
+
+// The card of a payment with a voucher shows its thumbnail; a tap opens the
+// payment's voucher files over the screen, which then does not reload.
+void TstPagosScreenAcciones::miniaturaAbreLosVouchersDelPago()
+{
+    const QByteArray pago = "{\"id_pago\":9,\"monto\":150,\"estado\":\"confirmado\",\"fecha_pago\":\"2025-03-08\","
+                            "\"id_instrumento_libro\":40,\"metodo\":\"transferencia\",\"pago_file_id\":\"f9\","
+                            "\"nombre_pdf_voucher\":\"recibo\"}";
+    Fixture f;
+    f.leerPermisos({3});
+    f.service.on("GET", kGastos,
+                 FakeResponse::json(200, listOf({"{\"id_gasto\":1,\"id_ejecutora\":3,\"descripcion\":\"Peaje\","
+                                                 "\"monto\":150,\"pendiente\":0,\"pagado\":150,"
+                                                 "\"id_pago_referencia_comprobantes\":9,\"pago_voucher_file_id\":\"f9\","
+                                                 "\"fecha_gasto\":\"2025-03-05\"}"})));
+    f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago)));
+    f.service.on("GET", kAgrupados,
+                 FakeResponse::json(200, listOf("{\"pago\":" + pago +
+                                                ",\"gastos\":[{\"id_gasto\":1,\"id_ejecutora\":3,\"monto_total\":150,"
+                                                "\"monto_aplicado_en_pago\":150}]}")));
+    f.service.on("GET", QStringLiteral("/api/auth/pagos/voucher/download"), FakeResponse::text(404, "no"));
+    PagosScreen *screen = f.open(1280);
+    QTRY_VERIFY_WITH_TIMEOUT(f.quieto() && !f.controller().pagosAgrupados().isEmpty(), 10000);
+    screen->setListadoVista(PagosListadoVista::pagados);
+    screen->vistaModoBar()->segmento(true)->click();
+    settle();
+    auto *vista = screen->findChild<PagosOperacionesView *>();
+    QVERIFY(vista && vista->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(vista->cards().size(), 1, 5000);
+    PagosVoucherMiniaturaTile *tile = vista->cards().front()->miniatura();
+    QVERIFY(tile);
+    QTRY_COMPARE_WITH_TIMEOUT(tile->estado(), PagosVoucherMiniaturaTile::Estado::pdf, 10000);
+    // A rebuild of the cards keeps the finished thumbnail.
+    screen->rebuild();
+    settle();
+    tile = vista->cards().front()->miniatura();
+    QCOMPARE(tile->estado(), PagosVoucherMiniaturaTile::Estado::pdf);
+
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QWidget *hub = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((hub = hubVisible()), 10000);
+    QCOMPARE(textosDe(hub, QStringLiteral("finanzasHubTitulo")), QStringList{"Documentos del pago"});
+    QCOMPARE(textosDe(hub, QStringLiteral("finanzasHubSubtitulo")), QStringList{"Voucher de tesorería"});
+    QCOMPARE(textosDe(hub, QStringLiteral("finanzasDocumentoTitulo")), QStringList{"Voucher de tesorería"});
+    QCOMPARE(textosDe(hub, QStringLiteral("finanzasDocumentoSubtitulo")), QStringList{"recibo"});
+    QVERIFY(screen->accionesPago().hojaAbierta());
+    // The tap opened no payment sheet.
+    QVERIFY(!sheetAbierto());
+    qobject_cast<QDialog *>(hub->window())->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->accionesPago().hojaAbierta(), 10000);
 }
 
 void TstPagosScreenAcciones::snapshots()

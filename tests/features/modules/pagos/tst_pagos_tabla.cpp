@@ -459,6 +459,55 @@ private slots:
         QCOMPARE(c.tooltip, tooltip);
     }
 
+    // The voucher cell of a line: by what backs it and the window's width.
+    void voucherCellOfALine_data()
+    {
+        QTest::addColumn<QString>("fileId");
+        QTest::addColumn<QString>("comprobante");
+        QTest::addColumn<bool>("ancha");
+        QTest::addColumn<QString>("icono");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<bool>("pulsable");
+        const QString pdf = QStringLiteral("picture_as_pdf_outlined");
+        QTest::newRow("nothing") << "" << "" << true << "receipt_long_outlined" << "Sin voucher" << false;
+        QTest::newRow("blank file id, not attached") << "  " << "por_definir" << true << "receipt_long_outlined"
+                                                     << "Sin voucher" << false;
+        QTest::newRow("fiscal only, wide") << "" << " Adjunto" << true << "check_circle_outline" << "Ver comprobante"
+                                           << true;
+        QTest::newRow("fiscal only, narrow") << "" << "adjunto" << false << pdf << "Ver comprobante" << true;
+        QTest::newRow("treasury, wide") << "f1" << "" << true << pdf << "Ver voucher" << true;
+        QTest::newRow("treasury and fiscal, wide") << "f1" << "adjunto" << true << pdf << "Ver voucher" << true;
+    }
+    void voucherCellOfALine()
+    {
+        QFETCH(QString, fileId);
+        QFETCH(QString, comprobante);
+        QFETCH(bool, ancha);
+        GastoPendiente g = gasto(3);
+        if (!fileId.isEmpty())
+            g.pagoVoucherFileId = fileId;
+        g.estadoComprobante = comprobante;
+        const PagosCeldaVoucher c = celdaVoucherTablaPagos(g);
+        QTEST(iconoCeldaVoucher(c, ancha), "icono");
+        QTEST(tooltipCeldaVoucher(c), "tooltip");
+        QTEST(celdaVoucherPulsable(c), "pulsable");
+    }
+
+    void voucherCellOfAGroup()
+    {
+        GastoPendiente sin = gasto(3), fiscal = gasto(4);
+        fiscal.estadoComprobante = QStringLiteral("adjunto");
+        const PagosCeldaVoucher vacio = celdaVoucherResumenGrupo({sin, gasto(5)});
+        QCOMPARE(iconoCeldaVoucher(vacio, true), QStringLiteral("picture_as_pdf_outlined"));
+        QCOMPARE(tooltipCeldaVoucher(vacio), QStringLiteral("Sin voucher"));
+        QVERIFY(!celdaVoucherPulsable(vacio));
+        // One line with a fiscal voucher is enough; the group's icon stays the PDF one at any width.
+        const PagosCeldaVoucher grupo = celdaVoucherResumenGrupo({sin, fiscal});
+        QCOMPARE(iconoCeldaVoucher(grupo, true), QStringLiteral("picture_as_pdf_outlined"));
+        QCOMPARE(tooltipCeldaVoucher(grupo), QStringLiteral("Abrir todos los vouchers (PDF) del grupo"));
+        QVERIFY(celdaVoucherPulsable(grupo));
+    }
+
     void groupVouchersForTheHub()
     {
         GastoPendiente a = gasto(3), b = gasto(4), c = gasto(5);

@@ -152,6 +152,18 @@ struct Tabla
     }
 };
 
+// Expense 6 with its payment's voucher, 7 with a fiscal voucher only.
+QList<GastoPendiente> conVouchers(QList<GastoPendiente> gastos)
+{
+    for (GastoPendiente &g : gastos) {
+        if (g.idGasto == 6)
+            g.pagoVoucherFileId = QStringLiteral("f6");
+        if (g.idGasto == 7)
+            g.estadoComprobante = QStringLiteral("adjunto");
+    }
+    return gastos;
+}
+
 QList<GastoPendiente> paraPagados(const PagosCtrlLookup &ctrl)
 {
     return fuenteGastosParaListado(ctrl, PagosListadoVista::pagados);
@@ -222,6 +234,55 @@ private slots:
                  PagosTablaModel::Leading::casillaMarcada);
         t.pulsar(r, 0);
         QVERIFY(!t.sel.ids.contains(6));
+    }
+
+    // A line's voucher button opens that line's voucher; a group's, all of its lines';
+    // an icon that opens nothing leaves the tap to the row.
+    void voucherCellsOpenTheLineOrTheGroup()
+    {
+        Fixture f;
+        Tabla t;
+        QSignalSpy linea(&t.view, &PagosTablaView::voucherPedido);
+        QSignalSpy grupo(&t.view, &PagosTablaView::vouchersPedidos);
+        QSignalSpy marcar(&t.view, &PagosTablaView::seleccionPedida);
+        const QList<GastoPendiente> gastos = conVouchers(f.controller->gastos());
+        t.mostrar(f, PagosListadoVista::todos, false, gastos);
+        t.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t.view));
+        const int voucher = 13;
+        QCOMPARE(t.view.model()->columnas().at(voucher).columna, PagosTablaColumna::voucher);
+        const auto tooltip = [&](qint64 id) {
+            return t.view.model()->index(t.filaDeGasto(id), voucher).data(Qt::ToolTipRole).toString();
+        };
+        QCOMPARE(tooltip(6), QStringLiteral("Ver voucher"));
+        QCOMPARE(tooltip(7), QStringLiteral("Ver comprobante"));
+        QCOMPARE(tooltip(8), QStringLiteral("Sin voucher"));
+
+        t.pulsar(t.filaDeGasto(6), voucher);
+        t.pulsar(t.filaDeGasto(7), voucher);
+        QCOMPARE(linea.size(), 2);
+        QCOMPARE(linea.at(0).at(0).value<GastoPendiente>().idGasto, 6);
+        QCOMPARE(linea.at(1).at(0).value<GastoPendiente>().idGasto, 7);
+        QVERIFY(marcar.isEmpty());
+        t.pulsar(t.filaDeGasto(8), voucher);
+        QCOMPARE(linea.size(), 2);
+        QCOMPARE(marcar.size(), 1);
+        QVERIFY(grupo.isEmpty());
+
+        // Grouped by dossier: SRV-9 holds expense 6, so its header opens the group's vouchers.
+        t.mostrar(f, PagosListadoVista::todos, true, gastos);
+        QCOMPARE(t.fila(1).etiqueta, QStringLiteral("SRV-9"));
+        QCOMPARE(t.view.model()->index(1, voucher).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Abrir todos los vouchers (PDF) del grupo"));
+        t.pulsar(1, voucher);
+        QCOMPARE(grupo.size(), 1);
+        QList<qint64> ids;
+        for (const GastoPendiente &g : grupo.front().at(0).value<QList<GastoPendiente>>())
+            ids << g.idGasto;
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<qint64>{4, 5, 6}));
+        // Still collapsed: the voucher tap is not the header's.
+        QVERIFY(!t.expedientes.contiene(QStringLiteral("exp:srv-9")));
     }
 
     void paidTableGroupsOpensReadOnlyAndKeepsIdsAcrossAConfirmation()
@@ -413,9 +474,10 @@ private slots:
         {
             Tabla t;
             t.expedientes.alternar(QStringLiteral("exp:srv-9"));
+            t.expedientes.alternar(kPagosSinExpediente);
             t.sel.ids = {6};
-            t.view.resize(width, 520);
-            t.mostrar(f, PagosListadoVista::todos, true, f.controller->gastos());
+            t.view.resize(width, 720);
+            t.mostrar(f, PagosListadoVista::todos, true, conVouchers(f.controller->gastos()));
             t.view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&t.view));
             saveSnapshot(&t.view, QStringLiteral("pagos_tabla_agrupada_%1_%2").arg(tema).arg(width));

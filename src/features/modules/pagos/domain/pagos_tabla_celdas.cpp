@@ -237,6 +237,56 @@ bool grupoGastosTieneVoucher(const QList<GastoPendiente> &lineas)
                        [](const GastoPendiente &g) { return g.tieneVoucherEnPago() || g.tieneVoucherAdjunto(); });
 }
 
+PagosCeldaVoucher celdaVoucherTablaPagos(const GastoPendiente &g)
+{
+    if (g.tieneVoucherEnPago())
+        return PagosCeldaVoucher::tesoreria;
+    return g.tieneVoucherAdjunto() ? PagosCeldaVoucher::soloFiscal : PagosCeldaVoucher::sinVoucher;
+}
+
+PagosCeldaVoucher celdaVoucherResumenGrupo(const QList<GastoPendiente> &lineas)
+{
+    return grupoGastosTieneVoucher(lineas) ? PagosCeldaVoucher::grupo : PagosCeldaVoucher::grupoSinVoucher;
+}
+
+QString iconoCeldaVoucher(PagosCeldaVoucher celda, bool ventanaAncha)
+{
+    switch (celda) {
+    case PagosCeldaVoucher::sinVoucher:
+        return QStringLiteral("receipt_long_outlined");
+    case PagosCeldaVoucher::soloFiscal:
+        if (ventanaAncha)
+            return QStringLiteral("check_circle_outline");
+        break;
+    case PagosCeldaVoucher::tesoreria:
+    case PagosCeldaVoucher::grupoSinVoucher:
+    case PagosCeldaVoucher::grupo:
+        break;
+    }
+    return QStringLiteral("picture_as_pdf_outlined");
+}
+
+QString tooltipCeldaVoucher(PagosCeldaVoucher celda)
+{
+    switch (celda) {
+    case PagosCeldaVoucher::tesoreria:
+        return QStringLiteral("Ver voucher");
+    case PagosCeldaVoucher::soloFiscal:
+        return QStringLiteral("Ver comprobante");
+    case PagosCeldaVoucher::grupo:
+        return QStringLiteral("Abrir todos los vouchers (PDF) del grupo");
+    case PagosCeldaVoucher::sinVoucher:
+    case PagosCeldaVoucher::grupoSinVoucher:
+        break;
+    }
+    return QStringLiteral("Sin voucher");
+}
+
+bool celdaVoucherPulsable(PagosCeldaVoucher celda)
+{
+    return celda != PagosCeldaVoucher::sinVoucher && celda != PagosCeldaVoucher::grupoSinVoucher;
+}
+
 QString nombreArchivoVoucherPago(const std::optional<QString> &nombre)
 {
     const QString n = nombre.value_or(QStringLiteral("voucher.pdf")).trimmed();

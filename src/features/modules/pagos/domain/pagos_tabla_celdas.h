@@ -67,6 +67,21 @@ QString textoRefGastosResumenGrupo(const QList<GastoPendiente> &lineas);
 const GastoPendiente *gastoSpotResumenGrupo(const QList<GastoPendiente> &lineas);
 bool grupoGastosTieneVoucher(const QList<GastoPendiente> &lineas);
 
+// The voucher cell of a table row.
+enum class PagosCeldaVoucher {
+    sinVoucher,      // a line without any: a dimmed receipt, not pressable
+    tesoreria,       // a line with its payment's voucher
+    soloFiscal,      // a line with a fiscal voucher and no payment voucher
+    grupoSinVoucher, // a group without any: a faded PDF icon, not pressable
+    grupo,           // a group with some: opens all of them
+};
+PagosCeldaVoucher celdaVoucherTablaPagos(const GastoPendiente &g);
+PagosCeldaVoucher celdaVoucherResumenGrupo(const QList<GastoPendiente> &lineas);
+// The Material icon: a fiscal voucher alone shows a check circle in a window 800 or more wide.
+QString iconoCeldaVoucher(PagosCeldaVoucher celda, bool ventanaAncha);
+QString tooltipCeldaVoucher(PagosCeldaVoucher celda);
+bool celdaVoucherPulsable(PagosCeldaVoucher celda);
+
 // One payment voucher of a group of lines, as the documents hub offers it.
 struct PagosVoucherGrupoEntrada
 {

@@ -10,6 +10,7 @@
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/models/pago_vouchers.h"
 #include "features/modules/pagos/ui/pagos_borrador_fab_menu.h"
+#include "features/modules/pagos/ui/pagos_vouchers_grupo.h"
 #include "services/session/permissions_notifier.h"
 
 #include <QTimeZone>
@@ -90,6 +91,29 @@ PagosAccionesPago::PagosAccionesPago(QWidget *pantalla, PagosController &control
     , m_controller(controller)
     , m_entorno(std::move(entorno))
 {
+}
+
+PagosAccionesPago::HojaCubierta::HojaCubierta(PagosAccionesPago &acciones)
+    : m_acciones(&acciones)
+    , m_alive(&acciones)
+{
+    acciones.cubrir(+1);
+}
+
+PagosAccionesPago::HojaCubierta::~HojaCubierta()
+{
+    // The actions go with their screen: nothing is left to uncover then.
+    if (m_alive)
+        m_acciones->cubrir(-1);
+}
+
+void PagosAccionesPago::cubrir(int cambio)
+{
+    const bool antes = m_hojasAbiertas > 0;
+    m_hojasAbiertas = std::max(0, m_hojasAbiertas + cambio);
+    const bool ahora = m_hojasAbiertas > 0;
+    if (antes != ahora && m_entorno.hojaAbierta)
+        m_entorno.hojaAbierta(ahora);
 }
 
 bool PagosAccionesPago::pantallaPresente() const
@@ -220,6 +244,7 @@ QCoro::Task<void> PagosAccionesPago::openRegistrarPagoBorrador(PagoConGastosGrup
                                     if (m_entorno.reconstruir)
                                         m_entorno.reconstruir();
                                 }};
+    const HojaCubierta cubierta(*this);
     co_await abrirRegistrarPagoSheet(m_pantalla, m_entorno.deps(), std::move(args),
                                      soloLectura ? kAltoSoloLectura : 0.85);
 }
@@ -342,6 +367,7 @@ QCoro::Task<void> PagosAccionesPago::abrirSheetNuevo(QList<GastoPendiente> linea
                                     if (m_entorno.invalidarCaches)
                                         m_entorno.invalidarCaches(false);
                                 }};
+    const HojaCubierta cubierta(*this);
     co_await abrirRegistrarPagoSheet(m_pantalla, m_entorno.deps(), std::move(args));
 }
 
@@ -355,6 +381,8 @@ QCoro::Task<void> PagosAccionesPago::mostrarModalPagosRegistrados(QPointer<QWidg
         co_return;
     const AliveGuard alive(this);
     const QList<GastoPendiente> desfase = gastosConDesfaseParaExcepcion(seleccion);
+    // Over the menu and whatever it opens next.
+    const HojaCubierta cubierta(*this);
     const PagosBorradorFabMenu::Eleccion e = co_await PagosBorradorFabMenu::elegir(
         boton, relacionados, conSaldo, permitirExcepcion && !desfase.isEmpty(), puedeCerrarPorExcepcion());
     if (!alive || !boton || !pantallaPresente())
@@ -385,8 +413,12 @@ QCoro::Task<void> PagosAccionesPago::aplicarExcepcionTesoreriaDesdeMenu(QList<Ga
     if (gastos.isEmpty() || !puedeCerrarPorExcepcion() || !m_pantalla)
         co_return;
     const AliveGuard alive(this);
-    const std::optional<QString> motivo = co_await ExcepcionSheet::show(m_pantalla, ExcepcionSheetContexto::pagos,
-                                                                         false, resumenExcepcionDesdeGastos(gastos));
+    std::optional<QString> motivo;
+    {
+        const HojaCubierta cubierta(*this);
+        motivo = co_await ExcepcionSheet::show(m_pantalla, ExcepcionSheetContexto::pagos, false,
+                                               resumenExcepcionDesdeGastos(gastos));
+    }
     if (!motivo || !alive || !pantallaPresente())
         co_return;
     QList<qint64> ids;
@@ -438,6 +470,21 @@ QCoro::Task<void> PagosAccionesPago::abrirVoucherPagoPdfDesdeGrupo(PagoConGastos
         co_await abrirApertura(*a);
 }
 
+QCoro::Task<void> PagosAccionesPago::abrirVouchersDeGrupo(QList<GastoPendiente> lineas)
+{
+    if (!pantallaPresente())
+        co_return;
+    const AliveGuard alive(this);
+    std::optional<GastoPendiente> linea;
+    {
+        const HojaCubierta cubierta(*this);
+        linea = co_await abrirVoucherMejorDesdeGrupoGastos(m_pantalla, &m_controller, std::move(lineas));
+    }
+    // Without payment vouchers, the first line with one of its own.
+    if (alive && linea)
+        co_await verVoucherGasto(*linea);
+}
+
 QCoro::Task<void> PagosAccionesPago::abrirApertura(PagoVoucherApertura apertura)
 {
     QList<FinanzasDocumentoItem> items;
@@ -452,6 +499,7 @@ QCoro::Task<void> PagosAccionesPago::abrirApertura(PagoVoucherApertura apertura)
         item.cargarBytes = [controller, e] { return descargarVoucherDePago(controller, e.fileId, e.nombre, e.idPago); };
         items.append(std::move(item));
     }
+    const HojaCubierta cubierta(*this);
     co_await showFinanzasDocumentosHub(m_pantalla, std::move(items), apertura.titulo, apertura.subtitulo);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/alive_guard.h"
 #include "features/modules/pagos/domain/pagos_registro.h"
 #include "features/modules/pagos/domain/pagos_seleccion.h"
 #include "features/modules/pagos/domain/pagos_vouchers_apertura.h"
@@ -27,6 +28,8 @@ struct PagosAccionesEntorno
     std::function<RegistrarPagoDependencias()> deps;
     std::function<void()> reconstruir;
     std::function<void(bool limpiarMiniaturas)> invalidarCaches;
+    // A sheet or menu of these flows covers the screen (true) or no longer does (false).
+    std::function<void(bool abierta)> hojaAbierta;
 };
 
 // The payables screen's selection and payment flows: marking, the register
@@ -71,12 +74,34 @@ public:
     // Vouchers: what backs an expense, a payment group's files, its thumbnail.
     QCoro::Task<void> verVoucherGasto(GastoPendiente gasto);
     QCoro::Task<void> abrirVoucherPagoPdfDesdeGrupo(PagoConGastosGrupo grupo);
+    // A table group's vouchers: its payment vouchers, else the first line's own.
+    QCoro::Task<void> abrirVouchersDeGrupo(QList<GastoPendiente> lineas);
     QCoro::Task<std::optional<QByteArray>> miniaturaVoucherGrupo(PagoConGastosGrupo grupo);
 
     // The closing by exception needs the confirm right, closed until loaded.
     bool puedeCerrarPorExcepcion() const;
 
+    // Whether a sheet, menu or dialog of these flows is open over the screen.
+    bool hojaAbierta() const { return m_hojasAbiertas > 0; }
+
 private:
+    // While one lives, the screen is covered; nested ones (the menu, then
+    // the sheet it opens) count once. Made before the wait, so a sheet
+    // closed by an error or a cancellation uncovers the screen too.
+    class HojaCubierta
+    {
+    public:
+        explicit HojaCubierta(PagosAccionesPago &acciones);
+        ~HojaCubierta();
+        HojaCubierta(const HojaCubierta &) = delete;
+        HojaCubierta &operator=(const HojaCubierta &) = delete;
+
+    private:
+        PagosAccionesPago *m_acciones;
+        AliveGuard m_alive;
+    };
+    void cubrir(int cambio);
+
     bool pantallaPresente() const;
     QCoro::Task<void> abrirPagoDirectoDesdePagados(QList<GastoPendiente> seleccion);
     QCoro::Task<void> mostrarModalPagosRegistrados(QPointer<QWidget> boton, QList<GastoPendiente> seleccion,
@@ -92,4 +117,5 @@ private:
     PagosSeleccion m_seleccion;
     PagosMiniaturasVoucher m_miniaturas;
     bool m_abriendoPagoConsulta = false;
+    int m_hojasAbiertas = 0;
 };

@@ -79,7 +79,7 @@ PagosOperacionCard::PagosOperacionCard(const PagoConGastosGrupo &bloque, const P
                                        const std::function<bool(const GastoPendiente &)> &marcada,
                                        const std::function<bool(const GastoPendiente &, const Pago *)> &permite,
                                        const std::function<bool(const GastoPendiente &, const Pago *)> &soloLectura,
-                                       QWidget *parent)
+                                       const PagosMiniaturaFuente &miniaturas, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("pagosOperacionCard"));
@@ -119,14 +119,9 @@ PagosOperacionCard::PagosOperacionCard(const PagoConGastosGrupo &bloque, const P
     monto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     der->addWidget(monto, 0, Qt::AlignRight);
     if (grupoPagoTieneVoucherRef(bloque)) {
-        auto *voucher = new QLabel(m_cabecera);
-        voucher->setObjectName(QStringLiteral("pagosOperacionVoucher"));
-        voucher->setPixmap(MaterialIcons::pixmap(QStringLiteral("picture_as_pdf"), 28, argb(0xFF22C55E),
-                                                 devicePixelRatioF()));
-        voucher->setToolTip(QStringLiteral("Voucher del pago"));
-        voucher->setFixedWidth(48);
-        voucher->setAlignment(Qt::AlignCenter);
-        der->addWidget(voucher, 0, Qt::AlignRight);
+        m_miniatura = new PagosVoucherMiniaturaTile(bloque, miniaturas, m_cabecera);
+        connect(m_miniatura, &PagosVoucherMiniaturaTile::pulsado, this, &PagosOperacionCard::voucherPedido);
+        der->addWidget(m_miniatura, 0, Qt::AlignRight);
     }
     if (cab.casillaVisible) {
         m_casilla = new QCheckBox(m_cabecera);
@@ -301,6 +296,11 @@ void PagosOperacionesView::setBloques(QList<PagoConGastosGrupo> bloques, Estado 
     reconstruir();
 }
 
+void PagosOperacionesView::setFuenteMiniaturas(PagosMiniaturaFuente fuente)
+{
+    m_miniaturas = std::move(fuente);
+}
+
 void PagosOperacionesView::marcasCambiadas()
 {
     reconstruir();
@@ -351,7 +351,7 @@ void PagosOperacionesView::reconstruir()
             }
             const PagoConGastosGrupo &b = m_bloques.at(i);
             auto *card = new PagosOperacionCard(b, cabeceraOperacion(b, m_permite, m_marcada), m_marcada, m_permite,
-                                                m_soloLectura, grid);
+                                                m_soloLectura, m_miniaturas, grid);
             conectar(card, i);
             m_cards.append(card);
             fila->addWidget(card, 1, Qt::AlignTop);
@@ -410,6 +410,10 @@ void PagosOperacionesView::conectar(PagosOperacionCard *card, int indice)
             emit consultaPedida(g, b->pago);
         else if (m_permite && m_permite(g, &b->pago))
             emit seleccionPedida(g, !(m_marcada && m_marcada(g)));
+    });
+    connect(card, &PagosOperacionCard::voucherPedido, this, [this, bloque] {
+        if (const std::optional<PagoConGastosGrupo> b = bloque())
+            emit vouchersPagoPedidos(*b);
     });
     connect(card, &PagosOperacionCard::comprobantePedido, this, [this, bloque](int i) {
         const std::optional<PagoConGastosGrupo> b = bloque();

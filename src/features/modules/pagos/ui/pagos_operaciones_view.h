@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/modules/pagos/domain/pagos_operaciones.h"
+#include "features/modules/pagos/ui/pagos_voucher_miniatura_tile.h"
 
 #include <QFrame>
 #include <QList>
@@ -27,9 +28,11 @@ public:
                        const std::function<bool(const GastoPendiente &)> &marcada,
                        const std::function<bool(const GastoPendiente &, const Pago *)> &permite,
                        const std::function<bool(const GastoPendiente &, const Pago *)> &soloLectura,
-                       QWidget *parent = nullptr);
+                       const PagosMiniaturaFuente &miniaturas = {}, QWidget *parent = nullptr);
 
     QCheckBox *casilla() const { return m_casilla; }
+    // The voucher thumbnail, only for a payment with voucher files.
+    PagosVoucherMiniaturaTile *miniatura() const { return m_miniatura; }
     QWidget *cabecera() const { return m_cabecera; }
     // The tappable entry of the block's line i.
     QWidget *entrada(int i) const { return m_entradas.value(i); }
@@ -39,6 +42,8 @@ signals:
     void casillaCambiada(bool marcar);
     void lineaPulsada(int indice);
     void comprobantePedido(int indice);
+    // The thumbnail was tapped: the payment's voucher files.
+    void voucherPedido();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,6 +51,7 @@ protected:
 private:
     QWidget *m_cabecera = nullptr;
     QCheckBox *m_casilla = nullptr;
+    PagosVoucherMiniaturaTile *m_miniatura = nullptr;
     QList<QWidget *> m_entradas;
 };
 
@@ -70,6 +76,8 @@ public:
                     std::function<bool(const GastoPendiente &, const Pago *)> permite,
                     std::function<bool(const GastoPendiente &, const Pago *)> soloLectura,
                     std::function<QSet<qint64>()> idsMarcados);
+    // The screen's voucher thumbnails, which the cards' tiles share.
+    void setFuenteMiniaturas(PagosMiniaturaFuente fuente);
     // The selection changed: the cards show it again.
     void marcasCambiadas();
 
@@ -87,6 +95,8 @@ signals:
     void pagoPedido(const PagoConGastosGrupo &bloque, const QList<GastoPendiente> &gastos);
     void consultaPedida(const GastoPendiente &linea, const Pago &pago);
     void comprobantePedido(const GastoPendiente &linea);
+    // A thumbnail was tapped: the voucher files of its payment.
+    void vouchersPagoPedidos(const PagoConGastosGrupo &bloque);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -101,6 +111,7 @@ private:
     std::function<bool(const GastoPendiente &, const Pago *)> m_permite;
     std::function<bool(const GastoPendiente &, const Pago *)> m_soloLectura;
     std::function<QSet<qint64>()> m_idsMarcados;
+    PagosMiniaturaFuente m_miniaturas;
     QStackedLayout *m_pila = nullptr;
     QWidget *m_cargando = nullptr;
     QWidget *m_sinPagos = nullptr;

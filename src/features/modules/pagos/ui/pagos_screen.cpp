@@ -249,6 +249,13 @@ void PagosScreen::setSeleccion(const PagosSeleccion &seleccion)
     rebuild();
 }
 
+void PagosScreen::setHojaAbierta(bool abierta)
+{
+    setCoveredBySheet(abierta);
+    if (!abierta)
+        requestSelfRefresh(false);
+}
+
 void PagosScreen::setFiltroExpediente(const std::optional<QString> &clave)
 {
     PagosFiltros f = m_state.filtros;
@@ -292,8 +299,6 @@ void PagosScreen::invalidarCachesListadoPagos(bool limpiarMiniaturasVoucher)
     m_ctrlLookup.reset();
     m_ctrlLookupHash.reset();
     m_listadoPara.reset();
-    if (limpiarMiniaturasVoucher)
-        m_state.miniaturasVoucher.clear();
     emit cachesInvalidados(limpiarMiniaturasVoucher);
 }
 

@@ -59,7 +59,8 @@ class ShellVariantNotifier;
 //   listing (partition, block index); a reload or a save asks it.
 // - recargaConPurga(): after recargarPagosLimpiandoCache's reload succeeded
 //   while shown: the selection purge runs there.
-// - setHojaAbierta(bool): a sheet of the screen covers it (no self-refresh).
+// - setHojaAbierta(bool): a sheet of the screen covers it (no self-refresh);
+//   the payment flows (PagosAccionesPago) set it around their sheets.
 // - expedientesExpandidos() / subgruposPagoColapsados() /
 //   gruposPagadoExpandidos(): the three expansion sets.
 class PagosScreen : public RecordListScreen
@@ -109,7 +110,8 @@ public:
     void setKpiStrip(QWidget *strip);
     QWidget *kpiStrip() const { return m_kpiStrip; }
     void setBandaSeleccion(QWidget *banda);
-    void setHojaAbierta(bool abierta) { setCoveredBySheet(abierta); }
+    // A sheet of the screen opens over it or closes; uncovered, it may reload as a build does.
+    void setHojaAbierta(bool abierta);
 
     // ---- Reloads
     // Clears the listing caches, reloads the controller and, when the reload

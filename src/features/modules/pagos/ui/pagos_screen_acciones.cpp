@@ -1,3 +1,4 @@
+#include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "features/finance/ejecutora_scope.h"
 #include "features/modules/pagos/domain/pagos_kpi.h"
@@ -6,7 +7,6 @@
 #include "features/modules/pagos/ui/pagos_banda_seleccion.h"
 #include "features/modules/pagos/ui/pagos_kpi_fila.h"
 #include "features/modules/pagos/ui/pagos_screen.h"
-#include "features/modules/pagos/ui/pagos_vouchers_grupo.h"
 #include "theme/korvan_theme_binding.h"
 
 namespace {
@@ -24,6 +24,11 @@ void PagosScreen::montarAccionesPago()
     e.deps = [this] { return RegistrarPagoDependencias::desde(m_providers, m_permisos); };
     e.reconstruir = [this] { seleccionDesdeAcciones(); };
     e.invalidarCaches = [this](bool limpiarMiniaturas) { invalidarCachesListadoPagos(limpiarMiniaturas); };
+    // The actions go with the screen, but a sheet may close while the screen itself is going.
+    e.hojaAbierta = [this, alive = AliveGuard(this)](bool abierta) {
+        if (alive)
+            setHojaAbierta(abierta);
+    };
     m_accionesPago = new PagosAccionesPago(this, m_controller, std::move(e), this);
 
     m_kpiFila = new PagosKpiFila([this] { limpiarFiltrosKpiPagar(); });
@@ -141,28 +146,13 @@ void PagosScreen::abrirVoucherPagoDeGrupo(const PagoConGastosGrupo &grupo)
     startDetached(m_accionesPago->abrirVoucherPagoPdfDesdeGrupo(grupo), kAccionesTag);
 }
 
-namespace {
-
-// A group's payment vouchers in the documents hub; without any, the first
-// line that has a voucher of its own.
-QCoro::Task<void> abrirVouchersDeGrupo(QPointer<PagosScreen> screen, PagosController *controller,
-                                       QList<GastoPendiente> lineas)
-{
-    const std::optional<GastoPendiente> linea =
-        co_await abrirVoucherMejorDesdeGrupoGastos(screen, controller, std::move(lineas));
-    if (screen && linea)
-        screen->abrirVouchersDeLinea(*linea);
-}
-
-} // namespace
-
 void PagosScreen::conectarTapsListado()
 {
     connect(this, &PagosScreen::consultaPedida, this,
             [this](const GastoPendiente &linea, const std::optional<Pago> &pago) { abrirPagoConsultaDesdeLinea(linea, pago); });
     connect(this, &PagosScreen::voucherPedido, this, [this](const GastoPendiente &linea) { abrirVouchersDeLinea(linea); });
     connect(this, &PagosScreen::vouchersPedidos, this, [this](const QList<GastoPendiente> &lineas) {
-        startDetached(abrirVouchersDeGrupo(QPointer<PagosScreen>(this), &m_controller, lineas), kAccionesTag);
+        startDetached(m_accionesPago->abrirVouchersDeGrupo(lineas), kAccionesTag);
     });
     connect(this, &PagosScreen::pagoPedido, this, [this](const PagoConGastosGrupo &bloque, const QList<GastoPendiente> &gastos) {
         startDetached(m_accionesPago->openRegistrarPagoBorrador(bloque, gastos), kAccionesTag);

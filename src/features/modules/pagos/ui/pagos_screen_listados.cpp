@@ -3,6 +3,7 @@
 #include "features/modules/pagos/domain/pagos_compacta.h"
 #include "features/modules/pagos/domain/pagos_lineas_operacion.h"
 #include "features/modules/pagos/domain/pagos_operaciones.h"
+#include "features/modules/pagos/ui/pagos_acciones_pago.h"
 #include "features/modules/pagos/ui/pagos_compacta_lista.h"
 #include "features/modules/pagos/ui/pagos_operaciones_view.h"
 #include "features/modules/pagos/ui/pagos_screen.h"
@@ -54,6 +55,7 @@ void PagosScreen::montarVistasListado()
     connect(tabla, &PagosTablaView::seleccionPedida, this, &PagosScreen::alternarSeleccion);
     connect(tabla, &PagosTablaView::consultaPedida, this, &PagosScreen::consultaPedida);
     connect(tabla, &PagosTablaView::vouchersPedidos, this, &PagosScreen::vouchersPedidos);
+    connect(tabla, &PagosTablaView::voucherPedido, this, &PagosScreen::voucherPedido);
     setVistaListado(AreaListado::tabla, tabla);
 
     auto *operaciones = new PagosOperacionesView;
@@ -67,6 +69,12 @@ void PagosScreen::montarVistasListado()
     connect(operaciones, &PagosOperacionesView::consultaPedida, this,
             [this](const GastoPendiente &linea, const Pago &pago) { emit consultaPedida(linea, pago); });
     connect(operaciones, &PagosOperacionesView::comprobantePedido, this, &PagosScreen::voucherPedido);
+    connect(operaciones, &PagosOperacionesView::vouchersPagoPedidos, this, &PagosScreen::abrirVoucherPagoDeGrupo);
+    PagosMiniaturaFuente miniaturas;
+    // The payment actions (made next, before any card) hold the screen's one thumbnail cache.
+    miniaturas.terminada = [this](qint64 idPago) { return m_accionesPago->miniaturas().terminada(idPago); };
+    miniaturas.cargar = [this](const PagoConGastosGrupo &grupo) { return m_accionesPago->miniaturaVoucherGrupo(grupo); };
+    operaciones->setFuenteMiniaturas(std::move(miniaturas));
     setVistaListado(AreaListado::porOperacion, operaciones);
 
     connect(this, &PagosScreen::listadoCambiado, this, &PagosScreen::alimentarVistasListado);

@@ -24,8 +24,7 @@ struct PagosScreenState
     // A confirmed payment is being opened read-only.
     bool abriendoPagoConsulta = false;
     PagosSeleccion seleccion;
-    // Voucher thumbnails by payment id; none for a payment whose thumbnail is pending.
-    QHash<qint64, std::optional<QByteArray>> miniaturasVoucher;
+    // The voucher thumbnails are PagosAccionesPago's (one per payment, shared by its tiles).
     // A sanity pass of the KPI selections is scheduled for after this event.
     bool kpiPagarSanityPendiente = false;
 

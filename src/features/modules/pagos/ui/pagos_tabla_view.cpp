@@ -83,6 +83,15 @@ PagosTablaModel::Celda chipSpot(const GastoPendiente *g)
     return c;
 }
 
+// The kind rides in VoucherRole: the delegate picks the icon by the window's width.
+PagosTablaModel::Celda celdaVoucherTabla(PagosCeldaVoucher v)
+{
+    PagosTablaModel::Celda c;
+    c.voucher = int(v);
+    c.tooltip = tooltipCeldaVoucher(v);
+    return c;
+}
+
 quint64 claveCelda(qint64 id, int columna)
 {
     return (quint64(id) << 6) | quint64(columna);
@@ -328,17 +337,8 @@ PagosTablaModel::Celda PagosTablaModel::celdaLinea(const PagosTablaFila &fila, P
         return texto(textoMonto(montoColumnaPagado(g, m_vista, m_porOperacion), g.moneda));
     case Col::porPagar:
         return texto(textoMonto(g.saldoPorPagarNeto(), g.moneda));
-    case Col::voucher: {
-        Celda c;
-        if (g.tieneVoucherEnPago() || g.tieneVoucherAdjunto()) {
-            c.voucher = 1;
-            c.tooltip = g.tieneVoucherEnPago() ? QStringLiteral("Ver voucher") : QStringLiteral("Ver comprobante");
-        } else {
-            c.voucher = 0;
-            c.tooltip = QStringLiteral("Sin voucher");
-        }
-        return c;
-    }
+    case Col::voucher:
+        return celdaVoucherTabla(celdaVoucherTablaPagos(g));
     case Col::estadoPago:
         return estado(celdaEstadoPagoGasto(g));
     case Col::spot:
@@ -407,13 +407,8 @@ PagosTablaModel::Celda PagosTablaModel::celdaGrupo(const PagosTablaFila &fila, P
                      2);
     case Col::porPagar:
         return texto(fmtSumaMontoPorPagarSeleccion(L), 2);
-    case Col::voucher: {
-        Celda c;
-        const bool tiene = grupoGastosTieneVoucher(L);
-        c.voucher = tiene ? 1 : 0;
-        c.tooltip = tiene ? QStringLiteral("Abrir todos los vouchers (PDF) del grupo") : QStringLiteral("Sin voucher");
-        return c;
-    }
+    case Col::voucher:
+        return celdaVoucherTabla(celdaVoucherResumenGrupo(L));
     case Col::estadoPago:
         return estado(celdaEstadoPagoGasto(gastoRepresentanteEstadoPagoGrupo(L)));
     case Col::spot:
@@ -593,9 +588,13 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     }
     const int voucher = index.data(M::VoucherRole).toInt();
     if (voucher >= 0) {
-        const QColor color = voucher == 1 ? argb(0xFF22C55E) : withAlpha(s.onSurfaceVariant, 0.72);
-        MaterialIcons::paint(p, QRectF(r.center().x() - 12, r.center().y() - 12, 24, 24),
-                             QStringLiteral("picture_as_pdf"), color);
+        const auto celda = PagosCeldaVoucher(voucher);
+        const QColor color = celdaVoucherPulsable(celda) ? argb(0xFF22C55E) : withAlpha(s.onSurfaceVariant, 0.72);
+        // A line's button is compact; a group's icon is 24.
+        const qreal lado = celda == PagosCeldaVoucher::grupo || celda == PagosCeldaVoucher::grupoSinVoucher ? 24 : 22;
+        const bool ancha = KorvanTheme::windowWidthAtLeast(ctx, PagosTablaView::ventanaAnchaDesde);
+        MaterialIcons::paint(p, QRectF(r.center().x() - lado / 2, r.center().y() - lado / 2, lado, lado),
+                             iconoCeldaVoucher(celda, ancha), color);
         p->restore();
         return;
     }
@@ -760,8 +759,12 @@ void PagosTablaView::alPulsar(const QModelIndex &index)
     const PagosTablaFila fila = m_model->recordAt(index.row());
     const auto columna = m_model->columnas().at(index.column()).columna;
     const PagosTablaModel::Celda celda = m_model->celda(fila, columna);
-    if (columna == Col::voucher && celda.voucher == 1) {
-        emit vouchersPedidos(fila.lineasDeFila());
+    // A voucher icon that opens nothing is no button: the tap is the row's.
+    if (columna == Col::voucher && celda.voucher >= 0 && celdaVoucherPulsable(PagosCeldaVoucher(celda.voucher))) {
+        if (fila.esCabecera())
+            emit vouchersPedidos(fila.lineasDeFila());
+        else
+            emit voucherPedido(fila.linea());
         return;
     }
     if (fila.esCabecera()) {

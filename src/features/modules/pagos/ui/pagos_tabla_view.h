@@ -50,7 +50,7 @@ public:
         ContadorRole,  // count pill, -1 none
         PesoRole,      // font weight
         LineasRole,    // most lines of text
-        VoucherRole,   // -1 none, 0 inert, 1 opens
+        VoucherRole,   // PagosCeldaVoucher as int, -1 none
         SangriaRole,   // left inset of the first cell's content
     };
     enum class Leading { nada, casilla, casillaMarcada, colapsado, expandido, consulta };
@@ -145,6 +145,8 @@ public:
     // Fixed widths of the columns the layout leaves free.
     static int anchoColumna(const PagosTablaColumnaDef &c);
     static constexpr int altoFila = 56;
+    // From this window width a fiscal voucher alone shows as a check circle.
+    static constexpr int ventanaAnchaDesde = 800;
 
     explicit PagosTablaView(QWidget *parent = nullptr);
 
@@ -166,7 +168,9 @@ public:
 signals:
     void seleccionPedida(const GastoPendiente &linea, bool marcar);
     void consultaPedida(const GastoPendiente &linea, const std::optional<Pago> &pago);
+    // A group row's vouchers, all of them; a line's own voucher.
     void vouchersPedidos(const QList<GastoPendiente> &lineas);
+    void voucherPedido(const GastoPendiente &linea);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
