@@ -49,7 +49,7 @@ RecordListScreen::RecordListScreen(QWidget *parent)
     auto *reload = new QAction(this);
     reload->setShortcut(QKeySequence::Refresh);
     reload->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QAction::triggered, this, [this] { reloadList(true); });
+    connect(reload, &QAction::triggered, this, [this] { refreshByUser(); });
     addAction(reload);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -82,6 +82,8 @@ protected:
     virtual void reloadList(bool force) = 0;
     // "Reintentar" of the error page and of the error line: by default a forced reload.
     virtual void retryList() { reloadList(true); }
+    // The refresh key (the desktop's pull-to-refresh): by default a forced reload.
+    virtual void refreshByUser() { reloadList(true); }
 
     // The empty state: its title and line (none hides the line), or another
     // page of the screen's own (added with addStatePage) in its place.

@@ -560,7 +560,7 @@ void TstGuiaRemitenteSecciones::fotosDeLosPasos()
 {
     if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
         QSKIP("Pictures only for a snapshot run.");
-    for (const QString forma : {QStringLiteral("privado"), QStringLiteral("publico"), QStringLiteral("m1l")}) {
+    for (const QString &forma : {QStringLiteral("privado"), QStringLiteral("publico"), QStringLiteral("m1l")}) {
         Secciones f(kDosSucursales);
         auto sheet = f.abrir();
         QTRY_VERIFY_WITH_TIMEOUT(Secciones::listo(*sheet), 5000);

@@ -22,7 +22,9 @@
 #include "widgets/financial_kpi_theme.h"
 #include "widgets/finanzas_sheet_views.h"
 
+#include <QBuffer>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QJsonArray>
@@ -42,6 +44,7 @@ const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
 const QString kGastos = QStringLiteral("/api/auth/pagos/gastos");
 const QString kPagos = QStringLiteral("/api/auth/pagos/");
 const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
+const QString kDescargaVoucher = QStringLiteral("/api/auth/pagos/voucher/download");
 const QByteArray kUnaCuenta = "{\"id_cuenta\":4,\"banco\":\"BCP\",\"tipo_cuenta\":\"corriente\",\"id_instrumento\":40}";
 
 QByteArray gasto(int id, const char *descripcion, int ejecutora = 3)
@@ -191,6 +194,37 @@ QString valorMetrica(const PagosKpiFila *fila, const QString &titulo)
     return {};
 }
 
+// One confirmed payment 9 with its voucher file "f9" paying expense 1, shown
+// as operation cards; the voucher download answers `descarga`.
+PagosOperacionesView *operacionConVoucher(Fixture &f, const FakeResponse &descarga)
+{
+    const QByteArray pago = "{\"id_pago\":9,\"monto\":150,\"estado\":\"confirmado\",\"fecha_pago\":\"2025-03-08\","
+                            "\"id_instrumento_libro\":40,\"metodo\":\"transferencia\",\"pago_file_id\":\"f9\","
+                            "\"nombre_pdf_voucher\":\"recibo\"}";
+    f.leerPermisos({3});
+    f.service.on("GET", kGastos,
+                 FakeResponse::json(200, listOf({"{\"id_gasto\":1,\"id_ejecutora\":3,\"descripcion\":\"Peaje\","
+                                                 "\"monto\":150,\"pendiente\":0,\"pagado\":150,"
+                                                 "\"id_pago_referencia_comprobantes\":9,\"pago_voucher_file_id\":\"f9\","
+                                                 "\"fecha_gasto\":\"2025-03-05\"}"})));
+    f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago)));
+    f.service.on("GET", kAgrupados,
+                 FakeResponse::json(200, listOf("{\"pago\":" + pago +
+                                                ",\"gastos\":[{\"id_gasto\":1,\"id_ejecutora\":3,\"monto_total\":150,"
+                                                "\"monto_aplicado_en_pago\":150}]}")));
+    f.service.on("GET", kDescargaVoucher, descarga);
+    PagosScreen *screen = f.open(1280);
+    if (!QTest::qWaitFor([&f] { return f.quieto() && !f.controller().pagosAgrupados().isEmpty(); }, 10000))
+        qWarning("the grouped payments did not load");
+    screen->setListadoVista(PagosListadoVista::pagados);
+    screen->vistaModoBar()->segmento(true)->click();
+    settle();
+    auto *vista = screen->findChild<PagosOperacionesView *>();
+    if (!vista || !QTest::qWaitFor([vista] { return vista->cards().size() == 1; }, 5000))
+        qWarning("no operation card");
+    return vista;
+}
+
 } // namespace
 
 class TstPagosScreenAcciones : public QObject
@@ -205,6 +239,7 @@ private slots:
     void purgaTrasRecarga();
     void hojaPausaLaAutoRecarga();
     void miniaturaAbreLosVouchersDelPago();
+    void refrescoDelUsuarioRenuevaMiniaturas();
     void snapshots();
 };
 
@@ -364,30 +399,10 @@ void TstPagosScreenAcciones::hojaPausaLaAutoRecarga()
 // payment's voucher files over the screen, which then does not reload.
 void TstPagosScreenAcciones::miniaturaAbreLosVouchersDelPago()
 {
-    const QByteArray pago = "{\"id_pago\":9,\"monto\":150,\"estado\":\"confirmado\",\"fecha_pago\":\"2025-03-08\","
-                            "\"id_instrumento_libro\":40,\"metodo\":\"transferencia\",\"pago_file_id\":\"f9\","
-                            "\"nombre_pdf_voucher\":\"recibo\"}";
     Fixture f;
-    f.leerPermisos({3});
-    f.service.on("GET", kGastos,
-                 FakeResponse::json(200, listOf({"{\"id_gasto\":1,\"id_ejecutora\":3,\"descripcion\":\"Peaje\","
-                                                 "\"monto\":150,\"pendiente\":0,\"pagado\":150,"
-                                                 "\"id_pago_referencia_comprobantes\":9,\"pago_voucher_file_id\":\"f9\","
-                                                 "\"fecha_gasto\":\"2025-03-05\"}"})));
-    f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago)));
-    f.service.on("GET", kAgrupados,
-                 FakeResponse::json(200, listOf("{\"pago\":" + pago +
-                                                ",\"gastos\":[{\"id_gasto\":1,\"id_ejecutora\":3,\"monto_total\":150,"
-                                                "\"monto_aplicado_en_pago\":150}]}")));
-    f.service.on("GET", QStringLiteral("/api/auth/pagos/voucher/download"), FakeResponse::text(404, "no"));
-    PagosScreen *screen = f.open(1280);
-    QTRY_VERIFY_WITH_TIMEOUT(f.quieto() && !f.controller().pagosAgrupados().isEmpty(), 10000);
-    screen->setListadoVista(PagosListadoVista::pagados);
-    screen->vistaModoBar()->segmento(true)->click();
-    settle();
-    auto *vista = screen->findChild<PagosOperacionesView *>();
-    QVERIFY(vista && vista->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(vista->cards().size(), 1, 5000);
+    PagosOperacionesView *vista = operacionConVoucher(f, FakeResponse::text(404, "no"));
+    PagosScreen *screen = f.screen;
+    QVERIFY(vista && vista->isVisible() && vista->cards().size() == 1);
     PagosVoucherMiniaturaTile *tile = vista->cards().front()->miniatura();
     QVERIFY(tile);
     QTRY_COMPARE_WITH_TIMEOUT(tile->estado(), PagosVoucherMiniaturaTile::Estado::pdf, 10000);
@@ -409,6 +424,41 @@ void TstPagosScreenAcciones::miniaturaAbreLosVouchersDelPago()
     QVERIFY(!sheetAbierto());
     qobject_cast<QDialog *>(hub->window())->reject();
     QTRY_VERIFY_WITH_TIMEOUT(!screen->accionesPago().hojaAbierta(), 10000);
+}
+
+// A good thumbnail outlives the automatic reloads; the user's refresh key
+// drops it, so the voucher is read again.
+void TstPagosScreenAcciones::refrescoDelUsuarioRenuevaMiniaturas()
+{
+    QImage imagen(40, 50, QImage::Format_RGB32);
+    imagen.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    imagen.save(&buffer, "PNG");
+    Fixture f;
+    PagosOperacionesView *vista = operacionConVoucher(f, FakeResponse{200, png, {{"Content-Type", "image/png"}}});
+    QVERIFY(vista && vista->cards().size() == 1);
+    const auto descargas = [&f] { return f.service.requestsTo("GET", kDescargaVoucher).size(); };
+    QTRY_COMPARE_WITH_TIMEOUT(vista->cards().front()->miniatura()->estado(), PagosVoucherMiniaturaTile::Estado::imagen,
+                              10000);
+    QCOMPARE(descargas(), 1);
+    const auto cargas = [&f] { return f.service.requestsTo("GET", kGastos).size(); };
+    const qsizetype antes = cargas();
+    f.time.advance(9s);
+    f.screen->rebuild();
+    QTRY_VERIFY_WITH_TIMEOUT(cargas() > antes, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.quieto(), 10000);
+    settle();
+    QTRY_COMPARE_WITH_TIMEOUT(vista->cards().size(), 1, 5000);
+    QCOMPARE(vista->cards().front()->miniatura()->estado(), PagosVoucherMiniaturaTile::Estado::imagen);
+    QCOMPARE(descargas(), 1);
+
+    QTest::keyClick(f.screen, Qt::Key_F5);
+    QTRY_COMPARE_WITH_TIMEOUT(descargas(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.quieto(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(vista->cards().front()->miniatura()->estado(), PagosVoucherMiniaturaTile::Estado::imagen,
+                              10000);
 }
 
 void TstPagosScreenAcciones::snapshots()

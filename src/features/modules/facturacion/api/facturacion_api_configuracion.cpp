@@ -5,7 +5,6 @@
 #include "features/modules/facturacion/api/facturacion_contracts.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 namespace {
 
@@ -27,11 +26,6 @@ QString pathCotizaciones()
 QString pathWebhooks()
 {
     return FacturacionContracts::base() + QStringLiteral("/webhooks");
-}
-
-QByteArray cuerpoJson(const QJsonObject &body)
-{
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
 QByteArray cuerpoEstadoCotizacion(const QString &estado)

@@ -571,6 +571,13 @@ void PagosScreen::reloadList(bool)
     startDetached(recargarPagosLimpiandoCache(false), kPagosScreenTag);
 }
 
+// The user's refresh also drops the voucher thumbnails, good ones included;
+// the automatic reloads keep them.
+void PagosScreen::refreshByUser()
+{
+    startDetached(recargarPagosLimpiandoCache(true), kPagosScreenTag);
+}
+
 QCoro::Task<void> PagosScreen::recargarPagosLimpiandoCache(bool limpiarMiniaturasVoucher)
 {
     const AliveGuard alive(this);

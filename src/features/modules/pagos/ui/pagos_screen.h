@@ -159,6 +159,7 @@ protected:
     QString listSearch() const override;
     void setListSearch(const QString &text) override;
     void reloadList(bool force) override;
+    void refreshByUser() override;
     EmptyState emptyState(bool searching) const override;
     bool loadingStateShown() const override;
     int listRowCount() const override;

@@ -45,7 +45,7 @@ void PagosScreen::montarVistasListado()
     connect(this, &PagosScreen::cachesInvalidados, this, [c = m_cachesListado] { c->invalidar(); });
 
     auto *compacta = new PagosCompactaArea(m_cachesListado.get());
-    compacta->lista()->setOnRefresh([this]() { return recargarPagosLimpiandoCache(false); });
+    compacta->lista()->setOnRefresh([this]() { return recargarPagosLimpiandoCache(true); });
     setVistaListado(AreaListado::compacta, compacta);
 
     auto *tabla = new PagosTablaView;
