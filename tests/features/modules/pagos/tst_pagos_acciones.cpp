@@ -11,6 +11,7 @@
 #include "features/modules/pagos/ui/pagos_operaciones_view.h"
 #include "features/modules/pagos/ui/pagos_voucher_miniatura_tile.h"
 #include "register_ui_test_support.h"
+#include "sample_files.h"
 #include "services/session/permissions_notifier.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -239,11 +240,7 @@ FakeResponse imagenVoucher()
     for (int y = 110; y < 400; y += 36)
         p.fillRect(30, y, 240, 12, QColor(0xB0BEC5));
     p.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return FakeResponse{200, png, {{"Content-Type", "image/png"}}};
+    return FakeResponse{200, test_support::pngOf(img), {{"Content-Type", "image/png"}}};
 }
 
 bool conAnillo(const PagosVoucherMiniaturaTile &tile)

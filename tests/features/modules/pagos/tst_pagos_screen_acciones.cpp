@@ -17,6 +17,7 @@
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "manual_timers.h"
 #include "register_ui_test_support.h"
+#include "sample_files.h"
 #include "services/session/permissions_notifier.h"
 #include "snapshot.h"
 #include "widgets/financial_kpi_theme.h"
@@ -432,10 +433,7 @@ void TstPagosScreenAcciones::refrescoDelUsuarioRenuevaMiniaturas()
 {
     QImage imagen(40, 50, QImage::Format_RGB32);
     imagen.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    imagen.save(&buffer, "PNG");
+    const QByteArray png = test_support::pngOf(imagen);
     Fixture f;
     PagosOperacionesView *vista = operacionConVoucher(f, FakeResponse{200, png, {{"Content-Type", "image/png"}}});
     QVERIFY(vista && vista->cards().size() == 1);

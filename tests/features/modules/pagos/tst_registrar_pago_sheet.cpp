@@ -17,6 +17,7 @@
 #include "features/modules/pagos/ui/agrupacion_libre_comprobantes_modal.h"
 #include "features/modules/pagos/ui/comprobante_grupo_resumen_card.h"
 #include "manual_timers.h"
+#include "sample_files.h"
 #include "shown_widget.h"
 #include "snapshot.h"
 #include "register_ui_test_support.h"
@@ -1003,10 +1004,7 @@ void TstRegistrarPagoSheet::voucherImagenSinRecortar()
     QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
     QImage imagen(40, 30, QImage::Format_RGB32);
     imagen.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    imagen.save(&buffer, "PNG");
+    const QByteArray png = test_support::pngOf(imagen);
     setLocalDocumentFileChooserForTests([png](QWidget *, const QString &) {
         return std::optional<PlatformFile>(PlatformFile{QStringLiteral("foto.png"), QString(), png});
     });
