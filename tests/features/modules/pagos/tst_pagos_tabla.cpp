@@ -365,7 +365,7 @@ private slots:
         e.gruposPagadoExpandidos = {QStringLiteral("pagado::pago::8")};
         const QList<PagosTablaFila> filas = filasTablaPagadoListadoAgrupada(e, lineas);
         QCOMPARE(forma(filas), (QStringList{"P:8", "he:2", "he:3", "-:50"}));
-        QVERIFY(filas.front().pago.has_value());
+        QVERIFY(filas.front().pago);
         // Confirmed lines open read-only; the loose line is ticked.
         QVERIFY(filas.at(1).consulta);
         QVERIFY(!filas.at(3).consulta && filas.at(3).seleccionable);

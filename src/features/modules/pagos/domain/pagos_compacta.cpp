@@ -244,15 +244,25 @@ const PagosHijosExpediente &PagosListadoCaches::particionCached(const std::share
     return *it;
 }
 
-QList<GastoPendiente> gastosOrdenadosPorExpedienteCreacion(const QList<GastoPendiente> &gastos)
+QList<qsizetype> ordenIndicesPorExpedienteCreacion(const QList<GastoPendiente> &gastos)
 {
     // The groups come in dossier order; inside one, by expense id.
+    QList<qsizetype> out;
+    out.reserve(gastos.size());
+    for (PagosGrupoExpedienteIndices &grupo : gruposExpedienteOrdenados(gastos)) {
+        std::stable_sort(grupo.indices.begin(), grupo.indices.end(),
+                         [&gastos](qsizetype a, qsizetype b) { return porIdGasto(gastos.at(a), gastos.at(b)); });
+        out.append(grupo.indices);
+    }
+    return out;
+}
+
+QList<GastoPendiente> gastosOrdenadosPorExpedienteCreacion(const QList<GastoPendiente> &gastos)
+{
     QList<GastoPendiente> out;
     out.reserve(gastos.size());
-    for (PagosGrupoExpediente &grupo : orderedExpedienteGroups(gastos)) {
-        std::stable_sort(grupo.second.begin(), grupo.second.end(), porIdGasto);
-        out.append(std::move(grupo.second));
-    }
+    for (qsizetype i : ordenIndicesPorExpedienteCreacion(gastos))
+        out.append(gastos.at(i));
     return out;
 }
 

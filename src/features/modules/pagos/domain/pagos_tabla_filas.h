@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/modules/pagos/domain/pagos_expedientes.h"
 #include "features/modules/pagos/domain/pagos_lineas_operacion.h"
 
 #include <QList>
@@ -68,8 +69,9 @@ struct PagosTablaFila
     // rows of one list hold the list once), its line at `indice`.
     QList<GastoPendiente> lineas;
     qsizetype indice = -1;
-    // The payment of a line, or of a payment group or subgroup, when known.
-    std::optional<Pago> pago;
+    // The payment of a line, or of a payment group or subgroup, when known
+    // (the lookup's own record: the pointer keeps the lookup alive).
+    std::shared_ptr<const Pago> pago;
     // The payment id of a payment group or subgroup.
     qint64 idPago = 0;
     // The dossier label of a dossier header.
@@ -105,9 +107,24 @@ struct PagosTablaEntrada
     std::function<bool(const GastoPendiente &, const Pago *)> permiteSeleccion;
 };
 
-// The rows of the three layouts.
-QList<PagosTablaFila> filasTablaPagos(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas);
-QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas);
+class PagosListadoCaches;
+
+// What a rebuild of one listing may reuse: that listing's flat order and
+// dossier groups (made when first needed), and the dossier splits, kept by
+// their revision, state and expense ids (none: each build splits anew).
+struct PagosTablaReuso
+{
+    std::optional<QList<qsizetype>> ordenFlat;
+    std::optional<QList<PagosGrupoExpediente>> grupos;
+    PagosListadoCaches *particiones = nullptr;
+};
+
+// The rows of the three layouts. `orden`, when given, lists the positions of
+// `lineas` in the order the rows take; the rows share `lineas`.
+QList<PagosTablaFila> filasTablaPagos(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
+                                      const QList<qsizetype> *orden = nullptr);
+QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
+                                                       PagosTablaReuso *reuso = nullptr);
 QList<PagosTablaFila> filasTablaPagadoListadoAgrupada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas);
 
 // Whether the listing groups by dossier: the grouped view is on, unless
@@ -120,9 +137,9 @@ struct PagosTabla
     QList<PagosTablaColumnaDef> columnas;
     QList<PagosTablaFila> filas;
 };
-// `ordenFlat`, when given, is the lines in dossier order already (a flat table's rows).
+// `reuso`, when given, is what earlier builds of the same listing left (and this one fills).
 PagosTabla tablaPagosUnica(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
-                           const QList<GastoPendiente> *ordenFlat = nullptr);
+                           PagosTablaReuso *reuso = nullptr);
 // Whether the table lists its lines flat, in dossier order.
 bool tablaPagosEsPlana(const PagosTablaEntrada &e);
 

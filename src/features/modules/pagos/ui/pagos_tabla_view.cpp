@@ -286,7 +286,7 @@ PagosTablaModel::Celda PagosTablaModel::celda(const PagosTablaFila &fila, PagosT
 PagosTablaModel::Celda PagosTablaModel::celdaLinea(const PagosTablaFila &fila, PagosTablaColumna columna) const
 {
     const GastoPendiente &g = fila.linea();
-    const Pago *pago = fila.pago ? &*fila.pago : nullptr;
+    const Pago *pago = fila.pago.get();
     switch (columna) {
     case Col::leading: {
         Celda c;
@@ -354,7 +354,7 @@ PagosTablaModel::Celda PagosTablaModel::celdaLinea(const PagosTablaFila &fila, P
 PagosTablaModel::Celda PagosTablaModel::celdaGrupo(const PagosTablaFila &fila, PagosTablaColumna columna) const
 {
     const QList<GastoPendiente> &L = fila.lineas;
-    const Pago *pago = fila.pago ? &*fila.pago : nullptr;
+    const Pago *pago = fila.pago.get();
     switch (columna) {
     case Col::leading: {
         Celda c;
@@ -672,6 +672,7 @@ PagosTablaView::PagosTablaView(QWidget *parent)
     layout->addStretch(0);
 
     connect(m_table, &QTableView::clicked, this, &PagosTablaView::alPulsar);
+    m_reuso.particiones = &m_cachesPropias;
 
 }
 
@@ -692,13 +693,23 @@ void PagosTablaView::setDatos(std::shared_ptr<const PagosCtrlLookup> ctrl, Pagos
     // The screen's listing caches hand over the same list while nothing changed it.
     const bool mismas = lineas.constData() == m_lineas.constData() && lineas.size() == m_lineas.size()
                         && ctrl == m_ctrl;
-    if (!mismas)
-        m_ordenFlat.reset();
+    if (!mismas) {
+        m_reuso.ordenFlat.reset();
+        m_reuso.grupos.reset();
+    }
+    // Splits are kept by revision; the table's own go with the lookup they were made from.
+    if (ctrl != m_ctrl && m_reuso.particiones == &m_cachesPropias)
+        m_cachesPropias.invalidar();
     m_ctrl = std::move(ctrl);
     m_entrada = std::move(entrada);
     m_lineas = std::move(lineas);
     m_marcada = std::move(marcada);
     reconstruir();
+}
+
+void PagosTablaView::setCaches(PagosListadoCaches *caches)
+{
+    m_reuso.particiones = caches ? caches : &m_cachesPropias;
 }
 
 void PagosTablaView::setVistaSinResultados(QWidget *vista)
@@ -735,9 +746,7 @@ void PagosTablaView::reconstruir()
         e.subgruposPagoColapsados = m_subgrupos->claves();
     if (m_pagados)
         e.gruposPagadoExpandidos = m_pagados->claves();
-    if (tablaPagosEsPlana(e) && !m_ordenFlat)
-        m_ordenFlat = gastosOrdenadosPorExpedienteCreacion(m_lineas);
-    PagosTabla tabla = tablaPagosUnica(e, m_lineas, m_ordenFlat ? &*m_ordenFlat : nullptr);
+    PagosTabla tabla = tablaPagosUnica(e, m_lineas, &m_reuso);
 
     const bool vacio = m_lineas.isEmpty();
     m_shell->setVisible(!vacio);
@@ -774,7 +783,7 @@ void PagosTablaView::alPulsar(const QModelIndex &index)
     }
     const GastoPendiente &linea = fila.linea();
     if (fila.consulta) {
-        emit consultaPedida(linea, fila.pago);
+        emit consultaPedida(linea, fila.pago ? std::optional<Pago>(*fila.pago) : std::nullopt);
         return;
     }
     if (!fila.seleccionable)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/record_list_model.h"
+#include "features/modules/pagos/domain/pagos_compacta.h"
 #include "features/modules/pagos/domain/pagos_tabla_celdas.h"
 #include "features/modules/pagos/domain/pagos_tabla_filas.h"
 
@@ -154,6 +155,9 @@ public:
     // The filtered listing with what its rows read. `entrada`'s sets are taken from the holders.
     void setDatos(std::shared_ptr<const PagosCtrlLookup> ctrl, PagosTablaEntrada entrada, QList<GastoPendiente> lineas,
                   std::function<bool(const GastoPendiente &)> marcada);
+    // The screen's listing caches, whose dossier splits the table shares (by
+    // default the table keeps its own, emptied when the lookup changes).
+    void setCaches(PagosListadoCaches *caches);
     // The empty-result view shown in place of an empty table.
     void setVistaSinResultados(QWidget *vista);
     void marcasCambiadas();
@@ -179,8 +183,9 @@ private:
     std::shared_ptr<const PagosCtrlLookup> m_ctrl;
     PagosTablaEntrada m_entrada;
     QList<GastoPendiente> m_lineas;
-    // The flat order of m_lineas, kept while the screen hands over the same list.
-    std::optional<QList<GastoPendiente>> m_ordenFlat;
+    // The flat order and dossier groups of m_lineas, kept while the screen hands over the same list.
+    PagosTablaReuso m_reuso;
+    PagosListadoCaches m_cachesPropias;
     std::function<bool(const GastoPendiente &)> m_marcada;
     QPointer<PagosClavesExpandidas> m_expedientes;
     QPointer<PagosClavesExpandidas> m_subgrupos;
