@@ -116,15 +116,24 @@ QList<PagosGrupoExpedienteIndices> gruposExpedienteOrdenados(const QList<GastoPe
 {
     QList<PagosGrupoExpedienteIndices> grupos;
     QHash<QString, qsizetype> lugar;
+    // A dossier code as written names its group: most lines skip making their key.
+    QHash<QString, qsizetype> porCodigo;
     for (qsizetype i = 0; i < gastos.size(); ++i) {
-        QString key = pagarExpedienteKey(gastos.at(i));
-        const auto it = lugar.constFind(key);
-        if (it == lugar.cend()) {
-            lugar.insert(key, grupos.size());
-            grupos.append({std::move(key), {i}});
-        } else {
-            grupos[*it].indices.append(i);
+        const QString codigo = codigoServicio(gastos.at(i));
+        auto grupo = codigo.isEmpty() ? porCodigo.cend() : porCodigo.constFind(codigo);
+        qsizetype g = grupo == porCodigo.cend() ? -1 : *grupo;
+        if (g < 0) {
+            QString key = pagarExpedienteKey(gastos.at(i));
+            const auto it = lugar.constFind(key);
+            g = it == lugar.cend() ? grupos.size() : *it;
+            if (it == lugar.cend()) {
+                lugar.insert(key, g);
+                grupos.append({std::move(key), {}});
+            }
+            if (!codigo.isEmpty())
+                porCodigo.insert(codigo, g);
         }
+        grupos[g].indices.append(i);
     }
     // The label of a key is its first expense's text: the group's first, as groups keep the input order.
     std::vector<OrdenExpediente> orden;

@@ -66,19 +66,6 @@ void filasDeLineas(QList<Fila> &out, const PagosTablaEntrada &e, const QList<Gas
 
 } // namespace
 
-bool PagosTablaFila::operator==(const PagosTablaFila &o) const
-{
-    const bool mismoPago = pago == o.pago || (pago && o.pago && *pago == *o.pago);
-    if (tipo != o.tipo || clave != o.clave || id != o.id || nivel != o.nivel || !mismoPago || idPago != o.idPago
-        || etiqueta != o.etiqueta || grupo != o.grupo || expandido != o.expandido || seleccionable != o.seleccionable
-        || consulta != o.consulta)
-        return false;
-    if (esCabecera())
-        return lineas == o.lineas;
-    // A rebuild of the same listing shares its lists: the same place is the same line.
-    return (lineas.constData() == o.lineas.constData() && indice == o.indice) || linea() == o.linea();
-}
-
 QList<PagosTablaColumnaDef> columnasTablaPagosAgrupadaAncha(PagosListadoVista vista, bool expedienteAnchoAgrupado)
 {
     using C = PagosTablaColumna;

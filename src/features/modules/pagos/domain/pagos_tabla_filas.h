@@ -66,7 +66,8 @@ struct PagosTablaFila
     qint64 id = 0;
     std::optional<PagosTablaNivel> nivel;
     // A header's lines; a line row's list shared with its neighbours (the
-    // rows of one list hold the list once), its line at `indice`.
+    // rows of one list hold the list once), its line at `indice`. Rows have
+    // no equality: the table repaints every kept row on each build anyway.
     QList<GastoPendiente> lineas;
     qsizetype indice = -1;
     // The payment of a line, or of a payment group or subgroup, when known
@@ -88,8 +89,6 @@ struct PagosTablaFila
     const GastoPendiente &linea() const { return lineas.at(indice < 0 ? 0 : indice); }
     // A header's lines, or a line row's one line.
     QList<GastoPendiente> lineasDeFila() const { return esCabecera() ? lineas : QList<GastoPendiente>{linea()}; }
-    // Rows compare by what they show: a line row by its line alone.
-    bool operator==(const PagosTablaFila &o) const;
 };
 
 // What the table's rows are made from.
