@@ -96,19 +96,19 @@ const GastoPendiente *PagosCtrlLookup::gastoEnIndice(qint64 idGasto) const
 QString claveLineaOperacionGasto(const GastoPendiente &linea)
 {
     QString out;
+    out.reserve(32);
     agregarClaveLineaOperacionGasto(out, linea);
     return out;
 }
 
 void agregarClaveLineaOperacionGasto(QString &out, const GastoPendiente &linea)
 {
-    // Numbers through a stack buffer: a table builds one key a row.
+    // Numbers through a stack buffer: a table builds one key a row (the caller reserves).
     const auto numero = [&out](qint64 n) {
         char buf[24];
         const auto fin = std::to_chars(buf, buf + sizeof buf, n).ptr;
         out.append(QLatin1StringView(buf, fin - buf));
     };
-    out.reserve(out.size() + 32);
     numero(linea.idGasto);
     if (const qint64 borrador = idPositivo(linea.idPagoBorrador)) {
         out.append(QLatin1String("@bor:"));

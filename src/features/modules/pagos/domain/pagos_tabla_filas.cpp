@@ -33,7 +33,7 @@ Fila filaLinea(const PagosTablaEntrada &e, const QList<GastoPendiente> &fuente, 
     Fila f;
     f.tipo = Fila::Tipo::linea;
     QString clave;
-    clave.reserve(prefijo.size() + 32);
+    clave.reserve(prefijo.size() + 40);
     clave.append(prefijo).append(QLatin1Char('|'));
     agregarClaveLineaOperacionGasto(clave, linea);
     f.clave = claves.unica(std::move(clave));
@@ -109,7 +109,7 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
                                                        PagosTablaReuso *reuso)
 {
     QList<Fila> out;
-    Claves claves;
+    Claves claves(lineas.size() + 1000);
     // Without kept splits each expanded dossier is split anew, over one block index.
     PagosIndiceBloques indice;
     const auto particion = [&](const PagosGrupoExpediente &grupo) {
@@ -165,7 +165,7 @@ QList<PagosTablaFila> filasTablaPagadoListadoAgrupada(const PagosTablaEntrada &e
     QList<Fila> out;
     if (!e.ctrl)
         return out;
-    Claves claves;
+    Claves claves(2 * lineas.size());
     for (const PagosGrupoPagoListado &grupo : gruposPagadoListadoPlano(*e.ctrl, lineas)) {
         if (!grupo.esGrupoPago) {
             filasDeLineas(out, e, grupo.gastos, QStringLiteral("plano"), std::nullopt, claves);
