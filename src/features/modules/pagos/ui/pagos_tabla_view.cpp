@@ -88,47 +88,9 @@ quint64 claveCelda(qint64 id, int columna)
     return (quint64(id) << 6) | quint64(columna);
 }
 
-// `text` in at most `lineas` lines of `rect`, the last one cut with an ellipsis.
-void dibujarTexto(QPainter *p, const QRectF &rect, const QString &text, int lineas, Qt::Alignment h)
-{
-    const QFontMetricsF fm(p->font());
-    if (lineas <= 1 || fm.horizontalAdvance(text) <= rect.width()) {
-        p->drawText(rect, int(h) | Qt::AlignVCenter | Qt::TextSingleLine,
-                    fm.elidedText(text, Qt::ElideRight, rect.width()));
-        return;
-    }
-    QTextLayout layout(text, p->font());
-    layout.beginLayout();
-    QStringList partes;
-    int inicio = 0;
-    for (int i = 0; i < lineas; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(rect.width());
-        if (i == lineas - 1) {
-            partes << fm.elidedText(text.mid(inicio), Qt::ElideRight, rect.width());
-            break;
-        }
-        partes << text.mid(line.textStart(), line.textLength()).trimmed();
-        inicio = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    const double alto = fm.lineSpacing() * partes.size();
-    double y = rect.center().y() - alto / 2;
-    for (const QString &parte : std::as_const(partes)) {
-        p->drawText(QRectF(rect.left(), y, rect.width(), fm.lineSpacing()), int(h) | Qt::AlignVCenter, parte);
-        y += fm.lineSpacing();
-    }
-}
-
 // The count pill of a group row; returns its width.
-double dibujarContador(QPainter *p, const QColor &primary, const QPointF &izquierdaCentro, int n)
+double dibujarContador(QPainter *p, const QFont &f, const QColor &primary, const QPointF &izquierdaCentro, int n)
 {
-    QFont f = p->font();
-    f.setPointSizeF(11 * 0.75);
-    f.setWeight(QFont::Bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     const QFontMetricsF fm(f);
     const QString t = QString::number(n);
     const QRectF pill(izquierdaCentro.x(), izquierdaCentro.y() - (fm.height() + 4) / 2, fm.horizontalAdvance(t) + 14,
@@ -145,12 +107,9 @@ double dibujarContador(QPainter *p, const QColor &primary, const QPointF &izquie
     return pill.width();
 }
 
-void dibujarChip(QPainter *p, const QColor &textoEtiqueta, const QRectF &rect, const QString &label,
+void dibujarChip(QPainter *p, const QFont &f, const QColor &textoEtiqueta, const QRectF &rect, const QString &label,
                  const QString &icono, const QColor &color)
 {
-    QFont f = p->font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
-    f.setWeight(QFont::DemiBold);
     const QFontMetricsF fm(f);
     const double alto = 22;
     const double ancho = std::min(rect.width(), fm.horizontalAdvance(label) + 34);
@@ -492,6 +451,19 @@ const PagosTablaDelegate::Aspecto &PagosTablaDelegate::aspecto(const QWidget *ct
     const KorvanThemeData theme = KorvanTheme::of(ctx);
     a.scheme = theme.scheme;
     a.cuerpo = theme.text.bodyMedium.font(ctx);
+    for (std::size_t i = 0; i < a.pesos.size(); ++i) {
+        a.pesos[i] = a.cuerpo;
+        a.pesos[i].setWeight(QFont::Weight(i == 0 ? 400 : i == 1 ? 600 : 700));
+    }
+    // Chips and pills are measured from the plain body font.
+    a.chip = a.cuerpo;
+    a.chip.setPointSizeF(a.cuerpo.pointSizeF() * 0.85);
+    a.chip.setWeight(QFont::DemiBold);
+    a.contador = a.cuerpo;
+    a.contador.setPointSizeF(11 * 0.75);
+    a.contador.setWeight(QFont::Bold);
+    a.contador.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+    m_cortes.clear();
     a.filaActiva = TesoreriaTablaTheme::filaActiva(ctx);
     a.textoChip = theme.dark ? QColor() : theme.scheme.onSurface;
     for (int n = 0; n < 4; ++n) {
@@ -503,6 +475,63 @@ const PagosTablaDelegate::Aspecto &PagosTablaDelegate::aspecto(const QWidget *ct
     for (int t = 0; t < 5; ++t)
         a.tonos[t] = colorTonoEstado(ctx, PagosTonoEstado(t));
     return a;
+}
+
+const QFont &PagosTablaDelegate::fuente(int peso) const
+{
+    return m_aspecto.pesos[peso >= 700 ? 2 : peso >= 600 ? 1 : 0];
+}
+
+const PagosTablaDelegate::Corte &PagosTablaDelegate::corte(const QModelIndex &index, const QString &texto, double ancho,
+                                                           int peso, int lineas) const
+{
+    // Visible cells are a few hundred; a long scroll starts the store again.
+    if (m_cortes.size() > 4096)
+        m_cortes.clear();
+    const quint64 k = claveCelda(index.data(RecordListModelBase::defaultIdRole).toLongLong(), index.column());
+    Corte &c = m_cortes[k];
+    if (c.ancho == ancho && c.peso == peso && c.lineas == lineas && c.texto == texto)
+        return c;
+    c = Corte{texto, ancho, peso, lineas, true, {}};
+    const QFontMetricsF fm(fuente(peso));
+    // `texto` in at most `lineas` lines, the last one cut with an ellipsis.
+    if (lineas <= 1 || fm.horizontalAdvance(texto) <= ancho) {
+        c.partes << fm.elidedText(texto, Qt::ElideRight, ancho);
+        return c;
+    }
+    c.unaLinea = false;
+    QTextLayout layout(texto, fuente(peso));
+    layout.beginLayout();
+    int inicio = 0;
+    for (int i = 0; i < lineas; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(ancho);
+        if (i == lineas - 1) {
+            c.partes << fm.elidedText(texto.mid(inicio), Qt::ElideRight, ancho);
+            break;
+        }
+        c.partes << texto.mid(line.textStart(), line.textLength()).trimmed();
+        inicio = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return c;
+}
+
+void PagosTablaDelegate::dibujarTexto(QPainter *p, const QRectF &rect, const Corte &corte) const
+{
+    if (corte.unaLinea) {
+        p->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, corte.partes.value(0));
+        return;
+    }
+    const QFontMetricsF fm(p->font());
+    const double alto = fm.lineSpacing() * corte.partes.size();
+    double y = rect.center().y() - alto / 2;
+    for (const QString &parte : corte.partes) {
+        p->drawText(QRectF(rect.left(), y, rect.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, parte);
+        y += fm.lineSpacing();
+    }
 }
 
 void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -523,8 +552,8 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const auto columna = PagosTablaColumna(index.data(M::ColumnaRole).toInt());
     const int izquierda = index.column() == 0 ? kMargenTabla : kPadding;
     QRectF r = QRectF(option.rect).adjusted(izquierda, 4, -kPadding, -4);
-    QFont font = a.cuerpo;
-    font.setWeight(QFont::Weight(index.data(M::PesoRole).toInt()));
+    const int peso = index.data(M::PesoRole).toInt();
+    const QFont &font = fuente(peso);
     p->setFont(font);
     p->setPen(s.onSurface);
 
@@ -561,7 +590,7 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             const QFontMetricsF fm(font);
             const QString cortado = fm.elidedText(text, Qt::ElideRight, std::max(0.0, r.width() - 40));
             p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cortado);
-            dibujarContador(p, s.primary, QPointF(r.left() + fm.horizontalAdvance(cortado) + 8, r.center().y()),
+            dibujarContador(p, a.contador, s.primary, QPointF(r.left() + fm.horizontalAdvance(cortado) + 8, r.center().y()),
                             contador);
         } else {
             if (nivel >= 0) {
@@ -572,7 +601,7 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
                 r.setLeft(r.left() + 3 + 8);
                 p->setPen(s.onSurface);
             }
-            dibujarTexto(p, r, text, index.data(M::LineasRole).toInt(), Qt::AlignLeft);
+            dibujarTexto(p, r, corte(index, text, r.width(), peso, index.data(M::LineasRole).toInt()));
         }
         p->restore();
         return;
@@ -587,7 +616,7 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     }
     const QVariant chip = index.data(M::ChipColorRole);
     if (chip.isValid()) {
-        dibujarChip(p, a.textoChip, r, text, index.data(M::IconoRole).toString(), chip.value<QColor>());
+        dibujarChip(p, a.chip, a.textoChip, r, text, index.data(M::IconoRole).toString(), chip.value<QColor>());
         p->restore();
         return;
     }
@@ -599,7 +628,7 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         p->restore();
         return;
     }
-    dibujarTexto(p, r, text, index.data(M::LineasRole).toInt(), Qt::AlignLeft);
+    dibujarTexto(p, r, corte(index, text, r.width(), peso, index.data(M::LineasRole).toInt()));
     p->restore();
 }
 

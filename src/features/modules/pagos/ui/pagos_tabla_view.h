@@ -121,6 +121,12 @@ private:
         qint64 clave = -1;
         KorvanColorScheme scheme;
         QFont cuerpo;
+        // The body font at the weights the cells use (400, 600, 700), the
+        // chips' and the count pill's: one font object each, so the painter
+        // finds its font engine at once.
+        std::array<QFont, 3> pesos;
+        QFont chip;
+        QFont contador;
         QColor filaActiva;
         QColor textoChip;
         std::array<QColor, 4> fondo;
@@ -129,10 +135,25 @@ private:
         std::array<QColor, 5> tonos;
     };
     const Aspecto &aspecto(const QWidget *ctx) const;
+    const QFont &fuente(int peso) const;
+    // The lines a cell's text is cut into for its width, kept per cell while
+    // its text, width and weight hold (measuring is most of a text's paint).
+    struct Corte
+    {
+        QString texto;
+        double ancho = -1;
+        int peso = 0;
+        int lineas = 1;
+        bool unaLinea = true;
+        QStringList partes;
+    };
+    const Corte &corte(const QModelIndex &index, const QString &texto, double ancho, int peso, int lineas) const;
+    void dibujarTexto(QPainter *p, const QRectF &rect, const Corte &corte) const;
 
     QPointer<QTableView> m_view;
     int m_filaActiva = -1;
     mutable Aspecto m_aspecto;
+    mutable QHash<quint64, Corte> m_cortes;
 };
 
 // The payables listing as one wide table: the rows of the listing state's
