@@ -112,9 +112,9 @@ private slots:
         PagosTabla tabla;
         const double ms = benchMedianMs(5, [&] { tabla = tablaPagosUnica(e, lineas); });
         if (!agrupada && e.vista != PagosListadoVista::pagados) {
-            QList<GastoPendiente> orden;
-            const double msOrden = benchMedianMs(5, [&] { orden = gastosOrdenadosPorExpedienteCreacion(lineas); });
-            const double msFilas = benchMedianMs(5, [&] { tabla.filas = filasTablaPagos(e, orden); });
+            QList<qsizetype> orden;
+            const double msOrden = benchMedianMs(5, [&] { orden = ordenIndicesPorExpedienteCreacion(lineas); });
+            const double msFilas = benchMedianMs(5, [&] { tabla.filas = filasTablaPagos(e, lineas, &orden); });
             qInfo("of which the dossier order %.2f ms (once per listing), the rows %.2f ms", msOrden, msFilas);
             // The view with a new listing each run: order, rows and model together.
             PagosTablaView view;
@@ -139,6 +139,48 @@ private slots:
               qlonglong(lineas.size()), qlonglong(tabla.filas.size()), ms, msModelo,
               ms + msModelo < 16 ? "met" : "missed");
         QVERIFY(!tabla.filas.isEmpty());
+    }
+
+    // The view grouped by dossier: every dossier expanded by one change of the
+    // holder (the first time each dossier is split, then from the kept splits),
+    // and collapsed again.
+    void expandirTodo()
+    {
+        PagosClavesExpandidas expedientes, subgrupos, pagados;
+        PagosTablaView view;
+        view.setExpansion(&expedientes, &subgrupos, &pagados);
+        PagosTablaEntrada e;
+        e.vista = PagosListadoVista::todos;
+        e.vistaAgrupada = true;
+        e.permiteSeleccion = [](const GastoPendiente &, const Pago *) { return true; };
+        const QList<GastoPendiente> lineas = fuenteGastosParaListado(*m_ctrl, e.vista);
+        QElapsedTimer t;
+        t.start();
+        view.setDatos(m_ctrl, e, lineas, {});
+        const double msLista = t.nsecsElapsed() / 1e6;
+        const auto alternarTodos = [&] {
+            {
+                const QSignalBlocker bloqueo(&expedientes);
+                for (int i = 1; i < 500; ++i)
+                    expedientes.alternar(QStringLiteral("exp:srv-%1").arg(i));
+            }
+            QElapsedTimer t;
+            t.start();
+            expedientes.alternar(QStringLiteral("exp:srv-0"));
+            return t.nsecsElapsed() / 1e6;
+        };
+        QList<double> abrir, cerrar;
+        for (int r = 0; r < 5; ++r) {
+            abrir << alternarTodos();
+            QCOMPARE(view.model()->rowCount(), 12500);
+            cerrar << alternarTodos();
+            QCOMPARE(view.model()->rowCount(), 500);
+        }
+        std::sort(abrir.begin() + 1, abrir.end());
+        std::sort(cerrar.begin(), cerrar.end());
+        qInfo("the listing by dossier %.2f ms; every dossier expanded at once: first %.2f ms (each split), "
+              "then median %.2f ms (kept splits); collapsed again median %.2f ms",
+              msLista, abrir.first(), abrir.at(2), cerrar.at(2));
     }
 
     void scroll_data()

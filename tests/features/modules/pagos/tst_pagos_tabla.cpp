@@ -80,6 +80,33 @@ QStringList forma(const QList<PagosTablaFila> &filas)
     return out;
 }
 
+// Everything a row shows or acts on, one text a row, and the lines it holds.
+QStringList todoDeFilas(const QList<PagosTablaFila> &filas)
+{
+    QStringList out;
+    for (const PagosTablaFila &f : filas)
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7%8%9|%10|%11")
+                   .arg(int(f.tipo))
+                   .arg(f.clave)
+                   .arg(f.nivel ? int(*f.nivel) : -1)
+                   .arg(f.etiqueta, f.grupo)
+                   .arg(f.idPago)
+                   .arg(int(f.expandido))
+                   .arg(int(f.seleccionable))
+                   .arg(int(f.consulta))
+                   .arg(f.pago ? f.pago->idPago : -1)
+                   .arg(f.lineasDeFila().size());
+    return out;
+}
+
+QList<QList<GastoPendiente>> lineasDeFilas(const QList<PagosTablaFila> &filas)
+{
+    QList<QList<GastoPendiente>> out;
+    for (const PagosTablaFila &f : filas)
+        out << f.lineasDeFila();
+    return out;
+}
+
 } // namespace
 
 class TstPagosTabla : public QObject
@@ -348,6 +375,74 @@ private slots:
         QCOMPARE(claves.size(), filas.size());
     }
 
+    void keptOrderGroupsAndSplitsGiveTheRowsOfAFreshBuild_data()
+    {
+        QTest::addColumn<bool>("agrupada");
+        QTest::addColumn<QStringList>("expandidos");
+        QTest::addColumn<QStringList>("colapsados");
+        QTest::newRow("flat") << false << QStringList() << QStringList();
+        QTest::newRow("by dossier, collapsed") << true << QStringList() << QStringList();
+        QTest::newRow("by dossier, both expanded, a subgroup collapsed")
+            << true << QStringList{"exp:srv-9", "exp:srv-3"} << QStringList{"exp:srv-9::pago::20"};
+    }
+    void keptOrderGroupsAndSplitsGiveTheRowsOfAFreshBuild()
+    {
+        QFETCH(bool, agrupada);
+        QFETCH(QStringList, expandidos);
+        QFETCH(QStringList, colapsados);
+        // SRV-9: 4 and 5 in draft 20, 6 in confirmed 30, 7 of no payment; SRV-3 (older) two loose lines.
+        PagosListas l;
+        GastoPendiente g4 = gasto(4), g5 = gasto(5), g6 = gasto(6), g7 = gasto(7), a = gasto(11), b = gasto(2);
+        for (GastoPendiente *g : {&g4, &g5, &g6, &g7}) {
+            g->servicioCodigo = QStringLiteral("SRV-9");
+            g->idServicio = 9;
+        }
+        for (GastoPendiente *g : {&a, &b}) {
+            g->servicioCodigo = QStringLiteral("srv-3");
+            g->idServicio = 3;
+        }
+        g4.idPagoBorrador = 20;
+        g5.idPagoBorrador = 20;
+        g6.idPagoReferenciaComprobantes = 30;
+        l.gastos = {g7, a, g6, g5, g4, b};
+        l.pagos = {pago(20, "borrador"), pago(30, "confirmado")};
+        l.pagosAgrupados = {{pago(20, "borrador"), {aplicado(5, "10", "SRV-9"), aplicado(4, "10", "SRV-9")}},
+                            {pago(30, "confirmado"), {aplicado(6, "10", "SRV-9")}}};
+        l.revisionDatos = 3;
+        const auto ctrl = PagosCtrlLookup::from(l);
+        PagosTablaEntrada e;
+        e.ctrl = ctrl;
+        e.vista = PagosListadoVista::todos;
+        e.vistaAgrupada = agrupada;
+        e.expedientesExpandidos = QSet<QString>(expandidos.cbegin(), expandidos.cend());
+        e.subgruposPagoColapsados = QSet<QString>(colapsados.cbegin(), colapsados.cend());
+        e.permiteSeleccion = [](const GastoPendiente &g, const Pago *) { return g.idGasto % 2 == 0; };
+
+        const QList<PagosTablaFila> fresca = tablaPagosUnica(e, l.gastos).filas;
+        PagosListadoCaches caches;
+        PagosTablaReuso reuso;
+        reuso.particiones = &caches;
+        // The first build fills what is kept, the second reads it.
+        const QList<PagosTablaFila> primera = tablaPagosUnica(e, l.gastos, &reuso).filas;
+        QCOMPARE(reuso.ordenFlat.has_value(), !agrupada);
+        QCOMPARE(reuso.grupos.has_value(), agrupada);
+        const QList<PagosTablaFila> segunda = tablaPagosUnica(e, l.gastos, &reuso).filas;
+        // A new listing of the same lines in the same revision reuses the splits only.
+        const QList<GastoPendiente> otra(l.gastos.cbegin(), l.gastos.cend());
+        PagosTablaReuso nuevo;
+        nuevo.particiones = &caches;
+        const QList<PagosTablaFila> tercera = tablaPagosUnica(e, otra, &nuevo).filas;
+        QCOMPARE(caches.particionesEnCache(), expandidos.size());
+
+        QVERIFY(!fresca.isEmpty());
+        for (const QList<PagosTablaFila> *filas : {&primera, &segunda, &tercera}) {
+            QCOMPARE(todoDeFilas(*filas), todoDeFilas(fresca));
+            QVERIFY(lineasDeFilas(*filas) == lineasDeFilas(fresca));
+        }
+        if (!agrupada)
+            QCOMPARE(forma(fresca), (QStringList{"-:4", "-:5", "-:6", "-:7", "-:2", "-:11"}));
+    }
+
     void paidTableGroupsByPayment()
     {
         PagosListas l;
@@ -365,7 +460,7 @@ private slots:
         e.gruposPagadoExpandidos = {QStringLiteral("pagado::pago::8")};
         const QList<PagosTablaFila> filas = filasTablaPagadoListadoAgrupada(e, lineas);
         QCOMPARE(forma(filas), (QStringList{"P:8", "he:2", "he:3", "-:50"}));
-        QVERIFY(filas.front().pago.has_value());
+        QVERIFY(filas.front().pago);
         // Confirmed lines open read-only; the loose line is ticked.
         QVERIFY(filas.at(1).consulta);
         QVERIFY(!filas.at(3).consulta && filas.at(3).seleccionable);

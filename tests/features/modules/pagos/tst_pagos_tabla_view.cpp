@@ -212,6 +212,47 @@ private slots:
         QCOMPARE(t.filas(), 2);
     }
 
+    void aNewListingDropsTheKeptOrderAndGroups_data()
+    {
+        QTest::addColumn<bool>("agrupada");
+        QTest::newRow("flat") << false;
+        QTest::newRow("by dossier, expanded") << true;
+    }
+    void aNewListingDropsTheKeptOrderAndGroups()
+    {
+        QFETCH(bool, agrupada);
+        Fixture f;
+        Tabla t;
+        t.expedientes.alternar(QStringLiteral("exp:srv-9"));
+        const QList<GastoPendiente> todas = f.controller->gastos();
+        t.mostrar(f, PagosListadoVista::todos, agrupada, todas);
+        const auto lineasMostradas = [&t] {
+            QList<qint64> ids;
+            for (int r = 0; r < t.filas(); ++r)
+                if (!t.fila(r).esCabecera())
+                    ids << t.fila(r).linea().idGasto;
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        QVERIFY(lineasMostradas().size() >= 3);
+        // A narrower listing (a filter) of the same lookup: only its lines, none of the kept ones.
+        QList<GastoPendiente> menos;
+        for (const GastoPendiente &g : todas)
+            if (g.idGasto != 6 && g.idGasto != 7)
+                menos << g;
+        QList<qint64> esperadas;
+        for (const GastoPendiente &g : menos)
+            if (!agrupada || g.servicioCodigo)
+                esperadas << g.idGasto;
+        std::sort(esperadas.begin(), esperadas.end());
+        t.mostrar(f, PagosListadoVista::todos, agrupada, menos);
+        QCOMPARE(lineasMostradas(), esperadas);
+        // The same listing again keeps its rows.
+        const QList<qint64> antes = lineasMostradas();
+        t.mostrar(f, PagosListadoVista::todos, agrupada, t.view.lineas());
+        QCOMPARE(lineasMostradas(), antes);
+    }
+
     void rowTapsMarkAndTheBoxToggles()
     {
         Fixture f;

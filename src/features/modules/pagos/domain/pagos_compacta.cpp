@@ -112,6 +112,8 @@ PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const
 {
     QList<qint64> ids;
     QSet<qint64> idSet;
+    ids.reserve(items.size());
+    idSet.reserve(items.size());
     for (const GastoPendiente &g : items)
         if (!idSet.contains(g.idGasto)) {
             idSet.insert(g.idGasto);
@@ -156,18 +158,22 @@ PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const
     }
 
     PagosHijosExpediente hijos;
-    for (const GastoPendiente &item : items) {
-        const QString clave = claveLineaOperacionGasto(item);
+    QList<QString> clavesItems;
+    clavesItems.reserve(items.size());
+    for (const GastoPendiente &item : items)
+        clavesItems.append(claveLineaOperacionGasto(item));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString &clave = clavesItems.at(i);
         if (colocadas.contains(clave))
             continue;
-        if (const std::optional<qint64> idPago = idPagoGrupoDeLineaPagada(ctrl, item)) {
+        if (const std::optional<qint64> idPago = idPagoGrupoDeLineaPagada(ctrl, items.at(i))) {
             colocadas.insert(clave);
-            agregar(*idPago, item);
+            agregar(*idPago, items.at(i));
         }
     }
-    for (const GastoPendiente &item : items)
-        if (!colocadas.contains(claveLineaOperacionGasto(item)))
-            hijos.sueltos.append(item);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (!colocadas.contains(clavesItems.at(i)))
+            hijos.sueltos.append(items.at(i));
     std::stable_sort(hijos.sueltos.begin(), hijos.sueltos.end(), porIdGasto);
     std::sort(orden.begin(), orden.end(), std::greater<qint64>());
     for (qint64 idPago : orden) {
@@ -244,15 +250,25 @@ const PagosHijosExpediente &PagosListadoCaches::particionCached(const std::share
     return *it;
 }
 
-QList<GastoPendiente> gastosOrdenadosPorExpedienteCreacion(const QList<GastoPendiente> &gastos)
+QList<qsizetype> ordenIndicesPorExpedienteCreacion(const QList<GastoPendiente> &gastos)
 {
     // The groups come in dossier order; inside one, by expense id.
+    QList<qsizetype> out;
+    out.reserve(gastos.size());
+    for (PagosGrupoExpedienteIndices &grupo : gruposExpedienteOrdenados(gastos)) {
+        std::stable_sort(grupo.indices.begin(), grupo.indices.end(),
+                         [&gastos](qsizetype a, qsizetype b) { return porIdGasto(gastos.at(a), gastos.at(b)); });
+        out.append(grupo.indices);
+    }
+    return out;
+}
+
+QList<GastoPendiente> gastosOrdenadosPorExpedienteCreacion(const QList<GastoPendiente> &gastos)
+{
     QList<GastoPendiente> out;
     out.reserve(gastos.size());
-    for (PagosGrupoExpediente &grupo : orderedExpedienteGroups(gastos)) {
-        std::stable_sort(grupo.second.begin(), grupo.second.end(), porIdGasto);
-        out.append(std::move(grupo.second));
-    }
+    for (qsizetype i : ordenIndicesPorExpedienteCreacion(gastos))
+        out.append(gastos.at(i));
     return out;
 }
 

@@ -104,6 +104,8 @@ private:
 
 // A flat listing: dossiers in dossier order, one dossier's expenses by id.
 QList<GastoPendiente> gastosOrdenadosPorExpedienteCreacion(const QList<GastoPendiente> &gastos);
+// The same order as positions in `gastos`.
+QList<qsizetype> ordenIndicesPorExpedienteCreacion(const QList<GastoPendiente> &gastos);
 
 enum class PagosCompactaSlotKind { headerExpediente, headerPago, gastoDetalle, gastoSuelto };
 

@@ -35,6 +35,12 @@ int compararOrden(const QString &a, const OrdenExpediente &oa, const QString &b,
     return oa.etiqueta.compare(ob.etiqueta);
 }
 
+// The smaller of `menor` and the expense's service id above 0 (`menor` 0: none yet).
+qint64 menorServicio(qint64 menor, const GastoPendiente &g)
+{
+    return g.idServicio && *g.idServicio > 0 && (menor == 0 || *g.idServicio < menor) ? *g.idServicio : menor;
+}
+
 const GastoPendiente *primeroConKey(const QString &key, const QList<GastoPendiente> &gastos)
 {
     for (const GastoPendiente &g : gastos)
@@ -91,8 +97,7 @@ qint64 ordenCreacionServicioExpediente(const QList<GastoPendiente> &gastos)
 {
     qint64 menor = 0;
     for (const GastoPendiente &g : gastos)
-        if (g.idServicio && *g.idServicio > 0 && (menor == 0 || *g.idServicio < menor))
-            menor = *g.idServicio;
+        menor = menorServicio(menor, g);
     return menor;
 }
 
@@ -107,36 +112,63 @@ int compareExpedienteKeysPorCreacion(const QString &a, const QString &b,
     return compararOrden(a, orden(a), b, orden(b));
 }
 
-QList<PagosGrupoExpediente> orderedExpedienteGroups(const QList<GastoPendiente> &gastos)
+QList<PagosGrupoExpedienteIndices> gruposExpedienteOrdenados(const QList<GastoPendiente> &gastos)
 {
-    QList<PagosGrupoExpediente> grupos;
+    QList<PagosGrupoExpedienteIndices> grupos;
     QHash<QString, qsizetype> lugar;
-    for (const GastoPendiente &g : gastos) {
-        const QString key = pagarExpedienteKey(g);
-        const auto it = lugar.constFind(key);
-        if (it == lugar.cend()) {
-            lugar.insert(key, grupos.size());
-            grupos.append({key, {g}});
-        } else {
-            grupos[*it].second.append(g);
+    // A dossier code as written names its group: most lines skip making their key.
+    QHash<QString, qsizetype> porCodigo;
+    for (qsizetype i = 0; i < gastos.size(); ++i) {
+        const QString codigo = codigoServicio(gastos.at(i));
+        auto grupo = codigo.isEmpty() ? porCodigo.cend() : porCodigo.constFind(codigo);
+        qsizetype g = grupo == porCodigo.cend() ? -1 : *grupo;
+        if (g < 0) {
+            QString key = pagarExpedienteKey(gastos.at(i));
+            const auto it = lugar.constFind(key);
+            g = it == lugar.cend() ? grupos.size() : *it;
+            if (it == lugar.cend()) {
+                lugar.insert(key, g);
+                grupos.append({std::move(key), {}});
+            }
+            if (!codigo.isEmpty())
+                porCodigo.insert(codigo, g);
         }
+        grupos[g].indices.append(i);
     }
     // The label of a key is its first expense's text: the group's first, as groups keep the input order.
     std::vector<OrdenExpediente> orden;
     orden.reserve(std::size_t(grupos.size()));
-    for (const PagosGrupoExpediente &grupo : grupos)
-        orden.push_back({ordenCreacionServicioExpediente(grupo.second),
-                         pagarExpedienteLabel(grupo.first, grupo.second).toLower()});
+    for (const PagosGrupoExpedienteIndices &grupo : std::as_const(grupos)) {
+        qint64 menor = 0;
+        for (qsizetype i : grupo.indices)
+            menor = menorServicio(menor, gastos.at(i));
+        const QString etiqueta = grupo.key == kPagosSinExpediente ? QStringLiteral("Sin expediente")
+                                                                  : textoExpedienteGasto(gastos.at(grupo.indices.first()));
+        orden.push_back({menor, etiqueta.toLower()});
+    }
     std::vector<qsizetype> indices(std::size_t(grupos.size()));
     for (std::size_t i = 0; i < indices.size(); ++i)
         indices[i] = qsizetype(i);
     std::stable_sort(indices.begin(), indices.end(), [&](qsizetype x, qsizetype y) {
-        return compararOrden(grupos.at(x).first, orden[std::size_t(x)], grupos.at(y).first, orden[std::size_t(y)]) < 0;
+        return compararOrden(grupos.at(x).key, orden[std::size_t(x)], grupos.at(y).key, orden[std::size_t(y)]) < 0;
     });
-    QList<PagosGrupoExpediente> out;
+    QList<PagosGrupoExpedienteIndices> out;
     out.reserve(grupos.size());
     for (qsizetype i : indices)
         out.append(std::move(grupos[i]));
+    return out;
+}
+
+QList<PagosGrupoExpediente> orderedExpedienteGroups(const QList<GastoPendiente> &gastos)
+{
+    QList<PagosGrupoExpediente> out;
+    for (PagosGrupoExpedienteIndices &grupo : gruposExpedienteOrdenados(gastos)) {
+        QList<GastoPendiente> lineas;
+        lineas.reserve(grupo.indices.size());
+        for (qsizetype i : std::as_const(grupo.indices))
+            lineas.append(gastos.at(i));
+        out.append({std::move(grupo.key), std::move(lineas)});
+    }
     return out;
 }
 

@@ -33,6 +33,13 @@ int compareExpedienteKeysPorCreacion(const QString &a, const QString &b,
                                      const QList<GastoPendiente> &todos);
 // The expenses grouped by dossier, in dossier order; each group keeps the input order.
 QList<PagosGrupoExpediente> orderedExpedienteGroups(const QList<GastoPendiente> &gastos);
+// The same groups as positions in `gastos`, so a caller that only reorders copies no expense.
+struct PagosGrupoExpedienteIndices
+{
+    QString key;
+    QList<qsizetype> indices;
+};
+QList<PagosGrupoExpedienteIndices> gruposExpedienteOrdenados(const QList<GastoPendiente> &gastos);
 
 // "<dossier key>::pago::<id>".
 QString pagoSubgrupoKey(const QString &expedienteKey, qint64 idPago);

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -94,14 +95,33 @@ const GastoPendiente *PagosCtrlLookup::gastoEnIndice(qint64 idGasto) const
 
 QString claveLineaOperacionGasto(const GastoPendiente &linea)
 {
-    const QString id = QString::number(linea.idGasto);
-    if (const qint64 borrador = idPositivo(linea.idPagoBorrador))
-        return id + QLatin1String("@bor:") + QString::number(borrador);
-    if (const qint64 confirmado = idPositivo(linea.idPagoReferenciaComprobantes))
-        return id + QLatin1String("@conf:") + QString::number(confirmado);
-    if (montoPresente(linea.montoAplicadoEnPago))
-        return id + QLatin1String("@apl:") + decimalShortText(*linea.montoAplicadoEnPago);
-    return id + QLatin1String("@g");
+    QString out;
+    out.reserve(32);
+    agregarClaveLineaOperacionGasto(out, linea);
+    return out;
+}
+
+void agregarClaveLineaOperacionGasto(QString &out, const GastoPendiente &linea)
+{
+    // Numbers through a stack buffer: a table builds one key a row (the caller reserves).
+    const auto numero = [&out](qint64 n) {
+        char buf[24];
+        const auto fin = std::to_chars(buf, buf + sizeof buf, n).ptr;
+        out.append(QLatin1StringView(buf, fin - buf));
+    };
+    numero(linea.idGasto);
+    if (const qint64 borrador = idPositivo(linea.idPagoBorrador)) {
+        out.append(QLatin1String("@bor:"));
+        numero(borrador);
+    } else if (const qint64 confirmado = idPositivo(linea.idPagoReferenciaComprobantes)) {
+        out.append(QLatin1String("@conf:"));
+        numero(confirmado);
+    } else if (montoPresente(linea.montoAplicadoEnPago)) {
+        out.append(QLatin1String("@apl:"));
+        out.append(decimalShortText(*linea.montoAplicadoEnPago));
+    } else {
+        out.append(QLatin1String("@g"));
+    }
 }
 
 GastoPendiente mergeLineaGastoEnOperacion(const GastoPendiente &base, const GastoPendiente &linea)

@@ -97,6 +97,8 @@ private:
 // The text that names one line of a payment operation: "15@bor:7",
 // "15@conf:9", "15@apl:150.0" or "15@g".
 QString claveLineaOperacionGasto(const GastoPendiente &linea);
+// The same key appended to `out` (row keys are built in one string).
+void agregarClaveLineaOperacionGasto(QString &out, const GastoPendiente &linea);
 
 // The controller's expense as one payment carries it.
 GastoPendiente mergeLineaGastoEnOperacion(const GastoPendiente &base, const GastoPendiente &linea);

@@ -14,7 +14,8 @@ using Fila = PagosTablaFila;
 class Claves
 {
 public:
-    QString unica(const QString &clave)
+    explicit Claves(qsizetype filas = 0) { m_vistas.reserve(filas); }
+    QString unica(QString clave)
     {
         const int n = ++m_vistas[clave];
         return n == 1 ? clave : clave + QLatin1Char('#') + QString::number(n);
@@ -31,41 +32,39 @@ Fila filaLinea(const PagosTablaEntrada &e, const QList<GastoPendiente> &fuente, 
     const GastoPendiente &linea = fuente.at(i);
     Fila f;
     f.tipo = Fila::Tipo::linea;
-    f.clave = claves.unica(prefijo + QLatin1Char('|') + claveLineaOperacionGasto(linea));
+    QString clave;
+    clave.reserve(prefijo.size() + 40);
+    clave.append(prefijo).append(QLatin1Char('|'));
+    agregarClaveLineaOperacionGasto(clave, linea);
+    f.clave = claves.unica(std::move(clave));
     f.nivel = nivel;
     f.lineas = fuente;
     f.indice = i;
     const Pago *pago = e.ctrl ? pagoOperacionDeLineaCached(*e.ctrl, linea) : nullptr;
     if (pago)
-        f.pago = *pago;
+        f.pago = std::shared_ptr<const Pago>(e.ctrl, pago);
     f.seleccionable = e.permiteSeleccion && e.permiteSeleccion(linea, pago);
     f.consulta = esLineaSoloLecturaPagoConfirmado(linea, pago, e.vista, e.pagadosPorOperacion);
     return f;
 }
 
-const Pago *pagoDeGrupo(const PagosTablaEntrada &e, qint64 idPago)
+std::shared_ptr<const Pago> pagoDeGrupo(const PagosTablaEntrada &e, qint64 idPago)
 {
-    return e.ctrl ? pagoDesdeListasPagos(*e.ctrl, idPago) : nullptr;
+    const Pago *p = e.ctrl ? pagoDesdeListasPagos(*e.ctrl, idPago) : nullptr;
+    return p ? std::shared_ptr<const Pago>(e.ctrl, p) : nullptr;
 }
 
-// Every line of `fuente` as rows.
+// Every line of `fuente` as rows, in `orden` when given.
 void filasDeLineas(QList<Fila> &out, const PagosTablaEntrada &e, const QList<GastoPendiente> &fuente,
-                   const QString &prefijo, std::optional<PagosTablaNivel> nivel, Claves &claves)
+                   const QString &prefijo, std::optional<PagosTablaNivel> nivel, Claves &claves,
+                   const QList<qsizetype> *orden = nullptr)
 {
-    for (qsizetype i = 0; i < fuente.size(); ++i)
-        out.append(filaLinea(e, fuente, i, prefijo, nivel, claves));
+    const qsizetype n = orden ? orden->size() : fuente.size();
+    for (qsizetype i = 0; i < n; ++i)
+        out.append(filaLinea(e, fuente, orden ? orden->at(i) : i, prefijo, nivel, claves));
 }
 
 } // namespace
-
-bool PagosTablaFila::operator==(const PagosTablaFila &o) const
-{
-    if (tipo != o.tipo || clave != o.clave || id != o.id || nivel != o.nivel || pago != o.pago || idPago != o.idPago
-        || etiqueta != o.etiqueta || grupo != o.grupo || expandido != o.expandido || seleccionable != o.seleccionable
-        || consulta != o.consulta)
-        return false;
-    return esCabecera() ? lineas == o.lineas : linea() == o.linea();
-}
 
 QList<PagosTablaColumnaDef> columnasTablaPagosAgrupadaAncha(PagosListadoVista vista, bool expedienteAnchoAgrupado)
 {
@@ -96,24 +95,38 @@ QList<PagosTablaColumnaDef> columnasTablaPagosAgrupadaAncha(PagosListadoVista vi
     return out;
 }
 
-QList<PagosTablaFila> filasTablaPagos(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas)
+QList<PagosTablaFila> filasTablaPagos(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
+                                      const QList<qsizetype> *orden)
 {
     QList<Fila> out;
-    out.reserve(lineas.size());
-    Claves claves;
-    filasDeLineas(out, e, lineas, QStringLiteral("l"), std::nullopt, claves);
+    out.reserve(orden ? orden->size() : lineas.size());
+    Claves claves(out.capacity());
+    filasDeLineas(out, e, lineas, QStringLiteral("l"), std::nullopt, claves, orden);
     return out;
 }
 
-QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas)
+QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
+                                                       PagosTablaReuso *reuso)
 {
     QList<Fila> out;
-    Claves claves;
-    // The wide table partitions each expanded dossier anew, over one block index.
+    Claves claves(lineas.size() + 1000);
+    // Without kept splits each expanded dossier is split anew, over one block index.
     PagosIndiceBloques indice;
-    if (e.ctrl)
-        indice.asegurar(e.ctrl);
-    for (const PagosGrupoExpediente &grupo : orderedExpedienteGroups(lineas)) {
+    const auto particion = [&](const PagosGrupoExpediente &grupo) {
+        if (reuso && reuso->particiones)
+            return reuso->particiones->particionCached(e.ctrl, grupo.first, grupo.second, e.vista);
+        if (!indice.construido())
+            indice.asegurar(e.ctrl);
+        return particionHijosExpediente(*e.ctrl, indice, grupo.second, e.vista);
+    };
+    QList<PagosGrupoExpediente> propios;
+    if (reuso && !reuso->grupos)
+        reuso->grupos = orderedExpedienteGroups(lineas);
+    else if (!reuso)
+        propios = orderedExpedienteGroups(lineas);
+    const QList<PagosGrupoExpediente> &grupos = reuso ? *reuso->grupos : propios;
+    out.reserve(grupos.size());
+    for (const PagosGrupoExpediente &grupo : grupos) {
         Fila cabecera;
         cabecera.tipo = Fila::Tipo::expediente;
         cabecera.clave = claves.unica(QLatin1String("h:") + grupo.first);
@@ -125,7 +138,7 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
         out.append(cabecera);
         if (!cabecera.expandido || !e.ctrl)
             continue;
-        const PagosHijosExpediente hijos = particionHijosExpediente(*e.ctrl, indice, grupo.second, e.vista);
+        const PagosHijosExpediente hijos = particion(grupo);
         for (const PagosSubgrupoPago &sub : hijos.porPago) {
             const QString key = pagoSubgrupoKey(grupo.first, sub.idPago);
             Fila s;
@@ -134,8 +147,7 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
             s.nivel = PagosTablaNivel::subgrupoPago;
             s.lineas = sub.lineas;
             s.idPago = sub.idPago;
-            if (const Pago *p = pagoDeGrupo(e, sub.idPago))
-                s.pago = *p;
+            s.pago = pagoDeGrupo(e, sub.idPago);
             s.grupo = key;
             s.expandido = !e.subgruposPagoColapsados.contains(key);
             out.append(s);
@@ -153,7 +165,7 @@ QList<PagosTablaFila> filasTablaPagadoListadoAgrupada(const PagosTablaEntrada &e
     QList<Fila> out;
     if (!e.ctrl)
         return out;
-    Claves claves;
+    Claves claves(2 * lineas.size());
     for (const PagosGrupoPagoListado &grupo : gruposPagadoListadoPlano(*e.ctrl, lineas)) {
         if (!grupo.esGrupoPago) {
             filasDeLineas(out, e, grupo.gastos, QStringLiteral("plano"), std::nullopt, claves);
@@ -165,8 +177,7 @@ QList<PagosTablaFila> filasTablaPagadoListadoAgrupada(const PagosTablaEntrada &e
         cabecera.nivel = PagosTablaNivel::expediente;
         cabecera.lineas = grupo.gastos;
         cabecera.idPago = grupo.idPago.value_or(0);
-        if (const Pago *p = pagoDeGrupo(e, cabecera.idPago))
-            cabecera.pago = *p;
+        cabecera.pago = pagoDeGrupo(e, cabecera.idPago);
         cabecera.grupo = grupo.clave;
         cabecera.expandido = e.gruposPagadoExpandidos.contains(grupo.clave);
         out.append(cabecera);
@@ -187,19 +198,21 @@ bool tablaPagosEsPlana(const PagosTablaEntrada &e)
     return !usaVistaAgrupadaExpedienteEnListado(e) && e.vista != PagosListadoVista::pagados;
 }
 
-PagosTabla tablaPagosUnica(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
-                           const QList<GastoPendiente> *ordenFlat)
+PagosTabla tablaPagosUnica(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas, PagosTablaReuso *reuso)
 {
     PagosTabla t;
     if (usaVistaAgrupadaExpedienteEnListado(e)) {
         t.columnas = columnasTablaPagosAgrupadaAncha(e.vista, true);
-        t.filas = filasTablaPagosAgrupadaUnificada(e, lineas);
+        t.filas = filasTablaPagosAgrupadaUnificada(e, lineas, reuso);
     } else if (e.vista == PagosListadoVista::pagados) {
         t.columnas = columnasTablaPagosAgrupadaAncha(e.vista, true);
         t.filas = filasTablaPagadoListadoAgrupada(e, lineas);
     } else {
         t.columnas = columnasTablaPagosAgrupadaAncha(e.vista, false);
-        t.filas = filasTablaPagos(e, ordenFlat ? *ordenFlat : gastosOrdenadosPorExpedienteCreacion(lineas));
+        if (reuso && !reuso->ordenFlat)
+            reuso->ordenFlat = ordenIndicesPorExpedienteCreacion(lineas);
+        const QList<qsizetype> orden = reuso ? *reuso->ordenFlat : ordenIndicesPorExpedienteCreacion(lineas);
+        t.filas = filasTablaPagos(e, lineas, &orden);
     }
     return t;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/modules/pagos/domain/pagos_expedientes.h"
 #include "features/modules/pagos/domain/pagos_lineas_operacion.h"
 
 #include <QList>
@@ -65,11 +66,13 @@ struct PagosTablaFila
     qint64 id = 0;
     std::optional<PagosTablaNivel> nivel;
     // A header's lines; a line row's list shared with its neighbours (the
-    // rows of one list hold the list once), its line at `indice`.
+    // rows of one list hold the list once), its line at `indice`. Rows have
+    // no equality: the table repaints every kept row on each build anyway.
     QList<GastoPendiente> lineas;
     qsizetype indice = -1;
-    // The payment of a line, or of a payment group or subgroup, when known.
-    std::optional<Pago> pago;
+    // The payment of a line, or of a payment group or subgroup, when known
+    // (the lookup's own record: the pointer keeps the lookup alive).
+    std::shared_ptr<const Pago> pago;
     // The payment id of a payment group or subgroup.
     qint64 idPago = 0;
     // The dossier label of a dossier header.
@@ -86,8 +89,6 @@ struct PagosTablaFila
     const GastoPendiente &linea() const { return lineas.at(indice < 0 ? 0 : indice); }
     // A header's lines, or a line row's one line.
     QList<GastoPendiente> lineasDeFila() const { return esCabecera() ? lineas : QList<GastoPendiente>{linea()}; }
-    // Rows compare by what they show: a line row by its line alone.
-    bool operator==(const PagosTablaFila &o) const;
 };
 
 // What the table's rows are made from.
@@ -105,9 +106,24 @@ struct PagosTablaEntrada
     std::function<bool(const GastoPendiente &, const Pago *)> permiteSeleccion;
 };
 
-// The rows of the three layouts.
-QList<PagosTablaFila> filasTablaPagos(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas);
-QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas);
+class PagosListadoCaches;
+
+// What a rebuild of one listing may reuse: that listing's flat order and
+// dossier groups (made when first needed), and the dossier splits, kept by
+// their revision, state and expense ids (none: each build splits anew).
+struct PagosTablaReuso
+{
+    std::optional<QList<qsizetype>> ordenFlat;
+    std::optional<QList<PagosGrupoExpediente>> grupos;
+    PagosListadoCaches *particiones = nullptr;
+};
+
+// The rows of the three layouts. `orden`, when given, lists the positions of
+// `lineas` in the order the rows take; the rows share `lineas`.
+QList<PagosTablaFila> filasTablaPagos(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
+                                      const QList<qsizetype> *orden = nullptr);
+QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
+                                                       PagosTablaReuso *reuso = nullptr);
 QList<PagosTablaFila> filasTablaPagadoListadoAgrupada(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas);
 
 // Whether the listing groups by dossier: the grouped view is on, unless
@@ -120,9 +136,9 @@ struct PagosTabla
     QList<PagosTablaColumnaDef> columnas;
     QList<PagosTablaFila> filas;
 };
-// `ordenFlat`, when given, is the lines in dossier order already (a flat table's rows).
+// `reuso`, when given, is what earlier builds of the same listing left (and this one fills).
 PagosTabla tablaPagosUnica(const PagosTablaEntrada &e, const QList<GastoPendiente> &lineas,
-                           const QList<GastoPendiente> *ordenFlat = nullptr);
+                           PagosTablaReuso *reuso = nullptr);
 // Whether the table lists its lines flat, in dossier order.
 bool tablaPagosEsPlana(const PagosTablaEntrada &e);
 

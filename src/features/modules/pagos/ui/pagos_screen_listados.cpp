@@ -51,6 +51,7 @@ void PagosScreen::montarVistasListado()
     auto *tabla = new PagosTablaView;
     tabla->setObjectName(QStringLiteral("pagosTabla"));
     tabla->setExpansion(m_expedientesExpandidos, m_subgruposPagoColapsados, m_gruposPagadoExpandidos);
+    tabla->setCaches(m_cachesListado.get());
     tabla->setVistaSinResultados(new PagosSinResultadosView);
     connect(tabla, &PagosTablaView::seleccionPedida, this, &PagosScreen::alternarSeleccion);
     connect(tabla, &PagosTablaView::consultaPedida, this, &PagosScreen::consultaPedida);

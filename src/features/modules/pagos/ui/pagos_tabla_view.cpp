@@ -97,47 +97,9 @@ quint64 claveCelda(qint64 id, int columna)
     return (quint64(id) << 6) | quint64(columna);
 }
 
-// `text` in at most `lineas` lines of `rect`, the last one cut with an ellipsis.
-void dibujarTexto(QPainter *p, const QRectF &rect, const QString &text, int lineas, Qt::Alignment h)
-{
-    const QFontMetricsF fm(p->font());
-    if (lineas <= 1 || fm.horizontalAdvance(text) <= rect.width()) {
-        p->drawText(rect, int(h) | Qt::AlignVCenter | Qt::TextSingleLine,
-                    fm.elidedText(text, Qt::ElideRight, rect.width()));
-        return;
-    }
-    QTextLayout layout(text, p->font());
-    layout.beginLayout();
-    QStringList partes;
-    int inicio = 0;
-    for (int i = 0; i < lineas; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(rect.width());
-        if (i == lineas - 1) {
-            partes << fm.elidedText(text.mid(inicio), Qt::ElideRight, rect.width());
-            break;
-        }
-        partes << text.mid(line.textStart(), line.textLength()).trimmed();
-        inicio = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    const double alto = fm.lineSpacing() * partes.size();
-    double y = rect.center().y() - alto / 2;
-    for (const QString &parte : std::as_const(partes)) {
-        p->drawText(QRectF(rect.left(), y, rect.width(), fm.lineSpacing()), int(h) | Qt::AlignVCenter, parte);
-        y += fm.lineSpacing();
-    }
-}
-
 // The count pill of a group row; returns its width.
-double dibujarContador(QPainter *p, const QColor &primary, const QPointF &izquierdaCentro, int n)
+double dibujarContador(QPainter *p, const QFont &f, const QColor &primary, const QPointF &izquierdaCentro, int n)
 {
-    QFont f = p->font();
-    f.setPointSizeF(11 * 0.75);
-    f.setWeight(QFont::Bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     const QFontMetricsF fm(f);
     const QString t = QString::number(n);
     const QRectF pill(izquierdaCentro.x(), izquierdaCentro.y() - (fm.height() + 4) / 2, fm.horizontalAdvance(t) + 14,
@@ -154,12 +116,9 @@ double dibujarContador(QPainter *p, const QColor &primary, const QPointF &izquie
     return pill.width();
 }
 
-void dibujarChip(QPainter *p, const QColor &textoEtiqueta, const QRectF &rect, const QString &label,
+void dibujarChip(QPainter *p, const QFont &f, const QColor &textoEtiqueta, const QRectF &rect, const QString &label,
                  const QString &icono, const QColor &color)
 {
-    QFont f = p->font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
-    f.setWeight(QFont::DemiBold);
     const QFontMetricsF fm(f);
     const double alto = 22;
     const double ancho = std::min(rect.width(), fm.horizontalAdvance(label) + 34);
@@ -295,7 +254,7 @@ PagosTablaModel::Celda PagosTablaModel::celda(const PagosTablaFila &fila, PagosT
 PagosTablaModel::Celda PagosTablaModel::celdaLinea(const PagosTablaFila &fila, PagosTablaColumna columna) const
 {
     const GastoPendiente &g = fila.linea();
-    const Pago *pago = fila.pago ? &*fila.pago : nullptr;
+    const Pago *pago = fila.pago.get();
     switch (columna) {
     case Col::leading: {
         Celda c;
@@ -354,7 +313,7 @@ PagosTablaModel::Celda PagosTablaModel::celdaLinea(const PagosTablaFila &fila, P
 PagosTablaModel::Celda PagosTablaModel::celdaGrupo(const PagosTablaFila &fila, PagosTablaColumna columna) const
 {
     const QList<GastoPendiente> &L = fila.lineas;
-    const Pago *pago = fila.pago ? &*fila.pago : nullptr;
+    const Pago *pago = fila.pago.get();
     switch (columna) {
     case Col::leading: {
         Celda c;
@@ -487,6 +446,19 @@ const PagosTablaDelegate::Aspecto &PagosTablaDelegate::aspecto(const QWidget *ct
     const KorvanThemeData theme = KorvanTheme::of(ctx);
     a.scheme = theme.scheme;
     a.cuerpo = theme.text.bodyMedium.font(ctx);
+    for (std::size_t i = 0; i < a.pesos.size(); ++i) {
+        a.pesos[i] = a.cuerpo;
+        a.pesos[i].setWeight(QFont::Weight(i == 0 ? 400 : i == 1 ? 600 : 700));
+    }
+    // Chips and pills are measured from the plain body font.
+    a.chip = a.cuerpo;
+    a.chip.setPointSizeF(a.cuerpo.pointSizeF() * 0.85);
+    a.chip.setWeight(QFont::DemiBold);
+    a.contador = a.cuerpo;
+    a.contador.setPointSizeF(11 * 0.75);
+    a.contador.setWeight(QFont::Bold);
+    a.contador.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+    m_cortes.clear();
     a.filaActiva = TesoreriaTablaTheme::filaActiva(ctx);
     a.textoChip = theme.dark ? QColor() : theme.scheme.onSurface;
     for (int n = 0; n < 4; ++n) {
@@ -498,6 +470,63 @@ const PagosTablaDelegate::Aspecto &PagosTablaDelegate::aspecto(const QWidget *ct
     for (int t = 0; t < 5; ++t)
         a.tonos[t] = colorTonoEstado(ctx, PagosTonoEstado(t));
     return a;
+}
+
+const QFont &PagosTablaDelegate::fuente(int peso) const
+{
+    return m_aspecto.pesos[peso >= 700 ? 2 : peso >= 600 ? 1 : 0];
+}
+
+const PagosTablaDelegate::Corte &PagosTablaDelegate::corte(const QModelIndex &index, const QString &texto, double ancho,
+                                                           int peso, int lineas) const
+{
+    // Visible cells are a few hundred; a long scroll starts the store again.
+    if (m_cortes.size() > 4096)
+        m_cortes.clear();
+    const quint64 k = claveCelda(index.data(RecordListModelBase::defaultIdRole).toLongLong(), index.column());
+    Corte &c = m_cortes[k];
+    if (c.ancho == ancho && c.peso == peso && c.lineas == lineas && c.texto == texto)
+        return c;
+    c = Corte{texto, ancho, peso, lineas, true, {}};
+    const QFontMetricsF fm(fuente(peso));
+    // `texto` in at most `lineas` lines, the last one cut with an ellipsis.
+    if (lineas <= 1 || fm.horizontalAdvance(texto) <= ancho) {
+        c.partes << fm.elidedText(texto, Qt::ElideRight, ancho);
+        return c;
+    }
+    c.unaLinea = false;
+    QTextLayout layout(texto, fuente(peso));
+    layout.beginLayout();
+    int inicio = 0;
+    for (int i = 0; i < lineas; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(ancho);
+        if (i == lineas - 1) {
+            c.partes << fm.elidedText(texto.mid(inicio), Qt::ElideRight, ancho);
+            break;
+        }
+        c.partes << texto.mid(line.textStart(), line.textLength()).trimmed();
+        inicio = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return c;
+}
+
+void PagosTablaDelegate::dibujarTexto(QPainter *p, const QRectF &rect, const Corte &corte) const
+{
+    if (corte.unaLinea) {
+        p->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, corte.partes.value(0));
+        return;
+    }
+    const QFontMetricsF fm(p->font());
+    const double alto = fm.lineSpacing() * corte.partes.size();
+    double y = rect.center().y() - alto / 2;
+    for (const QString &parte : corte.partes) {
+        p->drawText(QRectF(rect.left(), y, rect.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, parte);
+        y += fm.lineSpacing();
+    }
 }
 
 void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -518,8 +547,8 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const auto columna = PagosTablaColumna(index.data(M::ColumnaRole).toInt());
     const int izquierda = index.column() == 0 ? kMargenTabla : kPadding;
     QRectF r = QRectF(option.rect).adjusted(izquierda, 4, -kPadding, -4);
-    QFont font = a.cuerpo;
-    font.setWeight(QFont::Weight(index.data(M::PesoRole).toInt()));
+    const int peso = index.data(M::PesoRole).toInt();
+    const QFont &font = fuente(peso);
     p->setFont(font);
     p->setPen(s.onSurface);
 
@@ -556,7 +585,7 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
             const QFontMetricsF fm(font);
             const QString cortado = fm.elidedText(text, Qt::ElideRight, std::max(0.0, r.width() - 40));
             p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cortado);
-            dibujarContador(p, s.primary, QPointF(r.left() + fm.horizontalAdvance(cortado) + 8, r.center().y()),
+            dibujarContador(p, a.contador, s.primary, QPointF(r.left() + fm.horizontalAdvance(cortado) + 8, r.center().y()),
                             contador);
         } else {
             if (nivel >= 0) {
@@ -567,7 +596,7 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
                 r.setLeft(r.left() + 3 + 8);
                 p->setPen(s.onSurface);
             }
-            dibujarTexto(p, r, text, index.data(M::LineasRole).toInt(), Qt::AlignLeft);
+            dibujarTexto(p, r, corte(index, text, r.width(), peso, index.data(M::LineasRole).toInt()));
         }
         p->restore();
         return;
@@ -582,7 +611,7 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     }
     const QVariant chip = index.data(M::ChipColorRole);
     if (chip.isValid()) {
-        dibujarChip(p, a.textoChip, r, text, index.data(M::IconoRole).toString(), chip.value<QColor>());
+        dibujarChip(p, a.chip, a.textoChip, r, text, index.data(M::IconoRole).toString(), chip.value<QColor>());
         p->restore();
         return;
     }
@@ -598,7 +627,7 @@ void PagosTablaDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         p->restore();
         return;
     }
-    dibujarTexto(p, r, text, index.data(M::LineasRole).toInt(), Qt::AlignLeft);
+    dibujarTexto(p, r, corte(index, text, r.width(), peso, index.data(M::LineasRole).toInt()));
     p->restore();
 }
 
@@ -671,6 +700,7 @@ PagosTablaView::PagosTablaView(QWidget *parent)
     layout->addStretch(0);
 
     connect(m_table, &QTableView::clicked, this, &PagosTablaView::alPulsar);
+    m_reuso.particiones = &m_cachesPropias;
 
 }
 
@@ -691,13 +721,23 @@ void PagosTablaView::setDatos(std::shared_ptr<const PagosCtrlLookup> ctrl, Pagos
     // The screen's listing caches hand over the same list while nothing changed it.
     const bool mismas = lineas.constData() == m_lineas.constData() && lineas.size() == m_lineas.size()
                         && ctrl == m_ctrl;
-    if (!mismas)
-        m_ordenFlat.reset();
+    if (!mismas) {
+        m_reuso.ordenFlat.reset();
+        m_reuso.grupos.reset();
+    }
+    // Splits are kept by revision; the table's own go with the lookup they were made from.
+    if (ctrl != m_ctrl && m_reuso.particiones == &m_cachesPropias)
+        m_cachesPropias.invalidar();
     m_ctrl = std::move(ctrl);
     m_entrada = std::move(entrada);
     m_lineas = std::move(lineas);
     m_marcada = std::move(marcada);
     reconstruir();
+}
+
+void PagosTablaView::setCaches(PagosListadoCaches *caches)
+{
+    m_reuso.particiones = caches ? caches : &m_cachesPropias;
 }
 
 void PagosTablaView::setVistaSinResultados(QWidget *vista)
@@ -734,9 +774,7 @@ void PagosTablaView::reconstruir()
         e.subgruposPagoColapsados = m_subgrupos->claves();
     if (m_pagados)
         e.gruposPagadoExpandidos = m_pagados->claves();
-    if (tablaPagosEsPlana(e) && !m_ordenFlat)
-        m_ordenFlat = gastosOrdenadosPorExpedienteCreacion(m_lineas);
-    PagosTabla tabla = tablaPagosUnica(e, m_lineas, m_ordenFlat ? &*m_ordenFlat : nullptr);
+    PagosTabla tabla = tablaPagosUnica(e, m_lineas, &m_reuso);
 
     const bool vacio = m_lineas.isEmpty();
     m_shell->setVisible(!vacio);
@@ -777,7 +815,7 @@ void PagosTablaView::alPulsar(const QModelIndex &index)
     }
     const GastoPendiente &linea = fila.linea();
     if (fila.consulta) {
-        emit consultaPedida(linea, fila.pago);
+        emit consultaPedida(linea, fila.pago ? std::optional<Pago>(*fila.pago) : std::nullopt);
         return;
     }
     if (!fila.seleccionable)

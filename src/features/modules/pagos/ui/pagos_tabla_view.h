@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/general/record_list_model.h"
+#include "features/modules/pagos/domain/pagos_compacta.h"
 #include "features/modules/pagos/domain/pagos_tabla_celdas.h"
 #include "features/modules/pagos/domain/pagos_tabla_filas.h"
 
@@ -120,6 +121,12 @@ private:
         qint64 clave = -1;
         KorvanColorScheme scheme;
         QFont cuerpo;
+        // The body font at the weights the cells use (400, 600, 700), the
+        // chips' and the count pill's: one font object each, so the painter
+        // finds its font engine at once.
+        std::array<QFont, 3> pesos;
+        QFont chip;
+        QFont contador;
         QColor filaActiva;
         QColor textoChip;
         std::array<QColor, 4> fondo;
@@ -128,10 +135,25 @@ private:
         std::array<QColor, 5> tonos;
     };
     const Aspecto &aspecto(const QWidget *ctx) const;
+    const QFont &fuente(int peso) const;
+    // The lines a cell's text is cut into for its width, kept per cell while
+    // its text, width and weight hold (measuring is most of a text's paint).
+    struct Corte
+    {
+        QString texto;
+        double ancho = -1;
+        int peso = 0;
+        int lineas = 1;
+        bool unaLinea = true;
+        QStringList partes;
+    };
+    const Corte &corte(const QModelIndex &index, const QString &texto, double ancho, int peso, int lineas) const;
+    void dibujarTexto(QPainter *p, const QRectF &rect, const Corte &corte) const;
 
     QPointer<QTableView> m_view;
     int m_filaActiva = -1;
     mutable Aspecto m_aspecto;
+    mutable QHash<quint64, Corte> m_cortes;
 };
 
 // The payables listing as one wide table: the rows of the listing state's
@@ -156,6 +178,9 @@ public:
     // The filtered listing with what its rows read. `entrada`'s sets are taken from the holders.
     void setDatos(std::shared_ptr<const PagosCtrlLookup> ctrl, PagosTablaEntrada entrada, QList<GastoPendiente> lineas,
                   std::function<bool(const GastoPendiente &)> marcada);
+    // The screen's listing caches, whose dossier splits the table shares (by
+    // default the table keeps its own, emptied when the lookup changes).
+    void setCaches(PagosListadoCaches *caches);
     // The empty-result view shown in place of an empty table.
     void setVistaSinResultados(QWidget *vista);
     void marcasCambiadas();
@@ -183,8 +208,9 @@ private:
     std::shared_ptr<const PagosCtrlLookup> m_ctrl;
     PagosTablaEntrada m_entrada;
     QList<GastoPendiente> m_lineas;
-    // The flat order of m_lineas, kept while the screen hands over the same list.
-    std::optional<QList<GastoPendiente>> m_ordenFlat;
+    // The flat order and dossier groups of m_lineas, kept while the screen hands over the same list.
+    PagosTablaReuso m_reuso;
+    PagosListadoCaches m_cachesPropias;
     std::function<bool(const GastoPendiente &)> m_marcada;
     QPointer<PagosClavesExpandidas> m_expedientes;
     QPointer<PagosClavesExpandidas> m_subgrupos;
