@@ -355,8 +355,9 @@ void TstFacturarScreen::busquedaYCambioDeVista()
     env.esperarInicio();
     // February: 41 and 42; 43 is January's.
     QTRY_COMPARE(ids(s.pendientesMostrados()), (QList<qint64>{41, 42}));
-    // The register's trade name shows.
-    QCOMPARE(s.pendientesMostrados().first().clienteDisplayTabla(), QStringLiteral("MINANDES"));
+    // The register's trade name shows once the customers have loaded (their
+    // read may end after the lists').
+    QTRY_COMPARE_WITH_TIMEOUT(s.pendientesMostrados().first().clienteDisplayTabla(), QStringLiteral("MINANDES"), 10000);
     const int emitidosAntes = env.pedidos(kEmitidos);
     QTest::keyClicks(s.buscador(), QStringLiteral("agro"));
     QCOMPARE(ids(s.pendientesMostrados()), (QList<qint64>{42}));
