@@ -48,7 +48,7 @@ QString texto(const PagosHijosExpediente &h)
         partes << QString::number(s.idPago) + QLatin1Char(':') + ids.join(QLatin1Char(','));
     }
     QStringList sueltos;
-    for (const GastoPendiente &g : h.sueltos)
+    for (const GastoPendiente &g : h.lineasSueltas())
         sueltos << QString::number(g.idGasto);
     return (partes.join(QLatin1Char(' ')) + QStringLiteral(" | ") + sueltos.join(QLatin1Char(','))).trimmed();
 }
@@ -104,6 +104,11 @@ private slots:
         QTest::newRow("block of another dossier only is skipped") << 4 << porPagar << "| 1";
         QTest::newRow("applied amount without ids: the payment applying it") << 5 << porPagar << "11:1 |";
         QTest::newRow("confirmed block in Pagados, the line already referring to it") << 6 << pagados << "9:1 |";
+        QTest::newRow("one draft over two dossiers: only this dossier's line") << 7 << porPagar << "7:2 | 1";
+        QTest::newRow("draft and confirmed, undated, loose out of order") << 8 << porPagar << "9:4 7:3 | 1,5";
+        QTest::newRow("draft and confirmed in Pagados, loose out of order") << 8 << pagados << "9:4 7:3 | 1,5";
+        QTest::newRow("block without payment id takes a line naming no payment") << 9 << porPagar << "0:1 | 2";
+        QTest::newRow("the same expense twice: loose twice, in a draft once") << 10 << porPagar << "7:3 | 2,2";
     }
     void particion()
     {
@@ -156,6 +161,33 @@ private slots:
             l.pagosAgrupados = {bloque(9, "confirmado", {aplicado(enExpediente(1, "S-1"), "80")})};
             break;
         }
+        case 7: {
+            items = {enExpediente(2, "S-1"), enExpediente(1, "S-1")};
+            items[0].idPagoBorrador = 7;
+            l.gastos = {enExpediente(5, "S-2")};
+            l.pagosAgrupados = {bloque(7, "borrador", {aplicado(enExpediente(5, "S-2"), "10"), aplicado(items[0], "20")})};
+            break;
+        }
+        case 8: {
+            items = {enExpediente(5, "S-1"), enExpediente(3, "S-1"), enExpediente(1, "S-1"), enExpediente(4, "S-1")};
+            items[1].idPagoBorrador = 7;
+            items[3].idPagoReferenciaComprobantes = 9;
+            l.pagosAgrupados = {bloque(7, "borrador", {aplicado(items[1], "20")}),
+                                bloque(9, "confirmado", {aplicado(enExpediente(4, "S-1"), "30")})};
+            break;
+        }
+        case 9: {
+            items = {enExpediente(2, "S-1"), enExpediente(1, "S-1")};
+            l.pagosAgrupados = {bloque(0, "borrador", {enExpediente(1, "S-1")})};
+            break;
+        }
+        case 10: {
+            items = {enExpediente(2, "S-1"), enExpediente(3, "S-1"), enExpediente(2, "S-1"), enExpediente(3, "S-1")};
+            items[1].idPagoBorrador = 7;
+            items[3].idPagoBorrador = 7;
+            l.pagosAgrupados = {bloque(7, "borrador", {aplicado(items[1], "20")})};
+            break;
+        }
         }
         l.gastos += items;
         QCOMPARE(texto(partir(l, items, PagosListadoVista(vista))), esperado);
@@ -192,8 +224,10 @@ private slots:
         PagosHijosExpediente h;
         for (int i = 0; i < subgrupos; ++i)
             h.porPago.append({20 + i, {gasto(100 + i)}});
-        for (int i = 0; i < sueltos; ++i)
-            h.sueltos.append(gasto(1 + i));
+        for (int i = 0; i < sueltos; ++i) {
+            h.fuente.append(gasto(1 + i));
+            h.sueltos.append(i);
+        }
         QCOMPARE(texto(buildSlotsDetalleExpedienteCompacta(QStringLiteral("exp:s-1"), h)), esperado);
     }
 
@@ -225,7 +259,8 @@ private slots:
         QHash<QString, QList<PagosCompactaSlot>> detalle;
         if (conDetalle) {
             PagosHijosExpediente h;
-            h.sueltos = {gasto(2)};
+            h.fuente = {gasto(2)};
+            h.sueltos = {0};
             detalle.insert(QStringLiteral("exp:b"), buildSlotsDetalleExpedienteCompacta(QStringLiteral("exp:b"), h));
         }
         const QSet<QString> set(expandidos.cbegin(), expandidos.cend());

@@ -4,7 +4,10 @@
 
 #include <QHashFunctions>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -50,14 +53,6 @@ QString unirSumas(const QList<QPair<QString, Decimal>> &sumas)
     return partes.join(QStringLiteral(" · "));
 }
 
-QSet<QString> clavesExpediente(const QList<GastoPendiente> &items)
-{
-    QSet<QString> claves;
-    for (const GastoPendiente &g : items)
-        claves.insert(pagarExpedienteKey(g));
-    return claves;
-}
-
 const PagosChip kChipBorrador{QStringLiteral("Borrador"), QStringLiteral("edit_note"), 0xFF0288D1};
 const PagosChip kChipConfirmado{QStringLiteral("Confirmado"), QStringLiteral("verified"), 0xFF0D9488};
 const PagosChip kChipPorDefinir{QStringLiteral("Por definir"), QStringLiteral("help_outline"), std::nullopt};
@@ -77,9 +72,18 @@ void PagosIndiceBloques::asegurar(std::shared_ptr<const PagosCtrlLookup> ctrl)
     if (m_ctrl == ctrl && m_fingerprint == fp)
         return;
     m_porGasto.clear();
-    for (const PagoConGastosGrupo &grupo : ctrl->listas().pagosAgrupados)
+    m_estados.clear();
+    const QList<PagoConGastosGrupo> &grupos = ctrl->listas().pagosAgrupados;
+    m_estados.reserve(grupos.size());
+    for (const PagoConGastosGrupo &grupo : grupos) {
+        // The state read once a revision, not once a dossier.
+        const QString estado = estadoPagoNormalizado(grupo.pago);
+        m_estados.append(estado == QLatin1String("borrador")     ? EstadoBloque::borrador
+                         : estado == QLatin1String("confirmado") ? EstadoBloque::confirmado
+                                                                 : EstadoBloque::otro);
         for (const GastoPendiente &linea : grupo.gastos)
             m_porGasto[linea.idGasto].append(&grupo);
+    }
     m_ctrl = std::move(ctrl);
     m_fingerprint = fp;
 }
@@ -88,6 +92,7 @@ void PagosIndiceBloques::limpiar()
 {
     m_ctrl.reset();
     m_porGasto.clear();
+    m_estados.clear();
 }
 
 QList<const PagoConGastosGrupo *> PagosIndiceBloques::bloquesPara(const QList<qint64> &idsGasto) const
@@ -95,91 +100,175 @@ QList<const PagoConGastosGrupo *> PagosIndiceBloques::bloquesPara(const QList<qi
     QList<const PagoConGastosGrupo *> out;
     if (!m_ctrl || m_ctrl->listas().pagosAgrupados.isEmpty() || idsGasto.isEmpty())
         return out;
-    QSet<qint64> vistos;
-    for (qint64 id : idsGasto)
-        for (const PagoConGastosGrupo *grupo : m_porGasto.value(id))
-            if (!vistos.contains(grupo->pago.idPago)) {
-                vistos.insert(grupo->pago.idPago);
+    // A dossier touches few payments: a short list is looked through, a long one hashed.
+    QVarLengthArray<qint64, 16> pocos;
+    QSet<qint64> muchos;
+    const auto nuevo = [&](qint64 idPago) {
+        if (pocos.size() < 16) {
+            if (std::find(pocos.cbegin(), pocos.cend(), idPago) != pocos.cend())
+                return false;
+            pocos.append(idPago);
+            if (pocos.size() == 16)
+                muchos = QSet<qint64>(pocos.cbegin(), pocos.cend());
+            return true;
+        }
+        if (muchos.contains(idPago))
+            return false;
+        muchos.insert(idPago);
+        return true;
+    };
+    for (qint64 id : idsGasto) {
+        const auto it = m_porGasto.constFind(id);
+        if (it == m_porGasto.cend())
+            continue;
+        for (const PagoConGastosGrupo *grupo : *it)
+            if (nuevo(grupo->pago.idPago))
                 out.append(grupo);
-            }
+    }
     return out;
+}
+
+PagosIndiceBloques::EstadoBloque PagosIndiceBloques::estado(const PagoConGastosGrupo *bloque) const
+{
+    const PagoConGastosGrupo *base = m_ctrl->listas().pagosAgrupados.constData();
+    return m_estados.at(bloque - base);
 }
 
 // ---- partition
 
+QList<GastoPendiente> PagosHijosExpediente::lineasSueltas() const
+{
+    QList<GastoPendiente> out;
+    out.reserve(sueltos.size());
+    for (qsizetype i : sueltos)
+        out.append(fuente.at(i));
+    return out;
+}
+
+namespace {
+
+// A line of a payment subgroup: the item at `item`, or the block's line `propia`.
+struct PiezaSubgrupo
+{
+    qint64 idPago;
+    qint64 idGasto;
+    qsizetype llegada;
+    const GastoPendiente *item;
+    GastoPendiente *propia;
+};
+
+// The line's operation key is "<id>@g": it names no payment.
+bool claveSinPago(const GastoPendiente &g)
+{
+    return !(g.idPagoBorrador && *g.idPagoBorrador > 0) && !(g.idPagoReferenciaComprobantes && *g.idPagoReferenciaComprobantes > 0)
+        && !(g.montoAplicadoEnPago && *g.montoAplicadoEnPago > kPagosCentavo);
+}
+
+} // namespace
+
 PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const PagosIndiceBloques &indice,
                                               const QList<GastoPendiente> &items, PagosListadoVista vista)
 {
+    const qsizetype n = items.size();
     QList<qint64> ids;
     QSet<qint64> idSet;
-    ids.reserve(items.size());
-    idSet.reserve(items.size());
+    ids.reserve(n);
+    idSet.reserve(n);
     for (const GastoPendiente &g : items)
         if (!idSet.contains(g.idGasto)) {
             idSet.insert(g.idGasto);
             ids.append(g.idGasto);
         }
-    const QSet<QString> claves = clavesExpediente(items);
-    QSet<QString> colocadas;
-    QList<qint64> orden;
-    QHash<qint64, QList<GastoPendiente>> porPago;
-    const auto agregar = [&](qint64 idPago, const GastoPendiente &linea) {
-        auto it = porPago.find(idPago);
-        if (it == porPago.end()) {
-            orden.append(idPago);
-            it = porPago.insert(idPago, {});
+    // The items' dossier keys, made only as far as a block line asks (usually the first answers).
+    QList<QString> clavesExp;
+    const auto deAlgunExpediente = [&](const QString &clave) {
+        if (clavesExp.contains(clave))
+            return true;
+        while (clavesExp.size() < n) {
+            clavesExp.append(pagarExpedienteKey(items.at(clavesExp.size())));
+            if (clavesExp.last() == clave)
+                return true;
         }
-        it->append(linea);
+        return false;
     };
+    QSet<QString> colocadas;
+    bool colocadaSinPago = false;
+    const auto colocar = [&](const GastoPendiente &linea, QString clave) {
+        if (colocadas.contains(clave))
+            return false;
+        colocadaSinPago = colocadaSinPago || claveSinPago(linea);
+        colocadas.insert(std::move(clave));
+        return true;
+    };
+    std::deque<GastoPendiente> propias;
+    QVarLengthArray<PiezaSubgrupo, 32> piezas;
 
     if (!ctrl.listas().pagosAgrupados.isEmpty()) {
         for (const PagoConGastosGrupo *bloque : indice.bloquesPara(ids)) {
-            const QString estado = estadoPagoNormalizado(bloque->pago);
-            const bool admitido = estado == QLatin1String("borrador")
-                || (vista == PagosListadoVista::pagados && estado == QLatin1String("confirmado"));
+            const PagosIndiceBloques::EstadoBloque estado = indice.estado(bloque);
+            const bool admitido = estado == PagosIndiceBloques::EstadoBloque::borrador
+                || (vista == PagosListadoVista::pagados && estado == PagosIndiceBloques::EstadoBloque::confirmado);
             if (!admitido)
                 continue;
-            QList<GastoPendiente> delExpediente;
+            const qsizetype desde = qsizetype(propias.size());
             for (const GastoPendiente &l : bloque->gastos) {
                 if (!idSet.contains(l.idGasto))
                     continue;
                 GastoPendiente linea = lineaDesdeBloquePago(ctrl, l, bloque->pago);
-                if (claves.contains(pagarExpedienteKey(linea)))
-                    delExpediente.append(std::move(linea));
+                if (deAlgunExpediente(pagarExpedienteKey(linea)))
+                    propias.push_back(std::move(linea));
             }
-            for (const GastoPendiente &linea : delExpediente) {
-                const QString clave = claveLineaOperacionGasto(linea);
-                if (colocadas.contains(clave))
-                    continue;
-                colocadas.insert(clave);
-                agregar(bloque->pago.idPago, linea);
+            for (qsizetype i = desde; i < qsizetype(propias.size()); ++i) {
+                GastoPendiente &linea = propias[size_t(i)];
+                if (colocar(linea, claveLineaOperacionGasto(linea)))
+                    piezas.append({bloque->pago.idPago, linea.idGasto, piezas.size(), nullptr, &linea});
             }
         }
     }
 
-    PagosHijosExpediente hijos;
-    QList<QString> clavesItems;
-    clavesItems.reserve(items.size());
-    for (const GastoPendiente &item : items)
-        clavesItems.append(claveLineaOperacionGasto(item));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString &clave = clavesItems.at(i);
-        if (colocadas.contains(clave))
+    // An item whose key names no payment is placed only if a block line had that very key.
+    QVarLengthArray<bool, 64> puesto(n, false);
+    for (qsizetype i = 0; i < n; ++i) {
+        const GastoPendiente &item = items.at(i);
+        if (claveSinPago(item) && !colocadaSinPago)
             continue;
-        if (const std::optional<qint64> idPago = idPagoGrupoDeLineaPagada(ctrl, items.at(i))) {
-            colocadas.insert(clave);
-            agregar(*idPago, items.at(i));
+        const QString clave = claveLineaOperacionGasto(item);
+        if (colocadas.contains(clave)) {
+            puesto[i] = true;
+            continue;
+        }
+        if (const std::optional<qint64> idPago = idPagoGrupoDeLineaPagada(ctrl, item)) {
+            colocar(item, clave);
+            puesto[i] = true;
+            piezas.append({*idPago, item.idGasto, piezas.size(), &item, nullptr});
         }
     }
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (!colocadas.contains(clavesItems.at(i)))
-            hijos.sueltos.append(items.at(i));
-    std::stable_sort(hijos.sueltos.begin(), hijos.sueltos.end(), porIdGasto);
-    std::sort(orden.begin(), orden.end(), std::greater<qint64>());
-    for (qint64 idPago : orden) {
-        QList<GastoPendiente> lineas = porPago.take(idPago);
-        std::stable_sort(lineas.begin(), lineas.end(), porIdGasto);
-        hijos.porPago.append({idPago, std::move(lineas)});
+
+    PagosHijosExpediente hijos;
+    // The loose ones: positions in the items, sorted by id.
+    hijos.fuente = items;
+    for (qsizetype i = 0; i < n; ++i)
+        if (!puesto[i])
+            hijos.sueltos.append(i);
+    const auto porId = [&items](qsizetype a, qsizetype b) { return items.at(a).idGasto < items.at(b).idGasto; };
+    if (!std::is_sorted(hijos.sueltos.cbegin(), hijos.sueltos.cend(), porId))
+        std::stable_sort(hijos.sueltos.begin(), hijos.sueltos.end(), porId);
+
+    // Higher payment first, lines by expense id, ties as they came.
+    std::sort(piezas.begin(), piezas.end(), [](const PiezaSubgrupo &a, const PiezaSubgrupo &b) {
+        if (a.idPago != b.idPago)
+            return a.idPago > b.idPago;
+        if (a.idGasto != b.idGasto)
+            return a.idGasto < b.idGasto;
+        return a.llegada < b.llegada;
+    });
+    for (const PiezaSubgrupo &p : piezas) {
+        if (hijos.porPago.isEmpty() || hijos.porPago.last().idPago != p.idPago)
+            hijos.porPago.append(PagosSubgrupoPago{p.idPago, {}});
+        if (p.propia)
+            hijos.porPago.last().lineas.append(std::move(*p.propia));
+        else
+            hijos.porPago.last().lineas.append(*p.item);
     }
     return hijos;
 }
@@ -293,7 +382,7 @@ QList<PagosCompactaSlot> buildSlotsDetalleExpedienteCompacta(const QString &expe
         PagosCompactaSlot s;
         s.kind = PagosCompactaSlotKind::gastoDetalle;
         s.expedienteKey = expedienteKey;
-        s.gasto = hijos.sueltos.at(i);
+        s.gasto = hijos.suelto(i);
         s.esUltimo = i == hijos.sueltos.size() - 1;
         filas.append(std::move(s));
     }

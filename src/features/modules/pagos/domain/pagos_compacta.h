@@ -23,12 +23,20 @@ struct PagosSubgrupoPago
 };
 
 // A dossier's expenses split: payment subgroups (higher payment id first,
-// lines by expense id) and the loose expenses (by expense id).
+// lines by expense id) and the loose expenses (by expense id), these as
+// positions in the dossier's own list so no expense is copied.
 struct PagosHijosExpediente
 {
     QList<PagosSubgrupoPago> porPago;
-    QList<GastoPendiente> sueltos;
-    bool operator==(const PagosHijosExpediente &) const = default;
+    QList<GastoPendiente> fuente;
+    QList<qsizetype> sueltos;
+
+    const GastoPendiente &suelto(qsizetype i) const { return fuente.at(sueltos.at(i)); }
+    QList<GastoPendiente> lineasSueltas() const;
+    bool operator==(const PagosHijosExpediente &o) const
+    {
+        return porPago == o.porPago && lineasSueltas() == o.lineasSueltas();
+    }
 };
 
 // Expense id to the payment groups that hold a line for it. It keeps the
@@ -49,10 +57,15 @@ public:
     // The groups that touch the ids, in the ids' order, each payment once.
     QList<const PagoConGastosGrupo *> bloquesPara(const QList<qint64> &idsGasto) const;
 
+    // A block's payment state, read when the index was built.
+    enum class EstadoBloque : quint8 { otro, borrador, confirmado };
+    EstadoBloque estado(const PagoConGastosGrupo *bloque) const;
+
 private:
     std::shared_ptr<const PagosCtrlLookup> m_ctrl;
     quint64 m_fingerprint = 0;
     QHash<qint64, QList<const PagoConGastosGrupo *>> m_porGasto;
+    QList<EstadoBloque> m_estados;
 };
 
 // The split of one dossier's filtered expenses into payment subgroups and loose ones.

@@ -155,7 +155,7 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
                 continue;
             filasDeLineas(out, e, sub.lineas, key, PagosTablaNivel::hijoSubgrupoPago, claves);
         }
-        filasDeLineas(out, e, hijos.sueltos, grupo.first, PagosTablaNivel::hijoExpediente, claves);
+        filasDeLineas(out, e, hijos.fuente, grupo.first, PagosTablaNivel::hijoExpediente, claves, &hijos.sueltos);
     }
     return out;
 }
