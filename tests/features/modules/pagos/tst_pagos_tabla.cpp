@@ -360,8 +360,8 @@ private slots:
         const QList<PagosTablaFila> filas = filasTablaPagosAgrupadaUnificada(e, l.gastos);
         QCOMPARE(forma(filas),
                  (QStringList{"E:SRV-9", "S:30", "hs:6", "S:20", "hs:4", "hs:5", "he:7", "E:EVE-00000123"}));
-        QCOMPARE(filas.at(1).lineas.size(), 1);
-        QCOMPARE(filas.front().lineas.size(), 4);
+        QCOMPARE(filas.at(1).lineasDeFila().size(), 1);
+        QCOMPARE(filas.front().lineasDeFila().size(), 4);
 
         // Collapsing a subgroup hides its lines and keeps its header.
         e.subgruposPagoColapsados = {pagoSubgrupoKey(QStringLiteral("exp:srv-9"), 20)};
@@ -380,16 +380,21 @@ private slots:
         QTest::addColumn<bool>("agrupada");
         QTest::addColumn<QStringList>("expandidos");
         QTest::addColumn<QStringList>("colapsados");
-        QTest::newRow("flat") << false << QStringList() << QStringList();
-        QTest::newRow("by dossier, collapsed") << true << QStringList() << QStringList();
+        // The splits first kept by the compact list (from each dossier's own list).
+        QTest::addColumn<bool>("compactaPrimero");
+        QTest::newRow("flat") << false << QStringList() << QStringList() << false;
+        QTest::newRow("by dossier, collapsed") << true << QStringList() << QStringList() << false;
         QTest::newRow("by dossier, both expanded, a subgroup collapsed")
-            << true << QStringList{"exp:srv-9", "exp:srv-3"} << QStringList{"exp:srv-9::pago::20"};
+            << true << QStringList{"exp:srv-9", "exp:srv-3"} << QStringList{"exp:srv-9::pago::20"} << false;
+        QTest::newRow("by dossier, both expanded, splits kept by the compact list")
+            << true << QStringList{"exp:srv-9", "exp:srv-3"} << QStringList() << true;
     }
     void keptOrderGroupsAndSplitsGiveTheRowsOfAFreshBuild()
     {
         QFETCH(bool, agrupada);
         QFETCH(QStringList, expandidos);
         QFETCH(QStringList, colapsados);
+        QFETCH(bool, compactaPrimero);
         // SRV-9: 4 and 5 in draft 20, 6 in confirmed 30, 7 of no payment; SRV-3 (older) two loose lines.
         PagosListas l;
         GastoPendiente g4 = gasto(4), g5 = gasto(5), g6 = gasto(6), g7 = gasto(7), a = gasto(11), b = gasto(2);
@@ -422,6 +427,11 @@ private slots:
         PagosListadoCaches caches;
         PagosTablaReuso reuso;
         reuso.particiones = &caches;
+        const QList<PagosGrupoExpediente> grupos = orderedExpedienteGroups(l.gastos);
+        if (compactaPrimero)
+            for (const PagosGrupoExpediente &g : grupos)
+                if (expandidos.contains(g.first))
+                    caches.particionCached(ctrl, g.first, g.second, e.vista);
         // The first build fills what is kept, the second reads it.
         const QList<PagosTablaFila> primera = tablaPagosUnica(e, l.gastos, &reuso).filas;
         QCOMPARE(reuso.ordenFlat.has_value(), !agrupada);
@@ -441,6 +451,13 @@ private slots:
         }
         if (!agrupada)
             QCOMPARE(forma(fresca), (QStringList{"-:4", "-:5", "-:6", "-:7", "-:2", "-:11"}));
+        // A split the table kept (positions in the listing) is the compact list's split too.
+        PagosIndiceBloques indice;
+        indice.asegurar(ctrl);
+        for (const PagosGrupoExpediente &g : grupos)
+            if (expandidos.contains(g.first))
+                QVERIFY(caches.particionCached(ctrl, g.first, g.second, e.vista)
+                        == particionHijosExpediente(*ctrl, indice, g.second, e.vista));
     }
 
     void paidTableGroupsByPayment()

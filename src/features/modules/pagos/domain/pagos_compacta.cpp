@@ -164,18 +164,35 @@ bool claveSinPago(const GastoPendiente &g)
         && !(g.montoAplicadoEnPago && *g.montoAplicadoEnPago > kPagosCentavo);
 }
 
+// Every position of a list of `n`.
+QList<qsizetype> posicionesTodas(qsizetype n)
+{
+    QList<qsizetype> out(n);
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = i;
+    return out;
+}
+
 } // namespace
 
 PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const PagosIndiceBloques &indice,
                                               const QList<GastoPendiente> &items, PagosListadoVista vista)
 {
-    const qsizetype n = items.size();
+    return particionHijosExpediente(ctrl, indice, items, posicionesTodas(items.size()), vista);
+}
+
+PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const PagosIndiceBloques &indice,
+                                              const QList<GastoPendiente> &fuente, const QList<qsizetype> &posiciones,
+                                              PagosListadoVista vista)
+{
+    const qsizetype n = posiciones.size();
+    const auto item = [&](qsizetype i) -> const GastoPendiente & { return fuente.at(posiciones.at(i)); };
     QList<qint64> ids;
     QSet<qint64> idSet;
     ids.reserve(n);
     idSet.reserve(n);
-    for (const GastoPendiente &g : items)
-        if (!idSet.contains(g.idGasto)) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (const GastoPendiente &g = item(i); !idSet.contains(g.idGasto)) {
             idSet.insert(g.idGasto);
             ids.append(g.idGasto);
         }
@@ -185,19 +202,22 @@ PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const
         if (clavesExp.contains(clave))
             return true;
         while (clavesExp.size() < n) {
-            clavesExp.append(pagarExpedienteKey(items.at(clavesExp.size())));
+            clavesExp.append(pagarExpedienteKey(item(clavesExp.size())));
             if (clavesExp.last() == clave)
                 return true;
         }
         return false;
     };
     QSet<QString> colocadas;
+    // A key starts with the expense id and "@": only an id placed before can match a key placed before.
+    QSet<qint64> idsColocados;
     bool colocadaSinPago = false;
     const auto colocar = [&](const GastoPendiente &linea, QString clave) {
         if (colocadas.contains(clave))
             return false;
         colocadaSinPago = colocadaSinPago || claveSinPago(linea);
         colocadas.insert(std::move(clave));
+        idsColocados.insert(linea.idGasto);
         return true;
     };
     std::deque<GastoPendiente> propias;
@@ -229,28 +249,33 @@ PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const
     // An item whose key names no payment is placed only if a block line had that very key.
     QVarLengthArray<bool, 64> puesto(n, false);
     for (qsizetype i = 0; i < n; ++i) {
-        const GastoPendiente &item = items.at(i);
-        if (claveSinPago(item) && !colocadaSinPago)
+        const GastoPendiente &g = item(i);
+        if (claveSinPago(g) && !colocadaSinPago)
             continue;
-        const QString clave = claveLineaOperacionGasto(item);
+        // No key of its id placed: only a paid item needs its key.
+        const std::optional<qint64> idPago = idPagoGrupoDeLineaPagada(ctrl, g);
+        if (!idPago && !idsColocados.contains(g.idGasto))
+            continue;
+        QString clave = claveLineaOperacionGasto(g);
         if (colocadas.contains(clave)) {
             puesto[i] = true;
             continue;
         }
-        if (const std::optional<qint64> idPago = idPagoGrupoDeLineaPagada(ctrl, item)) {
-            colocar(item, clave);
+        if (idPago) {
+            colocar(g, std::move(clave));
             puesto[i] = true;
-            piezas.append({*idPago, item.idGasto, piezas.size(), &item, nullptr});
+            piezas.append({*idPago, g.idGasto, piezas.size(), &g, nullptr});
         }
     }
 
     PagosHijosExpediente hijos;
-    // The loose ones: positions in the items, sorted by id.
-    hijos.fuente = items;
+    // The loose ones: positions in the source, sorted by id.
+    hijos.fuente = fuente;
+    hijos.sueltos.reserve(n);
     for (qsizetype i = 0; i < n; ++i)
         if (!puesto[i])
-            hijos.sueltos.append(i);
-    const auto porId = [&items](qsizetype a, qsizetype b) { return items.at(a).idGasto < items.at(b).idGasto; };
+            hijos.sueltos.append(posiciones.at(i));
+    const auto porId = [&fuente](qsizetype a, qsizetype b) { return fuente.at(a).idGasto < fuente.at(b).idGasto; };
     if (!std::is_sorted(hijos.sueltos.cbegin(), hijos.sueltos.cend(), porId))
         std::stable_sort(hijos.sueltos.begin(), hijos.sueltos.end(), porId);
 
@@ -276,10 +301,16 @@ PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const
 QString particionCacheKey(const QString &expedienteKey, const QList<GastoPendiente> &items, qint64 revisionDatos,
                           PagosListadoVista vista)
 {
+    return particionCacheKey(expedienteKey, items, posicionesTodas(items.size()), revisionDatos, vista);
+}
+
+QString particionCacheKey(const QString &expedienteKey, const QList<GastoPendiente> &fuente,
+                          const QList<qsizetype> &posiciones, qint64 revisionDatos, PagosListadoVista vista)
+{
     QList<qint64> ids;
-    ids.reserve(items.size());
-    for (const GastoPendiente &g : items)
-        ids.append(g.idGasto);
+    ids.reserve(posiciones.size());
+    for (qsizetype i : posiciones)
+        ids.append(fuente.at(i).idGasto);
     std::sort(ids.begin(), ids.end());
     const size_t hash = qHashMulti(0, revisionDatos, int(vista), qHashRange(ids.cbegin(), ids.cend()));
     return QLatin1String("v2:") + expedienteKey + QLatin1Char('@') + QString::number(quint64(hash));
@@ -330,11 +361,20 @@ const PagosHijosExpediente &PagosListadoCaches::particionCached(const std::share
                                                                 const QList<GastoPendiente> &items,
                                                                 PagosListadoVista vista)
 {
-    const QString clave = particionCacheKey(expedienteKey, items, ctrl->listas().revisionDatos, vista);
+    return particionCached(ctrl, expedienteKey, items, posicionesTodas(items.size()), vista);
+}
+
+const PagosHijosExpediente &PagosListadoCaches::particionCached(const std::shared_ptr<const PagosCtrlLookup> &ctrl,
+                                                                const QString &expedienteKey,
+                                                                const QList<GastoPendiente> &fuente,
+                                                                const QList<qsizetype> &posiciones,
+                                                                PagosListadoVista vista)
+{
+    const QString clave = particionCacheKey(expedienteKey, fuente, posiciones, ctrl->listas().revisionDatos, vista);
     auto it = m_particiones.find(clave);
     if (it == m_particiones.end()) {
         m_indice.asegurar(ctrl);
-        it = m_particiones.insert(clave, particionHijosExpediente(*ctrl, m_indice, items, vista));
+        it = m_particiones.insert(clave, particionHijosExpediente(*ctrl, m_indice, fuente, posiciones, vista));
     }
     return *it;
 }

@@ -24,7 +24,8 @@ struct PagosSubgrupoPago
 
 // A dossier's expenses split: payment subgroups (higher payment id first,
 // lines by expense id) and the loose expenses (by expense id), these as
-// positions in the dossier's own list so no expense is copied.
+// positions in the list the split was made from (the dossier's own or the
+// whole listing) so no expense is copied.
 struct PagosHijosExpediente
 {
     QList<PagosSubgrupoPago> porPago;
@@ -71,11 +72,17 @@ private:
 // The split of one dossier's filtered expenses into payment subgroups and loose ones.
 PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const PagosIndiceBloques &indice,
                                               const QList<GastoPendiente> &items, PagosListadoVista vista);
+// The same for the items at `posiciones` in `fuente`, in that order.
+PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const PagosIndiceBloques &indice,
+                                              const QList<GastoPendiente> &fuente, const QList<qsizetype> &posiciones,
+                                              PagosListadoVista vista);
 
 // "v2:" + dossier key + "@" + a hash of the revision, the listing state and
 // the items' sorted ids: a reload with the same ids is another key.
 QString particionCacheKey(const QString &expedienteKey, const QList<GastoPendiente> &items, qint64 revisionDatos,
                           PagosListadoVista vista);
+QString particionCacheKey(const QString &expedienteKey, const QList<GastoPendiente> &fuente,
+                          const QList<qsizetype> &posiciones, qint64 revisionDatos, PagosListadoVista vista);
 
 // The filtered expenses: 0 when empty, else a hash of the revision, the
 // count and the first and last ids.
@@ -106,6 +113,10 @@ public:
     const PagosHijosExpediente &particionCached(const std::shared_ptr<const PagosCtrlLookup> &ctrl,
                                                 const QString &expedienteKey, const QList<GastoPendiente> &items,
                                                 PagosListadoVista vista);
+    // The same for the items at `posiciones` in `fuente` (same key: a split kept by either form serves both).
+    const PagosHijosExpediente &particionCached(const std::shared_ptr<const PagosCtrlLookup> &ctrl,
+                                                const QString &expedienteKey, const QList<GastoPendiente> &fuente,
+                                                const QList<qsizetype> &posiciones, PagosListadoVista vista);
     qsizetype particionesEnCache() const { return m_particiones.size(); }
 
 private:

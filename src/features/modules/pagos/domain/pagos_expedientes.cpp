@@ -93,6 +93,11 @@ QString pagarExpedienteLabel(const QString &key, const QList<GastoPendiente> &ga
     return key;
 }
 
+QString pagarExpedienteLabelDeGrupo(const QString &key, const GastoPendiente &primera)
+{
+    return key == kPagosSinExpediente ? QStringLiteral("Sin expediente") : textoExpedienteGasto(primera);
+}
+
 qint64 ordenCreacionServicioExpediente(const QList<GastoPendiente> &gastos)
 {
     qint64 menor = 0;
@@ -142,9 +147,7 @@ QList<PagosGrupoExpedienteIndices> gruposExpedienteOrdenados(const QList<GastoPe
         qint64 menor = 0;
         for (qsizetype i : grupo.indices)
             menor = menorServicio(menor, gastos.at(i));
-        const QString etiqueta = grupo.key == kPagosSinExpediente ? QStringLiteral("Sin expediente")
-                                                                  : textoExpedienteGasto(gastos.at(grupo.indices.first()));
-        orden.push_back({menor, etiqueta.toLower()});
+        orden.push_back({menor, pagarExpedienteLabelDeGrupo(grupo.key, gastos.at(grupo.indices.first())).toLower()});
     }
     std::vector<qsizetype> indices(std::size_t(grupos.size()));
     for (std::size_t i = 0; i < indices.size(); ++i)

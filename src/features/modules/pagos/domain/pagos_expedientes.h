@@ -22,6 +22,8 @@ QString textoExpedienteGasto(const GastoPendiente &gasto);
 // (looked for in `itemsGrupo` first), else what the key itself says.
 QString pagarExpedienteLabel(const QString &key, const QList<GastoPendiente> &gastos,
                              const QList<GastoPendiente> *itemsGrupo = nullptr);
+// A group's label from its first expense (every expense of a group has its key).
+QString pagarExpedienteLabelDeGrupo(const QString &key, const GastoPendiente &primera);
 // The smallest service id above 0 of a dossier's expenses, or 0.
 qint64 ordenCreacionServicioExpediente(const QList<GastoPendiente> &gastos);
 

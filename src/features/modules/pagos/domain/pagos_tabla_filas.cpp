@@ -66,6 +66,19 @@ void filasDeLineas(QList<Fila> &out, const PagosTablaEntrada &e, const QList<Gas
 
 } // namespace
 
+QList<GastoPendiente> PagosTablaFila::lineasDeFila() const
+{
+    if (!esCabecera())
+        return {linea()};
+    if (posiciones.isEmpty())
+        return lineas;
+    QList<GastoPendiente> out;
+    out.reserve(posiciones.size());
+    for (qsizetype i : posiciones)
+        out.append(lineas.at(i));
+    return out;
+}
+
 QList<PagosTablaColumnaDef> columnasTablaPagosAgrupadaAncha(PagosListadoVista vista, bool expedienteAnchoAgrupado)
 {
     using C = PagosTablaColumna;
@@ -112,35 +125,43 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
     Claves claves(lineas.size() + 1000);
     // Without kept splits each expanded dossier is split anew, over one block index.
     PagosIndiceBloques indice;
-    const auto particion = [&](const PagosGrupoExpediente &grupo) {
+    const auto particion = [&](const PagosGrupoExpedienteIndices &grupo) {
         if (reuso && reuso->particiones)
-            return reuso->particiones->particionCached(e.ctrl, grupo.first, grupo.second, e.vista);
+            return reuso->particiones->particionCached(e.ctrl, grupo.key, lineas, grupo.indices, e.vista);
         if (!indice.construido())
             indice.asegurar(e.ctrl);
-        return particionHijosExpediente(*e.ctrl, indice, grupo.second, e.vista);
+        return particionHijosExpediente(*e.ctrl, indice, lineas, grupo.indices, e.vista);
     };
-    QList<PagosGrupoExpediente> propios;
+    QList<PagosGrupoExpedienteIndices> propios;
     if (reuso && !reuso->grupos)
-        reuso->grupos = orderedExpedienteGroups(lineas);
+        reuso->grupos = gruposExpedienteOrdenados(lineas);
     else if (!reuso)
-        propios = orderedExpedienteGroups(lineas);
-    const QList<PagosGrupoExpediente> &grupos = reuso ? *reuso->grupos : propios;
-    out.reserve(grupos.size());
-    for (const PagosGrupoExpediente &grupo : grupos) {
+        propios = gruposExpedienteOrdenados(lineas);
+    const QList<PagosGrupoExpedienteIndices> &grupos = reuso ? *reuso->grupos : propios;
+    // Room for the headers and the expanded dossiers' lines (and some subgroup headers), so 10,000 rows grow once at most.
+    qsizetype abiertas = 0;
+    if (e.ctrl && !e.expedientesExpandidos.isEmpty())
+        for (const PagosGrupoExpedienteIndices &grupo : grupos)
+            if (e.expedientesExpandidos.contains(grupo.key))
+                abiertas += grupo.indices.size();
+    out.reserve(grupos.size() + abiertas + abiertas / 4);
+    for (const PagosGrupoExpedienteIndices &grupo : grupos) {
         Fila cabecera;
         cabecera.tipo = Fila::Tipo::expediente;
-        cabecera.clave = claves.unica(QLatin1String("h:") + grupo.first);
+        cabecera.clave = claves.unica(QLatin1String("h:") + grupo.key);
         cabecera.nivel = PagosTablaNivel::expediente;
-        cabecera.lineas = grupo.second;
-        cabecera.etiqueta = pagarExpedienteLabel(grupo.first, lineas, &grupo.second);
-        cabecera.grupo = grupo.first;
-        cabecera.expandido = e.expedientesExpandidos.contains(grupo.first);
-        out.append(cabecera);
-        if (!cabecera.expandido || !e.ctrl)
+        cabecera.lineas = lineas;
+        cabecera.posiciones = grupo.indices;
+        cabecera.etiqueta = pagarExpedienteLabelDeGrupo(grupo.key, lineas.at(grupo.indices.first()));
+        cabecera.grupo = grupo.key;
+        cabecera.expandido = e.expedientesExpandidos.contains(grupo.key);
+        const bool expandido = cabecera.expandido;
+        out.append(std::move(cabecera));
+        if (!expandido || !e.ctrl)
             continue;
         const PagosHijosExpediente hijos = particion(grupo);
         for (const PagosSubgrupoPago &sub : hijos.porPago) {
-            const QString key = pagoSubgrupoKey(grupo.first, sub.idPago);
+            const QString key = pagoSubgrupoKey(grupo.key, sub.idPago);
             Fila s;
             s.tipo = Fila::Tipo::subgrupoPago;
             s.clave = claves.unica(QLatin1String("hp:") + key);
@@ -150,12 +171,13 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
             s.pago = pagoDeGrupo(e, sub.idPago);
             s.grupo = key;
             s.expandido = !e.subgruposPagoColapsados.contains(key);
-            out.append(s);
-            if (!s.expandido)
+            const bool abierto = s.expandido;
+            out.append(std::move(s));
+            if (!abierto)
                 continue;
             filasDeLineas(out, e, sub.lineas, key, PagosTablaNivel::hijoSubgrupoPago, claves);
         }
-        filasDeLineas(out, e, hijos.fuente, grupo.first, PagosTablaNivel::hijoExpediente, claves, &hijos.sueltos);
+        filasDeLineas(out, e, hijos.fuente, grupo.key, PagosTablaNivel::hijoExpediente, claves, &hijos.sueltos);
     }
     return out;
 }

@@ -70,6 +70,9 @@ struct PagosTablaFila
     // no equality: the table repaints every kept row on each build anyway.
     QList<GastoPendiente> lineas;
     qsizetype indice = -1;
+    // A dossier header's lines as positions in `lineas` (the shared listing),
+    // so no expense is copied into its group; empty: `lineas` are its own.
+    QList<qsizetype> posiciones;
     // The payment of a line, or of a payment group or subgroup, when known
     // (the lookup's own record: the pointer keeps the lookup alive).
     std::shared_ptr<const Pago> pago;
@@ -88,7 +91,7 @@ struct PagosTablaFila
     bool esCabecera() const { return tipo != Tipo::linea; }
     const GastoPendiente &linea() const { return lineas.at(indice < 0 ? 0 : indice); }
     // A header's lines, or a line row's one line.
-    QList<GastoPendiente> lineasDeFila() const { return esCabecera() ? lineas : QList<GastoPendiente>{linea()}; }
+    QList<GastoPendiente> lineasDeFila() const;
 };
 
 // What the table's rows are made from.
@@ -114,7 +117,7 @@ class PagosListadoCaches;
 struct PagosTablaReuso
 {
     std::optional<QList<qsizetype>> ordenFlat;
-    std::optional<QList<PagosGrupoExpediente>> grupos;
+    std::optional<QList<PagosGrupoExpedienteIndices>> grupos;
     PagosListadoCaches *particiones = nullptr;
 };
 

@@ -312,7 +312,7 @@ PagosTablaModel::Celda PagosTablaModel::celdaLinea(const PagosTablaFila &fila, P
 
 PagosTablaModel::Celda PagosTablaModel::celdaGrupo(const PagosTablaFila &fila, PagosTablaColumna columna) const
 {
-    const QList<GastoPendiente> &L = fila.lineas;
+    const QList<GastoPendiente> L = fila.lineasDeFila();
     const Pago *pago = fila.pago.get();
     switch (columna) {
     case Col::leading: {
