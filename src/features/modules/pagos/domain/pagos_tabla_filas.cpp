@@ -167,6 +167,7 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
             s.clave = claves.unica(QLatin1String("hp:") + key);
             s.nivel = PagosTablaNivel::subgrupoPago;
             s.lineas = sub.lineas;
+            s.posiciones = sub.posiciones;
             s.idPago = sub.idPago;
             s.pago = pagoDeGrupo(e, sub.idPago);
             s.grupo = key;
@@ -175,7 +176,8 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
             out.append(std::move(s));
             if (!abierto)
                 continue;
-            filasDeLineas(out, e, sub.lineas, key, PagosTablaNivel::hijoSubgrupoPago, claves);
+            filasDeLineas(out, e, sub.lineas, key, PagosTablaNivel::hijoSubgrupoPago, claves,
+                          sub.posiciones.isEmpty() ? nullptr : &sub.posiciones);
         }
         filasDeLineas(out, e, hijos.fuente, grupo.key, PagosTablaNivel::hijoExpediente, claves, &hijos.sueltos);
     }
