@@ -136,10 +136,8 @@ PagosIndiceBloques::EstadoBloque PagosIndiceBloques::estado(const PagoConGastosG
 
 // ---- partition
 
-QList<GastoPendiente> PagosSubgrupoPago::lineasDelPago() const
+QList<GastoPendiente> lineasEnPosiciones(const QList<GastoPendiente> &lineas, const QList<qsizetype> &posiciones)
 {
-    if (posiciones.isEmpty())
-        return lineas;
     QList<GastoPendiente> out;
     out.reserve(posiciones.size());
     for (qsizetype i : posiciones)
@@ -147,13 +145,14 @@ QList<GastoPendiente> PagosSubgrupoPago::lineasDelPago() const
     return out;
 }
 
+QList<GastoPendiente> PagosSubgrupoPago::lineasDelPago() const
+{
+    return posiciones.isEmpty() ? lineas : lineasEnPosiciones(lineas, posiciones);
+}
+
 QList<GastoPendiente> PagosHijosExpediente::lineasSueltas() const
 {
-    QList<GastoPendiente> out;
-    out.reserve(sueltos.size());
-    for (qsizetype i : sueltos)
-        out.append(fuente.at(i));
-    return out;
+    return lineasEnPosiciones(fuente, sueltos);
 }
 
 namespace {

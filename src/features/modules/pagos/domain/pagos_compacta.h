@@ -14,6 +14,9 @@
 #include <memory>
 #include <optional>
 
+// The lines of `lineas` at `posiciones`, in that order.
+QList<GastoPendiente> lineasEnPosiciones(const QList<GastoPendiente> &lineas, const QList<qsizetype> &posiciones);
+
 // A payment that pays expenses of a dossier, with its lines as they stand in
 // it: when every line is the listing's own, positions in the shared list the
 // split was made from (nothing copied); else its own lines.

@@ -70,13 +70,7 @@ QList<GastoPendiente> PagosTablaFila::lineasDeFila() const
 {
     if (!esCabecera())
         return {linea()};
-    if (posiciones.isEmpty())
-        return lineas;
-    QList<GastoPendiente> out;
-    out.reserve(posiciones.size());
-    for (qsizetype i : posiciones)
-        out.append(lineas.at(i));
-    return out;
+    return posiciones.isEmpty() ? lineas : lineasEnPosiciones(lineas, posiciones);
 }
 
 QList<PagosTablaColumnaDef> columnasTablaPagosAgrupadaAncha(PagosListadoVista vista, bool expedienteAnchoAgrupado)
