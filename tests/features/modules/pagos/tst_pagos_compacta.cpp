@@ -43,7 +43,7 @@ QString texto(const PagosHijosExpediente &h)
     QStringList partes;
     for (const PagosSubgrupoPago &s : h.porPago) {
         QStringList ids;
-        for (const GastoPendiente &g : s.lineas)
+        for (const GastoPendiente &g : s.lineasDelPago())
             ids << QString::number(g.idGasto);
         partes << QString::number(s.idPago) + QLatin1Char(':') + ids.join(QLatin1Char(','));
     }
@@ -82,6 +82,21 @@ PagosHijosExpediente partir(const PagosListas &listas, const QList<GastoPendient
     return particionHijosExpediente(*ctrl, indice, items, vista);
 }
 
+// The same items as positions in a wider listing that holds another dossier's line first.
+PagosHijosExpediente partirEnListado(const PagosListas &listas, const QList<GastoPendiente> &items,
+                                     PagosListadoVista vista)
+{
+    const auto ctrl = PagosCtrlLookup::from(listas);
+    PagosIndiceBloques indice;
+    indice.asegurar(ctrl);
+    QList<GastoPendiente> fuente{enExpediente(99, "S-9")};
+    fuente += items;
+    QList<qsizetype> posiciones;
+    for (qsizetype i = 1; i < fuente.size(); ++i)
+        posiciones.append(i);
+    return particionHijosExpediente(*ctrl, indice, fuente, posiciones, vista);
+}
+
 } // namespace
 
 class TestPagosCompacta : public QObject
@@ -109,6 +124,8 @@ private slots:
         QTest::newRow("draft and confirmed in Pagados, loose out of order") << 8 << pagados << "9:4 7:3 | 1,5";
         QTest::newRow("block without payment id takes a line naming no payment") << 9 << porPagar << "0:1 | 2";
         QTest::newRow("the same expense twice: loose twice, in a draft once") << 10 << porPagar << "7:3 | 2,2";
+        QTest::newRow("a draft's block line and a line only the item names") << 11 << porPagar << "7:2,3 | 1";
+        QTest::newRow("paid items without blocks, out of order") << 12 << porPagar << "9:4,5 | 1";
     }
     void particion()
     {
@@ -188,9 +205,23 @@ private slots:
             l.pagosAgrupados = {bloque(7, "borrador", {aplicado(items[1], "20")})};
             break;
         }
+        case 11: {
+            items = {enExpediente(3, "S-1"), enExpediente(1, "S-1"), enExpediente(2, "S-1")};
+            items[0].idPagoBorrador = 7;
+            items[2].idPagoBorrador = 7;
+            l.pagosAgrupados = {bloque(7, "borrador", {aplicado(items[2], "40")})};
+            break;
+        }
+        case 12: {
+            items = {enExpediente(5, "S-1"), enExpediente(1, "S-1"), enExpediente(4, "S-1")};
+            items[0].idPagoReferenciaComprobantes = 9;
+            items[2].idPagoReferenciaComprobantes = 9;
+            break;
+        }
         }
         l.gastos += items;
         QCOMPARE(texto(partir(l, items, PagosListadoVista(vista))), esperado);
+        QCOMPARE(texto(partirEnListado(l, items, PagosListadoVista(vista))), esperado);
     }
 
     void lineaDelBloqueLlevaSuMonto()
@@ -202,8 +233,8 @@ private slots:
         l.pagosAgrupados = {bloque(9, "confirmado", {aplicado(g, "120.50")})};
         const PagosHijosExpediente h = partir(l, {g}, PagosListadoVista::pagados);
         QCOMPARE(h.porPago.size(), 1);
-        QCOMPARE(h.porPago.first().lineas.first().montoAplicadoEnPago, std::optional(dec("120.50")));
-        QCOMPARE(h.porPago.first().lineas.first().idPagoReferenciaComprobantes, std::optional<qint64>(9));
+        QCOMPARE(h.porPago.first().linea(0).montoAplicadoEnPago, std::optional(dec("120.50")));
+        QCOMPARE(h.porPago.first().linea(0).idPagoReferenciaComprobantes, std::optional<qint64>(9));
     }
 
     void slotsDetalle_data()

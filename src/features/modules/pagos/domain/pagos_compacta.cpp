@@ -136,24 +136,34 @@ PagosIndiceBloques::EstadoBloque PagosIndiceBloques::estado(const PagoConGastosG
 
 // ---- partition
 
-QList<GastoPendiente> PagosHijosExpediente::lineasSueltas() const
+QList<GastoPendiente> lineasEnPosiciones(const QList<GastoPendiente> &lineas, const QList<qsizetype> &posiciones)
 {
     QList<GastoPendiente> out;
-    out.reserve(sueltos.size());
-    for (qsizetype i : sueltos)
-        out.append(fuente.at(i));
+    out.reserve(posiciones.size());
+    for (qsizetype i : posiciones)
+        out.append(lineas.at(i));
     return out;
+}
+
+QList<GastoPendiente> PagosSubgrupoPago::lineasDelPago() const
+{
+    return posiciones.isEmpty() ? lineas : lineasEnPosiciones(lineas, posiciones);
+}
+
+QList<GastoPendiente> PagosHijosExpediente::lineasSueltas() const
+{
+    return lineasEnPosiciones(fuente, sueltos);
 }
 
 namespace {
 
-// A line of a payment subgroup: the item at `item`, or the block's line `propia`.
+// A line of a payment subgroup: the source's line at `posicion`, or the block's line `propia`.
 struct PiezaSubgrupo
 {
     qint64 idPago;
     qint64 idGasto;
     qsizetype llegada;
-    const GastoPendiente *item;
+    qsizetype posicion;
     GastoPendiente *propia;
 };
 
@@ -241,7 +251,7 @@ PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const
             for (qsizetype i = desde; i < qsizetype(propias.size()); ++i) {
                 GastoPendiente &linea = propias[size_t(i)];
                 if (colocar(linea, claveLineaOperacionGasto(linea)))
-                    piezas.append({bloque->pago.idPago, linea.idGasto, piezas.size(), nullptr, &linea});
+                    piezas.append({bloque->pago.idPago, linea.idGasto, piezas.size(), -1, &linea});
             }
         }
     }
@@ -264,7 +274,7 @@ PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const
         if (idPago) {
             colocar(g, std::move(clave));
             puesto[i] = true;
-            piezas.append({*idPago, g.idGasto, piezas.size(), &g, nullptr});
+            piezas.append({*idPago, g.idGasto, piezas.size(), posiciones.at(i), nullptr});
         }
     }
 
@@ -287,13 +297,30 @@ PagosHijosExpediente particionHijosExpediente(const PagosCtrlLookup &ctrl, const
             return a.idGasto < b.idGasto;
         return a.llegada < b.llegada;
     });
-    for (const PiezaSubgrupo &p : piezas) {
-        if (hijos.porPago.isEmpty() || hijos.porPago.last().idPago != p.idPago)
-            hijos.porPago.append(PagosSubgrupoPago{p.idPago, {}});
-        if (p.propia)
-            hijos.porPago.last().lineas.append(std::move(*p.propia));
-        else
-            hijos.porPago.last().lineas.append(*p.item);
+    // A subgroup of the source's lines only is positions in it; one with a block's line keeps its own lines.
+    for (qsizetype desde = 0; desde < piezas.size();) {
+        qsizetype hasta = desde;
+        bool soloFuente = true;
+        for (; hasta < piezas.size() && piezas[hasta].idPago == piezas[desde].idPago; ++hasta)
+            soloFuente = soloFuente && !piezas[hasta].propia;
+        PagosSubgrupoPago sub{piezas[desde].idPago, {}, {}};
+        if (soloFuente) {
+            sub.lineas = fuente;
+            sub.posiciones.reserve(hasta - desde);
+        } else {
+            sub.lineas.reserve(hasta - desde);
+        }
+        for (qsizetype k = desde; k < hasta; ++k) {
+            const PiezaSubgrupo &p = piezas[k];
+            if (soloFuente)
+                sub.posiciones.append(p.posicion);
+            else if (p.propia)
+                sub.lineas.append(std::move(*p.propia));
+            else
+                sub.lineas.append(fuente.at(p.posicion));
+        }
+        hijos.porPago.append(std::move(sub));
+        desde = hasta;
     }
     return hijos;
 }
@@ -413,7 +440,7 @@ QList<PagosCompactaSlot> buildSlotsDetalleExpedienteCompacta(const QString &expe
         s.kind = PagosCompactaSlotKind::headerPago;
         s.expedienteKey = expedienteKey;
         s.idPago = hijos.porPago.at(i).idPago;
-        s.gastos = hijos.porPago.at(i).lineas;
+        s.gastos = hijos.porPago.at(i).lineasDelPago();
         s.esUltimo = i == hijos.porPago.size() - 1 && hijos.sueltos.isEmpty();
         s.troncoContinua = !s.esUltimo;
         filas.append(std::move(s));

@@ -14,12 +14,26 @@
 #include <memory>
 #include <optional>
 
-// A payment that pays expenses of a dossier, with its lines as they stand in it.
+// The lines of `lineas` at `posiciones`, in that order.
+QList<GastoPendiente> lineasEnPosiciones(const QList<GastoPendiente> &lineas, const QList<qsizetype> &posiciones);
+
+// A payment that pays expenses of a dossier, with its lines as they stand in
+// it: when every line is the listing's own, positions in the shared list the
+// split was made from (nothing copied); else its own lines.
 struct PagosSubgrupoPago
 {
     qint64 idPago = 0;
     QList<GastoPendiente> lineas;
-    bool operator==(const PagosSubgrupoPago &) const = default;
+    // Empty: `lineas` are the subgroup's own.
+    QList<qsizetype> posiciones;
+
+    qsizetype cantidad() const { return posiciones.isEmpty() ? lineas.size() : posiciones.size(); }
+    const GastoPendiente &linea(qsizetype i) const { return posiciones.isEmpty() ? lineas.at(i) : lineas.at(posiciones.at(i)); }
+    QList<GastoPendiente> lineasDelPago() const;
+    bool operator==(const PagosSubgrupoPago &o) const
+    {
+        return idPago == o.idPago && lineasDelPago() == o.lineasDelPago();
+    }
 };
 
 // A dossier's expenses split: payment subgroups (higher payment id first,

@@ -70,13 +70,7 @@ QList<GastoPendiente> PagosTablaFila::lineasDeFila() const
 {
     if (!esCabecera())
         return {linea()};
-    if (posiciones.isEmpty())
-        return lineas;
-    QList<GastoPendiente> out;
-    out.reserve(posiciones.size());
-    for (qsizetype i : posiciones)
-        out.append(lineas.at(i));
-    return out;
+    return posiciones.isEmpty() ? lineas : lineasEnPosiciones(lineas, posiciones);
 }
 
 QList<PagosTablaColumnaDef> columnasTablaPagosAgrupadaAncha(PagosListadoVista vista, bool expedienteAnchoAgrupado)
@@ -167,6 +161,7 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
             s.clave = claves.unica(QLatin1String("hp:") + key);
             s.nivel = PagosTablaNivel::subgrupoPago;
             s.lineas = sub.lineas;
+            s.posiciones = sub.posiciones;
             s.idPago = sub.idPago;
             s.pago = pagoDeGrupo(e, sub.idPago);
             s.grupo = key;
@@ -175,7 +170,8 @@ QList<PagosTablaFila> filasTablaPagosAgrupadaUnificada(const PagosTablaEntrada &
             out.append(std::move(s));
             if (!abierto)
                 continue;
-            filasDeLineas(out, e, sub.lineas, key, PagosTablaNivel::hijoSubgrupoPago, claves);
+            filasDeLineas(out, e, sub.lineas, key, PagosTablaNivel::hijoSubgrupoPago, claves,
+                          sub.posiciones.isEmpty() ? nullptr : &sub.posiciones);
         }
         filasDeLineas(out, e, hijos.fuente, grupo.key, PagosTablaNivel::hijoExpediente, claves, &hijos.sueltos);
     }

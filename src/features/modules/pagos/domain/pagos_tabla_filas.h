@@ -70,7 +70,7 @@ struct PagosTablaFila
     // no equality: the table repaints every kept row on each build anyway.
     QList<GastoPendiente> lineas;
     qsizetype indice = -1;
-    // A dossier header's lines as positions in `lineas` (the shared listing),
+    // A dossier header's or payment subgroup's lines as positions in `lineas` (the shared listing),
     // so no expense is copied into its group; empty: `lineas` are its own.
     QList<qsizetype> posiciones;
     // The payment of a line, or of a payment group or subgroup, when known
