@@ -573,6 +573,38 @@ private slots:
         QCOMPARE(layout.orientation(), QPageLayout::Portrait);
     }
 
+    // A large page with the reader held to a tight ceiling: the reader must
+    // not lean on worker threads it may be unable to start there (a piece of
+    // work queued on one that never started would hold the page until the
+    // deadline). Half-opaque red shows the blend onto white is exact.
+    void largePageUnderATightCeiling()
+    {
+        QByteArray pdf;
+        {
+            QBuffer buffer(&pdf);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setResolution(72);
+            writer.setPageLayout(QPageLayout(QPageSize(QSizeF(595.28, 841.89), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+            QPainter painter(&writer);
+            painter.setOpacity(0.5);
+            painter.fillRect(QRectF(150, 200, 300, 400), Qt::red);
+        }
+        QImage page;
+        try {
+            PdfReader reader(pdf, std::chrono::seconds(30), nullptr, 100);
+            QVERIFY(reader.isOpen());
+            page = reader.renderPage(0, QSize(848, 1200));
+        } catch (...) {
+            QFAIL(qPrintable(errorMessage(std::current_exception())));
+        }
+        QCOMPARE(page.size(), QSize(848, 1200));
+        QCOMPARE(page.pixelColor(2, 2), QColor(Qt::white));
+        const QColor half = page.pixelColor(page.width() / 2, page.height() / 2);
+        QVERIFY2(half.red() >= 253 && std::abs(half.green() - 127) <= 3 && std::abs(half.blue() - 127) <= 3,
+                 qPrintable(half.name()));
+    }
+
     void thumbnailSizes_data()
     {
         QTest::addColumn<QByteArray>("pdf");

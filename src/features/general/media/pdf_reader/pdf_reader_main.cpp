@@ -11,7 +11,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QPdfDocument>
 
 #include <cstdio>
@@ -68,20 +67,34 @@ bool send(QFile &out, const QByteArray &bytes)
 }
 
 // The page drawn at `size` with white under what the rasteriser leaves
-// transparent, in place, so a large page is never held twice.
+// transparent, in place, so a large page is never held twice. The blend is a
+// plain loop on this thread: Qt's own conversions split a large picture over
+// pool threads, and under this process's address-space ceiling a machine with
+// many cores cannot start them all; a piece queued on a thread that never
+// started is never done, and the reader would wait for it until its deadline.
 QImage renderOnWhite(QPdfDocument &document, int index, QSize size)
 {
     QImage page = document.render(index, size);
     if (page.isNull())
         return {};
-    if (page.format() != QImage::Format_ARGB32_Premultiplied)
-        page.convertTo(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&page);
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-        painter.fillRect(page.rect(), Qt::white);
+    const QImage::Format format = page.format();
+    if (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    const bool premultiplied = format == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < page.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = row[x];
+            const int a = qAlpha(p);
+            if (a == 255)
+                continue;
+            const int under = 255 - a;
+            const auto over = [&](int c) { return premultiplied ? c + under : (c * a + 255 * under + 127) / 255; };
+            row[x] = qRgb(over(qRed(p)), over(qGreen(p)), over(qBlue(p)));
+        }
     }
-    page.convertTo(QImage::Format_RGB32);
+    // Every pixel is opaque now, which RGB32 stores byte for byte the same.
+    page.reinterpretAsFormat(QImage::Format_RGB32);
     return page;
 }
 
