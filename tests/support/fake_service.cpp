@@ -1,5 +1,8 @@
 #include "fake_service.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "core/api/http.h"
 
 #include <utility>
@@ -187,6 +190,27 @@ void FakeService::onPages(const QByteArray &method, const QString &path, QList<F
 {
     on(method, path, [pages = std::move(pages)](const FakeRequest &request) {
         return pages.at(std::clamp(pageOf(request), 1, int(pages.size())) - 1);
+    });
+}
+
+void FakeService::onCreate(const QByteArray &method, const QString &path, FakeWriteScenario scenario,
+                           QByteArray created, QString refusal, std::function<void()> stored)
+{
+    on(method, path, [scenario, created = std::move(created), refusal = std::move(refusal),
+                      stored = std::move(stored)](const FakeRequest &) {
+        if (fake_write::stores(scenario) && stored)
+            stored();
+        return fake_write::answer(scenario, created, refusal);
+    });
+}
+
+void FakeService::onLaggingList(const QByteArray &method, const QString &path, int nthRead,
+                                std::function<FakeResponse(bool showsNew)> listing)
+{
+    auto reads = std::make_shared<int>(0);
+    on(method, path, [reads, nthRead, listing = std::move(listing)](const FakeRequest &) {
+        ++*reads;
+        return listing(*reads >= nthRead);
     });
 }
 
@@ -397,3 +421,79 @@ void FakeService::writeBody(QPointer<QTcpSocket> socket, QByteArray rest, int ch
     });
 }
 
+
+namespace fake_write {
+
+QList<FakeWriteScenario> all()
+{
+    return {FakeWriteScenario::answered,
+            FakeWriteScenario::dropAfterCreate,
+            FakeWriteScenario::holdAfterCreate,
+            FakeWriteScenario::badGatewayAfterCreate,
+            FakeWriteScenario::gatewayTimeoutAfterCreate,
+            FakeWriteScenario::refusedOkFalse,
+            FakeWriteScenario::refusedExitoFalse,
+            FakeWriteScenario::refusedEstadoFalse,
+            FakeWriteScenario::refusedOkFalseText,
+            FakeWriteScenario::notJsonAfterCreate};
+}
+
+const char *name(FakeWriteScenario scenario)
+{
+    switch (scenario) {
+    case FakeWriteScenario::answered: return "answered";
+    case FakeWriteScenario::dropAfterCreate: return "drop after create";
+    case FakeWriteScenario::holdAfterCreate: return "hold after create";
+    case FakeWriteScenario::badGatewayAfterCreate: return "502 after create";
+    case FakeWriteScenario::gatewayTimeoutAfterCreate: return "504 after create";
+    case FakeWriteScenario::refusedOkFalse: return "200 ok false";
+    case FakeWriteScenario::refusedExitoFalse: return "200 exito false";
+    case FakeWriteScenario::refusedEstadoFalse: return "200 estado false";
+    case FakeWriteScenario::refusedOkFalseText: return "200 ok text false";
+    case FakeWriteScenario::notJsonAfterCreate: return "200 not json after create";
+    }
+    return "?";
+}
+
+bool stores(FakeWriteScenario scenario)
+{
+    switch (scenario) {
+    case FakeWriteScenario::refusedOkFalse:
+    case FakeWriteScenario::refusedExitoFalse:
+    case FakeWriteScenario::refusedEstadoFalse:
+    case FakeWriteScenario::refusedOkFalseText:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool answers(FakeWriteScenario scenario)
+{
+    return scenario == FakeWriteScenario::answered || !stores(scenario);
+}
+
+FakeResponse answer(FakeWriteScenario scenario, const QByteArray &created, const QString &refusal)
+{
+    const QByteArray said = QJsonDocument(QJsonArray{refusal}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    const auto refused = [&said](const QByteArray &flag) {
+        return FakeResponse::json(200, "{" + flag + ",\"error\":" + said + ",\"message\":" + said + "}");
+    };
+    switch (scenario) {
+    case FakeWriteScenario::answered: return FakeResponse::json(201, created);
+    case FakeWriteScenario::dropAfterCreate: return FakeResponse::drop();
+    case FakeWriteScenario::holdAfterCreate: return FakeResponse::never();
+    case FakeWriteScenario::badGatewayAfterCreate:
+        return FakeResponse::text(502, "<html><body>502 Bad Gateway</body></html>");
+    case FakeWriteScenario::gatewayTimeoutAfterCreate:
+        return FakeResponse::text(504, "<html><body>504 Gateway Time-out</body></html>");
+    case FakeWriteScenario::refusedOkFalse: return refused("\"ok\":false");
+    case FakeWriteScenario::refusedExitoFalse: return refused("\"exito\":false");
+    case FakeWriteScenario::refusedEstadoFalse: return refused("\"estado\":false");
+    case FakeWriteScenario::refusedOkFalseText: return refused("\"ok\":\"false\"");
+    case FakeWriteScenario::notJsonAfterCreate: return FakeResponse::text(200, "<html>OK</html>");
+    }
+    return FakeResponse::drop();
+}
+
+} // namespace fake_write

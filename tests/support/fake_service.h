@@ -62,6 +62,38 @@ Q_DECLARE_METATYPE(FakeResponse)
 
 enum class FakeTransport { http, tls };
 
+// How a create ends on the service's side, for the tests of every write.
+enum class FakeWriteScenario {
+    answered,         // stores it and answers with the record
+    dropAfterCreate,  // stores it, then closes the connection without an answer
+    holdAfterCreate,  // stores it and never answers (the client's deadline ends the wait)
+    badGatewayAfterCreate,     // stores it, then a proxy answers 502
+    gatewayTimeoutAfterCreate, // stores it, then a proxy answers 504
+    refusedOkFalse,            // 200 {"ok":false,…}: nothing stored
+    refusedExitoFalse,         // 200 {"exito":false,…}
+    refusedEstadoFalse,        // 200 {"estado":false,…}
+    refusedOkFalseText,        // 200 {"ok":"false",…}
+    notJsonAfterCreate,        // stores it, then a 200 that is not JSON
+};
+
+namespace fake_write {
+
+// Every scenario, for a `_data()` table.
+QList<FakeWriteScenario> all();
+// A row name: "drop after create", "200 ok false", …
+const char *name(FakeWriteScenario scenario);
+// Whether the service keeps the record (all but the refusals).
+bool stores(FakeWriteScenario scenario);
+// Whether the client hears the answer (the record, or a refusal).
+bool answers(FakeWriteScenario scenario);
+// The answer a create route gives: `created` for `answered`, the refusal
+// with `refusal` as its "error" and "message", and so on.
+FakeResponse answer(FakeWriteScenario scenario, const QByteArray &created, const QString &refusal);
+
+} // namespace fake_write
+
+Q_DECLARE_METATYPE(FakeWriteScenario)
+
 // A real HTTP/1.1 server on 127.0.0.1 for API client tests: routes by
 // method and path, optional delays, and a log of every request. With
 // FakeTransport::tls it speaks HTTPS with a certificate made for the test run.
@@ -92,6 +124,14 @@ public:
     // A paged list: the request for page n (the query's `page`, from 1) takes
     // `pages[n - 1]`, whatever order the requests come in; past the end, the last one.
     void onPages(const QByteArray &method, const QString &path, QList<FakeResponse> pages);
+    // A create route under `scenario`: `stored` is called before the answer
+    // whenever the scenario keeps the record (so the lists can show it).
+    void onCreate(const QByteArray &method, const QString &path, FakeWriteScenario scenario, QByteArray created,
+                  QString refusal, std::function<void()> stored = {});
+    // A list that shows what the service stored only from its `nthRead`
+    // read on: `listing(true)` then, `listing(false)` before (reads count from 1).
+    void onLaggingList(const QByteArray &method, const QString &path, int nthRead,
+                       std::function<FakeResponse(bool showsNew)> listing);
     // The query's `page` of a request (0 when it has none).
     static int pageOf(const FakeRequest &request);
     void clearRoutes();

@@ -5,7 +5,7 @@
 
 #include "core/async/abort_scope.h"
 
-#include <QHttpMultiPart>
+#include <QRandomGenerator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -208,7 +208,6 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::opti
     req.deadline = options.deadline;
     req.timeoutMessage = options.timeoutMessage;
     req.phases = options.phases;
-    req.sendOnce = options.sendOnce;
     req.headers = co_await headersNow(options.jsonContentType);
     req.headers += options.extraHeaders;
     QCoro::Task<HttpResponse> sending = sendHttpInScope(scope, std::move(req));
@@ -243,6 +242,18 @@ void ApiClient::throwIfFailed(const HttpResponse &response) const
         throw ApiException(response.status, response.body, statusMessage(response.status, response.body));
 }
 
+QString ApiClient::refusalMessage(const QJsonObject &answer) const
+{
+    const QString said = serviceRefusalText(answer);
+    return said.isEmpty() ? QStringLiteral("El servicio no aceptó la operación.") : said;
+}
+
+void ApiClient::throwIfRefusedInSuccess(const HttpResponse &response, const QJsonValue &decoded) const
+{
+    if (decoded.isObject() && refusedInSuccess(decoded.toObject()))
+        throw ApiException(response.status, response.body, refusalMessage(decoded.toObject()));
+}
+
 QCoro::Task<QJsonValue> ApiClient::getJson(QUrl url, CallOptions options)
 {
     const AliveGuard alive(m_lifetime);
@@ -257,11 +268,15 @@ QCoro::Task<QJsonValue> ApiClient::getJson(QUrl url, CallOptions options)
 QCoro::Task<QJsonValue> ApiClient::sendJson(QByteArray method, QUrl url, QByteArray body, CallOptions options)
 {
     const AliveGuard alive(m_lifetime);
+    const bool write = sentOnce(method);
     const HttpResponse r = co_await send(std::move(method), std::move(url), std::move(body), std::move(options));
     if (!alive)
         throw CancelledException();
     throwIfFailed(r);
-    co_return decodeJson(r.body);
+    QJsonValue decoded = decodeJson(r.body);
+    if (write)
+        throwIfRefusedInSuccess(r, decoded);
+    co_return decoded;
 }
 
 QCoro::Task<QJsonValue> ApiClient::sendJson(QByteArray method, QUrl url, const OrderedJsonObject &body,
@@ -280,7 +295,41 @@ QCoro::Task<QJsonValue> ApiClient::uploadMultipart(QUrl url, QList<MultipartFiel
     if (!alive)
         throw CancelledException();
     throwIfFailed(r);
-    co_return decodeJson(r.body);
+    QJsonValue decoded = decodeJson(r.body);
+    throwIfRefusedInSuccess(r, decoded);
+    co_return decoded;
+}
+
+MultipartBody multipartFormBody(const QList<MultipartField> &fields, const QList<MultipartFile> &files)
+{
+    // Written here rather than by QHttpMultiPart: Qt rewinds that device and
+    // sends it again when a connection drops, and an upload must go out once.
+    const QByteArray boundary = QByteArrayLiteral("korvan-")
+                                + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                                + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const auto safe = [](QString name) {
+        name.replace(QLatin1Char('"'), QLatin1Char('_'));
+        name.remove(QLatin1Char('\r'));
+        name.remove(QLatin1Char('\n'));
+        return name.toUtf8();
+    };
+    MultipartBody out;
+    out.contentType = QByteArrayLiteral("multipart/form-data; boundary=") + boundary;
+    for (const MultipartField &f : fields) {
+        out.bytes += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + safe(f.name) + "\"\r\n\r\n";
+        out.bytes += f.value.toUtf8();
+        out.bytes += "\r\n";
+    }
+    for (const MultipartFile &f : files) {
+        out.bytes += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + safe(f.field)
+                     + "\"; filename=\"" + safe(f.fileName) + "\"\r\nContent-Type: "
+                     + (f.contentType.isEmpty() ? QByteArray("application/octet-stream") : f.contentType)
+                     + "\r\n\r\n";
+        out.bytes += f.bytes;
+        out.bytes += "\r\n";
+    }
+    out.bytes += "--" + boundary + "--\r\n";
+    return out;
 }
 
 QCoro::Task<HttpResponse> ApiClient::sendMultipart(QUrl url, QList<MultipartField> fields,
@@ -296,28 +345,9 @@ QCoro::Task<HttpResponse> ApiClient::sendMultipart(QUrl url, QList<MultipartFiel
     req.headers = co_await headersNow(false);
     req.headers += options.extraHeaders;
 
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const auto &f : fields) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(f.name));
-        part.setBody(f.value.toUtf8());
-        multi->append(part);
-    }
-    for (const auto &f : files) {
-        QHttpPart part;
-        QString safeName = f.fileName;
-        safeName.replace(QLatin1Char('"'), QLatin1Char('_'));
-        safeName.remove(QLatin1Char('\r'));
-        safeName.remove(QLatin1Char('\n'));
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(f.field, safeName));
-        part.setHeader(QNetworkRequest::ContentTypeHeader,
-                       f.contentType.isEmpty() ? QByteArray("application/octet-stream") : f.contentType);
-        part.setBody(f.bytes);
-        multi->append(part);
-    }
-    req.multipart = multi;
+    const MultipartBody multipart = multipartFormBody(fields, files);
+    req.headers.append({QByteArrayLiteral("Content-Type"), multipart.contentType});
+    req.body = multipart.bytes;
     QCoro::Task<HttpResponse> sending = sendHttpInScope(scope, std::move(req));
     co_return co_await redactingFailure(std::move(sending), std::move(options.secrets));
 }

@@ -3,6 +3,7 @@
 #include "core/api/http.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
+#include "core/api/write_outcome.h"
 #include "core/async/alive_guard.h"
 
 #include <QJsonValue>
@@ -21,12 +22,14 @@ using TokenProvider = std::function<QCoro::Task<QString>()>;
 // Returns the current organisation id (empty when there is none).
 using OrgIdProvider = std::function<QString()>;
 
-// The service answered with a status outside 2xx.
-class ApiException : public AppException
+// The service answered with a status outside 2xx, or refused inside a 2xx.
+class ApiException : public AppException, public AnsweredFailure
 {
 public:
     ApiException(int statusCode, QByteArray body, QString message)
-        : AppException(std::move(message)), m_statusCode(statusCode), m_body(std::move(body)) {}
+        : AppException(std::move(message)),
+          AnsweredFailure(AnswerFacts{statusCode, !body.trimmed().isEmpty(), true}),
+          m_statusCode(statusCode), m_body(std::move(body)) {}
     int statusCode() const { return m_statusCode; }
     const QByteArray &body() const { return m_body; }
 
@@ -63,6 +66,16 @@ struct MultipartFile
     QByteArray bytes;
 };
 
+struct MultipartBody
+{
+    QByteArray contentType; // "multipart/form-data; boundary=…"
+    QByteArray bytes;
+};
+
+// A form-data body: the text fields first, then the files, in order. Quotes
+// and line breaks of names become harmless.
+MultipartBody multipartFormBody(const QList<MultipartField> &fields, const QList<MultipartFile> &files);
+
 // A field a request sends whose value is secret (a password, a key). The
 // value never appears in an error answer's text, in what is logged or in the
 // body an ApiException keeps.
@@ -96,8 +109,6 @@ struct CallOptions
     // The secrets the request sends: an answer that is not a success comes
     // back with them redacted (redactSecrets), before anything reads it.
     QList<SecretField> secrets = {};
-    // The body is never sent a second time (HttpRequest::sendOnce).
-    bool sendOnce = false;
 };
 
 // The base of every module's API client: base URL plus the two providers,
@@ -156,6 +167,14 @@ public:
     virtual bool isSuccessStatus(int status) const { return status >= 200 && status < 300; }
 
     void throwIfFailed(const HttpResponse &response) const;
+    // The words of a refusal inside a 2xx answer; module clients override
+    // it to word their own.
+    virtual QString refusalMessage(const QJsonObject &answer) const;
+    // A write's 2xx answer that refuses (refusedInSuccess) throws
+    // ApiException with refusalMessage(); sendJson() and uploadMultipart()
+    // call it for every method but GET and HEAD, clients reading send()
+    // themselves call it on their writes.
+    void throwIfRefusedInSuccess(const HttpResponse &response, const QJsonValue &decoded) const;
 
 protected:
     const Lifetime &lifetime() const { return m_lifetime; }

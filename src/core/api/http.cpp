@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QHttpMultiPart>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -81,7 +80,6 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
 {
     // Captured before the first suspension, while the caller's scope is current.
     const std::shared_ptr<AbortScope> scope = AbortScope::current();
-    std::unique_ptr<QHttpMultiPart> multipart(request.multipart);
 
     // Nothing is sent for work whose owner went away meanwhile.
     if (scope && scope->aborted())
@@ -103,10 +101,7 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
 
     QNetworkAccessManager &nam = networkManager();
     std::unique_ptr<QNetworkReply, QScopedPointerDeleteLater> reply;
-    if (multipart) {
-        reply.reset(nam.sendCustomRequest(req, request.method, multipart.get()));
-        multipart.release()->setParent(reply.get());
-    } else if (request.sendOnce) {
+    if (sentOnce(request.method)) {
         // Unbuffered and not rewindable: a resend fails with ContentReSendError.
         // Without a body too: Qt sends a bodiless request again by itself
         // when the connection closes before the answer.
@@ -234,6 +229,12 @@ QCoro::Task<HttpResponse> sendHttpInScope(const std::shared_ptr<AbortScope> &sco
         return sendHttp(std::move(request));
     AbortScope::Push push(scope);
     return sendHttp(std::move(request));
+}
+
+bool sentOnce(const QByteArray &method)
+{
+    const QByteArray m = method.toUpper();
+    return m != "GET" && m != "HEAD";
 }
 
 bool esErrorDeConexion(QNetworkReply::NetworkError code)

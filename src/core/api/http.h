@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QHttpMultiPart;
 class QIODevice;
 class QNetworkAccessManager;
 
@@ -38,7 +37,6 @@ struct HttpRequest
     QUrl url;
     RawHeaders headers;
     std::optional<QByteArray> body;          // none: the request has no body
-    QHttpMultiPart *multipart = nullptr;     // taken over by the call
     QIODevice *sink = nullptr;               // a 2xx body is streamed here instead of kept
     std::chrono::milliseconds deadline{60000};
     QString timeoutMessage = QStringLiteral("El servidor tardó demasiado en responder. Intentá de nuevo.");
@@ -49,11 +47,6 @@ struct HttpRequest
     // turn into their own error. Off (requests whose host was checked): every
     // redirect comes back as its 3xx answer.
     bool followRedirects = true;
-    // On: the body goes out at most once. Qt sends a request again when the
-    // connection closes before any answer; for a call that creates something
-    // (an invoice, a guide) that would issue it twice, so the call fails
-    // instead, as a lost answer.
-    bool sendOnce = false;
     // Set: the two limits replace `deadline` and `timeoutMessage`.
     std::optional<HttpPhaseDeadlines> phases;
 };
@@ -84,6 +77,13 @@ private:
 // never reached or the transfer broke off. A request sent once reports a
 // connection closed before its answer as ContentReSendError: the same loss.
 bool esErrorDeConexion(QNetworkReply::NetworkError code);
+
+// Whether a request of `method` goes out at most once: every method but GET
+// and HEAD. Qt sends a request again by itself when the connection closes
+// before any answer; a write (an invoice, a guide, a payment) would be stored
+// twice, so such a call fails instead, as a lost answer
+// (ContentReSendError, a connection error).
+bool sentOnce(const QByteArray &method);
 
 // A URL that is not https (outside loopback) or not valid.
 class InsecureUrlException : public AppException

@@ -36,7 +36,11 @@ const std::array kFrasesRed = {
     QStringLiteral("connection timed out"), QStringLiteral("timeoutexception"),
     QStringLiteral("future not completed"), QStringLiteral("network is unreachable"),
 };
-const std::array kFrasesServidor = {QStringLiteral("[500]"), QStringLiteral("internal server error")};
+const std::array kFrasesRedQt = {QStringLiteral("unknown error"), QStringLiteral("remote host closed"),
+                                 QStringLiteral("connection closed")};
+const std::array kFrasesServidor = {QStringLiteral("[500]"),           QStringLiteral("internal server error"),
+                                    QStringLiteral("gateway timeout"), QStringLiteral("gateway time-out"),
+                                    QStringLiteral("bad gateway"),     QStringLiteral("service unavailable")};
 
 const std::array kMarcadoresTecnicos = {
     QStringLiteral("string should"), QStringLiteral("value error"), QStringLiteral("field required"),
@@ -192,6 +196,12 @@ QString mensajeErrorAmigable(const QString &errorText, const QString &vacio)
         return kTextoRed;
     if (contieneAlguna(lower, kFrasesServidor))
         return kTextoServidor;
+    // Qt's own words for a broken transfer, and any exception's name, are
+    // never shown as they are.
+    if (contieneAlguna(lower, kFrasesRedQt))
+        return kTextoRed;
+    if (lower.contains(QLatin1String("exception")))
+        return vacio;
 
     if (text.size() <= kLongitudMaxima)
         return text;

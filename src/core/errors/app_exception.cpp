@@ -8,6 +8,19 @@ const char *AppException::what() const noexcept
     return m_what.constData();
 }
 
+bool isCancellation(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancelledException &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 QString describeException(const std::exception_ptr &error)
 {
     if (!error)

@@ -37,6 +37,9 @@ public:
     CancelledException() : AppException(QStringLiteral("Solicitud cancelada.")) {}
 };
 
+// Whether a failure is a CancelledException (a clean stop).
+bool isCancellation(const std::exception_ptr &error);
+
 // Text form of any caught exception: AppException's "Exception: …" form,
 // std::exception's what(), or a generic text.
 QString describeException(const std::exception_ptr &error);

@@ -53,13 +53,7 @@ AbortWhenDestroyed::~AbortWhenDestroyed()
 
 bool isCancellation(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledException &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return ::isCancellation(error);
 }
 
 } // namespace korvan::time::detail

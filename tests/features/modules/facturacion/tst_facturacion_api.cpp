@@ -66,8 +66,8 @@ private slots:
 
     void errorFromResponse_data();
     void errorFromResponse();
-    void assertBillingResponseOk_data();
-    void assertBillingResponseOk();
+    void refusalInSuccess_data();
+    void refusalInSuccess();
     void mensajeUsuario_data();
     void mensajeUsuario();
     void decoding_data();
@@ -268,14 +268,19 @@ void TstFacturacionApi::errorFromResponse()
     QCOMPARE(FacturacionApi::errorFromResponse(status, QJsonDocument::fromJson(body).object()), expected);
 }
 
-void TstFacturacionApi::assertBillingResponseOk_data()
+void TstFacturacionApi::refusalInSuccess_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("failure"); // empty: passes
     QTest::newRow("2xx without ok passes") << 200 << QByteArray("{\"data\":{}}") << QString();
     QTest::newRow("ok true passes") << 201 << QByteArray("{\"ok\":true}") << QString();
-    QTest::newRow("ok as text passes") << 200 << QByteArray("{\"ok\":\"false\",\"public_error\":\"p\"}") << QString();
+    QTest::newRow("ok as the text false") << 200 << QByteArray("{\"ok\":\"false\",\"public_error\":\"p\"}")
+                                          << QStringLiteral("p");
+    QTest::newRow("exito false") << 200 << QByteArray("{\"exito\":false,\"public_error\":\"x\"}") << QStringLiteral("x");
+    QTest::newRow("success false") << 200 << QByteArray("{\"success\":false,\"detail\":\"s\"}") << QStringLiteral("s");
+    QTest::newRow("estado false") << 200 << QByteArray("{\"estado\":false,\"detail\":\"e\"}") << QStringLiteral("e");
+    QTest::newRow("a record's text estado passes") << 200 << QByteArray("{\"estado\":\"borrador\",\"ok\":true}") << QString();
     QTest::newRow("ok false with public_error") << 200 << QByteArray("{\"ok\":false,\"public_error\":\" Serie inválida \"}")
                                                 << QStringLiteral("Serie inválida");
     QTest::newRow("ok false with upstream") << 200
@@ -287,17 +292,18 @@ void TstFacturacionApi::assertBillingResponseOk_data()
     QTest::newRow("refused status") << 400 << QByteArray("{\"ok\":true,\"detail\":\"d\"}") << QStringLiteral("d");
 }
 
-void TstFacturacionApi::assertBillingResponseOk()
+void TstFacturacionApi::refusalInSuccess()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, failure);
     try {
-        FacturacionApi::assertBillingResponseOk(status, QJsonDocument::fromJson(body).object());
+        FacturacionApi::rechazarSiRehusa(FacturacionApi::decode(status, body, FacturacionDecoder::map));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     } catch (const FacturacionApiException &e) {
         QCOMPARE(e.message(), failure);
         QCOMPARE(e.statusCode(), status);
+        QCOMPARE(writeOutcome(std::current_exception()), WriteOutcome::refused);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "core/api/envio_incierto.h"
+#include "core/api/write_outcome.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
@@ -480,7 +480,7 @@ void TstPagosController::creacionPerdidaYBorrador()
     registro.items = {QJsonObject{{QStringLiteral("id_gasto"), 7}}, QJsonObject{{QStringLiteral("id_gasto"), 8}}};
     const std::exception_ptr error = runTaskError(f.controller->registrarPago(registro));
     QVERIFY(error);
-    QVERIFY(envioIncierto(error));
+    QVERIFY(writeOutcome(error) == WriteOutcome::unknown);
     // Nothing was reloaded after a create that did not finish.
     QCOMPARE(f.requestsTo("GET", kGastos), 0);
 
@@ -502,7 +502,7 @@ void TstPagosController::rechazoNoEsIncierto()
                  FakeResponse::json(200, "{\"data\":{\"id_pago\":3,\"estado\":\"confirmado\"}}"));
     const std::exception_ptr error = runTaskError(f.controller->registrarPago(PagoRegistro{}));
     QVERIFY(error);
-    QVERIFY(!envioIncierto(error));
+    QVERIFY(writeOutcome(error) != WriteOutcome::unknown);
     QCOMPARE(f.requestsTo("GET", kGastos), 0);
     // A successful create reloads before it returns.
     f.service.on("POST", kPagos, FakeResponse::json(200, "{\"data\":{\"id_pago\":3,\"estado\":\"borrador\"}}"));

@@ -135,6 +135,7 @@ FacturacionApi::Reply FacturacionApi::decode(int status, const QByteArray &body,
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     reply.decoded = error.error == QJsonParseError::NoError && doc.isObject();
+    reply.conCuerpo = !body.trimmed().isEmpty();
     if (reply.decoded)
         reply.map = doc.object();
     else if (decoder == FacturacionDecoder::jsonObject)
@@ -303,23 +304,20 @@ QString FacturacionApi::errorFromResponse(int status, const QJsonObject &map)
     }
 }
 
-void FacturacionApi::assertBillingResponseOk(int status, const QJsonObject &map)
+void FacturacionApi::rechazarSiRehusa(const Reply &reply, const std::function<QString(const QJsonObject &)> &palabras)
 {
-    if (!esExito(status))
-        throw FacturacionApiException(status, errorFromResponse(status, map));
-    // A refusal inside a 2xx answer: "ok", "estado" or "exito" false.
-    const auto falso = [&map](const char *clave) {
-        const QJsonValue v = map.value(QLatin1String(clave));
-        return v.isBool() && !v.toBool();
-    };
-    if (!falso("ok") && !falso("estado") && !falso("exito"))
+    if (!esExito(reply.status))
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
+    if (!refusedInSuccess(reply.map))
         return;
-    if (const std::optional<QString> upstream = upstreamDetailFromBillingProxy(map))
-        throw FacturacionApiException(status, *upstream);
-    const QString publicError = textoRecortado(map.value(QStringLiteral("public_error")));
+    if (palabras)
+        throw FacturacionApiException(reply.status, palabras(reply.map), reply.hechos());
+    if (const std::optional<QString> upstream = upstreamDetailFromBillingProxy(reply.map))
+        throw FacturacionApiException(reply.status, *upstream, reply.hechos());
+    const QString publicError = textoRecortado(reply.map.value(QStringLiteral("public_error")));
     if (!publicError.isEmpty())
-        throw FacturacionApiException(status, publicError);
-    throw FacturacionApiException(status, errorFromResponse(status, map));
+        throw FacturacionApiException(reply.status, publicError, reply.hechos());
+    throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
 }
 
 QString FacturacionApi::mensajeUsuarioFacturacion(const QJsonObject &map)
@@ -339,11 +337,10 @@ QString FacturacionApi::mensajeUsuarioFacturacion(const QJsonObject &map)
 
 QCoro::Task<FacturacionApi::Reply> FacturacionApi::exchange(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                                             FacturacionDecoder decoder,
-                                                            std::chrono::milliseconds deadline, bool unaVez)
+                                                            std::chrono::milliseconds deadline)
 {
     CallOptions options;
     options.deadline = deadline;
-    options.sendOnce = unaVez;
     // Started before the first suspension, so the request joins the caller's
     // deadline scope and this client's lifetime.
     QCoro::Task<HttpResponse> sending = send(std::move(method), std::move(url), std::move(body), std::move(options));
@@ -361,25 +358,25 @@ QCoro::Task<FacturacionApi::Reply> FacturacionApi::exchange(QByteArray method, Q
 namespace {
 
 void throwIfRefusedOrNotJson(int status, const QJsonObject &map, bool decoded, FacturacionDecoder decoder,
-                             const std::function<QString(int, const QJsonObject &)> &errorText)
+                             const std::function<QString(int, const QJsonObject &)> &errorText, AnswerFacts hechos)
 {
     if (!esExito(status))
-        throw FacturacionApiException(status, errorText(status, map));
+        throw FacturacionApiException(status, errorText(status, map), hechos);
     // A success that is no JSON object is a failure, never an empty record or list.
     if (!decoded && decoder == FacturacionDecoder::jsonObject)
-        throw FacturacionApiException(status, map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(status, map.value(QStringLiteral("error")).toString(), hechos);
 }
 
 } // namespace
 
 QCoro::Task<QJsonObject> FacturacionApi::requestObject(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                                       FacturacionDecoder decoder, std::chrono::milliseconds deadline,
-                                                       bool unaVez)
+                                                       FacturacionDecoder decoder, std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging =
-        exchange(std::move(method), std::move(url), std::move(body), decoder, deadline, unaVez);
+        exchange(std::move(method), std::move(url), std::move(body), decoder, deadline);
     const Reply reply = co_await std::move(exchanging);
-    throwIfRefusedOrNotJson(reply.status, reply.map, reply.decoded, decoder, &FacturacionApi::errorFromResponse);
+    throwIfRefusedOrNotJson(reply.status, reply.map, reply.decoded, decoder, &FacturacionApi::errorFromResponse,
+                            reply.hechos());
     QJsonObject payload = unwrapFacturacionPayload(reply.map);
     co_return payload;
 }
@@ -391,19 +388,20 @@ QCoro::Task<QList<QJsonObject>> FacturacionApi::requestList(QByteArray method, Q
 {
     QCoro::Task<Reply> exchanging = exchange(std::move(method), std::move(url), std::move(body), decoder, deadline);
     const Reply reply = co_await std::move(exchanging);
-    throwIfRefusedOrNotJson(reply.status, reply.map, reply.decoded, decoder, &FacturacionApi::errorFromResponse);
+    throwIfRefusedOrNotJson(reply.status, reply.map, reply.decoded, decoder, &FacturacionApi::errorFromResponse,
+                            reply.hechos());
     QList<QJsonObject> rows = extractListPayload(reply.map, listRowNormalizer());
     co_return rows;
 }
 
 QCoro::Task<QJsonObject> FacturacionApi::requestAsserted(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                                          FacturacionDecoder decoder,
-                                                         std::chrono::milliseconds deadline, bool unaVez)
+                                                         std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging =
-        exchange(std::move(method), std::move(url), std::move(body), decoder, deadline, unaVez);
+        exchange(std::move(method), std::move(url), std::move(body), decoder, deadline);
     const Reply reply = co_await std::move(exchanging);
-    assertBillingResponseOk(reply.status, reply.map);
+    rechazarSiRehusa(reply);
     QJsonObject payload = unwrapFacturacionPayload(reply.map);
     co_return payload;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/api/write_outcome.h"
 #include "core/formatting/decimal.h"
 #include "features/modules/facturacion/models/candidatos_libro_servicio.h"
 #include "features/modules/facturacion/models/factura_preensamblada.h"
@@ -45,11 +46,13 @@ class TstFacturacionApi;
 
 // A failed billing call: one Spanish message, chosen by the client's fixed
 // order of the reply's fields. It keeps the reply's status, never its body.
-class FacturacionApiException : public AppException
+class FacturacionApiException : public AppException, public AnsweredFailure
 {
 public:
+    FacturacionApiException(int statusCode, QString message, AnswerFacts hechos)
+        : AppException(std::move(message)), AnsweredFailure(hechos), m_statusCode(statusCode) {}
     FacturacionApiException(int statusCode, QString message)
-        : AppException(std::move(message)), m_statusCode(statusCode) {}
+        : FacturacionApiException(statusCode, std::move(message), AnswerFacts{statusCode, true, true}) {}
     int statusCode() const { return m_statusCode; }
 
 private:
@@ -283,6 +286,11 @@ private:
         QJsonObject map;
         // The body was a JSON object (not the decoder's stand-in).
         bool decoded = false;
+        // The body held more than blanks.
+        bool conCuerpo = false;
+
+        // What the outcome rule reads of this answer; a 2xx that is no JSON object is unreadable.
+        AnswerFacts hechos() const { return AnswerFacts{status, conCuerpo, decoded || !(status >= 200 && status < 300)}; }
     };
 
     // base URL + path; a given query replaces the path's own.
@@ -290,21 +298,18 @@ private:
     QUrl urlFor(const QString &path, const url_rules::QueryItems &query) const;
 
     // Sends and decodes; any status.
-    // `unaVez`: the body is never sent a second time (the calls that issue something).
     QCoro::Task<Reply> exchange(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                FacturacionDecoder decoder, std::chrono::milliseconds deadline, bool unaVez = false);
+                                FacturacionDecoder decoder, std::chrono::milliseconds deadline);
     // A refused status fails with errorFromResponse; a success must carry a
     // JSON object under `jsonObject` (never an empty record or list in its
     // place). The payload unwrapped.
     QCoro::Task<QJsonObject> requestObject(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                           FacturacionDecoder decoder, std::chrono::milliseconds deadline,
-                                           bool unaVez = false);
+                                           FacturacionDecoder decoder, std::chrono::milliseconds deadline);
     QCoro::Task<QList<QJsonObject>> requestList(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                                 FacturacionDecoder decoder, std::chrono::milliseconds deadline);
     // For the endpoints whose service may refuse inside a 2xx reply.
     QCoro::Task<QJsonObject> requestAsserted(QByteArray method, QUrl url, std::optional<QByteArray> body,
-                                             FacturacionDecoder decoder, std::chrono::milliseconds deadline,
-                                             bool unaVez = false);
+                                             FacturacionDecoder decoder, std::chrono::milliseconds deadline);
     QCoro::Task<QByteArray> fetchBytes(QUrl url, QString formato, std::chrono::milliseconds deadline);
     QCoro::Task<QJsonObject> enviarEmision(QString path, std::optional<QByteArray> body);
 
@@ -317,7 +322,11 @@ private:
     static QString errorFromResponse(int status, const QJsonObject &map);
     static std::optional<QString> formatValidationErrores(const QJsonObject &errores);
     static std::optional<QString> upstreamDetailFromBillingProxy(const QJsonObject &map);
-    static void assertBillingResponseOk(int status, const QJsonObject &map);
+    // A status outside 2xx fails with errorFromResponse; a 2xx that refuses
+    // (refusedInSuccess) with `palabras`, by default the proxy's upstream
+    // detail, then `public_error`, then errorFromResponse.
+    static void rechazarSiRehusa(const Reply &reply,
+                                 const std::function<QString(const QJsonObject &)> &palabras = {});
 
     // The "items" of a list that cannot be paged: a 2xx answer whose "ok"
     // is not false, else the refusal's text; an element that is no object

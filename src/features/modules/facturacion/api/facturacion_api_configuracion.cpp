@@ -65,10 +65,10 @@ QCoro::Task<QList<ModeloFacturacion>> FacturacionApi::obtenerModelosFacturacion(
         exchange("GET", urlFor(pathModelos()), std::nullopt, FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!configuracionEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     // A success that is no JSON object is a failure, never an empty list.
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     const QJsonValue data = reply.map.value(QStringLiteral("data"));
     QList<ModeloFacturacion> modelos;
     if (data.isUndefined() || data.isNull())
@@ -100,9 +100,9 @@ QCoro::Task<ModeloFacturacion> FacturacionApi::crearModeloFacturacion(OrderedJso
         exchange("POST", urlFor(pathModelos()), body.toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!configuracionEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     co_return modeloDeRespuesta(reply.map);
 }
 
@@ -113,9 +113,9 @@ QCoro::Task<ModeloFacturacion> FacturacionApi::actualizarModeloFacturacion(qint6
                                              body.toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!configuracionEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     co_return modeloDeRespuesta(reply.map);
 }
 
@@ -125,7 +125,7 @@ QCoro::Task<void> FacturacionApi::eliminarModeloFacturacion(qint64 id, std::chro
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!configuracionEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
 }
 
 // ---- quotes: every answer is the relay envelope, judged by the repository ----
@@ -191,9 +191,8 @@ QCoro::Task<QJsonObject> FacturacionApi::cotizacionActualizarEstado(qint64 id, Q
 QCoro::Task<QJsonObject> FacturacionApi::cotizacionConvertir(OrderedJsonObject body, qint64 id,
                                                              std::chrono::milliseconds deadline)
 {
-    // Issues a voucher: a lost answer fails as such rather than be sent again.
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::cotizacionConvertir(id)),
-                                             body.toJson(), FacturacionDecoder::jsonObject, deadline, true);
+                                             body.toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     co_return reply.map;
 }
@@ -223,9 +222,9 @@ QCoro::Task<QList<FacturacionWebhook>> FacturacionApi::listarWebhooks(std::chron
         exchange("GET", urlFor(pathWebhooks()), std::nullopt, FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!configuracionEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     // Read as they came: the guide-row normaliser has nothing to add to a webhook.
     QList<FacturacionWebhook> webhooks;
     for (const QJsonObject &row : extractListPayload(reply.map, nullptr))
@@ -238,7 +237,7 @@ QCoro::Task<FacturacionWebhook> FacturacionApi::crearWebhook(FacturacionWebhookE
 {
     exigirWebhookHttps(entrada.url);
     QCoro::Task<QJsonObject> requesting = requestObject("POST", urlFor(pathWebhooks()), entrada.toPayload().toJson(),
-                                                        FacturacionDecoder::jsonObject, deadline, true);
+                                                        FacturacionDecoder::jsonObject, deadline);
     const QJsonObject payload = co_await std::move(requesting);
     co_return FacturacionWebhook::fromJson(payload);
 }
@@ -260,7 +259,7 @@ QCoro::Task<void> FacturacionApi::eliminarWebhook(qint64 id, std::chrono::millis
                                              FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!configuracionEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
 }
 
 QCoro::Task<QJsonObject> FacturacionApi::probarWebhook(qint64 id, std::chrono::milliseconds deadline)

@@ -50,14 +50,6 @@ QJsonValue listaDeMotivos(const QJsonObject &unwrapped)
     return QJsonValue(unwrapped);
 }
 
-// A refusal inside a 2xx reply of an emission: "ok" (or "exito") false.
-bool rechazoEnExito(const QJsonObject &map)
-{
-    const QJsonValue ok = map.value(QStringLiteral("ok"));
-    const QJsonValue exito = map.value(QStringLiteral("exito"));
-    return (ok.isBool() && !ok.toBool()) || (exito.isBool() && !exito.toBool());
-}
-
 // Built outside the coroutines: gcc 12 rejects braced lists in one.
 url_rules::QueryItems queryEmitidos(const DocumentoFiltros &filtros)
 {
@@ -159,9 +151,9 @@ QCoro::Task<PaginatedResult<SunatDocumento>> FacturacionApi::listarEmitidosPagin
                                              std::nullopt, FacturacionDecoder::jsonObject, kDeadline);
     const Reply reply = co_await std::move(exchanging);
     if (!exitoEmitidos(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     PaginatedResult<SunatDocumento> page = leerPaginaEmitidos(reply.status, reply.map, filtros);
     co_return page;
 }
@@ -178,12 +170,11 @@ QCoro::Task<SunatDocumento> FacturacionApi::obtenerDocumento(qint64 id, FactDocu
 QCoro::Task<QJsonObject> FacturacionApi::enviarEmision(QString path, std::optional<QByteArray> body)
 {
     QCoro::Task<Reply> exchanging =
-        exchange("POST", urlFor(path), std::move(body), FacturacionDecoder::map, kDeadline, true);
+        exchange("POST", urlFor(path), std::move(body), FacturacionDecoder::map, kDeadline);
     const Reply reply = co_await std::move(exchanging);
     if (!exitoEmitidos(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
-    if (rechazoEnExito(reply.map))
-        throw FacturacionApiException(reply.status, mensajeUsuarioFacturacion(reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
+    rechazarSiRehusa(reply, &FacturacionApi::mensajeUsuarioFacturacion);
     QJsonObject map = reply.map;
     co_return map;
 }
@@ -245,7 +236,7 @@ QCoro::Task<void> FacturacionApi::crearAlertaAtencionEmision(QString codigo, QSt
                                              FacturacionDecoder::jsonObject, kDeadline);
     const Reply reply = co_await std::move(exchanging);
     if (!exitoEmitidos(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
 }
 
 QCoro::Task<ReenvioPendientesRespuesta> FacturacionApi::listarPendientesReenvio(int limit, int offset)
@@ -255,9 +246,9 @@ QCoro::Task<ReenvioPendientesRespuesta> FacturacionApi::listarPendientesReenvio(
                  std::nullopt, FacturacionDecoder::jsonObject, kDeadline);
     const Reply reply = co_await std::move(exchanging);
     if (!exitoEmitidos(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     ReenvioPendientesRespuesta out;
     out.items = extractListPayload(reply.map, &normalizeGuiaListRow);
     const std::optional<qint64> total = totalPendientes(reply.map);

@@ -34,7 +34,7 @@ QList<QJsonObject> FacturacionApi::itemsSinPaginas(const Reply &reply)
 {
     const QJsonValue ok = reply.map.value(QStringLiteral("ok"));
     if (!facturarEsExito(reply.status) || ok == QJsonValue(false))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     const QJsonValue items = reply.map.value(QStringLiteral("items"));
     if (items.isUndefined() || items.isNull())
         return {};
@@ -88,10 +88,10 @@ QCoro::Task<FacturaPreensamblada> FacturacionApi::prepararFactura(qint64 idServi
                                              FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     // A success that is no JSON object is a failure, never an empty invoice.
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     const QJsonValue data = reply.map.value(QStringLiteral("data"));
     if (data.isUndefined() || data.isNull())
         co_return FacturaPreensamblada::fromJson(reply.map);
@@ -104,11 +104,10 @@ QCoro::Task<QJsonObject> FacturacionApi::emitirFacturaServicio(qint64 idServicio
                                                                std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::emitirFacturaServicio(idServicio)),
-                                             parametros.toBody().toJson(), FacturacionDecoder::jsonObject, deadline,
-                                             true);
+                                             parametros.toBody().toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     co_return reply.map;
 }
 
@@ -116,7 +115,7 @@ QCoro::Task<QJsonObject> FacturacionApi::crearComprobante(OrderedJsonObject payl
                                                           std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting = requestObject("POST", urlFor(FacturacionContracts::documents(tipo)),
-                                                        payload.toJson(), FacturacionDecoder::map, deadline, true);
+                                                        payload.toJson(), FacturacionDecoder::map, deadline);
     QJsonObject answer = co_await std::move(requesting);
     co_return answer;
 }
@@ -128,7 +127,7 @@ QCoro::Task<QJsonObject> FacturacionApi::adjuntarPdfServicio(qint64 idServicio, 
                                              cuerpoArchivo(idArchivo), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     co_return reply.map;
 }
 
@@ -139,7 +138,7 @@ QCoro::Task<QJsonObject> FacturacionApi::adjuntarXmlServicio(qint64 idServicio, 
                                              cuerpoArchivo(idArchivo), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     co_return reply.map;
 }
 
@@ -149,7 +148,7 @@ QCoro::Task<QJsonObject> FacturacionApi::omitirPdfServicio(qint64 idServicio, st
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     co_return reply.map;
 }
 
@@ -161,7 +160,7 @@ QCoro::Task<QJsonObject> FacturacionApi::vincularDocumentoSire(qint64 idServicio
                  documento.toBody().toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     co_return reply.map;
 }
 
@@ -173,7 +172,7 @@ QCoro::Task<QJsonObject> FacturacionApi::vincularLibroSire(qint64 idServicio, qi
                                              deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     co_return reply.map;
 }
 
@@ -184,10 +183,10 @@ QCoro::Task<CandidatosLibroServicio> FacturacionApi::listarCandidatosLibroServic
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     // No JSON is a failure, never "no candidates".
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     co_return CandidatosLibroServicio::fromJson(reply.map);
 }
 
@@ -198,10 +197,10 @@ QCoro::Task<EstadoFiscalServicio> FacturacionApi::obtenerEstadoFiscal(qint64 idS
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     // No JSON is a failure, never "no files".
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     co_return EstadoFiscalServicio::fromJson(reply.map);
 }
 

@@ -99,7 +99,7 @@ QCoro::Task<QJsonObject> FacturacionApi::consultarEstadoGuia(qint64 id, std::chr
 QCoro::Task<QJsonObject> FacturacionApi::crearGuiaRemision(OrderedJsonObject body, std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting =
-        requestAsserted("POST", urlFor(guiasPath()), body.toJson(), FacturacionDecoder::map, deadline, true);
+        requestAsserted("POST", urlFor(guiasPath()), body.toJson(), FacturacionDecoder::map, deadline);
     QJsonObject answer = co_await std::move(requesting);
     co_return answer;
 }
@@ -109,7 +109,7 @@ QCoro::Task<QJsonObject> FacturacionApi::crearGuiaTransportista(OrderedJsonObjec
 {
     QCoro::Task<QJsonObject> requesting =
         requestAsserted("POST", urlFor(FacturacionContracts::base() + QStringLiteral("/dispatch-guides-transportista")),
-                        body.toJson(), FacturacionDecoder::map, deadline, true);
+                        body.toJson(), FacturacionDecoder::map, deadline);
     QJsonObject answer = co_await std::move(requesting);
     co_return answer;
 }
@@ -118,7 +118,7 @@ QCoro::Task<QJsonObject> FacturacionApi::actualizarGuia(qint64 id, OrderedJsonOb
                                                         std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting = requestAsserted("PUT", urlFor(FacturacionContracts::guiaById(id)),
-                                                          body.toJson(), FacturacionDecoder::map, deadline, true);
+                                                          body.toJson(), FacturacionDecoder::map, deadline);
     QJsonObject answer = co_await std::move(requesting);
     co_return answer;
 }

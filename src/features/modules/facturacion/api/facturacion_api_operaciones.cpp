@@ -211,16 +211,11 @@ QCoro::Task<QJsonObject> FacturacionApi::enviarOperacionUnaVez(QString path, std
                                                                bool desenvolver)
 {
     QCoro::Task<Reply> exchanging =
-        exchange("POST", urlFor(path), std::move(body), FacturacionDecoder::map, kDeadline, true);
+        exchange("POST", urlFor(path), std::move(body), FacturacionDecoder::map, kDeadline);
     const Reply reply = co_await std::move(exchanging);
     if (!exitoOperaciones(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
-    // A refusal inside a 2xx answer ("ok", "estado" or "exito" false) is never a success.
-    for (const char *clave : {"ok", "estado", "exito"}) {
-        const QJsonValue v = reply.map.value(QLatin1String(clave));
-        if (v.isBool() && !v.toBool())
-            throw FacturacionApiException(reply.status, mensajeUsuarioFacturacion(reply.map));
-    }
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
+    rechazarSiRehusa(reply, &FacturacionApi::mensajeUsuarioFacturacion);
     QJsonObject out = desenvolver ? unwrapFacturacionPayload(reply.map) : reply.map;
     co_return out;
 }
@@ -252,7 +247,7 @@ QCoro::Task<QJsonObject> FacturacionApi::obtenerEstadoResumen(qint64 id)
     QCoro::Task<Reply> exchanging = exchange("GET", urlFor(FacturacionContracts::dailySummaryEstado(id)), std::nullopt,
                                              FacturacionDecoder::jsonObject, kDeadline);
     const Reply reply = co_await std::move(exchanging);
-    assertBillingResponseOk(reply.status, reply.map);
+    rechazarSiRehusa(reply);
     QJsonObject map = reply.map;
     co_return map;
 }

@@ -12,9 +12,9 @@ QCoro::Task<PlantillaContextoEjemplo> FacturacionApi::obtenerContextoPlantilla(q
                  FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (reply.status < 200 || reply.status >= 300)
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map));
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     // A success that is no JSON object fails: it must not read as "no example trip".
     if (!reply.decoded)
-        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString());
+        throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
     co_return PlantillaContextoEjemplo::fromApi(reply.map);
 }

@@ -1,3 +1,4 @@
+#include "core/api/write_outcome.h"
 // The dashboard, voiding communications, daily summaries and voids tab of the operations controller.
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 
@@ -33,20 +34,6 @@ bool estadoFinalOperacion(const QString &estado)
     const QString clave = claveEstadoSunat(estado);
     return clave == QLatin1String("aceptado") || clave == QLatin1String("rechazado")
            || clave == QLatin1String("anulado") || clave == QLatin1String("baja");
-}
-
-// An answer that never came: the service may have acted on the request.
-bool respuestaPerdidaOperacion(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledException &) {
-        return false;
-    } catch (const FacturacionApiException &) {
-        return false;
-    } catch (...) {
-        return true;
-    }
 }
 
 QList<OperacionResumen> soloAnulaciones(const QList<OperacionResumen> &resumenes)
@@ -730,7 +717,8 @@ void OperacionesController::alertarObservacionesSunatBajas(const QList<Operacion
 
 QCoro::Task<void> OperacionesController::recargarBajasTrasRespuestaPerdida(std::exception_ptr error)
 {
-    if (!respuestaPerdidaOperacion(error))
+    // Only an answer that never came: the service may have acted on the request.
+    if (isCancellation(error) || writeOutcome(error) != WriteOutcome::unknown)
         co_return;
     const AliveGuard alive(this);
     m_bajasLoaded = false;

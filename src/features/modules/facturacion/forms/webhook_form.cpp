@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/forms/webhook_form.h"
 
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ QCoro::Task<WebhookAlta> crearWebhookUnaVez(OperacionesRepository &repository, F
     WebhookAlta alta;
     if (!fallo)
         co_return alta;
-    if (!facturacionEnvioIncierto(fallo))
+    if (writeOutcome(fallo) != WriteOutcome::unknown)
         std::rethrow_exception(fallo);
     bool encontrado = false;
     try {

@@ -4,7 +4,7 @@
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 
 namespace comprobante_emision {
 
@@ -96,7 +96,7 @@ QCoro::Task<ComprobanteEnvioResultado> enviarUnaVez(EmitidosRepository &reposito
     } catch (...) {
         fallo = std::current_exception();
     }
-    if (!facturacionEnvioIncierto(fallo))
+    if (writeOutcome(fallo) != WriteOutcome::unknown)
         std::rethrow_exception(fallo);
     QList<SunatDocumento> despues;
     try {

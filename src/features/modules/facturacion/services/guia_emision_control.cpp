@@ -5,7 +5,7 @@
 #include "core/errors/app_exception.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 
 #include <functional>
 
@@ -48,7 +48,7 @@ QCoro::Task<std::optional<QJsonObject>> respuestaOIncierta(QCoro::Task<QJsonObje
     } catch (...) {
         *fallo = std::current_exception();
     }
-    if (!facturacionEnvioIncierto(*fallo))
+    if (writeOutcome(*fallo) != WriteOutcome::unknown)
         std::rethrow_exception(*fallo);
     co_return std::nullopt;
 }

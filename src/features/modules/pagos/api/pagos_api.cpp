@@ -320,10 +320,8 @@ QCoro::Task<QList<qint64>> PagosApi::cerrarGastosSinPago(std::optional<qint64> i
             lista.append(id);
         body.insert(QStringLiteral("ids_gasto"), lista);
     }
-    CallOptions options;
-    options.sendOnce = true;
     const HttpResponse r = co_await send("POST", urlUnderApiAuth(QStringLiteral("/pagos/cerrar-gastos-sin-pago")),
-                                         body.toJson(), options);
+                                         body.toJson());
     if (!r.isSuccess())
         fallar(r, QStringLiteral("Error cerrando gasto(s): "));
     const QJsonObject root = decodeJson(r.body).toObject();
@@ -334,9 +332,7 @@ QCoro::Task<QList<qint64>> PagosApi::cerrarGastosSinPago(std::optional<qint64> i
 QCoro::Task<Pago> PagosApi::guardarPago(QByteArray method, QUrl url, std::optional<QByteArray> body, QString fallo,
                                         bool rechazoTesoreria)
 {
-    CallOptions options;
-    options.sendOnce = true;
-    const HttpResponse r = co_await send(method, url, std::move(body), options);
+    const HttpResponse r = co_await send(method, url, std::move(body));
     if (!r.isSuccess()) {
         if (rechazoTesoreria)
             if (std::optional<TesoreriaApiException> refusal = TesoreriaApiException::tryParse(r.status, r.body))
@@ -373,7 +369,6 @@ QCoro::Task<VoucherSubido> PagosApi::uploadVoucher(QString nombre, QByteArray by
         nombre.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? nombre : nombre + QStringLiteral(".pdf");
     CallOptions options;
     options.jsonContentType = false;
-    options.sendOnce = true;
     options.phases = HttpPhaseDeadlines{m_uploadLimit, QStringLiteral("Subir voucher (sin respuesta del servidor)"),
                                         m_uploadLimit, QStringLiteral("Subir voucher (leyendo respuesta)")};
     QList<MultipartFile> files{{QStringLiteral("file"), enviado, QByteArray("application/pdf"), std::move(bytes)}};

@@ -2,7 +2,7 @@
 // reference, vouchers, voucher modes), its footer and its write flows.
 #include "features/modules/pagos/ui/registrar_pago_sheet.h"
 
-#include "core/api/envio_incierto.h"
+#include "core/api/write_outcome.h"
 #include "core/api/tesoreria_api_exception.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -1146,7 +1146,7 @@ QCoro::Task<void> RegistrarPagoSheet::guardarConRespuestas(bool actualizar, std:
             cerrarTrasGuardado(exito);
             co_return;
         }
-        if (!actualizar && envioIncierto(r.exception)) {
+        if (!actualizar && writeOutcome(r.exception) == WriteOutcome::unknown) {
             QCoro::Task<void> verificando = verificarBorradorPerdido();
             co_await std::move(verificando);
             co_return;
@@ -1327,7 +1327,7 @@ QCoro::Task<void> RegistrarPagoSheet::confirmarYCerrar(qint64 idPago, bool reint
             cerrarTrasGuardado(QStringLiteral("Pago confirmado"));
             co_return;
         }
-        if (envioIncierto(r.exception)) {
+        if (writeOutcome(r.exception) == WriteOutcome::unknown) {
             QCoro::Task<void> verificando = verificarConfirmacionPerdida();
             co_await std::move(verificando);
             co_return;

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"
 
 #include "core/api/http.h"
@@ -405,7 +405,7 @@ QCoro::Task<void> NotaDocumentoEmitirSheet::enviar(OrderedJsonObject body)
             co_return Envio{.emitida = true};
         // A refusal is shown as it came; a lost answer is checked against the
         // service before anything is said.
-        if (!facturacionEnvioIncierto(fallo))
+        if (writeOutcome(fallo) != WriteOutcome::unknown)
             std::rethrow_exception(fallo);
         QSet<qint64> despues;
         bool verificado = false;

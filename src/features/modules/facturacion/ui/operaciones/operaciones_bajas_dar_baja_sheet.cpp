@@ -10,7 +10,7 @@
 #include "features/modules/facturacion/domain/operaciones_baja_reglas.h"
 #include "features/modules/facturacion/models/operaciones_kpis.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_list_models.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_comunicacion_detalle_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
@@ -271,7 +271,7 @@ QCoro::Task<void> OperacionesBajasDarBajaSheet::crearYContinuar()
     if (fin.failed()) {
         // The answer never came: the controller has reloaded the voids data;
         // only they may give the send back.
-        if (facturacionEnvioIncierto(fin.exception)) {
+        if (writeOutcome(fin.exception) == WriteOutcome::unknown) {
             const std::optional<bool> existe = comunicacionExistente();
             m_incierto = existe != std::optional<bool>(false);
             m_aviso->setText(!existe ? QStringLiteral("No se pudo confirmar si la baja quedó registrada. Recargá Bajas y "

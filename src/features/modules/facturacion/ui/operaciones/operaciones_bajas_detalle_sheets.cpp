@@ -8,7 +8,7 @@
 #include "features/modules/facturacion/domain/operaciones_baja_reglas.h"
 #include "features/modules/facturacion/domain/operaciones_bajas_textos.h"
 #include "features/modules/facturacion/models/operaciones_kpis.h"
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_comunicacion_detalle_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
@@ -344,7 +344,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
     }
     if (!alive)
         co_return;
-    if (fallo && !facturacionEnvioIncierto(fallo)) {
+    if (fallo && (writeOutcome(fallo) != WriteOutcome::unknown)) {
         // A refusal: nothing was sent, the state decides again.
         MirethFeedback::error(OperacionesController::fmtError(fallo));
         m_ocupado = false;

@@ -7,7 +7,7 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/domain/operaciones_resumenes_kpi.h"
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_list_section.h"
 #include "theme/korvan_style_hooks.h"
@@ -305,7 +305,7 @@ QCoro::Task<void> NuevoResumenRcSheet::crear()
         co_return;
     }
     const QString texto = OperacionesController::fmtError(fallo);
-    if (!facturacionEnvioIncierto(fallo)) {
+    if (writeOutcome(fallo) != WriteOutcome::unknown) {
         MirethFeedback::error(texto);
         setCreando(false);
         co_return;

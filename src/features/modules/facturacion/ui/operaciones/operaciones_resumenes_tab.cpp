@@ -6,7 +6,7 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/domain/facturacion_kpi_donuts.h"
 #include "features/modules/facturacion/domain/operaciones_resumenes_kpi.h"
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_detalle_sheets.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_nuevo_resumen_sheet.h"
@@ -501,7 +501,7 @@ QCoro::Task<void> OperacionesResumenesTab::enviarResumenesSeleccionados()
         ++enviados;
     }
     if (fallo) {
-        if (facturacionEnvioIncierto(fallo)) {
+        if (writeOutcome(fallo) == WriteOutcome::unknown) {
             m_recargaAntesDeEnviar = true;
             QCoro::Task<void> releyendo = m_ctrl.refreshResumenes();
             co_await std::move(releyendo);

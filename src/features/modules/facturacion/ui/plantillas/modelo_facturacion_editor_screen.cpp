@@ -8,7 +8,7 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/services/modelo_asistente_local.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_config_sections.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_panel_content.h"
@@ -646,7 +646,7 @@ QCoro::Task<void> ModeloFacturacionEditorScreen::guardar()
         emit guardado();
         co_return;
     }
-    if (crear && facturacionEnvioIncierto(outcome.exception)) {
+    if (crear && (writeOutcome(outcome.exception) == WriteOutcome::unknown)) {
         // The service may have stored it: read the templates back before
         // offering the create again.
         std::optional<bool> creado;

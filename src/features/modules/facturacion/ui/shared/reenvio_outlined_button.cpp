@@ -5,7 +5,7 @@
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
 #include "features/general/ui/glass_panel_dialog.h"
-#include "features/modules/facturacion/services/facturacion_envio_incierto.h"
+#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/services/reenvio_service.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "theme/korvan_style_hooks.h"
@@ -129,7 +129,7 @@ QCoro::Task<void> ReenvioOutlinedButton::ejecutar()
     if (!alive)
         co_return;
     m_pulsado = false;
-    if (outcome.exception && facturacionEnvioIncierto(outcome.exception))
+    if (outcome.exception && (writeOutcome(outcome.exception) == WriteOutcome::unknown))
         m_esperaLectura = true;
     actualizar();
     if (outcome.done()) {
