@@ -196,12 +196,9 @@ QString mensajeErrorAmigable(const QString &errorText, const QString &vacio)
         return kTextoRed;
     if (contieneAlguna(lower, kFrasesServidor))
         return kTextoServidor;
-    // Qt's own words for a broken transfer, and any exception's name, are
-    // never shown as they are.
+    // Qt's own words for a broken transfer are never shown as they are.
     if (contieneAlguna(lower, kFrasesRedQt))
         return kTextoRed;
-    if (lower.contains(QLatin1String("exception")))
-        return vacio;
 
     if (text.size() <= kLongitudMaxima)
         return text;

@@ -4,7 +4,12 @@
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
+#include "core/api/mensaje_error_amigable.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+
 #include "core/api/write_outcome.h"
+
+#include <QSet>
 
 namespace comprobante_emision {
 
@@ -48,6 +53,116 @@ QCoro::Task<QList<SunatDocumento>> emitidosTodasLasPaginas(EmitidosRepository &r
             break;
     }
     co_return out;
+}
+
+bool sinDocumentoCliente(const QString &numDoc)
+{
+    QString t = numDoc.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-"))
+        return true;
+    t.remove(QLatin1Char('0'));
+    return t.isEmpty();
+}
+
+IssueWords palabrasComprobante(FactDocumentType tipo)
+{
+    IssueWords w;
+    if (tipo == FactDocumentType::notaCredito || tipo == FactDocumentType::notaDebito) {
+        w.subject = QStringLiteral("la nota");
+        w.feminine = true;
+    }
+    return w;
+}
+
+QCoro::Task<QList<SunatDocumento>> documentosParaVerificar(EmitidosRepository &repositorio, ComprobanteEnviado enviado)
+{
+    DocumentoFiltros filtros;
+    filtros.tipoDocumento = enviado.tipo;
+    filtros.fechaDesde = enviado.fecha;
+    filtros.fechaHasta = enviado.fecha;
+    // The search matches any text; a client without a number is searched by nothing.
+    if (!sinDocumentoCliente(enviado.numDocCliente))
+        filtros.search = enviado.numDocCliente.trimmed();
+    QCoro::Task<QList<SunatDocumento>> leyendo = emitidosTodasLasPaginas(repositorio, filtros);
+    QList<SunatDocumento> filas = co_await std::move(leyendo);
+    co_return filas;
+}
+
+IssueMatch<ComprobanteEmitido> comprobanteNuevo(const ComprobanteEnviado &enviado, const QList<SunatDocumento> &antes,
+                                                const QList<SunatDocumento> &ahora)
+{
+    QSet<qint64> vistos;
+    for (const SunatDocumento &d : antes)
+        vistos.insert(d.id);
+    const bool sinCliente = sinDocumentoCliente(enviado.numDocCliente);
+    QList<SunatDocumento> candidatos;
+    for (const SunatDocumento &d : ahora) {
+        if (vistos.contains(d.id) || !deTipoEmitido(d, enviado.tipo))
+            continue;
+        if (!enviado.serie.trimmed().isEmpty()
+            && d.serie.trimmed().compare(enviado.serie.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (!d.fechaEmision.startsWith(enviado.fecha))
+            continue;
+        if (sinCliente ? !sinDocumentoCliente(d.cliente.numDoc) : d.cliente.numDoc.trimmed() != enviado.numDocCliente.trimmed())
+            continue;
+        if (enviado.total && d.totales.total.roundedToCents() != enviado.total->roundedToCents())
+            continue;
+        if (enviado.ademas && !enviado.ademas(d))
+            continue;
+        candidatos.append(d);
+    }
+    if (candidatos.size() > 1)
+        return IssueMatch<ComprobanteEmitido>::cannotTell();
+    if (candidatos.isEmpty())
+        return IssueMatch<ComprobanteEmitido>::nothingNew();
+    ComprobanteEmitido hallado;
+    hallado.documento = candidatos.first();
+    return IssueMatch<ComprobanteEmitido>::foundRecord(std::move(hallado));
+}
+
+QString textoRechazoFacturacion(const std::exception_ptr &fallo)
+{
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const FacturacionApiException &e) {
+        if (!e.message().trimmed().isEmpty())
+            return e.message().trimmed();
+    } catch (...) {
+    }
+    return mensajeErrorAmigable(fallo);
+}
+
+namespace {
+
+QCoro::Task<ComprobanteEmitido> enviarComprobante(std::function<QCoro::Task<QJsonObject>()> enviar)
+{
+    QCoro::Task<QJsonObject> enviando = enviar();
+    ComprobanteEmitido hecho;
+    hecho.respuesta = co_await std::move(enviando);
+    co_return hecho;
+}
+
+} // namespace
+
+QCoro::Task<IssueResult<ComprobanteEmitido>> emitirUnaVez(const QObject *dueno, EmitidosRepository &repositorio,
+                                                          ComprobanteEnviado enviado,
+                                                          std::function<QCoro::Task<QJsonObject>()> enviar,
+                                                          std::function<void(const QString &)> comprobando)
+{
+    EmitidosRepository *repo = &repositorio;
+    IssueOnceRules<ComprobanteEmitido, QList<SunatDocumento>> reglas;
+    reglas.read = [repo, enviado] { return documentosParaVerificar(*repo, enviado); };
+    reglas.send = [enviar] { return enviarComprobante(enviar); };
+    reglas.match = [enviado](const QList<SunatDocumento> &antes, const QList<SunatDocumento> &ahora) {
+        return comprobanteNuevo(enviado, antes, ahora);
+    };
+    reglas.words = palabrasComprobante(enviado.tipo);
+    reglas.refusalText = &textoRechazoFacturacion;
+    reglas.checking = std::move(comprobando);
+    QCoro::Task<IssueResult<ComprobanteEmitido>> emitiendo = issueOnce(dueno, std::move(reglas));
+    IssueResult<ComprobanteEmitido> r = co_await std::move(emitiendo);
+    co_return r;
 }
 
 QCoro::Task<QList<SunatDocumento>> documentosDelCliente(EmitidosRepository &repositorio, QString numDocCliente,
