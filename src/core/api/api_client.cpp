@@ -201,6 +201,7 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::opti
 {
     // Captured before the first suspension: the caller's deadline and this client's lifetime.
     const auto scope = m_lifetime.scopeForCall();
+    const bool write = sentOnce(method) && options.refusalInSuccess;
     HttpRequest req;
     req.method = std::move(method);
     req.url = std::move(url);
@@ -211,7 +212,9 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, std::opti
     req.headers = co_await headersNow(options.jsonContentType);
     req.headers += options.extraHeaders;
     QCoro::Task<HttpResponse> sending = sendHttpInScope(scope, std::move(req));
-    co_return co_await redactingFailure(std::move(sending), std::move(options.secrets));
+    QCoro::Task<HttpResponse> answering =
+        answerOfWrite(redactingFailure(std::move(sending), std::move(options.secrets)), write);
+    co_return co_await std::move(answering);
 }
 
 QCoro::Task<HttpResponse> ApiClient::redactingFailure(QCoro::Task<HttpResponse> call, QList<SecretField> secrets) const
@@ -242,6 +245,25 @@ void ApiClient::throwIfFailed(const HttpResponse &response) const
         throw ApiException(response.status, response.body, statusMessage(response.status, response.body));
 }
 
+QCoro::Task<HttpResponse> ApiClient::answerOfWrite(QCoro::Task<HttpResponse> call, bool write) const
+{
+    const AliveGuard alive(m_lifetime);
+    HttpResponse r = co_await std::move(call);
+    if (!write || !r.isSuccess())
+        co_return r;
+    // refusalMessage() is a virtual of this client.
+    if (!alive)
+        throw CancelledException();
+    const QByteArray head = r.body.trimmed().left(1);
+    if (head == "{") {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
+        if (error.error == QJsonParseError::NoError)
+            throwIfRefusedInSuccess(r, doc.object());
+    }
+    co_return r;
+}
+
 QString ApiClient::refusalMessage(const QJsonObject &answer) const
 {
     const QString said = serviceRefusalText(answer);
@@ -268,15 +290,11 @@ QCoro::Task<QJsonValue> ApiClient::getJson(QUrl url, CallOptions options)
 QCoro::Task<QJsonValue> ApiClient::sendJson(QByteArray method, QUrl url, QByteArray body, CallOptions options)
 {
     const AliveGuard alive(m_lifetime);
-    const bool write = sentOnce(method);
     const HttpResponse r = co_await send(std::move(method), std::move(url), std::move(body), std::move(options));
     if (!alive)
         throw CancelledException();
     throwIfFailed(r);
-    QJsonValue decoded = decodeJson(r.body);
-    if (write)
-        throwIfRefusedInSuccess(r, decoded);
-    co_return decoded;
+    co_return decodeJson(r.body);
 }
 
 QCoro::Task<QJsonValue> ApiClient::sendJson(QByteArray method, QUrl url, const OrderedJsonObject &body,
@@ -295,9 +313,7 @@ QCoro::Task<QJsonValue> ApiClient::uploadMultipart(QUrl url, QList<MultipartFiel
     if (!alive)
         throw CancelledException();
     throwIfFailed(r);
-    QJsonValue decoded = decodeJson(r.body);
-    throwIfRefusedInSuccess(r, decoded);
-    co_return decoded;
+    co_return decodeJson(r.body);
 }
 
 MultipartBody multipartFormBody(const QList<MultipartField> &fields, const QList<MultipartFile> &files)
@@ -336,6 +352,7 @@ QCoro::Task<HttpResponse> ApiClient::sendMultipart(QUrl url, QList<MultipartFiel
                                                    QList<MultipartFile> files, CallOptions options)
 {
     const auto scope = m_lifetime.scopeForCall();
+    const bool write = options.refusalInSuccess;
     HttpRequest req;
     req.method = "POST";
     req.url = std::move(url);
@@ -349,7 +366,9 @@ QCoro::Task<HttpResponse> ApiClient::sendMultipart(QUrl url, QList<MultipartFiel
     req.headers.append({QByteArrayLiteral("Content-Type"), multipart.contentType});
     req.body = multipart.bytes;
     QCoro::Task<HttpResponse> sending = sendHttpInScope(scope, std::move(req));
-    co_return co_await redactingFailure(std::move(sending), std::move(options.secrets));
+    QCoro::Task<HttpResponse> answering =
+        answerOfWrite(redactingFailure(std::move(sending), std::move(options.secrets)), write);
+    co_return co_await std::move(answering);
 }
 
 QCoro::Task<HttpResponse> ApiClient::download(QUrl url, QIODevice *sink, CallOptions options,

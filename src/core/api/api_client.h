@@ -109,6 +109,9 @@ struct CallOptions
     // The secrets the request sends: an answer that is not a success comes
     // back with them redacted (redactSecrets), before anything reads it.
     QList<SecretField> secrets = {};
+    // On: a write's 2xx that refuses (refusedInSuccess) throws ApiException.
+    // Off only for a client that reads the same rule in its own words.
+    bool refusalInSuccess = true;
 };
 
 // The base of every module's API client: base URL plus the two providers,
@@ -139,7 +142,8 @@ public:
     // Content-Type, Authorization and X-Organization-Id (the last two only when non-empty).
     static RawHeaders buildHeaders(const QString &token, const QString &orgId, bool json = true);
 
-    // Sends with the common headers and returns the answer whatever its status.
+    // Sends with the common headers and returns the answer whatever its
+    // status; a write refused inside a 2xx throws (CallOptions::refusalInSuccess).
     QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, std::optional<QByteArray> body = std::nullopt,
                                    CallOptions options = {});
 
@@ -171,9 +175,8 @@ public:
     // it to word their own.
     virtual QString refusalMessage(const QJsonObject &answer) const;
     // A write's 2xx answer that refuses (refusedInSuccess) throws
-    // ApiException with refusalMessage(); sendJson() and uploadMultipart()
-    // call it for every method but GET and HEAD, clients reading send()
-    // themselves call it on their writes.
+    // ApiException with refusalMessage(); send() and sendMultipart() ask it
+    // of every method but GET and HEAD.
     void throwIfRefusedInSuccess(const HttpResponse &response, const QJsonValue &decoded) const;
 
 protected:
@@ -183,6 +186,8 @@ private:
     QCoro::Task<RawHeaders> headersNow(bool json) const;
     // The answer of `call`, its body redacted when it is not a success and `secrets` were sent.
     QCoro::Task<HttpResponse> redactingFailure(QCoro::Task<HttpResponse> call, QList<SecretField> secrets) const;
+    // The answer of a write, thrown when it refuses inside a 2xx.
+    QCoro::Task<HttpResponse> answerOfWrite(QCoro::Task<HttpResponse> call, bool write) const;
 
     Lifetime m_lifetime;
     QString m_baseUrl;

@@ -428,7 +428,10 @@ QCoro::Task<QJsonObject> EmpresaApi::listLaravelBranches()
 QCoro::Task<QJsonObject> EmpresaApi::branchChange(QByteArray method, QString path, QByteArray body, QString syncKeys,
                                                   QString fallback)
 {
-    QCoro::Task<HttpResponse> call = send(std::move(method), urlUnderApiAuth(kEmpresa + path), body, options());
+    // The answer must say "ok": true; its refusal is worded here from the sync keys.
+    CallOptions strict = options();
+    strict.refusalInSuccess = false;
+    QCoro::Task<HttpResponse> call = send(std::move(method), urlUnderApiAuth(kEmpresa + path), body, strict);
     const HttpResponse r = co_await std::move(call);
     if (r.status != 200)
         throw ApiException(r.status, r.body, serviceErrorText(r.status, r.body));

@@ -341,6 +341,8 @@ QCoro::Task<FacturacionApi::Reply> FacturacionApi::exchange(QByteArray method, Q
 {
     CallOptions options;
     options.deadline = deadline;
+    // The billing calls read a refusal inside a 2xx in their own words (rechazarSiRehusa).
+    options.refusalInSuccess = false;
     // Started before the first suspension, so the request joins the caller's
     // deadline scope and this client's lifetime.
     QCoro::Task<HttpResponse> sending = send(std::move(method), std::move(url), std::move(body), std::move(options));

@@ -173,7 +173,10 @@ std::optional<FleteDuplicadoException> FletesApi::readDuplicate(const QByteArray
 QCoro::Task<qint64> FletesApi::create(FleteNuevo nuevo)
 {
     const QUrl url = registerUrl(table().listPath, {});
-    QCoro::Task<HttpResponse> sending = send("POST", url, createBody(nuevo));
+    // The answer must say "ok": true; its refusal is worded here.
+    CallOptions options;
+    options.refusalInSuccess = false;
+    QCoro::Task<HttpResponse> sending = send("POST", url, createBody(nuevo), options);
     const HttpResponse response = co_await std::move(sending);
     if (response.status == 422) {
         if (std::optional<FleteDuplicadoException> duplicate = readDuplicate(response.body))
@@ -195,7 +198,9 @@ QCoro::Task<qint64> FletesApi::create(FleteNuevo nuevo)
 QCoro::Task<qint64> FletesApi::update(qint64 idFlete, QString moneda, std::optional<Decimal> montoBase)
 {
     const QUrl url = registerUrl(table().pathOf(idFlete), {});
-    QCoro::Task<HttpResponse> sending = send("PUT", url, updateBody(moneda, montoBase));
+    CallOptions options;
+    options.refusalInSuccess = false;
+    QCoro::Task<HttpResponse> sending = send("PUT", url, updateBody(moneda, montoBase), options);
     const HttpResponse response = co_await std::move(sending);
     const QString body = bodyText(response.body);
     std::optional<QJsonObject> reply;

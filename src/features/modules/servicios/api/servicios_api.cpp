@@ -319,6 +319,18 @@ CallOptions ServiciosApi::phased(std::chrono::milliseconds head, QString headMes
 
 // ---- common calls ----
 
+namespace {
+
+// A proposal reads a document and stores nothing: its "ok": false is the
+// reading's own answer, which the sheet words.
+CallOptions opcionesDePropuesta(CallOptions options = {})
+{
+    options.refusalInSuccess = false;
+    return options;
+}
+
+} // namespace
+
 QCoro::Task<QJsonObject> ServiciosApi::objectCall(QByteArray method, QUrl url, std::optional<QByteArray> body,
                                                   QString label, CallOptions options)
 {
@@ -491,14 +503,14 @@ QCoro::Task<QJsonObject> ServiciosApi::autoProposeRemitente(QByteArray bytes, QS
                                                             std::optional<qint64> idServicio)
 {
     return multipartCall(serviciosUrl(kPrefix + QStringLiteral("auto/remitente"), idServicioQuery(idServicio)), {},
-                         {multipartFile(bytes, filename)}, QStringLiteral("Automático remitente"));
+                         {multipartFile(bytes, filename)}, QStringLiteral("Automático remitente"), opcionesDePropuesta());
 }
 
 QCoro::Task<QJsonObject> ServiciosApi::autoProposeTransportista(QByteArray bytes, QString filename,
                                                                 std::optional<qint64> idServicio)
 {
     return multipartCall(serviciosUrl(kPrefix + QStringLiteral("auto/transportista"), idServicioQuery(idServicio)), {},
-                         {multipartFile(bytes, filename)}, QStringLiteral("Automático transportista"));
+                         {multipartFile(bytes, filename)}, QStringLiteral("Automático transportista"), opcionesDePropuesta());
 }
 
 QCoro::Task<QJsonObject> ServiciosApi::autoProposeTicketPeso(QByteArray bytes, QString filename,
@@ -506,10 +518,11 @@ QCoro::Task<QJsonObject> ServiciosApi::autoProposeTicketPeso(QByteArray bytes, Q
 {
     return multipartCall(serviciosUrl(kPrefix + QStringLiteral("auto/ticket-peso"), idServicioQuery(idServicio)), {},
                          {multipartFile(bytes, filename)}, QStringLiteral("Automático ticket peso"),
-                         phased(m_times.proposeTicketHead,
-                                QStringLiteral("La extracción está tardando demasiado. Puedes ingresar los datos "
-                                               "manualmente."),
-                                m_times.proposeTicketBody, QStringLiteral("Respuesta del servidor tardó demasiado.")));
+                         opcionesDePropuesta(phased(m_times.proposeTicketHead,
+                                          QStringLiteral("La extracción está tardando demasiado. Puedes ingresar los "
+                                                         "datos manualmente."),
+                                          m_times.proposeTicketBody,
+                                          QStringLiteral("Respuesta del servidor tardó demasiado."))));
 }
 
 QCoro::Task<QJsonObject> ServiciosApi::autoConfirmRemitente(QByteArray bytes, QString filename, qint64 idServicio,
