@@ -217,6 +217,7 @@ private slots:
     void emisionUnaVez_data();
     void emisionUnaVez();
     void desconocidaComprobarDeNuevo();
+    void consultaPreviaFallidaNoEnvia();
     void cerradaMientrasEspera();
     void previewRepreparaYEmite();
     void previewOkComoTexto();
@@ -580,6 +581,24 @@ void TstEmitirComprobanteSheet::desconocidaComprobarDeNuevo()
     QCOMPARE(sheet->estadoEmitido(), QStringLiteral("ACEPTADO"));
     QVERIFY(!sheet->envioIncierto());
     QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+}
+
+// The day cannot be read before the send: nothing leaves, the user reads
+// plain words and may try again.
+void TstEmitirComprobanteSheet::consultaPreviaFallidaNoEnvia()
+{
+    WizardFixture f(false, kLimiteLargo);
+    f.service.on("GET", kEmitidos, FakeResponse::drop());
+    f.service.on("POST", kFacturas, FakeResponse::json(201, R"({"id":501})"));
+    auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
+    sheet->emitir();
+    QTRY_VERIFY(!sheet->errorEmisionView()->text().isEmpty());
+    QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
+    const QString texto = sheet->errorEmisionView()->text();
+    QVERIFY2(!texto.contains(QStringLiteral("Exception")), qPrintable(texto));
+    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 0);
+    QVERIFY(sheet->emitButton()->isEnabled());
+    QVERIFY(!sheet->envioIncierto());
 }
 
 void TstEmitirComprobanteSheet::previewRepreparaYEmite()

@@ -8,6 +8,7 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
 #include "features/modules/facturacion/domain/facturacion_plazo_emision.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/api/operation.h"
 #include "core/time/timers.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
@@ -102,14 +103,6 @@ QPushButton *botonTexto(const QString &t, QWidget *parent)
 }
 
 constexpr std::chrono::milliseconds kCierreTrasResultado{2200};
-
-QString sinPrefijoException(QString texto)
-{
-    const QString prefijo = QStringLiteral("Exception: ");
-    if (texto.startsWith(prefijo))
-        texto.remove(0, prefijo.size());
-    return texto;
-}
 
 QString dinero(Decimal d, const QString &moneda)
 {
@@ -902,7 +895,8 @@ QCoro::Task<void> EmitirComprobanteSheet::mostrarEmision(std::function<QCoro::Ta
     m_mensajeProgreso = progreso;
     OperationOptions options;
     options.busy = [this](bool on) { setEmitiendo(on); };
-    options.words = [](const std::exception_ptr &e) { return sinPrefijoException(textoFalloFacturacion(e)); };
+    // A failure before anything left (the day's snapshot): the user's words, never the exception's.
+    options.words = [](const std::exception_ptr &e) { return mensajeErrorAmigable(e); };
     options.showFailure = [this](const QString &texto) { mostrarErrorEmision(texto); };
     const OperationOutcome<EmisionComprobante> outcome = co_await runOperation<EmisionComprobante>(alive, options, work);
     if (!alive || !outcome.done())
