@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -213,11 +214,15 @@ private slots:
     void cancelarCierraSinRespuesta();
     void emiteTrasPreflightYEspera();
     void respuestaOkFalsa();
-    void respuestaPerdida_data();
-    void respuestaPerdida();
+    void emisionUnaVez_data();
+    void emisionUnaVez();
+    void desconocidaComprobarDeNuevo();
+    void consultaPreviaFallidaNoEnvia();
     void cerradaMientrasEspera();
     void previewRepreparaYEmite();
     void previewOkComoTexto();
+    void previewUnaVez_data();
+    void previewUnaVez();
 };
 
 namespace {
@@ -243,10 +248,11 @@ FakeResponse preparada(const FakeRequest &r)
     return out;
 }
 
-std::unique_ptr<PrevisualizarFacturaScreen> abrirPreview(WizardFixture &f)
+std::unique_ptr<PrevisualizarFacturaScreen> abrirPreview(WizardFixture &f,
+                                                         const QString &numDoc = QStringLiteral("20100000001"))
 {
     useTheme(false);
-    auto sheet = std::make_unique<PrevisualizarFacturaScreen>(*f.bag, 9, QStringLiteral("20100000001"));
+    auto sheet = std::make_unique<PrevisualizarFacturaScreen>(*f.bag, 9, numDoc);
     sheet->resize(560, 1000);
     sheet->show();
     sheet->activateWindow();
@@ -349,57 +355,250 @@ void TstEmitirComprobanteSheet::respuestaOkFalsa()
     QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 0);
 }
 
-void TstEmitirComprobanteSheet::respuestaPerdida_data()
+namespace {
+
+const QString kBoletas = QStringLiteral("/api/v1/facturacion/boletas");
+const QString kComprobando = QStringLiteral("No llegó la respuesta. Estamos comprobando si el comprobante se registró…");
+const QString kNoFigura = QStringLiteral("El comprobante no figura en Emitidos: podés emitirlo otra vez.");
+const QString kNoSabemos =
+    QStringLiteral("No pudimos comprobar si el comprobante se registró. Buscalo en Emitidos antes de volver a emitirlo.");
+const QString kRehusada = QStringLiteral("Serie no autorizada");
+
+QJsonObject filaDelDia(qint64 id, const char *tipo, const QString &serie, const QString &cliente, double total)
 {
-    QTest::addColumn<int>("estadoDespues");
-    QTest::addColumn<QByteArray>("despues");
-    QTest::addColumn<bool>("hallada");
-    QTest::addColumn<bool>("bloqueada");
-    // Document 7 was there before: it is not this send's.
-    QTest::newRow("otra del mismo día") << 200 << paginaEmitidos({7, 501}) << true << false;
-    QTest::newRow("ninguna nueva") << 200 << paginaEmitidos({7}) << false << false;
-    QTest::newRow("la consulta falla") << 500 << QByteArray("{}") << false << true;
+    return QJsonObject{{"id", id},
+                       {"tipo_documento", tipo},
+                       {"serie", serie},
+                       {"numero_completo", QStringLiteral("%1-%2").arg(serie).arg(id, 8, 10, QLatin1Char('0'))},
+                       {"fecha_emision", "2026-03-10"},
+                       {"sunat_status", "PENDIENTE"},
+                       {"totales", QJsonObject{{"total", total}}},
+                       {"cliente", QJsonObject{{"num_doc", cliente}}}};
 }
 
-void TstEmitirComprobanteSheet::respuestaPerdida()
+// What the day's list gives around one send of a voucher of `tipo` and
+// `serie` for `cliente` and `total`: 7, the same issued before; 8, of the
+// same series, made elsewhere for another client and total once the send is
+// under way; 501, this send's, once the service stored it and from the
+// `desde`-th read on (0: never). With `falla` every read after the snapshot
+// fails. `progreso` tells what the sheet showed at each read.
+struct DiaDeEmision
 {
-    QFETCH(int, estadoDespues);
-    QFETCH(QByteArray, despues);
-    QFETCH(bool, hallada);
-    QFETCH(bool, bloqueada);
-    WizardFixture f;
-    f.service.on("GET", kEmitidos,
-                 QList<FakeResponse>{FakeResponse::json(200, paginaEmitidos({7})), FakeResponse::json(estadoDespues, despues)});
-    f.service.on("POST", kFacturas, FakeResponse::never());
-    f.service.on("GET", kFacturas + QStringLiteral("/501"), FakeResponse::json(200, detalle("ACEPTADO")));
+    const char *tipo = "01";
+    QString serie = QStringLiteral("F001");
+    QString cliente = QStringLiteral("20100000001");
+    QString guardadoComo = QStringLiteral("20100000001");
+    double total = 295;
+    int desde = 2;
+    bool falla = false;
+    std::shared_ptr<bool> guardado = std::make_shared<bool>(false);
+    std::shared_ptr<QStringList> mostrado = std::make_shared<QStringList>();
+
+    void instalar(FakeService &service, std::function<QString()> progreso) const
+    {
+        const DiaDeEmision d = *this;
+        FakeService *svc = &service;
+        service.onLaggingList("GET", kEmitidos, desde > 0 ? desde : 1000000, [d, svc, progreso](bool muestra) {
+            const int lecturas = int(svc->requestsTo("GET", kEmitidos).size());
+            d.mostrado->append(progreso());
+            if (d.falla && lecturas >= 2)
+                return FakeResponse::json(500, "");
+            QJsonArray items{filaDelDia(7, d.tipo, d.serie, d.guardadoComo, d.total)};
+            if (lecturas >= 2)
+                items << filaDelDia(8, d.tipo, d.serie, QStringLiteral("20600000003"), d.total + 10);
+            if (*d.guardado && muestra)
+                items << filaDelDia(501, d.tipo, d.serie, d.guardadoComo, d.total);
+            return FakeResponse::json(
+                200, QJsonDocument(QJsonObject{{"items", items},
+                                               {"paginacion", QJsonObject{{"pagina_actual", 1}, {"ultima_pagina", 1}}}})
+                         .toJson(QJsonDocument::Compact));
+        });
+    }
+};
+
+// A boleta to a client without a number ("00000000"), one line of 295.
+std::unique_ptr<EmitirComprobanteSheet> boletaSinNumero(WizardFixture &f)
+{
+    auto sheet = f.abrir();
+    [&] {
+        QTRY_VERIFY(!sheet->form().cargando());
+        QTest::mouseClick(sheet->tipoButton(FactDocumentType::boleta), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->form().cargando());
+    }();
+    QTest::mouseClick(sheet->otroClienteButton(), Qt::LeftButton);
+    sheet->numDocEdit()->insert(QStringLiteral("00000000"));
+    QTest::keyClicks(sheet->razonSocialEdit(), QStringLiteral("Clientes varios"));
+    sheet->nextStep();
+    escribirLinea(*sheet, 0, QStringLiteral("Flete"), QStringLiteral("2,5"), QStringLiteral("118"));
+    sheet->nextStep();
+    return sheet;
+}
+
+QByteArray detalleDe(qint64 id, const char *tipo, const char *estado)
+{
+    return QStringLiteral(R"({"ok":true,"data":{"id":%1,"tipo_documento":"%2","sunat_status":"%3"}})")
+        .arg(id)
+        .arg(QLatin1String(tipo), QLatin1String(estado))
+        .toUtf8();
+}
+
+// The rows every issuing flow is driven through: each way a create can end,
+// a list that lags, one that never shows it and a look-up that fails.
+void filasDeEmision()
+{
+    QTest::addColumn<FakeWriteScenario>("scenario");
+    QTest::addColumn<int>("desde");
+    QTest::addColumn<bool>("falla");
+    QTest::addColumn<bool>("boleta");
+    QTest::addColumn<bool>("emitida");
+    QTest::addColumn<bool>("respondida");
+    QTest::addColumn<QString>("texto"); // not issued: the text shown
+    QTest::addColumn<bool>("abierta");
+    using S = FakeWriteScenario;
+    for (const S s : fake_write::all())
+        QTest::newRow(fake_write::name(s)) << s << 2 << false << false << fake_write::stores(s)
+                                           << (s == S::answered) << (fake_write::stores(s) ? QString() : kRehusada)
+                                           << !fake_write::stores(s);
+    QTest::newRow("504, the list lags two reads") << S::gatewayTimeoutAfterCreate << 4 << false << false << true
+                                                  << false << QString() << false;
+    QTest::newRow("drop, never listed") << S::dropAfterCreate << 0 << false << false << false << false << kNoFigura
+                                        << true;
+    QTest::newRow("drop, the look-up fails") << S::dropAfterCreate << 2 << true << false << false << false
+                                             << kNoSabemos << false;
+    QTest::newRow("boleta of a client without a number, stored with -")
+            << S::dropAfterCreate << 2 << false << true << true << false << QString() << false;
+}
+
+} // namespace
+
+void TstEmitirComprobanteSheet::emisionUnaVez_data()
+{
+    filasDeEmision();
+}
+
+// One create request until the outcome is known; the text and the action as
+// the outcome says; what is found is this send's, never the one made
+// elsewhere meanwhile.
+void TstEmitirComprobanteSheet::emisionUnaVez()
+{
+    QFETCH(FakeWriteScenario, scenario);
+    QFETCH(int, desde);
+    QFETCH(bool, falla);
+    QFETCH(bool, boleta);
+    QFETCH(bool, emitida);
+    QFETCH(bool, respondida);
+    QFETCH(QString, texto);
+    QFETCH(bool, abierta);
+    WizardFixture f(false, scenario == FakeWriteScenario::holdAfterCreate ? std::chrono::milliseconds(300) : kLimiteLargo);
+    DiaDeEmision dia;
+    dia.desde = desde;
+    dia.falla = falla;
+    if (boleta) {
+        dia.tipo = "03";
+        dia.serie = QStringLiteral("B001");
+        dia.cliente = QStringLiteral("00000000");
+        dia.guardadoComo = QStringLiteral("-");
+    }
+    const QString crear = boleta ? kBoletas : kFacturas;
+    QPointer<EmitirComprobanteSheet> vista;
+    dia.instalar(f.service, [&vista] { return vista ? vista->mensajeProgreso() : QString(); });
+    f.service.onCreate("POST", crear, scenario, R"({"id":502,"numero_completo":"F001-00000042"})", kRehusada,
+                       [g = dia.guardado] { *g = true; });
+    f.service.on("GET", crear + QStringLiteral("/502"), FakeResponse::json(200, detalleDe(502, dia.tipo, "ACEPTADO")));
+    f.service.on("GET", crear + QStringLiteral("/501"), FakeResponse::json(200, detalleDe(501, dia.tipo, "ACEPTADO")));
+    auto sheet = boleta ? boletaSinNumero(f) : listoParaEmitir(f, QStringLiteral("Flete"));
+    vista = sheet.get();
+    QCOMPARE(sheet->pasos()->currentIndex(), 2);
+    sheet->emitir();
+    QTRY_COMPARE(f.service.requestsTo("POST", crear).size(), 1);
+    QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
+    QCOMPARE(f.service.requestsTo("POST", crear).size(), 1);
+    // A client without a number is looked up by the day alone.
+    const QString consulta = f.service.requestsTo("GET", kEmitidos).at(0).query;
+    QVERIFY2(consulta.contains(QStringLiteral("search=")) != boleta, qPrintable(consulta));
+    // While looking the sheet says so.
+    if (!fake_write::answers(scenario))
+        QCOMPARE(dia.mostrado->value(1), kComprobando);
+    QCOMPARE(sheet->numeroEmitido().has_value(), emitida);
+    if (emitida) {
+        QCOMPARE(*sheet->numeroEmitido(), respondida ? QStringLiteral("F001-00000042")
+                                                     : dia.serie + QStringLiteral("-00000501"));
+        QCOMPARE(sheet->estadoEmitido(), QStringLiteral("ACEPTADO"));
+        QCOMPARE(sheet->resultadoView()->findChild<QLabel *>(QStringLiteral("resultadoMensaje"))->text(),
+                 QStringLiteral("SUNAT aceptó el comprobante."));
+        QCOMPARE(f.service.requestsTo("GET", crear + QStringLiteral("/501")).size(), respondida ? 0 : 1);
+        QVERIFY(!sheet->bottomNav()->isVisible());
+        return;
+    }
+    QCOMPARE(sheet->errorEmisionView()->text(), texto);
+    QCOMPARE(sheet->envioIncierto(), !abierta);
+    QCOMPARE(sheet->emitButton()->isEnabled(), abierta);
+    QCOMPARE(sheet->comprobarButton()->isVisibleTo(sheet.get()), !abierta);
+    QVERIFY(!sheet->resultadoView());
+    // Closing stays allowed: the way back is there.
+    QVERIFY(sheet->bottomNav()->isVisible());
+    sheet->emitir();
+    if (abierta) {
+        QTRY_COMPARE(f.service.requestsTo("POST", crear).size(), 2);
+        QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(f.service.requestsTo("POST", crear).size(), 1);
+    }
+}
+
+// Unknown: "Comprobar de nuevo" reads once more against the first snapshot
+// and takes this send's voucher when it shows.
+void TstEmitirComprobanteSheet::desconocidaComprobarDeNuevo()
+{
+    WizardFixture f(false, kLimiteLargo);
+    DiaDeEmision dia;
+    dia.falla = true;
+    QPointer<EmitirComprobanteSheet> vista;
+    dia.instalar(f.service, [&vista] { return vista ? vista->mensajeProgreso() : QString(); });
+    f.service.onCreate("POST", kFacturas, FakeWriteScenario::dropAfterCreate, {}, {}, [g = dia.guardado] { *g = true; });
+    f.service.on("GET", kFacturas + QStringLiteral("/501"), FakeResponse::json(200, detalleDe(501, "01", "ACEPTADO")));
     auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
+    vista = sheet.get();
     sheet->emitir();
     QTRY_COMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
     QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
-    QCOMPARE(f.service.requestsTo("GET", kEmitidos).size(), 2);
-    QCOMPARE(sheet->numeroEmitido().has_value(), hallada);
-    QCOMPARE(sheet->envioIncierto(), bloqueada);
-    if (hallada) {
-        QCOMPARE(*sheet->numeroEmitido(), QStringLiteral("F001-501"));
-        QCOMPARE(sheet->estadoEmitido(), QStringLiteral("ACEPTADO"));
-        QVERIFY(sheet->resultadoView()->isVisible());
-    } else {
-        QVERIFY(!sheet->errorEmisionView()->text().isEmpty());
-        QCOMPARE(sheet->errorEmisionView()->text().contains(QStringLiteral("Emitidos")), bloqueada);
-        sheet->emitir();
-        // Offered again only when the check found nothing.
-        if (bloqueada) {
-            QCoreApplication::processEvents();
-            QVERIFY(!sheet->emitButton()->isEnabled());
-        } else {
-            QTRY_COMPARE(f.service.requestsTo("POST", kFacturas).size(), 2);
-            // The second send ends too (its answer is lost as well) before the
-            // sheet goes, so no emission is left waiting.
-            QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
-        }
-    }
-    if (hallada || bloqueada)
-        QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+    QCOMPARE(sheet->errorEmisionView()->text(), kNoSabemos);
+    QVERIFY(sheet->comprobarButton()->isVisible());
+    const int lecturas = int(f.service.requestsTo("GET", kEmitidos).size());
+
+    // The list answers again: one read, and the voucher is this send's.
+    DiaDeEmision sana = dia;
+    sana.falla = false;
+    sana.desde = 1;
+    sana.mostrado = std::make_shared<QStringList>();
+    sana.instalar(f.service, [&vista] { return vista ? vista->mensajeProgreso() : QString(); });
+    QTest::mouseClick(sheet->comprobarButton(), Qt::LeftButton);
+    QVERIFY(avanzarHasta(f, [&] { return sheet->numeroEmitido().has_value(); }));
+    QCOMPARE(int(f.service.requestsTo("GET", kEmitidos).size()), lecturas + 1);
+    QCOMPARE(sana.mostrado->value(0), kComprobando);
+    QCOMPARE(*sheet->numeroEmitido(), QStringLiteral("F001-00000501"));
+    QCOMPARE(sheet->estadoEmitido(), QStringLiteral("ACEPTADO"));
+    QVERIFY(!sheet->envioIncierto());
+    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+}
+
+// The day cannot be read before the send: nothing leaves, the user reads
+// plain words and may try again.
+void TstEmitirComprobanteSheet::consultaPreviaFallidaNoEnvia()
+{
+    WizardFixture f(false, kLimiteLargo);
+    f.service.on("GET", kEmitidos, FakeResponse::drop());
+    f.service.on("POST", kFacturas, FakeResponse::json(201, R"({"id":501})"));
+    auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
+    sheet->emitir();
+    QTRY_VERIFY(!sheet->errorEmisionView()->text().isEmpty());
+    QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
+    const QString texto = sheet->errorEmisionView()->text();
+    QVERIFY2(!texto.contains(QStringLiteral("Exception")), qPrintable(texto));
+    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 0);
+    QVERIFY(sheet->emitButton()->isEnabled());
+    QVERIFY(!sheet->envioIncierto());
 }
 
 void TstEmitirComprobanteSheet::previewRepreparaYEmite()
@@ -469,12 +668,92 @@ void TstEmitirComprobanteSheet::previewOkComoTexto()
     QTRY_VERIFY(sheet->emitButton()->isEnabled());
     // No template choice and no data to ask: no adjustments at all.
     QVERIFY(!sheet->ajustesSection());
+    f.service.on("GET", kFacturas + QStringLiteral("/501"), FakeResponse::json(200, detalle("ACEPTADO")));
     sheet->emitir();
     QTRY_COMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
-    QTRY_VERIFY(!sheet->form().emitiendo);
-    QVERIFY(!sheet->form().emisionCompletada());
-    QVERIFY(sheet->emitButton()->isEnabled());
-    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 0);
+    // Only a false "ok" refuses: the text "true" is an answer, and what it
+    // names is followed, never offered to be issued again.
+    QVERIFY(avanzarHasta(f, [&] { return sheet->form().emisionCompletada(); }));
+    QCOMPARE(*sheet->form().estadoSunat, QStringLiteral("ACEPTADO"));
+    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+}
+
+void TstEmitirComprobanteSheet::previewUnaVez_data()
+{
+    filasDeEmision();
+}
+
+// The issue from a service through the same outcomes as the wizard.
+void TstEmitirComprobanteSheet::previewUnaVez()
+{
+    QFETCH(FakeWriteScenario, scenario);
+    QFETCH(int, desde);
+    QFETCH(bool, falla);
+    QFETCH(bool, boleta);
+    QFETCH(bool, emitida);
+    QFETCH(bool, respondida);
+    QFETCH(QString, texto);
+    QFETCH(bool, abierta);
+    WizardFixture f(false, scenario == FakeWriteScenario::holdAfterCreate ? std::chrono::milliseconds(300) : kLimiteLargo);
+    DiaDeEmision dia;
+    dia.desde = desde;
+    dia.falla = falla;
+    dia.cliente = QStringLiteral("20100000001");
+    if (boleta) {
+        dia.tipo = "03";
+        dia.cliente = QString();
+        dia.guardadoComo = QStringLiteral("-");
+    }
+    const QString detalles = boleta ? kBoletas : kFacturas;
+    QPointer<PrevisualizarFacturaScreen> vista;
+    dia.instalar(f.service, [&vista] { return vista ? vista->form().mensajeProgreso : QString(); });
+    f.service.on("GET", kPreparar,
+                 FakeResponse::json(200, QStringLiteral(R"({"data":{"tipo_comprobante":"%1","total":295}})")
+                                             .arg(QLatin1String(dia.tipo))
+                                             .toUtf8()));
+    f.service.onCreate(
+        "POST", kEmitirServicio, scenario,
+        QStringLiteral(R"({"ok":true,"registro_local":{"external_id":"502","numero_completo":"F001-00000042","tipo_doc":"%1"}})")
+            .arg(QLatin1String(dia.tipo))
+            .toUtf8(),
+        kRehusada, [g = dia.guardado] { *g = true; });
+    f.service.on("GET", detalles + QStringLiteral("/502"), FakeResponse::json(200, detalleDe(502, dia.tipo, "ACEPTADO")));
+    f.service.on("GET", detalles + QStringLiteral("/501"), FakeResponse::json(200, detalleDe(501, dia.tipo, "ACEPTADO")));
+    auto sheet = abrirPreview(f, dia.cliente);
+    vista = sheet.get();
+    QTRY_VERIFY(sheet->emitButton()->isEnabled());
+    sheet->emitir();
+    QTRY_COMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+    QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo; }));
+    QCOMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+    const QString consulta = f.service.requestsTo("GET", kEmitidos).at(0).query;
+    QVERIFY2(consulta.contains(QStringLiteral("search=")) != boleta, qPrintable(consulta));
+    if (!fake_write::answers(scenario))
+        QCOMPARE(dia.mostrado->value(1), kComprobando);
+    QCOMPARE(sheet->form().emisionCompletada(), emitida);
+    if (emitida) {
+        QCOMPARE(sheet->resultadoTitulo()->text(), respondida ? QStringLiteral("F001-00000042")
+                                                              : dia.serie + QStringLiteral("-00000501"));
+        QCOMPARE(sheet->resultadoMensaje()->text(), QStringLiteral("SUNAT aceptó el comprobante."));
+        // Followed at SUNAT: the one answered, or the one found (the lists
+        // reloaded after the issue may ask for the rows they show as well).
+        QCOMPARE(f.service.requestsTo("GET", detalles + QStringLiteral("/502")).size(), respondida ? 1 : 0);
+        QVERIFY(respondida || !f.service.requestsTo("GET", detalles + QStringLiteral("/501")).isEmpty());
+        return;
+    }
+    QCOMPARE(sheet->avisoEmisionView()->text(), texto);
+    QCOMPARE(sheet->form().incierto, !abierta);
+    QCOMPARE(sheet->emitButton()->isEnabled(), abierta);
+    QCOMPARE(sheet->comprobarButton()->isVisible(), !abierta);
+    sheet->emitir();
+    if (abierta) {
+        QTRY_COMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 2);
+        QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo; }));
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+    }
 }
 
 void TstEmitirComprobanteSheet::cerradaMientrasEspera()

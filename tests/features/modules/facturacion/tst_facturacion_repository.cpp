@@ -1,14 +1,17 @@
+#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/services/comprobante_emision_control.h"
 
 #include "fake_service.h"
+#include "manual_task.h"
 #include "facturacion_test_support.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTest>
 #include "test_main.h"
 
@@ -56,8 +59,10 @@ class TstFacturacionRepository : public QObject
 {
     Q_OBJECT
 private slots:
-    void envioUnaVez_data();
-    void envioUnaVez();
+    void comprobanteNuevo_data();
+    void comprobanteNuevo();
+    void emitirUnaVez_data();
+    void emitirUnaVez();
     void unpagedLists_data();
     void unpagedLists();
     void prepararFacturaQuery_data();
@@ -238,16 +243,21 @@ void TstFacturacionRepository::emitirSendsBodyAndReturnsAnswer()
 {
     FakeService fake;
     fake.on("POST", kBase + QStringLiteral("/emitir/8"),
-            QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":false,\"registro_local_error\":\"x\"}"),
-                                FakeResponse::json(500, "{\"mensaje\":\"Caído\"}")});
+            QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":true,\"registro_local_error\":\"x\"}"),
+                                FakeResponse::json(500, "{\"mensaje\":\"Caído\"}"),
+                                FakeResponse::json(200, "{\"exito\":false,\"error\":\"Serie vencida\"}")});
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(*api);
-    // A 2xx answer comes back as it is, "ok" false included: the caller reads it.
+    // A 2xx answer comes back as it is, for the caller to read its record.
     const QJsonObject answer = runTask(repository.emitirFacturaServicio(8));
     QCOMPARE(answer.value(QStringLiteral("registro_local_error")).toString(), QStringLiteral("x"));
     QCOMPARE(fake.requests().at(0).body, QByteArray("{}"));
     QCOMPARE(fake.requests().at(0).header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(failureText(runTaskError(repository.emitirFacturaServicio(8))), QStringLiteral("Caído"));
+    // A refusal inside a 2xx is a refusal, in the service's words.
+    const std::exception_ptr rehusada = runTaskError(repository.emitirFacturaServicio(8));
+    QCOMPARE(failureText(rehusada), QStringLiteral("Serie vencida"));
+    QCOMPARE(int(writeOutcome(rehusada)), int(WriteOutcome::refused));
 }
 
 void TstFacturacionRepository::crearComprobante_data()
@@ -256,17 +266,22 @@ void TstFacturacionRepository::crearComprobante_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QJsonObject>("expected");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("no JSON is an empty object") << 201 << QByteArray("creado") << QJsonObject() << QString();
+    QTest::addColumn<int>("resultado"); // the outcome of a failure
+    QTest::newRow("no JSON: it may exist") << 201 << QByteArray("creado") << QJsonObject()
+                                          << QStringLiteral("Respuesta no JSON del servidor: creado")
+                                          << int(WriteOutcome::unknown);
     QTest::newRow("ok with data unwrapped") << 200 << QByteArray("{\"ok\":true,\"data\":{\"id\":4}}")
-                                            << obj("{\"id\":4}") << QString();
+                                            << obj("{\"id\":4}") << QString() << 0;
     QTest::newRow("ok as text is not true") << 200 << QByteArray("{\"ok\":\"true\",\"data\":{\"id\":4}}")
-                                            << obj("{\"ok\":\"true\",\"data\":{\"id\":4}}") << QString();
-    QTest::newRow("ok false handed back unjudged") << 200 << QByteArray("{\"ok\":false,\"error\":\"SUNAT\"}")
-                                                   << obj("{\"ok\":false,\"error\":\"SUNAT\"}") << QString();
+                                            << obj("{\"ok\":\"true\",\"data\":{\"id\":4}}") << QString() << 0;
+    QTest::newRow("ok false is a refusal") << 200 << QByteArray("{\"ok\":false,\"error\":\"SUNAT\"}") << QJsonObject()
+                                           << QStringLiteral("SUNAT") << int(WriteOutcome::refused);
+    QTest::newRow("estado false is a refusal") << 200 << QByteArray("{\"estado\":false,\"error\":\"Serie\"}")
+                                               << QJsonObject() << QStringLiteral("Serie") << int(WriteOutcome::refused);
     QTest::newRow("estado exito") << 200 << QByteArray("{\"estado\":\"exito\",\"datos\":{\"numero_completo\":\"F001-1\"}}")
-                                  << obj("{\"numero_completo\":\"F001-1\"}") << QString();
+                                  << obj("{\"numero_completo\":\"F001-1\"}") << QString() << 0;
     QTest::newRow("refused") << 422 << QByteArray("{\"errores\":{\"serie\":[\"inválida\"]}}") << QJsonObject()
-                             << QStringLiteral("serie: inválida");
+                             << QStringLiteral("serie: inválida") << int(WriteOutcome::refused);
 }
 
 void TstFacturacionRepository::crearComprobante()
@@ -275,6 +290,7 @@ void TstFacturacionRepository::crearComprobante()
     QFETCH(QByteArray, body);
     QFETCH(QJsonObject, expected);
     QFETCH(QString, failure);
+    QFETCH(int, resultado);
     FakeService fake;
     fake.on("POST", kBase + QStringLiteral("/boletas"), FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
@@ -288,55 +304,132 @@ void TstFacturacionRepository::crearComprobante()
     QCOMPARE(fake.requests().at(0).body, QByteArray("{\"serie\":\"B001\",\"total\":118.5,\"cliente\":{\"num_doc\":\"1\"}}"));
     if (!failure.isEmpty()) {
         QCOMPARE(failureText(outcome.error), failure);
+        QCOMPARE(int(writeOutcome(outcome.error)), resultado);
         return;
     }
     QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
     QCOMPARE(*outcome.value, expected);
 }
 
-void TstFacturacionRepository::envioUnaVez_data()
+// A document as the day's list gives it.
+SunatDocumento documento(qint64 id, const char *tipo, const char *serie, const char *cliente, const char *total,
+                         const char *fecha = "2026-03-10")
+{
+    return SunatDocumento::fromJson(QJsonObject{{"id", id},
+                                                {"tipo_documento", tipo},
+                                                {"serie", serie},
+                                                {"fecha_emision", fecha},
+                                                {"totales", QJsonObject{{"total", QString::fromLatin1(total).toDouble()}}},
+                                                {"cliente", QJsonObject{{"num_doc", cliente}}}});
+}
+
+void TstFacturacionRepository::comprobanteNuevo_data()
+{
+    QTest::addColumn<QString>("cliente"); // the client document sent
+    QTest::addColumn<QList<qint64>>("ahora"); // ids listed now, from the rows below
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("hallado");
+    using K = IssueMatch<ComprobanteEmitido>::Kind;
+    // 7: listed before. 10: the same as sent. 11: another series. 12: another
+    // total. 13: another client. 14: a credit note. 15: another day. 16: the
+    // same again. 17: a boleta's client "-". 18: "00000000".
+    const QString ruc = QStringLiteral("20100000001");
+    QTest::newRow("the one sent is found") << ruc << QList<qint64>{7, 10} << int(K::found) << qint64(10);
+    QTest::newRow("the one listed before is not new") << ruc << QList<qint64>{7} << int(K::none) << qint64(0);
+    QTest::newRow("another series, total, client, type or day is not it")
+        << ruc << QList<qint64>{7, 11, 12, 13, 14, 15} << int(K::none) << qint64(0);
+    QTest::newRow("two candidates cannot be told apart") << ruc << QList<qint64>{10, 16} << int(K::ambiguous)
+                                                         << qint64(0);
+    QTest::newRow("a client without a number matches \"-\"") << QString() << QList<qint64>{10, 17} << int(K::found)
+                                                            << qint64(17);
+    QTest::newRow("\"-\" sent matches zeros") << QStringLiteral("-") << QList<qint64>{18} << int(K::found)
+                                              << qint64(18);
+    QTest::newRow("without a number, any such new one counts")
+        << QString() << QList<qint64>{17, 18} << int(K::ambiguous) << qint64(0);
+}
+
+void TstFacturacionRepository::comprobanteNuevo()
+{
+    QFETCH(QString, cliente);
+    QFETCH(QList<qint64>, ahora);
+    QFETCH(int, kind);
+    QFETCH(qint64, hallado);
+    const QMap<qint64, SunatDocumento> filas{
+        {7, documento(7, "01", "F001", "20100000001", "118")},
+        {10, documento(10, "01", "F001", "20100000001", "118")},
+        {11, documento(11, "01", "F002", "20100000001", "118")},
+        {12, documento(12, "01", "F001", "20100000001", "236")},
+        {13, documento(13, "01", "F001", "20600000003", "118")},
+        {14, documento(14, "07", "F001", "20100000001", "118")},
+        {15, documento(15, "01", "F001", "20100000001", "118", "2026-03-09")},
+        {16, documento(16, "01", "F001", "20100000001", "118.00")},
+        {17, documento(17, "01", "F001", "-", "118")},
+        {18, documento(18, "01", "F001", "00000000", "118")},
+    };
+    ComprobanteEnviado enviado;
+    enviado.tipo = FactDocumentType::factura;
+    enviado.serie = QStringLiteral("f001 ");
+    enviado.fecha = QStringLiteral("2026-03-10");
+    enviado.numDocCliente = cliente;
+    enviado.total = dec("118.004");
+    QList<SunatDocumento> listados;
+    for (qint64 id : ahora)
+        listados << filas.value(id);
+    const IssueMatch<ComprobanteEmitido> m =
+        comprobante_emision::comprobanteNuevo(enviado, {filas.value(7)}, listados);
+    QCOMPARE(int(m.kind), kind);
+    QCOMPARE(m.record && m.record->documento ? m.record->documento->id : qint64(0), hallado);
+}
+
+void TstFacturacionRepository::emitirUnaVez_data()
 {
     QTest::addColumn<FakeResponse>("antes");
     QTest::addColumn<FakeResponse>("envio");
     QTest::addColumn<FakeResponse>("despues");
-    QTest::addColumn<int>("resultado"); // an estado, or -1 for the send's own failure
+    QTest::addColumn<int>("fin"); // an IssueEnd, or -1: the routine fails
     QTest::addColumn<qint64>("hallado");
     QTest::addColumn<int>("envios");
     QTest::addColumn<int>("consultas");
-    using E = ComprobanteEnvioEstado;
     const FakeResponse dia = FakeResponse::json(200, paginaDelDia({{7, "01", "20100000001"}}));
     const FakeResponse perdida = FakeResponse::never();
-    QTest::newRow("respondida") << dia << FakeResponse::json(201, R"({"id":501})") << dia << int(E::respondido)
-                                << qint64(0) << 1 << 1;
+    const int issued = int(IssueEnd::issued);
+    QTest::newRow("respondida") << dia << FakeResponse::json(201, R"({"id":501})") << dia << issued << qint64(0) << 1
+                                << 1;
     QTest::newRow("rechazada: sin segunda consulta") << dia << FakeResponse::json(422, R"({"detail":"Serie"})") << dia
-                                                     << -1 << qint64(0) << 1 << 1;
+                                                     << int(IssueEnd::refused) << qint64(0) << 1 << 1;
     QTest::newRow("perdida y hallada")
         << dia << perdida
-        << FakeResponse::json(200, paginaDelDia({{7, "01", "20100000001"}, {501, "01", "20100000001"}}))
-        << int(E::hallado) << qint64(501) << 1 << 2;
-    QTest::newRow("perdida: la anterior no cuenta") << dia << perdida << dia << -1 << qint64(0) << 1 << 2;
+        << FakeResponse::json(200, paginaDelDia({{7, "01", "20100000001"}, {501, "01", "20100000001"}})) << issued
+        << qint64(501) << 1 << 2;
+    // The window runs its 60 s: the snapshot, then a look-up at 0, 5, … 55 s.
+    QTest::newRow("perdida: la anterior no cuenta") << dia << perdida << dia << int(IssueEnd::notIssued) << qint64(0)
+                                                    << 1 << 13;
     QTest::newRow("perdida: otro tipo u otro cliente no cuentan")
         << dia << perdida
         << FakeResponse::json(200, paginaDelDia({{7, "01", "20100000001"}, {8, "03", "20100000001"}, {9, "01", "20600000003"}}))
-        << -1 << qint64(0) << 1 << 2;
+        << int(IssueEnd::notIssued) << qint64(0) << 1 << 13;
     QTest::newRow("la consulta previa falla: nada se envía")
-        << FakeResponse::json(500, "{}") << FakeResponse::json(201, "{}") << dia << int(E::desconocido) << qint64(0) << 0 << 1;
-    QTest::newRow("perdida y la consulta falla") << dia << perdida << FakeResponse::json(500, "{}") << int(E::desconocido)
-                                                 << qint64(0) << 1 << 2;
+        << FakeResponse::json(500, "{}") << FakeResponse::json(201, "{}") << dia << -1 << qint64(0) << 0 << 1;
+    QTest::newRow("perdida y la consulta falla") << dia << perdida << FakeResponse::json(500, "{}")
+                                                 << int(IssueEnd::unknown) << qint64(0) << 1 << 13;
 }
 
-void TstFacturacionRepository::envioUnaVez()
+void TstFacturacionRepository::emitirUnaVez()
 {
     QFETCH(FakeResponse, antes);
     QFETCH(FakeResponse, envio);
     QFETCH(FakeResponse, despues);
-    QFETCH(int, resultado);
+    QFETCH(int, fin);
     QFETCH(qint64, hallado);
     QFETCH(int, envios);
     QFETCH(int, consultas);
+    ManualTime time;
     FakeService fake;
+    QObject dueno;
     const QString lista = kBase + QStringLiteral("/emitidos");
-    fake.on("GET", lista, QList<FakeResponse>{antes, despues});
+    // The first read is the snapshot; every later one answers `despues`.
+    auto lecturas = std::make_shared<int>(0);
+    fake.on("GET", lista, [lecturas, antes, despues](const FakeRequest &) { return ++*lecturas == 1 ? antes : despues; });
     fake.on("POST", kBase + QStringLiteral("/invoices"), envio);
     auto api = billingClient(fake.baseUrl());
     // Only the send that never answers meets the short deadline.
@@ -347,26 +440,30 @@ void TstFacturacionRepository::envioUnaVez()
     std::function<QCoro::Task<QJsonObject>()> enviar = [&facturacion, body] {
         return facturacion.crearComprobante(body, FactDocumentType::factura);
     };
-    const auto outcome = runTaskOutcome(comprobante_emision::enviarUnaVez(
-        emitidos, FactDocumentType::factura, QStringLiteral(" 20100000001 "), QStringLiteral("2026-03-10"), enviar));
+    ComprobanteEnviado enviado;
+    enviado.numDocCliente = QStringLiteral(" 20100000001 ");
+    enviado.fecha = QStringLiteral("2026-03-10");
+    auto watched = startWatched(comprobante_emision::emitirUnaVez(&dueno, emitidos, enviado, enviar));
+    QVERIFY(driveOnManualTime(time, watched, std::chrono::seconds(5)));
     QCOMPARE(int(fake.requestsTo("POST", kBase + QStringLiteral("/invoices")).size()), envios);
     const QList<FakeRequest> leidas = fake.requestsTo("GET", lista);
     QCOMPARE(int(leidas.size()), consultas);
-    // Its own query: the day and the client's number, never a list's filters.
+    // Its own query: the type, the day and the client's number, never a list's filters.
     for (const FakeRequest &r : leidas) {
         QVERIFY2(r.query.contains(QStringLiteral("fecha_desde=2026-03-10")), qPrintable(r.query));
         QVERIFY2(r.query.contains(QStringLiteral("fecha_hasta=2026-03-10")), qPrintable(r.query));
         QVERIFY2(r.query.contains(QStringLiteral("search=20100000001")), qPrintable(r.query));
     }
-    if (resultado < 0) {
-        QVERIFY(outcome.error);
+    if (fin < 0) {
+        QVERIFY(watched->error);
         return;
     }
-    QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
-    QCOMPARE(int(outcome.value->estado), resultado);
-    QCOMPARE(outcome.value->documento ? outcome.value->documento->id : qint64(0), hallado);
-    if (outcome.value->estado == ComprobanteEnvioEstado::respondido)
-        QCOMPARE(outcome.value->respuesta.value(QStringLiteral("id")).toInteger(), qint64(501));
+    QVERIFY2(!watched->error, qPrintable(failureText(watched->error)));
+    const IssueResult<ComprobanteEmitido> &r = *watched->value;
+    QCOMPARE(int(r.end), fin);
+    QCOMPARE(r.record && r.record->documento ? r.record->documento->id : qint64(0), hallado);
+    if (r.issued() && r.answered)
+        QCOMPARE(r.record->respuesta.value(QStringLiteral("id")).toInteger(), qint64(501));
 }
 
 void TstFacturacionRepository::issuingIsSentOnceOnTimeout()

@@ -146,11 +146,13 @@ public:
     // The invoice the service assembles for review; its "data", or the whole answer.
     QCoro::Task<FacturaPreensamblada> prepararFactura(qint64 idServicio, FacturaServicioParametros parametros,
                                                       std::chrono::milliseconds deadline = kDeadline);
-    // Sent once: a 2xx answer comes back as decoded, whatever its "ok" says.
+    // Sent once: a 2xx answer comes back as decoded; a refusal inside it
+    // (ok, exito, success or estado false) throws in mensajeUsuarioFacturacion's words.
     QCoro::Task<QJsonObject> emitirFacturaServicio(qint64 idServicio, FacturaServicioParametros parametros,
                                                    std::chrono::milliseconds deadline = kDeadline);
-    // Sent once: a 2xx answer comes back unwrapped and unjudged (an answer
-    // that is no JSON is an empty object).
+    // Sent once: a 2xx answer comes back unwrapped; a refusal inside it throws
+    // in mensajeUsuarioFacturacion's words, and one that is no JSON throws as
+    // unreadable (the voucher may exist).
     QCoro::Task<QJsonObject> crearComprobante(OrderedJsonObject payload, FactDocumentType tipo,
                                               std::chrono::milliseconds deadline = kDeadline);
     QCoro::Task<QJsonObject> adjuntarPdfServicio(qint64 idServicio, qint64 idArchivo,

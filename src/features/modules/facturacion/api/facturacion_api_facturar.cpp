@@ -106,17 +106,20 @@ QCoro::Task<QJsonObject> FacturacionApi::emitirFacturaServicio(qint64 idServicio
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::emitirFacturaServicio(idServicio)),
                                              parametros.toBody().toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
-    if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
+    // A 2xx that refuses is a refusal in the service's words; one that is no
+    // JSON leaves the voucher unknown (the outcome rule reads the facts).
+    rechazarSiRehusa(reply, &FacturacionApi::mensajeUsuarioFacturacion);
     co_return reply.map;
 }
 
 QCoro::Task<QJsonObject> FacturacionApi::crearComprobante(OrderedJsonObject payload, FactDocumentType tipo,
                                                           std::chrono::milliseconds deadline)
 {
-    QCoro::Task<QJsonObject> requesting = requestObject("POST", urlFor(FacturacionContracts::documents(tipo)),
-                                                        payload.toJson(), FacturacionDecoder::map, deadline);
-    QJsonObject answer = co_await std::move(requesting);
+    QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::documents(tipo)), payload.toJson(),
+                                             FacturacionDecoder::jsonObject, deadline);
+    const Reply reply = co_await std::move(exchanging);
+    rechazarSiRehusa(reply, &FacturacionApi::mensajeUsuarioFacturacion);
+    QJsonObject answer = unwrapFacturacionPayload(reply.map);
     co_return answer;
 }
 

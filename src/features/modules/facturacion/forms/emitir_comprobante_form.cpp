@@ -837,3 +837,14 @@ OrderedJsonObject EmitirComprobanteForm::buildPayloadV1() const
         body.insert(clave, valor);
     return body;
 }
+
+ComprobanteEnviado EmitirComprobanteForm::comprobanteEnviado() const
+{
+    ComprobanteEnviado enviado;
+    enviado.tipo = m_tipo;
+    enviado.serie = m_serie.value_or(QString()).trimmed();
+    enviado.fecha = fechaIso();
+    enviado.numDocCliente = m_numDocCliente.trimmed();
+    enviado.total = total();
+    return enviado;
+}

@@ -7,6 +7,7 @@
 #include "features/modules/clientes/models/cliente.h"
 #include "features/modules/facturacion/domain/facturacion_series_lectura.h"
 #include "features/modules/facturacion/forms/emitir_comprobante_avanzado_controller.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/services/fact_document_type.h"
 
 #include <QDate>
@@ -231,6 +232,9 @@ public:
     std::optional<QString> observacionPayload() const;
     // The body the service takes, keys in its order, null ones left out.
     OrderedJsonObject buildPayloadV1() const;
+    // What that body carries for the look-up after a lost answer: type,
+    // series, issue date, client document and total.
+    ComprobanteEnviado comprobanteEnviado() const;
 
     EmitirComprobanteAvanzadoController &avanzado() { return m_avanzado; }
     const EmitirComprobanteAvanzadoController &avanzado() const { return m_avanzado; }

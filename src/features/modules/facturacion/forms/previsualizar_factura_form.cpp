@@ -249,3 +249,25 @@ std::optional<QString> PrevisualizarFacturaForm::estadoDesdeRegistro(const QJson
             return c.trimmed();
     return std::nullopt;
 }
+
+ComprobanteEnviado PrevisualizarFacturaForm::comprobanteEnviado(const QString &numDocCliente, const QString &fecha) const
+{
+    ComprobanteEnviado enviado;
+    enviado.fecha = fecha;
+    enviado.numDocCliente = numDocCliente.trimmed();
+    if (!m_factura)
+        return enviado;
+    const QString codigo = m_factura->tipoComprobanteCodigo();
+    enviado.tipo = FactDocumentType::desdeCodigo(codigo).value_or(FactDocumentType::factura);
+    const QJsonObject &json = m_factura->json();
+    if (const QJsonValue serie = json.value(QStringLiteral("serie")); serie.isString())
+        enviado.serie = serie.toString().trimmed();
+    // A total the service did not state is not matched on.
+    const auto dado = [&json](const char *clave) {
+        const QJsonValue v = json.value(QLatin1String(clave));
+        return !v.isUndefined() && !v.isNull();
+    };
+    if (dado("total") || dado("monto_total"))
+        enviado.total = m_factura->total();
+    return enviado;
+}

@@ -2,6 +2,7 @@
 
 #include "features/modules/facturacion/models/factura_preensamblada.h"
 #include "features/modules/facturacion/models/factura_servicio_parametros.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/services/fact_document_type.h"
 
 #include <QJsonObject>
@@ -52,6 +53,10 @@ public:
     const std::optional<FacturaPreensamblada> &factura() const { return m_factura; }
     // The emit button acts only now.
     bool puedeEmitir() const { return m_factura && !m_error && !preparando() && !emitiendo && !emisionCompletada(); }
+
+    // What the voucher on screen carries for the look-up after a lost
+    // answer: its type, series when given, `fecha`, the client and its total.
+    ComprobanteEnviado comprobanteEnviado(const QString &numDocCliente, const QString &fecha) const;
 
     // "Completa: " + the label of the first required datum missing.
     std::optional<QString> faltaRequerido() const;

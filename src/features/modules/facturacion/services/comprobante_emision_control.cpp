@@ -7,7 +7,6 @@
 #include "core/api/mensaje_error_amigable.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 
-#include "core/api/write_outcome.h"
 
 #include <QSet>
 
@@ -163,74 +162,6 @@ QCoro::Task<IssueResult<ComprobanteEmitido>> emitirUnaVez(const QObject *dueno, 
     QCoro::Task<IssueResult<ComprobanteEmitido>> emitiendo = issueOnce(dueno, std::move(reglas));
     IssueResult<ComprobanteEmitido> r = co_await std::move(emitiendo);
     co_return r;
-}
-
-QCoro::Task<QList<SunatDocumento>> documentosDelCliente(EmitidosRepository &repositorio, QString numDocCliente,
-                                                        QString fecha)
-{
-    DocumentoFiltros filtros;
-    filtros.fechaDesde = fecha;
-    filtros.fechaHasta = fecha;
-    filtros.search = numDocCliente.trimmed();
-    QCoro::Task<QList<SunatDocumento>> leyendo = emitidosTodasLasPaginas(repositorio, filtros);
-    const QList<SunatDocumento> filas = co_await std::move(leyendo);
-    // The search matches any text: only the client's own documents count.
-    QList<SunatDocumento> out;
-    for (const SunatDocumento &d : filas)
-        if (d.cliente.numDoc.trimmed().isEmpty() || d.cliente.numDoc.trimmed() == numDocCliente.trimmed())
-            out.append(d);
-    co_return out;
-}
-
-QCoro::Task<ComprobanteEnvioResultado> enviarUnaVez(EmitidosRepository &repositorio, FactDocumentType tipo,
-                                                    QString numDocCliente, QString fecha,
-                                                    std::function<QCoro::Task<QJsonObject>()> enviar)
-{
-    ComprobanteEnvioResultado desconocido;
-    QSet<qint64> antes;
-    try {
-        QCoro::Task<QList<SunatDocumento>> consultando = documentosDelCliente(repositorio, numDocCliente, fecha);
-        const QList<SunatDocumento> previos = co_await std::move(consultando);
-        for (const SunatDocumento &d : previos)
-            antes.insert(d.id);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        co_return desconocido;
-    }
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<QJsonObject> enviando = enviar();
-        QJsonObject respuesta = co_await std::move(enviando);
-        ComprobanteEnvioResultado r;
-        r.estado = ComprobanteEnvioEstado::respondido;
-        r.respuesta = std::move(respuesta);
-        co_return r;
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    if (writeOutcome(fallo) != WriteOutcome::unknown)
-        std::rethrow_exception(fallo);
-    QList<SunatDocumento> despues;
-    try {
-        QCoro::Task<QList<SunatDocumento>> verificando = documentosDelCliente(repositorio, numDocCliente, fecha);
-        despues = co_await std::move(verificando);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        co_return desconocido;
-    }
-    for (const SunatDocumento &d : despues) {
-        if (deTipoEmitido(d, tipo) && !antes.contains(d.id)) {
-            ComprobanteEnvioResultado r;
-            r.estado = ComprobanteEnvioEstado::hallado;
-            r.documento = d;
-            co_return r;
-        }
-    }
-    std::rethrow_exception(fallo);
 }
 
 QCoro::Task<PollResult<SunatDocumento>> confirmarEstadoSunat(EmitidosController &controller, qint64 id,

@@ -39,21 +39,6 @@ struct ComprobanteEmitido
     std::optional<SunatDocumento> documento;
 };
 
-// Old form, until the wizard and the service issue move onto emitirUnaVez.
-// How a voucher sent once ended.
-enum class ComprobanteEnvioEstado {
-    respondido, // the service answered: `respuesta`
-    hallado,    // the answer was lost and the day's search shows a new voucher: `documento`
-    desconocido // a search failed: nobody knows whether it was issued
-};
-
-struct ComprobanteEnvioResultado
-{
-    ComprobanteEnvioEstado estado = ComprobanteEnvioEstado::desconocido;
-    QJsonObject respuesta;
-    std::optional<SunatDocumento> documento;
-};
-
 namespace comprobante_emision {
 
 // A reply's id as a whole number: a number cut, a text parsed; none otherwise.
@@ -63,11 +48,6 @@ std::optional<qint64> idEntero(const QJsonValue &valor);
 // at an empty or the last page; a list longer than the ceiling fails, so a
 // check never rests on a cut list.
 QCoro::Task<QList<SunatDocumento>> emitidosTodasLasPaginas(EmitidosRepository &repositorio, DocumentoFiltros filtros);
-
-// The service's issued documents of `fecha` ("yyyy-MM-dd") found by the
-// client's document number, every page. Its own query, never a list's filters.
-QCoro::Task<QList<SunatDocumento>> documentosDelCliente(EmitidosRepository &repositorio, QString numDocCliente,
-                                                        QString fecha);
 
 // A client document that names nobody: empty, "-" or only zeros.
 bool sinDocumentoCliente(const QString &numDoc);
@@ -95,20 +75,6 @@ QCoro::Task<IssueResult<ComprobanteEmitido>> emitirUnaVez(const QObject *dueno, 
                                                           ComprobanteEnviado enviado,
                                                           std::function<QCoro::Task<QJsonObject>()> enviar,
                                                           std::function<void(const QString &)> comprobando = {});
-
-// The service's issued documents of `fecha` ("yyyy-MM-dd") found by the
-// client's document number, every page. Its own query, never a list's filters.
-QCoro::Task<QList<SunatDocumento>> documentosDelCliente(EmitidosRepository &repositorio, QString numDocCliente,
-                                                        QString fecha);
-
-// Sends once through `enviar`. The client's documents of the day are noted
-// first (a failed search sends nothing: `desconocido`). A refusal passes as
-// it came; after a time-out or a lost answer the search runs again: a
-// document of `tipo` not noted before is `hallado`, none rethrows the send's
-// failure (it may be sent again), a failed search is `desconocido`.
-QCoro::Task<ComprobanteEnvioResultado> enviarUnaVez(EmitidosRepository &repositorio, FactDocumentType tipo,
-                                                    QString numDocCliente, QString fecha,
-                                                    std::function<QCoro::Task<QJsonObject>()> enviar);
 
 // Follows an issued document to its final SUNAT state, telling `progreso`
 // "Confirmando estado SUNAT…" first and then "Estado SUNAT: <estado>…" for

@@ -8,6 +8,7 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
 #include "features/modules/facturacion/domain/facturacion_plazo_emision.h"
+#include "core/api/mensaje_error_amigable.h"
 #include "core/api/operation.h"
 #include "core/time/timers.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
@@ -102,25 +103,6 @@ QPushButton *botonTexto(const QString &t, QWidget *parent)
 }
 
 constexpr std::chrono::milliseconds kCierreTrasResultado{2200};
-
-const QString kEnvioIncierto = QStringLiteral(
-    "No se pudo confirmar si el comprobante se emitió. Revisalo en Emitidos antes de volver a emitir.");
-
-QString sinPrefijoException(QString texto)
-{
-    const QString prefijo = QStringLiteral("Exception: ");
-    if (texto.startsWith(prefijo))
-        texto.remove(0, prefijo.size());
-    return texto;
-}
-
-// What one emission ended with.
-struct EmisionComprobante
-{
-    bool incierto = false;
-    QString numero;
-    QString estado;
-};
 
 QString dinero(Decimal d, const QString &moneda)
 {
@@ -588,6 +570,11 @@ QWidget *EmitirComprobanteSheet::construirPaso2()
     paso->layout()->addWidget(construirTotales(2));
     m_errorEmision = emitir_vistas::textoChico(QString(), paso, true);
     paso->layout()->addWidget(m_errorEmision);
+    m_comprobar = botonTexto(QStringLiteral("Comprobar de nuevo"), paso);
+    m_comprobar->setObjectName(QStringLiteral("comprobarDeNuevo"));
+    m_comprobar->setVisible(false);
+    connect(m_comprobar, &QPushButton::clicked, this, [this] { comprobarDeNuevo(); });
+    paso->layout()->addWidget(m_comprobar);
     static_cast<QVBoxLayout *>(paso->layout())->addStretch(1);
     return paso;
 }
@@ -864,85 +851,77 @@ void EmitirComprobanteSheet::emitir()
 
 QCoro::Task<void> EmitirComprobanteSheet::enviar(OrderedJsonObject body)
 {
-    const AliveGuard alive(this);
     FacturacionRepository &facturacion = m_bag.facturacionRepository;
     EmitidosRepository &emitidos = m_bag.emitidosRepository;
     EmitidosController &controller = m_bag.emitidosController;
-    const FactDocumentType tipo = m_form.tipo();
-    const QString numDoc = m_form.numDocCliente().trimmed();
-    const QString fecha = m_form.fechaIso();
+    const ComprobanteEnviado enviado = m_form.comprobanteEnviado();
     const QPointer<EmitirComprobanteSheet> self(this);
-    m_errorEmisionTexto.clear();
-    m_mensajeProgreso = QStringLiteral("Enviando a SUNAT…");
-    std::function<QCoro::Task<EmisionComprobante>()> work =
-        [&facturacion, &emitidos, &controller, tipo, numDoc, fecha, body, self,
-         alive]() -> QCoro::Task<EmisionComprobante> {
-        std::function<QCoro::Task<QJsonObject>()> crear = [&facturacion, body, tipo] {
-            return facturacion.crearComprobante(body, tipo);
-        };
-        QCoro::Task<ComprobanteEnvioResultado> enviando =
-            comprobante_emision::enviarUnaVez(emitidos, tipo, numDoc, fecha, crear);
-        const ComprobanteEnvioResultado envio = co_await std::move(enviando);
-        EmisionComprobante out;
-        if (envio.estado == ComprobanteEnvioEstado::desconocido) {
-            out.incierto = true;
-            co_return out;
-        }
-        std::optional<qint64> id;
-        if (envio.estado == ComprobanteEnvioEstado::hallado) {
-            out.numero = envio.documento->numeroCompleto.trimmed();
-            id = envio.documento->id;
-        } else {
-            const QJsonObject &r = envio.respuesta;
-            // A 2xx answer that says "ok" false refused the voucher.
-            if (const QJsonValue ok = r.value(QStringLiteral("ok")); ok.isBool() && !ok.toBool())
-                throw AppException(FacturacionApi::mensajeUsuarioFacturacion(r));
-            const QJsonValue numero = r.value(QStringLiteral("numero_completo"));
-            if (!numero.isUndefined() && !numero.isNull())
-                out.numero = numero.isString() ? numero.toString() : numero.toVariant().toString();
-            id = comprobante_emision::idEntero(r.value(QStringLiteral("id")));
-        }
-        if (!alive)
-            co_return out;
-        if (id && *id > 0) {
-            std::function<void(const QString &)> progreso = [self](const QString &texto) {
-                if (self)
-                    self->setProgreso(texto);
-            };
-            QCoro::Task<PollResult<SunatDocumento>> esperando =
-                comprobante_emision::confirmarEstadoSunat(controller, *id, tipo, progreso);
-            const PollResult<SunatDocumento> fin = co_await std::move(esperando);
-            if (fin.answer)
-                out.estado = fin.answer->sunatStatus.trimmed();
-            else if (envio.documento)
-                out.estado = envio.documento->sunatStatus.trimmed();
-        }
-        co_return out;
+    std::function<QCoro::Task<EmisionComprobante>()> work = [self, &facturacion, &emitidos, &controller, body,
+                                                             enviado] {
+        return emitir_comprobante::emitir(self, facturacion, emitidos, controller, body, enviado,
+                                          [self](const QString &texto) {
+                                              if (self)
+                                                  self->setProgreso(texto);
+                                          });
     };
+    QCoro::Task<void> emitiendo = mostrarEmision(work, QStringLiteral("Enviando a SUNAT…"));
+    co_await std::move(emitiendo);
+}
+
+void EmitirComprobanteSheet::comprobarDeNuevo()
+{
+    if (!m_comprobacion || m_form.emitiendo())
+        return;
+    EmitidosController &controller = m_bag.emitidosController;
+    const FactDocumentType tipo = m_form.tipo();
+    const ComprobacionEmision comprobar = m_comprobacion;
+    const QPointer<EmitirComprobanteSheet> self(this);
+    std::function<QCoro::Task<EmisionComprobante>()> work = [self, &controller, tipo, comprobar] {
+        return emitir_comprobante::comprobarDeNuevo(self, controller, tipo, comprobar, [self](const QString &texto) {
+            if (self)
+                self->setProgreso(texto);
+        });
+    };
+    startDetached(mostrarEmision(work, issueCheckingText(comprobante_emision::palabrasComprobante(tipo))),
+                  QStringLiteral("[EmitirComprobante]"));
+}
+
+QCoro::Task<void> EmitirComprobanteSheet::mostrarEmision(std::function<QCoro::Task<EmisionComprobante>()> work,
+                                                          QString progreso)
+{
+    const AliveGuard alive(this);
+    const FactDocumentType tipo = m_form.tipo();
+    m_errorEmisionTexto.clear();
+    m_mensajeProgreso = progreso;
     OperationOptions options;
     options.busy = [this](bool on) { setEmitiendo(on); };
-    options.words = [](const std::exception_ptr &e) { return sinPrefijoException(textoFalloFacturacion(e)); };
+    // A failure before anything left (the day's snapshot): the user's words, never the exception's.
+    options.words = [](const std::exception_ptr &e) { return mensajeErrorAmigable(e); };
     options.showFailure = [this](const QString &texto) { mostrarErrorEmision(texto); };
     const OperationOutcome<EmisionComprobante> outcome = co_await runOperation<EmisionComprobante>(alive, options, work);
     if (!alive || !outcome.done())
         co_return;
     const EmisionComprobante emision = *outcome.value;
-    if (emision.incierto) {
-        m_envioIncierto = true;
-        mostrarErrorEmision(kEnvioIncierto);
+    // Refused or not issued: it may be sent again; unknown: only checked again.
+    m_envioIncierto = !emision.emitido() && !emision.puedeReenviar();
+    m_comprobacion = m_envioIncierto ? emision.comprobarDeNuevo : ComprobacionEmision();
+    if (!emision.emitido()) {
+        mostrarErrorEmision(emision.mensaje);
+        refrescar();
         co_return;
     }
+    const QString numero = emision.numero.value_or(QString());
     const QString etiqueta = tipo.etiqueta();
-    m_numeroEmitido = emision.numero.isEmpty() ? etiqueta + QStringLiteral(" emitida") : emision.numero;
+    m_numeroEmitido = numero.isEmpty() ? etiqueta + QStringLiteral(" emitida") : numero;
     m_estadoEmitido = emision.estado.isEmpty() ? QStringLiteral("Enviado") : emision.estado;
     mostrarResultado();
     if (claveEstadoSunat(emision.estado) == QLatin1String("rechazado"))
-        MirethFeedback::error(emision.numero.isEmpty()
+        MirethFeedback::error(numero.isEmpty()
                                   ? etiqueta + QStringLiteral(" rechazada por SUNAT")
-                                  : etiqueta + QStringLiteral(" ") + emision.numero + QStringLiteral(" rechazada por SUNAT"));
+                                  : etiqueta + QStringLiteral(" ") + numero + QStringLiteral(" rechazada por SUNAT"));
     else
-        MirethFeedback::success(emision.numero.isEmpty() ? etiqueta + QStringLiteral(" emitida exitosamente.")
-                                                         : etiqueta + QStringLiteral(" emitida: ") + emision.numero);
+        MirethFeedback::success(numero.isEmpty() ? etiqueta + QStringLiteral(" emitida exitosamente.")
+                                                         : etiqueta + QStringLiteral(" emitida: ") + numero);
     co_await appTimers().sleepWhileAlive(this, kCierreTrasResultado);
     if (!alive)
         co_return;
@@ -1337,6 +1316,7 @@ void EmitirComprobanteSheet::refrescarOpciones()
     m_observacion->setEnabled(!m_form.emitiendo());
     m_errorEmision->setText(m_errorEmisionTexto);
     m_errorEmision->setVisible(!m_errorEmisionTexto.isEmpty());
+    m_comprobar->setVisible(bool(m_comprobacion) && !m_form.emitiendo());
 }
 
 // ---- Views for the owner and tests

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/modules/facturacion/forms/emitir_comprobante_envio.h"
 #include "features/modules/facturacion/forms/emitir_comprobante_form.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
@@ -68,8 +69,11 @@ public:
     QString mensajeProgreso() const { return m_mensajeProgreso; }
     const std::optional<QString> &numeroEmitido() const { return m_numeroEmitido; }
     QString estadoEmitido() const { return m_estadoEmitido; }
-    // The send's outcome is unknown: emitting stays closed.
+    // The send's outcome is unknown: emitting stays closed and only
+    // "Comprobar de nuevo" (comprobarDeNuevo) looks again.
     bool envioIncierto() const { return m_envioIncierto; }
+    void comprobarDeNuevo();
+    QPushButton *comprobarButton() const { return m_comprobar; }
     QWidget *resultadoView() const { return m_resultado; }
 
     // ---- Views
@@ -136,6 +140,8 @@ private:
 
     QCoro::Task<void> cargarCatalogos();
     QCoro::Task<void> enviar(OrderedJsonObject body);
+    // Runs an issue or a check under the busy mark and shows how it ended.
+    QCoro::Task<void> mostrarEmision(std::function<QCoro::Task<EmisionComprobante>()> work, QString progreso);
     void setEmitiendo(bool on);
     void setProgreso(const QString &texto);
     void mostrarErrorEmision(const QString &texto);
@@ -172,6 +178,8 @@ private:
     QString m_estadoEmitido;
     QString m_errorEmisionTexto;
     bool m_envioIncierto = false;
+    ComprobacionEmision m_comprobacion;
+    QPushButton *m_comprobar = nullptr;
     QWidget *m_resultado = nullptr;
     QWidget *m_tipos = nullptr;
 

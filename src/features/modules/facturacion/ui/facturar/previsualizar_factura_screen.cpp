@@ -1,5 +1,6 @@
 #include "features/modules/facturacion/ui/facturar/previsualizar_factura_screen.h"
 
+#include "core/api/mensaje_error_amigable.h"
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -14,6 +15,7 @@
 #include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/services/comprobante_emision_control.h"
+#include "features/modules/facturacion/forms/emitir_comprobante_envio.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_vistas.h"
 #include "features/modules/facturacion/ui/shared/comprobante_emision_sheet_sections.h"
@@ -37,9 +39,6 @@
 namespace {
 
 constexpr std::chrono::milliseconds kCierreResultado{2200};
-
-const QString kIncierto = QStringLiteral(
-    "No se pudo confirmar si el comprobante se emitió. Revisalo en Emitidos antes de volver a emitir.");
 
 QWidget *columnaPrev(QWidget *parent = nullptr, int spacing = 12)
 {
@@ -86,17 +85,6 @@ QWidget *campoConAyuda(const QString &label, QWidget *control, const QString &ay
     return w;
 }
 
-// What one emission ended with.
-struct EmisionServicio
-{
-    bool incierto = false;
-    QJsonObject registro;
-    QJsonValue registroCrudo;
-    std::optional<QString> numero;
-    QString estado;
-    bool registroIncompleto = false;
-};
-
 } // namespace
 
 PrevisualizarFacturaScreen::PrevisualizarFacturaScreen(const FacturacionSheetScopeBag &bag, qint64 idServicio,
@@ -111,6 +99,10 @@ PrevisualizarFacturaScreen::PrevisualizarFacturaScreen(const FacturacionSheetSco
     body->layout()->setContentsMargins(16, 8, 16, 16);
     m_paginas = new QStackedWidget(body);
     body->layout()->addWidget(m_paginas);
+    m_avisoEmision = emitir_vistas::textoChico(QString(), body, true);
+    m_avisoEmision->setObjectName(QStringLiteral("avisoEmision"));
+    m_avisoEmision->setVisible(false);
+    body->layout()->addWidget(m_avisoEmision);
 
     auto *cargando = new QWidget;
     auto *cargandoLayout = new QVBoxLayout(cargando);
@@ -135,6 +127,11 @@ PrevisualizarFacturaScreen::PrevisualizarFacturaScreen(const FacturacionSheetSco
     m_accion = new QStackedWidget;
     m_accion->addWidget(m_emitButton);
     m_accion->addWidget(m_reintentar);
+    m_comprobar = new QPushButton(QStringLiteral("Comprobar de nuevo"));
+    m_comprobar->setObjectName(QStringLiteral("comprobarDeNuevo"));
+    setKorvanStyleVariant(m_comprobar, KorvanStyleVariant::filledButton);
+    connect(m_comprobar, &QPushButton::clicked, this, [this] { comprobarDeNuevo(); });
+    m_accion->addWidget(m_comprobar);
     m_nav = new FacturacionEmisionWizardBottomNav(1, m_accion, [this] { emit cerrarSolicitado(); }, [] {});
     setBottomBar(m_nav);
     preparar(false);
@@ -240,7 +237,10 @@ void PrevisualizarFacturaScreen::refrescar()
     } else {
         m_paginas->setCurrentIndex(0);
     }
-    m_accion->setCurrentWidget(m_form.error() ? static_cast<QWidget *>(m_reintentar) : m_emitButton);
+    m_accion->setCurrentWidget(m_form.error()                       ? static_cast<QWidget *>(m_reintentar)
+                               : m_form.incierto && m_comprobacion ? static_cast<QWidget *>(m_comprobar)
+                                                                   : m_emitButton);
+    m_comprobar->setEnabled(!m_form.emitiendo);
     m_reintentar->setEnabled(!m_form.cargando());
     // What is issued is what was reviewed: no emission while a preparation runs.
     m_emitButton->setAction(m_form.puedeEmitir() && !m_form.incierto ? std::function<void()>([this] { emitir(); })
@@ -418,92 +418,79 @@ void PrevisualizarFacturaScreen::setProgreso(const QString &texto)
 
 QCoro::Task<void> PrevisualizarFacturaScreen::enviar(FacturaServicioParametros parametros)
 {
-    const AliveGuard alive(this);
     FacturacionRepository &facturacion = m_bag.facturacionRepository;
     EmitidosRepository &emitidos = m_bag.emitidosRepository;
     EmitidosController &controller = m_bag.emitidosController;
-    FacturacionController &pendientes = m_bag.facturacionController;
     const qint64 idServicio = m_form.idServicio();
     const QString codigo = m_form.factura()->tipoComprobanteCodigo();
-    const FactDocumentType tipo = FactDocumentType::desdeCodigo(codigo).value_or(FactDocumentType::factura);
-    const QString numDoc = m_numDocCliente;
-    const QString hoy = fechaHoyLima().toString(QStringLiteral("yyyy-MM-dd"));
+    const ComprobanteEnviado enviado =
+        m_form.comprobanteEnviado(m_numDocCliente, fechaHoyLima().toString(QStringLiteral("yyyy-MM-dd")));
     const QPointer<PrevisualizarFacturaScreen> self(this);
-    m_form.mensajeProgreso = QStringLiteral("Enviando a SUNAT…");
-    std::function<QCoro::Task<EmisionServicio>()> work = [&facturacion, &emitidos, &controller, idServicio, codigo, tipo,
-                                                          numDoc, hoy, parametros, self,
-                                                          alive]() -> QCoro::Task<EmisionServicio> {
-        std::function<QCoro::Task<QJsonObject>()> crear = [&facturacion, idServicio, parametros] {
-            return facturacion.emitirFacturaServicio(idServicio, parametros);
-        };
-        QCoro::Task<ComprobanteEnvioResultado> enviando =
-            comprobante_emision::enviarUnaVez(emitidos, tipo, numDoc, hoy, crear);
-        const ComprobanteEnvioResultado envio = co_await std::move(enviando);
-        EmisionServicio out;
-        if (envio.estado == ComprobanteEnvioEstado::desconocido) {
-            out.incierto = true;
-            co_return out;
-        }
-        QJsonValue crudo;
-        if (envio.estado == ComprobanteEnvioEstado::hallado) {
-            out.registro.insert(QStringLiteral("external_id"), double(envio.documento->id));
-            out.registro.insert(QStringLiteral("numero_completo"), envio.documento->numeroCompleto);
-            out.registro.insert(QStringLiteral("estado_sunat"), envio.documento->sunatStatus);
-            crudo = out.registro;
-        } else {
-            const QJsonObject &r = envio.respuesta;
-            if (r.value(QStringLiteral("ok")) != QJsonValue(true))
-                throw AppException(FacturacionApi::mensajeUsuarioFacturacion(r));
-            out.registroIncompleto =
-                !r.value(QStringLiteral("registro_local_error")).toVariant().toString().trimmed().isEmpty();
-            out.registro = PrevisualizarFacturaForm::registroLocal(r);
-            crudo = r.value(QStringLiteral("registro_local"));
-        }
-        out.registroCrudo = crudo;
-        out.numero = PrevisualizarFacturaForm::numeroDeRegistro(out.registro);
-        const QJsonValue seguir = out.registro.isEmpty() ? crudo : QJsonValue(out.registro);
-        const std::optional<FactDocumentType> tipoRegistro = PrevisualizarFacturaForm::tipoDesdeRegistro(seguir, codigo);
-        const std::optional<qint64> id = PrevisualizarFacturaForm::externalIdDesdeRegistro(seguir);
-        std::optional<QString> estadoFinal;
-        if (tipoRegistro && id && *id > 0 && alive) {
-            std::function<void(const QString &)> progreso = [self](const QString &texto) {
-                if (self)
-                    self->setProgreso(texto);
-            };
-            QCoro::Task<PollResult<SunatDocumento>> esperando =
-                comprobante_emision::confirmarEstadoSunat(controller, *id, *tipoRegistro, progreso);
-            const PollResult<SunatDocumento> fin = co_await std::move(esperando);
-            if (fin.answer && !fin.answer->sunatStatus.trimmed().isEmpty())
-                estadoFinal = fin.answer->sunatStatus.trimmed();
-        }
-        if (!estadoFinal)
-            estadoFinal = PrevisualizarFacturaForm::estadoDesdeRegistro(out.registro);
-        out.estado = estadoFinal.value_or(QStringLiteral("Enviado"));
-        if (!out.registro.isEmpty()) {
-            QJsonObject bridge = PrevisualizarFacturaForm::asStringKeyedMap(out.registro.value(QStringLiteral("bridge")));
-            bridge.insert(QStringLiteral("estado_sunat"), out.estado);
-            out.registro.insert(QStringLiteral("bridge"), bridge);
-        }
-        co_return out;
+    std::function<QCoro::Task<EmisionComprobante>()> work = [self, &facturacion, &emitidos, &controller, idServicio,
+                                                             parametros, codigo, enviado] {
+        return previsualizar_factura::emitir(self, facturacion, emitidos, controller, idServicio, parametros, codigo,
+                                             enviado, [self](const QString &texto) {
+                                                 if (self)
+                                                     self->setProgreso(texto);
+                                             });
     };
+    QCoro::Task<void> emitiendo = mostrarEmision(work, QStringLiteral("Enviando a SUNAT…"));
+    co_await std::move(emitiendo);
+}
+
+void PrevisualizarFacturaScreen::comprobarDeNuevo()
+{
+    if (!m_comprobacion || m_form.emitiendo || !m_form.factura())
+        return;
+    EmitidosController &controller = m_bag.emitidosController;
+    const QString codigo = m_form.factura()->tipoComprobanteCodigo();
+    const FactDocumentType tipo = FactDocumentType::desdeCodigo(codigo).value_or(FactDocumentType::factura);
+    const ComprobacionEmision comprobar = m_comprobacion;
+    const QPointer<PrevisualizarFacturaScreen> self(this);
+    std::function<QCoro::Task<EmisionComprobante>()> work = [self, &controller, codigo, comprobar] {
+        return previsualizar_factura::comprobarDeNuevo(self, controller, codigo, comprobar,
+                                                       [self](const QString &texto) {
+                                                           if (self)
+                                                               self->setProgreso(texto);
+                                                       });
+    };
+    startDetached(mostrarEmision(work, issueCheckingText(comprobante_emision::palabrasComprobante(tipo))),
+                  QStringLiteral("[PrevisualizarFactura]"));
+}
+
+QCoro::Task<void> PrevisualizarFacturaScreen::mostrarEmision(std::function<QCoro::Task<EmisionComprobante>()> work,
+                                                              QString progreso)
+{
+    const AliveGuard alive(this);
+    EmitidosController &controller = m_bag.emitidosController;
+    FacturacionController &pendientes = m_bag.facturacionController;
+    m_form.mensajeProgreso = progreso;
+    mostrarAviso(QString());
     OperationOptions options;
     options.busy = [this](bool on) {
         m_form.emitiendo = on;
         refrescar();
     };
-    options.words = [](const std::exception_ptr &e) { return textoFalloFacturacion(e); };
+    // A failure before anything left (the day's snapshot): the user's words, never the exception's.
+    options.words = [](const std::exception_ptr &e) { return mensajeErrorAmigable(e); };
     options.showFailure = [](const QString &texto) {
         MirethFeedback::error(QStringLiteral("Error al emitir:\n") + texto);
     };
-    const OperationOutcome<EmisionServicio> outcome = co_await runOperation<EmisionServicio>(alive, options, work);
+    const OperationOutcome<EmisionComprobante> outcome = co_await runOperation<EmisionComprobante>(alive, options, work);
     if (!alive || !outcome.done())
         co_return;
-    const EmisionServicio emision = *outcome.value;
-    if (emision.incierto) {
-        m_form.incierto = true;
-        MirethFeedback::error(kIncierto);
-        startDetached(pendientes.refreshPendientes(), QStringLiteral("[PrevisualizarFactura]"));
-        startDetached(controller.cargar(true), QStringLiteral("[PrevisualizarFactura]"));
+    const EmisionComprobante emision = *outcome.value;
+    // Refused or not issued: it may be sent again; unknown: only checked again.
+    m_form.incierto = !emision.emitido() && !emision.puedeReenviar();
+    m_comprobacion = m_form.incierto ? emision.comprobarDeNuevo : ComprobacionEmision();
+    if (!emision.emitido()) {
+        MirethFeedback::error(emision.mensaje);
+        mostrarAviso(emision.mensaje);
+        if (m_form.incierto) {
+            // Whatever happened, the lists the sheet came from may be stale.
+            startDetached(pendientes.refreshPendientes(), QStringLiteral("[PrevisualizarFactura]"));
+            startDetached(controller.cargar(true), QStringLiteral("[PrevisualizarFactura]"));
+        }
         refrescar();
         co_return;
     }
@@ -533,6 +520,12 @@ QCoro::Task<void> PrevisualizarFacturaScreen::enviar(FacturaServicioParametros p
     if (!alive)
         co_return;
     emit emitido();
+}
+
+void PrevisualizarFacturaScreen::mostrarAviso(const QString &texto)
+{
+    m_avisoEmision->setText(texto);
+    m_avisoEmision->setVisible(!texto.isEmpty());
 }
 
 void PrevisualizarFacturaScreen::mostrarResultadoSunat()

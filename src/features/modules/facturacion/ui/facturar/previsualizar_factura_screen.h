@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/modules/facturacion/forms/emitir_comprobante_envio.h"
 #include "features/modules/facturacion/forms/previsualizar_factura_form.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
@@ -38,6 +39,8 @@ public:
     const PrevisualizarFacturaForm &form() const { return m_form; }
 
     void emitir();
+    // The outcome of the send is unknown: one more look-up ("Comprobar de nuevo").
+    void comprobarDeNuevo();
     // A preparation with the parameters as they stand.
     void preparar(bool silent);
 
@@ -55,6 +58,9 @@ public:
     QLabel *errorMensaje() const { return m_errorMensaje; }
     QLabel *resultadoTitulo() const { return m_resultadoTitulo; }
     QLabel *resultadoMensaje() const { return m_resultadoMensaje; }
+    // How the last send ended when nothing was issued; hidden otherwise.
+    QLabel *avisoEmisionView() const { return m_avisoEmision; }
+    QPushButton *comprobarButton() const { return m_comprobar; }
 
 signals:
     void cerrarSolicitado();
@@ -63,6 +69,9 @@ signals:
 private:
     QCoro::Task<void> prepararTask(bool silent);
     QCoro::Task<void> enviar(FacturaServicioParametros parametros);
+    // Runs an issue or a check under the busy mark and shows how it ended.
+    QCoro::Task<void> mostrarEmision(std::function<QCoro::Task<EmisionComprobante>()> work, QString progreso);
+    void mostrarAviso(const QString &texto);
     void refrescar();
     void construirContenido();
     void construirAjustes();
@@ -108,6 +117,9 @@ private:
 
     FacturacionEmitFilledButton *m_emitButton = nullptr;
     QPushButton *m_reintentar = nullptr;
+    QPushButton *m_comprobar = nullptr;
+    QLabel *m_avisoEmision = nullptr;
+    ComprobacionEmision m_comprobacion;
     QStackedWidget *m_accion = nullptr;
     FacturacionEmisionWizardBottomNav *m_nav = nullptr;
 };
