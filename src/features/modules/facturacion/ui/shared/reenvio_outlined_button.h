@@ -8,7 +8,6 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-#include <exception>
 #include <functional>
 #include <optional>
 
