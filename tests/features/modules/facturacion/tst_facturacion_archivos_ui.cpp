@@ -369,8 +369,8 @@ void TstFacturacionArchivosUi::reenvioDesenlaces()
     QCOMPARE(exitos, texto.isEmpty() ? 1 : 0);
     const bool buscado = !fake_write::answers(escenario);
     // While looking, the look-up is told first.
-    QCOMPARE(!avisos.isEmpty() && avisos.first() == QStringLiteral("No llegó la respuesta. Estamos comprobando si el reenvío se registró…"),
-             buscado);
+    const QString mirando = QStringLiteral("No llegó la respuesta. Estamos comprobando si el reenvío se registró…");
+    QCOMPARE(!avisos.isEmpty() && avisos.first() == mirando, buscado);
     if (buscado)
         QCOMPARE(errores.first(), false);
     if (!texto.isEmpty()) {

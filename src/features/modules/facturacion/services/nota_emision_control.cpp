@@ -35,7 +35,8 @@ QCoro::Task<QJsonObject> crearNota(EmitidosController *controller, bool credito,
                                                : controller->crearNotaDebito(std::move(cuerpo));
     QJsonObject respuesta = co_await std::move(creando);
     const QJsonValue data = respuesta.value(QLatin1String("data"));
-    const QJsonValue id = data.isObject() ? data.toObject().value(QLatin1String("id")) : respuesta.value(QLatin1String("id"));
+    const QJsonObject nota = data.isObject() ? data.toObject() : respuesta;
+    const QJsonValue id = nota.value(QLatin1String("id"));
     if (!comprobante_emision::idEntero(id))
         throw DecodeException(QStringLiteral("La respuesta no trae la nota emitida."));
     co_return respuesta;
