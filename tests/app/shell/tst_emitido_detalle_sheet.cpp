@@ -3,6 +3,8 @@
 #include "core/ui/mireth_toast.h"
 #include "fake_secure_store.h"
 #include "fake_service.h"
+#include "manual_task.h"
+#include "manual_timers.h"
 #include "features/general/ui/modal_panel_route.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/api/facturacion_contracts.h"
@@ -31,6 +33,7 @@
 
 namespace tst_emitido_detalle_sheet {
 
+using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
@@ -102,8 +105,8 @@ class TstEmitidoDetalleSheet : public QObject
 private slots:
     void seccionesPorEstado_data();
     void seccionesPorEstado();
-    void reenvioSinRespuestaReleeAntes_data();
-    void reenvioSinRespuestaReleeAntes();
+    void reenvioSinRespuesta_data();
+    void reenvioSinRespuesta();
     void snapshotsPorEstado();
     void notaSeAbreSobreElDetalle();
 };
@@ -166,28 +169,37 @@ void TstEmitidoDetalleSheet::seccionesPorEstado()
     QCOMPARE(sheet.reenvioButton() && sheet.reenvioButton()->isVisibleTo(&sheet), presentes.contains("SUNAT"));
 }
 
-void TstEmitidoDetalleSheet::reenvioSinRespuestaReleeAntes_data()
+void TstEmitidoDetalleSheet::reenvioSinRespuesta_data()
 {
-    QTest::addColumn<FakeResponse>("relectura");
-    QTest::addColumn<bool>("habilitado");
-    QTest::newRow("read again: offered again") << FakeResponse::json(200, detalleJson("PENDIENTE")).heldBack() << true;
-    QTest::newRow("read again fails: stays locked")
-        << FakeResponse::json(500, "{\"detail\":\"Error interno\"}").heldBack() << false;
+    QTest::addColumn<FakeResponse>("relectura"); // the document read back after the lost answer
+    QTest::addColumn<QString>("snack");
+    QTest::addColumn<bool>("cerrada");
+    QTest::newRow("read back sent: taken, the sheet closes") << FakeResponse::json(200, detalleJson("ENVIADO"))
+                                                             << "Reenvío solicitado a SUNAT" << true;
+    QTest::newRow("read back fails: unknown, checked again on a press")
+        << FakeResponse::json(500, "{\"detail\":\"Error interno\"}")
+        << "No pudimos comprobar si el reenvío se registró. Buscalo en Emitidos antes de volver a reenviarlo." << false;
 }
 
-void TstEmitidoDetalleSheet::reenvioSinRespuestaReleeAntes()
+// The resend's answer never comes: the document read back tells, never a guess.
+void TstEmitidoDetalleSheet::reenvioSinRespuesta()
 {
     QFETCH(FakeResponse, relectura);
-    QFETCH(bool, habilitado);
+    QFETCH(QString, snack);
+    QFETCH(bool, cerrada);
 
+    ManualTime time;
     TempPreferences prefs;
     StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
     StorageService::resetMemoryForTests();
     runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
     FakeService fake;
     const QString detalle = FacturacionContracts::documentById(FactDocumentType::factura, 5);
-    fake.on("GET", detalle, QList<FakeResponse>{FakeResponse::json(200, detalleJson("PENDIENTE")), relectura});
-    fake.on("POST", QStringLiteral("/api/v1/facturacion/invoices/5/reenviar"), FakeResponse::never());
+    // The sheet's own read, the snapshot before the resend, then the read back.
+    fake.on("GET", detalle, QList<FakeResponse>{FakeResponse::json(200, detalleJson("RECHAZADO")),
+                                                FakeResponse::json(200, detalleJson("RECHAZADO")), relectura});
+    const QString reenvio = QStringLiteral("/api/v1/facturacion/invoices/5/reenviar");
+    fake.on("POST", reenvio, FakeResponse::never());
 
     ModulesProviders providers(fake.baseUrl());
     registerModuleProviders(providers);
@@ -217,8 +229,10 @@ void TstEmitidoDetalleSheet::reenvioSinRespuestaReleeAntes()
     d.id = 5;
     d.tipoDocumento = FactDocumentType(FactDocumentType::factura);
     d.numeroCompleto = QStringLiteral("F001-00000005");
-    d.sunatStatus = QStringLiteral("PENDIENTE");
+    d.sunatStatus = QStringLiteral("RECHAZADO");
     auto *sheet = new EmitidoDetalleSheet(d, bag, host);
+    int cierres = 0;
+    sheet->cerrar = [&cierres] { ++cierres; };
     hostLayout->addWidget(sheet);
     QSignalSpy leido(sheet, &EmitidoDetalleSheet::detalleLeido);
     window.resize(900, 900);
@@ -234,22 +248,23 @@ void TstEmitidoDetalleSheet::reenvioSinRespuestaReleeAntes()
     QTRY_VERIFY((confirmar = visibleButton(QStringLiteral("reenvioConfirmar"))));
     confirmar->click();
 
-    // The time-out is told as such, and the document is read again meanwhile.
-    QTRY_VERIFY_WITH_TIMEOUT(!snacks().isEmpty(), 5000);
-    QVERIFY2(snacks().constFirst().startsWith(QStringLiteral("No se recibió respuesta de SUNAT a tiempo")),
-             qPrintable(snacks().join(QLatin1Char('|'))));
-    QTRY_COMPARE(fake.requestsTo("GET", detalle).size(), 2);
-    QCOMPARE(fake.requestsTo("POST", QStringLiteral("/api/v1/facturacion/invoices/5/reenviar")).size(), 1);
-    // Not offered again while the read is out.
-    QVERIFY(boton->esperaLectura());
-    QVERIFY(!boton->isEnabled());
-    QCOMPARE(fake.releaseHeld(), 1);
-    QTRY_VERIFY(!sheet->cargandoDetalle());
-    QCOMPARE(sheet->errorCarga().has_value(), !habilitado);
-    QCOMPARE(leido.size(), habilitado ? 2 : 1);
-    QCOMPARE(boton->isEnabled(), habilitado);
-    QCOMPARE(boton->esperaLectura(), !habilitado);
-    QVERIFY(!snacks().join(QLatin1Char('|')).contains(QStringLiteral("Reenvío solicitado a SUNAT")));
+    const auto hecho = [&] { return !boton->busy() && !fake.requestsTo("POST", reenvio).isEmpty(); };
+    for (int i = 0; i < 40 && !runEventsUntilDoneOrWaiting(time, hecho); ++i) {
+        QVERIFY(time.timers.armedCount() > 0);
+        time.advance(5s);
+    }
+    QVERIFY(hecho());
+    QCOMPARE(fake.requestsTo("POST", reenvio).size(), 1);
+    const QStringList vistos = snacks();
+    QVERIFY2(vistos.contains(QStringLiteral("No llegó la respuesta. Estamos comprobando si el reenvío se registró…")),
+             qPrintable(vistos.join(QLatin1Char('|'))));
+    QVERIFY2(vistos.contains(snack), qPrintable(vistos.join(QLatin1Char('|'))));
+    QVERIFY(!vistos.join(QLatin1Char('|')).contains(QStringLiteral("Exception")));
+    QCOMPARE(cierres, cerrada ? 1 : 0);
+    QCOMPARE(boton->desenlaceDesconocido(), !cerrada);
+    QVERIFY(boton->isEnabled());
+    if (!cerrada)
+        QCOMPARE(boton->text(), QStringLiteral("Comprobar de nuevo"));
 
     delete sheet;
     AppMessenger::clearWindow(&window);

@@ -1,5 +1,6 @@
 #include "app/shell/modules_providers_registry.h"
 #include "fake_service.h"
+#include "manual_task.h"
 #include "manual_timers.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -28,10 +29,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 namespace tst_nota_documento_emitir_sheet {
 
+using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
@@ -47,8 +50,8 @@ QByteArray jsonNota(const QJsonObject &o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-// One listed credit note against F001-123.
-QJsonObject notaListada(qint64 id, const char *tipo = "07")
+// One listed note of 118.00 of that day against F001-123 (or another correlative).
+QJsonObject notaListada(qint64 id, const char *tipo = "07", const char *correlativoOrigen = "00000123")
 {
     return QJsonObject{{"id", id},
                        {"tipo_documento", tipo},
@@ -57,16 +60,17 @@ QJsonObject notaListada(qint64 id, const char *tipo = "07")
                        {"numero_completo", QStringLiteral("FC01-%1").arg(id)},
                        {"fecha_emision", "2026-01-10"},
                        {"sunat_status", "ACEPTADO"},
-                       {"documento_modificado", QJsonObject{{"serie", "F001"}, {"correlativo", "00000123"}}},
+                       {"totales", QJsonObject{{"total", 118}}},
+                       {"documento_modificado", QJsonObject{{"serie", "F001"}, {"correlativo", correlativoOrigen}}},
                        {"cliente", QJsonObject{{"num_doc", "20100000001"}, {"razon_social", "Cliente SAC"}}}};
 }
 
-// Ids above 100 are debit notes.
+// Ids above 100 are debit notes; ids from 90 to 99 credit notes against F001-124.
 QByteArray paginaNotas(const QList<qint64> &ids)
 {
     QJsonArray items;
     for (qint64 id : ids)
-        items.append(notaListada(id, id > 100 ? "08" : "07"));
+        items.append(notaListada(id, id > 100 ? "08" : "07", id >= 90 && id < 100 ? "00000124" : "00000123"));
     return jsonNota(QJsonObject{{"items", items},
                                 {"paginacion", QJsonObject{{"pagina_actual", 1}, {"ultima_pagina", 1},
                                                            {"total", int(ids.size())}}}});
@@ -126,12 +130,37 @@ struct NotaFixture
 
     static bool listo(const NotaDocumentoEmitirSheet &s) { return !s.loading() && !s.emitButton()->loading(); }
 
+    // The reads of the look-up's own query (the client's notes of that day),
+    // never the list's reloads.
+    int lecturasDelDia() const
+    {
+        int n = 0;
+        for (const FakeRequest &r : service.requestsTo("GET", kEmitidosNota))
+            n += r.query.contains(QStringLiteral("search=20100000001")) ? 1 : 0;
+        return n;
+    }
+
     TempPreferences prefs;
     FakeService service;
     ShellVariantNotifier variant;
     std::unique_ptr<ModulesProviders> providers;
     std::unique_ptr<FacturacionSheetScopeBag> bag;
 };
+
+// Lets the sheet run, moving the manual clock on 5 s whenever it waits on it,
+// until `hecho` holds.
+template<typename Hecho>
+bool avanzarHasta(ManualTime &time, Hecho hecho)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (runEventsUntilDoneOrWaiting(time, hecho))
+            return true;
+        if (time.timers.armedCount() == 0)
+            return false;
+        time.advance(5s);
+    }
+    return hecho();
+}
 
 } // namespace
 
@@ -144,8 +173,9 @@ private slots:
     void motivosDeRespaldo_data();
     void motivosDeRespaldo();
     void rechazoConOkFalso();
-    void respuestaPerdida_data();
-    void respuestaPerdida();
+    void emisionUnaVez_data();
+    void emisionUnaVez();
+    void comprobarDeNuevo();
     void motivo07LimitaLaCantidad();
     void motivo05Totales();
     void destruidaMientrasEnvia();
@@ -260,60 +290,155 @@ void TstNotaDocumentoEmitirSheet::rechazoConOkFalso()
     QVERIFY(sheet->emitButton()->isEnabled());
 }
 
-void TstNotaDocumentoEmitirSheet::respuestaPerdida_data()
+void TstNotaDocumentoEmitirSheet::emisionUnaVez_data()
 {
-    QTest::addColumn<QByteArray>("despues");
-    QTest::addColumn<int>("estadoDespues");
+    QTest::addColumn<FakeWriteScenario>("escenario");
+    QTest::addColumn<int>("listadaDesde"); // the look-up's read (1 is the snapshot) that first lists the note
+    QTest::addColumn<bool>("listaFalla");  // every read after the snapshot fails
+    QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("emitida");
-    QTest::addColumn<bool>("bloqueada");
-    QTest::newRow("the earlier note is not this one") << paginaNotas({7}) << 200 << false << false;
-    QTest::newRow("a debit note of that day is not this one") << paginaNotas({7, 101}) << 200 << false << false;
-    QTest::newRow("a new note: issued") << paginaNotas({7, 8}) << 200 << true << false;
-    QTest::newRow("check fails: locked") << QByteArray("{}") << 500 << false << true;
+    QTest::addColumn<bool>("abierta");
+    QTest::addColumn<int>("lecturas");
+    const QString emitidaTexto = QStringLiteral("Nota de crédito emitida y enviada a SUNAT");
+    const QString rechazo = QStringLiteral("La serie FC01 no está autorizada");
+    for (const FakeWriteScenario s : fake_write::all()) {
+        const bool guarda = fake_write::stores(s);
+        const bool responde = fake_write::answers(s);
+        // Lost answers look at once and find this note.
+        QTest::newRow(fake_write::name(s)) << s << 2 << false << (guarda ? emitidaTexto : rechazo) << guarda << !guarda
+                                           << (responde ? 1 : 2);
+    }
+    QTest::newRow("504, the list lags two reads") << FakeWriteScenario::gatewayTimeoutAfterCreate << 4 << false
+                                                 << emitidaTexto << true << false << 4;
+    QTest::newRow("dropped, never listed: not issued after the window")
+        << FakeWriteScenario::dropAfterCreate << 99 << false
+        << QStringLiteral("La nota no figura en Emitidos: podés emitirla otra vez.") << false << true << 1 + 12;
+    QTest::newRow("dropped, the look-up fails: unknown") << FakeWriteScenario::dropAfterCreate << 2 << true
+        << QStringLiteral("No pudimos comprobar si la nota se registró. Buscala en Emitidos antes de volver a emitirla.")
+        << false << false << 1 + 12;
 }
 
-void TstNotaDocumentoEmitirSheet::respuestaPerdida()
+// One create whatever the answer; a lost one is looked up among the client's
+// notes of that day, where a debit note and a credit note against another
+// document, made meanwhile, are never taken for this one.
+void TstNotaDocumentoEmitirSheet::emisionUnaVez()
 {
-    QFETCH(QByteArray, despues);
-    QFETCH(int, estadoDespues);
+    QFETCH(FakeWriteScenario, escenario);
+    QFETCH(int, listadaDesde);
+    QFETCH(bool, listaFalla);
+    QFETCH(QString, texto);
     QFETCH(bool, emitida);
-    QFETCH(bool, bloqueada);
+    QFETCH(bool, abierta);
+    QFETCH(int, lecturas);
     ManualTime time;
     time.clock.set(QDateTime(QDate(2026, 1, 10), QTime(9, 30)));
-    // Long enough for the motives to come, short for the create that never answers.
-    NotaFixture f(std::chrono::milliseconds(2000));
-    f.service.on("GET", kEmitidosNota,
-                 QList<FakeResponse>{FakeResponse::json(200, paginaNotas({7})), FakeResponse::json(estadoDespues, despues)});
-    FakeResponse colgada = FakeResponse::json(200, "{}");
-    colgada.hang = true;
-    f.service.on("POST", kNotasCredito, colgada);
+    // Short for the create that never answers, long enough for the motives.
+    NotaFixture f(escenario == FakeWriteScenario::holdAfterCreate ? 1000ms : 20000ms);
+    auto guardada = std::make_shared<bool>(false);
+    f.service.onCreate("POST", kNotasCredito, escenario, R"({"ok":true,"data":{"id":8}})",
+                       QStringLiteral("La serie FC01 no está autorizada"), [guardada] { *guardada = true; });
+    QStringList mostradoAlMirar;
+    NotaDocumentoEmitirSheet *vista = nullptr;
+    f.service.on("GET", kEmitidosNota, [&](const FakeRequest &r) {
+        if (!r.query.contains(QStringLiteral("search=")))
+            return FakeResponse::json(200, paginaNotas({7}));
+        const int lectura = f.lecturasDelDia(); // this one included
+        if (lectura >= 2 && vista)
+            mostradoAlMirar << vista->busyTextView()->text();
+        if (lectura >= 2 && listaFalla)
+            return FakeResponse::json(500, "");
+        QList<qint64> ids{7};
+        if (lectura >= 2)
+            ids << 101 << 91; // made elsewhere meanwhile
+        if (*guardada && lectura >= listadaDesde)
+            ids << 8;
+        return FakeResponse::json(200, paginaNotas(ids));
+    });
+    auto sheet = f.abrir(facturaOrigen(Decimal::fromInteger(1), Decimal::fromInteger(118)));
+    vista = sheet.get();
+    QTRY_VERIFY(NotaFixture::listo(*sheet));
+    QCOMPARE(sheet->totales().total, Decimal::fromInteger(118));
+    QSignalSpy terminada(sheet.get(), &NotaDocumentoEmitirSheet::terminada);
+    int lecturasAlTerminar = -1;
+    connect(sheet.get(), &NotaDocumentoEmitirSheet::terminada, sheet.get(),
+            [&] { lecturasAlTerminar = f.lecturasDelDia(); });
+    sheet->emitir();
+    QVERIFY(sheet->emitiendo());
+    QVERIFY(!sheet->cancelButton()->isEnabled());
+    QVERIFY(avanzarHasta(time, [&] { return !sheet->emitiendo(); }));
+
+    QCOMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 1);
+    QCOMPARE(sheet->ultimoMensaje(), texto);
+    QCOMPARE(terminada.count(), emitida ? 1 : 0);
+    QCOMPARE(emitida ? lecturasAlTerminar : f.lecturasDelDia(), lecturas);
+    // The snapshot asks for that day's credit notes, never the list's filters.
+    const FakeRequest antes = f.service.requestsTo("GET", kEmitidosNota).at(0);
+    QVERIFY2(antes.query.contains(QStringLiteral("fecha_desde=2026-01-10")), qPrintable(antes.query));
+    QVERIFY2(antes.query.contains(QStringLiteral("fecha_hasta=2026-01-10")), qPrintable(antes.query));
+    const bool buscada = !fake_write::answers(escenario);
+    QCOMPARE(mostradoAlMirar.isEmpty(), !buscada);
+    for (const QString &t : mostradoAlMirar)
+        QCOMPARE(t, QStringLiteral("No llegó la respuesta. Estamos comprobando si la nota se registró…"));
+    QVERIFY(!sheet->ultimoMensaje().contains(QStringLiteral("Exception")));
+    if (emitida) {
+        QVERIFY(sheet->emitida().has_value());
+        // This send's note: the answer's, or the one the look-up found.
+        if (buscada)
+            QCOMPARE(sheet->emitida()->documento->id, qint64(8));
+        else
+            QCOMPARE(sheet->emitida()->respuesta.value("data").toObject().value("id").toInt(), 8);
+        return;
+    }
+    QCOMPARE(sheet->envioBloqueado(), !abierta);
+    QCOMPARE(sheet->emitButton()->isEnabled(), abierta);
+    QCOMPARE(sheet->comprobarButton() != nullptr, !abierta);
+    // Closing is allowed whatever the outcome.
+    QVERIFY(sheet->cancelButton()->isEnabled());
+    sheet->emitir();
+    if (abierta) {
+        QTRY_COMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 2);
+    } else {
+        QCOMPARE(sheet->ultimoMensaje(), texto);
+        QTest::qWait(20);
+        QCOMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 1);
+    }
+}
+
+// Unknown: "Comprobar de nuevo" reads once more against the same snapshot and
+// takes the note once it is listed; nothing is sent again.
+void TstNotaDocumentoEmitirSheet::comprobarDeNuevo()
+{
+    ManualTime time;
+    time.clock.set(QDateTime(QDate(2026, 1, 10), QTime(9, 30)));
+    NotaFixture f;
+    f.service.onCreate("POST", kNotasCredito, FakeWriteScenario::dropAfterCreate, {}, {});
+    // The look-up fails until the list recovers.
+    auto recuperada = std::make_shared<bool>(false);
+    f.service.on("GET", kEmitidosNota, [&, recuperada](const FakeRequest &r) {
+        const bool delDia = r.query.contains(QStringLiteral("search="));
+        if (delDia && f.lecturasDelDia() >= 2 && !*recuperada)
+            return FakeResponse::json(500, "");
+        return FakeResponse::json(200, paginaNotas(delDia && f.lecturasDelDia() >= 2 ? QList<qint64>{7, 91, 8}
+                                                                                   : QList<qint64>{7}));
+    });
     auto sheet = f.abrir(facturaOrigen(Decimal::fromInteger(1), Decimal::fromInteger(118)));
     QTRY_VERIFY(NotaFixture::listo(*sheet));
     QSignalSpy terminada(sheet.get(), &NotaDocumentoEmitirSheet::terminada);
     sheet->emitir();
-    QTRY_COMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 1);
-    QVERIFY(sheet->emitiendo());
-    QVERIFY(!sheet->cancelButton()->isEnabled());
-    // The check asks for that day's notes of that kind, never the list's filters.
-    const FakeRequest antes = f.service.requestsTo("GET", kEmitidosNota).at(0);
-    QVERIFY2(antes.query.contains(QStringLiteral("fecha_desde=2026-01-10")), qPrintable(antes.query));
-    QVERIFY2(antes.query.contains(QStringLiteral("fecha_hasta=2026-01-10")), qPrintable(antes.query));
-    QTRY_VERIFY_WITH_TIMEOUT(!sheet->emitiendo(), 10000);
-    const int consultas = int(f.service.requestsTo("GET", kEmitidosNota).size());
-    // A note found issued also reloads the list.
-    QVERIFY(emitida ? consultas >= 2 : consultas == 2);
-    QCOMPARE(terminada.count(), emitida ? 1 : 0);
-    QCOMPARE(sheet->envioBloqueado(), bloqueada);
-    QVERIFY(sheet->cancelButton()->isEnabled());
-    if (!emitida) {
-        sheet->emitir();
-        if (bloqueada)
-            QVERIFY(sheet->ultimoMensaje().contains(QStringLiteral("Emitidos")));
-        else
-            QTRY_COMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 2);
-    }
-    if (bloqueada)
-        QCOMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 1);
+    QVERIFY(avanzarHasta(time, [&] { return !sheet->emitiendo(); }));
+    QVERIFY(sheet->envioBloqueado());
+    QVERIFY(sheet->comprobarButton());
+    QCOMPARE(sheet->comprobarButton()->text(), QStringLiteral("Comprobar de nuevo"));
+
+    *recuperada = true;
+    const int antes = f.lecturasDelDia();
+    QTest::mouseClick(sheet->comprobarButton(), Qt::LeftButton);
+    QVERIFY(avanzarHasta(time, [&] { return terminada.count() == 1; }));
+    QCOMPARE(terminada.at(0).at(0).toBool(), true);
+    QCOMPARE(f.lecturasDelDia(), antes + 1);
+    QCOMPARE(sheet->emitida()->documento->id, qint64(8));
+    QCOMPARE(sheet->ultimoMensaje(), QStringLiteral("Nota de crédito emitida y enviada a SUNAT"));
+    QCOMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 1);
 }
 
 void TstNotaDocumentoEmitirSheet::motivo07LimitaLaCantidad()

@@ -5,10 +5,13 @@
 #include "core/ui/save_file_dialog.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
+#include "manual_task.h"
+#include "manual_timers.h"
 #include "snapshot.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 #include "features/general/ui/modal_panel_route.h"
+#include "features/modules/facturacion/api/facturacion_contracts.h"
 #include "features/modules/facturacion/services/reenvio_service.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_estado_chips.h"
@@ -26,6 +29,7 @@
 
 namespace tst_facturacion_archivos_ui {
 
+using namespace std::chrono_literals;
 using namespace test_support;
 using namespace facturacion_test;
 
@@ -86,6 +90,21 @@ struct Ventana
     PageHost *pages;
     QWidget *host;
 };
+
+// Lets the button run, moving the manual clock on 5 s whenever it waits on
+// it, until `hecho` holds.
+template<typename Hecho>
+bool avanzarHasta(ManualTime &time, Hecho hecho)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (runEventsUntilDoneOrWaiting(time, hecho))
+            return true;
+        if (time.timers.armedCount() == 0)
+            return false;
+        time.advance(5s);
+    }
+    return hecho();
+}
 
 } // namespace
 
@@ -261,37 +280,79 @@ void TstFacturacionArchivosUi::chipsDeRegistro()
 
 void TstFacturacionArchivosUi::reenvioDesenlaces_data()
 {
-    QTest::addColumn<FakeResponse>("respuesta");
-    QTest::addColumn<bool>("exito");
-    QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("esperaLectura");
-    QTest::newRow("aceptado") << FakeResponse::json(200, "{\"ok\":true}") << true << "" << false;
-    QTest::newRow("200 con ok false es un fallo") << FakeResponse::json(200, "{\"ok\":false,\"error\":\"Serie no habilitada\"}")
-                                                  << false << "Serie no habilitada" << false;
-    QTest::newRow("rechazo del servicio") << FakeResponse::json(422, "{\"detail\":\"Documento ya aceptado\"}") << false
-                                          << "Documento ya aceptado" << false;
-    QTest::newRow("tiempo agotado: sin desenlace") << FakeResponse::never() << false << "TimeoutException: Future not completed" << true;
-    // Sent once, the lost answer is not read as a refusal: the button waits for the document.
-    QTest::newRow("respuesta perdida") << FakeResponse::drop() << false << "" << true;
+    QTest::addColumn<FakeWriteScenario>("escenario");
+    QTest::addColumn<int>("cambiaDesde");  // the read (1 is the snapshot) that first shows the state after
+    QTest::addColumn<QString>("estadoTras"); // the state the document shows then; empty: the reads fail
+    QTest::addColumn<QString>("texto");      // the last text told; empty: the resend took
+    QTest::addColumn<bool>("ofrecido"); // the resend is offered again
+    QTest::addColumn<int>("lecturas");
+    QTest::addColumn<bool>("rechazo422"); // the service refuses with a 422 in place of the scenario
+    const QString rechazo = QStringLiteral("Serie no habilitada");
+    for (const FakeWriteScenario s : fake_write::all()) {
+        const bool guarda = fake_write::stores(s);
+        // A lost answer reads the document back at once: sent, so taken.
+        QTest::newRow(fake_write::name(s)) << s << 2 << "ENVIADO" << (guarda ? QString() : rechazo) << true
+                                           << (fake_write::answers(s) ? 1 : 2) << false;
+    }
+    QTest::newRow("504, the state lags two reads") << FakeWriteScenario::gatewayTimeoutAfterCreate << 4 << "EN_PROCESO"
+                                                  << QString() << true << 4 << false;
+    QTest::newRow("dropped, read back accepted") << FakeWriteScenario::dropAfterCreate << 2 << "ACEPTADO" << QString()
+                                                << true << 2 << false;
+    QTest::newRow("422 refusal") << FakeWriteScenario::answered << 2 << "ENVIADO"
+                                 << QStringLiteral("Documento ya aceptado") << true << 1 << true;
+    // Pending is not a state a resend leaves: nothing new through the window.
+    QTest::newRow("dropped, read back pending: not resent")
+        << FakeWriteScenario::dropAfterCreate << 2 << "PENDIENTE"
+        << QStringLiteral("El reenvío no figura en Emitidos: podés reenviarlo otra vez.") << true << 1 + 12 << false;
+    QTest::newRow("dropped, the read back fails: unknown")
+        << FakeWriteScenario::dropAfterCreate << 2 << QString()
+        << QStringLiteral("No pudimos comprobar si el reenvío se registró. Buscalo en Emitidos antes de volver a reenviarlo.")
+        << false << 1 + 12 << false;
 }
 
+// One resend whatever the answer; a lost one is told by the document's own
+// state read back, the rejected document it was before moving on.
 void TstFacturacionArchivosUi::reenvioDesenlaces()
 {
-    QFETCH(FakeResponse, respuesta);
-    QFETCH(bool, exito);
-    QFETCH(QString, error);
-    QFETCH(bool, esperaLectura);
+    QFETCH(FakeWriteScenario, escenario);
+    QFETCH(int, cambiaDesde);
+    QFETCH(QString, estadoTras);
+    QFETCH(QString, texto);
+    QFETCH(bool, ofrecido);
+    QFETCH(int, lecturas);
+    QFETCH(bool, rechazo422);
+    ManualTime time;
     FakeService fake;
-    fake.on("POST", QStringLiteral("/api/v1/facturacion/invoices/5/reenviar"), respuesta);
+    const QString reenvio = FacturacionContracts::reenviar(FactDocumentType::factura, 5);
+    const QString documento = FacturacionContracts::documentById(FactDocumentType::factura, 5);
+    auto reenviado = std::make_shared<bool>(false);
+    fake.onCreate("POST", reenvio, escenario, R"({"ok":true})", QStringLiteral("Serie no habilitada"),
+                  [reenviado] { *reenviado = true; });
+    if (rechazo422)
+        fake.on("POST", reenvio, FakeResponse::json(422, R"({"detail":"Documento ya aceptado"})"));
+    QStringList avisos;
+    fake.on("GET", documento, [&](const FakeRequest &) {
+        const int lectura = int(fake.requestsTo("GET", documento).size());
+        const bool cambio = *reenviado && lectura >= cambiaDesde;
+        if (lectura >= 2 && estadoTras.isEmpty())
+            return FakeResponse::json(500, "");
+        const QJsonObject data{{"id", 5}, {"tipo_documento", "01"}, {"numero_completo", "F001-00000005"},
+                               {"sunat_status", cambio ? estadoTras : QStringLiteral("RECHAZADO")}};
+        return FakeResponse::json(200, QJsonDocument(QJsonObject{{"ok", true}, {"data", data}}).toJson());
+    });
     auto api = billingClient(fake.baseUrl());
     // A short limit only for the answer that never comes.
-    ReenvioService service(*api, respuesta.hang ? std::chrono::milliseconds(300) : ReenvioService::kTimeout);
+    ReenvioService service(*api, escenario == FakeWriteScenario::holdAfterCreate ? 300ms : ReenvioService::kTimeout);
     Ventana v;
     int exitos = 0;
-    QStringList errores;
-    auto *boton = new ReenvioOutlinedButton(service, FactDocumentType::factura, 5, QStringLiteral("F001-00000005"),
-                                            [&] { ++exitos; }, [&](std::exception_ptr e) { errores << textoFalloFacturacion(e); },
-                                            nullptr, v.host);
+    QList<bool> errores;
+    auto *boton = new ReenvioOutlinedButton(
+        service, FactDocumentType::factura, 5, QStringLiteral("F001-00000005"), [&] { ++exitos; },
+        [&](const QString &t, bool error) {
+            avisos << t;
+            errores << error;
+        },
+        nullptr, v.host);
     boton->resize(300, 44);
     boton->show();
     QCOMPARE(boton->toolTip(), QStringLiteral("Reenviar a SUNAT"));
@@ -301,23 +362,35 @@ void TstFacturacionArchivosUi::reenvioDesenlaces()
     QPushButton *confirmar = nullptr;
     QTRY_VERIFY((confirmar = abierto<QPushButton>(QStringLiteral("reenvioConfirmar"))));
     confirmar->click();
-    QTRY_VERIFY_WITH_TIMEOUT(exitos + errores.size() == 1, 8000);
-    QCOMPARE(exitos, exito ? 1 : 0);
-    if (!exito) {
-        QVERIFY(!errores.first().isEmpty());
-        QVERIFY2(errores.first().contains(error), qPrintable(errores.first()));
+    QVERIFY(avanzarHasta(time, [&] { return fake.requestsTo("POST", reenvio).size() == 1 && !boton->busy(); }));
+
+    QCOMPARE(fake.requestsTo("POST", reenvio).size(), 1);
+    QCOMPARE(int(fake.requestsTo("GET", documento).size()), lecturas);
+    QCOMPARE(exitos, texto.isEmpty() ? 1 : 0);
+    const bool buscado = !fake_write::answers(escenario);
+    // While looking, the look-up is told first.
+    const QString mirando = QStringLiteral("No llegó la respuesta. Estamos comprobando si el reenvío se registró…");
+    QCOMPARE(!avisos.isEmpty() && avisos.first() == mirando, buscado);
+    if (buscado)
+        QCOMPARE(errores.first(), false);
+    if (!texto.isEmpty()) {
+        QCOMPARE(avisos.last(), texto);
+        QCOMPARE(errores.last(), true);
+        QCOMPARE(boton->ultimoAviso(), texto);
     }
-    QCOMPARE(fake.requests().size(), 1);
-    QVERIFY(!boton->busy());
-    QCOMPARE(boton->esperaLectura(), esperaLectura);
-    QCOMPARE(boton->isEnabled(), !esperaLectura);
-    if (esperaLectura) {
-        // No second resend on a guess: presses do nothing until the document was read again.
+    for (const QString &t : avisos)
+        QVERIFY2(!t.contains(QStringLiteral("Exception")), qPrintable(t));
+    QCOMPARE(boton->isEnabled(), true);
+    QCOMPARE(boton->desenlaceDesconocido(), !ofrecido);
+    QCOMPARE(boton->text(), ofrecido ? QStringLiteral("Reenviar a SUNAT") : QStringLiteral("Comprobar de nuevo"));
+    if (!ofrecido) {
+        // No second resend on a guess: a press reads the document once more, without asking.
         boton->click();
-        QTest::qWait(50);
+        QVERIFY(runEventsUntilDoneOrWaiting(time, [&] { return !boton->busy(); }));
         QVERIFY(!abierto<QPushButton>(QStringLiteral("reenvioConfirmar")));
-        boton->documentoReleido();
-        QVERIFY(boton->isEnabled());
+        QCOMPARE(int(fake.requestsTo("GET", documento).size()), lecturas + 1);
+        QCOMPARE(fake.requestsTo("POST", reenvio).size(), 1);
+        QVERIFY(boton->desenlaceDesconocido());
     }
 }
 
@@ -338,7 +411,7 @@ void TstFacturacionArchivosUi::reenvioConfirmacion()
     Ventana v;
     int llamadas = 0;
     auto *boton = new ReenvioOutlinedButton(service, FactDocumentType::boleta, 9, QStringLiteral("B001-00000009"),
-                                            [&] { ++llamadas; }, [&](std::exception_ptr) { ++llamadas; }, nullptr, v.host);
+                                            [&] { ++llamadas; }, [&](const QString &, bool) { ++llamadas; }, nullptr, v.host);
     boton->show();
     boton->click();
     ModalPanelRoute *route = nullptr;

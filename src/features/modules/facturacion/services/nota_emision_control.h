@@ -1,12 +1,20 @@
 #pragma once
 
+#include "core/api/issue_once.h"
+#include "core/api/ordered_json.h"
+#include "core/formatting/decimal.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
 
-#include <QSet>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <optional>
+
+class EmitidosController;
 class EmitidosRepository;
 
 namespace nota_emision {
@@ -16,10 +24,18 @@ namespace nota_emision {
 // so a note is never sent twice on a guess).
 bool notaSobreOrigen(const SunatDocumento &nota, const SunatDocumento &origen);
 
-// The ids of the notes of that kind the service lists for `fecha`
-// ("yyyy-MM-dd") against `origen`, over every page. Its own query, never the
-// list screen's filters. Fails as the list request fails.
-QCoro::Task<QSet<qint64>> idsNotasDelDia(EmitidosRepository &repositorio, bool credito, SunatDocumento origen,
-                                         QString fecha);
+// What a note sent carries for the look-up after a lost answer: its kind,
+// the body's series and issue date, the client of the document it modifies,
+// its total when known, and that it modifies `origen`.
+ComprobanteEnviado notaEnviada(bool credito, const SunatDocumento &origen, const OrderedJsonObject &cuerpo,
+                               std::optional<Decimal> total);
+
+// Issues a credit or debit note once, on the issue-once routine, through the
+// controller's create (which reloads the list after an answer).
+QCoro::Task<IssueResult<ComprobanteEmitido>> emitirNotaUnaVez(const QObject *dueno, EmitidosRepository &repositorio,
+                                                              EmitidosController &controller, bool credito,
+                                                              SunatDocumento origen, OrderedJsonObject cuerpo,
+                                                              std::optional<Decimal> total,
+                                                              std::function<void(const QString &)> comprobando = {});
 
 } // namespace nota_emision

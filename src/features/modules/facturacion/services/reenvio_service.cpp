@@ -1,7 +1,10 @@
 #include "features/modules/facturacion/services/reenvio_service.h"
 
+#include "core/api/api_client.h"
 #include "core/async/async.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/models/sunat_estados.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
 #include "features/registers/register_paging.h"
 
 #include <memory>
@@ -46,7 +49,43 @@ QCoro::Task<ListPage<OperacionReenvioPendiente>> leerPaginaCola(FacturacionApi *
     co_return page;
 }
 
+QCoro::Task<ReenvioHecho> reenviarDocumento(ReenvioService *servicio, qint64 id, FactDocumentType tipo)
+{
+    QCoro::Task<QJsonObject> enviando = servicio->reenviarPorTipo(id, tipo);
+    ReenvioHecho hecho;
+    hecho.respuesta = co_await std::move(enviando);
+    // The client reads a success that is no JSON object as an empty one: unreadable, so unknown.
+    if (hecho.respuesta.isEmpty())
+        throw DecodeException(QStringLiteral("La respuesta del reenvío no se pudo leer."));
+    co_return hecho;
+}
+
 } // namespace
+
+namespace reenvio {
+
+IssueWords palabrasReenvio()
+{
+    IssueWords w;
+    w.subject = QStringLiteral("el reenvío");
+    w.verb = QStringLiteral("reenviar");
+    return w;
+}
+
+IssueMatch<ReenvioHecho> reenvioTomado(const SunatDocumento &antes, const SunatDocumento &ahora)
+{
+    const QString antesEstado = normalizarEstadoSunat(antes.sunatStatus);
+    const QString ahoraEstado = normalizarEstadoSunat(ahora.sunatStatus);
+    const bool dejaReenvio = ahoraEstado == u"enviado" || ahoraEstado == u"en proceso" || ahoraEstado == u"aceptado"
+                             || ahoraEstado == u"observado";
+    if (ahoraEstado == antesEstado || !dejaReenvio)
+        return IssueMatch<ReenvioHecho>::nothingNew();
+    ReenvioHecho hecho;
+    hecho.documento = ahora;
+    return IssueMatch<ReenvioHecho>::foundRecord(std::move(hecho));
+}
+
+} // namespace reenvio
 
 ReenvioService::ReenvioService(FacturacionApi &api, std::chrono::milliseconds timeout)
     : m_api(api), m_timeout(timeout)
@@ -95,6 +134,27 @@ QCoro::Task<QJsonObject> ReenvioService::reenviarPorTipo(qint64 id, FactDocument
 {
     FacturacionApi &api = m_api;
     return withTimeout([&api, id, tipo] { return api.reenviarDocumento(id, tipo); }, m_timeout, QString());
+}
+
+QCoro::Task<IssueResult<ReenvioHecho>> ReenvioService::reenviarUnaVez(const QObject *dueno, qint64 id,
+                                                                      FactDocumentType tipo,
+                                                                      std::function<void(const QString &)> comprobando)
+{
+    FacturacionApi *api = &m_api;
+    ReenvioService *servicio = this;
+    const std::chrono::milliseconds limite = m_timeout;
+    IssueOnceRules<ReenvioHecho, SunatDocumento> reglas;
+    reglas.read = [api, id, tipo, limite] {
+        return withTimeout([api, id, tipo] { return api->obtenerDocumento(id, tipo); }, limite, QString());
+    };
+    reglas.send = [servicio, id, tipo] { return reenviarDocumento(servicio, id, tipo); };
+    reglas.match = &reenvio::reenvioTomado;
+    reglas.words = reenvio::palabrasReenvio();
+    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.checking = std::move(comprobando);
+    QCoro::Task<IssueResult<ReenvioHecho>> reenviando = issueOnce(dueno, std::move(reglas));
+    IssueResult<ReenvioHecho> r = co_await std::move(reenviando);
+    co_return r;
 }
 
 std::optional<FactDocumentType> ReenvioService::documentTypeFrom(const QString &texto)

@@ -239,9 +239,9 @@ EmitidoDetalleSheet::EmitidoDetalleSheet(SunatDocumento listado, const Facturaci
 
     if (m_listado.tipoDocumento) {
         auto onOk = [this] { onReenvioExitoso(); };
-        auto onError = [this](std::exception_ptr e) { onReenvioError(e); };
+        auto onAviso = [this](const QString &texto, bool error) { mostrarSnack(texto, error); };
         m_reenvio = new ReenvioOutlinedButton(m_bag.emitidosRepository.reenvioService(), *m_listado.tipoDocumento,
-                                              m_listado.id, m_listado.numeroCompleto, onOk, onError,
+                                              m_listado.id, m_listado.numeroCompleto, onOk, onAviso,
                                               &m_bag.empresaRepository, m_body);
         m_seccionSunat = emitidoDetalleSeccion(m_body, m_reenvio, QStringLiteral("cloud_sync"),
                                                             QStringLiteral("SUNAT"));
@@ -373,30 +373,6 @@ void EmitidoDetalleSheet::onReenvioExitoso()
     if (cerrar)
         cerrar();
     controller.refresh();
-}
-
-void EmitidoDetalleSheet::onReenvioError(std::exception_ptr error)
-{
-    const bool incierto = m_reenvio && m_reenvio->esperaLectura();
-    QString texto = emitidoDetalleSinException(textoFalloFacturacion(error));
-    if (incierto)
-        texto = QStringLiteral("No se recibió respuesta de SUNAT a tiempo: ") + texto
-                + QStringLiteral(" Se está consultando el estado del comprobante.");
-    mostrarSnack(texto, true);
-    if (incierto)
-        releerTrasReenvioIncierto();
-}
-
-QCoro::Task<void> EmitidoDetalleSheet::releerTrasReenvioIncierto()
-{
-    AliveGuard alive(this);
-    // The resend may have reached the service: offer it again only once the
-    // document was read and is still not accepted.
-    co_await cargarDetalle();
-    if (!alive || !m_reenvio)
-        co_return;
-    if (!m_error)
-        m_reenvio->documentoReleido();
 }
 
 void EmitidoDetalleSheet::mostrarSnack(const QString &texto, bool error)

@@ -90,8 +90,6 @@ protected:
 private:
     void reconstruir();
     void onReenvioExitoso();
-    void onReenvioError(std::exception_ptr error);
-    QCoro::Task<void> releerTrasReenvioIncierto();
     void mostrarSnack(const QString &texto, bool error);
 
     SunatDocumento m_listado;

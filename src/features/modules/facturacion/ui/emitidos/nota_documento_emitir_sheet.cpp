@@ -1,8 +1,5 @@
-#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"
 
-#include "core/api/http.h"
-#include "core/api/api_client.h"
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -38,17 +35,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kNotaSinRespuesta = QStringLiteral(
-    "No se pudo confirmar si la nota se emitió. Búsquela en Emitidos antes de emitirla otra vez.");
-
-QString sinPrefijoExcepcion(QString texto)
-{
-    const QString prefijo = QStringLiteral("Exception: ");
-    if (texto.startsWith(prefijo))
-        texto.remove(0, prefijo.size());
-    return texto;
-}
 
 QList<NotaItemDraft> lineasDesdeOrigen(const SunatDocumento &origen)
 {
@@ -101,12 +87,6 @@ QLineEdit *campoTextoNota(QVBoxLayout *col, const QString &etiqueta, const QStri
 }
 
 } // namespace
-
-struct NotaDocumentoEmitirSheet::Envio
-{
-    bool emitida = false;
-    bool incierto = false;
-};
 
 NotaDocumentoEmitirSheet::NotaDocumentoEmitirSheet(const FacturacionSheetScopeBag &bag, bool credito,
                                                    SunatDocumento origen, QWidget *parent)
@@ -262,7 +242,7 @@ QCoro::Task<void> NotaDocumentoEmitirSheet::cargarCatalogos()
         m_motivo = m_motivos.first();
         m_registro = {};
         m_serie.reset();
-        m_errorCarga = sinPrefijoExcepcion(textoFalloFacturacion(error));
+        m_errorCarga = comprobante_emision::textoRechazoFacturacion(error);
     }
     m_glosaTexto = m_motivo->descripcion;
     m_cargando = false;
@@ -327,7 +307,7 @@ void NotaDocumentoEmitirSheet::emitir()
     if (m_emitiendo || m_cargando)
         return;
     if (m_bloqueado) {
-        mostrar(kNotaSinRespuesta, true);
+        mostrar(m_avisoTexto, true);
         return;
     }
     const QString serie = m_serie.value_or(QString()).trimmed();
@@ -367,85 +347,79 @@ void NotaDocumentoEmitirSheet::emitir()
         mostrar(e.message(), true);
         return;
     }
-    startDetached(enviar(std::move(body)), QStringLiteral("nota.enviar"));
+    startDetached(enviar(std::move(body), NotaTotalesPreview::fromItems(lineas).total), QStringLiteral("nota.enviar"));
 }
 
-QCoro::Task<void> NotaDocumentoEmitirSheet::enviar(OrderedJsonObject body)
+QCoro::Task<void> NotaDocumentoEmitirSheet::enviar(OrderedJsonObject body, Decimal total)
 {
-    const AliveGuard alive(this);
     EmitidosRepository &repositorio = m_bag.emitidosRepository;
     EmitidosController &controller = m_bag.emitidosController;
     const bool credito = m_credito;
     const SunatDocumento origen = m_origen;
-    const QString fecha = fechaIso();
-    std::function<QCoro::Task<Envio>()> work = [&repositorio, &controller, credito, origen, fecha,
-                                                body]() -> QCoro::Task<Envio> {
-        // The notes already there, so a lost answer can be told from a note
-        // that was not made.
-        QSet<qint64> antes;
-        try {
-            QCoro::Task<QSet<qint64>> consultando = nota_emision::idsNotasDelDia(repositorio, credito, origen, fecha);
-            antes = co_await std::move(consultando);
-        } catch (const CancelledException &) {
-            throw;
-        } catch (...) {
-            co_return Envio{.incierto = true};
-        }
-        std::exception_ptr fallo;
-        try {
-            QCoro::Task<QJsonObject> creando = credito ? controller.crearNotaCredito(body)
-                                                       : controller.crearNotaDebito(body);
-            co_await std::move(creando);
-        } catch (const CancelledException &) {
-            throw;
-        } catch (...) {
-            fallo = std::current_exception();
-        }
-        if (!fallo)
-            co_return Envio{.emitida = true};
-        // A refusal is shown as it came; a lost answer is checked against the
-        // service before anything is said.
-        if (writeOutcome(fallo) != WriteOutcome::unknown)
-            std::rethrow_exception(fallo);
-        QSet<qint64> despues;
-        bool verificado = false;
-        try {
-            QCoro::Task<QSet<qint64>> verificando = nota_emision::idsNotasDelDia(repositorio, credito, origen, fecha);
-            despues = co_await std::move(verificando);
-            verificado = true;
-        } catch (const CancelledException &) {
-            throw;
-        } catch (...) {
-        }
-        if (!verificado)
-            co_return Envio{.incierto = true};
-        if (!(despues - antes).isEmpty())
-            co_return Envio{.emitida = true};
-        std::rethrow_exception(fallo);
+    const QObject *dueno = this;
+    std::function<void(const QString &)> comprobando = [this](const QString &texto) {
+        m_textoOcupado = texto;
+        m_ultimoMensaje = texto;
+        setBusy(true, texto);
     };
+    std::function<QCoro::Task<Emision>()> work = [&repositorio, &controller, dueno, credito, origen, body, total,
+                                                  comprobando] {
+        return nota_emision::emitirNotaUnaVez(dueno, repositorio, controller, credito, origen, body, total,
+                                              comprobando);
+    };
+    QCoro::Task<void> siguiendo = seguir(std::move(work));
+    co_await std::move(siguiendo);
+}
+
+void NotaDocumentoEmitirSheet::comprobarDeNuevo()
+{
+    if (m_emitiendo || !m_bloqueado || !m_comprobarDeNuevo)
+        return;
+    const std::function<QCoro::Task<Emision>(const QObject *)> mirar = m_comprobarDeNuevo;
+    const QObject *dueno = this;
+    m_textoOcupado = issueCheckingText(comprobante_emision::palabrasComprobante(
+        m_credito ? FactDocumentType::notaCredito : FactDocumentType::notaDebito));
+    m_ultimoMensaje = m_textoOcupado;
+    std::function<QCoro::Task<Emision>()> work = [mirar, dueno] { return mirar(dueno); };
+    startDetached(seguir(std::move(work)), QStringLiteral("nota.comprobar"));
+}
+
+QCoro::Task<void> NotaDocumentoEmitirSheet::seguir(std::function<QCoro::Task<Emision>()> work)
+{
+    const AliveGuard alive(this);
+    EmitidosController &controller = m_bag.emitidosController;
     OperationOptions options;
     options.busy = [this](bool busy) { setEmitiendo(busy); };
-    options.words = [](const std::exception_ptr &e) { return sinPrefijoExcepcion(textoFalloFacturacion(e)); };
+    // Only a failed read of the notes before the send ends here: nothing was sent.
+    options.words = &comprobante_emision::textoRechazoFacturacion;
     options.showFailure = [this](const QString &texto) { mostrar(texto, true); };
-    const AliveGuard duenoEnvio(this);
-    const OperationOutcome<Envio> outcome = co_await runOperation<Envio>(duenoEnvio, options, work);
+    QCoro::Task<OperationOutcome<Emision>> corriendo = runOperation<Emision>(alive, options, std::move(work));
+    const OperationOutcome<Emision> outcome = co_await std::move(corriendo);
     if (!alive || !outcome.done())
         co_return;
-    if (outcome.value->incierto) {
-        m_bloqueado = true;
-        mostrar(kNotaSinRespuesta, true);
-        reconstruir();
+    const Emision &r = *outcome.value;
+    m_bloqueado = r.end == IssueEnd::unknown;
+    m_avisoTexto = m_bloqueado ? r.message : QString();
+    m_comprobarDeNuevo = m_bloqueado ? r.checkAgain : nullptr;
+    if (r.issued()) {
+        m_emitida = r.record;
+        mostrar(tipoTexto() + QStringLiteral(" emitida y enviada a SUNAT"), false);
+        startDetached(controller.cargar(true), QStringLiteral("nota.recargar"));
+        emit terminada(true);
         co_return;
     }
-    mostrar(tipoTexto() + QStringLiteral(" emitida y enviada a SUNAT"), false);
-    startDetached(controller.cargar(true), QStringLiteral("nota.recargar"));
-    emit terminada(true);
+    mostrar(r.message, true);
+    reconstruir();
 }
 
 void NotaDocumentoEmitirSheet::setEmitiendo(bool emitiendo)
 {
     m_emitiendo = emitiendo;
-    setBusy(emitiendo, QStringLiteral("Emitiendo ") + tipoTexto().toLower() + QStringLiteral("…"));
+    if (!emitiendo)
+        m_textoOcupado.clear();
+    setBusy(emitiendo, m_textoOcupado.isEmpty()
+                           ? QStringLiteral("Emitiendo ") + tipoTexto().toLower() + QStringLiteral("…")
+                           : m_textoOcupado);
     m_emitButton->setBusy(emitiendo);
     reconstruir();
 }
@@ -456,6 +430,8 @@ void NotaDocumentoEmitirSheet::refrescarAcciones()
     m_emitButton->setAction(listo ? std::function<void()>([this] { emitir(); }) : std::function<void()>());
     if (m_cancelButton)
         m_cancelButton->setEnabled(!m_emitiendo);
+    if (m_comprobar)
+        m_comprobar->setEnabled(!m_emitiendo);
 }
 
 void NotaDocumentoEmitirSheet::refrescarTotales()
@@ -496,8 +472,9 @@ QWidget *NotaDocumentoEmitirSheet::construirCuerpo()
         });
         col->addWidget(error);
     }
+    m_comprobar.clear();
     if (m_bloqueado) {
-        auto *aviso = new QLabel(kNotaSinRespuesta);
+        auto *aviso = new QLabel(m_avisoTexto);
         aviso->setObjectName(QStringLiteral("notaAvisoBloqueo"));
         aviso->setWordWrap(true);
         followKorvanTheme(aviso, [aviso] {
@@ -506,6 +483,14 @@ QWidget *NotaDocumentoEmitirSheet::construirCuerpo()
         });
         m_avisoBloqueo = aviso;
         col->addWidget(aviso);
+        auto *comprobar = new QPushButton(QStringLiteral("Comprobar de nuevo"));
+        comprobar->setObjectName(QStringLiteral("notaComprobarDeNuevo"));
+        comprobar->setEnabled(!m_emitiendo);
+        // The button goes with the body the look-up rebuilds: not inside its own signal.
+        connect(comprobar, &QPushButton::clicked, this,
+                [this] { QMetaObject::invokeMethod(this, [this] { comprobarDeNuevo(); }, Qt::QueuedConnection); });
+        m_comprobar = comprobar;
+        col->addWidget(comprobar, 0, Qt::AlignLeft);
     }
 
     // Referencia

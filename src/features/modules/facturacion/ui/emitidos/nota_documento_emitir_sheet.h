@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/api/issue_once.h"
 #include "features/modules/facturacion/domain/facturacion_series_lectura.h"
 #include "features/modules/facturacion/domain/nota_detalle_reglas.h"
 #include "features/modules/facturacion/models/nota_documento.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 #include "widgets/korvan_number_fields.h"
@@ -17,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class FacturacionCatalogoSelector;
@@ -44,7 +47,8 @@ public:
 
     bool credito() const { return m_credito; }
     bool emitiendo() const { return m_emitiendo; }
-    // An earlier send may have issued the note: sending again is refused.
+    // Nobody knows whether an earlier send issued the note: sending again is
+    // refused; "Comprobar de nuevo" looks once more.
     bool envioBloqueado() const { return m_bloqueado; }
     const QList<NotaMotivoCatalogo> &motivos() const { return m_motivos; }
     QString motivoSeleccionado() const { return m_motivo ? m_motivo->codigo : QString(); }
@@ -55,6 +59,8 @@ public:
     const QList<NotaItemDraft> &lineas() const { return m_items; }
     NotaTotalesPreview totales() const;
     QDate fechaEmision() const { return m_fechaEmision.date(); }
+    // The note issued: the answer, or the row the look-up found.
+    const std::optional<ComprobanteEmitido> &emitida() const { return m_emitida; }
     // The last message the sheet showed.
     QString ultimoMensaje() const { return m_ultimoMensaje; }
 
@@ -63,9 +69,13 @@ public:
     void elegirSerie(const QString &serie);
     void elegirFecha(QDate fecha);
     void emitir();
+    // "Comprobar de nuevo" after a send whose outcome is unknown.
+    void comprobarDeNuevo();
 
     FacturacionEmitFilledButton *emitButton() const { return m_emitButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
+    // Shown only while the outcome of a send is unknown.
+    QPushButton *comprobarButton() const { return m_comprobar; }
     QLineEdit *glosaEdit() const { return m_glosa; }
     QLineEdit *rucEdit() const { return m_ruc; }
     QLineEdit *conceptoEdit() const { return m_concepto; }
@@ -83,10 +93,12 @@ signals:
     void terminada(bool emitida);
 
 private:
-    struct Envio;
+    using Emision = IssueResult<ComprobanteEmitido>;
 
     QCoro::Task<void> cargarCatalogos();
-    QCoro::Task<void> enviar(OrderedJsonObject body);
+    QCoro::Task<void> enviar(OrderedJsonObject body, Decimal total);
+    // Runs a send or a look-up and shows how it ended.
+    QCoro::Task<void> seguir(std::function<QCoro::Task<Emision>()> work);
     QCoro::Task<void> elegirFechaEnCalendario();
     QString tipoTexto() const;
     QString fechaIso() const;
@@ -118,6 +130,11 @@ private:
     QString m_montoGlobalTexto;
     QString m_rucTexto;
     QString m_ultimoMensaje;
+    // While unknown: the text shown and the look-up "Comprobar de nuevo" runs.
+    QString m_avisoTexto;
+    std::function<QCoro::Task<Emision>(const QObject *)> m_comprobarDeNuevo;
+    QString m_textoOcupado;
+    std::optional<ComprobanteEmitido> m_emitida;
 
     QPointer<QLineEdit> m_glosa;
     QPointer<QLineEdit> m_ruc;
@@ -129,6 +146,7 @@ private:
     QPointer<QLabel> m_igvView;
     QPointer<QLabel> m_totalView;
     QPointer<QLabel> m_avisoBloqueo;
+    QPointer<QPushButton> m_comprobar;
     FacturacionEmitFilledButton *m_emitButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
 };

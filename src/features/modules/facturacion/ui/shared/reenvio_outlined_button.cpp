@@ -1,12 +1,9 @@
 #include "features/modules/facturacion/ui/shared/reenvio_outlined_button.h"
 
-#include "core/api/http.h"
 #include "core/api/operation.h"
 #include "core/async/async.h"
-#include "core/errors/app_exception.h"
 #include "features/general/ui/glass_panel_dialog.h"
-#include "core/api/write_outcome.h"
-#include "features/modules/facturacion/services/reenvio_service.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -33,7 +30,7 @@ QCoro::Task<std::optional<bool>> showReenvioConfirmDialog(QWidget *context, QStr
 
 ReenvioOutlinedButton::ReenvioOutlinedButton(ReenvioService &service, FactDocumentType tipo, qint64 id,
                                              QString numeroCompleto, std::function<void()> onSuccess,
-                                             std::function<void(std::exception_ptr)> onError,
+                                             std::function<void(const QString &, bool)> onAviso,
                                              EmpresaRepository *empresa, QWidget *parent)
     : QPushButton(QStringLiteral("Reenviar a SUNAT"), parent)
     , m_service(service)
@@ -41,7 +38,7 @@ ReenvioOutlinedButton::ReenvioOutlinedButton(ReenvioService &service, FactDocume
     , m_id(id)
     , m_numero(std::move(numeroCompleto))
     , m_onSuccess(std::move(onSuccess))
-    , m_onError(std::move(onError))
+    , m_onAviso(std::move(onAviso))
     , m_empresa(empresa)
 {
     setObjectName(QStringLiteral("reenvioOutlinedButton"));
@@ -54,8 +51,12 @@ ReenvioOutlinedButton::ReenvioOutlinedButton(ReenvioService &service, FactDocume
     m_spinner->setFixedSize(18, 18);
     m_spinner->hide();
     connect(this, &QPushButton::clicked, this, [this] {
-        if (m_busy || m_pulsado || m_esperaLectura)
+        if (m_busy || m_pulsado)
             return;
+        if (m_comprobarDeNuevo) {
+            comprobarDeNuevo();
+            return;
+        }
         startDetached(ejecutar(), QStringLiteral("[Facturacion] reenvío"));
     });
     followKorvanTheme(this, [this] { actualizar(); });
@@ -79,10 +80,24 @@ QCoro::Task<void> ReenvioOutlinedButton::leerTooltip()
         setToolTip(texto);
 }
 
-void ReenvioOutlinedButton::documentoReleido()
+void ReenvioOutlinedButton::comprobarDeNuevo()
 {
-    m_esperaLectura = false;
-    actualizar();
+    if (m_busy || m_pulsado || !m_comprobarDeNuevo)
+        return;
+    const std::function<QCoro::Task<Reenvio>(const QObject *)> mirar = m_comprobarDeNuevo;
+    const QObject *dueno = this;
+    avisar(issueCheckingText(reenvio::palabrasReenvio()), false);
+    std::function<QCoro::Task<Reenvio>()> work = [mirar, dueno] { return mirar(dueno); };
+    startDetached(seguir(std::move(work)), QStringLiteral("[Facturacion] reenvío"));
+}
+
+void ReenvioOutlinedButton::avisar(const QString &texto, bool error)
+{
+    m_ultimoAviso = texto;
+    if (m_onAviso) {
+        const std::function<void(const QString &, bool)> onAviso = m_onAviso;
+        onAviso(texto, error);
+    }
 }
 
 void ReenvioOutlinedButton::setBusy(bool busy)
@@ -93,7 +108,8 @@ void ReenvioOutlinedButton::setBusy(bool busy)
 
 void ReenvioOutlinedButton::actualizar()
 {
-    setEnabled(!m_busy && !m_pulsado && !m_esperaLectura);
+    setEnabled(!m_busy && !m_pulsado);
+    setText(m_comprobarDeNuevo ? QStringLiteral("Comprobar de nuevo") : QStringLiteral("Reenviar a SUNAT"));
     const KorvanThemeData t = KorvanTheme::of(this);
     if (m_busy) {
         setIcon(QIcon());
@@ -119,34 +135,40 @@ QCoro::Task<void> ReenvioOutlinedButton::ejecutar()
         actualizar();
         co_return;
     }
-    OperationOptions options;
-    options.busy = [this](bool b) { setBusy(b); };
     ReenvioService &service = m_service;
     const qint64 id = m_id;
     const FactDocumentType tipo = m_tipo;
-    std::function<QCoro::Task<QJsonObject>()> work = [&service, id, tipo] { return service.reenviarPorTipo(id, tipo); };
-    const OperationOutcome<QJsonObject> outcome = co_await runOperation<QJsonObject>(alive, options, work);
-    if (!alive)
-        co_return;
+    const QObject *dueno = this;
+    std::function<void(const QString &)> comprobando = [this](const QString &texto) { avisar(texto, false); };
+    std::function<QCoro::Task<Reenvio>()> work = [&service, dueno, id, tipo, comprobando] {
+        return service.reenviarUnaVez(dueno, id, tipo, comprobando);
+    };
     m_pulsado = false;
-    if (outcome.exception && (writeOutcome(outcome.exception) == WriteOutcome::unknown))
-        m_esperaLectura = true;
+    QCoro::Task<void> siguiendo = seguir(std::move(work));
+    co_await std::move(siguiendo);
+}
+
+QCoro::Task<void> ReenvioOutlinedButton::seguir(std::function<QCoro::Task<Reenvio>()> work)
+{
+    const AliveGuard alive(this);
+    OperationOptions options;
+    options.busy = [this](bool b) { setBusy(b); };
+    // Only a failed read of the document before the resend ends here: nothing was sent.
+    options.words = &comprobante_emision::textoRechazoFacturacion;
+    options.showFailure = [this](const QString &texto) { avisar(texto, true); };
+    QCoro::Task<OperationOutcome<Reenvio>> corriendo = runOperation<Reenvio>(alive, options, std::move(work));
+    const OperationOutcome<Reenvio> outcome = co_await std::move(corriendo);
+    if (!alive || !outcome.done())
+        co_return;
+    const Reenvio &r = *outcome.value;
+    m_comprobarDeNuevo = r.end == IssueEnd::unknown ? r.checkAgain : nullptr;
     actualizar();
-    if (outcome.done()) {
+    if (r.issued()) {
         // The holder usually closes the sheet with this button in it.
         const std::function<void()> onSuccess = m_onSuccess;
-        const std::function<void(std::exception_ptr)> onError = m_onError;
-        try {
-            if (onSuccess)
-                onSuccess();
-        } catch (...) {
-            if (onError)
-                onError(std::current_exception());
-        }
+        if (onSuccess)
+            onSuccess();
         co_return;
     }
-    if (outcome.failed() && m_onError) {
-        const std::function<void(std::exception_ptr)> onError = m_onError;
-        onError(outcome.exception);
-    }
+    avisar(r.message, true);
 }
