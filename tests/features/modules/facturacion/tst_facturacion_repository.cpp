@@ -336,8 +336,13 @@ void TstFacturacionRepository::comprobanteNuevo_data()
     const QString ruc = QStringLiteral("20100000001");
     QTest::newRow("the one sent is found") << ruc << QList<qint64>{7, 10} << int(K::found) << qint64(10);
     QTest::newRow("the one listed before is not new") << ruc << QList<qint64>{7} << int(K::none) << qint64(0);
-    QTest::newRow("another series, total, client, type or day is not it")
-        << ruc << QList<qint64>{7, 11, 12, 13, 14, 15} << int(K::none) << qint64(0);
+    QTest::newRow("another series, client, type or day is not it")
+        << ruc << QList<qint64>{7, 11, 13, 14, 15} << int(K::none) << qint64(0);
+    // The service may round the total otherwise: never taken, never sent again.
+    QTest::newRow("only the total differs: cannot tell") << ruc << QList<qint64>{7, 12} << int(K::ambiguous)
+                                                         << qint64(0);
+    QTest::newRow("the one sent beside another total is found") << ruc << QList<qint64>{12, 10} << int(K::found)
+                                                                << qint64(10);
     QTest::newRow("two candidates cannot be told apart") << ruc << QList<qint64>{10, 16} << int(K::ambiguous)
                                                          << qint64(0);
     QTest::newRow("a client without a number matches \"-\"") << QString() << QList<qint64>{10, 17} << int(K::found)

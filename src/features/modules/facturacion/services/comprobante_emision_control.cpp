@@ -95,6 +95,7 @@ IssueMatch<ComprobanteEmitido> comprobanteNuevo(const ComprobanteEnviado &enviad
         vistos.insert(d.id);
     const bool sinCliente = sinDocumentoCliente(enviado.numDocCliente);
     QList<SunatDocumento> candidatos;
+    bool otroTotal = false;
     for (const SunatDocumento &d : ahora) {
         if (vistos.contains(d.id) || !deTipoEmitido(d, enviado.tipo))
             continue;
@@ -105,13 +106,18 @@ IssueMatch<ComprobanteEmitido> comprobanteNuevo(const ComprobanteEnviado &enviad
             continue;
         if (sinCliente ? !sinDocumentoCliente(d.cliente.numDoc) : d.cliente.numDoc.trimmed() != enviado.numDocCliente.trimmed())
             continue;
-        if (enviado.total && d.totales.total.roundedToCents() != enviado.total->roundedToCents())
-            continue;
         if (enviado.ademas && !enviado.ademas(d))
             continue;
+        // Everything but the total matches: the service may have rounded it
+        // otherwise, or someone else issued for the client meanwhile. Neither
+        // is taken as this send's, nor is the send offered again.
+        if (enviado.total && d.totales.total.roundedToCents() != enviado.total->roundedToCents()) {
+            otroTotal = true;
+            continue;
+        }
         candidatos.append(d);
     }
-    if (candidatos.size() > 1)
+    if (candidatos.size() > 1 || (candidatos.isEmpty() && otroTotal))
         return IssueMatch<ComprobanteEmitido>::cannotTell();
     if (candidatos.isEmpty())
         return IssueMatch<ComprobanteEmitido>::nothingNew();
