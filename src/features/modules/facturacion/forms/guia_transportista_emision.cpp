@@ -135,9 +135,23 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::submit()
 
 QCoro::Task<void> GuiaTransportistaEmisionSheetState::crear()
 {
-    if (enviando || m_bloqueado || !m_activo)
+    if (m_bloqueado)
         co_return;
-    if (!m_creada) {
+    co_await emitir(false);
+}
+
+QCoro::Task<void> GuiaTransportistaEmisionSheetState::comprobarDeNuevo()
+{
+    if (!m_comprobarDeNuevo)
+        co_return;
+    co_await emitir(true);
+}
+
+QCoro::Task<void> GuiaTransportistaEmisionSheetState::emitir(bool comprobar)
+{
+    if (enviando || !m_activo)
+        co_return;
+    if (!m_creada && !comprobar) {
         if (const std::optional<QString> problema = validarEmisionCompleta()) {
             avisar(Aviso::error, *problema);
             co_return;
@@ -149,7 +163,7 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::crear()
     options.busy = [this](bool valor) { setEnviando(valor); };
     options.words = textoFalloGrt();
     options.showFailure = [this](const QString &texto) { avisar(Aviso::error, texto); };
-    std::function<QCoro::Task<PasoEnvio>()> work = [this] { return pasosEmision(); };
+    std::function<QCoro::Task<PasoEnvio>()> work = [this, comprobar] { return pasosEmision(comprobar); };
     const OperationOutcome<PasoEnvio> outcome = co_await runOperation<PasoEnvio>(alive, options, work);
     if (!alive || !m_activo || !outcome.done() || *outcome.value != PasoEnvio::hecho)
         co_return;
@@ -164,12 +178,17 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::crear()
     emit terminada();
 }
 
-QCoro::Task<GuiaTransportistaEmisionSheetState::PasoEnvio> GuiaTransportistaEmisionSheetState::pasosEmision()
+QCoro::Task<GuiaTransportistaEmisionSheetState::PasoEnvio> GuiaTransportistaEmisionSheetState::pasosEmision(bool comprobar)
 {
     const AliveGuard alive(this);
     const int gen = m_generacion;
     const auto activo = [&alive, this, gen] { return alive && sigueActivo(gen); };
-    if (!m_creada) {
+    std::optional<IssueResult<QJsonObject>> r;
+    if (!m_creada && comprobar && m_comprobarDeNuevo) {
+        auto comprobarOtraVez = m_comprobarDeNuevo;
+        QCoro::Task<IssueResult<QJsonObject>> mirando = comprobarOtraVez(this);
+        r = co_await std::move(mirando);
+    } else if (!m_creada) {
         QCoro::Task<std::optional<QString>> partida = codigoUbigeoListo(partidaPick, partidaUbigeo);
         const std::optional<QString> codigoPartida = co_await std::move(partida);
         if (!activo())
@@ -190,34 +209,59 @@ QCoro::Task<GuiaTransportistaEmisionSheetState::PasoEnvio> GuiaTransportistaEmis
             co_return PasoEnvio::detenido;
 
         GuiasController &guias = m_deps.guias;
-        QCoro::Task<GuiaEnvioResultado> enviando =
-            esCorreccionGrt() ? guia_emision::actualizarGuiaUnaVez(guias, *m_correccion.guiaId, *body)
-                              : guia_emision::crearGuiaTransportistaUnaVez(guias, guias.api(), *body,
-                                                                          fechaIsoDia(fechaEmision),
-                                                                          serie.value_or(QString()).trimmed());
-        const GuiaEnvioResultado r = co_await std::move(enviando);
+        if (esCorreccionGrt()) {
+            // A correction changes a record and may go again: its answer read back as such.
+            QCoro::Task<GuiaEnvioResultado> corrigiendo =
+                guia_emision::actualizarGuiaUnaVez(guias, *m_correccion.guiaId, *body);
+            const GuiaEnvioResultado c = co_await std::move(corrigiendo);
+            if (!alive)
+                co_return PasoEnvio::detenido;
+            switch (c.estado) {
+            case GuiaEnvioEstado::emitida:
+                co_return PasoEnvio::hecho;
+            case GuiaEnvioEstado::noEmitida:
+                avisar(Aviso::error, guia_emision::textoCorreccionSinConfirmar(c.respuesta));
+                co_return PasoEnvio::detenido;
+            case GuiaEnvioEstado::desconocida:
+                m_bloqueado = true;
+                m_avisoEnvio = guia_emision::textoCorreccionSinRespuesta();
+                avisar(Aviso::error, m_avisoEnvio);
+                emit changed();
+                co_return PasoEnvio::detenido;
+            }
+        }
+        std::function<void(const QString &)> comprobando = [this](const QString &texto) {
+            m_avisoEnvio = texto;
+            emit changed();
+        };
+        QCoro::Task<IssueResult<QJsonObject>> creando = guia_emision::crearGuiaTransportistaUnaVez(
+            this, guias, *body, fechaIsoDia(fechaEmision), std::move(comprobando));
+        r = co_await std::move(creando);
+    }
+    if (!m_creada) {
         if (!alive)
             co_return PasoEnvio::detenido;
-        switch (r.estado) {
-        case GuiaEnvioEstado::emitida:
+        m_avisoEnvio.clear();
+        m_comprobarDeNuevo = nullptr;
+        m_bloqueado = false;
+        switch (r->end) {
+        case IssueEnd::issued:
             break;
-        case GuiaEnvioEstado::noEmitida:
-            // Known not to be there (a new guide) or its state read again (a correction): it may go again.
-            avisar(Aviso::error, esCorreccionGrt()
-                                     ? guia_emision::textoCorreccionSinConfirmar(r.respuesta)
-                                     : GuiaRemitenteEmitirSheetState::textoFallo(r.fallo)
-                                           + QStringLiteral(" La guía no se registró; puedes emitirla otra vez."));
+        case IssueEnd::refused:
+        case IssueEnd::notIssued:
+            avisar(Aviso::error, r->message);
+            emit changed();
             co_return PasoEnvio::detenido;
-        case GuiaEnvioEstado::desconocida:
+        case IssueEnd::unknown:
             m_bloqueado = true;
-            avisar(Aviso::error, guia_emision::textoSinRespuesta(esCorreccionGrt()));
+            m_avisoEnvio = r->message;
+            m_comprobarDeNuevo = r->checkAgain;
+            avisar(Aviso::error, r->message);
             emit changed();
             co_return PasoEnvio::detenido;
         }
-        // A correction only sends.
-        if (esCorreccionGrt())
-            co_return PasoEnvio::hecho;
-        m_creada = GuiaCreada{idGuiaDeRespuesta(r.respuesta), numeroGuiaDeRespuesta(r.respuesta)};
+        const QJsonObject guia = r->record.value_or(QJsonObject());
+        m_creada = GuiaCreada{idGuiaDeRespuesta(guia), numeroGuiaDeRespuesta(guia)};
         emit changed();
     }
 

@@ -201,6 +201,11 @@ public:
     // Never fails: problems are told through the toasts.
     QCoro::Task<void> submit();
     QCoro::Task<void> crear();
+    // After an unknown outcome: the look-up once more; a guide found goes on with its trip steps.
+    QCoro::Task<void> comprobarDeNuevo();
+    bool puedeComprobarDeNuevo() const { return bool(m_comprobarDeNuevo); }
+    // Why the action is closed, or that the look-up runs; empty otherwise.
+    const QString &avisoEnvio() const { return m_avisoEnvio; }
     QCoro::Task<void> confirmarGrrSustituta();
     // The six-digit code of a route point: the code when it has six
     // characters, else asked of the ubigeo service for the pick.
@@ -243,7 +248,8 @@ signals:
 
 private:
     enum class PasoEnvio { hecho, detenido };
-    QCoro::Task<PasoEnvio> pasosEmision();
+    QCoro::Task<void> emitir(bool comprobar);
+    QCoro::Task<PasoEnvio> pasosEmision(bool comprobar);
     void setEnviando(bool valor);
     void avisar(Aviso tipo, const QString &texto);
     void alAbrir();
@@ -272,4 +278,6 @@ private:
     std::function<void(Aviso, const QString &)> m_avisos;
     std::optional<GuiaCreada> m_creada;
     bool m_bloqueado = false;
+    QString m_avisoEnvio;
+    std::function<QCoro::Task<IssueResult<QJsonObject>>(const QObject *)> m_comprobarDeNuevo;
 };
