@@ -27,7 +27,7 @@
 
 namespace tst_guia_remitente_emision {
 // Who else made a guide of the series between the snapshot and the look-up.
-enum class Otra { ninguna, otroDestinatario, otroPeso, gemela };
+enum class Otra { ninguna, otroDestinatario, otroPeso, gemela, listaLlena };
 }
 Q_DECLARE_METATYPE(tst_guia_remitente_emision::Otra)
 
@@ -323,6 +323,9 @@ void TstGuiaRemitenteEmision::emisionUnaVez_data()
         << FakeWriteScenario::holdAfterCreate << false << 2 << Otra::otroPeso << desconocido << false;
     QTest::newRow("dos candidatas iguales")
         << FakeWriteScenario::dropAfterCreate << true << 2 << Otra::gemela << desconocido << false;
+    // A list at its limit cannot tell "none": each look-up counts as failed.
+    QTest::newRow("la lista vuelve llena")
+        << FakeWriteScenario::dropAfterCreate << true << 2 << Otra::listaLlena << desconocido << false;
 }
 
 void TstGuiaRemitenteEmision::emisionUnaVez()
@@ -344,6 +347,10 @@ void TstGuiaRemitenteEmision::emisionUnaVez()
     e.service.onLaggingList("GET", kGuiasPath, 1, [=](bool) {
         const int lecturas = int(service->requestsTo("GET", kGuiasPath).size());
         QJsonArray filas{filaGuia(3)};
+        if (lecturas >= 2 && otra == Otra::listaLlena) {
+            for (int i = 0; i < guia_emision::kLimiteVerificacion; ++i)
+                filas.append(QJsonObject{{"id", 100 + i}, {"serie", "T002"}});
+        }
         if (lecturas >= 2 && otra == Otra::otroDestinatario)
             filas << filaGuia(8, QStringLiteral("20999999999"));
         if (lecturas >= 2 && otra == Otra::otroPeso)

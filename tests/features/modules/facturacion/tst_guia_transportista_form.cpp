@@ -257,6 +257,8 @@ private slots:
     void rechazoDentroDeUn2xx_data();
     void rechazoDentroDeUn2xx();
     void comprobarDeNuevoSigueConElViaje();
+    void otroFormularioDelViajeRetomaLosPasos();
+    void cerrarTrasRegistrarElViajeDejaElPdfAlControlador();
     void segundaPulsacionNoEnviaOtra();
     void correccion_data();
     void correccion();
@@ -1304,6 +1306,75 @@ void TstGuiaTransportistaForm::rechazoDentroDeUn2xx()
     QCOMPARE(e.requests("PATCH", kViaje42), 0);
     // A refusal is known: the day is not read again.
     QCOMPARE(e.requests("GET", kGuiasGrt), 1);
+}
+
+void TstGuiaTransportistaForm::otroFormularioDelViajeRetomaLosPasos()
+{
+    Login login;
+    const QString pdf = kGuiasGrt + "/42/download-pdf";
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
+    login.service.on("PATCH", kViaje42,
+                     {FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"), FakeResponse::json(200, "{}")});
+    login.service.on("GET", pdf, FakeResponse::text(200, kPdf));
+    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    {
+        Emisor primero(login);
+        QVERIFY(primero.pulsar());
+        QCOMPARE(primero.avisos, QStringList{"error: Actualizar transportista falló (500): Servicio caído"});
+        QCOMPARE(primero.terminadas, 0);
+    }
+    // The form closed; the login still holds the guide for its trip.
+    const std::optional<GuiaTransportistaPendiente> pendiente = login.guias->guiaPendienteDelViaje(42);
+    QVERIFY(pendiente);
+    QCOMPARE(pendiente->numero, QStringLiteral("V001-00000042"));
+    QVERIFY(!pendiente->viajeRegistrado);
+    Emisor segundo(login);
+    QVERIFY(segundo.form->guiaCreada());
+    QVERIFY(segundo.pulsar());
+    QCOMPARE(segundo.avisos.last(), QStringLiteral("success: Guía transportista creada y enviada a SUNAT"));
+    QCOMPARE(segundo.terminadas, 1);
+    // No second guide; the trip patched again, then the PDF.
+    QCOMPARE(login.requestsTo("POST", kCrearGrt), 1);
+    QCOMPARE(login.requestsTo("PATCH", kViaje42), 2);
+    QCOMPARE(QJsonDocument::fromJson(login.service.requestsTo("PATCH", kViaje42).last().body)
+                 .object()
+                 .value("numero_guia_transportista")
+                 .toString(),
+             QStringLiteral("V001-00000042"));
+    QCOMPARE(login.requestsTo("POST", kAdjunto42), 1);
+    QVERIFY(!login.guias->guiaPendienteDelViaje(42));
+    // Done: a third form for the trip issues anew.
+    Emisor tercero(login);
+    QVERIFY(!tercero.form->guiaCreada());
+}
+
+void TstGuiaTransportistaForm::cerrarTrasRegistrarElViajeDejaElPdfAlControlador()
+{
+    Login login;
+    const QString pdf = kGuiasGrt + "/42/download-pdf";
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
+    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{}"));
+    // Not ready at first: the poll waits 2 s on the manual clock.
+    login.service.on("GET", pdf, {FakeResponse::json(503, "{}"), FakeResponse::text(200, kPdf)});
+    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    auto e = std::make_unique<Emisor>(login);
+    startDetached(e->form->crear(), QStringLiteral("test"));
+    QTRY_VERIFY_WITH_TIMEOUT((login.flush(), login.requestsTo("GET", pdf) == 1 && login.time.timers.armedCount() > 0),
+                             5000);
+    // The trip is patched: the form may close, telling so.
+    QVERIFY(!e->form->enviando);
+    QCOMPARE(e->form->avisoEnvio(), QStringLiteral("El PDF se adjuntará cuando esté disponible"));
+    QCOMPARE(login.requestsTo("PATCH", kViaje42), 1);
+    e->form->cerrar();
+    e.reset();
+    login.time.advance(2s);
+    QTRY_COMPARE_WITH_TIMEOUT((login.flush(), login.requestsTo("POST", kAdjunto42)), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!login.guias->guiaPendienteDelViaje(42), 5000);
+    QCOMPARE(multipartParts(login.service.requestsTo("POST", kAdjunto42).first()),
+             QStringList{"file=guia_transportista_V001-00000042.pdf (application/pdf)"});
+    QCOMPARE(login.requestsTo("POST", kCrearGrt), 1);
 }
 
 void TstGuiaTransportistaForm::segundaPulsacionNoEnviaOtra()
