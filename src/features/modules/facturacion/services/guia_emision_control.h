@@ -18,9 +18,9 @@ class GuiasController;
 
 // How a guide's correction sent once ended.
 enum class GuiaEnvioEstado {
-    emitida,    // the service has it: `numero` and the answer (or the row found)
-    noEmitida,  // the answer was lost and the day's list shows no new guide: it may be sent again
-    desconocida // the list could not be read, or came back full: nobody knows yet
+    emitida,    // the service took it: the answer
+    noEmitida,  // the answer was lost and the guide was read again: its state is known, it may go again
+    desconocida // the answer was lost and the guide could not be read: nobody knows yet
 };
 
 struct GuiaEnvioResultado
