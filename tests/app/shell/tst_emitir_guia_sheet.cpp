@@ -1,6 +1,7 @@
 #include "app/shell/modules_providers_registry.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
+#include "manual_timers.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -312,14 +313,18 @@ void TstEmitirGuiaSheet::creacionSinRespuestaQuedaBloqueada()
     sheet->siguiente();
     sheet->siguiente();
     QSignalSpy emitida(sheet.get(), &EmitirGuiaSheet::emitida);
+    // The look-up after the lost answer runs on the manual clock.
+    ManualTime time;
+    time.clock.set(QDateTime::currentDateTimeUtc());
     QTest::mouseClick(sheet->accionButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(sheet->formRemitente()->envioBloqueado(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT((time.advance(1s), sheet->formRemitente()->envioBloqueado()), 15000);
+    QVERIFY(sheet->formRemitente()->comprobarView()->isVisible());
     QVERIFY(!sheet->ocupado());
     QVERIFY(!sheet->busy());
     QVERIFY(sheet->nav()->footer()->backButton()->isEnabled());
     QVERIFY(sheet->formRemitente()->avisoBloqueoView()->isVisible());
     QCOMPARE(sheet->formRemitente()->avisoBloqueoView()->text(),
-             QStringLiteral("No se pudo confirmar si la guía se emitió. Búscala en Guías antes de emitirla otra vez."));
+             QStringLiteral("No pudimos comprobar si la guía se registró. Buscala en Guías antes de volver a emitirla."));
     // The action stays closed.
     QTest::mouseClick(sheet->accionButton(), Qt::LeftButton);
     sheet->siguiente();

@@ -1,6 +1,7 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
+#include "manual_task.h"
 #include "register_test_support.h"
 #include "task_runner.h"
 
@@ -17,11 +18,18 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 #include "test_main.h"
 
 #include <functional>
 #include <memory>
+
+namespace tst_guia_remitente_emision {
+// Who else made a guide of the series between the snapshot and the look-up.
+enum class Otra { ninguna, otroDestinatario, otroPeso, gemela, listaLlena };
+}
+Q_DECLARE_METATYPE(tst_guia_remitente_emision::Otra)
 
 namespace tst_guia_remitente_emision {
 
@@ -80,9 +88,9 @@ struct Emision : RegisterServiceFixture
         return *f->buildPayload().body;
     }
 
-    QCoro::Task<GuiaEnvioResultado> crear(OrderedJsonObject body)
+    QCoro::Task<IssueResult<QJsonObject>> crear(OrderedJsonObject body)
     {
-        return guia_emision::crearGuiaRemisionUnaVez(*guias, *billing, std::move(body), "2026-03-01", "T001");
+        return guia_emision::crearGuiaRemisionUnaVez(&owner, *guias, std::move(body), "2026-03-01");
     }
 
     int posts() const { return requestsTo("POST", kGuiasPath); }
@@ -95,12 +103,23 @@ struct Emision : RegisterServiceFixture
     EmpresaRepository empresa{api<EmpresaApi>()};
     std::unique_ptr<FacturacionApi> billing = facturacion_test::billingClient(service.baseUrl());
     std::unique_ptr<GuiasController> guias;
+    QObject owner;
 };
 
-QString textoDe(const std::exception_ptr &e)
+// A listed guide of the day: this send's fields unless told otherwise.
+QJsonObject filaGuia(int id, const QString &destinatario = QStringLiteral("20512345678"), double peso = 12.5)
 {
-    return facturacion_test::failureText(e);
+    return QJsonObject{{"id", id},
+                       {"serie", "T001"},
+                       {"numero_completo", QStringLiteral("T001-%1").arg(id, 8, 10, QLatin1Char('0'))},
+                       {"destinatario", QJsonObject{{"num_doc", destinatario}, {"razon_social", "Cliente SAC"}}},
+                       {"fecha_traslado", "2026-03-01"},
+                       {"partida_ubigeo", "150101"},
+                       {"llegada_ubigeo", "110101"},
+                       {"peso_total", peso}};
 }
+
+
 
 } // namespace
 
@@ -113,8 +132,8 @@ private slots:
     void rechazoDentroDeUn2xx_data();
     void rechazoDentroDeUn2xx();
     void sinLecturaPreviaNoSeEnvia();
-    void tiempoAgotado_data();
-    void tiempoAgotado();
+    void emisionUnaVez_data();
+    void emisionUnaVez();
     void correccionTiempoAgotadoRelee();
     void correccionTiempoAgotadoSinLectura();
 };
@@ -227,9 +246,10 @@ void TstGuiaRemitenteEmision::cuerpos()
     preparar(*form);
     const GuiaRemitentePayload p = form->buildPayload();
     QVERIFY2(p.body, qPrintable(p.error.value_or(QString())));
-    const GuiaEnvioResultado r = runTask(e.crear(*p.body));
-    QCOMPARE(r.estado, GuiaEnvioEstado::emitida);
-    QCOMPARE(r.respuesta.value("numero_completo").toString(), QStringLiteral("T001-00000042"));
+    const IssueResult<QJsonObject> r = runTask(e.crear(*p.body));
+    QCOMPARE(r.end, IssueEnd::issued);
+    QVERIFY(r.answered);
+    QCOMPARE(r.record->value("numero_completo").toString(), QStringLiteral("T001-00000042"));
     const QList<FakeRequest> enviados = e.service.requestsTo("POST", kGuiasPath);
     QCOMPARE(enviados.size(), 1);
     QCOMPARE(enviados.first().body, esperado);
@@ -258,9 +278,9 @@ void TstGuiaRemitenteEmision::rechazoDentroDeUn2xx()
     Emision e;
     e.service.on("GET", kGuiasPath, FakeResponse::json(200, guiasDe({})));
     e.service.on("POST", kGuiasPath, FakeResponse::json(200, respuesta));
-    const auto outcome = runTaskOutcome(e.crear(e.cuerpo()));
-    QVERIFY(outcome.error);
-    QVERIFY2(textoDe(outcome.error).contains(texto), qPrintable(textoDe(outcome.error)));
+    const IssueResult<QJsonObject> r = runTask(e.crear(e.cuerpo()));
+    QCOMPARE(r.end, IssueEnd::refused);
+    QCOMPARE(r.message, texto);
     // A refusal is no lost answer: the day is not read again.
     QCOMPARE(e.lecturas(), 1);
     QCOMPARE(e.posts(), 1);
@@ -276,50 +296,93 @@ void TstGuiaRemitenteEmision::sinLecturaPreviaNoSeEnvia()
     QCOMPARE(e.posts(), 0);
 }
 
-void TstGuiaRemitenteEmision::tiempoAgotado_data()
+void TstGuiaRemitenteEmision::emisionUnaVez_data()
 {
-    QTest::addColumn<QList<FakeResponse>>("lecturas");
-    QTest::addColumn<int>("estado");
-    QTest::addColumn<QString>("numero");
-
-    const QJsonObject previa{{"id", 3}, {"serie", "T001"}, {"numero_completo", "T001-00000003"}};
-    const QJsonObject nueva{{"id", 9}, {"serie", "T001"}, {"numero_completo", "T001-00000009"}};
-    const QJsonObject otraSerie{{"id", 10}, {"serie", "T002"}, {"numero_completo", "T002-00000001"}};
-    QJsonArray llena;
-    for (int i = 0; i < guia_emision::kLimiteVerificacion; ++i)
-        llena.append(QJsonObject{{"id", 100 + i}, {"serie", "T002"}});
-
-    QTest::newRow("guardada por el servicio")
-        << QList<FakeResponse>{FakeResponse::json(200, guiasDe({previa})),
-                               FakeResponse::json(200, guiasDe({previa, otraSerie, nueva}))}
-        << int(GuiaEnvioEstado::emitida) << "T001-00000009";
-    QTest::newRow("nunca guardada")
-        << QList<FakeResponse>{FakeResponse::json(200, guiasDe({previa})),
-                               FakeResponse::json(200, guiasDe({previa, otraSerie}))}
-        << int(GuiaEnvioEstado::noEmitida) << QString();
-    QTest::newRow("la relectura falla")
-        << QList<FakeResponse>{FakeResponse::json(200, guiasDe({previa})), FakeResponse::json(502, "{}")}
-        << int(GuiaEnvioEstado::desconocida) << QString();
-    QTest::newRow("la relectura vuelve llena")
-        << QList<FakeResponse>{FakeResponse::json(200, guiasDe({previa})), FakeResponse::json(200, guiasDe(llena))}
-        << int(GuiaEnvioEstado::desconocida) << QString();
+    QTest::addColumn<FakeWriteScenario>("escenario");
+    QTest::addColumn<bool>("guardada");   // the service keeps this send's guide
+    QTest::addColumn<int>("desdeLectura"); // the list shows it from this read on (1 is the snapshot)
+    QTest::addColumn<Otra>("otra");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("abierta"); // the action is not held closed
+    const QString emitida = QStringLiteral("Guía T001-00000009 registrada. El envío a SUNAT continúa en segundo plano.");
+    const QString desconocido =
+        QStringLiteral("No pudimos comprobar si la guía se registró. Buscala en Guías antes de volver a emitirla.");
+    for (const FakeWriteScenario s : fake_write::all()) {
+        const bool stores = fake_write::stores(s);
+        // Another user's guide of the series, another consignee, is listed meanwhile and never taken.
+        QTest::newRow(fake_write::name(s)) << s << stores << 2 << Otra::otroDestinatario
+                                           << (stores ? emitida : QStringLiteral("Serie no autorizada")) << true;
+    }
+    QTest::newRow("504, la lista se demora dos lecturas")
+        << FakeWriteScenario::gatewayTimeoutAfterCreate << true << 4 << Otra::ninguna << emitida << true;
+    QTest::newRow("sin respuesta, nunca guardada") << FakeWriteScenario::dropAfterCreate << false << 2 << Otra::ninguna
+                                                   << "La guía no figura en Guías: podés emitirla otra vez." << true;
+    QTest::newRow("solo otra de la serie, otro destinatario")
+        << FakeWriteScenario::dropAfterCreate << false << 2 << Otra::otroDestinatario << desconocido << false;
+    QTest::newRow("solo otra de la serie, otro peso")
+        << FakeWriteScenario::holdAfterCreate << false << 2 << Otra::otroPeso << desconocido << false;
+    QTest::newRow("dos candidatas iguales")
+        << FakeWriteScenario::dropAfterCreate << true << 2 << Otra::gemela << desconocido << false;
+    // A list at its limit cannot tell "none": each look-up counts as failed.
+    QTest::newRow("la lista vuelve llena")
+        << FakeWriteScenario::dropAfterCreate << true << 2 << Otra::listaLlena << desconocido << false;
 }
 
-void TstGuiaRemitenteEmision::tiempoAgotado()
+void TstGuiaRemitenteEmision::emisionUnaVez()
 {
-    QFETCH(QList<FakeResponse>, lecturas);
-    QFETCH(int, estado);
-    QFETCH(QString, numero);
+    QFETCH(FakeWriteScenario, escenario);
+    QFETCH(bool, guardada);
+    QFETCH(int, desdeLectura);
+    QFETCH(Otra, otra);
+    QFETCH(QString, texto);
+    QFETCH(bool, abierta);
     Emision e(300ms);
-    e.service.on("GET", kGuiasPath, lecturas);
-    e.service.on("POST", kGuiasPath, FakeResponse::never());
-    const GuiaEnvioResultado r = runTask(e.crear(e.cuerpo()));
-    QCOMPARE(int(r.estado), estado);
-    QCOMPARE(r.respuesta.value("numero_completo").toString(), numero);
+    ManualTime time;
+    time.clock.set(registerTestNow());
+    auto stored = std::make_shared<bool>(false);
+    e.service.onCreate("POST", kGuiasPath, escenario,
+                       "{\"ok\":true,\"data\":{\"id\":9,\"numero_completo\":\"T001-00000009\"}}",
+                       QStringLiteral("Serie no autorizada"), [stored] { *stored = true; });
+    FakeService *service = &e.service;
+    e.service.onLaggingList("GET", kGuiasPath, 1, [=](bool) {
+        const int lecturas = int(service->requestsTo("GET", kGuiasPath).size());
+        QJsonArray filas{filaGuia(3)};
+        if (lecturas >= 2 && otra == Otra::listaLlena) {
+            for (int i = 0; i < guia_emision::kLimiteVerificacion; ++i)
+                filas.append(QJsonObject{{"id", 100 + i}, {"serie", "T002"}});
+        }
+        if (lecturas >= 2 && otra == Otra::otroDestinatario)
+            filas << filaGuia(8, QStringLiteral("20999999999"));
+        if (lecturas >= 2 && otra == Otra::otroPeso)
+            filas << filaGuia(8, QStringLiteral("20512345678"), 40);
+        if (*stored && guardada && lecturas >= desdeLectura) {
+            filas << filaGuia(9);
+            if (otra == Otra::gemela)
+                filas << filaGuia(10);
+        }
+        return FakeResponse::json(200, guiasDe(filas));
+    });
+    auto form = e.form();
+    guia_test::completarRemitentePrivado(*form);
+    QStringList mensajes;
+    QObject::connect(form.get(), &GuiaRemitenteEmitirSheetState::mensaje,
+                     [&mensajes](const QString &t, bool) { mensajes << t; });
+    QSignalSpy terminada(form.get(), &GuiaRemitenteEmitirSheetState::terminada);
+    auto watched = startWatched(form->crear());
+    QVERIFY(driveOnManualTime(time, watched, 5s));
+    QVERIFY(!watched->error);
     QCOMPARE(e.posts(), 1);
-    QCOMPARE(e.lecturas(), 2);
-    if (r.estado != GuiaEnvioEstado::emitida)
-        QVERIFY(r.fallo);
+    QCOMPARE(mensajes.last(), texto);
+    QCOMPARE(!form->envioBloqueado() && !form->enviando, abierta);
+    QCOMPARE(terminada.size(), texto.startsWith("Guía T001") ? 1 : 0);
+    if (form->envioBloqueado()) {
+        QCOMPARE(form->avisoEnvio(), texto);
+        QVERIFY(form->puedeComprobarDeNuevo());
+        // The action stays closed: a press sends nothing.
+        auto otraVez = startWatched(form->crear());
+        QVERIFY(driveOnManualTime(time, otraVez, 5s));
+        QCOMPARE(e.posts(), 1);
+    }
 }
 
 void TstGuiaRemitenteEmision::correccionTiempoAgotadoRelee()

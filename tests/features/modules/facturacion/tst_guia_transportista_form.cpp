@@ -1,6 +1,7 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "manual_task.h"
 #include "multipart_parts.h"
 #include "register_test_support.h"
 #include "task_runner.h"
@@ -255,6 +256,9 @@ private slots:
     void creacionSinRespuesta();
     void rechazoDentroDeUn2xx_data();
     void rechazoDentroDeUn2xx();
+    void comprobarDeNuevoSigueConElViaje();
+    void otroFormularioDelViajeRetomaLosPasos();
+    void cerrarTrasRegistrarElViajeDejaElPdfAlControlador();
     void segundaPulsacionNoEnviaOtra();
     void correccion_data();
     void correccion();
@@ -914,6 +918,20 @@ QByteArray guiasDelDiaGrt(const QJsonArray &filas)
     return QJsonDocument(QJsonObject{{"ok", true}, {"data", QJsonObject{{"items", filas}}}}).toJson(QJsonDocument::Compact);
 }
 
+// A listed carrier's guide of the day: this send's fields unless told otherwise.
+QJsonObject filaGrt(int id, const QString &destinatario = QStringLiteral("20512345678"), double peso = 30)
+{
+    return QJsonObject{{"id", id},
+                       {"tipo", "31"},
+                       {"serie", "V001"},
+                       {"numero_completo", QStringLiteral("V001-%1").arg(id, 8, 10, QLatin1Char('0'))},
+                       {"destinatario", QJsonObject{{"num_doc", destinatario}, {"razon_social", "Cliente SAC"}}},
+                       {"fecha_traslado", "2026-03-06"},
+                       {"partida_ubigeo", "150131"},
+                       {"llegada_ubigeo", "040101"},
+                       {"peso_total", peso}};
+}
+
 QJsonObject viajeSinGrr(const QJsonValue &idServicio = QStringLiteral("42"))
 {
     QJsonObject d = sinGrr();
@@ -953,6 +971,22 @@ struct Emisor
             }(form.get(), hecho),
             QStringLiteral("test"));
         return QTest::qWaitFor([&] { return (login.flush(), *hecho); }, 10000);
+    }
+
+    // One press whose look-up after a lost answer runs on the manual clock.
+    bool pulsarConLaHora(std::function<QCoro::Task<void>(Estado &)> accion = {})
+    {
+        auto hecho = std::make_shared<bool>(false);
+        startDetached(
+            [](Estado *e, std::shared_ptr<bool> h, std::function<QCoro::Task<void>(Estado &)> a) -> QCoro::Task<void> {
+                if (a)
+                    co_await a(*e);
+                else
+                    co_await e->submit();
+                *h = true;
+            }(form.get(), hecho, std::move(accion)),
+            QStringLiteral("test"));
+        return QTest::qWaitFor([&] { return (login.time.advance(500ms), *hecho); }, 20000);
     }
 
     int requests(const QByteArray &metodo, const QString &ruta) const { return login.requestsTo(metodo, ruta); }
@@ -1122,53 +1156,126 @@ void TstGuiaTransportistaForm::pasoFallidoSeReintentaSinOtraGuia()
 
 void TstGuiaTransportistaForm::creacionSinRespuesta_data()
 {
-    QTest::addColumn<QList<FakeResponse>>("lecturas");
-    QTest::addColumn<int>("terminadas");
-    QTest::addColumn<bool>("bloqueada");
+    QTest::addColumn<FakeWriteScenario>("escenario");
+    QTest::addColumn<bool>("guardada");   // the service keeps this send's guide
+    QTest::addColumn<int>("desdeLectura"); // the list shows it from this read on (1 is the snapshot)
+    QTest::addColumn<int>("otra");         // 0 none, 1 another consignee, 2 another weight, 3 a twin
     QTest::addColumn<QString>("aviso");
-
-    const QJsonObject previa{{"id", 3}, {"serie", "V001"}, {"numero_completo", "V001-00000003"}};
-    const QJsonObject nueva{{"id", 42}, {"serie", "V001"}, {"numero_completo", "V001-00000042"}};
-    QTest::newRow("el servicio la guardó: viaje y pdf")
-        << QList<FakeResponse>{FakeResponse::json(200, guiasDelDiaGrt({previa})),
-                               FakeResponse::json(200, guiasDelDiaGrt({previa, nueva}))}
-        << 1 << false << "success: Guía transportista creada y enviada a SUNAT";
-    QTest::newRow("no la guardó: se ofrece otra vez")
-        << QList<FakeResponse>{FakeResponse::json(200, guiasDelDiaGrt({previa}))} << 0 << false
-        << "error: El servidor tardó demasiado en responder. Intentá de nuevo. La guía no se registró; puedes "
-           "emitirla otra vez.";
-    QTest::newRow("no se pudo leer: nadie sabe")
-        << QList<FakeResponse>{FakeResponse::json(200, guiasDelDiaGrt({previa})), FakeResponse::json(502, "{}")} << 0
-        << true << "error: No se pudo confirmar si la guía se emitió. Búscala en Guías antes de emitirla otra vez.";
+    QTest::addColumn<bool>("bloqueada");
+    const QString emitida = QStringLiteral("success: Guía transportista creada y enviada a SUNAT");
+    const QString desconocido =
+        QStringLiteral("error: No pudimos comprobar si la guía se registró. Buscala en Guías antes de volver a emitirla.");
+    for (const FakeWriteScenario s : fake_write::all()) {
+        const bool stores = fake_write::stores(s);
+        // Another user's guide of the series, another consignee, is listed meanwhile and never taken.
+        QTest::newRow(fake_write::name(s)) << s << stores << 2 << 1
+                                           << (stores ? emitida : QStringLiteral("error: Serie V001 no autorizada"))
+                                           << false;
+    }
+    QTest::newRow("504, la lista se demora dos lecturas")
+        << FakeWriteScenario::gatewayTimeoutAfterCreate << true << 4 << 0 << emitida << false;
+    QTest::newRow("sin respuesta, nunca guardada") << FakeWriteScenario::dropAfterCreate << false << 2 << 0
+                                                   << "error: La guía no figura en Guías: podés emitirla otra vez."
+                                                   << false;
+    QTest::newRow("solo otra de la serie, otro destinatario")
+        << FakeWriteScenario::dropAfterCreate << false << 2 << 1 << desconocido << true;
+    QTest::newRow("solo otra de la serie, otro peso")
+        << FakeWriteScenario::holdAfterCreate << false << 2 << 2 << desconocido << true;
+    QTest::newRow("dos candidatas iguales") << FakeWriteScenario::dropAfterCreate << true << 2 << 3 << desconocido
+                                            << true;
 }
 
 void TstGuiaTransportistaForm::creacionSinRespuesta()
 {
-    QFETCH(QList<FakeResponse>, lecturas);
-    QFETCH(int, terminadas);
-    QFETCH(bool, bloqueada);
+    QFETCH(FakeWriteScenario, escenario);
+    QFETCH(bool, guardada);
+    QFETCH(int, desdeLectura);
+    QFETCH(int, otra);
     QFETCH(QString, aviso);
+    QFETCH(bool, bloqueada);
     Login login;
     // Long enough for the send to reach the service on a loaded machine.
     login.limiteEmision(1500ms);
-    login.service.on("GET", kGuiasGrt, lecturas);
-    login.service.on("POST", kCrearGrt, FakeResponse::never());
+    auto stored = std::make_shared<bool>(false);
+    login.service.onCreate("POST", kCrearGrt, escenario, kCreada, QStringLiteral("Serie V001 no autorizada"),
+                           [stored] { *stored = true; });
+    FakeService *service = &login.service;
+    login.service.onLaggingList("GET", kGuiasGrt, 1, [=](bool) {
+        const int lecturas = int(service->requestsTo("GET", kGuiasGrt).size());
+        QJsonArray filas{filaGrt(3)};
+        if (lecturas >= 2 && otra == 1)
+            filas << filaGrt(8, QStringLiteral("20999999999"));
+        if (lecturas >= 2 && otra == 2)
+            filas << filaGrt(8, QStringLiteral("20512345678"), 45);
+        if (*stored && guardada && lecturas >= desdeLectura) {
+            filas << filaGrt(42);
+            if (otra == 3)
+                filas << filaGrt(43);
+        }
+        return FakeResponse::json(200, guiasDelDiaGrt(filas));
+    });
     login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
     login.service.on("GET", kGuiasGrt + "/42/download-pdf", FakeResponse::text(200, kPdf));
     login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
     Emisor e(login);
-    QVERIFY(e.pulsar());
+    QVERIFY(e.pulsarConLaHora());
+    const bool emitidaAqui = aviso.startsWith("success");
     QCOMPARE(e.avisos.last(), aviso);
-    QCOMPARE(e.terminadas, terminadas);
+    QCOMPARE(e.terminadas, emitidaAqui ? 1 : 0);
     QCOMPARE(e.form->envioBloqueado(), bloqueada);
+    QCOMPARE(e.form->puedeComprobarDeNuevo(), bloqueada);
     QCOMPARE(e.requests("POST", kCrearGrt), 1);
-    QCOMPARE(e.requests("PATCH", kViaje42), terminadas);
-    QCOMPARE(e.requests("POST", kAdjunto42), terminadas);
+    QCOMPARE(e.requests("PATCH", kViaje42), emitidaAqui ? 1 : 0);
+    QCOMPARE(e.requests("POST", kAdjunto42), emitidaAqui ? 1 : 0);
+    if (emitidaAqui) {
+        // The trip records this send's guide, never the one made meanwhile.
+        const QList<FakeRequest> patches = login.service.requestsTo("PATCH", kViaje42);
+        QCOMPARE(QJsonDocument::fromJson(patches.first().body).object().value("numero_guia_transportista").toString(),
+                 QStringLiteral("V001-00000042"));
+    }
     if (bloqueada) {
+        QCOMPARE("error: " + e.form->avisoEnvio(), aviso);
         // The action stays closed: a press sends nothing.
-        QVERIFY(e.pulsar());
+        QVERIFY(e.pulsarConLaHora());
         QCOMPARE(e.requests("POST", kCrearGrt), 1);
     }
+}
+
+void TstGuiaTransportistaForm::comprobarDeNuevoSigueConElViaje()
+{
+    Login login;
+    login.limiteEmision(1500ms);
+    auto stored = std::make_shared<bool>(false);
+    auto listaCaida = std::make_shared<bool>(false);
+    login.service.onCreate("POST", kCrearGrt, FakeWriteScenario::dropAfterCreate, kCreada, QString(),
+                           [stored] { *stored = true; });
+    FakeService *service = &login.service;
+    login.service.onLaggingList("GET", kGuiasGrt, 1, [=](bool) {
+        const int lecturas = int(service->requestsTo("GET", kGuiasGrt).size());
+        if (lecturas >= 2 && *listaCaida)
+            return FakeResponse::json(502, "{}");
+        QJsonArray filas{filaGrt(3)};
+        if (*stored && lecturas >= 2)
+            filas << filaGrt(42);
+        return FakeResponse::json(200, guiasDelDiaGrt(filas));
+    });
+    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("GET", kGuiasGrt + "/42/download-pdf", FakeResponse::text(200, kPdf));
+    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    Emisor e(login);
+    // The look-up fails through the whole window: nobody knows.
+    *listaCaida = true;
+    QVERIFY(e.pulsarConLaHora());
+    QVERIFY(e.form->envioBloqueado());
+    QVERIFY(e.form->puedeComprobarDeNuevo());
+    // Checking again finds this send's guide and goes on with the trip.
+    *listaCaida = false;
+    QVERIFY(e.pulsarConLaHora([](Estado &f) { return f.comprobarDeNuevo(); }));
+    QCOMPARE(e.avisos.last(), QStringLiteral("success: Guía transportista creada y enviada a SUNAT"));
+    QCOMPARE(e.terminadas, 1);
+    QVERIFY(!e.form->envioBloqueado());
+    QCOMPARE(e.requests("POST", kCrearGrt), 1);
+    QCOMPARE(e.requests("PATCH", kViaje42), 1);
 }
 
 void TstGuiaTransportistaForm::rechazoDentroDeUn2xx_data()
@@ -1199,6 +1306,75 @@ void TstGuiaTransportistaForm::rechazoDentroDeUn2xx()
     QCOMPARE(e.requests("PATCH", kViaje42), 0);
     // A refusal is known: the day is not read again.
     QCOMPARE(e.requests("GET", kGuiasGrt), 1);
+}
+
+void TstGuiaTransportistaForm::otroFormularioDelViajeRetomaLosPasos()
+{
+    Login login;
+    const QString pdf = kGuiasGrt + "/42/download-pdf";
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
+    login.service.on("PATCH", kViaje42,
+                     {FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"), FakeResponse::json(200, "{}")});
+    login.service.on("GET", pdf, FakeResponse::text(200, kPdf));
+    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    {
+        Emisor primero(login);
+        QVERIFY(primero.pulsar());
+        QCOMPARE(primero.avisos, QStringList{"error: Actualizar transportista falló (500): Servicio caído"});
+        QCOMPARE(primero.terminadas, 0);
+    }
+    // The form closed; the login still holds the guide for its trip.
+    const std::optional<GuiaTransportistaPendiente> pendiente = login.guias->guiaPendienteDelViaje(42);
+    QVERIFY(pendiente);
+    QCOMPARE(pendiente->numero, QStringLiteral("V001-00000042"));
+    QVERIFY(!pendiente->viajeRegistrado);
+    Emisor segundo(login);
+    QVERIFY(segundo.form->guiaCreada());
+    QVERIFY(segundo.pulsar());
+    QCOMPARE(segundo.avisos.last(), QStringLiteral("success: Guía transportista creada y enviada a SUNAT"));
+    QCOMPARE(segundo.terminadas, 1);
+    // No second guide; the trip patched again, then the PDF.
+    QCOMPARE(login.requestsTo("POST", kCrearGrt), 1);
+    QCOMPARE(login.requestsTo("PATCH", kViaje42), 2);
+    QCOMPARE(QJsonDocument::fromJson(login.service.requestsTo("PATCH", kViaje42).last().body)
+                 .object()
+                 .value("numero_guia_transportista")
+                 .toString(),
+             QStringLiteral("V001-00000042"));
+    QCOMPARE(login.requestsTo("POST", kAdjunto42), 1);
+    QVERIFY(!login.guias->guiaPendienteDelViaje(42));
+    // Done: a third form for the trip issues anew.
+    Emisor tercero(login);
+    QVERIFY(!tercero.form->guiaCreada());
+}
+
+void TstGuiaTransportistaForm::cerrarTrasRegistrarElViajeDejaElPdfAlControlador()
+{
+    Login login;
+    const QString pdf = kGuiasGrt + "/42/download-pdf";
+    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
+    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{}"));
+    // Not ready at first: the poll waits 2 s on the manual clock.
+    login.service.on("GET", pdf, {FakeResponse::json(503, "{}"), FakeResponse::text(200, kPdf)});
+    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    auto e = std::make_unique<Emisor>(login);
+    startDetached(e->form->crear(), QStringLiteral("test"));
+    QTRY_VERIFY_WITH_TIMEOUT((login.flush(), login.requestsTo("GET", pdf) == 1 && login.time.timers.armedCount() > 0),
+                             5000);
+    // The trip is patched: the form may close, telling so.
+    QVERIFY(!e->form->enviando);
+    QCOMPARE(e->form->avisoEnvio(), QStringLiteral("El PDF se adjuntará cuando esté disponible"));
+    QCOMPARE(login.requestsTo("PATCH", kViaje42), 1);
+    e->form->cerrar();
+    e.reset();
+    login.time.advance(2s);
+    QTRY_COMPARE_WITH_TIMEOUT((login.flush(), login.requestsTo("POST", kAdjunto42)), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!login.guias->guiaPendienteDelViaje(42), 5000);
+    QCOMPARE(multipartParts(login.service.requestsTo("POST", kAdjunto42).first()),
+             QStringList{"file=guia_transportista_V001-00000042.pdf (application/pdf)"});
+    QCOMPARE(login.requestsTo("POST", kCrearGrt), 1);
 }
 
 void TstGuiaTransportistaForm::segundaPulsacionNoEnviaOtra()

@@ -5,6 +5,8 @@
 #include "features/modules/facturacion/api/facturacion_list_rows.h"
 #include "features/modules/facturacion/models/documento_filtros.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
+#include "core/async/alive_guard.h"
+#include "core/time/poll.h"
 
 #include <QPointer>
 
@@ -400,4 +402,81 @@ QCoro::Task<QJsonObject> GuiasController::actualizarGuia(qint64 id, OrderedJsonO
     QCoro::Task<QJsonObject> emitiendo =
         withTimeout([&] { return m_api.actualizarGuia(id, body, limite); }, limite, guiasDemoraEmision());
     return trasEmitir(std::move(emitiendo), true);
+}
+
+// ---- carrier's guides pending on their trip ----
+
+namespace {
+
+constexpr int kIntentosPdfViaje = 10;
+
+} // namespace
+
+std::optional<GuiaTransportistaPendiente> GuiasController::guiaPendienteDelViaje(qint64 idServicio) const
+{
+    const auto it = m_pendientesPorViaje.find(idServicio);
+    if (it == m_pendientesPorViaje.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void GuiasController::guardarGuiaPendiente(qint64 idServicio, const GuiaTransportistaPendiente &guia)
+{
+    if (guia.viajeRegistrado && guia.pdfResuelto)
+        m_pendientesPorViaje.erase(idServicio);
+    else
+        m_pendientesPorViaje[idServicio] = guia;
+}
+
+bool GuiasController::adjuntandoPdf(qint64 idServicio) const
+{
+    const auto it = m_pdfPorViaje.find(idServicio);
+    return it != m_pdfPorViaje.end() && it->second.running();
+}
+
+QCoro::Task<bool> GuiasController::adjuntarPdfPendiente(qint64 idServicio,
+                                                        std::function<QCoro::Task<void>(QByteArray)> subir)
+{
+    const std::optional<GuiaTransportistaPendiente> pendiente = guiaPendienteDelViaje(idServicio);
+    if (!pendiente || !pendiente->id || pendiente->pdfResuelto)
+        co_return true;
+    const qint64 guiaId = *pendiente->id;
+    QCoro::Task<bool> adjuntando = m_pdfPorViaje[idServicio].run(
+        [this, idServicio, guiaId, subir] { return pedirYSubirPdf(idServicio, guiaId, subir); });
+    co_return co_await std::move(adjuntando);
+}
+
+QCoro::Task<bool> GuiasController::pedirYSubirPdf(qint64 idServicio, qint64 guiaId,
+                                                  std::function<QCoro::Task<void>(QByteArray)> subir)
+{
+    const AliveGuard alive(this);
+    const std::chrono::milliseconds limite = m_limites.pdfViaje;
+    PollRules<QByteArray> rules;
+    rules.ask = [this, guiaId, limite] {
+        return withTimeout([this, guiaId] { return descargarPdf(guiaId); }, limite, guiasDemoraArchivo());
+    };
+    rules.isFinal = [](const QByteArray &bytes) { return !bytes.isEmpty(); };
+    // 2 + i seconds after the i-th ask failed; an empty answer is asked again at once.
+    for (int i = 0; i < kIntentosPdfViaje; ++i)
+        rules.schedule.intervals.push_back(std::chrono::seconds(2 + i));
+    rules.schedule.afterAnswer = std::chrono::milliseconds(0);
+    rules.maxAsks = kIntentosPdfViaje;
+    // The asks bound it; each download has its own deadline.
+    rules.deadline = std::chrono::hours(1);
+    QCoro::Task<PollResult<QByteArray>> pidiendo = pollUntilFinal(this, std::move(rules));
+    const PollResult<QByteArray> leido = co_await std::move(pidiendo);
+    if (!alive)
+        throw CancelledException();
+    const bool llego = leido.outcome == PollOutcome::final && leido.answer;
+    if (llego) {
+        QCoro::Task<void> subiendo = subir(*leido.answer);
+        co_await std::move(subiendo);
+        if (!alive)
+            throw CancelledException();
+    }
+    if (std::optional<GuiaTransportistaPendiente> g = guiaPendienteDelViaje(idServicio)) {
+        g->pdfResuelto = true;
+        guardarGuiaPendiente(idServicio, *g);
+    }
+    co_return llego;
 }

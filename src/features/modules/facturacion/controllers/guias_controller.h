@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -18,6 +20,16 @@
 bool guiaSunatCambio(const QJsonObject &anterior, const QJsonObject &fresca);
 // The row with the fresh keys over it and its effective state recomputed.
 QJsonObject guiaFusionada(const QJsonObject &anterior, const QJsonObject &fresca);
+
+// A carrier's guide the service holds whose steps on its trip (recording
+// it, attaching its PDF) are not all done yet.
+struct GuiaTransportistaPendiente
+{
+    std::optional<qint64> id;
+    QString numero;
+    bool viajeRegistrado = false;
+    bool pdfResuelto = false;
+};
 
 // The dispatch guides of the login: the issued guides of the current
 // filters and period, the carrier guides registered outside the app, and
@@ -37,6 +49,8 @@ public:
         std::chrono::milliseconds archivos{90000};
         std::chrono::milliseconds catalogo{60000};
         std::chrono::milliseconds intervaloPolling{4000};
+        // One download of an issued guide's PDF while it is awaited for its trip.
+        std::chrono::milliseconds pdfViaje{15000};
     };
 
     explicit GuiasController(FacturacionApi &api, QObject *parent = nullptr) : GuiasController(api, Limites{}, parent) {}
@@ -91,6 +105,20 @@ public:
     // Returns once the list has reloaded.
     QCoro::Task<QJsonObject> actualizarGuia(qint64 id, OrderedJsonObject body);
 
+    // The carrier's guides created but not yet recorded on their trip, by
+    // `id_servicio`: a form opened again for that trip resumes their steps
+    // instead of sending another guide.
+    std::optional<GuiaTransportistaPendiente> guiaPendienteDelViaje(qint64 idServicio) const;
+    // Held until both steps are done, then forgotten.
+    void guardarGuiaPendiente(qint64 idServicio, const GuiaTransportistaPendiente &guia);
+    // The pending guide's PDF, asked up to ten times on this controller's own
+    // poll (each download bounded), handed to `subir` for the trip: it goes on
+    // after the form closes. A call while one runs for the trip joins it.
+    // True when attached, false when it never came; either way the step is
+    // done. A failure of `subir` passes on and the step stays pending.
+    QCoro::Task<bool> adjuntarPdfPendiente(qint64 idServicio, std::function<QCoro::Task<void>(QByteArray)> subir);
+    bool adjuntandoPdf(qint64 idServicio) const;
+
     // Stops the polling.
     void dispose();
 
@@ -107,6 +135,7 @@ private:
     QCoro::Task<std::optional<QJsonObject>> refrescarEstadoGuia(qint64 id);
     bool hayGuiaEnTransito() const;
     QCoro::Task<QJsonObject> trasEmitir(QCoro::Task<QJsonObject> emitiendo, bool esperarRecarga);
+    QCoro::Task<bool> pedirYSubirPdf(qint64 idServicio, qint64 guiaId, std::function<QCoro::Task<void>(QByteArray)> subir);
 
     FacturacionApi &m_api;
     Limites m_limites;
@@ -128,4 +157,6 @@ private:
     bool m_recargaPendiente = false;
     std::unique_ptr<Ticker> m_polling;
     bool m_actualizandoEstados = false;
+    std::map<qint64, GuiaTransportistaPendiente> m_pendientesPorViaje;
+    std::map<qint64, SharedTask<bool>> m_pdfPorViaje;
 };

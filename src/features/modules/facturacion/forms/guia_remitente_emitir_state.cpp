@@ -13,6 +13,8 @@
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/domain/guia_ubigeo_helpers.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
+#include "features/modules/facturacion/services/guia_emision_control.h"
+#include "core/api/operation.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -402,4 +404,126 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::aplicarSucursalARuta(QString co
             (partida ? partidaUbigeo : llegadaUbigeo) = resultado->codigo;
         }
     });
+}
+
+// ---- issuing ----
+
+void GuiaRemitenteEmitirSheetState::setEnviando(bool valor)
+{
+    enviando = valor;
+    emit changed();
+    emit cambioCargaOEnvio();
+}
+
+void GuiaRemitenteEmitirSheetState::alResultado(const IssueResult<QJsonObject> &r, const QString &serie)
+{
+    m_avisoEnvio.clear();
+    m_comprobarDeNuevo = nullptr;
+    m_bloqueado = false;
+    switch (r.end) {
+    case IssueEnd::issued: {
+        const QString numero = r.record ? json::text(r.record->value(QStringLiteral("numero_completo"))).trimmed()
+                                        : QString();
+        emit mensaje(QStringLiteral("Guía %1 registrada. El envío a SUNAT continúa en segundo plano.")
+                         .arg(numero.isEmpty() ? serie : numero),
+                     false);
+        emit changed();
+        emit terminada();
+        return;
+    }
+    case IssueEnd::refused:
+    case IssueEnd::notIssued:
+        emit mensaje(r.message, true);
+        break;
+    case IssueEnd::unknown:
+        m_bloqueado = true;
+        m_avisoEnvio = r.message;
+        m_comprobarDeNuevo = r.checkAgain;
+        emit mensaje(r.message, true);
+        break;
+    }
+    emit changed();
+    emit cambioCargaOEnvio();
+}
+
+QCoro::Task<void> GuiaRemitenteEmitirSheetState::crear()
+{
+    if (enviando || m_bloqueado || !m_activo)
+        co_return;
+    const GuiaRemitentePayload payload = buildPayload();
+    if (!payload.body) {
+        emit mensaje(payload.error.value_or(QString()), true);
+        co_return;
+    }
+    const AliveGuard alive(this);
+    GuiasController &guias = m_deps.guias;
+    const OrderedJsonObject body = *payload.body;
+    const QString serieEnviada = serie.value_or(QString()).trimmed();
+    OperationOptions options;
+    options.busy = [this](bool valor) { setEnviando(valor); };
+    options.words = &GuiaRemitenteEmitirSheetState::textoFallo;
+    options.showFailure = [this](const QString &texto) { emit mensaje(texto, true); };
+    if (const std::optional<qint64> guiaId = m_correccion.guiaId) {
+        // A correction changes a record and may go again: its answer read back as such.
+        std::function<QCoro::Task<GuiaEnvioResultado>()> work = [&guias, body, id = *guiaId] {
+            return guia_emision::actualizarGuiaUnaVez(guias, id, body);
+        };
+        const OperationOutcome<GuiaEnvioResultado> outcome =
+            co_await runOperation<GuiaEnvioResultado>(alive, options, work);
+        if (!alive || !m_activo || !outcome.done())
+            co_return;
+        const GuiaEnvioResultado &r = *outcome.value;
+        switch (r.estado) {
+        case GuiaEnvioEstado::emitida:
+            emit mensaje(QStringLiteral("Guía %1 corregida y enviada a SUNAT. Revisa el estado en el listado en unos "
+                                        "segundos.")
+                             .arg(json::text(r.respuesta.value(QStringLiteral("numero_completo"))).trimmed()),
+                         false);
+            emit terminada();
+            break;
+        case GuiaEnvioEstado::noEmitida:
+            emit mensaje(guia_emision::textoCorreccionSinConfirmar(r.respuesta), true);
+            break;
+        case GuiaEnvioEstado::desconocida:
+            m_bloqueado = true;
+            m_avisoEnvio = guia_emision::textoCorreccionSinRespuesta();
+            emit mensaje(m_avisoEnvio, true);
+            emit changed();
+            emit cambioCargaOEnvio();
+            break;
+        }
+        co_return;
+    }
+    const QString fecha = fechaIsoDia(fechaEmision);
+    std::function<void(const QString &)> comprobando = [this](const QString &texto) {
+        m_avisoEnvio = texto;
+        emit changed();
+    };
+    std::function<QCoro::Task<IssueResult<QJsonObject>>()> work = [this, &guias, body, fecha, comprobando] {
+        return guia_emision::crearGuiaRemisionUnaVez(this, guias, body, fecha, comprobando);
+    };
+    const OperationOutcome<IssueResult<QJsonObject>> outcome =
+        co_await runOperation<IssueResult<QJsonObject>>(alive, options, work);
+    if (!alive || !m_activo || !outcome.done())
+        co_return;
+    alResultado(*outcome.value, serieEnviada);
+}
+
+QCoro::Task<void> GuiaRemitenteEmitirSheetState::comprobarDeNuevo()
+{
+    if (enviando || !m_comprobarDeNuevo || !m_activo)
+        co_return;
+    const AliveGuard alive(this);
+    const QString serieEnviada = serie.value_or(QString()).trimmed();
+    auto comprobar = m_comprobarDeNuevo;
+    OperationOptions options;
+    options.busy = [this](bool valor) { setEnviando(valor); };
+    options.words = &GuiaRemitenteEmitirSheetState::textoFallo;
+    options.showFailure = [this](const QString &texto) { emit mensaje(texto, true); };
+    std::function<QCoro::Task<IssueResult<QJsonObject>>()> work = [this, comprobar] { return comprobar(this); };
+    const OperationOutcome<IssueResult<QJsonObject>> outcome =
+        co_await runOperation<IssueResult<QJsonObject>>(alive, options, work);
+    if (!alive || !m_activo || !outcome.done())
+        co_return;
+    alResultado(*outcome.value, serieEnviada);
 }

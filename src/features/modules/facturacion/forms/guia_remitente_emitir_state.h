@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/issue_once.h"
 #include "core/api/ordered_json.h"
 #include "core/async/async_result.h"
 #include "features/lookups/ubigeo_pick.h"
@@ -272,6 +273,18 @@ public:
     QCoro::Task<void> consultarRucTransportista(bool pedido, bool force = false);
     static QString mensajeLookupRuc(const std::exception_ptr &fallo);
 
+    // ---- issuing ----
+    // Issues the guide (or sends the correction) once: from the first press
+    // until the outcome is known the action is closed; an outcome nobody
+    // knows keeps it closed and `comprobarDeNuevo` looks once more.
+    // Never fails: what happened is told through `mensaje`.
+    QCoro::Task<void> crear();
+    QCoro::Task<void> comprobarDeNuevo();
+    bool envioBloqueado() const { return m_bloqueado; }
+    bool puedeComprobarDeNuevo() const { return bool(m_comprobarDeNuevo); }
+    // Why the action is closed, or that the look-up runs; empty otherwise.
+    const QString &avisoEnvio() const { return m_avisoEnvio; }
+
     // ---- lifecycle ----
     // The start-up load; the form is created loading.
     QCoro::Task<void> inicializarFormulario();
@@ -288,8 +301,14 @@ signals:
     // Any change to show; `cambioCargaOEnvio` when loading or sending changed.
     void changed();
     void cambioCargaOEnvio();
+    // A result to show: a toast, an error when `error`.
+    void mensaje(const QString &texto, bool error);
+    // The guide was issued or corrected.
+    void terminada();
 
 private:
+    void setEnviando(bool valor);
+    void alResultado(const IssueResult<QJsonObject> &r, const QString &serie);
     void leerSeriesDeReserva();
     bool sigueActivo(int generacion) const { return m_activo && m_generacion == generacion; }
 
@@ -301,4 +320,7 @@ private:
     bool m_activo = true;
     int m_generacion = 0;
     GuiaRecursosTransporte m_recursos;
+    bool m_bloqueado = false;
+    QString m_avisoEnvio;
+    std::function<QCoro::Task<IssueResult<QJsonObject>>(const QObject *)> m_comprobarDeNuevo;
 };

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kIntentosPdfGrt = 10;
-
 const QString kRutaIncompletaGrt = QStringLiteral("Seleccioná departamento, provincia y distrito de partida y llegada.");
 
 std::function<QString(const std::exception_ptr &)> textoFalloGrt()
@@ -135,9 +133,23 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::submit()
 
 QCoro::Task<void> GuiaTransportistaEmisionSheetState::crear()
 {
-    if (enviando || m_bloqueado || !m_activo)
+    if (m_bloqueado)
         co_return;
-    if (!m_creada) {
+    co_await emitir(false);
+}
+
+QCoro::Task<void> GuiaTransportistaEmisionSheetState::comprobarDeNuevo()
+{
+    if (!m_comprobarDeNuevo)
+        co_return;
+    co_await emitir(true);
+}
+
+QCoro::Task<void> GuiaTransportistaEmisionSheetState::emitir(bool comprobar)
+{
+    if (enviando || m_esperandoPdf || !m_activo)
+        co_return;
+    if (!m_creada && !comprobar) {
         if (const std::optional<QString> problema = validarEmisionCompleta()) {
             avisar(Aviso::error, *problema);
             co_return;
@@ -149,10 +161,15 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::crear()
     options.busy = [this](bool valor) { setEnviando(valor); };
     options.words = textoFalloGrt();
     options.showFailure = [this](const QString &texto) { avisar(Aviso::error, texto); };
-    std::function<QCoro::Task<PasoEnvio>()> work = [this] { return pasosEmision(); };
+    std::function<QCoro::Task<PasoEnvio>()> work = [this, comprobar] { return pasosEmision(comprobar); };
     const OperationOutcome<PasoEnvio> outcome = co_await runOperation<PasoEnvio>(alive, options, work);
-    if (!alive || !m_activo || !outcome.done() || *outcome.value != PasoEnvio::hecho)
+    if (!alive || !m_activo || !outcome.done() || *outcome.value == PasoEnvio::detenido)
         co_return;
+    if (*outcome.value == PasoEnvio::faltaPdf) {
+        co_await adjuntarPdf(*idServicio());
+        if (!alive || !m_activo || !m_creada->pdfResuelto)
+            co_return;
+    }
     if (esCorreccionGrt()) {
         const QString numero =
             m_correccion.inicial ? json::text(m_correccion.inicial->value(QStringLiteral("numero_completo"))).trimmed()
@@ -164,12 +181,17 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::crear()
     emit terminada();
 }
 
-QCoro::Task<GuiaTransportistaEmisionSheetState::PasoEnvio> GuiaTransportistaEmisionSheetState::pasosEmision()
+QCoro::Task<GuiaTransportistaEmisionSheetState::PasoEnvio> GuiaTransportistaEmisionSheetState::pasosEmision(bool comprobar)
 {
     const AliveGuard alive(this);
     const int gen = m_generacion;
     const auto activo = [&alive, this, gen] { return alive && sigueActivo(gen); };
-    if (!m_creada) {
+    std::optional<IssueResult<QJsonObject>> r;
+    if (!m_creada && comprobar && m_comprobarDeNuevo) {
+        auto comprobarOtraVez = m_comprobarDeNuevo;
+        QCoro::Task<IssueResult<QJsonObject>> mirando = comprobarOtraVez(this);
+        r = co_await std::move(mirando);
+    } else if (!m_creada) {
         QCoro::Task<std::optional<QString>> partida = codigoUbigeoListo(partidaPick, partidaUbigeo);
         const std::optional<QString> codigoPartida = co_await std::move(partida);
         if (!activo())
@@ -190,34 +212,59 @@ QCoro::Task<GuiaTransportistaEmisionSheetState::PasoEnvio> GuiaTransportistaEmis
             co_return PasoEnvio::detenido;
 
         GuiasController &guias = m_deps.guias;
-        QCoro::Task<GuiaEnvioResultado> enviando =
-            esCorreccionGrt() ? guia_emision::actualizarGuiaUnaVez(guias, *m_correccion.guiaId, *body)
-                              : guia_emision::crearGuiaTransportistaUnaVez(guias, guias.api(), *body,
-                                                                          fechaIsoDia(fechaEmision),
-                                                                          serie.value_or(QString()).trimmed());
-        const GuiaEnvioResultado r = co_await std::move(enviando);
+        if (esCorreccionGrt()) {
+            // A correction changes a record and may go again: its answer read back as such.
+            QCoro::Task<GuiaEnvioResultado> corrigiendo =
+                guia_emision::actualizarGuiaUnaVez(guias, *m_correccion.guiaId, *body);
+            const GuiaEnvioResultado c = co_await std::move(corrigiendo);
+            if (!alive)
+                co_return PasoEnvio::detenido;
+            switch (c.estado) {
+            case GuiaEnvioEstado::emitida:
+                co_return PasoEnvio::hecho;
+            case GuiaEnvioEstado::noEmitida:
+                avisar(Aviso::error, guia_emision::textoCorreccionSinConfirmar(c.respuesta));
+                co_return PasoEnvio::detenido;
+            case GuiaEnvioEstado::desconocida:
+                m_bloqueado = true;
+                m_avisoEnvio = guia_emision::textoCorreccionSinRespuesta();
+                avisar(Aviso::error, m_avisoEnvio);
+                emit changed();
+                co_return PasoEnvio::detenido;
+            }
+        }
+        std::function<void(const QString &)> comprobando = [this](const QString &texto) {
+            m_avisoEnvio = texto;
+            emit changed();
+        };
+        QCoro::Task<IssueResult<QJsonObject>> creando = guia_emision::crearGuiaTransportistaUnaVez(
+            this, guias, *body, fechaIsoDia(fechaEmision), std::move(comprobando));
+        r = co_await std::move(creando);
+    }
+    if (!m_creada) {
         if (!alive)
             co_return PasoEnvio::detenido;
-        switch (r.estado) {
-        case GuiaEnvioEstado::emitida:
+        m_avisoEnvio.clear();
+        m_comprobarDeNuevo = nullptr;
+        m_bloqueado = false;
+        switch (r->end) {
+        case IssueEnd::issued:
             break;
-        case GuiaEnvioEstado::noEmitida:
-            // Known not to be there (a new guide) or its state read again (a correction): it may go again.
-            avisar(Aviso::error, esCorreccionGrt()
-                                     ? guia_emision::textoCorreccionSinConfirmar(r.respuesta)
-                                     : GuiaRemitenteEmitirSheetState::textoFallo(r.fallo)
-                                           + QStringLiteral(" La guía no se registró; puedes emitirla otra vez."));
+        case IssueEnd::refused:
+        case IssueEnd::notIssued:
+            avisar(Aviso::error, r->message);
+            emit changed();
             co_return PasoEnvio::detenido;
-        case GuiaEnvioEstado::desconocida:
+        case IssueEnd::unknown:
             m_bloqueado = true;
-            avisar(Aviso::error, guia_emision::textoSinRespuesta(esCorreccionGrt()));
+            m_avisoEnvio = r->message;
+            m_comprobarDeNuevo = r->checkAgain;
+            avisar(Aviso::error, r->message);
             emit changed();
             co_return PasoEnvio::detenido;
         }
-        // A correction only sends.
-        if (esCorreccionGrt())
-            co_return PasoEnvio::hecho;
-        m_creada = GuiaCreada{idGuiaDeRespuesta(r.respuesta), numeroGuiaDeRespuesta(r.respuesta)};
+        const QJsonObject guia = r->record.value_or(QJsonObject());
+        m_creada = GuiaCreada{idGuiaDeRespuesta(guia), numeroGuiaDeRespuesta(guia)};
         emit changed();
     }
 
@@ -226,6 +273,10 @@ QCoro::Task<GuiaTransportistaEmisionSheetState::PasoEnvio> GuiaTransportistaEmis
     const QString numero = m_creada->numero;
     if (!viaje || numero.isEmpty() || numero == QLatin1String("-") || !m_deps.servicios)
         co_return PasoEnvio::hecho;
+    if (!m_creada->id)
+        m_creada->pdfResuelto = true;
+    // Held from here until both steps are done: a form opened again for the trip resumes them.
+    guardarPendiente();
     if (!m_creada->viajeRegistrado) {
         ServicioTransportistaPatch patch;
         patch.numeroGuiaTransportista = numero;
@@ -236,46 +287,52 @@ QCoro::Task<GuiaTransportistaEmisionSheetState::PasoEnvio> GuiaTransportistaEmis
         if (!alive)
             co_return PasoEnvio::detenido;
         m_creada->viajeRegistrado = true;
+        guardarPendiente();
     }
-    if (m_creada->id && !m_creada->pdfResuelto) {
-        QCoro::Task<void> adjuntando = adjuntarPdfGrtEmitidoAlServicio(*m_creada->id, *viaje, numero);
-        co_await std::move(adjuntando);
-        if (!alive)
-            co_return PasoEnvio::detenido;
-        m_creada->pdfResuelto = true;
-    }
-    co_return PasoEnvio::hecho;
+    co_return m_creada->pdfResuelto ? PasoEnvio::hecho : PasoEnvio::faltaPdf;
 }
 
-QCoro::Task<void> GuiaTransportistaEmisionSheetState::adjuntarPdfGrtEmitidoAlServicio(qint64 guiaId, qint64 viajeId,
-                                                                                     QString numero)
+void GuiaTransportistaEmisionSheetState::guardarPendiente()
+{
+    if (const std::optional<qint64> viaje = idServicio(); viaje && m_creada && !esCorreccionGrt())
+        m_deps.guias.guardarGuiaPendiente(*viaje, *m_creada);
+}
+
+QCoro::Task<void> GuiaTransportistaEmisionSheetState::adjuntarPdf(qint64 viaje)
 {
     const AliveGuard alive(this);
+    ServiciosRepository *servicios = m_deps.servicios;
+    const QString numero = m_creada->numero;
+    std::function<QCoro::Task<void>(QByteArray)> subir = [servicios, viaje, numero](QByteArray pdf) -> QCoro::Task<void> {
+        QCoro::Task<QJsonObject> subiendo = servicios->uploadAdjunto(pdf, nombreArchivoPdfGrt(numero), viaje,
+                                                                     QStringLiteral("application/pdf"),
+                                                                     QStringLiteral("guia_transportista"));
+        co_await std::move(subiendo);
+    };
+    // Closing is allowed from here: the controller keeps asking for the PDF.
+    m_esperandoPdf = true;
+    m_avisoEnvio = QStringLiteral("El PDF se adjuntará cuando esté disponible");
+    emit changed();
+    notifyEmbeddedParent();
     GuiasController *guias = &m_deps.guias;
-    PollRules<QByteArray> rules;
-    rules.ask = [guias, guiaId] { return guias->descargarPdf(guiaId); };
-    rules.isFinal = [](const QByteArray &bytes) { return !bytes.isEmpty(); };
-    // 2 + i seconds after the i-th ask failed; an empty answer is asked again at once.
-    for (int i = 0; i < kIntentosPdfGrt; ++i)
-        rules.schedule.intervals.push_back(std::chrono::seconds(2 + i));
-    rules.schedule.afterAnswer = std::chrono::milliseconds(0);
-    rules.maxAsks = kIntentosPdfGrt;
-    // The asks bound it; each download has its own deadline.
-    rules.deadline = std::chrono::hours(1);
-    QCoro::Task<PollResult<QByteArray>> pidiendo = pollUntilFinal(this, std::move(rules));
-    const PollResult<QByteArray> leido = co_await std::move(pidiendo);
+    OperationOptions options;
+    options.words = textoFalloGrt();
+    options.showFailure = [this](const QString &texto) { avisar(Aviso::error, texto); };
+    std::function<QCoro::Task<bool>()> work = [guias, viaje, subir] { return guias->adjuntarPdfPendiente(viaje, subir); };
+    const OperationOutcome<bool> outcome = co_await runOperation<bool>(alive, options, work);
     if (!alive)
         co_return;
-    if (leido.outcome == PollOutcome::final && leido.answer && m_deps.servicios) {
-        QCoro::Task<QJsonObject> subiendo =
-            m_deps.servicios->uploadAdjunto(*leido.answer, nombreArchivoPdfGrt(numero), viajeId,
-                                            QStringLiteral("application/pdf"), QStringLiteral("guia_transportista"));
-        co_await std::move(subiendo);
-        co_return;
+    m_esperandoPdf = false;
+    m_avisoEnvio.clear();
+    if (outcome.done()) {
+        m_creada->pdfResuelto = true;
+        if (!*outcome.value)
+            avisar(Aviso::warning, QStringLiteral("Guía emitida (%1). El PDF aún no está disponible; adjúntalo "
+                                                  "manualmente si hace falta.")
+                                       .arg(numero));
     }
-    avisar(Aviso::warning, QStringLiteral("Guía emitida (%1). El PDF aún no está disponible; adjúntalo manualmente si "
-                                          "hace falta.")
-                               .arg(numero));
+    emit changed();
+    notifyEmbeddedParent();
 }
 
 // ---- substitution ----

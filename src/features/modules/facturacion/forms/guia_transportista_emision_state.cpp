@@ -110,6 +110,10 @@ GuiaTransportistaEmisionSheetState::GuiaTransportistaEmisionSheetState(GuiaTrans
         m_correccion.inicial ? guiaApiADatosExtraccion(*m_correccion.inicial).mapa() : m_datosExtraccion;
     evaluacion = evaluarCasoFormulario(apertura);
     poblarDesdeDatosExtraccion(apertura);
+    // A guide already created for this trip whose steps did not finish: a
+    // press resumes them, never sends another.
+    if (const std::optional<qint64> viaje = idServicio(); viaje && !esCorreccionGrt())
+        m_creada = m_deps.guias.guiaPendienteDelViaje(*viaje);
     m_postFrame.post([this] { alAbrir(); });
 }
 

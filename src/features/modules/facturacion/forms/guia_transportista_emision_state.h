@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/domain/grt_caso_flujo.h"
 #include "features/modules/facturacion/forms/guia_remitente_emitir_state.h"
 
@@ -187,13 +188,8 @@ public:
     // The guide the service holds once its create answered (or it was found
     // after a lost answer): never created again; a later press runs only
     // the steps still missing for it.
-    struct GuiaCreada
-    {
-        std::optional<qint64> id;
-        QString numero;
-        bool viajeRegistrado = false;
-        bool pdfResuelto = false;
-    };
+    // Held by the login's guides controller for the trip until its steps end.
+    using GuiaCreada = GuiaTransportistaPendiente;
     const std::optional<GuiaCreada> &guiaCreada() const { return m_creada; }
     // A send whose outcome nobody knows: the action stays closed.
     bool envioBloqueado() const { return m_bloqueado; }
@@ -201,15 +197,17 @@ public:
     // Never fails: problems are told through the toasts.
     QCoro::Task<void> submit();
     QCoro::Task<void> crear();
+    // After an unknown outcome: the look-up once more; a guide found goes on with its trip steps.
+    QCoro::Task<void> comprobarDeNuevo();
+    bool puedeComprobarDeNuevo() const { return bool(m_comprobarDeNuevo); }
+    // Why the action is closed, or that the look-up runs; empty otherwise.
+    const QString &avisoEnvio() const { return m_avisoEnvio; }
     QCoro::Task<void> confirmarGrrSustituta();
     // The six-digit code of a route point: the code when it has six
     // characters, else asked of the ubigeo service for the pick.
     QCoro::Task<std::optional<QString>> codigoUbigeoListo(std::optional<UbigeoPick> pick, std::optional<QString> codigo);
     // The body, or none after an error toast with its first problem.
     std::optional<OrderedJsonObject> buildSunatPayload();
-    // The issued guide's PDF, asked up to ten times, attached to the trip;
-    // a warning when it never came. An upload failure passes on.
-    QCoro::Task<void> adjuntarPdfGrtEmitidoAlServicio(qint64 guiaId, qint64 viajeId, QString numero);
     // A correction of a carrier's guide SUNAT refused because the shipper's guide covers the transport.
     bool grtSunatNoNecesaria() const;
     // The trip the data was made for (`id_servicio`, a number or its text).
@@ -242,8 +240,12 @@ signals:
     void terminada();
 
 private:
-    enum class PasoEnvio { hecho, detenido };
-    QCoro::Task<PasoEnvio> pasosEmision();
+    enum class PasoEnvio { hecho, faltaPdf, detenido };
+    // The PDF step, kept by the guides controller: it goes on if the form closes.
+    QCoro::Task<void> adjuntarPdf(qint64 viaje);
+    void guardarPendiente();
+    QCoro::Task<void> emitir(bool comprobar);
+    QCoro::Task<PasoEnvio> pasosEmision(bool comprobar);
     void setEnviando(bool valor);
     void avisar(Aviso tipo, const QString &texto);
     void alAbrir();
@@ -271,5 +273,8 @@ private:
     GuiaRecursosTransporte m_recursos;
     std::function<void(Aviso, const QString &)> m_avisos;
     std::optional<GuiaCreada> m_creada;
+    bool m_esperandoPdf = false;
     bool m_bloqueado = false;
+    QString m_avisoEnvio;
+    std::function<QCoro::Task<IssueResult<QJsonObject>>(const QObject *)> m_comprobarDeNuevo;
 };

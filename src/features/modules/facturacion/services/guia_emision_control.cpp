@@ -1,11 +1,15 @@
 #include "features/modules/facturacion/services/guia_emision_control.h"
 
+#include "core/api/api_client.h"
 #include "core/api/json_readers.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "core/api/write_outcome.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
+
+#include <QJsonDocument>
 
 #include <functional>
 
@@ -55,85 +59,159 @@ QCoro::Task<std::optional<QJsonObject>> respuestaOIncierta(QCoro::Task<QJsonObje
 
 } // namespace
 
-std::optional<QJsonObject> guiaNueva(const GuiasDelDia &despues, const QSet<qint64> &antes, const QString &serie)
-{
-    for (const QJsonObject &f : despues.filas) {
-        const std::optional<qint64> id = json::integer(f.value(QStringLiteral("id")));
-        if (!id || antes.contains(*id))
-            continue;
-        if (json::text(f.value(QStringLiteral("serie"))).trimmed().compare(serie.trimmed(), Qt::CaseInsensitive) == 0)
-            return f;
-    }
-    return std::nullopt;
-}
-
 namespace {
 
-// Creates a guide of `tipo` once through `crear`: the day read before, and
-// again after a lost answer.
-QCoro::Task<GuiaEnvioResultado> crearGuiaUnaVez(FacturacionApi &api, QString tipo, QString fecha, QString serie,
-                                                std::function<QCoro::Task<QJsonObject>()> crear)
+QString textoRecortado(const QJsonValue &v)
 {
-    // Nothing is sent unless the day could be read: a lost answer must be told apart.
-    QCoro::Task<GuiasDelDia> previas = guiasDelDia(api, fecha, kLimiteLectura, tipo);
-    const GuiasDelDia antes = co_await std::move(previas);
-    const QSet<qint64> idsAntes = antes.ids();
-    std::exception_ptr fallo;
-    QCoro::Task<std::optional<QJsonObject>> creando = respuestaOIncierta(crear(), &fallo);
-    const std::optional<QJsonObject> creada = co_await std::move(creando);
-    if (creada) {
-        GuiaEnvioResultado hecho;
-        hecho.estado = GuiaEnvioEstado::emitida;
-        hecho.respuesta = *creada;
-        co_return hecho;
-    }
-    GuiaEnvioResultado out;
-    out.fallo = fallo;
-    std::optional<GuiasDelDia> despues;
-    try {
-        QCoro::Task<GuiasDelDia> releyendo = guiasDelDia(api, fecha, kLimiteLectura, tipo);
-        despues = co_await std::move(releyendo);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        out.estado = GuiaEnvioEstado::desconocida;
-        co_return out;
-    }
-    if (const std::optional<QJsonObject> nueva = guiaNueva(*despues, idsAntes, serie)) {
-        out.estado = GuiaEnvioEstado::emitida;
-        out.respuesta = *nueva;
-        out.fallo = nullptr;
-        co_return out;
-    }
-    out.estado = despues->lleno ? GuiaEnvioEstado::desconocida : GuiaEnvioEstado::noEmitida;
-    co_return out;
+    return json::text(v).trimmed();
+}
+
+// A listed row's route point code: its own key, else under "direcciones".
+QString ubigeoDeFila(const QJsonObject &fila, const QString &clave, const QString &punto)
+{
+    const QString propio = textoRecortado(fila.value(clave));
+    if (!propio.isEmpty())
+        return propio;
+    const QJsonObject direcciones = fila.value(QStringLiteral("direcciones")).toObject();
+    return textoRecortado(direcciones.value(punto).toObject().value(QStringLiteral("ubigeo")));
+}
+
+std::optional<double> numeroDe(const QJsonValue &v)
+{
+    if (v.isDouble())
+        return v.toDouble();
+    bool ok = false;
+    const double n = json::text(v).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(n) : std::nullopt;
+}
+
+bool mismoPeso(const std::optional<double> &a, const std::optional<double> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return qRound64(*a * 1000) == qRound64(*b * 1000);
+}
+
+QCoro::Task<QJsonObject> enviarGuia(std::function<QCoro::Task<QJsonObject>()> crear)
+{
+    QCoro::Task<QJsonObject> creando = crear();
+    QJsonObject respuesta = co_await std::move(creando);
+    // A 2xx that names no guide (unreadable, or empty) leaves the outcome open.
+    const bool nombraGuia = json::integer(respuesta.value(QStringLiteral("id")))
+                            || json::integer(respuesta.value(QStringLiteral("id_guia")))
+                            || !textoRecortado(respuesta.value(QStringLiteral("numero_completo"))).isEmpty();
+    if (!nombraGuia)
+        throw DecodeException(QStringLiteral("La respuesta no trae la guía creada."));
+    co_return respuesta;
+}
+
+QCoro::Task<IssueResult<QJsonObject>> crearGuiaUnaVez(const QObject *dueno, FacturacionApi &api, QString tipo,
+                                                      OrderedJsonObject body, QString fecha,
+                                                      std::function<QCoro::Task<QJsonObject>()> crear,
+                                                      std::function<void(const QString &)> comprobando)
+{
+    FacturacionApi *a = &api;
+    const GuiaEnviada enviada = guiaEnviadaDe(body);
+    IssueOnceRules<QJsonObject, GuiasDelDia> reglas;
+    reglas.read = [a, fecha, tipo] { return guiasParaVerificar(*a, fecha, tipo); };
+    reglas.send = [crear] { return enviarGuia(crear); };
+    reglas.match = [enviada](const GuiasDelDia &antes, const GuiasDelDia &ahora) {
+        return guiaNueva(enviada, antes, ahora);
+    };
+    reglas.words = palabrasGuia();
+    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.checking = std::move(comprobando);
+    QCoro::Task<IssueResult<QJsonObject>> emitiendo = issueOnce(dueno, std::move(reglas));
+    IssueResult<QJsonObject> r = co_await std::move(emitiendo);
+    co_return r;
 }
 
 } // namespace
 
-QCoro::Task<GuiaEnvioResultado> crearGuiaRemisionUnaVez(GuiasController &guias, FacturacionApi &api,
-                                                        OrderedJsonObject body, QString fecha, QString serie)
+GuiaEnviada guiaEnviadaDe(const OrderedJsonObject &body)
+{
+    const QJsonObject b = QJsonDocument::fromJson(body.toJson()).object();
+    GuiaEnviada g;
+    g.serie = textoRecortado(b.value(QStringLiteral("serie")));
+    g.destinatarioDoc = textoRecortado(b.value(QStringLiteral("destinatario")).toObject().value(QStringLiteral("num_doc")));
+    g.fechaTraslado = textoRecortado(b.value(QStringLiteral("fecha_traslado"))).left(10);
+    g.partidaUbigeo = textoRecortado(b.value(QStringLiteral("partida_ubigeo")));
+    g.llegadaUbigeo = textoRecortado(b.value(QStringLiteral("llegada_ubigeo")));
+    g.pesoTotal = numeroDe(b.value(QStringLiteral("peso_total")));
+    return g;
+}
+
+IssueWords palabrasGuia()
+{
+    IssueWords w;
+    w.subject = QStringLiteral("la guía");
+    w.place = QStringLiteral("Guías");
+    w.verb = QStringLiteral("emitir");
+    w.feminine = true;
+    return w;
+}
+
+IssueMatch<QJsonObject> guiaNueva(const GuiaEnviada &enviada, const GuiasDelDia &antes, const GuiasDelDia &ahora)
+{
+    const QSet<qint64> vistas = antes.ids();
+    QList<QJsonObject> iguales;
+    bool distinta = false;
+    for (const QJsonObject &f : ahora.filas) {
+        const std::optional<qint64> id = json::integer(f.value(QStringLiteral("id")));
+        if (!id || vistas.contains(*id))
+            continue;
+        if (textoRecortado(f.value(QStringLiteral("serie"))).compare(enviada.serie, Qt::CaseInsensitive) != 0)
+            continue;
+        const bool coincide =
+            textoRecortado(f.value(QStringLiteral("destinatario_doc"))) == enviada.destinatarioDoc
+            && textoRecortado(f.value(QStringLiteral("fecha_traslado"))).left(10) == enviada.fechaTraslado
+            && ubigeoDeFila(f, QStringLiteral("partida_ubigeo"), QStringLiteral("partida")) == enviada.partidaUbigeo
+            && ubigeoDeFila(f, QStringLiteral("llegada_ubigeo"), QStringLiteral("llegada")) == enviada.llegadaUbigeo
+            && mismoPeso(numeroDe(f.value(QStringLiteral("peso_total"))), enviada.pesoTotal);
+        if (coincide)
+            iguales.append(f);
+        else
+            distinta = true;
+    }
+    if (iguales.size() == 1)
+        return IssueMatch<QJsonObject>::foundRecord(iguales.first());
+    if (iguales.size() > 1 || distinta)
+        return IssueMatch<QJsonObject>::cannotTell();
+    return IssueMatch<QJsonObject>::nothingNew();
+}
+
+QCoro::Task<GuiasDelDia> guiasParaVerificar(FacturacionApi &api, QString fecha, QString tipo)
+{
+    QCoro::Task<GuiasDelDia> leyendo = guiasDelDia(api, fecha, kLimiteLectura, tipo);
+    GuiasDelDia dia = co_await std::move(leyendo);
+    if (dia.lleno)
+        throw AppException(QStringLiteral("La lista de guías del día está en su límite: no se puede verificar."));
+    co_return dia;
+}
+
+QCoro::Task<IssueResult<QJsonObject>> crearGuiaRemisionUnaVez(const QObject *dueno, GuiasController &guias,
+                                                              OrderedJsonObject body, QString fecha,
+                                                              std::function<void(const QString &)> comprobando)
 {
     GuiasController *g = &guias;
     std::function<QCoro::Task<QJsonObject>()> crear = [g, body] { return g->crearGuiaRemision(body); };
-    return crearGuiaUnaVez(api, QStringLiteral("09"), std::move(fecha), std::move(serie),
-                           std::move(crear));
+    return crearGuiaUnaVez(dueno, guias.api(), QStringLiteral("09"), body, std::move(fecha), std::move(crear),
+                           std::move(comprobando));
 }
 
-QCoro::Task<GuiaEnvioResultado> crearGuiaTransportistaUnaVez(GuiasController &guias, FacturacionApi &api,
-                                                             OrderedJsonObject body, QString fecha, QString serie)
+QCoro::Task<IssueResult<QJsonObject>> crearGuiaTransportistaUnaVez(const QObject *dueno, GuiasController &guias,
+                                                                   OrderedJsonObject body, QString fecha,
+                                                                   std::function<void(const QString &)> comprobando)
 {
     GuiasController *g = &guias;
     std::function<QCoro::Task<QJsonObject>()> crear = [g, body] { return g->crearGuiaTransportista(body); };
-    return crearGuiaUnaVez(api, QStringLiteral("31"), std::move(fecha), std::move(serie),
-                           std::move(crear));
+    return crearGuiaUnaVez(dueno, guias.api(), QStringLiteral("31"), body, std::move(fecha), std::move(crear),
+                           std::move(comprobando));
 }
 
-QString textoSinRespuesta(bool correccion)
+QString textoCorreccionSinRespuesta()
 {
-    return correccion
-               ? QStringLiteral("No se pudo confirmar si la corrección se envió. Búscala en Guías antes de reenviarla.")
-               : QStringLiteral("No se pudo confirmar si la guía se emitió. Búscala en Guías antes de emitirla otra vez.");
+    return QStringLiteral("No se pudo confirmar si la corrección se envió. Búscala en Guías antes de reenviarla.");
 }
 
 QString textoCorreccionSinConfirmar(const QJsonObject &guia)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/issue_once.h"
 #include "core/api/ordered_json.h"
 
 #include <QJsonObject>
@@ -9,16 +10,17 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class FacturacionApi;
 class GuiasController;
 
-// How a guide sent once ended.
+// How a guide's correction sent once ended.
 enum class GuiaEnvioEstado {
-    emitida,    // the service has it: `numero` and the answer (or the row found)
-    noEmitida,  // the answer was lost and the day's list shows no new guide: it may be sent again
-    desconocida // the list could not be read, or came back full: nobody knows yet
+    emitida,    // the service took it: the answer
+    noEmitida,  // the answer was lost and the guide was read again: its state is known, it may go again
+    desconocida // the answer was lost and the guide could not be read: nobody knows yet
 };
 
 struct GuiaEnvioResultado
@@ -48,18 +50,42 @@ QCoro::Task<GuiasDelDia> guiasDelDia(FacturacionApi &api, QString fecha,
                                      std::chrono::milliseconds limite = kLimiteLectura,
                                      QString tipo = QStringLiteral("09"));
 
-// The guide of `serie` in `despues` whose id was not in `antes`.
-std::optional<QJsonObject> guiaNueva(const GuiasDelDia &despues, const QSet<qint64> &antes, const QString &serie);
+// What a new guide's body carries that the look-up after a lost answer
+// matches, read from the body itself.
+struct GuiaEnviada
+{
+    QString serie;
+    QString destinatarioDoc;
+    QString fechaTraslado;
+    QString partidaUbigeo;
+    QString llegadaUbigeo;
+    std::optional<double> pesoTotal;
+};
+GuiaEnviada guiaEnviadaDe(const OrderedJsonObject &body);
 
-// Creates a shipper's guide once. The day's guides are read first: when that
-// read fails nothing is sent and the failure passes on. A refusal passes as
-// it came; after a time-out or a lost answer the day is read again and its
-// new guide of the series is the result.
-QCoro::Task<GuiaEnvioResultado> crearGuiaRemisionUnaVez(GuiasController &guias, FacturacionApi &api,
-                                                        OrderedJsonObject body, QString fecha, QString serie);
+// The texts' nouns: "la guía" in "Guías".
+IssueWords palabrasGuia();
+
+// The guide listed in `ahora` that `antes` did not hold and matches the
+// send: series, consignee document, transfer date, departure and arrival
+// ubigeo and total weight. Two such guides, or a new guide of the series
+// that differs on any of them while none matches, cannot be told apart.
+IssueMatch<QJsonObject> guiaNueva(const GuiaEnviada &enviada, const GuiasDelDia &antes, const GuiasDelDia &ahora);
+
+// The day's guides for a check: a list at its limit cannot tell "none" and fails.
+QCoro::Task<GuiasDelDia> guiasParaVerificar(FacturacionApi &api, QString fecha, QString tipo);
+
+// Creates a shipper's guide once on the issue-once routine: the day's guides
+// are read first (a failed read sends nothing and passes on), the body goes
+// out once, a lost answer is looked up (`comprobando` is told so). The
+// record is the answer, or the listed row found.
+QCoro::Task<IssueResult<QJsonObject>> crearGuiaRemisionUnaVez(const QObject *dueno, GuiasController &guias,
+                                                              OrderedJsonObject body, QString fecha,
+                                                              std::function<void(const QString &)> comprobando = {});
 // The same for a carrier's guide (type 31).
-QCoro::Task<GuiaEnvioResultado> crearGuiaTransportistaUnaVez(GuiasController &guias, FacturacionApi &api,
-                                                             OrderedJsonObject body, QString fecha, QString serie);
+QCoro::Task<IssueResult<QJsonObject>> crearGuiaTransportistaUnaVez(const QObject *dueno, GuiasController &guias,
+                                                                   OrderedJsonObject body, QString fecha,
+                                                                   std::function<void(const QString &)> comprobando = {});
 
 // Sends a correction once. After a time-out or a lost answer the guide is
 // read again: a read that succeeds gives `noEmitida` with the guide's record
@@ -67,8 +93,8 @@ QCoro::Task<GuiaEnvioResultado> crearGuiaTransportistaUnaVez(GuiasController &gu
 // fails gives `desconocida`.
 QCoro::Task<GuiaEnvioResultado> actualizarGuiaUnaVez(GuiasController &guias, qint64 id, OrderedJsonObject body);
 
-// What the user reads when a send's outcome is unknown (the action stays closed).
-QString textoSinRespuesta(bool correccion);
+// What the user reads when a correction's outcome is unknown (the action stays closed).
+QString textoCorreccionSinRespuesta();
 // A correction whose answer was lost, the guide read again (`guia`): its state, to check before sending again.
 QString textoCorreccionSinConfirmar(const QJsonObject &guia);
 

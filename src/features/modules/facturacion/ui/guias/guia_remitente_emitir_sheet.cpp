@@ -1,48 +1,25 @@
 #include "features/modules/facturacion/ui/guias/guia_remitente_emitir_sheet.h"
 
-#include "core/api/json_readers.h"
-#include "core/api/operation.h"
-#include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/errors/app_exception.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
-#include "features/modules/facturacion/services/facturacion_hoy.h"
-#include "features/modules/facturacion/services/guia_emision_control.h"
 #include "features/modules/facturacion/ui/guias/guia_destinatario_section.h"
 #include "features/modules/facturacion/ui/guias/guia_lineas_bienes_section.h"
 #include "features/modules/facturacion/ui/guias/guia_remitente_secciones.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
+#include "theme/korvan_style_hooks.h"
 #include "widgets/finanzas_sheet_theme.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QString sinPrimeraExcepcion(QString texto)
-{
-    const QString prefijo = QStringLiteral("Exception: ");
-    const qsizetype at = texto.indexOf(prefijo);
-    if (at >= 0)
-        texto.remove(at, prefijo.size());
-    return texto;
-}
-
-QString textoFalloGuia(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return sinPrimeraExcepcion(e.message());
-    } catch (...) {
-    }
-    return sinPrimeraExcepcion(operationFailureText(error));
-}
 
 QVBoxLayout *grrColumnaPaso(QWidget *paso)
 {
@@ -61,6 +38,7 @@ GuiaRemitenteEmitirSheet::GuiaRemitenteEmitirSheet(GuiaRemitenteDependencias dep
     , m_barra(new QProgressBar)
     , m_errorCarga(new QLabel)
     , m_avisoBloqueo(new QLabel)
+    , m_comprobar(new QPushButton(QStringLiteral("Comprobar de nuevo")))
 {
     setObjectName(QStringLiteral("guiaRemitenteEmitirSheet"));
     auto *col = new QVBoxLayout(this);
@@ -73,6 +51,10 @@ GuiaRemitenteEmitirSheet::GuiaRemitenteEmitirSheet(GuiaRemitenteDependencias dep
     m_errorCarga->setObjectName(QStringLiteral("grrErrorCarga"));
     m_avisoBloqueo->setWordWrap(true);
     m_avisoBloqueo->setObjectName(QStringLiteral("grrAvisoBloqueo"));
+    m_comprobar->setObjectName(QStringLiteral("grrComprobarButton"));
+    setKorvanStyleVariant(m_comprobar, KorvanStyleVariant::textButton);
+    connect(m_comprobar, &QPushButton::clicked, this,
+            [this] { startDetached(m_estado->comprobarDeNuevo(), QStringLiteral("guia.remitente")); });
     followKorvanTheme(this, [this] {
         const KorvanThemeData theme = KorvanTheme::of(this);
         KorvanTheme::cardMetaStyle(this).withColor(theme.scheme.error).applyTo(m_errorCarga);
@@ -80,7 +62,10 @@ GuiaRemitenteEmitirSheet::GuiaRemitenteEmitirSheet(GuiaRemitenteDependencias dep
     });
     col->addWidget(m_barra);
     col->addWidget(m_errorCarga);
-    col->addWidget(m_avisoBloqueo);
+    auto *filaAviso = new QHBoxLayout;
+    filaAviso->addWidget(m_avisoBloqueo, 1);
+    filaAviso->addWidget(m_comprobar, 0, Qt::AlignVCenter);
+    col->addLayout(filaAviso);
     const GuiaRemitenteDependencias &d = m_estado->dependencias();
     GuiaRemitenteEmitirSheetState &estado = *m_estado;
 
@@ -132,6 +117,8 @@ GuiaRemitenteEmitirSheet::GuiaRemitenteEmitirSheet(GuiaRemitenteDependencias dep
     connect(m_estado.get(), &GuiaRemitenteEmitirSheetState::changed, this, &GuiaRemitenteEmitirSheet::refrescar);
     connect(m_estado.get(), &GuiaRemitenteEmitirSheetState::cambioCargaOEnvio, this,
             &GuiaRemitenteEmitirSheet::cambioCargaOEnvio);
+    connect(m_estado.get(), &GuiaRemitenteEmitirSheetState::mensaje, this, &GuiaRemitenteEmitirSheet::mostrar);
+    connect(m_estado.get(), &GuiaRemitenteEmitirSheetState::terminada, this, &GuiaRemitenteEmitirSheet::terminada);
     setStep(step);
     refrescar();
     startDetached(m_estado->inicializarFormulario(), QStringLiteral("guia.remitente"));
@@ -156,8 +143,10 @@ void GuiaRemitenteEmitirSheet::refrescar()
     m_barra->setVisible(e.cargando);
     m_errorCarga->setVisible(e.errorCarga.has_value());
     m_errorCarga->setText(e.errorCarga.value_or(QString()));
-    m_avisoBloqueo->setVisible(m_bloqueado);
-    m_avisoBloqueo->setText(guia_emision::textoSinRespuesta(e.esCorreccion()));
+    m_avisoBloqueo->setVisible(!e.avisoEnvio().isEmpty());
+    m_avisoBloqueo->setText(e.avisoEnvio());
+    m_comprobar->setVisible(e.puedeComprobarDeNuevo());
+    m_comprobar->setEnabled(!e.enviando);
     for (int i = 0; i < m_pasos.size(); ++i)
         m_pasos[i]->setVisible(i == m_step);
     m_emision->sync();
@@ -195,13 +184,6 @@ void GuiaRemitenteEmitirSheet::mostrar(const QString &texto, bool error)
         MirethFeedback::success(texto);
 }
 
-void GuiaRemitenteEmitirSheet::setEnviando(bool enviando)
-{
-    m_estado->enviando = enviando;
-    refrescar();
-    emit cambioCargaOEnvio();
-}
-
 QCoro::Task<void> GuiaRemitenteEmitirSheet::submit()
 {
     return crear();
@@ -209,59 +191,5 @@ QCoro::Task<void> GuiaRemitenteEmitirSheet::submit()
 
 QCoro::Task<void> GuiaRemitenteEmitirSheet::crear()
 {
-    if (m_estado->enviando || m_bloqueado)
-        co_return;
-    const GuiaRemitentePayload payload = m_estado->buildPayload();
-    if (!payload.body) {
-        mostrar(payload.error.value_or(QString()), true);
-        co_return;
-    }
-    const AliveGuard alive(this);
-    GuiasController &guias = m_estado->dependencias().guias;
-    const OrderedJsonObject body = *payload.body;
-    const std::optional<qint64> guiaId = m_estado->correccion().guiaId;
-    const QString fecha = fechaIsoDia(m_estado->fechaEmision);
-    const QString serie = m_estado->serie.value_or(QString()).trimmed();
-    std::function<QCoro::Task<GuiaEnvioResultado>()> work = [&guias, body, guiaId, fecha, serie]() {
-        if (guiaId)
-            return guia_emision::actualizarGuiaUnaVez(guias, *guiaId, body);
-        return guia_emision::crearGuiaRemisionUnaVez(guias, guias.api(), body, fecha, serie);
-    };
-    OperationOptions options;
-    options.busy = [this](bool busy) { setEnviando(busy); };
-    options.words = textoFalloGuia;
-    options.showFailure = [this](const QString &texto) { mostrar(texto, true); };
-    const OperationOutcome<GuiaEnvioResultado> outcome = co_await runOperation<GuiaEnvioResultado>(alive, options, work);
-    if (!alive || !outcome.done())
-        co_return;
-    const GuiaEnvioResultado &r = *outcome.value;
-    const QString numero = json::text(r.respuesta.value(QStringLiteral("numero_completo"))).trimmed();
-    switch (r.estado) {
-    case GuiaEnvioEstado::emitida:
-        if (guiaId) {
-            mostrar(QStringLiteral("Guía %1 corregida y enviada a SUNAT. Revisa el estado en el listado en unos segundos.")
-                        .arg(numero),
-                    false);
-        } else {
-            mostrar(QStringLiteral("Guía %1 registrada. El envío a SUNAT continúa en segundo plano.")
-                        .arg(numero.isEmpty() ? serie : numero),
-                    false);
-        }
-        emit terminada();
-        co_return;
-    case GuiaEnvioEstado::noEmitida:
-        if (guiaId) {
-            mostrar(guia_emision::textoCorreccionSinConfirmar(r.respuesta), true);
-        } else {
-            mostrar(textoFalloGuia(r.fallo) + QStringLiteral(" La guía no se registró; puedes crearla otra vez."),
-                    true);
-        }
-        co_return;
-    case GuiaEnvioEstado::desconocida:
-        m_bloqueado = true;
-        mostrar(guia_emision::textoSinRespuesta(guiaId.has_value()), true);
-        refrescar();
-        emit cambioCargaOEnvio();
-        co_return;
-    }
+    return m_estado->crear();
 }

@@ -19,11 +19,10 @@ class GuiaRemitenteTrasladoSection;
 class GuiaRemitenteTransporteSection;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The shipper's guide form inside the guide issue shell: its state, the
-// step the shell shows and the issuing. It issues a guide once: from the
-// first click until the outcome is known the action is closed, and an
-// outcome nobody knows keeps it closed.
+// step the shell shows, and the issuing's results as the state tells them.
 class GuiaRemitenteEmitirSheet : public QWidget
 {
     Q_OBJECT
@@ -39,13 +38,15 @@ public:
     QCoro::Task<void> submit();
     bool enviando() const { return m_estado->enviando; }
     // A send whose outcome is unknown: the action stays closed.
-    bool envioBloqueado() const { return m_bloqueado; }
+    bool envioBloqueado() const { return m_estado->envioBloqueado(); }
     void setStep(int step);
     int step() const { return m_step; }
 
     // The last message the form showed, for the shell and tests.
     const QString &ultimoMensaje() const { return m_ultimoMensaje; }
     QLabel *avisoBloqueoView() const { return m_avisoBloqueo; }
+    // "Comprobar de nuevo", shown while an outcome is unknown.
+    QPushButton *comprobarView() const { return m_comprobar; }
     QLabel *errorCargaView() const { return m_errorCarga; }
     QProgressBar *cargaView() const { return m_barra; }
     QWidget *pasoView(int step) const { return m_pasos.value(step); }
@@ -65,17 +66,16 @@ signals:
 
 private:
     QCoro::Task<void> crear();
-    void setEnviando(bool enviando);
     void mostrar(const QString &texto, bool error);
     void refrescar();
 
     std::unique_ptr<GuiaRemitenteEmitirSheetState> m_estado;
     int m_step = 0;
-    bool m_bloqueado = false;
     QString m_ultimoMensaje;
     QProgressBar *m_barra;
     QLabel *m_errorCarga;
     QLabel *m_avisoBloqueo;
+    QPushButton *m_comprobar;
     QList<QWidget *> m_pasos;
     GuiaRemitenteEmisionSection *m_emision = nullptr;
     GuiaRemitenteTrasladoSection *m_traslado = nullptr;

@@ -3,14 +3,16 @@
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/domain/grt_map_helpers.h"
-#include "features/modules/facturacion/services/guia_emision_control.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_pasos.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
+#include "theme/korvan_style_hooks.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDependencias deps,
@@ -22,13 +24,21 @@ GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDe
     , m_estado(std::make_unique<GuiaTransportistaEmisionSheetState>(std::move(deps), std::move(datosExtraccion),
                                                                      std::move(correccion), opciones))
     , m_avisoEnvio(new QLabel)
+    , m_comprobar(new QPushButton(QStringLiteral("Comprobar de nuevo")))
 {
     setObjectName(QStringLiteral("guiaTransportistaEmisionSheet"));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     m_avisoEnvio->setWordWrap(true);
     m_avisoEnvio->setObjectName(QStringLiteral("grtAvisoEnvio"));
-    col->addWidget(m_avisoEnvio);
+    m_comprobar->setObjectName(QStringLiteral("grtComprobarButton"));
+    setKorvanStyleVariant(m_comprobar, KorvanStyleVariant::textButton);
+    connect(m_comprobar, &QPushButton::clicked, this,
+            [this] { startDetached(m_estado->comprobarDeNuevo(), QStringLiteral("guia.transportista")); });
+    auto *filaAviso = new QHBoxLayout;
+    filaAviso->addWidget(m_avisoEnvio, 1);
+    filaAviso->addWidget(m_comprobar, 0, Qt::AlignVCenter);
+    col->addLayout(filaAviso);
     m_vista = new GuiaTransportistaPasosView(*m_estado);
     col->addWidget(m_vista);
     m_vista->setOnConfirmarSustituta([this] {
@@ -85,14 +95,16 @@ void GuiaTransportistaEmisionSheet::refrescar()
 {
     const GuiaTransportistaEmisionSheetState &e = *m_estado;
     QString aviso;
-    if (e.envioBloqueado())
-        aviso = guia_emision::textoSinRespuesta(e.esCorreccionGrt());
+    if (!e.avisoEnvio().isEmpty())
+        aviso = e.avisoEnvio();
     else if (e.guiaCreada() && !e.enviando)
         aviso = QStringLiteral("La guía %1 ya se emitió; falta registrarla en el servicio. Vuelve a pulsar «Emitir "
                                "guía» para completarlo: no se emite otra.")
                     .arg(e.guiaCreada()->numero);
     m_avisoEnvio->setVisible(!aviso.isEmpty());
     m_avisoEnvio->setText(aviso);
+    m_comprobar->setVisible(e.puedeComprobarDeNuevo());
+    m_comprobar->setEnabled(!e.enviando);
     m_vista->setStep(m_step);
 }
 

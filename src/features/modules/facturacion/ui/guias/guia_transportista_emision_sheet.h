@@ -15,6 +15,7 @@
 class GuiaTransportistaPasosView;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 // The carrier's guide form inside the guide issue shell: its state and the
 // step the shell shows, drawn by its steps' view.
@@ -47,6 +48,8 @@ public:
     QLabel *errorCargaView() const;
     // Why the action is closed, or what a press still completes for a guide already issued.
     QLabel *avisoEnvioView() const { return m_avisoEnvio; }
+    // "Comprobar de nuevo", shown while an outcome is unknown.
+    QPushButton *comprobarView() const { return m_comprobar; }
     // What shows for a step: the mode's one page, else the wizard's step.
     QWidget *pasoView(int step) const;
     GuiaTransportistaPasosView *pasosView() const { return m_vista; }
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<GuiaTransportistaEmisionSheetState> m_estado;
     int m_step = 0;
     QLabel *m_avisoEnvio;
+    QPushButton *m_comprobar;
     GuiaTransportistaPasosView *m_vista;
     QString m_ultimoMensaje;
 };
