@@ -225,6 +225,13 @@ void checkVirtualOnce()
     });
 
     auto pedido = startWatched(pedirVirtual(f.sheet, operacion));
+    // Still looking: the button closed, the look-up said.
+    if (!runEventsUntilDoneOrWaiting(time, [&] { return pedido->done; })) {
+        QVERIFY(f.sheet->guardando());
+        QCOMPARE(bannerOf(f.sheet), operacion == "ticket-peso"
+                                        ? "No llegó la respuesta. Estamos comprobando si el ticket virtual se registró…"
+                                        : "No llegó la respuesta. Estamos comprobando si la guía virtual se registró…");
+    }
     QVERIFY(driveOnManualTime(time, pedido, 5s));
     QVERIFY(!f.sheet->guardando());
     QCOMPARE(bannerOf(f.sheet), texto);
@@ -287,6 +294,8 @@ private slots:
     void transportistaOnce() { checkVirtualOnce(); }
     void ticketOnce_data() { addVirtualOnceRows("ticket-peso"); }
     void ticketOnce() { checkVirtualOnce(); }
+    void virtualNumberFound_data();
+    void virtualNumberFound();
     void endsOfEachDocument_data();
     void endsOfEachDocument();
     void snapshots_data();
@@ -569,6 +578,37 @@ void TstServicioSheetVirtual::ticketFailureIsShown()
     QTRY_COMPARE(lastToast(), *f.sheet->error());
     QVERIFY(!f.sheet->guardando());
     QVERIFY(!f.sheet->ticketRegistrado());
+}
+
+// The look-up takes a number the snapshot did not carry, whatever else changed.
+void TstServicioSheetVirtual::virtualNumberFound_data()
+{
+    QTest::addColumn<QByteArray>("antes");
+    QTest::addColumn<QByteArray>("ahora");
+    QTest::addColumn<QString>("hallado"); // empty: nothing new
+    QTest::newRow("none, then one") << QByteArray() << QByteArray(",\"numero_ticket_peso\":\" TK-9 \"") << "TK-9";
+    QTest::newRow("the same one") << QByteArray(",\"numero_ticket_peso\":\"TK-9\"")
+                                  << QByteArray(",\"numero_ticket_peso\":\"TK-9 \"") << QString();
+    QTest::newRow("another one") << QByteArray(",\"numero_ticket_peso\":\"TK-8\"")
+                                 << QByteArray(",\"numero_ticket_peso\":\"TK-9\"") << "TK-9";
+    QTest::newRow("blank") << QByteArray() << QByteArray(",\"numero_ticket_peso\":\"  \"") << QString();
+    QTest::newRow("another stage's number") << QByteArray()
+                                            << QByteArray(",\"numero_guia_transportista\":\"VT-1\"") << QString();
+}
+
+void TstServicioSheetVirtual::virtualNumberFound()
+{
+    QFETCH(QByteArray, antes);
+    QFETCH(QByteArray, ahora);
+    QFETCH(QString, hallado);
+    const Servicio ahoraServicio = servicioDe(5, "\"estado_ticket_peso\":\"completo\"" + ahora);
+    const IssueMatch<DocumentoVirtualEmitido> m = servicio_virtual::documentoNuevo(
+        DocumentoVirtual::ticketPeso, servicioDe(5, "\"id_cliente\":3" + antes), ahoraServicio);
+    QCOMPARE(m.kind == IssueMatch<DocumentoVirtualEmitido>::Kind::found, !hallado.isEmpty());
+    if (!hallado.isEmpty()) {
+        QCOMPARE(m.record->numero, hallado);
+        QCOMPARE(m.record->servicio->estadoTicketPeso, QStringLiteral("completo"));
+    }
 }
 
 // The three virtual documents: the end of the login says nothing and frees
