@@ -4,6 +4,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
 #include "features/general/ui/modal_panel_route.h"
+#include "manual_task.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
@@ -60,6 +61,217 @@ struct VirtualFixture : Fixture
     }
 };
 
+// The service as each virtual request finds it (cargo saved; for the carrier's
+// guide and the ticket, the shipper's guide EG01-1) and, once the request is
+// stored, with the stage's number: EG01-77, VT-1 or TK-9.
+QByteArray servicioVirtual(const QString &operacion, bool conNumero)
+{
+    QByteArray json = kMinimos + ",\"descripcion_carga\":\"Cemento\"";
+    if (operacion != "remitente")
+        json += ",\"numero_guia_remision\":\"EG01-1\",\"estado_remitente\":\"completo\"";
+    else if (conNumero)
+        json += ",\"numero_guia_remision\":\"EG01-77\",\"estado_remitente\":\"completo\","
+                "\"modo_remitente\":\"virtual\"";
+    if (operacion == "transportista" && conNumero)
+        json += ",\"numero_guia_transportista\":\"VT-1\",\"estado_transportista\":\"completo\","
+                "\"modo_transportista\":\"virtual\"";
+    if (operacion == "ticket-peso" && conNumero)
+        json += ",\"numero_ticket_peso\":\"TK-9\",\"estado_ticket_peso\":\"completo\"";
+    return json;
+}
+
+QString numeroVirtual(const QString &operacion)
+{
+    return operacion == "remitente" ? "EG01-77" : operacion == "transportista" ? "VT-1" : "TK-9";
+}
+
+ServicioTextController &campoNumero(ServicioSheet *sheet, const QString &operacion)
+{
+    return operacion == "remitente"       ? sheet->numeroGuiaRemisionCtrl()
+           : operacion == "transportista" ? sheet->numeroGuiaTransportistaCtrl()
+                                          : sheet->numeroTicketCtrl();
+}
+
+DocumentoVirtual documentoDe(const QString &operacion)
+{
+    return operacion == "remitente"       ? DocumentoVirtual::guiaRemitente
+           : operacion == "transportista" ? DocumentoVirtual::guiaTransportista
+                                          : DocumentoVirtual::ticketPeso;
+}
+
+QCoro::Task<void> pedirVirtual(ServicioSheet *sheet, const QString &operacion)
+{
+    return operacion == "remitente"       ? sheet->virtualRemitente()
+           : operacion == "transportista" ? sheet->virtualTransportista()
+                                          : sheet->virtualTicketPeso();
+}
+
+// The stage's request button as the user sees it now.
+QPushButton *botonVirtual(ServicioSheet *sheet, const QString &operacion)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString name = operacion == "remitente"       ? "servicioRemitenteGenerarVirtual"
+                         : operacion == "transportista" ? "servicioTransportistaGenerarVirtual"
+                                                        : "ticketGuardarInterno";
+    QPushButton *shown = nullptr;
+    for (QPushButton *b : sheet->findChildren<QPushButton *>(name))
+        if (b->isVisibleTo(sheet))
+            shown = b;
+    return shown;
+}
+
+// Events run and the manual clock moves on by 5 s while `done()` does not hold.
+template<typename Done>
+bool driveUntil(ManualTime &time, Done done)
+{
+    for (int i = 0; i < 20; ++i) {
+        if (runEventsUntilDoneOrWaiting(time, done))
+            return true;
+        time.advance(5s);
+    }
+    return done();
+}
+
+QString bannerOf(ServicioSheet *sheet)
+{
+    return sheet->errorBanner()->isVisibleTo(sheet) ? sheet->errorText()->text() : QString();
+}
+
+// Every outcome of the fake service for one request, plus a service that
+// lists it late, never, or cannot be read.
+void addVirtualOnceRows(const QString &operacion)
+{
+    QTest::addColumn<QString>("operacion");
+    QTest::addColumn<FakeWriteScenario>("scenario");
+    // The read after the store that first shows the number; 0 never, -1 every read fails.
+    QTest::addColumn<int>("muestraDesde");
+    QTest::addColumn<QString>("texto");    // the banner; empty: hidden
+    QTest::addColumn<bool>("abierto");
+    QTest::addColumn<bool>("emitido");
+    const bool ticket = operacion == "ticket-peso";
+    for (const FakeWriteScenario s : fake_write::all()) {
+        const bool stores = fake_write::stores(s);
+        // The first read after the store: the read-back after an answer, or the look-up at once.
+        QTest::newRow(fake_write::name(s)) << operacion << s << 1 << (stores ? QString() : "Serie virtual cerrada")
+                                           << true << stores;
+    }
+    QTest::newRow("504, shown from the third look-up") << operacion << FakeWriteScenario::gatewayTimeoutAfterCreate << 3
+                                                     << QString() << true << true;
+    QTest::newRow("dropped, never shown")
+        << operacion << FakeWriteScenario::dropAfterCreate << 0
+        << (ticket ? "El ticket virtual no figura en el servicio: podés pedirlo otra vez."
+                   : "La guía virtual no figura en el servicio: podés pedirla otra vez.")
+        << true << false;
+    QTest::newRow("dropped, the service cannot be read")
+        << operacion << FakeWriteScenario::dropAfterCreate << -1
+        << (ticket ? "No pudimos comprobar si el ticket virtual se registró. Buscalo en el servicio antes de volver a "
+                     "pedirlo."
+                   : "No pudimos comprobar si la guía virtual se registró. Buscala en el servicio antes de volver a "
+                     "pedirla.")
+        << false << false;
+}
+
+// One request, sent once: what the sheet shows, whether its button is open
+// and the number it took. Unknown rows check again once the service reads.
+void checkVirtualOnce()
+{
+    QFETCH(QString, operacion);
+    QFETCH(FakeWriteScenario, scenario);
+    QFETCH(int, muestraDesde);
+    QFETCH(QString, texto);
+    QFETCH(bool, abierto);
+    QFETCH(bool, emitido);
+    VirtualFixture f;
+    if (operacion == "remitente") {
+        // A new service: it is created first, then its shipper's guide asked for.
+        f.stored(5, servicioVirtual(operacion, false));
+        f.service.on("POST", kServicios, FakeResponse::json(201, "{\"id_servicio\":5}"));
+        f.open(std::nullopt);
+        f.sheet->onClienteChanged(3);
+        f.sheet->setIdFlete(7);
+        Ejecutora e;
+        e.idEjecutora = 4;
+        e.idResponsable = 8;
+        e.idVehiculoPrincipal = 11;
+        f.sheet->applyEjecutoraSelection(e);
+        f.sheet->descripcionCargaCtrl().setText("Cemento");
+        f.sheet->goToTab(1);
+    } else {
+        f.openStored(servicioVirtual(operacion, false), operacion == "transportista" ? 2 : 3);
+    }
+    const QString antes = campoNumero(f.sheet, operacion).text();
+    ServiciosDeadlines deadlines;
+    deadlines.standard = 400ms;
+    f.providers.get<ServiciosRepository>().setDeadlines(deadlines);
+    ManualTime time;
+    time.clock.set(QDateTime(QDate(2026, 3, 25), QTime(15, 0), Qt::UTC));
+    const QString ruta = kServicios + "5/virtual/" + operacion;
+    const QString numero = numeroVirtual(operacion);
+    auto stored = std::make_shared<bool>(false);
+    auto desde = std::make_shared<int>(muestraDesde);
+    auto reads = std::make_shared<int>(0);
+    auto readsAlStore = std::make_shared<int>(0);
+    f.service.onCreate("POST", ruta, scenario, "{\"numero\":\"" + numero.toUtf8() + "\"}",
+                       QStringLiteral("Serie virtual cerrada"), [stored, reads, readsAlStore] {
+                           *stored = true;
+                           *readsAlStore = *reads;
+                       });
+    f.service.on("GET", kServicios + "5", [=](const FakeRequest &) {
+        ++*reads;
+        if (*stored && *desde < 0)
+            return FakeResponse::json(503, "");
+        const bool conNumero = *stored && *desde > 0 && *reads - *readsAlStore >= *desde;
+        return FakeResponse::json(200, "{\"data\":" + servicio(5, servicioVirtual(operacion, conNumero)) + "}");
+    });
+
+    auto pedido = startWatched(pedirVirtual(f.sheet, operacion));
+    // Still looking: the button closed, the look-up said.
+    if (!runEventsUntilDoneOrWaiting(time, [&] { return pedido->done; })) {
+        QVERIFY(f.sheet->guardando());
+        QCOMPARE(bannerOf(f.sheet), operacion == "ticket-peso"
+                                        ? "No llegó la respuesta. Estamos comprobando si el ticket virtual se registró…"
+                                        : "No llegó la respuesta. Estamos comprobando si la guía virtual se registró…");
+    }
+    QVERIFY(driveOnManualTime(time, pedido, 5s));
+    QVERIFY(!f.sheet->guardando());
+    QCOMPARE(bannerOf(f.sheet), texto);
+    if (operacion == "ticket-peso" && !texto.isEmpty())
+        QTRY_COMPARE(lastToast(), texto);
+    QVERIFY(!bannerOf(f.sheet).contains("Exception"));
+    QCOMPARE(campoNumero(f.sheet, operacion).text(), emitido ? numero : antes);
+    QCOMPARE(f.sheet->virtualPorComprobar(documentoDe(operacion)), !abierto);
+    QCOMPARE(f.sheet->comprobarVirtualButton()->isVisibleTo(f.sheet), !abierto);
+    // Once the service exists its shipper's tab waits for a document: only the other stages keep their button in sight.
+    if (!emitido && operacion != "remitente") {
+        QPushButton *boton = botonVirtual(f.sheet, operacion);
+        QVERIFY(boton);
+        QCOMPARE(boton->isEnabled(), abierto);
+    }
+    if (abierto && !emitido) {
+        // Known not to be there: a second press asks again.
+        auto otra = startWatched(pedirVirtual(f.sheet, operacion));
+        QVERIFY(driveOnManualTime(time, otra, 5s));
+        QCOMPARE(f.service.requestsTo("POST", ruta).size(), 2);
+        return;
+    }
+    if (!abierto) {
+        // Closed: a second press asks nothing; "Comprobar de nuevo" reads the service once more.
+        auto otra = startWatched(pedirVirtual(f.sheet, operacion));
+        QVERIFY(driveOnManualTime(time, otra, 5s));
+        *desde = 1;
+        f.sheet->comprobarVirtualButton()->click();
+        QVERIFY(driveUntil(time, [&] {
+            return !f.sheet->guardando() && !f.sheet->virtualPorComprobar(documentoDe(operacion));
+        }));
+        QCOMPARE(bannerOf(f.sheet), QString());
+        QCOMPARE(campoNumero(f.sheet, operacion).text(), numero);
+        QVERIFY(!f.sheet->comprobarVirtualButton()->isVisibleTo(f.sheet));
+    }
+    QCOMPARE(f.service.requestsTo("POST", ruta).size(), 1);
+    if (operacion == "ticket-peso")
+        QCOMPARE(f.sheet->ticketRegistrado(), emitido || !abierto);
+}
+
 } // namespace
 
 class TstServicioSheetVirtual : public QObject
@@ -76,6 +288,14 @@ private slots:
     void ticketChecksComeFirst();
     void ticketWithoutRateOrShipperGuide();
     void ticketFailureIsShown();
+    void remitenteOnce_data() { addVirtualOnceRows("remitente"); }
+    void remitenteOnce() { checkVirtualOnce(); }
+    void transportistaOnce_data() { addVirtualOnceRows("transportista"); }
+    void transportistaOnce() { checkVirtualOnce(); }
+    void ticketOnce_data() { addVirtualOnceRows("ticket-peso"); }
+    void ticketOnce() { checkVirtualOnce(); }
+    void virtualNumberFound_data();
+    void virtualNumberFound();
     void endsOfEachDocument_data();
     void endsOfEachDocument();
     void snapshots_data();
@@ -146,9 +366,12 @@ void TstServicioSheetVirtual::remitenteAdoptsTheGuide()
     f.service.on("POST", kServicios + "5/virtual/remitente", FakeResponse::json(200, answer));
     const QByteArray fresco = kMinimos + ",\"numero_guia_remision\":\"EG01-77\",\"estado_remitente\":\"completo\","
                                          "\"modo_remitente\":\"virtual\",\"origen\":\"LIMA\",\"destino\":\"ICA\"";
+    // The service is read just before the request, then read back.
+    const FakeResponse antes =
+        FakeResponse::json(200, "{\"data\":" + servicio(5, kMinimos + ",\"fecha_guia_remision\":\"2026-03-20\"") + "}");
     f.service.on("GET", kServicios + "5",
-                 readBack ? FakeResponse::json(200, "{\"data\":" + servicio(5, fresco) + "}")
-                          : FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+                 QList<FakeResponse>{antes, readBack ? FakeResponse::json(200, "{\"data\":" + servicio(5, fresco) + "}")
+                                                     : FakeResponse::json(500, "{\"detail\":\"caído\"}")});
     f.sheet->numeroGuiaRemisionCtrl().setText("PREV");
     f.sheet->descripcionCargaCtrl().setText("  Arena  ");
     runTask(f.sheet->virtualRemitente());
@@ -355,6 +578,37 @@ void TstServicioSheetVirtual::ticketFailureIsShown()
     QTRY_COMPARE(lastToast(), *f.sheet->error());
     QVERIFY(!f.sheet->guardando());
     QVERIFY(!f.sheet->ticketRegistrado());
+}
+
+// The look-up takes a number the snapshot did not carry, whatever else changed.
+void TstServicioSheetVirtual::virtualNumberFound_data()
+{
+    QTest::addColumn<QByteArray>("antes");
+    QTest::addColumn<QByteArray>("ahora");
+    QTest::addColumn<QString>("hallado"); // empty: nothing new
+    QTest::newRow("none, then one") << QByteArray() << QByteArray(",\"numero_ticket_peso\":\" TK-9 \"") << "TK-9";
+    QTest::newRow("the same one") << QByteArray(",\"numero_ticket_peso\":\"TK-9\"")
+                                  << QByteArray(",\"numero_ticket_peso\":\"TK-9 \"") << QString();
+    QTest::newRow("another one") << QByteArray(",\"numero_ticket_peso\":\"TK-8\"")
+                                 << QByteArray(",\"numero_ticket_peso\":\"TK-9\"") << "TK-9";
+    QTest::newRow("blank") << QByteArray() << QByteArray(",\"numero_ticket_peso\":\"  \"") << QString();
+    QTest::newRow("another stage's number") << QByteArray()
+                                            << QByteArray(",\"numero_guia_transportista\":\"VT-1\"") << QString();
+}
+
+void TstServicioSheetVirtual::virtualNumberFound()
+{
+    QFETCH(QByteArray, antes);
+    QFETCH(QByteArray, ahora);
+    QFETCH(QString, hallado);
+    const Servicio ahoraServicio = servicioDe(5, "\"estado_ticket_peso\":\"completo\"" + ahora);
+    const IssueMatch<DocumentoVirtualEmitido> m = servicio_virtual::documentoNuevo(
+        DocumentoVirtual::ticketPeso, servicioDe(5, "\"id_cliente\":3" + antes), ahoraServicio);
+    QCOMPARE(m.kind == IssueMatch<DocumentoVirtualEmitido>::Kind::found, !hallado.isEmpty());
+    if (!hallado.isEmpty()) {
+        QCOMPARE(m.record->numero, hallado);
+        QCOMPARE(m.record->servicio->estadoTicketPeso, QStringLiteral("completo"));
+    }
 }
 
 // The three virtual documents: the end of the login says nothing and frees

@@ -15,6 +15,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "theme/korvan_color_scheme.h"
+#include "theme/korvan_style_hooks.h"
 #include "theme/korvan_text_style.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -137,6 +139,13 @@ ServicioSheet::ServicioSheet(ServicioSheetDeps deps, std::optional<Servicio> ser
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bannerRow->addWidget(m_errorIcon, 0, Qt::AlignTop);
     bannerRow->addWidget(m_errorText, 1);
+    m_comprobarVirtual = new QPushButton(QStringLiteral("Comprobar de nuevo"), m_errorBanner);
+    m_comprobarVirtual->setObjectName(QStringLiteral("servicioSheetComprobarVirtual"));
+    setKorvanStyleVariant(m_comprobarVirtual, KorvanStyleVariant::textButton);
+    m_comprobarVirtual->hide();
+    connect(m_comprobarVirtual, &QPushButton::clicked, this,
+            [this] { startDetached(comprobarVirtualDeNuevo(), QStringLiteral("[ServicioSheetVirtual]")); });
+    bannerRow->addWidget(m_comprobarVirtual, 0, Qt::AlignVCenter);
     m_errorBanner->hide();
     column->addWidget(m_errorBanner);
 
@@ -528,11 +537,19 @@ void ServicioSheet::rebuild()
     m_titleText = servicioSheetTitle();
     placeTitle();
     m_close->setEnabled(!m_form->guardando());
-    if (m_error) {
-        m_errorText->setText(servicioFriendlyErrorText(*m_error));
+    // A virtual document still to be checked keeps its words and "Comprobar de nuevo" in sight.
+    const std::optional<QString> aviso = m_error ? m_error
+                                         : m_virtualPendiente ? std::optional<QString>(m_virtualPendiente->mensaje)
+                                                              : std::nullopt;
+    if (aviso) {
+        m_errorText->setText(servicioFriendlyErrorText(*aviso));
         m_errorBanner->show();
     } else {
         m_errorBanner->hide();
+    }
+    if (m_comprobarVirtual) {
+        m_comprobarVirtual->setVisible(m_virtualPendiente.has_value());
+        m_comprobarVirtual->setEnabled(!m_form->guardando());
     }
     rebuildTabs();
     emit rebuilt();

@@ -6,6 +6,7 @@
 #include "features/modules/servicios/models/guia_extracted.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/models/servicio_adjunto.h"
+#include "features/modules/servicios/services/servicio_virtual_emision.h"
 #include "features/modules/servicios/ui/servicio_sheet_chip_tab_bar.h"
 #include "features/modules/servicios/ui/servicio_sheet_deps.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
@@ -31,6 +32,7 @@
 class GuiaDatosPlanos;
 class QDialog;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class ServiciosController;
@@ -220,6 +222,12 @@ public:
     QCoro::Task<void> autoTransportista();
     QCoro::Task<void> adjuntarGuiaTransportistaSinOcr();
     QCoro::Task<void> virtualTransportista();
+    // A virtual document whose request got no answer and whose look-up could
+    // not tell: its button stays closed until "Comprobar de nuevo" (in the
+    // banner) finds it or finds it missing.
+    bool virtualPorComprobar(DocumentoVirtual documento) const;
+    QCoro::Task<void> comprobarVirtualDeNuevo();
+    QPushButton *comprobarVirtualButton() const { return m_comprobarVirtual; }
     // Opens the inline confirmation of `mode` with the extracted values, the
     // file and the document (servicio_sheet_workflows.cpp).
     void setupInlineConfirm(std::optional<QJsonObject> extra, std::optional<InlineFilePreview> preview,
@@ -610,6 +618,20 @@ private:
     ServicioGuiaVirtualInput guiaVirtualInput(bool remitente) const;
     ServicioTicketVirtualInput ticketVirtualInput(const QDate &fecha) const;
     QCoro::Task<void> generarGuiaVirtual(bool remitente);
+    struct VirtualPendiente
+    {
+        DocumentoVirtual documento = DocumentoVirtual::guiaRemitente;
+        qint64 idServicio = 0;
+        QString mensaje;
+        std::function<QCoro::Task<IssueResult<DocumentoVirtualEmitido>>(const QObject *)> checkAgain;
+    };
+    std::optional<VirtualPendiente> m_virtualPendiente;
+    QPushButton *m_comprobarVirtual = nullptr;
+    // The request's result: issued is taken into the stage; otherwise its text is shown.
+    QCoro::Task<void> tomarGuiaVirtual(bool remitente, qint64 id, IssueResult<DocumentoVirtualEmitido> r);
+    QCoro::Task<void> tomarTicketVirtual(qint64 id, IssueResult<DocumentoVirtualEmitido> r);
+    void mostrarVirtualNoEmitido(DocumentoVirtual documento, qint64 id, const IssueResult<DocumentoVirtualEmitido> &r);
+    QCoro::Task<void> comprobarVirtual(VirtualPendiente pendiente);
     // The read-back service and its client, rate, unit, driver and vehicles.
     void adoptServicioYVinculos(const Servicio &s);
     // After a guide confirmation: the service read back, else the unit chosen in the panel.

@@ -331,6 +331,9 @@ void ServicioSheetRemitenteTab::refresh()
 
     m_virtualBody->setVisible(e == Estado::virtualGuia);
     m_generarVirtual->setBusy(busy);
+    // A request whose outcome is unknown keeps it closed until checked.
+    if (!busy && s.virtualPorComprobar(DocumentoVirtual::guiaRemitente))
+        m_generarVirtual->setEnabled(false);
 
     refreshResumen();
     m_resumen->setVisible(e == Estado::resumen && !m_resumen->rows().isEmpty());

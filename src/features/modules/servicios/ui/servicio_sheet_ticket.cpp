@@ -329,7 +329,8 @@ QWidget *ServicioSheetTicketTab::buildInterno()
     m_guardarInterno = new QPushButton(QStringLiteral("Guardar ticket interno"), box);
     m_guardarInterno->setObjectName(QStringLiteral("ticketGuardarInterno"));
     applyUploaderButtonStyle(m_guardarInterno);
-    m_guardarInterno->setEnabled(!m_sheet.form().guardando());
+    m_guardarInterno->setEnabled(!m_sheet.form().guardando()
+                                 && !m_sheet.virtualPorComprobar(DocumentoVirtual::ticketPeso));
     followKorvanTheme(m_guardarInterno, [this] {
         if (!m_sheet.form().guardando())
             m_guardarInterno->setIcon(

@@ -283,6 +283,9 @@ void ServicioSheetTransportistaTab::refresh()
         m_fecha->setValue(s.form().fechaGuiaTransportista());
     m_fecha->setFieldEnabled(!busy);
     m_generarVirtual->setBusy(busy);
+    // A request whose outcome is unknown keeps it closed until checked.
+    if (!busy && s.virtualPorComprobar(DocumentoVirtual::guiaTransportista))
+        m_generarVirtual->setEnabled(false);
 
     refreshResumen();
     m_resumen->setVisible(e == Estado::resumen && !m_resumen->rows().isEmpty());

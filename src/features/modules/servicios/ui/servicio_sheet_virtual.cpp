@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 
+#include "core/api/issue_once.h"
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
@@ -30,15 +31,6 @@
 namespace {
 
 const QString kVirtualTag = QStringLiteral("[ServicioSheetVirtual]");
-
-QString virtualTextoDe(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString().trimmed();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'f', -1);
-    return QString();
-}
 
 QString virtualTrimmed(const std::optional<QString> &t)
 {
@@ -107,7 +99,7 @@ void ServicioSheet::adoptServicioYVinculos(const Servicio &s)
 
 QCoro::Task<void> ServicioSheet::virtualRemitente()
 {
-    if (m_form->guardando())
+    if (m_form->guardando() || virtualPorComprobar(DocumentoVirtual::guiaRemitente))
         co_return;
     m_remitenteFlujo = QStringLiteral("virtual");
     m_modoRemitente = QStringLiteral("virtual");
@@ -125,7 +117,7 @@ QCoro::Task<void> ServicioSheet::virtualRemitente()
 
 QCoro::Task<void> ServicioSheet::virtualTransportista()
 {
-    if (m_form->guardando())
+    if (m_form->guardando() || virtualPorComprobar(DocumentoVirtual::guiaTransportista))
         co_return;
     m_transportistaFlujo = QStringLiteral("virtual");
     m_modoTransportista = QStringLiteral("virtual");
@@ -173,22 +165,39 @@ QCoro::Task<void> ServicioSheet::pedirGuiaVirtual(bool remitente)
 {
     const AliveGuard alive(this);
     ServiciosController *servicios = &m_servicios;
-    ServicioTextController *numeroCtrl = remitente ? &m_form->numeroGuiaRemision() : &m_form->numeroGuiaTransportista();
     const qint64 id = co_await ensureServiceExists();
     if (!alive)
         co_return;
-    const ServicioGuiaVirtualInput input = guiaVirtualInput(remitente);
-    QCoro::Task<QJsonObject> generating =
-        remitente ? servicios->virtualRemitente(id, input) : servicios->virtualTransportista(id, input);
-    const QJsonObject answer = co_await std::move(generating);
+    QCoro::Task<IssueResult<DocumentoVirtualEmitido>> pidiendo = servicio_virtual::pedirGuiaUnaVez(
+        this, *servicios, id, remitente ? ServicioGuia::remitente : ServicioGuia::transportista,
+        guiaVirtualInput(remitente), [this](const QString &texto) { setError(texto); });
+    IssueResult<DocumentoVirtualEmitido> r = co_await std::move(pidiendo);
     if (!alive)
         co_return;
-    const QString numero = virtualTextoDe(answer.value(QStringLiteral("numero")));
-    // The guide exists; without the read-back the sheet marks the stage itself below.
-    QCoro::Task<std::optional<Servicio>> reading = servicioReleido(*servicios, id);
-    const std::optional<Servicio> fresco = co_await std::move(reading);
-    if (!alive)
+    co_await tomarGuiaVirtual(remitente, id, std::move(r));
+}
+
+QCoro::Task<void> ServicioSheet::tomarGuiaVirtual(bool remitente, qint64 id, IssueResult<DocumentoVirtualEmitido> r)
+{
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    if (!r.issued()) {
+        mostrarVirtualNoEmitido(remitente ? DocumentoVirtual::guiaRemitente : DocumentoVirtual::guiaTransportista, id,
+                                r);
         co_return;
+    }
+    m_virtualPendiente.reset();
+    m_error.reset();
+    ServicioTextController *numeroCtrl = remitente ? &m_form->numeroGuiaRemision() : &m_form->numeroGuiaTransportista();
+    const QString numero = r.record->numero;
+    std::optional<Servicio> fresco = r.record->servicio;
+    if (!fresco) {
+        // The guide exists; without the read-back the sheet marks the stage itself below.
+        QCoro::Task<std::optional<Servicio>> reading = servicioReleido(*servicios, id);
+        fresco = co_await std::move(reading);
+        if (!alive)
+            co_return;
+    }
     const ServicioEtapa etapa = remitente ? ServicioEtapa::remitente : ServicioEtapa::transportista;
     QString &modo = remitente ? m_modoRemitente : m_modoTransportista;
     const auto setFecha = [this, remitente](std::optional<QDate> f) {
@@ -347,7 +356,7 @@ QWidget *ServicioSheet::buildVirtualOperacionInlineBlock(QWidget *parent)
 
 QCoro::Task<void> ServicioSheet::virtualTicketPeso()
 {
-    if (m_form->guardando())
+    if (m_form->guardando() || virtualPorComprobar(DocumentoVirtual::ticketPeso))
         co_return;
     if (m_form->numeroGuiaRemision().text().trimmed().isEmpty()
         || !(m_form->estado(ServicioEtapa::remitente) == ServicioEtapaEstado::completo)) {
@@ -415,16 +424,88 @@ QCoro::Task<void> ServicioSheet::pedirTicketVirtual(QDate fecha)
     const qint64 id = co_await ensureServiceExists();
     if (!alive)
         co_return;
-    const ServicioTicketVirtualInput input = ticketVirtualInput(fecha);
-    QCoro::Task<QJsonObject> generating = servicios->virtualTicketPeso(id, input);
-    co_await std::move(generating);
+    QCoro::Task<IssueResult<DocumentoVirtualEmitido>> pidiendo = servicio_virtual::pedirTicketUnaVez(
+        this, *servicios, id, ticketVirtualInput(fecha), [this](const QString &texto) { setError(texto); });
+    IssueResult<DocumentoVirtualEmitido> r = co_await std::move(pidiendo);
     if (!alive)
         co_return;
-    QCoro::Task<Servicio> reading = servicios->getById(id);
-    const Servicio fresco = co_await std::move(reading);
-    if (!alive)
+    co_await tomarTicketVirtual(id, std::move(r));
+}
+
+QCoro::Task<void> ServicioSheet::tomarTicketVirtual(qint64 id, IssueResult<DocumentoVirtualEmitido> r)
+{
+    const AliveGuard alive(this);
+    ServiciosController *servicios = &m_servicios;
+    if (!r.issued()) {
+        mostrarVirtualNoEmitido(DocumentoVirtual::ticketPeso, id, r);
         co_return;
+    }
+    m_virtualPendiente.reset();
+    m_error.reset();
+    Servicio fresco;
+    if (r.record->servicio) {
+        fresco = *r.record->servicio;
+    } else {
+        QCoro::Task<Servicio> reading = servicios->getById(id);
+        fresco = co_await std::move(reading);
+        if (!alive)
+            co_return;
+    }
     applyTicketFromServicio(fresco);
     m_ticketRegistradoEn = appClock().nowUtc().toLocalTime();
     invalidarAdjuntos();
+}
+
+// ---- Outcomes other than issued ----
+
+bool ServicioSheet::virtualPorComprobar(DocumentoVirtual documento) const
+{
+    return m_virtualPendiente && m_virtualPendiente->documento == documento;
+}
+
+void ServicioSheet::mostrarVirtualNoEmitido(DocumentoVirtual documento, qint64 id,
+                                            const IssueResult<DocumentoVirtualEmitido> &r)
+{
+    // Refused: the service's words; not issued: it may be asked again; unknown: closed until checked.
+    const bool ticket = documento == DocumentoVirtual::ticketPeso;
+    const QString texto = ticket ? servicioFriendlyErrorText(r.message) : r.message;
+    m_error = texto;
+    if (r.end == IssueEnd::unknown)
+        m_virtualPendiente = VirtualPendiente{documento, id, texto, r.checkAgain};
+    else
+        m_virtualPendiente.reset();
+    qDebug().noquote() << kVirtualTag << "virtual document not issued:" << texto;
+    if (ticket && isVisible())
+        MirethFeedback::error(texto);
+}
+
+QCoro::Task<void> ServicioSheet::comprobarVirtualDeNuevo()
+{
+    if (!m_virtualPendiente || !m_virtualPendiente->checkAgain || m_form->guardando())
+        co_return;
+    const AliveGuard alive(this);
+    const VirtualPendiente pendiente = *m_virtualPendiente;
+    m_error = issueCheckingText(servicio_virtual::palabras(pendiente.documento));
+    OperationOptions options = opcionesFlujo([this](const QString &texto) {
+        m_error = texto;
+        qDebug().noquote() << kVirtualTag << "comprobarVirtualDeNuevo:" << texto;
+    });
+    options.words = [](const std::exception_ptr &error) { return servicioErrorMessage(error); };
+    std::function<QCoro::Task<void>()> work = [this, pendiente] { return comprobarVirtual(pendiente); };
+    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ServicioSheet::comprobarVirtual(VirtualPendiente pendiente)
+{
+    const AliveGuard alive(this);
+    QCoro::Task<IssueResult<DocumentoVirtualEmitido>> mirando = pendiente.checkAgain(this);
+    IssueResult<DocumentoVirtualEmitido> r = co_await std::move(mirando);
+    if (!alive)
+        co_return;
+    if (pendiente.documento == DocumentoVirtual::ticketPeso)
+        co_await tomarTicketVirtual(pendiente.idServicio, std::move(r));
+    else
+        co_await tomarGuiaVirtual(pendiente.documento == DocumentoVirtual::guiaRemitente, pendiente.idServicio,
+                                  std::move(r));
 }
