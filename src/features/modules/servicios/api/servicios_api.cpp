@@ -3,7 +3,6 @@
 #include "core/api/json_readers.h"
 #include "core/api/ordered_json.h"
 #include "core/api/url_rules.h"
-#include "core/api/write_outcome.h"
 #include "core/async/worker.h"
 #include "features/modules/servicios/api/servicios_api_internal.h"
 
@@ -272,18 +271,6 @@ ApiException labelledException(const QString &label, const HttpResponse &respons
                             + ServiciosApi::safeDetailFromBody(bodyTextOf(response, alwaysUtf8)));
 }
 
-// A stage document's 2xx whose flag says no was not made: a refusal in the service's words.
-QCoro::Task<QJsonObject> refusedInSuccessThrows(QCoro::Task<QJsonObject> call)
-{
-    QJsonObject answer = co_await std::move(call);
-    if (refusedInSuccess(answer)) {
-        const QString said = serviceRefusalText(answer);
-        throw ApiException(200, QJsonDocument(answer).toJson(QJsonDocument::Compact),
-                           said.isEmpty() ? QStringLiteral("El servicio no aceptó la operación.") : said);
-    }
-    co_return answer;
-}
-
 } // namespace
 
 ApiException ServiciosApi::httpException(const QString &label, const HttpResponse &response)
@@ -494,25 +481,23 @@ QCoro::Task<QStringList> ServiciosApi::listDescripcionesCargaCatalogo(int limit)
 
 QCoro::Task<QJsonObject> ServiciosApi::virtualRemitente(qint64 idServicio, ServicioGuiaVirtualInput input)
 {
-    return refusedInSuccessThrows(
-        objectCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/virtual/remitente"))),
-                   jsonBodyOf(servicioGuiaVirtualJson(input, ServicioGuia::remitente)),
-                   QStringLiteral("Virtual remitente")));
+    // A 2xx that refuses throws from the base client, in the service's words.
+    return objectCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/virtual/remitente"))),
+                      jsonBodyOf(servicioGuiaVirtualJson(input, ServicioGuia::remitente)),
+                      QStringLiteral("Virtual remitente"));
 }
 
 QCoro::Task<QJsonObject> ServiciosApi::virtualTransportista(qint64 idServicio, ServicioGuiaVirtualInput input)
 {
-    return refusedInSuccessThrows(
-        objectCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/virtual/transportista"))),
-                   jsonBodyOf(servicioGuiaVirtualJson(input, ServicioGuia::transportista)),
-                   QStringLiteral("Virtual transportista")));
+    return objectCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/virtual/transportista"))),
+                      jsonBodyOf(servicioGuiaVirtualJson(input, ServicioGuia::transportista)),
+                      QStringLiteral("Virtual transportista"));
 }
 
 QCoro::Task<QJsonObject> ServiciosApi::virtualTicketPeso(qint64 idServicio, ServicioTicketVirtualInput input)
 {
-    return refusedInSuccessThrows(
-        objectCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/virtual/ticket-peso"))),
-                   jsonBodyOf(servicioTicketVirtualJson(input)), QStringLiteral("Virtual ticket")));
+    return objectCall("POST", serviciosUrl(servicioPath(idServicio, QStringLiteral("/virtual/ticket-peso"))),
+                      jsonBodyOf(servicioTicketVirtualJson(input)), QStringLiteral("Virtual ticket"));
 }
 
 QCoro::Task<QJsonObject> ServiciosApi::autoProposeRemitente(QByteArray bytes, QString filename,
