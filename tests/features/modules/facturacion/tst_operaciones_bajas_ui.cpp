@@ -21,6 +21,7 @@
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_tabla_kit.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
+#include "core/api/issue_once.h"
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "register_test_support.h"
@@ -33,6 +34,8 @@
 #include "widgets/module_list_card.h"
 
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QLabel>
@@ -208,8 +211,8 @@ private slots:
     void darBajaResultado();
     void darBajaValidacionYDobleEnvio();
     void darBajaEsperasDelEstado();
-    void darBajaRespuestaPerdida_data();
-    void darBajaRespuestaPerdida();
+    void darBajaUnaVez_data();
+    void darBajaUnaVez();
     void darBajaRechazoEn2xx_data();
     void darBajaRechazoEn2xx();
     void detalleUnaAccion_data();
@@ -1019,49 +1022,135 @@ void TstOperacionesBajasUi::darBajaEsperasDelEstado()
     QCOMPARE(preguntas(), 7);
 }
 
-void TstOperacionesBajasUi::darBajaRespuestaPerdida_data()
+void TstOperacionesBajasUi::darBajaUnaVez_data()
 {
-    QTest::addColumn<QList<FakeResponse>>("recarga");
-    QTest::addColumn<bool>("bloqueada");
-    QTest::addColumn<QString>("aviso");
-
-    // The reload shows the RA the service made for F001-45 after all.
-    const QByteArray conRa =
-        "{\"items\":[{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\",\"fecha_generacion\":\"2025-03-10\","
-        "\"detalles\":[{\"tipo_documento\":\"01\",\"serie\":\"F001\",\"correlativo\":\"45\",\"motivo\":\"Duplicado\"}]}]}";
-    QTest::newRow("it was created") << QList<FakeResponse>{FakeResponse::json(200, conRa)} << true
-                                    << "La baja quedó registrada; seguila en Comunicaciones.";
-    QTest::newRow("the reload fails") << QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Caído\"}")} << true
-                                      << "No se pudo confirmar si la baja quedó registrada. Recargá Bajas y revisá "
-                                         "Comunicaciones antes de intentar de nuevo.";
-    QTest::newRow("nothing was created") << QList<FakeResponse>{FakeResponse::json(200, kBajasMes)} << false << "";
+    QTest::addColumn<bool>("rc");
+    QTest::addColumn<FakeWriteScenario>("escenario");
+    QTest::addColumn<int>("muestraDesde"); // the list shows this send's record from this read on (1 is the snapshot; 0 never)
+    QTest::addColumn<bool>("listaFalla");  // every look-up read fails
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QString>("texto");    // the form's line (refused, not issued) or the notice (unknown)
+    const QString rechazo = QStringLiteral("Serie cerrada");
+    for (const bool rc : {false, true}) {
+        const QString canal = rc ? QStringLiteral("RC, ") : QStringLiteral("RA, ");
+        for (const FakeWriteScenario s : fake_write::all()) {
+            const bool guarda = fake_write::stores(s);
+            QTest::newRow(qPrintable(canal + QString::fromLatin1(fake_write::name(s))))
+                << rc << s << 2 << false << int(guarda ? IssueEnd::issued : IssueEnd::refused)
+                << (guarda ? QString() : rechazo);
+        }
+        QTest::newRow(qPrintable(canal + QStringLiteral("504, the list lags one read")))
+            << rc << FakeWriteScenario::gatewayTimeoutAfterCreate << 3 << false << int(IssueEnd::issued) << QString();
+        const QString sujeto = rc ? QStringLiteral("la anulación") : QStringLiteral("la baja");
+        QTest::newRow(qPrintable(canal + QStringLiteral("dropped, never listed")))
+            << rc << FakeWriteScenario::dropAfterCreate << 0 << false << int(IssueEnd::notIssued)
+            << QStringLiteral("%1 no figura en Comunicaciones: podés enviarla otra vez.")
+                   .arg(rc ? QStringLiteral("La anulación") : QStringLiteral("La baja"));
+        QTest::newRow(qPrintable(canal + QStringLiteral("dropped, the look-up fails")))
+            << rc << FakeWriteScenario::dropAfterCreate << 2 << true << int(IssueEnd::unknown)
+            << QStringLiteral("No pudimos comprobar si %1 se registró. Buscala en Comunicaciones antes de volver a enviarla.")
+                   .arg(sujeto);
+    }
 }
 
-void TstOperacionesBajasUi::darBajaRespuestaPerdida()
+// The RA of F001-45 or the voiding RC of B001-7 (which still reads
+// "aceptado" while its RC is listed) sent once under every way the service
+// may answer. Between the snapshot and the look-up another communication of
+// the same day, for another voucher, is made elsewhere: it is never taken.
+void TstOperacionesBajasUi::darBajaUnaVez()
 {
-    QFETCH(QList<FakeResponse>, recarga);
-    QFETCH(bool, bloqueada);
-    QFETCH(QString, aviso);
+    QFETCH(bool, rc);
+    QFETCH(FakeWriteScenario, escenario);
+    QFETCH(int, muestraDesde);
+    QFETCH(bool, listaFalla);
+    QFETCH(int, fin);
+    QFETCH(QString, texto);
     SheetFixture f;
     f.cargar();
-    f.service.on("POST", kBajas, FakeResponse::drop());
-    f.service.on("GET", kBajas, recarga);
-    auto h = f.hoja(QStringLiteral("F001-45"));
+    // A short deadline for the answer that never comes.
+    OperacionesRepository corto(*f.api, 1500ms);
+    OperacionesController controller(corto);
+    controller.setBajasPeriodo(2025, 3);
+    const QString ruta = rc ? kResumenes : kBajas;
+    auto guardado = std::make_shared<bool>(false);
+    f.service.onCreate("POST", ruta, escenario,
+                       rc ? QByteArray("{\"id\":31,\"tipo\":\"anulacion\",\"identifier\":\"RC-20250309-3\",\"sunat_status\":\"pendiente\"}")
+                          : QByteArray("{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\"}"),
+                       QStringLiteral("Serie cerrada"), [guardado] { *guardado = true; });
+    auto lecturas = std::make_shared<int>(0);
+    f.service.on("GET", ruta, [=](const FakeRequest &) {
+        const int n = ++*lecturas;
+        if (listaFalla && n >= 2)
+            return FakeResponse::json(500, "{\"detail\":\"Caído\"}");
+        QJsonArray filas;
+        if (rc) {
+            filas << QJsonObject{{"id", 5}, {"tipo", "anulacion"}, {"fecha_resumen", "2025-03-09"}, {"sunat_status", "aceptado"}};
+            if (n >= 2)
+                filas << QJsonObject{{"id", 41}, {"tipo", "anulacion"}, {"fecha_resumen", "2025-03-09"}, {"sunat_status", "pendiente"}};
+            if (*guardado && muestraDesde > 0 && n >= muestraDesde)
+                filas << QJsonObject{{"id", 31}, {"tipo", "anulacion"}, {"identifier", "RC-20250309-3"},
+                                     {"fecha_resumen", "2025-03-09"}, {"sunat_status", "pendiente"}};
+        } else {
+            filas << QJsonObject{{"id", 9}, {"identifier", "RA-20250311-1"}, {"sunat_status", "pendiente"},
+                                 {"fecha_generacion", "2025-03-11"},
+                                 {"detalles", QJsonArray{QJsonObject{{"tipo_documento", "01"}, {"serie", "F001"}, {"correlativo", "50"}}}}};
+            if (n >= 2)
+                filas << QJsonObject{{"id", 40}, {"identifier", "RA-20250312-9"}, {"sunat_status", "pendiente"},
+                                     {"fecha_generacion", "2025-03-10"},
+                                     {"detalles", QJsonArray{QJsonObject{{"tipo_documento", "01"}, {"serie", "F001"}, {"correlativo", "46"}}}}};
+            if (*guardado && muestraDesde > 0 && n >= muestraDesde)
+                filas << QJsonObject{{"id", 31}, {"identifier", "RA-20250312-1"}, {"sunat_status", "pendiente"},
+                                     {"fecha_generacion", "2025-03-10"},
+                                     {"detalles", QJsonArray{QJsonObject{{"tipo_documento", "01"}, {"serie", "F001"}, {"correlativo", "45"}}}}};
+        }
+        return FakeResponse::json(200, QJsonDocument(QJsonObject{{"items", filas}}).toJson(QJsonDocument::Compact));
+    });
+    // The RC made elsewhere holds another boleta; this send's holds B001-7.
+    f.service.on("GET", kResumenes + QStringLiteral("/41/estado"),
+                 FakeResponse::json(200, "{\"id\":41,\"sunat_status\":\"pendiente\",\"documentos\":[{\"id\":8,\"numero_completo\":\"B001-8\"}]}"));
+    f.service.on("GET", kResumenes + QStringLiteral("/31/estado"),
+                 FakeResponse::json(200, "{\"id\":31,\"identifier\":\"RC-20250309-3\",\"sunat_status\":\"aceptado\","
+                                         "\"documentos\":[{\"id\":7,\"numero_completo\":\"B001-7\"}]}"));
+    f.service.on("GET", kBajaCreada + QStringLiteral("/estado"),
+                 FakeResponse::json(200, "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"aceptado\"}"));
+
+    auto h = std::make_unique<OperacionesBajasDarBajaSheet>(f.fila(rc ? QStringLiteral("B001-7") : QStringLiteral("F001-45")),
+                                                            controller, f.empresa);
+    Fixture::mostrar(h.get(), 700);
+    QList<OperacionesDarBajaResultado> terminado;
+    QObject::connect(h.get(), &OperacionesBajasDarBajaSheet::terminado, h.get(),
+                     [&terminado](const OperacionesDarBajaResultado &r) { terminado << r; });
     h->motivo()->setText(QStringLiteral("Duplicado"));
-    QVERIFY(f.avanzarHasta([&] {
-        if (!h->ocupado() && f.service.requestsTo("POST", kBajas).isEmpty())
-            startDetached(h->crearYContinuar(), QStringLiteral("[test]"));
-        return !h->ocupado() && !f.service.requestsTo("POST", kBajas).isEmpty();
-    }));
-    QVERIFY(!h->enResultado());
-    QCOMPARE(h->resultadoIncierto(), bloqueada);
-    QCOMPARE(h->enviar()->isEnabled(), !bloqueada);
-    if (bloqueada)
-        QCOMPARE(textoDe(h.get(), QStringLiteral("OperacionesBajasDarBajaAviso")), aviso);
-    // Blocked, a new submit sends nothing more.
+    startDetached(h->crearYContinuar(), QStringLiteral("[test]"));
+    QVERIFY(f.avanzarHasta([&] { return !h->ocupado(); }));
+    QCOMPARE(f.service.requestsTo("POST", ruta).size(), 1);
+    // A second press never sends again until the state is known.
     QTest::keyClick(h->motivo(), Qt::Key_Return);
     processEventsFor(50);
-    QCOMPARE(f.service.requestsTo("POST", kBajas).size(), bloqueada ? 1 : 2);
+    if (fin != int(IssueEnd::issued))
+        QVERIFY(f.avanzarHasta([&] { return !h->ocupado(); }));
+    const bool reabre = fin == int(IssueEnd::refused) || fin == int(IssueEnd::notIssued);
+    QCOMPARE(f.service.requestsTo("POST", ruta).size(), reabre ? 2 : 1);
+    if (fin == int(IssueEnd::issued)) {
+        QVERIFY(h->enResultado());
+        QVERIFY(f.avanzarHasta([&] { return !terminado.isEmpty(); }));
+        // The record taken is this send's, never the one made elsewhere.
+        const OperacionesDarBajaResultado &r = terminado.first();
+        QCOMPARE(rc ? r.resumen->id : r.baja->id, std::optional<qint64>(31));
+        QCOMPARE(toast(), rc ? QStringLiteral("Anulación aceptada por SUNAT: RC-20250309-3")
+                             : QStringLiteral("Baja aceptada por SUNAT: RA-20250312-1"));
+        return;
+    }
+    QVERIFY(!h->enResultado());
+    QCOMPARE(h->resultadoIncierto(), fin == int(IssueEnd::unknown));
+    QCOMPARE(h->enviar()->isEnabled(), reabre);
+    QCOMPARE(h->comprobar()->isVisible(), fin == int(IssueEnd::unknown));
+    if (fin == int(IssueEnd::unknown))
+        QCOMPARE(textoDe(h.get(), QStringLiteral("OperacionesBajasDarBajaAviso")), texto);
+    else
+        QCOMPARE(h->errorLabel()->text(), texto);
+    // One text per end: no exception's own words anywhere.
+    QVERIFY2(!toast().contains(QStringLiteral("Exception")), qPrintable(toast()));
 }
 
 void TstOperacionesBajasUi::darBajaRechazoEn2xx_data()

@@ -10,7 +10,9 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
+#include "core/api/issue_once.h"
 #include "fake_service.h"
+#include "manual_timers.h"
 #include "register_ui_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -26,6 +28,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QUrlQuery>
@@ -35,6 +39,7 @@
 namespace tst_operaciones_resumenes_ui {
 
 using namespace test_support;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -223,8 +228,9 @@ private slots:
     void nuevoResumenEnvioAutomatico();
     void nuevoResumenLeeTodasLasPaginas();
     void nuevoResumenDiaMientrasCarga();
-    void nuevoResumenCreadoSinRespuesta_data();
-    void nuevoResumenCreadoSinRespuesta();
+    void nuevoResumenUnaVez_data();
+    void nuevoResumenUnaVez();
+    void nuevoResumenPreviewFallidaDeOtroDia();
     void snapshots();
 };
 
@@ -475,57 +481,112 @@ void TstOperacionesResumenesUi::nuevoResumenDiaMientrasCarga()
     QVERIFY(sheet.botonCrear()->isEnabled());
 }
 
-void TstOperacionesResumenesUi::nuevoResumenCreadoSinRespuesta_data()
+void TstOperacionesResumenesUi::nuevoResumenUnaVez_data()
 {
-    QTest::addColumn<bool>("guardado");
+    QTest::addColumn<FakeWriteScenario>("escenario");
+    QTest::addColumn<int>("muestraDesde"); // the month shows this send's summary from this read on (1 is the snapshot; 0 never)
     QTest::addColumn<bool>("listaFalla");
-    QTest::newRow("stored") << true << false;
-    QTest::newRow("not stored") << false << false;
-    QTest::newRow("list fails") << true << true;
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QString>("texto"); // the toast
+    for (const FakeWriteScenario s : fake_write::all()) {
+        const bool guarda = fake_write::stores(s);
+        QTest::newRow(fake_write::name(s)) << s << 2 << false << int(guarda ? IssueEnd::issued : IssueEnd::refused)
+                                           << (guarda ? QStringLiteral("Resumen creado.") : QStringLiteral("Fecha fuera de plazo"));
+    }
+    QTest::newRow("504, the list lags one read")
+        << FakeWriteScenario::gatewayTimeoutAfterCreate << 3 << false << int(IssueEnd::issued) << "Resumen creado.";
+    QTest::newRow("dropped, never listed")
+        << FakeWriteScenario::dropAfterCreate << 0 << false << int(IssueEnd::notIssued)
+        << "El resumen no figura en los resúmenes RC del mes: podés crearlo otra vez.";
+    QTest::newRow("dropped, the look-up fails")
+        << FakeWriteScenario::dropAfterCreate << 2 << true << int(IssueEnd::unknown)
+        << "No pudimos comprobar si el resumen se registró. Buscalo en los resúmenes RC del mes antes de volver a crearlo.";
 }
 
-void TstOperacionesResumenesUi::nuevoResumenCreadoSinRespuesta()
+// The summary of 2025-03-15 sent once under every way the service may
+// answer; an older summary of the day and a voiding one made elsewhere in
+// between are never taken as this send's.
+void TstOperacionesResumenesUi::nuevoResumenUnaVez()
 {
-    QFETCH(bool, guardado);
+    QFETCH(FakeWriteScenario, escenario);
+    QFETCH(int, muestraDesde);
     QFETCH(bool, listaFalla);
+    QFETCH(int, fin);
+    QFETCH(QString, texto);
     Fixture f;
+    ManualTimers timers{f.clock};
+    setAppTimers(&timers);
+    const auto sinTimers = qScopeGuard([] { setAppTimers(nullptr); });
+    OperacionesRepository corto(*f.api, 1500ms);
+    OperacionesController controller(corto);
     f.documentos = {documentoJson(11, QStringLiteral("03"), QStringLiteral("2025-03-15"))};
-    // An older summary of the same day does not count as the new one.
-    f.resumenes = {resumenJson(4, QStringLiteral("2025-03-15"), QStringLiteral("rechazado"))};
-    if (guardado)
-        f.creadoAlCrear = resumenJson(9, QStringLiteral("2025-03-15"), QStringLiteral("pendiente"));
-    f.creaciones = {FakeResponse::drop(), FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":10}}")};
-    NuevoResumenRcSheet sheet(f.controller, QStringLiteral("2025-03-15"));
+    auto guardado = std::make_shared<bool>(false);
+    f.service.onCreate("POST", kResumenes, escenario, "{\"ok\":true,\"data\":{\"id\":9,\"tipo\":\"envio\"}}",
+                       QStringLiteral("Fecha fuera de plazo"), [guardado] { *guardado = true; });
+    auto lecturas = std::make_shared<int>(0);
+    f.service.on("GET", kResumenes, [=](const FakeRequest &) {
+        const int n = ++*lecturas;
+        if (listaFalla && n >= 2)
+            return FakeResponse::json(500, "{}");
+        QList<QJsonObject> mes{resumenJson(4, QStringLiteral("2025-03-15"), QStringLiteral("rechazado"))};
+        if (n >= 2) {
+            QJsonObject anulacion = resumenJson(6, QStringLiteral("2025-03-15"), QStringLiteral("pendiente"));
+            anulacion.insert(QStringLiteral("tipo"), QStringLiteral("anulacion"));
+            mes << anulacion;
+        }
+        if (*guardado && muestraDesde > 0 && n >= muestraDesde)
+            mes << resumenJson(9, QStringLiteral("2025-03-15"), QStringLiteral("pendiente"));
+        return lista(mes);
+    });
+    NuevoResumenRcSheet sheet(controller, QStringLiteral("2025-03-15"));
     QSignalSpy creado(&sheet, &NuevoResumenRcSheet::creado);
-    QSignalSpy creando(&sheet, &NuevoResumenRcSheet::creandoChanged);
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando(), 5000);
-    if (listaFalla) {
-        // The month is read before the creation; it fails afterwards.
-        f.service.on("GET", kResumenes, QList<FakeResponse>{lista(f.resumenes), FakeResponse::json(500, "{}")});
-    }
-    runTask(sheet.crear());
+    const auto hastaLibre = [&] {
+        for (int i = 0; i < 400 && sheet.creando(); ++i) {
+            QTest::qWait(5);
+            timers.advance(250ms);
+        }
+        return QTest::qWaitFor([&] { return !sheet.creando(); }, 10000);
+    };
+    startDetached(sheet.crear(), QStringLiteral("[test]"));
+    QVERIFY(hastaLibre());
     QCOMPARE(f.service.requestsTo("POST", kResumenes).size(), 1);
-    // The sheet could not be dismissed while it waited.
-    QVERIFY(creando.count() >= 2);
-    QCOMPARE(creando.first().first().toBool(), true);
-    QVERIFY(!sheet.creando());
-    if (guardado && !listaFalla) {
-        QCOMPARE(creado.count(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Resumen creado."), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), texto, 5000);
+    QCOMPARE(creado.count(), fin == int(IssueEnd::issued) ? 1 : 0);
+    QCOMPARE(sheet.resultadoIncierto(), fin == int(IssueEnd::unknown));
+    if (fin == int(IssueEnd::notIssued) || fin == int(IssueEnd::unknown))
+        QCOMPARE(sheet.aviso()->text(), texto);
+    const bool reabre = fin == int(IssueEnd::refused) || fin == int(IssueEnd::notIssued);
+    QCOMPARE(sheet.botonCrear()->text(), fin == int(IssueEnd::unknown) ? QStringLiteral("Comprobar de nuevo")
+                                                                       : QStringLiteral("Crear resumen (1 boleta(s))"));
+    if (fin == int(IssueEnd::issued))
         return;
-    }
-    QCOMPARE(creado.count(), 0);
-    if (listaFalla) {
-        QVERIFY(sheet.resultadoIncierto());
-        QVERIFY(!sheet.botonCrear()->isEnabled());
-        QVERIFY(!sheet.aviso()->isHidden());
-        return;
-    }
-    // Nothing was created: it may be sent again, once.
+    // Pressed again: a new create only where the state is known.
+    QTest::mouseClick(sheet.botonCrear(), Qt::LeftButton);
+    QVERIFY(hastaLibre());
+    QCOMPARE(f.service.requestsTo("POST", kResumenes).size(), reabre ? 2 : 1);
+}
+
+// A failed preview of a newly picked day leaves nothing to create: not the
+// previous day's boletas for the new day.
+void TstOperacionesResumenesUi::nuevoResumenPreviewFallidaDeOtroDia()
+{
+    Fixture f;
+    f.documentos = {documentoJson(11, QStringLiteral("03"), QStringLiteral("2025-03-14")),
+                    documentoJson(12, QStringLiteral("03"), QStringLiteral("2025-03-14"))};
+    NuevoResumenRcSheet sheet(f.controller, QStringLiteral("2025-03-14"));
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando(), 5000);
     QVERIFY(sheet.botonCrear()->isEnabled());
+    QCOMPARE(sheet.botonCrear()->text(), QStringLiteral("Crear resumen (2 boleta(s))"));
+    f.service.on("GET", kEmitidos, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
+    sheet.elegirFecha(QDate(2025, 3, 15));
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando(), 5000);
+    QVERIFY(sheet.error());
+    QVERIFY(!sheet.botonCrear()->isEnabled());
+    QCOMPARE(sheet.botonCrear()->text(), QStringLiteral("Crear resumen (0 boleta(s))"));
     runTask(sheet.crear());
-    QCOMPARE(f.service.requestsTo("POST", kResumenes).size(), 2);
-    QCOMPARE(creado.count(), 1);
+    QVERIFY(f.service.requestsTo("POST", kResumenes).isEmpty());
+    QVERIFY2(!sheet.error()->contains(QStringLiteral("Exception")), qPrintable(*sheet.error()));
 }
 
 void TstOperacionesResumenesUi::snapshots()

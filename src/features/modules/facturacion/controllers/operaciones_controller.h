@@ -3,6 +3,7 @@
 #include <QSet>
 #include <memory>
 
+#include "core/api/issue_once.h"
 #include "features/modules/facturacion/models/bancarizacion.h"
 #include "features/modules/facturacion/models/reenvio_cola.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
@@ -172,6 +173,38 @@ public:
     QCoro::Task<void> enviarResumen(qint64 id);
     QCoro::Task<OperacionResumen> crearRcAnulacionComprobante(OperacionesBajaComprobante comprobante, QString motivo);
 
+    // The creates of the sheets, sent once (issueOnce) under `dueno`. The
+    // snapshot is read just before the send; after a lost answer only a
+    // record it did not hold that names this voucher (RA lines, RC
+    // documents) on its day, or an RC of the day for the daily summary,
+    // counts as made. `comprobando` hears the checking text. Whenever the
+    // answer was lost the voids tab (or the summaries) is reloaded.
+    QCoro::Task<IssueResult<OperacionBaja>> emitirBajaRa(const QObject *dueno, OperacionesBajaComprobante comprobante,
+                                                         QString motivo, std::function<void(const QString &)> comprobando);
+    QCoro::Task<IssueResult<OperacionResumen>> emitirRcAnulacion(const QObject *dueno,
+                                                                 OperacionesBajaComprobante comprobante, QString motivo,
+                                                                 std::function<void(const QString &)> comprobando);
+    QCoro::Task<IssueResult<OperacionResumen>> emitirResumenDiario(const QObject *dueno, QString dia,
+                                                                   bool enviarAutomatico,
+                                                                   std::function<void(const QString &)> comprobando);
+    // Sends each of `ids` the month's list still shows sendable, once and in
+    // order; the first failure stops the batch and passes on. After a lost
+    // answer the next batch reads the month again before it sends (and
+    // fails when that read fails). The number sent.
+    QCoro::Task<int> enviarResumenesUnaVez(QList<qint64> ids);
+
+    // Awaits a send of a communication that may repeat (RA or RC "enviar"):
+    // true once answered, false when its answer was lost; a refusal passes on.
+    static QCoro::Task<bool> envioRespondido(QCoro::Task<void> envio);
+
+    // One more look after an unknown end, with the same reloads.
+    QCoro::Task<IssueResult<OperacionBaja>> comprobarBajaRa(const QObject *dueno, IssueResult<OperacionBaja> previo);
+    QCoro::Task<IssueResult<OperacionResumen>> comprobarResumen(const QObject *dueno, IssueResult<OperacionResumen> previo,
+                                                                bool anulacion);
+    // The user's words for a failure of these flows: the service's reason, or
+    // a plain sentence; never an exception's own text.
+    static QString textoUsuario(const std::exception_ptr &error);
+
 signals:
     void changed();
 
@@ -200,6 +233,12 @@ private:
     // Awaits a void creation sent once; after a lost answer the voids tab is
     // reloaded with force before the failure goes on.
     QCoro::Task<QJsonObject> crearAnulacion(QCoro::Task<QJsonObject> creando);
+    // The sends themselves, without the reload of crearAnulacion.
+    QCoro::Task<OperacionBaja> enviarBajaRaUnaVez(OperacionesBajaComprobante comprobante, QString motivo, bool recargar);
+    QCoro::Task<OperacionResumen> enviarRcAnulacionUnaVez(OperacionesBajaComprobante comprobante, QString motivo,
+                                                          bool recargar);
+    // After an end that was not the send's own answer: the lists again.
+    void recargarTrasEmision(bool bajas, bool resumenes);
 
     OperacionesRepository &m_repository;
 
@@ -215,6 +254,8 @@ private:
 
     std::chrono::milliseconds m_plazoEstadoFinal{kPlazoEstadoFinal};
     QList<OperacionResumen> m_resumenes;
+    // A batch send lost an answer: the next one reads the month first.
+    bool m_releerResumenesAntesDeEnviar = false;
     ResumenRcColaResumen m_resumenRcCola;
     bool m_resumenesCortados = false;
     bool m_boletasPendientesCortadas = false;

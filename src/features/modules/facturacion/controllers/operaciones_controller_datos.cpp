@@ -10,7 +10,9 @@
 #include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
+#include "features/modules/facturacion/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/services/facturacion_poll.h"
+#include "core/api/api_client.h"
 
 namespace {
 
@@ -782,6 +784,12 @@ QCoro::Task<void> OperacionesController::enviarBaja(qint64 id)
 QCoro::Task<OperacionBaja> OperacionesController::crearBajaRaComprobante(OperacionesBajaComprobante comprobante,
                                                                           QString motivo)
 {
+    return enviarBajaRaUnaVez(std::move(comprobante), std::move(motivo), true);
+}
+
+QCoro::Task<OperacionBaja> OperacionesController::enviarBajaRaUnaVez(OperacionesBajaComprobante comprobante,
+                                                                      QString motivo, bool recargar)
+{
     const SunatDocumento &doc = comprobante.documento;
     const std::optional<QString> fecha = OperacionesBajaReglas::fechaEmisionIso(doc);
     if (!fecha)
@@ -794,9 +802,12 @@ QCoro::Task<OperacionBaja> OperacionesController::crearBajaRaComprobante(Operaci
     if (detalles.isEmpty())
         throw AppException(doc.numeroCompleto + QStringLiteral(": tipo de documento no válido."));
     const AliveGuard alive(this);
-    QCoro::Task<QJsonObject> creando = crearAnulacion(m_repository.crearBaja(detalles, *fecha));
+    QCoro::Task<QJsonObject> creando =
+        recargar ? crearAnulacion(m_repository.crearBaja(detalles, *fecha)) : m_repository.crearBaja(detalles, *fecha);
     const QJsonObject respuesta = co_await std::move(creando);
     const OperacionBaja nueva = OperacionBaja::fromJson(respuesta);
+    if (!recargar && !nueva.id && !nueva.identifier)
+        throw DecodeException(QStringLiteral("La respuesta no trae la comunicación creada."));
     if (alive && nueva.id) {
         m_bajas = anulacionesConNuevaPrimero(m_bajas, nueva);
         m_indiceBajasRa = OperacionesBajaRaIndice(m_bajas);
@@ -825,6 +836,12 @@ QCoro::Task<void> OperacionesController::enviarResumen(qint64 id)
 QCoro::Task<OperacionResumen> OperacionesController::crearRcAnulacionComprobante(OperacionesBajaComprobante comprobante,
                                                                                   QString motivo)
 {
+    return enviarRcAnulacionUnaVez(std::move(comprobante), std::move(motivo), true);
+}
+
+QCoro::Task<OperacionResumen> OperacionesController::enviarRcAnulacionUnaVez(OperacionesBajaComprobante comprobante,
+                                                                              QString motivo, bool recargar)
+{
     const SunatDocumento &doc = comprobante.documento;
     const std::optional<QString> fecha = OperacionesBajaReglas::fechaEmisionIso(doc);
     if (!fecha)
@@ -835,12 +852,413 @@ QCoro::Task<OperacionResumen> OperacionesController::crearRcAnulacionComprobante
     boleta.motivo = motivo;
     QList<ResumenAnulacionBoleta> boletas;
     boletas.append(boleta);
-    QCoro::Task<QJsonObject> creando = crearAnulacion(m_repository.crearResumenAnulacionBoletas(boletas, *fecha));
+    QCoro::Task<QJsonObject> creando = recargar ? crearAnulacion(m_repository.crearResumenAnulacionBoletas(boletas, *fecha))
+                                                : m_repository.crearResumenAnulacionBoletas(boletas, *fecha);
     const QJsonObject respuesta = co_await std::move(creando);
     const OperacionResumen nueva = OperacionResumen::fromJson(respuesta);
+    if (!recargar && !nueva.id && !nueva.identifier)
+        throw DecodeException(QStringLiteral("La respuesta no trae el resumen creado."));
     if (alive && nueva.id) {
         m_rcAnulaciones = anulacionesConNuevaPrimero(m_rcAnulaciones, nueva);
         emit changed();
     }
     co_return nueva;
+}
+
+// ---- creates sent once ----
+
+namespace {
+
+QString diaDe(const std::optional<QString> &fecha)
+{
+    return fecha.value_or(QString()).trimmed().left(10);
+}
+
+// The communications of the day (or without a date: they cannot be left out).
+QList<OperacionBaja> bajasDelDia(const QList<OperacionBaja> &bajas, const QString &dia)
+{
+    QList<OperacionBaja> out;
+    for (const OperacionBaja &b : bajas) {
+        const QString d = diaDe(b.fechaGeneracion ? b.fechaGeneracion : std::optional<QString>(b.fecha));
+        if (d.isEmpty() || d == dia)
+            out << b;
+    }
+    return out;
+}
+
+template<typename Registro>
+bool listadoAntes(const QList<Registro> &antes, const Registro &r)
+{
+    for (const Registro &a : antes) {
+        if (r.id && a.id == r.id)
+            return true;
+        if (!r.id && r.identifier && a.identifier == r.identifier)
+            return true;
+    }
+    return false;
+}
+
+bool lineaDelComprobante(const OperacionBajaDetalleLinea &l, const BajaDetalle &d)
+{
+    return l.tipoDocumento.trimmed() == d.tipoDocumento
+           && OperacionesBajaReglas::serieNormalizada(l.serie) == OperacionesBajaReglas::serieNormalizada(d.serie)
+           && OperacionesBajaReglas::correlativoNormalizado(l.correlativo)
+                  == OperacionesBajaReglas::correlativoNormalizado(d.correlativo);
+}
+
+IssueMatch<OperacionBaja> bajaNueva(const BajaDetalle &linea, const QList<OperacionBaja> &antes,
+                                    const QList<OperacionBaja> &ahora)
+{
+    std::optional<OperacionBaja> hallada;
+    bool dudosa = false;
+    for (const OperacionBaja &b : ahora) {
+        if ((!b.id && !b.identifier) || listadoAntes(antes, b))
+            continue;
+        if (b.detalles.isEmpty()) {
+            // A new one of the day whose lines are not listed may be this send's.
+            dudosa = true;
+            continue;
+        }
+        bool nombra = false;
+        for (const OperacionBajaDetalleLinea &l : b.detalles)
+            nombra = nombra || lineaDelComprobante(l, linea);
+        if (!nombra)
+            continue;
+        if (hallada)
+            return IssueMatch<OperacionBaja>::cannotTell();
+        hallada = b;
+    }
+    if (hallada)
+        return IssueMatch<OperacionBaja>::foundRecord(*hallada);
+    return dudosa ? IssueMatch<OperacionBaja>::cannotTell() : IssueMatch<OperacionBaja>::nothingNew();
+}
+
+// The voiding summaries of a day and, for those read after the snapshot,
+// the boletas they hold.
+struct RcDelDia
+{
+    QList<OperacionResumen> resumenes;
+    QHash<qint64, QList<ResumenRcDocumento>> documentos;
+};
+
+bool resumenDelDia(const OperacionResumen &r, const QString &dia, bool anulacion)
+{
+    if ((r.tipo == ResumenRcTipo::anulacion) != anulacion)
+        return false;
+    const QString d = r.fechaReferencia.trimmed().left(10);
+    return d.isEmpty() || d == dia;
+}
+
+QCoro::Task<QList<OperacionResumen>> leerResumenesDelDia(OperacionesRepository *repo, QString dia, bool anulacion)
+{
+    QCoro::Task<OperacionesLista<OperacionResumen>> listando = repo->listarResumenes(dia.left(7));
+    const OperacionesLista<OperacionResumen> lista = co_await std::move(listando);
+    QList<OperacionResumen> out;
+    for (const OperacionResumen &r : lista.items)
+        if (resumenDelDia(r, dia, anulacion))
+            out << r;
+    co_return out;
+}
+
+// `conocidos` holds the ids of the snapshot (filled by the first read): only
+// the summaries after it have their documents read.
+QCoro::Task<RcDelDia> leerRcDelDia(OperacionesRepository *repo, QString dia, std::shared_ptr<std::optional<QSet<qint64>>> conocidos)
+{
+    RcDelDia out;
+    QCoro::Task<QList<OperacionResumen>> leyendo = leerResumenesDelDia(repo, dia, true);
+    out.resumenes = co_await std::move(leyendo);
+    if (!*conocidos) {
+        QSet<qint64> ids;
+        for (const OperacionResumen &r : out.resumenes)
+            if (r.id)
+                ids.insert(*r.id);
+        *conocidos = ids;
+        co_return out;
+    }
+    for (const OperacionResumen &r : out.resumenes) {
+        if (!r.id || (*conocidos)->contains(*r.id))
+            continue;
+        QCoro::Task<ResumenRcDetalle> pidiendo = repo->obtenerEstadoResumen(*r.id);
+        const ResumenRcDetalle detalle = co_await std::move(pidiendo);
+        out.documentos.insert(*r.id, detalle.documentos);
+    }
+    co_return out;
+}
+
+bool boletaEnDocumentos(const QList<ResumenRcDocumento> &documentos, const SunatDocumento &boleta)
+{
+    for (const ResumenRcDocumento &d : documentos)
+        if ((d.id != 0 && d.id == boleta.id) || OperacionesBajaReglas::coincideNumeroCpe(d.numero, boleta))
+            return true;
+    return false;
+}
+
+IssueMatch<OperacionResumen> rcAnulacionNueva(const SunatDocumento &boleta, const RcDelDia &antes, const RcDelDia &ahora)
+{
+    std::optional<OperacionResumen> hallado;
+    bool dudoso = false;
+    for (const OperacionResumen &r : ahora.resumenes) {
+        if (!r.id || listadoAntes(antes.resumenes, r))
+            continue;
+        const QList<ResumenRcDocumento> documentos = ahora.documentos.value(*r.id);
+        if (documentos.isEmpty()) {
+            dudoso = true;
+            continue;
+        }
+        if (!boletaEnDocumentos(documentos, boleta))
+            continue;
+        if (hallado)
+            return IssueMatch<OperacionResumen>::cannotTell();
+        hallado = r;
+    }
+    if (hallado)
+        return IssueMatch<OperacionResumen>::foundRecord(*hallado);
+    return dudoso ? IssueMatch<OperacionResumen>::cannotTell() : IssueMatch<OperacionResumen>::nothingNew();
+}
+
+IssueMatch<OperacionResumen> resumenDiarioNuevo(const QList<OperacionResumen> &antes, const QList<OperacionResumen> &ahora)
+{
+    std::optional<OperacionResumen> hallado;
+    for (const OperacionResumen &r : ahora) {
+        if ((!r.id && !r.identifier) || listadoAntes(antes, r))
+            continue;
+        // Two new summaries of the day: one may be another user's.
+        if (hallado)
+            return IssueMatch<OperacionResumen>::cannotTell();
+        hallado = r;
+    }
+    return hallado ? IssueMatch<OperacionResumen>::foundRecord(*hallado) : IssueMatch<OperacionResumen>::nothingNew();
+}
+
+IssueWords palabrasBaja()
+{
+    IssueWords w;
+    w.subject = QStringLiteral("la baja");
+    w.place = QStringLiteral("Comunicaciones");
+    w.verb = QStringLiteral("enviar");
+    w.feminine = true;
+    return w;
+}
+
+IssueWords palabrasResumen()
+{
+    IssueWords w;
+    w.subject = QStringLiteral("el resumen");
+    w.place = QStringLiteral("los resúmenes RC del mes");
+    w.verb = QStringLiteral("crear");
+    return w;
+}
+
+} // namespace
+
+QString OperacionesController::textoUsuario(const std::exception_ptr &error)
+{
+    return comprobante_emision::textoRechazoFacturacion(error);
+}
+
+void OperacionesController::recargarTrasEmision(bool bajas, bool resumenes)
+{
+    if (bajas) {
+        m_bajasLoaded = false;
+        // A visible load may be running: the forced one must still run.
+        if (m_loadingBajas) {
+            m_loadingBajas = false;
+            ++m_generacionBajas;
+        }
+        startDetached(refreshBajas(true), kEtiquetaOperacionesDatos);
+    }
+    if (resumenes) {
+        m_resumenesLoaded = false;
+        startDetached(refreshResumenes(), kEtiquetaOperacionesDatos);
+    }
+}
+
+QCoro::Task<IssueResult<OperacionBaja>> OperacionesController::emitirBajaRa(const QObject *dueno,
+                                                                            OperacionesBajaComprobante comprobante,
+                                                                            QString motivo,
+                                                                            std::function<void(const QString &)> comprobando)
+{
+    const SunatDocumento &doc = comprobante.documento;
+    const std::optional<QString> fecha = OperacionesBajaReglas::fechaEmisionIso(doc);
+    if (!fecha)
+        throw AppException(doc.numeroCompleto + QStringLiteral(": sin fecha de emisión."));
+    if (const std::optional<QString> rechazo = OperacionesBajaReglas::rechazoLineaBaja(doc))
+        throw AppException(*rechazo);
+    const QList<BajaDetalle> detalles = OperacionesBajaReglas::detallesDesdeDocs(QList<SunatDocumento>{doc}, motivo);
+    if (detalles.isEmpty())
+        throw AppException(doc.numeroCompleto + QStringLiteral(": tipo de documento no válido."));
+    const AliveGuard alive(this);
+    OperacionesRepository *repo = &m_repository;
+    const QString dia = *fecha;
+    const BajaDetalle linea = detalles.constFirst();
+    IssueOnceRules<OperacionBaja, QList<OperacionBaja>> reglas;
+    reglas.read = [repo, dia]() -> QCoro::Task<QList<OperacionBaja>> {
+        QCoro::Task<OperacionesLista<OperacionBaja>> listando = repo->listarBajas(dia.left(7));
+        const OperacionesLista<OperacionBaja> lista = co_await std::move(listando);
+        co_return bajasDelDia(lista.items, dia);
+    };
+    reglas.send = [this, comprobante, motivo] { return enviarBajaRaUnaVez(comprobante, motivo, false); };
+    reglas.match = [linea](const QList<OperacionBaja> &antes, const QList<OperacionBaja> &ahora) {
+        return bajaNueva(linea, antes, ahora);
+    };
+    reglas.words = palabrasBaja();
+    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.checking = std::move(comprobando);
+    QCoro::Task<IssueResult<OperacionBaja>> emitiendo = issueOnce(dueno, std::move(reglas));
+    IssueResult<OperacionBaja> r = co_await std::move(emitiendo);
+    if (alive && !r.answered && r.end != IssueEnd::refused)
+        recargarTrasEmision(true, false);
+    co_return r;
+}
+
+QCoro::Task<IssueResult<OperacionResumen>> OperacionesController::emitirRcAnulacion(
+    const QObject *dueno, OperacionesBajaComprobante comprobante, QString motivo,
+    std::function<void(const QString &)> comprobando)
+{
+    const SunatDocumento doc = comprobante.documento;
+    const std::optional<QString> fecha = OperacionesBajaReglas::fechaEmisionIso(doc);
+    if (!fecha)
+        throw AppException(doc.numeroCompleto + QStringLiteral(": sin fecha de emisión."));
+    const AliveGuard alive(this);
+    OperacionesRepository *repo = &m_repository;
+    const QString dia = *fecha;
+    auto conocidos = std::make_shared<std::optional<QSet<qint64>>>();
+    IssueOnceRules<OperacionResumen, RcDelDia> reglas;
+    reglas.read = [repo, dia, conocidos] { return leerRcDelDia(repo, dia, conocidos); };
+    reglas.send = [this, comprobante, motivo] { return enviarRcAnulacionUnaVez(comprobante, motivo, false); };
+    reglas.match = [doc](const RcDelDia &antes, const RcDelDia &ahora) { return rcAnulacionNueva(doc, antes, ahora); };
+    IssueWords w = palabrasBaja();
+    w.subject = QStringLiteral("la anulación");
+    reglas.words = w;
+    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.checking = std::move(comprobando);
+    QCoro::Task<IssueResult<OperacionResumen>> emitiendo = issueOnce(dueno, std::move(reglas));
+    IssueResult<OperacionResumen> r = co_await std::move(emitiendo);
+    if (alive && !r.answered && r.end != IssueEnd::refused)
+        recargarTrasEmision(true, false);
+    co_return r;
+}
+
+QCoro::Task<IssueResult<OperacionResumen>> OperacionesController::emitirResumenDiario(
+    const QObject *dueno, QString dia, bool enviarAutomatico, std::function<void(const QString &)> comprobando)
+{
+    const AliveGuard alive(this);
+    OperacionesRepository *repo = &m_repository;
+    IssueOnceRules<OperacionResumen, QList<OperacionResumen>> reglas;
+    reglas.read = [repo, dia] { return leerResumenesDelDia(repo, dia, false); };
+    reglas.send = [repo, dia, enviarAutomatico]() -> QCoro::Task<OperacionResumen> {
+        QCoro::Task<QJsonObject> creando = repo->crearResumen(dia, enviarAutomatico);
+        const QJsonObject respuesta = co_await std::move(creando);
+        const OperacionResumen nuevo = OperacionResumen::fromJson(respuesta);
+        if (!nuevo.id && !nuevo.identifier)
+            throw DecodeException(QStringLiteral("La respuesta no trae el resumen creado."));
+        co_return nuevo;
+    };
+    reglas.match = &resumenDiarioNuevo;
+    reglas.words = palabrasResumen();
+    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.checking = std::move(comprobando);
+    QCoro::Task<IssueResult<OperacionResumen>> emitiendo = issueOnce(dueno, std::move(reglas));
+    IssueResult<OperacionResumen> r = co_await std::move(emitiendo);
+    if (alive && r.end != IssueEnd::refused) {
+        recargarTrasEmision(false, true);
+        startDetached(refreshBoletasPendientesResumenCount(), kEtiquetaOperacionesDatos);
+    }
+    co_return r;
+}
+
+QCoro::Task<bool> OperacionesController::envioRespondido(QCoro::Task<void> envio)
+{
+    std::exception_ptr fallo;
+    try {
+        co_await std::move(envio);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (!fallo)
+        co_return true;
+    if (writeOutcome(fallo) != WriteOutcome::unknown)
+        std::rethrow_exception(fallo);
+    co_return false;
+}
+
+QCoro::Task<int> OperacionesController::enviarResumenesUnaVez(QList<qint64> ids)
+{
+    const AliveGuard alive(this);
+    if (m_releerResumenesAntesDeEnviar) {
+        QCoro::Task<void> releyendo = refreshResumenes();
+        co_await std::move(releyendo);
+        if (!alive)
+            throw CancelledException();
+        if (m_errorResumenes || !m_resumenesLoaded)
+            throw AppException(QStringLiteral("No se pudo confirmar el estado de los resúmenes. Recargá antes de enviar de nuevo."));
+        m_releerResumenesAntesDeEnviar = false;
+    }
+    // Summaries no longer sendable (dispatched, accepted, rejected) are
+    // dropped: a retry never sends one twice.
+    QSet<qint64> enviables;
+    for (const OperacionResumen &r : m_resumenes)
+        if (r.id && r.puedeEnviar())
+            enviables.insert(*r.id);
+    int enviados = 0;
+    for (qint64 id : ids) {
+        if (!enviables.contains(id))
+            continue;
+        std::exception_ptr fallo;
+        try {
+            QCoro::Task<void> enviando = enviarResumen(id);
+            co_await std::move(enviando);
+        } catch (const CancelledException &) {
+            throw;
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        if (!alive)
+            throw CancelledException();
+        if (!fallo) {
+            ++enviados;
+            continue;
+        }
+        if (writeOutcome(fallo) == WriteOutcome::unknown) {
+            m_releerResumenesAntesDeEnviar = true;
+            m_resumenesLoaded = false;
+            QCoro::Task<void> releyendo = refreshResumenes();
+            co_await std::move(releyendo);
+            if (!alive)
+                throw CancelledException();
+            if (!m_errorResumenes && m_resumenesLoaded)
+                m_releerResumenesAntesDeEnviar = false;
+        }
+        std::rethrow_exception(fallo);
+    }
+    co_return enviados;
+}
+
+QCoro::Task<IssueResult<OperacionBaja>> OperacionesController::comprobarBajaRa(const QObject *dueno,
+                                                                               IssueResult<OperacionBaja> previo)
+{
+    const AliveGuard alive(this);
+    if (!previo.checkAgain)
+        co_return previo;
+    QCoro::Task<IssueResult<OperacionBaja>> mirando = previo.checkAgain(dueno);
+    IssueResult<OperacionBaja> r = co_await std::move(mirando);
+    if (alive)
+        recargarTrasEmision(true, false);
+    co_return r;
+}
+
+QCoro::Task<IssueResult<OperacionResumen>> OperacionesController::comprobarResumen(const QObject *dueno,
+                                                                                   IssueResult<OperacionResumen> previo,
+                                                                                   bool anulacion)
+{
+    const AliveGuard alive(this);
+    if (!previo.checkAgain)
+        co_return previo;
+    QCoro::Task<IssueResult<OperacionResumen>> mirando = previo.checkAgain(dueno);
+    IssueResult<OperacionResumen> r = co_await std::move(mirando);
+    if (alive)
+        recargarTrasEmision(anulacion, !anulacion);
+    co_return r;
 }

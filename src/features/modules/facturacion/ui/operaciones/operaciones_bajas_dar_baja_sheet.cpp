@@ -10,7 +10,6 @@
 #include "features/modules/facturacion/domain/operaciones_baja_reglas.h"
 #include "features/modules/facturacion/models/operaciones_kpis.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
-#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_list_models.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_comunicacion_detalle_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
@@ -25,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,32 +32,62 @@ namespace {
 
 const QString kEtiquetaDarBaja = QStringLiteral("[OperacionesBajas]");
 
-// The creation and its wait, as the result phase reads them.
+// The creation and its wait, as the result phase reads them; `fin` other
+// than issued leaves the record empty and the routine's text in `mensaje`.
 struct Creada
 {
+    IssueEnd fin = IssueEnd::issued;
+    QString mensaje;
+    // Unknown: kept for "Comprobar de nuevo".
+    std::optional<IssueResult<OperacionBaja>> pendienteRa;
+    std::optional<IssueResult<OperacionResumen>> pendienteRc;
     OperacionesDarBajaResultado registro;
     QString titulo;
     QString estado;
     QString detalle;
 };
 
-// Creates the RA (or voiding RC) and follows its state; `progreso` shows each
-// step, `vivo` says whether the sheet is still there.
-QCoro::Task<Creada> crearYEsperar(std::function<bool()> vivo, std::function<void(const QString &)> progreso,
-                                  OperacionesController *ctrl, OperacionesBajaComprobante fila, QString motivo, bool ra,
-                                  std::function<void(const QString &)> onEstado)
+struct Pasos
+{
+    std::function<bool()> vivo;
+    std::function<void(const QString &)> progreso;
+    std::function<void(const QString &)> onEstado;
+};
+
+template<typename Registro>
+bool finSinRegistro(const IssueResult<Registro> &r, Creada &c)
+{
+    c.fin = r.end;
+    c.mensaje = r.message;
+    return !r.issued() || !r.record;
+}
+
+// Sends the RA (or voiding RC) once, or looks again for a lost one
+// (`previoRa`/`previoRc`), and follows its state once it is known.
+QCoro::Task<Creada> crearYEsperar(QPointer<QObject> dueno, Pasos pasos, OperacionesController *ctrl,
+                                  OperacionesBajaComprobante fila, QString motivo, bool ra,
+                                  std::optional<IssueResult<OperacionBaja>> previoRa,
+                                  std::optional<IssueResult<OperacionResumen>> previoRc)
 {
     Creada c;
+    const auto comprobando = [pasos](const QString &texto) { pasos.progreso(texto); };
     if (ra) {
-        QCoro::Task<OperacionBaja> creando = ctrl->crearBajaRaComprobante(fila, motivo);
-        OperacionBaja baja = co_await std::move(creando);
-        if (!vivo())
+        QCoro::Task<IssueResult<OperacionBaja>> creando =
+            previoRa ? ctrl->comprobarBajaRa(dueno.data(), *previoRa) : ctrl->emitirBajaRa(dueno.data(), fila, motivo, comprobando);
+        const IssueResult<OperacionBaja> r = co_await std::move(creando);
+        if (!pasos.vivo())
             throw CancelledException();
+        if (finSinRegistro(r, c)) {
+            if (r.end == IssueEnd::unknown)
+                c.pendienteRa = r;
+            co_return c;
+        }
+        OperacionBaja baja = *r.record;
         if (baja.id && *baja.id > 0) {
-            progreso(QStringLiteral("Confirmando estado SUNAT…"));
-            QCoro::Task<std::optional<OperacionBaja>> esperando = ctrl->esperarEstadoFinalBaja(*baja.id, onEstado);
+            pasos.progreso(QStringLiteral("Confirmando estado SUNAT…"));
+            QCoro::Task<std::optional<OperacionBaja>> esperando = ctrl->esperarEstadoFinalBaja(*baja.id, pasos.onEstado);
             const std::optional<OperacionBaja> final = co_await std::move(esperando);
-            if (!vivo())
+            if (!pasos.vivo())
                 throw CancelledException();
             if (final)
                 baja = *final;
@@ -71,15 +101,24 @@ QCoro::Task<Creada> crearYEsperar(std::function<bool()> vivo, std::function<void
         c.detalle = baja.sunatDescripcion.value_or(QString()).trimmed();
         c.registro.baja = baja;
     } else {
-        QCoro::Task<OperacionResumen> creando = ctrl->crearRcAnulacionComprobante(fila, motivo);
-        OperacionResumen resumen = co_await std::move(creando);
-        if (!vivo())
+        QCoro::Task<IssueResult<OperacionResumen>> creando =
+            previoRc ? ctrl->comprobarResumen(dueno.data(), *previoRc, true)
+                     : ctrl->emitirRcAnulacion(dueno.data(), fila, motivo, comprobando);
+        const IssueResult<OperacionResumen> r = co_await std::move(creando);
+        if (!pasos.vivo())
             throw CancelledException();
+        if (finSinRegistro(r, c)) {
+            if (r.end == IssueEnd::unknown)
+                c.pendienteRc = r;
+            co_return c;
+        }
+        OperacionResumen resumen = *r.record;
         if (resumen.id && *resumen.id > 0) {
-            progreso(QStringLiteral("Confirmando estado SUNAT…"));
-            QCoro::Task<std::optional<OperacionResumen>> esperando = ctrl->esperarEstadoFinalResumen(*resumen.id, onEstado);
+            pasos.progreso(QStringLiteral("Confirmando estado SUNAT…"));
+            QCoro::Task<std::optional<OperacionResumen>> esperando =
+                ctrl->esperarEstadoFinalResumen(*resumen.id, pasos.onEstado);
             const std::optional<OperacionResumen> final = co_await std::move(esperando);
-            if (!vivo())
+            if (!pasos.vivo())
                 throw CancelledException();
             if (final)
                 resumen = *final;
@@ -179,6 +218,10 @@ QWidget *OperacionesBajasDarBajaSheet::buildFormulario()
     m_aviso = operacionesEtiqueta(QString(), [](const QWidget *w) { return KorvanTheme::cardMetaStyle(w); }, form);
     m_aviso->setObjectName(QStringLiteral("OperacionesBajasDarBajaAviso"));
     layout->addWidget(m_aviso);
+    m_comprobar = new QPushButton(QStringLiteral("Comprobar de nuevo"), form);
+    m_comprobar->setObjectName(QStringLiteral("OperacionesBajasDarBajaComprobar"));
+    connect(m_comprobar, &QPushButton::clicked, this, [this] { startDetached(comprobarDeNuevo(), kEtiquetaDarBaja); });
+    layout->addWidget(m_comprobar, 0, Qt::AlignLeft);
     return form;
 }
 
@@ -203,24 +246,7 @@ void OperacionesBajasDarBajaSheet::refrescar()
     // Sending again waits until the voids data say whether the last one arrived.
     m_enviar->setEnabled(!m_incierto);
     m_aviso->setVisible(m_incierto);
-}
-
-std::optional<bool> OperacionesBajasDarBajaSheet::comunicacionExistente() const
-{
-    if (m_ctrl.errorBajas() || m_ctrl.errorComprobantesBajas() || !m_ctrl.bajasLoaded())
-        return std::nullopt;
-    if (m_ctrl.indiceBajasRa().pendientePara(m_fila.documento))
-        return true;
-    const qint64 clave = operacionesBajasClaveFila(m_fila);
-    for (const OperacionesBajaComprobante &f : m_ctrl.comprobantesBajas()) {
-        if (operacionesBajasClaveFila(f) != clave)
-            continue;
-        // A voucher that is being voided, voided or no longer eligible was reached.
-        return !f.elegible || OperacionesBajaReglas::anulacionEnProceso(f.documento)
-               || OperacionesBajaReglas::estaAnulado(f.documento);
-    }
-    // The voucher is gone from the period: nothing says the void did not happen.
-    return std::nullopt;
+    m_comprobar->setVisible(m_incierto && !m_ocupado);
 }
 
 QCoro::Task<void> OperacionesBajasDarBajaSheet::crearYContinuar()
@@ -238,52 +264,76 @@ QCoro::Task<void> OperacionesBajasDarBajaSheet::crearYContinuar()
     }
     if (m_ocupado || m_incierto || enResultado())
         co_return;
-    m_errorTexto.reset();
+    QCoro::Task<void> enviando = enviarOComprobar(false);
+    co_await std::move(enviando);
+}
 
+QCoro::Task<void> OperacionesBajasDarBajaSheet::comprobarDeNuevo()
+{
+    if (m_ocupado || !m_incierto || enResultado())
+        co_return;
+    QCoro::Task<void> mirando = enviarOComprobar(true);
+    co_await std::move(mirando);
+}
+
+QCoro::Task<void> OperacionesBajasDarBajaSheet::enviarOComprobar(bool comprobar)
+{
+    const QString motivo = m_motivo->text().trimmed();
+    m_errorTexto.reset();
     const AliveGuard alive(this);
     OperationOptions opciones;
     opciones.busy = [this](bool b) { setOcupado(b, b ? QStringLiteral("Enviando a SUNAT…") : QString()); };
-    opciones.words = &OperacionesController::fmtError;
+    opciones.words = &OperacionesController::textoUsuario;
     opciones.showFailure = [this](const QString &texto) {
         m_errorTexto = texto;
         MirethFeedback::error(texto);
     };
     const QPointer<OperacionesBajasDarBajaSheet> self(this);
-    const auto onEstado = [self](const QString &estado) {
+    Pasos pasos;
+    pasos.vivo = [self] { return !self.isNull(); };
+    pasos.progreso = [self](const QString &texto) {
+        if (self)
+            self->setOcupado(true, texto);
+    };
+    pasos.onEstado = [self](const QString &estado) {
         if (self && estadoSunatEsEnTransito(estado))
             self->setOcupado(true, QStringLiteral("Estado SUNAT: ") + estado + QStringLiteral("…"));
     };
     OperacionesController *ctrl = &m_ctrl;
     const OperacionesBajaComprobante fila = m_fila;
     const bool ra = esRa();
-    const std::function<bool()> vivo = [self] { return !self.isNull(); };
-    const std::function<void(const QString &)> progreso = [self](const QString &texto) {
-        if (self)
-            self->setOcupado(true, texto);
-    };
-    std::function<QCoro::Task<Creada>()> trabajo = [vivo, progreso, ctrl, fila, motivo, ra, onEstado]() {
-        return crearYEsperar(vivo, progreso, ctrl, fila, motivo, ra, onEstado);
+    const std::optional<IssueResult<OperacionBaja>> previoRa = comprobar ? m_pendienteRa : std::nullopt;
+    const std::optional<IssueResult<OperacionResumen>> previoRc = comprobar ? m_pendienteRc : std::nullopt;
+    const QPointer<QObject> dueno(this);
+    std::function<QCoro::Task<Creada>()> trabajo = [dueno, pasos, ctrl, fila, motivo, ra, previoRa, previoRc]() {
+        return crearYEsperar(dueno, pasos, ctrl, fila, motivo, ra, previoRa, previoRc);
     };
     QCoro::Task<OperationOutcome<Creada>> operando = runOperation<Creada>(alive, opciones, trabajo);
     const OperationOutcome<Creada> fin = co_await std::move(operando);
     if (!alive)
         co_return;
-    if (fin.failed()) {
-        // The answer never came: the controller has reloaded the voids data;
-        // only they may give the send back.
-        if (writeOutcome(fin.exception) == WriteOutcome::unknown) {
-            const std::optional<bool> existe = comunicacionExistente();
-            m_incierto = existe != std::optional<bool>(false);
-            m_aviso->setText(!existe ? QStringLiteral("No se pudo confirmar si la baja quedó registrada. Recargá Bajas y "
-                                                      "revisá Comunicaciones antes de intentar de nuevo.")
-                                     : QStringLiteral("La baja quedó registrada; seguila en Comunicaciones."));
-        }
+    if (!fin.done()) {
         refrescar();
         co_return;
     }
-    if (!fin.done())
-        co_return;
     const Creada &c = *fin.value;
+    m_incierto = c.fin == IssueEnd::unknown;
+    m_pendienteRa = c.pendienteRa;
+    m_pendienteRc = c.pendienteRc;
+    m_aviso->setText(m_incierto ? c.mensaje : QString());
+    if (c.fin == IssueEnd::refused) {
+        m_errorTexto = c.mensaje;
+        MirethFeedback::error(c.mensaje);
+    } else if (c.fin == IssueEnd::notIssued) {
+        m_errorTexto = c.mensaje;
+        MirethFeedback::warning(c.mensaje);
+    } else if (c.fin == IssueEnd::unknown) {
+        MirethFeedback::warning(c.mensaje);
+    }
+    if (c.fin != IssueEnd::issued) {
+        refrescar();
+        co_return;
+    }
     m_resultado = c.registro;
     m_resultadoTitulo = c.titulo;
     m_resultadoEstado = c.estado;

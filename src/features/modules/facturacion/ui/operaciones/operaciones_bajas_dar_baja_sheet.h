@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/api/issue_once.h"
+#include "features/modules/facturacion/models/operacion_baja.h"
+#include "features/modules/facturacion/models/operacion_resumen.h"
 #include "features/modules/facturacion/models/operaciones_bajas_tab.h"
 
 #include <QWidget>
@@ -26,9 +29,9 @@ struct OperacionesDarBajaResultado
 // The void of one voucher: the motive, the preflight checked again, the RA
 // (or voiding RC) created with automatic sending, its SUNAT state followed,
 // the outcome shown and the sheet closed 2.2 s later with the record. While
-// it sends the sheet cannot be closed. After a creation whose answer never
-// came, the send stays off until the reloaded voids data tell whether a
-// communication for this voucher exists.
+// it sends the sheet cannot be closed. The create is sent once: after a lost
+// answer the service's lists are looked up; while that cannot tell, the
+// send stays off and "Comprobar de nuevo" looks again.
 class OperacionesBajasDarBajaSheet : public QWidget
 {
     Q_OBJECT
@@ -53,6 +56,9 @@ public:
     QWidget *resultadoView() const { return m_resultadoView; }
 
     QCoro::Task<void> crearYContinuar();
+    // After an unknown end: looks once more whether the communication was made.
+    QCoro::Task<void> comprobarDeNuevo();
+    QPushButton *comprobar() const { return m_comprobar; }
     // Raises the busy mark with a progress text (the sending steps).
     void setOcupado(bool ocupado, const QString &progreso = QString());
 
@@ -67,9 +73,8 @@ private:
     void refrescar();
     QWidget *buildFormulario();
     void buildResultado();
-    // After a lost answer: whether the reloaded data show a communication
-    // for this voucher. None while the reload failed.
-    std::optional<bool> comunicacionExistente() const;
+    // The send, or (`comprobar`) one more look for a lost one.
+    QCoro::Task<void> enviarOComprobar(bool comprobar);
 
     OperacionesBajaComprobante m_fila;
     OperacionesController &m_ctrl;
@@ -81,6 +86,9 @@ private:
     QWidget *m_footer;
     QPushButton *m_cancelar = nullptr;
     FacturacionEmitFilledButton *m_enviar;
+    QPushButton *m_comprobar = nullptr;
+    std::optional<IssueResult<OperacionBaja>> m_pendienteRa;
+    std::optional<IssueResult<OperacionResumen>> m_pendienteRc;
     QWidget *m_resultadoView = nullptr;
     bool m_ocupado = false;
     bool m_incierto = false;

@@ -8,7 +8,7 @@
 #include "features/modules/facturacion/domain/operaciones_baja_reglas.h"
 #include "features/modules/facturacion/domain/operaciones_bajas_textos.h"
 #include "features/modules/facturacion/models/operaciones_kpis.h"
-#include "core/api/write_outcome.h"
+#include "core/api/operation.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_comunicacion_detalle_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
@@ -22,6 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -112,7 +113,8 @@ QCoro::Task<void> abrirDetalle(QWidget *context, Registro registro, OperacionesC
     if (!context)
         co_return;
     const QPointer<QWidget> ctx(context);
-    OperacionesController *ctrl = &controller;
+    // The controller may go with the screen while the sheet is open.
+    const QPointer<OperacionesController> ctrl(&controller);
     EmpresaRepository *emp = &empresa;
     const auto hacer = [registro, ctrl, emp](ModuleSheet<bool> &) { return new Sheet(registro, *ctrl, *emp); };
     SheetFlowOptions flow;
@@ -122,7 +124,7 @@ QCoro::Task<void> abrirDetalle(QWidget *context, Registro registro, OperacionesC
     QCoro::Task<std::optional<bool>> abierta = openSheet<bool>(context, flow, hacer);
     co_await std::move(abierta);
     // Whatever happened inside, the tab shows the state the service has now.
-    if (ctx)
+    if (ctx && ctrl)
         startDetached(ctrl->refreshBajas(true), kEtiquetaDetalleBaja);
 }
 
@@ -317,7 +319,7 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::cargarDetalle()
         co_return;
     } catch (...) {
         if (alive)
-            m_error = OperacionesController::fmtError(std::current_exception());
+            m_error = OperacionesController::textoUsuario(std::current_exception());
     }
     if (!alive)
         co_return;
@@ -325,56 +327,73 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::cargarDetalle()
     reconstruir();
 }
 
+namespace {
+
+// A send and the state ask after it, as the sheet shows them.
+struct EnvioDetalle
+{
+    bool respondio = true;
+    std::optional<QString> estado;
+    // The state ask failed: the text to show.
+    std::optional<QString> falloEstado;
+};
+
+} // namespace
+
 QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
 {
     const std::optional<qint64> actual = id();
     if (!actual || m_ocupado)
         co_return;
     const AliveGuard alive(this);
-    m_ocupado = true;
-    reconstruir();
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<void> enviando = pedirEnvio(*actual);
-        co_await std::move(enviando);
-    } catch (const CancelledException &) {
+    OperationOptions opciones;
+    opciones.busy = [this](bool b) {
+        m_ocupado = b;
+        reconstruir();
+    };
+    opciones.words = &OperacionesController::textoUsuario;
+    opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    const QPointer<OperacionesComunicacionDetalleSheet> self(this);
+    const qint64 idActual = *actual;
+    std::function<QCoro::Task<EnvioDetalle>()> trabajo = [self, idActual]() -> QCoro::Task<EnvioDetalle> {
+        EnvioDetalle out;
+        QCoro::Task<bool> enviando = OperacionesController::envioRespondido(self->pedirEnvio(idActual));
+        out.respondio = co_await std::move(enviando);
+        if (!self)
+            throw CancelledException();
+        // Sent, or maybe sent: only the state may offer sending again.
+        self->m_incierto = true;
+        try {
+            QCoro::Task<QString> preguntando = self->pedirEstado(idActual);
+            out.estado = co_await std::move(preguntando);
+        } catch (const CancelledException &) {
+            throw;
+        } catch (...) {
+            out.falloEstado = OperacionesController::textoUsuario(std::current_exception());
+        }
+        co_return out;
+    };
+    QCoro::Task<OperationOutcome<EnvioDetalle>> operando = runOperation<EnvioDetalle>(alive, opciones, trabajo);
+    const OperationOutcome<EnvioDetalle> fin = co_await std::move(operando);
+    if (!alive || !fin.done())
         co_return;
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (fallo && (writeOutcome(fallo) != WriteOutcome::unknown)) {
-        // A refusal: nothing was sent, the state decides again.
-        MirethFeedback::error(OperacionesController::fmtError(fallo));
-        m_ocupado = false;
+    const EnvioDetalle &e = *fin.value;
+    if (!e.estado) {
+        MirethFeedback::error(e.respondio ? e.falloEstado.value_or(QString())
+                                          : QStringLiteral("No se sabe si el envío llegó a SUNAT. Consultá el estado antes "
+                                                           "de enviar de nuevo."));
         reconstruir();
         co_return;
     }
-    // Sent, or maybe sent: only the state may offer sending again.
-    m_incierto = true;
-    try {
-        QCoro::Task<QString> preguntando = pedirEstado(*actual);
-        const QString estado = co_await std::move(preguntando);
-        if (!alive)
-            co_return;
-        m_incierto = false;
-        if (operacionSunatAceptada(estado)) {
-            MirethFeedback::success(textoAceptado());
-        } else if (operacionSunatRechazada(estado)) {
-            const std::optional<QString> d = descripcionSunat();
-            MirethFeedback::error(!textoEnBlanco(d) ? d->trimmed() : textoRechazado());
-        } else {
-            MirethFeedback::success(QStringLiteral("Enviado a SUNAT. Usá «Consultar estado» si sigue pendiente."));
-        }
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(OperacionesController::fmtError(fallo ? fallo : std::current_exception()));
+    m_incierto = false;
+    if (operacionSunatAceptada(*e.estado)) {
+        MirethFeedback::success(textoAceptado());
+    } else if (operacionSunatRechazada(*e.estado)) {
+        const std::optional<QString> d = descripcionSunat();
+        MirethFeedback::error(!textoEnBlanco(d) ? d->trimmed() : textoRechazado());
+    } else {
+        MirethFeedback::success(QStringLiteral("Enviado a SUNAT. Usá «Consultar estado» si sigue pendiente."));
     }
-    m_ocupado = false;
     reconstruir();
 }
 
@@ -384,24 +403,22 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::consultarEstado()
     if (!actual || m_ocupado)
         co_return;
     const AliveGuard alive(this);
-    m_ocupado = true;
-    reconstruir();
-    try {
-        QCoro::Task<QString> preguntando = pedirEstado(*actual);
-        co_await std::move(preguntando);
-        if (!alive)
-            co_return;
-        m_incierto = false;
-        MirethFeedback::success(QStringLiteral("Estado actualizado."));
-    } catch (const CancelledException &) {
+    OperationOptions opciones;
+    opciones.busy = [this](bool b) {
+        m_ocupado = b;
+        reconstruir();
+    };
+    opciones.words = &OperacionesController::textoUsuario;
+    opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    const qint64 idActual = *actual;
+    std::function<QCoro::Task<QString>()> trabajo = [this, idActual] { return pedirEstado(idActual); };
+    QCoro::Task<OperationOutcome<QString>> operando = runOperation<QString>(alive, opciones, trabajo);
+    const OperationOutcome<QString> fin = co_await std::move(operando);
+    if (!alive || !fin.done())
         co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        MirethFeedback::error(OperacionesController::fmtError(std::current_exception()));
-    }
-    m_ocupado = false;
+    m_incierto = false;
     reconstruir();
+    MirethFeedback::success(QStringLiteral("Estado actualizado."));
 }
 
 // ---- RA

@@ -7,7 +7,7 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/domain/operaciones_resumenes_kpi.h"
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
-#include "core/api/write_outcome.h"
+#include "core/api/operation.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_list_section.h"
 #include "theme/korvan_style_hooks.h"
@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -168,10 +169,22 @@ void NuevoResumenRcSheet::refrescar()
     m_modelo->setDatos(m_boletas, {});
     m_crear->setLabel(QStringLiteral("Crear resumen (") + QString::number(m_boletas.size()) + QStringLiteral(" boleta(s))"));
     m_crear->setBusy(m_creando);
-    // Off while a preview loads, so what is created is the day shown.
-    const bool puede = !m_creando && !m_cargando && !m_incierto && !m_boletas.isEmpty();
+    if (m_incierto) {
+        // The create stays closed until the service's list tells.
+        m_crear->setLabel(QStringLiteral("Comprobar de nuevo"));
+        m_crear->setAction(m_creando ? std::function<void()>()
+                                     : std::function<void()>([this] { startDetached(comprobarDeNuevo(), kEtiquetaNuevoResumen); }));
+        return;
+    }
+    // Off while a preview loads or failed, so what is created is the day shown.
+    const bool puede = !m_creando && previewVigente();
     m_crear->setAction(puede ? std::function<void()>([this] { startDetached(crear(), kEtiquetaNuevoResumen); })
                              : std::function<void()>());
+}
+
+bool NuevoResumenRcSheet::previewVigente() const
+{
+    return !m_cargando && !m_error && m_boletasFecha == m_fecha && !m_boletas.isEmpty();
 }
 
 void NuevoResumenRcSheet::elegirFecha(const QDate &fecha)
@@ -200,24 +213,32 @@ QCoro::Task<void> NuevoResumenRcSheet::cargarPreview()
 {
     const AliveGuard alive(this);
     const quint64 generacion = ++m_generacion;
+    const QDate fecha = m_fecha;
     m_cargando = true;
     m_error.reset();
     refrescar();
     std::optional<QString> error;
     OperacionesLista<SunatDocumento> leidas;
     try {
-        QCoro::Task<OperacionesLista<SunatDocumento>> leyendo = m_ctrl.repository().listarBoletasPendientesDia(m_fecha);
+        QCoro::Task<OperacionesLista<SunatDocumento>> leyendo = m_ctrl.repository().listarBoletasPendientesDia(fecha);
         leidas = co_await std::move(leyendo);
+    } catch (const CancelledException &) {
+        throw;
     } catch (...) {
-        error = OperacionesController::fmtError(std::current_exception());
+        error = OperacionesController::textoUsuario(std::current_exception());
     }
     // An older day's answer changes nothing.
     if (!alive || generacion != m_generacion)
         co_return;
-    if (error)
+    // A failed preview leaves nothing to create: no other day's boletas.
+    if (error) {
         m_error = error;
-    else
+        m_boletas.clear();
+        m_boletasFecha.reset();
+    } else {
         m_boletas = leidas.items;
+        m_boletasFecha = fecha;
+    }
     m_cargando = false;
     refrescar();
 }
@@ -229,109 +250,79 @@ void NuevoResumenRcSheet::setCreando(bool creando)
     emit creandoChanged(creando);
 }
 
-QCoro::Task<QSet<qint64>> NuevoResumenRcSheet::resumenesDelDia(QString dia)
-{
-    const QString mes = dia.left(7);
-    QList<OperacionResumen> lista;
-    if (m_ctrl.resumenesLoaded() && m_ctrl.resumenesMesYyyyMm() == mes) {
-        lista = m_ctrl.resumenes();
-    } else {
-        QCoro::Task<OperacionesLista<OperacionResumen>> leyendo = m_ctrl.repository().listarResumenes(mes);
-        const OperacionesLista<OperacionResumen> leidos = co_await std::move(leyendo);
-        lista = leidos.items;
-    }
-    QSet<qint64> ids;
-    for (const OperacionResumen &r : lista)
-        if (r.id && r.fechaReferencia.left(10) == dia && r.tipo != ResumenRcTipo::anulacion)
-            ids.insert(*r.id);
-    co_return ids;
-}
-
-QCoro::Task<std::optional<bool>> NuevoResumenRcSheet::creadoTrasRespuestaPerdida(QString dia, QSet<qint64> antes)
-{
-    try {
-        QCoro::Task<QSet<qint64>> leyendo = [](OperacionesRepository *repo, QString d) -> QCoro::Task<QSet<qint64>> {
-            QCoro::Task<OperacionesLista<OperacionResumen>> listando = repo->listarResumenes(d.left(7));
-            const OperacionesLista<OperacionResumen> leidos = co_await std::move(listando);
-            QSet<qint64> ids;
-            for (const OperacionResumen &r : leidos.items)
-                if (r.id && r.fechaReferencia.left(10) == d && r.tipo != ResumenRcTipo::anulacion)
-                    ids.insert(*r.id);
-            co_return ids;
-        }(&m_ctrl.repository(), dia);
-        const QSet<qint64> ahora = co_await std::move(leyendo);
-        co_return !(ahora - antes).isEmpty();
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
 QCoro::Task<void> NuevoResumenRcSheet::crear()
 {
-    if (m_boletas.isEmpty()) {
-        MirethFeedback::error(QStringLiteral("No hay boletas pendientes para esta fecha."));
+    if (!previewVigente()) {
+        if (!m_cargando && !m_error && m_boletas.isEmpty())
+            MirethFeedback::error(QStringLiteral("No hay boletas pendientes para esta fecha."));
         co_return;
     }
-    if (m_creando || m_cargando || m_incierto)
+    if (m_creando || m_incierto)
         co_return;
+    QCoro::Task<void> enviando = enviarOComprobar(false);
+    co_await std::move(enviando);
+}
+
+QCoro::Task<void> NuevoResumenRcSheet::comprobarDeNuevo()
+{
+    if (m_creando || !m_incierto || !m_pendiente)
+        co_return;
+    QCoro::Task<void> mirando = enviarOComprobar(true);
+    co_await std::move(mirando);
+}
+
+QCoro::Task<void> NuevoResumenRcSheet::enviarOComprobar(bool comprobar)
+{
     const AliveGuard alive(this);
     const QString dia = KorvanDatePicker::isoText(m_fecha);
     const bool enviar = m_enviarAutomatico;
-    setCreando(true);
-    // What the month held before, so a lost answer can be settled by the service's list.
-    std::optional<QSet<qint64>> antes;
-    try {
-        QCoro::Task<QSet<qint64>> leyendo = resumenesDelDia(dia);
-        antes = co_await std::move(leyendo);
-    } catch (...) {
-    }
-    if (!alive)
+    m_aviso->hide();
+    OperationOptions opciones;
+    opciones.busy = [this](bool b) { setCreando(b); };
+    opciones.words = &OperacionesController::textoUsuario;
+    opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    const QPointer<NuevoResumenRcSheet> self(this);
+    OperacionesController *ctrl = &m_ctrl;
+    const std::optional<IssueResult<OperacionResumen>> previo = comprobar ? m_pendiente : std::nullopt;
+    std::function<QCoro::Task<IssueResult<OperacionResumen>>()> trabajo = [self, ctrl, dia, enviar, previo] {
+        if (previo)
+            return ctrl->comprobarResumen(self.data(), *previo, false);
+        return ctrl->emitirResumenDiario(self.data(), dia, enviar, [self](const QString &texto) {
+            if (self)
+                self->mostrarAviso(texto);
+        });
+    };
+    QCoro::Task<OperationOutcome<IssueResult<OperacionResumen>>> operando =
+        runOperation<IssueResult<OperacionResumen>>(alive, opciones, trabajo);
+    const OperationOutcome<IssueResult<OperacionResumen>> fin = co_await std::move(operando);
+    if (!alive || !fin.done())
         co_return;
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<void> creando = m_ctrl.crearResumen(dia, enviar);
-        co_await std::move(creando);
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (!fallo) {
-        setCreando(false);
+    const IssueResult<OperacionResumen> &r = *fin.value;
+    m_incierto = r.end == IssueEnd::unknown;
+    m_pendiente = m_incierto ? std::optional<IssueResult<OperacionResumen>>(r) : std::nullopt;
+    switch (r.end) {
+    case IssueEnd::issued:
+        m_aviso->hide();
+        refrescar();
         MirethFeedback::success(QStringLiteral("Resumen creado."));
         emit creado();
         co_return;
+    case IssueEnd::refused:
+        MirethFeedback::error(r.message);
+        break;
+    case IssueEnd::notIssued:
+    case IssueEnd::unknown:
+        mostrarAviso(r.message);
+        MirethFeedback::warning(r.message);
+        break;
     }
-    const QString texto = OperacionesController::fmtError(fallo);
-    if (writeOutcome(fallo) != WriteOutcome::unknown) {
-        MirethFeedback::error(texto);
-        setCreando(false);
-        co_return;
-    }
-    std::optional<bool> creadoYa;
-    if (antes) {
-        QCoro::Task<std::optional<bool>> verificando = creadoTrasRespuestaPerdida(dia, *antes);
-        creadoYa = co_await std::move(verificando);
-        if (!alive)
-            co_return;
-    }
-    if (creadoYa == true) {
-        setCreando(false);
-        startDetached(m_ctrl.refreshResumenes(), kEtiquetaNuevoResumen);
-        MirethFeedback::success(QStringLiteral("Resumen creado."));
-        emit creado();
-        co_return;
-    }
-    if (!creadoYa) {
-        m_incierto = true;
-        m_aviso->setText(QStringLiteral("No se pudo confirmar si el resumen quedó registrado. Revisá los resúmenes RC "
-                                        "del mes antes de intentar de nuevo."));
-        m_aviso->show();
-    }
-    MirethFeedback::error(texto);
-    setCreando(false);
+    refrescar();
+}
+
+void NuevoResumenRcSheet::mostrarAviso(const QString &texto)
+{
+    m_aviso->setText(texto);
+    m_aviso->setVisible(!texto.isEmpty());
 }
 
 QCoro::Task<void> showNuevoResumenRcSheet(QWidget *context, OperacionesController &controller,

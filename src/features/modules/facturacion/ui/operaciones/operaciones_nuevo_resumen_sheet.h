@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/issue_once.h"
+#include "features/modules/facturacion/models/operacion_resumen.h"
 #include "features/modules/facturacion/models/sunat_documento.h"
 
 #include <QDate>
@@ -25,7 +27,8 @@ class QStackedWidget;
 // last page, and whether the service sends it at once. Nothing is created
 // twice: the button is off from the tap until the answer (and the sheet
 // cannot be dismissed meanwhile), and after a lost answer the month's
-// summaries decide whether it was created.
+// summaries decide whether it was created. "Crear resumen" is offered only
+// for a preview of the day picked that answered.
 class NuevoResumenRcSheet : public QWidget
 {
     Q_OBJECT
@@ -55,6 +58,10 @@ public:
     void elegirFecha(const QDate &fecha);
     QCoro::Task<void> cargarPreview();
     QCoro::Task<void> crear();
+    // After an unknown end: looks once more whether the summary was made.
+    QCoro::Task<void> comprobarDeNuevo();
+    // The preview answered for the day picked, with boletas to summarise.
+    bool previewVigente() const;
 
 signals:
     void creado();
@@ -62,10 +69,8 @@ signals:
 
 private:
     QCoro::Task<void> abrirSelectorFecha();
-    // Whether the lost creation shows among the month's summaries: true or
-    // false, none when they could not be read.
-    QCoro::Task<std::optional<bool>> creadoTrasRespuestaPerdida(QString dia, QSet<qint64> antes);
-    QCoro::Task<QSet<qint64>> resumenesDelDia(QString dia);
+    QCoro::Task<void> enviarOComprobar(bool comprobar);
+    void mostrarAviso(const QString &texto);
     void setCreando(bool creando);
     void refrescar();
 
@@ -77,6 +82,9 @@ private:
     bool m_incierto = false;
     std::optional<QString> m_error;
     QList<SunatDocumento> m_boletas;
+    // The day m_boletas were read for.
+    std::optional<QDate> m_boletasFecha;
+    std::optional<IssueResult<OperacionResumen>> m_pendiente;
     quint64 m_generacion = 0;
 
     QPushButton *m_botonFecha;

@@ -6,7 +6,7 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/domain/facturacion_kpi_donuts.h"
 #include "features/modules/facturacion/domain/operaciones_resumenes_kpi.h"
-#include "core/api/write_outcome.h"
+#include "core/api/operation.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_detalle_sheets.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_nuevo_resumen_sheet.h"
@@ -452,74 +452,26 @@ QCoro::Task<void> OperacionesResumenesTab::enviarResumenesSeleccionados()
     if (m_resumenesSeleccionados.isEmpty() || m_enviando)
         co_return;
     const AliveGuard alive(this);
-    m_enviando = true;
-    reconstruir();
-    if (m_recargaAntesDeEnviar) {
-        // The last batch lost an answer: the service's list says what was sent.
-        QCoro::Task<void> releyendo = m_ctrl.refreshResumenes();
-        co_await std::move(releyendo);
-        if (!alive)
-            co_return;
-        if (m_ctrl.errorResumenes() || !m_ctrl.resumenesLoaded()) {
-            m_enviando = false;
-            reconstruir();
-            MirethFeedback::error(QStringLiteral("No se pudo confirmar el estado de los resúmenes. Recargá antes de "
-                                                 "enviar de nuevo."));
-            co_return;
-        }
-        m_recargaAntesDeEnviar = false;
-    }
-    // Ticks of summaries that are no longer sendable (dispatched, accepted,
-    // rejected) are dropped: a retry never sends a summary twice.
-    QSet<qint64> enviables;
-    for (const OperacionResumen &r : m_ctrl.resumenes())
-        if (r.id && r.puedeEnviar())
-            enviables.insert(*r.id);
-    QList<qint64> ids;
-    for (qint64 id : std::as_const(m_resumenesSeleccionados))
-        if (enviables.contains(id))
-            ids.append(id);
-    m_resumenesSeleccionados = ids;
-    if (ids.isEmpty()) {
-        m_enviando = false;
+    OperationOptions opciones;
+    opciones.busy = [this](bool b) {
+        m_enviando = b;
         reconstruir();
+    };
+    opciones.words = &OperacionesController::textoUsuario;
+    opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    OperacionesController *ctrl = &m_ctrl;
+    const QList<qint64> ids = m_resumenesSeleccionados;
+    std::function<QCoro::Task<int>()> trabajo = [ctrl, ids] { return ctrl->enviarResumenesUnaVez(ids); };
+    QCoro::Task<OperationOutcome<int>> operando = runOperation<int>(alive, opciones, trabajo);
+    const OperationOutcome<int> fin = co_await std::move(operando);
+    if (!alive || !fin.done())
         co_return;
-    }
-    int enviados = 0;
-    std::exception_ptr fallo;
-    for (qint64 id : ids) {
-        try {
-            QCoro::Task<void> enviando = m_ctrl.enviarResumen(id);
-            co_await std::move(enviando);
-        } catch (...) {
-            fallo = std::current_exception();
-        }
-        if (!alive)
-            co_return;
-        if (fallo)
-            break;
-        ++enviados;
-    }
-    if (fallo) {
-        if (writeOutcome(fallo) == WriteOutcome::unknown) {
-            m_recargaAntesDeEnviar = true;
-            QCoro::Task<void> releyendo = m_ctrl.refreshResumenes();
-            co_await std::move(releyendo);
-            if (!alive)
-                co_return;
-            if (!m_ctrl.errorResumenes() && m_ctrl.resumenesLoaded())
-                m_recargaAntesDeEnviar = false;
-        }
-        m_enviando = false;
-        reconstruir();
-        MirethFeedback::error(OperacionesController::fmtError(fallo));
-        co_return;
-    }
-    m_enviando = false;
+    const int enviados = *fin.value;
     m_resumenesSeleccionados.clear();
     reconstruir();
-    MirethFeedback::success(enviados == 1 ? QStringLiteral("Resumen enviado a SUNAT.")
-                                          : QString::number(enviados) + QStringLiteral(" resúmenes enviados a SUNAT."));
+    if (enviados > 0)
+        MirethFeedback::success(enviados == 1 ? QStringLiteral("Resumen enviado a SUNAT.")
+                                              : QString::number(enviados) + QStringLiteral(" resúmenes enviados a SUNAT."));
 }
 
 QCoro::Task<void> OperacionesResumenesTab::abrirDetalle(OperacionResumen resumen)

@@ -104,7 +104,6 @@ private:
     bool m_abriendoDetalle = false;
     bool m_enviando = false;
     // A send's answer was lost: the month is read again before the next batch.
-    bool m_recargaAntesDeEnviar = false;
 
     QVBoxLayout *m_kpiLayout;
     FacturacionKpiToolbar *m_kpi = nullptr;
