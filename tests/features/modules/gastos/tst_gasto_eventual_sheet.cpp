@@ -168,6 +168,8 @@ private slots:
     void newAdministrativeBody();
     void draftUpdateAndConfirm_data();
     void draftUpdateAndConfirm();
+    void confirmRefusedInSuccess_data();
+    void confirmRefusedInSuccess();
     void readOnlyModes_data();
     void readOnlyModes();
     void lostCreate_data();
@@ -316,6 +318,43 @@ void TstGastoEventualSheet::draftUpdateAndConfirm()
     QCOMPARE(f.lastBody("PATCH", path), patch);
     if (confirmar)
         QCOMPARE(f.lastBody("POST", path + "/confirmar"), QByteArray());
+}
+
+void TstGastoEventualSheet::confirmRefusedInSuccess_data()
+{
+    QTest::addColumn<FakeResponse>("respuesta");
+    QTest::addColumn<QString>("toast"); // empty: a lost answer, worded without the failure's text
+    QTest::newRow("200 ok false") << FakeResponse::json(200, R"({"ok":false,"error":"Periodo cerrado"})") << "Periodo cerrado";
+    QTest::newRow("200 exito false") << FakeResponse::json(200, R"({"exito":false,"mensaje":"Sin saldo"})") << "Sin saldo";
+    QTest::newRow("504") << fake_write::answer(FakeWriteScenario::gatewayTimeoutAfterCreate, {}, {}) << QString();
+}
+
+// A 200 that refuses the confirmation is no "Gasto confirmado.": it stays a draft, open.
+void TstGastoEventualSheet::confirmRefusedInSuccess()
+{
+    QFETCH(FakeResponse, respuesta);
+    QFETCH(QString, toast);
+    SheetFixture f;
+    f.open(GastosAmbitoModulo::operativo, kBorrador);
+    GastoEventualSheet *s = f.sheet;
+    QTRY_VERIFY(s->form().paso2Completo());
+    const QString path = kGastos + "/8";
+    f.service.on("PATCH", path, FakeResponse::json(200, "{}"));
+    f.service.on("POST", path + "/confirmar", respuesta);
+    QVERIFY(s->confirmarButton()->isEnabled());
+    s->confirmarButton()->click();
+    QTRY_VERIFY(!lastToast().isEmpty());
+    if (!toast.isEmpty()) {
+        QCOMPARE(lastToast(), toast);
+    } else {
+        QVERIFY(lastToast() != QStringLiteral("Gasto confirmado."));
+        for (const char *raw : {"504", "Gateway", "<html", "Exception"})
+            QVERIFY2(!lastToast().contains(QLatin1String(raw)), qPrintable(lastToast()));
+    }
+    QVERIFY(!f.closed);
+    QTRY_VERIFY(s->confirmarButton()->isEnabled());
+    QCOMPARE(f.mutados, 0);
+    QCOMPARE(f.requestsTo("POST", path + "/confirmar"), 1);
 }
 
 void TstGastoEventualSheet::readOnlyModes_data()

@@ -1,5 +1,7 @@
 #include "features/modules/gastos/services/gasto_eventual_guardado.h"
 
+#include "core/api/mensaje_error_amigable.h"
+#include "core/api/write_outcome.h"
 #include "core/errors/exception_text.h"
 #include "features/modules/gastos/domain/gastos_fechas.h"
 #include "features/modules/gastos/forms/gasto_eventual_form.h"
@@ -65,4 +67,11 @@ QCoro::Task<IssueResult<qint64>> guardarBorradorUnaVez(const QObject *owner, Gas
     reglas.window = rules.deadline.value_or(api.times().writes);
     QCoro::Task<IssueResult<qint64>> emision = issueOnce(owner, std::move(reglas));
     co_return co_await std::move(emision);
+}
+
+QString textoFalloEscrituraGasto(const std::exception_ptr &error)
+{
+    if (writeOutcome(error) == WriteOutcome::unknown)
+        return mensajeErrorAmigable(error);
+    return textoSinException(error);
 }

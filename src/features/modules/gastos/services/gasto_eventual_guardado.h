@@ -5,8 +5,10 @@
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -26,3 +28,8 @@ struct GuardadoRules
 QCoro::Task<IssueResult<qint64>> guardarBorradorUnaVez(const QObject *owner, GastosEventualesApi &api,
                                                        GastoEventualEntrada entrada, GuardadoRules rules = {},
                                                        std::function<void(const QString &)> comprobando = {});
+
+// A write's failure in the user's words, by the one outcome rule: refused (a
+// 4xx, a 2xx whose `ok` or `exito` is false) in the service's words; a lost
+// answer in friendly words, never the failure's own text.
+QString textoFalloEscrituraGasto(const std::exception_ptr &error);

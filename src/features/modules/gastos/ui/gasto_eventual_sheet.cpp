@@ -55,16 +55,7 @@ constexpr int kDescripcionesMax = 25;
 // A failure's own message, a leading "Exception: " removed.
 QString textoFalloGasto(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        QString t = e.message();
-        if (t.startsWith(QLatin1String("Exception: ")))
-            t = t.mid(11);
-        return t;
-    } catch (...) {
-        return operationFriendlyText(error);
-    }
+    return textoFalloEscrituraGasto(error);
 }
 
 QString oGuion(const QString &t)
