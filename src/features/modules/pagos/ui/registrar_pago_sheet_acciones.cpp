@@ -1329,11 +1329,13 @@ QCoro::Task<void> RegistrarPagoSheet::confirmarBorradorDesdeEdicion()
     try {
         QCoro::Task<bool> excepcion = aplicarExcepcionTesoreriaSiNecesaria(idPago);
         seguir = co_await std::move(excepcion);
+    } catch (const CancelledException &) {
+        co_return;
     } catch (...) {
         if (!alive)
             co_return;
         setConfirmando(false);
-        MirethFeedback::error(textoSinException(std::current_exception()));
+        MirethFeedback::error(mensajeDe(std::current_exception()));
         co_return;
     }
     if (!alive)
@@ -1380,9 +1382,11 @@ QCoro::Task<void> RegistrarPagoSheet::confirmarYCerrar(qint64 idPago, bool reint
         try {
             QCoro::Task<bool> excepcion = aplicarExcepcionTesoreriaSiNecesaria(idPago);
             seguir = co_await std::move(excepcion);
+        } catch (const CancelledException &) {
+            co_return;
         } catch (...) {
             if (alive)
-                MirethFeedback::error(textoSinException(std::current_exception()));
+                MirethFeedback::error(mensajeDe(std::current_exception()));
             co_return;
         }
         if (!alive || !seguir)
@@ -1478,7 +1482,7 @@ QCoro::Task<bool> RegistrarPagoSheet::aplicarExcepcionTesoreriaSiNecesaria(qint6
         throw;
     } catch (...) {
         if (alive)
-            MirethFeedback::error(textoSinException(std::current_exception()));
+            MirethFeedback::error(mensajeDe(std::current_exception()));
         co_return false;
     }
     QList<GastoPendiente> actuales = m_form.gastos();
