@@ -229,6 +229,7 @@ private slots:
     void borradorPerdido_data();
     void borradorPerdido();
     void borradorIncierto();
+    void sinLecturaPreviaNoEnvia();
     void confirmar_data();
     void confirmar();
     void excepcionAntesDeConfirmar();
@@ -928,6 +929,25 @@ void TstRegistrarPagoSheet::borradorIncierto()
     QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
     QCOMPARE(lastToast(), QStringLiteral("Borrador guardado"));
     QCOMPARE(f.requestsTo("POST", kCrear), 1);
+}
+
+// The drafts cannot be read just before the send: nothing is sent, and the
+// save stays open.
+void TstRegistrarPagoSheet::sinLecturaPreviaNoEnvia()
+{
+    Fixture f;
+    f.service.on("POST", kCrear, FakeResponse::json(201, pagoJson("borrador")));
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    f.service.on("GET", kAgrupados, FakeResponse::json(500, "{}"));
+    s.guardarButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(),
+                              QStringLiteral("No se pudieron leer los borradores de pago. Revisa la conexión e intenta de "
+                                             "nuevo."),
+                              10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.guardarButton()->isEnabled(), 10000);
+    QVERIFY(!f.cerradoConGuardado);
+    QCOMPARE(f.requestsTo("POST", kCrear), 0);
 }
 
 void TstRegistrarPagoSheet::confirmar_data()
