@@ -136,6 +136,8 @@ private slots:
     void monthsByYear();
     void failedYearChangeThenRetry();
     void latestLoadWins();
+    void refusedInSuccess_data();
+    void refusedInSuccess();
     void refusalsSendNothing();
     void oneClassifierNoDropDown();
     void snapshots();
@@ -256,6 +258,41 @@ void TstGastoAdminPresupuestoSheet::failedYearChangeThenRetry()
     QCOMPARE(f.result, std::optional<int>(2027));
     QCOMPARE(f.lastPut(), QByteArray("{\"anio\":2027,\"items\":[]}"));
     QTRY_COMPARE(lastToast(), QStringLiteral("Presupuesto 2027 vacío guardado."));
+}
+
+void TstGastoAdminPresupuestoSheet::refusedInSuccess_data()
+{
+    QTest::addColumn<FakeResponse>("respuesta");
+    QTest::addColumn<QString>("toast"); // empty: a lost answer, worded without the failure's text
+    QTest::newRow("200 ok false") << FakeResponse::json(200, R"({"ok":false,"error":"Año cerrado"})") << "Año cerrado";
+    QTest::newRow("200 exito false") << FakeResponse::json(200, R"({"exito":false,"mensaje":"Sin permiso"})")
+                                     << "Sin permiso";
+    QTest::newRow("504") << fake_write::answer(FakeWriteScenario::gatewayTimeoutAfterCreate, {}, {}) << QString();
+}
+
+// A 200 that refuses the budget is no "Presupuesto … actualizado": the sheet stays open.
+void TstGastoAdminPresupuestoSheet::refusedInSuccess()
+{
+    QFETCH(FakeResponse, respuesta);
+    QFETCH(QString, toast);
+    SheetFixture f;
+    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({linea(21, "1200", "[3]", 2026)})));
+    f.open({}, 2026);
+    GastoAdminPresupuestoSheet *s = f.sheet;
+    QTRY_VERIFY(s->guardarButton()->isEnabled());
+    f.service.on("PUT", kPresupuesto, respuesta);
+    s->guardarButton()->click();
+    QTRY_VERIFY(!lastToast().isEmpty());
+    if (!toast.isEmpty()) {
+        QCOMPARE(lastToast(), toast);
+    } else {
+        QVERIFY(!lastToast().startsWith(QStringLiteral("Presupuesto")));
+        for (const char *raw : {"504", "Gateway", "<html", "Exception"})
+            QVERIFY2(!lastToast().contains(QLatin1String(raw)), qPrintable(lastToast()));
+    }
+    QTRY_VERIFY(s->guardarButton()->isEnabled());
+    QVERIFY(!f.closed);
+    QCOMPARE(f.service.requestsTo("PUT", kPresupuesto).size(), 1);
 }
 
 // An older load answering last changes nothing.

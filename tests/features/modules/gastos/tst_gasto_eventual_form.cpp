@@ -2,7 +2,9 @@
 #include "features/modules/gastos/forms/gasto_eventual_form.h"
 #include "features/modules/gastos/services/gasto_eventual_guardado.h"
 #include "fake_service.h"
+#include "manual_task.h"
 #include "manual_timers.h"
+#include "task_runner.h"
 #include "register_test_support.h"
 
 #include <QJsonDocument>
@@ -187,46 +189,68 @@ void TstGastoEventualForm::openedDraft()
 
 void TstGastoEventualForm::lostCreateIsCheckedNotResent_data()
 {
-    QTest::addColumn<QByteArray>("creado");        // the create's 200 body; empty: no answer ever
-    QTest::addColumn<QList<QByteArray>>("listas"); // one answer per ask; "500": a refusal
-    QTest::addColumn<int>("estado");
-    QTest::addColumn<qint64>("id");
-    // Row 40 already listed holds the same values; row 41 is the new one.
-    const QByteArray viejo = "{\"id_gasto\":40,\"id_economico\":3,\"id_ejecutora\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}";
-    const QByteArray nuevo = "{\"id_gasto\":41,\"id_economico\":3,\"id_ejecutora\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}";
-    const QByteArray otro = "{\"id_gasto\":42,\"id_economico\":3,\"id_ejecutora\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":26}";
-    QTest::newRow("the draft appears") << QByteArray() << QList<QByteArray>{"{\"items\":[" + viejo + "]}",
-                                                            "{\"items\":[" + viejo + "," + otro + "," + nuevo + "]}"}
-                                       << int(GuardadoEstado::guardado) << qint64(41);
-    QTest::newRow("the draft never appears") << QByteArray() << QList<QByteArray>{"{\"items\":[" + viejo + "," + otro + "]}"}
-                                             << int(GuardadoEstado::noGuardado) << qint64(0);
-    QTest::newRow("the list fails") << QByteArray() << QList<QByteArray>{"500"} << int(GuardadoEstado::desconocido)
-                                    << qint64(0);
+    QTest::addColumn<FakeWriteScenario>("escenario");
+    QTest::addColumn<QByteArray>("respuesta"); // in place of the scenario's answer when given
+    QTest::addColumn<int>("muestraDesde");     // the read that first lists draft 41 (1 is the snapshot)
+    QTest::addColumn<bool>("listaFalla");      // every read after the send fails
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("mensaje");
+    const int issued = int(IssueEnd::issued), refused = int(IssueEnd::refused);
+    for (const FakeWriteScenario e : fake_write::all()) {
+        const bool guarda = fake_write::stores(e);
+        QTest::newRow(fake_write::name(e)) << e << QByteArray() << 2 << false << (guarda ? issued : refused)
+                                           << (guarda ? QString() : QStringLiteral("Mes cerrado"));
+    }
+    QTest::newRow("504, the list lags one read") << FakeWriteScenario::gatewayTimeoutAfterCreate << QByteArray() << 3
+                                                 << false << issued << QString();
     // A 2xx answer without the id is no failure to retry: the draft may exist.
-    QTest::newRow("2xx without id, the draft appears") << QByteArray("{\"ok\":true}")
-                                                       << QList<QByteArray>{"{\"items\":[" + viejo + "," + nuevo + "]}"}
-                                                       << int(GuardadoEstado::guardado) << qint64(41);
-    QTest::newRow("2xx without id, the list fails") << QByteArray("{}") << QList<QByteArray>{"500"}
-                                                    << int(GuardadoEstado::desconocido) << qint64(0);
+    QTest::newRow("2xx without id") << FakeWriteScenario::answered << QByteArray("{\"ok\":true}") << 2 << false << issued
+                                    << QString();
+    QTest::newRow("drop, never listed") << FakeWriteScenario::dropAfterCreate << QByteArray() << 1000 << false
+                                        << int(IssueEnd::notIssued)
+                                        << "El gasto no figura en Gastos: podés guardarlo otra vez.";
+    QTest::newRow("drop, the list fails") << FakeWriteScenario::dropAfterCreate << QByteArray() << 2 << true
+                                          << int(IssueEnd::unknown)
+                                          << "No pudimos comprobar si el gasto se registró. Buscalo en Gastos antes de "
+                                             "volver a guardarlo.";
 }
 
+// Row 40, listed before the send, holds the same values; row 42 (another
+// amount) is made elsewhere meanwhile; row 41 is this send's.
 void TstGastoEventualForm::lostCreateIsCheckedNotResent()
 {
-    QFETCH(QByteArray, creado);
-    QFETCH(QList<QByteArray>, listas);
-    QFETCH(int, estado);
-    QFETCH(qint64, id);
+    QFETCH(FakeWriteScenario, escenario);
+    QFETCH(QByteArray, respuesta);
+    QFETCH(int, muestraDesde);
+    QFETCH(bool, listaFalla);
+    QFETCH(int, end);
+    QFETCH(QString, mensaje);
     ManualTime time;
     FakeService fake;
-    fake.on("POST", kLista, creado.isEmpty() ? FakeResponse::never() : FakeResponse::json(200, creado));
-    QList<FakeResponse> respuestas;
-    for (const QByteArray &l : listas)
-        respuestas << (l == "500" ? FakeResponse::json(500, "{\"detail\":\"caído\"}") : FakeResponse::json(200, l));
-    fake.on("GET", kLista, respuestas);
+    auto guardado = std::make_shared<bool>(false);
+    fake.onCreate("POST", kLista, escenario, "{\"id_gasto\":41}", QStringLiteral("Mes cerrado"), [guardado] { *guardado = true; });
+    if (!respuesta.isEmpty()) {
+        fake.on("POST", kLista, [guardado, respuesta](const FakeRequest &) {
+            *guardado = true;
+            return FakeResponse::json(200, respuesta);
+        });
+    }
+    auto lecturas = std::make_shared<int>(0);
+    fake.on("GET", kLista, [=](const FakeRequest &) {
+        const int n = ++*lecturas;
+        if (listaFalla && n >= 2)
+            return FakeResponse::json(500, "{\"detail\":\"caído\"}");
+        QByteArray filas = "{\"id_gasto\":40,\"id_economico\":3,\"id_ejecutora\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}";
+        if (n >= 2)
+            filas += ",{\"id_gasto\":42,\"id_economico\":3,\"id_ejecutora\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":26}";
+        if (*guardado && n >= muestraDesde)
+            filas += ",{\"id_gasto\":41,\"id_economico\":3,\"id_ejecutora\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}";
+        return FakeResponse::json(200, "{\"items\":[" + filas + "]}");
+    });
     GastosEventualesApi::Times times;
     times.tokenRetryWait = 5ms;
-    // Only the create, whose answer never comes, gets a short limit.
-    times.writes = 150ms;
+    // Only the create, whose answer may never come, gets a short limit.
+    times.writes = 300ms;
     GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), times);
     GastoEventualEntrada enviado;
     enviado.fechaGasto = QStringLiteral("2024-05-20");
@@ -237,23 +261,19 @@ void TstGastoEventualForm::lostCreateIsCheckedNotResent()
     rules.schedule = PollSchedule{{2000ms}};
     rules.deadline = 6000ms;
     QObject owner;
-    std::optional<GuardadoResultado> resultado;
-    auto guardar = [&]() -> QCoro::Task<void> {
-        QCoro::Task<GuardadoResultado> t = guardarBorradorSinDuplicar(&owner, api, enviado, QSet<qint64>{40}, rules);
-        resultado = co_await std::move(t);
-    };
-    startDetached(guardar(), QStringLiteral("[test]"));
-    for (int i = 0; i < 4 && !resultado; ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(resultado || time.timers.armedCount() > 0, 10000);
-        if (!resultado)
-            time.advance(2000ms);
-    }
-    QTRY_VERIFY(resultado.has_value());
-    QCOMPARE(int(resultado->estado), estado);
-    QCOMPARE(resultado->idGasto.value_or(0), id);
-    if (resultado->estado == GuardadoEstado::desconocido)
-        QCOMPARE(resultado->error, QStringLiteral("Listar gastos eventuales falló (500): caído"));
-    // Sent once, whatever the check found; the asks read the expense's month.
+    QStringList dicho;
+    auto watched = startWatched(
+        guardarBorradorUnaVez(&owner, api, enviado, rules, [&dicho](const QString &t) { dicho << t; }));
+    QVERIFY(driveOnManualTime(time, watched, 2s));
+    QVERIFY2(!watched->error, qPrintable(errorMessage(watched->error)));
+    const IssueResult<qint64> &r = *watched->value;
+    QCOMPARE(int(r.end), end);
+    QCOMPARE(r.message, mensaje);
+    if (r.issued())
+        QCOMPARE(*r.record, qint64(41));
+    QCOMPARE(r.checkAgain != nullptr, r.end == IssueEnd::unknown);
+    QCOMPARE(dicho.isEmpty(), r.answered || r.end == IssueEnd::refused);
+    // Sent once, whatever the look-up found; the reads are the expense's month.
     QCOMPARE(fake.requestsTo("POST", kLista).size(), 1);
     const QList<FakeRequest> asks = fake.requestsTo("GET", kLista);
     QVERIFY(!asks.isEmpty());

@@ -64,6 +64,8 @@ struct SheetFixture
                                                    "{\"id_ejecutora\":4,\"nombre\":\"Ajena\",\"es_activo\":true}",
                                                    "{\"id_ejecutora\":6,\"nombre\":\"Cerrada\",\"es_activo\":false}"})));
         service.on("GET", kGastos + "/descripciones", FakeResponse::json(200, "{\"items\":[\"Peaje  Ica\",\"Peaje Lima\"]}"));
+        // The month a create reads just before it is sent.
+        service.on("GET", kGastos, FakeResponse::json(200, "{\"items\":[]}"));
         permisos.applyFromMe(QJsonDocument::fromJson("{\"ejecutoras_permitidas\":[2,3,6]}").object());
         runTask(ejecutorasController.refresh(true));
         pages.window.resize(1280, 900);
@@ -77,7 +79,6 @@ struct SheetFixture
         if (gasto)
             in.gasto = GastoEventual::fromJson(QJsonDocument::fromJson(*gasto).object());
         in.onMutado = [this] { ++mutados; };
-        in.idsListados = [] { return QSet<qint64>{40}; };
         in.permisos = &permisos;
         GuardadoRules rules;
         rules.schedule = PollSchedule{{2000ms}};
@@ -167,6 +168,8 @@ private slots:
     void newAdministrativeBody();
     void draftUpdateAndConfirm_data();
     void draftUpdateAndConfirm();
+    void confirmRefusedInSuccess_data();
+    void confirmRefusedInSuccess();
     void readOnlyModes_data();
     void readOnlyModes();
     void lostCreate_data();
@@ -317,6 +320,43 @@ void TstGastoEventualSheet::draftUpdateAndConfirm()
         QCOMPARE(f.lastBody("POST", path + "/confirmar"), QByteArray());
 }
 
+void TstGastoEventualSheet::confirmRefusedInSuccess_data()
+{
+    QTest::addColumn<FakeResponse>("respuesta");
+    QTest::addColumn<QString>("toast"); // empty: a lost answer, worded without the failure's text
+    QTest::newRow("200 ok false") << FakeResponse::json(200, R"({"ok":false,"error":"Periodo cerrado"})") << "Periodo cerrado";
+    QTest::newRow("200 exito false") << FakeResponse::json(200, R"({"exito":false,"mensaje":"Sin saldo"})") << "Sin saldo";
+    QTest::newRow("504") << fake_write::answer(FakeWriteScenario::gatewayTimeoutAfterCreate, {}, {}) << QString();
+}
+
+// A 200 that refuses the confirmation is no "Gasto confirmado.": it stays a draft, open.
+void TstGastoEventualSheet::confirmRefusedInSuccess()
+{
+    QFETCH(FakeResponse, respuesta);
+    QFETCH(QString, toast);
+    SheetFixture f;
+    f.open(GastosAmbitoModulo::operativo, kBorrador);
+    GastoEventualSheet *s = f.sheet;
+    QTRY_VERIFY(s->form().paso2Completo());
+    const QString path = kGastos + "/8";
+    f.service.on("PATCH", path, FakeResponse::json(200, "{}"));
+    f.service.on("POST", path + "/confirmar", respuesta);
+    QVERIFY(s->confirmarButton()->isEnabled());
+    s->confirmarButton()->click();
+    QTRY_VERIFY(!lastToast().isEmpty());
+    if (!toast.isEmpty()) {
+        QCOMPARE(lastToast(), toast);
+    } else {
+        QVERIFY(lastToast() != QStringLiteral("Gasto confirmado."));
+        for (const char *raw : {"504", "Gateway", "<html", "Exception"})
+            QVERIFY2(!lastToast().contains(QLatin1String(raw)), qPrintable(lastToast()));
+    }
+    QVERIFY(!f.closed);
+    QTRY_VERIFY(s->confirmarButton()->isEnabled());
+    QCOMPARE(f.mutados, 0);
+    QCOMPARE(f.requestsTo("POST", path + "/confirmar"), 1);
+}
+
 void TstGastoEventualSheet::readOnlyModes_data()
 {
     QTest::addColumn<QByteArray>("gasto");
@@ -381,9 +421,10 @@ void TstGastoEventualSheet::lostCreate_data()
     const QByteArray viejo = "{\"id_gasto\":40,\"id_economico\":5,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}";
     const QByteArray nuevo = "{\"id_gasto\":41,\"id_economico\":5,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}";
     QTest::newRow("the draft appears") << QList<QByteArray>{"{\"items\":[" + viejo + "]}", "{\"items\":[" + viejo + "," + nuevo + "]}"}
-                                       << int(GuardadoEstado::guardado);
-    QTest::newRow("the draft never appears") << QList<QByteArray>{"{\"items\":[" + viejo + "]}"} << int(GuardadoEstado::noGuardado);
-    QTest::newRow("the list fails") << QList<QByteArray>{"500"} << int(GuardadoEstado::desconocido);
+                                       << int(IssueEnd::issued);
+    QTest::newRow("the draft never appears") << QList<QByteArray>{"{\"items\":[" + viejo + "]}"} << int(IssueEnd::notIssued);
+    QTest::newRow("the list fails after the send") << QList<QByteArray>{"{\"items\":[" + viejo + "]}", "500"}
+                                                   << int(IssueEnd::unknown);
 }
 
 void TstGastoEventualSheet::lostCreate()
@@ -415,7 +456,7 @@ void TstGastoEventualSheet::lostCreate()
             f.time.advance(2000ms);
     }
     QCOMPARE(f.requestsTo("POST", kGastos), 1);
-    if (estado == int(GuardadoEstado::guardado)) {
+    if (estado == int(IssueEnd::issued)) {
         QTRY_VERIFY(f.closed);
         QCOMPARE(f.result, std::optional<bool>(true));
         QCOMPARE(f.mutados, 1);
@@ -423,17 +464,20 @@ void TstGastoEventualSheet::lostCreate()
     }
     QTRY_VERIFY(!s->saving());
     QVERIFY(!f.closed);
-    if (estado == int(GuardadoEstado::noGuardado)) {
+    if (estado == int(IssueEnd::notIssued)) {
         // The service never showed it: saving again is offered.
         QVERIFY(!s->guardadoIncierto());
         QVERIFY(s->guardarButton()->isEnabled());
+        QTRY_COMPARE(lastToast(), QStringLiteral("El gasto no figura en Gastos: podés guardarlo otra vez."));
         return;
     }
     // Unknown: "Guardar borrador" stays locked, the failure and the check are shown, and the sheet closes.
     QVERIFY(s->guardadoIncierto());
     QVERIFY(!s->guardarButton()->isEnabled());
     QVERIFY(s->avisoIncierto()->isVisibleTo(s));
-    QVERIFY(s->avisoIncierto()->text().endsWith(QStringLiteral("Listar gastos eventuales falló (500): caído")));
+    // The routine's words, never the failure's.
+    QCOMPARE(s->avisoIncierto()->text(),
+             QStringLiteral("No pudimos comprobar si el gasto se registró. Buscalo en Gastos antes de volver a guardarlo."));
     QVERIFY(s->comprobarButton()->isEnabled() && s->cancelarButton()->isEnabled());
     QVERIFY(dialog->dismissible());
     // The check again finds it: saved, never sent twice.

@@ -136,6 +136,8 @@ private slots:
     void bothLoadsFailThenRetry();
     void fallbackKeepsTheOpeningService();
     void refusedSaveKeepsTheSheet();
+    void refusedInSuccess_data();
+    void refusedInSuccess();
     void inlineAmountWidth_data();
     void inlineAmountWidth();
     void snapshots_data();
@@ -315,6 +317,55 @@ void TstGastoRecurrenteSheet::refusedSaveKeepsTheSheet()
              QByteArray("{\"items\":[{\"id_economico\":8,\"monto\":30,\"descripcion\":\"Combustible · Pago por servicio\","
                         "\"concepto_compensacion\":\"pago_chofer\"}]}"));
     QVERIFY(s->conceptoSwitch(8)->isChecked());
+}
+
+void TstGastoRecurrenteSheet::refusedInSuccess_data()
+{
+    QTest::addColumn<bool>("confirmar");
+    QTest::addColumn<FakeResponse>("respuesta");
+    QTest::addColumn<QString>("toast"); // empty: a lost answer, worded without the failure's text
+    const FakeResponse okFalse = FakeResponse::json(200, R"({"ok":false,"error":"Servicio cerrado"})");
+    const FakeResponse exitoFalse = FakeResponse::json(200, R"({"exito":false,"mensaje":"Sin permiso"})");
+    QTest::newRow("assign, 200 ok false") << false << okFalse << "No se pudieron asignar los gastos: Servicio cerrado";
+    QTest::newRow("assign, 200 exito false") << false << exitoFalse << "No se pudieron asignar los gastos: Sin permiso";
+    QTest::newRow("confirm, 200 ok false") << true << okFalse << "No se pudieron confirmar los gastos: Servicio cerrado";
+    QTest::newRow("confirm, 200 exito false") << true << exitoFalse << "No se pudieron confirmar los gastos: Sin permiso";
+    QTest::newRow("assign, 504") << false << fake_write::answer(FakeWriteScenario::gatewayTimeoutAfterCreate, {}, {})
+                                 << QString();
+    QTest::newRow("confirm, dropped") << true << FakeResponse::drop() << QString();
+}
+
+// A 200 that refuses is a refusal, never "Gastos asignados correctamente.";
+// the sheet stays open and nothing is sent again by itself.
+void TstGastoRecurrenteSheet::refusedInSuccess()
+{
+    QFETCH(bool, confirmar);
+    QFETCH(FakeResponse, respuesta);
+    QFETCH(QString, toast);
+    RecurrenteFixture f;
+    f.catalogo(catalogoRecurrente());
+    f.loads("{\"items\":[{\"id_economico\":8,\"monto\":30}]}");
+    f.open(servicioJson());
+    GastoRecurrenteServicioSheet *s = f.sheet;
+    const QString path = confirmar ? kRecurrentes + "/confirmar" : kRecurrentes;
+    f.service.on("POST", path, respuesta);
+    if (confirmar)
+        s->confirmarButton()->click();
+    else
+        s->guardarButton()->click();
+    const QString prefijo = confirmar ? QStringLiteral("No se pudieron confirmar los gastos: ")
+                                      : QStringLiteral("No se pudieron asignar los gastos: ");
+    QTRY_VERIFY(lastToast().startsWith(prefijo));
+    if (!toast.isEmpty()) {
+        QCOMPARE(lastToast(), toast);
+    } else {
+        for (const char *raw : {"504", "Gateway", "<html", "Exception", "Unknown error"})
+            QVERIFY2(!lastToast().contains(QLatin1String(raw)), qPrintable(lastToast()));
+    }
+    QTRY_VERIFY(!s->guardando());
+    QVERIFY(!f.closed);
+    QVERIFY(s->guardarButton()->isEnabled() && s->confirmarButton()->isEnabled());
+    QCOMPARE(f.service.requestsTo("POST", path).size(), 1);
 }
 
 void TstGastoRecurrenteSheet::inlineAmountWidth_data()

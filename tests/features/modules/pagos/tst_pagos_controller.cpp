@@ -4,6 +4,8 @@
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "register_test_support.h"
+#include "manual_task.h"
+#include "manual_timers.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -12,6 +14,8 @@
 #include "test_main.h"
 
 #include <memory>
+
+Q_DECLARE_METATYPE(BorradoresListados)
 
 namespace tst_pagos_controller {
 
@@ -116,8 +120,12 @@ private slots:
     void oyentes();
     void cerrarSinPago_data();
     void cerrarSinPago();
-    void creacionPerdidaYBorrador_data();
-    void creacionPerdidaYBorrador();
+    void borradorDeEsteEnvio_data();
+    void borradorDeEsteEnvio();
+    void registroUnaVez_data();
+    void registroUnaVez();
+    void confirmacionSinConfirmar_data();
+    void confirmacionSinConfirmar();
     void rechazoNoEsIncierto();
     void destruirConPedidosEnCurso();
 };
@@ -328,9 +336,9 @@ void TstPagosController::confirmacionLocalYRecargaSilenciosa()
                                                       {gasto(1, nullptr, 3, ",\"monto_aplicado_en_pago\":100")}))));
     runTask(f.controller->recargarDatos());
     const int revision = f.controller->revisionDatos();
-    // The service still answers "borrador", and the reload after is held back.
+    // The service confirms, and the reload after is held back.
     f.service.on("POST", QStringLiteral("/api/auth/pagos/10/confirmar"),
-                 FakeResponse::json(200, "{\"data\":" + pago(10, "2025-03-01", "borrador") + "}"));
+                 FakeResponse::json(200, "{\"data\":" + pago(10, "2025-03-01", "confirmado") + "}"));
     f.service.on("GET", kGastos, FakeResponse::json(200, listOf(gasto(1))).heldBack());
     QSignalSpy spy(f.controller.get(), &PagosController::changed);
     bool vioCargando = false;
@@ -436,62 +444,183 @@ void TstPagosController::cerrarSinPago()
     QTRY_COMPARE_WITH_TIMEOUT(f.controller->revisionDatos(), 1 + version, 10000);
 }
 
-void TstPagosController::creacionPerdidaYBorrador_data()
+namespace {
+
+QByteArray borrador(int idPago, int idGasto, int aplicado)
 {
-    QTest::addColumn<FakeResponse>("gastos");
-    QTest::addColumn<FakeResponse>("agrupados");
-    QTest::addColumn<int>("estado");
-    QTest::addColumn<qint64>("idPago");
-    QTest::newRow("the expense is held by draft 55")
-        << FakeResponse::json(200, listOf({gasto(7, nullptr, 3, ",\"id_pago_borrador\":55"), gasto(8)}))
-        << FakeResponse::json(200, listOf(QByteArray())) << int(BorradorConGastos::Estado::encontrado) << qint64(55);
-    QTest::newRow("a draft group holds it")
-        << FakeResponse::json(200, listOf(QByteArray()))
-        << FakeResponse::json(200, listOf(grupo(pago(56, nullptr, "borrador"), {gasto(8)})))
-        << int(BorradorConGastos::Estado::encontrado) << qint64(56);
-    QTest::newRow("both read back free: none")
-        << FakeResponse::json(200, listOf({gasto(7), gasto(8)})) << FakeResponse::json(200, listOf(QByteArray()))
-        << int(BorradorConGastos::Estado::ninguno) << qint64(0);
-    QTest::newRow("one not read back: unknown")
-        << FakeResponse::json(200, listOf(gasto(7))) << FakeResponse::json(200, listOf(QByteArray()))
-        << int(BorradorConGastos::Estado::desconocido) << qint64(0);
-    QTest::newRow("failed reload: unknown")
-        << FakeResponse::json(500, "{\"detail\":\"caída\"}") << FakeResponse::json(200, listOf(QByteArray()))
-        << int(BorradorConGastos::Estado::desconocido) << qint64(0);
-    QTest::newRow("failed grouped list: unknown")
-        << FakeResponse::json(200, listOf({gasto(7), gasto(8)})) << FakeResponse::json(500, "{\"detail\":\"caída\"}")
-        << int(BorradorConGastos::Estado::desconocido) << qint64(0);
+    return grupo(pago(idPago, nullptr, "borrador"),
+                 {gasto(idGasto, nullptr, 3, QByteArray(",\"monto_aplicado_en_pago\":" + QByteArray::number(aplicado)).constData())});
 }
 
-void TstPagosController::creacionPerdidaYBorrador()
+PagoRegistro registroDe(QList<QPair<int, int>> aplicados)
 {
-    QFETCH(FakeResponse, gastos);
-    QFETCH(FakeResponse, agrupados);
+    PagoRegistro r;
+    r.fechaPago = QDate(2025, 3, 5);
+    r.idInstrumentoLibro = 40;
+    r.monto = Decimal::fromInteger(100);
+    for (const auto &[id, monto] : aplicados)
+        r.items << QJsonObject{{QStringLiteral("id_gasto"), id}, {QStringLiteral("monto_aplicado"), monto}};
+    return r;
+}
+
+BorradorListado listado(qint64 idPago, QList<QPair<int, std::optional<int>>> aplicados)
+{
+    BorradorListado b;
+    b.idPago = idPago;
+    for (const auto &[id, monto] : aplicados)
+        b.aplicados.insert(id, monto ? std::optional<Decimal>(Decimal::fromInteger(*monto)) : std::nullopt);
+    return b;
+}
+
+} // namespace
+
+void TstPagosController::borradorDeEsteEnvio_data()
+{
+    QTest::addColumn<BorradoresListados>("antes");
+    QTest::addColumn<BorradoresListados>("ahora");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("idPago");
+    const int nada = int(IssueMatch<Pago>::Kind::none), uno = int(IssueMatch<Pago>::Kind::found),
+              dudoso = int(IssueMatch<Pago>::Kind::ambiguous);
+    const BorradorListado viejo = listado(70, {{7, 40}});
+    QTest::newRow("an old draft holding an expense is not it") << BorradoresListados{viejo} << BorradoresListados{viejo}
+                                                                << nada << qint64(0);
+    QTest::newRow("new, both expenses with the amounts sent")
+        << BorradoresListados{viejo} << BorradoresListados{viejo, listado(77, {{7, 60}, {8, 40}})} << uno << qint64(77);
+    QTest::newRow("new, one expense only") << BorradoresListados{} << BorradoresListados{listado(77, {{7, 60}})} << nada
+                                           << qint64(0);
+    QTest::newRow("new, another amount") << BorradoresListados{} << BorradoresListados{listado(71, {{7, 30}, {8, 40}})}
+                                         << nada << qint64(0);
+    QTest::newRow("new, the expense list gives no amounts")
+        << BorradoresListados{} << BorradoresListados{listado(77, {{7, std::nullopt}, {8, std::nullopt}})} << uno
+        << qint64(77);
+    QTest::newRow("two new that fit") << BorradoresListados{}
+                                      << BorradoresListados{listado(77, {{7, 60}, {8, 40}}), listado(78, {{7, 60}, {8, 40}})}
+                                      << dudoso << qint64(0);
+}
+
+void TstPagosController::borradorDeEsteEnvio()
+{
+    QFETCH(BorradoresListados, antes);
+    QFETCH(BorradoresListados, ahora);
     QFETCH(qint64, idPago);
+    const IssueMatch<Pago> m = ::borradorDeEsteEnvio(registroDe({{7, 60}, {8, 40}}), antes, ahora);
+    QTEST(int(m.kind), "kind");
+    QCOMPARE(m.record ? m.record->idPago : 0, idPago);
+}
+
+void TstPagosController::registroUnaVez_data()
+{
+    QTest::addColumn<FakeWriteScenario>("escenario");
+    QTest::addColumn<int>("muestraDesde"); // the grouped read that first lists draft 77 (1 is the snapshot)
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("respondido");
+    QTest::addColumn<QString>("mensaje");
+    const int issued = int(IssueEnd::issued), refused = int(IssueEnd::refused);
+    for (const FakeWriteScenario e : fake_write::all()) {
+        const bool guarda = fake_write::stores(e);
+        QTest::newRow(fake_write::name(e)) << e << 2 << (guarda ? issued : refused)
+                                           << (e == FakeWriteScenario::answered)
+                                           << (guarda ? QString() : QStringLiteral("Fondos insuficientes"));
+    }
+    QTest::newRow("504, the list lags one read") << FakeWriteScenario::gatewayTimeoutAfterCreate << 3 << issued << false
+                                                 << QString();
+    QTest::newRow("drop, never listed") << FakeWriteScenario::dropAfterCreate << 1000 << int(IssueEnd::notIssued) << false
+                                        << "El borrador no figura en Pagos: podés guardarlo otra vez.";
+}
+
+// Expense 7 already sits in draft 70 before the send, and draft 71 (7 with
+// another amount) is made elsewhere meanwhile: only 77 is this send's.
+void TstPagosController::registroUnaVez()
+{
+    QFETCH(FakeWriteScenario, escenario);
+    QFETCH(int, muestraDesde);
+    QFETCH(bool, respondido);
+    QFETCH(QString, mensaje);
     PagosRepository::Limites limites;
     limites.escritura = std::chrono::milliseconds(300);
     Fixture f(limites);
     f.sinRestriccion();
-    f.service.on("POST", kPagos, FakeResponse::never());
-    PagoRegistro registro;
-    registro.fechaPago = QDate(2025, 3, 5);
-    registro.idInstrumentoLibro = 40;
-    registro.monto = Decimal::fromUnits(1000000);
-    registro.items = {QJsonObject{{QStringLiteral("id_gasto"), 7}}, QJsonObject{{QStringLiteral("id_gasto"), 8}}};
-    const std::exception_ptr error = runTaskError(f.controller->registrarPago(registro));
-    QVERIFY(error);
-    QVERIFY(writeOutcome(error) == WriteOutcome::unknown);
-    // Nothing was reloaded after a create that did not finish.
-    QCOMPARE(f.requestsTo("GET", kGastos), 0);
-
-    f.service.on("GET", kGastos, gastos);
-    f.service.on("GET", kAgrupados, agrupados);
-    const BorradorConGastos b = runTask(f.controller->borradorConGastos({7, 8}));
-    QTEST(int(b.estado), "estado");
-    QCOMPARE(b.idPago.value_or(0), idPago);
-    if (idPago == 56)
-        QCOMPARE(b.pago->estado, QStringLiteral("borrador"));
+    ManualTime tiempo;
+    auto guardado = std::make_shared<bool>(false);
+    auto lecturas = std::make_shared<int>(0);
+    f.service.on("GET", kAgrupados, [guardado, lecturas, muestraDesde](const FakeRequest &) {
+        const int n = ++*lecturas;
+        QList<QByteArray> filas{borrador(70, 7, 40)};
+        if (n >= 2)
+            filas << borrador(71, 7, 30);
+        if (*guardado && n >= muestraDesde)
+            filas << borrador(77, 7, 100);
+        return FakeResponse::json(200, listOf(filas));
+    });
+    f.service.onCreate("POST", kPagos, escenario, "{\"data\":" + pago(77, nullptr, "borrador") + "}",
+                       QStringLiteral("Fondos insuficientes"), [guardado] { *guardado = true; });
+    QObject owner;
+    QStringList dicho;
+    RegistroUnaVez como;
+    como.comprobando = [&dicho](const QString &t) { dicho << t; };
+    auto watched = startWatched(f.controller->registrarPagoUnaVez(&owner, registroDe({{7, 100}}), como));
+    QVERIFY(driveOnManualTime(tiempo, watched, std::chrono::seconds(5)));
+    QVERIFY2(!watched->error, qPrintable(errorMessage(watched->error)));
+    const IssueResult<Pago> &r = *watched->value;
+    QTEST(int(r.end), "end");
+    QCOMPARE(r.answered, respondido);
+    QCOMPARE(r.message, mensaje);
+    if (r.issued())
+        QCOMPARE(r.record->idPago, 77);
     QCOMPARE(f.requestsTo("POST", kPagos), 1);
+    QCOMPARE(dicho.isEmpty(), respondido || r.end == IssueEnd::refused);
+}
+
+// A 2xx whose payment is not "confirmado" is no confirmation: the payment is
+// read back, and only a confirmed one is applied to the lists.
+void TstPagosController::confirmacionSinConfirmar_data()
+{
+    QTest::addColumn<FakeResponse>("lectura");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("estadoLocal");
+    QTest::addColumn<QString>("mensaje");
+    const QByteArray items = ",\"items\":[]}";
+    QTest::newRow("read back confirmed") << FakeResponse::json(200, "{\"pago\":" + pago(10, nullptr, "confirmado") + items)
+                                         << int(IssueEnd::issued) << "confirmado" << QString();
+    QTest::newRow("read back a draft") << FakeResponse::json(200, "{\"pago\":" + pago(10, nullptr, "borrador") + items)
+                                       << int(IssueEnd::notIssued) << "borrador"
+                                       << "El pago no se confirmó; sigue en borrador. Puedes intentarlo de nuevo.";
+    QTest::newRow("the read fails") << FakeResponse::json(500, "{}") << int(IssueEnd::unknown) << "borrador"
+                                    << "No se pudo comprobar si el pago se confirmó. Comprueba de nuevo antes de volver "
+                                       "a confirmar.";
+}
+
+void TstPagosController::confirmacionSinConfirmar()
+{
+    QFETCH(FakeResponse, lectura);
+    QFETCH(QString, estadoLocal);
+    QFETCH(QString, mensaje);
+    Fixture f;
+    f.sinRestriccion();
+    f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago(10, "2025-03-01", "borrador"))));
+    runTask(f.controller->recargarDatos());
+    f.service.on("POST", QStringLiteral("/api/auth/pagos/10/confirmar"),
+                 FakeResponse::json(200, "{\"data\":" + pago(10, "2025-03-01", "borrador") + "}"));
+    f.service.on("GET", QStringLiteral("/api/auth/pagos/10"), lectura);
+    f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago(10, "2025-03-01", estadoLocal.toUtf8().constData()))));
+    const IssueResult<Pago> r = runTask(f.controller->confirmarPago(10));
+    QTEST(int(r.end), "end");
+    QCOMPARE(r.message, mensaje);
+    QCOMPARE(f.controller->pagos().first().estado, estadoLocal);
+    QCOMPARE(f.requestsTo("POST", QStringLiteral("/api/auth/pagos/10/confirmar")), 1);
+    QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/auth/pagos/10")), 1);
+    if (r.end == IssueEnd::unknown) {
+        // "Comprobar de nuevo" reads once more.
+        f.service.on("GET", QStringLiteral("/api/auth/pagos/10"),
+                     FakeResponse::json(200, "{\"pago\":" + pago(10, nullptr, "confirmado") + ",\"items\":[]}"));
+        f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago(10, "2025-03-01", "confirmado"))));
+        QObject owner;
+        const IssueResult<Pago> otra = runTask(r.checkAgain(&owner));
+        QCOMPARE(int(otra.end), int(IssueEnd::issued));
+        QCOMPARE(f.controller->pagos().first().estado, QStringLiteral("confirmado"));
+    }
+    QCOMPARE(f.requestsTo("POST", QStringLiteral("/api/auth/pagos/10/confirmar")), 1);
 }
 
 void TstPagosController::rechazoNoEsIncierto()

@@ -228,6 +228,8 @@ private slots:
     void modalidadEnColumna();
     void borradorPerdido_data();
     void borradorPerdido();
+    void borradorIncierto();
+    void sinLecturaPreviaNoEnvia();
     void confirmar_data();
     void confirmar();
     void excepcionAntesDeConfirmar();
@@ -781,62 +783,171 @@ void TstRegistrarPagoSheet::modalidadEnColumna()
     useTheme(false);
 }
 
-void TstRegistrarPagoSheet::borradorPerdido_data()
-{
-    QTest::addColumn<bool>("timeout"); // else the connection drops
-    QTest::addColumn<QString>("recarga"); // "found", "none" or "fails"
+namespace {
 
-    QTest::newRow("time-out, draft found") << true << "found";
-    QTest::newRow("lost answer, no draft by the deadline") << false << "none";
-    QTest::newRow("lost answer, reloads fail") << false << "fails";
+// A draft of the grouped list holding expense 1 with `aplicado` applied.
+QByteArray borradorCon(int idPago, int aplicado)
+{
+    return QByteArray(R"({"pago":{"id_pago":)") + QByteArray::number(idPago) +
+           R"(,"estado":"borrador","monto":100},"gastos":[{"id_gasto":1,"monto_aplicado_en_pago":)" +
+           QByteArray::number(aplicado) + "}]}";
 }
 
+// The grouped list around one create: draft 70 (expense 1, 40) listed before
+// when asked, draft 71 (expense 1, 30) made elsewhere from the second read on,
+// and this send's draft 77 (expense 1, 100) from `muestraDesde` on once stored.
+struct Agrupados
+{
+    bool antes70 = false;
+    bool otro71 = false;
+    int muestraDesde = 2;
+    std::shared_ptr<bool> guardado = std::make_shared<bool>(false);
+    std::shared_ptr<int> lecturas = std::make_shared<int>(0);
+    std::shared_ptr<bool> falla = std::make_shared<bool>(false);
+
+    void instalar(FakeService &service, const QString &path) const
+    {
+        const Agrupados a = *this;
+        service.on("GET", path, [a](const FakeRequest &) {
+            if (*a.falla)
+                return FakeResponse::json(500, "{}");
+            const int n = ++*a.lecturas;
+            QList<QByteArray> filas;
+            if (a.antes70)
+                filas << borradorCon(70, 40);
+            if (a.otro71 && n >= 2)
+                filas << borradorCon(71, 30);
+            if (*a.guardado && n >= a.muestraDesde)
+                filas << borradorCon(77, 100);
+            return FakeResponse::json(200, listOf(filas));
+        });
+    }
+};
+
+} // namespace
+
+void TstRegistrarPagoSheet::borradorPerdido_data()
+{
+    QTest::addColumn<FakeWriteScenario>("escenario");
+    QTest::addColumn<QByteArray>("rechazo"); // a 200 refusal of its own in place of the scenario's
+    QTest::addColumn<int>("muestraDesde"); // the grouped read that first lists draft 77 (1 is the snapshot)
+    QTest::addColumn<bool>("antes70");
+    QTest::addColumn<bool>("otro71");
+    QTest::addColumn<bool>("cerrado");
+    QTest::addColumn<QString>("toast");
+
+    const QString guardado = QStringLiteral("Borrador guardado");
+    for (const FakeWriteScenario e : fake_write::all()) {
+        const bool guarda = fake_write::stores(e);
+        QTest::newRow(fake_write::name(e)) << e << QByteArray() << 2 << false << false << guarda
+                                           << (guarda ? guardado : QStringLiteral("Fondos insuficientes"));
+    }
+    QTest::newRow("200 ok false with data") << FakeWriteScenario::refusedOkFalse
+                                            << QByteArray(R"({"ok":false,"error":"Saldo comprometido","data":{"id_pago":77,"estado":"borrador"}})")
+                                            << 2 << false << false << false << "Saldo comprometido";
+    QTest::newRow("200 plain ok false") << FakeWriteScenario::refusedOkFalse << QByteArray(R"({"ok":false})") << 2
+                                        << false << false << false << "El servicio no aceptó la operación.";
+    QTest::newRow("504, the list lags one read") << FakeWriteScenario::gatewayTimeoutAfterCreate << QByteArray() << 3
+                                                 << false << true << true << guardado;
+    // Expense 1 already sits in draft 70, and draft 71 is made elsewhere: neither is this send's.
+    QTest::newRow("drop, 70 before, 71 elsewhere, 77 listed") << FakeWriteScenario::dropAfterCreate << QByteArray() << 2
+                                                              << true << true << true << guardado;
+    QTest::newRow("drop, 70 before, 71 elsewhere, 77 never listed")
+        << FakeWriteScenario::dropAfterCreate << QByteArray() << 1000 << true << true << false
+        << "El borrador no figura en Pagos: podés guardarlo otra vez.";
+}
+
+// A new draft is created once: a lost answer keeps "Guardar borrador" closed
+// while the drafts are looked at for the one this send made.
 void TstRegistrarPagoSheet::borradorPerdido()
 {
-    QFETCH(bool, timeout);
-    QFETCH(QString, recarga);
-    Fixture f(std::chrono::milliseconds(timeout ? 300 : 20000));
-    // The poll's waits and deadline run on a clock the test moves.
+    QFETCH(FakeWriteScenario, escenario);
+    QFETCH(QByteArray, rechazo);
+    QFETCH(int, muestraDesde);
+    QFETCH(bool, antes70);
+    QFETCH(bool, otro71);
+    QFETCH(bool, cerrado);
+    QFETCH(QString, toast);
+    Fixture f(std::chrono::milliseconds(300));
     ManualTime tiempo;
-    f.plazoBorradorPerdido = std::chrono::milliseconds(4000);
-    auto avanzar = [&tiempo] {
-        tiempo.advance(std::chrono::milliseconds(500));
-        return true;
-    };
-    f.service.on("POST", kCrear, timeout ? FakeResponse::never() : FakeResponse::drop());
+    Agrupados agrupados{antes70, otro71, muestraDesde};
+    agrupados.instalar(f.service, kAgrupados);
+    f.service.onCreate("POST", kCrear, escenario, R"({"data":{"id_pago":77,"estado":"borrador","monto":100}})",
+                       QStringLiteral("Fondos insuficientes"), [g = agrupados.guardado] { *g = true; });
+    if (!rechazo.isEmpty())
+        f.service.on("POST", kCrear, FakeResponse::json(200, rechazo));
     RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
     QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
-    // The reloads that answer where the draft went.
-    if (recarga == QLatin1String("found")) {
-        f.service.on("GET", kGastos, FakeResponse::json(200, listOf(R"({"id_gasto":1,"monto_total":100,"id_pago_borrador":77})")));
-        f.service.on("GET", kAgrupados,
-                     FakeResponse::json(200, listOf(R"({"pago":{"id_pago":77,"estado":"borrador","monto":100},"gastos":[{"id_gasto":1}]})")));
-    } else if (recarga == QLatin1String("fails")) {
-        f.service.on("GET", kGastos, FakeResponse::json(500, "{}"));
-    } else {
-        f.service.on("GET", kGastos, FakeResponse::json(200, listOf(R"({"id_gasto":1,"monto_total":100})")));
-    }
+    *agrupados.lecturas = 0;
     s.guardarButton()->click();
-    if (recarga == QLatin1String("found")) {
-        QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 15000);
-        QTRY_COMPARE(lastToast(), QStringLiteral("Borrador guardado"));
-    } else if (recarga == QLatin1String("none")) {
-        QTRY_VERIFY_WITH_TIMEOUT(avanzar() && s.guardarButton()->isEnabled(), 15000);
-        QVERIFY(!f.cerradoConGuardado);
+    QVERIFY(!s.guardarButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kCrear), 1, 10000);
+    // The look-up's waits run on the manual clock.
+    const auto termino = [&] {
+        tiempo.advance(std::chrono::seconds(1));
+        return f.cerradoConGuardado || (!s.ocupado() && s.guardarButton()->isEnabled());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(termino(), 15000);
+    QCOMPARE(f.cerradoConGuardado, cerrado);
+    QCOMPARE(f.guardados, cerrado ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
+    if (!cerrado) {
+        QVERIFY(s.guardarButton()->isEnabled());
         QVERIFY(!s.comprobarButton()->isVisible());
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(avanzar() && s.comprobarButton()->isVisible(), 15000);
-        // Unknown: no second create, but the sheet can be closed.
-        QVERIFY(!s.guardarButton()->isEnabled());
-        QVERIFY(s.cancelarButton()->isEnabled());
-        QVERIFY(s.findChild<QLabel *>(QStringLiteral("pagoIncierto"))
-                    ->text()
-                    .startsWith(QStringLiteral("No se pudo comprobar si el borrador se guardó")));
-        f.service.on("GET", kGastos, FakeResponse::json(200, listOf(R"({"id_gasto":1,"monto_total":100})")));
-        s.comprobarButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(avanzar() && s.guardarButton()->isEnabled(), 15000);
     }
     QCOMPARE(f.requestsTo("POST", kCrear), 1);
+}
+
+// The look-up keeps failing: unknown, closed, the sheet may be closed; "Comprobar
+// de nuevo" looks once more against the same snapshot and finds draft 77.
+void TstRegistrarPagoSheet::borradorIncierto()
+{
+    Fixture f(std::chrono::milliseconds(300));
+    ManualTime tiempo;
+    Agrupados agrupados{true, false, 2};
+    agrupados.instalar(f.service, kAgrupados);
+    f.service.onCreate("POST", kCrear, FakeWriteScenario::dropAfterCreate, {}, {},
+                       [g = agrupados.guardado, falla = agrupados.falla] {
+                           *g = true;
+                           *falla = true;
+                       });
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    s.guardarButton()->click();
+    auto *incierto = s.findChild<QLabel *>(QStringLiteral("pagoIncierto"));
+    QTRY_COMPARE_WITH_TIMEOUT(incierto->text(),
+                              QStringLiteral("No llegó la respuesta. Estamos comprobando si el borrador se registró…"), 10000);
+    QVERIFY(!s.comprobarButton()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT((tiempo.advance(std::chrono::seconds(1)), s.comprobarButton()->isVisible()), 15000);
+    const QString desconocido =
+        QStringLiteral("No pudimos comprobar si el borrador se registró. Buscalo en Pagos antes de volver a guardarlo.");
+    QCOMPARE(incierto->text(), desconocido);
+    QVERIFY(!s.guardarButton()->isEnabled());
+    QVERIFY(s.cancelarButton()->isEnabled());
+    *agrupados.falla = false;
+    s.comprobarButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
+    QCOMPARE(lastToast(), QStringLiteral("Borrador guardado"));
+    QCOMPARE(f.requestsTo("POST", kCrear), 1);
+}
+
+// The drafts cannot be read just before the send: nothing is sent, and the
+// save stays open.
+void TstRegistrarPagoSheet::sinLecturaPreviaNoEnvia()
+{
+    Fixture f;
+    f.service.on("POST", kCrear, FakeResponse::json(201, pagoJson("borrador")));
+    RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
+    f.service.on("GET", kAgrupados, FakeResponse::json(500, "{}"));
+    s.guardarButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(lastToast(),
+                              QStringLiteral("No se pudieron leer los borradores de pago. Revisa la conexión e intenta de "
+                                             "nuevo."),
+                              10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.guardarButton()->isEnabled(), 10000);
+    QVERIFY(!f.cerradoConGuardado);
+    QCOMPARE(f.requestsTo("POST", kCrear), 0);
 }
 
 void TstRegistrarPagoSheet::confirmar_data()
@@ -857,8 +968,19 @@ void TstRegistrarPagoSheet::confirmar_data()
         << "Pago confirmado";
     QTest::newRow("lost, still a draft") << FakeResponse::drop() << QList<FakeResponse>{borrador, borrador} << "abierto"
                                          << "El pago no se confirmó; sigue en borrador. Puedes intentarlo de nuevo.";
-    QTest::newRow("lost, the read fails") << FakeResponse::drop()
-                                          << QList<FakeResponse>{borrador, FakeResponse::json(500, "{}")} << "bloqueado" << "";
+    QTest::newRow("lost, the read fails")
+        << FakeResponse::drop() << QList<FakeResponse>{borrador, FakeResponse::json(500, "{}")} << "bloqueado"
+        << "No se pudo comprobar si el pago se confirmó. Comprueba de nuevo antes de volver a confirmar.";
+    // A 2xx whose payment still reads "borrador" is no confirmation: the payment is read back.
+    QTest::newRow("2xx still a draft, read back a draft")
+        << FakeResponse::json(200, pagoJson("borrador")) << QList<FakeResponse>{borrador, borrador} << "abierto"
+        << "El pago no se confirmó; sigue en borrador. Puedes intentarlo de nuevo.";
+    QTest::newRow("2xx still a draft, read back confirmed")
+        << FakeResponse::json(200, pagoJson("borrador"))
+        << QList<FakeResponse>{borrador, FakeResponse::json(200, detalle("confirmado"))} << "confirmado"
+        << "Pago confirmado";
+    QTest::newRow("200 ok false") << FakeResponse::json(200, R"({"ok":false,"error":"Saldo insuficiente"})")
+                                  << QList<FakeResponse>{borrador} << "abierto" << "Saldo insuficiente";
 }
 
 void TstRegistrarPagoSheet::confirmar()

@@ -44,11 +44,12 @@ struct GastoEventualEntrada
 };
 
 // A create answered 2xx without a readable `id_gasto`: the draft may exist,
-// so its outcome is unknown, like a lost answer. The text is the reply's.
-class GastoSinIdException : public AppException
+// so its outcome is unknown, like a lost answer (a DecodeException to the
+// outcome rule). The text is the reply's.
+class GastoSinIdException : public DecodeException
 {
 public:
-    using AppException::AppException;
+    using DecodeException::DecodeException;
 };
 
 // The eventual expenses under "/api/auth/servicios/gastos-eventuales" and

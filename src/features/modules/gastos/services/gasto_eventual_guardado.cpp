@@ -1,95 +1,77 @@
 #include "features/modules/gastos/services/gasto_eventual_guardado.h"
 
-#include "core/api/http.h"
-#include "core/errors/app_exception.h"
+#include "core/api/mensaje_error_amigable.h"
+#include "core/api/write_outcome.h"
+#include "core/errors/exception_text.h"
 #include "features/modules/gastos/domain/gastos_fechas.h"
 #include "features/modules/gastos/forms/gasto_eventual_form.h"
 
+#include <QSet>
+
 namespace {
 
-// The draft the list shows for what was sent, when it was not there before.
-std::optional<qint64> borradorNuevoEn(const QList<GastoEventual> &filas, const GastoEventualEntrada &enviado,
-                                      const QSet<qint64> &yaListados)
+// The draft listed now, not before, that holds what was sent.
+IssueMatch<qint64> borradorNuevo(const GastoEventualEntrada &enviado, const QList<GastoEventual> &antes,
+                                 const QList<GastoEventual> &ahora)
 {
-    for (const GastoEventual &f : filas)
-        if (!yaListados.contains(f.idGasto) && GastoEventualForm::esElGuardado(f, enviado))
-            return f.idGasto;
-    return std::nullopt;
+    QSet<qint64> previos;
+    for (const GastoEventual &f : antes)
+        previos.insert(f.idGasto);
+    QList<qint64> candidatos;
+    for (const GastoEventual &f : ahora)
+        if (!previos.contains(f.idGasto) && GastoEventualForm::esElGuardado(f, enviado))
+            candidatos << f.idGasto;
+    if (candidatos.size() > 1)
+        return IssueMatch<qint64>::cannotTell();
+    if (candidatos.isEmpty())
+        return IssueMatch<qint64>::nothingNew();
+    return IssueMatch<qint64>::foundRecord(candidatos.first());
 }
 
-struct RespuestaLista
+QCoro::Task<QList<GastoEventual>> leerMes(GastosEventualesApi *api, std::optional<QString> desde,
+                                          std::optional<QString> hasta)
 {
-    std::optional<qint64> encontrado;
-};
+    QCoro::Task<GastosEventualesLista> leyendo = api->listGastosEventualesTodos(desde, hasta);
+    const GastosEventualesLista lista = co_await std::move(leyendo);
+    co_return lista.items;
+}
+
+QCoro::Task<qint64> crear(GastosEventualesApi *api, GastoEventualEntrada entrada)
+{
+    QCoro::Task<qint64> creando = api->crearGastoEventual(std::move(entrada));
+    co_return co_await std::move(creando);
+}
 
 } // namespace
 
-QCoro::Task<GuardadoResultado> comprobarBorradorGuardado(const QObject *owner, GastosEventualesApi &api,
-                                                         GastoEventualEntrada entrada, QSet<qint64> yaListados,
-                                                         GuardadoRules rules)
+QCoro::Task<IssueResult<qint64>> guardarBorradorUnaVez(const QObject *owner, GastosEventualesApi &api,
+                                                       GastoEventualEntrada entrada, GuardadoRules rules,
+                                                       std::function<void(const QString &)> comprobando)
 {
-    const QString mes = entrada.fechaGasto.left(7);
-    const std::optional<gastos_fechas::RangoFechas> rango = gastos_fechas::rangoFechasDesdeMesUnico(mes);
+    const std::optional<gastos_fechas::RangoFechas> rango =
+        gastos_fechas::rangoFechasDesdeMesUnico(entrada.fechaGasto.left(7));
     const std::optional<QString> desde = rango ? std::optional<QString>(rango->desde) : std::nullopt;
     const std::optional<QString> hasta = rango ? std::optional<QString>(rango->hasta) : std::nullopt;
-    auto ultimoError = std::make_shared<QString>();
-    PollRules<RespuestaLista> poll;
-    poll.ask = [&api, desde, hasta, entrada, yaListados, ultimoError]() -> QCoro::Task<RespuestaLista> {
-        return [](GastosEventualesApi &a, std::optional<QString> d, std::optional<QString> h, GastoEventualEntrada e,
-                  QSet<qint64> previos, std::shared_ptr<QString> err) -> QCoro::Task<RespuestaLista> {
-            try {
-                QCoro::Task<GastosEventualesLista> leyendo = a.listGastosEventualesTodos(d, h);
-                const GastosEventualesLista lista = co_await std::move(leyendo);
-                RespuestaLista r{borradorNuevoEn(lista.items, e, previos)};
-                co_return r;
-            } catch (const CancelledException &) {
-                throw;
-            } catch (const AppException &ex) {
-                *err = ex.message();
-                throw;
-            }
-        }(api, desde, hasta, entrada, yaListados, ultimoError);
+    GastosEventualesApi *cliente = &api;
+    IssueOnceRules<qint64, QList<GastoEventual>> reglas;
+    reglas.read = [cliente, desde, hasta] { return leerMes(cliente, desde, hasta); };
+    reglas.send = [cliente, entrada] { return crear(cliente, entrada); };
+    reglas.match = [entrada](const QList<GastoEventual> &antes, const QList<GastoEventual> &ahora) {
+        return borradorNuevo(entrada, antes, ahora);
     };
-    poll.isFinal = [](const RespuestaLista &r) { return r.encontrado.has_value(); };
-    poll.schedule = rules.schedule;
-    poll.deadline = rules.deadline.value_or(api.times().writes);
-    QCoro::Task<PollResult<RespuestaLista>> polling = pollUntilFinal(owner, std::move(poll));
-    const PollResult<RespuestaLista> result = co_await std::move(polling);
-    GuardadoResultado out;
-    if (result.outcome == PollOutcome::final) {
-        out.estado = GuardadoEstado::guardado;
-        out.idGasto = result.answer->encontrado;
-    } else if (result.outcome == PollOutcome::stillPending) {
-        out.estado = GuardadoEstado::noGuardado;
-    } else {
-        out.estado = GuardadoEstado::desconocido;
-        out.error = *ultimoError;
-    }
-    co_return out;
+    reglas.words = IssueWords{QStringLiteral("el gasto"), QStringLiteral("Gastos"), QStringLiteral("guardar"), false};
+    // A refusal carries the service's own words.
+    reglas.refusalText = [](const std::exception_ptr &e) { return textoSinException(e); };
+    reglas.checking = std::move(comprobando);
+    reglas.schedule = rules.schedule;
+    reglas.window = rules.deadline.value_or(api.times().writes);
+    QCoro::Task<IssueResult<qint64>> emision = issueOnce(owner, std::move(reglas));
+    co_return co_await std::move(emision);
 }
 
-QCoro::Task<GuardadoResultado> guardarBorradorSinDuplicar(const QObject *owner, GastosEventualesApi &api,
-                                                          GastoEventualEntrada entrada, QSet<qint64> yaListados,
-                                                          GuardadoRules rules)
+QString textoFalloEscrituraGasto(const std::exception_ptr &error)
 {
-    bool perdido = false;
-    try {
-        QCoro::Task<qint64> creando = api.crearGastoEventual(entrada);
-        const qint64 id = co_await std::move(creando);
-        GuardadoResultado hecho;
-        hecho.estado = GuardadoEstado::guardado;
-        hecho.idGasto = id;
-        co_return hecho;
-    } catch (const TimeoutException &) {
-        perdido = true;
-    } catch (const NetworkException &) {
-        perdido = true;
-    } catch (const GastoSinIdException &) {
-        // A 2xx answer without the id: the draft may exist all the same.
-        perdido = true;
-    }
-    Q_ASSERT(perdido);
-    QCoro::Task<GuardadoResultado> comprobando =
-        comprobarBorradorGuardado(owner, api, std::move(entrada), std::move(yaListados), rules);
-    co_return co_await std::move(comprobando);
+    if (writeOutcome(error) == WriteOutcome::unknown)
+        return mensajeErrorAmigable(error);
+    return textoSinException(error);
 }

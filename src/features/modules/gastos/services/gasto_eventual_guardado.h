@@ -1,45 +1,35 @@
 #pragma once
 
+#include "core/api/issue_once.h"
 #include "core/time/poll.h"
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 
 #include <QObject>
-#include <QSet>
+#include <QString>
 
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <optional>
 
-enum class GuardadoEstado {
-    guardado,   // the service has the draft
-    noGuardado, // the save was lost and the list, asked until the deadline, never showed it
-    desconocido // the list could not be read: nobody knows yet
-};
-
-struct GuardadoResultado
-{
-    GuardadoEstado estado = GuardadoEstado::desconocido;
-    // Known when the create answered, or when the draft was found.
-    std::optional<qint64> idGasto;
-    // The last failed ask, for the sheet to show while unknown.
-    QString error;
-};
-
-// How the check after a lost create asks the list; tests shorten it.
+// How the look-up after a lost create reads the month; tests shorten it.
 struct GuardadoRules
 {
     PollSchedule schedule{{std::chrono::milliseconds(3000)}};
-    // As long as the create's own time-out, from the check's start.
+    // From the look-up's start; none: as long as the create's own time-out.
     std::optional<std::chrono::milliseconds> deadline;
 };
 
-// Creates a draft once. A refusal passes as it is; a time-out, a lost answer
-// or a 2xx answer without the new id is never sent again: the month's list is asked through the poll
-// routine for a draft holding what was sent that was not among `yaListados`
-// (the ids the screen held when the save began).
-QCoro::Task<GuardadoResultado> guardarBorradorSinDuplicar(const QObject *owner, GastosEventualesApi &api,
-                                                          GastoEventualEntrada entrada, QSet<qint64> yaListados,
-                                                          GuardadoRules rules = {});
-// Only the check, for the sheet's "Comprobar de nuevo" after an unknown end.
-QCoro::Task<GuardadoResultado> comprobarBorradorGuardado(const QObject *owner, GastosEventualesApi &api,
-                                                         GastoEventualEntrada entrada, QSet<qint64> yaListados,
-                                                         GuardadoRules rules = {});
+// Creates a draft once, on the issue-once routine: the month's eventual
+// expenses are read just before the send; after a lost answer (a time-out,
+// a dropped connection, a 2xx without the new id) the month is read again
+// for a draft that was not listed before and holds what was sent. The
+// record is the new `id_gasto`; `comprobando` is told when the look-up starts.
+QCoro::Task<IssueResult<qint64>> guardarBorradorUnaVez(const QObject *owner, GastosEventualesApi &api,
+                                                       GastoEventualEntrada entrada, GuardadoRules rules = {},
+                                                       std::function<void(const QString &)> comprobando = {});
+
+// A write's failure in the user's words, by the one outcome rule: refused (a
+// 4xx, a 2xx whose `ok` or `exito` is false) in the service's words; a lost
+// answer in friendly words, never the failure's own text.
+QString textoFalloEscrituraGasto(const std::exception_ptr &error);

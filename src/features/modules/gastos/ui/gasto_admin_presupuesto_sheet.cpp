@@ -1,5 +1,7 @@
 #include "features/modules/gastos/ui/gasto_admin_presupuesto_sheet.h"
 
+#include "features/modules/gastos/services/gasto_eventual_guardado.h"
+
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -516,7 +518,7 @@ QCoro::Task<void> GastoAdminPresupuestoSheet::guardar()
     }
     OperationOptions options;
     options.busy = [this](bool on) { setGuardando(on); };
-    options.words = [](const std::exception_ptr &e) { return sinPrefijoException(e); };
+    options.words = [](const std::exception_ptr &e) { return textoFalloEscrituraGasto(e); };
     options.showFailure = &MirethFeedback::error;
     const int anio = guardado.anio;
     const QList<GastoAdminPresupuestoItem> items = guardado.items;

@@ -55,16 +55,7 @@ constexpr int kDescripcionesMax = 25;
 // A failure's own message, a leading "Exception: " removed.
 QString textoFalloGasto(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        QString t = e.message();
-        if (t.startsWith(QLatin1String("Exception: ")))
-            t = t.mid(11);
-        return t;
-    } catch (...) {
-        return operationFriendlyText(error);
-    }
+    return textoFalloEscrituraGasto(error);
 }
 
 QString oGuion(const QString &t)
@@ -809,68 +800,68 @@ QCoro::Task<void> GastoEventualSheet::guardar()
     options.busy = [this](bool on) { setSaving(on); };
     options.words = &textoFalloGasto;
     options.showFailure = &MirethFeedback::error;
+    GastosEventualesApi *api = &m_api;
+    const QObject *owner = this;
     const GastoEventualEntrada enviado = *entrada;
-    std::function<QCoro::Task<void>()> work = [this, enviado] { return crearBorrador(enviado); };
-    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
-    co_await std::move(running);
-}
-
-QCoro::Task<void> GastoEventualSheet::crearBorrador(GastoEventualEntrada entrada)
-{
-    const AliveGuard alive(this);
-    m_yaListados = m_in.idsListados ? m_in.idsListados() : QSet<qint64>();
-    m_enviado = entrada;
-    QCoro::Task<GuardadoResultado> saving = guardarBorradorSinDuplicar(this, m_api, entrada, m_yaListados, m_rules);
-    const GuardadoResultado resultado = co_await std::move(saving);
-    if (!alive)
+    const GuardadoRules rules = m_rules;
+    const QPointer<GastoEventualSheet> self(this);
+    // While the lost answer is looked for, the notice says so.
+    std::function<void(const QString &)> comprobando = [self](const QString &texto) {
+        if (self)
+            self->m_avisoTexto->setText(texto);
+    };
+    std::function<QCoro::Task<IssueResult<qint64>>()> work = [api, owner, enviado, rules, comprobando] {
+        return guardarBorradorUnaVez(owner, *api, enviado, rules, comprobando);
+    };
+    QCoro::Task<OperationOutcome<IssueResult<qint64>>> running =
+        runOperation<IssueResult<qint64>>(alive, options, work);
+    const OperationOutcome<IssueResult<qint64>> r = co_await std::move(running);
+    if (!alive || !r.done())
         co_return;
-    terminarGuardado(resultado);
+    terminarGuardado(*r.value);
 }
 
 QCoro::Task<void> GastoEventualSheet::comprobarDeNuevo()
 {
     const AliveGuard alive(this);
-    if (saving() || !m_incierto || !m_enviado)
+    if (saving() || !m_incierto || !m_comprobarOtraVez)
         co_return;
     OperationOptions options;
     options.busy = [this](bool on) { setSaving(on); };
     options.words = &textoFalloGasto;
     options.showFailure = &MirethFeedback::error;
-    const GastoEventualEntrada enviado = *m_enviado;
-    std::function<QCoro::Task<void>()> work = [this, enviado] { return comprobar(enviado); };
-    QCoro::Task<OperationOutcome<void>> running = runOperation<void>(alive, options, work);
-    co_await std::move(running);
-}
-
-QCoro::Task<void> GastoEventualSheet::comprobar(GastoEventualEntrada entrada)
-{
-    const AliveGuard alive(this);
-    QCoro::Task<GuardadoResultado> checking = comprobarBorradorGuardado(this, m_api, entrada, m_yaListados, m_rules);
-    const GuardadoResultado resultado = co_await std::move(checking);
-    if (!alive)
+    const auto otraVez = m_comprobarOtraVez;
+    const QObject *owner = this;
+    std::function<QCoro::Task<IssueResult<qint64>>()> work = [otraVez, owner] { return otraVez(owner); };
+    QCoro::Task<OperationOutcome<IssueResult<qint64>>> running =
+        runOperation<IssueResult<qint64>>(alive, options, work);
+    const OperationOutcome<IssueResult<qint64>> r = co_await std::move(running);
+    if (!alive || !r.done())
         co_return;
-    terminarGuardado(resultado);
+    terminarGuardado(*r.value);
 }
 
-void GastoEventualSheet::terminarGuardado(const GuardadoResultado &resultado)
+void GastoEventualSheet::terminarGuardado(const IssueResult<qint64> &resultado)
 {
-    switch (resultado.estado) {
-    case GuardadoEstado::guardado:
-        m_incierto = false;
+    m_incierto = resultado.end == IssueEnd::unknown;
+    m_comprobarOtraVez = resultado.checkAgain;
+    switch (resultado.end) {
+    case IssueEnd::issued:
         if (m_in.onMutado)
             m_in.onMutado();
         MirethFeedback::success(QStringLiteral("Gasto guardado en borrador."));
         emit cerrar(true);
         return;
-    case GuardadoEstado::noGuardado:
-        // The service never showed it: saving again cannot duplicate it.
-        m_incierto = false;
+    case IssueEnd::refused:
+    case IssueEnd::notIssued:
+        // Refused, or never listed through the whole look-up: saving again cannot duplicate it.
         m_avisoTexto->clear();
-        MirethFeedback::error(QStringLiteral("El gasto no se registró. Puedes guardarlo de nuevo."));
+        refresh();
+        MirethFeedback::error(resultado.message);
         return;
-    case GuardadoEstado::desconocido:
-        m_incierto = true;
-        m_avisoTexto->setText(QStringLiteral("No se pudo comprobar si el gasto quedó registrado: ") + resultado.error);
+    case IssueEnd::unknown:
+        m_avisoTexto->setText(resultado.message);
+        refresh();
         return;
     }
 }

@@ -34,9 +34,6 @@ struct GastoEventualSheetInputs
     std::optional<GastoEventual> gasto;
     // After every successful save, update or confirmation.
     std::function<void()> onMutado;
-    // The ids of the rows the screen holds when a save begins: a lost create
-    // is looked for among the others.
-    std::function<QSet<qint64>()> idsListados;
     // The user's rights: only the units they may see are offered (none until read).
     const PermissionsNotifier *permisos = nullptr;
 };
@@ -122,9 +119,7 @@ private:
     bool validar();
     void setSaving(bool saving);
     void setConfirming(bool confirming);
-    void terminarGuardado(const GuardadoResultado &resultado);
-    QCoro::Task<void> crearBorrador(GastoEventualEntrada entrada);
-    QCoro::Task<void> comprobar(GastoEventualEntrada entrada);
+    void terminarGuardado(const IssueResult<qint64> &resultado);
     QCoro::Task<void> escribir(bool confirmarDespues, GastoEventualEntrada entrada);
 
     EconomicosController &m_economicos;
@@ -139,8 +134,8 @@ private:
     bool m_incierto = false;
     bool m_catalogoPedido = false;
     // What a lost create sent and the ids held then, for the check again.
-    std::optional<GastoEventualEntrada> m_enviado;
-    QSet<qint64> m_yaListados;
+    // Unknown: one more look against the month read before the send.
+    std::function<QCoro::Task<IssueResult<qint64>>(const QObject *)> m_comprobarOtraVez;
     std::optional<qint64> m_descConcepto;
     bool m_descCargando = false;
     QStringList m_descCatalogo;

@@ -1,5 +1,7 @@
 #include "features/modules/gastos/ui/gasto_recurrente_servicio_sheet.h"
 
+#include "features/modules/gastos/services/gasto_eventual_guardado.h"
+
 #include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -836,7 +838,7 @@ QCoro::Task<void> GastoRecurrenteServicioSheet::guardar()
     OperationOptions options;
     options.busy = [this](bool on) { setGuardando(on); };
     options.words = [](const std::exception_ptr &e) {
-        return QStringLiteral("No se pudieron asignar los gastos: ") + textoFalloRecurrente(e, QStringLiteral("Error al guardar."));
+        return QStringLiteral("No se pudieron asignar los gastos: ") + textoFalloEscrituraGasto(e);
     };
     options.showFailure = &MirethFeedback::error;
     const qint64 id = m_form.servicio().idServicio;
@@ -866,8 +868,7 @@ QCoro::Task<void> GastoRecurrenteServicioSheet::confirmar()
     OperationOptions options;
     options.busy = [this](bool on) { setConfirmando(on); };
     options.words = [](const std::exception_ptr &e) {
-        return QStringLiteral("No se pudieron confirmar los gastos: ")
-            + textoFalloRecurrente(e, QStringLiteral("Error al confirmar."));
+        return QStringLiteral("No se pudieron confirmar los gastos: ") + textoFalloEscrituraGasto(e);
     };
     options.showFailure = &MirethFeedback::error;
     const qint64 id = m_form.servicio().idServicio;

@@ -606,13 +606,6 @@ QCoro::Task<void> GastosScreen::runGastoEventualSheet(std::optional<GastoEventua
         if (self)
             self->onGastosEventualesMutados();
     };
-    inputs.idsListados = [self] {
-        QSet<qint64> ids;
-        if (self)
-            for (const GastoEventual &g : self->m_eventuales->items())
-                ids.insert(g.idGasto);
-        return ids;
-    };
     inputs.permisos = m_permisos;
     setCoveredBySheet(true);
     std::exception_ptr failure;

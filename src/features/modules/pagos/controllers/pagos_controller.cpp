@@ -4,11 +4,15 @@
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
 #include "core/errors/exception_text.h"
+#include "core/api/json_money.h"
+#include "core/api/mensaje_error_amigable.h"
+#include "core/api/tesoreria_api_exception.h"
 #include "features/finance/cuentas_empresa_source.h"
 #include "features/modules/finanzas/finanzas_cuenta_filters.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include <vector>
@@ -27,7 +31,105 @@ bool esBorrador(const Pago &p)
     return p.estado.trimmed().toLower() == QLatin1String("borrador");
 }
 
+bool esConfirmado(const Pago &p)
+{
+    return p.estado.trimmed().toLower() == QLatin1String("confirmado");
+}
+
+const IssueWords kPalabrasBorrador{QStringLiteral("el borrador"), QStringLiteral("Pagos"), QStringLiteral("guardar"), false};
+
+QString noConfirmadoTexto()
+{
+    return QStringLiteral("El pago no se confirmó; sigue en borrador. Puedes intentarlo de nuevo.");
+}
+
+QString confirmacionDesconocidaTexto()
+{
+    return QStringLiteral("No se pudo comprobar si el pago se confirmó. Comprueba de nuevo antes de volver a confirmar.");
+}
+
+qint64 idGastoDe(const QJsonObject &item)
+{
+    return item.value(QStringLiteral("id_gasto")).toVariant().toLongLong();
+}
+
+// What a create sends per expense: its id and, when given, its amount.
+QHash<qint64, std::optional<Decimal>> aplicadosEnviados(const PagoRegistro &pago)
+{
+    QHash<qint64, std::optional<Decimal>> out;
+    for (const QJsonObject &item : pago.items) {
+        // The amount goes as text or number, as the form wrote it.
+        out.insert(idGastoDe(item), json::decimal(item.value(QStringLiteral("monto_aplicado"))));
+    }
+    return out;
+}
+
+QCoro::Task<BorradoresListados> leerBorradores(QPointer<PagosController> controller, QList<qint64> ids)
+{
+    if (!controller)
+        throw CancelledException();
+    QCoro::Task<BorradoresListados> lectura = controller->borradoresConGastos(std::move(ids));
+    co_return co_await std::move(lectura);
+}
+
+QCoro::Task<Pago> crearBorrador(QPointer<PagosController> controller, PagoRegistro pago)
+{
+    if (!controller)
+        throw CancelledException();
+    QCoro::Task<Pago> escritura = controller->repository().crearPago(std::move(pago));
+    co_return co_await std::move(escritura);
+}
+
 } // namespace
+
+QString textoFalloPago(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TesoreriaApiException &e) {
+        return e.message();
+    } catch (...) {
+    }
+    // A lost answer is worded for the user, never with the failure's own text.
+    if (writeOutcome(error) == WriteOutcome::unknown)
+        return mensajeErrorAmigable(error);
+    return textoSinException(error);
+}
+
+IssueMatch<Pago> borradorDeEsteEnvio(const PagoRegistro &enviado, const BorradoresListados &antes,
+                                     const BorradoresListados &ahora)
+{
+    const QHash<qint64, std::optional<Decimal>> enviados = aplicadosEnviados(enviado);
+    QSet<qint64> previos;
+    for (const BorradorListado &b : antes)
+        previos.insert(b.idPago);
+    QList<const BorradorListado *> candidatos;
+    for (const BorradorListado &b : ahora) {
+        if (previos.contains(b.idPago) || enviados.isEmpty())
+            continue;
+        bool todos = true;
+        for (auto it = enviados.cbegin(); it != enviados.cend() && todos; ++it) {
+            const auto aplicado = b.aplicados.constFind(it.key());
+            if (aplicado == b.aplicados.cend())
+                todos = false;
+            else if (it.value() && aplicado.value() && *it.value() != *aplicado.value())
+                todos = false;
+        }
+        if (todos)
+            candidatos << &b;
+    }
+    if (candidatos.size() > 1)
+        return IssueMatch<Pago>::cannotTell();
+    if (candidatos.isEmpty())
+        return IssueMatch<Pago>::nothingNew();
+    const BorradorListado &b = *candidatos.first();
+    Pago pago = b.pago.value_or(Pago{});
+    if (!b.pago) {
+        pago.idPago = b.idPago;
+        pago.estado = QStringLiteral("borrador");
+    }
+    return IssueMatch<Pago>::foundRecord(pago);
+}
 
 // What one load gathers; its three requests write here, never into the
 // controller, so a load that is no longer the latest leaves no trace.
@@ -410,6 +512,39 @@ QCoro::Task<Pago> PagosController::registrarPago(PagoRegistro pago)
     co_return creado;
 }
 
+QCoro::Task<IssueResult<Pago>> PagosController::registrarPagoUnaVez(const QObject *owner, PagoRegistro pago,
+                                                                    RegistroUnaVez como)
+{
+    const AliveGuard alive(this);
+    QList<qint64> ids;
+    for (const QJsonObject &item : std::as_const(pago.items))
+        ids << idGastoDe(item);
+    const QPointer<PagosController> self(this);
+    IssueOnceRules<Pago, BorradoresListados> reglas;
+    reglas.read = [self, ids] { return leerBorradores(self, ids); };
+    reglas.send = [self, pago] { return crearBorrador(self, pago); };
+    reglas.match = [pago](const BorradoresListados &antes, const BorradoresListados &ahora) {
+        return borradorDeEsteEnvio(pago, antes, ahora);
+    };
+    reglas.words = kPalabrasBorrador;
+    reglas.refusalText = [](const std::exception_ptr &e) { return textoFalloPago(e); };
+    reglas.checking = std::move(como.comprobando);
+    if (como.ventana)
+        reglas.window = *como.ventana;
+    QCoro::Task<IssueResult<Pago>> emision = issueOnce(owner, std::move(reglas));
+    IssueResult<Pago> r = co_await std::move(emision);
+    // An answered create reloads before it returns (the look-up already did).
+    if (alive && r.issued() && r.answered) {
+        try {
+            co_await recargarDatos(false);
+        } catch (const CancelledException &) {
+            throw;
+        } catch (...) {
+        }
+    }
+    co_return r;
+}
+
 QCoro::Task<Pago> PagosController::actualizarPagoBorrador(PagoBorradorCambio cambio, bool recargar)
 {
     const AliveGuard alive(this);
@@ -428,15 +563,89 @@ QCoro::Task<Pago> PagosController::confirmarPagoBorrador(qint64 idPago)
 {
     const AliveGuard alive(this);
     QCoro::Task<Pago> escritura = m_repository.confirmarPagoBorrador(idPago);
-    Pago pago = co_await std::move(escritura);
-    if (pago.estado.trimmed().toLower() != QLatin1String("confirmado"))
-        pago = pago.copyWith(QStringLiteral("confirmado"));
+    const Pago pago = co_await std::move(escritura);
+    // A 2xx that does not say "confirmado" may or may not have confirmed it.
+    if (!esConfirmado(pago))
+        throw DecodeException(QStringLiteral("Error confirmando pago: la respuesta no trae el pago confirmado"));
     if (!alive)
         co_return pago;
     aplicarConfirmacion(pago);
     emit changed();
     startDetached(recargarDatos(false, true), kTag);
     co_return pago;
+}
+
+QCoro::Task<IssueResult<Pago>> PagosController::confirmarPago(qint64 idPago)
+{
+    const AliveGuard alive(this);
+    std::exception_ptr fallo;
+    try {
+        QCoro::Task<Pago> confirmando = confirmarPagoBorrador(idPago);
+        IssueResult<Pago> hecho;
+        hecho.end = IssueEnd::issued;
+        hecho.record = co_await std::move(confirmando);
+        hecho.answered = true;
+        co_return hecho;
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        fallo = std::current_exception();
+    }
+    if (writeOutcome(fallo) != WriteOutcome::unknown) {
+        IssueResult<Pago> rechazo;
+        rechazo.end = IssueEnd::refused;
+        rechazo.failure = fallo;
+        rechazo.message = textoFalloPago(fallo);
+        co_return rechazo;
+    }
+    if (!alive)
+        throw CancelledException();
+    QCoro::Task<IssueResult<Pago>> lectura = leerConfirmacion(idPago);
+    IssueResult<Pago> r = co_await std::move(lectura);
+    r.failure = fallo;
+    co_return r;
+}
+
+// The payment read back: confirmed (applied here), still a draft (not
+// confirmed, may be sent again), or unknown when the read fails.
+QCoro::Task<IssueResult<Pago>> PagosController::leerConfirmacion(qint64 idPago)
+{
+    const AliveGuard alive(this);
+    IssueResult<Pago> out;
+    try {
+        QCoro::Task<PagoConItemsDetalle> lectura = m_repository.obtenerPagoConItems(idPago);
+        const PagoConItemsDetalle detalle = co_await std::move(lectura);
+        if (!alive)
+            throw CancelledException();
+        if (esConfirmado(detalle.pago)) {
+            out.end = IssueEnd::issued;
+            out.record = detalle.pago;
+            aplicarConfirmacion(detalle.pago);
+            emit changed();
+            startDetached(recargarDatos(false, true), kTag);
+        } else {
+            out.end = IssueEnd::notIssued;
+            out.message = noConfirmadoTexto();
+        }
+        co_return out;
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+    }
+    if (!alive)
+        throw CancelledException();
+    out.end = IssueEnd::unknown;
+    out.message = confirmacionDesconocidaTexto();
+    const QPointer<PagosController> self(this);
+    out.checkAgain = [self, idPago](const QObject *) -> QCoro::Task<IssueResult<Pago>> {
+        return [](QPointer<PagosController> c, qint64 id) -> QCoro::Task<IssueResult<Pago>> {
+            if (!c)
+                throw CancelledException();
+            QCoro::Task<IssueResult<Pago>> otraVez = c->leerConfirmacion(id);
+            co_return co_await std::move(otraVez);
+        }(self, idPago);
+    };
+    co_return out;
 }
 
 QCoro::Task<QList<qint64>> PagosController::cerrarGastosSinPago(QString motivo, QList<qint64> idsGasto,
@@ -459,57 +668,50 @@ QCoro::Task<QList<qint64>> PagosController::cerrarGastosSinPago(QString motivo, 
     co_return cerrados;
 }
 
-QCoro::Task<BorradorConGastos> PagosController::borradorConGastos(QList<qint64> idsGasto)
+QCoro::Task<BorradoresListados> PagosController::borradoresConGastos(QList<qint64> idsGasto)
 {
     const AliveGuard alive(this);
-    Resultado r;
-    try {
-        QCoro::Task<Resultado> carga = recargar(false, true);
-        r = co_await std::move(carga);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        co_return BorradorConGastos{};
-    }
+    QCoro::Task<Resultado> carga = recargar(false, true);
+    const Resultado r = co_await std::move(carga);
     if (!alive)
         throw CancelledException();
     // A load overtaken by a newer one, or lists that failed, say nothing.
     if (!r.vigente || !r.gastosOk || !r.agrupadosOk)
-        co_return BorradorConGastos{};
-
+        throw AppException(QStringLiteral("No se pudieron leer los borradores de pago. Revisa la conexión e intenta de "
+                                          "nuevo."));
     const QSet<qint64> buscados(idsGasto.cbegin(), idsGasto.cend());
-    std::optional<qint64> idBorrador;
-    qsizetype vistos = 0;
-    for (const GastoPendiente &g : std::as_const(m_gastosCargados)) {
-        if (!buscados.contains(g.idGasto))
-            continue;
-        ++vistos;
-        if (g.idPagoBorrador && !idBorrador)
-            idBorrador = g.idPagoBorrador;
-    }
-    std::optional<Pago> pago;
+    BorradoresListados out;
+    const auto entrada = [&out](qint64 idPago) -> BorradorListado & {
+        for (BorradorListado &b : out)
+            if (b.idPago == idPago)
+                return b;
+        out.append(BorradorListado{idPago, std::nullopt, {}});
+        return out.last();
+    };
     for (const PagoConGastosGrupo &grupo : std::as_const(m_agrupadosCargados)) {
         if (!esBorrador(grupo.pago))
             continue;
-        const bool tiene = std::any_of(grupo.gastos.cbegin(), grupo.gastos.cend(),
-                                       [&](const GastoPendiente &g) { return buscados.contains(g.idGasto); });
-        if ((idBorrador && grupo.pago.idPago == *idBorrador) || (!idBorrador && tiene)) {
-            idBorrador = grupo.pago.idPago;
-            pago = grupo.pago;
-            break;
+        for (const GastoPendiente &g : grupo.gastos) {
+            if (!buscados.contains(g.idGasto))
+                continue;
+            BorradorListado &b = entrada(grupo.pago.idPago);
+            b.pago = grupo.pago;
+            b.aplicados.insert(g.idGasto, g.montoAplicadoEnPago);
         }
     }
-    if (idBorrador) {
-        if (!pago)
-            for (const Pago &p : std::as_const(m_pagosCargados))
-                if (p.idPago == *idBorrador)
-                    pago = p;
-        co_return BorradorConGastos{BorradorConGastos::Estado::encontrado, idBorrador, pago};
+    for (const GastoPendiente &g : std::as_const(m_gastosCargados)) {
+        if (!buscados.contains(g.idGasto) || !g.idPagoBorrador)
+            continue;
+        BorradorListado &b = entrada(*g.idPagoBorrador);
+        if (!b.aplicados.contains(g.idGasto))
+            b.aplicados.insert(g.idGasto, std::nullopt);
     }
-    // Only when every expense was read back, free of any draft, is there none.
-    if (vistos == buscados.size() && !buscados.isEmpty())
-        co_return BorradorConGastos{BorradorConGastos::Estado::ninguno, std::nullopt, std::nullopt};
-    co_return BorradorConGastos{};
+    for (BorradorListado &b : out)
+        if (!b.pago)
+            for (const Pago &p : std::as_const(m_pagosCargados))
+                if (p.idPago == b.idPago)
+                    b.pago = p;
+    co_return out;
 }
 
 QCoro::Task<QList<qint64>> PagosController::idsGastoExcepcionTesoreriaRequerida(qint64 idPago)

@@ -6,7 +6,10 @@
 #include "features/finance/models/pago.h"
 #include "features/finance/models/pago_con_gastos_grupo.h"
 #include "features/general/periodo_filtro_utils.h"
+#include "core/api/issue_once.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QObject>
@@ -14,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,16 +25,32 @@ class CuentasEmpresaSource;
 class FinanzasPeriodoStore;
 class FinanzasTesoreriaSync;
 
-// Which draft, after a create whose answer was lost, now holds the expenses
-// it was meant to pay. `desconocido`: the reload failed or could not tell,
-// so the create must not be offered again yet.
-struct BorradorConGastos
+// A draft payment as the look-up after a lost create reads it: the expenses
+// it holds and, where the lists carry it, the amount applied to each.
+struct BorradorListado
 {
-    enum class Estado { encontrado, ninguno, desconocido };
-    Estado estado = Estado::desconocido;
-    // The draft's id when found; its record when the reloaded lists hold it.
-    std::optional<qint64> idPago;
+    qint64 idPago = 0;
     std::optional<Pago> pago;
+    QHash<qint64, std::optional<Decimal>> aplicados;
+};
+using BorradoresListados = QList<BorradorListado>;
+
+// The draft this create made: listed now, not before, holding every expense
+// sent with the amount sent for it (where the lists say one). Two such
+// drafts cannot be told apart.
+IssueMatch<Pago> borradorDeEsteEnvio(const PagoRegistro &enviado, const BorradoresListados &antes,
+                                     const BorradoresListados &ahora);
+
+// A payment write's failure in the user's words: a treasury refusal's own
+// message, a refusal's text without "Exception: ", a lost answer's friendly text.
+QString textoFalloPago(const std::exception_ptr &error);
+
+// How the payment sheet's create is told while its answer is looked for.
+struct RegistroUnaVez
+{
+    std::function<void(const QString &)> comprobando;
+    // The look-up's window; none: the routine's own.
+    std::optional<std::chrono::milliseconds> ventana;
 };
 
 struct PagosControllerLimites
@@ -98,15 +118,24 @@ public:
     QCoro::Task<void> recargarDatos(bool limpiarError = true, bool silencioso = false);
     void refreshSaldo();
 
-    // A time-out or a lost answer leaves the outcome unknown
-    // (envioIncierto): ask borradorConGastos before creating again.
+    // Passes every failure on; registrarPagoUnaVez is the sheet's create.
     QCoro::Task<Pago> registrarPago(PagoRegistro pago);
+    // Creates the draft once: the drafts that hold its expenses are read
+    // just before the send, and after a lost answer looked at again (under
+    // `owner`) for one that was not there and holds what was sent.
+    QCoro::Task<IssueResult<Pago>> registrarPagoUnaVez(const QObject *owner, PagoRegistro pago, RegistroUnaVez como = {});
     QCoro::Task<Pago> actualizarPagoBorrador(PagoBorradorCambio cambio, bool recargar);
+    // A 2xx whose payment does not read "confirmado" fails as an unknown
+    // outcome; only a confirmed answer is applied to the lists.
     QCoro::Task<Pago> confirmarPagoBorrador(qint64 idPago);
+    // The confirmation with its outcome: a lost or unconfirmed answer reads
+    // the payment back once (checkAgain reads it again).
+    QCoro::Task<IssueResult<Pago>> confirmarPago(qint64 idPago);
     QCoro::Task<QList<qint64>> cerrarGastosSinPago(QString motivo, QList<qint64> idsGasto = {},
                                                    std::optional<qint64> idPago = std::nullopt);
-    // Reloads and says which draft, if any, now holds any of the expenses.
-    QCoro::Task<BorradorConGastos> borradorConGastos(QList<qint64> idsGasto);
+    // Reloads and lists the drafts that hold any of the expenses; throws when
+    // the lists could not be read (or a newer load overtook this one).
+    QCoro::Task<BorradoresListados> borradoresConGastos(QList<qint64> idsGasto);
 
     QCoro::Task<QList<qint64>> idsGastoExcepcionTesoreriaRequerida(qint64 idPago);
     QCoro::Task<PagoConItemsDetalle> obtenerPagoConItems(qint64 idPago);
@@ -139,6 +168,7 @@ private:
     void anotarFallo(quint64 numero, const std::exception_ptr &error);
     void aplicarAlcance();
     void aplicarConfirmacion(const Pago &confirmado);
+    QCoro::Task<IssueResult<Pago>> leerConfirmacion(qint64 idPago);
 
     PagosRepository &m_repository;
     CuentasEmpresaSource &m_empresa;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/api/issue_once.h"
 #include "core/api/operation.h"
+#include "features/finance/models/pago.h"
 #include "features/modules/pagos/forms/registrar_pago_form.h"
 
 #include <QHash>
@@ -57,8 +59,8 @@ struct RegistrarPagoDependencias
     // The supplier catalogue of the no-voucher lines; without it only the suggestions.
     ProveedoresRepository *proveedores = nullptr;
 
-    // How long, after a create whose answer was lost, the sheet asks whether
-    // a draft now holds its expenses; none: as long as the create's own limit.
+    // How long, after a create whose answer was lost, the drafts are looked
+    // at for the one it made; none: the issue-once routine's own window.
     std::optional<std::chrono::milliseconds> plazoBorradorPerdido;
 
     static RegistrarPagoDependencias desde(ModulesProviders &providers, const PermissionsNotifier *permisos);
@@ -183,8 +185,9 @@ private:
                                                  bool confirmando);
     QCoro::Task<void> guardarConRespuestas(bool actualizar, std::optional<QString> modalidadOverride);
     QCoro::Task<std::optional<QString>> resolverModalidadRequerida(TesoreriaApiException refusal);
-    QCoro::Task<void> verificarBorradorPerdido();
-    QCoro::Task<void> verificarConfirmacionPerdida();
+    QCoro::Task<OperationOutcome<IssueResult<Pago>>> registrarNuevo(RegistrarPagoPreparado datos,
+                                                                    std::optional<QString> modalidad, bool montoAlto);
+    QCoro::Task<void> comprobarDeNuevo();
     QCoro::Task<bool> confirmacionRequiereExcepcionTesoreria(qint64 idPago);
     QCoro::Task<std::optional<ExcepcionTesoreriaResumen>> resumenExcepcionTesoreriaParaPago(qint64 idPago);
     QCoro::Task<bool> aplicarExcepcionTesoreriaSiNecesaria(qint64 idPago);
@@ -296,6 +299,11 @@ private:
     // is offered again until it is.
     enum class Incierto { ninguno, borrador, confirmacion };
     Incierto m_incertidumbre = Incierto::ninguno;
+    // Unknown: one more look, as the data layer gave it.
+    std::function<QCoro::Task<IssueResult<Pago>>(const QObject *)> m_comprobarOtraVez;
+    // Issued closes; not issued and refused show their text and open the
+    // action again; unknown keeps it closed and offers "Comprobar de nuevo".
+    void mostrarResultado(Incierto cual, const IssueResult<Pago> &resultado);
     bool m_guardandoFlag = false;
     bool m_confirmandoFlag = false;
     bool m_guardado = false;

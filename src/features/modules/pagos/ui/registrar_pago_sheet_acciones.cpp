@@ -2,7 +2,6 @@
 // reference, vouchers, voucher modes), its footer and its write flows.
 #include "features/modules/pagos/ui/registrar_pago_sheet.h"
 
-#include "core/api/write_outcome.h"
 #include "core/api/tesoreria_api_exception.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
@@ -11,7 +10,6 @@
 #include "core/formatting/app_format.h"
 #include "core/io/local_document.h"
 #include "core/time/clock.h"
-#include "core/time/poll.h"
 #include "core/ui/local_document_picker.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/finance/ui/excepcion_sheet.h"
@@ -75,17 +73,9 @@ void pintarIconoPlan(QPushButton *button)
                                         KorvanTheme::of(button).scheme.primary));
 }
 
-// A typed treasury refusal shows its own message; anything else its text
-// without "Exception: ".
 QString mensajeDe(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TesoreriaApiException &e) {
-        return e.message();
-    } catch (...) {
-    }
-    return textoSinException(error);
+    return textoFalloPago(error);
 }
 
 std::optional<TesoreriaApiException> rechazoDe(const std::exception_ptr &error)
@@ -189,15 +179,17 @@ private:
     QLabel *m_subtitulo;
 };
 
-// A lost create is looked for in the reloaded lists; a reload that could not
-// tell is a failed ask, never a "not there".
-QCoro::Task<BorradorConGastos> preguntarBorrador(PagosController *controller, QList<qint64> ids)
+QCoro::Task<IssueResult<Pago>> registrarEn(PagosController *controller, const QObject *owner, PagoRegistro pago,
+                                           RegistroUnaVez como)
 {
-    QCoro::Task<BorradorConGastos> lectura = controller->borradorConGastos(std::move(ids));
-    BorradorConGastos r = co_await std::move(lectura);
-    if (r.estado == BorradorConGastos::Estado::desconocido)
-        throw AppException(QStringLiteral("No se pudo comprobar si el borrador se guardó. Revisa la conexión."));
-    co_return r;
+    QCoro::Task<IssueResult<Pago>> envio = controller->registrarPagoUnaVez(owner, std::move(pago), std::move(como));
+    co_return co_await std::move(envio);
+}
+
+QCoro::Task<IssueResult<Pago>> confirmarEn(PagosController *controller, qint64 idPago)
+{
+    QCoro::Task<IssueResult<Pago>> envio = controller->confirmarPago(idPago);
+    co_return co_await std::move(envio);
 }
 
 } // namespace
@@ -462,12 +454,7 @@ QWidget *RegistrarPagoSheet::construirPie(QWidget *page)
     m_comprobar->setObjectName(QStringLiteral("pagoComprobar"));
     setKorvanStyleVariant(m_comprobar, KorvanStyleVariant::textButton);
     col->addWidget(m_comprobar, 0, Qt::AlignRight);
-    connect(m_comprobar, &QPushButton::clicked, this, [this] {
-        if (m_incertidumbre == Incierto::borrador)
-            startDetached(verificarBorradorPerdido(), kLogTag);
-        else if (m_incertidumbre == Incierto::confirmacion)
-            startDetached(verificarConfirmacionPerdida(), kLogTag);
-    });
+    connect(m_comprobar, &QPushButton::clicked, this, [this] { startDetached(comprobarDeNuevo(), kLogTag); });
     const auto guardar = [this] {
         if (m_args.entrada.grupo)
             startDetached(guardarCambiosBorradorEdicion(), kLogTag);
@@ -567,7 +554,7 @@ void RegistrarPagoSheet::refrescarPie()
     if (m_pieCerrar)
         m_pieCerrar->setVisible(!campos);
     m_incierto->setVisible(m_incertidumbre != Incierto::ninguno && !m_incierto->text().isEmpty());
-    m_comprobar->setVisible(m_incertidumbre != Incierto::ninguno && !ocupado);
+    m_comprobar->setVisible(m_incertidumbre != Incierto::ninguno && m_comprobarOtraVez && !ocupado);
 }
 
 void RegistrarPagoSheet::refrescarComprobantes()
@@ -1138,22 +1125,39 @@ QCoro::Task<void> RegistrarPagoSheet::guardarConRespuestas(bool actualizar, std:
     bool montoAlto = false;
     // The first send, then at most one repeat after the user answered a refusal.
     for (int intento = 0; intento < 2; ++intento) {
-        QCoro::Task<OperationOutcome<void>> envio = escribir(*datos, modalidad, montoAlto, actualizar, true, true, false);
-        const OperationOutcome<void> r = co_await std::move(envio);
-        if (!alive || r.stopped())
-            co_return;
-        if (r.done()) {
-            cerrarTrasGuardado(exito);
-            co_return;
+        std::exception_ptr fallo;
+        QString texto;
+        if (!actualizar) {
+            QCoro::Task<OperationOutcome<IssueResult<Pago>>> envio = registrarNuevo(*datos, modalidad, montoAlto);
+            const OperationOutcome<IssueResult<Pago>> r = co_await std::move(envio);
+            if (!alive || r.stopped())
+                co_return;
+            // Failed: the drafts could not be read first, so nothing was sent.
+            if (r.failed()) {
+                MirethFeedback::error(r.error);
+                co_return;
+            }
+            if (r.value->end != IssueEnd::refused) {
+                mostrarResultado(Incierto::borrador, *r.value);
+                co_return;
+            }
+            fallo = r.value->failure;
+            texto = r.value->message;
+        } else {
+            QCoro::Task<OperationOutcome<void>> envio = escribir(*datos, modalidad, montoAlto, true, true, true, false);
+            const OperationOutcome<void> r = co_await std::move(envio);
+            if (!alive || r.stopped())
+                co_return;
+            if (r.done()) {
+                cerrarTrasGuardado(exito);
+                co_return;
+            }
+            fallo = r.exception;
+            texto = r.error;
         }
-        if (!actualizar && writeOutcome(r.exception) == WriteOutcome::unknown) {
-            QCoro::Task<void> verificando = verificarBorradorPerdido();
-            co_await std::move(verificando);
-            co_return;
-        }
-        const std::optional<TesoreriaApiException> rechazo = rechazoDe(r.exception);
+        const std::optional<TesoreriaApiException> rechazo = rechazoDe(fallo);
         if (intento > 0 || !rechazo) {
-            MirethFeedback::error(r.error);
+            MirethFeedback::error(texto);
             co_return;
         }
         if (rechazo->esModalidadRequerida()) {
@@ -1178,7 +1182,7 @@ QCoro::Task<void> RegistrarPagoSheet::guardarConRespuestas(bool actualizar, std:
             montoAlto = true;
             modalidad = actualizar ? modalidadOverride : std::nullopt;
         } else {
-            MirethFeedback::error(r.error);
+            MirethFeedback::error(texto);
             co_return;
         }
     }
@@ -1203,46 +1207,83 @@ QCoro::Task<std::optional<QString>> RegistrarPagoSheet::resolverModalidadRequeri
     co_return opciones.at(elegido);
 }
 
-QCoro::Task<void> RegistrarPagoSheet::verificarBorradorPerdido()
+QCoro::Task<OperationOutcome<IssueResult<Pago>>> RegistrarPagoSheet::registrarNuevo(RegistrarPagoPreparado datos,
+                                                                                    std::optional<QString> modalidad,
+                                                                                    bool montoAlto)
+{
+    PagoRegistro registro = m_form.registro(datos, modalidad, montoAlto, false);
+    PagosController *controller = m_deps.controller;
+    const QObject *owner = this;
+    const QPointer<RegistrarPagoSheet> self(this);
+    RegistroUnaVez como;
+    como.ventana = m_deps.plazoBorradorPerdido;
+    // While the lost answer is looked for, the sheet says so and offers nothing.
+    como.comprobando = [self](const QString &texto) {
+        if (!self)
+            return;
+        self->m_incertidumbre = Incierto::borrador;
+        self->m_incierto->setText(texto);
+        self->refrescar();
+    };
+    std::function<QCoro::Task<IssueResult<Pago>>()> work = [controller, owner, registro, como]() {
+        return registrarEn(controller, owner, registro, como);
+    };
+    OperationOptions opciones;
+    opciones.busy = [this](bool b) { setGuardando(b); };
+    opciones.words = [](const std::exception_ptr &e) { return mensajeDe(e); };
+    return runOperation<IssueResult<Pago>>(AliveGuard(this), std::move(opciones), std::move(work));
+}
+
+void RegistrarPagoSheet::mostrarResultado(Incierto cual, const IssueResult<Pago> &resultado)
+{
+    if (resultado.end == IssueEnd::unknown) {
+        m_incertidumbre = cual;
+        m_comprobarOtraVez = resultado.checkAgain;
+        m_incierto->setText(resultado.message);
+        refrescar();
+        MirethFeedback::error(resultado.message);
+        return;
+    }
+    m_incertidumbre = Incierto::ninguno;
+    m_comprobarOtraVez = {};
+    m_incierto->clear();
+    refrescar();
+    if (resultado.issued()) {
+        cerrarTrasGuardado(cual == Incierto::confirmacion ? QStringLiteral("Pago confirmado")
+                                                          : QStringLiteral("Borrador guardado"));
+        return;
+    }
+    MirethFeedback::error(resultado.message);
+}
+
+// "Comprobar de nuevo": one more look against what was listed before the send.
+QCoro::Task<void> RegistrarPagoSheet::comprobarDeNuevo()
 {
     const AliveGuard alive(this);
-    m_incertidumbre = Incierto::borrador;
-    m_incierto->clear();
-    setGuardando(true);
-    QList<qint64> ids;
-    for (const GastoPendiente &g : m_form.gastos())
-        ids << g.idGasto;
-    PagosController *controller = m_deps.controller;
-    PollRules<BorradorConGastos> poll;
-    poll.ask = [controller, ids]() { return preguntarBorrador(controller, ids); };
-    poll.isFinal = [](const BorradorConGastos &b) { return b.estado == BorradorConGastos::Estado::encontrado; };
-    poll.schedule.intervals = {std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)};
-    poll.deadline = m_deps.plazoBorradorPerdido.value_or(m_deps.pagos->limites().escritura);
-    PollResult<BorradorConGastos> result;
-    try {
-        QCoro::Task<PollResult<BorradorConGastos>> polling = pollUntilFinal(this, std::move(poll));
-        result = co_await std::move(polling);
-    } catch (const CancelledException &) {
+    if (!m_comprobarOtraVez || m_ocupado || m_incertidumbre == Incierto::ninguno)
+        co_return;
+    const Incierto cual = m_incertidumbre;
+    const auto otraVez = m_comprobarOtraVez;
+    const QObject *owner = this;
+    std::function<QCoro::Task<IssueResult<Pago>>()> work = [otraVez, owner]() { return otraVez(owner); };
+    OperationOptions opciones;
+    opciones.busy = [this, cual](bool b) {
+        if (cual == Incierto::confirmacion)
+            setConfirmando(b);
+        else
+            setGuardando(b);
+    };
+    opciones.words = [](const std::exception_ptr &e) { return mensajeDe(e); };
+    QCoro::Task<OperationOutcome<IssueResult<Pago>>> mirando =
+        runOperation<IssueResult<Pago>>(alive, std::move(opciones), std::move(work));
+    const OperationOutcome<IssueResult<Pago>> r = co_await std::move(mirando);
+    if (!alive || r.stopped())
+        co_return;
+    if (r.failed()) {
+        MirethFeedback::error(r.error);
         co_return;
     }
-    if (!alive)
-        co_return;
-    if (result.outcome == PollOutcome::final) {
-        m_incertidumbre = Incierto::ninguno;
-        setGuardando(false);
-        cerrarTrasGuardado(QStringLiteral("Borrador guardado"));
-        co_return;
-    }
-    if (result.outcome == PollOutcome::stillPending) {
-        m_incertidumbre = Incierto::ninguno;
-        setGuardando(false);
-        MirethFeedback::error(QStringLiteral("No se guardó el borrador. Puedes intentarlo de nuevo."));
-        co_return;
-    }
-    m_incierto->setText(QStringLiteral("No se pudo comprobar si el borrador se guardó. Comprueba de nuevo antes de "
-                                       "volver a guardar."));
-    setGuardando(false);
-    MirethFeedback::error(m_incierto->text());
+    mostrarResultado(cual, *r.value);
 }
 
 // --- Confirmation ---
@@ -1288,11 +1329,13 @@ QCoro::Task<void> RegistrarPagoSheet::confirmarBorradorDesdeEdicion()
     try {
         QCoro::Task<bool> excepcion = aplicarExcepcionTesoreriaSiNecesaria(idPago);
         seguir = co_await std::move(excepcion);
+    } catch (const CancelledException &) {
+        co_return;
     } catch (...) {
         if (!alive)
             co_return;
         setConfirmando(false);
-        MirethFeedback::error(textoSinException(std::current_exception()));
+        MirethFeedback::error(mensajeDe(std::current_exception()));
         co_return;
     }
     if (!alive)
@@ -1309,77 +1352,45 @@ QCoro::Task<void> RegistrarPagoSheet::confirmarYCerrar(qint64 idPago, bool reint
     const AliveGuard alive(this);
     PagosController *controller = m_deps.controller;
     for (int intento = 0; intento < 2; ++intento) {
-        std::function<QCoro::Task<void>()> work = [controller, idPago]() {
-            return [](PagosController *c, qint64 id) -> QCoro::Task<void> {
-                QCoro::Task<Pago> envio = c->confirmarPagoBorrador(id);
-                co_await std::move(envio);
-            }(
-                controller, idPago);
+        std::function<QCoro::Task<IssueResult<Pago>>()> work = [controller, idPago]() {
+            return confirmarEn(controller, idPago);
         };
         OperationOptions opciones;
         opciones.busy = [this](bool b) { setConfirmando(b); };
         opciones.words = [](const std::exception_ptr &e) { return mensajeDe(e); };
-        QCoro::Task<OperationOutcome<void>> confirmando = runOperation<void>(alive, std::move(opciones), std::move(work));
-        const OperationOutcome<void> r = co_await std::move(confirmando);
+        QCoro::Task<OperationOutcome<IssueResult<Pago>>> confirmando =
+            runOperation<IssueResult<Pago>>(alive, std::move(opciones), std::move(work));
+        const OperationOutcome<IssueResult<Pago>> r = co_await std::move(confirmando);
         if (!alive || r.stopped())
             co_return;
-        if (r.done()) {
-            cerrarTrasGuardado(QStringLiteral("Pago confirmado"));
-            co_return;
-        }
-        if (writeOutcome(r.exception) == WriteOutcome::unknown) {
-            QCoro::Task<void> verificando = verificarConfirmacionPerdida();
-            co_await std::move(verificando);
-            co_return;
-        }
-        const bool pideExcepcion = r.error.contains(QStringLiteral("excepción de tesorería")) ||
-                                   r.error.contains(QStringLiteral("excepcion de tesoreria"));
-        if (intento > 0 || !reintentar || !pideExcepcion) {
+        if (r.failed()) {
             MirethFeedback::error(r.error);
+            co_return;
+        }
+        if (r.value->end != IssueEnd::refused) {
+            mostrarResultado(Incierto::confirmacion, *r.value);
+            co_return;
+        }
+        const QString error = r.value->message;
+        const bool pideExcepcion = error.contains(QStringLiteral("excepción de tesorería")) ||
+                                   error.contains(QStringLiteral("excepcion de tesoreria"));
+        if (intento > 0 || !reintentar || !pideExcepcion) {
+            MirethFeedback::error(error);
             co_return;
         }
         bool seguir = false;
         try {
             QCoro::Task<bool> excepcion = aplicarExcepcionTesoreriaSiNecesaria(idPago);
             seguir = co_await std::move(excepcion);
+        } catch (const CancelledException &) {
+            co_return;
         } catch (...) {
             if (alive)
-                MirethFeedback::error(textoSinException(std::current_exception()));
+                MirethFeedback::error(mensajeDe(std::current_exception()));
             co_return;
         }
         if (!alive || !seguir)
             co_return;
-    }
-}
-
-QCoro::Task<void> RegistrarPagoSheet::verificarConfirmacionPerdida()
-{
-    const AliveGuard alive(this);
-    m_incertidumbre = Incierto::confirmacion;
-    m_incierto->clear();
-    setConfirmando(true);
-    try {
-        QCoro::Task<PagoConItemsDetalle> lectura = m_deps.controller->obtenerPagoConItems(m_args.entrada.grupo->pago.idPago);
-        const PagoConItemsDetalle detalle = co_await std::move(lectura);
-        if (!alive)
-            co_return;
-        m_incertidumbre = Incierto::ninguno;
-        setConfirmando(false);
-        const QString estado = detalle.pago.estado.trimmed().toLower();
-        if (estado == QLatin1String("confirmado")) {
-            cerrarTrasGuardado(QStringLiteral("Pago confirmado"));
-            co_return;
-        }
-        MirethFeedback::error(QStringLiteral("El pago no se confirmó; sigue en borrador. Puedes intentarlo de nuevo."));
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        m_incierto->setText(QStringLiteral("No se pudo comprobar si el pago se confirmó: %1")
-                                .arg(textoSinException(std::current_exception())));
-        setConfirmando(false);
-        MirethFeedback::error(m_incierto->text());
     }
 }
 
@@ -1471,7 +1482,7 @@ QCoro::Task<bool> RegistrarPagoSheet::aplicarExcepcionTesoreriaSiNecesaria(qint6
         throw;
     } catch (...) {
         if (alive)
-            MirethFeedback::error(textoSinException(std::current_exception()));
+            MirethFeedback::error(mensajeDe(std::current_exception()));
         co_return false;
     }
     QList<GastoPendiente> actuales = m_form.gastos();
