@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -164,6 +165,26 @@ struct Fixture
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 };
+
+// With KORVAN_SNAPSHOT_DIR set: the sheet as it stands, in both themes and at
+// each width; its light theme and size come back after.
+void fotosDelResultado(QWidget *w, const QString &nombre)
+{
+    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        return;
+    const QSize antes = w->size();
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        for (const int ancho : {390, 700, 1280}) {
+            w->resize(ancho, antes.height());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            saveSnapshot(w, QStringLiteral("%1_%2_%3").arg(nombre, dark ? "oscuro" : "claro").arg(ancho));
+        }
+    }
+    useTheme(false);
+    w->resize(antes);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 int filaDe(const QAbstractItemModel *model, int column, const QString &texto)
 {
@@ -1078,8 +1099,11 @@ void TstOperacionesBajasUi::darBajaUnaVez()
                           : QByteArray("{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\"}"),
                        QStringLiteral("Serie cerrada"), [guardado] { *guardado = true; });
     auto lecturas = std::make_shared<int>(0);
+    auto vista = std::make_shared<QPointer<QWidget>>();
     f.service.on("GET", ruta, [=](const FakeRequest &) {
         const int n = ++*lecturas;
+        if (listaFalla && n == 2 && !rc && *vista)
+            fotosDelResultado(*vista, QStringLiteral("baja_comprobando"));
         if (listaFalla && n >= 2)
             return FakeResponse::json(500, "{\"detail\":\"Caído\"}");
         QJsonArray filas;
@@ -1117,6 +1141,7 @@ void TstOperacionesBajasUi::darBajaUnaVez()
     auto h = std::make_unique<OperacionesBajasDarBajaSheet>(f.fila(rc ? QStringLiteral("B001-7") : QStringLiteral("F001-45")),
                                                             controller, f.empresa);
     Fixture::mostrar(h.get(), 700);
+    *vista = h.get();
     QList<OperacionesDarBajaResultado> terminado;
     QObject::connect(h.get(), &OperacionesBajasDarBajaSheet::terminado, h.get(),
                      [&terminado](const OperacionesDarBajaResultado &r) { terminado << r; });
@@ -1149,6 +1174,12 @@ void TstOperacionesBajasUi::darBajaUnaVez()
         QCOMPARE(textoDe(h.get(), QStringLiteral("OperacionesBajasDarBajaAviso")), texto);
     else
         QCOMPARE(h->errorLabel()->text(), texto);
+    if (fin == int(IssueEnd::unknown) || (!rc && (fin == int(IssueEnd::notIssued) ||
+                                                  escenario == FakeWriteScenario::refusedOkFalse)))
+        fotosDelResultado(h.get(), QStringLiteral("%1_%2").arg(rc ? "anulacion" : "baja",
+                                                               fin == int(IssueEnd::unknown)     ? "sin_confirmar"
+                                                               : fin == int(IssueEnd::notIssued) ? "no_figura"
+                                                                                                 : "rechazada"));
     // One text per end: no exception's own words anywhere.
     QVERIFY2(!toast().contains(QStringLiteral("Exception")), qPrintable(toast()));
 }

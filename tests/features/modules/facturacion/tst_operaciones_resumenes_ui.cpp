@@ -31,6 +31,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QPointer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -211,6 +212,31 @@ struct TabFixture : Fixture
         qFatal("sin boleta");
     }
 };
+
+// With KORVAN_SNAPSHOT_DIR set: the sheet as it stands (shown for the
+// pictures), in both themes and at each width; its light theme, size and
+// visibility come back after.
+void fotosDelResultado(QWidget *w, const QString &nombre)
+{
+    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
+        return;
+    const QSize antes = w->size();
+    const bool oculta = !w->isVisible();
+    w->show();
+    for (const bool dark : {false, true}) {
+        useTheme(dark);
+        for (const int ancho : {390, 700, 1280}) {
+            w->resize(ancho, 640);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            saveSnapshot(w, QStringLiteral("%1_%2_%3").arg(nombre, dark ? "oscuro" : "claro").arg(ancho));
+        }
+    }
+    useTheme(false);
+    w->resize(antes);
+    if (oculta)
+        w->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 } // namespace
 
@@ -524,8 +550,11 @@ void TstOperacionesResumenesUi::nuevoResumenUnaVez()
     f.service.onCreate("POST", kResumenes, escenario, "{\"ok\":true,\"data\":{\"id\":9,\"tipo\":\"envio\"}}",
                        QStringLiteral("Fecha fuera de plazo"), [guardado] { *guardado = true; });
     auto lecturas = std::make_shared<int>(0);
+    auto vista = std::make_shared<QPointer<QWidget>>();
     f.service.on("GET", kResumenes, [=](const FakeRequest &) {
         const int n = ++*lecturas;
+        if (listaFalla && n == 2 && *vista)
+            fotosDelResultado(*vista, QStringLiteral("resumen_comprobando"));
         if (listaFalla && n >= 2)
             return FakeResponse::json(500, "{}");
         QList<QJsonObject> mes{resumenJson(4, QStringLiteral("2025-03-15"), QStringLiteral("rechazado"))};
@@ -539,6 +568,7 @@ void TstOperacionesResumenesUi::nuevoResumenUnaVez()
         return lista(mes);
     });
     NuevoResumenRcSheet sheet(controller, QStringLiteral("2025-03-15"));
+    *vista = &sheet;
     QSignalSpy creado(&sheet, &NuevoResumenRcSheet::creado);
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando(), 5000);
     const auto hastaLibre = [&] {
@@ -561,6 +591,10 @@ void TstOperacionesResumenesUi::nuevoResumenUnaVez()
                                                                        : QStringLiteral("Crear resumen (1 boleta(s))"));
     if (fin == int(IssueEnd::issued))
         return;
+    if (fin != int(IssueEnd::refused) || escenario == FakeWriteScenario::refusedOkFalse)
+        fotosDelResultado(&sheet, QStringLiteral("resumen_%1").arg(fin == int(IssueEnd::unknown)     ? "sin_confirmar"
+                                                                   : fin == int(IssueEnd::notIssued) ? "no_figura"
+                                                                                                     : "rechazado"));
     // Pressed again: a new create only where the state is known.
     QTest::mouseClick(sheet.botonCrear(), Qt::LeftButton);
     QVERIFY(hastaLibre());

@@ -179,8 +179,12 @@ ServicioSheet::ServicioSheet(ServicioSheetDeps deps, std::optional<Servicio> ser
         placeTitle();
         m_close->setIcon(MaterialIcons::icon(QStringLiteral("close"), s.onSurfaceVariant));
         m_errorBanner->setStyleSheet(
-            QStringLiteral("QFrame#servicioSheetError { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                .arg(korvan_color::cssColor(s.errorContainer), korvan_color::cssColor(s.outlineVariant)));
+            // The text's colour here too: under this sheet a label's palette set
+            // at a theme switch does not reach its text.
+            QStringLiteral("QFrame#servicioSheetError { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                           "QFrame#servicioSheetError QLabel { color: %3; background: transparent; }")
+                .arg(korvan_color::cssColor(s.errorContainer), korvan_color::cssColor(s.outlineVariant),
+                     korvan_color::cssColor(s.onErrorContainer)));
         m_errorIcon->setPixmap(MaterialIcons::pixmap(QStringLiteral("error_outline"), 20, s.onErrorContainer,
                                                      devicePixelRatioF()));
         KorvanTheme::moduleSheetInputTextStyle(this).withColor(s.onErrorContainer).applyTo(m_errorText);
