@@ -138,14 +138,19 @@ ServicioSheet::ServicioSheet(ServicioSheetDeps deps, std::optional<Servicio> ser
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bannerRow->addWidget(m_errorIcon, 0, Qt::AlignTop);
-    bannerRow->addWidget(m_errorText, 1);
+    // The check's button goes under the words, which keep the banner's width.
+    auto *bannerText = new QVBoxLayout;
+    bannerText->setContentsMargins(0, 0, 0, 0);
+    bannerText->setSpacing(4);
+    bannerText->addWidget(m_errorText);
+    bannerRow->addLayout(bannerText, 1);
     m_comprobarVirtual = new QPushButton(QStringLiteral("Comprobar de nuevo"), m_errorBanner);
     m_comprobarVirtual->setObjectName(QStringLiteral("servicioSheetComprobarVirtual"));
     setKorvanStyleVariant(m_comprobarVirtual, KorvanStyleVariant::textButton);
     m_comprobarVirtual->hide();
     connect(m_comprobarVirtual, &QPushButton::clicked, this,
             [this] { startDetached(comprobarVirtualDeNuevo(), QStringLiteral("[ServicioSheetVirtual]")); });
-    bannerRow->addWidget(m_comprobarVirtual, 0, Qt::AlignVCenter);
+    bannerText->addWidget(m_comprobarVirtual, 0, Qt::AlignLeft);
     m_errorBanner->hide();
     column->addWidget(m_errorBanner);
 

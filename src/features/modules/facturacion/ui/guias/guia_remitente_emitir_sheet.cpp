@@ -62,9 +62,11 @@ GuiaRemitenteEmitirSheet::GuiaRemitenteEmitirSheet(GuiaRemitenteDependencias dep
     });
     col->addWidget(m_barra);
     col->addWidget(m_errorCarga);
-    auto *filaAviso = new QHBoxLayout;
-    filaAviso->addWidget(m_avisoBloqueo, 1);
-    filaAviso->addWidget(m_comprobar, 0, Qt::AlignVCenter);
+    // The button under the notice: at narrow widths a row beside it would cut it.
+    auto *filaAviso = new QVBoxLayout;
+    filaAviso->setSpacing(4);
+    filaAviso->addWidget(m_avisoBloqueo);
+    filaAviso->addWidget(m_comprobar, 0, Qt::AlignLeft);
     col->addLayout(filaAviso);
     const GuiaRemitenteDependencias &d = m_estado->dependencias();
     GuiaRemitenteEmitirSheetState &estado = *m_estado;

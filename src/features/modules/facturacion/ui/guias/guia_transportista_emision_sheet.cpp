@@ -35,9 +35,11 @@ GuiaTransportistaEmisionSheet::GuiaTransportistaEmisionSheet(GuiaTransportistaDe
     setKorvanStyleVariant(m_comprobar, KorvanStyleVariant::textButton);
     connect(m_comprobar, &QPushButton::clicked, this,
             [this] { startDetached(m_estado->comprobarDeNuevo(), QStringLiteral("guia.transportista")); });
-    auto *filaAviso = new QHBoxLayout;
-    filaAviso->addWidget(m_avisoEnvio, 1);
-    filaAviso->addWidget(m_comprobar, 0, Qt::AlignVCenter);
+    // The button under the notice: at narrow widths a row beside it would cut it.
+    auto *filaAviso = new QVBoxLayout;
+    filaAviso->setSpacing(4);
+    filaAviso->addWidget(m_avisoEnvio);
+    filaAviso->addWidget(m_comprobar, 0, Qt::AlignLeft);
     col->addLayout(filaAviso);
     m_vista = new GuiaTransportistaPasosView(*m_estado);
     col->addWidget(m_vista);
