@@ -640,6 +640,17 @@ OrderedJsonObject CotizacionSheetState::formBody() const
     return body;
 }
 
+bool CotizacionSheetState::tomarAlta(const IssueResult<CotizacionResumen> &resultado)
+{
+    m_comprobarAlta = resultado.end == IssueEnd::unknown ? resultado.checkAgain : nullptr;
+    if (resultado.issued()) {
+        m_errorGuardado.reset();
+        return true;
+    }
+    m_errorGuardado = resultado.message;
+    return false;
+}
+
 QJsonObject CotizacionSheetState::formBodyObject() const
 {
     return QJsonDocument::fromJson(formBody().toJson()).object();
