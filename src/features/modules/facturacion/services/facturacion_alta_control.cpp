@@ -3,6 +3,7 @@
 #include "core/api/mensaje_error_amigable.h"
 #include "core/api/api_client.h"
 #include "core/errors/app_exception.h"
+#include "features/modules/facturacion/domain/modelo_editor_reglas.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
 
 #include <algorithm>
@@ -141,7 +142,9 @@ QCoro::Task<IssueResult<ModeloFacturacion>> crearModeloUnaVez(const QObject *due
         return modeloNuevo(idCliente, nombre, antes, ahora);
     };
     reglas.words = palabrasModelo();
-    reglas.refusalText = &textoRechazoAltaFacturacion;
+    reglas.refusalText = [](const std::exception_ptr &fallo) {
+        return mensajeErrorGuardarModelo(textoRechazoAltaFacturacion(fallo));
+    };
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<ModeloFacturacion>> creando = issueOnce(dueno, std::move(reglas));
     co_return co_await std::move(creando);
