@@ -250,8 +250,9 @@ QCoro::Task<FacturacionWebhook> FacturacionApi::crearWebhook(FacturacionWebhookE
                                                              std::chrono::milliseconds deadline)
 {
     exigirWebhookHttps(entrada.url);
-    QCoro::Task<QJsonObject> requesting = requestObject("POST", urlFor(pathWebhooks()), entrada.toPayload().toJson(),
-                                                        FacturacionDecoder::jsonObject, deadline);
+    // A refusal inside a 2xx fails with the service's words: nothing was made.
+    QCoro::Task<QJsonObject> requesting = requestAsserted("POST", urlFor(pathWebhooks()), entrada.toPayload().toJson(),
+                                                          FacturacionDecoder::jsonObject, deadline);
     const QJsonObject payload = co_await std::move(requesting);
     co_return FacturacionWebhook::fromJson(payload);
 }

@@ -191,6 +191,7 @@ QCoro::Task<void> WebhookFormSheet::tomarAlta(std::function<QCoro::Task<IssueRes
     m_comprobar = alta.end == IssueEnd::unknown ? alta.checkAgain : nullptr;
     switch (alta.end) {
     case IssueEnd::issued:
+        m_creado = alta.record;
         mostrarAviso(QString());
         emit guardado();
         break;

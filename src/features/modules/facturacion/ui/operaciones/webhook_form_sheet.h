@@ -33,6 +33,8 @@ public:
     // A creation whose answer was lost and could not be placed yet.
     bool altaIncierta() const { return static_cast<bool>(m_comprobar); }
     QLabel *avisoIncierto() const { return m_aviso; }
+    // The webhook a create made (its answer's, or the one the look-up found).
+    const std::optional<FacturacionWebhook> &creado() const { return m_creado; }
 
     QCoro::Task<void> guardar();
 
@@ -49,6 +51,7 @@ private:
     WebhookForm m_form;
     // Set while the last create is unknown: one more look-up.
     std::function<QCoro::Task<IssueResult<FacturacionWebhook>>(const QObject *)> m_comprobar;
+    std::optional<FacturacionWebhook> m_creado;
     QLineEdit *m_nombre;
     QLineEdit *m_url;
     QCheckBox *m_activo;
