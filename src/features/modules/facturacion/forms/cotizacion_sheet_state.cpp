@@ -645,6 +645,7 @@ bool CotizacionSheetState::tomarAlta(const IssueResult<CotizacionResumen> &resul
     m_comprobarAlta = resultado.end == IssueEnd::unknown ? resultado.checkAgain : nullptr;
     if (resultado.issued()) {
         m_errorGuardado.reset();
+        m_creada = resultado.record ? std::optional<qint64>(resultado.record->id) : std::nullopt;
         return true;
     }
     m_errorGuardado = resultado.message;

@@ -204,6 +204,8 @@ public:
     // only "Comprobar de nuevo" (comprobarAlta) is offered until it is known.
     bool tomarAlta(const IssueResult<CotizacionResumen> &resultado);
     bool altaIncierta() const { return static_cast<bool>(m_comprobarAlta); }
+    // The quote the create made (its answer's, or the one the look-up found).
+    std::optional<qint64> cotizacionCreada() const { return m_creada; }
     const std::function<QCoro::Task<IssueResult<CotizacionResumen>>(const QObject *)> &comprobarAlta() const
     {
         return m_comprobarAlta;
@@ -223,5 +225,6 @@ private:
     std::optional<QString> m_errorCarga;
     std::optional<QString> m_errorGuardado;
     std::function<QCoro::Task<IssueResult<CotizacionResumen>>(const QObject *)> m_comprobarAlta;
+    std::optional<qint64> m_creada;
     QStringList m_descripciones;
 };
