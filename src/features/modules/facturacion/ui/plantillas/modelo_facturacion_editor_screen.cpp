@@ -635,6 +635,7 @@ QCoro::Task<void> ModeloFacturacionEditorScreen::tomarAlta(std::function<QCoro::
     m_comprobarAlta = alta.end == IssueEnd::unknown ? alta.checkAgain : nullptr;
     syncChrome();
     if (alta.issued()) {
+        m_creado = alta.record;
         emit guardado();
         co_return;
     }

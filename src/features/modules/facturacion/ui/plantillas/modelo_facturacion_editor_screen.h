@@ -139,6 +139,8 @@ public:
     QCoro::Task<void> guardar();
 
     static QString mensajeErrorGuardar(const std::exception_ptr &error);
+    // The template a create made (its answer's, or the one the look-up found).
+    const std::optional<ModeloFacturacion> &modeloCreado() const { return m_creado; }
 
 signals:
     void cancelado();
@@ -184,6 +186,7 @@ private:
     bool m_saving = false;
     // Set while the last create is unknown: one more look-up.
     std::function<QCoro::Task<IssueResult<ModeloFacturacion>>(const QObject *)> m_comprobarAlta;
+    std::optional<ModeloFacturacion> m_creado;
     int m_contextoGen = 0;
 
     QLabel *m_titulo;
