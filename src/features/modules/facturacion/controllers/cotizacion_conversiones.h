@@ -6,7 +6,6 @@
 
 #include <QJsonObject>
 #include <QObject>
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -69,9 +68,9 @@ public:
     // `comprobando` is told when the answer was lost and the look-up starts.
     QCoro::Task<std::optional<IssueResult<CotizacionConvertida>>>
     convertir(qint64 cotizacionId, OrderedJsonObject body, std::function<void(const QString &)> comprobando = {});
-    // Reads the detail again; a success clears the pending read and is handed
-    // on. Fails as the detail read does, keeping the conversion unoffered.
-    // After an unknown conversion it looks once more against the snapshot.
+    // Reads the detail again ("Comprobar de nuevo" after an unknown
+    // conversion); a success clears the pending read and is handed on.
+    // Fails as the detail read does, keeping the conversion unoffered.
     QCoro::Task<QJsonObject> releerDetalle(qint64 cotizacionId);
 
 signals:
