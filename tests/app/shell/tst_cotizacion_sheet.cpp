@@ -1,5 +1,6 @@
 #include "app/shell/modules_providers_registry.h"
 #include "fake_service.h"
+#include "manual_task.h"
 #include "manual_timers.h"
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
@@ -51,6 +52,7 @@ const QString kDetalle = QStringLiteral("/api/v1/facturacion/cotizaciones/41");
 const QString kPdf = QStringLiteral("/api/v1/facturacion/cotizaciones/41/download-pdf");
 const QString kEnviar = QStringLiteral("/api/v1/facturacion/cotizaciones/41/enviar");
 const QString kAceptar = QStringLiteral("/api/v1/facturacion/cotizaciones/41/aceptar");
+const QString kLista = QStringLiteral("/api/v1/facturacion/cotizaciones/pendientes-conversion");
 
 QByteArray clienteJson(int id, const char *ruc, const char *razon, bool activo = true)
 {
@@ -77,7 +79,7 @@ const QByteArray kFilaEditable(
 
 struct Fixture
 {
-    Fixture()
+    explicit Fixture(std::optional<FacturacionRepository::Limites> limites = std::nullopt)
     {
         time.clock.set(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC));
         service.on("GET", kDescripciones, FakeResponse::json(200, "{\"data\":[\"Flete Lima - Ica\",\"Estiba\",\"Flete Ica - Nazca\"]}"));
@@ -86,8 +88,14 @@ struct Fixture
                                                                     clienteJson(2, "20600000002", "Alfa Carga SAC"),
                                                                     clienteJson(3, "20600000003", "Baja SAC", false)})));
         service.on("GET", kPdf, FakeResponse::json(404, "{\"detail\":\"Sin PDF\"}"));
+        // What a create reads just before it is sent.
+        service.on("GET", kLista, FakeResponse::json(200, R"({"ok":true,"data":{"success":true,"data":[]}})"));
         providers = std::make_unique<ModulesProviders>(service.baseUrl());
         registerModuleProviders(*providers);
+        if (limites)
+            providers->provide<FacturacionRepository>([l = *limites](ModulesProviders &p) {
+                return std::make_unique<FacturacionRepository>(p.get<FacturacionApi>(), l);
+            });
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
     }
 
@@ -158,6 +166,40 @@ T *abierto()
     return nullptr;
 }
 
+// A row of the quotes list for the client 20100000001, issued on the fixture's day.
+QByteArray filaLista(int id, double total, const char *moneda = "PEN")
+{
+    return QStringLiteral(R"({"id":%1,"estado":"borrador","fecha_emision":"2026-03-10","moneda":"%2",)"
+                          R"("totales":{"mto_imp_venta":%3},"cliente":{"tipo_documento":"6",)"
+                          R"("numero_documento":"20100000001","razon_social":"Zeta Transportes SAC"}})")
+        .arg(id)
+        .arg(QString::fromUtf8(moneda))
+        .arg(total)
+        .toUtf8();
+}
+
+QByteArray listaCotizaciones(const QList<QByteArray> &filas)
+{
+    QByteArray out = R"({"ok":true,"data":{"success":true,"data":[)";
+    for (qsizetype i = 0; i < filas.size(); ++i)
+        out += (i ? "," : "") + filas.at(i);
+    return out + "]}}";
+}
+
+// Runs events, moving the manual clock on 5 s whenever the code waits on it, until `listo` holds.
+template<typename Listo>
+bool esperarConReloj(ManualTime &time, Listo listo)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (runEventsUntilDoneOrWaiting(time, listo))
+            return true;
+        if (time.timers.armedCount() == 0)
+            return false;
+        time.advance(std::chrono::seconds(5));
+    }
+    return listo();
+}
+
 QByteArray cuerpo(const FakeService &service, const QByteArray &metodo, const QString &ruta)
 {
     return service.requestsTo(metodo, ruta).value(0).body;
@@ -171,6 +213,8 @@ class TstCotizacionSheet : public QObject
 
 private slots:
     void newQuoteCreated();
+    void createSentOnce_data();
+    void createSentOnce();
     void validationStopsTheSave();
     void failedLoadThenRetryThenSave();
     void saveAfterReopenKeepsTexts();
@@ -216,6 +260,87 @@ void TstCotizacionSheet::newQuoteCreated()
                         "\"cliente\":{\"tipo_doc\":\"6\",\"num_doc\":\"20100000001\",\"razon_social\":\"Zeta Transportes SAC\"},"
                         "\"items\":[{\"descripcion\":\"Flete\",\"unidad\":\"NIU\",\"cantidad\":2,\"precio_unitario\":118,"
                         "\"mto_valor_unitario\":100,\"tip_afe_igv\":\"10\",\"porcentaje_igv\":18}]}"));
+}
+
+void TstCotizacionSheet::createSentOnce_data()
+{
+    QTest::addColumn<FakeWriteScenario>("scenario");
+    QTest::addColumn<int>("listaDesde"); // the list shows the new quote from this read on (1 is the snapshot; 0 never)
+    QTest::addColumn<bool>("listaFalla"); // every look-up read fails
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QString>("texto"); // shown under the form
+    const int issued = int(IssueEnd::issued), refused = int(IssueEnd::refused);
+    for (const FakeWriteScenario s : fake_write::all())
+        QTest::newRow(fake_write::name(s)) << s << 2 << false << (fake_write::stores(s) ? issued : refused)
+                                           << (fake_write::stores(s) ? QString() : QStringLiteral("Serie sin correlativo"));
+    QTest::newRow("504, the list lags one read") << FakeWriteScenario::gatewayTimeoutAfterCreate << 3 << false << issued
+                                                << QString();
+    QTest::newRow("drop, never listed") << FakeWriteScenario::dropAfterCreate << 0 << false << int(IssueEnd::notIssued)
+                                        << QStringLiteral("La cotización no figura en Cotizaciones: podés crearla otra vez.");
+    QTest::newRow("time-out, the list fails") << FakeWriteScenario::holdAfterCreate << 2 << true << int(IssueEnd::unknown)
+                                              << QStringLiteral("No pudimos comprobar si la cotización se registró. "
+                                                                "Buscala en Cotizaciones antes de volver a crearla.");
+}
+
+void TstCotizacionSheet::createSentOnce()
+{
+    QFETCH(FakeWriteScenario, scenario);
+    QFETCH(int, listaDesde);
+    QFETCH(bool, listaFalla);
+    QFETCH(int, fin);
+    QFETCH(QString, texto);
+    FacturacionRepository::Limites limites;
+    limites.facturacion = std::chrono::milliseconds(300);
+    Fixture f(limites);
+    auto guardada = std::make_shared<bool>(false);
+    auto falla = std::make_shared<bool>(listaFalla);
+    f.service.onCreate("POST", kCotizaciones, scenario, detalle(filaLista(90, 236)),
+                       QStringLiteral("Serie sin correlativo"), [guardada] { *guardada = true; });
+    // Listed before: 80, alike; made elsewhere meanwhile for the client: 85, another total; this send's: 90.
+    FakeService *service = &f.service;
+    f.service.onLaggingList("GET", kLista, listaDesde > 0 ? listaDesde : 1000, [service, guardada, falla](bool muestra) {
+        const int lecturas = int(service->requestsTo("GET", kLista).size());
+        if (*falla && lecturas >= 2)
+            return FakeResponse::json(503, "");
+        QList<QByteArray> filas{filaLista(80, 236)};
+        if (lecturas >= 2)
+            filas << filaLista(85, 118);
+        if (*guardada && muestra)
+            filas << filaLista(90, 236);
+        return FakeResponse::json(200, listaCotizaciones(filas));
+    });
+    CotizacionSheetForm &s = f.abrir();
+    elegirCliente(s, 1);
+    escribirLinea(s, 0, QStringLiteral("Flete"), QStringLiteral("2"), QStringLiteral("118"));
+    QSignalSpy guardado(&s, &CotizacionSheetForm::guardado);
+    QTest::mouseClick(s.guardarButton(), Qt::LeftButton);
+    QVERIFY(s.state().guardando());
+    QVERIFY(esperarConReloj(f.time, [&] { return !s.state().guardando(); }));
+    QCOMPARE(f.service.requestsTo("POST", kCotizaciones).size(), 1);
+    if (fin == int(IssueEnd::issued)) {
+        QCOMPARE(guardado.size(), 1);
+        QCOMPARE(s.state().cotizacionCreada(), std::optional<qint64>(90)); // never 85, made elsewhere meanwhile
+        QTRY_COMPARE(lastToast(), QStringLiteral("Cotización creada."));
+        if (listaDesde == 3)
+            QCOMPARE(f.service.requestsTo("GET", kLista).size(), 3);
+        return;
+    }
+    QCOMPARE(guardado.size(), 0);
+    QCOMPARE(s.errorGuardadoView()->text(), texto);
+    QVERIFY(s.errorGuardadoView()->isVisible());
+    QVERIFY(!lastToast().contains(QStringLiteral("Exception")));
+    const bool abierta = fin != int(IssueEnd::unknown);
+    QVERIFY(s.guardarButton()->isEnabled());
+    QCOMPARE(s.guardarButton()->text().contains(QStringLiteral("Comprobar de nuevo")), !abierta);
+    QVERIFY(s.cancelarButton()->isEnabled()); // closing is allowed whatever the outcome
+    if (abierta)
+        return;
+    // "Comprobar de nuevo" looks once more and sends nothing.
+    *falla = false;
+    QTest::mouseClick(s.guardarButton(), Qt::LeftButton);
+    QVERIFY(esperarConReloj(f.time, [&] { return guardado.size() == 1; }));
+    QCOMPARE(s.state().cotizacionCreada(), std::optional<qint64>(90));
+    QCOMPARE(f.service.requestsTo("POST", kCotizaciones).size(), 1);
 }
 
 void TstCotizacionSheet::validationStopsTheSave()

@@ -4,11 +4,13 @@
 #include "core/ui/mireth_toast.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
+#include "manual_task.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
 
 #include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_convertir_sheet.h"
+#include "features/modules/facturacion/ui/cotizaciones/cotizacion_detalle_sheet.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace tst_cotizacion_conversion_ui {
 
@@ -40,6 +44,30 @@ QPushButton *botonDeHoja(const QString &name)
             return w->findChild<QPushButton *>(name);
     }
     return nullptr;
+}
+
+// The quote's detail in the relay's envelope: accepted and convertible, or converted to invoice 501.
+QByteArray detalleEnvuelto(bool convertida)
+{
+    const QByteArray fila = convertida
+                                ? R"({"id":7,"numero_completo":"COT-000001-000007","estado":"convertida","puede_convertirse":false,)"
+                                  R"("conversion":{"documento_convertido_tipo":"01","documento_convertido_id":501}})"
+                                : R"({"id":7,"numero_completo":"COT-000001-000007","estado":"aceptada","puede_convertirse":true})";
+    return R"({"ok":true,"data":{"success":true,"data":)" + fila + "}}";
+}
+
+// Runs events, moving the manual clock on 5 s whenever the code waits on it, until `listo` holds.
+template<typename Listo>
+bool esperarConReloj(ManualTime &time, Listo listo)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (runEventsUntilDoneOrWaiting(time, listo))
+            return true;
+        if (time.timers.armedCount() == 0)
+            return false;
+        time.advance(std::chrono::seconds(5));
+    }
+    return listo();
 }
 
 // A window with the toast host and a view that asks for the conversion.
@@ -98,7 +126,8 @@ private slots:
     void replies_data();
     void replies();
     void boletaBody();
-    void timeoutThenDetailRead();
+    void conversionSentOnce_data();
+    void conversionSentOnce();
     void viewClosedDuringCall();
     void replyReading_data();
     void replyReading();
@@ -137,7 +166,8 @@ void TstCotizacionConversionUi::replies()
     QTRY_COMPARE(escena.recargas, converted ? 1 : 0);
     // A non-success reads the detail again before the conversion is offered again.
     QTRY_VERIFY(escena.conversiones.puedeOfrecer(7));
-    QCOMPARE(fake.requestsTo("GET", kDetalle).size(), converted ? 0 : 1);
+    // The detail read just before the send, and again after anything but a success.
+    QCOMPARE(fake.requestsTo("GET", kDetalle).size(), converted ? 1 : 2);
 }
 
 void TstCotizacionConversionUi::boletaBody()
@@ -153,29 +183,91 @@ void TstCotizacionConversionUi::boletaBody()
     QCOMPARE(escena.recargas, 0);
 }
 
-void TstCotizacionConversionUi::timeoutThenDetailRead()
+void TstCotizacionConversionUi::conversionSentOnce_data()
 {
+    QTest::addColumn<FakeWriteScenario>("scenario");
+    QTest::addColumn<int>("convertidaDesde"); // the detail reads converted from this read after the send (0 never)
+    QTest::addColumn<bool>("lecturaFalla");   // every detail read after the send fails
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QString>("toast");
+    const int issued = int(IssueEnd::issued), refused = int(IssueEnd::refused);
+    for (const FakeWriteScenario s : fake_write::all()) {
+        const QString texto = !fake_write::stores(s)                 ? QStringLiteral("Serie cerrada")
+                              : s == FakeWriteScenario::answered ? QStringLiteral("F001-9 creada")
+                                                                  : QStringLiteral("Cotización convertida.");
+        QTest::newRow(fake_write::name(s)) << s << 1 << false << (fake_write::stores(s) ? issued : refused) << texto;
+    }
+    QTest::newRow("504, the detail lags one read") << FakeWriteScenario::gatewayTimeoutAfterCreate << 2 << false << issued
+                                                  << QStringLiteral("Cotización convertida.");
+    QTest::newRow("drop, never converted") << FakeWriteScenario::dropAfterCreate << 0 << false << int(IssueEnd::notIssued)
+                                           << QStringLiteral("La conversión no figura en la cotización: podés convertirla otra vez.");
+    QTest::newRow("time-out, the detail fails") << FakeWriteScenario::holdAfterCreate << 1 << true << int(IssueEnd::unknown)
+                                                << QStringLiteral("No pudimos comprobar si la conversión se registró. "
+                                                                  "Buscala en la cotización antes de volver a convertirla.");
+}
+
+// The detail sheet asks for the conversion; whatever the answer, the
+// conversion leaves once and the sheet shows what the service says.
+void TstCotizacionConversionUi::conversionSentOnce()
+{
+    QFETCH(FakeWriteScenario, scenario);
+    QFETCH(int, convertidaDesde);
+    QFETCH(bool, lecturaFalla);
+    QFETCH(int, fin);
+    QFETCH(QString, toast);
+    ManualTime time;
     FakeService fake;
-    fake.on("POST", kConvertir, FakeResponse::never());
-    fake.on("GET", kDetalle, FakeResponse::json(502, "{\"ok\":false,\"error\":\"Caído\"}"));
+    auto convertida = std::make_shared<bool>(false);
+    auto lecturasTras = std::make_shared<int>(0);
+    auto falla = std::make_shared<bool>(lecturaFalla);
+    fake.onCreate("POST", kConvertir, scenario, R"({"ok":true,"data":{"success":true,"message":"F001-9 creada"}})",
+                  QStringLiteral("Serie cerrada"), [convertida] { *convertida = true; });
+    fake.on("GET", kDetalle, [&fake, convertida, lecturasTras, falla, convertidaDesde](const FakeRequest &) {
+        const bool trasEnvio = !fake.requestsTo("POST", kConvertir).isEmpty();
+        if (trasEnvio && *falla)
+            return FakeResponse::json(503, "");
+        if (trasEnvio)
+            ++*lecturasTras;
+        const bool muestra = *convertida && convertidaDesde > 0 && *lecturasTras >= convertidaDesde;
+        return FakeResponse::json(200, detalleEnvuelto(muestra));
+    });
     Escena escena(fake, cortos());
-    QVERIFY(escena.convertir(QStringLiteral("convertirFactura")));
-    QTRY_VERIFY(escena.conversiones.enCurso(7));
-    QVERIFY(!escena.conversiones.puedeOfrecer(7));
-    // The deadline the test set passes; the toast shows the time-out's own text.
-    QTRY_VERIFY(!escena.conversiones.enCurso(7));
-    QTRY_VERIFY(!textoToastActual().isEmpty());
-    QTRY_COMPARE(fake.requestsTo("GET", kDetalle).size(), 1);
-    // The failed read keeps the conversion unoffered: the sheet does not open.
-    QTest::qWait(50);
-    QVERIFY(escena.conversiones.lecturaPendiente(7));
-    startDetached(showCotizacionConvertirSheet(escena.view, QStringLiteral("C"), 7, escena.conversiones, {}),
-                  QStringLiteral("test"));
-    QVERIFY(!botonDeHoja(QStringLiteral("convertirFactura")));
-    // A retry that reads the quote offers the conversion again.
-    fake.on("GET", kDetalle, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true,\"data\":{\"id\":7}}}"));
-    QVERIFY(runTaskOutcome(escena.conversiones.releerDetalle(7)).value);
-    QVERIFY(escena.conversiones.puedeOfrecer(7));
+    CotizacionResumen fila;
+    fila.id = 7;
+    fila.estado = QStringLiteral("aceptada");
+    fila.puedeConvertirse = true;
+    auto *sheet = new CotizacionDetalleSheet(escena.repository, &escena.conversiones, 7, fila);
+    escena.pages->push(sheet);
+    QTRY_VERIFY(!sheet->cargando() && sheet->detalle() && fake.requestsTo("GET", kDetalle).size() == 1);
+    QVERIFY(sheet->conversionAbierta());
+    QTest::mouseClick(sheet->convertirButton(), Qt::LeftButton);
+    QTRY_VERIFY(botonDeHoja(QStringLiteral("convertirFactura")));
+    QTest::mouseClick(botonDeHoja(QStringLiteral("convertirFactura")), Qt::LeftButton);
+    QVERIFY(esperarConReloj(time, [&] { return fake.requestsTo("POST", kConvertir).size() == 1; }));
+    const bool conocida = fin != int(IssueEnd::unknown);
+    QVERIFY2(esperarConReloj(time, [&] {
+                 return !escena.conversiones.enCurso(7) && textoToastActual() == toast && !sheet->cargando()
+                        && escena.conversiones.lecturaPendiente(7) != conocida;
+             }),
+             qPrintable(textoToastActual()));
+    QCOMPARE(fake.requestsTo("POST", kConvertir).size(), 1);
+    const bool esConvertida = fin == int(IssueEnd::issued);
+    QCOMPARE(sheet->doc().estado, esConvertida ? QStringLiteral("convertida") : QStringLiteral("aceptada"));
+    // Offered again only when the service's detail says it may be converted.
+    QCOMPARE(sheet->convertirButton() != nullptr, !esConvertida);
+    QCOMPARE(sheet->conversionAbierta(), fin == int(IssueEnd::refused) || fin == int(IssueEnd::notIssued));
+    if (conocida) {
+        QVERIFY(!sheet->comprobarButton());
+        return;
+    }
+    // Unknown: closed until a detail read answers; that read says converted.
+    QVERIFY(sheet->comprobarButton());
+    *falla = false;
+    *convertida = true;
+    QTest::mouseClick(sheet->comprobarButton(), Qt::LeftButton);
+    QTRY_COMPARE(sheet->doc().estado, QStringLiteral("convertida"));
+    QVERIFY(!sheet->convertirButton());
+    QVERIFY(!sheet->conversionAbierta());
     QCOMPARE(fake.requestsTo("POST", kConvertir).size(), 1);
 }
 
@@ -183,6 +275,7 @@ void TstCotizacionConversionUi::viewClosedDuringCall()
 {
     FakeService fake;
     fake.on("POST", kConvertir, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}").heldBack());
+    fake.on("GET", kDetalle, FakeResponse::json(200, detalleEnvuelto(false)));
     Escena escena(fake);
     QVERIFY(escena.convertir(QStringLiteral("convertirFactura")));
     QTRY_COMPARE(fake.heldCount(), 1);

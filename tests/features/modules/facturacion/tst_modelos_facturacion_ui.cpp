@@ -4,6 +4,7 @@
 #include "core/ui/mireth_toast.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
+#include "manual_task.h"
 #include "register_test_support.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -69,6 +70,20 @@ const QByteArray kModeloA =
     "\"sujeta_detraccion\":true,\"forma_pago_tipo\":\"Credito\"}}";
 const QByteArray kModeloB =
     "{\"id_modelo\":6,\"id_cliente\":7,\"nombre_modelo\":\"A diario\",\"configuracion\":{\"sujeta_detraccion\":\"true\"}}";
+
+// Runs events, moving the manual clock on 5 s whenever the code waits on it, until `listo` holds.
+template<typename Listo>
+bool esperarConReloj(ManualTime &time, Listo listo)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (runEventsUntilDoneOrWaiting(time, listo))
+            return true;
+        if (time.timers.armedCount() == 0)
+            return false;
+        time.advance(std::chrono::seconds(5));
+    }
+    return listo();
+}
 
 QString toastActual()
 {
@@ -200,7 +215,8 @@ private slots:
     void edicionEnviaPut();
     void clonAOtroClienteDescartaContextoViejo();
     void nombreDuplicado();
-    void respuestaPerdidaNoReenvia();
+    void altaUnaVez_data();
+    void altaUnaVez();
     void variableEnElCursorRecordado();
     void reglasDeLasOpciones();
     void detraccion_data();
@@ -343,32 +359,90 @@ void TstModelosFacturacionUi::nombreDuplicado()
     QCOMPARE(f.posts(), 1);
 }
 
-void TstModelosFacturacionUi::respuestaPerdidaNoReenvia()
+void TstModelosFacturacionUi::altaUnaVez_data()
 {
+    QTest::addColumn<FakeWriteScenario>("scenario");
+    QTest::addColumn<int>("listaDesde"); // the list shows the new template from this read after the send (0 never)
+    QTest::addColumn<bool>("listaFalla"); // every read after the send fails
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QString>("toast");
+    const int issued = int(IssueEnd::issued), refused = int(IssueEnd::refused);
+    for (const FakeWriteScenario s : fake_write::all())
+        QTest::newRow(fake_write::name(s)) << s << 1 << false << (fake_write::stores(s) ? issued : refused)
+                                           << (fake_write::stores(s) ? QString() : QStringLiteral("Plantilla inválida"));
+    QTest::newRow("504, the list lags one read") << FakeWriteScenario::gatewayTimeoutAfterCreate << 2 << false << issued
+                                                << QString();
+    QTest::newRow("drop, never listed") << FakeWriteScenario::dropAfterCreate << 0 << false << int(IssueEnd::notIssued)
+                                        << QStringLiteral("El modelo no figura en Modelos de facturación: podés guardarlo otra vez.");
+    QTest::newRow("time-out, the list fails") << FakeWriteScenario::holdAfterCreate << 1 << true << int(IssueEnd::unknown)
+                                              << QStringLiteral("No pudimos comprobar si el modelo se registró. Buscalo en "
+                                                                "Modelos de facturación antes de volver a guardarlo.");
+}
+
+void TstModelosFacturacionUi::altaUnaVez()
+{
+    QFETCH(FakeWriteScenario, scenario);
+    QFETCH(int, listaDesde);
+    QFETCH(bool, listaFalla);
+    QFETCH(int, fin);
+    QFETCH(QString, toast);
+    ManualTime time;
     FacturacionRepository::Limites limites;
-    limites.facturacion = 2s;
+    limites.facturacion = 300ms;
     Plantillas f(limites);
-    // The service stores the template, but its answer never comes.
-    f.service.on("POST", kModelos, FakeResponse::never());
-    f.service.on("GET", kModelos,
-                 {FakeResponse::json(200, listaModelos({kModeloA})),
-                  FakeResponse::json(200, listaModelos({kModeloA, "{\"id_modelo\":13,\"id_cliente\":7,"
-                                                                  "\"nombre_modelo\":\"Nuevo\"}"}))});
-    const QList<ModeloFacturacion> conocidos{f.modelo(5)};
-    ModeloFacturacionEditorScreen *e = f.editor({f.cliente(7), std::nullopt, std::nullopt, conocidos});
+    setAppClock(&time.clock); // the look-up's window runs on the manual clock, not the fixture's fixed one
+    auto guardado = std::make_shared<bool>(false);
+    auto lecturasTras = std::make_shared<int>(0);
+    auto falla = std::make_shared<bool>(listaFalla);
+    f.service.onCreate("POST", kModelos, scenario,
+                       "{\"ok\":true,\"data\":{\"id_modelo\":13,\"id_cliente\":7,\"nombre_modelo\":\"Nuevo\"}}",
+                       QStringLiteral("Plantilla inválida"), [guardado] { *guardado = true; });
+    // Made elsewhere meanwhile: the same name for another client (12), another name for this one (14).
+    FakeService *service = &f.service;
+    f.service.on("GET", kModelos, [service, guardado, lecturasTras, falla, listaDesde](const FakeRequest &) {
+        QList<QByteArray> filas{kModeloA, kModeloB};
+        if (!service->requestsTo("POST", kModelos).isEmpty()) {
+            if (*falla)
+                return FakeResponse::json(503, "");
+            ++*lecturasTras;
+            filas << "{\"id_modelo\":12,\"id_cliente\":8,\"nombre_modelo\":\"Nuevo\"}"
+                  << "{\"id_modelo\":14,\"id_cliente\":7,\"nombre_modelo\":\"Otro\"}";
+            if (*guardado && listaDesde > 0 && *lecturasTras >= listaDesde)
+                filas << "{\"id_modelo\":13,\"id_cliente\":7,\"nombre_modelo\":\"Nuevo\"}";
+        }
+        return FakeResponse::json(200, listaModelos(filas));
+    });
+    ModeloFacturacionEditorScreen *e = f.editor({f.cliente(7), std::nullopt, std::nullopt, {f.modelo(5)}});
     e->irAPanel(ModeloEditorPanel::general);
     auto *nombre = e->findChild<QLineEdit *>(QStringLiteral("ModeloNombreField"));
     QVERIFY(nombre);
     nombre->selectAll();
     QTest::keyClicks(nombre, QStringLiteral("Nuevo"));
     e->irAPanel(ModeloEditorPanel::complementos);
-    // The first read of the list is the screen's; the editor's check reads the second.
-    runTask(f.facturacion.obtenerModelosFacturacion());
-    QSignalSpy guardado(e, &ModeloFacturacionEditorScreen::guardado);
+    QSignalSpy senal(e, &ModeloFacturacionEditorScreen::guardado);
     QTest::mouseClick(e->guardarButton(), Qt::LeftButton);
-    // Still closed while the outcome is unknown.
+    QVERIFY(e->saving());
     QVERIFY(!e->guardarButton()->isEnabled());
-    QVERIFY(guardado.wait(10000));
+    QVERIFY(esperarConReloj(time, [&] { return !e->saving(); }));
+    QCOMPARE(f.posts(), 1);
+    if (fin == int(IssueEnd::issued)) {
+        QCOMPARE(senal.count(), 1);
+        QCOMPARE(e->modeloCreado()->idModelo, 13); // never one made elsewhere meanwhile
+        return;
+    }
+    QCOMPARE(senal.count(), 0);
+    QVERIFY(!e->modeloCreado());
+    QTRY_COMPARE(toastActual(), toast);
+    const bool abierta = fin != int(IssueEnd::unknown);
+    QVERIFY(e->guardarButton()->isEnabled());
+    QCOMPARE(e->guardarButton()->text().contains(QStringLiteral("Comprobar de nuevo")), !abierta);
+    if (abierta)
+        return;
+    // "Comprobar de nuevo" looks once more and sends nothing.
+    *falla = false;
+    QTest::mouseClick(e->guardarButton(), Qt::LeftButton);
+    QVERIFY(esperarConReloj(time, [&] { return senal.count() == 1; }));
+    QCOMPARE(e->modeloCreado()->idModelo, 13);
     QCOMPARE(f.posts(), 1);
 }
 

@@ -79,11 +79,9 @@ private slots:
     void donuts();
     void formularioValidaYEscribeElCuerpo();
     void edicionConservaEventosDesconocidos();
-    void creacionPerdidaYaGuardadaNoSeReenvia_data();
-    void creacionPerdidaYaGuardadaNoSeReenvia();
-    void creacionPerdidaNoGuardadaPermiteReenviar();
-    void creacionInciertaSinLista();
-    void sinListaPreviaLeeAntes();
+    void webhookNuevoDelEnvio_data();
+    void webhookNuevoDelEnvio();
+    void nadaSaleSinListaNiConHttp();
 };
 
 void TstWebhooksDatos::syncCategoria_data()
@@ -230,86 +228,70 @@ void TstWebhooksDatos::edicionConservaEventosDesconocidos()
                         "\"events\":[\"invoice.created\",\"invoice.paid\"],\"active\":false}"));
 }
 
-void TstWebhooksDatos::creacionPerdidaYaGuardadaNoSeReenvia_data()
+void TstWebhooksDatos::webhookNuevoDelEnvio_data()
 {
-    QTest::addColumn<bool>("timeout");
-    QTest::newRow("lost answer") << false;
-    QTest::newRow("time-out") << true;
+    QTest::addColumn<QList<FacturacionWebhook>>("ahora");
+    QTest::addColumn<qint64>("encontrado"); // 0: nothing new, -1: cannot tell
+    const auto w = [](qint64 id, const char *url, QStringList eventos = {}) {
+        FacturacionWebhook h;
+        h.id = id;
+        h.name = QStringLiteral("ERP");
+        h.url = QString::fromUtf8(url);
+        h.events = std::move(eventos);
+        return h;
+    };
+    const FacturacionWebhook conocido = w(1, "https://erp.pe/h");
+    QTest::newRow("only the known one") << QList<FacturacionWebhook>{conocido} << qint64(0);
+    QTest::newRow("new, same name and url") << QList<FacturacionWebhook>{conocido, w(9, " https://erp.pe/h ")} << qint64(9);
+    QTest::newRow("new, another url") << QList<FacturacionWebhook>{conocido, w(9, "https://erp.pe/otro")} << qint64(0);
+    QTest::newRow("new, other events listed")
+        << QList<FacturacionWebhook>{conocido, w(9, "https://erp.pe/h", {QStringLiteral("boleta.created")})} << qint64(0);
+    QTest::newRow("new, the events sent")
+        << QList<FacturacionWebhook>{w(9, "https://erp.pe/h", {QStringLiteral("invoice.created")})} << qint64(9);
+    QTest::newRow("two new alike") << QList<FacturacionWebhook>{w(8, "https://erp.pe/h"), w(9, "https://erp.pe/h")}
+                                   << qint64(-1);
 }
 
-void TstWebhooksDatos::creacionPerdidaYaGuardadaNoSeReenvia()
+void TstWebhooksDatos::webhookNuevoDelEnvio()
 {
-    QFETCH(bool, timeout);
-    FakeService service;
-    auto api = billingClient(service.baseUrl());
-    // The short limit only matters to the create, whose answer never comes.
-    OperacionesRepository repository(*api, timeout ? std::chrono::milliseconds(1500) : OperacionesRepository::kTimeout);
-    // The service stores the webhook, then its answer is lost.
-    service.on("POST", kWebhooks, timeout ? FakeResponse::never() : FakeResponse::drop());
-    service.on("GET", kWebhooks,
-               FakeResponse::json(200, "{\"items\":[{\"id\":1,\"name\":\"ERP\",\"url\":\"https://erp.pe/h\"},"
-                                       "{\"id\":9,\"name\":\"ERP\",\"url\":\"https://erp.pe/h\"}]}"));
+    QFETCH(QList<FacturacionWebhook>, ahora);
+    QFETCH(qint64, encontrado);
+    FacturacionWebhook conocido;
+    conocido.id = 1;
+    conocido.name = QStringLiteral("ERP");
+    conocido.url = QStringLiteral("https://erp.pe/h");
     const FacturacionWebhookEntrada e{QStringLiteral("ERP"), QStringLiteral("https://erp.pe/h"), true,
                                       {QStringLiteral("invoice.created")}};
-    const WebhookAlta alta = runTask(crearWebhookUnaVez(repository, e, QSet<qint64>{1}), 10000);
-    QCOMPARE(alta.estado, WebhookAlta::Estado::creado);
-    QCOMPARE(service.requestsTo("POST", kWebhooks).size(), 1);
-    QCOMPARE(service.requestsTo("GET", kWebhooks).size(), 1);
+    const IssueMatch<FacturacionWebhook> m = webhookNuevo(e, {conocido}, ahora);
+    if (encontrado == -1) {
+        QCOMPARE(int(m.kind), int(IssueMatch<FacturacionWebhook>::Kind::ambiguous));
+    } else if (encontrado == 0) {
+        QCOMPARE(int(m.kind), int(IssueMatch<FacturacionWebhook>::Kind::none));
+    } else {
+        QCOMPARE(int(m.kind), int(IssueMatch<FacturacionWebhook>::Kind::found));
+        QCOMPARE(m.record->id, encontrado);
+    }
 }
 
-void TstWebhooksDatos::creacionPerdidaNoGuardadaPermiteReenviar()
+void TstWebhooksDatos::nadaSaleSinListaNiConHttp()
 {
     FixtureWebhooks f;
-    f.service.on("POST", kWebhooks, FakeResponse::drop());
-    // Only the webhook known before: the create never reached the service.
-    f.service.on("GET", kWebhooks, FakeResponse::json(200, "{\"items\":[{\"id\":1,\"name\":\"ERP\",\"url\":\"https://erp.pe/h\"}]}"));
-    const FacturacionWebhookEntrada e{QStringLiteral("ERP"), QStringLiteral("https://erp.pe/h"), true,
-                                      {QStringLiteral("invoice.created")}};
-    const std::exception_ptr error = runTaskError(crearWebhookUnaVez(f.repository, e, QSet<qint64>{1}));
-    QVERIFY(error);
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 1);
-    // A refusal the service answered is a plain failure, with no list read.
-    f.service.on("POST", kWebhooks, FakeResponse::json(422, "{\"detail\":\"URL duplicada\"}"));
-    QCOMPARE(failureText(runTaskError(crearWebhookUnaVez(f.repository, e, QSet<qint64>{1}))), QStringLiteral("URL duplicada"));
-    QCOMPARE(f.service.requestsTo("GET", kWebhooks).size(), 1);
-    // An http target is refused before anything is sent.
-    const FacturacionWebhookEntrada http{QStringLiteral("ERP"), QStringLiteral("http://erp.pe/h"), true,
-                                         {QStringLiteral("invoice.created")}};
-    QCOMPARE(failureText(runTaskError(crearWebhookUnaVez(f.repository, http, QSet<qint64>{1}))),
-             QStringLiteral("La URL del webhook debe usar https://."));
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 2);
-}
-
-void TstWebhooksDatos::creacionInciertaSinLista()
-{
-    FixtureWebhooks f;
-    f.service.on("POST", kWebhooks, FakeResponse::drop());
-    f.service.on("GET", kWebhooks, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
-    const FacturacionWebhookEntrada e{QStringLiteral("ERP"), QStringLiteral("https://erp.pe/h"), true,
-                                      {QStringLiteral("invoice.created")}};
-    const WebhookAlta alta = runTask(crearWebhookUnaVez(f.repository, e, QSet<qint64>{}));
-    QCOMPARE(alta.estado, WebhookAlta::Estado::incierto);
-    QVERIFY(alta.error);
-    // The second look, once the list answers, finds it.
-    f.service.on("GET", kWebhooks, FakeResponse::json(200, "{\"items\":[{\"id\":4,\"name\":\"ERP\",\"url\":\"https://erp.pe/h\"}]}"));
-    QVERIFY(runTask(webhookAltaEncontrada(f.repository, e, QSet<qint64>{})));
-    QVERIFY(!runTask(webhookAltaEncontrada(f.repository, e, QSet<qint64>{4})));
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 1);
-}
-
-void TstWebhooksDatos::sinListaPreviaLeeAntes()
-{
-    FixtureWebhooks f;
+    QObject dueno;
     f.service.on("GET", kWebhooks, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
     f.service.on("POST", kWebhooks, FakeResponse::json(201, "{\"id\":3}"));
     const FacturacionWebhookEntrada e{QStringLiteral("ERP"), QStringLiteral("https://erp.pe/h"), true,
                                       {QStringLiteral("invoice.created")}};
-    // With nothing known and the list unreadable, nothing is sent.
-    QVERIFY(runTaskError(crearWebhookUnaVez(f.repository, e, std::nullopt)));
+    // The list just before the send cannot be read: nothing is sent.
+    QVERIFY(runTaskError(crearWebhookUnaVez(&dueno, f.repository, e)));
     QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 0);
+    // An http target is refused before anything is sent.
     f.service.on("GET", kWebhooks, FakeResponse::json(200, "{\"items\":[]}"));
-    QCOMPARE(runTask(crearWebhookUnaVez(f.repository, e, std::nullopt)).estado, WebhookAlta::Estado::creado);
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 1);
+    const FacturacionWebhookEntrada http{QStringLiteral("ERP"), QStringLiteral("http://erp.pe/h"), true,
+                                         {QStringLiteral("invoice.created")}};
+    const IssueResult<FacturacionWebhook> r = runTask(crearWebhookUnaVez(&dueno, f.repository, http));
+    QCOMPARE(int(r.end), int(IssueEnd::refused));
+    QCOMPARE(r.message, QStringLiteral("La URL del webhook debe usar https://."));
+    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 0);
 }
 
 KORVAN_TEST_MAIN(TstWebhooksDatos)

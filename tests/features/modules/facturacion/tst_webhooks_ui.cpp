@@ -5,6 +5,7 @@
 #include "features/modules/facturacion/ui/operaciones/webhooks_screen.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "fake_service.h"
+#include "manual_task.h"
 #include "facturacion_test_support.h"
 #include "register_ui_test_support.h"
 #include "snapshot.h"
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 namespace tst_webhooks_ui {
@@ -86,6 +88,20 @@ struct Fixture
     void cargar() { runTask(screen->cargar()); }
 };
 
+// Runs events, moving the manual clock on 5 s whenever the code waits on it, until `listo` holds.
+template<typename Listo>
+bool esperarConReloj(ManualTime &time, Listo listo)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (runEventsUntilDoneOrWaiting(time, listo))
+            return true;
+        if (time.timers.armedCount() == 0)
+            return false;
+        time.advance(std::chrono::seconds(5));
+    }
+    return listo();
+}
+
 QString cuerpo(const FakeRequest &r)
 {
     return QString::fromUtf8(r.body);
@@ -102,7 +118,8 @@ private slots:
     void pruebaEntregasYBorrado();
     void formularioValidaYNoEnviaHttp();
     void formularioGuardaUnaVez();
-    void formularioCreacionPerdida();
+    void formularioAltaUnaVez_data();
+    void formularioAltaUnaVez();
     void snapshots();
 };
 
@@ -215,7 +232,7 @@ void TstWebhooksUi::pruebaEntregasYBorrado()
 void TstWebhooksUi::formularioValidaYNoEnviaHttp()
 {
     Fixture f;
-    WebhookFormSheet sheet(f.repository, std::nullopt, QSet<qint64>{3, 4});
+    WebhookFormSheet sheet(f.repository, std::nullopt);
     sheet.show();
     QSignalSpy guardado(&sheet, &WebhookFormSheet::guardado);
     runTask(sheet.guardar());
@@ -236,7 +253,7 @@ void TstWebhooksUi::formularioGuardaUnaVez()
 {
     Fixture f;
     f.service.on("POST", kWebhooks, FakeResponse::json(201, "{\"id\":10,\"name\":\"ERP principal\"}").heldBack());
-    WebhookFormSheet sheet(f.repository, std::nullopt, QSet<qint64>{3, 4});
+    WebhookFormSheet sheet(f.repository, std::nullopt);
     sheet.show();
     QSignalSpy guardado(&sheet, &WebhookFormSheet::guardado);
     QTest::keyClicks(sheet.nombreField(), QStringLiteral(" ERP principal "));
@@ -262,32 +279,91 @@ void TstWebhooksUi::formularioGuardaUnaVez()
                             "\"events\":[\"boleta.created\",\"invoice.accepted\",\"invoice.rejected\"],\"active\":false}"));
 }
 
-void TstWebhooksUi::formularioCreacionPerdida()
+void TstWebhooksUi::formularioAltaUnaVez_data()
 {
+    QTest::addColumn<FakeWriteScenario>("scenario");
+    QTest::addColumn<int>("listaDesde"); // the list shows the new webhook from this read on (1 is the snapshot; 0 never)
+    QTest::addColumn<bool>("listaFalla"); // every look-up read fails
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QString>("texto"); // the notice under the form, or the toast of a refusal
+    const int issued = int(IssueEnd::issued), refused = int(IssueEnd::refused);
+    for (const FakeWriteScenario s : fake_write::all())
+        QTest::newRow(fake_write::name(s)) << s << 2 << false << (fake_write::stores(s) ? issued : refused)
+                                           << (fake_write::stores(s) ? QString() : QStringLiteral("Destino rechazado"));
+    QTest::newRow("504, the list lags one read") << FakeWriteScenario::gatewayTimeoutAfterCreate << 3 << false << issued
+                                                << QString();
+    QTest::newRow("drop, never listed") << FakeWriteScenario::dropAfterCreate << 0 << false << int(IssueEnd::notIssued)
+                                        << QStringLiteral("El webhook no figura en Webhooks: podés crearlo otra vez.");
+    QTest::newRow("drop, the list fails") << FakeWriteScenario::dropAfterCreate << 2 << true << int(IssueEnd::unknown)
+                                          << QStringLiteral("No pudimos comprobar si el webhook se registró. Buscalo en "
+                                                            "Webhooks antes de volver a crearlo.");
+}
+
+void TstWebhooksUi::formularioAltaUnaVez()
+{
+    QFETCH(FakeWriteScenario, scenario);
+    QFETCH(int, listaDesde);
+    QFETCH(bool, listaFalla);
+    QFETCH(int, fin);
+    QFETCH(QString, texto);
+    ManualTime time;
     Fixture f;
-    // Stored, then the answer is lost; the list cannot be read at first.
-    f.service.on("POST", kWebhooks, FakeResponse::drop());
-    f.service.on("GET", kWebhooks, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
-    WebhookFormSheet sheet(f.repository, std::nullopt, QSet<qint64>{3, 4});
+    OperacionesRepository repository(*f.api, std::chrono::milliseconds(300));
+    auto guardadoEnServicio = std::make_shared<bool>(false);
+    auto falla = std::make_shared<bool>(listaFalla);
+    f.service.onCreate("POST", kWebhooks, scenario,
+                       "{\"id\":11,\"name\":\"ERP principal\",\"url\":\"https://erp.example.com/webhook\"}",
+                       QStringLiteral("Destino rechazado"), [guardadoEnServicio] { *guardadoEnServicio = true; });
+    // Known before: 3; made elsewhere meanwhile, same name to another URL: 12; this send's: 11.
+    f.service.onLaggingList("GET", kWebhooks, listaDesde > 0 ? listaDesde : 1000, [&f, guardadoEnServicio, falla](bool muestra) {
+        const int lecturas = int(f.service.requestsTo("GET", kWebhooks).size());
+        if (*falla && lecturas >= 2)
+            return FakeResponse::json(500, "");
+        QByteArray items = "{\"id\":3,\"name\":\"ERP principal\",\"url\":\"https://erp.example.com/otro\"}";
+        if (lecturas >= 2)
+            items += ",{\"id\":12,\"name\":\"ERP principal\",\"url\":\"https://erp.example.com/ajeno\"}";
+        if (*guardadoEnServicio && muestra)
+            items += ",{\"id\":11,\"name\":\"ERP principal\",\"url\":\"https://erp.example.com/webhook\","
+                     "\"events\":[\"invoice.created\"]}";
+        return FakeResponse::json(200, "{\"items\":[" + items + "]}");
+    });
+    WebhookFormSheet sheet(repository, std::nullopt);
     sheet.show();
     QSignalSpy guardado(&sheet, &WebhookFormSheet::guardado);
     QTest::keyClicks(sheet.nombreField(), QStringLiteral("ERP principal"));
     QTest::keyClicks(sheet.urlField(), QStringLiteral("https://erp.example.com/webhook"));
     sheet.eventoCheck(QStringLiteral("invoice.created"))->setChecked(true);
-    runTask(sheet.guardar());
-    QVERIFY(sheet.altaIncierta());
-    QVERIFY(sheet.avisoIncierto()->isVisible());
-    QTRY_VERIFY(!lastToast().isEmpty());
-    // While unknown, saving again sends no second create.
-    runTask(sheet.guardar());
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 1);
-
-    // The list answers with it: the sheet closes as created.
-    f.service.on("GET", kWebhooks, FakeResponse::json(200, "{\"items\":[{\"id\":3,\"name\":\"ERP principal\","
-                                                           "\"url\":\"https://erp.example.com/webhook\"},{\"id\":11,"
-                                                           "\"name\":\"ERP principal\",\"url\":\"https://erp.example.com/webhook\"}]}"));
     sheet.saveButton()->click();
-    QTRY_COMPARE(guardado.size(), 1);
+    QVERIFY(sheet.saving());
+    QVERIFY(esperarConReloj(time, [&] { return !sheet.saving(); }));
+    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 1);
+    QCOMPARE(guardado.size(), fin == int(IssueEnd::issued) ? 1 : 0);
+    if (fin == int(IssueEnd::issued)) {
+        QCOMPARE(sheet.creado()->id, 11); // never the one made elsewhere meanwhile
+        QVERIFY(!sheet.avisoIncierto()->isVisible());
+        if (listaDesde == 3)
+            QCOMPARE(f.service.requestsTo("GET", kWebhooks).size(), 3);
+        return;
+    }
+    QVERIFY(!sheet.creado());
+    if (fin == int(IssueEnd::refused)) {
+        QTRY_COMPARE(lastToast(), texto);
+        QVERIFY(!sheet.avisoIncierto()->isVisible());
+    } else {
+        QCOMPARE(sheet.avisoIncierto()->text(), texto);
+        QVERIFY(sheet.avisoIncierto()->isVisible());
+        QVERIFY(!lastToast().contains(QStringLiteral("Exception")));
+    }
+    const bool abierta = fin != int(IssueEnd::unknown);
+    QCOMPARE(sheet.altaIncierta(), !abierta);
+    QCOMPARE(sheet.saveButton()->text().contains(QStringLiteral("Comprobar de nuevo")), !abierta);
+    if (abierta)
+        return;
+    // "Comprobar de nuevo" looks once more; pressing it sends no second create.
+    *falla = false;
+    sheet.saveButton()->click();
+    QVERIFY(esperarConReloj(time, [&] { return guardado.size() == 1; }));
+    QCOMPARE(sheet.creado()->id, 11);
     QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 1);
 }
 
@@ -310,7 +386,7 @@ void TstWebhooksUi::snapshots()
         existente.url = QStringLiteral("https://erp.example.com/webhook");
         existente.events = {QStringLiteral("invoice.created"), QStringLiteral("invoice.accepted"), QStringLiteral("guia.vieja")};
         for (const bool editar : {false, true}) {
-            WebhookFormSheet sheet(f.repository, editar ? std::optional(existente) : std::nullopt, QSet<qint64>{3});
+            WebhookFormSheet sheet(f.repository, editar ? std::optional(existente) : std::nullopt);
             sheet.resize(560, 900);
             sheet.show();
             QVERIFY(QTest::qWaitForWindowExposed(&sheet));

@@ -2,6 +2,7 @@
 #include "features/modules/facturacion/api/facturacion_api.h"
 
 #include "core/api/json_readers.h"
+#include "core/api/write_outcome.h"
 #include "features/modules/facturacion/api/facturacion_contracts.h"
 
 #include <QJsonArray>
@@ -11,6 +12,16 @@ namespace {
 bool configuracionEsExito(int status)
 {
     return status >= 200 && status < 300;
+}
+
+// A create's answer that tells nothing (a proxy's 502/504, a 2xx that is no
+// JSON object) is a failure the outcome rule reads as unknown, never a relay
+// refusal: the service may have stored it.
+void exigirRespuestaSabida(int status, bool decoded, bool conCuerpo, AnswerFacts hechos)
+{
+    const bool exito = configuracionEsExito(status);
+    if ((!exito && writeOutcomeOfStatus(status, conCuerpo) == WriteOutcome::unknown) || (exito && !decoded))
+        throw FacturacionApiException(status, QString(), hechos);
 }
 
 QString pathModelos()
@@ -103,6 +114,7 @@ QCoro::Task<ModeloFacturacion> FacturacionApi::crearModeloFacturacion(OrderedJso
         throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     if (!reply.decoded)
         throw FacturacionApiException(reply.status, reply.map.value(QStringLiteral("error")).toString(), reply.hechos());
+    rechazarSiRehusa(reply, &FacturacionApi::mensajeUsuarioFacturacion);
     co_return modeloDeRespuesta(reply.map);
 }
 
@@ -143,6 +155,7 @@ QCoro::Task<QJsonObject> FacturacionApi::cotizacionCrear(OrderedJsonObject body,
     QCoro::Task<Reply> exchanging =
         exchange("POST", urlFor(pathCotizaciones()), body.toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
+    exigirRespuestaSabida(reply.status, reply.decoded, reply.conCuerpo, reply.hechos());
     co_return reply.map;
 }
 
@@ -194,6 +207,7 @@ QCoro::Task<QJsonObject> FacturacionApi::cotizacionConvertir(OrderedJsonObject b
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::cotizacionConvertir(id)),
                                              body.toJson(), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
+    exigirRespuestaSabida(reply.status, reply.decoded, reply.conCuerpo, reply.hechos());
     co_return reply.map;
 }
 
@@ -236,8 +250,9 @@ QCoro::Task<FacturacionWebhook> FacturacionApi::crearWebhook(FacturacionWebhookE
                                                              std::chrono::milliseconds deadline)
 {
     exigirWebhookHttps(entrada.url);
-    QCoro::Task<QJsonObject> requesting = requestObject("POST", urlFor(pathWebhooks()), entrada.toPayload().toJson(),
-                                                        FacturacionDecoder::jsonObject, deadline);
+    // A refusal inside a 2xx fails with the service's words: nothing was made.
+    QCoro::Task<QJsonObject> requesting = requestAsserted("POST", urlFor(pathWebhooks()), entrada.toPayload().toJson(),
+                                                          FacturacionDecoder::jsonObject, deadline);
     const QJsonObject payload = co_await std::move(requesting);
     co_return FacturacionWebhook::fromJson(payload);
 }

@@ -640,6 +640,18 @@ OrderedJsonObject CotizacionSheetState::formBody() const
     return body;
 }
 
+bool CotizacionSheetState::tomarAlta(const IssueResult<CotizacionResumen> &resultado)
+{
+    m_comprobarAlta = resultado.end == IssueEnd::unknown ? resultado.checkAgain : nullptr;
+    if (resultado.issued()) {
+        m_errorGuardado.reset();
+        m_creada = resultado.record ? std::optional<qint64>(resultado.record->id) : std::nullopt;
+        return true;
+    }
+    m_errorGuardado = resultado.message;
+    return false;
+}
+
 QJsonObject CotizacionSheetState::formBodyObject() const
 {
     return QJsonDocument::fromJson(formBody().toJson()).object();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/api/issue_once.h"
 #include "core/api/ordered_json.h"
 #include "core/formatting/decimal.h"
 #include "core/formatting/number_field_rule.h"
 #include "features/modules/clientes/models/cliente.h"
+#include "features/modules/facturacion/models/cotizacion_resumen.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // One quoted line as typed: its SUNAT code mode, code, unit, description and
@@ -195,6 +198,18 @@ public:
     QJsonObject formBodyObject() const;
     const std::optional<QString> &errorGuardado() const { return m_errorGuardado; }
     void setErrorGuardado(std::optional<QString> mensaje) { m_errorGuardado = std::move(mensaje); }
+    // How a create ended: true when the quote is there (answered or found).
+    // A refusal or a create that is not there shows its text and may go
+    // again; an unknown one shows its text and keeps the create closed:
+    // only "Comprobar de nuevo" (comprobarAlta) is offered until it is known.
+    bool tomarAlta(const IssueResult<CotizacionResumen> &resultado);
+    bool altaIncierta() const { return static_cast<bool>(m_comprobarAlta); }
+    // The quote the create made (its answer's, or the one the look-up found).
+    std::optional<qint64> cotizacionCreada() const { return m_creada; }
+    const std::function<QCoro::Task<IssueResult<CotizacionResumen>>(const QObject *)> &comprobarAlta() const
+    {
+        return m_comprobarAlta;
+    }
 
 private:
     Entradas m_entradas;
@@ -209,5 +224,7 @@ private:
     QString m_numeroCompleto;
     std::optional<QString> m_errorCarga;
     std::optional<QString> m_errorGuardado;
+    std::function<QCoro::Task<IssueResult<CotizacionResumen>>(const QObject *)> m_comprobarAlta;
+    std::optional<qint64> m_creada;
     QStringList m_descripciones;
 };

@@ -1,28 +1,12 @@
 #include "features/modules/facturacion/forms/webhook_form.h"
 
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
-#include "core/api/write_outcome.h"
+#include "core/api/api_client.h"
+#include "features/modules/facturacion/services/facturacion_alta_control.h"
 
-namespace {
+#include <QSet>
 
-QSet<qint64> webhookIds(const QList<FacturacionWebhook> &lista)
-{
-    QSet<qint64> ids;
-    for (const FacturacionWebhook &w : lista)
-        ids.insert(w.id);
-    return ids;
-}
-
-bool webhookNuevoEn(const QList<FacturacionWebhook> &lista, const FacturacionWebhookEntrada &entrada,
-                    const QSet<qint64> &conocidos)
-{
-    for (const FacturacionWebhook &w : lista)
-        if (!conocidos.contains(w.id) && entrada.describe(w))
-            return true;
-    return false;
-}
-
-} // namespace
+#include <algorithm>
 
 WebhookForm::WebhookForm(std::optional<FacturacionWebhook> existente) : m_existente(std::move(existente))
 {
@@ -74,48 +58,61 @@ FacturacionWebhookEntrada WebhookForm::entrada() const
     return {nombre.trimmed(), url.trimmed(), activo, m_eventos};
 }
 
-QCoro::Task<WebhookAlta> crearWebhookUnaVez(OperacionesRepository &repository, FacturacionWebhookEntrada entrada,
-                                            std::optional<QSet<qint64>> conocidos)
+IssueWords palabrasWebhook()
 {
-    OperacionesRepository *repo = &repository;
-    QSet<qint64> antes;
-    if (conocidos) {
-        antes = *conocidos;
-    } else {
-        QCoro::Task<QList<FacturacionWebhook>> leyendo = repo->listarWebhooks();
-        const QList<FacturacionWebhook> lista = co_await std::move(leyendo);
-        antes = webhookIds(lista);
-    }
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<FacturacionWebhook> creando = repo->crearWebhook(entrada);
-        co_await std::move(creando);
-    } catch (...) {
-        fallo = std::current_exception();
-    }
-    WebhookAlta alta;
-    if (!fallo)
-        co_return alta;
-    if (writeOutcome(fallo) != WriteOutcome::unknown)
-        std::rethrow_exception(fallo);
-    bool encontrado = false;
-    try {
-        QCoro::Task<bool> buscando = webhookAltaEncontrada(*repo, entrada, antes);
-        encontrado = co_await std::move(buscando);
-    } catch (...) {
-        alta.estado = WebhookAlta::Estado::incierto;
-        alta.error = fallo;
-        co_return alta;
-    }
-    if (!encontrado)
-        std::rethrow_exception(fallo);
-    co_return alta;
+    return {QStringLiteral("el webhook"), QStringLiteral("Webhooks"), QStringLiteral("crear"), false};
 }
 
-QCoro::Task<bool> webhookAltaEncontrada(OperacionesRepository &repository, FacturacionWebhookEntrada entrada,
-                                        QSet<qint64> conocidos)
+IssueMatch<FacturacionWebhook> webhookNuevo(const FacturacionWebhookEntrada &entrada,
+                                            const QList<FacturacionWebhook> &antes,
+                                            const QList<FacturacionWebhook> &ahora)
 {
-    QCoro::Task<QList<FacturacionWebhook>> leyendo = repository.listarWebhooks();
-    const QList<FacturacionWebhook> lista = co_await std::move(leyendo);
-    co_return webhookNuevoEn(lista, entrada, conocidos);
+    QList<FacturacionWebhook> candidatos;
+    for (const FacturacionWebhook &w : ahora) {
+        const bool conocido =
+            std::any_of(antes.begin(), antes.end(), [&w](const FacturacionWebhook &a) { return a.id == w.id; });
+        if (conocido || !entrada.describe(w))
+            continue;
+        // A list that carries the events must carry the ones sent.
+        if (!w.events.isEmpty() && QSet<QString>(w.events.begin(), w.events.end())
+                                       != QSet<QString>(entrada.events.begin(), entrada.events.end()))
+            continue;
+        candidatos << w;
+    }
+    if (candidatos.size() > 1)
+        return IssueMatch<FacturacionWebhook>::cannotTell();
+    if (candidatos.size() == 1)
+        return IssueMatch<FacturacionWebhook>::foundRecord(candidatos.first());
+    return IssueMatch<FacturacionWebhook>::nothingNew();
+}
+
+namespace {
+
+QCoro::Task<FacturacionWebhook> enviarWebhook(OperacionesRepository *repository, FacturacionWebhookEntrada entrada)
+{
+    QCoro::Task<FacturacionWebhook> creando = repository->crearWebhook(entrada);
+    FacturacionWebhook creado = co_await std::move(creando);
+    if (creado.id <= 0)
+        throw DecodeException(QStringLiteral("La respuesta no trae el webhook creado."));
+    co_return creado;
+}
+
+} // namespace
+
+QCoro::Task<IssueResult<FacturacionWebhook>> crearWebhookUnaVez(const QObject *dueno, OperacionesRepository &repository,
+                                                                FacturacionWebhookEntrada entrada,
+                                                                std::function<void(const QString &)> comprobando)
+{
+    OperacionesRepository *repo = &repository;
+    IssueOnceRules<FacturacionWebhook, QList<FacturacionWebhook>> reglas;
+    reglas.read = [repo] { return repo->listarWebhooks(); };
+    reglas.send = [repo, entrada] { return enviarWebhook(repo, entrada); };
+    reglas.match = [entrada](const QList<FacturacionWebhook> &antes, const QList<FacturacionWebhook> &ahora) {
+        return webhookNuevo(entrada, antes, ahora);
+    };
+    reglas.words = palabrasWebhook();
+    reglas.refusalText = &textoRechazoAltaFacturacion;
+    reglas.checking = std::move(comprobando);
+    QCoro::Task<IssueResult<FacturacionWebhook>> creando = issueOnce(dueno, std::move(reglas));
+    co_return co_await std::move(creando);
 }

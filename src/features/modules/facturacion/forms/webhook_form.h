@@ -1,14 +1,14 @@
 #pragma once
 
+#include "core/api/issue_once.h"
 #include "features/modules/facturacion/models/facturacion_webhook.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
-#include <exception>
+#include <functional>
 #include <optional>
 
 class OperacionesRepository;
@@ -45,24 +45,16 @@ private:
     QStringList m_eventos;
 };
 
-// What creating a webhook came to. A failure the service answered is thrown;
-// `incierto` is a creation whose answer never came and whose outcome a
-// reload could not tell: nothing may be sent again until it is known.
-struct WebhookAlta
-{
-    enum class Estado { creado, incierto };
-    Estado estado = Estado::creado;
-    std::exception_ptr error;
-};
+IssueWords palabrasWebhook();
 
-// Creates the webhook once. After a time-out or a lost answer the list is
-// read again: a webhook with the same name and URL that was not among
-// `conocidos` is the one created; none found throws the first failure (it
-// may be sent again); a failed read is `incierto`. Without `conocidos` the
-// list is read first, and a failed read sends nothing.
-QCoro::Task<WebhookAlta> crearWebhookUnaVez(OperacionesRepository &repository, FacturacionWebhookEntrada entrada,
-                                            std::optional<QSet<qint64>> conocidos);
-// The second look of an `incierto` creation: true when the webhook is there,
-// false when it is not (it may be sent again); a failed read throws.
-QCoro::Task<bool> webhookAltaEncontrada(OperacionesRepository &repository, FacturacionWebhookEntrada entrada,
-                                        QSet<qint64> conocidos);
+// The webhook in `ahora` that `antes` did not list, with the name, URL and
+// events sent. Two such webhooks cannot be told apart.
+IssueMatch<FacturacionWebhook> webhookNuevo(const FacturacionWebhookEntrada &entrada,
+                                            const QList<FacturacionWebhook> &antes,
+                                            const QList<FacturacionWebhook> &ahora);
+
+// Creates the webhook once on the issue-once routine: the webhooks listed
+// just before, the create, and after a lost answer the list read again.
+QCoro::Task<IssueResult<FacturacionWebhook>> crearWebhookUnaVez(const QObject *dueno, OperacionesRepository &repository,
+                                                                FacturacionWebhookEntrada entrada,
+                                                                std::function<void(const QString &)> comprobando = {});

@@ -11,6 +11,7 @@
 #include "features/modules/clientes/ui/cliente_sheet.h"
 #include "features/modules/facturacion/models/cotizacion_resumen.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/services/facturacion_alta_control.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_comprobante_panel.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_vistas.h"
@@ -806,8 +807,13 @@ QCoro::Task<void> CotizacionSheetForm::guardarAhora()
     const QJsonObject body = m_state.formBodyObject();
     const std::optional<qint64> id = m_state.cotizacionId();
     FacturacionRepository *repository = &m_deps.facturacionRepository;
+    if (!id) {
+        QCoro::Task<void> creando = crearAhora(body);
+        co_await std::move(creando);
+        co_return;
+    }
     std::function<QCoro::Task<QJsonObject>()> work = [repository, body, id] {
-        return id ? repository->cotizacionActualizarDocumento(*id, body) : repository->cotizacionCrearDocumento(body);
+        return repository->cotizacionActualizarDocumento(*id, body);
     };
     OperationOptions options;
     options.busy = [this](bool on) { setOcupado(true, on); };
@@ -816,7 +822,54 @@ QCoro::Task<void> CotizacionSheetForm::guardarAhora()
     const OperationOutcome<QJsonObject> outcome = co_await runOperation<QJsonObject>(alive, options, work);
     if (!outcome.done())
         co_return;
-    MirethFeedback::success(id ? QStringLiteral("Cotización actualizada.") : QStringLiteral("Cotización creada."));
+    MirethFeedback::success(QStringLiteral("Cotización actualizada."));
+    emit guardado();
+}
+
+// A create goes out once; a lost answer is looked up before anything more is offered.
+QCoro::Task<void> CotizacionSheetForm::crearAhora(QJsonObject body)
+{
+    const AliveGuard alive(this);
+    FacturacionRepository *repository = &m_deps.facturacionRepository;
+    const CotizacionEnviada enviada = CotizacionEnviada::deFormulario(body, m_state.totalEstimado());
+    const QPointer<CotizacionSheetForm> self(this);
+    std::function<void(const QString &)> comprobando = [self](const QString &texto) {
+        if (!self)
+            return;
+        self->m_state.setErrorGuardado(texto);
+        self->refrescar();
+    };
+    std::function<QCoro::Task<IssueResult<CotizacionResumen>>()> work = [this, repository, body, enviada, comprobando] {
+        return crearCotizacionUnaVez(this, *repository, body, enviada, comprobando);
+    };
+    QCoro::Task<void> tomando = tomarAlta(std::move(work));
+    co_await std::move(tomando);
+}
+
+void CotizacionSheetForm::comprobarAlta()
+{
+    if (m_state.ocupado() || !m_state.altaIncierta())
+        return;
+    const auto comprobar = m_state.comprobarAlta();
+    std::function<QCoro::Task<IssueResult<CotizacionResumen>>()> work = [this, comprobar] { return comprobar(this); };
+    startDetached(tomarAlta(std::move(work)), QLatin1String(kTagCotizacion));
+}
+
+QCoro::Task<void> CotizacionSheetForm::tomarAlta(std::function<QCoro::Task<IssueResult<CotizacionResumen>>()> work)
+{
+    const AliveGuard alive(this);
+    OperationOptions options;
+    options.busy = [this](bool on) { setOcupado(true, on); };
+    options.showFailure = [this](const QString &texto) { m_state.setErrorGuardado(texto); };
+    const OperationOutcome<IssueResult<CotizacionResumen>> outcome =
+        co_await runOperation<IssueResult<CotizacionResumen>>(alive, options, work);
+    if (!alive || !outcome.done())
+        co_return;
+    const bool creada = m_state.tomarAlta(*outcome.value);
+    refrescar();
+    if (!creada)
+        co_return;
+    MirethFeedback::success(QStringLiteral("Cotización creada."));
     emit guardado();
 }
 
@@ -997,7 +1050,14 @@ void CotizacionSheetForm::refrescar()
     if (m_cancelar)
         m_cancelar->setEnabled(c.cancelar);
     m_guardar->setBusy(m_state.guardando());
-    m_guardar->setAction(c.guardar ? std::function<void()>([this] { guardar(); }) : std::function<void()>());
+    if (m_state.altaIncierta()) {
+        // The last create is unknown: the button only looks again.
+        m_guardar->setLabel(QStringLiteral("Comprobar de nuevo"));
+        m_guardar->setAction(m_state.ocupado() ? std::function<void()>() : std::function<void()>([this] { comprobarAlta(); }));
+    } else {
+        m_guardar->setLabel(m_state.esEdicion() ? QStringLiteral("Guardar cambios") : QStringLiteral("Crear cotización"));
+        m_guardar->setAction(c.guardar ? std::function<void()>([this] { guardar(); }) : std::function<void()>());
+    }
     m_refrescando = false;
     refrescarResumen();
 }

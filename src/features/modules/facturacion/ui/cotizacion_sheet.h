@@ -127,6 +127,9 @@ private:
     QCoro::Task<void> elegirFecha();
     QCoro::Task<void> abrirNuevoClienteMaestro();
     QCoro::Task<void> guardarAhora();
+    QCoro::Task<void> crearAhora(QJsonObject body);
+    void comprobarAlta();
+    QCoro::Task<void> tomarAlta(std::function<QCoro::Task<IssueResult<CotizacionResumen>>()> work);
     QCoro::Task<void> accionDeFlujo(bool enviar);
     QCoro::Task<void> pedirAccion(bool enviar);
     QCoro::Task<void> ampliarPdf(QByteArray bytes);

@@ -5,7 +5,6 @@
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
-#include "features/modules/facturacion/ui/shared/registro_externo_subidas.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/sheet_flow.h"
@@ -63,21 +62,25 @@ QCoro::Task<void> convertirEnCurso(QPointer<QWidget> context, qint64 cotizacionI
 {
     const AliveGuard alive(context.data());
     OperationOptions options;
-    options.words = textoPropioFallo;
     options.showFailure = [](const QString &text) { MirethFeedback::error(text); };
-    std::function<QCoro::Task<std::optional<CotizacionConversionRespuesta>>()> work =
-        [conversiones, cotizacionId, body] { return conversiones->convertir(cotizacionId, body); };
-    const OperationOutcome<std::optional<CotizacionConversionRespuesta>> outcome =
+    std::function<void(const QString &)> comprobando = [context](const QString &texto) {
+        if (context)
+            MirethFeedback::info(texto);
+    };
+    std::function<QCoro::Task<std::optional<IssueResult<CotizacionConvertida>>>()> work =
+        [conversiones, cotizacionId, body, comprobando] { return conversiones->convertir(cotizacionId, body, comprobando); };
+    const OperationOutcome<std::optional<IssueResult<CotizacionConvertida>>> outcome =
         co_await runOperation(alive, options, work);
     if (!alive || !outcome.done() || !outcome.value || !*outcome.value)
         co_return;
-    const CotizacionConversionRespuesta &respuesta = **outcome.value;
-    if (!respuesta.exito) {
-        MirethFeedback::error(respuesta.texto);
+    const IssueResult<CotizacionConvertida> &resultado = **outcome.value;
+    if (!resultado.issued()) {
+        MirethFeedback::error(resultado.message);
         co_return;
     }
-    MirethFeedback::success(respuesta.texto);
-    if (onConvertida)
+    MirethFeedback::success(resultado.record->texto);
+    // Found by the look-up: the detail it read is already handed on.
+    if (resultado.answered && onConvertida)
         co_await onConvertida();
 }
 

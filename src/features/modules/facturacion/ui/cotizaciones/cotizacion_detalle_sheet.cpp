@@ -1,8 +1,10 @@
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_detalle_sheet.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
+#include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
 #include "features/modules/facturacion/domain/cotizacion_detalle_reglas.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
@@ -134,6 +136,18 @@ CotizacionDetalleSheet::CotizacionDetalleSheet(FacturacionRepository &repository
     });
     barLayout->addWidget(m_cerrar);
     setBottomBar(bar);
+    if (m_conversiones) {
+        // After a conversion that did not answer a success, the detail read again decides.
+        connect(m_conversiones, &CotizacionConversiones::detalleReleido, this,
+                [this](qint64 id, const QJsonObject &detalle) {
+                    if (id != m_id)
+                        return;
+                    m_detalle = detalle;
+                    m_error.reset();
+                    reconstruir();
+                });
+        connect(m_conversiones, &CotizacionConversiones::changed, this, [this] { reconstruir(); });
+    }
     followKorvanTheme(this, [this] { reconstruir(); });
     reconstruir();
 }
@@ -279,22 +293,55 @@ void CotizacionDetalleSheet::reconstruir()
                 QStringLiteral("Contacto"));
     if (const QList<CotizacionDetalleFila> adicional = cotizacionFilasAdicional(d); !adicional.isEmpty())
         agregar(cotdCuerpoDeFilas(this, adicional), QStringLiteral("notes_outlined"), QStringLiteral("Información adicional"));
+    m_comprobar = nullptr;
     if (d.puedeConvertirse) {
         m_convertir = new QPushButton(MaterialIcons::icon(QStringLiteral("swap_horiz"), KorvanTheme::of(this).scheme.primary),
                                       QStringLiteral("Con&vertir a comprobante"));
         m_convertir->setObjectName(QStringLiteral("cotizacionDetalleConvertir"));
         applyEmpresaSectionSecondaryActionStyle(m_convertir);
-        m_convertir->setEnabled(!m_cargando);
+        m_convertir->setEnabled(conversionAbierta());
         connect(m_convertir, &QPushButton::clicked, this, &CotizacionDetalleSheet::convertir);
         m_cuerpoLayout->addWidget(m_convertir);
+        if (m_conversiones && m_conversiones->lecturaPendiente(m_id) && !m_conversiones->enCurso(m_id)) {
+            m_comprobar = new QPushButton(QStringLiteral("Comprobar de nuevo"));
+            m_comprobar->setObjectName(QStringLiteral("cotizacionDetalleComprobar"));
+            applyEmpresaSectionSecondaryActionStyle(m_comprobar);
+            m_comprobar->setEnabled(!m_cargando && !m_releyendo);
+            connect(m_comprobar, &QPushButton::clicked, this,
+                    [this] { startDetached(comprobarConversion(), cotdKTagDetalle); });
+            m_cuerpoLayout->addWidget(m_comprobar);
+        }
     }
     m_cuerpoLayout->addStretch(1);
 }
 
+bool CotizacionDetalleSheet::conversionAbierta() const
+{
+    return !m_cargando && doc().puedeConvertirse && (!m_conversiones || m_conversiones->puedeOfrecer(m_id));
+}
+
 void CotizacionDetalleSheet::convertir()
 {
-    if (!m_cargando && doc().puedeConvertirse)
+    if (conversionAbierta())
         startDetached(convertirTask(), cotdKTagDetalle);
+}
+
+QCoro::Task<void> CotizacionDetalleSheet::comprobarConversion()
+{
+    if (!m_conversiones || m_releyendo)
+        co_return;
+    const AliveGuard alive(this);
+    CotizacionConversiones *conversiones = m_conversiones;
+    const qint64 id = m_id;
+    OperationOptions options;
+    options.busy = [this](bool on) {
+        m_releyendo = on;
+        reconstruir();
+    };
+    options.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    // The detail read comes back through detalleReleido.
+    std::function<QCoro::Task<QJsonObject>()> work = [conversiones, id] { return conversiones->releerDetalle(id); };
+    co_await runOperation<QJsonObject>(alive, options, work);
 }
 
 QCoro::Task<void> CotizacionDetalleSheet::convertirTask()

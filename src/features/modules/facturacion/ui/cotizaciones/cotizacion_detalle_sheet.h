@@ -39,6 +39,10 @@ public:
     QPushButton *cerrarButton() const { return m_cerrar; }
     // None while the service does not offer the conversion.
     QPushButton *convertirButton() const { return m_convertir; }
+    // "Comprobar de nuevo": shown while the detail must be read again before the conversion is offered.
+    QPushButton *comprobarButton() const { return m_comprobar; }
+    // The conversion may be asked for now.
+    bool conversionAbierta() const;
     QLabel *errorView() const { return m_errorLinea; }
     FacturacionListadoEstadoPanel *errorPanel() const { return m_errorPanel; }
     CotizacionComprobantePanel *pdfPanel() const { return m_pdfPanel; }
@@ -59,6 +63,7 @@ private:
     void reconstruir();
     QCoro::Task<void> ampliarPdf(QByteArray bytes);
     QCoro::Task<void> convertirTask();
+    QCoro::Task<void> comprobarConversion();
 
     FacturacionRepository &m_repository;
     CotizacionConversiones *m_conversiones;
@@ -75,6 +80,8 @@ private:
     FacturacionListadoEstadoPanel *m_errorPanel = nullptr;
     CotizacionComprobantePanel *m_pdfPanel = nullptr;
     QPushButton *m_convertir = nullptr;
+    QPushButton *m_comprobar = nullptr;
+    bool m_releyendo = false;
     QList<QPointer<QWidget>> m_secciones;
     QPushButton *m_cerrar = nullptr;
 };

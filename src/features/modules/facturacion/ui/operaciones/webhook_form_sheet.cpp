@@ -46,11 +46,10 @@ QWidget *webhookEtiquetado(QWidget *parent, const QString &etiqueta, QWidget *ca
 } // namespace
 
 WebhookFormSheet::WebhookFormSheet(OperacionesRepository &repository, std::optional<FacturacionWebhook> existente,
-                                   std::optional<QSet<qint64>> conocidos, QWidget *parent)
+                                   QWidget *parent)
     : RegisterSheetFrame(existente ? QStringLiteral("Editar webhook") : QStringLiteral("Nuevo webhook"), parent)
     , m_repository(repository)
     , m_form(std::move(existente))
-    , m_conocidos(std::move(conocidos))
 {
     setObjectName(QStringLiteral("WebhookFormSheet"));
     auto *datos = new QWidget(this);
@@ -108,7 +107,7 @@ WebhookFormSheet::WebhookFormSheet(OperacionesRepository &repository, std::optio
     addBlock(m_aviso, 12);
 
     addFooter([this] { emit cancelado(); },
-              [this] { startDetached(m_incierta ? comprobarAlta() : guardar(), kEtiquetaWebhookForm); });
+              [this] { startDetached(altaIncierta() ? comprobarAlta() : guardar(), kEtiquetaWebhookForm); });
     saveButton()->setLabel(m_form.esEdicion() ? QStringLiteral("Guardar cambios") : QStringLiteral("Crear webhook"));
     saveButton()->setLoadingLabel(QStringLiteral("Guardando…"));
 }
@@ -121,20 +120,18 @@ QCheckBox *WebhookFormSheet::eventoCheck(const QString &clave) const
     return nullptr;
 }
 
-void WebhookFormSheet::marcarIncierta(bool incierta)
+void WebhookFormSheet::mostrarAviso(const QString &texto)
 {
-    m_incierta = incierta;
-    m_aviso->setText(incierta ? QStringLiteral("No se pudo confirmar si el webhook se creó. Comprobá antes de volver a "
-                                               "enviarlo.")
-                              : QString());
-    m_aviso->setVisible(incierta);
-    saveButton()->setLabel(incierta ? QStringLiteral("Comprobar de nuevo")
-                                    : (m_form.esEdicion() ? QStringLiteral("Guardar cambios") : QStringLiteral("Crear webhook")));
+    m_aviso->setText(texto);
+    m_aviso->setVisible(!texto.isEmpty());
+    saveButton()->setLabel(altaIncierta() ? QStringLiteral("Comprobar de nuevo")
+                                          : (m_form.esEdicion() ? QStringLiteral("Guardar cambios")
+                                                                : QStringLiteral("Crear webhook")));
 }
 
 QCoro::Task<void> WebhookFormSheet::guardar()
 {
-    if (saving() || m_incierta)
+    if (saving() || altaIncierta())
         co_return;
     if (const std::optional<QString> refusal = m_form.validar()) {
         MirethFeedback::error(*refusal);
@@ -143,70 +140,80 @@ QCoro::Task<void> WebhookFormSheet::guardar()
     const AliveGuard alive(this);
     OperacionesRepository *repo = &m_repository;
     const FacturacionWebhookEntrada entrada = m_form.entrada();
-    const std::optional<FacturacionWebhook> existente = m_form.existente();
-    const std::optional<QSet<qint64>> conocidos = m_conocidos;
+    if (!m_form.esEdicion()) {
+        const QPointer<WebhookFormSheet> self(this);
+        std::function<void(const QString &)> comprobando = [self](const QString &texto) {
+            if (self)
+                self->mostrarAviso(texto);
+        };
+        std::function<QCoro::Task<IssueResult<FacturacionWebhook>>()> trabajo = [this, repo, entrada, comprobando] {
+            return crearWebhookUnaVez(this, *repo, entrada, comprobando);
+        };
+        mostrarAviso(QString());
+        QCoro::Task<void> tomando = tomarAlta(std::move(trabajo));
+        co_await std::move(tomando);
+        co_return;
+    }
+    const qint64 id = m_form.existente()->id;
     OperationOptions opciones;
     opciones.busy = [this](bool b) { setSaving(b); };
     opciones.words = [](const std::exception_ptr &e) { return OperacionesController::fmtError(e); };
     opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
-    std::function<QCoro::Task<WebhookAlta>()> trabajo = [repo, entrada, existente, conocidos]() -> QCoro::Task<WebhookAlta> {
-        return [](OperacionesRepository *r, FacturacionWebhookEntrada e, std::optional<FacturacionWebhook> ex,
-                  std::optional<QSet<qint64>> c) -> QCoro::Task<WebhookAlta> {
-            if (ex) {
-                QCoro::Task<FacturacionWebhook> actualizando = r->actualizarWebhook(ex->id, e);
-                co_await std::move(actualizando);
-                co_return WebhookAlta{};
-            }
-            QCoro::Task<WebhookAlta> creando = crearWebhookUnaVez(*r, e, c);
-            co_return co_await std::move(creando);
-        }(repo, entrada, existente, conocidos);
+    std::function<QCoro::Task<FacturacionWebhook>()> trabajo = [repo, id, entrada] {
+        return repo->actualizarWebhook(id, entrada);
     };
-    const OperationOutcome<WebhookAlta> outcome = co_await runOperation(alive, std::move(opciones), trabajo);
+    const OperationOutcome<FacturacionWebhook> outcome = co_await runOperation(alive, std::move(opciones), trabajo);
     if (!alive || !outcome.done())
         co_return;
-    if (outcome.value->estado == WebhookAlta::Estado::incierto) {
-        MirethFeedback::error(OperacionesController::fmtError(outcome.value->error));
-        marcarIncierta(true);
-        co_return;
-    }
     emit guardado();
 }
 
 QCoro::Task<void> WebhookFormSheet::comprobarAlta()
 {
-    if (saving() || !m_incierta)
+    if (saving() || !altaIncierta())
         co_return;
+    const auto comprobar = m_comprobar;
+    std::function<QCoro::Task<IssueResult<FacturacionWebhook>>()> trabajo = [this, comprobar] { return comprobar(this); };
+    QCoro::Task<void> tomando = tomarAlta(std::move(trabajo));
+    co_await std::move(tomando);
+}
+
+QCoro::Task<void> WebhookFormSheet::tomarAlta(std::function<QCoro::Task<IssueResult<FacturacionWebhook>>()> trabajo)
+{
     const AliveGuard alive(this);
-    OperacionesRepository *repo = &m_repository;
-    const FacturacionWebhookEntrada entrada = m_form.entrada();
-    const QSet<qint64> conocidos = m_conocidos.value_or(QSet<qint64>());
     OperationOptions opciones;
     opciones.busy = [this](bool b) { setSaving(b); };
-    opciones.words = [](const std::exception_ptr &e) { return OperacionesController::fmtError(e); };
     opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
-    std::function<QCoro::Task<bool>()> trabajo = [repo, entrada, conocidos] {
-        return webhookAltaEncontrada(*repo, entrada, conocidos);
-    };
-    const OperationOutcome<bool> outcome = co_await runOperation(alive, std::move(opciones), trabajo);
+    const OperationOutcome<IssueResult<FacturacionWebhook>> outcome = co_await runOperation(alive, std::move(opciones), trabajo);
     if (!alive || !outcome.done())
         co_return;
-    if (*outcome.value) {
+    const IssueResult<FacturacionWebhook> &alta = *outcome.value;
+    m_comprobar = alta.end == IssueEnd::unknown ? alta.checkAgain : nullptr;
+    switch (alta.end) {
+    case IssueEnd::issued:
+        m_creado = alta.record;
+        mostrarAviso(QString());
         emit guardado();
-        co_return;
+        break;
+    case IssueEnd::refused:
+        mostrarAviso(QString());
+        MirethFeedback::error(alta.message);
+        break;
+    case IssueEnd::notIssued:
+    case IssueEnd::unknown:
+        mostrarAviso(alta.message);
+        break;
     }
-    // Not there: the first send never reached the service, so it may go again.
-    marcarIncierta(false);
 }
 
 QCoro::Task<std::optional<bool>> abrirWebhookFormSheet(QWidget *context, OperacionesRepository &repository,
-                                                       std::optional<FacturacionWebhook> existente,
-                                                       std::optional<QSet<qint64>> conocidos)
+                                                       std::optional<FacturacionWebhook> existente)
 {
     if (!context)
         co_return std::nullopt;
     OperacionesRepository *repo = &repository;
-    const auto hacer = [repo, existente, conocidos](ModuleSheet<bool> &sheet) {
-        auto *vista = new WebhookFormSheet(*repo, existente, conocidos);
+    const auto hacer = [repo, existente](ModuleSheet<bool> &sheet) {
+        auto *vista = new WebhookFormSheet(*repo, existente);
         ModuleSheet<bool> *s = &sheet;
         QObject::connect(vista, &WebhookFormSheet::guardado, s, [s] { s->closeWith(true); });
         QObject::connect(vista, &WebhookFormSheet::cancelado, s, [s] { s->reject(); });

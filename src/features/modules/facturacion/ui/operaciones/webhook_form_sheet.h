@@ -4,7 +4,7 @@
 #include "features/registers/ui/register_sheet_frame.h"
 
 #include <QList>
-#include <QSet>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -17,15 +17,13 @@ class QLineEdit;
 // Creates or edits a billing webhook: name, https target, the active switch
 // and the events. Saving runs from the first await (the sheet cannot be
 // closed nor pressed again); a creation whose outcome is unknown keeps
-// "Crear webhook" closed until a reload of the list tells.
+// "Crear webhook" closed: "Comprobar de nuevo" looks at the list again.
 class WebhookFormSheet : public RegisterSheetFrame
 {
     Q_OBJECT
 public:
-    // `conocidos`: the ids of the webhooks listed when the sheet opened;
-    // none when no list was loaded (a creation then reads it first).
     WebhookFormSheet(OperacionesRepository &repository, std::optional<FacturacionWebhook> existente,
-                     std::optional<QSet<qint64>> conocidos, QWidget *parent = nullptr);
+                     QWidget *parent = nullptr);
 
     const WebhookForm &form() const { return m_form; }
     QLineEdit *nombreField() const { return m_nombre; }
@@ -33,8 +31,10 @@ public:
     QCheckBox *activoSwitch() const { return m_activo; }
     QCheckBox *eventoCheck(const QString &clave) const;
     // A creation whose answer was lost and could not be placed yet.
-    bool altaIncierta() const { return m_incierta; }
+    bool altaIncierta() const { return static_cast<bool>(m_comprobar); }
     QLabel *avisoIncierto() const { return m_aviso; }
+    // The webhook a create made (its answer's, or the one the look-up found).
+    const std::optional<FacturacionWebhook> &creado() const { return m_creado; }
 
     QCoro::Task<void> guardar();
 
@@ -44,12 +44,14 @@ signals:
 
 private:
     QCoro::Task<void> comprobarAlta();
-    void marcarIncierta(bool incierta);
+    QCoro::Task<void> tomarAlta(std::function<QCoro::Task<IssueResult<FacturacionWebhook>>()> trabajo);
+    void mostrarAviso(const QString &texto);
 
     OperacionesRepository &m_repository;
     WebhookForm m_form;
-    std::optional<QSet<qint64>> m_conocidos;
-    bool m_incierta = false;
+    // Set while the last create is unknown: one more look-up.
+    std::function<QCoro::Task<IssueResult<FacturacionWebhook>>(const QObject *)> m_comprobar;
+    std::optional<FacturacionWebhook> m_creado;
     QLineEdit *m_nombre;
     QLineEdit *m_url;
     QCheckBox *m_activo;
@@ -60,5 +62,4 @@ private:
 // Opens the sheet over `context`; true once a save went through, none when
 // it was closed otherwise.
 QCoro::Task<std::optional<bool>> abrirWebhookFormSheet(QWidget *context, OperacionesRepository &repository,
-                                                       std::optional<FacturacionWebhook> existente,
-                                                       std::optional<QSet<qint64>> conocidos);
+                                                       std::optional<FacturacionWebhook> existente);

@@ -311,8 +311,8 @@ WebhooksScreen::WebhooksScreen(OperacionesRepository &repository, QWidget *paren
     setObjectName(QStringLiteral("WebhooksScreen"));
     m_buscar->setObjectName(QStringLiteral("WebhooksBuscar"));
     m_buscar->hide();
-    m_aperturas.formulario = [this](QWidget *ctx, std::optional<FacturacionWebhook> w, std::optional<QSet<qint64>> ids) {
-        return abrirWebhookFormSheet(ctx, m_repository, std::move(w), std::move(ids));
+    m_aperturas.formulario = [this](QWidget *ctx, std::optional<FacturacionWebhook> w) {
+        return abrirWebhookFormSheet(ctx, m_repository, std::move(w));
     };
     m_aperturas.confirmarEliminar = confirmarEliminarWebhook;
     m_aperturas.entregas = mostrarEntregasWebhook;
@@ -464,14 +464,7 @@ QCoro::Task<void> WebhooksScreen::abrirForm(std::optional<FacturacionWebhook> ex
     if (!m_aperturas.formulario)
         co_return;
     const AliveGuard alive(this);
-    std::optional<QSet<qint64>> conocidos;
-    if (m_cargadaUnaVez) {
-        QSet<qint64> ids;
-        for (const FacturacionWebhook &w : std::as_const(m_webhooks))
-            ids.insert(w.id);
-        conocidos = ids;
-    }
-    QCoro::Task<std::optional<bool>> abierta = m_aperturas.formulario(this, std::move(existente), std::move(conocidos));
+    QCoro::Task<std::optional<bool>> abierta = m_aperturas.formulario(this, std::move(existente));
     const std::optional<bool> guardado = co_await std::move(abierta);
     if (!alive || guardado != true)
         co_return;

@@ -43,9 +43,7 @@ private:
 // What the webhooks tab opens; the real sheet and dialogs unless a test sets its own.
 struct WebhooksAperturas
 {
-    std::function<QCoro::Task<std::optional<bool>>(QWidget *, std::optional<FacturacionWebhook>,
-                                                   std::optional<QSet<qint64>>)>
-        formulario;
+    std::function<QCoro::Task<std::optional<bool>>(QWidget *, std::optional<FacturacionWebhook>)> formulario;
     std::function<QCoro::Task<bool>(QWidget *, FacturacionWebhook)> confirmarEliminar;
     std::function<void(QWidget *, FacturacionWebhook, FacturacionWebhookEntregas)> entregas;
 };

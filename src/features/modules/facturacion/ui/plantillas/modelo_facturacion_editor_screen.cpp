@@ -8,7 +8,7 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "core/api/write_outcome.h"
+#include "features/modules/facturacion/services/facturacion_alta_control.h"
 #include "features/modules/facturacion/services/modelo_asistente_local.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_config_sections.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_panel_content.h"
@@ -324,6 +324,7 @@ void ModeloFacturacionEditorScreen::syncChrome()
     for (QPushButton *b : {m_cancelar, m_anterior, m_siguiente})
         b->setEnabled(!m_saving);
     m_guardar->setBusy(m_saving);
+    m_guardar->setLabel(m_comprobarAlta ? QStringLiteral("Comprobar de nuevo") : textoGuardarModelo(esClon(), esNuevo()));
     if (m_saving) {
         m_guardar->setAction({});
     } else {
@@ -568,104 +569,77 @@ QString ModeloFacturacionEditorScreen::mensajeErrorGuardar(const std::exception_
     return mensajeErrorGuardarModelo(describeException(error));
 }
 
-QCoro::Task<std::optional<bool>> ModeloFacturacionEditorScreen::creadoSinRespuesta(qint64 idCliente, QString nombre)
-{
-    const AliveGuard alive(this);
-    QList<qint64> conocidos;
-    for (const ModeloFacturacion &m : std::as_const(m_inputs.modelosConocidos))
-        conocidos.append(m.idModelo);
-    QList<ModeloFacturacion> modelos;
-    try {
-        QCoro::Task<QList<ModeloFacturacion>> leyendo = m_deps.facturacion.obtenerModelosFacturacion();
-        modelos = co_await std::move(leyendo);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        std::optional<bool> desconocido;
-        co_return desconocido;
-    }
-    if (!alive)
-        throw CancelledException();
-    std::optional<bool> creado = false;
-    for (const ModeloFacturacion &m : std::as_const(modelos))
-        if (m.idCliente == idCliente && m.nombreModelo.trimmed() == nombre.trimmed() && !conocidos.contains(m.idModelo))
-            creado = true;
-    co_return creado;
-}
-
 QCoro::Task<void> ModeloFacturacionEditorScreen::guardar()
 {
     if (m_saving)
         co_return;
+    if (m_comprobarAlta) {
+        // The last create is unknown: look again before anything is sent.
+        const auto comprobar = m_comprobarAlta;
+        std::function<QCoro::Task<IssueResult<ModeloFacturacion>>()> work = [this, comprobar] { return comprobar(this); };
+        QCoro::Task<void> tomando = tomarAlta(std::move(work));
+        co_await std::move(tomando);
+        co_return;
+    }
     syncDraftFromControllers();
     if (m_draft.nombre_modelo.trimmed().isEmpty()) {
         MirethFeedback::error(QStringLiteral("Nombre requerido"));
         co_return;
     }
     const AliveGuard alive(this);
-    setSaving(true);
     const qint64 idCliente = clienteActivo().idCliente;
     const QString nombre = m_draft.nombre_modelo;
-    const bool crear = !m_inputs.modelo;
-    try {
-        if (crear && m_verificarAntesDeEnviar) {
-            // The last create's answer was lost and could not be checked: ask first.
-            QCoro::Task<std::optional<bool>> verificando = creadoSinRespuesta(idCliente, nombre);
-            const std::optional<bool> creado = co_await std::move(verificando);
-            if (!alive)
-                co_return;
-            if (creado && *creado) {
-                emit guardado();
-                co_return;
-            }
-            if (!creado) {
-                setSaving(false);
-                MirethFeedback::error(QStringLiteral("No se pudo confirmar si el modelo ya se guardó. Intenta de nuevo."));
-                co_return;
-            }
-            m_verificarAntesDeEnviar = false;
-        }
-    } catch (const CancelledException &) {
-        co_return;
-    }
-
     OrderedJsonObject body = m_draft.toPayload(idCliente);
     FacturacionRepository *repo = &m_deps.facturacion;
-    const std::optional<qint64> idModelo =
-        m_inputs.modelo ? std::optional<qint64>(m_inputs.modelo->idModelo) : std::nullopt;
+    if (!m_inputs.modelo) {
+        const QPointer<ModeloFacturacionEditorScreen> self(this);
+        std::function<void(const QString &)> comprobando = [self](const QString &texto) {
+            if (self)
+                MirethFeedback::info(texto);
+        };
+        std::function<QCoro::Task<IssueResult<ModeloFacturacion>>()> work = [this, repo, body, idCliente, nombre,
+                                                                             comprobando] {
+            return crearModeloUnaVez(this, *repo, body, idCliente, nombre, comprobando);
+        };
+        QCoro::Task<void> tomando = tomarAlta(std::move(work));
+        co_await std::move(tomando);
+        co_return;
+    }
+    const qint64 idModelo = m_inputs.modelo->idModelo;
     std::function<QCoro::Task<ModeloFacturacion>()> work = [repo, body, idModelo] {
-        return idModelo ? repo->actualizarModeloFacturacion(*idModelo, body) : repo->crearModeloFacturacion(body);
+        return repo->actualizarModeloFacturacion(idModelo, body);
     };
     OperationOptions options;
+    options.busy = [this](bool on) { setSaving(on); };
     options.words = [](const std::exception_ptr &e) { return mensajeErrorGuardar(e); };
+    options.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
     QCoro::Task<OperationOutcome<ModeloFacturacion>> guardando = runOperation<ModeloFacturacion>(alive, options, work);
     const OperationOutcome<ModeloFacturacion> outcome = co_await std::move(guardando);
-    if (outcome.stopped() || !alive)
+    if (!alive || !outcome.done())
         co_return;
-    if (outcome.done()) {
+    emit guardado();
+}
+
+QCoro::Task<void> ModeloFacturacionEditorScreen::tomarAlta(std::function<QCoro::Task<IssueResult<ModeloFacturacion>>()> work)
+{
+    const AliveGuard alive(this);
+    OperationOptions options;
+    options.busy = [this](bool on) { setSaving(on); };
+    options.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    QCoro::Task<OperationOutcome<IssueResult<ModeloFacturacion>>> creando =
+        runOperation<IssueResult<ModeloFacturacion>>(alive, options, work);
+    const OperationOutcome<IssueResult<ModeloFacturacion>> outcome = co_await std::move(creando);
+    if (!alive || !outcome.done())
+        co_return;
+    const IssueResult<ModeloFacturacion> &alta = *outcome.value;
+    m_comprobarAlta = alta.end == IssueEnd::unknown ? alta.checkAgain : nullptr;
+    syncChrome();
+    if (alta.issued()) {
+        m_creado = alta.record;
         emit guardado();
         co_return;
     }
-    if (crear && (writeOutcome(outcome.exception) == WriteOutcome::unknown)) {
-        // The service may have stored it: read the templates back before
-        // offering the create again.
-        std::optional<bool> creado;
-        try {
-            QCoro::Task<std::optional<bool>> verificando = creadoSinRespuesta(idCliente, nombre);
-            creado = co_await std::move(verificando);
-        } catch (const CancelledException &) {
-            co_return;
-        }
-        if (!alive)
-            co_return;
-        if (creado && *creado) {
-            emit guardado();
-            co_return;
-        }
-        m_verificarAntesDeEnviar = !creado.has_value();
-    }
-    setSaving(false);
-    MirethFeedback::error(outcome.error);
+    MirethFeedback::error(alta.message);
 }
 
 QCoro::Task<std::optional<bool>> showModeloFacturacionEditorSheet(QWidget *context, ModeloFacturacionDeps deps,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/issue_once.h"
 #include "features/modules/clientes/models/cliente.h"
 #include "features/modules/facturacion/domain/modelo_editor_reglas.h"
 #include "features/modules/facturacion/models/modelo_facturacion.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class ClientesController;
@@ -137,6 +139,8 @@ public:
     QCoro::Task<void> guardar();
 
     static QString mensajeErrorGuardar(const std::exception_ptr &error);
+    // The template a create made (its answer's, or the one the look-up found).
+    const std::optional<ModeloFacturacion> &modeloCreado() const { return m_creado; }
 
 signals:
     void cancelado();
@@ -157,9 +161,9 @@ private:
     ModeloSeleccion seleccionDe(QPlainTextEdit *vista) const;
     QCoro::Task<void> cargarContextoPlantilla();
     QCoro::Task<void> cargarCuentasEmpresa();
-    // Whether a create whose answer was lost reached the service: true or
-    // false from the templates read back, none when they could not be read.
-    QCoro::Task<std::optional<bool>> creadoSinRespuesta(qint64 idCliente, QString nombre);
+    // A create's outcome: the template there closes the editor; anything else
+    // is told, and an unknown one leaves only "Comprobar de nuevo".
+    QCoro::Task<void> tomarAlta(std::function<QCoro::Task<IssueResult<ModeloFacturacion>>()> work);
 
     ModeloFacturacionDeps m_deps;
     Inputs m_inputs;
@@ -180,8 +184,9 @@ private:
     ModeloEditorPanel m_panel = ModeloEditorPanel::general;
     std::optional<ModeloComplementoOpcion> m_seleccionada;
     bool m_saving = false;
-    // A create's answer was lost and the check after it failed.
-    bool m_verificarAntesDeEnviar = false;
+    // Set while the last create is unknown: one more look-up.
+    std::function<QCoro::Task<IssueResult<ModeloFacturacion>>(const QObject *)> m_comprobarAlta;
+    std::optional<ModeloFacturacion> m_creado;
     int m_contextoGen = 0;
 
     QLabel *m_titulo;

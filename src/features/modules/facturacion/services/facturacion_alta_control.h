@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/api/issue_once.h"
+#include "core/api/ordered_json.h"
+#include "core/formatting/decimal.h"
+#include "features/modules/facturacion/models/cotizacion_resumen.h"
+#include "features/modules/facturacion/models/modelo_facturacion.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+
+class FacturacionRepository;
+
+// A refusal in the client's own words (the billing client's or the relay's
+// sentence); the friendly text of the failure when it says nothing.
+QString textoRechazoAltaFacturacion(const std::exception_ptr &fallo);
+
+// ---- quotes ----
+
+// What a quote create carries that a listed quote must match.
+struct CotizacionEnviada
+{
+    QString numDoc;
+    QString moneda;
+    QString fechaEmision; // "yyyy-MM-dd"
+    Decimal total;
+
+    // Read from the editor's form body; the total is the editor's own estimate.
+    static CotizacionEnviada deFormulario(const QJsonObject &form, Decimal total);
+};
+
+IssueWords palabrasCotizacion();
+
+// The quote in `ahora` that `antes` did not list and matches the send: the
+// client's document, the currency, the issue day and the total (to the
+// cent). Two such quotes cannot be told apart.
+IssueMatch<CotizacionResumen> cotizacionNueva(const CotizacionEnviada &enviada, const QList<CotizacionResumen> &antes,
+                                              const QList<CotizacionResumen> &ahora);
+
+// Creates the quote once on the issue-once routine: the quotes listed just
+// before, the create, and after a lost answer the list read again.
+QCoro::Task<IssueResult<CotizacionResumen>> crearCotizacionUnaVez(const QObject *dueno, FacturacionRepository &repositorio,
+                                                                 QJsonObject form, CotizacionEnviada enviada,
+                                                                 std::function<void(const QString &)> comprobando = {});
+
+// ---- billing templates ----
+
+IssueWords palabrasModelo();
+
+// The template in `ahora` that `antes` did not list, of the client and with the name sent.
+IssueMatch<ModeloFacturacion> modeloNuevo(qint64 idCliente, const QString &nombre, const QList<ModeloFacturacion> &antes,
+                                          const QList<ModeloFacturacion> &ahora);
+
+QCoro::Task<IssueResult<ModeloFacturacion>> crearModeloUnaVez(const QObject *dueno, FacturacionRepository &repositorio,
+                                                             OrderedJsonObject body, qint64 idCliente, QString nombre,
+                                                             std::function<void(const QString &)> comprobando = {});
