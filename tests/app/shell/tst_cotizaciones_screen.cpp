@@ -536,7 +536,9 @@ void TstCotizacionesScreen::detalleConConversion()
     QByteArray convertida = convertible;
     convertida.replace(R"("puede_convertirse":true)", R"("puede_convertirse":false)");
     convertida.replace(R"("estado":"aceptada")", R"("estado":"convertida")");
-    e.fake.on("GET", detalle, QList<FakeResponse>{FakeResponse::json(200, convertible), FakeResponse::json(200, convertida)});
+    // Opened, read again just before the conversion is sent, then read after it.
+    e.fake.on("GET", detalle, QList<FakeResponse>{FakeResponse::json(200, convertible), FakeResponse::json(200, convertible),
+                                                  FakeResponse::json(200, convertida)});
     e.fake.on("GET", detalle + QStringLiteral("/download-pdf"), FakeResponse::json(404, R"({"detail":"Sin PDF"})"));
     e.fake.on("POST", detalle + QStringLiteral("/convertir"),
               FakeResponse::json(200, R"({"ok":true,"data":{"success":true,"message":"F001-9 creada"}})"));
@@ -559,7 +561,7 @@ void TstCotizacionesScreen::detalleConConversion()
     QTest::mouseClick(factura, Qt::LeftButton);
     QTRY_COMPARE(e.pedidos("POST", detalle + QStringLiteral("/convertir")), 1);
     // The converted quote is read again and the conversion is no longer offered.
-    QTRY_COMPARE(e.pedidos("GET", detalle), 2);
+    QTRY_COMPARE(e.pedidos("GET", detalle), 3);
     QTRY_VERIFY(!sheet->cargando() && !sheet->convertirButton());
     QCOMPARE(sheet->doc().estado, QStringLiteral("convertida"));
     QCOMPARE(e.pedidos("GET", kLista), cargas);
