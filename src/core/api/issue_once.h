@@ -48,6 +48,11 @@ QString issueNotIssuedText(const IssueWords &words);
 // "No pudimos comprobar si el comprobante se registró. Buscalo en Emitidos antes de volver a emitirlo."
 QString issueUnknownText(const IssueWords &words);
 
+// A refusal in the client's own words: the message the client threw it with
+// (its label, the service's text, as each client words it); the friendly
+// text for a failure that carries none. A lost answer never reaches here.
+QString clientRefusalText(const std::exception_ptr &failure);
+
 // What a look-up made of the records listed after a lost answer.
 template<typename Record>
 struct IssueMatch

@@ -97,26 +97,6 @@ QByteArray detalleJson(const char *estado)
     return QJsonDocument(QJsonObject{{"ok", true}, {"data", data}}).toJson(QJsonDocument::Compact);
 }
 
-// With KORVAN_SNAPSHOT_DIR set: the window as it stands, in both themes and at
-// each width; its light theme and size come back after.
-void fotosDelResultado(QWidget *w, const QString &nombre)
-{
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        return;
-    const QSize antes = w->size();
-    for (const bool dark : {false, true}) {
-        useTheme(dark);
-        for (const int ancho : {390, 700, 1280}) {
-            w->resize(ancho, antes.height());
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            saveSnapshot(w, QStringLiteral("%1_%2_%3").arg(nombre, dark ? "oscuro" : "claro").arg(ancho));
-        }
-    }
-    useTheme(false);
-    w->resize(antes);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 } // namespace
 
 class TstEmitidoDetalleSheet : public QObject
@@ -285,7 +265,7 @@ void TstEmitidoDetalleSheet::reenvioSinRespuesta()
     QVERIFY(boton->isEnabled());
     if (!cerrada) {
         QCOMPARE(boton->text(), QStringLiteral("Comprobar de nuevo"));
-        fotosDelResultado(&window, QStringLiteral("reenvio_detalle_sin_confirmar"));
+        saveSnapshotsInThemes(&window, QStringLiteral("reenvio_detalle_sin_confirmar"));
     }
 
     delete sheet;

@@ -60,26 +60,6 @@ void foto(QWidget *sheet, const QString &nombre)
     saveSnapshot(sheet, nombre);
 }
 
-// With KORVAN_SNAPSHOT_DIR set: the sheet as it stands, in both themes and at
-// each width; its light theme and size come back after.
-void fotosDelResultado(QWidget *w, const QString &nombre)
-{
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        return;
-    const QSize antes = w->size();
-    for (const bool dark : {false, true}) {
-        useTheme(dark);
-        for (const int ancho : {390, 700, 1280}) {
-            w->resize(ancho, antes.height());
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            saveSnapshot(w, QStringLiteral("%1_%2_%3").arg(nombre, dark ? "oscuro" : "claro").arg(ancho));
-        }
-    }
-    useTheme(false);
-    w->resize(antes);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 // A card switched on has unfolded once its block stands at full height.
 bool desplegada(const FacturacionOpcionAcordeonCard *card)
 {
@@ -523,7 +503,7 @@ void TstEmitirComprobanteSheet::emisionUnaVez()
     QPointer<EmitirComprobanteSheet> vista;
     dia.instalar(f.service, [&vista, falla, m = dia.mostrado] {
         if (falla && vista && m->size() == 1)
-            fotosDelResultado(vista, QStringLiteral("emitir_comprobando"));
+            saveSnapshotsInThemes(vista, QStringLiteral("emitir_comprobando"));
         return vista ? vista->mensajeProgreso() : QString();
     });
     f.service.onCreate("POST", crear, scenario, R"({"id":502,"numero_completo":"F001-00000042"})", kRehusada,
@@ -560,7 +540,7 @@ void TstEmitirComprobanteSheet::emisionUnaVez()
     QCOMPARE(sheet->comprobarButton()->isVisibleTo(sheet.get()), !abierta);
     QVERIFY(!sheet->resultadoView());
     if (!abierta || desde == 0 || scenario == FakeWriteScenario::refusedOkFalse)
-        fotosDelResultado(sheet.get(), !abierta      ? QStringLiteral("emitir_sin_confirmar")
+        saveSnapshotsInThemes(sheet.get(), !abierta      ? QStringLiteral("emitir_sin_confirmar")
                                        : desde == 0 ? QStringLiteral("emitir_no_figura")
                                                     : QStringLiteral("emitir_rechazada"));
     // Closing stays allowed: the way back is there.
@@ -737,7 +717,7 @@ void TstEmitirComprobanteSheet::previewUnaVez()
     QPointer<PrevisualizarFacturaScreen> vista;
     dia.instalar(f.service, [&vista, falla, m = dia.mostrado] {
         if (falla && vista && m->size() == 1)
-            fotosDelResultado(vista, QStringLiteral("preview_comprobando"));
+            saveSnapshotsInThemes(vista, QStringLiteral("preview_comprobando"));
         return vista ? vista->form().mensajeProgreso : QString();
     });
     f.service.on("GET", kPreparar,
@@ -779,7 +759,7 @@ void TstEmitirComprobanteSheet::previewUnaVez()
     QCOMPARE(sheet->emitButton()->isEnabled(), abierta);
     QCOMPARE(sheet->comprobarButton()->isVisible(), !abierta);
     if (!abierta || desde == 0 || scenario == FakeWriteScenario::refusedOkFalse)
-        fotosDelResultado(sheet.get(), !abierta      ? QStringLiteral("preview_sin_confirmar")
+        saveSnapshotsInThemes(sheet.get(), !abierta      ? QStringLiteral("preview_sin_confirmar")
                                        : desde == 0 ? QStringLiteral("preview_no_figura")
                                                     : QStringLiteral("preview_rechazada"));
     sheet->emitir();

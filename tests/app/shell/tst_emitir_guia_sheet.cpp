@@ -114,25 +114,6 @@ void fotografiar(EmitirGuiaSheet *sheet, const QString &nombre)
     saveSnapshot(sheet, nombre);
 }
 
-// With KORVAN_SNAPSHOT_DIR set: the sheet as it stands, in both themes and at
-// each width; its light theme and size come back after.
-void fotosDelResultado(EmitirGuiaSheet *sheet, const QString &nombre)
-{
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        return;
-    const QSize antes = sheet->size();
-    for (const bool dark : {false, true}) {
-        useTheme(dark);
-        for (const int ancho : {390, 700, 1280}) {
-            sheet->resize(ancho, antes.height());
-            fotografiar(sheet, QStringLiteral("%1_%2_%3").arg(nombre, dark ? "oscuro" : "claro").arg(ancho));
-        }
-    }
-    useTheme(false);
-    sheet->resize(antes);
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 class TstEmitirGuiaSheet : public QObject
@@ -351,7 +332,7 @@ void TstEmitirGuiaSheet::creacionSinRespuestaQuedaBloqueada()
     QCOMPARE(f.service.requestsTo("POST", kGuias).size(), 1);
     QCOMPARE(emitida.size(), 0);
     fotografiar(sheet.get(), QStringLiteral("emitir_guia_bloqueada"));
-    fotosDelResultado(sheet.get(), QStringLiteral("guia_remitente_sin_confirmar"));
+    saveSnapshotsInThemes(sheet.get(), QStringLiteral("guia_remitente_sin_confirmar"));
 }
 
 void TstEmitirGuiaSheet::rechazoEn2xxMantieneElFormulario()
@@ -371,7 +352,7 @@ void TstEmitirGuiaSheet::rechazoEn2xxMantieneElFormulario()
     QVERIFY(!sheet->formRemitente()->envioBloqueado());
     QCOMPARE(sheet->formRemitente()->estado().peso, QStringLiteral("12,5"));
     QVERIFY(sheet->accionButton()->isEnabled());
-    fotosDelResultado(sheet.get(), QStringLiteral("guia_remitente_rechazada"));
+    saveSnapshotsInThemes(sheet.get(), QStringLiteral("guia_remitente_rechazada"));
     // A refusal is known: no second read of the day.
     QCOMPARE(f.service.requestsTo("GET", kGuias).size(), 1);
 }

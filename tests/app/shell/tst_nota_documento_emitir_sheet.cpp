@@ -162,26 +162,6 @@ bool avanzarHasta(ManualTime &time, Hecho hecho)
     return hecho();
 }
 
-// With KORVAN_SNAPSHOT_DIR set: the sheet as it stands, in both themes and at
-// each width; its light theme and size come back after.
-void fotosDelResultado(QWidget *w, const QString &nombre)
-{
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        return;
-    const QSize antes = w->size();
-    for (const bool dark : {false, true}) {
-        useTheme(dark);
-        for (const int ancho : {390, 700, 1280}) {
-            w->resize(ancho, antes.height());
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            saveSnapshot(w, QStringLiteral("%1_%2_%3").arg(nombre, dark ? "oscuro" : "claro").arg(ancho));
-        }
-    }
-    useTheme(false);
-    w->resize(antes);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 } // namespace
 
 class TstNotaDocumentoEmitirSheet : public QObject
@@ -366,7 +346,7 @@ void TstNotaDocumentoEmitirSheet::emisionUnaVez()
         if (lectura >= 2 && vista)
             mostradoAlMirar << vista->busyTextView()->text();
         if (lectura == 2 && vista && listaFalla)
-            fotosDelResultado(vista, QStringLiteral("nota_comprobando"));
+            saveSnapshotsInThemes(vista, QStringLiteral("nota_comprobando"));
         if (lectura >= 2 && listaFalla)
             return FakeResponse::json(500, "");
         QList<qint64> ids{7};
@@ -415,7 +395,7 @@ void TstNotaDocumentoEmitirSheet::emisionUnaVez()
     QCOMPARE(sheet->emitButton()->isEnabled(), abierta);
     QCOMPARE(sheet->comprobarButton() != nullptr, !abierta);
     if (!abierta || escenario == FakeWriteScenario::refusedOkFalse || lecturas > 2)
-        fotosDelResultado(sheet.get(), !abierta ? QStringLiteral("nota_sin_confirmar")
+        saveSnapshotsInThemes(sheet.get(), !abierta ? QStringLiteral("nota_sin_confirmar")
                                                 : lecturas > 2 ? QStringLiteral("nota_no_figura")
                                                                : QStringLiteral("nota_rechazada"));
     // Closing is allowed whatever the outcome.

@@ -106,20 +106,6 @@ bool avanzarHasta(ManualTime &time, Hecho hecho)
     return hecho();
 }
 
-// With KORVAN_SNAPSHOT_DIR set: the widget as it stands, in both themes; the
-// light theme comes back after.
-void fotosDelResultado(QWidget *w, const QString &nombre)
-{
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        return;
-    for (const bool dark : {false, true}) {
-        useTheme(dark);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        saveSnapshot(w, QStringLiteral("%1_%2").arg(nombre, dark ? "oscuro" : "claro"));
-    }
-    useTheme(false);
-}
-
 } // namespace
 
 class TstFacturacionArchivosUi : public QObject
@@ -398,7 +384,7 @@ void TstFacturacionArchivosUi::reenvioDesenlaces()
     QCOMPARE(boton->desenlaceDesconocido(), !ofrecido);
     QCOMPARE(boton->text(), ofrecido ? QStringLiteral("Reenviar a SUNAT") : QStringLiteral("Comprobar de nuevo"));
     if (!ofrecido) {
-        fotosDelResultado(boton, QStringLiteral("reenvio_boton_sin_confirmar"));
+        saveSnapshotsInThemes(boton, QStringLiteral("reenvio_boton_sin_confirmar"), {});
         // No second resend on a guess: a press reads the document once more, without asking.
         boton->click();
         QVERIFY(runEventsUntilDoneOrWaiting(time, [&] { return !boton->busy(); }));

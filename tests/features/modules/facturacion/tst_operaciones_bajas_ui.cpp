@@ -166,26 +166,6 @@ struct Fixture
     }
 };
 
-// With KORVAN_SNAPSHOT_DIR set: the sheet as it stands, in both themes and at
-// each width; its light theme and size come back after.
-void fotosDelResultado(QWidget *w, const QString &nombre)
-{
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        return;
-    const QSize antes = w->size();
-    for (const bool dark : {false, true}) {
-        useTheme(dark);
-        for (const int ancho : {390, 700, 1280}) {
-            w->resize(ancho, antes.height());
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            saveSnapshot(w, QStringLiteral("%1_%2_%3").arg(nombre, dark ? "oscuro" : "claro").arg(ancho));
-        }
-    }
-    useTheme(false);
-    w->resize(antes);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 int filaDe(const QAbstractItemModel *model, int column, const QString &texto)
 {
     for (int r = 0; r < model->rowCount(); ++r)
@@ -1103,7 +1083,7 @@ void TstOperacionesBajasUi::darBajaUnaVez()
     f.service.on("GET", ruta, [=](const FakeRequest &) {
         const int n = ++*lecturas;
         if (listaFalla && n == 2 && !rc && *vista)
-            fotosDelResultado(*vista, QStringLiteral("baja_comprobando"));
+            saveSnapshotsInThemes(*vista, QStringLiteral("baja_comprobando"));
         if (listaFalla && n >= 2)
             return FakeResponse::json(500, "{\"detail\":\"Caído\"}");
         QJsonArray filas;
@@ -1176,7 +1156,7 @@ void TstOperacionesBajasUi::darBajaUnaVez()
         QCOMPARE(h->errorLabel()->text(), texto);
     if (fin == int(IssueEnd::unknown) || (!rc && (fin == int(IssueEnd::notIssued) ||
                                                   escenario == FakeWriteScenario::refusedOkFalse)))
-        fotosDelResultado(h.get(), QStringLiteral("%1_%2").arg(rc ? "anulacion" : "baja",
+        saveSnapshotsInThemes(h.get(), QStringLiteral("%1_%2").arg(rc ? "anulacion" : "baja",
                                                                fin == int(IssueEnd::unknown)     ? "sin_confirmar"
                                                                : fin == int(IssueEnd::notIssued) ? "no_figura"
                                                                                                  : "rechazada"));

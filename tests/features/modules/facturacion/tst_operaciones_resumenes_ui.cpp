@@ -213,31 +213,6 @@ struct TabFixture : Fixture
     }
 };
 
-// With KORVAN_SNAPSHOT_DIR set: the sheet as it stands (shown for the
-// pictures), in both themes and at each width; its light theme, size and
-// visibility come back after.
-void fotosDelResultado(QWidget *w, const QString &nombre)
-{
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        return;
-    const QSize antes = w->size();
-    const bool oculta = !w->isVisible();
-    w->show();
-    for (const bool dark : {false, true}) {
-        useTheme(dark);
-        for (const int ancho : {390, 700, 1280}) {
-            w->resize(ancho, 640);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            saveSnapshot(w, QStringLiteral("%1_%2_%3").arg(nombre, dark ? "oscuro" : "claro").arg(ancho));
-        }
-    }
-    useTheme(false);
-    w->resize(antes);
-    if (oculta)
-        w->hide();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 } // namespace
 
 class TstOperacionesResumenesUi : public QObject
@@ -554,7 +529,7 @@ void TstOperacionesResumenesUi::nuevoResumenUnaVez()
     f.service.on("GET", kResumenes, [=](const FakeRequest &) {
         const int n = ++*lecturas;
         if (listaFalla && n == 2 && *vista)
-            fotosDelResultado(*vista, QStringLiteral("resumen_comprobando"));
+            saveSnapshotsInThemes(*vista, QStringLiteral("resumen_comprobando"), {390, 700, 1280}, 640);
         if (listaFalla && n >= 2)
             return FakeResponse::json(500, "{}");
         QList<QJsonObject> mes{resumenJson(4, QStringLiteral("2025-03-15"), QStringLiteral("rechazado"))};
@@ -592,9 +567,9 @@ void TstOperacionesResumenesUi::nuevoResumenUnaVez()
     if (fin == int(IssueEnd::issued))
         return;
     if (fin != int(IssueEnd::refused) || escenario == FakeWriteScenario::refusedOkFalse)
-        fotosDelResultado(&sheet, QStringLiteral("resumen_%1").arg(fin == int(IssueEnd::unknown)     ? "sin_confirmar"
+        saveSnapshotsInThemes(&sheet, QStringLiteral("resumen_%1").arg(fin == int(IssueEnd::unknown)     ? "sin_confirmar"
                                                                    : fin == int(IssueEnd::notIssued) ? "no_figura"
-                                                                                                     : "rechazado"));
+                                                                                                     : "rechazado"), {390, 700, 1280}, 640);
     // Pressed again: a new create only where the state is known.
     QTest::mouseClick(sheet.botonCrear(), Qt::LeftButton);
     QVERIFY(hastaLibre());

@@ -7,6 +7,7 @@
 #include "manual_task.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
+#include "theme_test_support.h"
 #include "ui_test_main.h"
 
 #include <QJsonDocument>
@@ -137,26 +138,6 @@ QString bannerOf(ServicioSheet *sheet)
     return sheet->errorBanner()->isVisibleTo(sheet) ? sheet->errorText()->text() : QString();
 }
 
-// With KORVAN_SNAPSHOT_DIR set: the window as it stands, in both themes and at
-// each width; its light theme and size come back after.
-void fotosDelResultado(QWidget *w, const QString &nombre)
-{
-    if (qEnvironmentVariableIsEmpty("KORVAN_SNAPSHOT_DIR"))
-        return;
-    const QSize antes = w->size();
-    for (const bool dark : {false, true}) {
-        useTheme(dark);
-        for (const int ancho : {390, 700, 1280}) {
-            w->resize(ancho, antes.height());
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            saveSnapshot(w, QStringLiteral("%1_%2_%3").arg(nombre, dark ? "oscuro" : "claro").arg(ancho));
-        }
-    }
-    useTheme(false);
-    w->resize(antes);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
 // Every outcome of the fake service for one request, plus a service that
 // lists it late, never, or cannot be read.
 void addVirtualOnceRows(const QString &operacion)
@@ -252,7 +233,7 @@ void checkVirtualOnce()
                                         ? "No llegó la respuesta. Estamos comprobando si el ticket virtual se registró…"
                                         : "No llegó la respuesta. Estamos comprobando si la guía virtual se registró…");
         if (muestraDesde < 0)
-            fotosDelResultado(&f.pages.window, "servicio_" + operacion + "_comprobando");
+            saveSnapshotsInThemes(&f.pages.window, "servicio_" + operacion + "_comprobando");
     }
     QVERIFY(driveOnManualTime(time, pedido, 5s));
     QVERIFY(!f.sheet->guardando());
@@ -265,7 +246,7 @@ void checkVirtualOnce()
     QCOMPARE(f.sheet->comprobarVirtualButton()->isVisibleTo(f.sheet), !abierto);
     if (!abierto || (operacion == "transportista" && !emitido &&
                      (muestraDesde == 0 || scenario == FakeWriteScenario::refusedOkFalse)))
-        fotosDelResultado(&f.pages.window, "servicio_" + operacion +
+        saveSnapshotsInThemes(&f.pages.window, "servicio_" + operacion +
                                                (!abierto ? "_sin_confirmar" : muestraDesde == 0 ? "_no_figura" : "_rechazada"));
     // Once the service exists its shipper's tab waits for a document: only the other stages keep their button in sight.
     if (!emitido && operacion != "remitente") {

@@ -116,7 +116,7 @@ CotizacionConversiones::convertir(qint64 cotizacionId, OrderedJsonObject body,
         return IssueMatch<CotizacionConvertida>::nothingNew();
     };
     reglas.words = palabrasConversion();
-    reglas.refusalText = &textoRechazoAltaFacturacion;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     std::exception_ptr error;
     std::optional<IssueResult<CotizacionConvertida>> resultado;

@@ -1053,7 +1053,7 @@ IssueWords palabrasResumen()
 
 QString OperacionesController::textoUsuario(const std::exception_ptr &error)
 {
-    return comprobante_emision::textoRechazoFacturacion(error);
+    return clientRefusalText(error);
 }
 
 void OperacionesController::recargarTrasEmision(bool bajas, bool resumenes)
@@ -1102,7 +1102,7 @@ QCoro::Task<IssueResult<OperacionBaja>> OperacionesController::emitirBajaRa(cons
         return bajaNueva(linea, antes, ahora);
     };
     reglas.words = palabrasBaja();
-    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<OperacionBaja>> emitiendo = issueOnce(dueno, std::move(reglas));
     IssueResult<OperacionBaja> r = co_await std::move(emitiendo);
@@ -1130,7 +1130,7 @@ QCoro::Task<IssueResult<OperacionResumen>> OperacionesController::emitirRcAnulac
     IssueWords w = palabrasBaja();
     w.subject = QStringLiteral("la anulación");
     reglas.words = w;
-    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<OperacionResumen>> emitiendo = issueOnce(dueno, std::move(reglas));
     IssueResult<OperacionResumen> r = co_await std::move(emitiendo);
@@ -1156,7 +1156,7 @@ QCoro::Task<IssueResult<OperacionResumen>> OperacionesController::emitirResumenD
     };
     reglas.match = &resumenDiarioNuevo;
     reglas.words = palabrasResumen();
-    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<OperacionResumen>> emitiendo = issueOnce(dueno, std::move(reglas));
     IssueResult<OperacionResumen> r = co_await std::move(emitiendo);

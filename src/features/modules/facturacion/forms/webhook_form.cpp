@@ -111,7 +111,7 @@ QCoro::Task<IssueResult<FacturacionWebhook>> crearWebhookUnaVez(const QObject *d
         return webhookNuevo(entrada, antes, ahora);
     };
     reglas.words = palabrasWebhook();
-    reglas.refusalText = &textoRechazoAltaFacturacion;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<FacturacionWebhook>> creando = issueOnce(dueno, std::move(reglas));
     co_return co_await std::move(creando);

@@ -126,18 +126,6 @@ IssueMatch<ComprobanteEmitido> comprobanteNuevo(const ComprobanteEnviado &enviad
     return IssueMatch<ComprobanteEmitido>::foundRecord(std::move(hallado));
 }
 
-QString textoRechazoFacturacion(const std::exception_ptr &fallo)
-{
-    try {
-        std::rethrow_exception(fallo);
-    } catch (const FacturacionApiException &e) {
-        if (!e.message().trimmed().isEmpty())
-            return e.message().trimmed();
-    } catch (...) {
-    }
-    return mensajeErrorAmigable(fallo);
-}
-
 namespace {
 
 QCoro::Task<ComprobanteEmitido> enviarComprobante(std::function<QCoro::Task<QJsonObject>()> enviar)
@@ -163,7 +151,7 @@ QCoro::Task<IssueResult<ComprobanteEmitido>> emitirUnaVez(const QObject *dueno, 
         return comprobanteNuevo(enviado, antes, ahora);
     };
     reglas.words = palabrasComprobante(enviado.tipo);
-    reglas.refusalText = &textoRechazoFacturacion;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<ComprobanteEmitido>> emitiendo = issueOnce(dueno, std::move(reglas));
     IssueResult<ComprobanteEmitido> r = co_await std::move(emitiendo);

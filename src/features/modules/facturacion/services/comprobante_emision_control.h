@@ -65,9 +65,6 @@ QCoro::Task<QList<SunatDocumento>> documentosParaVerificar(EmitidosRepository &r
 IssueMatch<ComprobanteEmitido> comprobanteNuevo(const ComprobanteEnviado &enviado, const QList<SunatDocumento> &antes,
                                                 const QList<SunatDocumento> &ahora);
 
-// A billing refusal in the service's words (mensajeUsuarioFacturacion's, as the client threw it).
-QString textoRechazoFacturacion(const std::exception_ptr &fallo);
-
 // Issues a voucher once on the issue-once routine: the documents to check
 // against are read first, `enviar` goes out once, a lost answer is looked up
 // for 60 s (`comprobando` is told so) and the result is typed.

@@ -8,18 +8,6 @@
 
 #include <algorithm>
 
-QString textoRechazoAltaFacturacion(const std::exception_ptr &fallo)
-{
-    try {
-        std::rethrow_exception(fallo);
-    } catch (const AppException &e) {
-        if (!e.message().trimmed().isEmpty())
-            return e.message().trimmed();
-    } catch (...) {
-    }
-    return mensajeErrorAmigable(fallo);
-}
-
 // ---- quotes ----
 
 CotizacionEnviada CotizacionEnviada::deFormulario(const QJsonObject &form, Decimal total)
@@ -85,7 +73,7 @@ QCoro::Task<IssueResult<CotizacionResumen>> crearCotizacionUnaVez(const QObject 
         return cotizacionNueva(enviada, antes, ahora);
     };
     reglas.words = palabrasCotizacion();
-    reglas.refusalText = &textoRechazoAltaFacturacion;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<CotizacionResumen>> creando = issueOnce(dueno, std::move(reglas));
     co_return co_await std::move(creando);
@@ -143,7 +131,7 @@ QCoro::Task<IssueResult<ModeloFacturacion>> crearModeloUnaVez(const QObject *due
     };
     reglas.words = palabrasModelo();
     reglas.refusalText = [](const std::exception_ptr &fallo) {
-        return mensajeErrorGuardarModelo(textoRechazoAltaFacturacion(fallo));
+        return mensajeErrorGuardarModelo(clientRefusalText(fallo));
     };
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<ModeloFacturacion>> creando = issueOnce(dueno, std::move(reglas));

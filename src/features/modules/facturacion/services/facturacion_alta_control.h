@@ -17,10 +17,6 @@
 
 class FacturacionRepository;
 
-// A refusal in the client's own words (the billing client's or the relay's
-// sentence); the friendly text of the failure when it says nothing.
-QString textoRechazoAltaFacturacion(const std::exception_ptr &fallo);
-
 // ---- quotes ----
 
 // What a quote create carries that a listed quote must match.

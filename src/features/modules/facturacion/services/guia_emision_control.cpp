@@ -119,7 +119,7 @@ QCoro::Task<IssueResult<QJsonObject>> crearGuiaUnaVez(const QObject *dueno, Fact
         return guiaNueva(enviada, antes, ahora);
     };
     reglas.words = palabrasGuia();
-    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<QJsonObject>> emitiendo = issueOnce(dueno, std::move(reglas));
     IssueResult<QJsonObject> r = co_await std::move(emitiendo);

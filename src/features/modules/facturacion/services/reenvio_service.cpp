@@ -150,7 +150,7 @@ QCoro::Task<IssueResult<ReenvioHecho>> ReenvioService::reenviarUnaVez(const QObj
     reglas.send = [servicio, id, tipo] { return reenviarDocumento(servicio, id, tipo); };
     reglas.match = &reenvio::reenvioTomado;
     reglas.words = reenvio::palabrasReenvio();
-    reglas.refusalText = &comprobante_emision::textoRechazoFacturacion;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<ReenvioHecho>> reenviando = issueOnce(dueno, std::move(reglas));
     IssueResult<ReenvioHecho> r = co_await std::move(reenviando);

@@ -51,19 +51,6 @@ QCoro::Task<DocumentoVirtualEmitido> respondido(QCoro::Task<QJsonObject> pidiend
     co_return DocumentoVirtualEmitido{textoDe(respuesta.value(QStringLiteral("numero"))), std::nullopt};
 }
 
-// The client's own words (its label, the status, the service's detail).
-QString textoRechazo(const std::exception_ptr &fallo)
-{
-    try {
-        std::rethrow_exception(fallo);
-    } catch (const AppException &e) {
-        if (!e.message().trimmed().isEmpty())
-            return e.message().trimmed();
-    } catch (...) {
-    }
-    return mensajeErrorAmigable(fallo);
-}
-
 QCoro::Task<IssueResult<DocumentoVirtualEmitido>> pedirUnaVez(const QObject *dueno, ServiciosController &servicios,
                                                               qint64 idServicio, DocumentoVirtual documento,
                                                               std::function<QCoro::Task<QJsonObject>()> pedir,
@@ -77,7 +64,7 @@ QCoro::Task<IssueResult<DocumentoVirtualEmitido>> pedirUnaVez(const QObject *due
         return documentoNuevo(documento, antes, ahora);
     };
     reglas.words = palabras(documento);
-    reglas.refusalText = &textoRechazo;
+    reglas.refusalText = &clientRefusalText;
     reglas.checking = std::move(comprobando);
     QCoro::Task<IssueResult<DocumentoVirtualEmitido>> pidiendo = issueOnce(dueno, std::move(reglas));
     IssueResult<DocumentoVirtualEmitido> r = co_await std::move(pidiendo);

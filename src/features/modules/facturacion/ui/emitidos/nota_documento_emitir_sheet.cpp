@@ -242,7 +242,7 @@ QCoro::Task<void> NotaDocumentoEmitirSheet::cargarCatalogos()
         m_motivo = m_motivos.first();
         m_registro = {};
         m_serie.reset();
-        m_errorCarga = comprobante_emision::textoRechazoFacturacion(error);
+        m_errorCarga = clientRefusalText(error);
     }
     m_glosaTexto = m_motivo->descripcion;
     m_cargando = false;
@@ -391,7 +391,7 @@ QCoro::Task<void> NotaDocumentoEmitirSheet::seguir(std::function<QCoro::Task<Emi
     OperationOptions options;
     options.busy = [this](bool busy) { setEmitiendo(busy); };
     // Only a failed read of the notes before the send ends here: nothing was sent.
-    options.words = &comprobante_emision::textoRechazoFacturacion;
+    options.words = &clientRefusalText;
     options.showFailure = [this](const QString &texto) { mostrar(texto, true); };
     QCoro::Task<OperationOutcome<Emision>> corriendo = runOperation<Emision>(alive, options, std::move(work));
     const OperationOutcome<Emision> outcome = co_await std::move(corriendo);

@@ -154,7 +154,7 @@ QCoro::Task<void> ReenvioOutlinedButton::seguir(std::function<QCoro::Task<Reenvi
     OperationOptions options;
     options.busy = [this](bool b) { setBusy(b); };
     // Only a failed read of the document before the resend ends here: nothing was sent.
-    options.words = &comprobante_emision::textoRechazoFacturacion;
+    options.words = &clientRefusalText;
     options.showFailure = [this](const QString &texto) { avisar(texto, true); };
     QCoro::Task<OperationOutcome<Reenvio>> corriendo = runOperation<Reenvio>(alive, options, std::move(work));
     const OperationOutcome<Reenvio> outcome = co_await std::move(corriendo);
