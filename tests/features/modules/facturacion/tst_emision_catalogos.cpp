@@ -1,5 +1,6 @@
 #include "features/modules/facturacion/domain/facturacion_detalle_catalogo.h"
 #include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
+#include "features/modules/facturacion/forms/emitir_comprobante_avanzado_controller.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +37,8 @@ private slots:
     void formatUbicacion_data();
     void formatUbicacion();
     void operacionEfectiva();
+    void etiquetasSunat_data();
+    void etiquetasSunat();
 };
 
 void TstEmisionCatalogos::tipoItem_data()
@@ -171,7 +174,7 @@ void TstEmisionCatalogos::detraccion_data()
     QTest::newRow("021 with blanks") << " 021 " << "021" << 10.0 << true;
     QTest::newRow("026") << "026" << "026" << 10.0 << true;
     QTest::newRow("027") << "027" << "027" << 4.0 << true;
-    QTest::newRow("037 needs no route") << "037" << "037" << 10.0 << false;
+    QTest::newRow("037 needs no route, 12 %") << "037" << "037" << 12.0 << false;
 }
 
 void TstEmisionCatalogos::detraccion()
@@ -220,6 +223,45 @@ void TstEmisionCatalogos::operacionEfectiva()
 }
 
 KORVAN_TEST_MAIN(TstEmisionCatalogos)
+
+// Each option shows what SUNAT means by the code it sends.
+void TstEmisionCatalogos::etiquetasSunat_data()
+{
+    QTest::addColumn<QString>("tabla");
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("etiqueta");
+    QTest::newRow("legend 1000") << "leyenda" << "1000" << "Monto en letras";
+    QTest::newRow("legend 2000") << "leyenda" << "2000" << "Comprobante de percepción";
+    QTest::newRow("legend 2001") << "leyenda" << "2001"
+                                 << "Bienes transferidos en la Amazonía para ser consumidos en la misma";
+    QTest::newRow("legend 2002") << "leyenda" << "2002"
+                                 << "Servicios prestados en la Amazonía para ser consumidos en la misma";
+    QTest::newRow("operation 0202") << "operacion" << "0202" << "Exportación de servicios – hospedaje a no domiciliados";
+    QTest::newRow("operation 0203") << "operacion" << "0203" << "Exportación de servicios – transporte de navieras";
+    QTest::newRow("operation 0205") << "operacion" << "0205" << "Exportación de servicios – paquete turístico";
+    QTest::newRow("unit GLI") << "unidad" << "GLI" << "Galón inglés (4,55 L)";
+}
+
+void TstEmisionCatalogos::etiquetasSunat()
+{
+    QFETCH(QString, tabla);
+    QFETCH(QString, codigo);
+    QFETCH(QString, etiqueta);
+    QString hallada;
+    if (tabla == QLatin1String("unidad")) {
+        for (const FacturacionUnidadOpcion &u : FacturacionDetalleCatalogo::unidadesBien())
+            if (u.codigo == codigo)
+                hallada = u.nombre();
+    } else {
+        const QList<FacturacionEmisionAvanzadoOpcion> &lista = tabla == QLatin1String("leyenda")
+                                                                   ? EmitirComprobanteAvanzadoController::codigosLeyenda()
+                                                                   : EmitirComprobanteAvanzadoController::tiposOperacion();
+        for (const FacturacionEmisionAvanzadoOpcion &o : lista)
+            if (o.codigo == codigo)
+                hallada = o.etiqueta;
+    }
+    QCOMPARE(hallada, etiqueta);
+}
 
 } // namespace tst_emision_catalogos
 

@@ -702,9 +702,11 @@ void TstEmitirComprobanteForm::detraccionMonto_data()
     QTest::addColumn<QString>("efectivo");
     QTest::addColumn<QString>("monto");
     QTest::newRow("1180 at 4 %: 47.2 down") << "1180" << "027" << "" << "4.00" << "47.00";
-    QTest::newRow("1180 at 10 %") << "1180" << "037" << "" << "10.00" << "118.00";
-    QTest::newRow("7.5 rounds up") << "75" << "037" << "" << "10.00" << "8.00";
-    QTest::newRow("7.49: only the first decimal counts") << "74.9" << "037" << "" << "10.00" << "7.00";
+    QTest::newRow("1180 at 10 %") << "1180" << "021" << "" << "10.00" << "118.00";
+    // 037 is 12 % (SUNAT's rate since April 2018): 141.60 rounds to 142.
+    QTest::newRow("1180 at 037's 12 %") << "1180" << "037" << "" << "12.00" << "142.00";
+    QTest::newRow("7.5 rounds up") << "75" << "021" << "" << "10.00" << "8.00";
+    QTest::newRow("7.49: only the first decimal counts") << "74.9" << "021" << "" << "10.00" << "7.00";
     QTest::newRow("decimal comma percentage") << "1000" << "027" << "1,5" << "1.50" << "15.00";
     QTest::newRow("150 falls back to the code") << "1180" << "027" << "150" << "4.00" << "47.00";
     QTest::newRow("thousands comma falls back") << "1180" << "027" << "1,250" << "4.00" << "47.00";
@@ -747,7 +749,7 @@ void TstEmitirComprobanteForm::detraccionCodigoYCuerpo()
              QByteArray(R"({"cod_bien":"027","cod_medio_pago":"001","cta_banco":"00-123-456789","porcentaje":4,"monto":47})"));
     f.setPctDetraccion(QStringLiteral("7"));
     f.onCodigoDetraccionChanged(QStringLiteral("037"));
-    QCOMPARE(f.pctDetraccion(), QStringLiteral("10"));
+    QCOMPARE(f.pctDetraccion(), QStringLiteral("12"));
     QVERIFY(!f.ubigeoOrigenDet());
     QCOMPARE(f.codigoUbigeoOrigenDet() + f.lugarOrigenDet(), QString());
     f.onCodigoDetraccionChanged(QStringLiteral("021"));

@@ -357,7 +357,7 @@ void TstFacturacionReglas::notaMotivos()
              (NotaMotivoCatalogo{QStringLiteral("2"), QString()}));
     QCOMPARE(NotaMotivoCatalogo::motivosCredito().size(), 12);
     QCOMPARE(NotaMotivoCatalogo::motivosCredito().last(),
-             (NotaMotivoCatalogo{QStringLiteral("13"), QStringLiteral("Corrección en el monto de percepción")}));
+             (NotaMotivoCatalogo{QStringLiteral("13"), QStringLiteral("Ajustes – montos y/o fechas de pago")}));
     QCOMPARE(NotaMotivoCatalogo::motivosDebito().size(), 3);
     QCOMPARE(NotaMotivoCatalogo::motivosDebito().at(2).descripcion, QStringLiteral("Penalidades / otros conceptos"));
 }

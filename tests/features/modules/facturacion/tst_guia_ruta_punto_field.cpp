@@ -596,7 +596,7 @@ void TstGuiaRutaPuntoField::detraccionFormChoiceAndDisabled()
     form.setOnCodigoChanged([&](const QString &c) { codes << c; });
     form.setInputs({QStringLiteral("027")});
     form.show();
-    QCOMPARE(form.codigoBox()->itemData(3, Qt::UserRole + 2).toString(), QStringLiteral("10 % SUNAT"));
+    QCOMPARE(form.codigoBox()->itemData(3, Qt::UserRole + 2).toString(), QStringLiteral("12 % SUNAT"));
     const int i037 = form.codigoBox()->findData(QStringLiteral("037"));
     emit form.codigoBox()->activated(i037);
     QVERIFY(codes.isEmpty());

@@ -527,7 +527,7 @@ void TstModelosFacturacionUi::detraccion_data()
     QTest::addColumn<QString>("pct");
     QTest::addColumn<QString>("porcentaje");
     QTest::addColumn<bool>("ruta");
-    QTest::newRow("037 clears the route") << "037" << "" << "10.00" << false;
+    QTest::newRow("037 clears the route") << "037" << "" << "12.00" << false;
     QTest::newRow("021 shows it") << "021" << "" << "10.00" << true;
     QTest::newRow("12,5 stores 12.5") << "" << "12,5" << "12.50" << true;
     QTest::newRow("150 changes nothing") << "" << "150" << "4.00" << true;
@@ -563,7 +563,7 @@ void TstModelosFacturacionUi::detraccion()
     if (codigo == QLatin1String("037")) {
         QVERIFY(draft.detraccion_ubigeo_desde_guia);
         QVERIFY(draft.detraccion_ubigeo_origen_codigo.isEmpty() && draft.detraccion_lugar_origen.isEmpty());
-        QCOMPARE(porcentajeCtrl.text(), QStringLiteral("10"));
+        QCOMPARE(porcentajeCtrl.text(), QStringLiteral("12"));
     }
     if (codigo == QLatin1String("021")) {
         // A route code keeps what was chosen; "Personalizar" shows the points.

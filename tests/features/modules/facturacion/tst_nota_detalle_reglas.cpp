@@ -118,7 +118,7 @@ void TestNotaDetalleReglas::descripcionMotivo_data()
     QTest::addColumn<QString>("esperado"); // "" for none
     QTest::newRow("nc09") << "09" << true << "Disminución en el valor";
     QTest::newRow("nd09 none") << "09" << false << "";
-    QTest::newRow("nc13") << "13" << true << "Corrección en el monto de percepción";
+    QTest::newRow("nc13") << "13" << true << "Ajustes – montos y/o fechas de pago";
     QTest::newRow("nc07 spaced") << " 07" << true << "Devolución por ítem";
     QTest::newRow("nc12 none") << "12" << true << "";
     QTest::newRow("nd03") << "03" << false << "Penalidades / otros conceptos";

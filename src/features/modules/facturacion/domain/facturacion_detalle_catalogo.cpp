@@ -55,7 +55,7 @@ const QList<FacturacionUnidadOpcion> &FacturacionDetalleCatalogo::unidadesBien()
         unidadCatalogo("MTK", "Metro cuadrado", "bien"),
         unidadCatalogo("MTQ", "Metro cúbico", "bien"),
         unidadCatalogo("TNE", "Tonelada", "bien"),
-        unidadCatalogo("GLI", "Galón", "bien"),
+        unidadCatalogo("GLI", "Galón inglés (4,55 L)", "bien"),
         unidadCatalogo("PK", "Paquete", "bien"),
         unidadCatalogo("BX", "Caja", "bien"),
         unidadCatalogo("SET", "Juego/Conjunto", "bien"),

@@ -8,7 +8,7 @@ const QList<FacturacionDetraccionOpcion> &FacturacionDetraccionCatalogo::opcione
         {QStringLiteral("021"), QStringLiteral("Movimiento de carga"), 10},
         {QStringLiteral("026"), QStringLiteral("Servicio de transporte de personas"), 10},
         {QStringLiteral("027"), QStringLiteral("Servicio de transporte de carga"), 4},
-        {QStringLiteral("037"), QStringLiteral("Demás servicios gravados con el IGV"), 10},
+        {QStringLiteral("037"), QStringLiteral("Demás servicios gravados con el IGV"), 12},
     };
     return lista;
 }

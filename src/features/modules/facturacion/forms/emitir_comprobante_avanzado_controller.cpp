@@ -23,8 +23,8 @@ const QList<FacturacionEmisionAvanzadoOpcion> &EmitirComprobanteAvanzadoControll
 {
     static const QList<FacturacionEmisionAvanzadoOpcion> list{
         opcion("0101", "Venta interna"),         opcion("0200", "Exportación de bienes"),
-        opcion("0201", "Exportación de servicios"), opcion("0202", "Consignación"),
-        opcion("0203", "Entrega gratuita"),      opcion("0205", "Operación no onerosa"),
+        opcion("0201", "Exportación de servicios"), opcion("0202", "Exportación de servicios – hospedaje a no domiciliados"),
+        opcion("0203", "Exportación de servicios – transporte de navieras"),      opcion("0205", "Exportación de servicios – paquete turístico"),
         opcion("0401", "Ventas no domiciliados"),
     };
     return list;
@@ -57,8 +57,9 @@ const QList<FacturacionEmisionAvanzadoOpcion> &EmitirComprobanteAvanzadoControll
 const QList<FacturacionEmisionAvanzadoOpcion> &EmitirComprobanteAvanzadoController::codigosLeyenda()
 {
     static const QList<FacturacionEmisionAvanzadoOpcion> list{
-        opcion("1000", "Texto libre adicional"), opcion("2000", "Transferencia gratuita"),
-        opcion("2001", "Comprobante de percepción"), opcion("2002", "Venta por terceros")};
+        opcion("1000", "Monto en letras"), opcion("2000", "Comprobante de percepción"),
+        opcion("2001", "Bienes transferidos en la Amazonía para ser consumidos en la misma"),
+        opcion("2002", "Servicios prestados en la Amazonía para ser consumidos en la misma")};
     return list;
 }
 

@@ -172,7 +172,7 @@ QList<NotaMotivoCatalogo> NotaMotivoCatalogo::motivosCredito()
         {"09", "Disminución en el valor"},
         {"10", "Otros conceptos"},
         {"11", "Ajustes de operaciones de exportación"},
-        {"13", "Corrección en el monto de percepción"},
+        {"13", "Ajustes – montos y/o fechas de pago"},
     });
 }
 
