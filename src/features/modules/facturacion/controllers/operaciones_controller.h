@@ -193,9 +193,23 @@ public:
     // fails when that read fails). The number sent.
     QCoro::Task<int> enviarResumenesUnaVez(QList<qint64> ids);
 
-    // Awaits a send of a communication that may repeat (RA or RC "enviar"):
-    // true once answered, false when its answer was lost; a refusal passes on.
-    static QCoro::Task<bool> envioRespondido(QCoro::Task<void> envio);
+    // How a communication's send (RA or RC "enviar", which may repeat)
+    // ended, with its state read after it.
+    struct EnvioComunicacion
+    {
+        // The send's answer came (false: it was lost, the service may have it).
+        bool respondio = true;
+        // The state read after the send.
+        std::optional<QString> estado;
+        // No state: sending stays closed until the state is asked again.
+        bool sinConfirmar() const { return !estado.has_value(); }
+        // No state: what the user reads.
+        QString aviso;
+    };
+    // Sends once through `envio` and then asks `estado`; a refusal passes on
+    // as it came, a lost answer or a failed state read ends without a state.
+    static QCoro::Task<EnvioComunicacion> enviarComunicacion(std::function<QCoro::Task<void>()> envio,
+                                                             std::function<QCoro::Task<QString>()> estado);
 
     // One more look after an unknown end, with the same reloads.
     QCoro::Task<IssueResult<OperacionBaja>> comprobarBajaRa(const QObject *dueno, IssueResult<OperacionBaja> previo);

@@ -1167,21 +1167,35 @@ QCoro::Task<IssueResult<OperacionResumen>> OperacionesController::emitirResumenD
     co_return r;
 }
 
-QCoro::Task<bool> OperacionesController::envioRespondido(QCoro::Task<void> envio)
+QCoro::Task<OperacionesController::EnvioComunicacion>
+OperacionesController::enviarComunicacion(std::function<QCoro::Task<void>()> envio,
+                                          std::function<QCoro::Task<QString>()> estado)
 {
+    EnvioComunicacion out;
     std::exception_ptr fallo;
     try {
-        co_await std::move(envio);
+        QCoro::Task<void> enviando = envio();
+        co_await std::move(enviando);
     } catch (const CancelledException &) {
         throw;
     } catch (...) {
         fallo = std::current_exception();
     }
-    if (!fallo)
-        co_return true;
-    if (writeOutcome(fallo) != WriteOutcome::unknown)
+    if (fallo && writeOutcome(fallo) != WriteOutcome::unknown)
         std::rethrow_exception(fallo);
-    co_return false;
+    out.respondio = !fallo;
+    // Sent, or maybe sent: only the state read after it may offer sending again.
+    try {
+        QCoro::Task<QString> preguntando = estado();
+        out.estado = co_await std::move(preguntando);
+    } catch (const CancelledException &) {
+        throw;
+    } catch (...) {
+        out.aviso = out.respondio ? textoUsuario(std::current_exception()) : QString();
+    }
+    if (!out.estado && !out.respondio)
+        out.aviso = QStringLiteral("No se sabe si el envío llegó a SUNAT. Consultá el estado antes de enviar de nuevo.");
+    co_return out;
 }
 
 QCoro::Task<int> OperacionesController::enviarResumenesUnaVez(QList<qint64> ids)

@@ -39,8 +39,10 @@ struct EmisionComprobante
     ComprobacionEmision comprobarDeNuevo;
 
     bool emitido() const { return fin == IssueEnd::issued; }
-    // The emit action may be offered again.
+    // The emit action may be offered again (refused, or not issued after the look-up).
     bool puedeReenviar() const { return fin == IssueEnd::refused || fin == IssueEnd::notIssued; }
+    // Nobody knows yet: the emit action stays closed and only "Comprobar de nuevo" is offered.
+    bool sinConfirmar() const { return fin == IssueEnd::unknown; }
 };
 
 namespace emitir_comprobante {

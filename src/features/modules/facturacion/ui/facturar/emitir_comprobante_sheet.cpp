@@ -902,9 +902,8 @@ QCoro::Task<void> EmitirComprobanteSheet::mostrarEmision(std::function<QCoro::Ta
     if (!alive || !outcome.done())
         co_return;
     const EmisionComprobante emision = *outcome.value;
-    // Refused or not issued: it may be sent again; unknown: only checked again.
-    m_envioIncierto = !emision.emitido() && !emision.puedeReenviar();
-    m_comprobacion = m_envioIncierto ? emision.comprobarDeNuevo : ComprobacionEmision();
+    m_envioIncierto = emision.sinConfirmar();
+    m_comprobacion = emision.comprobarDeNuevo;
     if (!emision.emitido()) {
         mostrarErrorEmision(emision.mensaje);
         refrescar();

@@ -480,9 +480,8 @@ QCoro::Task<void> PrevisualizarFacturaScreen::mostrarEmision(std::function<QCoro
     if (!alive || !outcome.done())
         co_return;
     const EmisionComprobante emision = *outcome.value;
-    // Refused or not issued: it may be sent again; unknown: only checked again.
-    m_form.incierto = !emision.emitido() && !emision.puedeReenviar();
-    m_comprobacion = m_form.incierto ? emision.comprobarDeNuevo : ComprobacionEmision();
+    m_form.incierto = emision.sinConfirmar();
+    m_comprobacion = emision.comprobarDeNuevo;
     if (!emision.emitido()) {
         MirethFeedback::error(emision.mensaje);
         mostrarAviso(emision.mensaje);

@@ -327,19 +327,6 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::cargarDetalle()
     reconstruir();
 }
 
-namespace {
-
-// A send and the state ask after it, as the sheet shows them.
-struct EnvioDetalle
-{
-    bool respondio = true;
-    std::optional<QString> estado;
-    // The state ask failed: the text to show.
-    std::optional<QString> falloEstado;
-};
-
-} // namespace
-
 QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
 {
     const std::optional<qint64> actual = id();
@@ -355,37 +342,31 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
     opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
     const QPointer<OperacionesComunicacionDetalleSheet> self(this);
     const qint64 idActual = *actual;
-    std::function<QCoro::Task<EnvioDetalle>()> trabajo = [self, idActual]() -> QCoro::Task<EnvioDetalle> {
-        EnvioDetalle out;
-        QCoro::Task<bool> enviando = OperacionesController::envioRespondido(self->pedirEnvio(idActual));
-        out.respondio = co_await std::move(enviando);
+    std::function<QCoro::Task<void>()> envio = [self, idActual]() -> QCoro::Task<void> {
         if (!self)
             throw CancelledException();
-        // Sent, or maybe sent: only the state may offer sending again.
-        self->m_incierto = true;
-        try {
-            QCoro::Task<QString> preguntando = self->pedirEstado(idActual);
-            out.estado = co_await std::move(preguntando);
-        } catch (const CancelledException &) {
-            throw;
-        } catch (...) {
-            out.falloEstado = OperacionesController::textoUsuario(std::current_exception());
-        }
-        co_return out;
+        return self->pedirEnvio(idActual);
     };
-    QCoro::Task<OperationOutcome<EnvioDetalle>> operando = runOperation<EnvioDetalle>(alive, opciones, trabajo);
-    const OperationOutcome<EnvioDetalle> fin = co_await std::move(operando);
+    std::function<QCoro::Task<QString>()> estado = [self, idActual]() -> QCoro::Task<QString> {
+        if (!self)
+            throw CancelledException();
+        return self->pedirEstado(idActual);
+    };
+    std::function<QCoro::Task<OperacionesController::EnvioComunicacion>()> trabajo = [envio, estado] {
+        return OperacionesController::enviarComunicacion(envio, estado);
+    };
+    QCoro::Task<OperationOutcome<OperacionesController::EnvioComunicacion>> operando =
+        runOperation<OperacionesController::EnvioComunicacion>(alive, opciones, trabajo);
+    const OperationOutcome<OperacionesController::EnvioComunicacion> fin = co_await std::move(operando);
     if (!alive || !fin.done())
         co_return;
-    const EnvioDetalle &e = *fin.value;
-    if (!e.estado) {
-        MirethFeedback::error(e.respondio ? e.falloEstado.value_or(QString())
-                                          : QStringLiteral("No se sabe si el envío llegó a SUNAT. Consultá el estado antes "
-                                                           "de enviar de nuevo."));
+    const OperacionesController::EnvioComunicacion &e = *fin.value;
+    m_incierto = e.sinConfirmar();
+    if (e.sinConfirmar()) {
+        MirethFeedback::error(e.aviso);
         reconstruir();
         co_return;
     }
-    m_incierto = false;
     if (operacionSunatAceptada(*e.estado)) {
         MirethFeedback::success(textoAceptado());
     } else if (operacionSunatRechazada(*e.estado)) {

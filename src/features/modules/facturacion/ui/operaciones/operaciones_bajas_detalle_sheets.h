@@ -93,7 +93,6 @@ protected:
 
     void reconstruir();
     void iniciar();
-    bool incierto() const { return m_incierto; }
 
     OperacionesController &m_ctrl;
 
