@@ -113,6 +113,8 @@ private slots:
 
     void draftImportes_data();
     void draftImportes();
+    void draftUnidadTicket_data();
+    void draftUnidadTicket();
     void draftCuotas_data();
     void draftCuotas();
     void draftDescripcionYObservaciones();
@@ -577,6 +579,36 @@ void TstEmisionPreviewDatos::draftImportes()
     QCOMPARE(d.total, decDatos(total.toLatin1().constData()));
     QCOMPARE(d.detraccionMonto, decDatos(detraccion.toLatin1().constData()));
     QCOMPARE(d.vistaPreviaSubtitulo(), subtitulo);
+}
+
+// A trip's ticket in each spelling of its unit, on a good billed in
+// kilograms: a ticket in tonnes bills its tonnes as TNE, one in kilograms
+// bills 30.5 as the draft's unit.
+void TstEmisionPreviewDatos::draftUnidadTicket_data()
+{
+    QTest::addColumn<QString>("unidadTicket");
+    QTest::addColumn<double>("pesoTicket");
+    QTest::addColumn<QString>("unidad");
+    for (const char *u : {"TN", "T", "TON", "TNE", "toneladas", " tn "})
+        QTest::addRow("'%s'", u) << QString::fromUtf8(u) << 30.5 << "TNE";
+    for (const char *u : {"KG", "KGM", "kilos", "KILOGRAMOS"})
+        QTest::addRow("'%s'", u) << QString::fromUtf8(u) << 30500.0 << "KGM";
+}
+
+void TstEmisionPreviewDatos::draftUnidadTicket()
+{
+    QFETCH(QString, unidadTicket);
+    QFETCH(double, pesoTicket);
+    QFETCH(QString, unidad);
+    const QString contexto = QStringLiteral("{\"importes\":{\"total_factura\":2360,\"base_imponible\":2000,"
+                                            "\"peso_ticket\":%1,\"unidad_ticket\":\"%2\"}}")
+                                 .arg(pesoTicket)
+                                 .arg(unidadTicket);
+    const ComprobanteEmisionPreviewData d =
+        draftPreview("{\"tipo_item\":\"bien\",\"unidad_medida\":\"KGM\"}", contexto);
+    QCOMPARE(d.cantidad, 30.5);
+    QCOMPARE(d.unidad, unidad);
+    QCOMPARE(d.precioUnitario, decDatos("77.377"));
 }
 
 void TstEmisionPreviewDatos::draftCuotas_data()

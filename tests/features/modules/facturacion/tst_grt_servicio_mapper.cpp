@@ -65,8 +65,9 @@ void TstGrtServicioMapper::exactData()
                         R"("placa_principal":"ABC123","conductor_nombre":"Juan Perez","dni_conductor":"12345678",)"
                         R"("remitente_razon_social":"Minera SAC","remitente_ruc":"20999","cliente_nro_doc":"20111",)"
                         R"("cliente_nombre":"Cliente SA","destinatario_razon_social":"Planta","destinatario_ruc":"20555",)"
-                        R"("material_descripcion":"Mineral","material_cantidad":2,"peso_ticket":29,"peso_bruto_total":30000,)"
-                        R"("peso_bruto_unidad":"KGM","peso_total":30000,"id_conductor":3,"id_vehiculo":4,)"
+                        R"("material_descripcion":"Mineral","material_cantidad":2,"peso_ticket":29,"unidad_ticket":"TNE",)"
+                        R"("peso_bruto_total":30000,"peso_bruto_unidad":"KGM","peso_total":30000,"und_peso_total":"KGM",)"
+                        R"("id_conductor":3,"id_vehiculo":4,)"
                         R"("destinatario":{"nombre":"Planta","ruc":"20555"},"mod_traslado":"01","pagador_flete_tipo":"remitente"})"));
     // Public transport by the shipper's guide and no carrier: a carrier's guide citing it, nothing else missing.
     QCOMPARE(item.evaluacion.flujo(), GrtCasoFlujo::grtConGrr);
@@ -75,64 +76,72 @@ void TstGrtServicioMapper::exactData()
     QCOMPARE(item.evaluacion, GrtCasoEvaluacion::evaluar(item.datos.mapa()));
 }
 
+// Each weight beside its own unit: the ticket's under `unidad_ticket`, the
+// gross under `peso_bruto_unidad`, the total under `und_peso_total`.
 void TstGrtServicioMapper::weightPairing_data()
 {
     QTest::addColumn<QByteArray>("campos");
     QTest::addColumn<QByteArray>("ticket");
+    QTest::addColumn<QByteArray>("unidadTicket");
     QTest::addColumn<QByteArray>("bruto");
     QTest::addColumn<QByteArray>("unidad");
     QTest::addColumn<QByteArray>("total");
+    QTest::addColumn<QByteArray>("unidadTotal");
+    const QByteArray no("<absent>");
+    const QByteArray kgm(R"("KGM")");
+    const QByteArray tne(R"("TNE")");
 
     QTest::newRow("gross kg, TN ticket") << QByteArray(R"("peso_bruto_kg":30000,"peso_ticket":30,"unidad_ticket":"TN")")
-                                         << QByteArray("30") << QByteArray("30000") << QByteArray(R"("KGM")")
-                                         << QByteArray("30000");
+                                         << QByteArray("30") << tne << QByteArray("30000") << kgm
+                                         << QByteArray("30000") << kgm;
     QTest::newRow("gross kg, GRR unit TNE ignored")
-        << QByteArray(R"("peso_bruto_kg":30000,"doc_evidencias":[{"tipo_doc":"guia_remitente","payload_applied":{"peso_bruto_unidad":"TNE","peso_bruto_total":30}}])")
-        << QByteArray("<absent>") << QByteArray("30000") << QByteArray(R"("KGM")") << QByteArray("30000");
+        << QByteArray(R"("peso_bruto_kg":30000,"doc_evidencias":[{"tipo_doc":"guia_remitente","payload_applied":{"peso_bruto_unidad":"TNE","peso_bruto_total":30,"und_peso_total":"TNE"}}])")
+        << no << no << QByteArray("30000") << kgm << QByteArray("30000") << kgm;
     QTest::newRow("net kg into TN") << QByteArray(R"("peso_neto_kg":29500,"unidad_ticket":"TN")") << QByteArray("29.5")
-                                    << QByteArray("<absent>") << QByteArray(R"("TNE")") << QByteArray("<absent>");
+                                    << tne << no << tne << no << no;
     QTest::newRow("net kg into Toneladas") << QByteArray(R"("peso_neto_kg":29500,"unidad_ticket":" toneladas ")")
-                                           << QByteArray("29.5") << QByteArray("<absent>") << QByteArray(R"("TNE")")
-                                           << QByteArray("<absent>");
+                                           << QByteArray("29.5") << tne << no << tne << no << no;
     QTest::newRow("net kg, KG") << QByteArray(R"("peso_neto_kg":29500,"unidad_ticket":"KG")") << QByteArray("29500")
-                                << QByteArray("<absent>") << QByteArray(R"("KGM")") << QByteArray("<absent>");
+                                << kgm << no << kgm << no << no;
     QTest::newRow("net kg, KGS") << QByteArray(R"("peso_neto_kg":29500,"unidad_ticket":"kgs")") << QByteArray("29500")
-                                 << QByteArray("<absent>") << QByteArray(R"("KGM")") << QByteArray("<absent>");
+                                 << kgm << no << kgm << no << no;
     QTest::newRow("net kg, no unit: tonnes as the sheet reads it")
-        << QByteArray(R"("peso_neto_kg":29500)") << QByteArray("29.5") << QByteArray("<absent>")
-        << QByteArray(R"("TNE")") << QByteArray("<absent>");
-    QTest::newRow("ticket 30 TN") << QByteArray(R"("peso_ticket":30,"unidad_ticket":"TN")") << QByteArray("30")
-                                  << QByteArray("<absent>") << QByteArray(R"("TNE")") << QByteArray("30");
+        << QByteArray(R"("peso_neto_kg":29500)") << QByteArray("29.5") << tne << no << tne << no << no;
+    QTest::newRow("ticket 30 TN") << QByteArray(R"("peso_ticket":30,"unidad_ticket":"TN")") << QByteArray("30") << tne
+                                  << no << tne << QByteArray("30") << tne;
     QTest::newRow("ticket 30000 KG") << QByteArray(R"("peso_ticket":30000,"unidad_ticket":"KG")") << QByteArray("30000")
-                                     << QByteArray("<absent>") << QByteArray(R"("KGM")") << QByteArray("30000");
+                                     << kgm << no << kgm << QByteArray("30000") << kgm;
     QTest::newRow("ticket KGS, net ignored")
-        << QByteArray(R"("peso_ticket":12.5,"peso_neto_kg":99,"unidad_ticket":"KGS")") << QByteArray("12.5")
-        << QByteArray("<absent>") << QByteArray(R"("KGM")") << QByteArray("12.5");
+        << QByteArray(R"("peso_ticket":12.5,"peso_neto_kg":99,"unidad_ticket":"KGS")") << QByteArray("12.5") << kgm
+        << no << kgm << QByteArray("12.5") << kgm;
     QTest::newRow("GRR gross keeps the GRR unit")
         << QByteArray(R"("doc_evidencias":[{"tipo_doc":"guia_remitente","payload_extracted":{"peso_bruto_total":"31,2","peso_bruto_unidad":"TNE"}}])")
-        << QByteArray("<absent>") << QByteArray(R"("31,2")") << QByteArray(R"("TNE")") << QByteArray("<absent>");
-    QTest::newRow("GRR unit without a weight: ticket unit") // the ticket weight is the one the form reads
-        << QByteArray(R"("peso_ticket":30,"unidad_ticket":"TN","doc_evidencias":[{"tipo_doc":"guia_remitente","payload_applied":{"peso_bruto_unidad":"KGM"}}])")
-        << QByteArray("30") << QByteArray("<absent>") << QByteArray(R"("TNE")") << QByteArray("30");
+        << no << no << QByteArray(R"("31,2")") << tne << no << no;
+    QTest::newRow("GRR units never reach the trip's weights") // the ticket weight is the one the form reads
+        << QByteArray(R"("peso_ticket":30,"unidad_ticket":"TN","doc_evidencias":[{"tipo_doc":"guia_remitente","payload_applied":{"peso_bruto_unidad":"KGM","unidad_ticket":"KGM","und_peso_total":"KGM"}}])")
+        << QByteArray("30") << tne << no << tne << QByteArray("30") << tne;
     QTest::newRow("gross 0: no total from the trip, the GRR's fills it")
-        << QByteArray(R"("peso_bruto_kg":0,"peso_ticket":12.5,"unidad_ticket":"KG","doc_evidencias":[{"tipo_doc":"guia_remitente","payload_applied":{"peso_total":13}}])")
-        << QByteArray("12.5") << QByteArray("0") << QByteArray(R"("KGM")") << QByteArray("13");
-    QTest::newRow("no weight at all") << QByteArray(R"("unidad_ticket":"TN")") << QByteArray("<absent>")
-                                      << QByteArray("<absent>") << QByteArray("<absent>") << QByteArray("<absent>");
+        << QByteArray(R"("peso_bruto_kg":0,"peso_ticket":12.5,"unidad_ticket":"KG","doc_evidencias":[{"tipo_doc":"guia_remitente","payload_applied":{"peso_total":13,"und_peso_total":"TNE"}}])")
+        << QByteArray("12.5") << kgm << QByteArray("0") << kgm << QByteArray("13") << tne;
+    QTest::newRow("no weight at all") << QByteArray(R"("unidad_ticket":"TN")") << no << no << no << no << no << no;
 }
 
 void TstGrtServicioMapper::weightPairing()
 {
     QFETCH(QByteArray, campos);
     QFETCH(QByteArray, ticket);
+    QFETCH(QByteArray, unidadTicket);
     QFETCH(QByteArray, bruto);
     QFETCH(QByteArray, unidad);
     QFETCH(QByteArray, total);
+    QFETCH(QByteArray, unidadTotal);
     const GuiaDatosPlanos d = grtPendienteFromServicio(servicioDe(campos)).datos;
     QCOMPARE(textoDe(d.value(QStringLiteral("peso_ticket"))), ticket);
+    QCOMPARE(textoDe(d.value(QStringLiteral("unidad_ticket"))), unidadTicket);
     QCOMPARE(textoDe(d.value(QStringLiteral("peso_bruto_total"))), bruto);
     QCOMPARE(textoDe(d.value(QStringLiteral("peso_bruto_unidad"))), unidad);
     QCOMPARE(textoDe(d.value(QStringLiteral("peso_total"))), total);
+    QCOMPARE(textoDe(d.value(QStringLiteral("und_peso_total"))), unidadTotal);
 }
 
 void TstGrtServicioMapper::tripWithoutEvidence()

@@ -290,7 +290,25 @@ void TstGuiaTransportistaForm::poblacion_data()
                                      << "6|20100070970||20100070970|<ninguno>";
     QTest::newRow("peso con coma") << obj("{\"peso_ticket\":\"30,5\",\"unidad_ticket\":\"Ton\"}") << "peso" << "30.5|ton";
     QTest::newRow("peso entero") << obj("{\"peso_bruto_total\":30,\"und_peso_total\":\"KG\"}") << "peso" << "30.0|kg";
-    QTest::newRow("TN son toneladas") << obj("{\"peso_total\":\"12\",\"peso_bruto_unidad\":\"TN\"}") << "peso" << "12.0|ton";
+    QTest::newRow("TN son toneladas") << obj("{\"peso_total\":\"12\",\"und_peso_total\":\"TN\"}") << "peso" << "12.0|ton";
+    // Each weight with the unit of its own key; a unit beside another weight is not its unit.
+    QTest::newRow("bruto en KGM junto a un ticket en TN")
+        << obj("{\"peso_bruto_total\":28000,\"peso_bruto_unidad\":\"KGM\",\"peso_ticket\":30,\"unidad_ticket\":\"TN\"}")
+        << "peso" << "28000.0|kg";
+    QTest::newRow("bruto sin unidad, la del ticket no es suya")
+        << obj("{\"peso_bruto_total\":28000,\"unidad_ticket\":\"TNE\",\"und_peso_total\":\"TNE\"}") << "peso"
+        << "28000.0|kg";
+    QTest::newRow("bruto en toneladas escritas") << obj("{\"peso_bruto_total\":28,\"peso_bruto_unidad\":\"Toneladas\"}")
+                                                 << "peso" << "28.0|ton";
+    QTest::newRow("ticket en T, la unidad del bruto ausente no cuenta")
+        << obj("{\"peso_ticket\":30,\"unidad_ticket\":\"T\",\"peso_bruto_unidad\":\"KGM\"}") << "peso" << "30.0|ton";
+    QTest::newRow("ticket sin unidad") << obj("{\"peso_ticket\":30,\"peso_bruto_unidad\":\"TNE\"}") << "peso"
+                                       << "30.0|kg";
+    QTest::newRow("total en KILOGRAMOS") << obj("{\"peso_total\":500,\"und_peso_total\":\"KILOGRAMOS\",\"unidad_ticket\":\"TN\"}")
+                                         << "peso" << "500.0|kg";
+    QTest::newRow("cantidad del material en kilos")
+        << obj("{\"material_cantidad\":\"40\",\"und_peso_total\":\"TNE\",\"peso_bruto_unidad\":\"TNE\"}") << "peso"
+        << "40.0|kg";
     QTest::newRow("peso ilegible") << obj("{\"peso_total\":\"doce\"}") << "peso" << "|kg";
     QTest::newRow("items vacío toma el material")
         << obj("{\"items\":[],\"material_descripcion\":\"Cemento\",\"material_cantidad\":\"2,5\",\"material_unidad\":\"kg\"}")

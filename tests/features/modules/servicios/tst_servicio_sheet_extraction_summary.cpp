@@ -126,6 +126,12 @@ void TstServicioSheetExtractionSummary::unidadCorta_data()
     QTest::addRow("t") << " t " << "TN";
     QTest::addRow("kilogramos") << "kilogramos" << "KG";
     QTest::addRow("kgs") << " kgs " << "KG";
+    QTest::addRow("KGM") << "KGM" << "KG";
+    QTest::addRow("kilos") << "kilos" << "KG";
+    QTest::addRow("kilogramo") << "Kilogramo" << "KG";
+    QTest::addRow("TNE") << "tne" << "TN";
+    QTest::addRow("tonelada") << "TONELADA" << "TN";
+    QTest::addRow("kilo-something the reader does not read as kilograms") << "kilometros" << "KILOMETROS";
     QTest::addRow("metros cubicos") << "metros cubicos" << "M3";
     QTest::addRow("bolsas") << "bolsas" << "BOLSAS";
     QTest::addRow("empty") << " " << "";

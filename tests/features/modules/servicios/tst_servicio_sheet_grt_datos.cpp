@@ -1,3 +1,12 @@
+#include "fake_service.h"
+#include "register_test_support.h"
+
+#include "features/modules/empresa/api/empresa_api.h"
+#include "features/modules/empresa/repositories/empresa_repository.h"
+#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/domain/grt_sunat_payload.h"
+#include "features/modules/facturacion/forms/guia_transportista_emision_state.h"
 #include "features/modules/servicios/forms/servicio_form.h"
 #include "features/modules/servicios/ui/servicio_sheet_grt_datos.h"
 #include "ui_test_main.h"
@@ -62,6 +71,20 @@ private slots:
         QTest::newRow("false and empty map stay") << QByteArray("{\"f\":false,\"m\":{}}")
                                                   << QByteArray("{\"f\":true,\"m\":{\"k\":1}}")
                                                   << QByteArray("{\"f\":false,\"m\":{}}");
+        QTest::newRow("a weight brings its unit over the target's")
+            << QByteArray("{\"peso_bruto_unidad\":\"TNE\"}")
+            << QByteArray("{\"peso_bruto_total\":28000,\"peso_bruto_unidad\":\"KGM\"}")
+            << QByteArray("{\"peso_bruto_unidad\":\"KGM\",\"peso_bruto_total\":28000}");
+        QTest::newRow("a weight without a unit takes the target's away")
+            << QByteArray("{\"unidad_ticket\":\"TN\"}") << QByteArray("{\"peso_ticket\":28000,\"unidad_ticket\":\" \"}")
+            << QByteArray("{\"peso_ticket\":28000}");
+        QTest::newRow("a unit never moves without its weight")
+            << QByteArray("{\"peso_total\":30}") << QByteArray("{\"peso_total\":28000,\"und_peso_total\":\"KGM\"}")
+            << QByteArray("{\"peso_total\":30}");
+        QTest::newRow("a kept weight keeps its unit")
+            << QByteArray("{\"peso_ticket\":30,\"unidad_ticket\":\"TNE\"}")
+            << QByteArray("{\"peso_ticket\":28000,\"unidad_ticket\":\"KGM\"}")
+            << QByteArray("{\"peso_ticket\":30,\"unidad_ticket\":\"TNE\"}");
         QTest::newRow("new keys go last") << QByteArray("{\"z\":\"1\"}") << QByteArray("{\"a\":\"2\",\"z\":\"3\"}")
                                           << QByteArray("{\"z\":\"1\",\"a\":\"2\"}");
     }
@@ -156,6 +179,47 @@ private slots:
         QCOMPARE(d.value("id_conductor").toInteger(), 4);
         QCOMPARE(d.value("destinatario_ruc").toString(), QStringLiteral("20555555555"));
         QCOMPARE(d.value("destinatario_razon_social").toString(), QStringLiteral("MINERA SUR"));
+    }
+
+    // A trip stored with a 30 TN ticket and a held shipper's guide of 28000 kg:
+    // the carrier's guide sends one of the two weights with its own unit.
+    void guiaEnviaElPesoConSuUnidad_data()
+    {
+        QTest::addColumn<bool>("conExtraccion");
+        QTest::addColumn<QString>("unidadExtraida");
+        QTest::addColumn<double>("peso");
+        QTest::addColumn<QString>("unidad");
+        QTest::newRow("extraction in KGM") << true << "KGM" << 28000.0 << "KGM";
+        QTest::newRow("extraction in kg") << true << "kg" << 28000.0 << "KGM";
+        QTest::newRow("extraction without a unit") << true << "" << 28000.0 << "KGM";
+        QTest::newRow("no extraction: the ticket") << false << "" << 30.0 << "TNE";
+    }
+    void guiaEnviaElPesoConSuUnidad()
+    {
+        QFETCH(bool, conExtraccion);
+        QFETCH(QString, unidadExtraida);
+        QFETCH(double, peso);
+        QFETCH(QString, unidad);
+        const Servicio s = servicioDe("\"peso_ticket\":30,\"unidad_ticket\":\"TN\",\"numero_guia_remision\":\"EG07-5\"");
+        std::optional<GuiaExtracted> g;
+        if (conExtraccion) {
+            g.emplace();
+            g->pesoBrutoTotal = 28000;
+            if (!unidadExtraida.isEmpty())
+                g->pesoBrutoUnidad = unidadExtraida;
+        }
+        ServicioForm form;
+        const GuiaDatosPlanos datos = datosGrtDesdeServicioActual(form, s, g);
+
+        FakeService service;
+        EmpresaRepository empresa{std::make_unique<EmpresaApi>(service.baseUrl(), test_support::registerTestToken(),
+                                                               test_support::registerTestOrgId())};
+        FacturacionApi billing(service.baseUrl(), test_support::registerTestToken(), test_support::registerTestOrgId());
+        GuiasController guias(billing);
+        GuiaTransportistaEmisionSheetState estado(GuiaTransportistaDependencias{empresa, guias}, datos.mapa());
+        const QJsonObject cuerpo = GrtSunatPayload::leer(GrtSunatPayload::build(estado.datosMerged()));
+        QCOMPARE(cuerpo.value("peso_total").toDouble(), peso);
+        QCOMPARE(cuerpo.value("und_peso_total").toString(), unidad);
     }
 
     // A new service with a held extraction: the consignee under its two keys.

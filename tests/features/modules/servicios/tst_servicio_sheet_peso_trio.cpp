@@ -1,3 +1,4 @@
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
 #include "features/modules/servicios/ui/servicio_sheet_peso_trio.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 
@@ -24,6 +25,8 @@ private slots:
     void formatPesoKgStr();
     void ticketOcrKgForForm_data();
     void ticketOcrKgForForm();
+    void unidadLeida_data();
+    void unidadLeida();
     void conversionKg_data();
     void conversionKg();
     void pesoOcrCompleto();
@@ -103,6 +106,40 @@ void TstServicioSheetPesoTrio::ticketOcrKgForForm()
     QFETCH(QString, unidad);
     QFETCH(QString, expected);
     QCOMPARE(servicio_peso::ticketOcrKgForForm(raw, unidad), expected);
+}
+
+// Every spelling the reader knows, with what the sheet's drop-down shows and
+// the kilograms of a weight of 2 in that unit; other units convert as tonnes.
+void TstServicioSheetPesoTrio::unidadLeida_data()
+{
+    using servicios_unidad_peso::UnidadPeso;
+    QTest::addColumn<QString>("unidad");
+    QTest::addColumn<int>("leida");
+    QTest::addColumn<QString>("formulario");
+    QTest::addColumn<double>("kg");
+    const auto fila = [](const char *unidad, UnidadPeso leida) {
+        const bool kilos = leida == UnidadPeso::kilos;
+        QTest::addRow("'%s'", unidad) << QString::fromUtf8(unidad) << static_cast<int>(leida) << (kilos ? "KG" : "TN")
+                                    << (kilos ? 2.0 : 2000.0);
+    };
+    for (const char *u : {"TN", "T", "TNE", "TON", "TONS", "TONELADA", "TONELADAS", " tn ", "t", "tne", "Toneladas"})
+        fila(u, UnidadPeso::toneladas);
+    for (const char *u : {"KG", "KGS", "KGM", "KILO", "KILOS", "KILOGRAMO", "KILOGRAMOS", " kgm ", "kilos", "Kilogramo"})
+        fila(u, UnidadPeso::kilos);
+    for (const char *u : {"", "M3", "BOLSAS", "KILOMETRO", "KGR", "TNEL"})
+        fila(u, UnidadPeso::otra);
+}
+
+void TstServicioSheetPesoTrio::unidadLeida()
+{
+    QFETCH(QString, unidad);
+    QFETCH(int, leida);
+    QFETCH(QString, formulario);
+    QFETCH(double, kg);
+    QCOMPARE(static_cast<int>(servicios_unidad_peso::leer(unidad)), leida);
+    QCOMPARE(servicio_peso::unidadFormulario(unidad), formulario);
+    QCOMPARE(servicio_peso::pesoTicketAKg(2.0, unidad), kg);
+    QCOMPARE(servicio_peso::pesoKgAUnidadTicket(kg, unidad), 2.0);
 }
 
 void TstServicioSheetPesoTrio::conversionKg_data()

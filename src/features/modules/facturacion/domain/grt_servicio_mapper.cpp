@@ -110,6 +110,7 @@ GrtPendienteItem grtPendienteFromServicio(const Servicio &s)
     const std::optional<double> pesoTicket =
         s.pesoTicket ? s.pesoTicket : servicio_peso::pesoKgAUnidadTicket(s.pesoNetoKg, unidadTicket);
     put("peso_ticket", deNumero(pesoTicket));
+    put("unidad_ticket", pesoTicket ? QJsonValue(codigoUnidadTicket(unidadTicket)) : QJsonValue(QJsonValue::Null));
     const QJsonValue brutoGrr = grr.value(QLatin1String("peso_bruto_total"));
     const QJsonValue unidadGrr = grr.value(QLatin1String("peso_bruto_unidad"));
     put("peso_bruto_total", s.pesoBrutoKg ? QJsonValue(*s.pesoBrutoKg) : brutoGrr);
@@ -121,10 +122,13 @@ GrtPendienteItem grtPendienteFromServicio(const Servicio &s)
         put("peso_bruto_unidad", codigoUnidadTicket(unidadTicket));
     else
         put("peso_bruto_unidad", unidadGrr);
-    if (s.pesoBrutoKg && *s.pesoBrutoKg > 0)
+    if (s.pesoBrutoKg && *s.pesoBrutoKg > 0) {
         put("peso_total", *s.pesoBrutoKg);
-    else if (!s.pesoBrutoKg && s.pesoTicket && *s.pesoTicket > 0)
+        put("und_peso_total", QStringLiteral("KGM"));
+    } else if (!s.pesoBrutoKg && s.pesoTicket && *s.pesoTicket > 0) {
         put("peso_total", *s.pesoTicket);
+        put("und_peso_total", codigoUnidadTicket(unidadTicket));
+    }
     put("id_ejecutora", deId(s.idEjecutora));
     put("id_conductor", deId(s.idConductor));
     put("id_vehiculo", deId(s.idVehiculo));

@@ -10,6 +10,7 @@
 #include "features/modules/facturacion/domain/grt_map_helpers.h"
 #include "features/modules/facturacion/domain/grt_sunat_payload.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 
 #include <QJsonArray>
@@ -199,16 +200,33 @@ void GuiaTransportistaEmisionSheetState::poblarDesdeDatosExtraccion(const QJsonO
     if (const auto t = str({"llegada_ubigeo", "llegadaUbigeo"}))
         llegadaUbigeo = *t;
 
-    // 6. weight and its unit ("TN" is tonnes)
-    if (const std::optional<Decimal> leido =
-            numeroGrtd(primeroNoNulo(d, {"peso_bruto_total", "peso_ticket", "peso_total", "material_cantidad"})))
-        peso = textoPesoLeido(*leido);
-    const QJsonValue unidadValor = primeroNoNulo(d, {"peso_bruto_unidad", "unidad_ticket", "und_peso_total"});
-    if (presenteGrtd(unidadValor)) {
-        const QString u = textoGrtd(unidadValor).trimmed().toUpper();
-        if (u.contains(QLatin1String("TNE")) || u.contains(QLatin1String("TON")) || u == QLatin1String("TN"))
-            unidadPeso = UnidadPeso::ton;
+    // 6. weight, in the unit of the key it came from: a unit beside another
+    // source's weight says nothing about this one. No unit is kilograms.
+    // Without any weight, a unit given alone still sets the field's unit.
+    struct FuentePeso {
+        const char *peso;
+        const char *unidad;
+    };
+    const auto enToneladas = [](const QJsonValue &unidad) {
+        return servicios_unidad_peso::leer(textoGrtd(unidad)) == servicios_unidad_peso::UnidadPeso::toneladas;
+    };
+    bool conPeso = false;
+    for (const FuentePeso &fuente : {FuentePeso{"peso_bruto_total", "peso_bruto_unidad"},
+                                     FuentePeso{"peso_ticket", "unidad_ticket"}, FuentePeso{"peso_total", "und_peso_total"},
+                                     FuentePeso{"material_cantidad", nullptr}}) {
+        const QJsonValue valor = d.value(QLatin1String(fuente.peso));
+        if (!presenteGrtd(valor))
+            continue;
+        conPeso = true;
+        if (const std::optional<Decimal> leido = numeroGrtd(valor)) {
+            peso = textoPesoLeido(*leido);
+            unidadPeso = fuente.unidad && enToneladas(d.value(QLatin1String(fuente.unidad))) ? UnidadPeso::ton
+                                                                                              : UnidadPeso::kg;
+        }
+        break;
     }
+    if (!conPeso && enToneladas(primeroNoNulo(d, {"peso_bruto_unidad", "unidad_ticket", "und_peso_total"})))
+        unidadPeso = UnidadPeso::ton;
 
     // 7. remarks
     if (const auto t = str({"observaciones", "observacion"}))

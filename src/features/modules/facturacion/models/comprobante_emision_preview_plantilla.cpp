@@ -8,6 +8,7 @@
 #include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
 #include "features/modules/facturacion/models/modelo_facturacion_draft.h"
 #include "features/modules/facturacion/models/modelo_plantilla_engine.h"
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
 
 #include <QDate>
 #include <QStringList>
@@ -139,7 +140,8 @@ ComprobanteEmisionPreviewData ComprobanteEmisionPreviewData::fromDraft(
     QString unidad = FacturacionDetalleCatalogo::normalizarUnidad(draft.unidadMedida(), tipo);
     double cantidad = 1;
     if (realTotal && imp.pesoTicket && *imp.pesoTicket > 0) {
-        const bool enToneladas = imp.unidadTicket == QLatin1String("TN");
+        // The ticket's unit as the trip converts it: anything but kilograms is tonnes.
+        const bool enToneladas = !servicios_unidad_peso::esKilos(imp.unidadTicket);
         cantidad = enToneladas ? *imp.pesoTicket : *imp.pesoTicket / 1000;
         if (enToneladas && (tipo == QLatin1String("bien") || unidad == QLatin1String("TNE")))
             unidad = QStringLiteral("TNE");

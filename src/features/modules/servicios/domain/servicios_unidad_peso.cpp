@@ -1,5 +1,7 @@
 #include "features/modules/servicios/domain/servicios_unidad_peso.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace servicios_unidad_peso {
@@ -7,9 +9,14 @@ namespace servicios_unidad_peso {
 UnidadPeso leer(const QString &unidad)
 {
     const QString u = unidad.trimmed().toUpper();
-    if (u == QLatin1String("TN") || u == QLatin1String("T") || u.contains(QLatin1String("TON")))
+    // "TNE" and "KGM" are SUNAT's codes, which guides and invoices carry back.
+    if (u == QLatin1String("TN") || u == QLatin1String("T") || u == QLatin1String("TNE")
+        || u.contains(QLatin1String("TON")))
         return UnidadPeso::toneladas;
-    if (u == QLatin1String("KG") || u == QLatin1String("KGS") || u == QLatin1String("KILO"))
+    static const QStringList kilos{QStringLiteral("KG"),   QStringLiteral("KGS"),       QStringLiteral("KGM"),
+                                   QStringLiteral("KILO"), QStringLiteral("KILOS"),     QStringLiteral("KILOGRAMO"),
+                                   QStringLiteral("KILOGRAMOS")};
+    if (kilos.contains(u))
         return UnidadPeso::kilos;
     return UnidadPeso::otra;
 }

@@ -4,9 +4,10 @@
 
 #include <optional>
 
-// How the module reads a weight unit written on a ticket or a service: "TN",
-// "T" or any unit containing "TON" are tonnes; "KG", "KGS" and "KILO" are
-// kilograms; anything else is another unit. Compared trimmed and in upper
+// How the module reads a weight unit written on a ticket, a service or a
+// guide: "TN", "T", "TNE" or any unit containing "TON" are tonnes; "KG",
+// "KGS", "KGM", "KILO", "KILOS", "KILOGRAMO" and "KILOGRAMOS" are kilograms;
+// anything else is another unit. Compared trimmed and in upper
 // case; what an absent unit means is the caller's rule.
 namespace servicios_unidad_peso {
 

@@ -136,7 +136,8 @@ QString fmtUnidadShort(const QString &unidad)
     const servicios_unidad_peso::UnidadPeso peso = servicios_unidad_peso::leer(u);
     if (peso == servicios_unidad_peso::UnidadPeso::toneladas)
         return QStringLiteral("TN");
-    if (peso == servicios_unidad_peso::UnidadPeso::kilos || u.contains(QLatin1String("KILO")))
+    // Only what the unit reader takes for kilograms: the weights convert by it.
+    if (peso == servicios_unidad_peso::UnidadPeso::kilos)
         return QStringLiteral("KG");
     if (u == QLatin1String("M3") || u.contains(QLatin1String("CUBIC")))
         return QStringLiteral("M3");

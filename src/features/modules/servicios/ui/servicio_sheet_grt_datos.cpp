@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QJsonValue>
 
+#include <utility>
+
 namespace servicio_grt_datos {
 namespace {
 
@@ -28,6 +30,26 @@ QJsonValue textoDeFecha(const std::optional<QDate> &d)
 QJsonValue deId(const std::optional<qint64> &id)
 {
     return id ? QJsonValue(*id) : QJsonValue(QJsonValue::Null);
+}
+
+// The weights that carry a unit under a key of their own.
+constexpr std::pair<const char *, const char *> kPesosConUnidad[] = {
+    {"peso_bruto_total", "peso_bruto_unidad"}, {"peso_ticket", "unidad_ticket"}, {"peso_total", "und_peso_total"}};
+
+const char *unidadDelPeso(const QString &clave)
+{
+    for (const auto &[peso, unidad] : kPesosConUnidad)
+        if (clave == QLatin1String(peso))
+            return unidad;
+    return nullptr;
+}
+
+bool unidadDePeso(const QString &clave)
+{
+    for (const auto &par : kPesosConUnidad)
+        if (clave == QLatin1String(par.second))
+            return true;
+    return false;
 }
 
 // A new service's data from the form alone, nothing blank kept.
@@ -63,11 +85,22 @@ GuiaDatosPlanos datosDelFormulario(const ServicioForm &f)
 void mergeGrtDatosNoVacios(GuiaDatosPlanos &destino, const QJsonObject &fuente)
 {
     for (auto it = fuente.begin(); it != fuente.end(); ++it) {
+        if (unidadDePeso(it.key()))
+            continue;
         if (enBlanco(it.value()))
             continue;
         if (!enBlanco(destino.value(it.key())))
             continue;
         destino.insert(it.key(), it.value());
+        // The weight brings its own unit, or none (kilograms): the target's
+        // unit belonged to a weight it did not have.
+        if (const char *unidad = unidadDelPeso(it.key())) {
+            const QJsonValue u = fuente.value(QLatin1String(unidad));
+            if (enBlanco(u))
+                destino.remove(QLatin1String(unidad));
+            else
+                destino.insert(QLatin1String(unidad), u);
+        }
     }
 }
 

@@ -18,7 +18,9 @@ namespace servicio_grt_datos {
 // Fills the gaps of `destino` from `fuente`, in the source's order: a source
 // value that is null or blank text is skipped; a target value that is not
 // null and either not text or non-blank text stays; otherwise the source's
-// value goes in unchanged (not trimmed).
+// value goes in unchanged (not trimmed). A weight and its unit move as a
+// pair: a weight that goes in takes the source's unit (none: kilograms), and
+// a unit never goes in without its weight.
 void mergeGrtDatosNoVacios(GuiaDatosPlanos &destino, const QJsonObject &fuente);
 
 // The data of the service: what the trip as last read says (`servicio`), else
