@@ -304,8 +304,9 @@ void TstGuiaTransportistaForm::poblacion_data()
         << obj("{\"peso_ticket\":30,\"unidad_ticket\":\"T\",\"peso_bruto_unidad\":\"KGM\"}") << "peso" << "30.0|ton";
     QTest::newRow("ticket sin unidad") << obj("{\"peso_ticket\":30,\"peso_bruto_unidad\":\"TNE\"}") << "peso"
                                        << "30.0|kg";
-    QTest::newRow("total en KILOGRAMOS") << obj("{\"peso_total\":500,\"und_peso_total\":\"KILOGRAMOS\",\"unidad_ticket\":\"TN\"}")
-                                         << "peso" << "500.0|kg";
+    QTest::newRow("total en KILOGRAMOS")
+        << obj("{\"peso_total\":500,\"und_peso_total\":\"KILOGRAMOS\",\"unidad_ticket\":\"TN\"}") << "peso"
+        << "500.0|kg";
     QTest::newRow("cantidad del material en kilos")
         << obj("{\"material_cantidad\":\"40\",\"und_peso_total\":\"TNE\",\"peso_bruto_unidad\":\"TNE\"}") << "peso"
         << "40.0|kg";

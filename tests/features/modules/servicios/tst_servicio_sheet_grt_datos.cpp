@@ -200,7 +200,8 @@ private slots:
         QFETCH(QString, unidadExtraida);
         QFETCH(double, peso);
         QFETCH(QString, unidad);
-        const Servicio s = servicioDe("\"peso_ticket\":30,\"unidad_ticket\":\"TN\",\"numero_guia_remision\":\"EG07-5\"");
+        const Servicio s =
+            servicioDe("\"peso_ticket\":30,\"unidad_ticket\":\"TN\",\"numero_guia_remision\":\"EG07-5\"");
         std::optional<GuiaExtracted> g;
         if (conExtraccion) {
             g.emplace();

@@ -124,7 +124,8 @@ void TstServicioSheetPesoTrio::unidadLeida_data()
     };
     for (const char *u : {"TN", "T", "TNE", "TON", "TONS", "TONELADA", "TONELADAS", " tn ", "t", "tne", "Toneladas"})
         fila(u, UnidadPeso::toneladas);
-    for (const char *u : {"KG", "KGS", "KGM", "KILO", "KILOS", "KILOGRAMO", "KILOGRAMOS", " kgm ", "kilos", "Kilogramo"})
+    for (const char *u :
+         {"KG", "KGS", "KGM", "KILO", "KILOS", "KILOGRAMO", "KILOGRAMOS", " kgm ", "kilos", "Kilogramo"})
         fila(u, UnidadPeso::kilos);
     for (const char *u : {"", "M3", "BOLSAS", "KILOMETRO", "KGR", "TNEL"})
         fila(u, UnidadPeso::otra);

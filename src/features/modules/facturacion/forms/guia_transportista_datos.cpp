@@ -211,9 +211,9 @@ void GuiaTransportistaEmisionSheetState::poblarDesdeDatosExtraccion(const QJsonO
         return servicios_unidad_peso::leer(textoGrtd(unidad)) == servicios_unidad_peso::UnidadPeso::toneladas;
     };
     bool conPeso = false;
-    for (const FuentePeso &fuente : {FuentePeso{"peso_bruto_total", "peso_bruto_unidad"},
-                                     FuentePeso{"peso_ticket", "unidad_ticket"}, FuentePeso{"peso_total", "und_peso_total"},
-                                     FuentePeso{"material_cantidad", nullptr}}) {
+    for (const FuentePeso &fuente :
+         {FuentePeso{"peso_bruto_total", "peso_bruto_unidad"}, FuentePeso{"peso_ticket", "unidad_ticket"},
+          FuentePeso{"peso_total", "und_peso_total"}, FuentePeso{"material_cantidad", nullptr}}) {
         const QJsonValue valor = d.value(QLatin1String(fuente.peso));
         if (!presenteGrtd(valor))
             continue;
