@@ -362,7 +362,9 @@ void TstEmisionPreviewDatos::snapshotPeso_data()
     QTest::newRow("tne en la otra clave") << "{\"peso_bruto_total\":1,\"peso_bruto_unidad\":\"tne\"}" << 1.0 << "TNE";
     QTest::newRow("kg") << "{\"peso_total\":30500,\"und_peso_total\":\"kg\"}" << 30500.0 << "KGM";
     QTest::newRow("sin unidad") << "{\"peso_total\":5}" << 5.0 << "KGM";
-    QTest::newRow("sin recortar no es TN") << "{\"peso_total\":5,\"und_peso_total\":\" TN\"}" << 5.0 << "KGM";
+    QTest::newRow("TN con espacios, como se envía") << "{\"peso_total\":5,\"und_peso_total\":\" TN\"}" << 5.0 << "TNE";
+    QTest::newRow("KGM de SUNAT") << "{\"peso_total\":5,\"und_peso_total\":\"KGM\"}" << 5.0 << "KGM";
+    QTest::newRow("TONELADAS") << "{\"peso_total\":5,\"und_peso_total\":\"toneladas\"}" << 5.0 << "TNE";
     QTest::newRow("abc no es peso") << "{\"peso_total\":\"abc\",\"peso_ticket\":9}" << -1.0 << "KGM";
     QTest::newRow("null pasa a la siguiente") << "{\"peso_total\":null,\"peso_ticket\":\"9\"}" << 9.0 << "KGM";
     QTest::newRow("sin peso") << "{}" << -1.0 << "KGM";

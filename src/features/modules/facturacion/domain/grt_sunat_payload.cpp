@@ -6,6 +6,7 @@
 #include "features/modules/facturacion/domain/guia_logistica_models.h"
 #include "features/modules/facturacion/models/guia_catalogos.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -341,13 +342,12 @@ OrderedJsonObject GrtSunatPayload::build(const QJsonObject &d)
     const NombreConductorPartes nombreConductor =
         splitNombreConductor(strGrtpO(d, {"conductor_nombre", "conductorNombre"}));
 
-    // 2. weight: "TN" is tonnes, as the unit catalogue reads it
+    // 2. weight, its unit read by the one weight-unit reader (none: kilograms)
     const Decimal peso = toNumGrtp(valorBajo(d, {"peso_total", "peso_ticket", "peso_bruto_total"}))
                              .value_or(Decimal::fromInteger(1));
     const QJsonValue unidadValor = valorBajo(d, {"und_peso_total", "peso_bruto_unidad"});
-    const QString unidad = presenteGrtp(unidadValor) ? json::text(unidadValor).trimmed().toUpper() : QString();
-    const bool toneladas =
-        unidad == QLatin1String("TON") || unidad == QLatin1String("TNE") || unidad == QLatin1String("TN");
+    const bool toneladas = presenteGrtp(unidadValor) && servicios_unidad_peso::leer(json::text(unidadValor))
+                                                            == servicios_unidad_peso::UnidadPeso::toneladas;
 
     // 3. goods
     OrderedJsonArray items;

@@ -5,6 +5,7 @@
 #include "features/modules/facturacion/domain/grt_map_helpers.h"
 #include "features/modules/facturacion/domain/guia_emitida_datos.h"
 #include "features/modules/facturacion/domain/guia_emitida_lectura.h"
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
 
 #include <QJsonArray>
 
@@ -110,8 +111,7 @@ void GuiaTransportistaEmisionSheetState::aplicarCorreccionDesdeGuia(const QJsonO
     QJsonValue unidad = registro.value(QStringLiteral("und_peso_total"));
     if (unidad.isUndefined() || unidad.isNull())
         unidad = datos.value(QStringLiteral("und_peso_total"));
-    const QString u = json::text(unidad).toUpper();
-    if (u.contains(QLatin1String("TNE")) || u.contains(QLatin1String("TON")))
+    if (servicios_unidad_peso::leer(json::text(unidad)) == servicios_unidad_peso::UnidadPeso::toneladas)
         unidadPeso = UnidadPeso::ton;
 
     logisticaCorreccion = logisticaDeGuia(registro);

@@ -2,6 +2,7 @@
 
 #include "core/api/json_readers.h"
 #include "features/modules/facturacion/domain/guia_logistica_models.h"
+#include "features/modules/servicios/domain/servicios_unidad_peso.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -206,16 +207,18 @@ std::optional<GuiaGrtPreviewParticipante> participanteGrt(const QString &ruc, co
     return GuiaGrtPreviewParticipante{ruc.size() == 11 ? QStringLiteral("6") : QStringLiteral("1"), ruc, nombre};
 }
 
-// Tonnes in any of their spellings; everything else is read as kilograms.
+// Tonnes as the weight-unit reader reads them (so as the guide's body sends
+// them); everything else is kilograms.
 QString unidadPesoGrt(const QJsonObject &d)
 {
     QJsonValue v = d.value(QStringLiteral("und_peso_total"));
     if (v.isUndefined() || v.isNull())
         v = d.value(QStringLiteral("peso_bruto_unidad"));
-    const QString u = v.isUndefined() || v.isNull() ? QStringLiteral("KGM") : json::text(v).toUpper();
-    if (u == QLatin1String("TON") || u == QLatin1String("TNE") || u == QLatin1String("TN"))
-        return QStringLiteral("TNE");
-    return QStringLiteral("KGM");
+    if (v.isUndefined() || v.isNull())
+        return QStringLiteral("KGM");
+    return servicios_unidad_peso::leer(json::text(v)) == servicios_unidad_peso::UnidadPeso::toneladas
+               ? QStringLiteral("TNE")
+               : QStringLiteral("KGM");
 }
 
 } // namespace
