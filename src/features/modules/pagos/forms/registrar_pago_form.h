@@ -6,7 +6,7 @@
 #include "features/finance/models/pago_con_gastos_grupo.h"
 #include "features/finance/models/billetera_digital.h"
 #include "features/finance/models/instrumento_financiero.h"
-#include "features/modules/pagos/models/comprobante_grupo_agrupacion.h"
+#include "features/modules/comprobantes/models/comprobante_grupo_agrupacion.h"
 #include "features/modules/pagos/models/pago_con_items_detalle.h"
 #include "features/modules/pagos/api/pagos_api.h"
 #include "features/modules/pagos/models/pago_vouchers.h"
