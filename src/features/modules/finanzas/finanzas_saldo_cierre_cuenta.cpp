@@ -2,10 +2,10 @@
 
 #include "core/errors/app_exception.h"
 #include "core/time/clock.h"
+#include "features/finance/pagos_libro_source.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/finanzas/finanzas_cuenta_filters.h"
-#include "features/modules/pagos/repositories/pagos_repository.h"
 #include "features/general/periodo_filtro_utils.h"
 
 #include <QStringList>
@@ -152,12 +152,12 @@ QDateTime ultimoDiaMesAnteriorYyyyMm(const QString &mes)
 
 QCoro::Task<Decimal> fetchSaldoCierreComoCajaBancos(CajaBancosRepository &cajaBancos, CobrosRepository &cobrosRepo,
                                                     CuentaBancaria cuenta, std::optional<QString> fechaCorteMesYyyyMm,
-                                                    PagosRepository &pagosRepo)
+                                                    PagosLibroSource &pagosRepo)
 {
     const QString mes = fechaCorteMesYyyyMm.value_or(QString()).trimmed();
     const std::optional<qint64> idLibro = FinanzasCuentaFilters::idInstrumentoLibro(cuenta);
     if (!mes.isEmpty() && idLibro) {
-        const Decimal saldo = co_await pagosRepo.getSaldoInstrumentoLibro(*idLibro, fechaCorteSaldoInstrumento(mes).date());
+        const Decimal saldo = co_await pagosRepo.saldoInstrumentoLibro(*idLibro, fechaCorteSaldoInstrumento(mes).date());
         co_return saldo;
     }
 
@@ -187,11 +187,7 @@ QCoro::Task<Decimal> fetchSaldoCierreComoCajaBancos(CajaBancosRepository &cajaBa
     }
     if (idLibro) {
         try {
-            PagosListQuery q;
-            q.idInstrumentoLibro = idLibro;
-            q.mes = mes;
-            q.limit = kSaldoCierreLedgerLimit;
-            pagos = co_await pagosRepo.listPagos(q);
+            pagos = co_await pagosRepo.pagosDelLibro(*idLibro, mes, kSaldoCierreLedgerLimit);
             checkNotCut(pagos, QStringLiteral("pagos"));
             pagosLoad.ok = true;
         } catch (const CancelledException &) {

@@ -15,7 +15,7 @@
 
 class CajaBancosRepository;
 class CobrosRepository;
-class PagosRepository;
+class PagosLibroSource;
 
 // The ledger lists are read with this limit and cannot be paged: a list that
 // comes back this long may be cut, and no balance is built from it.
@@ -27,7 +27,7 @@ inline constexpr int kSaldoCierreLedgerLimit = 500;
 // came back full, never returning a balance from incomplete data.
 QCoro::Task<Decimal> fetchSaldoCierreComoCajaBancos(CajaBancosRepository &cajaBancos, CobrosRepository &cobros,
                                                     CuentaBancaria cuenta, std::optional<QString> fechaCorteMesYyyyMm,
-                                                    PagosRepository &pagos);
+                                                    PagosLibroSource &pagos);
 
 // Opening balance plus collections and incoming transfers, less payments and
 // outgoing transfers with their ITF and bank fees, in date order; rounded to

@@ -1,8 +1,8 @@
 #include "core/api/api_client.h"
-#include "features/modules/empresa/models/billetera_digital.h"
+#include "features/finance/models/billetera_digital.h"
 #include "features/finance/models/cuenta_bancaria.h"
+#include "features/finance/models/instrumento_financiero.h"
 #include "features/modules/empresa/models/empresa_datos.h"
-#include "features/modules/empresa/models/instrumento_financiero.h"
 
 #include <QJsonDocument>
 #include <QTest>

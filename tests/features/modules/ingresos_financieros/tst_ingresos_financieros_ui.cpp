@@ -29,6 +29,11 @@ class SinCuentas final : public CuentasEmpresaSource
 {
 public:
     QCoro::Task<QList<CuentaBancaria>> listCuentas() override { co_return QList<CuentaBancaria>(); }
+    QCoro::Task<QList<BilleteraDigital>> listBilleterasInstrumentos() override { co_return QList<BilleteraDigital>(); }
+    QCoro::Task<QList<InstrumentoFinanciero>> getInstrumentosPorTipo(QStringList) override
+    {
+        co_return QList<InstrumentoFinanciero>();
+    }
 };
 
 // A contribution's sheet over the fake service, its clients made under a

@@ -3,7 +3,7 @@
 #include "core/api/ordered_json.h"
 #include "core/formatting/decimal.h"
 #include "features/finance/models/gasto_pendiente.h"
-#include "features/modules/pagos/models/comprobante_grupo_agrupacion.h"
+#include "features/modules/comprobantes/models/comprobante_grupo_agrupacion.h"
 
 #include <QJsonObject>
 #include <QList>

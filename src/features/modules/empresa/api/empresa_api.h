@@ -4,10 +4,10 @@
 
 #include "core/api/api_client.h"
 #include "core/formatting/decimal.h"
-#include "features/modules/empresa/models/billetera_digital.h"
+#include "features/finance/models/billetera_digital.h"
 #include "features/finance/models/cuenta_bancaria.h"
+#include "features/finance/models/instrumento_financiero.h"
 #include "features/modules/empresa/models/empresa_datos.h"
-#include "features/modules/empresa/models/instrumento_financiero.h"
 
 #include <QJsonObject>
 #include <QList>

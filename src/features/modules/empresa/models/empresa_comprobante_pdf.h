@@ -2,7 +2,7 @@
 
 #include "core/api/operation.h"
 #include "core/api/ordered_json.h"
-#include "features/modules/empresa/models/billetera_digital.h"
+#include "features/finance/models/billetera_digital.h"
 #include "features/finance/models/cuenta_bancaria.h"
 #include "features/modules/empresa/models/empresa_datos.h"
 

@@ -3,7 +3,7 @@
 #include "core/api/ordered_json.h"
 #include "core/formatting/decimal.h"
 #include "features/finance/models/cuenta_bancaria.h"
-#include "features/modules/empresa/models/instrumento_financiero.h"
+#include "features/finance/models/instrumento_financiero.h"
 
 #include <QDate>
 #include <QJsonObject>

@@ -34,7 +34,7 @@ public:
     // Every instrument of the organisation, active or not.
     QCoro::Task<QList<InstrumentoFinanciero>> listInstrumentosFinancieros() { return m_api->listInstrumentosFinancieros(); }
     // The active instruments of those types, each once, sorted by type and alias.
-    QCoro::Task<QList<InstrumentoFinanciero>> getInstrumentosPorTipo(QStringList tipos)
+    QCoro::Task<QList<InstrumentoFinanciero>> getInstrumentosPorTipo(QStringList tipos) override
     {
         return m_api->listInstrumentosPorTipos(std::move(tipos));
     }
@@ -54,7 +54,10 @@ public:
     }
     QCoro::Task<void> deleteInstrumentoFinanciero(qint64 id) { return m_api->deleteInstrumentoFinanciero(id); }
 
-    QCoro::Task<QList<BilleteraDigital>> listBilleterasInstrumentos() { return m_api->listBilleterasInstrumentos(); }
+    QCoro::Task<QList<BilleteraDigital>> listBilleterasInstrumentos() override
+    {
+        return m_api->listBilleterasInstrumentos();
+    }
     QCoro::Task<BilleteraDigital> createBilleteraInstrumento(std::optional<QString> alias, qint64 idCuentaBancaria,
                                                              QString plataforma)
     {

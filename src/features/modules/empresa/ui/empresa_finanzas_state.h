@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/modules/empresa/models/billetera_digital.h"
+#include "features/finance/models/billetera_digital.h"
 #include "features/finance/models/cuenta_bancaria.h"
+#include "features/finance/models/instrumento_financiero.h"
 #include "features/modules/empresa/models/empresa_finanzas_reglas.h"
-#include "features/modules/empresa/models/instrumento_financiero.h"
 
 #include <QHash>
 #include <QList>

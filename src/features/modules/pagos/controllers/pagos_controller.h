@@ -78,6 +78,9 @@ public:
     ~PagosController() override;
 
     PagosRepository &repository() const { return m_repository; }
+    // The login's company source the accounts are read from; the payment
+    // sheet reads the wallets and credit instruments there too.
+    CuentasEmpresaSource &cuentasEmpresa() const { return m_empresa; }
     FinanzasPeriodoStore &periodoStore() const { return m_periodo; }
 
     const QList<CuentaBancaria> &cuentas() const { return m_cuentas; }

@@ -22,6 +22,15 @@ QCoro::Task<QList<Pago>> PagosRepository::listPagos(PagosListQuery query)
     return withTimeout([&] { return m_api.listPagos(query); }, m_limites.lista, demora("La carga de pagos"));
 }
 
+QCoro::Task<QList<Pago>> PagosRepository::pagosDelLibro(qint64 idInstrumentoLibro, QString mes, int limit)
+{
+    PagosListQuery q;
+    q.idInstrumentoLibro = idInstrumentoLibro;
+    q.mes = std::move(mes);
+    q.limit = limit;
+    return listPagos(std::move(q));
+}
+
 QCoro::Task<QList<PagoConGastosGrupo>> PagosRepository::listPagosAgrupadosConGastos(PagosAgrupadosQuery query)
 {
     return withTimeout([&] { return m_api.listPagosAgrupadosConGastos(query); }, m_limites.lista,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/finance/pagos_libro_source.h"
 #include "features/modules/pagos/api/pagos_api.h"
 
 #include <chrono>
@@ -14,7 +15,7 @@ struct PagosRepositoryLimites
 };
 
 // The payables requests under their deadlines.
-class PagosRepository
+class PagosRepository : public PagosLibroSource
 {
 public:
     static constexpr std::chrono::seconds kListDeadline{20};
@@ -33,6 +34,11 @@ public:
 
     QCoro::Task<Decimal> getSaldoInstrumentoLibro(qint64 idInstrumento, std::optional<QDate> hasta = std::nullopt);
     QCoro::Task<QList<Pago>> listPagos(PagosListQuery query = {});
+    QCoro::Task<Decimal> saldoInstrumentoLibro(qint64 idInstrumento, QDate hasta) override
+    {
+        return getSaldoInstrumentoLibro(idInstrumento, hasta);
+    }
+    QCoro::Task<QList<Pago>> pagosDelLibro(qint64 idInstrumentoLibro, QString mes, int limit) override;
     QCoro::Task<QList<PagoConGastosGrupo>> listPagosAgrupadosConGastos(PagosAgrupadosQuery query = {});
     QCoro::Task<QList<GastoPendiente>> listGastos(GastosListQuery query = {});
     QCoro::Task<PagoConItemsDetalle> obtenerPagoConItems(qint64 idPago);

@@ -2,7 +2,7 @@
 
 #include "core/formatting/decimal.h"
 #include "features/finance/models/gasto_pendiente.h"
-#include "features/modules/pagos/models/comprobante_grupo_agrupacion.h"
+#include "features/modules/comprobantes/models/comprobante_grupo_agrupacion.h"
 
 #include <QFrame>
 #include <QList>

@@ -7,11 +7,11 @@
 #include "core/formatting/app_format.h"
 #include "core/time/clock.h"
 #include "core/ui/mireth_feedback.h"
+#include "features/finance/cuentas_empresa_source.h"
 #include "features/finance/ui/finanzas_documentos_hub.h"
 #include "features/modules/caja_bancos/repositories/caja_bancos_repository.h"
 #include "features/modules/cobros/repositories/cobros_repository.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
-#include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "features/modules/finanzas/finanzas_cuenta_filters.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
@@ -141,7 +141,7 @@ RegistrarPagoDependencias RegistrarPagoDependencias::desde(ModulesProviders &pro
     RegistrarPagoDependencias d;
     d.controller = &providers.get<PagosController>();
     d.pagos = &providers.get<PagosRepository>();
-    d.empresa = &providers.get<EmpresaRepository>();
+    d.empresa = &d.controller->cuentasEmpresa();
     d.cobros = &providers.get<CobrosRepository>();
     d.cajaBancos = &providers.get<CajaBancosRepository>();
     d.periodo = &providers.get<FinanzasPeriodoStore>();

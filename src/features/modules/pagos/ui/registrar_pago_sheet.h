@@ -23,10 +23,10 @@ struct FinanzasAdjuntoEntry;
 class TesoreriaApiException;
 class CobrosRepository;
 class ComprobanteGrupoResumenCard;
+class CuentasEmpresaSource;
 class EconomicosRepository;
 class ProveedorAutocompleteVarios;
 class ProveedoresRepository;
-class EmpresaRepository;
 class FinanzasPeriodoStore;
 class KorvanMoneyField;
 class ModulesProviders;
@@ -49,7 +49,8 @@ struct RegistrarPagoDependencias
 {
     PagosController *controller = nullptr;
     PagosRepository *pagos = nullptr;
-    EmpresaRepository *empresa = nullptr;
+    // The company's wallets and credit instruments.
+    CuentasEmpresaSource *empresa = nullptr;
     CobrosRepository *cobros = nullptr;
     CajaBancosRepository *cajaBancos = nullptr;
     FinanzasPeriodoStore *periodo = nullptr;

@@ -1,4 +1,4 @@
-#include "features/modules/pagos/models/comprobante_grupo_agrupacion.h"
+#include "features/modules/comprobantes/models/comprobante_grupo_agrupacion.h"
 
 #include "core/api/json_readers.h"
 

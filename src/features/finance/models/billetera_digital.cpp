@@ -1,4 +1,4 @@
-#include "features/modules/empresa/models/billetera_digital.h"
+#include "features/finance/models/billetera_digital.h"
 
 #include "features/finance/models/empresa_json_readers.h"
 

@@ -1,4 +1,4 @@
-#include "features/modules/empresa/models/instrumento_financiero.h"
+#include "features/finance/models/instrumento_financiero.h"
 
 #include "features/finance/models/empresa_json_readers.h"
 
