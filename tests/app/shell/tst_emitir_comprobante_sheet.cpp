@@ -1102,9 +1102,15 @@ void TstEmitirComprobanteSheet::entradasRechazadas()
         QCOMPARE(sheet->cuotaFechaView(0)->text(), QStringLiteral("—"));
         campo = sheet->cuotaDiasField(0);
         sheet->emitir();
+        QTRY_VERIFY(desplegada(sheet->creditoCard()));
     }
     QCOMPARE(campo->errorText(), mensaje);
     QCOMPARE(sheet->errorEmisionView()->text(), mensaje);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    saveSnapshotsInThemes(sheet.get(), !dias.isEmpty() ? QStringLiteral("emitir_dias_rechazados")
+                                                       : boleta ? QStringLiteral("emitir_dni_largo")
+                                                                : QStringLiteral("emitir_ruc_largo"),
+                          {390, 700, 1280}, 1100);
     QCoreApplication::processEvents();
     QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 0);
     QCOMPARE(f.service.requestsTo("POST", kBoletas).size(), 0);
