@@ -14,6 +14,8 @@
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_sheet.h"
 #include "features/modules/facturacion/ui/facturar/facturacion_opciones_acordeon_lista.h"
 #include "features/modules/facturacion/ui/facturar/previsualizar_factura_screen.h"
+#include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
+#include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
 #include "features/modules/facturacion/ui/shared/facturacion_detraccion_form.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
@@ -186,6 +188,15 @@ QByteArray detalle(const char *estado)
         .toUtf8();
 }
 
+// The labelled field around an editor.
+KorvanLabeledField *campoDe(QWidget *editor)
+{
+    for (QWidget *w = editor; w; w = w->parentWidget())
+        if (auto *campo = qobject_cast<KorvanLabeledField *>(w))
+            return campo;
+    return nullptr;
+}
+
 void escribirLinea(EmitirComprobanteSheet &s, int linea, const QString &descripcion, const QString &cantidad,
                    const QString &precio)
 {
@@ -209,6 +220,10 @@ private slots:
     void descripcionesFallidasConservanSeries();
     void descripcionesRecientesYSugerencias();
     void tarjetasPorTipo();
+    void entradasRechazadas_data();
+    void entradasRechazadas();
+    void detraccionEnTotales_data();
+    void detraccionEnTotales();
     void camposNumericosPegados_data();
     void camposNumericosPegados();
     void cancelarCierraSinRespuesta();
@@ -854,8 +869,7 @@ void TstEmitirComprobanteSheet::tresPasos()
     QTest::keyClicks(sheet->cuotaDiasField(0)->edit(), QStringLiteral("0"));
     QCOMPARE(sheet->form().cuotasCredito().at(0).dias, 300);
     sheet->cuotaDiasField(0)->edit()->selectAll();
-    QTest::keyClicks(sheet->cuotaDiasField(0)->edit(), QStringLiteral("500"));
-    QCOMPARE(sheet->cuotaDiasField(0)->edit()->text(), QStringLiteral("500"));
+    QTest::keyClicks(sheet->cuotaDiasField(0)->edit(), QStringLiteral("365"));
     QCOMPARE(sheet->form().cuotasCredito().at(0).dias, 365);
     QCOMPARE(sheet->cuotaDiasField(1)->edit()->text(), QStringLiteral("365"));
     QTest::keyClicks(sheet->cuotaMontoField(0)->edit(), QStringLiteral("100"));
@@ -908,7 +922,12 @@ void TstEmitirComprobanteSheet::clienteManualYCambioDeTipo()
     QVERIFY(sheet->tipoDocRucView()->isVisible());
     QVERIFY(!sheet->tipoDocBox()->isVisible());
     sheet->numDocEdit()->insert(QStringLiteral("20 100-000 0019"));
-    QCOMPARE(sheet->numDocEdit()->text(), QStringLiteral("20100000001")); // digits only, 11 at most
+    QCOMPARE(sheet->numDocEdit()->text(), QStringLiteral("201000000019")); // digits only, none cut
+    QCOMPARE(campoDe(sheet->numDocEdit())->errorText(), QStringLiteral("El RUC debe tener 11 dígitos."));
+    sheet->numDocEdit()->backspace();
+    emit sheet->numDocEdit()->textEdited(sheet->numDocEdit()->text());
+    QCOMPARE(sheet->numDocEdit()->text(), QStringLiteral("20100000001"));
+    QCOMPARE(campoDe(sheet->numDocEdit())->errorText(), QString());
     QTRY_VERIFY(!sheet->form().cargando());
     QCOMPARE(sheet->form().serie().value_or(QString()), QStringLiteral("F001"));
     const int pedidos = int(f.service.requestsTo("GET", kSeries).size());
@@ -1024,6 +1043,123 @@ void TstEmitirComprobanteSheet::tarjetasPorTipo()
     QCOMPARE(sheet->pasos()->currentIndex(), 2);
     QTRY_VERIFY(desplegada(sheet->avanzadoCard()));
     foto(sheet.get(), QStringLiteral("emitir_paso2_boleta"));
+}
+
+void TstEmitirComprobanteSheet::entradasRechazadas_data()
+{
+    QTest::addColumn<bool>("boleta");
+    QTest::addColumn<QString>("numero"); // "": the catalogue client with RUC, then the days typed
+    QTest::addColumn<QString>("dias");
+    QTest::addColumn<QString>("mensaje");
+    QTest::newRow("RUC of 12 digits") << false << "201000000019" << "" << "El RUC debe tener 11 dígitos.";
+    QTest::newRow("DNI of 9 digits on a boleta") << true << "456789123" << "" << "El DNI debe tener 8 dígitos.";
+    QTest::newRow("500 days") << false << "" << "500" << "Los días no pueden superar 365.";
+}
+
+// What the user typed is refused with the field's text, under the field and
+// when issuing, and nothing is sent.
+void TstEmitirComprobanteSheet::entradasRechazadas()
+{
+    QFETCH(bool, boleta);
+    QFETCH(QString, numero);
+    QFETCH(QString, dias);
+    QFETCH(QString, mensaje);
+    WizardFixture f(false, kLimiteLargo);
+    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", kFacturas, FakeResponse::json(201, R"({"id":501,"numero_completo":"F001-00000042"})"));
+    auto sheet = f.abrir();
+    QTRY_VERIFY(!sheet->form().cargando());
+    if (boleta) {
+        QTest::mouseClick(sheet->tipoButton(FactDocumentType::boleta), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->form().cargando());
+    }
+    KorvanLabeledField *campo = nullptr;
+    if (numero.isEmpty()) {
+        elegirCliente(*sheet, 1);
+    } else {
+        QTest::mouseClick(sheet->otroClienteButton(), Qt::LeftButton);
+        QTest::keyClicks(sheet->razonSocialEdit(), QStringLiteral("Cliente"));
+        QTest::keyClicks(sheet->numDocEdit(), numero);
+        QCOMPARE(sheet->numDocEdit()->text(), numero); // never cut
+        campo = campoDe(sheet->numDocEdit());
+        sheet->nextStep();
+        QCOMPARE(sheet->ultimoAviso(), mensaje);
+        QCOMPARE(sheet->pasos()->currentIndex(), 0);
+        // Issuing straight away stops at the same check.
+        sheet->emitir();
+    }
+    if (!dias.isEmpty()) {
+        sheet->nextStep();
+        escribirLinea(*sheet, 0, QStringLiteral("Flete"), QStringLiteral("1"), QStringLiteral("118"));
+        sheet->nextStep();
+        QCOMPARE(sheet->pasos()->currentIndex(), 2);
+        QTest::mouseClick(sheet->creditoCard()->toggle(), Qt::LeftButton);
+        QLineEdit *edit = sheet->cuotaDiasField(0)->edit();
+        edit->selectAll();
+        QTest::keyClicks(edit, dias);
+        emit edit->editingFinished();
+        QCOMPARE(edit->text(), dias);
+        QCOMPARE(sheet->cuotaFechaView(0)->text(), QStringLiteral("—"));
+        campo = sheet->cuotaDiasField(0);
+        sheet->emitir();
+        QTRY_VERIFY(desplegada(sheet->creditoCard()));
+    }
+    QCOMPARE(campo->errorText(), mensaje);
+    QCOMPARE(sheet->errorEmisionView()->text(), mensaje);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    saveSnapshotsInThemes(sheet.get(), !dias.isEmpty() ? QStringLiteral("emitir_dias_rechazados")
+                                                       : boleta ? QStringLiteral("emitir_dni_largo")
+                                                                : QStringLiteral("emitir_ruc_largo"),
+                          {390, 700, 1280}, 1100);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kBoletas).size(), 0);
+    QVERIFY(!sheet->busy());
+}
+
+void TstEmitirComprobanteSheet::detraccionEnTotales_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("etiqueta");
+    QTest::addColumn<QString>("monto");
+    QTest::addColumn<QByteArray>("cuerpo");
+    // 1180 × 12 % = 141.60: whole units, the first decimal decides.
+    QTest::newRow("037 at 12 %") << "037" << "Detracción (12 %)" << "142.00"
+                                 << QByteArray(R"({"cod_bien":"037","cod_medio_pago":"001","cta_banco":"00-123","porcentaje":12,"monto":142})");
+    QTest::newRow("027 at 4 %") << "027" << "Detracción (4 %)" << "47.00"
+                                << QByteArray(R"({"cod_bien":"027","cod_medio_pago":"001","cta_banco":"00-123","porcentaje":4,"monto":47})");
+}
+
+void TstEmitirComprobanteSheet::detraccionEnTotales()
+{
+    QFETCH(QString, codigo);
+    QFETCH(QString, etiqueta);
+    QFETCH(QString, monto);
+    QFETCH(QByteArray, cuerpo);
+    WizardFixture f;
+    auto sheet = f.abrir();
+    QTRY_VERIFY(!sheet->form().cargando());
+    elegirCliente(*sheet, 1);
+    sheet->nextStep();
+    escribirLinea(*sheet, 0, QStringLiteral("Flete"), QStringLiteral("1"), QStringLiteral("1180"));
+    sheet->nextStep();
+    QCOMPARE(sheet->pasos()->currentIndex(), 2);
+    QTest::mouseClick(sheet->detraccionCard()->toggle(), Qt::LeftButton);
+    FacturacionCatalogoCombo *box = sheet->detraccionForm()->codigoBox();
+    const int i = box->findData(codigo);
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+    f.reportar();
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet->detraccionForm()->porcentajeField()->text(), FacturacionDetraccionCatalogo::textoPorcentaje(
+                                                                     FacturacionDetraccionCatalogo::porcentajePara(codigo)));
+    QLabel *total = sheet->detraccionTotalView(2);
+    QVERIFY(total->text().contains(monto));
+    bool conEtiqueta = false;
+    for (const QLabel *l : total->parentWidget()->findChildren<QLabel *>())
+        conEtiqueta = conEtiqueta || l->text() == etiqueta;
+    QVERIFY2(conEtiqueta, qPrintable(etiqueta));
+    QCOMPARE(sheet->form().detraccionPayload()->toJson(), cuerpo);
 }
 
 void TstEmitirComprobanteSheet::camposNumericosPegados_data()

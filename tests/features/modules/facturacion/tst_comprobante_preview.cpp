@@ -209,7 +209,7 @@ void TstComprobantePreview::fromResumenCompleto()
     QCOMPARE(d.total, dec("3599"));
     QCOMPARE(d.detraccionCodigo, std::optional<QString>(QStringLiteral("027")));
     QCOMPARE(d.detraccionCuenta, std::optional<QString>(QStringLiteral("00-123")));
-    QCOMPARE(d.detraccionPorcentaje, 4.0);
+    QCOMPARE(d.detraccionPorcentaje, Decimal::fromInteger(4));
     QCOMPARE(d.detraccionMonto, dec("144"));
     QCOMPARE(d.referencialMtcMonto, dec("2500.5"));
     QCOMPARE(d.referencialMtcTm, 30.0);
@@ -451,7 +451,7 @@ void TstComprobantePreview::contenidoSecciones()
     d.tipoOperacion = QStringLiteral("1001");
     d.observaciones = {QStringLiteral("uno"), QStringLiteral("dos")};
     d.detraccionAplica = true;
-    d.detraccionPorcentaje = 4;
+    d.detraccionPorcentaje = Decimal::fromInteger(4);
     d.detraccionMonto = dec("4.72");
     d.mostrarRuta = true;
     d.origen = QStringLiteral("Lima");

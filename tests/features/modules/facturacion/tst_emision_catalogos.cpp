@@ -34,6 +34,8 @@ private slots:
     void descripciones();
     void detraccion_data();
     void detraccion();
+    void textoPorcentaje_data();
+    void textoPorcentaje();
     void formatUbicacion_data();
     void formatUbicacion();
     void operacionEfectiva();
@@ -165,30 +167,48 @@ void TstEmisionCatalogos::detraccion_data()
 {
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<QString>("normal");
-    QTest::addColumn<double>("porcentaje");
+    QTest::addColumn<QString>("porcentaje");
     QTest::addColumn<bool>("ruta");
-    QTest::newRow("null") << QString() << "027" << 4.0 << true;
-    QTest::newRow("099") << "099" << "027" << 4.0 << true;
-    QTest::newRow("999") << "999" << "027" << 4.0 << true;
-    QTest::newRow("21 is not zero-filled") << "21" << "027" << 4.0 << true;
-    QTest::newRow("021 with blanks") << " 021 " << "021" << 10.0 << true;
-    QTest::newRow("026") << "026" << "026" << 10.0 << true;
-    QTest::newRow("027") << "027" << "027" << 4.0 << true;
-    QTest::newRow("037 needs no route, 12 %") << "037" << "037" << 12.0 << false;
+    QTest::newRow("null") << QString() << "027" << "4" << true;
+    QTest::newRow("099") << "099" << "027" << "4" << true;
+    QTest::newRow("999") << "999" << "027" << "4" << true;
+    QTest::newRow("21 is not zero-filled") << "21" << "027" << "4" << true;
+    QTest::newRow("021 with blanks") << " 021 " << "021" << "10" << true;
+    QTest::newRow("026") << "026" << "026" << "10" << true;
+    QTest::newRow("027") << "027" << "027" << "4" << true;
+    QTest::newRow("037 needs no route, 12 %") << "037" << "037" << "12" << false;
 }
 
 void TstEmisionCatalogos::detraccion()
 {
     QFETCH(QString, codigo);
     QFETCH(QString, normal);
-    QFETCH(double, porcentaje);
+    QFETCH(QString, porcentaje);
     QFETCH(bool, ruta);
     QCOMPARE(FacturacionDetraccionCatalogo::normalizarCodigo(codigo), normal);
     QCOMPARE(FacturacionDetraccionCatalogo::opcion(codigo).codigo, normal);
-    QCOMPARE(FacturacionDetraccionCatalogo::porcentajePara(codigo), porcentaje);
+    const Decimal pct = FacturacionDetraccionCatalogo::porcentajePara(codigo);
+    QCOMPARE(pct, *Decimal::fromString(porcentaje));
     QCOMPARE(FacturacionDetraccionCatalogo::requiereUbigeosRuta(codigo), ruta);
-    QCOMPARE(FacturacionDetraccionCatalogo::textoPorcentaje(porcentaje), QString::number(int(porcentaje)));
-    QCOMPARE(FacturacionDetraccionCatalogo::textoPorcentaje(12.5), QStringLiteral("12.50"));
+    QCOMPARE(FacturacionDetraccionCatalogo::textoPorcentaje(pct), porcentaje);
+}
+
+void TstEmisionCatalogos::textoPorcentaje_data()
+{
+    QTest::addColumn<QString>("porcentaje");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("whole") << "12" << "12";
+    QTest::newRow("zero") << "0" << "0";
+    QTest::newRow("one decimal gets two") << "12.5" << "12.50";
+    QTest::newRow("tiny fraction is not whole") << "1.0001" << "1.00";
+    QTest::newRow("half rounds up") << "1.125" << "1.13";
+}
+
+void TstEmisionCatalogos::textoPorcentaje()
+{
+    QFETCH(QString, porcentaje);
+    QFETCH(QString, texto);
+    QCOMPARE(FacturacionDetraccionCatalogo::textoPorcentaje(*Decimal::fromString(porcentaje)), texto);
 }
 
 void TstEmisionCatalogos::formatUbicacion_data()

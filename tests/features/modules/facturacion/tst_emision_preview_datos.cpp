@@ -216,7 +216,7 @@ void TstEmisionPreviewDatos::draftLeeSuConfiguracion()
     QVERIFY(!d.sujetaDetraccion());
     QVERIFY(d.incluirObservaciones());
     QCOMPARE(d.adelantoMonto(), Decimal::fromInteger(500));
-    QCOMPARE(d.porcentajeDetraccion(), 4.0);
+    QCOMPARE(d.porcentajeDetraccion(), Decimal::fromInteger(4));
     QVERIFY(d.glosaHabilitada());
     QVERIFY(!d.adelantoObservacionesHabilitado());
     QVERIFY(!d.incluyeCuentasCobroEnObs());

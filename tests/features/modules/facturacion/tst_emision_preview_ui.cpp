@@ -131,7 +131,7 @@ void TstEmisionPreviewUi::documentosYDetraccion()
     real.guiaRemitente = QStringLiteral("EG07-12-3");
     real.incluirGuiaTransportista = false;
     real.montoDetraccionTexto.reset();
-    real.detraccionPorcentaje = 12.5;
+    real.detraccionPorcentaje = *Decimal::fromString(u"12.5");
     real.detraccionMonto = Decimal();
     std::unique_ptr<QWidget> docsReal(emisionPreviewColumna(documentosPreviewChildren(&host, real)));
     QCOMPARE(camposDe(docsReal.get()), (QStringList{"Serie=EG07", "Número=12-3"}));

@@ -105,6 +105,8 @@ private slots:
     void lecturaDeMontos();
     void lineasYDescripciones();
     void cuotas();
+    void cuotasDiasTexto_data();
+    void cuotasDiasTexto();
     void cuotasDias();
     void cuotasPayload();
     void pagoYDocumentos_data();
@@ -140,6 +142,8 @@ void TstEmitirComprobanteForm::paso0_data()
     QTest::newRow("no number") << "sinNumero" << "Indicá el documento del cliente.";
     QTest::newRow("RUC of 10 digits") << "ruc10" << "El RUC debe tener 11 dígitos.";
     QTest::newRow("DNI of 7 digits on a boleta") << "dni7" << "El DNI debe tener 8 dígitos.";
+    QTest::newRow("RUC of 12 digits is not cut") << "ruc12" << "El RUC debe tener 11 dígitos.";
+    QTest::newRow("DNI of 9 digits on a boleta is not cut") << "dni9" << "El DNI debe tener 8 dígitos.";
     QTest::newRow("catalogue DNI client on a factura") << "facturaCatalogoDni" << "El RUC debe tener 11 dígitos.";
     QTest::newRow("3 days back on a factura") << "factura3" << "";
     QTest::newRow("4 days back on a boleta") << "boleta4" << "";
@@ -151,7 +155,7 @@ void TstEmitirComprobanteForm::paso0()
 {
     QFETCH(QString, caso);
     QFETCH(QString, mensaje);
-    EmitirComprobanteForm f = formaValida(caso == "dni7" || caso == "boleta4" ? FactDocumentType::boleta
+    EmitirComprobanteForm f = formaValida(caso == "dni7" || caso == "dni9" || caso == "boleta4" ? FactDocumentType::boleta
                                                                                : FactDocumentType::factura);
     QDate hoy = kHoy;
     if (caso == "sinSerie") {
@@ -176,10 +180,17 @@ void TstEmitirComprobanteForm::paso0()
         f.activarClienteManual();
         f.setRazonSocialCliente(QStringLiteral("Cliente"));
         f.setNumDocCliente(QStringLiteral("2010000000"));
-    } else if (caso == "dni7") {
+    } else if (caso == "ruc12") {
+        f.activarClienteManual();
+        f.setRazonSocialCliente(QStringLiteral("Cliente"));
+        f.setNumDocCliente(QStringLiteral("201000000019"));
+        QCOMPARE(f.numDocCliente(), QStringLiteral("201000000019"));
+        QCOMPARE(f.errorNumDocCliente().value_or(QString()), mensaje);
+    } else if (caso == "dni7" || caso == "dni9") {
         f.activarClienteManual();
         f.setRazonSocialCliente(QStringLiteral("Ana"));
-        f.setNumDocCliente(QStringLiteral("4567891"));
+        f.setNumDocCliente(caso == "dni7" ? QStringLiteral("4567891") : QStringLiteral("456789123"));
+        QCOMPARE(f.errorNumDocCliente().has_value(), caso == "dni9");
     } else if (caso == "facturaCatalogoDni") {
         // A catalogue client with 8 digits: "1" on a boleta, "6" on a factura,
         // where the RUC's length stops it.
@@ -338,10 +349,16 @@ void TstEmitirComprobanteForm::clienteDelCatalogo()
     f.volverClienteCatalogo();
     QVERIFY(!f.clienteManual());
     QCOMPARE(f.razonSocialCliente(), QString());
-    // A number never holds more digits than its type takes.
+    // A number longer than its type takes keeps every digit and is refused,
+    // never cut to a valid-looking one.
     f.activarClienteManual();
     f.setNumDocCliente(QStringLiteral("201000000012345"));
-    QCOMPARE(f.numDocCliente(), QStringLiteral("20100000001"));
+    QCOMPARE(f.numDocCliente(), QStringLiteral("201000000012345"));
+    QCOMPARE(f.errorNumDocCliente().value_or(QString()), QStringLiteral("El RUC debe tener 11 dígitos."));
+    f.setNumDocCliente(QStringLiteral("20100000001"));
+    QVERIFY(!f.errorNumDocCliente());
+    f.setNumDocCliente(QStringLiteral("2010")); // short while typing: the step says so, not the field
+    QVERIFY(!f.errorNumDocCliente());
 }
 
 void TstEmitirComprobanteForm::clientesActivosSinFiltro()
@@ -553,21 +570,43 @@ void TstEmitirComprobanteForm::cuotas()
     QCOMPARE(f.cuotasCredito().at(0).dias, 30);
 }
 
+void TstEmitirComprobanteForm::cuotasDiasTexto_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("dias"); // stored; 30 is the plan's first value, kept on a refusal
+    QTest::addColumn<QString>("error");
+    const QString limite = QStringLiteral("Los días no pueden superar 365.");
+    const QString invalido = QStringLiteral("Días no válidos.");
+    QTest::newRow("500 is refused, never sent as 365") << "500" << 30 << limite;
+    QTest::newRow("366 is refused") << "366" << 30 << limite;
+    QTest::newRow("365 is the limit") << "365" << 365 << "";
+    QTest::newRow("0") << "0" << 0 << "";
+    QTest::newRow("blanks around") << " 45 " << 45 << "";
+    QTest::newRow("blank") << "" << 30 << invalido;
+    QTest::newRow("letters") << "9x" << 30 << invalido;
+    QTest::newRow("negative") << "-4" << 30 << invalido;
+    QTest::newRow("a fraction") << "12.5" << 30 << invalido;
+}
+
+void TstEmitirComprobanteForm::cuotasDiasTexto()
+{
+    QFETCH(QString, texto);
+    QFETCH(int, dias);
+    QFETCH(QString, error);
+    EmitirComprobanteForm f = conLinea(QStringLiteral("1"), QStringLiteral("100"));
+    f.onFormaPagoChanged(QStringLiteral("Credito"));
+    f.setCuotaDiasTexto(0, texto);
+    QCOMPARE(f.cuotasCredito().at(0).diasTexto, texto);
+    QCOMPARE(f.cuotasCredito().at(0).dias, dias);
+    QCOMPARE(f.errorDiasCuota(0).value_or(QString()), error);
+    // The step refuses with the field's text, so the stored days are never sent.
+    QCOMPARE(f.validarPagoYDocumentos().value_or(QString()), error);
+}
+
 void TstEmitirComprobanteForm::cuotasDias()
 {
     EmitirComprobanteForm f = conLinea(QStringLiteral("1"), QStringLiteral("100"));
     f.onFormaPagoChanged(QStringLiteral("Credito"));
-    f.setCuotaDiasTexto(0, QStringLiteral("500"));
-    QCOMPARE(f.cuotasCredito().at(0).dias, 365);
-    QCOMPARE(f.cuotasCredito().at(0).diasTexto, QStringLiteral("500"));
-    QCOMPARE(f.fechaCuota(f.cuotasCredito().at(0).dias), kHoy.addDays(365));
-    f.setCuotaDiasTexto(0, QStringLiteral("-4"));
-    QCOMPARE(f.cuotasCredito().at(0).dias, 0);
-    f.setCuotaDiasTexto(0, QStringLiteral("30"));
-    f.setCuotaDiasTexto(0, QStringLiteral(""));
-    QCOMPARE(f.cuotasCredito().at(0).dias, 30); // an empty text changes nothing
-    f.setCuotaDiasTexto(0, QStringLiteral("9x"));
-    QCOMPARE(f.cuotasCredito().at(0).dias, 30);
     f.setNumeroCuotas(3);
     f.setCuotaDiasTexto(1, QStringLiteral("10"));
     QCOMPARE(f.cuotasCredito().at(1).dias, 30);
@@ -582,6 +621,9 @@ void TstEmitirComprobanteForm::cuotasDias()
     QCOMPARE(f.cuotasCredito().at(3).dias, 395);
     f.setCuotaDias(4, 10);
     QCOMPARE(f.cuotasCredito().at(4).dias, 395);
+    // Such an instalment reads past the limit: the step stops there too.
+    QCOMPARE(f.errorDiasCuota(3).value_or(QString()), QStringLiteral("Los días no pueden superar 365."));
+    QCOMPARE(f.errorDiasCuota(2), std::nullopt);
 }
 
 void TstEmitirComprobanteForm::cuotasPayload()

@@ -1,5 +1,7 @@
 #include "features/modules/facturacion/domain/nota_detalle_reglas.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include "test_main.h"
 
@@ -52,6 +54,8 @@ private slots:
     void documentoCompletoRestauraLineas();
     void validarParaEmitir_data();
     void validarParaEmitir();
+    void observacionParaEmitir_data();
+    void observacionParaEmitir();
     void formatearCantidad_data();
     void formatearCantidad();
     void totalesSeparanIgv();
@@ -293,6 +297,44 @@ void TestNotaDetalleReglas::validarParaEmitir()
     const std::optional<QString> got = NotaDetalleReglas::validarParaEmitir(codigo, credito, glosa, concepto, lineas,
                                                                            ruc, *Decimal::fromString(global));
     QCOMPARE(got.value_or(QString()), esperado);
+}
+
+void TestNotaDetalleReglas::observacionParaEmitir_data()
+{
+    QTest::addColumn<bool>("credito");
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("ruc");
+    QTest::addColumn<QString>("observacion"); // "" when the body carries none
+    QTest::newRow("nc02 keeps the digits only") << true << "02" << " 20 601-234 567 " << "RUC correcto: 20601234567";
+    QTest::newRow("nc02 code with blanks") << true << " 02 " << "20601234567" << "RUC correcto: 20601234567";
+    // Only ASCII digits count, as the RUC check counts them.
+    QTest::newRow("nc02 drops a non-ASCII digit")
+        << true << "02" << QStringLiteral("2060123456\u0667") << "RUC correcto: 2060123456";
+    QTest::newRow("nc01 carries none") << true << "01" << "20601234567" << "";
+    QTest::newRow("\"2\" is not \"02\"") << true << "2" << "20601234567" << "";
+    QTest::newRow("nd02 carries none") << false << "02" << "20601234567" << "";
+}
+
+void TestNotaDetalleReglas::observacionParaEmitir()
+{
+    QFETCH(bool, credito);
+    QFETCH(QString, codigo);
+    QFETCH(QString, ruc);
+    QFETCH(QString, observacion);
+    const std::optional<QString> got = NotaDetalleReglas::observacionParaEmitir(codigo, credito, ruc);
+    QCOMPARE(got.value_or(QString()), observacion);
+    QCOMPARE(got.has_value(), !observacion.isEmpty());
+    SunatDocumento origen;
+    origen.tipoDocumento = FactDocumentType::factura;
+    origen.cliente.numDoc = QStringLiteral("20123456789");
+    const QJsonObject body = QJsonDocument::fromJson(
+                                 NotaDocumentoPayload::build(codigo, QStringLiteral("Corrección"), QStringLiteral("2026-01-15"),
+                                                             {linea("A", "Flete", "1", "10")}, got, origen,
+                                                             QStringLiteral("FC01"))
+                                     .toJson())
+                                 .object();
+    QCOMPARE(body.contains(QStringLiteral("observacion")), !observacion.isEmpty());
+    QCOMPARE(body.value(QStringLiteral("observacion")).toString(), observacion);
 }
 
 void TestNotaDetalleReglas::formatearCantidad_data()

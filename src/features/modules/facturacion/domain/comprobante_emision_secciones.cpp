@@ -279,7 +279,7 @@ QList<ComprobanteSeccion> secciones(const ComprobanteEmisionPreviewData &d)
         if (d.detraccionCuenta)
             filas << metaSeccion(QStringLiteral("Cuenta"), *d.detraccionCuenta);
         filas << metaSeccion(QStringLiteral("Porcentaje"),
-                             QString::number(d.detraccionPorcentaje, 'f', 2) + QStringLiteral(" %"));
+                             d.detraccionPorcentaje.toString(2) + QStringLiteral(" %"));
         filas << metaSeccion(QStringLiteral("Monto"), dineroSeccion(d.detraccionMonto), true);
         if (d.mostrarRuta) {
             if (!d.origen.trimmed().isEmpty())

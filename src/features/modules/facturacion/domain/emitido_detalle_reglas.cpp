@@ -78,7 +78,7 @@ QString emitidoDetraccionResumen(const SunatDocumento &doc)
     QStringList partes;
     const Decimal cero;
     if (doc.detraccionPorcentaje && *doc.detraccionPorcentaje > cero)
-        partes << QString::number(qRound(doc.detraccionPorcentaje->toDouble())) + QLatin1Char('%');
+        partes << doc.detraccionPorcentaje->toString(0) + QLatin1Char('%');
     if (doc.detraccionMonto && *doc.detraccionMonto > cero)
         partes << formatAppCurrency(*doc.detraccionMonto, doc.moneda);
     return partes.join(QStringLiteral(" · "));

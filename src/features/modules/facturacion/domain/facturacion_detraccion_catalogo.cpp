@@ -1,14 +1,12 @@
 #include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
 
-#include <cmath>
-
 const QList<FacturacionDetraccionOpcion> &FacturacionDetraccionCatalogo::opciones()
 {
     static const QList<FacturacionDetraccionOpcion> lista{
-        {QStringLiteral("021"), QStringLiteral("Movimiento de carga"), 10},
-        {QStringLiteral("026"), QStringLiteral("Servicio de transporte de personas"), 10},
-        {QStringLiteral("027"), QStringLiteral("Servicio de transporte de carga"), 4},
-        {QStringLiteral("037"), QStringLiteral("Demás servicios gravados con el IGV"), 12},
+        {QStringLiteral("021"), QStringLiteral("Movimiento de carga"), Decimal::fromInteger(10)},
+        {QStringLiteral("026"), QStringLiteral("Servicio de transporte de personas"), Decimal::fromInteger(10)},
+        {QStringLiteral("027"), QStringLiteral("Servicio de transporte de carga"), Decimal::fromInteger(4)},
+        {QStringLiteral("037"), QStringLiteral("Demás servicios gravados con el IGV"), Decimal::fromInteger(12)},
     };
     return lista;
 }
@@ -33,7 +31,7 @@ FacturacionDetraccionOpcion FacturacionDetraccionCatalogo::opcion(const QString 
     return opciones().at(2);
 }
 
-double FacturacionDetraccionCatalogo::porcentajePara(const QString &codigo)
+Decimal FacturacionDetraccionCatalogo::porcentajePara(const QString &codigo)
 {
     return opcion(codigo).porcentaje;
 }
@@ -58,11 +56,11 @@ QString FacturacionDetraccionCatalogo::formatUbicacion(const QString &principal,
     return alterno.trimmed();
 }
 
-QString FacturacionDetraccionCatalogo::textoPorcentaje(double porcentaje)
+QString FacturacionDetraccionCatalogo::textoPorcentaje(Decimal porcentaje)
 {
-    if (std::isfinite(porcentaje) && porcentaje == std::floor(porcentaje))
-        return QString::number(static_cast<qint64>(porcentaje));
-    return QString::number(porcentaje, 'f', 2);
+    if (porcentaje.units() % Decimal::kUnitsPerOne == 0)
+        return porcentaje.toString(0);
+    return porcentaje.toString(2);
 }
 
 QString FacturacionOperacionCatalogo::efectivo(bool sujetoDetraccion, const QString &tipoNormal,

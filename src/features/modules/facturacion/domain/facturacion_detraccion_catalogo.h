@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/formatting/decimal.h"
 #include "core/formatting/number_field_rule.h"
 
 #include <QList>
@@ -10,7 +11,7 @@ struct FacturacionDetraccionOpcion
 {
     QString codigo;
     QString descripcion;
-    double porcentaje = 0;
+    Decimal porcentaje;
     friend bool operator==(const FacturacionDetraccionOpcion &, const FacturacionDetraccionOpcion &) = default;
 };
 
@@ -24,7 +25,7 @@ public:
     // texts, so "21" or "999" never become "021".
     static QString normalizarCodigo(const QString &codigo);
     static FacturacionDetraccionOpcion opcion(const QString &codigo);
-    static double porcentajePara(const QString &codigo);
+    static Decimal porcentajePara(const QString &codigo);
     // The transport codes carry the origin and destination.
     static bool requiereUbigeosRuta(const QString &codigo);
     // One route point: main and detail joined by " - ", else whichever is
@@ -33,7 +34,7 @@ public:
     // How a typed percentage is read: the one amount reader, 0 to 100.
     static const NumberFieldRule &reglaPorcentaje();
     // A percentage as the forms write it: no decimals when whole, else two.
-    static QString textoPorcentaje(double porcentaje);
+    static QString textoPorcentaje(Decimal porcentaje);
 };
 
 class FacturacionOperacionCatalogo

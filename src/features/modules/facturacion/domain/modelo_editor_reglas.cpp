@@ -274,7 +274,7 @@ void limpiarUbigeosPersonalizadosModelo(ModeloFacturacionDraft &d)
 void aplicarCodigoDetraccionModelo(ModeloFacturacionDraft &d, const QString &codigo)
 {
     d.codigo_detraccion = codigo;
-    d.porcentaje_detraccion = Decimal::fromDouble(FacturacionDetraccionCatalogo::porcentajePara(codigo));
+    d.porcentaje_detraccion = FacturacionDetraccionCatalogo::porcentajePara(codigo);
     if (!FacturacionDetraccionCatalogo::requiereUbigeosRuta(codigo)) {
         d.detraccion_ubigeo_desde_guia = true;
         limpiarUbigeosPersonalizadosModelo(d);

@@ -94,6 +94,16 @@ NotaItemDraft notaLineaUnitaria(const QString &codigo, const QString &descripcio
     return d;
 }
 
+// The ASCII digits of a typed RUC; blanks, dashes and anything else go.
+QString digitosRuc(const QString &texto)
+{
+    QString out;
+    for (const QChar ch : texto)
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            out += ch;
+    return out;
+}
+
 } // namespace
 
 QList<NotaMotivoCatalogo> NotaDocumentoCatalogo::motivos(bool credito)
@@ -173,14 +183,8 @@ std::optional<QString> NotaDetalleReglas::validarParaEmitir(const QString &codig
                 return QStringLiteral("La descripción corregida es obligatoria en cada línea.");
     if (s.conceptoObligatorio && conceptoTexto.trimmed().isEmpty())
         return s.etiquetaConcepto + QStringLiteral(" es obligatorio.");
-    if (s.muestraRucCorrecto) {
-        int digitos = 0;
-        for (const QChar ch : rucCorrecto)
-            if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-                ++digitos;
-        if (digitos != 11)
-            return QStringLiteral("El RUC del adquirente debe tener 11 dígitos.");
-    }
+    if (s.muestraRucCorrecto && digitosRuc(rucCorrecto).size() != 11)
+        return QStringLiteral("El RUC del adquirente debe tener 11 dígitos.");
     if (itemsParaEmitir(codigo, credito, motivoTexto, conceptoTexto, lineas, montoGlobal).isEmpty()) {
         if (s.muestraCantidad)
             return QStringLiteral("Debe consignarse la cantidad a devolver en al menos una línea.");
@@ -191,6 +195,14 @@ std::optional<QString> NotaDetalleReglas::validarParaEmitir(const QString &codig
         return QStringLiteral("El documento origen no tiene líneas.");
     }
     return std::nullopt;
+}
+
+std::optional<QString> NotaDetalleReglas::observacionParaEmitir(const QString &codigo, bool credito,
+                                                               const QString &rucCorrecto)
+{
+    if (!muestraRucCorrecto(codigo, credito))
+        return std::nullopt;
+    return QStringLiteral("RUC correcto: ") + digitosRuc(rucCorrecto);
 }
 
 QString NotaDetalleReglas::formatearCantidad(Decimal cantidad)

@@ -82,6 +82,11 @@ public:
                                                     const QString &conceptoTexto, const QList<NotaItemDraft> &lineas,
                                                     const QString &rucCorrecto, Decimal montoGlobal);
 
+    // The note's observation: "RUC correcto: " and the digits of the typed
+    // RUC for the motives that ask for it; none for the others.
+    static std::optional<QString> observacionParaEmitir(const QString &codigo, bool credito,
+                                                        const QString &rucCorrecto);
+
     // 3 → "3", 2.5 → "2.5", 0.125 → "0.125"; four decimals at most, always ".".
     static QString formatearCantidad(Decimal cantidad);
     static QString formatearCantidad(double cantidad);

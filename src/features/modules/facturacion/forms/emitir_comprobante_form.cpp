@@ -32,6 +32,11 @@ Decimal leido(const QString &texto, const NumberFieldRule &rule)
     return readMontoField(texto, rule).value.value_or(Decimal());
 }
 
+QString mensajeLongitudDocumento(bool dni)
+{
+    return dni ? QStringLiteral("El DNI debe tener 8 dígitos.") : QStringLiteral("El RUC debe tener 11 dígitos.");
+}
+
 QString soloDigitos(const QString &texto)
 {
     QString out;
@@ -60,13 +65,6 @@ std::optional<OrderedJsonValue> textoNoVacio(const QString &texto)
     return t.isEmpty() ? std::nullopt : std::optional<OrderedJsonValue>(t);
 }
 
-std::optional<int> enteroTexto(const QString &texto)
-{
-    bool ok = false;
-    const int v = texto.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
-
 } // namespace
 
 const NumberFieldRule &EmitirComprobanteForm::reglaCantidad()
@@ -93,6 +91,19 @@ const NumberFieldRule &EmitirComprobanteForm::reglaMontoCuota()
                                            QStringLiteral("Monto no válido."),
                                            QStringLiteral("El monto debe ser mayor a 0."),
                                            QStringLiteral("Monto demasiado grande."));
+    return r;
+}
+
+const NumberFieldRule &EmitirComprobanteForm::reglaDiasCuota()
+{
+    static const NumberFieldRule r = [] {
+        NumberFieldRule rule = regla(NumberFieldRule::Range::zeroOrMore, Decimal::fromInteger(kMaxDiasCuota),
+                                     QStringLiteral("Días no válidos."), QString(),
+                                     QStringLiteral("Los días no pueden superar %1.").arg(kMaxDiasCuota));
+        rule.required = true;
+        rule.wholeNumber = true;
+        return rule;
+    }();
     return r;
 }
 
@@ -198,9 +209,9 @@ std::optional<QString> EmitirComprobanteForm::validarPaso0(QDate hoy) const
     if (numero.isEmpty())
         return QStringLiteral("Indicá el documento del cliente.");
     if (codigo == QLatin1String("6") && numero.size() != 11)
-        return QStringLiteral("El RUC debe tener 11 dígitos.");
+        return mensajeLongitudDocumento(false);
     if (codigo == QLatin1String("1") && numero.size() != 8)
-        return QStringLiteral("El DNI debe tener 8 dígitos.");
+        return mensajeLongitudDocumento(true);
     if (m_tipo == FactDocumentType::factura && codigo != QLatin1String("6"))
         return QStringLiteral("La factura requiere cliente con RUC (tipo 6).");
     if (!FacturacionPlazoEmision::fechaDentroDePlazo(m_fechaEmision, hoy, m_tipo))
@@ -233,6 +244,9 @@ std::optional<QString> EmitirComprobanteForm::validarPagoYDocumentos() const
             return QStringLiteral("Indicá el plan de cuotas para el crédito.");
         if (!cuotasCreditoPayload())
             return QStringLiteral("Para crédito el total debe ser mayor a 0 (revisá el detalle).");
+        for (int i = 0; i < m_cuotasCredito.size(); ++i)
+            if (const std::optional<QString> e = errorDiasCuota(i))
+                return *e;
         if (m_cuotasCredito.size() > 1) {
             for (int i = 0; i + 1 < m_cuotasCredito.size(); ++i) {
                 const std::optional<Decimal> &m = m_cuotasCredito[i].monto;
@@ -342,12 +356,20 @@ void EmitirComprobanteForm::setMoneda(const QString &moneda)
 
 void EmitirComprobanteForm::setNumDocCliente(const QString &numero)
 {
-    m_numDocCliente = soloDigitos(numero).left(maxDigitosDocumento());
+    m_numDocCliente = soloDigitos(numero);
 }
 
 int EmitirComprobanteForm::maxDigitosDocumento() const
 {
     return clienteEsDni() && m_tipo == FactDocumentType::boleta ? 8 : 11;
+}
+
+std::optional<QString> EmitirComprobanteForm::errorNumDocCliente() const
+{
+    const int max = maxDigitosDocumento();
+    if (m_numDocCliente.trimmed().size() <= max)
+        return std::nullopt;
+    return mensajeLongitudDocumento(max == 8);
 }
 
 QList<Cliente> EmitirComprobanteForm::clientesActivos(const QList<Cliente> &activos)
@@ -560,8 +582,16 @@ void EmitirComprobanteForm::setCuotaDiasTexto(int indice, const QString &texto)
     if (indice < 0 || indice >= m_cuotasCredito.size())
         return;
     m_cuotasCredito[indice].diasTexto = texto;
-    if (const std::optional<int> dias = enteroTexto(texto))
-        setCuotaDias(indice, *dias);
+    // A refused text leaves the stored days alone; the step check blocks it.
+    if (const std::optional<Decimal> dias = readCantidadField(texto, reglaDiasCuota()).value)
+        setCuotaDias(indice, static_cast<int>(dias->units() / Decimal::kUnitsPerOne));
+}
+
+std::optional<QString> EmitirComprobanteForm::errorDiasCuota(int indice) const
+{
+    if (indice < 0 || indice >= m_cuotasCredito.size())
+        return std::nullopt;
+    return readCantidadField(m_cuotasCredito[indice].diasTexto, reglaDiasCuota()).error;
 }
 
 void EmitirComprobanteForm::setCuotaDias(int indice, int dias)
@@ -700,7 +730,7 @@ Decimal EmitirComprobanteForm::porcentajeDetraccion() const
     const std::optional<Decimal> p = t.isEmpty() ? std::nullopt : parseMonto(t);
     if (p && *p >= Decimal() && *p <= kCien)
         return *p;
-    return Decimal::fromDouble(FacturacionDetraccionCatalogo::porcentajePara(m_codigoDetraccion));
+    return FacturacionDetraccionCatalogo::porcentajePara(m_codigoDetraccion);
 }
 
 Decimal EmitirComprobanteForm::montoDetraccionPara(Decimal total, Decimal porcentaje)

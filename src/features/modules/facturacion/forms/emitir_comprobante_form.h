@@ -67,6 +67,8 @@ public:
     static const NumberFieldRule &reglaPrecio();
     static const NumberFieldRule &reglaMontoCuota();
     static const NumberFieldRule &reglaPorcentaje();
+    // An instalment's days: a whole number from 0 to kMaxDiasCuota.
+    static const NumberFieldRule &reglaDiasCuota();
     static constexpr int kMaxCuotas = 12;
     static constexpr int kMaxDiasCuota = 365;
 
@@ -126,6 +128,7 @@ public:
     QString emailCliente() const { return m_emailCliente; }
     QString telefonoCliente() const { return m_telefonoCliente; }
     // A typed number keeps its digits only: pasted blanks or dashes go.
+    // Extra digits are kept, so the check refuses them rather than cutting.
     void setNumDocCliente(const QString &numero);
     void setRazonSocialCliente(const QString &t) { m_razonSocialCliente = t; }
     void setDireccionCliente(const QString &t) { m_direccionCliente = t; }
@@ -142,6 +145,8 @@ public:
     void onTipoDocClienteChanged(const QString &codigo);
     // The number field as the type asks: 8 digits for a DNI on a boleta, else 11.
     int maxDigitosDocumento() const;
+    // The field's text when the number holds more digits than its type takes.
+    std::optional<QString> errorNumDocCliente() const;
 
     // ---- Lines and totals
     QString tipoItem() const { return m_tipoItem; }
@@ -176,6 +181,9 @@ public:
     void setNumeroCuotas(int cantidad);
     // The typed days: a text that is not a whole number changes nothing.
     void setCuotaDiasTexto(int indice, const QString &texto);
+    // The days field's text when its days are refused (above the limit,
+    // blank): the step is blocked and the stored days are not sent.
+    std::optional<QString> errorDiasCuota(int indice) const;
     void setCuotaDias(int indice, int dias);
     void setCuotaMontoTexto(int indice, const QString &texto);
     QDate fechaCuota(int dias) const { return m_fechaEmision.addDays(dias); }

@@ -159,7 +159,7 @@ ComprobanteEmisionPreviewData ComprobanteEmisionPreviewData::fromResumen(const Q
     if (const std::optional<QString> op = textoNoVacioPreview(r, "tipo_operacion"))
         d.tipoOperacion = etiquetaOperacionPreview(*op);
     d.detraccionCuenta = textoNoVacioPreview(det, "cuenta_bn");
-    d.detraccionPorcentaje = realPreview(det, "porcentaje");
+    d.detraccionPorcentaje = montoPreview(det, "porcentaje");
     d.detraccionMonto = montoPreview(det, "monto");
     d.referencialMtcMonto = montoPreview(vr, "monto");
     d.referencialMtcTm = realPreview(vr, "tm_efectiva");

@@ -57,7 +57,7 @@ struct ComprobanteEmisionPreviewData
     std::optional<QString> detraccionCodigo;
     std::optional<QString> tipoOperacion;
     std::optional<QString> detraccionCuenta;
-    double detraccionPorcentaje = 0;
+    Decimal detraccionPorcentaje;
     Decimal detraccionMonto;
     Decimal referencialMtcMonto;
     double referencialMtcTm = 0;

@@ -220,7 +220,7 @@ ModeloFacturacionDraft ModeloFacturacionDraft::nuevo(const Cliente &cliente)
     d.sujeta_detraccion = sugerida;
     d.componentes.detraccion = sugerida;
     d.codigo_detraccion = FacturacionDetraccionCatalogo::codigoDefault();
-    d.porcentaje_detraccion = Decimal::fromDouble(FacturacionDetraccionCatalogo::porcentajePara(d.codigo_detraccion));
+    d.porcentaje_detraccion = FacturacionDetraccionCatalogo::porcentajePara(d.codigo_detraccion);
     return d;
 }
 
@@ -243,7 +243,7 @@ ModeloFacturacionDraft ModeloFacturacionDraft::fromModelo(const ModeloFacturacio
     d.codigo_detraccion = FacturacionDetraccionCatalogo::normalizarCodigo(texto("codigo_detraccion"));
     d.porcentaje_detraccion =
         numeroGuardadoDraft(c.value(QStringLiteral("porcentaje_detraccion")))
-            .value_or(Decimal::fromDouble(FacturacionDetraccionCatalogo::porcentajePara(d.codigo_detraccion)));
+            .value_or(FacturacionDetraccionCatalogo::porcentajePara(d.codigo_detraccion));
     d.sujeta_detraccion = json::isTrue(c.value(QStringLiteral("sujeta_detraccion")));
     d.mostrar_flag_direccion_entrega = json::isTrue(c.value(QStringLiteral("mostrar_flag_direccion_entrega")));
     const QString literal = texto("detalle_item_literal").trimmed();

@@ -170,7 +170,7 @@ public:
     QString formaPagoTipo() const { return forma_pago_tipo; }
     const QList<ModeloCuotaPagoRegla> &cuotasPago() const { return cuotas_pago; }
     bool sujetaDetraccion() const { return sujeta_detraccion; }
-    double porcentajeDetraccion() const { return porcentaje_detraccion.toDouble(); }
+    Decimal porcentajeDetraccion() const { return porcentaje_detraccion; }
     QString codigoDetraccion() const { return codigo_detraccion; }
     bool incluirDocumentosRelacionados() const { return incluir_documentos_relacionados; }
     bool incluirGuiaRemitente() const { return incluir_guia_remitente; }

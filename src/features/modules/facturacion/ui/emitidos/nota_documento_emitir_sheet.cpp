@@ -330,15 +330,7 @@ void NotaDocumentoEmitirSheet::emitir()
     }
     const QList<NotaItemDraft> lineas = NotaDetalleReglas::itemsParaEmitir(codigo, m_credito, m_glosaTexto,
                                                                          m_conceptoTexto, m_items, montoGlobal());
-    std::optional<QString> observacion;
-    if (NotaDetalleReglas::muestraRucCorrecto(codigo, m_credito)) {
-        QString digitos;
-        for (const QChar c : m_rucTexto) {
-            if (c.isDigit())
-                digitos += c;
-        }
-        observacion = QStringLiteral("RUC correcto: ") + digitos;
-    }
+    const std::optional<QString> observacion = NotaDetalleReglas::observacionParaEmitir(codigo, m_credito, m_rucTexto);
     OrderedJsonObject body;
     try {
         body = NotaDocumentoPayload::build(codigo, m_glosaTexto.trimmed(), fechaIso(), lineas, observacion, m_origen,

@@ -699,8 +699,7 @@ void EmitirComprobanteSheet::agregarCuotaView(int indice)
     col->addWidget(v->titulo);
     KorvanNumberFieldOptions diasOptions;
     diasOptions.label = QStringLiteral("Días desde emisión");
-    diasOptions.rule.wholeNumber = true;
-    diasOptions.rule.invalidMessage = QStringLiteral("Días no válidos.");
+    diasOptions.rule = EmitirComprobanteForm::reglaDiasCuota();
     v->dias = new KorvanQuantityField(diasOptions);
     auto *fechaCol = columna(nullptr, 2);
     fechaCol->layout()->addWidget(emitir_vistas::textoChico(QStringLiteral("Fecha de pago"), fechaCol));
@@ -727,6 +726,7 @@ void EmitirComprobanteSheet::agregarCuotaView(int indice)
         refrescarCuotas();
     });
     connect(v->monto->edit(), &QLineEdit::editingFinished, v->monto, [m = v->monto] { m->check(); });
+    connect(v->dias->edit(), &QLineEdit::editingFinished, v->dias, [d = v->dias] { d->check(); });
     m_cuotas.insert(indice, v);
 }
 
@@ -1116,9 +1116,11 @@ void EmitirComprobanteSheet::refrescarPaso0()
               m_form.tipoDocCliente().trimmed());
     m_tipoDocBox->setEnabled(!bloqueado);
     const bool dni = m_form.clienteEsDni() && !factura;
-    // No length limit on the field itself: a pasted number with blanks is cut
-    // by the form after its digits are taken.
-    static_cast<KorvanLabeledField *>(m_numDocField)->setLabelText(dni ? QStringLiteral("DNI") : QStringLiteral("RUC"));
+    // No length limit on the field itself: a pasted number keeps its digits,
+    // and one longer than its type takes is refused under the field.
+    auto *numDocField = static_cast<KorvanLabeledField *>(m_numDocField);
+    numDocField->setLabelText(dni ? QStringLiteral("DNI") : QStringLiteral("RUC"));
+    numDocField->setErrorText(m_form.errorNumDocCliente().value_or(QString()));
     m_numDoc->setPlaceholderText(dni ? QStringLiteral("8 dígitos") : QStringLiteral("11 dígitos"));
     static_cast<KorvanLabeledField *>(m_razonSocialField)
         ->setLabelText(dni ? QStringLiteral("Nombres y apellidos") : QStringLiteral("Razón social"));
@@ -1250,7 +1252,8 @@ void EmitirComprobanteSheet::refrescarCuotas()
         v.titulo->setText(m_form.tituloCuota(i));
         emitir_vistas::ponerTexto(v.dias->edit(), cuotas[i].diasTexto);
         v.dias->setEnabled(!m_form.emitiendo());
-        v.fecha->setText(formatAppDate(m_form.fechaCuota(cuotas[i].dias)));
+        // Refused days have no payment date: the stored ones are not what the field says.
+        v.fecha->setText(m_form.errorDiasCuota(i) ? QStringLiteral("—") : formatAppDate(m_form.fechaCuota(cuotas[i].dias)));
         const bool saldo = i == n - 1;
         const QString etiqueta = QStringLiteral("Monto (") + m_form.moneda() + QStringLiteral(")");
         v.monto->setVisible(!saldo);

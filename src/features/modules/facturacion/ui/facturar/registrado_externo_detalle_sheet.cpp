@@ -64,7 +64,7 @@ QString registradoDetraccionResumen(const FacturacionEmitido &e)
     QStringList partes;
     const Decimal cero;
     if (e.detraccionPorcentaje && *e.detraccionPorcentaje > cero)
-        partes << QString::number(qRound(e.detraccionPorcentaje->toDouble())) + QLatin1Char('%');
+        partes << e.detraccionPorcentaje->toString(0) + QLatin1Char('%');
     if (e.detraccionMonto && *e.detraccionMonto > cero)
         partes << formatAppCurrency(*e.detraccionMonto, e.moneda);
     return partes.isEmpty() ? QStringLiteral("—") : partes.join(QStringLiteral(" · "));

@@ -372,7 +372,7 @@ void DetraccionModeloSection::onCodigoChanged(const QString &codigo)
         if (!conRuta)
             limpiarPersonalizados();
         if (m_porcentaje)
-            m_porcentaje->setText(FacturacionDetraccionCatalogo::textoPorcentaje(m_draft.porcentaje_detraccion.toDouble()));
+            m_porcentaje->setText(FacturacionDetraccionCatalogo::textoPorcentaje(m_draft.porcentaje_detraccion));
     });
 }
 
