@@ -34,11 +34,11 @@ GastosEventualesTab::GastosEventualesTab(Deps deps, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     buildStates();
-    column->addWidget(listArea(), 1);
-    // Under both layouts, so a read stopped at the ceiling is never taken for the whole list.
+    // Above both layouts (the screen's floating button covers the bottom), so
+    // a read stopped at the ceiling is never taken for the whole list.
     m_avisoCorte = new QLabel(this);
     m_avisoCorte->setObjectName(QStringLiteral("gastosEventualesAvisoCorte"));
-    m_avisoCorte->setContentsMargins(16, 4, 16, 12);
+    m_avisoCorte->setContentsMargins(16, 0, 16, 4);
     m_avisoCorte->setWordWrap(true);
     m_avisoCorte->hide();
     followKorvanTheme(m_avisoCorte, [this] {
@@ -47,6 +47,7 @@ GastosEventualesTab::GastosEventualesTab(Deps deps, QWidget *parent)
         m_avisoCorte->setPalette(p);
     });
     column->addWidget(m_avisoCorte);
+    column->addWidget(listArea(), 1);
 
     connect(m_deps.gastos, &GastosEventualesController::changed, this, &GastosEventualesTab::rebuild);
     connect(m_deps.economicos, &RegisterController::changed, this, &GastosEventualesTab::rebuild);
