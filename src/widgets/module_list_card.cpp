@@ -686,7 +686,7 @@ void ModuleDataMasterListDelegate::paint(QPainter *painter, const QStyleOptionVi
         const QVariant enabled = index.data(TrailingCheckEnabledRole);
         ModuleListCardPaint::paintCheck(painter, layout.trailing, theme, check.toInt() == Qt::Checked,
                                         !enabled.isValid() || enabled.toBool());
-    } else {
+    } else if (!index.data(NoTrailingRole).toBool()) {
         ModuleListCardPaint::paintChevron(painter, layout.trailing, theme);
     }
     ModuleListCardPaint::paintCardBorder(painter, layout.card, theme);

@@ -143,7 +143,8 @@ public:
     // colour, at most 2 lines. A line end or a chip may carry a "tooltip"
     // of its own, shown over that part alone. TrailingCheckRole, a
     // Qt::CheckState, draws a tick box in the chevron's place, dimmed when
-    // TrailingCheckEnabledRole is false.
+    // TrailingCheckEnabledRole is false. NoTrailingRole true: a row that
+    // opens nothing, with nothing in the chevron's place.
     enum Role {
         ModuleIdRole = Qt::UserRole + 1,
         BelowTitleRole,
@@ -155,6 +156,7 @@ public:
         NoteRole,
         TrailingCheckRole,
         TrailingCheckEnabledRole,
+        NoTrailingRole,
     };
     static constexpr int noteGap = 6;
     static constexpr int noteMaxLines = 2;

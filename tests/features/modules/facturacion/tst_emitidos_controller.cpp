@@ -131,6 +131,8 @@ private slots:
     void finalWait();
     void answerAfterNewerLoadIsDropped();
     void localFiltersReadOnToALaterPage();
+    void localFiltersStopAtThePageCeiling_data();
+    void localFiltersStopAtThePageCeiling();
     void noteRefusedInsideSuccess();
     void aplicarDetalleMatchesTypeFirst();
     void disposeDuringPass();
@@ -358,6 +360,52 @@ void TstEmitidosController::localFiltersReadOnToALaterPage()
     QVERIFY(f.controller->hayMasPaginas());
     // "No results" never showed while pages remained.
     QVERIFY(!emptyAndIdle.contains(true));
+}
+
+void TstEmitidosController::localFiltersStopAtThePageCeiling_data()
+{
+    QTest::addColumn<int>("ultima");       // the service's last page
+    QTest::addColumn<int>("paginaBoleta"); // 0: none
+    QTest::addColumn<bool>("filtroTipo");
+    QTest::addColumn<int>("pedidas");
+    QTest::addColumn<bool>("cortada");
+    QTest::addColumn<int>("revisadas");
+    QTest::newRow("ceiling reached with pages left") << 10 << 0 << true << 3 << true << 6;
+    QTest::newRow("last page before the ceiling") << 2 << 0 << true << 2 << false << 4;
+    QTest::newRow("a match on the ceiling's page") << 10 << 3 << true << 3 << false << 6;
+    QTest::newRow("no local filter reads one page") << 10 << 0 << false << 1 << false << 2;
+}
+
+void TstEmitidosController::localFiltersStopAtThePageCeiling()
+{
+    QFETCH(int, ultima);
+    QFETCH(int, paginaBoleta);
+    QFETCH(bool, filtroTipo);
+    QFETCH(int, pedidas);
+    QFETCH(bool, cortada);
+    QFETCH(int, revisadas);
+    Fixture f;
+    f.controller->setLimitePaginasSinFilas(3);
+    f.service.on("GET", kEmitidos, [ultima, paginaBoleta](const FakeRequest &r) {
+        const int n = QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt() / 20 + 1;
+        const char *tipo = n == paginaBoleta ? "03" : "01";
+        return FakeResponse::json(200, pagina({fila(2 * n, "01", "ACEPTADO"), fila(2 * n + 1, tipo, "ACEPTADO")},
+                                              meta(n, ultima, ultima * 20)));
+    });
+    DocumentoFiltros filtros;
+    if (filtroTipo)
+        filtros.tipoDocumento = FactDocumentType::boleta;
+    runTask(f.controller->actualizarFiltros(filtros));
+    QCOMPARE(f.service.requestsTo("GET", kEmitidos).size(), pedidas);
+    QCOMPARE(f.controller->lecturaCortada(), cortada);
+    QCOMPARE(f.controller->filasRevisadas(), revisadas);
+    QVERIFY(!f.controller->error());
+
+    // A load from page 1 starts uncut.
+    f.service.on("GET", kEmitidos, FakeResponse::json(200, pagina({fila(1, "03", "ACEPTADO")}, meta(1, 1, 1))));
+    runTask(f.controller->refresh());
+    QVERIFY(!f.controller->lecturaCortada());
+    QCOMPARE(f.controller->documentos().size(), 1);
 }
 
 void TstEmitidosController::noteRefusedInsideSuccess()

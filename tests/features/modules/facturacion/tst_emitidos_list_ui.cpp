@@ -93,6 +93,7 @@ private slots:
     void cargarMasInBothLayouts();
     void pollingPassKeepsTheCurrentRow();
     void emptyAndErrorStates();
+    void readingCutAtTheCeilingSaysSo();
     void cellTexts();
     void snapshots();
 };
@@ -226,6 +227,40 @@ void TstEmitidosListUi::emptyAndErrorStates()
     QCOMPARE(f.section->listModel()->rowCount(), 1);
 }
 
+// Every page holds facturas only while the list asks for boletas.
+static void cargarSinBoletas(ListFixture &f, int width)
+{
+    f.controller->setLimitePaginasSinFilas(4);
+    f.service.on("GET", kEmitidosPath, [](const FakeRequest &r) {
+        const int n = QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt() / 20 + 1;
+        return FakeResponse::json(200, emitidosPagina({emitidoFila(3 * n, "ACEPTADO"), emitidoFila(3 * n + 1, "ACEPTADO"),
+                                                       emitidoFila(3 * n + 2, "ACEPTADO")},
+                                                      n, 30, 600));
+    });
+    f.crear(width);
+    DocumentoFiltros filtros;
+    filtros.tipoDocumento = FactDocumentType::boleta;
+    runTask(f.controller->actualizarFiltros(filtros));
+}
+
+void TstEmitidosListUi::readingCutAtTheCeilingSaysSo()
+{
+    ListFixture f;
+    cargarSinBoletas(f, 1000);
+    QCOMPARE(f.service.requestsTo("GET", kEmitidosPath).size(), 4);
+    QTRY_VERIFY(f.section->estadoPanel());
+    QCOMPARE(f.section->estadoPanel()->tituloMostrado(), QStringLiteral("Sin resultados"));
+    QVERIFY(f.section->avisoLimite()->isVisible());
+    QCOMPARE(f.section->avisoLimite()->text(),
+             QStringLiteral("Se muestran los resultados de los primeros 12 comprobantes que envió el servicio; puede haber más."));
+
+    // A filter that finds rows on the first page is no cut list.
+    f.service.on("GET", kEmitidosPath, FakeResponse::json(200, emitidosPagina({emitidoFila(4, "ACEPTADO")}, 1, 1, 1)));
+    runTask(f.controller->actualizarFiltros(DocumentoFiltros{}));
+    QTRY_COMPARE(f.section->listState(), RecordListScreen::ListState::list);
+    QVERIFY(!f.section->avisoLimite()->isVisible());
+}
+
 void TstEmitidosListUi::cellTexts()
 {
     ListFixture f;
@@ -273,6 +308,12 @@ void TstEmitidosListUi::snapshots()
             QTRY_COMPARE(f.section->listState(), RecordListScreen::ListState::list);
             QTest::qWait(50);
             saveSnapshot(f.section.get(), QStringLiteral("emitidos_list_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+        }
+        for (int width : {390, 700, 1280}) {
+            ListFixture f;
+            cargarSinBoletas(f, width);
+            QTest::qWait(50);
+            saveSnapshot(f.section.get(), QStringLiteral("emitidos_cortada_%1_%2").arg(width).arg(dark ? "dark" : "light"));
         }
     }
     useTheme(false);

@@ -47,6 +47,7 @@
 #include <QTableView>
 #include <QPointer>
 #include <QTest>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -206,6 +207,8 @@ private slots:
     void tabBusquedaYFiltros_data();
     void tabBusquedaYFiltros();
     void tabVistasYErrores();
+    void tabAvisoDeCorte_data();
+    void tabAvisoDeCorte();
     void tabToques();
     void tabPeriodo();
     void darBajaResultado_data();
@@ -715,6 +718,71 @@ void TstOperacionesBajasUi::tabBusquedaYFiltros()
     }
     QVERIFY(f.tab->kpiToolbar());
     QCOMPARE(f.tab->kpiToolbar()->filtrosActivos(), filtro.size() > 0);
+}
+
+// A full page of `n` rows, each made by `fila` from its number.
+static QByteArray paginaDe(int n, const std::function<QString(int)> &fila)
+{
+    QStringList filas;
+    for (int i = 1; i <= n; ++i)
+        filas << fila(i);
+    return ("{\"items\":[" + filas.join(u',') + "]}").toUtf8();
+}
+
+void TstOperacionesBajasUi::tabAvisoDeCorte_data()
+{
+    QTest::addColumn<int>("tope");
+    QTest::addColumn<int>("ras");      // RA communications the service holds
+    QTest::addColumn<int>("facturas"); // facturas of the month
+    QTest::addColumn<QString>("avisoComprobantes");
+    QTest::addColumn<QString>("avisoComunicaciones");
+    QTest::newRow("communications stop at the ceiling")
+        << 100 << 100 << 3 << ""
+        << "Se muestran las primeras 101 comunicaciones que envió el servicio.";
+    QTest::newRow("vouchers stop at the ceiling")
+        << 200 << 1 << 200 << "Se muestran los primeros 201 comprobantes que envió el servicio." << "";
+    QTest::newRow("whole lists") << 5000 << 100 << 200 << "" << "";
+}
+
+void TstOperacionesBajasUi::tabAvisoDeCorte()
+{
+    QFETCH(int, tope);
+    QFETCH(int, ras);
+    QFETCH(int, facturas);
+    QFETCH(QString, avisoComprobantes);
+    QFETCH(QString, avisoComunicaciones);
+    TabFixture f;
+    f.repository.setTopeFilas(tope);
+    // Every page answers alike past the first when the list ends there.
+    f.service.on("GET", kBajas, [ras](const FakeRequest &r) {
+        const bool primera = QUrlQuery(r.query).queryItemValue(QStringLiteral("pagina")) == QLatin1String("1");
+        return FakeResponse::json(200, primera ? paginaDe(ras, [](int i) {
+            return QStringLiteral("{\"id\":%1,\"identifier\":\"RA-20250311-%1\",\"sunat_status\":\"aceptado\","
+                                  "\"fecha_generacion\":\"2025-03-11\"}").arg(i);
+        }) : QByteArray("{\"items\":[]}"));
+    });
+    f.service.on("GET", kFacturas, [facturas](const FakeRequest &r) {
+        const bool primera = QUrlQuery(r.query).queryItemValue(QStringLiteral("pagina")) == QLatin1String("1");
+        return FakeResponse::json(200, primera ? paginaDe(facturas, [](int i) {
+            return QStringLiteral("{\"id\":%1,\"tipo_documento\":\"01\",\"serie\":\"F001\",\"correlativo\":\"%1\","
+                                  "\"numero_completo\":\"F001-%1\",\"fecha_emision\":\"2025-03-10\","
+                                  "\"sunat_status\":\"aceptado\",\"totales\":{\"total\":118}}").arg(i);
+        }) : QByteArray("{\"items\":[]}"));
+    });
+    f.cargar();
+    f.crear(1300);
+    QCOMPARE(f.controller.bajasCortadas(), !avisoComprobantes.isEmpty() || !avisoComunicaciones.isEmpty());
+    QLabel *comprobantes = f.tab->seccionComprobantes()->avisoCorte();
+    QCOMPARE(comprobantes->isVisible(), !avisoComprobantes.isEmpty());
+    QCOMPARE(comprobantes->text(), avisoComprobantes);
+    if (tope == 200)
+        saveSnapshotsInThemes(f.tab.get(), QStringLiteral("operaciones_bajas_corte_comprobantes"), {390, 700, 1280}, 720);
+    f.tab->cambiarVista(OperacionesBajasTab::comunicaciones);
+    QLabel *comunicaciones = f.tab->seccionComunicaciones()->avisoCorte();
+    QCOMPARE(comunicaciones->isVisible(), !avisoComunicaciones.isEmpty());
+    QCOMPARE(comunicaciones->text(), avisoComunicaciones);
+    if (tope == 100)
+        saveSnapshotsInThemes(f.tab.get(), QStringLiteral("operaciones_bajas_corte_comunicaciones"), {390, 700, 1280}, 720);
 }
 
 void TstOperacionesBajasUi::tabVistasYErrores()

@@ -18,6 +18,7 @@
 #include "task_runner.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
+#include "widgets/module_list_card.h"
 #include "widgets/module_screen_parts.h"
 #include "widgets/module_sheet_buttons.h"
 
@@ -228,6 +229,10 @@ private slots:
     void nuevoResumenEnvioAutomatico_data();
     void nuevoResumenEnvioAutomatico();
     void nuevoResumenLeeTodasLasPaginas();
+    void nuevoResumenCorte_data();
+    void nuevoResumenCorte();
+    void pestanaAvisosDeCorte_data();
+    void pestanaAvisosDeCorte();
     void nuevoResumenDiaMientrasCarga();
     void nuevoResumenUnaVez_data();
     void nuevoResumenUnaVez();
@@ -448,6 +453,92 @@ void TstOperacionesResumenesUi::nuevoResumenLeeTodasLasPaginas()
     QCOMPARE(QUrlQuery(pedidos.at(0).query).queryItemValue(QStringLiteral("limit")), QStringLiteral("100"));
     QCOMPARE(QUrlQuery(pedidos.at(0).query).queryItemValue(QStringLiteral("sunat_status")), QStringLiteral("pendiente"));
     QCOMPARE(QUrlQuery(pedidos.at(0).query).queryItemValue(QStringLiteral("fecha_desde")), QStringLiteral("2025-03-15"));
+}
+
+void TstOperacionesResumenesUi::nuevoResumenCorte_data()
+{
+    QTest::addColumn<int>("tope");
+    QTest::addColumn<int>("boletas");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("the ceiling stops the read")
+        << 100 << 150 << "Se muestran los primeros 100 comprobantes pendientes que envió el servicio.";
+    QTest::newRow("the day read to its end") << 5000 << 150 << "";
+}
+
+void TstOperacionesResumenesUi::nuevoResumenCorte()
+{
+    QFETCH(int, tope);
+    QFETCH(int, boletas);
+    QFETCH(QString, aviso);
+    Fixture f;
+    f.repository.setTopeFilas(tope);
+    for (int i = 1; i <= boletas; ++i)
+        f.documentos << documentoJson(i, QStringLiteral("03"), QStringLiteral("2025-03-15"));
+    NuevoResumenRcSheet sheet(f.controller, QStringLiteral("2025-03-15"));
+    sheet.resize(420, 640);
+    sheet.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando(), 5000);
+    QCOMPARE(sheet.boletas().size(), aviso.isEmpty() ? boletas : tope);
+    QCOMPARE(sheet.avisoCorte()->isVisible(), !aviso.isEmpty());
+    QCOMPARE(sheet.avisoCorte()->text(), aviso);
+    // What was read can still be summarised.
+    QVERIFY(sheet.botonCrear()->isEnabled());
+    // A preview card opens nothing: it ends in no chevron.
+    const QModelIndex card = sheet.lista()->model()->index(0, OperacionesResumenesBoletasModel::Card);
+    QVERIFY(card.data(ModuleDataMasterListDelegate::NoTrailingRole).toBool());
+    QVERIFY(!card.data(ModuleDataMasterListDelegate::TrailingCheckRole).isValid());
+    if (!aviso.isEmpty())
+        saveSnapshotsInThemes(&sheet, QStringLiteral("operaciones_nuevo_resumen_corte"), {390, 700}, 640);
+}
+
+void TstOperacionesResumenesUi::pestanaAvisosDeCorte_data()
+{
+    QTest::addColumn<int>("tope");
+    QTest::addColumn<int>("resumenes");
+    QTest::addColumn<QString>("avisoBoletas");
+    QTest::addColumn<QString>("avisoResumenes");
+    QTest::newRow("both lists stop at the ceiling")
+        << 100 << 100 << "Se muestran los primeros 200 comprobantes pendientes que envió el servicio."
+        << "Se muestran los primeros 100 resúmenes que envió el servicio.";
+    QTest::newRow("only the summaries")
+        << 250 << 100 << "" << "Se muestran los primeros 100 resúmenes que envió el servicio.";
+    QTest::newRow("whole lists") << 5000 << 40 << "" << "";
+}
+
+void TstOperacionesResumenesUi::pestanaAvisosDeCorte()
+{
+    QFETCH(int, tope);
+    QFETCH(int, resumenes);
+    QFETCH(QString, avisoBoletas);
+    QFETCH(QString, avisoResumenes);
+    TabFixture f;
+    f.repository.setTopeFilas(tope);
+    for (int i = 1; i <= resumenes; ++i)
+        f.resumenes << resumenJson(i, QStringLiteral("2025-03-10"), QStringLiteral("aceptado"));
+    // 230 boletas of the last days: more than one page of 200.
+    for (int i = 1; i <= 230; ++i)
+        f.documentos << documentoJson(1000 + i, QStringLiteral("03"), QStringLiteral("2025-03-14"));
+    f.cargar();
+    f.crear(1300);
+    QCOMPARE(f.controller.boletasPendientesCortadas(), !avisoBoletas.isEmpty());
+    QCOMPARE(f.controller.resumenesCortados(), !avisoResumenes.isEmpty());
+    QLabel *boletas = f.tab->findChild<OperacionesResumenesListSection *>()->seccionBoletas()->avisoCorte();
+    QCOMPARE(boletas->isVisible(), !avisoBoletas.isEmpty());
+    QCOMPARE(boletas->text(), avisoBoletas);
+    // The tab's boleta cards keep their tick.
+    QVERIFY(!f.tab->findChild<OperacionesResumenesListSection *>()
+                 ->boletasModel()
+                 ->index(0, OperacionesResumenesBoletasModel::Card)
+                 .data(ModuleDataMasterListDelegate::NoTrailingRole)
+                 .toBool());
+    if (tope == 100)
+        saveSnapshotsInThemes(f.host.get(), QStringLiteral("operaciones_resumenes_corte_boletas"), {390, 700, 1280}, 720);
+    f.tab->cambiarVista(OperacionesResumenesTab::resumenesRc);
+    QLabel *lista = f.tab->findChild<OperacionesResumenesListSection *>()->seccionResumenes()->avisoCorte();
+    QCOMPARE(lista->isVisible(), !avisoResumenes.isEmpty());
+    QCOMPARE(lista->text(), avisoResumenes);
+    if (tope == 100)
+        saveSnapshotsInThemes(f.host.get(), QStringLiteral("operaciones_resumenes_corte_rc"), {390, 700, 1280}, 720);
 }
 
 void TstOperacionesResumenesUi::nuevoResumenDiaMientrasCarga()

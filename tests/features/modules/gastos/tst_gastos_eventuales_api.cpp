@@ -164,6 +164,8 @@ private slots:
     void endpoints();
     void readsEveryPageUpToTotal_data();
     void readsEveryPageUpToTotal();
+    void ceilingCutsTheRead_data();
+    void ceilingCutsTheRead();
     void refusalsAndBadRows();
     void descriptionsCollapseBlanks();
     void recurringItemsTellFractionsPerElement();
@@ -236,6 +238,48 @@ void TstGastosEventualesApi::readsEveryPageUpToTotal()
     for (int i = 0; i < requests; ++i)
         QCOMPARE(fake.requests().at(i).query,
                  QStringLiteral("page=%1&page_size=100&fecha_desde=2024-02-01&fecha_hasta=2024-02-29").arg(i + 1));
+}
+
+void TstGastosEventualesApi::ceilingCutsTheRead_data()
+{
+    QTest::addColumn<QList<int>>("pageSizes");
+    QTest::addColumn<int>("total"); // -1: absent
+    QTest::addColumn<int>("ceiling");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("ceiling inside the first page") << QList<int>{100, 100, 50} << 250 << 20 << 1 << 20 << true;
+    QTest::newRow("ceiling on a page edge") << QList<int>{100, 100, 100} << 300 << 200 << 2 << 200 << true;
+    QTest::newRow("total equal to the ceiling") << QList<int>{100, 100} << 200 << 200 << 2 << 200 << false;
+    QTest::newRow("no total, full page at the ceiling") << QList<int>{100, 100} << -1 << 100 << 1 << 100 << true;
+    QTest::newRow("short page under the ceiling") << QList<int>{15} << -1 << 20 << 1 << 15 << false;
+    QTest::newRow("short page over the ceiling") << QList<int>{30} << 30 << 20 << 1 << 20 << true;
+}
+
+void TstGastosEventualesApi::ceilingCutsTheRead()
+{
+    QFETCH(QList<int>, pageSizes);
+    QFETCH(int, total);
+    QFETCH(int, ceiling);
+    QFETCH(int, requests);
+    QFETCH(int, rows);
+    QFETCH(bool, cut);
+    QList<FakeResponse> pages;
+    int next = 1;
+    for (int size : pageSizes) {
+        pages << FakeResponse::json(200, paginaGastos(next, size, total < 0 ? std::nullopt : std::optional<int>(total)));
+        next += size;
+    }
+    FakeService fake;
+    fake.onPages("GET", "/api/auth/servicios/gastos-eventuales", pages);
+    GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes(), ceiling);
+    const GastosEventualesLista lista = runTask(api.listGastosEventualesTodos(std::nullopt, std::nullopt));
+    QCOMPARE(fake.requests().size(), requests);
+    QCOMPARE(lista.items.size(), rows);
+    QCOMPARE(lista.cortada, cut);
+    QCOMPARE(lista.items.last().idGasto, qint64(rows));
+    if (total >= 0)
+        QCOMPARE(lista.total, qint64(total));
 }
 
 void TstGastosEventualesApi::refusalsAndBadRows()

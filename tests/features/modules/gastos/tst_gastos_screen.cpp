@@ -34,6 +34,7 @@
 #include "widgets/module_sheet_buttons.h"
 
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -133,10 +134,10 @@ struct Fixture : RegisterServiceFixture
         });
         providers.provide<ServiciosController>(
             [](ModulesProviders &p) { return std::make_unique<ServiciosController>(p.get<ServiciosRepository>()); });
-        providers.provide<GastosEventualesApi>([base](ModulesProviders &) {
+        providers.provide<GastosEventualesApi>([this, base](ModulesProviders &) {
             GastosEventualesApi::Times t;
             t.tokenRetryWait = 5ms;
-            return std::make_unique<GastosEventualesApi>(base, registerTestToken(), registerTestOrgId(), t);
+            return std::make_unique<GastosEventualesApi>(base, registerTestToken(), registerTestOrgId(), t, topeGastos);
         });
         provideRegister<EconomicosApi, EconomicosRepository, EconomicosController>();
         provideRegister<EjecutorasApi, EjecutorasRepository, EjecutorasController>();
@@ -196,6 +197,8 @@ struct Fixture : RegisterServiceFixture
         return s->eventualTab();
     }
 
+    // The client's ceiling of rows, read when the client is first made.
+    qsizetype topeGastos = GastosEventualesApi::defaultMaxRows;
     ModulesProviders providers;
     PermissionsNotifier permisos;
     PageHostWindow pages;
@@ -299,6 +302,8 @@ private slots:
     void periodSendsRange_data();
     void periodSendsRange();
     void readsEveryPage();
+    void cutReadSaysHowMany_data();
+    void cutReadSaysHowMany();
     void catalogueAfterRows();
     void latestLoadWins();
     void searchAndScope_data();
@@ -478,6 +483,46 @@ void TstGastosScreen::readsEveryPage()
     QCOMPARE(f.gastoLoads(), 2);
     QCOMPARE(tab->listModel()->rowCount(), 150);
     QCOMPARE(tab->bodyState(), GastosEventualesTab::BodyState::table);
+}
+
+void TstGastosScreen::cutReadSaysHowMany_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<std::optional<int>>("total");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("table, the service counts more")
+        << 1200 << std::optional<int>(250) << "20 de 250 gastos eventuales: el servicio envió solo una parte de la lista.";
+    QTest::newRow("cards, the service counts more")
+        << 760 << std::optional<int>(250) << "20 de 250 gastos eventuales: el servicio envió solo una parte de la lista.";
+    QTest::newRow("the service counts none")
+        << 1200 << std::optional<int>() << "Se muestran los primeros 20 gastos eventuales que envió el servicio.";
+}
+
+void TstGastosScreen::cutReadSaysHowMany()
+{
+    QFETCH(int, width);
+    QFETCH(std::optional<int>, total);
+    QFETCH(QString, aviso);
+    Fixture f;
+    f.topeGastos = 20;
+    QList<QByteArray> filas;
+    for (int i = 1; i <= 100; ++i)
+        filas.append(gastoJson(i, "\"fecha_gasto\":\"2024-05-01\",\"id_economico\":1,\"id_ejecutora\":2"));
+    QByteArray body = listOf(filas);
+    if (total)
+        body = pageOf(filas, *total);
+    f.service.on("GET", kGastos, FakeResponse::json(200, body));
+    GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, width);
+    QCOMPARE(f.gastoLoads(), 1);
+    QCOMPARE(tab->listModel()->rowCount(), 20);
+    QVERIFY(tab->avisoCorte()->isVisible());
+    QCOMPARE(tab->avisoCorte()->text(), aviso);
+
+    // A whole list read again takes the notice away.
+    f.service.on("GET", kGastos, FakeResponse::json(200, pageOf(muestra())));
+    runTask(f.screen->eventuales().load(std::nullopt));
+    QCOMPARE(f.screen->eventuales().loadCount(), 2);
+    QVERIFY(!tab->avisoCorte()->isVisible());
 }
 
 // Rows without a catalogue cannot be told apart: loading until it comes.
@@ -1159,6 +1204,17 @@ void TstGastosScreen::snapshots()
             GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, width);
             Q_UNUSED(tab);
             saveSnapshot(&f.window, QStringLiteral("gastos_eventual_%1%2").arg(width).arg(suffix));
+        }
+        for (const int width : {390, 700, 1280}) {
+            Fixture f;
+            f.topeGastos = 20;
+            QList<QByteArray> filas;
+            for (int i = 1; i <= 100; ++i)
+                filas.append(gastoJson(i, "\"fecha_gasto\":\"2024-05-01\",\"descripcion\":\"Peaje\",\"monto\":\"12\","
+                                          "\"id_economico\":1,\"id_ejecutora\":2,\"ejecutora_nombre\":\"Mina Sur\""));
+            f.service.on("GET", kGastos, FakeResponse::json(200, pageOf(filas, 250)));
+            f.eventualTab(GastosAmbitoModulo::operativo, width);
+            saveSnapshot(&f.window, QStringLiteral("gastos_eventual_cortada_%1%2").arg(width).arg(suffix));
         }
         {
             Fixture f;

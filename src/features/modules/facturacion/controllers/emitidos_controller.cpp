@@ -91,6 +91,7 @@ QCoro::Task<void> EmitidosController::cargar(bool reset)
         m_filtros.pagina = 1;
         m_loading = true;
         m_error.reset();
+        m_lecturaCortada = false;
         generacion = ++m_generacion;
     } else {
         m_loadingMore = true;
@@ -125,9 +126,15 @@ QCoro::Task<void> EmitidosController::cargar(bool reset)
         m_paginacion = page->paginacion;
         // The local filters may empty a page while later pages hold matches:
         // read on, one page at a time, before showing "no results".
-        // A page that is empty, or that does not move on, ends the reading.
+        // A page that is empty, or that does not move on, ends the reading;
+        // so does the page ceiling, and then the list says it is cut.
         bool avanza = !page->items.isEmpty();
-        while (m_documentos.isEmpty() && hayMasPaginas() && filtroLocalActivo() && avanza) {
+        int paginas = 1;
+        int revisadas = int(page->items.size());
+        const auto sinFilasConPaginas = [this, &avanza] {
+            return m_documentos.isEmpty() && hayMasPaginas() && filtroLocalActivo() && avanza;
+        };
+        while (sinFilasConPaginas() && paginas < m_limitePaginasSinFilas) {
             const int anterior = m_paginacion.paginaActual;
             m_filtros.pagina = anterior + 1;
             std::optional<PaginatedResult<SunatDocumento>> siguiente;
@@ -146,10 +153,14 @@ QCoro::Task<void> EmitidosController::cargar(bool reset)
                 co_return;
             if (!siguiente)
                 break;
+            ++paginas;
+            revisadas += int(siguiente->items.size());
             avanza = !siguiente->items.isEmpty() && siguiente->paginacion.paginaActual > anterior;
             m_documentos = ordenarEmitidosPorFechaYNumero(filasDePagina(siguiente->items));
             m_paginacion = siguiente->paginacion;
         }
+        m_lecturaCortada = !failure && paginas >= m_limitePaginasSinFilas && sinFilasConPaginas();
+        m_filasRevisadas = revisadas;
     }
     if (failure)
         m_error = textoFalloFacturacion(failure);

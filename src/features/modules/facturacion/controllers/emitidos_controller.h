@@ -15,6 +15,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -55,9 +56,17 @@ public:
     bool pollingActivo() const { return m_pollingTimer != nullptr; }
     bool disposed() const { return m_disposed; }
 
+    // The most pages one load reads while the local filters leave no row.
+    static constexpr int kLimitePaginasSinFilas = 50;
+    void setLimitePaginasSinFilas(int paginas) { m_limitePaginasSinFilas = std::max(1, paginas); }
+    // The last load stopped at that ceiling with pages left and no row
+    // matching: filasRevisadas() rows of the service were looked through.
+    bool lecturaCortada() const { return m_lecturaCortada; }
+    int filasRevisadas() const { return m_filasRevisadas; }
+
     // Never fails: a failure is left in error(). While the local filters
     // (type, client) leave no row and pages remain, the next pages are read
-    // one at a time before the load ends.
+    // one at a time before the load ends, up to the page ceiling.
     QCoro::Task<void> cargar(bool reset = true);
     QCoro::Task<void> cargarMas();
     QCoro::Task<void> refresh();
@@ -117,4 +126,7 @@ private:
     bool m_actualizandoEstados = false;
     quint64 m_generacion = 0;
     bool m_disposed = false;
+    int m_limitePaginasSinFilas = kLimitePaginasSinFilas;
+    bool m_lecturaCortada = false;
+    int m_filasRevisadas = 0;
 };

@@ -140,7 +140,11 @@ public:
     const QList<OperacionesBajaComprobante> &comprobantesBajas() const { return m_comprobantesBajas; }
     // The period's communications indexed for the pending-RA search, rebuilt with every change of bajas().
     const OperacionesBajaRaIndice &indiceBajasRa() const { return m_indiceBajasRa; }
-    bool bajasCortadas() const { return m_bajasCortadas; }
+    // Either list of the voids tab stopped before its end: the
+    // communications (RA and voiding RC) or the period's vouchers.
+    bool bajasCortadas() const { return m_comunicacionesBajasCortadas || m_comprobantesBajasCortados; }
+    bool comunicacionesBajasCortadas() const { return m_comunicacionesBajasCortadas; }
+    bool comprobantesBajasCortados() const { return m_comprobantesBajasCortados; }
     QList<OperacionAnulacionItem> anulacionesUnificadas() const;
 
     QCoro::Task<OperacionBaja> obtenerDetalleBaja(qint64 id);
@@ -279,7 +283,8 @@ private:
     OperacionesBajaRaIndice m_indiceBajasRa;
     // Voucher key and notice kind of every attention alert posted in this login.
     std::shared_ptr<QSet<QString>> m_alertasBajasEnviadas = std::make_shared<QSet<QString>>();
-    bool m_bajasCortadas = false;
+    bool m_comunicacionesBajasCortadas = false;
+    bool m_comprobantesBajasCortados = false;
     // Every refresh of the voids tab takes the next number.
     quint64 m_generacionBajas = 0;
     quint64 m_generacionComprobantes = 0;

@@ -484,7 +484,7 @@ QCoro::Task<void> OperacionesController::refreshBajas(bool force, bool silent)
         m_bajas = bajas.items;
         m_indiceBajasRa = OperacionesBajaRaIndice(m_bajas);
         m_rcAnulaciones = soloAnulaciones(resumenes.items);
-        m_bajasCortadas = bajas.cortada || resumenes.cortada;
+        m_comunicacionesBajasCortadas = bajas.cortada || resumenes.cortada;
         m_bajasLoaded = true;
         m_errorBajas.reset();
         m_loadingBajas = false;
@@ -537,7 +537,7 @@ QCoro::Task<void> OperacionesController::refreshComprobantesBajas(bool force, bo
     if (generacion == m_generacionComprobantes) {
         if (leido) {
             m_comprobantesBajas = OperacionesBajaComprobante::desdeDocumentos(leido->documentos, appClock().nowUtc());
-            m_bajasCortadas = m_bajasCortadas || leido->cortada;
+            m_comprobantesBajasCortados = leido->cortada;
             if (leido->tiposFallidos.isEmpty())
                 m_errorComprobantesBajas.reset();
             else
@@ -587,7 +587,8 @@ QCoro::Task<void> OperacionesController::refreshBajasMeses(QStringList meses)
     QList<OperacionResumen> resumenes;
     QList<SunatDocumento> documentos;
     QStringList tiposFallidos;
-    bool cortada = false;
+    bool comunicacionesCortadas = false;
+    bool comprobantesCortados = false;
     std::exception_ptr fallo;
     for (const QString &mes : validos) {
         QCoro::Task<OperacionesLista<OperacionBaja>> bajasTask = m_repository.listarBajas(mes);
@@ -596,14 +597,14 @@ QCoro::Task<void> OperacionesController::refreshBajasMeses(QStringList meses)
         try {
             const OperacionesLista<OperacionBaja> b = co_await std::move(bajasTask);
             bajas << b.items;
-            cortada = cortada || b.cortada;
+            comunicacionesCortadas = comunicacionesCortadas || b.cortada;
         } catch (...) {
             fallo = std::current_exception();
         }
         try {
             const OperacionesLista<OperacionResumen> r = co_await std::move(resumenesTask);
             resumenes << soloAnulaciones(r.items);
-            cortada = cortada || r.cortada;
+            comunicacionesCortadas = comunicacionesCortadas || r.cortada;
         } catch (...) {
             if (!fallo)
                 fallo = std::current_exception();
@@ -611,7 +612,7 @@ QCoro::Task<void> OperacionesController::refreshBajasMeses(QStringList meses)
         try {
             const OperacionesComprobantesPeriodo d = co_await std::move(docsTask);
             documentos << d.documentos;
-            cortada = cortada || d.cortada;
+            comprobantesCortados = comprobantesCortados || d.cortada;
             for (const QString &t : d.tiposFallidos)
                 if (!tiposFallidos.contains(t))
                     tiposFallidos << t;
@@ -638,7 +639,8 @@ QCoro::Task<void> OperacionesController::refreshBajasMeses(QStringList meses)
             m_indiceBajasRa = OperacionesBajaRaIndice(m_bajas);
             m_rcAnulaciones = resumenes;
             m_comprobantesBajas = OperacionesBajaComprobante::desdeDocumentos(documentos, appClock().nowUtc());
-            m_bajasCortadas = cortada;
+            m_comunicacionesBajasCortadas = comunicacionesCortadas;
+            m_comprobantesBajasCortados = comprobantesCortados;
             if (!tiposFallidos.isEmpty())
                 m_errorComprobantesBajas =
                     QStringLiteral("No se pudieron cargar: ") + tiposFallidos.join(QStringLiteral(", ")) + QLatin1Char('.');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "features/modules/facturacion/models/bancarizacion.h"
 #include "features/modules/facturacion/models/facturacion_webhook.h"
 #include "features/modules/facturacion/models/reenvio_cola.h"
@@ -151,6 +153,9 @@ public:
 
     // No paged list reads more rows than this.
     static constexpr int kTopeFilasOperaciones = 5000;
+    // The ceiling of the voids, summaries and pending-boletas lists.
+    void setTopeFilas(int filas) { m_topeFilas = std::max(1, filas); }
+    int topeFilas() const { return m_topeFilas; }
 
 private:
     struct PanelCacheEntry
@@ -163,6 +168,7 @@ private:
 
     FacturacionApi &m_api;
     std::chrono::milliseconds m_timeout;
+    int m_topeFilas = kTopeFilasOperaciones;
     ReenvioService m_reenvio;
     // Shared with running loads, which may end after the repository.
     std::shared_ptr<PanelCache> m_panelCache = std::make_shared<PanelCache>();

@@ -108,7 +108,8 @@ QString etiquetaTipoBajas(FactDocumentType tipo)
     }
 }
 
-QCoro::Task<OperacionesLista<SunatDocumento>> leerBoletasPendientesRc(FacturacionApi *apiPtr, DocumentoFiltros filtros)
+QCoro::Task<OperacionesLista<SunatDocumento>> leerBoletasPendientesRc(FacturacionApi *apiPtr, DocumentoFiltros filtros,
+                                                                       int tope)
 {
     FacturacionApi &api = *apiPtr;
     OperacionesLista<SunatDocumento> out;
@@ -126,7 +127,7 @@ QCoro::Task<OperacionesLista<SunatDocumento>> leerBoletasPendientesRc(Facturacio
                 out.items << d;
         if (page.items.size() < f.porPagina)
             break;
-        if (pagina * f.porPagina >= OperacionesRepository::kTopeFilasOperaciones) {
+        if (pagina * f.porPagina >= tope) {
             out.cortada = true;
             break;
         }
@@ -136,7 +137,7 @@ QCoro::Task<OperacionesLista<SunatDocumento>> leerBoletasPendientesRc(Facturacio
 }
 
 QCoro::Task<OperacionesComprobantesPeriodo> leerComprobantesBajas(FacturacionApi *apiPtr, QString desde, QString hasta,
-                                                                  QList<FactDocumentType> tipos)
+                                                                  QList<FactDocumentType> tipos, int tope)
 {
     FacturacionApi &api = *apiPtr;
     // All four at once; each awaited, so none outlives the read.
@@ -146,7 +147,7 @@ QCoro::Task<OperacionesComprobantesPeriodo> leerComprobantesBajas(FacturacionApi
             return api.listarDocumentosTipoPeriodo(desde, hasta, OperacionesRepository::kPorPaginaComprobantesBajas, tipo, n,
                                                    OperacionesRepository::kTimeoutComprobantesBajas);
         };
-        lecturas.push_back(leerPaginasOperaciones(pagina, OperacionesRepository::kPorPaginaComprobantesBajas, OperacionesRepository::kTopeFilasOperaciones));
+        lecturas.push_back(leerPaginasOperaciones(pagina, OperacionesRepository::kPorPaginaComprobantesBajas, tope));
     }
     OperacionesComprobantesPeriodo leido;
     for (int i = 0; i < tipos.size(); ++i) {
@@ -170,12 +171,9 @@ QCoro::Task<OperacionesComprobantesPeriodo> leerComprobantesBajas(FacturacionApi
 // Every page of a month's list under one limit, each row read by `leerFila`.
 template<typename Registro, typename LeerFila>
 QCoro::Task<OperacionesLista<Registro>> listaDelMesOperaciones(PaginaOperaciones pagina, std::chrono::milliseconds limite,
-                                                               LeerFila leerFila)
+                                                               int tope, LeerFila leerFila)
 {
-    const auto leer = [pagina] {
-        return leerPaginasOperaciones(pagina, FacturacionApi::kPorPaginaOperaciones,
-                                      OperacionesRepository::kTopeFilasOperaciones);
-    };
+    const auto leer = [pagina, tope] { return leerPaginasOperaciones(pagina, FacturacionApi::kPorPaginaOperaciones, tope); };
     QCoro::Task<OperacionesLista<QJsonObject>> leyendo = withTimeout(leer, limite, QString());
     const OperacionesLista<QJsonObject> leidas = co_await std::move(leyendo);
     OperacionesLista<Registro> out;
@@ -352,7 +350,7 @@ QCoro::Task<OperacionesLista<OperacionBaja>> OperacionesRepository::listarBajas(
     FacturacionApi &api = m_api;
     PaginaOperaciones pagina = [&api, mes](int n) { return api.listarBajas(mes, n); };
     const auto leerFila = [](const QJsonObject &row) { return OperacionBaja::fromJson(row); };
-    return listaDelMesOperaciones<OperacionBaja>(std::move(pagina), m_timeout, leerFila);
+    return listaDelMesOperaciones<OperacionBaja>(std::move(pagina), m_timeout, m_topeFilas, leerFila);
 }
 
 QCoro::Task<OperacionBaja> OperacionesRepository::obtenerBaja(qint64 id)
@@ -393,7 +391,7 @@ QCoro::Task<OperacionesLista<OperacionResumen>> OperacionesRepository::listarRes
     FacturacionApi &api = m_api;
     PaginaOperaciones pagina = [&api, mes](int n) { return api.listarResumenes(mes, n); };
     const auto leerFila = [](const QJsonObject &row) { return OperacionResumen::fromListRow(row); };
-    return listaDelMesOperaciones<OperacionResumen>(std::move(pagina), m_timeout, leerFila);
+    return listaDelMesOperaciones<OperacionResumen>(std::move(pagina), m_timeout, m_topeFilas, leerFila);
 }
 
 QCoro::Task<ResumenRcDetalle> OperacionesRepository::obtenerEstadoResumen(qint64 id)
@@ -436,7 +434,7 @@ QCoro::Task<OperacionesLista<SunatDocumento>> OperacionesRepository::listarBolet
     filtros.fechaHasta = hoy.toString(QStringLiteral("yyyy-MM-dd"));
     filtros.porPagina = kPorPaginaComprobantesBajas;
     FacturacionApi *api = &m_api;
-    const auto leer = [api, filtros] { return leerBoletasPendientesRc(api, filtros); };
+    const auto leer = [api, filtros, tope = m_topeFilas] { return leerBoletasPendientesRc(api, filtros, tope); };
     QCoro::Task<OperacionesLista<SunatDocumento>> leyendo = withTimeout(leer, m_timeout, QString());
     OperacionesLista<SunatDocumento> out = co_await std::move(leyendo);
     co_return out;
@@ -451,7 +449,7 @@ QCoro::Task<OperacionesLista<SunatDocumento>> OperacionesRepository::listarBolet
     filtros.fechaHasta = filtros.fechaDesde;
     filtros.porPagina = kPorPaginaBoletasDia;
     FacturacionApi *api = &m_api;
-    const auto leer = [api, filtros] { return leerBoletasPendientesRc(api, filtros); };
+    const auto leer = [api, filtros, tope = m_topeFilas] { return leerBoletasPendientesRc(api, filtros, tope); };
     QCoro::Task<OperacionesLista<SunatDocumento>> leyendo = withTimeout(leer, m_timeout, QString());
     OperacionesLista<SunatDocumento> out = co_await std::move(leyendo);
     co_return out;
@@ -471,7 +469,10 @@ QCoro::Task<OperacionesComprobantesPeriodo> OperacionesRepository::listarComprob
     const QList<FactDocumentType> tipos{FactDocumentType::factura, FactDocumentType::boleta,
                                         FactDocumentType::notaCredito, FactDocumentType::notaDebito};
     FacturacionApi *apiPtr = &api;
-    const auto leerTodos = [apiPtr, desde, hasta, tipos] { return leerComprobantesBajas(apiPtr, desde, hasta, tipos); };
+    const int tope = m_topeFilas;
+    const auto leerTodos = [apiPtr, desde, hasta, tipos, tope] {
+        return leerComprobantesBajas(apiPtr, desde, hasta, tipos, tope);
+    };
     QCoro::Task<OperacionesComprobantesPeriodo> leyendo = withTimeout(leerTodos, kTimeoutComprobantesBajas, QString());
     out = co_await std::move(leyendo);
     co_return out;

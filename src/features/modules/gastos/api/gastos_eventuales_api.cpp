@@ -5,6 +5,8 @@
 #include "core/async/alive_guard.h"
 #include "features/modules/servicios/api/servicios_api_internal.h"
 
+#include <algorithm>
+
 using namespace servicios_api_internal;
 
 namespace {
@@ -41,16 +43,18 @@ OrderedJsonObject actualizarGastoEventualBody(const GastoEventualEntrada &e, boo
 
 } // namespace
 
-GastosEventualesApi::GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times)
-    : GastosEventualesApi(std::move(baseUrl), std::move(getToken), std::move(getOrgId), times,
+GastosEventualesApi::GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times,
+                                         qsizetype maxRows)
+    : GastosEventualesApi(std::move(baseUrl), std::move(getToken), std::move(getOrgId), times, maxRows,
                           TokenWait(ServiciosApi::tokenAttempts, times.tokenRetryWait, ServiciosApi::noTokenMessage))
 {
 }
 
 GastosEventualesApi::GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times,
-                                         TokenWait wait)
+                                         qsizetype maxRows, TokenWait wait)
     : ApiClient(std::move(baseUrl), wait.wrap(std::move(getToken)), std::move(getOrgId))
     , m_times(times)
+    , m_maxRows(std::max<qsizetype>(1, maxRows))
     , m_tokenWait(std::move(wait))
 {
     m_tokenWait.bindClient(lifetime());
@@ -117,9 +121,15 @@ QCoro::Task<GastosEventualesLista> GastosEventualesApi::listGastosEventualesTodo
                 throw DecodeException(QStringLiteral("FormatException: un elemento de \"items\" no es un objeto."));
             lista.items.append(GastoEventual::fromJson(item.toObject()));
         }
-        // A short page ends the list, and so do the service's count and the
-        // ceiling; without a count only a short page does.
-        if (items.size() < pageSize || (total && lista.items.size() >= *total) || lista.items.size() >= maxRows)
+        const bool ultima = items.size() < pageSize || (total && lista.items.size() >= *total);
+        // The ceiling ends the read; it is cut when the service holds more.
+        if (lista.items.size() >= m_maxRows) {
+            lista.cortada = total ? *total > m_maxRows : (!ultima || lista.items.size() > m_maxRows);
+            lista.items.resize(m_maxRows);
+            break;
+        }
+        // A short page ends the list, and so does the service's count.
+        if (ultima)
             break;
     }
     lista.total = total.value_or(lista.items.size());

@@ -30,6 +30,8 @@ struct GastosEventualesLista
     // The service's count of the first page (the count read when it gave none).
     qint64 total = 0;
     int pages = 0;
+    // The read stopped at the client's ceiling before the service's end.
+    bool cortada = false;
 };
 
 // What a new or corrected draft sends: the typed values of the form.
@@ -65,18 +67,20 @@ public:
 
     static constexpr int pageSize = 100;
     // The most rows a full read takes, whatever the service's total says.
-    static constexpr qsizetype maxRows = 50000;
+    static constexpr qsizetype defaultMaxRows = 50000;
 
-    GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times = Times());
+    GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times = Times(),
+                        qsizetype maxRows = defaultMaxRows);
 
     const Times &times() const { return m_times; }
+    qsizetype maxRows() const { return m_maxRows; }
     using ApiClient::lifetime;
 
     // One page (from 1) of 100; the dates only when given and not empty.
     QCoro::Task<ServiciosMapPage> listGastosEventuales(std::optional<QString> fechaDesde,
                                                        std::optional<QString> fechaHasta, int page);
     // Every page up to the first page's `total`, a short or empty page, or
-    // maxRows; each page under the list limit. A row that cannot be read
+    // maxRows() (then `cortada`, the rows cut to it); each page under the list limit. A row that cannot be read
     // fails the whole list.
     QCoro::Task<GastosEventualesLista> listGastosEventualesTodos(std::optional<QString> fechaDesde,
                                                                  std::optional<QString> fechaHasta);
@@ -103,7 +107,8 @@ public:
     QCoro::Task<void> guardarPresupuestoGastosAdmin(int anio, QList<GastoAdminPresupuestoItem> items);
 
 private:
-    GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times, TokenWait wait);
+    GastosEventualesApi(QString baseUrl, TokenProvider getToken, OrgIdProvider getOrgId, Times times, qsizetype maxRows,
+                        TokenWait wait);
 
     QCoro::Task<QJsonObject> objectCall(QByteArray method, QUrl url, std::optional<QByteArray> body, QString label,
                                         std::chrono::milliseconds limit);
@@ -112,5 +117,6 @@ private:
     QUrl gastosUrl(const QString &rest, const url_rules::QueryItems &query = {}) const;
 
     Times m_times;
+    qsizetype m_maxRows;
     TokenWait m_tokenWait;
 };

@@ -45,6 +45,9 @@ QCoro::Task<void> GastosEventualesController::load(MesesSeleccion meses)
         emit changed();
         co_return;
     }
+    m_cortada = lista.cortada;
+    m_leidos = lista.items.size();
+    m_totalServicio = lista.total;
     const bool varios = meses && meses->size() > 1;
     QList<GastoEventual> rows;
     rows.reserve(lista.items.size());

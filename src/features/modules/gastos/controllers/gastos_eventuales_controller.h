@@ -28,6 +28,11 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     // Successful loads.
     int loadCount() const { return m_loadCount; }
+    // The last good load stopped at the client's ceiling: leidos() of
+    // totalServicio() rows (the service's count, or the rows read when it gave none).
+    bool cortada() const { return m_cortada; }
+    qsizetype leidos() const { return m_leidos; }
+    qint64 totalServicio() const { return m_totalServicio; }
 
     // One month asks its date range; several or all months ask none, and
     // several are then kept by each row's date.
@@ -42,5 +47,8 @@ private:
     bool m_loading = false;
     std::optional<QString> m_error;
     int m_loadCount = 0;
+    bool m_cortada = false;
+    qsizetype m_leidos = 0;
+    qint64 m_totalServicio = 0;
     quint64 m_generation = 0;
 };

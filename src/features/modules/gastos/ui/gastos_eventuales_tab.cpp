@@ -34,6 +34,19 @@ GastosEventualesTab::GastosEventualesTab(Deps deps, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     buildStates();
+    // Above both layouts (the screen's floating button covers the bottom), so
+    // a read stopped at the ceiling is never taken for the whole list.
+    m_avisoCorte = new QLabel(this);
+    m_avisoCorte->setObjectName(QStringLiteral("gastosEventualesAvisoCorte"));
+    m_avisoCorte->setContentsMargins(16, 0, 16, 4);
+    m_avisoCorte->setWordWrap(true);
+    m_avisoCorte->hide();
+    followKorvanTheme(m_avisoCorte, [this] {
+        QPalette p = m_avisoCorte->palette();
+        p.setColor(QPalette::WindowText, KorvanTheme::of(m_avisoCorte).scheme.onSurfaceVariant);
+        m_avisoCorte->setPalette(p);
+    });
+    column->addWidget(m_avisoCorte);
     column->addWidget(listArea(), 1);
 
     connect(m_deps.gastos, &GastosEventualesController::changed, this, &GastosEventualesTab::rebuild);
@@ -129,6 +142,18 @@ bool GastosEventualesTab::catalogoCargado() const
 void GastosEventualesTab::rebuild()
 {
     updateListState();
+    const GastosEventualesController &g = *m_deps.gastos;
+    const bool corte = g.cortada() && listState() == ListState::list;
+    m_avisoCorte->setVisible(corte);
+    if (!corte)
+        return;
+    if (g.totalServicio() > g.leidos())
+        m_avisoCorte->setText(QStringLiteral("%1 de %2 gastos eventuales: el servicio envió solo una parte de la lista.")
+                                  .arg(g.leidos())
+                                  .arg(g.totalServicio()));
+    else
+        m_avisoCorte->setText(QStringLiteral("Se muestran los primeros %1 gastos eventuales que envió el servicio.")
+                                  .arg(g.leidos()));
 }
 
 void GastosEventualesTab::syncRows()

@@ -13,6 +13,7 @@ class EjecutorasController;
 class GastosEventualesController;
 class GastosEventualesListModel;
 class PermissionsNotifier;
+class QLabel;
 class QListView;
 class QPushButton;
 class QTableView;
@@ -60,6 +61,8 @@ public:
     GastosEventualesListModel *listModel() const { return m_model; }
     QTableView *table() const { return m_table; }
     QListView *cardsView() const { return m_cards; }
+    // "N de M" when the last load stopped at the client's ceiling.
+    QLabel *avisoCorte() const { return m_avisoCorte; }
 
     // The screen's search or the rows changed.
     void rebuild();
@@ -95,4 +98,5 @@ private:
     QWidget *m_otroAmbitoPage = nullptr;
     QWidget *m_sinMesPage = nullptr;
     QWidget *m_sinGastosPage = nullptr;
+    QLabel *m_avisoCorte = nullptr;
 };

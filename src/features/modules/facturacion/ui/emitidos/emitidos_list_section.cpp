@@ -83,6 +83,7 @@ EmitidosListSection::EmitidosListSection(Deps deps, QWidget *parent)
     column->setSpacing(0);
     build();
     column->addWidget(listArea(), 1);
+    column->addWidget(m_limite);
     column->addWidget(m_footer);
     connect(&m_deps.emitidos, &EmitidosController::changed, this, &EmitidosListSection::rebuild);
     rebuild();
@@ -136,6 +137,9 @@ void EmitidosListSection::build()
     setSecondView(m_cards);
     setSecondViewBelowWidth(tableFromWidth);
 
+    m_limite = facturacionListadoAvisoLimite(QStringLiteral("emitidosLimite"));
+    m_limite->setWordWrap(true);
+
     // Under both layouts, so neither cuts the list silently; room on the
     // right for the screen's floating button.
     m_footer = new QWidget;
@@ -179,6 +183,12 @@ void EmitidosListSection::rebuild()
 {
     updateListState();
     syncFooter();
+    const bool cortada = m_deps.emitidos.lecturaCortada() && !m_deps.emitidos.loading();
+    m_limite->setVisible(cortada);
+    if (cortada)
+        m_limite->setText(QStringLiteral("Se muestran los resultados de los primeros %1 comprobantes que envió el "
+                                         "servicio; puede haber más.")
+                              .arg(m_deps.emitidos.filasRevisadas()));
 }
 
 void EmitidosListSection::syncRows()

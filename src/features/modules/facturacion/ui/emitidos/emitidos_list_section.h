@@ -43,6 +43,8 @@ public:
     QListView *cardsView() const { return m_cards; }
     QPushButton *cargarMasButton() const { return m_cargarMas; }
     QLabel *conteoLabel() const { return m_conteo; }
+    // Says the reading stopped at its page ceiling before any row matched.
+    QLabel *avisoLimite() const { return m_limite; }
     // The panel in place of the rows (error or empty), none while rows show.
     FacturacionListadoEstadoPanel *estadoPanel() const;
     bool showingCards() const { return showingSecondView(); }
@@ -75,6 +77,7 @@ private:
     FacturacionListadoEstadoPanel *m_sinDatos = nullptr;
     FacturacionListadoEstadoPanel *m_sinResultados = nullptr;
     QWidget *m_footer = nullptr;
+    QLabel *m_limite = nullptr;
     QLabel *m_conteo = nullptr;
     QPushButton *m_cargarMas = nullptr;
     CircularProgressIndicator *m_cargandoMas = nullptr;

@@ -10,6 +10,7 @@
 #include "widgets/module_list_card.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <numeric>
 #include <QListView>
 #include <QTableView>
@@ -45,6 +46,15 @@ OperacionesBajasSeccion::OperacionesBajasSeccion(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(listArea(), 1);
+    m_avisoCorte = facturacionListadoAvisoLimite(QStringLiteral("operacionesAvisoCorte"), this);
+    m_avisoCorte->setWordWrap(true);
+    column->addWidget(m_avisoCorte);
+}
+
+void OperacionesBajasSeccion::setAvisoCorte(const QString &texto)
+{
+    m_avisoCorte->setText(texto);
+    m_avisoCorte->setVisible(!texto.isEmpty());
 }
 
 void OperacionesBajasSeccion::construir(const Tabla &t, QWidget *errorPage)

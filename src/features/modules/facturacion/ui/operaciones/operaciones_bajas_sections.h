@@ -10,6 +10,7 @@ class ModuloAlDiaBanner;
 class OperacionesBajasComprobantesModel;
 class OperacionesBajasListModel;
 class QAbstractItemModel;
+class QLabel;
 class QListView;
 class QTableView;
 
@@ -28,6 +29,9 @@ public:
     bool showingCards() const { return showingSecondView(); }
     // The banner of the empty state now shown, or none.
     ModuloAlDiaBanner *emptyBanner() const { return m_emptyBanner; }
+    // Under the rows: the list stopped before its end. Empty hides it.
+    void setAvisoCorte(const QString &texto);
+    QLabel *avisoCorte() const { return m_avisoCorte; }
 
 protected:
     explicit OperacionesBajasSeccion(QWidget *parent);
@@ -63,6 +67,7 @@ private:
     QListView *m_cards = nullptr;
     QWidget *m_emptyPage = nullptr;
     ModuloAlDiaBanner *m_emptyBanner = nullptr;
+    QLabel *m_avisoCorte = nullptr;
 };
 
 // The communications view of the voids tab: RA communications and voiding

@@ -161,6 +161,11 @@ void OperacionesBajasTab::reconstruir()
         m_seccionComunicaciones->setDatos({.items = m_comunicacionesVisibles,
                                            .filtrosActivos = m_filtroEstado || m_filtroTipo || buscando,
                                            .cargando = cargandoComunicaciones});
+        const qsizetype leidas = m_ctrl.bajas().size() + m_ctrl.rcAnulaciones().size();
+        m_seccionComunicaciones->setAvisoCorte(
+            m_ctrl.comunicacionesBajasCortadas() && leidas > 0
+                ? QStringLiteral("Se muestran las primeras %1 comunicaciones que envió el servicio.").arg(leidas)
+                : QString());
         m_paginas->setCurrentWidget(m_seccionComunicaciones);
     } else {
         m_comprobantesVisibles = comprobantesBuscados.visibles;
@@ -171,6 +176,11 @@ void OperacionesBajasTab::reconstruir()
                                          .filtrosActivos = m_filtroElegibilidad || buscando,
                                          .cargando = cargando,
                                          .error = m_ctrl.errorComprobantesBajas()});
+        const qsizetype leidos = m_ctrl.comprobantesBajas().size();
+        m_seccionComprobantes->setAvisoCorte(
+            m_ctrl.comprobantesBajasCortados() && leidos > 0
+                ? QStringLiteral("Se muestran los primeros %1 comprobantes que envió el servicio.").arg(leidos)
+                : QString());
         m_paginas->setCurrentWidget(m_seccionComprobantes);
     }
     reconstruirKpi(baseComunicaciones, comprobantesBuscados);

@@ -113,6 +113,12 @@ NuevoResumenRcSheet::NuevoResumenRcSheet(OperacionesController &controller, cons
     m_preview->setMinimumHeight(220);
     col->addWidget(m_preview, 1);
 
+    m_corte = new QLabel(this);
+    m_corte->setObjectName(QStringLiteral("NuevoResumenCorte"));
+    m_corte->setWordWrap(true);
+    m_corte->hide();
+    col->addWidget(m_corte);
+
     m_aviso = new QLabel(this);
     m_aviso->setObjectName(QStringLiteral("NuevoResumenAviso"));
     m_aviso->setWordWrap(true);
@@ -133,6 +139,7 @@ NuevoResumenRcSheet::NuevoResumenRcSheet(OperacionesController &controller, cons
         KorvanTheme::cardSubtitleStyle(this).applyTo(subEnvio);
         KorvanTheme::cardSubtitleStyle(this).applyTo(m_vacio);
         KorvanTheme::cardSubtitleStyle(this).applyTo(m_errorLabel);
+        KorvanTheme::cardMetaStyle(this).applyTo(m_corte);
         iconoFecha->setPixmap(MaterialIcons::icon(QStringLiteral("calendar_today_outlined"), t.scheme.onSurfaceVariant).pixmap(22, 22));
         m_aviso->setStyleSheet(QStringLiteral("color: %1;").arg(t.scheme.error.name()));
     });
@@ -167,6 +174,9 @@ void NuevoResumenRcSheet::refrescar()
     m_errorLabel->setText(m_error.value_or(QString()));
     m_vacio->setText(QStringLiteral("No hay boletas pendientes para ") + dia + QLatin1Char('.'));
     m_modelo->setDatos(m_boletas, {});
+    const bool corte = m_boletasCortadas && !m_error && !m_boletas.isEmpty();
+    m_corte->setVisible(corte);
+    m_corte->setText(corte ? avisoCorteBoletasPendientes(m_boletas.size()) : QString());
     m_crear->setLabel(QStringLiteral("Crear resumen (") + QString::number(m_boletas.size()) + QStringLiteral(" boleta(s))"));
     m_crear->setBusy(m_creando);
     if (m_incierto) {
@@ -234,9 +244,11 @@ QCoro::Task<void> NuevoResumenRcSheet::cargarPreview()
     if (error) {
         m_error = error;
         m_boletas.clear();
+        m_boletasCortadas = false;
         m_boletasFecha.reset();
     } else {
         m_boletas = leidas.items;
+        m_boletasCortadas = leidas.cortada;
         m_boletasFecha = fecha;
     }
     m_cargando = false;

@@ -52,6 +52,8 @@ public:
     ModuleMasterSheetSaveButton *botonCrear() const { return m_crear; }
     QLabel *mensajeVacio() const { return m_vacio; }
     QLabel *aviso() const { return m_aviso; }
+    // Under the preview when its read stopped before the day's end.
+    QLabel *avisoCorte() const { return m_corte; }
     QListView *lista() const { return m_lista; }
 
     // The day picked: the preview of that day is read.
@@ -82,6 +84,7 @@ private:
     bool m_incierto = false;
     std::optional<QString> m_error;
     QList<SunatDocumento> m_boletas;
+    bool m_boletasCortadas = false;
     // The day m_boletas were read for.
     std::optional<QDate> m_boletasFecha;
     std::optional<IssueResult<OperacionResumen>> m_pendiente;
@@ -96,6 +99,7 @@ private:
     QListView *m_lista;
     OperacionesResumenesBoletasModel *m_modelo;
     QLabel *m_vacio;
+    QLabel *m_corte;
     QLabel *m_aviso;
     ModuleMasterSheetSaveButton *m_crear;
 };

@@ -235,6 +235,7 @@ QVariant OperacionesResumenesBoletasModel::cellData(const SunatDocumento &b, int
         case ModuleDataMasterListDelegate::ChipsRole: return QVariantList{facturacionSunatChipDatos(context, b.sunatStatus)};
         case ModuleDataMasterListDelegate::TrailingCheckRole:
             return m_conMarcas ? QVariant(int(marcada ? Qt::Checked : Qt::Unchecked)) : QVariant();
+        case ModuleDataMasterListDelegate::NoTrailingRole: return !m_conMarcas;
         default: return {};
         }
     }
@@ -422,4 +423,9 @@ void OperacionesResumenesListSection::setDatos(Datos datos)
                  QStringLiteral("Marcá pendientes para enviar o abrí el detalle con ›."),
                  QStringLiteral("Marcá pendientes para enviar o abrí el detalle."));
     m_stack->setCurrentWidget(m_datos.mostrarResumenes ? m_resumenes : m_boletas);
+}
+
+QString avisoCorteBoletasPendientes(qsizetype n)
+{
+    return QStringLiteral("Se muestran los primeros %1 comprobantes pendientes que envió el servicio.").arg(n);
 }

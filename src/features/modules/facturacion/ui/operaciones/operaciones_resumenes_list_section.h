@@ -26,7 +26,7 @@ public:
     explicit OperacionesResumenesBoletasModel(QWidget *context, QObject *parent = nullptr);
 
     void setDatos(QList<SunatDocumento> boletas, QSet<qint64> marcadas);
-    // Without ticks (a preview): the cards end in their chevron.
+    // Without ticks (a preview): a card opens nothing, so it ends in no chevron.
     void setConMarcas(bool conMarcas) { m_conMarcas = conMarcas; }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QString cellText(int row, int column) const { return data(index(row, column), Qt::DisplayRole).toString(); }
@@ -63,6 +63,9 @@ private:
     QPointer<QWidget> m_context;
     QSet<qint64> m_marcados;
 };
+
+// What a cut read of pending boletas says under them: `n` is what came.
+QString avisoCorteBoletasPendientes(qsizetype n);
 
 // The body of the daily summaries tab: the pending boletas or the month's
 // summaries, as tables from 800 px and as cards below. The lists, the ticks

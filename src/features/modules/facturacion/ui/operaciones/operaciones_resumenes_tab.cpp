@@ -248,6 +248,13 @@ void OperacionesResumenesTab::reconstruir()
     d.mostrarResumenes = m_vista == resumenesRc;
     d.hayFiltrosKpi = m_filtroEstado || m_filtroTipo;
     m_seccion->setDatos(std::move(d));
+    m_seccion->seccionBoletas()->setAvisoCorte(m_ctrl.boletasPendientesCortadas() && !boletas.isEmpty()
+                                                   ? avisoCorteBoletasPendientes(boletas.size())
+                                                   : QString());
+    m_seccion->seccionResumenes()->setAvisoCorte(
+        m_ctrl.resumenesCortados() && !resumenes.isEmpty()
+            ? QStringLiteral("Se muestran los primeros %1 resúmenes que envió el servicio.").arg(resumenes.size())
+            : QString());
 
     const bool hayBoletas = !m_boletasSeleccionadas.isEmpty();
     const bool hayResumenes = !m_resumenesSeleccionados.isEmpty();
