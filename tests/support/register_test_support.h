@@ -4,7 +4,7 @@
 #include "core/time/clock.h"
 #include "core/time/timers.h"
 #include "fake_service.h"
-#include "features/registers/register_paging.h"
+#include "core/api/paged_list.h"
 
 #include <QAbstractItemModel>
 #include <QByteArray>

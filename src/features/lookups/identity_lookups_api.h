@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/lookups/identity_lookups.h"
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 
 #include <chrono>
 #include <optional>

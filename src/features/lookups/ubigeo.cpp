@@ -1,7 +1,7 @@
 #include "features/lookups/ubigeo.h"
 
 #include "core/api/json_readers.h"
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 
 UbigeoRecord UbigeoRecord::fromJson(const QJsonObject &json)
 {

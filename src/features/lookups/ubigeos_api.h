@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/lookups/ubigeo.h"
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 #include "features/lookups/ubigeo_cascade.h"
 
 #include <QHash>

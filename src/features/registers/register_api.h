@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 #include "features/registers/register_api_table.h"
-#include "features/registers/register_paging.h"
+#include "core/api/paged_list.h"
 
 #include "core/async/abort_scope.h"
 #include "core/async/alive_guard.h"
@@ -205,9 +205,9 @@ private:
 
     int pageSize() const { return m_table.paging ? std::max(m_table.paging->pageSize, 1) : 1; }
 
-    PagedListPlan pagingPlan() const
+    PagedListPlan<Record> pagingPlan() const
     {
-        PagedListPlan plan;
+        PagedListPlan<Record> plan;
         plan.pageSize = pageSize();
         plan.ceiling = m_table.paging ? m_table.paging->recordCeiling : pagedListCeiling;
         plan.logName = m_table.listPath;

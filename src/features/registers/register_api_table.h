@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/url_rules.h"
-#include "features/registers/register_paging.h"
+#include "core/api/paged_list.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "features/modules/conductores/models/conductor.h"
 
 #include "core/api/json_readers.h"
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 
 Conductor Conductor::fromJson(const QJsonObject &json)
 {

@@ -2,7 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/json_readers.h"
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 
 #include <QStringList>
 

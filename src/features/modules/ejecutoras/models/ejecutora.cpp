@@ -1,7 +1,7 @@
 #include "features/modules/ejecutoras/models/ejecutora.h"
 
 #include "core/api/json_readers.h"
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 
 Ejecutora Ejecutora::fromJson(const QJsonObject &json)
 {

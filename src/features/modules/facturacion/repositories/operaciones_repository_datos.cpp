@@ -1,6 +1,7 @@
 // The dashboard, voids and daily-summary data of the operations repository.
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 
+#include "core/api/paged_list.h"
 #include "core/async/async.h"
 #include "core/time/clock.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
@@ -19,28 +20,35 @@ namespace {
 
 using PaginaOperaciones = std::function<QCoro::Task<QList<QJsonObject>>(int pagina)>;
 
-// Pages 1, 2, … until a short page, a page equal to the one before (the
-// service ignores the page key: the list is cut) or the ceiling of rows.
+// One after the other, the ceiling of rows or a page equal to the one before
+// (the service ignores the page key) cut the list.
+template<typename Fila>
+PagedListPlan<Fila> planOperaciones(int porPagina, int tope)
+{
+    PagedListPlan<Fila> plan;
+    plan.pageSize = porPagina;
+    plan.inFlight = 1;
+    plan.cutAt = tope;
+    plan.repeatedPageCuts = true;
+    return plan;
+}
+
+// Pages 1, 2, … until a short page, a page equal to the one before or the ceiling of rows.
 QCoro::Task<OperacionesLista<QJsonObject>> leerPaginasOperaciones(PaginaOperaciones pedir, int porPagina, int tope)
 {
-    OperacionesLista<QJsonObject> out;
-    QList<QJsonObject> anterior;
-    for (int pagina = 1;; ++pagina) {
+    std::function<QCoro::Task<ListPage<QJsonObject>>(int)> leerPagina =
+        [pedir](int pagina) -> QCoro::Task<ListPage<QJsonObject>> {
         QCoro::Task<QList<QJsonObject>> pidiendo = pedir(pagina);
-        const QList<QJsonObject> filas = co_await std::move(pidiendo);
-        if (pagina > 1 && !filas.isEmpty() && filas == anterior) {
-            out.cortada = true;
-            break;
-        }
-        out.items.append(filas);
-        if (filas.size() < porPagina)
-            break;
-        if (out.items.size() >= tope) {
-            out.cortada = true;
-            break;
-        }
-        anterior = filas;
-    }
+        ListPage<QJsonObject> leida;
+        leida.items = co_await std::move(pidiendo);
+        co_return leida;
+    };
+    QCoro::Task<ListPage<QJsonObject>> leyendo =
+        readEveryPage<QJsonObject>(std::move(leerPagina), planOperaciones<QJsonObject>(porPagina, tope));
+    ListPage<QJsonObject> todas = co_await std::move(leyendo);
+    OperacionesLista<QJsonObject> out;
+    out.items = std::move(todas.items);
+    out.cortada = todas.cut;
     co_return out;
 }
 
@@ -111,28 +119,23 @@ QString etiquetaTipoBajas(FactDocumentType tipo)
 QCoro::Task<OperacionesLista<SunatDocumento>> leerBoletasPendientesRc(FacturacionApi *apiPtr, DocumentoFiltros filtros,
                                                                        int tope)
 {
-    FacturacionApi &api = *apiPtr;
-    OperacionesLista<SunatDocumento> out;
-    QList<SunatDocumento> anterior;
-    for (int pagina = 1;; ++pagina) {
+    std::function<QCoro::Task<ListPage<SunatDocumento>>(int)> leerPagina =
+        [apiPtr, filtros](int pagina) -> QCoro::Task<ListPage<SunatDocumento>> {
         const DocumentoFiltros f = filtros.copyWith(DocumentoFiltros::Cambios{.pagina = pagina});
-        QCoro::Task<PaginatedResult<SunatDocumento>> pidiendo = api.listarEmitidosPaginados(f);
-        const PaginatedResult<SunatDocumento> page = co_await std::move(pidiendo);
-        if (pagina > 1 && !page.items.isEmpty() && page.items == anterior) {
-            out.cortada = true;
-            break;
-        }
-        for (const SunatDocumento &d : page.items)
-            if (d.tipoDocumento == FactDocumentType::boleta)
-                out.items << d;
-        if (page.items.size() < f.porPagina)
-            break;
-        if (pagina * f.porPagina >= tope) {
-            out.cortada = true;
-            break;
-        }
-        anterior = page.items;
-    }
+        QCoro::Task<PaginatedResult<SunatDocumento>> pidiendo = apiPtr->listarEmitidosPaginados(f);
+        PaginatedResult<SunatDocumento> page = co_await std::move(pidiendo);
+        ListPage<SunatDocumento> leida;
+        leida.items = std::move(page.items);
+        co_return leida;
+    };
+    QCoro::Task<ListPage<SunatDocumento>> leyendo = readEveryPage<SunatDocumento>(
+        std::move(leerPagina), planOperaciones<SunatDocumento>(filtros.porPagina, tope));
+    const ListPage<SunatDocumento> todas = co_await std::move(leyendo);
+    OperacionesLista<SunatDocumento> out;
+    out.cortada = todas.cut;
+    for (const SunatDocumento &d : todas.items)
+        if (d.tipoDocumento == FactDocumentType::boleta)
+            out.items << d;
     co_return out;
 }
 

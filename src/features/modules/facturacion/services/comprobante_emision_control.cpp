@@ -1,5 +1,6 @@
 #include "features/modules/facturacion/services/comprobante_emision_control.h"
 
+#include "core/api/paged_list.h"
 #include "core/errors/app_exception.h"
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
@@ -37,21 +38,31 @@ std::optional<qint64> idEntero(const QJsonValue &valor)
     return std::nullopt;
 }
 
+// One page after the other until an empty page or the last the service
+// names; past its 50 pages the day's list fails.
 QCoro::Task<QList<SunatDocumento>> emitidosTodasLasPaginas(EmitidosRepository &repositorio, DocumentoFiltros filtros)
 {
     filtros.porPagina = kPorPaginaDelDia;
-    QList<SunatDocumento> out;
-    for (int pagina = 1;; ++pagina) {
-        if (pagina > kMaxPaginasDelDia)
-            throw AppException(QStringLiteral("La lista de comprobantes del día es demasiado larga para verificarla."));
-        filtros.pagina = pagina;
-        QCoro::Task<PaginatedResult<SunatDocumento>> leyendo = repositorio.listarEmitidos(filtros);
-        const PaginatedResult<SunatDocumento> res = co_await std::move(leyendo);
-        out.append(res.items);
-        if (res.items.isEmpty() || pagina >= res.paginacion.ultimaPagina)
-            break;
-    }
-    co_return out;
+    EmitidosRepository *repo = &repositorio;
+    std::function<QCoro::Task<ListPage<SunatDocumento>>(int)> leerPagina =
+        [repo, filtros](int pagina) -> QCoro::Task<ListPage<SunatDocumento>> {
+        DocumentoFiltros f = filtros;
+        f.pagina = pagina;
+        QCoro::Task<PaginatedResult<SunatDocumento>> leyendo = repo->listarEmitidos(f);
+        PaginatedResult<SunatDocumento> res = co_await std::move(leyendo);
+        ListPage<SunatDocumento> leida;
+        leida.items = std::move(res.items);
+        leida.lastPage = res.paginacion.ultimaPagina;
+        co_return leida;
+    };
+    PagedListPlan<SunatDocumento> plan;
+    plan.pageSize = kPorPaginaDelDia;
+    plan.inFlight = 1;
+    plan.ceiling = qsizetype(kMaxPaginasDelDia) * kPorPaginaDelDia;
+    plan.tooLongText = QStringLiteral("La lista de comprobantes del día es demasiado larga para verificarla.");
+    QCoro::Task<ListPage<SunatDocumento>> leyendo = readEveryPage<SunatDocumento>(std::move(leerPagina), std::move(plan));
+    ListPage<SunatDocumento> todas = co_await std::move(leyendo);
+    co_return std::move(todas.items);
 }
 
 bool sinDocumentoCliente(const QString &numDoc)

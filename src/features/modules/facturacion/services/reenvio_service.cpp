@@ -5,7 +5,7 @@
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/services/comprobante_emision_control.h"
-#include "features/registers/register_paging.h"
+#include "core/api/paged_list.h"
 
 #include <memory>
 
@@ -22,9 +22,9 @@ ReenvioColaPagina paginaDeCola(const ReenvioPendientesRespuesta &respuesta)
     return pagina;
 }
 
-PagedListPlan planColaReenvio(int porPagina)
+PagedListPlan<OperacionReenvioPendiente> planColaReenvio(int porPagina)
 {
-    PagedListPlan plan;
+    PagedListPlan<OperacionReenvioPendiente> plan;
     plan.pageSize = porPagina;
     plan.logName = QStringLiteral("/pendientes-reenvio");
     plan.failureText = QStringLiteral("Error listando pendientes de reenvío");

@@ -1,7 +1,7 @@
 #include "features/modules/proveedores/models/proveedor.h"
 
 #include "core/api/json_readers.h"
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 
 #include <QHash>
 

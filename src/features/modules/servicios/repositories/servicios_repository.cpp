@@ -60,9 +60,9 @@ std::function<QCoro::Task<ListPage<Servicio>>(int)> ServiciosRepository::fullLis
     };
 }
 
-PagedListPlan ServiciosRepository::fullListPlan() const
+PagedListPlan<Servicio> ServiciosRepository::fullListPlan() const
 {
-    PagedListPlan plan;
+    PagedListPlan<Servicio> plan;
     plan.pageSize = fullListPageSize;
     plan.ceiling = m_fullListCeiling;
     plan.logName = QStringLiteral("/servicios/");

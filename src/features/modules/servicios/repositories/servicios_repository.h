@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "features/modules/servicios/api/servicios_api.h"
-#include "features/registers/register_paging.h"
+#include "core/api/paged_list.h"
 
 #include <QJsonObject>
 
@@ -118,7 +118,7 @@ private:
     QCoro::Task<qint64> createNuevo(ServicioNuevo nuevo);
     // Page n of the full list, for the paged-list reader.
     std::function<QCoro::Task<ListPage<Servicio>>(int)> fullListReader(std::optional<QString> search, bool pendienteGrt);
-    PagedListPlan fullListPlan() const;
+    PagedListPlan<Servicio> fullListPlan() const;
 
     std::unique_ptr<ServiciosApi> m_api;
     Deadlines m_deadlines;

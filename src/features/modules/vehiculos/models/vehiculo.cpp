@@ -1,7 +1,7 @@
 #include "features/modules/vehiculos/models/vehiculo.h"
 
 #include "core/api/json_readers.h"
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 #include "features/general/text_normalizers.h"
 
 #include <limits>

@@ -1,4 +1,4 @@
-#include "features/registers/register_api_client.h"
+#include "core/api/register_api_client.h"
 
 #include "core/api/json_readers.h"
 

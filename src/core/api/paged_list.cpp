@@ -1,10 +1,10 @@
-#include "features/registers/register_paging.h"
+#include "core/api/paged_list.h"
 
 #include <QDebug>
 
 #include <algorithm>
 
-namespace register_paging {
+namespace paged_list {
 
 int pagesFor(qint64 records, int pageSize)
 {
@@ -37,4 +37,4 @@ void logRepeats(const QString &logName, qsizetype repeated, std::optional<int> e
                                     .arg(kept);
 }
 
-} // namespace register_paging
+} // namespace paged_list
