@@ -13,10 +13,12 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QTest>
+#include <QUrlQuery>
 #include "test_main.h"
 
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <tuple>
 
 namespace tst_facturacion_repository {
@@ -63,6 +65,8 @@ private slots:
     void comprobanteNuevo();
     void emitirUnaVez_data();
     void emitirUnaVez();
+    void dayListPages_data();
+    void dayListPages();
     void unpagedLists_data();
     void unpagedLists();
     void prepararFacturaQuery_data();
@@ -469,6 +473,67 @@ void TstFacturacionRepository::emitirUnaVez()
     QCOMPARE(r.record && r.record->documento ? r.record->documento->id : qint64(0), hallado);
     if (r.issued() && r.answered)
         QCOMPARE(r.record->respuesta.value(QStringLiteral("id")).toInteger(), qint64(501));
+}
+
+// The day's list read before and after a send: page after page until an empty
+// page or the last the service names (a short page before it does not end
+// it); past 50 pages it fails, page 51 never asked.
+void TstFacturacionRepository::dayListPages_data()
+{
+    QTest::addColumn<int>("ultima");    // the last page every answer names
+    QTest::addColumn<int>("vaciaDesde"); // the first empty page; 0: none
+    QTest::addColumn<int>("pedidas");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("one page, the last") << 1 << 0 << 1 << QString();
+    QTest::newRow("short pages up to the last") << 3 << 0 << 3 << QString();
+    QTest::newRow("an empty page before the last") << 10 << 3 << 3 << QString();
+    QTest::newRow("the fiftieth page is the last") << 50 << 0 << 50 << QString();
+    QTest::newRow("more than fifty pages")
+        << 99 << 0 << 50 << QStringLiteral("La lista de comprobantes del día es demasiado larga para verificarla.");
+}
+
+void TstFacturacionRepository::dayListPages()
+{
+    QFETCH(int, ultima);
+    QFETCH(int, vaciaDesde);
+    QFETCH(int, pedidas);
+    QFETCH(QString, error);
+    FakeService fake;
+    const QString lista = kBase + QStringLiteral("/emitidos");
+    const auto paginaDe = [](const FakeRequest &r) {
+        return QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt() / 100 + 1;
+    };
+    fake.on("GET", lista, [=](const FakeRequest &r) {
+        const int n = paginaDe(r);
+        QJsonArray items;
+        if (vaciaDesde == 0 || n < vaciaDesde)
+            items.append(QJsonObject{{"id", n}, {"tipo_documento", "01"}, {"numero_completo", QStringLiteral("F001-%1").arg(n)}});
+        const QJsonObject cuerpo{{"items", items},
+                                 {"paginacion", QJsonObject{{"pagina_actual", n}, {"ultima_pagina", ultima}}}};
+        return FakeResponse::json(200, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
+    });
+    auto api = billingClient(fake.baseUrl());
+    EmitidosRepository emitidos(*api);
+    DocumentoFiltros filtros;
+    filtros.fechaDesde = QStringLiteral("2026-03-10");
+    filtros.fechaHasta = filtros.fechaDesde;
+
+    const auto outcome = runTaskOutcome(comprobante_emision::emitidosTodasLasPaginas(emitidos, filtros), 30000);
+
+    QList<int> paginas;
+    for (const FakeRequest &r : fake.requestsTo("GET", lista)) {
+        QCOMPARE(QUrlQuery(r.query).queryItemValue(QStringLiteral("limit")), QStringLiteral("100"));
+        paginas << paginaDe(r);
+    }
+    QList<int> enOrden(pedidas);
+    std::iota(enOrden.begin(), enOrden.end(), 1);
+    QCOMPARE(paginas, enOrden); // one after the other
+    if (!error.isEmpty()) {
+        QCOMPARE(errorMessage(outcome.error), error);
+        return;
+    }
+    QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
+    QCOMPARE(int(outcome.value->size()), vaciaDesde ? vaciaDesde - 1 : pedidas);
 }
 
 void TstFacturacionRepository::issuingIsSentOnceOnTimeout()

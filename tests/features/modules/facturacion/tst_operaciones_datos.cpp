@@ -90,6 +90,8 @@ private slots:
     void summaryTypedOnlyByAccionReachesTheVoidsTab();
     void failingVoucherTypeIsNamed();
     void pendingBoletasCountsBoletasOnly();
+    void pendingBoletasPagingStops_data();
+    void pendingBoletasPagingStops();
     void fiveCharacterSeriesSendsNothing();
     void refusalInsideA200Fails();
     void lostAnswerReloadsTheTabWithForce();
@@ -208,6 +210,7 @@ void TstOperacionesDatos::pagingStops_data()
     QTest::newRow("short last page") << 230 << false << 230 << 3 << false;
     QTest::newRow("exact pages end on an empty one") << 200 << false << 200 << 3 << false;
     QTest::newRow("page key ignored: first page, cut") << 500 << true << 100 << 2 << true;
+    QTest::newRow("the ceiling of rows, cut") << 6000 << false << 5000 << 50 << true;
 }
 
 void TstOperacionesDatos::pagingStops()
@@ -303,6 +306,50 @@ void TstOperacionesDatos::pendingBoletasCountsBoletasOnly()
     QCOMPARE(q.queryItemValue(QStringLiteral("fecha_desde")), QStringLiteral("2026-03-03"));
     QCOMPARE(q.queryItemValue(QStringLiteral("fecha_hasta")), QStringLiteral("2026-03-10"));
     QCOMPARE(q.queryItemValue(QStringLiteral("limit")), QStringLiteral("200"));
+}
+
+// The day's pending boletas: pages one after the other until a short page; a
+// page equal to the one before or the ceiling of rows (boletas or not) cut it.
+void TstOperacionesDatos::pendingBoletasPagingStops_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<bool>("ignoraPagina");
+    QTest::addColumn<int>("boletas");
+    QTest::addColumn<int>("pedidas");
+    QTest::addColumn<bool>("cortada");
+    QTest::newRow("short last page") << 250 << false << 125 << 3 << false;
+    QTest::newRow("exact pages end on an empty one") << 200 << false << 100 << 3 << false;
+    QTest::newRow("page key ignored: first page, cut") << 500 << true << 50 << 2 << true;
+    QTest::newRow("the ceiling of rows, cut") << 6000 << false << 2500 << 50 << true;
+}
+
+void TstOperacionesDatos::pendingBoletasPagingStops()
+{
+    QFETCH(int, total);
+    QFETCH(bool, ignoraPagina);
+    QFETCH(int, boletas);
+    QFETCH(int, pedidas);
+    QFETCH(bool, cortada);
+    FixtureDatos f;
+    f.service.on("GET", kEmitidos, [total, ignoraPagina](const FakeRequest &r) {
+        const QUrlQuery q(r.query);
+        const int porPagina = q.queryItemValue(QStringLiteral("limit")).toInt();
+        const int desde = ignoraPagina ? 0 : q.queryItemValue(QStringLiteral("offset")).toInt();
+        QJsonArray items;
+        for (int i = desde; i < std::min(total, desde + porPagina); ++i)
+            items.append(QJsonObject{{"id", i + 1}, {"tipo_documento", i % 2 ? "01" : "03"}});
+        return FakeResponse::json(200, compactoDatos(QJsonObject{{"items", items}}));
+    });
+    const OperacionesLista<SunatDocumento> lista = runTask(f.repository.listarBoletasPendientesDia(QDate(2026, 3, 10)));
+    QCOMPARE(lista.items.size(), boletas);
+    QCOMPARE(lista.cortada, cortada);
+    QList<int> offsets;
+    for (const FakeRequest &r : f.service.requestsTo("GET", kEmitidos))
+        offsets << QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt();
+    QList<int> enOrden;
+    for (int n = 0; n < pedidas; ++n)
+        enOrden << n * OperacionesRepository::kPorPaginaBoletasDia;
+    QCOMPARE(offsets, enOrden); // one page after the other
 }
 
 void TstOperacionesDatos::fiveCharacterSeriesSendsNothing()
