@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/api/paged_list.h"
 #include "core/api/register_api_client.h"
 #include "features/registers/register_api_table.h"
-#include "core/api/paged_list.h"
 
 #include "core/async/abort_scope.h"
 #include "core/async/alive_guard.h"
