@@ -20,13 +20,14 @@ namespace {
 
 using PaginaOperaciones = std::function<QCoro::Task<QList<QJsonObject>>(int pagina)>;
 
-// One after the other, the ceiling of rows or a page equal to the one before
-// (the service ignores the page key) cut the list.
+// Pages one after the other; the ceiling of rows or a page equal to the one
+// before (the service ignores the page key) ends the list cut, never failed.
 template<typename Fila>
 PagedListPlan<Fila> planOperaciones(int porPagina, int tope)
 {
     PagedListPlan<Fila> plan;
     plan.pageSize = porPagina;
+    plan.ceiling = std::max<qsizetype>(pagedListCeiling, tope);
     plan.inFlight = 1;
     plan.cutAt = tope;
     plan.repeatedPageCuts = true;
