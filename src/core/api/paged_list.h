@@ -43,7 +43,7 @@ struct ListPage
     QList<Item> items;
     // Records the page held that could not be read; they count toward a full page.
     qsizetype unreadable = 0;
-    // The service's count of the whole list, when it gives one (the first page's).
+    // The service's count of the whole list, when it gives one (the first page's that does).
     std::optional<qint64> total;
     // The service's own last page, when its pagination says so on this page.
     // A page that gives one ends the list there or when it is empty; a short
@@ -115,7 +115,8 @@ public:
     bool take(ListPage<Item> page, int number)
     {
         const qsizetype sent = page.items.size() + page.unreadable;
-        if (number == 1) {
+        // The first page that gives a count (services give it on page 1).
+        if (!m_whole.total && page.total) {
             m_whole.total = page.total;
             // A count is believed only to stop sooner; one past the ceiling ends the load at once,
             // unless the list is cut before it.

@@ -1,6 +1,7 @@
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 
 #include "core/api/ordered_json.h"
+#include "core/api/paged_list.h"
 #include "core/api/url_rules.h"
 #include "core/async/alive_guard.h"
 #include "features/modules/servicios/api/servicios_api_internal.h"
@@ -98,39 +99,45 @@ QCoro::Task<ServiciosMapPage> GastosEventualesApi::listGastosEventuales(std::opt
 QCoro::Task<GastosEventualesLista> GastosEventualesApi::listGastosEventualesTodos(std::optional<QString> fechaDesde,
                                                                                   std::optional<QString> fechaHasta)
 {
-    const AliveGuard alive(lifetime());
     GastosEventualesLista lista;
-    std::optional<qint64> total;
-    for (int page = 1;; ++page) {
+    const auto readPage = [this, fechaDesde, fechaHasta, &lista](int page) -> QCoro::Task<ListPage<GastoEventual>> {
         url_rules::QueryItems query = pagedQuery(page);
         addNonEmpty(query, "fecha_desde", fechaDesde);
         addNonEmpty(query, "fecha_hasta", fechaHasta);
         QCoro::Task<QJsonObject> reading = objectCall("GET", gastosUrl(QString(), query), std::nullopt,
                                                       QStringLiteral("Listar gastos eventuales"), m_times.lists);
         const QJsonObject answer = co_await std::move(reading);
-        if (!alive)
-            throw CancelledException();
         ++lista.pages;
+        ListPage<GastoEventual> out;
         const QJsonArray items = itemsOf(answer);
         bool totalGiven = false;
         const qint64 pageTotal = totalOf(answer, items.size(), &totalGiven);
-        if (!total && totalGiven)
-            total = pageTotal;
+        if (totalGiven)
+            out.total = pageTotal;
         for (const QJsonValue &item : items) {
             if (!item.isObject())
                 throw DecodeException(QStringLiteral("FormatException: un elemento de \"items\" no es un objeto."));
-            lista.items.append(GastoEventual::fromJson(item.toObject()));
+            out.items.append(GastoEventual::fromJson(item.toObject()));
         }
-        const bool ultima = items.size() < pageSize || (total && lista.items.size() >= *total);
-        // The ceiling ends the read; it is cut when the service holds more.
-        if (lista.items.size() >= m_maxRows) {
-            lista.cortada = total ? *total > m_maxRows : (!ultima || lista.items.size() > m_maxRows);
-            lista.items.resize(m_maxRows);
-            break;
-        }
-        // A short page ends the list, and so does the service's count.
-        if (ultima)
-            break;
+        co_return out;
+    };
+    // One page after the other, every row kept as sent, up to the service's
+    // count, a short page or the row ceiling.
+    PagedListPlan<GastoEventual> plan;
+    plan.pageSize = pageSize;
+    plan.ceiling = std::max<qsizetype>(m_maxRows, pagedListCeiling);
+    plan.inFlight = 1;
+    plan.cutAt = m_maxRows;
+    plan.key = [](const GastoEventual &) { return qint64(0); };
+    const std::function<QCoro::Task<ListPage<GastoEventual>>(int)> pages = readPage;
+    QCoro::Task<ListPage<GastoEventual>> reading = readEveryPage<GastoEventual>(pages, plan, AliveGuard(lifetime()));
+    ListPage<GastoEventual> whole = co_await std::move(reading);
+    const std::optional<qint64> total = whole.total;
+    lista.items = std::move(whole.items);
+    // The ceiling ends the read; it is cut when the service holds more.
+    if (lista.items.size() >= m_maxRows) {
+        lista.cortada = total ? *total > m_maxRows : (whole.cut || lista.items.size() > m_maxRows);
+        lista.items.resize(m_maxRows);
     }
     lista.total = total.value_or(lista.items.size());
     co_return lista;
