@@ -251,6 +251,8 @@ private slots:
     void vistaInicial();
     void configuracion_data();
     void configuracion();
+    void lecturaFallidaYReintento_data();
+    void lecturaFallidaYReintento();
     void busquedaYCambioDeVista();
     void filtrosKpi();
     void periodo();
@@ -292,16 +294,20 @@ void TstFacturarScreen::configuracion_data()
     QTest::addColumn<QByteArray>("respuesta");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("inicioMensaje");
+    QTest::addColumn<QString>("titulo");
+    const QString pendiente = QStringLiteral("Configuración pendiente");
     QTest::newRow("flag as text") << QByteArray("{\"tiene_credenciales\":\"true\",\"fiscora_company_id\":3}") << 200
-                                  << "La facturación electrónica aún no está lista para operar.";
+                                  << "La facturación electrónica aún no está lista para operar." << pendiente;
+    // A failed read is no answer about the set-up.
     QTest::newRow("refused read") << QByteArray("{\"detail\":\"x\"}") << 500
-                                  << "La facturación electrónica aún no está lista para operar.";
+                                  << "No se pudo verificar la configuración de facturación: x"
+                                  << QStringLiteral("No se pudo cargar");
     QTest::newRow("company 0") << QByteArray("{\"tiene_credenciales\":true,\"fiscora_company_id\":0,\"fiscora_branch_id\":4}")
-                               << 200 << "Todavía no hay empresa fiscal vinculada a tu organización.";
+                               << 200 << "Todavía no hay empresa fiscal vinculada a tu organización." << pendiente;
     QTest::newRow("company as text")
         << QByteArray("{\"tiene_credenciales\":true,\"fiscora_company_id\":\"3\",\"fiscora_branch_id\":4}") << 200
-        << "La respuesta de credenciales fiscales trae un \"fiscora_company_id\" que no es un número.";
-    QTest::newRow("complete") << QByteArray(kCredencialesListas) << 200 << QString();
+        << "La respuesta de credenciales fiscales trae un \"fiscora_company_id\" que no es un número." << pendiente;
+    QTest::newRow("complete") << QByteArray(kCredencialesListas) << 200 << QString() << QString();
 }
 
 void TstFacturarScreen::configuracion()
@@ -309,6 +315,7 @@ void TstFacturarScreen::configuracion()
     QFETCH(QByteArray, respuesta);
     QFETCH(int, status);
     QFETCH(QString, inicioMensaje);
+    QFETCH(QString, titulo);
     Entorno env;
     env.fake.on("GET", kCredenciales, FakeResponse::json(status, respuesta));
     FacturarScreen &s = env.abrir();
@@ -326,7 +333,7 @@ void TstFacturarScreen::configuracion()
     // The set-up panel stands in place of search, strip and list, without the floating action.
     QTRY_VERIFY(s.panelConfiguracion());
     QVERIFY(s.panelConfiguracion()->mensajeMostrado().startsWith(inicioMensaje));
-    QCOMPARE(s.panelConfiguracion()->tituloMostrado(), QStringLiteral("Configuración pendiente"));
+    QCOMPARE(s.panelConfiguracion()->tituloMostrado(), titulo);
     QVERIFY(!s.barra()->isVisibleTo(&s));
     QVERIFY(!fab->isVisibleTo(&s));
     // The issuing action, reached another way, says why.
@@ -346,6 +353,58 @@ void TstFacturarScreen::configuracion()
     QTRY_VERIFY(s.contextoEmision().completo());
     QVERIFY(!s.panelConfiguracion());
     QVERIFY(s.listaPendientes()->isVisibleTo(&s));
+}
+
+void TstFacturarScreen::lecturaFallidaYReintento_data()
+{
+    QTest::addColumn<int>("status"); // 0: the connection drops
+    QTest::addColumn<QByteArray>("cuerpo");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("500 with the service's detail")
+        << 500 << QByteArray("{\"detail\":\"Servicio en mantenimiento\"}") << "Servicio en mantenimiento";
+    QTest::newRow("500 in English") << 500 << QByteArray("Internal Server Error")
+                                    << "El servidor respondió con un error. Intentá de nuevo en unos segundos.";
+    QTest::newRow("dropped connection") << 0 << QByteArray()
+                                        << "No hay conexión con el servidor o la consulta tardó demasiado. Verificá tu "
+                                           "red e intentá de nuevo.";
+}
+
+void TstFacturarScreen::lecturaFallidaYReintento()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, cuerpo);
+    QFETCH(QString, motivo);
+    Entorno env;
+    const FakeResponse listas = FakeResponse::json(200, kCredencialesListas);
+    // Qt sends a GET once more on a dropped connection.
+    env.fake.on("GET", kCredenciales,
+                status == 0 ? QList<FakeResponse>{FakeResponse::drop(), FakeResponse::drop(), listas}
+                            : QList<FakeResponse>{FakeResponse::text(status, cuerpo), listas});
+    FacturarScreen &s = env.abrir();
+    env.esperarInicio();
+    const QString mensaje = QStringLiteral("No se pudo verificar la configuración de facturación: ") + motivo;
+    QTRY_VERIFY(s.panelConfiguracion());
+    FacturacionListadoEstadoPanel *panel = s.panelConfiguracion();
+    QCOMPARE(panel->mensajeMostrado(), mensaje);
+    QVERIFY(panel->esError());
+    QVERIFY(s.contextoEmision().lecturaFallida);
+    QVERIFY(!s.contextoEmision().idEmpresa && !s.contextoEmision().idSucursal);
+    QVERIFY(!s.botonEmitir()->isVisibleTo(&s));
+    s.mostrarSelectorEmisionDirecta();
+    QTRY_COMPARE(toast(), mensaje);
+    QVERIFY(env.aperturas.directas.isEmpty());
+    // "Reintentar" reads again; the answer that comes shows the normal screen.
+    QVERIFY(panel->reintentar() && panel->reintentar()->isVisibleTo(&s));
+    QCOMPARE(panel->reintentar()->text(), QStringLiteral("Reintentar"));
+    panel->reintentar()->click();
+    QTRY_VERIFY(s.contextoEmision().completo());
+    QVERIFY(!s.contextoEmision().lecturaFallida);
+    QVERIFY(!s.panelConfiguracion());
+    QVERIFY(s.barra()->isVisibleTo(&s));
+    QVERIFY(s.listaPendientes()->isVisibleTo(&s));
+    QVERIFY(s.botonEmitir()->isVisibleTo(&s));
+    s.botonEmitir()->click();
+    QCOMPARE(env.aperturas.directas, (QList<std::pair<qint64, qint64>>{{4, 3}}));
 }
 
 void TstFacturarScreen::busquedaYCambioDeVista()
@@ -688,6 +747,14 @@ void TstFacturarScreen::snapshots()
         QTRY_VERIFY(s.panelConfiguracion());
         QTest::qWait(50);
         saveSnapshot(&env.window, QStringLiteral("facturar_configuracion"));
+    }
+    {
+        Entorno env;
+        env.fake.on("GET", kCredenciales, FakeResponse::json(500, "{\"detail\":\"Servicio en mantenimiento\"}"));
+        FacturarScreen &s = env.abrir();
+        QTRY_VERIFY(s.panelConfiguracion());
+        QTest::qWait(50);
+        saveSnapshotsInThemes(&env.window, QStringLiteral("facturar_lectura_fallida"));
     }
     useTheme(false);
 }

@@ -22,14 +22,15 @@ QJsonObject json(const QByteArray &text)
 // A quote as the list reads it; `doc` empty: no client block.
 CotizacionResumen fila(qint64 id, const QString &estado, const QString &fecha = QStringLiteral("2026-03-02"),
                        const QString &doc = QStringLiteral("20100000001"), const QString &razon = QStringLiteral("Zeta SAC"),
-                       double total = 100, const QString &moneda = QStringLiteral("PEN"))
+                       double total = 100, const std::optional<QString> &moneda = QStringLiteral("PEN"))
 {
     QJsonObject row{{QStringLiteral("id"), double(id)},
                     {QStringLiteral("numero_completo"), QStringLiteral("COT-000001-%1").arg(id, 6, 10, QLatin1Char('0'))},
                     {QStringLiteral("estado"), estado},
                     {QStringLiteral("fecha_emision"), fecha},
-                    {QStringLiteral("moneda"), moneda},
                     {QStringLiteral("totales"), QJsonObject{{QStringLiteral("mto_imp_venta"), total}}}};
+    if (moneda)
+        row.insert(QStringLiteral("moneda"), *moneda);
     if (!doc.isEmpty())
         row.insert(QStringLiteral("cliente"), QJsonObject{{QStringLiteral("tipo_documento"), QStringLiteral("6")},
                                                           {QStringLiteral("numero_documento"), doc},
@@ -110,6 +111,8 @@ private slots:
     void filtered();
     void mesesYConvertidas();
     void metricas();
+    void montoActivasEnSoles_data();
+    void montoActivasEnSoles();
     void estadoCard_data();
     void estadoCard();
     void totalDelEnvoltorio_data();
@@ -254,9 +257,48 @@ void TstCotizacionesListado::metricas()
                                   QStringLiteral("A"), 1000)});
     const CotizacionesKpiMetricas m = cotizacionesKpiMetricas(listado.enPeriodo(), listado.activasEnPeriodo());
     QCOMPARE(m.activas, QStringLiteral("2"));
-    // Dollars are added to soles as they are, shown as soles.
-    QCOMPARE(m.montoActivas, facturacionKpiFmtTotal({*parseMonto(u"150.50")}));
+    // The dollar quote is active but in no sum of soles.
+    QCOMPARE(m.montoActivas, facturacionKpiFmtTotal({*parseMonto(u"100.50")}));
     QCOMPARE(m.facturadas, QStringLiteral("1"));
+}
+
+void TstCotizacionesListado::montoActivasEnSoles_data()
+{
+    QTest::addColumn<QStringList>("monedas"); // one active quote each; "(sin)": no currency in the row
+    QTest::addColumn<QList<double>>("totales");
+    QTest::addColumn<QString>("suma");        // "" when the card reads "—"
+    QTest::newRow("soles only") << QStringList{"PEN", "PEN"} << QList<double>{100.5, 20} << "120.50";
+    QTest::newRow("dollars count, add nothing") << QStringList{"PEN", "USD"} << QList<double>{100.5, 50} << "100.50";
+    QTest::newRow("soles in other spellings") << QStringList{" pen ", "Pen"} << QList<double>{10, 5} << "15";
+    QTest::newRow("blank and absent currency are soles") << QStringList{"  ", "(sin)", "EUR"}
+                                                         << QList<double>{10, 5, 70} << "15";
+    QTest::newRow("no quote in soles") << QStringList{"USD", "EUR"} << QList<double>{10, 5} << "";
+    QTest::newRow("a converted quote in soles is not active") << QStringList{"USD", "CONVERTIDA"}
+                                                              << QList<double>{10, 500} << "";
+}
+
+void TstCotizacionesListado::montoActivasEnSoles()
+{
+    QFETCH(QStringList, monedas);
+    QFETCH(QList<double>, totales);
+    QFETCH(QString, suma);
+    QList<CotizacionResumen> filas;
+    qsizetype activas = 0;
+    for (qsizetype i = 0; i < monedas.size(); ++i) {
+        const QString &m = monedas.at(i);
+        const bool convertida = m == QLatin1String("CONVERTIDA");
+        activas += convertida ? 0 : 1;
+        filas << fila(i + 1, convertida ? QStringLiteral("convertida") : QStringLiteral("vigente"),
+                      QStringLiteral("2026-03-02"), QStringLiteral("1"), QStringLiteral("A"), totales.at(i),
+                      m == QLatin1String("(sin)") ? std::nullopt
+                      : convertida               ? std::optional<QString>(QStringLiteral("PEN"))
+                                                 : std::optional<QString>(m));
+    }
+    CotizacionesListado listado;
+    listado.setCotizaciones(filas);
+    const CotizacionesKpiMetricas k = cotizacionesKpiMetricas(listado.enPeriodo(), listado.activasEnPeriodo());
+    QCOMPARE(k.activas, QString::number(activas));
+    QCOMPARE(k.montoActivas, suma.isEmpty() ? QStringLiteral("—") : facturacionKpiFmtTotal({*parseMonto(suma)}));
 }
 
 void TstCotizacionesListado::estadoCard_data()

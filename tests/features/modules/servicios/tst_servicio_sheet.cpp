@@ -110,6 +110,7 @@ private slots:
     void tabSets();
     void badges_data();
     void badges();
+    void usarGrrOnlyChosenStaysPending();
     void tabsOfOperatorMode();
     void openingFillsTheFormInTheTicketsUnit();
     void detailLoadFailureKeepsTheSheet();
@@ -253,6 +254,20 @@ void TstServicioSheet::badges()
     QTEST(badge ? badge->color.name() : QString(), "color");
     QTEST(badge && badge->icon ? *badge->icon : QString(), "icon");
     f.waitDetail();
+}
+
+void TstServicioSheet::usarGrrOnlyChosenStaysPending()
+{
+    Fixture f;
+    f.open(std::nullopt);
+    f.sheet->pickTransportistaChoice(QStringLiteral("grr_sustituta"));
+    QCOMPARE(f.sheet->modoTransportista(), QStringLiteral("grr_sustituta"));
+    // Nothing is stored yet: the tab keeps the pending dot.
+    QCOMPARE(f.sheet->tabsData().at(2).estado, std::optional<QString>("pendiente"));
+    const std::optional<ServicioTabBadge> badge = servicioTabBadge(f.sheet->tabsData().at(2).estado);
+    QVERIFY(badge);
+    QCOMPARE(badge->color.name(), QStringLiteral("#f59e0b"));
+    QVERIFY(!badge->icon);
 }
 
 void TstServicioSheet::tabsOfOperatorMode()

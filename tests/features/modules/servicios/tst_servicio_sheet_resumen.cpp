@@ -124,6 +124,8 @@ private slots:
     void cards_data();
     void cards();
     void cardsInOrderWithIcons();
+    void transportistaChip_data();
+    void transportistaChip();
     void tabOnTheSheet_data();
     void tabOnTheSheet();
     void operatorFirstPageFollowsTheTicket();
@@ -405,6 +407,42 @@ void TstServicioSheetResumen::cards()
         f.form.estadoRemitente = QStringLiteral("pendiente");
     }
     QCOMPARE(cardText(*cardOf(rt::resumenCards(f), card)), filas);
+}
+
+void TstServicioSheetResumen::transportistaChip_data()
+{
+    QTest::addColumn<bool>("nuevo");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("modoForm");
+    QTest::addColumn<QString>("estado");
+    QTest::newRow("new service, nothing chosen") << true << QByteArray() << "virtual" << "pendiente · virtual";
+    QTest::newRow("new service, \"Usar GRR\" only chosen")
+        << true << QByteArray() << "grr_sustituta" << "pendiente · grr_sustituta";
+    QTest::newRow("stored pending, \"Usar GRR\" chosen on the sheet")
+        << false << QByteArray("\"estado_transportista\":\"pendiente\",\"modo_transportista\":\"manual\"")
+        << "grr_sustituta" << "pendiente · virtual";
+    QTest::newRow("stored as substituted")
+        << false << QByteArray("\"estado_transportista\":\"no_aplica\",\"modo_transportista\":\"sustituida_por_grr\"")
+        << "grr_sustituta" << "completo · grr_sustituta";
+    QTest::newRow("carrier's guide recorded")
+        << false
+        << QByteArray("\"numero_guia_transportista\":\"VT01-7\",\"estado_transportista\":\"completo\","
+                      "\"modo_transportista\":\"automatico\"")
+        << "automatico" << "completo · automatico";
+}
+
+void TstServicioSheetResumen::transportistaChip()
+{
+    QFETCH(bool, nuevo);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, modoForm);
+    QFETCH(QString, estado);
+    rt::ResumenFuentes f = nuevoFormulario();
+    f.form.modoTransportista = modoForm;
+    if (!nuevo)
+        f.servicio = servicioDe(3, json);
+    const QStringList filas = cardText(*cardOf(rt::resumenCards(f), "transportista"));
+    QVERIFY2(filas.contains("Estado=" + estado), qPrintable(filas.join(" | ")));
 }
 
 void TstServicioSheetResumen::cardsInOrderWithIcons()

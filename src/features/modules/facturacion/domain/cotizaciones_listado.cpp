@@ -162,13 +162,22 @@ QList<CotizacionResumen> CotizacionesListado::filtered(const CotizacionesKpiFilt
 
 // ---- KPI
 
+bool cotizacionEnSoles(const CotizacionResumen &c)
+{
+    // A blank currency is shown in soles, as the rows format it.
+    const QString moneda = c.moneda.trimmed().toUpper();
+    return moneda.isEmpty() || moneda == QLatin1String("PEN");
+}
+
 CotizacionesKpiMetricas cotizacionesKpiMetricas(const facets::Slice<CotizacionResumen> &enPeriodo,
                                                 const facets::Slice<CotizacionResumen> &activas)
 {
+    // Only soles are summed: a quote in another currency counts as active but adds nothing.
     QList<Decimal> montos;
     montos.reserve(activas.size());
     for (const CotizacionResumen *c : activas)
-        montos.append(c->totalDisplay());
+        if (cotizacionEnSoles(*c))
+            montos.append(c->totalDisplay());
     qsizetype convertidas = 0;
     for (const CotizacionResumen *c : enPeriodo)
         convertidas += cotizacionEsConvertida(*c) ? 1 : 0;

@@ -84,9 +84,11 @@ private:
 struct CotizacionesKpiMetricas
 {
     QString activas;      // a whole number, "0" when none
-    QString montoActivas; // the plain sum as soles, "—" when not above 0
+    QString montoActivas; // the sum of the active quotes in soles, "—" when not above 0
     QString facturadas;   // converted quotes, "—" when none
 };
+// A quote in soles: "PEN" in any case, or no currency at all.
+bool cotizacionEnSoles(const CotizacionResumen &c);
 CotizacionesKpiMetricas cotizacionesKpiMetricas(const facets::Slice<CotizacionResumen> &enPeriodo,
                                                 const facets::Slice<CotizacionResumen> &activas);
 

@@ -131,9 +131,12 @@ FacturarContextoEmision facturarContextoEmisionDe(const QJsonObject &credenciale
     return c;
 }
 
-FacturarContextoEmision facturarContextoEmisionSinRespuesta()
+FacturarContextoEmision facturarContextoEmisionLecturaFallida(const QString &motivo)
 {
-    return facturarContextoEmisionDe(QJsonObject());
+    FacturarContextoEmision c;
+    c.mensaje = QStringLiteral("No se pudo verificar la configuración de facturación: ") + motivo;
+    c.lecturaFallida = true;
+    return c;
 }
 
 QString facturarMensajeEmisionBloqueada(const FacturarContextoEmision &contexto, bool verificando)

@@ -47,12 +47,14 @@ struct FacturarFiltros
 };
 
 // What the fiscal set-up check concluded: a message (issuing blocked), or
-// both ids of at least 1.
+// both ids of at least 1. A failed read is no answer about the set-up: it
+// says so and keeps no ids.
 struct FacturarContextoEmision
 {
     std::optional<QString> mensaje;
     std::optional<qint64> idEmpresa;
     std::optional<qint64> idSucursal;
+    bool lecturaFallida = false;
 
     bool completo() const { return !mensaje && idEmpresa && idSucursal; }
     friend bool operator==(const FacturarContextoEmision &, const FacturarContextoEmision &) = default;
@@ -61,8 +63,9 @@ struct FacturarContextoEmision
 // "fiscora_branch_id". Throws AppException when an id holds anything but a
 // number or null.
 FacturarContextoEmision facturarContextoEmisionDe(const QJsonObject &credenciales);
-// An empty answer: what a failed read of the credentials counts as.
-FacturarContextoEmision facturarContextoEmisionSinRespuesta();
+// The credentials could not be read: "No se pudo verificar la configuración
+// de facturación: " and `motivo`, the failure worded for the user.
+FacturarContextoEmision facturarContextoEmisionLecturaFallida(const QString &motivo);
 // The error toast of "Emitir comprobante" while issuing is not possible.
 QString facturarMensajeEmisionBloqueada(const FacturarContextoEmision &contexto, bool verificando);
 

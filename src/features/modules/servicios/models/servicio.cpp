@@ -196,3 +196,12 @@ QString Servicio::estadoTransportistaEtiquetaUi() const
         return QStringLiteral("completo");
     return estadoTransportista;
 }
+
+QString Servicio::etiquetaTransportistaUi(const Servicio *guardado, const QString &estadoFormulario)
+{
+    if (guardado)
+        return guardado->estadoTransportistaEtiquetaUi();
+    if (esTransportistaEtapaCumple(estadoFormulario, QString()))
+        return QStringLiteral("completo");
+    return estadoFormulario;
+}

@@ -113,4 +113,9 @@ struct Servicio
     bool ticketRegistrado() const;
     // "completo" when the carrier's stage is fulfilled, else its state as stored.
     QString estadoTransportistaEtiquetaUi() const;
+    // The carrier stage's chip wherever the service is shown: the stored
+    // service's label when there is one; without it (a new service) the
+    // form's state alone, for a mode only chosen on the sheet ("Usar GRR")
+    // replaces nothing until it is stored.
+    static QString etiquetaTransportistaUi(const Servicio *guardado, const QString &estadoFormulario);
 };

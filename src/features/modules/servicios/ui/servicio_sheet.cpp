@@ -346,8 +346,8 @@ QList<ServicioTabData> ServicioSheet::tabsData() const
 {
     const Servicio *s = snapshot();
     const QString estadoRem = normEstado(s ? s->estadoRemitente : m_form->estado(ServicioEtapa::remitente).texto());
-    const QString estadoTra = normEstado(s ? s->estadoTransportista : m_form->estado(ServicioEtapa::transportista).texto());
-    const QString modoTra = normEstado(s ? s->modoTransportista : m_modoTransportista);
+    const QString estadoTra =
+        normEstado(Servicio::etiquetaTransportistaUi(s, m_form->estado(ServicioEtapa::transportista).texto()));
     const QString estadoTic = normEstado(s ? s->estadoTicketPeso : m_form->estado(ServicioEtapa::ticket).texto());
     const QString estadoOper = normEstado(s ? s->estadoServicioOperativo : QStringLiteral("pendiente"));
 
@@ -365,9 +365,7 @@ QList<ServicioTabData> ServicioSheet::tabsData() const
     }
     tabs.append(tab("Resumen", "dashboard_outlined", 0xFF334155, estadoOper));
     tabs.append(tab("Remitente", "description_outlined", 0xFF4D7C0F, estadoRem));
-    const QString estadoTransportistaBadge =
-        Servicio::esTransportistaEtapaCumple(estadoTra, modoTra) ? QStringLiteral("completo") : estadoTra;
-    tabs.append(tab("Transportista", "local_shipping_outlined", 0xFF0EA5E9, estadoTransportistaBadge));
+    tabs.append(tab("Transportista", "local_shipping_outlined", 0xFF0EA5E9, estadoTra));
     tabs.append(tab("Ticket", "receipt_long_outlined", 0xFF6366F1, estadoTic));
     tabs.append(tab("Adjuntos", "attach_file_rounded", 0xFFF59E0B));
     if (showGeneralTab())
@@ -398,11 +396,10 @@ bool ServicioSheet::tresEtapasCompletas() const
 {
     const Servicio *s = snapshot();
     const QString rem = normEstado(s ? s->estadoRemitente : m_form->estado(ServicioEtapa::remitente).texto());
-    const QString tra = normEstado(s ? s->estadoTransportista : m_form->estado(ServicioEtapa::transportista).texto());
-    const QString modo = normEstado(s ? s->modoTransportista : m_modoTransportista);
+    const QString tra =
+        normEstado(Servicio::etiquetaTransportistaUi(s, m_form->estado(ServicioEtapa::transportista).texto()));
     const QString tic = normEstado(s ? s->estadoTicketPeso : m_form->estado(ServicioEtapa::ticket).texto());
-    return rem == QLatin1String("completo") && Servicio::esTransportistaEtapaCumple(tra, modo)
-           && tic == QLatin1String("completo");
+    return rem == QLatin1String("completo") && tra == QLatin1String("completo") && tic == QLatin1String("completo");
 }
 
 QString ServicioSheet::tabsKey() const

@@ -351,7 +351,7 @@ QList<ResumenCard> resumenCards(const ResumenFuentes &f)
     {
         const QString estado = (s ? s->estadoTransportista : form.estadoTransportista).trimmed();
         const QString modo = modoDe(&Servicio::modoTransportista, form.modoTransportista);
-        const QString chip = Servicio::esTransportistaEtapaCumple(estado, modo) ? QStringLiteral("completo") : estado;
+        const QString chip = Servicio::etiquetaTransportistaUi(s, form.estadoTransportista).trimmed();
         cards.append(guiaCard(QStringLiteral("transportista"), QStringLiteral("Transportista"),
                               QStringLiteral("local_shipping_outlined"), 0xFF0EA5E9,
                               resumenTextoDe(s, &Servicio::numeroGuiaTransportista, form.numeroGuiaTransportista),

@@ -11,6 +11,7 @@
 #include "features/modules/facturacion/controllers/facturacion_controller.h"
 #include "features/modules/facturacion/domain/facturacion_kpi_donuts.h"
 #include "features/modules/facturacion/models/documento_filtros.h"
+#include "features/modules/facturacion/services/facturar_contexto_control.h"
 #include "features/modules/facturacion/ui/emision/previsualizar_emision_sheet.h"
 #include "features/modules/facturacion/ui/emision/vincular_comprobante_servicio_sheet.h"
 #include "features/modules/facturacion/ui/emitidos/emitido_detalle_sheet.h"
@@ -393,7 +394,9 @@ void FacturarScreen::mostrarConfiguracion()
         }
         FacturacionListadoEstadoPanel::Campos c;
         c.tipo = FacturacionListadoEstadoTipo::errorGenerico;
-        c.titulo = QStringLiteral("Configuración pendiente");
+        // A failed read says nothing about the set-up: the panel's own failure title.
+        if (!m_contexto.lecturaFallida)
+            c.titulo = QStringLiteral("Configuración pendiente");
         c.mensaje = m_contexto.mensaje;
         c.onReintentar = [this] { startDetached(cargarContextoEmision(), kTagFacturar); };
         m_panelConfig = new FacturacionListadoEstadoPanel(std::move(c), m_paginaConfig);
@@ -544,24 +547,10 @@ QCoro::Task<void> FacturarScreen::cargarContextoEmision()
     m_verificando = true;
     m_contexto = FacturarContextoEmision();
     reconstruir();
-    QJsonObject respuesta;
-    try {
-        QCoro::Task<QJsonObject> leyendo = m_bag.empresaRepository.getCredencialesFiscora();
-        respuesta = co_await std::move(leyendo);
-    } catch (const CancelledException &) {
-        throw;
-    } catch (...) {
-        // A failed read blocks issuing as an empty answer does; nothing of it is kept.
-        respuesta = QJsonObject();
-    }
+    QCoro::Task<FacturarContextoEmision> verificando = verificarContextoEmision(m_bag.empresaRepository);
+    const FacturarContextoEmision contexto = co_await std::move(verificando);
     if (!alive)
         co_return;
-    FacturarContextoEmision contexto;
-    try {
-        contexto = facturarContextoEmisionDe(respuesta);
-    } catch (const AppException &e) {
-        contexto.mensaje = e.message();
-    }
     m_contexto = contexto;
     m_verificando = false;
     reconstruir();
