@@ -40,7 +40,7 @@ struct ServicioSheetGuias
         abrirEmisionGrt;
     // The trip's flat carrier-guide data: the service as last read (none for
     // a new one) else the form's fields, the gaps filled from the held
-    // shipper's-guide extraction or the trip's evidence. Empty without it.
+    // shipper's-guide extraction or the trip's evidence.
     std::function<QJsonObject(const ServicioForm &form, const std::optional<Servicio> &servicio,
                               const std::optional<GuiaExtracted> &remitenteExtraido)>
         datosGrt;

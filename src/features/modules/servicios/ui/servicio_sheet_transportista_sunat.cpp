@@ -148,7 +148,8 @@ QCoro::Task<void> ServicioSheet::abrirEmisionGrtElectronicaAlElegir()
         rebuild();
         co_return;
     }
-    QCoro::Task<void> issuing = abrirEmisionGrtElectronica(faltanDatosGrt(m_deps.guias, datosGrtDesdeServicioActual()));
+    const bool faltan = faltanDatosGrt(m_deps.guias, datosGrtDesdeServicioActual());
+    QCoro::Task<void> issuing = abrirEmisionGrtElectronica(faltan);
     co_await std::move(issuing);
 }
 
