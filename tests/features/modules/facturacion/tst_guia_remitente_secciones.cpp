@@ -10,6 +10,8 @@
 
 #include "core/api/http.h"
 #include "core/formatting/app_format.h"
+#include "features/general/ui/flow_choice_segmented_button.h"
+#include "features/general/ui/material_descripcion_field.h"
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
@@ -26,8 +28,6 @@
 #include "features/modules/facturacion/ui/guias/guia_remitente_secciones.h"
 #include "features/modules/facturacion/ui/guias/guia_ruta_punto_field.h"
 #include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
-#include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
-#include "features/modules/servicios/ui/servicio_sheet_material_field.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/registers/ui/register_lookup_button.h"

@@ -29,7 +29,6 @@
 #include <optional>
 #include <utility>
 
-class GuiaDatosPlanos;
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -255,8 +254,8 @@ public:
         QPointer<ServicioSheet> m_sheet;
     };
     // The carrier-guide data of the service as the sheet holds it now
-    // (servicio_sheet_transportista_sunat.cpp).
-    GuiaDatosPlanos datosGrtDesdeServicioActual() const;
+    // (servicio_sheet_transportista_sunat.cpp); empty without the guides.
+    QJsonObject datosGrtDesdeServicioActual() const;
     // The service exists on the server, created first when needed (a freight
     // rate and a client chosen): then the saving mark, held, for the flow to
     // release once its sheet opens; none when busy, when something is missing

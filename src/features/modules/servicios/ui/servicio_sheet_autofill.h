@@ -2,6 +2,7 @@
 
 #include "features/modules/conductores/models/conductor.h"
 #include "features/modules/ejecutoras/models/ejecutora.h"
+#include "features/modules/servicios/domain/servicios_guia_extraida.h"
 #include "features/modules/servicios/models/guia_extracted.h"
 #include "features/modules/vehiculos/models/vehiculo.h"
 
@@ -17,14 +18,6 @@
 // the matching of the guide's driver and plates with the company's records.
 // Callers pass the registers' whole active lists, never a screen's search.
 namespace ServicioSheetAutofill {
-
-// Snake_case keys, each present (null when the guide has no value) except the
-// two guide dates, written only when the guide has the matching number.
-QJsonObject mapExtraidosFromGuia(const GuiaExtracted &guia);
-
-// The series of the main guide number: the part before the first "-", else
-// at most its first 4 characters; empty without a number.
-QString serieDeNumeroGuia(const std::optional<QString> &numeroPrincipal);
 
 // The first item that is not blank, trimmed.
 std::optional<QString> primerStringNoVacio(const QList<std::optional<QString>> &items);

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -13,15 +14,17 @@ struct Cliente;
 struct Conductor;
 struct Ejecutora;
 struct Flete;
+struct GuiaExtracted;
+struct Servicio;
 struct Vehiculo;
 class ClientesController;
 class ConductoresController;
 class EjecutorasController;
 class FletesController;
 class ModulesProviders;
+class ServicioForm;
 class ServiciosController;
 class VehiculosController;
-class GrtCasoEvaluacion;
 class QWidget;
 
 // The carrier's-guide pieces of the billing module the sheet shows. Billing's
@@ -35,10 +38,22 @@ struct ServicioSheetGuias
     std::function<QCoro::Task<std::optional<bool>>(QWidget *context, QJsonObject datos, bool emisionRapida,
                                                    bool forzarEmisionGrt)>
         abrirEmisionGrt;
+    // The trip's flat carrier-guide data: the service as last read (none for
+    // a new one) else the form's fields, the gaps filled from the held
+    // shipper's-guide extraction or the trip's evidence.
+    std::function<QJsonObject(const ServicioForm &form, const std::optional<Servicio> &servicio,
+                              const std::optional<GuiaExtracted> &remitenteExtraido)>
+        datosGrt;
+    // The flat carrier-guide data of a service as the service reads it.
+    std::function<QJsonObject(const Servicio &servicio)> datosGrtDeServicio;
+    // What the carrier's guide chosen explicitly still lacks on `datos`.
+    std::function<QStringList(const QJsonObject &datos)> faltantesGrt;
+    // Whether the shipper's guide on `datos` may stand in for the carrier's.
+    std::function<bool(const QJsonObject &datos)> puedeConfirmarGrrSustituta;
     // What the shipper's guide holds to stand in for the carrier's, with the
     // action that confirms it (enabled only when allowed and not busy).
-    std::function<QWidget *(const GrtCasoEvaluacion &evaluacion, const QJsonObject &datos, bool ocupado,
-                            std::function<void()> onConfirmar, QWidget *parent)>
+    std::function<QWidget *(const QJsonObject &datos, bool ocupado, std::function<void()> onConfirmar,
+                            QWidget *parent)>
         panelGrrSustituta;
     // A notice with a bold title, a message and an icon in an accent colour.
     std::function<QWidget *(const QString &titulo, const QString &mensaje, const QString &icono, const QColor &color,

@@ -7,7 +7,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_date_field.h"
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
-#include "features/modules/servicios/ui/servicio_sheet_grt_datos.h"
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
@@ -299,7 +298,7 @@ void ServicioSheetTransportistaTab::refreshSustitucion(bool visible)
         const bool listo = m_sheet.remitenteCompletoParaGrt();
         key = QByteArray(busy ? "1" : "0") + (listo ? "1" : "0");
         if (listo)
-            key += QJsonDocument(m_sheet.datosGrtDesdeServicioActual().mapa()).toJson(QJsonDocument::Compact);
+            key += QJsonDocument(m_sheet.datosGrtDesdeServicioActual()).toJson(QJsonDocument::Compact);
     }
     if (key == m_sustitucionKey && (m_sustitucionBody != nullptr) == visible)
         return;

@@ -5,11 +5,8 @@
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
 #include "core/ui/mireth_feedback.h"
-#include "features/modules/facturacion/domain/grt_caso_flujo.h"
-#include "features/modules/facturacion/domain/grt_servicio_mapper.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
-#include "features/modules/servicios/ui/servicio_sheet_grt_datos.h"
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "theme/korvan_color_scheme.h"
@@ -32,6 +29,12 @@ const QString kElectronica = QStringLiteral("electronica");
 QString textoAmigable(const std::exception_ptr &error)
 {
     return servicioFriendlyErrorText(servicioErrorMessage(error));
+}
+
+// Without the guides' rules nothing is known complete, so no quick issue.
+bool faltanDatosGrt(const ServicioSheetGuias &guias, const QJsonObject &datos)
+{
+    return !guias.faltantesGrt || !guias.faltantesGrt(datos).isEmpty();
 }
 
 } // namespace
@@ -71,9 +74,11 @@ void ServicioSheet::MarcaGuardando::soltar()
 
 // ---- The service the carrier's guide needs ----
 
-GuiaDatosPlanos ServicioSheet::datosGrtDesdeServicioActual() const
+QJsonObject ServicioSheet::datosGrtDesdeServicioActual() const
 {
-    return servicio_grt_datos::datosGrtDesdeServicioActual(*m_form, m_servicio, m_remitenteExtraido);
+    if (!m_deps.guias.datosGrt)
+        return {};
+    return m_deps.guias.datosGrt(*m_form, m_servicio, m_remitenteExtraido);
 }
 
 QCoro::Task<std::optional<ServicioSheet::MarcaGuardando>> ServicioSheet::asegurarServicioParaTransportistaSunat()
@@ -143,9 +148,8 @@ QCoro::Task<void> ServicioSheet::abrirEmisionGrtElectronicaAlElegir()
         rebuild();
         co_return;
     }
-    const GrtCasoEvaluacion local =
-        GrtCasoEvaluacion::evaluar(datosGrtDesdeServicioActual().mapa()).comoEmisionGrtExplicita();
-    QCoro::Task<void> issuing = abrirEmisionGrtElectronica(!local.faltantesGrt().isEmpty());
+    const bool faltan = faltanDatosGrt(m_deps.guias, datosGrtDesdeServicioActual());
+    QCoro::Task<void> issuing = abrirEmisionGrtElectronica(faltan);
     co_await std::move(issuing);
 }
 
@@ -161,13 +165,13 @@ QCoro::Task<void> ServicioSheet::abrirEmisionGrtElectronica(bool faltabanDatosLo
         co_return;
     const qint64 id = *m_form->idServicio();
     ServiciosController *servicios = &m_servicios;
-    GuiaDatosPlanos datos = datosGrtDesdeServicioActual();
+    QJsonObject datos = datosGrtDesdeServicioActual();
     datos.insert(QStringLiteral("id_servicio"), id);
     try {
         QCoro::Task<Servicio> reading = servicios->getById(id);
         const Servicio fresco = co_await std::move(reading);
-        if (alive && isVisible()) {
-            datos = grtPendienteFromServicio(fresco).datos;
+        if (alive && isVisible() && m_deps.guias.datosGrtDeServicio) {
+            datos = m_deps.guias.datosGrtDeServicio(fresco);
             datos.insert(QStringLiteral("id_servicio"), fresco.idServicio);
         }
     } catch (const CancelledException &) {
@@ -179,9 +183,8 @@ QCoro::Task<void> ServicioSheet::abrirEmisionGrtElectronica(bool faltabanDatosLo
     if (!alive || !isVisible())
         co_return;
     // A shipper's guide that could stand in is cited by the guide the user chose to issue.
-    const GrtCasoEvaluacion evaluacion = GrtCasoEvaluacion::evaluar(datos.mapa()).comoEmisionGrtExplicita();
-    const bool emisionRapida = !faltabanDatosLocales && evaluacion.faltantesGrt().isEmpty();
-    QCoro::Task<std::optional<bool>> issuing = m_deps.guias.abrirEmisionGrt(this, datos.mapa(), emisionRapida, true);
+    const bool emisionRapida = !faltabanDatosLocales && !faltanDatosGrt(m_deps.guias, datos);
+    QCoro::Task<std::optional<bool>> issuing = m_deps.guias.abrirEmisionGrt(this, datos, emisionRapida, true);
     // The issuing sheet is open now and keeps its own send-once rules.
     marca->soltar();
     const std::optional<bool> emitida = co_await std::move(issuing);
@@ -239,14 +242,13 @@ QWidget *ServicioSheet::transportistaGrrSustitutaBody(QWidget *parent)
     const ServicioSheetGuias &guias = m_deps.guias;
     if (remitenteCompletoParaGrt()) {
         if (guias.panelGrrSustituta) {
-            const GuiaDatosPlanos datos = datosGrtDesdeServicioActual();
+            const QJsonObject datos = datosGrtDesdeServicioActual();
             const QPointer<ServicioSheet> self(this);
             auto confirmar = [self] {
                 if (self)
                     startDetached(self->confirmarGrrSustitutaDesdeServicio(), kSunatTag);
             };
-            column->addWidget(guias.panelGrrSustituta(GrtCasoEvaluacion::evaluar(datos.mapa()), datos.mapa(),
-                                                      m_form->guardando(), confirmar, body));
+            column->addWidget(guias.panelGrrSustituta(datos, m_form->guardando(), confirmar, body));
         }
     } else if (guias.aviso) {
         column->addWidget(guias.aviso(
@@ -261,7 +263,8 @@ QCoro::Task<void> ServicioSheet::confirmarGrrSustitutaDesdeServicio()
 {
     if (m_form->guardando())
         co_return;
-    if (!GrtCasoEvaluacion::evaluar(datosGrtDesdeServicioActual().mapa()).puedeConfirmarGrrSustituta()) {
+    const ServicioSheetGuias &guias = m_deps.guias;
+    if (!guias.puedeConfirmarGrrSustituta || !guias.puedeConfirmarGrrSustituta(datosGrtDesdeServicioActual())) {
         MirethFeedback::warning(QStringLiteral("La GRR no cumple los requisitos SUNAT para sustituir la GRT."));
         co_return;
     }

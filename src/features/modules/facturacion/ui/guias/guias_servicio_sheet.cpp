@@ -1,6 +1,9 @@
 #include "features/modules/facturacion/ui/guias/guias_servicio_sheet.h"
 
 #include "core/ui/dialog_wait.h"
+#include "features/modules/facturacion/domain/grt_caso_flujo.h"
+#include "features/modules/facturacion/domain/grt_servicio_mapper.h"
+#include "features/modules/facturacion/domain/servicio_grt_datos.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/guias/guia_grt_caso_ui.h"
@@ -47,9 +50,21 @@ ServicioSheetGuias guiasParaServicioSheet(ModulesProviders &providers, ShellVari
                                              bool forzarEmisionGrt) {
         return emitirGuiaTransportista(login, variant, context, std::move(datos), emisionRapida, forzarEmisionGrt);
     };
-    guias.panelGrrSustituta = [](const GrtCasoEvaluacion &evaluacion, const QJsonObject &datos, bool ocupado,
-                                 std::function<void()> onConfirmar, QWidget *parent) -> QWidget * {
-        return new GuiaGrrSustitutaPanel(evaluacion, datos, ocupado, std::move(onConfirmar), parent);
+    guias.datosGrt = [](const ServicioForm &form, const std::optional<Servicio> &servicio,
+                        const std::optional<GuiaExtracted> &remitenteExtraido) {
+        return servicio_grt_datos::datosGrtDesdeServicioActual(form, servicio, remitenteExtraido).mapa();
+    };
+    guias.datosGrtDeServicio = [](const Servicio &servicio) { return grtPendienteFromServicio(servicio).datos.mapa(); };
+    guias.faltantesGrt = [](const QJsonObject &datos) {
+        return GrtCasoEvaluacion::evaluar(datos).comoEmisionGrtExplicita().faltantesGrt();
+    };
+    guias.puedeConfirmarGrrSustituta = [](const QJsonObject &datos) {
+        return GrtCasoEvaluacion::evaluar(datos).puedeConfirmarGrrSustituta();
+    };
+    guias.panelGrrSustituta = [](const QJsonObject &datos, bool ocupado, std::function<void()> onConfirmar,
+                                 QWidget *parent) -> QWidget * {
+        return new GuiaGrrSustitutaPanel(GrtCasoEvaluacion::evaluar(datos), datos, ocupado, std::move(onConfirmar),
+                                         parent);
     };
     guias.aviso = [](const QString &titulo, const QString &mensaje, const QString &icono, const QColor &color,
                      bool compacto, QWidget *parent) -> QWidget * {

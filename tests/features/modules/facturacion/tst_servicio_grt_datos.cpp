@@ -6,14 +6,14 @@
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/domain/grt_sunat_payload.h"
+#include "features/modules/facturacion/domain/servicio_grt_datos.h"
 #include "features/modules/facturacion/forms/guia_transportista_emision_state.h"
 #include "features/modules/servicios/forms/servicio_form.h"
-#include "features/modules/servicios/ui/servicio_sheet_grt_datos.h"
 #include "ui_test_main.h"
 
 #include <QJsonDocument>
 
-namespace tst_servicio_sheet_grt_datos {
+namespace tst_servicio_grt_datos {
 
 using namespace servicio_grt_datos;
 
@@ -45,7 +45,7 @@ Servicio servicioDe(const QByteArray &more)
 
 } // namespace
 
-class TstServicioSheetGrtDatos : public QObject
+class TstServicioGrtDatos : public QObject
 {
     Q_OBJECT
 
@@ -239,8 +239,8 @@ private slots:
     }
 };
 
-KORVAN_UI_TEST_MAIN(TstServicioSheetGrtDatos)
+KORVAN_UI_TEST_MAIN(TstServicioGrtDatos)
 
-} // namespace tst_servicio_sheet_grt_datos
+} // namespace tst_servicio_grt_datos
 
-#include "tst_servicio_sheet_grt_datos.moc"
+#include "tst_servicio_grt_datos.moc"

@@ -1,8 +1,8 @@
-#include "features/modules/servicios/ui/servicio_sheet_grt_datos.h"
+#include "features/modules/facturacion/domain/servicio_grt_datos.h"
 
 #include "features/modules/facturacion/domain/grt_servicio_mapper.h"
+#include "features/modules/servicios/domain/servicios_guia_extraida.h"
 #include "features/modules/servicios/forms/servicio_form.h"
-#include "features/modules/servicios/ui/servicio_sheet_autofill.h"
 
 #include <QDate>
 #include <QJsonValue>

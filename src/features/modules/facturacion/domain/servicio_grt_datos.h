@@ -10,8 +10,8 @@
 
 class ServicioForm;
 
-// The carrier-guide data of the service the sheet holds, as the issuing
-// sheet and the shipper's-guide substitution read it. Pure: it takes the
+// The carrier-guide data of the service the service sheet holds, as the
+// issuing sheet and the shipper's-guide substitution read it. Pure: it takes the
 // form state's values, the service as last read and the held extraction.
 namespace servicio_grt_datos {
 
