@@ -22,6 +22,7 @@
 #include "app/shell/modules_providers_scope.h"
 #include "app/shell/shell_switcher.h"
 #include "features/modules/notificaciones/controllers/notificaciones_prefs_notifier.h"
+#include "routes/auth_routes.h"
 #include "services/session/permissions_notifier.h"
 #include "services/storage/storage_service.h"
 #include "snapshot.h"
@@ -35,6 +36,7 @@
 
 namespace tst_auth_flow {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -111,9 +113,9 @@ void TstAuthFlow::startApp()
 
 void TstAuthFlow::signInThenLogoutReturnsToSignIn()
 {
-    m_fake->on("POST", "/api/auth/login", FakeResponse::json(200, kLoginOk));
-    m_fake->on("GET", "/api/auth/me", FakeResponse::json(200, kMe));
-    m_fake->on("POST", "/api/auth/logout", FakeResponse::json(200, "{}"));
+    m_fake->on("POST", kAuthLogin, FakeResponse::json(200, kLoginOk));
+    m_fake->on("GET", kAuthMe, FakeResponse::json(200, kMe));
+    m_fake->on("POST", kAuthLogout, FakeResponse::json(200, "{}"));
     startApp();
     AuthScreen *auth = waitFor<AuthScreen>();
     QVERIFY(auth);
@@ -133,7 +135,7 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     // The region settings of the profile were applied after the first load.
     QTRY_VERIFY_WITH_TIMEOUT(m_ajustes->current() && m_ajustes->current()->currencyCode() == "USD", 10000);
     QCOMPARE(StorageService::getOrganizationId().value_or(""), QStringLiteral("12"));
-    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/login").at(0).body,
+    QCOMPARE(m_fake->requestsTo("POST", kAuthLogin).at(0).body,
              QByteArray("{\"email\":\"ana@x.pe\",\"password\":\"clave secreta\",\"recordar_sesion\":false}"));
     QTRY_VERIFY(!firstAuth); // the sign-in page was replaced, not hidden
     // One way in: the signed-in root sits in the session root, the only page.
@@ -147,8 +149,8 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
     AuthScreen *again = waitFor<AuthScreen>();
     QVERIFY(again);
     QCOMPARE(AppNavigator::host()->count(), 1);
-    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/logout").size(), 1);
-    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/logout").at(0).header("authorization"), QByteArray("Bearer acc"));
+    QCOMPARE(m_fake->requestsTo("POST", kAuthLogout).size(), 1);
+    QCOMPARE(m_fake->requestsTo("POST", kAuthLogout).at(0).header("authorization"), QByteArray("Bearer acc"));
     QVERIFY(!runTask(StorageService::getTokens()).accessToken);
     QVERIFY(!StorageService::getOrganizationId());
 }
@@ -156,9 +158,9 @@ void TstAuthFlow::signInThenLogoutReturnsToSignIn()
 void TstAuthFlow::moduleObjectsLiveForOneLogin()
 {
     const QByteArray secondLogin = QByteArray(kLoginOk).replace("\"acc\"", "\"acc-2\"");
-    m_fake->on("POST", "/api/auth/login", QList<FakeResponse>{FakeResponse::json(200, kLoginOk), FakeResponse::json(200, secondLogin)});
-    m_fake->on("GET", "/api/auth/me", FakeResponse::json(200, kMe));
-    m_fake->on("POST", "/api/auth/logout", FakeResponse::json(200, "{}"));
+    m_fake->on("POST", kAuthLogin, QList<FakeResponse>{FakeResponse::json(200, kLoginOk), FakeResponse::json(200, secondLogin)});
+    m_fake->on("GET", kAuthMe, FakeResponse::json(200, kMe));
+    m_fake->on("POST", kAuthLogout, FakeResponse::json(200, "{}"));
     startApp();
 
     QString firstKey;
@@ -201,7 +203,7 @@ void TstAuthFlow::moduleObjectsLiveForOneLogin()
 
 void TstAuthFlow::failedSignInKeepsInputAndSendsOnce()
 {
-    m_fake->on("POST", "/api/auth/login",
+    m_fake->on("POST", kAuthLogin,
                FakeResponse::json(401, "{\"detail\":\"Correo o contraseña incorrectos\"}").after(150));
     startApp();
     AuthScreen *auth = waitFor<AuthScreen>();
@@ -214,7 +216,7 @@ void TstAuthFlow::failedSignInKeepsInputAndSendsOnce()
     QVERIFY(auth->loggingIn());
     QVERIFY(!auth->loginEmail()->edit()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!auth->loggingIn(), 10000);
-    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/login").size(), 1);
+    QCOMPARE(m_fake->requestsTo("POST", kAuthLogin).size(), 1);
     QCOMPARE(auth->errorBox()->text(), QStringLiteral("Correo o contraseña incorrectos"));
     QVERIFY(auth->errorBox()->isVisible());
     QCOMPARE(auth->loginPassword()->text(), QStringLiteral("mala"));
@@ -243,24 +245,24 @@ void TstAuthFlow::restoreRefreshesOnceThenIdleEndsLogin()
     StorageService::saveSessionMeta("2026-01-15T20:00:00Z", true);
     runTask(StorageService::flushSecureStore());
     StorageService::resetMemoryForTests(); // a restart: the vault holds the login
-    m_fake->on("GET", "/api/auth/me", QList<FakeResponse>{FakeResponse::json(401, "{}"), FakeResponse::json(200, kMe)});
-    m_fake->on("POST", "/api/auth/refresh",
+    m_fake->on("GET", kAuthMe, QList<FakeResponse>{FakeResponse::json(401, "{}"), FakeResponse::json(200, kMe)});
+    m_fake->on("POST", kAuthRefresh,
                FakeResponse::json(200, "{\"token_acceso\":\"nuevo\",\"fecha_expiracion\":\"2026-01-15T23:00:00Z\"}"));
 
     startApp();
     PostLoginShell *shell = waitFor<PostLoginShell>();
     QVERIFY(shell);
     QCOMPARE(shell->userLabel(), QStringLiteral("Ana Quispe"));
-    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/refresh").size(), 1);
+    QCOMPARE(m_fake->requestsTo("POST", kAuthRefresh).size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(shell->ready(), 10000);
-    QCOMPARE(m_fake->requestsTo("GET", "/api/auth/me").last().header("authorization"), QByteArray("Bearer nuevo"));
+    QCOMPARE(m_fake->requestsTo("GET", kAuthMe).last().header("authorization"), QByteArray("Bearer nuevo"));
 
     // Four hours and a second without activity end the login.
     m_clock.advanceSecs(4 * 3600 + 1);
     runTask(shell->activityScope()->checkIdleExpiry());
     QVERIFY(waitFor<AuthScreen>());
     QVERIFY(!runTask(StorageService::getTokens()).accessToken);
-    QVERIFY(m_fake->requestsTo("POST", "/api/auth/logout").isEmpty()); // expiry tells the service nothing
+    QVERIFY(m_fake->requestsTo("POST", kAuthLogout).isEmpty()); // expiry tells the service nothing
 }
 
 void TstAuthFlow::registration_data()
@@ -296,7 +298,7 @@ void TstAuthFlow::registration()
 
 void TstAuthFlow::registrationSuccessFillsSignIn()
 {
-    m_fake->on("POST", "/api/auth/register-with-token", FakeResponse::json(201, "{}"));
+    m_fake->on("POST", kAuthRegisterWithToken, FakeResponse::json(201, "{}"));
     startApp();
     AuthScreen *auth = waitFor<AuthScreen>();
     QVERIFY(auth);
@@ -318,10 +320,10 @@ void TstAuthFlow::registrationSuccessFillsSignIn()
 
 void TstAuthFlow::recoveryPages()
 {
-    m_fake->on("POST", "/api/auth/password-reset/request", FakeResponse::json(202, ""));
-    m_fake->on("POST", "/api/auth/password/reset", FakeResponse::json(200, "{}"));
-    m_fake->on("POST", "/api/auth/login", FakeResponse::json(200, kLoginOk));
-    m_fake->on("GET", "/api/auth/me", FakeResponse::json(200, kMe));
+    m_fake->on("POST", kAuthPasswordResetRequest, FakeResponse::json(202, ""));
+    m_fake->on("POST", kAuthPasswordReset, FakeResponse::json(200, "{}"));
+    m_fake->on("POST", kAuthLogin, FakeResponse::json(200, kLoginOk));
+    m_fake->on("GET", kAuthMe, FakeResponse::json(200, kMe));
     startApp();
     AuthScreen *auth = waitFor<AuthScreen>();
     QVERIFY(auth);
@@ -366,7 +368,7 @@ void TstAuthFlow::recoveryPages()
     QTRY_VERIFY_WITH_TIMEOUT(!firstAuth, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(AppNavigator::host()->count(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Contraseña actualizada. Ya podés iniciar sesión."), 10000);
-    QCOMPARE(m_fake->requestsTo("POST", "/api/auth/password/reset").at(0).body,
+    QCOMPARE(m_fake->requestsTo("POST", kAuthPasswordReset).at(0).body,
              QByteArray("{\"token\":\"tok\",\"codigo\":\"654321\",\"nueva_password\":\"nueva-clave\"}"));
 
     // And it signs in like the first one.

@@ -1,4 +1,5 @@
 #include "fake_service.h"
+#include "routes/auth_routes.h"
 #include "services/auth/auth_service.h"
 #include "task_runner.h"
 
@@ -7,6 +8,7 @@
 
 namespace tst_auth_service {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -36,14 +38,14 @@ private slots:
 void TstAuthService::loginSendsOrderedBodyToOriginPath()
 {
     FakeService fake;
-    fake.on("POST", "/api/auth/login", FakeResponse::json(200, kLoginOk));
+    fake.on("POST", kAuthLogin, FakeResponse::json(200, kLoginOk));
     AuthService auth(fake.baseUrl() + "/some/base/path/");
     const AuthLoginResponse r = runTask(auth.login({QStringLiteral("  Ana@X.pe "), QStringLiteral(" p@ss "), true}));
     QCOMPARE(r.tokenAcceso, QStringLiteral("acc"));
     QCOMPARE(r.tokenRefresco.value_or(""), QStringLiteral("ref"));
     QCOMPARE(r.idOrganizacion.value_or(-1), 15);
     const FakeRequest req = fake.requests().at(0);
-    QCOMPARE(req.path, QStringLiteral("/api/auth/login"));
+    QCOMPARE(req.path, kAuthLogin);
     QCOMPARE(req.body, QByteArray("{\"email\":\"ana@x.pe\",\"password\":\" p@ss \",\"recordar_sesion\":true}"));
     QCOMPARE(req.header("content-type"), QByteArray("application/json"));
     QCOMPARE(req.header("accept"), QByteArray("application/json"));
@@ -71,7 +73,7 @@ void TstAuthService::loginFailures()
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     FakeService fake;
-    fake.on("POST", "/api/auth/login", FakeResponse::json(status, body));
+    fake.on("POST", kAuthLogin, FakeResponse::json(status, body));
     AuthService auth(fake.baseUrl());
     const auto error = runTaskError(auth.login({"a@x.pe", "p", false}));
     QVERIFY(!errorAs<AuthTokenInvalidException>(error));
@@ -104,7 +106,7 @@ void TstAuthService::loginAnswerShape()
     QFETCH(bool, ok);
     QFETCH(qint64, org);
     FakeService fake;
-    fake.on("POST", "/api/auth/login", FakeResponse::json(200, body));
+    fake.on("POST", kAuthLogin, FakeResponse::json(200, body));
     AuthService auth(fake.baseUrl());
     const auto outcome = runTaskOutcome(auth.login({"a@x.pe", "p", false}));
     if (ok) {
@@ -118,7 +120,7 @@ void TstAuthService::loginAnswerShape()
 void TstAuthService::refreshRules()
 {
     FakeService fake;
-    fake.on("POST", "/api/auth/refresh",
+    fake.on("POST", kAuthRefresh,
             QList<FakeResponse>{FakeResponse::json(200, "{\"token_acceso\":\"n\",\"fecha_expiracion\":\"f\"}"),
                                 FakeResponse::json(400, "{\"detail\":\"expirado\"}"),
                                 FakeResponse::json(500, "{\"detail\":\"caído\"}")});
@@ -140,7 +142,7 @@ void TstAuthService::refreshRules()
 void TstAuthService::getMeRules()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/me",
+    fake.on("GET", kAuthMe,
             QList<FakeResponse>{FakeResponse::json(200, "{\"nombre\":\"Ana\"}"), FakeResponse::json(401, "{}"),
                                 FakeResponse::json(500, "{\"detail\":\"x\"}")});
     AuthService auth(fake.baseUrl());
@@ -159,9 +161,9 @@ void TstAuthService::getMeRules()
 void TstAuthService::successStatusesPerEndpoint()
 {
     FakeService fake;
-    fake.on("POST", "/api/auth/register-with-token", FakeResponse::json(201, "{}"));
-    fake.on("POST", "/api/auth/password-reset/request", FakeResponse::json(202, ""));
-    fake.on("POST", "/api/auth/password/reset", FakeResponse::json(202, ""));
+    fake.on("POST", kAuthRegisterWithToken, FakeResponse::json(201, "{}"));
+    fake.on("POST", kAuthPasswordResetRequest, FakeResponse::json(202, ""));
+    fake.on("POST", kAuthPasswordReset, FakeResponse::json(202, ""));
     AuthService auth(fake.baseUrl());
 
     runTask(auth.registerWithToken(" Ana@X.pe ", " Ana ", " clave ", " tk "));
@@ -183,7 +185,7 @@ void TstAuthService::logoutNeverFails()
     runTask(unreachable.logout("tok"));
 
     FakeService fake;
-    fake.on("POST", "/api/auth/logout", FakeResponse::json(500, "x"));
+    fake.on("POST", kAuthLogout, FakeResponse::json(500, "x"));
     AuthService auth(fake.baseUrl());
     runTask(auth.logout("tok"));
     QCOMPARE(fake.requests().at(0).header("authorization"), QByteArray("Bearer tok"));
@@ -193,7 +195,7 @@ void TstAuthService::logoutNeverFails()
 void TstAuthService::patchMeLocalizacionNormalisesCodes()
 {
     FakeService fake;
-    fake.on("PATCH", "/api/auth/me/localizacion", QList<FakeResponse>{FakeResponse::json(200, "{}"),
+    fake.on("PATCH", kAuthMeLocalizacion, QList<FakeResponse>{FakeResponse::json(200, "{}"),
                                                                       FakeResponse::json(401, "{}")});
     AuthService auth(fake.baseUrl());
     runTask(auth.patchMeLocalizacion("es-PE", "ISO", "pen", QStringLiteral("3"), "pe", "America/Lima", "tok"));
@@ -208,8 +210,8 @@ void TstAuthService::patchMeLocalizacionNormalisesCodes()
 void TstAuthService::timeoutGivesEndpointText()
 {
     FakeService fake;
-    fake.on("POST", "/api/auth/login", FakeResponse::never());
-    fake.on("POST", "/api/auth/refresh", FakeResponse::never());
+    fake.on("POST", kAuthLogin, FakeResponse::never());
+    fake.on("POST", kAuthRefresh, FakeResponse::never());
     AuthService auth(fake.baseUrl(), 50ms);
     QCOMPARE(errorMessage(runTaskError(auth.login({"a@x.pe", "p", false}))),
              QStringLiteral("El servidor no responde. Verifica la conexión con el backend de producción."));

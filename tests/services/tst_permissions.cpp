@@ -1,6 +1,7 @@
 #include "fake_secure_store.h"
 #include "fake_service.h"
 #include "models/user_permissions.h"
+#include "routes/auth_routes.h"
 #include "services/session/permissions_notifier.h"
 #include "services/storage/storage_service.h"
 #include "task_runner.h"
@@ -14,6 +15,7 @@
 
 namespace tst_permissions {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -129,7 +131,7 @@ void TstPermissions::notifierLoad()
     if (signedIn)
         runTask(StorageService::saveTokens("acc", std::nullopt, false));
     FakeService fake;
-    fake.on("GET", "/api/auth/me", FakeResponse::json(status, "{\"modulos_permitidos\":[\"fina_pagos\"]}"));
+    fake.on("GET", kAuthMe, FakeResponse::json(status, "{\"modulos_permitidos\":[\"fina_pagos\"]}"));
 
     PermissionsNotifier notifier(fake.baseUrl());
     QSignalSpy spy(&notifier, &PermissionsNotifier::changed);
@@ -148,7 +150,7 @@ void TstPermissions::laterLoadWinsOverEarlierAnswer()
     StorageService::resetMemoryForTests();
     runTask(StorageService::saveTokens("acc", std::nullopt, false));
     FakeService fake;
-    fake.on("GET", "/api/auth/me", FakeResponse::json(200, "{\"modulos_permitidos\":[\"viejo\"]}").after(200));
+    fake.on("GET", kAuthMe, FakeResponse::json(200, "{\"modulos_permitidos\":[\"viejo\"]}").after(200));
     PermissionsNotifier notifier(fake.baseUrl());
     auto slow = notifier.load();
     notifier.applyFromMe(QJsonDocument::fromJson("{\"modulos_permitidos\":[\"nuevo\"]}").object());

@@ -1,6 +1,7 @@
 #include "core/time/clock.h"
 #include "fake_secure_store.h"
 #include "fake_service.h"
+#include "routes/auth_routes.h"
 #include "services/session/session_service.h"
 #include "services/storage/preference_store.h"
 #include "services/storage/storage_service.h"
@@ -13,6 +14,7 @@
 
 namespace tst_session_service {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -140,7 +142,7 @@ void TstSessionService::restoreWithPassedExpiryClearsWithoutRequest()
 void TstSessionService::restoreReadsProfile()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/me", FakeResponse::json(200, kMe));
+    fake.on("GET", kAuthMe, FakeResponse::json(200, kMe));
     storeLogin(QStringLiteral("2026-01-15T20:00:00Z"), true);
     StorageService::setOrganizationId(QStringLiteral("12"));
     m_clock.advanceSecs(60);
@@ -156,15 +158,15 @@ void TstSessionService::restoreReadsProfile()
 void TstSessionService::restoreRefreshesOnceOn401()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/me", QList<FakeResponse>{FakeResponse::json(401, "{}"), FakeResponse::json(200, kMe)});
-    fake.on("POST", "/api/auth/refresh", FakeResponse::json(200, kRefreshed));
+    fake.on("GET", kAuthMe, QList<FakeResponse>{FakeResponse::json(401, "{}"), FakeResponse::json(200, kMe)});
+    fake.on("POST", kAuthRefresh, FakeResponse::json(200, kRefreshed));
     storeLogin(QStringLiteral("2026-01-15T20:00:00Z"), true);
 
     const auto result = runTask(SessionService::restoreIfValid(fake.baseUrl()));
     QVERIFY(result);
     QCOMPARE(result->accessToken, QStringLiteral("nuevo"));
-    QCOMPARE(fake.requestsTo("POST", "/api/auth/refresh").size(), 1);
-    const auto profiles = fake.requestsTo("GET", "/api/auth/me");
+    QCOMPARE(fake.requestsTo("POST", kAuthRefresh).size(), 1);
+    const auto profiles = fake.requestsTo("GET", kAuthMe);
     QCOMPARE(profiles.size(), 2);
     QCOMPARE(profiles.at(1).header("authorization"), QByteArray("Bearer nuevo"));
 
@@ -194,12 +196,12 @@ void TstSessionService::restoreEndsLoginWhenRefreshFails()
     QFETCH(int, refreshStatus);
     QFETCH(int, refreshRequests);
     FakeService fake;
-    fake.on("GET", "/api/auth/me", QList<FakeResponse>{FakeResponse::json(401, "{}")} + secondProfile);
-    fake.on("POST", "/api/auth/refresh", FakeResponse::json(refreshStatus, refreshStatus == 200 ? kRefreshed : "{}"));
+    fake.on("GET", kAuthMe, QList<FakeResponse>{FakeResponse::json(401, "{}")} + secondProfile);
+    fake.on("POST", kAuthRefresh, FakeResponse::json(refreshStatus, refreshStatus == 200 ? kRefreshed : "{}"));
     storeLogin(QStringLiteral("2026-01-15T20:00:00Z"), true, refreshToken);
 
     QVERIFY(!runTask(SessionService::restoreIfValid(fake.baseUrl())));
-    QCOMPARE(fake.requestsTo("POST", "/api/auth/refresh").size(), refreshRequests);
+    QCOMPARE(fake.requestsTo("POST", kAuthRefresh).size(), refreshRequests);
     const TokenPair tokens = runTask(StorageService::getTokens());
     QVERIFY(!tokens.accessToken && !tokens.refreshToken);
     runTask(StorageService::flushSecureStore());
@@ -223,8 +225,8 @@ void TstSessionService::restoreKeepsLoginWhenServiceUnreachable()
 void TstSessionService::lateRestoreLeavesNewerLoginAlone()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/me", FakeResponse::json(401, "{}").heldBack());
-    fake.on("POST", "/api/auth/refresh", FakeResponse::json(400, "{}"));
+    fake.on("GET", kAuthMe, FakeResponse::json(401, "{}").heldBack());
+    fake.on("POST", kAuthRefresh, FakeResponse::json(400, "{}"));
     storeLogin(QStringLiteral("2026-01-15T20:00:00Z"), true);
     auto restore = SessionService::restoreIfValid(fake.baseUrl());
 
@@ -239,7 +241,7 @@ void TstSessionService::lateRestoreLeavesNewerLoginAlone()
     QTRY_COMPARE_WITH_TIMEOUT(fake.heldCount(), 1, 10000);
     fake.releaseHeld();
     QVERIFY(!runTask(std::move(restore)));
-    QVERIFY(fake.requestsTo("POST", "/api/auth/refresh").isEmpty());
+    QVERIFY(fake.requestsTo("POST", kAuthRefresh).isEmpty());
     QCOMPARE(runTask(StorageService::getTokens()).accessToken.value_or(""), QStringLiteral("otro"));
     QVERIFY(StorageService::getSessionExpiresAt());
 }
