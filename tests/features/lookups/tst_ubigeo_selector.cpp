@@ -4,6 +4,7 @@
 #include "features/lookups/ubigeos_api.h"
 #include "features/lookups/ui/ubigeo_selector.h"
 #include "register_ui_test_support.h"
+#include "routes/lookups_routes.h"
 #include "snapshot.h"
 #include "theme/korvan_theme.h"
 #include "ui_test_main.h"
@@ -23,6 +24,7 @@
 
 namespace tst_ubigeo_selector {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -46,13 +48,13 @@ struct Fixture
     {
         window.setAutoFillBackground(true);
         window.resize(width, 844);
-        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"HUAURA\",\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/CUSCO", FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"URUBAMBA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA",
+        service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}"));
+        service.on("GET", ubigeosProvincias("LIMA"), FakeResponse::json(200, "{\"items\":[\"HUAURA\",\"LIMA\"]}"));
+        service.on("GET", ubigeosProvincias("CUSCO"), FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"URUBAMBA\"]}"));
+        service.on("GET", ubigeosDistritos("LIMA", "LIMA"),
                    FakeResponse::json(200, "{\"items\":[\"MIRAFLORES\",\"SAN ISIDRO\"]}"));
-        service.on("GET", "/api/auth/ubigeos/distritos/CUSCO/URUBAMBA", FakeResponse::json(200, "{\"items\":[\"OLLANTAYTAMBO\"]}"));
-        service.on("GET", "/api/auth/ubigeos/resolver-id", [](const FakeRequest &r) {
+        service.on("GET", ubigeosDistritos("CUSCO", "URUBAMBA"), FakeResponse::json(200, "{\"items\":[\"OLLANTAYTAMBO\"]}"));
+        service.on("GET", kUbigeosResolverId, [](const FakeRequest &r) {
             return r.query.contains("distrito=OLLANTAYTAMBO") ? FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"81307\"}")
                                                               : FakeResponse::json(200, "{\"ok\":false}");
         });
@@ -251,7 +253,7 @@ void TestUbigeoSelector::trailingSignAndLoadError()
     QFETCH(int, after);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/departamentos",
+    f.service.on("GET", kUbigeosDepartamentos,
                  FakeResponse::json(departmentsStatus, "{\"items\":[\"LIMA\"]}").heldBack());
     UbigeoSelector *field = f.field({.initialValue = pick("LIMA", "LIMA", "MIRAFLORES"), .readOnly = readOnly});
     f.show();
@@ -282,7 +284,7 @@ void TestUbigeoSelector::sheetRetriesFailedDepartments()
 {
     QFETCH(bool, retryWorks);
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/departamentos",
+    f.service.on("GET", kUbigeosDepartamentos,
                  QList<FakeResponse>{FakeResponse::text(503, "ocupado"),
                                      retryWorks ? FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}")
                                                 : FakeResponse::text(503, "ocupado")});
@@ -290,7 +292,7 @@ void TestUbigeoSelector::sheetRetriesFailedDepartments()
     f.show();
     QTRY_COMPARE(field->errorText(), QStringLiteral("Error al cargar departamentos. Revisa tu conexión."));
     openAndSettle(field);
-    QCOMPARE(f.requestsTo("/api/auth/ubigeos/departamentos"), 2);
+    QCOMPARE(f.requestsTo(kUbigeosDepartamentos), 2);
     auto *dep = in<QComboBox>(field, "ubigeoDepartamento");
     auto *error = in<QLabel>(field, "ubigeoSheetError");
     if (retryWorks) {
@@ -321,21 +323,21 @@ void TestUbigeoSelector::vanishedProvinceRefusesSave()
     QCOMPARE(itemsOf(prov), QStringList({"HUAURA", "LIMA"}));
     QCOMPARE(shownValue(prov), QString());
     QVERIFY(!dist->isEnabled());
-    QCOMPARE(f.requestsTo("/api/auth/ubigeos/distritos/LIMA/BARRANCA"), 0);
+    QCOMPARE(f.requestsTo(ubigeosDistritos("LIMA", "BARRANCA")), 0);
 
     QTest::mouseClick(in<QPushButton>(field, "ubigeoGuardar"), Qt::LeftButton);
     QCOMPARE(wrapperOf(prov)->errorText(), QStringLiteral("Selecciona una provincia"));
     QCOMPARE(wrapperOf(dep)->errorText(), QString());
     QCOMPARE(wrapperOf(dist)->errorText(), QString());
     QVERIFY(field->pickerSheet() && field->pickerSheet()->isVisible());
-    QCOMPARE(f.requestsTo("/api/auth/ubigeos/resolver-id"), 0);
+    QCOMPARE(f.requestsTo(kUbigeosResolverId), 0);
     field->pickerSheet()->reject();
 }
 
 void TestUbigeoSelector::cascadeClearsLowerChoices()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/provincias/CUSCO",
+    f.service.on("GET", ubigeosProvincias("CUSCO"),
                  FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"URUBAMBA\"]}").heldBack());
     UbigeoSelector *field = f.field({.requirePlace = true, .initialValue = pick("LIMA", "LIMA", "MIRAFLORES", "Av. Larco 123")});
     f.show();
@@ -394,7 +396,7 @@ void TestUbigeoSelector::save()
     QFETCH(QString, error);
     Fixture f;
     if (resolver != 0) {
-        f.service.on("GET", "/api/auth/ubigeos/resolver-id",
+        f.service.on("GET", kUbigeosResolverId,
                      resolver < 0 ? FakeResponse::never()
                                   : FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"81307\"}").heldBack());
     }
@@ -418,7 +420,7 @@ void TestUbigeoSelector::save()
         // The place is required and was emptied by the new department.
         QTest::mouseClick(in<QPushButton>(field, "ubigeoGuardar"), Qt::LeftButton);
         QCOMPARE(wrapperOf(in<QLineEdit>(field, "ubigeoLugar"))->errorText(), QStringLiteral("Este campo es obligatorio"));
-        QCOMPARE(f.requestsTo("/api/auth/ubigeos/resolver-id"), 0);
+        QCOMPARE(f.requestsTo(kUbigeosResolverId), 0);
         QTest::keyClicks(in<QLineEdit>(field, "ubigeoLugar"), QStringLiteral("  Plaza de Armas  "));
     }
     auto *save = in<QPushButton>(field, "ubigeoGuardar");
@@ -442,7 +444,7 @@ void TestUbigeoSelector::save()
         QCOMPARE(f.changes, QList<UbigeoPick>{expected});
         QCOMPARE(controller.text(), QStringLiteral("Plaza de Armas"));
         QCOMPARE(field->lineText(), QStringLiteral("CUSCO · URUBAMBA · OLLANTAYTAMBO · Plaza de Armas"));
-        const FakeRequest resolve = f.service.requestsTo("GET", "/api/auth/ubigeos/resolver-id").last();
+        const FakeRequest resolve = f.service.requestsTo("GET", kUbigeosResolverId).last();
         QCOMPARE(resolve.query, QStringLiteral("departamento=CUSCO&provincia=URUBAMBA&distrito=OLLANTAYTAMBO"));
     } else {
         QTRY_COMPARE(in<QLabel>(field, "ubigeoSheetError")->text(), error);
@@ -458,7 +460,7 @@ void TestUbigeoSelector::save()
 void TestUbigeoSelector::closingChangesNothing()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1\"}").heldBack());
+    f.service.on("GET", kUbigeosResolverId, FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1\"}").heldBack());
     QLineEdit controller;
     const UbigeoPick initial = pick("LIMA", "LIMA", "MIRAFLORES", "Av. Larco 123");
     UbigeoSelector *field = f.field({.initialValue = initial, .placeController = &controller});
@@ -476,7 +478,7 @@ void TestUbigeoSelector::closingChangesNothing()
     QTRY_COMPARE(f.service.heldCount(), 1);
     QTest::keyClick(in<QLineEdit>(field, "ubigeoLugar"), Qt::Key_Escape);
     QVERIFY(!field->pickerSheet());
-    FinishedReplies replies(QStringLiteral("/api/auth/ubigeos/resolver-id"));
+    FinishedReplies replies(kUbigeosResolverId);
     f.service.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 10000);
 
@@ -488,7 +490,7 @@ void TestUbigeoSelector::closingChangesNothing()
 void TestUbigeoSelector::placeControllerMirrors()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::text(500, "caído"));
+    f.service.on("GET", kUbigeosDepartamentos, FakeResponse::text(500, "caído"));
     QLineEdit controller(QStringLiteral("texto previo"));
     QLineEdit emptyController(QStringLiteral("texto previo"));
     UbigeoSelector *field = f.field({.initialValue = pick("LIMA", "LIMA", "MIRAFLORES", "Av. Larco 123"),

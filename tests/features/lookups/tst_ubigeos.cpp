@@ -1,6 +1,7 @@
 #include "fake_service.h"
 #include "features/lookups/ubigeo_resolver.h"
 #include "features/lookups/ubigeos_api.h"
+#include "routes/lookups_routes.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 
 namespace tst_ubigeos {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -40,13 +42,13 @@ private slots:
 void TstUbigeos::departmentsCachedOnlyAfterSuccess()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/departamentos",
+    f.service.on("GET", kUbigeosDepartamentos,
                  QList<FakeResponse>{FakeResponse::text(503, "ocupado"), FakeResponse::json(200, "{\"items\":[\"AMAZONAS\",\"LIMA\"]}")});
     QCOMPARE(errorMessage(runTaskError(f.api.getDepartamentos())),
              QStringLiteral("Error obteniendo departamentos (503): ocupado"));
     QCOMPARE(runTask(f.api.getDepartamentos()), QStringList({"AMAZONAS", "LIMA"}));
     QCOMPARE(runTask(f.api.getDepartamentos()), QStringList({"AMAZONAS", "LIMA"}));
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/ubigeos/departamentos").size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", kUbigeosDepartamentos).size(), 2);
     QVERIFY(!f.service.requests().first().hasHeader("authorization")); // no token, no header
 }
 
@@ -61,7 +63,7 @@ void TstUbigeos::provincesAndDistrictsKeyedAsPassed()
     QCOMPARE(f.service.requests().size(), 2);
 
     // Names never split or change the path.
-    f.service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA", FakeResponse::json(200, "{\"items\":[\"MIRAFLORES\"]}"));
+    f.service.on("GET", ubigeosDistritos("LIMA", "LIMA"), FakeResponse::json(200, "{\"items\":[\"MIRAFLORES\"]}"));
     f.service.on("GET", "/api/auth/ubigeos/distritos/LIMA/A%2FB%3F", FakeResponse::json(200, "{\"items\":[]}"));
     f.service.on("GET", "/api/auth/ubigeos/provincias/..%2F..%2Fclientes", FakeResponse::json(200, "{\"items\":[]}"));
     QCOMPARE(runTask(f.api.getDistritos("LIMA", "LIMA")), QStringList{"MIRAFLORES"});
@@ -70,14 +72,14 @@ void TstUbigeos::provincesAndDistrictsKeyedAsPassed()
     QCOMPARE(runTask(f.api.getProvincias("../../clientes")), QStringList{});
     QCOMPARE(f.service.requests().size(), 5);
 
-    f.service.on("GET", "/api/auth/ubigeos/provincias/CUSCO", FakeResponse::json(200, "{\"data\":[]}"));
+    f.service.on("GET", ubigeosProvincias("CUSCO"), FakeResponse::json(200, "{\"data\":[]}"));
     QVERIFY(runTaskError(f.api.getProvincias("CUSCO")));
 }
 
 void TstUbigeos::byIdAndByCode()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/por-id", [](const FakeRequest &r) {
+    f.service.on("GET", kUbigeosPorId, [](const FakeRequest &r) {
         if (r.query == "id_ubigeo=15")
             return FakeResponse::text(404, "no");
         return FakeResponse::json(200, "{\"id_ubigeo\":\"1501\",\"departamento\":\"LIMA\",\"extra\":1}");
@@ -88,10 +90,10 @@ void TstUbigeos::byIdAndByCode()
     QCOMPARE(byId.codigoUbigeo, QString());
     QCOMPARE(byId.departamento, QStringLiteral("LIMA"));
 
-    f.service.on("GET", "/api/auth/ubigeos/codigo/150101",
+    f.service.on("GET", ubigeosCodigo("150101"),
                  FakeResponse::json(200, "{\"data\":{\"codigo_ubigeo\":\"150101\",\"distrito\":\"LIMA\"}}"));
-    f.service.on("GET", "/api/auth/ubigeos/codigo/999999", FakeResponse::text(404, "no"));
-    f.service.on("GET", "/api/auth/ubigeos/codigo/500500", FakeResponse::text(500, "caído"));
+    f.service.on("GET", ubigeosCodigo("999999"), FakeResponse::text(404, "no"));
+    f.service.on("GET", ubigeosCodigo("500500"), FakeResponse::text(500, "caído"));
     const std::optional<UbigeoData> byCode = runTask(f.api.getByCodigo("150101"));
     QVERIFY(byCode);
     QCOMPARE(byCode->idUbigeo, qint64(0));
@@ -121,7 +123,7 @@ void TstUbigeos::resolve()
     QFETCH(QByteArray, body);
     QFETCH(qint64, id);
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(status, body));
+    f.service.on("GET", kUbigeosResolverId, FakeResponse::json(status, body));
     if (status == 500)
         QTest::ignoreMessage(QtDebugMsg, "[UBIGEO-RESOLVE] Error: Error resolviendo ubigeo (500): caído");
     const std::optional<qint64> got = runTask(f.api.resolverUbigeoId("LA LIBERTAD", "TRUJILLO", ""));
@@ -147,9 +149,9 @@ void TstUbigeos::disposalEndsCachingCalls()
     QFETCH(int, list);
     QFETCH(bool, destroyClient);
     FakeService service;
-    service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}").heldBack());
-    service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}").heldBack());
-    service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA", FakeResponse::json(200, "{\"items\":[\"BREÑA\"]}").heldBack());
+    service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"LIMA\"]}").heldBack());
+    service.on("GET", ubigeosProvincias("LIMA"), FakeResponse::json(200, "{\"items\":[\"LIMA\"]}").heldBack());
+    service.on("GET", ubigeosDistritos("LIMA", "LIMA"), FakeResponse::json(200, "{\"items\":[\"BREÑA\"]}").heldBack());
     auto login = std::make_shared<AbortScope>();
     std::unique_ptr<UbigeosApi> api;
     {
@@ -220,8 +222,8 @@ void TstUbigeos::resolver_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QStringList>("paths");
     const QString codigo = QStringLiteral("/api/auth/ubigeos/codigo/");
-    const QString resolverId = QStringLiteral("/api/auth/ubigeos/resolver-id");
-    const QString porId = QStringLiteral("/api/auth/ubigeos/por-id");
+    const QString resolverId = kUbigeosResolverId;
+    const QString porId = kUbigeosPorId;
     const QString lima = QStringLiteral("1501/150122/LIMA/LIMA/MIRAFLORES");
     QTest::newRow("code found") << "byCodigo" << "150122" << true << lima << QStringList{codigo + "150122"};
     QTest::newRow("unknown code") << "byCodigo" << "999999" << true << "none" << QStringList{codigo + "999999"};
@@ -255,10 +257,10 @@ void TstUbigeos::resolver()
     QFETCH(QString, outcome);
     QFETCH(QStringList, paths);
     Fixture f;
-    f.service.on("GET", "/api/auth/ubigeos/codigo/150122", FakeResponse::json(200, "{\"data\":" + kMiraflores + "}"));
-    f.service.on("GET", "/api/auth/ubigeos/codigo/999999", FakeResponse::text(404, "no"));
-    f.service.on("GET", "/api/auth/ubigeos/codigo/777777", FakeResponse::never());
-    f.service.on("GET", "/api/auth/ubigeos/resolver-id", [](const FakeRequest &r) {
+    f.service.on("GET", ubigeosCodigo("150122"), FakeResponse::json(200, "{\"data\":" + kMiraflores + "}"));
+    f.service.on("GET", ubigeosCodigo("999999"), FakeResponse::text(404, "no"));
+    f.service.on("GET", ubigeosCodigo("777777"), FakeResponse::never());
+    f.service.on("GET", kUbigeosResolverId, [](const FakeRequest &r) {
         if (r.query.endsWith("distrito=LENTO"))
             return FakeResponse::never();
         if (r.query.endsWith("distrito=NINGUNO"))
@@ -266,7 +268,7 @@ void TstUbigeos::resolver()
         const QByteArray id = r.query.endsWith("distrito=OTRO") ? "15" : "1501";
         return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":" + id + "}");
     });
-    f.service.on("GET", "/api/auth/ubigeos/por-id", [](const FakeRequest &r) {
+    f.service.on("GET", kUbigeosPorId, [](const FakeRequest &r) {
         if (r.query == "id_ubigeo=99")
             return FakeResponse::never();
         return r.query == "id_ubigeo=1501" ? FakeResponse::json(200, kMiraflores) : FakeResponse::text(404, "no");
