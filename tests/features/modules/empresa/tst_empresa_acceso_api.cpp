@@ -2,6 +2,7 @@
 #include "features/modules/empresa/api/roles_api.h"
 #include "features/modules/empresa/models/miembros_resumen.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 
 namespace tst_empresa_acceso_api {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -97,8 +99,8 @@ void TstEmpresaAccesoApi::requests_data()
             co_await f(api);
         });
     };
-    const QString m = QStringLiteral("/api/auth/miembros");
-    const QString r = QStringLiteral("/api/auth/roles");
+    const QString m = kMiembros;
+    const QString r = kRoles;
     QTest::newRow("listar miembros") << miembros([](MiembrosApi &a) { return ignoring(a.listar()); }) << QByteArray("GET")
                                      << m << QByteArray();
     QTest::newRow("invitar: e-mail trimmed and lower case")
@@ -194,8 +196,8 @@ void TstEmpresaAccesoApi::failures_data()
         RolesApi api = clientOf<RolesApi>(s);
         co_await api.listar();
     };
-    const QString m = QStringLiteral("/api/auth/miembros");
-    const QString r = QStringLiteral("/api/auth/roles");
+    const QString m = kMiembros;
+    const QString r = kRoles;
     QTest::newRow("detail text") << listar << QByteArray("GET") << m << 403 << QByteArray(R"({"detail":"Sin permiso"})")
                                  << QStringLiteral("Sin permiso");
     QTest::newRow("201 from invite is a failure")
@@ -238,7 +240,7 @@ void TstEmpresaAccesoApi::failures()
 void TstEmpresaAccesoApi::headersReadAtEveryCall()
 {
     FakeService service;
-    service.on("GET", QStringLiteral("/api/auth/roles"), FakeResponse::json(200, "{}"));
+    service.on("GET", kRoles, FakeResponse::json(200, "{}"));
     QString token;
     QString org;
     RolesApi api(service.baseUrl(),
@@ -259,7 +261,7 @@ void TstEmpresaAccesoApi::deadline()
 {
     // A service that never answers ends in the time-out text, not a spinner for ever.
     FakeService service;
-    service.on("GET", QStringLiteral("/api/auth/miembros"), FakeResponse::never());
+    service.on("GET", kMiembros, FakeResponse::never());
     MiembrosApi api(service.baseUrl(), tokenOf(QStringLiteral("t")), [] { return QString(); }, 200ms);
     const Outcome<QJsonObject> out = runTaskOutcome(api.listar());
     QVERIFY(out.error);

@@ -2,6 +2,7 @@
 #include "features/modules/empresa/api/empresa_api.h"
 #include "multipart_parts.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
 #include "task_runner.h"
 
 #include <QTest>
@@ -13,6 +14,7 @@
 
 namespace tst_empresa_api {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -82,7 +84,7 @@ std::vector<Endpoint> endpointTable()
     nueva.series.boleta = QStringList{QStringLiteral("B002")};
     nueva.series.notaDebito = QStringList{};
     const QJsonObject meta{{QStringLiteral("limite"), 5000}};
-    const QString e = QStringLiteral("/api/auth/empresa");
+    const QString e = kEmpresa;
     return {
         {"getDatos", [](EmpresaApi &a) { return ignoring(a.getDatos()); }, "GET", e + "/datos", "", ""},
         {"putDatos: every key in order", [todo](EmpresaApi &a) { return ignoring(a.putDatos(todo)); }, "PUT", e + "/datos", "",
@@ -288,7 +290,7 @@ void TstEmpresaApi::baseUrlJoining()
     QFETCH(QString, suffix);
     FakeService fake;
     const QString expected = (suffix == QLatin1String("/api") ? QStringLiteral("/api") : QString())
-                             + QStringLiteral("/api/auth/empresa/datos");
+                             + kEmpresaDatos;
     fake.on("GET", expected, FakeResponse::json(200, "{\"ruc\":\"201\"}"));
     EmpresaApi api = apiOf(fake, suffix);
     QCOMPARE(runTask(api.getDatos()).ruc, std::optional<QString>(QStringLiteral("201")));
@@ -308,7 +310,7 @@ void TstEmpresaApi::headers()
     QFETCH(QString, token);
     QFETCH(QString, org);
     FakeService fake;
-    fake.on("GET", "/api/auth/empresa/datos", FakeResponse::json(200, "{}"));
+    fake.on("GET", kEmpresaDatos, FakeResponse::json(200, "{}"));
     EmpresaApi api = apiOf(fake, QString(), 60s, token, org);
     runTask(api.getDatos());
     const FakeRequest &r = fake.requests().first();
@@ -401,9 +403,9 @@ void TstEmpresaApi::secretCallsNeverCarryTheBody()
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
     FakeService fake;
-    fake.on("PUT", "/api/auth/empresa/credenciales/sire", FakeResponse::json(400, body));
-    fake.on("PUT", "/api/auth/empresa/credenciales/fis-cora", FakeResponse::json(400, body));
-    fake.on("POST", "/api/auth/empresa/facturacion-electronica/certificado", FakeResponse::json(400, body));
+    fake.on("PUT", kEmpresaSire, FakeResponse::json(400, body));
+    fake.on("PUT", kEmpresaFisCora, FakeResponse::json(400, body));
+    fake.on("POST", kEmpresaCertificado, FakeResponse::json(400, body));
     EmpresaApi api = apiOf(fake);
     std::exception_ptr failure;
     if (which == QLatin1String("sire"))
@@ -436,7 +438,7 @@ struct SecretCall
 
 QList<SecretCall> secretCalls()
 {
-    const QString e = QStringLiteral("/api/auth/empresa");
+    const QString e = kEmpresa;
     return {
         {"client_secret", "PUT", e + "/credenciales/sire",
          [](EmpresaApi &a) { return a.saveCredencialesSire(QString(), QStringLiteral("cid"), kSecreto, QStringLiteral("USR")); }},
@@ -499,10 +501,10 @@ void TstEmpresaApi::answerShapes()
     QFETCH(QString, which);
     QFETCH(QByteArray, answer);
     FakeService fake;
-    fake.on("GET", "/api/auth/empresa/datos", FakeResponse::json(200, answer));
-    fake.on("GET", "/api/auth/empresa/instrumentos-financieros", FakeResponse::json(200, answer));
-    fake.on("GET", "/api/auth/empresa/instrumentos-financieros/billeteras", FakeResponse::json(200, answer));
-    fake.on("GET", "/api/auth/empresa/laravel/branches", FakeResponse::json(200, answer));
+    fake.on("GET", kEmpresaDatos, FakeResponse::json(200, answer));
+    fake.on("GET", kEmpresaInstrumentos, FakeResponse::json(200, answer));
+    fake.on("GET", kEmpresaBilleteras, FakeResponse::json(200, answer));
+    fake.on("GET", kEmpresaBranches, FakeResponse::json(200, answer));
     EmpresaApi api = apiOf(fake);
     std::exception_ptr failure;
     if (which == QLatin1String("datos"))
@@ -534,7 +536,7 @@ void TstEmpresaApi::accountListVariants()
     QFETCH(QByteArray, answer);
     QFETCH(QList<qint64>, ids);
     FakeService fake;
-    fake.on("GET", "/api/auth/empresa/cuentas", FakeResponse::json(200, answer));
+    fake.on("GET", kEmpresaCuentas, FakeResponse::json(200, answer));
     EmpresaApi api = apiOf(fake);
     QList<qint64> got;
     for (const CuentaBancaria &c : runTask(api.listCuentas()))
@@ -545,7 +547,7 @@ void TstEmpresaApi::accountListVariants()
 void TstEmpresaApi::instrumentsByTypes()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/empresa/instrumentos-financieros", [](const FakeRequest &r) {
+    fake.on("GET", kEmpresaInstrumentos, [](const FakeRequest &r) {
         if (r.query == QLatin1String("tipo=tarjeta_credito"))
             return FakeResponse::json(200, "{\"items\":[{\"id_instrumento\":1,\"id_organizacion\":1,\"tipo\":\"tarjeta_credito\","
                                            "\"alias\":\"visa\"},{\"id_instrumento\":2,\"id_organizacion\":1,\"tipo\":"
@@ -574,10 +576,10 @@ void TstEmpresaApi::instrumentsByTypes()
 void TstEmpresaApi::logoImageAndPreview()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/empresa/branding/logo/imagen",
+    fake.on("GET", kEmpresaLogoImagen,
             QList<FakeResponse>{FakeResponse::text(404, "no"), FakeResponse::text(200, ""), FakeResponse::text(200, "PNG"),
                                 FakeResponse::text(500, "caído")});
-    fake.on("POST", "/api/auth/empresa/comprobante-pdf/preview",
+    fake.on("POST", kEmpresaPdfPreview,
             QList<FakeResponse>{FakeResponse::text(200, "%PDF-1.4"), FakeResponse::text(200, "")});
     EmpresaApi api = apiOf(fake);
     QCOMPARE(runTask(api.fetchBrandingLogoImageBytes()), std::optional<QByteArray>());
@@ -590,7 +592,7 @@ void TstEmpresaApi::logoImageAndPreview()
 
     QCOMPARE(runTask(api.fetchComprobantePdfPreview({})), QByteArray("%PDF-1.4"));
     QCOMPARE(errorMessage(runTaskError(api.fetchComprobantePdfPreview({}))), QStringLiteral("Vista previa PDF vacía"));
-    const FakeRequest preview = fake.requestsTo("POST", "/api/auth/empresa/comprobante-pdf/preview").first();
+    const FakeRequest preview = fake.requestsTo("POST", kEmpresaPdfPreview).first();
     QCOMPARE(preview.header("accept"), QByteArray("application/pdf"));
     QCOMPARE(preview.header("content-type"), QByteArray("application/json"));
 }
@@ -598,16 +600,16 @@ void TstEmpresaApi::logoImageAndPreview()
 void TstEmpresaApi::uploads()
 {
     FakeService fake;
-    fake.on("POST", "/api/auth/empresa/branding/logo", FakeResponse::json(200, "{\"url\":\"x\"}"));
-    fake.on("POST", "/api/auth/empresa/facturacion-electronica/certificado", FakeResponse::json(200, "{\"ok\":true}"));
+    fake.on("POST", kEmpresaLogo, FakeResponse::json(200, "{\"url\":\"x\"}"));
+    fake.on("POST", kEmpresaCertificado, FakeResponse::json(200, "{\"ok\":true}"));
     EmpresaApi api = apiOf(fake);
     QCOMPARE(runTask(api.uploadBrandingLogo("PNG", QStringLiteral("logo.png"))).value(QStringLiteral("url")).toString(),
              QStringLiteral("x"));
     runTask(api.uploadCertificadoFacturacion(QStringLiteral(" pw "), "PEM", QStringLiteral("firma.pem")));
-    const FakeRequest logo = fake.requestsTo("POST", "/api/auth/empresa/branding/logo").first();
+    const FakeRequest logo = fake.requestsTo("POST", kEmpresaLogo).first();
     QCOMPARE(multipartParts(logo), (QStringList{"logo=logo.png (application/octet-stream)"}));
     QVERIFY(logo.header("content-type").startsWith("multipart/form-data"));
-    const FakeRequest cert = fake.requestsTo("POST", "/api/auth/empresa/facturacion-electronica/certificado").first();
+    const FakeRequest cert = fake.requestsTo("POST", kEmpresaCertificado).first();
     QCOMPARE(multipartParts(cert),
              (QStringList{"certificado_password= pw ", "certificado_pem=firma.pem (application/octet-stream)"}));
 }
@@ -615,7 +617,7 @@ void TstEmpresaApi::uploads()
 void TstEmpresaApi::wholeCallDeadline()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/empresa/datos", FakeResponse::never());
+    fake.on("GET", kEmpresaDatos, FakeResponse::never());
     // Only this call's answer never comes, so a short deadline says nothing about speed.
     EmpresaApi api = apiOf(fake, QString(), 300ms);
     QCOMPARE(errorMessage(runTaskError(api.getDatos())),

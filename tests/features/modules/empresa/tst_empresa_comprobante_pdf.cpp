@@ -2,6 +2,7 @@
 #include "features/modules/empresa/models/empresa_comprobante_pdf.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 
 namespace tst_empresa_comprobante_pdf {
 
+using namespace test_routes;
 using namespace test_support;
 using Section = ComprobantePdfSection;
 
@@ -337,7 +339,7 @@ private slots:
     void guardarEnviaLas23ClavesYConservaLasDemas()
     {
         FakeService service;
-        service.on("PUT", QStringLiteral("/api/auth/empresa/datos"), FakeResponse::json(200, "{\"data\":{}}"));
+        service.on("PUT", kEmpresaDatos, FakeResponse::json(200, "{\"data\":{}}"));
         EmpresaRepository repository(
             std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
         EmpresaComprobantePdfState s;
@@ -357,7 +359,7 @@ private slots:
         QVERIFY(outcome.done());
         QVERIFY(!s.saving());
         QVERIFY(!s.cambiosSinGuardar());
-        const QList<FakeRequest> puts = service.requestsTo("PUT", QStringLiteral("/api/auth/empresa/datos"));
+        const QList<FakeRequest> puts = service.requestsTo("PUT", kEmpresaDatos);
         QCOMPARE(puts.size(), 1);
         const QByteArray expected =
             "{\"fiscal_laravel_avanzado\":{\"telefono_2\":\"\",\"telefono_3\":\"\",\"whatsapp\":\"\","
@@ -377,7 +379,7 @@ private slots:
     void unGuardadoFallidoDevuelveElMensajeYConservaLosCambios()
     {
         FakeService service;
-        service.on("PUT", QStringLiteral("/api/auth/empresa/datos"),
+        service.on("PUT", kEmpresaDatos,
                    FakeResponse::json(500, "{\"detail\":\"Fallo interno\"}"));
         EmpresaRepository repository(
             std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
@@ -395,7 +397,7 @@ private slots:
     void unGuardadoCortadoPorElFinDeLaSesionNoDiceNadaYConservaLosCambios()
     {
         FakeService service;
-        service.on("PUT", QStringLiteral("/api/auth/empresa/datos"), FakeResponse::json(200, "{}").heldBack());
+        service.on("PUT", kEmpresaDatos, FakeResponse::json(200, "{}").heldBack());
         auto login = std::make_shared<AbortScope>();
         const AbortScope::Push push(login);
         EmpresaRepository repository(

@@ -7,6 +7,8 @@
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "multipart_parts.h"
 #include "register_ui_test_support.h"
+#include "routes/auth_routes.h"
+#include "routes/empresa_routes.h"
 #include "services/storage/storage_service.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -28,17 +30,10 @@
 
 namespace tst_empresa_comprobante_pdf_editors_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kDatos = QStringLiteral("/api/auth/empresa/datos");
-const QString kMe = QStringLiteral("/api/auth/me");
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kInstrumentos = QStringLiteral("/api/auth/empresa/instrumentos-financieros");
-const QString kBilleteras = QStringLiteral("/api/auth/empresa/instrumentos-financieros/billeteras");
-const QString kLogo = QStringLiteral("/api/auth/empresa/branding/logo");
-const QString kLogoImagen = QStringLiteral("/api/auth/empresa/branding/logo/imagen");
 
 const QByteArray kCuentasOk =
     "{\"items\":[{\"id_cuenta\":1,\"banco\":\"BCP\",\"tipo_cuenta\":\" Ahorros \",\"moneda\":\"PEN\",\"numero_cuenta\":"
@@ -102,20 +97,20 @@ struct Login
         StorageService::resetMemoryForTests();
         StorageService::setOrganizationId(QStringLiteral("12"));
         runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-        service.on("GET", kDatos, FakeResponse::json(200, kDatosGuardados));
-        service.on("PUT", kDatos, FakeResponse::json(200, "{\"data\":{}}"));
-        service.on("GET", kMe, FakeResponse::json(200, "{\"rol_app\":\"admin\",\"es_titular\":true}"));
-        service.on("GET", kCuentas, FakeResponse::json(200, kCuentasOk));
-        service.on("GET", kInstrumentos, FakeResponse::json(200, "{\"items\":[]}"));
-        service.on("GET", kBilleteras, FakeResponse::json(200, kBilleterasOk));
-        service.on("GET", kLogo, FakeResponse::json(200, "{\"tiene_logo\":true}"));
-        service.on("GET", kLogoImagen, {200, pngBytes(), {{"Content-Type", "image/png"}}});
-        service.on("POST", kLogo, FakeResponse::json(200, "{\"ok\":true}"));
+        service.on("GET", kEmpresaDatos, FakeResponse::json(200, kDatosGuardados));
+        service.on("PUT", kEmpresaDatos, FakeResponse::json(200, "{\"data\":{}}"));
+        service.on("GET", kAuthMe, FakeResponse::json(200, "{\"rol_app\":\"admin\",\"es_titular\":true}"));
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, kCuentasOk));
+        service.on("GET", kEmpresaInstrumentos, FakeResponse::json(200, "{\"items\":[]}"));
+        service.on("GET", kEmpresaBilleteras, FakeResponse::json(200, kBilleterasOk));
+        service.on("GET", kEmpresaLogo, FakeResponse::json(200, "{\"tiene_logo\":true}"));
+        service.on("GET", kEmpresaLogoImagen, {200, pngBytes(), {{"Content-Type", "image/png"}}});
+        service.on("POST", kEmpresaLogo, FakeResponse::json(200, "{\"ok\":true}"));
         // The other sections' loaders, answered so no late error toast hides the ones under test.
-        service.on("GET", QStringLiteral("/api/auth/empresa/credenciales/fis-cora"), FakeResponse::json(200, "{}"));
-        service.on("GET", QStringLiteral("/api/auth/empresa/credenciales/sire"), FakeResponse::json(200, "{}"));
-        service.on("GET", QStringLiteral("/api/auth/empresa/facturacion-electronica/estado"), FakeResponse::json(200, "{}"));
-        service.on("GET", QStringLiteral("/api/auth/empresa/laravel/branches"), FakeResponse::json(200, "{\"items\":[]}"));
+        service.on("GET", kEmpresaFisCora, FakeResponse::json(200, "{}"));
+        service.on("GET", kEmpresaSire, FakeResponse::json(200, "{}"));
+        service.on("GET", kEmpresaFacturacionEstado, FakeResponse::json(200, "{}"));
+        service.on("GET", kEmpresaBranches, FakeResponse::json(200, "{\"items\":[]}"));
         repository = std::make_unique<EmpresaRepository>(
             std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
     }
@@ -212,8 +207,8 @@ private slots:
     void laPantallaReconciliaTrasCargarTodo()
     {
         Login login;
-        login.service.on("GET", kCuentas, FakeResponse::json(200, kCuentasOk).after(300));
-        login.service.on("GET", kLogo, FakeResponse::json(200, "{\"tiene_logo\":true}").after(300));
+        login.service.on("GET", kEmpresaCuentas, FakeResponse::json(200, kCuentasOk).after(300));
+        login.service.on("GET", kEmpresaLogo, FakeResponse::json(200, "{\"tiene_logo\":true}").after(300));
         auto screen = login.open();
         const EmpresaComprobantePdfState &pdf = screen->comprobantePdfState();
         QCOMPARE(pdf.cuentasSeleccionadas(), QSet<qint64>{3});
@@ -246,7 +241,7 @@ private slots:
         runTask(screen->guardarFiscalAvanzado());
         QTRY_COMPARE(lastToast(),
                      QStringLiteral("Datos avanzados guardados (se sincronizan con facturación si está activa)"));
-        const QList<FakeRequest> puts = login.service.requestsTo("PUT", kDatos);
+        const QList<FakeRequest> puts = login.service.requestsTo("PUT", kEmpresaDatos);
         QCOMPARE(puts.size(), 1);
         const QJsonObject body = QJsonDocument::fromJson(puts.first().body).object();
         QCOMPARE(body.keys(), QStringList{QStringLiteral("fiscal_laravel_avanzado")});
@@ -259,14 +254,14 @@ private slots:
         QVERIFY(map.value(QStringLiteral("mostrar_logo_en_pdf")).toBool());
         // The save read the data back and, with no edits left, took it in.
         QTRY_VERIFY(!pdf.cambiosSinGuardar());
-        QTRY_COMPARE(login.service.requestsTo("GET", kDatos).size(), 3);
+        QTRY_COMPARE(login.service.requestsTo("GET", kEmpresaDatos).size(), 3);
         QTRY_COMPARE(pdf.textos().web, QString());
     }
 
     void leerElLogoSinImagenNoCuentaComoLogo()
     {
         Login login;
-        login.service.on("GET", kLogoImagen, {200, QByteArray(), {{"Content-Type", "image/png"}}});
+        login.service.on("GET", kEmpresaLogoImagen, {200, QByteArray(), {{"Content-Type", "image/png"}}});
         auto screen = login.open();
         const EmpresaComprobantePdfState &pdf = screen->comprobantePdfState();
         QVERIFY(!pdf.hasLogo());
@@ -281,9 +276,9 @@ private slots:
     void subirLogoDesdeElEditor()
     {
         Login login;
-        login.service.on("GET", kLogo, FakeResponse::json(200, "{\"tiene_logo\":false}"));
+        login.service.on("GET", kEmpresaLogo, FakeResponse::json(200, "{\"tiene_logo\":false}"));
         const QByteArray picked = pngBytes(300, 90);
-        login.service.on("POST", kLogo, FakeResponse::json(200, "{\"ok\":true}").heldBack());
+        login.service.on("POST", kEmpresaLogo, FakeResponse::json(200, "{\"ok\":true}").heldBack());
         auto screen = login.open([picked] { return elegido(LogoElegido{picked, QStringLiteral(" Marca.PNG ")}); });
         EmpresaComprobantePdfState &pdf = screen->comprobantePdfState();
         QVERIFY(!pdf.flags().mostrarLogo);
@@ -296,11 +291,11 @@ private slots:
         QTRY_VERIFY(pdf.logoUploading());
         QCOMPARE(editor->boton()->text(), QStringLiteral("Subiendo…"));
         QVERIFY(!editor->boton()->isEnabled());
-        QTRY_COMPARE(login.service.requestsTo("POST", kLogo).size(), 1);
+        QTRY_COMPARE(login.service.requestsTo("POST", kEmpresaLogo).size(), 1);
         login.service.releaseHeld();
         QTRY_VERIFY(!pdf.logoUploading());
         QTRY_COMPARE(lastToast(), QStringLiteral("Logo actualizado. Se verá en los PDF de comprobantes."));
-        const FakeRequest upload = login.service.requestsTo("POST", kLogo).first();
+        const FakeRequest upload = login.service.requestsTo("POST", kEmpresaLogo).first();
         QCOMPARE(multipartParts(upload), QStringList{QStringLiteral("logo=Marca.PNG (application/octet-stream)")});
         QVERIFY(upload.body.contains(picked));
         QVERIFY(pdf.hasLogo());
@@ -326,7 +321,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, toast);
         Login login;
-        login.service.on("POST", kLogo, FakeResponse::json(status, "{\"detail\":\"Formato no soportado\"}"));
+        login.service.on("POST", kEmpresaLogo, FakeResponse::json(status, "{\"detail\":\"Formato no soportado\"}"));
         const QString name = nombre;
         auto screen = login.open([name] { return elegido(LogoElegido{pngBytes(), name}); });
         EmpresaComprobantePdfState &pdf = screen->comprobantePdfState();
@@ -334,9 +329,9 @@ private slots:
         screen->seleccionarYSubirLogoEmpresa();
         if (status == 200) {
             QTRY_COMPARE(lastToast(), toast);
-            QCOMPARE(login.service.requestsTo("POST", kLogo).size(), 0);
+            QCOMPARE(login.service.requestsTo("POST", kEmpresaLogo).size(), 0);
         } else {
-            QTRY_COMPARE(login.service.requestsTo("POST", kLogo).size(), 1);
+            QTRY_COMPARE(login.service.requestsTo("POST", kEmpresaLogo).size(), 1);
             QTRY_VERIFY(!lastToast().isEmpty());
             QVERIFY(!lastToast().startsWith(QStringLiteral("Logo actualizado")));
             QVERIFY(!pdf.hasLogo() || antes.has_value());

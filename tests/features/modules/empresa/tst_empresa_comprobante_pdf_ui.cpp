@@ -3,6 +3,7 @@
 #include "features/modules/empresa/models/empresa_comprobante_pdf_preview_request.h"
 #include "features/modules/empresa/ui/widgets/empresa_comprobante_pdf_engine_preview.h"
 #include "features/modules/empresa/ui/widgets/empresa_comprobante_pdf_preview.h"
+#include "routes/empresa_routes.h"
 #include "widgets/module_master_choice_chip.h"
 #include "fake_service.h"
 #include "snapshot.h"
@@ -21,12 +22,11 @@
 
 namespace tst_empresa_comprobante_pdf_ui {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kPreviewPath = QStringLiteral("/api/auth/empresa/comprobante-pdf/preview");
 
 // A small voucher-like PDF: `pages` pages of the given size in points, text at the top only.
 QByteArray makePdf(int pages, QSizeF points = QSizeF(595, 842))
@@ -79,7 +79,7 @@ struct Harness
         EmpresaApi *client = api.get();
         return [client](OrderedJsonObject body) { return client->fetchComprobantePdfPreviewBody(std::move(body)); };
     }
-    int requests() const { return int(fake.requestsTo("POST", kPreviewPath).size()); }
+    int requests() const { return int(fake.requestsTo("POST", kEmpresaPdfPreview).size()); }
 };
 
 } // namespace
@@ -137,7 +137,7 @@ void TstEmpresaComprobantePdfUi::pageGeometry()
 void TstEmpresaComprobantePdfUi::debounceSendsOneRequestAfterQuiet()
 {
     Harness h;
-    h.fake.on("POST", kPreviewPath, FakeResponse{200, makePdf(1), {{"Content-Type", "application/pdf"}}});
+    h.fake.on("POST", kEmpresaPdfPreview, FakeResponse{200, makePdf(1), {{"Content-Type", "application/pdf"}}});
     ComprobantePdfEnginePreview preview(inputWith(QString()), h.fetch(), QStringLiteral("k"), 80ms);
     preview.resize(420, 600);
     preview.show();
@@ -160,14 +160,14 @@ void TstEmpresaComprobantePdfUi::debounceSendsOneRequestAfterQuiet()
     QTRY_VERIFY_WITH_TIMEOUT(preview.pdfBytes().has_value(), 10000);
     QCOMPARE(h.requests(), 2);
     QCOMPARE(preview.requestGeneration(), 2);
-    const QByteArray sent = h.fake.requestsTo("POST", kPreviewPath).last().body;
+    const QByteArray sent = h.fake.requestsTo("POST", kEmpresaPdfPreview).last().body;
     QCOMPARE(sent, QByteArray("{\"tipo_documento\":\"01\",\"format\":\"a4\",\"direccion\":\"Av. Los Olivos 123\"}"));
 }
 
 void TstEmpresaComprobantePdfUi::sameBodyChangesNothing()
 {
     Harness h;
-    h.fake.on("POST", kPreviewPath, FakeResponse{200, makePdf(1), {}});
+    h.fake.on("POST", kEmpresaPdfPreview, FakeResponse{200, makePdf(1), {}});
     ComprobantePdfEnginePreview preview(inputWith(QStringLiteral("Av. 1")), h.fetch(), QStringLiteral("k"), 20ms);
     QTRY_VERIFY_WITH_TIMEOUT(preview.pdfBytes().has_value(), 10000);
     // A rebuild with the same body (the pill text may differ) keeps the PDF and sends nothing.
@@ -184,7 +184,7 @@ void TstEmpresaComprobantePdfUi::staleFailureDoesNotReplaceNewerResult()
     Harness h;
     const QByteArray pdf = makePdf(1);
     // The first request fails, but only after the second one has started and succeeded.
-    h.fake.on("POST", kPreviewPath, QList<FakeResponse>{FakeResponse::text(500, "caído").heldBack(), FakeResponse{200, pdf, {}}});
+    h.fake.on("POST", kEmpresaPdfPreview, QList<FakeResponse>{FakeResponse::text(500, "caído").heldBack(), FakeResponse{200, pdf, {}}});
     ComprobantePdfEnginePreview preview(inputWith(QStringLiteral("A")), h.fetch(), QStringLiteral("k"), 10ms);
     QSignalSpy held(&h.fake, &FakeService::requestHeld);
     QVERIFY(held.wait(10000));
@@ -202,7 +202,7 @@ void TstEmpresaComprobantePdfUi::staleFailureDoesNotReplaceNewerResult()
     QVERIFY(!preview.loading());
 
     // A stale answer also leaves a newer spinner alone.
-    h.fake.on("POST", kPreviewPath, QList<FakeResponse>{FakeResponse::text(500, "caído").heldBack(), FakeResponse::never()});
+    h.fake.on("POST", kEmpresaPdfPreview, QList<FakeResponse>{FakeResponse::text(500, "caído").heldBack(), FakeResponse::never()});
     preview.setInput(inputWith(QStringLiteral("C")));
     QVERIFY(held.wait(10000));
     preview.fetchNow();
@@ -218,7 +218,7 @@ void TstEmpresaComprobantePdfUi::staleFailureDoesNotReplaceNewerResult()
 void TstEmpresaComprobantePdfUi::retrySendsAtOnce()
 {
     Harness h;
-    h.fake.on("POST", kPreviewPath, QList<FakeResponse>{FakeResponse::text(500, "caído"), FakeResponse{200, makePdf(1), {}}});
+    h.fake.on("POST", kEmpresaPdfPreview, QList<FakeResponse>{FakeResponse::text(500, "caído"), FakeResponse{200, makePdf(1), {}}});
     // A long debounce: only the retry button can send the second request in time.
     ComprobantePdfEnginePreview preview(inputWith(QStringLiteral("A")), h.fetch(), QStringLiteral("k"), 30ms);
     preview.resize(420, 400);
@@ -251,7 +251,7 @@ void TstEmpresaComprobantePdfUi::badAnswers()
     QFETCH(QString, error);
     QFETCH(int, pages);
     Harness h;
-    h.fake.on("POST", kPreviewPath, FakeResponse{200, body, {{"Content-Type", "application/pdf"}}});
+    h.fake.on("POST", kEmpresaPdfPreview, FakeResponse{200, body, {{"Content-Type", "application/pdf"}}});
     ComprobantePdfEnginePreview preview(inputWith(QStringLiteral("A")), h.fetch(), QStringLiteral("k"), 10ms);
     preview.resize(420, 600);
     preview.show();
@@ -279,7 +279,7 @@ void TstEmpresaComprobantePdfUi::rendersPagesOffThreadAndTrimsTickets()
 {
     Harness h;
     // An A4 answer, then a ticket 80 mm wide (227 pt) and tall with a blank bottom.
-    h.fake.on("POST", kPreviewPath, QList<FakeResponse>{FakeResponse{200, makePdf(2), {}},
+    h.fake.on("POST", kEmpresaPdfPreview, QList<FakeResponse>{FakeResponse{200, makePdf(2), {}},
                                                       FakeResponse{200, makePdf(1, QSizeF(227, 900)), {}}});
     QWidget window;
     window.resize(700, 1000);
@@ -309,7 +309,7 @@ void TstEmpresaComprobantePdfUi::rendersPagesOffThreadAndTrimsTickets()
 void TstEmpresaComprobantePdfUi::closingDuringRequestIsSilent()
 {
     Harness h;
-    h.fake.on("POST", kPreviewPath, FakeResponse{200, makePdf(1), {}}.heldBack());
+    h.fake.on("POST", kEmpresaPdfPreview, FakeResponse{200, makePdf(1), {}}.heldBack());
     auto *preview = new ComprobantePdfEnginePreview(inputWith(QStringLiteral("A")), h.fetch(), QStringLiteral("k"), 10ms);
     QSignalSpy held(&h.fake, &FakeService::requestHeld);
     QVERIFY(held.wait(10000));
@@ -379,11 +379,11 @@ EmpresaComprobantePdfPreviewSnapshot fullSnapshot()
 void TstEmpresaComprobantePdfUi::requestBodyThroughService()
 {
     Harness h;
-    h.fake.on("POST", kPreviewPath, FakeResponse{200, makePdf(1), {}});
+    h.fake.on("POST", kEmpresaPdfPreview, FakeResponse{200, makePdf(1), {}});
     const EmpresaComprobantePdfPreviewSnapshot s = fullSnapshot();
     QCoro::Task<QByteArray> call = h.api->fetchComprobantePdfPreviewBody(toPreviewRequestBody(s));
     QVERIFY(!runTask(std::move(call)).isEmpty());
-    const FakeRequest sent = h.fake.requestsTo("POST", kPreviewPath).first();
+    const FakeRequest sent = h.fake.requestsTo("POST", kEmpresaPdfPreview).first();
     QCOMPARE(sent.header("accept"), QByteArray("application/pdf"));
     const QByteArray expected =
         "{\"tipo_documento\":\"07\",\"format\":\"ticket-80\",\"serie\":\"FC01\",\"ruc\":\"20123456789\","
@@ -535,7 +535,7 @@ void TstEmpresaComprobantePdfUi::selectorsReportChoices()
 void TstEmpresaComprobantePdfUi::groupFollowsStateAndPreviews()
 {
     Harness h;
-    h.fake.on("POST", kPreviewPath, FakeResponse{200, makePdf(1), {{"Content-Type", "application/pdf"}}});
+    h.fake.on("POST", kEmpresaPdfPreview, FakeResponse{200, makePdf(1), {{"Content-Type", "application/pdf"}}});
     EmpresaComprobantePdfState state;
     ComprobantePdfIdentidad identidad;
     identidad.ruc = QStringLiteral("20123456789");
@@ -566,7 +566,7 @@ void TstEmpresaComprobantePdfUi::groupFollowsStateAndPreviews()
     QVERIFY(first.isNull());
     QTRY_VERIFY_WITH_TIMEOUT(grupo.livePanel()->preview()->pages() && grupo.livePanel()->preview()->pages()->pagesRendered() == 1, 15000);
     QCOMPARE(h.requests(), 2);
-    const QByteArray sent = h.fake.requestsTo("POST", kPreviewPath).last().body;
+    const QByteArray sent = h.fake.requestsTo("POST", kEmpresaPdfPreview).last().body;
     QVERIFY(sent.startsWith("{\"tipo_documento\":\"07\",\"format\":\"a4\",\"serie\":\"FC01\","));
 
     // A text tile opens its editor; the area grows to it.
@@ -586,7 +586,7 @@ void TstEmpresaComprobantePdfUi::groupFollowsStateAndPreviews()
     // "80 mm" keeps the type and sends ticket-80.
     QTest::mouseClick(grupo.selectors()->formatoSegment(EmpresaComprobantePreviewFormato::ticket80), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(h.requests(), 3, 10000);
-    QVERIFY(h.fake.requestsTo("POST", kPreviewPath).last().body.startsWith("{\"tipo_documento\":\"07\",\"format\":\"ticket-80\","));
+    QVERIFY(h.fake.requestsTo("POST", kEmpresaPdfPreview).last().body.startsWith("{\"tipo_documento\":\"07\",\"format\":\"ticket-80\","));
 }
 
 KORVAN_UI_TEST_MAIN(TstEmpresaComprobantePdfUi)

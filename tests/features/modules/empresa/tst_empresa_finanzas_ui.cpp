@@ -17,6 +17,10 @@
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "register_ui_test_support.h"
+#include "routes/auth_routes.h"
+#include "routes/economicos_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/ingresos_financieros_routes.h"
 #include "services/storage/storage_service.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -37,17 +41,10 @@
 
 namespace tst_empresa_finanzas_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kDatos = QStringLiteral("/api/auth/empresa/datos");
-const QString kMe = QStringLiteral("/api/auth/me");
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kInstrumentos = QStringLiteral("/api/auth/empresa/instrumentos-financieros");
-const QString kBilleteras = QStringLiteral("/api/auth/empresa/instrumentos-financieros/billeteras");
-const QString kCobros = QStringLiteral("/api/auth/cobros/");
-const QString kContexto = QStringLiteral("/api/auth/economicos/por-contexto");
 
 const QByteArray kCuentasOk =
     "{\"items\":[{\"id_cuenta\":1,\"banco\":\"BCP\",\"tipo_cuenta\":\"corriente\",\"moneda\":\"PEN\",\"numero_cuenta\":"
@@ -85,12 +82,12 @@ struct Login
         StorageService::resetMemoryForTests();
         StorageService::setOrganizationId(QStringLiteral("12"));
         runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-        service.on("GET", kDatos, FakeResponse::json(200, "{\"data\":{\"razon_social\":\"Transportes Sur SAC\"}}"));
-        service.on("GET", kMe, FakeResponse::json(200, "{\"rol_app\":\"admin\",\"es_titular\":true}"));
-        service.on("GET", kCuentas, FakeResponse::json(200, kCuentasOk));
-        service.on("GET", kInstrumentos, FakeResponse::json(200, kInstrumentosOk));
-        service.on("GET", kBilleteras, FakeResponse::json(200, kBilleterasOk));
-        service.on("GET", kInstrumentos + QStringLiteral("/50"),
+        service.on("GET", kEmpresaDatos, FakeResponse::json(200, "{\"data\":{\"razon_social\":\"Transportes Sur SAC\"}}"));
+        service.on("GET", kAuthMe, FakeResponse::json(200, "{\"rol_app\":\"admin\",\"es_titular\":true}"));
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, kCuentasOk));
+        service.on("GET", kEmpresaInstrumentos, FakeResponse::json(200, kInstrumentosOk));
+        service.on("GET", kEmpresaBilleteras, FakeResponse::json(200, kBilleterasOk));
+        service.on("GET", kEmpresaInstrumentos + QStringLiteral("/50"),
                    FakeResponse::json(200, "{\"data\":{\"id_instrumento\":50,\"id_organizacion\":12,\"tipo\":\"prestamo\","
                                            "\"alias\":\"Préstamo BCP\",\"cuotas_total\":12,\"cuotas_pagadas\":1,"
                                            "\"proximo_vencimiento\":\"2026-03-23\"}}"));
@@ -284,11 +281,11 @@ void TstEmpresaFinanzasUi::cuentasVaciaYError()
     Login login;
     auto screen = login.open(0);
     auto *s = section<EmpresaCuentasSection>(*screen);
-    login.service.on("GET", kCuentas, FakeResponse::json(200, "{\"items\":[]}"));
+    login.service.on("GET", kEmpresaCuentas, FakeResponse::json(200, "{\"items\":[]}"));
     runTask(screen->finanzasState()->cargarCuentasEmpresa());
     QVERIFY(s->emptyLabel()->isVisible());
     QCOMPARE(s->emptyLabel()->text(), QStringLiteral("Sin cuentas registradas. Requeridas para Pagos y Cobros."));
-    login.service.on("GET", kCuentas, FakeResponse::json(500, "caído"));
+    login.service.on("GET", kEmpresaCuentas, FakeResponse::json(500, "caído"));
     runTask(screen->finanzasState()->cargarCuentasEmpresa());
     QVERIFY(s->errorLabel()->isVisible());
     QVERIFY(!s->errorLabel()->text().isEmpty());
@@ -326,7 +323,7 @@ void TstEmpresaFinanzasUi::agregarCuenta()
     QFETCH(QByteArray, body);
     QFETCH(QString, toast);
     Login login;
-    login.service.on("POST", kCuentas, FakeResponse::json(201, "{\"data\":{\"id_cuenta\":9,\"banco\":\"x\"}}"));
+    login.service.on("POST", kEmpresaCuentas, FakeResponse::json(201, "{\"data\":{\"id_cuenta\":9,\"banco\":\"x\"}}"));
     auto screen = login.open(0);
     auto *s = section<EmpresaCuentasSection>(*screen);
     QTest::mouseClick(s->agregarButton(), Qt::LeftButton);
@@ -342,12 +339,12 @@ void TstEmpresaFinanzasUi::agregarCuenta()
     QTest::mouseClick(s->guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), toast);
     if (body.isEmpty()) {
-        QCOMPARE(login.count("POST", kCuentas), 0);
+        QCOMPARE(login.count("POST", kEmpresaCuentas), 0);
         QVERIFY(s->formView()->isVisible());
         return;
     }
     QTRY_VERIFY(!screen->finanzasState()->cargandoCuentasEmpresa && !screen->finanzasState()->cargandoInstrumentos);
-    QCOMPARE(login.lastBody("POST", kCuentas), body);
+    QCOMPARE(login.lastBody("POST", kEmpresaCuentas), body);
     QVERIFY(!s->formView()->isVisible());
 }
 
@@ -376,7 +373,7 @@ void TstEmpresaFinanzasUi::cuentaDetracciones()
     QFETCH(QByteArray, body);
     QFETCH(QString, toast);
     Login login;
-    login.service.on("PUT", kCuentas + QStringLiteral("/2"), FakeResponse::json(200, "{\"data\":{\"id_cuenta\":2}}"));
+    login.service.on("PUT", kEmpresaCuentas + QStringLiteral("/2"), FakeResponse::json(200, "{\"data\":{\"id_cuenta\":2}}"));
     auto screen = login.open(0);
     auto *s = section<EmpresaCuentasSection>(*screen);
     QTest::mouseClick(s->rows()[1]->findChild<QPushButton *>(QStringLiteral("empresaCuentasRegistrarNumero")),
@@ -392,26 +389,26 @@ void TstEmpresaFinanzasUi::cuentaDetracciones()
     QTest::mouseClick(s->guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), toast);
     if (body.isEmpty()) {
-        QCOMPARE(login.count("PUT", kCuentas + QStringLiteral("/2")), 0);
+        QCOMPARE(login.count("PUT", kEmpresaCuentas + QStringLiteral("/2")), 0);
         return;
     }
-    QCOMPARE(login.lastBody("PUT", kCuentas + QStringLiteral("/2")), body);
+    QCOMPARE(login.lastBody("PUT", kEmpresaCuentas + QStringLiteral("/2")), body);
 }
 
 void TstEmpresaFinanzasUi::eliminarCuentaSinPreguntar()
 {
     Login login;
-    login.service.on("DELETE", kCuentas + QStringLiteral("/3"), FakeResponse::json(204, ""));
+    login.service.on("DELETE", kEmpresaCuentas + QStringLiteral("/3"), FakeResponse::json(204, ""));
     auto screen = login.open(0);
     auto *s = section<EmpresaCuentasSection>(*screen);
-    const int loads = login.count("GET", kCuentas);
+    const int loads = login.count("GET", kEmpresaCuentas);
     QTest::mouseClick(action(s->rows()[2], QStringLiteral("Eliminar cuenta")), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), QStringLiteral("Cuenta eliminada"));
     QVERIFY(login.questions.isEmpty());
-    QTRY_COMPARE(login.count("GET", kCuentas), loads + 1);
+    QTRY_COMPARE(login.count("GET", kEmpresaCuentas), loads + 1);
     // The system accounts are never deleted, even when asked directly.
     runTask(screen->finanzasState()->eliminarCuentaEmpresa(screen->finanzasState()->cuentasEmpresa.first()));
-    QCOMPARE(login.service.requestsTo("DELETE", kCuentas + QStringLiteral("/4")).size(), 0);
+    QCOMPARE(login.service.requestsTo("DELETE", kEmpresaCuentas + QStringLiteral("/4")).size(), 0);
 }
 
 void TstEmpresaFinanzasUi::tarjeta_data()
@@ -439,7 +436,7 @@ void TstEmpresaFinanzasUi::tarjeta()
     QFETCH(QString, pago);
     QFETCH(QByteArray, body);
     Login login;
-    login.service.on("POST", kInstrumentos, FakeResponse::json(200, kCreado));
+    login.service.on("POST", kEmpresaInstrumentos, FakeResponse::json(200, kCreado));
     auto screen = login.open(1);
     auto *s = section<EmpresaTarjetasSection>(*screen);
     QCOMPARE(titles(s->rows()), QStringList{QStringLiteral("Visa empresa")});
@@ -454,23 +451,23 @@ void TstEmpresaFinanzasUi::tarjeta()
     type(s->corteEdit(), corte);
     type(s->pagoEdit(), pago);
     QCOMPARE(s->limiteEdit()->text(), limite);
-    const int cuentas = login.count("GET", kCuentas);
+    const int cuentas = login.count("GET", kEmpresaCuentas);
     QTest::mouseClick(s->guardarButton(), Qt::LeftButton);
     if (body.isEmpty()) {
         QTRY_COMPARE(lastToast(), QStringLiteral("Indica límite de crédito y días de corte/pago válidos (números)."));
-        QCOMPARE(login.count("POST", kInstrumentos), 0);
+        QCOMPARE(login.count("POST", kEmpresaInstrumentos), 0);
         return;
     }
     QTRY_COMPARE(lastToast(), QStringLiteral("Tarjeta registrada en el maestro"));
-    QCOMPARE(login.lastBody("POST", kInstrumentos), body);
+    QCOMPARE(login.lastBody("POST", kEmpresaInstrumentos), body);
     // The accounts are read again after the instruments.
-    QTRY_COMPARE(login.count("GET", kCuentas), cuentas + 1);
+    QTRY_COMPARE(login.count("GET", kEmpresaCuentas), cuentas + 1);
 }
 
 void TstEmpresaFinanzasUi::desactivarTarjetaPregunta()
 {
     Login login;
-    login.service.on("DELETE", kInstrumentos + QStringLiteral("/40"), FakeResponse::json(200, "{}"));
+    login.service.on("DELETE", kEmpresaInstrumentos + QStringLiteral("/40"), FakeResponse::json(200, "{}"));
     auto screen = login.open(1);
     auto *s = section<EmpresaTarjetasSection>(*screen);
     login.yes = false;
@@ -479,19 +476,19 @@ void TstEmpresaFinanzasUi::desactivarTarjetaPregunta()
     QCOMPARE(login.questions[0],
              QStringLiteral("Desactivar tarjeta | ¿Desactivar «Visa empresa» en el maestro financiero?"));
     QTest::qWait(20);
-    QCOMPARE(login.count("DELETE", kInstrumentos + QStringLiteral("/40")), 0);
+    QCOMPARE(login.count("DELETE", kEmpresaInstrumentos + QStringLiteral("/40")), 0);
     login.yes = true;
     QTest::mouseClick(action(s->rows()[0], QStringLiteral("Desactivar")), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), QStringLiteral("Tarjeta desactivada"));
-    QCOMPARE(login.count("DELETE", kInstrumentos + QStringLiteral("/40")), 1);
+    QCOMPARE(login.count("DELETE", kEmpresaInstrumentos + QStringLiteral("/40")), 1);
 }
 
 void TstEmpresaFinanzasUi::billeteras()
 {
     Login login;
-    login.service.on("POST", kBilleteras, FakeResponse::json(200, "{\"data\":{\"id_billetera\":71,\"id_organizacion\":12,"
+    login.service.on("POST", kEmpresaBilleteras, FakeResponse::json(200, "{\"data\":{\"id_billetera\":71,\"id_organizacion\":12,"
                                                                   "\"id_cuenta_bancaria\":31,\"plataforma\":\"yape\"}}"));
-    login.service.on("DELETE", kBilleteras + QStringLiteral("/70"), FakeResponse::json(204, ""));
+    login.service.on("DELETE", kEmpresaBilleteras + QStringLiteral("/70"), FakeResponse::json(204, ""));
     auto screen = login.open(3);
     auto *s = section<EmpresaBilleterasSection>(*screen);
     // Listed as stored: the platform code, not its label.
@@ -505,7 +502,7 @@ void TstEmpresaFinanzasUi::billeteras()
     QCOMPARE(s->plataformaBox()->count(), 13);
     QTest::mouseClick(s->guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), QStringLiteral("Billetera vinculada"));
-    QCOMPARE(login.lastBody("POST", kBilleteras), QByteArray("{\"id_cuenta_bancaria\":31,\"plataforma\":\"yape\"}"));
+    QCOMPARE(login.lastBody("POST", kEmpresaBilleteras), QByteArray("{\"id_cuenta_bancaria\":31,\"plataforma\":\"yape\"}"));
 
     QTRY_VERIFY(!screen->finanzasState()->cargandoInstrumentos);
     QTest::mouseClick(action(s->rows()[0], QStringLiteral("Eliminar")), Qt::LeftButton);
@@ -516,7 +513,7 @@ void TstEmpresaFinanzasUi::billeteras()
 void TstEmpresaFinanzasUi::billeterasSinCuentaVinculable()
 {
     Login login;
-    login.service.on("GET", kCuentas,
+    login.service.on("GET", kEmpresaCuentas,
                      FakeResponse::json(200, "{\"items\":[{\"id_cuenta\":31,\"banco\":\"\",\"tipo_cuenta\":\"caja_chica\"},"
                                              "{\"id_cuenta\":2,\"tipo_cuenta\":\"detracciones\"}]}"));
     auto screen = login.open(3);
@@ -553,8 +550,8 @@ void TstEmpresaFinanzasUi::prestamoNuevo()
     QFETCH(QString, toast);
     QFETCH(QByteArray, meta);
     Login login;
-    login.service.on("GET", kCuentas, FakeResponse::json(200, kUnaCuenta));
-    login.service.on("POST", kInstrumentos, FakeResponse::json(200, kCreado));
+    login.service.on("GET", kEmpresaCuentas, FakeResponse::json(200, kUnaCuenta));
+    login.service.on("POST", kEmpresaInstrumentos, FakeResponse::json(200, kCreado));
     auto screen = login.open(2);
     auto *s = section<EmpresaPrestamosSection>(*screen);
     QVERIFY(s->registrarButton()->isEnabled());
@@ -572,13 +569,13 @@ void TstEmpresaFinanzasUi::prestamoNuevo()
     QTest::mouseClick(s->guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), toast);
     if (meta.isEmpty()) {
-        QCOMPARE(login.count("POST", kInstrumentos), 0);
+        QCOMPARE(login.count("POST", kEmpresaInstrumentos), 0);
         QVERIFY(s->formView()->isVisible());
         QCOMPARE(s->montoEdit()->text(), monto);
         return;
     }
     QTRY_COMPARE(login.followUps.size(), 1);
-    const QByteArray body = login.lastBody("POST", kInstrumentos);
+    const QByteArray body = login.lastBody("POST", kEmpresaInstrumentos);
     QVERIFY2(body.startsWith("{\"tipo\":\"prestamo\",\"alias\":\"Prestamo Mayo\",\"moneda\":\"PEN\",\"banco\":\"BCP\","),
              body.constData());
     QVERIFY2(body.contains(meta), body.constData());
@@ -604,8 +601,8 @@ void TstEmpresaFinanzasUi::prestamoEditadoCreaAntesDeDesactivar()
     QFETCH(int, deleteStatus);
     QFETCH(QString, toast);
     Login login;
-    login.service.on("POST", kInstrumentos, FakeResponse::json(200, kCreado));
-    login.service.on("DELETE", kInstrumentos + QStringLiteral("/50"),
+    login.service.on("POST", kEmpresaInstrumentos, FakeResponse::json(200, kCreado));
+    login.service.on("DELETE", kEmpresaInstrumentos + QStringLiteral("/50"),
                      FakeResponse::text(deleteStatus, deleteStatus == 200 ? "{}" : "En uso"));
     auto screen = login.open(2);
     auto *s = section<EmpresaPrestamosSection>(*screen);
@@ -626,27 +623,27 @@ void TstEmpresaFinanzasUi::prestamoEditadoCreaAntesDeDesactivar()
     int del = -1;
     for (int i = 0; i < login.service.requests().size(); ++i) {
         const FakeRequest &r = login.service.requests()[i];
-        if (r.method == "POST" && r.path == kInstrumentos)
+        if (r.method == "POST" && r.path == kEmpresaInstrumentos)
             post = i;
-        if (r.method == "DELETE" && r.path == kInstrumentos + QStringLiteral("/50"))
+        if (r.method == "DELETE" && r.path == kEmpresaInstrumentos + QStringLiteral("/50"))
             del = i;
     }
     QVERIFY(post >= 0 && del > post);
     // The stored rate goes back unchanged; the disbursement income is not asked again.
-    QVERIFY(login.lastBody("POST", kInstrumentos).contains("\"monto_total\":16000,\"n_cuotas\":12,\"tasa_interes\":12.5"));
+    QVERIFY(login.lastBody("POST", kEmpresaInstrumentos).contains("\"monto_total\":16000,\"n_cuotas\":12,\"tasa_interes\":12.5"));
     QVERIFY(login.followUps.isEmpty());
 }
 
 void TstEmpresaFinanzasUi::prestamoEditadoSinReemplazoNoDesactiva()
 {
     Login login;
-    login.service.on("POST", kInstrumentos, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    login.service.on("POST", kEmpresaInstrumentos, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
     auto screen = login.open(2);
     auto *s = section<EmpresaPrestamosSection>(*screen);
     QTest::mouseClick(s->rows()[0]->findChild<QToolButton *>(QStringLiteral("empresaPrestamoEditar")), Qt::LeftButton);
     QTest::mouseClick(s->guardarButton(), Qt::LeftButton);
-    QTRY_VERIFY(login.count("POST", kInstrumentos) == 1 && !screen->finanzasState()->guardandoPrestamo);
-    QCOMPARE(login.count("DELETE", kInstrumentos + QStringLiteral("/50")), 0);
+    QTRY_VERIFY(login.count("POST", kEmpresaInstrumentos) == 1 && !screen->finanzasState()->guardandoPrestamo);
+    QCOMPARE(login.count("DELETE", kEmpresaInstrumentos + QStringLiteral("/50")), 0);
     // The form stays as it was, with the loan still being edited.
     QVERIFY(s->formView()->isVisible());
     QCOMPARE(screen->finanzasState()->idPrestamoEnEdicion, std::optional<qint64>(50));
@@ -670,7 +667,7 @@ void TstEmpresaFinanzasUi::prestamoTarjetaYChip()
     QCOMPARE(chip->property("chipEstado").toInt(), int(empresa_finanzas::ChipCuota::proxima));
 
     // Without an active account, a new loan cannot be registered.
-    login.service.on("GET", kCuentas, FakeResponse::json(200, "{\"items\":[]}"));
+    login.service.on("GET", kEmpresaCuentas, FakeResponse::json(200, "{\"items\":[]}"));
     runTask(screen->finanzasState()->cargarCuentasEmpresa());
     QVERIFY(!s->registrarButton()->isEnabled());
     QVERIFY(s->sinCuentaLabel()->isVisible());
@@ -680,7 +677,7 @@ void TstEmpresaFinanzasUi::prestamoTarjetaYChip()
 void TstEmpresaFinanzasUi::aporteCondicionYGuardado()
 {
     Login login;
-    login.service.on("POST", kInstrumentos, FakeResponse::json(200, kCreado));
+    login.service.on("POST", kEmpresaInstrumentos, FakeResponse::json(200, kCreado));
     auto screen = login.open(2);
     auto *s = section<EmpresaAportesSection>(*screen);
     bool line = false;
@@ -703,11 +700,11 @@ void TstEmpresaFinanzasUi::aporteCondicionYGuardado()
     QCOMPARE(s->acuerdoEdit()->toPlainText(), QString());
     QTest::mouseClick(s->guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), QStringLiteral("Elige la cuenta destino del aporte."));
-    QCOMPARE(login.count("POST", kInstrumentos), 0);
+    QCOMPARE(login.count("POST", kEmpresaInstrumentos), 0);
     choose(s->cuentaBox(), qint64(3));
     QTest::mouseClick(s->guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(login.followUps.size(), 1);
-    QCOMPARE(login.lastBody("POST", kInstrumentos),
+    QCOMPARE(login.lastBody("POST", kEmpresaInstrumentos),
              QByteArray("{\"tipo\":\"aporte_capital\",\"alias\":\"Aporte 2026\",\"moneda\":\"PEN\",\"meta_json\":{"
                         "\"aportante\":\"Ana Ruiz\",\"condicion\":\"retornable\",\"id_instrumento_destino\":3,\"monto\":2.75,"
                         "\"fecha\":\"2026-03-20\"}}"));
@@ -719,14 +716,14 @@ void TstEmpresaFinanzasUi::aporteCondicionYGuardado()
 void TstEmpresaFinanzasUi::desactivarAportePregunta()
 {
     Login login;
-    login.service.on("DELETE", kInstrumentos + QStringLiteral("/60"), FakeResponse::json(204, ""));
+    login.service.on("DELETE", kEmpresaInstrumentos + QStringLiteral("/60"), FakeResponse::json(204, ""));
     auto screen = login.open(2);
     auto *s = section<EmpresaAportesSection>(*screen);
-    const int loads = login.count("GET", kInstrumentos);
+    const int loads = login.count("GET", kEmpresaInstrumentos);
     QTest::mouseClick(action(s->rows()[0], QStringLiteral("Desactivar")), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), QStringLiteral("Instrumento desactivado"));
     QCOMPARE(login.questions, QStringList{QStringLiteral("Desactivar aporte | ¿Desactivar «Aporte socio»?")});
-    QTRY_COMPARE(login.count("GET", kInstrumentos), loads + 1);
+    QTRY_COMPARE(login.count("GET", kEmpresaInstrumentos), loads + 1);
     // No edit for contributions.
     QVERIFY(!action(s->rows()[0], QStringLiteral("Editar")));
 }
@@ -734,7 +731,7 @@ void TstEmpresaFinanzasUi::desactivarAportePregunta()
 void TstEmpresaFinanzasUi::fechaPrimerVencimientoAcotada()
 {
     Login login;
-    login.service.on("GET", kInstrumentos,
+    login.service.on("GET", kEmpresaInstrumentos,
                      FakeResponse::json(200, "{\"items\":[{\"id_instrumento\":50,\"id_organizacion\":12,\"tipo\":"
                                              "\"prestamo\",\"alias\":\"Viejo\",\"meta_json\":{\"fecha_primer_vencimiento\":"
                                              "\"1986-05-02\"}}]}"));
@@ -756,9 +753,9 @@ void TstEmpresaFinanzasUi::fechaPrimerVencimientoAcotada()
 void TstEmpresaFinanzasUi::ingresoDeAporteConElControlador()
 {
     Login login;
-    login.service.on("GET", kCuentas, FakeResponse::json(200, kUnaCuenta));
-    login.service.on("POST", kInstrumentos, FakeResponse::json(200, kCreado));
-    login.service.on("GET", kContexto,
+    login.service.on("GET", kEmpresaCuentas, FakeResponse::json(200, kUnaCuenta));
+    login.service.on("POST", kEmpresaInstrumentos, FakeResponse::json(200, kCreado));
+    login.service.on("GET", kEconomicosPorContexto,
                      FakeResponse::json(200, "{\"economicos\":[{\"id_economico\":8,\"generica\":\"Capital\","
                                              "\"especifica\":\"Aportes\",\"grupo\":\"\"}]}"));
     login.service.on("POST", kCobros,

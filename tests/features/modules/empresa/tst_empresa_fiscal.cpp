@@ -2,6 +2,7 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/services/modo_produccion_cache.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -11,12 +12,11 @@
 
 namespace tst_empresa_fiscal {
 
+using namespace test_routes;
 using namespace empresa_fiscal;
 using namespace test_support;
 
 namespace {
-
-const QString kFiscora = QStringLiteral("/api/auth/empresa/credenciales/fis-cora");
 
 QJsonObject obj(const QByteArray &json)
 {
@@ -280,21 +280,21 @@ void TstEmpresaFiscal::productionModeReader()
     ManualClock clock;
     setAppClock(&clock);
     FakeService fake;
-    fake.on("GET", kFiscora, QList<FakeResponse>{FakeResponse::json(200, "{\"modo_produccion\":false}"),
+    fake.on("GET", kEmpresaFisCora, QList<FakeResponse>{FakeResponse::json(200, "{\"modo_produccion\":false}"),
                                                  FakeResponse::json(200, "{\"modo_produccion\":true}"),
                                                  FakeResponse::json(500, "{}")});
     auto repository = repositoryOf(fake);
     QCOMPARE(runTask(facturacionEsModoProduccion(*repository)), false);
     clock.advanceSecs(299);
     QCOMPARE(runTask(facturacionEsModoProduccion(*repository)), false);
-    QCOMPARE(fake.requestsTo("GET", kFiscora).size(), 1);
+    QCOMPARE(fake.requestsTo("GET", kEmpresaFisCora).size(), 1);
     // Forgotten (a mode change, a technical save): the next call asks again.
     repository->modoProduccionCache().olvidar();
     QCOMPARE(runTask(facturacionEsModoProduccion(*repository)), true);
     clock.advanceSecs(300);
     // A failed read keeps the last answer, and caches nothing new.
     QCOMPARE(runTask(facturacionEsModoProduccion(*repository)), true);
-    QCOMPARE(fake.requestsTo("GET", kFiscora).size(), 3);
+    QCOMPARE(fake.requestsTo("GET", kEmpresaFisCora).size(), 3);
     repository->modoProduccionCache().olvidar();
     QCOMPARE(runTask(facturacionEsModoProduccion(*repository)), true); // nothing known: production
     setAppClock(nullptr);

@@ -14,6 +14,9 @@
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "multipart_parts.h"
 #include "register_ui_test_support.h"
+#include "routes/auth_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/lookups_routes.h"
 #include "services/storage/storage_service.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -34,11 +37,11 @@
 
 namespace tst_empresa_fiscal_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kE = QStringLiteral("/api/auth/empresa");
 const QByteArray kDatosOk = "{\"data\":{\"ruc\":\"20100070970\",\"razon_social\":\"Transportes Sur SAC\",\"domicilio_fiscal\":\"Av. Grau 1\","
                             "\"id_ubigeo\":1501,\"departamento\":\"lima\",\"provincia\":\"LIMA\",\"distrito\":\"LIMA\","
                             "\"email_contacto\":\"a@b.pe\",\"telefono_contacto\":\"999\",\"regimen_tributario\":\"GENERAL\","
@@ -58,22 +61,22 @@ struct Login
         StorageService::resetMemoryForTests();
         StorageService::setOrganizationId(QStringLiteral("12"));
         runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-        service.on("GET", kE + "/datos", FakeResponse::json(200, kDatosOk));
-        service.on("PUT", kE + "/datos", FakeResponse::json(200, kDatosOk));
-        service.on("GET", "/api/auth/me", FakeResponse::json(200, "{\"rol_app\":\"admin\"}"));
-        service.on("GET", kE + "/laravel/branches", FakeResponse::json(200, kBranches));
-        service.on("GET", kE + "/credenciales/sire",
+        service.on("GET", kEmpresa + "/datos", FakeResponse::json(200, kDatosOk));
+        service.on("PUT", kEmpresa + "/datos", FakeResponse::json(200, kDatosOk));
+        service.on("GET", kAuthMe, FakeResponse::json(200, "{\"rol_app\":\"admin\"}"));
+        service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, kBranches));
+        service.on("GET", kEmpresa + "/credenciales/sire",
                    FakeResponse::json(200, "{\"tiene_credenciales\":true,\"client_id\":\"cid\",\"client_secret\":\"s3cr3t-largo\","
                                            "\"usuario_sol\":\"USR\",\"clave_sol\":\"\"}"));
-        service.on("GET", kE + "/facturacion-electronica/estado", FakeResponse::json(200, kEstado));
-        service.on("GET", kE + "/credenciales/fis-cora",
+        service.on("GET", kEmpresa + "/facturacion-electronica/estado", FakeResponse::json(200, kEstado));
+        service.on("GET", kEmpresa + "/credenciales/fis-cora",
                    FakeResponse::json(200, "{\"email\":\"t@f.pe\",\"base_url\":\"https://f.pe\",\"password_configurada\":false,"
                                            "\"modo_produccion\":false,\"fiscora_company_id\":7,\"fiscora_branch_id\":9}"));
-        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"LIMA\",\"CUSCO\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/lima", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/distritos/lima/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+        service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"LIMA\",\"CUSCO\"]}"));
+        service.on("GET", ubigeosProvincias("lima"), FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+        service.on("GET", ubigeosProvincias("LIMA"), FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+        service.on("GET", ubigeosDistritos("lima", "LIMA"), FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+        service.on("GET", ubigeosDistritos("LIMA", "LIMA"), FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
         repository = std::make_unique<EmpresaRepository>(
             std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
         ubigeos = std::make_unique<UbigeosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId());
@@ -247,7 +250,7 @@ void TstEmpresaFiscalUi::regimeSave()
     else
         QVERIFY(!section->coeficienteField()->isVisible());
     section->saveButton()->click();
-    const QString put = kE + "/datos";
+    const QString put = kEmpresa + "/datos";
     if (bodyTail.isEmpty()) {
         QTRY_COMPARE(lastToast(), toast);
         QVERIFY(login.service.requestsTo("PUT", put).isEmpty());
@@ -266,14 +269,14 @@ void TstEmpresaFiscalUi::regimeSave()
 void TstEmpresaFiscalUi::branches()
 {
     Login login;
-    login.service.on("PUT", kE + "/laravel/branches/principal", FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("PUT", kEmpresa + "/laravel/branches/principal", FakeResponse::json(200, "{\"ok\":true}"));
     // Fiscora refuses twice: a blank `message` (present, so `error` is not read) gives the fixed text;
     // a missing `message` gives the `error`.
-    login.service.on("POST", kE + "/laravel/branches",
+    login.service.on("POST", kEmpresa + "/laravel/branches",
                      QList<FakeResponse>{
                          FakeResponse::json(200, "{\"ok\":false,\"sync\":{\"message\":\" \",\"error\":\"Serie duplicada\"}}"),
                          FakeResponse::json(200, "{\"ok\":false,\"sync\":{\"message\":null,\"error\":\"Serie duplicada\"}}")});
-    login.service.on("POST", kE + "/sunat/establecimientos/importar",
+    login.service.on("POST", kEmpresa + "/sunat/establecimientos/importar",
                      FakeResponse::json(200, "{\"importados\":0,\"actualizados\":0,\"errores\":0}"));
     auto screen = login.openFiscal();
     auto *section = only<EmpresaSucursalesSection>(*screen);
@@ -290,17 +293,17 @@ void TstEmpresaFiscalUi::branches()
     setText(section->nombreField(), QStringLiteral("Norte 2"));
     QTRY_VERIFY(section->saveButton()->isEnabled());
     section->saveButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(login.service.requestsTo("POST", kE + "/laravel/branches").size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(login.service.requestsTo("POST", kEmpresa + "/laravel/branches").size(), 1, 10000);
     // Fiscora's refusal is reported and the form stays open with what was typed.
     QTRY_COMPARE(lastToast(), QStringLiteral("No se pudo sincronizar la sucursal con Fiscora."));
-    QCOMPARE(login.lastBody("POST", kE + "/laravel/branches"),
+    QCOMPARE(login.lastBody("POST", kEmpresa + "/laravel/branches"),
              QByteArray("{\"codigo\":\"0001\",\"nombre\":\"Norte 2\",\"activo\":false,\"fill_default_series\":false,"
                         "\"telefono\":\"01\",\"direccion\":\"\"}"));
     QVERIFY(section->form()->isVisible());
     QCOMPARE(section->nombreField()->text(), QStringLiteral("Norte 2"));
     QTRY_VERIFY(section->saveButton()->isEnabled());
     section->saveButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(login.service.requestsTo("POST", kE + "/laravel/branches").size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(login.service.requestsTo("POST", kEmpresa + "/laravel/branches").size(), 2, 10000);
     QTRY_COMPARE(lastToast(), QStringLiteral("Serie duplicada"));
     QVERIFY(section->form()->isVisible());
     section->cancelButton()->click();
@@ -316,17 +319,17 @@ void TstEmpresaFiscalUi::branches()
     setText(section->seriesField(3), QStringLiteral(" , "));
     section->saveButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(), QStringLiteral("Sucursal principal guardada"), 10000);
-    QCOMPARE(login.lastBody("PUT", kE + "/laravel/branches/principal"),
+    QCOMPARE(login.lastBody("PUT", kEmpresa + "/laravel/branches/principal"),
              QByteArray("{\"fill_default_series\":true,\"direccion\":\"Av. Grau 1\",\"telefono\":\"\",\"email\":\"\","
                         "\"series_factura\":[\"F001\",\"F002\"],\"series_boleta\":[\"B001\"],\"series_nota_credito\":[\"FC01\"],"
                         "\"series_guia_remision\":[\"T001\"]}"));
     // The change dropped the repository's branch cache: the list is read again.
-    QTRY_COMPARE(login.service.requestsTo("GET", kE + "/laravel/branches").size(), 2);
+    QTRY_COMPARE(login.service.requestsTo("GET", kEmpresa + "/laravel/branches").size(), 2);
 
     QTRY_VERIFY(section->importButton()->isEnabled());
     section->importButton()->click();
     QTRY_COMPARE(lastToast(), QStringLiteral("Padrón SUNAT ya estaba al día."));
-    QTRY_COMPARE(login.service.requestsTo("GET", kE + "/laravel/branches").size(), 3);
+    QTRY_COMPARE(login.service.requestsTo("GET", kEmpresa + "/laravel/branches").size(), 3);
 }
 
 void TstEmpresaFiscalUi::narrowAndWide()
@@ -386,7 +389,7 @@ void TstEmpresaFiscalUi::narrowAndWide()
 void TstEmpresaFiscalUi::sunatCredentials()
 {
     Login login;
-    login.service.on("PUT", kE + "/credenciales/sire", FakeResponse::json(200, "{}"));
+    login.service.on("PUT", kEmpresa + "/credenciales/sire", FakeResponse::json(200, "{}"));
     StorageService::setSireCredencialesValidadasParaOrg(QStringLiteral("12"), true);
     auto screen = login.openFiscal();
     auto *card = only<EmpresaCredencialesSunatCard>(*screen);
@@ -405,7 +408,7 @@ void TstEmpresaFiscalUi::sunatCredentials()
     // Saved without "Editar": the secret goes empty ("unchanged").
     card->saveButton()->click();
     QTRY_COMPARE(lastToast(), QStringLiteral("Credenciales SIRE guardadas."));
-    QCOMPARE(login.lastBody("PUT", kE + "/credenciales/sire"),
+    QCOMPARE(login.lastBody("PUT", kEmpresa + "/credenciales/sire"),
              QByteArray("{\"client_id\":\"cid\",\"client_secret\":\"\",\"usuario_sol\":\"USR\",\"clave_sol\":\"\"}"));
     QVERIFY(!StorageService::getSireCredencialesValidadasParaOrg(QStringLiteral("12")));
     QVERIFY(!s.validated);
@@ -419,8 +422,8 @@ void TstEmpresaFiscalUi::sunatCredentials()
     QTest::keyClicks(card->replacementField(true)->edit(), QStringLiteral(" nuevo "));
     QCOMPARE(card->replacementField(true)->edit()->echoMode(), QLineEdit::Password);
     card->saveButton()->click();
-    QTRY_COMPARE(login.service.requestsTo("PUT", kE + "/credenciales/sire").size(), 2);
-    QCOMPARE(login.lastBody("PUT", kE + "/credenciales/sire"),
+    QTRY_COMPARE(login.service.requestsTo("PUT", kEmpresa + "/credenciales/sire").size(), 2);
+    QCOMPARE(login.lastBody("PUT", kEmpresa + "/credenciales/sire"),
              QByteArray("{\"client_id\":\"cid\",\"client_secret\":\"nuevo\",\"usuario_sol\":\"USR\",\"clave_sol\":\"\"}"));
     QTRY_VERIFY(s.nuevoClientSecret.isEmpty());
     // The SOL set was never saved: one editable field, empty allowed.
@@ -431,7 +434,7 @@ void TstEmpresaFiscalUi::sunatCredentials()
 void TstEmpresaFiscalUi::sireTest()
 {
     Login login;
-    login.service.on("POST", kE + "/credenciales/sire/probar",
+    login.service.on("POST", kEmpresa + "/credenciales/sire/probar",
                      QList<FakeResponse>{FakeResponse::json(200, "{\"access_token\":\"  \"}"),
                                          FakeResponse::json(200, "{\"access_token\":\"tok-123\"}"),
                                          FakeResponse::json(400, "{\"detail\":\"Organización sin RUC\"}")});
@@ -456,7 +459,7 @@ void TstEmpresaFiscalUi::sireTest()
 void TstEmpresaFiscalUi::certificate()
 {
     Login login;
-    login.service.on("POST", kE + "/facturacion-electronica/certificado", FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("POST", kEmpresa + "/facturacion-electronica/certificado", FakeResponse::json(200, "{\"ok\":true}"));
     auto screen = login.openFiscal();
     auto *card = only<EmpresaFacturacionElectronicaCard>(*screen);
     const EmpresaFiscalState::Facturacion &f = screen->fiscalState().facturacion;
@@ -474,7 +477,7 @@ void TstEmpresaFiscalUi::certificate()
     login.nextFile = CertificadoElegido{QByteArray("PEMDATA"), QStringLiteral(" firma.pem ")};
     card->uploadButton()->click();
     QTRY_COMPARE(lastToast(), QStringLiteral("Certificado cargado correctamente."));
-    const QList<FakeRequest> sent = login.service.requestsTo("POST", kE + "/facturacion-electronica/certificado");
+    const QList<FakeRequest> sent = login.service.requestsTo("POST", kEmpresa + "/facturacion-electronica/certificado");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(multipartParts(sent.first()),
              (QStringList{"certificado_password=clave", "certificado_pem=firma.pem (application/octet-stream)"}));
@@ -485,7 +488,7 @@ void TstEmpresaFiscalUi::certificate()
     QCOMPARE(card->certPasswordField()->edit()->text(), empresa_fiscal::kMascaraSecreto);
     QVERIFY(!card->uploadButton()->isVisible());
     // The service's false wins over the local memory.
-    login.service.on("GET", kE + "/facturacion-electronica/estado",
+    login.service.on("GET", kEmpresa + "/facturacion-electronica/estado",
                      FakeResponse::json(200, "{\"certificado_configurado\":false}"));
     runTask(screen->fiscalState().cargarFiscalEstado());
     QVERIFY(!f.certConfigured);
@@ -495,7 +498,7 @@ void TstEmpresaFiscalUi::certificate()
 void TstEmpresaFiscalUi::certificateUploadOutlivesTheScreen()
 {
     Login login;
-    login.service.on("POST", kE + "/facturacion-electronica/certificado",
+    login.service.on("POST", kEmpresa + "/facturacion-electronica/certificado",
                      FakeResponse::json(200, "{\"ok\":true}").heldBack());
     auto screen = login.openFiscal();
     auto *card = only<EmpresaFacturacionElectronicaCard>(*screen);
@@ -536,10 +539,10 @@ void TstEmpresaFiscalUi::secretsNeverShown()
     QFETCH(QString, message);
     Login login;
     const FakeService::Handler refusal = echoRefusal(field, EchoKind(kind));
-    login.service.on("PUT", kE + "/credenciales/sire", refusal);
-    login.service.on("PUT", kE + "/credenciales/fis-cora", refusal);
-    login.service.on("PUT", kE + "/credenciales/fis-cora/modo", refusal);
-    login.service.on("POST", kE + "/facturacion-electronica/certificado", refusal);
+    login.service.on("PUT", kEmpresa + "/credenciales/sire", refusal);
+    login.service.on("PUT", kEmpresa + "/credenciales/fis-cora", refusal);
+    login.service.on("PUT", kEmpresa + "/credenciales/fis-cora/modo", refusal);
+    login.service.on("POST", kEmpresa + "/facturacion-electronica/certificado", refusal);
     auto screen = login.openFiscal();
     auto *sunat = only<EmpresaCredencialesSunatCard>(*screen);
     auto *fact = only<EmpresaFacturacionElectronicaCard>(*screen);
@@ -581,7 +584,7 @@ void TstEmpresaFiscalUi::secretsNeverShown()
 void TstEmpresaFiscalUi::productionMode()
 {
     Login login;
-    login.service.on("PUT", kE + "/credenciales/fis-cora/modo",
+    login.service.on("PUT", kEmpresa + "/credenciales/fis-cora/modo",
                      QList<FakeResponse>{FakeResponse::json(403, "{\"detail\":\"Contraseña incorrecta\"}"),
                                          FakeResponse::json(200, "{\"modo_produccion\":true}")});
     auto screen = login.openFiscal();
@@ -594,7 +597,7 @@ void TstEmpresaFiscalUi::productionMode()
     // Cancelled: nothing sent.
     tap(card->prodPill());
     QTRY_COMPARE(login.lastDialogTitle, QStringLiteral("Activar modo PRODUCCIÓN"));
-    QVERIFY(login.service.requestsTo("PUT", kE + "/credenciales/fis-cora/modo").isEmpty());
+    QVERIFY(login.service.requestsTo("PUT", kEmpresa + "/credenciales/fis-cora/modo").isEmpty());
     login.nextPassword = QStringLiteral(" mi-clave ");
     tap(card->prodPill());
     QTRY_COMPARE(lastToast(), QStringLiteral("Contraseña incorrecta"));
@@ -602,12 +605,12 @@ void TstEmpresaFiscalUi::productionMode()
     QCOMPARE(login.repository->modoProduccionCache().ultimo(), false);
     tap(card->prodPill());
     QTRY_VERIFY(st.facturacion.modoProduccion);
-    QCOMPARE(login.lastBody("PUT", kE + "/credenciales/fis-cora/modo"),
+    QCOMPARE(login.lastBody("PUT", kEmpresa + "/credenciales/fis-cora/modo"),
              QByteArray("{\"modo_produccion\":true,\"confirm_password\":\"mi-clave\"}"));
     QVERIFY(card->prodPill()->isSelected());
     // The issuing screens' kept answer is forgotten.
     QCOMPARE(login.repository->modoProduccionCache().ultimo(), std::nullopt);
-    QTRY_COMPARE(login.service.requestsTo("GET", kE + "/credenciales/sire").size(), 2);
+    QTRY_COMPARE(login.service.requestsTo("GET", kEmpresa + "/credenciales/sire").size(), 2);
 }
 
 void TstEmpresaFiscalUi::passwordDialog()
@@ -631,8 +634,8 @@ void TstEmpresaFiscalUi::passwordDialog()
 void TstEmpresaFiscalUi::technicalPanel()
 {
     Login login;
-    login.service.on("PUT", kE + "/credenciales/fis-cora", FakeResponse::json(200, "{}"));
-    login.service.on("POST", kE + "/credenciales/fis-cora/probar",
+    login.service.on("PUT", kEmpresa + "/credenciales/fis-cora", FakeResponse::json(200, "{}"));
+    login.service.on("POST", kEmpresa + "/credenciales/fis-cora/probar",
                      FakeResponse::json(200, "{\"ok\":true,\"data\":{\"user\":{\"role\":\"emisor\",\"permissions\":[\"a\",\"b\"]}}}"));
     auto screen = login.openFiscal();
     auto *card = only<EmpresaFacturacionElectronicaCard>(*screen);
@@ -641,7 +644,7 @@ void TstEmpresaFiscalUi::technicalPanel()
     QVERIFY(card->technicalPanel()->isVisible());
     card->technicalTile()->click();
     QTRY_VERIFY(st.tecnico.expanded && !st.tecnico.loading);
-    QTRY_COMPARE(login.service.requestsTo("GET", kE + "/credenciales/fis-cora").size(), 2);
+    QTRY_COMPARE(login.service.requestsTo("GET", kEmpresa + "/credenciales/fis-cora").size(), 2);
     QCOMPARE(card->tecnicoField(2)->text(), QStringLiteral("7"));
     QVERIFY(card->tecnicoPassword()->edit()->text().isEmpty());
     // A first save needs the password.
@@ -653,23 +656,23 @@ void TstEmpresaFiscalUi::technicalPanel()
         card->tecnicoSaveButton()->click();
         QTRY_COMPARE(lastToast(), QStringLiteral("Indicá empresa y sucursal fiscal (IDs numéricos válidos)."));
     }
-    QVERIFY(login.service.requestsTo("PUT", kE + "/credenciales/fis-cora").isEmpty());
+    QVERIFY(login.service.requestsTo("PUT", kEmpresa + "/credenciales/fis-cora").isEmpty());
     setText(card->tecnicoField(3), QStringLiteral("9"));
     login.repository->modoProduccionCache().recordar(true);
     card->tecnicoSaveButton()->click();
     QTRY_COMPARE(lastToast(), QStringLiteral("Credenciales técnicas guardadas."));
     // The environment goes as "unchanged" (null): only the confirmed switch changes it.
-    QCOMPARE(login.lastBody("PUT", kE + "/credenciales/fis-cora"),
+    QCOMPARE(login.lastBody("PUT", kEmpresa + "/credenciales/fis-cora"),
              QByteArray("{\"email\":\"t@f.pe\",\"password\":\"pw1\",\"base_url\":\"https://f.pe\",\"fiscora_company_id\":7,"
                         "\"fiscora_branch_id\":9,\"modo_produccion\":null}"));
     QCOMPARE(login.repository->modoProduccionCache().ultimo(), std::nullopt);
     QVERIFY(st.tecnico.password.isEmpty());
-    QTRY_COMPARE(login.service.requestsTo("GET", kE + "/credenciales/fis-cora").size(), 3);
+    QTRY_COMPARE(login.service.requestsTo("GET", kEmpresa + "/credenciales/fis-cora").size(), 3);
     card->probarButton()->click();
     QTRY_COMPARE(lastToast(), QStringLiteral("Conexión correcta. Rol: emisor · 2 permisos reconocidos."));
     QCOMPARE(screen->datosState().rolFiscora(), QStringLiteral("EMISOR"));
     // Without the service's permission the panel is not offered.
-    login.service.on("GET", kE + "/facturacion-electronica/estado", FakeResponse::json(200, "{}"));
+    login.service.on("GET", kEmpresa + "/facturacion-electronica/estado", FakeResponse::json(200, "{}"));
     runTask(st.cargarFiscalEstado());
     QVERIFY(!card->technicalPanel()->isVisible());
 }

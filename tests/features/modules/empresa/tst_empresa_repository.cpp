@@ -2,6 +2,7 @@
 #include "features/modules/empresa/controllers/empresa_datos_state.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
 #include "services/storage/storage_service.h"
 #include "task_runner.h"
 
@@ -13,22 +14,18 @@
 
 namespace tst_empresa_repository {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kBranches = QStringLiteral("/api/auth/empresa/laravel/branches");
-const QString kGuiaRemision = QStringLiteral("/api/auth/empresa/laravel/series-guia-remision");
-const QString kGuiaTransportista = QStringLiteral("/api/auth/empresa/laravel/series-guia-transportista");
-const QString kSeries = QStringLiteral("/api/auth/empresa/laravel/series-comprobantes");
 
 using Lookup = std::function<QCoro::Task<QJsonObject>(EmpresaRepository &)>;
 
 Lookup lookupNamed(const QString &path)
 {
-    if (path == kBranches)
+    if (path == kEmpresaBranches)
         return [](EmpresaRepository &r) { return r.listLaravelBranches(); };
-    if (path == kGuiaRemision)
+    if (path == kEmpresaSeriesGuiaRemision)
         return [](EmpresaRepository &r) { return r.listSeriesGuiaRemision(); };
     return [](EmpresaRepository &r) { return r.listSeriesGuiaTransportista(); };
 }
@@ -52,10 +49,10 @@ struct Fixture
     Fixture()
         : repository(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
     {
-        service.on("GET", kBranches, FakeResponse::json(200, "{\"items\":[{\"codigo\":\"0000\"}]}"));
-        service.on("GET", kGuiaRemision, FakeResponse::json(200, "{\"items\":[\"T001\"]}"));
-        service.on("GET", kGuiaTransportista, FakeResponse::json(200, "{\"items\":[\"V001\"]}"));
-        service.on("GET", kSeries, FakeResponse::json(200, "{\"items\":[\"F001\"]}"));
+        service.on("GET", kEmpresaBranches, FakeResponse::json(200, "{\"items\":[{\"codigo\":\"0000\"}]}"));
+        service.on("GET", kEmpresaSeriesGuiaRemision, FakeResponse::json(200, "{\"items\":[\"T001\"]}"));
+        service.on("GET", kEmpresaSeriesGuiaTransportista, FakeResponse::json(200, "{\"items\":[\"V001\"]}"));
+        service.on("GET", kEmpresaSeriesComprobantes, FakeResponse::json(200, "{\"items\":[\"F001\"]}"));
     }
     int gets(const QString &path) const { return int(service.requestsTo("GET", path).size()); }
 
@@ -80,9 +77,9 @@ Change changeNamed(const QString &name)
 
 void routeChanges(FakeService &service, const FakeResponse &answer)
 {
-    service.on("POST", QStringLiteral("/api/auth/empresa/sunat/establecimientos/importar"), answer);
-    service.on("PUT", QStringLiteral("/api/auth/empresa/laravel/branches/principal"), answer);
-    service.on("POST", kBranches, answer);
+    service.on("POST", kEmpresaImportarEstablecimientos, answer);
+    service.on("PUT", kEmpresaBranchPrincipal, answer);
+    service.on("POST", kEmpresaBranches, answer);
 }
 
 } // namespace
@@ -105,9 +102,9 @@ private slots:
 void TstEmpresaRepository::lookupsShareOneRequestAndKeepIt_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("branches") << kBranches;
-    QTest::newRow("shipper's guide series") << kGuiaRemision;
-    QTest::newRow("carrier's guide series") << kGuiaTransportista;
+    QTest::newRow("branches") << kEmpresaBranches;
+    QTest::newRow("shipper's guide series") << kEmpresaSeriesGuiaRemision;
+    QTest::newRow("carrier's guide series") << kEmpresaSeriesGuiaTransportista;
 }
 
 void TstEmpresaRepository::lookupsShareOneRequestAndKeepIt()
@@ -126,15 +123,15 @@ void TstEmpresaRepository::lookupsShareOneRequestAndKeepIt()
 void TstEmpresaRepository::failureReachesEveryWaiterAndIsNotKept()
 {
     Fixture f;
-    f.service.on("GET", kBranches,
+    f.service.on("GET", kEmpresaBranches,
                  QList<FakeResponse>{FakeResponse::json(503, "caído"), FakeResponse::json(200, "{\"items\":[]}")});
     QCoro::Task<QJsonObject> first = f.repository.listLaravelBranches();
     QCoro::Task<QJsonObject> second = f.repository.listLaravelBranches();
     QCOMPARE(errorMessage(runTaskError(std::move(first))), QStringLiteral("Error 503: caído"));
     QCOMPARE(errorMessage(runTaskError(std::move(second))), QStringLiteral("Error 503: caído"));
-    QCOMPARE(f.gets(kBranches), 1);
+    QCOMPARE(f.gets(kEmpresaBranches), 1);
     runTask(f.repository.listLaravelBranches());
-    QCOMPARE(f.gets(kBranches), 2);
+    QCOMPARE(f.gets(kEmpresaBranches), 2);
 }
 
 void TstEmpresaRepository::branchChanges_data()
@@ -168,15 +165,15 @@ void TstEmpresaRepository::branchChanges()
     runTask(f.repository.listSeriesGuiaRemision());
     runTask(f.repository.listSeriesGuiaTransportista());
     const int expected = dropped ? 2 : 1;
-    QCOMPARE(f.gets(kBranches), expected);
-    QCOMPARE(f.gets(kGuiaRemision), expected);
-    QCOMPARE(f.gets(kGuiaTransportista), expected);
+    QCOMPARE(f.gets(kEmpresaBranches), expected);
+    QCOMPARE(f.gets(kEmpresaSeriesGuiaRemision), expected);
+    QCOMPARE(f.gets(kEmpresaSeriesGuiaTransportista), expected);
 }
 
 void TstEmpresaRepository::changeDuringALookupKeepsItsAnswer()
 {
     Fixture f;
-    f.service.on("GET", kBranches, FakeResponse::json(200, "{\"items\":[\"antes\"]}").heldBack());
+    f.service.on("GET", kEmpresaBranches, FakeResponse::json(200, "{\"items\":[\"antes\"]}").heldBack());
     routeChanges(f.service, FakeResponse::json(200, "{\"ok\":true}"));
     QSignalSpy held(&f.service, &FakeService::requestHeld);
     QCoro::Task<QJsonObject> running = f.repository.listLaravelBranches();
@@ -188,7 +185,7 @@ void TstEmpresaRepository::changeDuringALookupKeepsItsAnswer()
     const QJsonObject answer = runTask(std::move(running));
     QCOMPARE(runTask(std::move(joined)), answer);
     QCOMPARE(runTask(f.repository.listLaravelBranches()), answer);
-    QCOMPARE(f.gets(kBranches), 1);
+    QCOMPARE(f.gets(kEmpresaBranches), 1);
 }
 
 void TstEmpresaRepository::seriesOfOneType()
@@ -198,24 +195,24 @@ void TstEmpresaRepository::seriesOfOneType()
     runTask(both(f.repository.listSeriesComprobantes(QStringLiteral(" FACTURA "), false, true),
                  f.repository.listSeriesComprobantes(QStringLiteral("factura"), false, true)));
     runTask(f.repository.listSeriesComprobantes(QStringLiteral("Factura"), true));
-    const QList<FakeRequest> sent = f.service.requestsTo("GET", kSeries);
+    const QList<FakeRequest> sent = f.service.requestsTo("GET", kEmpresaSeriesComprobantes);
     QCOMPARE(sent.size(), 3);
     QCOMPARE(sent.at(0).query, QStringLiteral("tipo=factura"));
     QCOMPARE(sent.at(1).query, QStringLiteral("tipo=factura"));
     QCOMPARE(sent.at(2).query, QStringLiteral("tipo=factura&ensure=true"));
     // A branch change forgets the kept series, so an unforced ask goes out again.
     QCOMPARE(runTask(f.repository.listSeriesComprobantes(QStringLiteral("factura"))).size(), 1);
-    QCOMPARE(f.service.requestsTo("GET", kSeries).size(), 3);
+    QCOMPARE(f.service.requestsTo("GET", kEmpresaSeriesComprobantes).size(), 3);
     routeChanges(f.service, FakeResponse::json(200, "{\"ok\":true}"));
     runTask(changeNamed(QStringLiteral("principal"))(f.repository));
     runTask(f.repository.listSeriesComprobantes(QStringLiteral("factura")));
-    QCOMPARE(f.service.requestsTo("GET", kSeries).size(), 4);
+    QCOMPARE(f.service.requestsTo("GET", kEmpresaSeriesComprobantes).size(), 4);
 }
 
 void TstEmpresaRepository::instrumentsByTypeAreNeverKept()
 {
     Fixture f;
-    f.service.on("GET", QStringLiteral("/api/auth/empresa/instrumentos-financieros"), FakeResponse::json(200, "{\"items\":[]}"));
+    f.service.on("GET", kEmpresaInstrumentos, FakeResponse::json(200, "{\"items\":[]}"));
     const QStringList tipos{QStringLiteral("tarjeta_credito"), QStringLiteral("linea_credito")};
     runTask(f.repository.getInstrumentosPorTipo(tipos));
     runTask(f.repository.getInstrumentosPorTipo(tipos));
@@ -229,7 +226,7 @@ void TstEmpresaRepository::datosStateFollowsOnlySuccessfulLoads()
     StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
     StorageService::resetMemoryForTests();
     Fixture f;
-    f.service.on("GET", QStringLiteral("/api/auth/empresa/datos"),
+    f.service.on("GET", kEmpresaDatos,
                  QList<FakeResponse>{FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\",\"coeficiente_renta\":0.0117}}"),
                                      FakeResponse::json(500, "{\"detail\":\"Base de datos caída\"}")});
     EmpresaDatosState state(f.repository, f.service.baseUrl());

@@ -11,6 +11,9 @@
 #include "features/modules/empresa/ui/widgets/modulos_access_selector.h"
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
+#include "routes/auth_routes.h"
+#include "routes/ejecutoras_routes.h"
+#include "routes/empresa_routes.h"
 #include "services/session/permissions_notifier.h"
 #include "services/storage/storage_service.h"
 #include "snapshot.h"
@@ -38,13 +41,10 @@
 
 namespace tst_empresa_roles_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kRoles = QStringLiteral("/api/auth/roles");
-const QString kMiembros = QStringLiteral("/api/auth/miembros");
-const QString kEjecutoras = QStringLiteral("/api/auth/ejecutoras/");
 
 QJsonObject obj(const QByteArray &json)
 {
@@ -874,7 +874,7 @@ void TstEmpresaRolesUi::editAndReactivate()
     Fixture f;
     f.service.on("GET", kMiembros, FakeResponse::json(200, kResumen));
     f.service.on("GET", kEjecutoras, FakeResponse::json(200, listOf({unidad(3, "Tres"), unidad(5, "Cinco"), unidad(6, "Seis")})));
-    f.service.on("GET", QStringLiteral("/api/auth/me"), FakeResponse::json(200, R"({"es_titular":true})"));
+    f.service.on("GET", kAuthMe, FakeResponse::json(200, R"({"es_titular":true})"));
     f.service.on("PATCH", kMiembros + QStringLiteral("/8"), FakeResponse::json(200, "{}"));
     f.service.on("PATCH", kMiembros + QStringLiteral("/7"), FakeResponse::json(200, "{}"));
     PermissionsNotifier permissions(f.service.baseUrl());

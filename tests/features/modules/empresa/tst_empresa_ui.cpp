@@ -8,6 +8,8 @@
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "register_ui_test_support.h"
+#include "routes/auth_routes.h"
+#include "routes/empresa_routes.h"
 #include "services/storage/storage_service.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -26,12 +28,11 @@
 
 namespace tst_empresa_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kDatos = QStringLiteral("/api/auth/empresa/datos");
-const QString kMe = QStringLiteral("/api/auth/me");
 const QByteArray kDatosOk = "{\"data\":{\"ruc\":20100070970,\"razon_social\":\"Transportes Sur SAC\",\"coeficiente_renta\":0.0117,"
                             "\"id_ubigeo\":1501}}";
 
@@ -46,8 +47,8 @@ struct Login
         StorageService::setOrganizationId(QStringLiteral("12"));
         if (signedIn)
             runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-        service.on("GET", kDatos, FakeResponse::json(200, kDatosOk));
-        service.on("GET", kMe, FakeResponse::json(200, "{\"rol_app\":\"admin\",\"es_titular\":true}"));
+        service.on("GET", kEmpresaDatos, FakeResponse::json(200, kDatosOk));
+        service.on("GET", kAuthMe, FakeResponse::json(200, "{\"rol_app\":\"admin\",\"es_titular\":true}"));
         permissions = std::make_unique<PermissionsNotifier>(service.baseUrl());
         repository = std::make_unique<EmpresaRepository>(
             std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
@@ -207,7 +208,7 @@ void TstEmpresaUi::anchorOfTheOpeningNavigation()
     // may come late, in which case the tab stays on "Cuentas".
     {
         Login login;
-        login.service.on("GET", kDatos, FakeResponse::json(200, kDatosOk).heldBack());
+        login.service.on("GET", kEmpresaDatos, FakeResponse::json(200, kDatosOk).heldBack());
         QSignalSpy held(&login.service, &FakeService::requestHeld);
         auto screen = login.open(QStringLiteral(" tarjetas "));
         QTRY_COMPARE_WITH_TIMEOUT(held.count(), 1, 10000);
@@ -231,7 +232,7 @@ void TstEmpresaUi::anchorOfTheOpeningNavigation()
 void TstEmpresaUi::failedLoadAndRetry()
 {
     Login login;
-    login.service.on("GET", kDatos,
+    login.service.on("GET", kEmpresaDatos,
                      QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Base de datos caída\"}"),
                                          FakeResponse::json(200, kDatosOk).heldBack()});
     auto screen = login.open();
@@ -258,7 +259,7 @@ void TstEmpresaUi::rolesAndMembersSection()
 {
     Login login;
     StorageService::setCachedRolUsuarioAppForOrg(QStringLiteral("12"), QStringLiteral("TITULAR"));
-    login.service.on("GET", kMe,
+    login.service.on("GET", kAuthMe,
                      QList<FakeResponse>{FakeResponse::json(200, "{\"rol_app\":\" contador \",\"es_titular\":false}").heldBack(),
                                          FakeResponse::json(200, "{\"rol_app\":\" contador \",\"es_titular\":false}")});
     QSignalSpy held(&login.service, &FakeService::requestHeld);
@@ -291,7 +292,7 @@ void TstEmpresaUi::noTokenClearsTheStoredRole()
     StorageService::setCachedRolUsuarioAppForOrg(QStringLiteral("12"), QStringLiteral("TITULAR"));
     StorageService::setCachedRolFiscoraForOrg(QStringLiteral("12"), QStringLiteral("ADMIN"));
     // The Fiscora role is the one the service's e-invoicing state names.
-    login.service.on("GET", QStringLiteral("/api/auth/empresa/facturacion-electronica/estado"),
+    login.service.on("GET", kEmpresaFacturacionEstado,
                      FakeResponse::json(200, "{\"technical_user_role\":\"emisor\"}"));
     auto screen = login.open();
     QTRY_VERIFY_WITH_TIMEOUT(shown(*screen), 10000);
@@ -299,13 +300,13 @@ void TstEmpresaUi::noTokenClearsTheStoredRole()
     QCOMPARE(StorageService::getCachedRolUsuarioAppForOrg(QStringLiteral("12")), std::nullopt);
     QTRY_COMPARE(screen->datosState().rolFiscora(), QStringLiteral("EMISOR"));
     QCOMPARE(StorageService::getCachedRolFiscoraForOrg(QStringLiteral("12")), QStringLiteral("EMISOR"));
-    QVERIFY(login.service.requestsTo("GET", kMe).isEmpty());
+    QVERIFY(login.service.requestsTo("GET", kAuthMe).isEmpty());
 }
 
 void TstEmpresaUi::narrowSelectorLabels()
 {
     Login login;
-    login.service.on("GET", kDatos, FakeResponse::json(200, "{\"ruc\":\"1\"}"));
+    login.service.on("GET", kEmpresaDatos, FakeResponse::json(200, "{\"ruc\":\"1\"}"));
     auto screen = login.open(std::nullopt, 500);
     QTRY_VERIFY_WITH_TIMEOUT(shown(*screen), 10000);
     QCOMPARE(selectorLabels(*screen), QStringList({"Empresa", "Finanz.", "Fiscal", "PDF"}));
@@ -368,7 +369,7 @@ void TstEmpresaUi::snapshots()
     saveSnapshot(screen.get(), QStringLiteral("empresa_grupo_finanzas_") + suffix);
 
     // The voucher group with a served preview.
-    login.service.on("POST", QStringLiteral("/api/auth/empresa/comprobante-pdf/preview"),
+    login.service.on("POST", kEmpresaPdfPreview,
                      FakeResponse{200, onePagePdf(), {{"Content-Type", "application/pdf"}}});
     QTest::mouseClick(screen->groupSelector()->optionWidget(3), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<PdfScrollPreview *>()
