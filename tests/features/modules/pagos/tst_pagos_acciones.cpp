@@ -11,6 +11,8 @@
 #include "features/modules/pagos/ui/pagos_operaciones_view.h"
 #include "features/modules/pagos/ui/pagos_voucher_miniatura_tile.h"
 #include "register_ui_test_support.h"
+#include "routes/empresa_routes.h"
+#include "routes/pagos_routes.h"
 #include "sample_files.h"
 #include "services/session/permissions_notifier.h"
 #include "snapshot.h"
@@ -33,16 +35,10 @@
 
 namespace tst_pagos_acciones {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kGastos = QStringLiteral("/api/auth/pagos/gastos");
-const QString kPagos = QStringLiteral("/api/auth/pagos/");
-const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
-const QString kCerrar = QStringLiteral("/api/auth/pagos/cerrar-gastos-sin-pago");
-const QString kDescarga = QStringLiteral("/api/auth/pagos/voucher/download");
 
 // 1 is all in draft 7; 2 owes 40 after confirmed 9 paid 60; 3 is free; 4 is
 // free in dollars; 5 was paid whole by confirmed 9.
@@ -77,11 +73,11 @@ struct Fixture : RegisterServiceFixture
         , cajaBancos(api<CajaBancosApi>())
         , controller(pagos, empresa, periodo, tesoreria)
     {
-        service.on("GET", kCuentas,
+        service.on("GET", kEmpresaCuentas,
                    FakeResponse::json(200, lista("[{\"id_cuenta\":4,\"banco\":\"BCP\",\"id_instrumento\":40}]")));
-        service.on("GET", kGastos, FakeResponse::json(200, lista(kGastosJson)));
+        service.on("GET", kPagosGastos, FakeResponse::json(200, lista(kGastosJson)));
         service.on("GET", kPagos, FakeResponse::json(200, lista(QByteArray("[") + kPago7 + "," + kPago9 + "]")));
-        service.on("GET", kAgrupados,
+        service.on("GET", kPagosAgrupados,
                    FakeResponse::json(200, lista(QByteArray("[{\"pago\":") + kPago7 +
                                                  ",\"gastos\":[{\"id_gasto\":1,\"monto_total\":100,"
                                                  "\"monto_aplicado_en_pago\":100}]},"
@@ -89,15 +85,15 @@ struct Fixture : RegisterServiceFixture
                                                  ",\"gastos\":[{\"id_gasto\":2,\"monto_total\":100,"
                                                  "\"monto_aplicado_en_pago\":60},{\"id_gasto\":5,\"monto_total\":100,"
                                                  "\"monto_aplicado_en_pago\":100}]}]")));
-        service.on("GET", QStringLiteral("/api/auth/pagos/7"),
+        service.on("GET", pagoPath(7),
                    FakeResponse::json(200, QByteArray("{\"pago\":") + kPago7 + ",\"items\":[]}"));
-        service.on("GET", QStringLiteral("/api/auth/pagos/9"),
+        service.on("GET", pagoPath(9),
                    FakeResponse::json(200, QByteArray("{\"pago\":") + kPago9 + ",\"items\":[]}"));
-        service.on("GET", QStringLiteral("/api/auth/empresa/instrumentos-financieros/billeteras"),
+        service.on("GET", kEmpresaBilleteras,
                    FakeResponse::json(200, lista("[]")));
-        service.on("GET", QStringLiteral("/api/auth/empresa/instrumentos-financieros"),
+        service.on("GET", kEmpresaInstrumentos,
                    FakeResponse::json(200, lista("[]")));
-        service.on("GET", QStringLiteral("/api/auth/pagos/saldo-instrumento/40"),
+        service.on("GET", pagosSaldoInstrumentoPath(40),
                    FakeResponse::json(200, "{\"saldo\":500}"));
 
         pantalla = new QWidget(&ventana.window);
@@ -370,7 +366,7 @@ void TstPagosAcciones::cierrePorExcepcion()
     QFETCH(bool, vacia);
     Fixture f;
     f.permitirConfirmar();
-    f.service.on("POST", kCerrar, FakeResponse::json(status, respuesta));
+    f.service.on("POST", kPagosCerrarSinPago, FakeResponse::json(status, respuesta));
     f.vista = PagosListadoVista::parcial;
     f.marcar({2, 3});
     EnCurso flujo(f.acciones->abrirMenuBorradorONuevoPago(f.boton));
@@ -386,7 +382,7 @@ void TstPagosAcciones::cierrePorExcepcion()
     QTRY_VERIFY_WITH_TIMEOUT(flujo.fin(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 5000);
     QCOMPARE(f.acciones->seleccion().vacia(), vacia);
-    QVERIFY(f.service.requestsTo("POST", kCerrar).first().body.contains("\"ids_gasto\":[2,3]"));
+    QVERIFY(f.service.requestsTo("POST", kPagosCerrarSinPago).first().body.contains("\"ids_gasto\":[2,3]"));
 }
 
 void TstPagosAcciones::soloLectura()
@@ -453,18 +449,18 @@ void TstPagosAcciones::vouchers()
 void TstPagosAcciones::miniaturaFallidaSeReintenta()
 {
     Fixture f;
-    f.service.on("GET", kDescarga, FakeResponse::text(500, "caído"));
+    f.service.on("GET", kPagosVoucherDescarga, FakeResponse::text(500, "caído"));
     const PagoConGastosGrupo grupo = f.controller.pagosAgrupados().at(1);
     QCOMPARE(runTask(f.acciones->miniaturaVoucherGrupo(grupo)), std::nullopt);
-    const qsizetype primeras = f.service.requestsTo("GET", kDescarga).size();
+    const qsizetype primeras = f.service.requestsTo("GET", kPagosVoucherDescarga).size();
     QVERIFY(primeras >= 1);
     // Without a reload the failure is shared, not asked again.
     QCOMPARE(runTask(f.acciones->miniaturaVoucherGrupo(grupo)), std::nullopt);
-    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), primeras);
+    QCOMPARE(f.service.requestsTo("GET", kPagosVoucherDescarga).size(), primeras);
     // An automatic reload (thumbnails kept) drops the failure: the next build asks again.
     f.acciones->miniaturas().invalidar(false);
     runTask(f.acciones->miniaturaVoucherGrupo(grupo));
-    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), 2 * primeras);
+    QCOMPARE(f.service.requestsTo("GET", kPagosVoucherDescarga).size(), 2 * primeras);
 }
 
 // Two tiles of one payment wait on one download, then both show the picture;
@@ -472,7 +468,7 @@ void TstPagosAcciones::miniaturaFallidaSeReintenta()
 void TstPagosAcciones::miniaturaCompartida()
 {
     Fixture f;
-    f.service.on("GET", kDescarga, imagenVoucher().heldBack());
+    f.service.on("GET", kPagosVoucherDescarga, imagenVoucher().heldBack());
     const PagoConGastosGrupo conVoucher = f.controller.pagosAgrupados().at(1);
     QCOMPARE(conVoucher.pago.idPago, 9);
     PagosVoucherMiniaturaTile a(conVoucher, fuenteDe(*f.acciones), f.pantalla);
@@ -487,11 +483,11 @@ void TstPagosAcciones::miniaturaCompartida()
     QTRY_COMPARE_WITH_TIMEOUT(a.estado(), PagosVoucherMiniaturaTile::Estado::imagen, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(b.estado(), PagosVoucherMiniaturaTile::Estado::imagen, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!conAnillo(a), 5000);
-    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kPagosVoucherDescarga).size(), 1);
     PagosVoucherMiniaturaTile c(conVoucher, fuenteDe(*f.acciones), f.pantalla);
     QCOMPARE(c.estado(), PagosVoucherMiniaturaTile::Estado::imagen);
     QVERIFY(!conAnillo(c));
-    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kPagosVoucherDescarga).size(), 1);
 
     // A tap asks for the payment's vouchers; a press on a tile without vouchers is the header's.
     QSignalSpy pulsado(&c, &PagosVoucherMiniaturaTile::pulsado);
@@ -502,7 +498,7 @@ void TstPagosAcciones::miniaturaCompartida()
     PagosVoucherMiniaturaTile vacio(sinVoucher, fuenteDe(*f.acciones), f.pantalla);
     QCOMPARE(vacio.estado(), PagosVoucherMiniaturaTile::Estado::vacio);
     QVERIFY(vacio.toolTip().isEmpty());
-    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kPagosVoucherDescarga).size(), 1);
 
     // A pull-to-refresh clears the thumbnails: the next tile loads again.
     f.acciones->miniaturas().invalidar(true);
@@ -519,27 +515,27 @@ void TstPagosAcciones::miniaturaCompartida()
 void TstPagosAcciones::miniaturaFallidaMuestraPdf()
 {
     Fixture f;
-    f.service.on("GET", kDescarga, FakeResponse::text(500, "caído").heldBack());
+    f.service.on("GET", kPagosVoucherDescarga, FakeResponse::text(500, "caído").heldBack());
     const PagoConGastosGrupo grupo = f.controller.pagosAgrupados().at(1);
     auto *ida = new PagosVoucherMiniaturaTile(grupo, fuenteDe(*f.acciones), f.pantalla);
     PagosVoucherMiniaturaTile tile(grupo, fuenteDe(*f.acciones), f.pantalla);
     QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
     delete ida;
-    f.service.on("GET", kDescarga, FakeResponse::text(500, "caído"));
+    f.service.on("GET", kPagosVoucherDescarga, FakeResponse::text(500, "caído"));
     f.service.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT(tile.estado(), PagosVoucherMiniaturaTile::Estado::pdf, 10000);
     QVERIFY(!conAnillo(tile));
-    const qsizetype intentos = f.service.requestsTo("GET", kDescarga).size();
+    const qsizetype intentos = f.service.requestsTo("GET", kPagosVoucherDescarga).size();
     PagosVoucherMiniaturaTile otra(grupo, fuenteDe(*f.acciones), f.pantalla);
     QCOMPARE(otra.estado(), PagosVoucherMiniaturaTile::Estado::pdf);
-    QCOMPARE(f.service.requestsTo("GET", kDescarga).size(), intentos);
+    QCOMPARE(f.service.requestsTo("GET", kPagosVoucherDescarga).size(), intentos);
 
     f.acciones->miniaturas().invalidar(false);
-    f.service.on("GET", kDescarga, imagenVoucher());
+    f.service.on("GET", kPagosVoucherDescarga, imagenVoucher());
     PagosVoucherMiniaturaTile tras(grupo, fuenteDe(*f.acciones), f.pantalla);
     QCOMPARE(tras.estado(), PagosVoucherMiniaturaTile::Estado::pendiente);
     QTRY_COMPARE_WITH_TIMEOUT(tras.estado(), PagosVoucherMiniaturaTile::Estado::imagen, 10000);
-    QVERIFY(f.service.requestsTo("GET", kDescarga).size() > intentos);
+    QVERIFY(f.service.requestsTo("GET", kPagosVoucherDescarga).size() > intentos);
 }
 
 // The operation card's header with its thumbnail: loading, the picture, the PDF icon.
@@ -553,11 +549,11 @@ void TstPagosAcciones::miniaturaSnapshots()
         for (const QString &caso : {QStringLiteral("cargando"), QStringLiteral("imagen"), QStringLiteral("pdf")}) {
             Fixture f;
             if (caso == QLatin1String("cargando"))
-                f.service.on("GET", kDescarga, imagenVoucher().heldBack());
+                f.service.on("GET", kPagosVoucherDescarga, imagenVoucher().heldBack());
             else if (caso == QLatin1String("imagen"))
-                f.service.on("GET", kDescarga, imagenVoucher());
+                f.service.on("GET", kPagosVoucherDescarga, imagenVoucher());
             else
-                f.service.on("GET", kDescarga, FakeResponse::text(500, "caído"));
+                f.service.on("GET", kPagosVoucherDescarga, FakeResponse::text(500, "caído"));
             const PagoConGastosGrupo grupo = f.controller.pagosAgrupados().at(1);
             const auto permite = [](const GastoPendiente &, const Pago *) { return true; };
             const auto marcada = [](const GastoPendiente &g) { return g.idGasto == 2; };

@@ -2,6 +2,9 @@
 #include "features/modules/pagos/api/pagos_api.h"
 #include "fake_service.h"
 #include "multipart_parts.h"
+#include "routes/comprobantes_routes.h"
+#include "routes/finance_routes.h"
+#include "routes/pagos_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -15,6 +18,7 @@
 
 namespace tst_pagos_api {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -134,10 +138,10 @@ void TstPagosApi::requests()
 void TstPagosApi::listsReadTolerantly()
 {
     FakeService fake;
-    fake.on("GET", QStringLiteral("/api/auth/pagos/gastos"),
+    fake.on("GET", kPagosGastos,
             FakeResponse::json(200, R"({"data":{"items":[{"id_gasto":"1"},{"id_gasto":"x"},7,{"id_gasto":3}]}})"));
-    fake.on("GET", QStringLiteral("/api/auth/pagos/"), FakeResponse::json(200, R"({"items":[],"data":[{"id_pago":1}]})"));
-    fake.on("GET", QStringLiteral("/api/auth/pagos/agrupados-con-gastos"),
+    fake.on("GET", kPagos, FakeResponse::json(200, R"({"items":[],"data":[{"id_pago":1}]})"));
+    fake.on("GET", kPagosAgrupados,
             FakeResponse::json(200, R"([{"pago":{"id_pago":4},"gastos":[{"id_gasto":1}]},{"gastos":[]},{"pago":{"id_pago":"x"}}])"));
     const auto api = client(fake.baseUrl());
     const QList<GastoPendiente> gastos = runTask(api->listGastos({}));
@@ -149,9 +153,9 @@ void TstPagosApi::listsReadTolerantly()
     QCOMPARE(grupos.size(), 1);
     QCOMPARE(grupos.first().cantidadGastos(), 1);
 
-    fake.on("GET", QStringLiteral("/api/auth/pagos/gastos"), FakeResponse::json(500, "boom"));
+    fake.on("GET", kPagosGastos, FakeResponse::json(500, "boom"));
     QCOMPARE(errorMessage(runTaskError(api->listGastos({}))), QStringLiteral("Error listando gastos (500): boom"));
-    fake.on("GET", QStringLiteral("/api/auth/pagos/gastos"), FakeResponse::text(200, "<html>"));
+    fake.on("GET", kPagosGastos, FakeResponse::text(200, "<html>"));
     QVERIFY(errorAs<DecodeException>(runTaskError(api->listGastos({}))));
 }
 
@@ -173,7 +177,7 @@ void TstPagosApi::saldo()
     QFETCH(QByteArray, body);
     QFETCH(QString, saldo);
     FakeService fake;
-    fake.on("GET", QStringLiteral("/api/auth/pagos/saldo-instrumento/9"), FakeResponse::json(200, body));
+    fake.on("GET", pagosSaldoInstrumentoPath(9), FakeResponse::json(200, body));
     const auto api = client(fake.baseUrl());
     const Outcome<Decimal> outcome = runTaskOutcome(api->getSaldoInstrumentoLibro(9, std::nullopt));
     if (saldo.isEmpty()) {
@@ -250,8 +254,8 @@ void TstPagosApi::writes()
     QFETCH(QString, message);
     QFETCH(QString, errorCode);
     FakeService fake;
-    fake.on("POST", QStringLiteral("/api/auth/pagos/"), answer);
-    fake.on("PATCH", QStringLiteral("/api/auth/pagos/5"), answer);
+    fake.on("POST", kPagos, answer);
+    fake.on("PATCH", pagoPath(5), answer);
     const auto api = client(fake.baseUrl());
     const Outcome<Pago> outcome = update ? runTaskOutcome(api->actualizarPagoBorrador({.idPago = 5, .datos = registro()}))
                                          : runTaskOutcome(api->crearPago(registro()));
@@ -272,7 +276,7 @@ void TstPagosApi::writes()
 void TstPagosApi::cerrarSinIdsSendsNothing()
 {
     FakeService fake;
-    fake.on("POST", QStringLiteral("/api/auth/pagos/cerrar-gastos-sin-pago"),
+    fake.on("POST", kPagosCerrarSinPago,
             FakeResponse::json(200, R"({"data":{"ids_gasto":[4,"x",0,"6"]}})"));
     const auto api = client(fake.baseUrl());
     QCOMPARE(errorMessage(runTaskError(api->cerrarGastosSinPago(0, {}, QStringLiteral("m"), QStringLiteral("tesoreria")))),
@@ -285,7 +289,7 @@ void TstPagosApi::cerrarSinIdsSendsNothing()
     runTask(api->cerrarGastosSinPago(std::nullopt, {1, 2}, QStringLiteral(" "), QString()));
     QCOMPARE(fake.requests().last().body, QByteArray(R"({"ids_gasto":[1,2]})"));
 
-    fake.on("POST", QStringLiteral("/api/auth/pagos/cerrar-gastos-sin-pago"),
+    fake.on("POST", kPagosCerrarSinPago,
             FakeResponse::json(400, R"({"detail":{"motivo":"requerido"}})"));
     QCOMPARE(errorMessage(runTaskError(api->cerrarGastosSinPago(9, {}, QString(), QString()))),
              QStringLiteral(R"(Error cerrando gasto(s): {"motivo":"requerido"})"));
@@ -308,7 +312,7 @@ void TstPagosApi::obtenerPago()
     QFETCH(FakeResponse, answer);
     QFETCH(QString, message);
     FakeService fake;
-    fake.on("GET", QStringLiteral("/api/auth/pagos/5"), answer);
+    fake.on("GET", pagoPath(5), answer);
     const auto api = client(fake.baseUrl());
     const Outcome<PagoConItemsDetalle> outcome = runTaskOutcome(api->obtenerPagoConItems(5));
     if (message.isEmpty()) {
@@ -322,7 +326,7 @@ void TstPagosApi::obtenerPago()
 void TstPagosApi::upload()
 {
     FakeService fake;
-    fake.on("POST", QStringLiteral("/api/auth/pagos/upload-voucher"),
+    fake.on("POST", kPagosSubirVoucher,
             QList<FakeResponse>{FakeResponse::json(200, R"({"file_id":77})"),
                                 FakeResponse::json(200, R"({"file_id":"a1","nombre_pdf_voucher":"guardado.pdf"})"),
                                 FakeResponse::json(413, R"({"detail":"muy grande"})")});
@@ -344,7 +348,7 @@ void TstPagosApi::upload()
 void TstPagosApi::uploadHeadDeadline()
 {
     FakeService fake;
-    fake.on("POST", QStringLiteral("/api/auth/pagos/upload-voucher"), FakeResponse::never());
+    fake.on("POST", kPagosSubirVoucher, FakeResponse::never());
     const auto api = client(fake.baseUrl(), std::chrono::milliseconds(300));
     const std::exception_ptr error = runTaskError(api->uploadVoucher(QStringLiteral("r"), QByteArray("%PDF-1.4")));
     QVERIFY(errorAs<TimeoutException>(error));
@@ -352,7 +356,7 @@ void TstPagosApi::uploadHeadDeadline()
 
     // The body's own limit once the head has come; long enough for a busy
     // machine to deliver the head first.
-    fake.on("POST", QStringLiteral("/api/auth/pagos/upload-voucher"),
+    fake.on("POST", kPagosSubirVoucher,
             FakeResponse::json(200, R"({"file_id":"1","nombre_pdf_voucher":"a.pdf"})").inSteps(4));
     const auto lento = client(fake.baseUrl(), std::chrono::milliseconds(3000));
     const std::exception_ptr cut = runTaskError(lento->uploadVoucher(QStringLiteral("r"), QByteArray("%PDF-1.4")));
@@ -362,9 +366,9 @@ void TstPagosApi::uploadHeadDeadline()
 void TstPagosApi::downloadFallbacks()
 {
     FakeService fake;
-    fake.on("GET", QStringLiteral("/api/auth/archivos/77/download"),
+    fake.on("GET", archivoDescargaPath(77),
             QList<FakeResponse>{FakeResponse::text(200, ""), FakeResponse::text(200, "%PDF-archivo")});
-    fake.on("GET", QStringLiteral("/api/auth/pagos/voucher/download"),
+    fake.on("GET", kPagosVoucherDescarga,
             QList<FakeResponse>{FakeResponse::text(200, "%PDF-voucher"), FakeResponse::text(404, "no"),
                                 FakeResponse::text(200, "%PDF-por-pago")});
     const auto api = client(fake.baseUrl());
@@ -374,7 +378,7 @@ void TstPagosApi::downloadFallbacks()
              std::optional<QByteArray>("%PDF-voucher"));
     QCOMPARE(fake.requests().size(), 2);
     const QUrlQuery voucher(fake.requests().at(1).query);
-    QCOMPARE(fake.requests().at(1).path, QStringLiteral("/api/auth/pagos/voucher/download"));
+    QCOMPARE(fake.requests().at(1).path, kPagosVoucherDescarga);
     QCOMPARE(voucher.queryItemValue(QStringLiteral("file_id"), QUrl::FullyDecoded), QStringLiteral("Archivos/77/Download"));
     QCOMPARE(voucher.queryItemValue(QStringLiteral("nombre")), QStringLiteral("v.pdf"));
     QCOMPARE(voucher.queryItemValue(QStringLiteral("id_pago")), QStringLiteral("3"));
@@ -400,7 +404,7 @@ void TstPagosApi::downloadFallbacks()
 void TstPagosApi::candidatos()
 {
     FakeService fake;
-    fake.on("GET", QStringLiteral("/api/auth/comprobantes/candidatos-proveedor-resolvidos"),
+    fake.on("GET", kCandidatosProveedor,
             QList<FakeResponse>{FakeResponse::json(200, R"({"items":[{"ruc":"20100"},1,{"ruc":"20200"}]})"),
                                 FakeResponse::json(201, R"({"items":[{"ruc":"20100"}]})"),
                                 FakeResponse::json(200, R"({"items":{}})"), FakeResponse::json(200, "[]")});

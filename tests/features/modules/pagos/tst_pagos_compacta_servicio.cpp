@@ -6,6 +6,8 @@
 #include "features/modules/pagos/ui/por_pagar_expediente_mes_row.h"
 #include "pagos_compacta_test_support.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
+#include "routes/pagos_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -22,14 +24,10 @@
 
 namespace tst_pagos_compacta_servicio {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kGastos = QStringLiteral("/api/auth/pagos/gastos");
-const QString kPagos = QStringLiteral("/api/auth/pagos/");
-const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
 
 QByteArray gasto(int id, const char *codigo, int servicio, const char *extra)
 {
@@ -58,10 +56,10 @@ struct Fixture : RegisterServiceFixture
         , empresa(api<EmpresaApi>())
         , controller(std::make_unique<PagosController>(*pagosRepo, empresa, periodo, tesoreria))
     {
-        service.on("GET", kCuentas, FakeResponse::json(200, listOf("{\"id_cuenta\":4,\"banco\":\"BCP\",\"id_instrumento\":40}")));
-        service.on("GET", kGastos, FakeResponse::json(200, gastos()));
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, listOf("{\"id_cuenta\":4,\"banco\":\"BCP\",\"id_instrumento\":40}")));
+        service.on("GET", kPagosGastos, FakeResponse::json(200, gastos()));
         service.on("GET", kPagos, FakeResponse::json(200, listOf(pagoBorrador())));
-        service.on("GET", kAgrupados,
+        service.on("GET", kPagosAgrupados,
                    FakeResponse::json(200, listOf("{\"pago\":" + pagoBorrador() + ",\"gastos\":["
                                                   + gasto(1, "SRV-1", 1, ",\"monto_total\":100,\"monto_aplicado_en_pago\":100")
                                                   + "]}")));
@@ -157,10 +155,10 @@ private slots:
         saveSnapshot(lista, QStringLiteral("pagos_compacta_servicio_%1").arg(ancho));
 
         // A local confirmation: same ids, a new revision.
-        f.service.on("POST", QStringLiteral("/api/auth/pagos/10/confirmar"),
+        f.service.on("POST", pagoConfirmarPath(10),
                      FakeResponse::json(200, "{\"data\":{\"id_pago\":10,\"monto\":100,\"estado\":\"confirmado\","
                                              "\"fecha_pago\":\"2025-03-06\"}}"));
-        f.service.on("GET", kGastos, FakeResponse::json(200, gastos()).heldBack());
+        f.service.on("GET", kPagosGastos, FakeResponse::json(200, gastos()).heldBack());
         runTask(f.controller->confirmarPagoBorrador(10));
         f.colapsados.alternar(pagoSubgrupoKey(QStringLiteral("exp:srv-1"), 10));
         f.mostrar(lista, PagosListadoVista::pagados);

@@ -3,9 +3,12 @@
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/pagos/controllers/pagos_controller.h"
+#include "pagos_test_samples.h"
 #include "register_test_support.h"
 #include "manual_task.h"
 #include "manual_timers.h"
+#include "routes/empresa_routes.h"
+#include "routes/pagos_routes.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -19,14 +22,11 @@ Q_DECLARE_METATYPE(BorradoresListados)
 
 namespace tst_pagos_controller {
 
+using namespace pagos_test_samples;
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kGastos = QStringLiteral("/api/auth/pagos/gastos");
-const QString kPagos = QStringLiteral("/api/auth/pagos/");
-const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
 
 QByteArray gasto(int id, const char *fecha = nullptr, int ejecutora = 3, const char *extra = "")
 {
@@ -42,14 +42,6 @@ QByteArray pago(int id, const char *fecha = nullptr, const char *estado = "confi
     if (fecha)
         out += ",\"fecha_pago\":\"" + QByteArray(fecha) + "\"";
     return out + "}";
-}
-
-QByteArray grupo(const QByteArray &pagoJson, const QList<QByteArray> &gastos)
-{
-    QByteArray joined;
-    for (const QByteArray &g : gastos)
-        joined += (joined.isEmpty() ? "" : ",") + g;
-    return "{\"pago\":" + pagoJson + ",\"gastos\":[" + joined + "]}";
 }
 
 QByteArray muchos(int n, QByteArray (*fila)(int))
@@ -84,10 +76,10 @@ struct Fixture : RegisterServiceFixture
         , empresa(api<EmpresaApi>())
         , controller(std::make_unique<PagosController>(*pagosRepo, empresa, periodo, tesoreria, propios))
     {
-        service.on("GET", kCuentas, FakeResponse::json(200, listOf("{\"id_cuenta\":4,\"banco\":\"BCP\",\"id_instrumento\":40}")));
-        service.on("GET", kGastos, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, listOf("{\"id_cuenta\":4,\"banco\":\"BCP\",\"id_instrumento\":40}")));
+        service.on("GET", kPagosGastos, FakeResponse::json(200, listOf(QByteArray())));
         service.on("GET", kPagos, FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", kAgrupados, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", kPagosAgrupados, FakeResponse::json(200, listOf(QByteArray())));
     }
     QUrlQuery lastQuery(const QString &path) const { return QUrlQuery(service.requestsTo("GET", path).last().query); }
     // Everyone may see everything: the tests of other rules start here.
@@ -151,11 +143,11 @@ void TstPagosController::mesesYFiltroLocal()
     QFETCH(QString, mesEnviado);
     Fixture f;
     f.sinRestriccion();
-    f.service.on("GET", kGastos,
+    f.service.on("GET", kPagosGastos,
                  FakeResponse::json(200, listOf({gasto(1, "2025-03-02"), gasto(2, "2025-04-30"), gasto(3, "2025-05-01"),
                                                  gasto(4)})));
     // A May payment of April expenses stays, and so does its plain payment.
-    f.service.on("GET", kAgrupados,
+    f.service.on("GET", kPagosAgrupados,
                  FakeResponse::json(200, listOf({grupo(pago(10, "2025-05-03"), {gasto(5, "2025-04-02")}),
                                                  grupo(pago(20, "2025-06-01"), {gasto(6, "2025-06-01")})})));
     f.service.on("GET", kPagos,
@@ -163,12 +155,12 @@ void TstPagosController::mesesYFiltroLocal()
                                                  pago(13)})));
     f.controller->setMesesFiltro(meses);
     runTask(f.controller->loadCuentas());
-    QCOMPARE(f.lastQuery(kGastos).queryItemValue(QStringLiteral("mes")), mesEnviado);
+    QCOMPARE(f.lastQuery(kPagosGastos).queryItemValue(QStringLiteral("mes")), mesEnviado);
     QCOMPARE(f.lastQuery(kPagos).queryItemValue(QStringLiteral("mes")), mesEnviado);
-    QCOMPARE(f.lastQuery(kAgrupados).queryItemValue(QStringLiteral("mes")), mesEnviado);
-    QCOMPARE(f.lastQuery(kGastos).queryItemValue(QStringLiteral("limit")), QStringLiteral("500"));
+    QCOMPARE(f.lastQuery(kPagosAgrupados).queryItemValue(QStringLiteral("mes")), mesEnviado);
+    QCOMPARE(f.lastQuery(kPagosGastos).queryItemValue(QStringLiteral("limit")), QStringLiteral("500"));
     QCOMPARE(f.lastQuery(kPagos).queryItemValue(QStringLiteral("id_instrumento_libro")), QStringLiteral("40"));
-    QVERIFY(!f.lastQuery(kAgrupados).hasQueryItem(QStringLiteral("id_instrumento_libro")));
+    QVERIFY(!f.lastQuery(kPagosAgrupados).hasQueryItem(QStringLiteral("id_instrumento_libro")));
     QTEST(ids(f.controller->gastos()), "gastos");
     QList<qint64> agrupados;
     for (const PagoConGastosGrupo &g : f.controller->pagosAgrupados())
@@ -205,7 +197,7 @@ void TstPagosController::cuentasYSeleccion()
     QFETCH(QString, libro);
     QFETCH(bool, conError);
     Fixture f;
-    f.service.on("GET", kCuentas, FakeResponse::json(status, cuentas));
+    f.service.on("GET", kEmpresaCuentas, FakeResponse::json(status, cuentas));
     QSignalSpy spy(f.controller.get(), &PagosController::changed);
     QVERIFY(!f.controller->cuentasCargadas());
     runTask(f.controller->loadCuentas());
@@ -218,7 +210,7 @@ void TstPagosController::cuentasYSeleccion()
     QVERIFY(f.controller->cuentasCargadas());
     QVERIFY(!f.controller->cargando());
     QCOMPARE(f.lastQuery(kPagos).queryItemValue(QStringLiteral("id_instrumento_libro")), libro);
-    QCOMPARE(f.requestsTo("GET", kGastos), 1);
+    QCOMPARE(f.requestsTo("GET", kPagosGastos), 1);
     QCOMPARE(spy.count(), 2);
 }
 
@@ -242,7 +234,7 @@ void TstPagosController::primerErrorGana()
     QFETCH(int, cuantosGastos);
     Fixture f;
     f.sinRestriccion();
-    f.service.on("GET", kGastos, gastos);
+    f.service.on("GET", kPagosGastos, gastos);
     f.service.on("GET", kPagos, pagos);
     runTask(f.controller->recargarDatos());
     QVERIFY(f.controller->error().has_value());
@@ -255,7 +247,7 @@ void TstPagosController::primerErrorGana()
     QTEST(*f.controller->error(), "error");
     // The defaults clear it.
     f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago(9))));
-    f.service.on("GET", kGastos, FakeResponse::json(200, listOf(gasto(1))));
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, listOf(gasto(1))));
     runTask(f.controller->recargarDatos());
     QVERIFY(!f.controller->error());
     QCOMPARE(f.controller->pagos().size(), 1);
@@ -264,8 +256,8 @@ void TstPagosController::primerErrorGana()
 void TstPagosController::alcanceDeEjecutoras()
 {
     Fixture f;
-    f.service.on("GET", kGastos, FakeResponse::json(200, listOf({gasto(1, nullptr, 3), gasto(2, nullptr, 4)})));
-    f.service.on("GET", kAgrupados,
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, listOf({gasto(1, nullptr, 3), gasto(2, nullptr, 4)})));
+    f.service.on("GET", kPagosAgrupados,
                  FakeResponse::json(200, listOf({grupo(pago(10), {gasto(5, nullptr, 4, ",\"monto_aplicado_en_pago\":40"),
                                                                   gasto(6, nullptr, 3, ",\"monto_aplicado_en_pago\":60")}),
                                                  grupo(pago(20), {gasto(7, nullptr, 4)})})));
@@ -311,9 +303,9 @@ void TstPagosController::listaLlenaQuedaMarcada()
     QFETCH(int, gastos);
     QFETCH(int, pagos);
     Fixture f;
-    f.service.on("GET", kGastos, FakeResponse::json(200, muchos(gastos, [](int i) { return gasto(i); })));
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, muchos(gastos, [](int i) { return gasto(i); })));
     f.service.on("GET", kPagos, FakeResponse::json(200, muchos(pagos, [](int i) { return pago(i); })));
-    f.service.on("GET", kAgrupados,
+    f.service.on("GET", kPagosAgrupados,
                  FakeResponse::json(200, muchos(pagos, [](int i) { return grupo(pago(i), {gasto(i)}); })));
     runTask(f.controller->recargarDatos());
     QCOMPARE(f.controller->gastosPosiblementeCortados(), gastos == PagosController::kLimiteGastos);
@@ -325,21 +317,21 @@ void TstPagosController::confirmacionLocalYRecargaSilenciosa()
 {
     Fixture f;
     f.sinRestriccion();
-    f.service.on("GET", kGastos,
+    f.service.on("GET", kPagosGastos,
                  FakeResponse::json(200, listOf({gasto(1, nullptr, 3,
                                                        ",\"id_pago_borrador\":10,\"monto_total\":100,\"monto_en_borrador\":"
                                                        "100,\"pagado\":0"),
                                                  gasto(2)})));
     f.service.on("GET", kPagos, FakeResponse::json(200, listOf({pago(10, "2025-03-01", "borrador"), pago(11)})));
-    f.service.on("GET", kAgrupados,
+    f.service.on("GET", kPagosAgrupados,
                  FakeResponse::json(200, listOf(grupo(pago(10, "2025-03-01", "borrador"),
                                                       {gasto(1, nullptr, 3, ",\"monto_aplicado_en_pago\":100")}))));
     runTask(f.controller->recargarDatos());
     const int revision = f.controller->revisionDatos();
     // The service confirms, and the reload after is held back.
-    f.service.on("POST", QStringLiteral("/api/auth/pagos/10/confirmar"),
+    f.service.on("POST", pagoConfirmarPath(10),
                  FakeResponse::json(200, "{\"data\":" + pago(10, "2025-03-01", "confirmado") + "}"));
-    f.service.on("GET", kGastos, FakeResponse::json(200, listOf(gasto(1))).heldBack());
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, listOf(gasto(1))).heldBack());
     QSignalSpy spy(f.controller.get(), &PagosController::changed);
     bool vioCargando = false;
     connect(f.controller.get(), &PagosController::changed, this, [&] { vioCargando |= f.controller->cargando(); });
@@ -375,7 +367,7 @@ void TstPagosController::cargaNuevaGanaALaAnterior()
 {
     Fixture f;
     f.sinRestriccion();
-    f.service.on("GET", kGastos,
+    f.service.on("GET", kPagosGastos,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(gasto(1))).heldBack(),
                                      FakeResponse::json(200, listOf(gasto(2)))});
     const int base = f.controller->revisionDatos();
@@ -407,7 +399,7 @@ void TstPagosController::oyentes()
     // This module's months reload.
     f.controller->setMesesFiltro(QStringList{QStringLiteral("2025-01")});
     QTRY_COMPARE_WITH_TIMEOUT(f.controller->revisionDatos(), 1, 10000);
-    QCOMPARE(f.lastQuery(kGastos).queryItemValue(QStringLiteral("mes")), QStringLiteral("2025-01"));
+    QCOMPARE(f.lastQuery(kPagosGastos).queryItemValue(QStringLiteral("mes")), QStringLiteral("2025-01"));
     // The same counter value does not; a new one does.
     f.tesoreria.marcarGastosActualizados();
     QTRY_COMPARE_WITH_TIMEOUT(f.controller->revisionDatos(), 2, 10000);
@@ -434,7 +426,7 @@ void TstPagosController::cerrarSinPago()
     QFETCH(QByteArray, respuesta);
     QFETCH(int, version);
     Fixture f;
-    const QString path = QStringLiteral("/api/auth/pagos/cerrar-gastos-sin-pago");
+    const QString path = kPagosCerrarSinPago;
     f.service.on("POST", path, FakeResponse::json(200, respuesta));
     const QList<qint64> cerrados = runTask(f.controller->cerrarGastosSinPago(QStringLiteral("Sobrepago"), {7, 8}));
     QCOMPARE(cerrados.size(), version ? 2 : 0);
@@ -544,7 +536,7 @@ void TstPagosController::registroUnaVez()
     ManualTime tiempo;
     auto guardado = std::make_shared<bool>(false);
     auto lecturas = std::make_shared<int>(0);
-    f.service.on("GET", kAgrupados, [guardado, lecturas, muestraDesde](const FakeRequest &) {
+    f.service.on("GET", kPagosAgrupados, [guardado, lecturas, muestraDesde](const FakeRequest &) {
         const int n = ++*lecturas;
         QList<QByteArray> filas{borrador(70, 7, 40)};
         if (n >= 2)
@@ -600,19 +592,19 @@ void TstPagosController::confirmacionSinConfirmar()
     f.sinRestriccion();
     f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago(10, "2025-03-01", "borrador"))));
     runTask(f.controller->recargarDatos());
-    f.service.on("POST", QStringLiteral("/api/auth/pagos/10/confirmar"),
+    f.service.on("POST", pagoConfirmarPath(10),
                  FakeResponse::json(200, "{\"data\":" + pago(10, "2025-03-01", "borrador") + "}"));
-    f.service.on("GET", QStringLiteral("/api/auth/pagos/10"), lectura);
+    f.service.on("GET", pagoPath(10), lectura);
     f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago(10, "2025-03-01", estadoLocal.toUtf8().constData()))));
     const IssueResult<Pago> r = runTask(f.controller->confirmarPago(10));
     QTEST(int(r.end), "end");
     QCOMPARE(r.message, mensaje);
     QCOMPARE(f.controller->pagos().first().estado, estadoLocal);
-    QCOMPARE(f.requestsTo("POST", QStringLiteral("/api/auth/pagos/10/confirmar")), 1);
-    QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/auth/pagos/10")), 1);
+    QCOMPARE(f.requestsTo("POST", pagoConfirmarPath(10)), 1);
+    QCOMPARE(f.requestsTo("GET", pagoPath(10)), 1);
     if (r.end == IssueEnd::unknown) {
         // "Comprobar de nuevo" reads once more.
-        f.service.on("GET", QStringLiteral("/api/auth/pagos/10"),
+        f.service.on("GET", pagoPath(10),
                      FakeResponse::json(200, "{\"pago\":" + pago(10, nullptr, "confirmado") + ",\"items\":[]}"));
         f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago(10, "2025-03-01", "confirmado"))));
         QObject owner;
@@ -620,32 +612,32 @@ void TstPagosController::confirmacionSinConfirmar()
         QCOMPARE(int(otra.end), int(IssueEnd::issued));
         QCOMPARE(f.controller->pagos().first().estado, QStringLiteral("confirmado"));
     }
-    QCOMPARE(f.requestsTo("POST", QStringLiteral("/api/auth/pagos/10/confirmar")), 1);
+    QCOMPARE(f.requestsTo("POST", pagoConfirmarPath(10)), 1);
 }
 
 void TstPagosController::rechazoNoEsIncierto()
 {
     Fixture f;
     f.service.on("POST", kPagos, FakeResponse::json(422, "{\"detail\":{\"code\":\"SALDO\",\"message\":\"Sin fondos\"}}"));
-    f.service.on("POST", QStringLiteral("/api/auth/pagos/3/confirmar"),
+    f.service.on("POST", pagoConfirmarPath(3),
                  FakeResponse::json(200, "{\"data\":{\"id_pago\":3,\"estado\":\"confirmado\"}}"));
     const std::exception_ptr error = runTaskError(f.controller->registrarPago(PagoRegistro{}));
     QVERIFY(error);
     QVERIFY(writeOutcome(error) != WriteOutcome::unknown);
-    QCOMPARE(f.requestsTo("GET", kGastos), 0);
+    QCOMPARE(f.requestsTo("GET", kPagosGastos), 0);
     // A successful create reloads before it returns.
     f.service.on("POST", kPagos, FakeResponse::json(200, "{\"data\":{\"id_pago\":3,\"estado\":\"borrador\"}}"));
     QCOMPARE(runTask(f.controller->registrarPago(PagoRegistro{})).idPago, 3);
-    QCOMPARE(f.requestsTo("GET", kGastos), 1);
+    QCOMPARE(f.requestsTo("GET", kPagosGastos), 1);
     QCOMPARE(f.controller->revisionDatos(), 1);
 }
 
 void TstPagosController::destruirConPedidosEnCurso()
 {
     Fixture f;
-    f.service.on("GET", kGastos, FakeResponse::never());
+    f.service.on("GET", kPagosGastos, FakeResponse::never());
     f.service.on("GET", kPagos, FakeResponse::never());
-    f.service.on("GET", kAgrupados, FakeResponse::never());
+    f.service.on("GET", kPagosAgrupados, FakeResponse::never());
     bool termino = false;
     startDetached(
         [&, c = f.controller.get()]() -> QCoro::Task<void> {
@@ -654,7 +646,7 @@ void TstPagosController::destruirConPedidosEnCurso()
         },
         QStringLiteral("[test]"));
     f.tesoreria.marcarGastosActualizados();
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kAgrupados), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kPagosAgrupados), 2, 10000);
     // The login goes: the controller, then its repository and client.
     f.controller.reset();
     f.pagosRepo.reset();
@@ -662,7 +654,7 @@ void TstPagosController::destruirConPedidosEnCurso()
     f.tesoreria.marcarGastosActualizados();
     f.periodo.setMesesMultiPara(PagosController::kModulo, QStringList{QStringLiteral("2025-01")});
     QTest::qWait(50);
-    QCOMPARE(f.requestsTo("GET", kAgrupados), 2);
+    QCOMPARE(f.requestsTo("GET", kPagosAgrupados), 2);
 }
 
 KORVAN_TEST_MAIN(TstPagosController)

@@ -14,7 +14,10 @@
 #include "features/modules/pagos/ui/por_pagar_expediente_mes_row.h"
 #include "manual_timers.h"
 #include "pagos_compacta_test_support.h"
+#include "pagos_test_samples.h"
 #include "register_ui_test_support.h"
+#include "routes/empresa_routes.h"
+#include "routes/pagos_routes.h"
 #include "services/session/permissions_notifier.h"
 #include "snapshot.h"
 #include "widgets/financial_kpi_theme.h"
@@ -33,27 +36,12 @@
 
 namespace tst_pagos_screen {
 
+using namespace pagos_test_samples;
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kGastos = QStringLiteral("/api/auth/pagos/gastos");
-const QString kPagos = QStringLiteral("/api/auth/pagos/");
-const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
-const QByteArray kUnaCuenta = "{\"id_cuenta\":4,\"banco\":\"BCP\",\"tipo_cuenta\":\"corriente\",\"id_instrumento\":40}";
-
-QByteArray gasto(int id, const char *descripcion, int ejecutora = 3)
-{
-    return "{\"id_gasto\":" + QByteArray::number(id) + ",\"id_ejecutora\":" + QByteArray::number(ejecutora) +
-           ",\"descripcion\":\"" + descripcion + "\",\"monto\":150,\"pendiente\":150,\"fecha_gasto\":\"2025-03-05\"}";
-}
-
-QByteArray tresGastos()
-{
-    return listOf({gasto(1, "Peaje Pativilca"), gasto(2, "Diésel ruta norte"), gasto(3, "Peaje Ica", 7)});
-}
 
 QList<qint64> ids(const QList<GastoPendiente> &gs)
 {
@@ -91,16 +79,16 @@ struct Fixture
             return std::make_unique<PagosController>(p.get<PagosRepository>(), p.get<EmpresaRepository>(),
                                                      p.get<FinanzasPeriodoStore>(), p.get<FinanzasTesoreriaSync>());
         });
-        service.on("GET", kCuentas, FakeResponse::json(200, listOf(kUnaCuenta)));
-        service.on("GET", kGastos, FakeResponse::json(200, tresGastos()));
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, listOf(kUnaCuenta)));
+        service.on("GET", kPagosGastos, FakeResponse::json(200, tresGastos()));
         service.on("GET", kPagos, FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", kAgrupados, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", kPagosAgrupados, FakeResponse::json(200, listOf(QByteArray())));
         window.layout()->setContentsMargins(0, 0, 0, 0);
     }
 
     void leerPermisos() { permisos.applyFromMe(QJsonDocument::fromJson("{\"ejecutoras_permitidas\":[3]}").object()); }
     PagosController &controller() { return providers.get<PagosController>(); }
-    int cargas() const { return int(service.requestsTo("GET", kGastos).size()); }
+    int cargas() const { return int(service.requestsTo("GET", kPagosGastos).size()); }
     bool quieto() { return controller().cuentasCargadas() && !controller().cargando(); }
 
     // The controller's first load as the login starts it, then the screen shown.
@@ -208,14 +196,14 @@ void TstPagosScreen::contadoDesdeElFinDeLaCarga()
     QTRY_COMPARE_WITH_TIMEOUT(f.cargas(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(f.quieto(), 10000);
     f.time.advance(8s);
-    f.service.on("GET", kGastos, FakeResponse::json(200, tresGastos()).heldBack());
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, tresGastos()).heldBack());
     screen->rebuild();
     QTRY_COMPARE_WITH_TIMEOUT(f.cargas(), 3, 10000);
     // The answer comes 5 s after the start.
     f.time.advance(5s);
     QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 10000);
     f.service.releaseHeld();
-    f.service.on("GET", kGastos, FakeResponse::json(200, tresGastos()));
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, tresGastos()));
     QTRY_VERIFY_WITH_TIMEOUT(f.quieto(), 10000);
     settle();
     // 12 s after the start, 7 s after the end: not yet.
@@ -233,12 +221,12 @@ void TstPagosScreen::primerFrameSobreCargaEnCurso()
 {
     Fixture f;
     f.leerPermisos();
-    f.service.on("GET", kGastos, FakeResponse::json(200, tresGastos()).heldBack());
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, tresGastos()).heldBack());
     f.open(1280, false);
     QTRY_COMPARE_WITH_TIMEOUT(f.cargas(), 2, 10000);
     QVERIFY(f.controller().cargando());
     QCOMPARE(f.screen->listState(), RecordListScreen::ListState::loading);
-    f.service.on("GET", kGastos, FakeResponse::json(200, tresGastos()));
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, tresGastos()));
     QTRY_VERIFY_WITH_TIMEOUT((f.service.releaseHeld(), f.quieto()), 10000);
     settle();
     QCOMPARE(f.cargas(), 2);
@@ -305,11 +293,11 @@ void TstPagosScreen::permisosDespuesDeLaCarga()
     settle();
     QVERIFY(screen->listado()->filtrados.isEmpty());
     QCOMPARE(screen->listState(), RecordListScreen::ListState::empty);
-    f.service.on("GET", kGastos, FakeResponse::json(200, tresGastos()).heldBack());
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, tresGastos()).heldBack());
     f.leerPermisos();
     QCOMPARE(ids(screen->listado()->filtrados), (QList<qint64>{1, 2}));
     QTRY_COMPARE_WITH_TIMEOUT(f.cargas(), 3, 10000);
-    f.service.on("GET", kGastos, FakeResponse::json(200, tresGastos()));
+    f.service.on("GET", kPagosGastos, FakeResponse::json(200, tresGastos()));
     QTRY_VERIFY_WITH_TIMEOUT((f.service.releaseHeld(), f.quieto()), 10000);
     settle();
     QCOMPARE(f.cargas(), 3);
@@ -350,8 +338,8 @@ void TstPagosScreen::estadosDelArea()
     QFETCH(bool, corte);
     Fixture f;
     f.leerPermisos();
-    f.service.on("GET", kCuentas, FakeResponse::json(200, cuentas));
-    f.service.on("GET", kGastos, FakeResponse::json(gastosStatus, gastos));
+    f.service.on("GET", kEmpresaCuentas, FakeResponse::json(200, cuentas));
+    f.service.on("GET", kPagosGastos, FakeResponse::json(gastosStatus, gastos));
     PagosScreen *screen = f.open();
     QTRY_VERIFY_WITH_TIMEOUT(f.quieto() && f.cargas() == 2, 10000);
     settle();
@@ -564,12 +552,12 @@ void TstPagosScreen::tarjetasPorOperacion()
                             "\"id_instrumento_libro\":40,\"metodo\":\"transferencia\"}";
     Fixture f;
     f.leerPermisos();
-    f.service.on("GET", kGastos,
+    f.service.on("GET", kPagosGastos,
                  FakeResponse::json(200, listOf({"{\"id_gasto\":1,\"id_ejecutora\":3,\"descripcion\":\"Peaje Pativilca\","
                                                  "\"monto\":150,\"pendiente\":150,\"monto_en_borrador\":150,"
                                                  "\"id_pago_borrador\":7,\"fecha_gasto\":\"2025-03-05\"}"})));
     f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago)));
-    f.service.on("GET", kAgrupados,
+    f.service.on("GET", kPagosAgrupados,
                  FakeResponse::json(200, listOf("{\"pago\":" + pago +
                                                 ",\"gastos\":[{\"id_gasto\":1,\"id_ejecutora\":3,\"monto_total\":150,"
                                                 "\"monto_aplicado_en_pago\":150}]}")));
@@ -613,8 +601,8 @@ void TstPagosScreen::snapshots()
         for (const Caso &c : casos) {
             Fixture f;
             f.leerPermisos();
-            f.service.on("GET", kCuentas, FakeResponse::json(200, c.cuentas));
-            f.service.on("GET", kGastos, FakeResponse::json(c.status, c.gastos));
+            f.service.on("GET", kEmpresaCuentas, FakeResponse::json(200, c.cuentas));
+            f.service.on("GET", kPagosGastos, FakeResponse::json(c.status, c.gastos));
             PagosScreen *screen = f.open(c.ancho);
             QTRY_VERIFY_WITH_TIMEOUT(f.quieto() && f.cargas() == 2, 10000);
             if (c.nombre == QLatin1String("wide")) {

@@ -16,7 +16,10 @@
 #include "features/modules/pagos/ui/registrar_pago_sheet.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "manual_timers.h"
+#include "pagos_test_samples.h"
 #include "register_ui_test_support.h"
+#include "routes/empresa_routes.h"
+#include "routes/pagos_routes.h"
 #include "sample_files.h"
 #include "services/session/permissions_notifier.h"
 #include "snapshot.h"
@@ -36,28 +39,12 @@
 
 namespace tst_pagos_screen_acciones {
 
+using namespace pagos_test_samples;
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kGastos = QStringLiteral("/api/auth/pagos/gastos");
-const QString kPagos = QStringLiteral("/api/auth/pagos/");
-const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
-const QString kDescargaVoucher = QStringLiteral("/api/auth/pagos/voucher/download");
-const QByteArray kUnaCuenta = "{\"id_cuenta\":4,\"banco\":\"BCP\",\"tipo_cuenta\":\"corriente\",\"id_instrumento\":40}";
-
-QByteArray gasto(int id, const char *descripcion, int ejecutora = 3)
-{
-    return "{\"id_gasto\":" + QByteArray::number(id) + ",\"id_ejecutora\":" + QByteArray::number(ejecutora) +
-           ",\"descripcion\":\"" + descripcion + "\",\"monto\":150,\"pendiente\":150,\"fecha_gasto\":\"2025-03-05\"}";
-}
-
-QByteArray tresGastos()
-{
-    return listOf({gasto(1, "Peaje Pativilca"), gasto(2, "Diésel ruta norte"), gasto(3, "Peaje Ica", 7)});
-}
 
 void settle()
 {
@@ -111,15 +98,15 @@ struct Fixture
             return std::make_unique<PagosController>(p.get<PagosRepository>(), p.get<EmpresaRepository>(),
                                                      p.get<FinanzasPeriodoStore>(), p.get<FinanzasTesoreriaSync>());
         });
-        service.on("GET", kCuentas, FakeResponse::json(200, listOf(kUnaCuenta)));
-        service.on("GET", kGastos, FakeResponse::json(200, tresGastos()));
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, listOf(kUnaCuenta)));
+        service.on("GET", kPagosGastos, FakeResponse::json(200, tresGastos()));
         service.on("GET", kPagos, FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", kAgrupados, FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", QStringLiteral("/api/auth/empresa/instrumentos-financieros/billeteras"),
+        service.on("GET", kPagosAgrupados, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", kEmpresaBilleteras,
                    FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", QStringLiteral("/api/auth/empresa/instrumentos-financieros"),
+        service.on("GET", kEmpresaInstrumentos,
                    FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", QStringLiteral("/api/auth/pagos/saldo-instrumento/40"),
+        service.on("GET", pagosSaldoInstrumentoPath(40),
                    FakeResponse::json(200, "{\"saldo\":500}"));
         window.layout()->setContentsMargins(0, 0, 0, 0);
     }
@@ -203,17 +190,17 @@ PagosOperacionesView *operacionConVoucher(Fixture &f, const FakeResponse &descar
                             "\"id_instrumento_libro\":40,\"metodo\":\"transferencia\",\"pago_file_id\":\"f9\","
                             "\"nombre_pdf_voucher\":\"recibo\"}";
     f.leerPermisos({3});
-    f.service.on("GET", kGastos,
+    f.service.on("GET", kPagosGastos,
                  FakeResponse::json(200, listOf({"{\"id_gasto\":1,\"id_ejecutora\":3,\"descripcion\":\"Peaje\","
                                                  "\"monto\":150,\"pendiente\":0,\"pagado\":150,"
                                                  "\"id_pago_referencia_comprobantes\":9,\"pago_voucher_file_id\":\"f9\","
                                                  "\"fecha_gasto\":\"2025-03-05\"}"})));
     f.service.on("GET", kPagos, FakeResponse::json(200, listOf(pago)));
-    f.service.on("GET", kAgrupados,
+    f.service.on("GET", kPagosAgrupados,
                  FakeResponse::json(200, listOf("{\"pago\":" + pago +
                                                 ",\"gastos\":[{\"id_gasto\":1,\"id_ejecutora\":3,\"monto_total\":150,"
                                                 "\"monto_aplicado_en_pago\":150}]}")));
-    f.service.on("GET", kDescargaVoucher, descarga);
+    f.service.on("GET", kPagosVoucherDescarga, descarga);
     PagosScreen *screen = f.open(1280);
     if (!QTest::qWaitFor([&f] { return f.quieto() && !f.controller().pagosAgrupados().isEmpty(); }, 10000))
         qWarning("the grouped payments did not load");
@@ -344,7 +331,7 @@ void TstPagosScreenAcciones::purgaTrasRecarga()
     screen->toggleGastoSeleccion(f.gasto(2), true);
     QCOMPARE(screen->state().seleccion.gastoIds(), (QList<qint64>{1, 2}));
     // Expense 2 is paid meanwhile.
-    f.service.on("GET", kGastos,
+    f.service.on("GET", kPagosGastos,
                  FakeResponse::json(200, listOf({gasto(1, "Peaje Pativilca"),
                                                  "{\"id_gasto\":2,\"id_ejecutora\":3,\"descripcion\":\"Diésel\","
                                                  "\"monto\":150,\"pendiente\":0,\"fecha_gasto\":\"2025-03-05\"}"})));
@@ -361,7 +348,7 @@ void TstPagosScreenAcciones::hojaPausaLaAutoRecarga()
     Fixture f;
     f.leerPermisos({3});
     PagosScreen *screen = f.open();
-    const auto cargas = [&f] { return f.service.requestsTo("GET", kGastos).size(); };
+    const auto cargas = [&f] { return f.service.requestsTo("GET", kPagosGastos).size(); };
     // The login's load and the first frame's.
     QTRY_COMPARE_WITH_TIMEOUT(cargas(), 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(f.quieto(), 10000);
@@ -437,11 +424,11 @@ void TstPagosScreenAcciones::refrescoDelUsuarioRenuevaMiniaturas()
     Fixture f;
     PagosOperacionesView *vista = operacionConVoucher(f, FakeResponse{200, png, {{"Content-Type", "image/png"}}});
     QVERIFY(vista && vista->cards().size() == 1);
-    const auto descargas = [&f] { return f.service.requestsTo("GET", kDescargaVoucher).size(); };
+    const auto descargas = [&f] { return f.service.requestsTo("GET", kPagosVoucherDescarga).size(); };
     QTRY_COMPARE_WITH_TIMEOUT(vista->cards().front()->miniatura()->estado(), PagosVoucherMiniaturaTile::Estado::imagen,
                               10000);
     QCOMPARE(descargas(), 1);
-    const auto cargas = [&f] { return f.service.requestsTo("GET", kGastos).size(); };
+    const auto cargas = [&f] { return f.service.requestsTo("GET", kPagosGastos).size(); };
     const qsizetype antes = cargas();
     f.time.advance(9s);
     f.screen->rebuild();

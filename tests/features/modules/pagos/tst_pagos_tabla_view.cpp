@@ -5,7 +5,10 @@
 #include "features/modules/pagos/domain/pagos_claves_expandidas.h"
 #include "features/modules/pagos/ui/pagos_operaciones_view.h"
 #include "features/modules/pagos/ui/pagos_tabla_view.h"
+#include "pagos_test_samples.h"
 #include "register_ui_test_support.h"
+#include "routes/empresa_routes.h"
+#include "routes/pagos_routes.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
 
@@ -21,14 +24,11 @@
 
 namespace tst_pagos_tabla_view {
 
+using namespace pagos_test_samples;
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kGastos = QStringLiteral("/api/auth/pagos/gastos");
-const QString kPagos = QStringLiteral("/api/auth/pagos/");
-const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
 
 QByteArray gasto(int id, const char *extra = "")
 {
@@ -44,14 +44,6 @@ QByteArray pago(int id, const char *estado, const char *fecha = "2025-03-05")
            "\"estado\":\"" + estado + "\",\"fecha_pago\":\"" + fecha + "\"}";
 }
 
-QByteArray grupo(const QByteArray &pagoJson, const QList<QByteArray> &gastos)
-{
-    QByteArray joined;
-    for (const QByteArray &g : gastos)
-        joined += (joined.isEmpty() ? "" : ",") + g;
-    return "{\"pago\":" + pagoJson + ",\"gastos\":[" + joined + "]}";
-}
-
 // The payables of one company, from the fake service: dossier SRV-9 with
 // expenses 4 and 5 in draft 20 and expense 6 to pay; expense 7 of no dossier
 // paid by the confirmed payment 30 together with expense 8.
@@ -64,15 +56,15 @@ struct Fixture : RegisterServiceFixture
         , controller(std::make_unique<PagosController>(*pagosRepo, empresa, periodo, tesoreria))
     {
         const char *srv = ",\"servicio_codigo\":\"SRV-9\",\"id_servicio\":9";
-        service.on("GET", kCuentas, FakeResponse::json(200, listOf("{\"id_cuenta\":4,\"banco\":\"BCP\"}")));
-        service.on("GET", kGastos,
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, listOf("{\"id_cuenta\":4,\"banco\":\"BCP\"}")));
+        service.on("GET", kPagosGastos,
                    FakeResponse::json(200, listOf({gasto(4, ",\"servicio_codigo\":\"SRV-9\",\"id_servicio\":9,"
                                                          "\"id_pago_borrador\":20,\"monto_en_borrador\":50"),
                                                    gasto(5, ",\"servicio_codigo\":\"SRV-9\",\"id_servicio\":9,"
                                                          "\"id_pago_borrador\":20,\"monto_en_borrador\":50"),
                                                    gasto(6, srv), gasto(7), gasto(8)})));
         service.on("GET", kPagos, FakeResponse::json(200, listOf({pago(20, "borrador"), pago(30, "confirmado")})));
-        service.on("GET", kAgrupados,
+        service.on("GET", kPagosAgrupados,
                    FakeResponse::json(200, listOf({grupo(pago(20, "borrador"),
                                                          {gasto(4, ",\"servicio_codigo\":\"SRV-9\","
                                                                    "\"monto_aplicado_en_pago\":50"),
@@ -359,9 +351,9 @@ private slots:
         QCOMPARE(t.fila(rDraft).idPago, 20);
         const qint64 idDraft = t.fila(rDraft).id;
         QCOMPARE(t.view.model()->index(rDraft, 14).data().toString(), QStringLiteral("Borrador"));
-        f.service.on("POST", QStringLiteral("/api/auth/pagos/20/confirmar"),
+        f.service.on("POST", pagoConfirmarPath(20),
                      FakeResponse::json(200, "{\"data\":" + pago(20, "confirmado") + "}"));
-        f.service.on("GET", kGastos, FakeResponse::json(200, listOf(QByteArray())).heldBack());
+        f.service.on("GET", kPagosGastos, FakeResponse::json(200, listOf(QByteArray())).heldBack());
         runTask(f.controller->confirmarPagoBorrador(20));
         t.mostrar(f, PagosListadoVista::pagados, false, paraPagados(*f.lookup()));
         QCOMPARE(t.fila(rDraft).id, idDraft);

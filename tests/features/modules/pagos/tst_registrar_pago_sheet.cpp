@@ -5,6 +5,10 @@
 #include "features/modules/finanzas/finanzas_tesoreria_sync.h"
 #include "features/modules/pagos/controllers/pagos_controller.h"
 #include "features/modules/pagos/ui/registrar_pago_sheet.h"
+#include "routes/comprobantes_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/pagos_routes.h"
+#include "routes/proveedores_routes.h"
 #include "services/session/permissions_notifier.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "features/modules/pagos/ui/proveedor_autocomplete_varios.h"
@@ -51,14 +55,12 @@
 
 namespace tst_registrar_pago_sheet {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kBilleteras = QStringLiteral("/api/auth/empresa/instrumentos-financieros/billeteras");
-const QString kInstrumentos = QStringLiteral("/api/auth/empresa/instrumentos-financieros");
-const QString kPago = QStringLiteral("/api/auth/pagos/55");
-const QString kGastos = QStringLiteral("/api/auth/pagos/gastos");
+const QString kPago = pagoPath(55);
 
 QString saldoPath(qint64 libro)
 {
@@ -129,11 +131,11 @@ struct Fixture : RegisterServiceFixture
         , proveedores(api<ProveedoresApi>())
         , controller(pagos, empresa, periodo, tesoreria)
     {
-        service.on("GET", kBilleteras, FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", kInstrumentos, FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", kGastos, FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", QStringLiteral("/api/auth/pagos/"), FakeResponse::json(200, listOf(QByteArray())));
-        service.on("GET", QStringLiteral("/api/auth/pagos/agrupados-con-gastos"),
+        service.on("GET", kEmpresaBilleteras, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", kEmpresaInstrumentos, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", kPagosGastos, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", kPagos, FakeResponse::json(200, listOf(QByteArray())));
+        service.on("GET", kPagosAgrupados,
                    FakeResponse::json(200, listOf(QByteArray())));
         for (qint64 libro : {11, 12, 90})
             service.on("GET", saldoPath(libro), FakeResponse::json(200, saldo("500")));
@@ -181,11 +183,8 @@ GastoPendiente conRubro(qint64 id, const char *neto)
     return g;
 }
 
-const QString kCrear = QStringLiteral("/api/auth/pagos/");
-const QString kConfirmar = QStringLiteral("/api/auth/pagos/55/confirmar");
-const QString kExcepcion = QStringLiteral("/api/auth/pagos/55/excepcion-tesoreria-requerida");
-const QString kCerrarSinPago = QStringLiteral("/api/auth/pagos/cerrar-gastos-sin-pago");
-const QString kAgrupados = QStringLiteral("/api/auth/pagos/agrupados-con-gastos");
+const QString kConfirmar = pagoConfirmarPath(55);
+const QString kExcepcion = pagoExcepcionTesoreriaPath(55);
 
 FakeResponse rechazo422(const char *codigo, const char *advertencia)
 {
@@ -257,8 +256,8 @@ void TstRegistrarPagoSheet::nuevoPago()
     // The month of cash and banks cuts the balance off.
     QTRY_VERIFY_WITH_TIMEOUT(s.saldoView()->text().contains(QLatin1String("soles 500.00")), 10000);
     QVERIFY(f.service.requestsTo("GET", saldoPath(12)).first().query.contains(QLatin1String("hasta=")));
-    QCOMPARE(f.requestsTo("GET", kBilleteras), 1);
-    QCOMPARE(f.requestsTo("GET", kInstrumentos), 2);
+    QCOMPARE(f.requestsTo("GET", kEmpresaBilleteras), 1);
+    QCOMPARE(f.requestsTo("GET", kEmpresaInstrumentos), 2);
     // A typed amount above the cap shows the field's message.
     s.montoField()->edit()->clear();
     QTest::keyClicks(s.montoField()->edit(), QStringLiteral("100.02"));
@@ -315,9 +314,9 @@ void TstRegistrarPagoSheet::borradorYaConfirmado()
     RegistrarPagoSheet &s = f.abrir(in);
     QTRY_COMPARE_WITH_TIMEOUT(s.vistas()->currentIndex(), 1, 10000);
     // The listing reloads; nothing of the fetched payment is applied.
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kGastos), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kPagosGastos), 1, 10000);
     QVERIFY(s.form().lineasGuardadas().isEmpty());
-    QCOMPARE(f.requestsTo("GET", kBilleteras), 0);
+    QCOMPARE(f.requestsTo("GET", kEmpresaBilleteras), 0);
     QCOMPARE(s.soloLecturaTitulo()->text(), QStringLiteral("PAG-00000055"));
 }
 
@@ -333,7 +332,7 @@ void TstRegistrarPagoSheet::verificacionFallida()
                               QStringLiteral("No se pudo verificar el estado del pago. Actualiza el listado e "
                                              "inténtalo de nuevo."),
                               10000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kGastos), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kPagosGastos), 1, 10000);
 }
 
 void TstRegistrarPagoSheet::soloLecturaSinDetalle()
@@ -351,13 +350,13 @@ void TstRegistrarPagoSheet::soloLecturaSinDetalle()
                                              "listado."),
                               10000);
     // Wallets, instruments and balance still load.
-    QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && f.requestsTo("GET", kBilleteras) == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && f.requestsTo("GET", kEmpresaBilleteras) == 1, 10000);
 }
 
 void TstRegistrarPagoSheet::billeteraYSuCuenta()
 {
     Fixture f;
-    f.service.on("GET", kBilleteras,
+    f.service.on("GET", kEmpresaBilleteras,
                  FakeResponse::json(200, listOf({"{\"id_billetera\":3,\"id_organizacion\":12,\"plataforma\":\" Yape \",\"id_cuenta_bancaria\":1,\"es_activo\":true}",
                                                  "{\"id_billetera\":4,\"id_organizacion\":12,\"plataforma\":\"plin\",\"id_cuenta_bancaria\":77,\"es_activo\":true}"})));
     RegistrarPagoSheet &s = f.abrir(entrada({gasto(1, "100")}));
@@ -384,7 +383,7 @@ void TstRegistrarPagoSheet::selectorDeBilleteras()
         filas << QByteArray("{\"id_billetera\":") + QByteArray::number(i + 3)
                      + ",\"id_organizacion\":12,\"plataforma\":\"" + plataformas[i]
                      + "\",\"id_cuenta_bancaria\":1,\"es_activo\":true}";
-    f.service.on("GET", kBilleteras, FakeResponse::json(200, listOf(filas)));
+    f.service.on("GET", kEmpresaBilleteras, FakeResponse::json(200, listOf(filas)));
     RegistrarPagoSheet &s = f.abrir(entrada({gasto(1, "100")}));
     QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && s.findChild<QPushButton *>(QStringLiteral("elegirBilleteras")), 10000);
     const QStringList antes = s.form().billeterasVisibles();
@@ -416,7 +415,7 @@ void TstRegistrarPagoSheet::selectorDeBilleteras()
 void TstRegistrarPagoSheet::credito()
 {
     Fixture f;
-    f.service.on("GET", kInstrumentos,
+    f.service.on("GET", kEmpresaInstrumentos,
                  FakeResponse::json(200, listOf("{\"id_instrumento\":31,\"id_organizacion\":12,\"tipo\":\"tarjeta_credito\",\"alias\":\"Visa\"}")));
     RegistrarPagoSheet &s = f.abrir(entrada({gasto(1, "100")}));
     QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
@@ -538,7 +537,7 @@ void TstRegistrarPagoSheet::snapshots()
         RegistrarPagoEntrada in = entrada({gasto(1, "100")});
         in.grupo = grupo("confirmado");
         RegistrarPagoSheet &s = f.abrir(in, {width, 700});
-        QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && f.requestsTo("GET", kBilleteras) == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.cargado() && f.requestsTo("GET", kEmpresaBilleteras) == 1, 10000);
         saveSnapshot(&s, QStringLiteral("registrar_pago_lectura_%1_%2").arg(tema).arg(width));
     }
     useTheme(false);
@@ -681,7 +680,7 @@ void TstRegistrarPagoSheet::guardarNuevo()
     QFETCH(QByteArray, ultimoContiene);
     QFETCH(QString, toast);
     Fixture f;
-    f.service.on("POST", kCrear, respuestas);
+    f.service.on("POST", kPagos, respuestas);
     RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
     QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
     QCOMPARE(s.guardarButton()->text(), QStringLiteral("Guardar borrador"));
@@ -700,7 +699,7 @@ void TstRegistrarPagoSheet::guardarNuevo()
     if (!boton.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT((pulsar(), pulsado), 10000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kCrear), envios, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kPagos), envios, 10000);
     if (guardado) {
         QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
         QCOMPARE(f.guardados, 1);
@@ -709,11 +708,11 @@ void TstRegistrarPagoSheet::guardarNuevo()
         QVERIFY(!f.cerradoConGuardado);
     }
     if (!ultimoContiene.isEmpty())
-        QVERIFY2(f.service.requestsTo("POST", kCrear).last().body.contains(ultimoContiene),
-                 f.service.requestsTo("POST", kCrear).last().body.constData());
+        QVERIFY2(f.service.requestsTo("POST", kPagos).last().body.contains(ultimoContiene),
+                 f.service.requestsTo("POST", kPagos).last().body.constData());
     if (!toast.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(lastToast(), toast, 10000);
-    QCOMPARE(f.requestsTo("POST", kCrear), envios);
+    QCOMPARE(f.requestsTo("POST", kPagos), envios);
 }
 
 void TstRegistrarPagoSheet::modalidadEnColumna_data()
@@ -730,7 +729,7 @@ void TstRegistrarPagoSheet::modalidadEnColumna()
     QFETCH(QString, respuesta);
     useTheme(dark);
     Fixture f;
-    f.service.on("POST", kCrear,
+    f.service.on("POST", kPagos,
                  QList<FakeResponse>{rechazo422("MODALIDAD_REQUERIDA", R"({"modalidades":[" transferencia","cierre","cierre",""]})"),
                                      FakeResponse::json(201, pagoJson("borrador"))});
     RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
@@ -772,13 +771,13 @@ void TstRegistrarPagoSheet::modalidadEnColumna()
         QTRY_VERIFY_WITH_TIMEOUT(!visibleButton(QStringLiteral("modalidad_cierre")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(s.guardarButton()->isEnabled(), 10000);
         QVERIFY(s.cancelarButton()->isEnabled());
-        QCOMPARE(f.requestsTo("POST", kCrear), 1);
+        QCOMPARE(f.requestsTo("POST", kPagos), 1);
         QVERIFY(!f.cerradoConGuardado);
     } else {
         visibleButton(QStringLiteral("modalidad_") + respuesta)->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
-        QCOMPARE(f.requestsTo("POST", kCrear), 2);
-        QVERIFY(f.service.requestsTo("POST", kCrear).last().body.contains(R"("modalidad":"transferencia")"));
+        QCOMPARE(f.requestsTo("POST", kPagos), 2);
+        QVERIFY(f.service.requestsTo("POST", kPagos).last().body.contains(R"("modalidad":"transferencia")"));
     }
     useTheme(false);
 }
@@ -871,17 +870,17 @@ void TstRegistrarPagoSheet::borradorPerdido()
     Fixture f(std::chrono::milliseconds(300));
     ManualTime tiempo;
     Agrupados agrupados{antes70, otro71, muestraDesde};
-    agrupados.instalar(f.service, kAgrupados);
-    f.service.onCreate("POST", kCrear, escenario, R"({"data":{"id_pago":77,"estado":"borrador","monto":100}})",
+    agrupados.instalar(f.service, kPagosAgrupados);
+    f.service.onCreate("POST", kPagos, escenario, R"({"data":{"id_pago":77,"estado":"borrador","monto":100}})",
                        QStringLiteral("Fondos insuficientes"), [g = agrupados.guardado] { *g = true; });
     if (!rechazo.isEmpty())
-        f.service.on("POST", kCrear, FakeResponse::json(200, rechazo));
+        f.service.on("POST", kPagos, FakeResponse::json(200, rechazo));
     RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
     QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
     *agrupados.lecturas = 0;
     s.guardarButton()->click();
     QVERIFY(!s.guardarButton()->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kCrear), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kPagos), 1, 10000);
     // The look-up's waits run on the manual clock.
     const auto termino = [&] {
         tiempo.advance(std::chrono::seconds(1));
@@ -895,7 +894,7 @@ void TstRegistrarPagoSheet::borradorPerdido()
         QVERIFY(s.guardarButton()->isEnabled());
         QVERIFY(!s.comprobarButton()->isVisible());
     }
-    QCOMPARE(f.requestsTo("POST", kCrear), 1);
+    QCOMPARE(f.requestsTo("POST", kPagos), 1);
 }
 
 // The look-up keeps failing: unknown, closed, the sheet may be closed; "Comprobar
@@ -905,8 +904,8 @@ void TstRegistrarPagoSheet::borradorIncierto()
     Fixture f(std::chrono::milliseconds(300));
     ManualTime tiempo;
     Agrupados agrupados{true, false, 2};
-    agrupados.instalar(f.service, kAgrupados);
-    f.service.onCreate("POST", kCrear, FakeWriteScenario::dropAfterCreate, {}, {},
+    agrupados.instalar(f.service, kPagosAgrupados);
+    f.service.onCreate("POST", kPagos, FakeWriteScenario::dropAfterCreate, {}, {},
                        [g = agrupados.guardado, falla = agrupados.falla] {
                            *g = true;
                            *falla = true;
@@ -928,7 +927,7 @@ void TstRegistrarPagoSheet::borradorIncierto()
     s.comprobarButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
     QCOMPARE(lastToast(), QStringLiteral("Borrador guardado"));
-    QCOMPARE(f.requestsTo("POST", kCrear), 1);
+    QCOMPARE(f.requestsTo("POST", kPagos), 1);
 }
 
 // The drafts cannot be read just before the send: nothing is sent, and the
@@ -936,10 +935,10 @@ void TstRegistrarPagoSheet::borradorIncierto()
 void TstRegistrarPagoSheet::sinLecturaPreviaNoEnvia()
 {
     Fixture f;
-    f.service.on("POST", kCrear, FakeResponse::json(201, pagoJson("borrador")));
+    f.service.on("POST", kPagos, FakeResponse::json(201, pagoJson("borrador")));
     RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
     QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
-    f.service.on("GET", kAgrupados, FakeResponse::json(500, "{}"));
+    f.service.on("GET", kPagosAgrupados, FakeResponse::json(500, "{}"));
     s.guardarButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(),
                               QStringLiteral("No se pudieron leer los borradores de pago. Revisa la conexión e intenta de "
@@ -947,7 +946,7 @@ void TstRegistrarPagoSheet::sinLecturaPreviaNoEnvia()
                               10000);
     QTRY_VERIFY_WITH_TIMEOUT(s.guardarButton()->isEnabled(), 10000);
     QVERIFY(!f.cerradoConGuardado);
-    QCOMPARE(f.requestsTo("POST", kCrear), 0);
+    QCOMPARE(f.requestsTo("POST", kPagos), 0);
 }
 
 void TstRegistrarPagoSheet::confirmar_data()
@@ -1034,7 +1033,7 @@ void TstRegistrarPagoSheet::excepcionAntesDeConfirmar()
     f.service.on("GET", kPago, FakeResponse::json(200, detalle("borrador")));
     f.service.on("PATCH", kPago, FakeResponse::json(200, pagoJson("borrador")));
     f.service.on("GET", kExcepcion, FakeResponse::json(200, R"({"ids_gasto":[1]})"));
-    f.service.on("POST", kCerrarSinPago, FakeResponse::json(200, R"({"ids_gasto":[1]})"));
+    f.service.on("POST", kPagosCerrarSinPago, FakeResponse::json(200, R"({"ids_gasto":[1]})"));
     f.service.on("POST", kConfirmar, FakeResponse::json(200, pagoJson("confirmado")));
     GastoPendiente g = conRubro(1, "100");
     g.pagado = Decimal::fromInteger(50);
@@ -1059,7 +1058,7 @@ void TstRegistrarPagoSheet::excepcionAntesDeConfirmar()
     }, 10000));
     QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
     QVERIFY(mostrada);
-    const QByteArray cierre = f.service.requestsTo("POST", kCerrarSinPago).first().body;
+    const QByteArray cierre = f.service.requestsTo("POST", kPagosCerrarSinPago).first().body;
     QVERIFY2(cierre.contains(R"("id_pago":55)"), cierre.constData());
     QCOMPARE(f.requestsTo("POST", kConfirmar), 1);
 }
@@ -1087,7 +1086,7 @@ void TstRegistrarPagoSheet::voucherPorPdf()
     QFETCH(QString, subido);
     QFETCH(QString, toast);
     Fixture f;
-    const QString kSubir = QStringLiteral("/api/auth/pagos/upload-voucher");
+    const QString kSubir = kPagosSubirVoucher;
     f.service.on("POST", kSubir,
                  {FakeResponse::json(200, R"({"file_id":" F1 ","nombre_pdf_voucher":"uno.pdf"})"),
                   FakeResponse::json(200, R"({"file_id":"F2"})")});
@@ -1120,7 +1119,7 @@ void TstRegistrarPagoSheet::voucherPorPdf()
 void TstRegistrarPagoSheet::voucherImagenSinRecortar()
 {
     Fixture f;
-    const QString kSubir = QStringLiteral("/api/auth/pagos/upload-voucher");
+    const QString kSubir = kPagosSubirVoucher;
     f.service.on("POST", kSubir, FakeResponse::json(200, R"({"file_id":"F9","nombre_pdf_voucher":"v.pdf"})"));
     RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
     QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
@@ -1274,11 +1273,11 @@ void TstRegistrarPagoSheet::planEnTarjetas()
 void TstRegistrarPagoSheet::proveedorSinComprobante()
 {
     Fixture f;
-    f.service.on("GET", QStringLiteral("/api/auth/proveedores/"),
+    f.service.on("GET", kProveedores,
                  FakeResponse::json(200, listOf(R"({"id_proveedor":3,"ruc_proveedor":"20100070970","razon_social":"Grifo SAC","es_activo":true})")));
-    f.service.on("GET", QStringLiteral("/api/auth/comprobantes/candidatos-proveedor-resolvidos"),
+    f.service.on("GET", kCandidatosProveedor,
                  FakeResponse::json(200, R"({"items":[{"id_tercero":"x","ruc_proveedor":" "},{"id_tercero":0,"ruc_proveedor":"10456789012","tercero_nombre":"Libro"}]})"));
-    f.service.on("POST", kCrear, FakeResponse::json(201, pagoJson("borrador")));
+    f.service.on("POST", kPagos, FakeResponse::json(201, pagoJson("borrador")));
     RegistrarPagoSheet &s = f.abrir(entrada({conRubro(1, "100")}));
     QTRY_VERIFY_WITH_TIMEOUT(f.cargado(), 10000);
     ProveedorAutocompleteVarios *campo = s.proveedorField(1);
@@ -1300,7 +1299,7 @@ void TstRegistrarPagoSheet::proveedorSinComprobante()
     QCOMPARE(s.form().proveedorElegido(1)->idProveedor, 3);
     s.guardarButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.cerradoConGuardado, 10000);
-    QVERIFY(f.service.requestsTo("POST", kCrear).first().body.contains(R"("requiere_comprobante":false,"id_tercero":3})"));
+    QVERIFY(f.service.requestsTo("POST", kPagos).first().body.contains(R"("requiere_comprobante":false,"id_tercero":3})"));
 }
 
 void TstRegistrarPagoSheet::proveedorListaSugeridos_data()
