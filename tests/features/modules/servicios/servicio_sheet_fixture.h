@@ -16,6 +16,12 @@
 #include "features/modules/servicios/ui/servicio_sheet_ui_helpers.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "register_ui_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/conductores_routes.h"
+#include "routes/ejecutoras_routes.h"
+#include "routes/fletes_routes.h"
+#include "routes/servicios_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "sample_files.h"
 #include "task_runner.h"
 
@@ -31,16 +37,21 @@
 
 namespace servicio_sheet_test {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
-
-inline const QString kServicios = QStringLiteral("/api/auth/servicios/");
-inline const QString kCatalogoCarga = QStringLiteral("/api/auth/servicios/catalogo/descripciones-carga");
 
 inline QByteArray servicio(int id, const QByteArray &more = {})
 {
     return "{\"id_servicio\":" + QByteArray::number(id) + ",\"id_organizacion\":1"
            + (more.isEmpty() ? QByteArray() : "," + more) + "}";
+}
+
+// A client record as the clients' list answers it.
+inline QByteArray clienteJson(int id, const QByteArray &ruc, const QByteArray &nombre)
+{
+    return "{\"id_cliente\":" + QByteArray::number(id) + ",\"ruc_cliente\":\"" + ruc + "\",\"razon_social\":\"" + nombre
+           + "\",\"es_activo\":true}";
 }
 
 inline Servicio servicioDe(int id, const QByteArray &more = {})
@@ -65,9 +76,6 @@ inline QByteArray pdfDe(const QString &text)
 }
 
 // The proposal endpoints of the three stages.
-inline const QString kAutoRemitente = QStringLiteral("/api/auth/servicios/auto/remitente");
-inline const QString kAutoTransportista = QStringLiteral("/api/auth/servicios/auto/transportista");
-inline const QString kAutoTicket = QStringLiteral("/api/auth/servicios/auto/ticket-peso");
 
 // "label=value" per row of a summary card, a place's second line after " / ".
 inline QStringList filas(const ServicioResumenCard *card)
@@ -199,7 +207,7 @@ struct Fixture : RegisterServiceFixture
         providers.provide<VehiculosController>(
             [](ModulesProviders &p) { return std::make_unique<VehiculosController>(p.get<VehiculosRepository>()); });
         service.on("GET", kServicios, FakeResponse::json(200, listOf({})));
-        service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
+        service.on("GET", kFletes, FakeResponse::json(200, listOf({})));
         // The cargo field asks for it in every shipper's form; a failed answer would be asked again each time.
         service.on("GET", kCatalogoCarga, FakeResponse::json(200, "{\"items\":[]}"));
     }
@@ -217,10 +225,10 @@ struct Fixture : RegisterServiceFixture
     void registers(const QList<QByteArray> &clientes, const QList<QByteArray> &conductores,
                    const QList<QByteArray> &vehiculos, const QList<QByteArray> &fletes)
     {
-        service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(clientes)));
-        service.on("GET", "/api/auth/conductores/", FakeResponse::json(200, listOf(conductores)));
-        service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf(vehiculos)));
-        service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf(fletes)));
+        service.on("GET", kClientes, FakeResponse::json(200, listOf(clientes)));
+        service.on("GET", kConductores, FakeResponse::json(200, listOf(conductores)));
+        service.on("GET", kVehiculos, FakeResponse::json(200, listOf(vehiculos)));
+        service.on("GET", kFletes, FakeResponse::json(200, listOf(fletes)));
         runTask(providers.get<ClientesController>().refresh(true));
         runTask(providers.get<ConductoresController>().refresh(true));
         runTask(providers.get<VehiculosController>().refresh(true));
@@ -237,7 +245,7 @@ struct Fixture : RegisterServiceFixture
         });
         providers.provide<EjecutorasController>(
             [](ModulesProviders &p) { return std::make_unique<EjecutorasController>(p.get<EjecutorasRepository>()); });
-        service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf(ejecutoras)));
+        service.on("GET", kEjecutoras, FakeResponse::json(200, listOf(ejecutoras)));
         runTask(providers.get<EjecutorasController>().refresh(true));
     }
 

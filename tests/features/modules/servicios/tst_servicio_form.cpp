@@ -2,6 +2,7 @@
 #include "features/modules/servicios/forms/servicio_form.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "register_test_support.h"
+#include "routes/servicios_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -13,12 +14,11 @@
 
 namespace tst_servicio_form {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kServicios = QStringLiteral("/api/auth/servicios/");
 
 Servicio servicioDe(const QByteArray &more)
 {

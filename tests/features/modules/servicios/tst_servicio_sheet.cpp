@@ -10,6 +10,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_persist.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "register_ui_test_support.h"
+#include "routes/fletes_routes.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -26,6 +27,7 @@
 
 namespace tst_servicio_sheet {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -540,7 +542,7 @@ void TstServicioSheet::saveExistingWithoutDateLeavesItOut()
 void TstServicioSheet::tariffReadsEveryActiveRate()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  FakeResponse::json(200, listOf({"{\"id_flete\":9,\"tipo_tarifa\":\"Bolsa\",\"es_activo\":true,"
                                                  "\"monto_base\":10,\"descripcion_ruta\":\"Ica - Lima\"}",
                                                  "{\"id_flete\":8,\"tipo_tarifa\":\"tonelada\",\"es_activo\":false,"

@@ -5,6 +5,7 @@
 #include "features/finance/ui/finanzas_pdf_merge.h"
 #include "features/general/ui/modal_panel_route.h"
 #include "features/general/ui/pdf_preview_dialog.h"
+#include "routes/clientes_routes.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
@@ -22,6 +23,7 @@
 
 namespace tst_servicio_sheet_adjuntos_pdf {
 
+using namespace test_routes;
 using namespace servicio_sheet_test;
 
 namespace {
@@ -657,7 +659,7 @@ void TstServicioSheetAdjuntosPdf::subirFirma()
     Fixture f;
     f.stored(8, {});
     f.service.on("GET", kPropuesta, FakeResponse::json(200, "{\"pb_transportado_tn\":20,\"id_cliente\":5}"));
-    f.service.on("POST", "/api/auth/clientes/5/firma-sello",
+    f.service.on("POST", clienteFirmaSelloPath(5),
                  QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"imagen muy grande\"}"),
                                      FakeResponse::json(200, "{\"ok\":true}")});
     PlatformFile firma;
@@ -685,7 +687,7 @@ void TstServicioSheetAdjuntosPdf::subirFirma()
     QCOMPARE(estado->text(), QStringLiteral("Firma / sello del cliente listo."));
     QCOMPARE(continuar->text(), QStringLiteral("Continuar"));
     QVERIFY(!childOf<QPushButton>(route, "constanciaSubirFirma")->isVisible());
-    const QList<FakeRequest> uploads = requestsTo(f.service, "POST", "/api/auth/clientes/5/firma-sello");
+    const QList<FakeRequest> uploads = requestsTo(f.service, "POST", clienteFirmaSelloPath(5));
     QCOMPARE(uploads.size(), 2);
     QVERIFY(uploads.last().body.contains("filename=\"firma.png\""));
     // The upload never made the sheet busy.

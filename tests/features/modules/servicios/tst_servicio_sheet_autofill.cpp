@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_autofill.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
+#include "routes/fletes_routes.h"
 #include "servicio_sheet_fixture.h"
 #include "ui_test_main.h"
 
@@ -7,6 +8,7 @@
 
 namespace tst_servicio_sheet_autofill {
 
+using namespace test_routes;
 using namespace servicio_sheet_test;
 using namespace ServicioSheetAutofill;
 
@@ -67,12 +69,6 @@ QList<qint64> ids(const QList<Ejecutora> &list)
     for (const Ejecutora &e : list)
         out.append(e.idEjecutora);
     return out;
-}
-
-QByteArray clienteJson(int id, const QByteArray &ruc, const QByteArray &nombre)
-{
-    return "{\"id_cliente\":" + QByteArray::number(id) + ",\"ruc_cliente\":\"" + ruc + "\",\"razon_social\":\"" + nombre
-           + "\",\"es_activo\":true}";
 }
 
 QByteArray fleteJson(int id, int cliente)
@@ -442,9 +438,9 @@ void TstServicioSheetAutofill::ensureFletesLoadsTheClientsRates()
     AutofillFixture f;
     f.open(std::nullopt);
     f.service.clearRequests();
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({fleteJson(20, 12)})));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({fleteJson(20, 12)})));
     runTask(f.sheet->ensureFletesForGuiaProposal(QJsonDocument::fromJson(R"({"suggested_id_cliente":12})").object()));
-    const QList<FakeRequest> sent = f.service.requestsTo("GET", "/api/auth/fletes/");
+    const QList<FakeRequest> sent = f.service.requestsTo("GET", kFletes);
     QVERIFY(!sent.isEmpty());
     QVERIFY2(sent.first().query.contains("id_cliente=12"), qPrintable(sent.first().query));
     QVERIFY(f.providers.get<FletesController>().findById(20));
@@ -452,7 +448,7 @@ void TstServicioSheetAutofill::ensureFletesLoadsTheClientsRates()
     // Without any client nothing is asked.
     f.service.clearRequests();
     runTask(f.sheet->ensureFletesForGuiaProposal(QJsonObject{}));
-    QVERIFY(f.service.requestsTo("GET", "/api/auth/fletes/").isEmpty());
+    QVERIFY(f.service.requestsTo("GET", kFletes).isEmpty());
 }
 
 void TstServicioSheetAutofill::ejecutoraSelection()

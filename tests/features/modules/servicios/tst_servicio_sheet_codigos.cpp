@@ -2,6 +2,7 @@
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/servicios/ui/servicio_sheet_codigos.h"
 #include "register_test_support.h"
+#include "routes/servicios_routes.h"
 #include "task_runner.h"
 
 #include <QTest>
@@ -10,13 +11,12 @@
 
 namespace tst_servicio_sheet_codigos {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 namespace Codigo = ServicioSheetCodigo;
 
 namespace {
-
-const QString kList = QStringLiteral("/api/auth/servicios/");
 
 std::optional<QString> textOrNone(const QString &text)
 {
@@ -47,7 +47,7 @@ struct LoadedController : RegisterServiceFixture
 {
     explicit LoadedController(QList<QByteArray> rows)
     {
-        service.on("GET", kList, [rows](const FakeRequest &request) {
+        service.on("GET", kServicios, [rows](const FakeRequest &request) {
             const int page = QUrlQuery(request.query).queryItemValue(QStringLiteral("page")).toInt();
             const QList<QByteArray> slice = rows.mid((page - 1) * 100, 100);
             QByteArray body = listOf(slice);

@@ -6,6 +6,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_confirm_transportista.h"
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_material_field.h"
+#include "routes/fletes_routes.h"
 #include "widgets/anchored_option_list.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "multipart_parts.h"
@@ -26,6 +27,7 @@
 
 namespace tst_servicio_sheet_confirm_guias {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace servicio_sheet_test;
 
@@ -37,12 +39,6 @@ QByteArray fleteJson(int id, int cliente, const QByteArray &monto = "1200.5")
            + ",\"es_activo\":true,\"monto_base\":" + monto
            + ",\"moneda\":\"PEN\",\"tipo_tarifa\":\"viaje\",\"lugar_origen_detalle\":\"LIMA\","
              "\"lugar_destino_detalle\":\"ICA\"}";
-}
-
-QByteArray clienteJson(int id, const QByteArray &ruc, const QByteArray &nombre)
-{
-    return "{\"id_cliente\":" + QByteArray::number(id) + ",\"ruc_cliente\":\"" + ruc + "\",\"razon_social\":\"" + nombre
-           + "\",\"es_activo\":true}";
 }
 
 GuiaExtracted guia(const QByteArray &json)
@@ -438,7 +434,7 @@ void TstServicioSheetConfirmGuias::remitenteClientePorRucYRutas()
     QVERIFY(form->fleteCardHost()->isVisible());
 
     // Another client: the rate goes and the routes load.
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({fleteJson(1, 7)})).heldBack());
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({fleteJson(1, 7)})).heldBack());
     QSignalSpy held(&f.service, &FakeService::requestHeld);
     choose(form->clienteCombo(), 13);
     QCOMPARE(p->idFlete, std::nullopt);
@@ -450,7 +446,7 @@ void TstServicioSheetConfirmGuias::remitenteClientePorRucYRutas()
     QVERIFY(!p->puedeConfirmar());
 
     // Three routes: none chosen, the callout counts them.
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  FakeResponse::json(200, listOf({fleteJson(2, 9), fleteJson(3, 9), fleteJson(4, 9)})));
     choose(form->clienteCombo(), 9);
     QTRY_COMPARE(p->idClienteFletes, std::optional<qint64>(9));

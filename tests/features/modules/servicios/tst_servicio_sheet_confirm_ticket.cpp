@@ -6,6 +6,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_inline_confirm.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "multipart_parts.h"
+#include "routes/fletes_routes.h"
 #include "sample_files.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
@@ -23,6 +24,7 @@
 
 namespace tst_servicio_sheet_confirm_ticket {
 
+using namespace test_routes;
 using namespace servicio_sheet_test;
 
 namespace {
@@ -279,7 +281,7 @@ void TstServicioSheetConfirmTicket::confirmCreatesOrUpdates()
 {
     QFETCH(bool, nuevo);
     TicketConfirmFixture f;
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  FakeResponse::json(200, listOf({"{\"id_flete\":7,\"id_cliente\":3,\"es_activo\":true,"
                                                  "\"tipo_tarifa\":\"tonelada\"}"})));
     runTask(f.providers.get<FletesController>().refresh(true));

@@ -4,6 +4,10 @@
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_date_field.h"
 #include "features/general/ui/modal_panel_route.h"
+#include "routes/clientes_routes.h"
+#include "routes/conductores_routes.h"
+#include "routes/fletes_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
@@ -22,6 +26,7 @@
 
 namespace tst_servicio_sheet_general {
 
+using namespace test_routes;
 using namespace servicio_sheet_test;
 
 namespace {
@@ -46,12 +51,6 @@ QByteArray fleteJson(int id, int cliente, const QByteArray &more = {})
     return "{\"id_flete\":" + QByteArray::number(id) + ",\"id_cliente\":" + QByteArray::number(cliente)
            + ",\"es_activo\":true,\"monto_base\":1200.5,\"moneda\":\"PEN\",\"tipo_tarifa\":\"viaje\""
            + (more.isEmpty() ? QByteArray() : "," + more) + "}";
-}
-
-QByteArray clienteJson(int id, const QByteArray &ruc, const QByteArray &nombre)
-{
-    return "{\"id_cliente\":" + QByteArray::number(id) + ",\"ruc_cliente\":\"" + ruc + "\",\"razon_social\":\"" + nombre
-           + "\",\"es_activo\":true}";
 }
 
 QStringList detailValues(QWidget *host)
@@ -83,11 +82,11 @@ struct GeneralFixture : Fixture
 {
     GeneralFixture()
     {
-        service.on("GET", "/api/auth/clientes/",
+        service.on("GET", kClientes,
                    FakeResponse::json(200, listOf({clienteJson(7, "20123456789", "ALFA BETA S.A."),
                                                    clienteJson(9, "20555555555", "CARGA SUR"),
                                                    clienteJson(11, "20999999999", "DOBLE SAC")})));
-        service.on("GET", "/api/auth/fletes/",
+        service.on("GET", kFletes,
                    FakeResponse::json(200, listOf({fleteJson(1, 7, "\"lugar_origen_detalle\":\"LIMA / LIMA / ATE / KM 5\","
                                                                    "\"lugar_destino_detalle\":\"ICA\""),
                                                    fleteJson(2, 9), fleteJson(3, 9),
@@ -97,10 +96,10 @@ struct GeneralFixture : Fixture
                            "\"id_vehiculo_principal\":11,\"id_vehiculo_secundario\":12,\"es_activo\":true}",
                            "{\"id_ejecutora\":6,\"nombre\":\"FLOTA SUR\",\"id_responsable\":0,"
                            "\"id_vehiculo_principal\":13,\"es_activo\":true}"});
-        service.on("GET", "/api/auth/conductores/",
+        service.on("GET", kConductores,
                    FakeResponse::json(200, listOf({"{\"id_conductor\":1,\"dni_conductor\":\"10000001\","
                                                    "\"nombre_conductor\":\"ROSA QUISPE\",\"es_activo\":true}"})));
-        service.on("GET", "/api/auth/vehiculos/",
+        service.on("GET", kVehiculos,
                    FakeResponse::json(200, listOf({"{\"id_vehiculo\":11,\"placa\":\"ABC123\",\"nombre_vehiculo\":\"TRACTO 1\",\"es_activo\":true}",
                                                    "{\"id_vehiculo\":12,\"placa\":\"XYZ789\",\"es_activo\":true}"})));
         runTask(providers.get<ClientesController>().refresh(true));
@@ -434,7 +433,7 @@ void TstServicioSheetGeneral::virtualPlacesFromTheChosenRate()
     QCOMPARE(f.sheet->origenDestinoDesdeFleteSeleccionado().first, std::nullopt);
 
     // A 250-character place is cut to 200; one of blanks and slashes is none.
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  FakeResponse::json(200, listOf({fleteJson(8, 9, "\"lugar_origen_detalle\":\"" + QByteArray(250, 'Q')
                                                                      + "\",\"lugar_destino_detalle\":\" / / \"")})));
     runTask(f.providers.get<FletesController>().refresh(true));

@@ -2,6 +2,7 @@
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "features/modules/servicios/ui/servicio_sheet_material_field.h"
 #include "register_ui_test_support.h"
+#include "routes/servicios_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
@@ -21,12 +22,11 @@
 
 namespace tst_servicio_sheet_material_field {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kCatalogo = QStringLiteral("/api/auth/servicios/catalogo/descripciones-carga");
 
 QStringList numbered(const QString &prefix, int count)
 {
@@ -295,7 +295,7 @@ void TstServicioSheetMaterialField::listHeight()
 void TstServicioSheetMaterialField::loaderStates()
 {
     CatalogoService s;
-    s.service.on("GET", kCatalogo, FakeResponse::json(200, "{\"items\":[\" Palmas a granel \",\"\",\"Mineral\"]}").heldBack());
+    s.service.on("GET", kCatalogoCarga, FakeResponse::json(200, "{\"items\":[\" Palmas a granel \",\"\",\"Mineral\"]}").heldBack());
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *field = new MaterialDescripcionConCatalogoField(*s.controller, materialOptions(), QStringLiteral("Arena"));
@@ -303,7 +303,7 @@ void TstServicioSheetMaterialField::loaderStates()
     window.resize(520, 500);
     window.show();
     QSignalSpy changes(field, &MaterialDescripcionConCatalogoField::changed);
-    QTRY_COMPARE(int(s.service.requestsTo("GET", kCatalogo).size()), 1);
+    QTRY_COMPARE(int(s.service.requestsTo("GET", kCatalogoCarga).size()), 1);
     QVERIFY(field->loading());
     QVERIFY(!field->editor());
     // The sheet's text changes while the catalogue loads: kept for the field.
@@ -322,13 +322,13 @@ void TstServicioSheetMaterialField::loaderStates()
     // A second field of the same login asks nothing more.
     MaterialDescripcionConCatalogoField again(*s.controller, materialOptions());
     QTRY_VERIFY(again.catalogoField());
-    QCOMPARE(int(s.service.requestsTo("GET", kCatalogo).size()), 1);
+    QCOMPARE(int(s.service.requestsTo("GET", kCatalogoCarga).size()), 1);
 }
 
 void TstServicioSheetMaterialField::loaderFailureGivesPlainField()
 {
     CatalogoService s;
-    s.service.on("GET", kCatalogo, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
+    s.service.on("GET", kCatalogoCarga, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *field = new MaterialDescripcionConCatalogoField(*s.controller, materialOptions(), QStringLiteral("Arena"));
@@ -352,7 +352,7 @@ void TstServicioSheetMaterialField::loaderFailureGivesPlainField()
 void TstServicioSheetMaterialField::loaderTimeoutGivesEmptyCatalogue()
 {
     CatalogoService s(150ms);
-    s.service.on("GET", kCatalogo, FakeResponse::json(200, "{\"items\":[\"Mineral\"]}").heldBack());
+    s.service.on("GET", kCatalogoCarga, FakeResponse::json(200, "{\"items\":[\"Mineral\"]}").heldBack());
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *field = new MaterialDescripcionConCatalogoField(*s.controller, materialOptions());
@@ -392,7 +392,7 @@ void TstServicioSheetMaterialField::heightFollowsItsLines()
     QFETCH(int, lines);
     QTest::failOnWarning(QRegularExpression("Negative sizes"));
     CatalogoService s;
-    s.service.on("GET", kCatalogo, FakeResponse::json(catalogoStatus, "{\"items\":[\"Mineral\"]}"));
+    s.service.on("GET", kCatalogoCarga, FakeResponse::json(catalogoStatus, "{\"items\":[\"Mineral\"]}"));
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     QPlainTextEdit *editor = nullptr;

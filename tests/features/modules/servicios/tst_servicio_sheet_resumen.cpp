@@ -2,6 +2,8 @@
 #include "features/modules/servicios/ui/servicio_sheet_resumen.h"
 #include "features/modules/servicios/ui/servicio_sheet_ticket.h"
 #include "features/general/ui/modal_panel_route.h"
+#include "routes/clientes_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "theme/material_icons.h"
@@ -15,6 +17,7 @@
 
 namespace tst_servicio_sheet_resumen {
 
+using namespace test_routes;
 using namespace servicio_sheet_test;
 namespace rt = servicio_resumen_tab;
 
@@ -525,8 +528,8 @@ void TstServicioSheetResumen::registerNotificationRebuilds()
     QCOMPARE(shownValue(tab->cardView("remitente"), "Estado"), QStringLiteral("Automático Completo"));
 
     // The registers load after the sheet opened: their notification alone brings the names.
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf({kClienteAlfa})));
-    f.service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf({kVehiculoVolvo})));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf({kClienteAlfa})));
+    f.service.on("GET", kVehiculos, FakeResponse::json(200, listOf({kVehiculoVolvo})));
     QSignalSpy sheetRebuilt(f.sheet.data(), &ServicioSheet::rebuilt);
     runTask(f.providers.get<ClientesController>().refresh(true));
     runTask(f.providers.get<VehiculosController>().refresh(true));

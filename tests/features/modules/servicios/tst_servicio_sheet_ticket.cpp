@@ -4,6 +4,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 #include "features/modules/servicios/ui/servicio_sheet_text_controller.h"
 #include "features/modules/servicios/ui/servicio_sheet_ticket.h"
+#include "routes/fletes_routes.h"
 #include "servicio_sheet_fixture.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
@@ -21,6 +22,7 @@
 
 namespace tst_servicio_sheet_ticket {
 
+using namespace test_routes;
 using namespace servicio_sheet_test;
 
 namespace {
@@ -253,7 +255,7 @@ void TstServicioSheetTicket::internalFormFollowsTariff()
     QFETCH(QStringList, fields);
     TicketFixture f;
     // The tariff comes from the chosen rate, read from the fake service.
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  FakeResponse::json(200, listOf({"{\"id_flete\":3,\"es_activo\":true,\"monto_base\":50,\"tipo_tarifa\":\""
                                                  + (tarifa.isEmpty() ? QByteArray("viaje") : tarifa) + "\"}"})));
     runTask(f.providers.get<FletesController>().refresh(true));
@@ -281,7 +283,7 @@ void TstServicioSheetTicket::internalFormFollowsTariff()
 void TstServicioSheetTicket::choiceResets()
 {
     TicketFixture f;
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  FakeResponse::json(200, listOf({"{\"id_flete\":3,\"es_activo\":true,\"monto_base\":50,"
                                                  "\"tipo_tarifa\":\"tonelada\"}"})));
     runTask(f.providers.get<FletesController>().refresh(true));
@@ -451,7 +453,7 @@ void TstServicioSheetTicket::snapshots()
     useTheme(dark);
     const QString tema = dark ? QStringLiteral("_dark") : QString();
     TicketFixture f;
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  FakeResponse::json(200, listOf({"{\"id_flete\":3,\"es_activo\":true,\"monto_base\":50,"
                                                  "\"tipo_tarifa\":\"tonelada\"}"})));
     runTask(f.providers.get<FletesController>().refresh(true));

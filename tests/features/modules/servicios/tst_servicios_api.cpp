@@ -1,4 +1,6 @@
 #include "multipart_parts.h"
+#include "routes/clientes_routes.h"
+#include "routes/servicios_routes.h"
 #include "servicios_api_fixture.h"
 
 #include <QJsonDocument>
@@ -11,6 +13,7 @@
 
 namespace tst_servicios_api {
 
+using namespace test_routes;
 using namespace servicios_api_test;
 
 namespace {
@@ -40,7 +43,7 @@ std::vector<Endpoint> endpoints()
     nuevo.origen = QStringLiteral("Lima");
     nuevo.destino = QStringLiteral("Ica");
     nuevo.descripcionCarga = QStringLiteral("Arena");
-    const QString s = QStringLiteral("/api/auth/servicios/");
+    const QString s = kServicios;
     return {
         {"getById", [](ServiciosApi &a) { return ignoring(a.getById(7)); }, "GET", s + "7", "", ""},
         {"list: size 0 is 1, blank search left out", [](ServiciosApi &a) { return ignoring(a.list(0, false, QStringLiteral("   "))); },
@@ -87,7 +90,7 @@ std::vector<Endpoint> endpoints()
         {"constancia guardar", [](ServiciosApi &a) { return ignoring(a.constanciaPesosMedidasGuardar(7, 28)); }, "POST",
          s + "7/constancia-pesos-medidas", "", "{\"pb_transportado_tn\":28}"},
         {"client's signature", [](ServiciosApi &a) { return ignoring(a.uploadFirmaSelloCliente("png", "f.png", 12)); }, "POST",
-         "/api/auth/clientes/12/firma-sello", "", QByteArray()},
+         clienteFirmaSelloPath(12), "", QByteArray()},
     };
 }
 
@@ -153,7 +156,7 @@ void TstServiciosApi::headers()
 {
     FakeService fake;
     fake.on("GET", "/api/auth/servicios/7/ventana", FakeResponse::json(200, "{}"));
-    fake.on("POST", "/api/auth/servicios/auto/remitente", FakeResponse::json(200, "{}"));
+    fake.on("POST", kAutoRemitente, FakeResponse::json(200, "{}"));
     fake.on("GET", "/api/auth/servicios/7/archivos/3/download", FakeResponse{200, "pdf", {}});
     ServiciosApi api(fake.baseUrl(), registerTestToken(), [] { return QStringLiteral("  "); }, shortTimes());
     runTask(api.getVentanaServicio(7));
@@ -177,7 +180,7 @@ void TstServiciosApi::headers()
 void TstServiciosApi::listReadsEveryServiceItCan()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/servicios/",
+    fake.on("GET", kServicios,
             FakeResponse::json(200, "{\"items\":[{\"id_servicio\":1,\"id_organizacion\":1},"
                                     "{\"id_servicio\":2,\"id_cliente\":\"12\",\"id_organizacion\":1,\"cliente_nombre\":\"SECRETO\"},"
                                     "{\"id_servicio\":3},7,{\"id_servicio\":4,\"id_organizacion\":1}]}"));
@@ -201,7 +204,7 @@ void TstServiciosApi::resultsOfReads()
     FakeService fake;
     fake.on("GET", "/api/auth/servicios/7/ventana", FakeResponse::json(200, "{\"fecha_desde\":\"2026-03-01\",\"otro\":1}"));
     fake.on("GET", "/api/auth/servicios/8/ventana", FakeResponse::json(200, "{\"fecha_hasta\":20260301}"));
-    fake.on("GET", "/api/auth/servicios/catalogo/descripciones-carga",
+    fake.on("GET", kCatalogoCarga,
             FakeResponse::json(200, "{\"items\":[\" Arena \",\"\",\"  \",12,\"Arena\"]}"));
     fake.on("GET", "/api/auth/servicios/7/validaciones", FakeResponse::json(200, "{\"items\":[{\"a\":1},2]}"));
     fake.on("POST", "/api/auth/servicios/7/constancia-pesos-medidas/preview", FakeResponse{200, "%PDF-1.4 bytes", {}});
@@ -233,7 +236,7 @@ void TstServiciosApi::createAnswers()
     QFETCH(QByteArray, answer);
     QFETCH(qint64, id);
     FakeService fake;
-    fake.on("POST", "/api/auth/servicios/", FakeResponse::json(201, answer));
+    fake.on("POST", kServicios, FakeResponse::json(201, answer));
     ServiciosApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), shortTimes());
     const auto outcome = runTaskOutcome(api.create(ServicioNuevo()));
     if (id) {
@@ -294,7 +297,7 @@ void TstServiciosApi::statusTexts()
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     FakeService fake;
-    fake.on("GET", "/api/auth/servicios/7", FakeResponse{status, body, {{"Content-Type", contentType}}});
+    fake.on("GET", servicioPath(7), FakeResponse{status, body, {{"Content-Type", contentType}}});
     ServiciosApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), shortTimes());
     const auto error = errorAs<ApiException>(runTaskError(api.getById(7)));
     QVERIFY(error);
@@ -453,10 +456,10 @@ void TstServiciosApi::splitDeadlines()
     QFETCH(int, which);
     QFETCH(bool, headHeld);
     QFETCH(QString, message);
-    const QString paths[] = {QStringLiteral("/api/auth/servicios/auto/ticket-peso"),
+    const QString paths[] = {kAutoTicket,
                              QStringLiteral("/api/auth/servicios/7/auto/ticket-peso/confirm"),
                              QStringLiteral("/api/auth/servicios/7/adjuntos/otro"),
-                             QStringLiteral("/api/auth/clientes/3/firma-sello")};
+                             clienteFirmaSelloPath(3)};
     FakeService fake;
     FakeResponse answer = FakeResponse::json(200, "{\"id_servicio\":7,\"ok\":true}");
     fake.on("POST", paths[which], headHeld ? answer.heldBack() : answer.inSteps(4));

@@ -1,4 +1,5 @@
 #include "multipart_parts.h"
+#include "routes/servicios_routes.h"
 #include "servicios_api_fixture.h"
 
 #include <QTest>
@@ -6,6 +7,7 @@
 
 namespace tst_servicios_api_captura {
 
+using namespace test_routes;
 using namespace servicios_api_test;
 
 namespace {
@@ -20,7 +22,7 @@ std::vector<Endpoint> endpoints()
     todos.idServicio = 7;
     todos.tipo = QStringLiteral(" 01 ");
     todos.numero = QStringLiteral("12");
-    const QString s = QStringLiteral("/api/auth/servicios/");
+    const QString s = kServicios;
     return {
         {"captures: only the SIRE row", [filtro](ServiciosApi &a) { return ignoring(a.listarComprobantesCaptura(filtro)); },
          "GET", s + "comprobantes-captura", "id_sire_row=55", ""},
@@ -146,8 +148,8 @@ void TstServiciosApiCaptura::captureErrors()
     QFETCH(QString, message);
     FakeService fake;
     fake.on(which == 2 ? "DELETE" : "POST",
-            which == 0   ? QStringLiteral("/api/auth/servicios/comprobantes-captura/extraer")
-            : which == 1 ? QStringLiteral("/api/auth/servicios/comprobantes-captura")
+            which == 0   ? kCapturaExtraer
+            : which == 1 ? kCapturas
                          : QStringLiteral("/api/auth/servicios/comprobantes-captura/8"),
             FakeResponse::text(status, body));
     ServiciosApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), shortTimes());

@@ -1,3 +1,4 @@
+#include "routes/servicios_routes.h"
 #include "servicios_api_fixture.h"
 
 #include <QTest>
@@ -5,13 +6,14 @@
 
 namespace tst_servicios_api_gastos {
 
+using namespace test_routes;
 using namespace servicios_api_test;
 
 namespace {
 
 std::vector<Endpoint> endpoints()
 {
-    const QString s = QStringLiteral("/api/auth/servicios/");
+    const QString s = kServicios;
     return {
         {"admin expenses: empty dates left out",
          [](ServiciosApi &a) { return ignoring(a.listGastosRecurrentesAdmin(QString(), QString(), 2)); }, "GET",

@@ -1,6 +1,7 @@
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
 #include "register_test_support.h"
+#include "routes/servicios_routes.h"
 #include "task_runner.h"
 
 #include <QRegularExpression>
@@ -14,12 +15,11 @@
 
 namespace tst_servicios_controller {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kList = QStringLiteral("/api/auth/servicios/");
 
 QByteArray servicioRow(int id, const QByteArray &more = QByteArray())
 {
@@ -47,7 +47,7 @@ int pageNumber(const FakeRequest &request)
 // Answers the list by page number; `failing` pages answer 500.
 void servePages(FakeService &service, int count, std::optional<int> total, int failing = 0)
 {
-    service.on("GET", kList, [count, total, failing](const FakeRequest &request) {
+    service.on("GET", kServicios, [count, total, failing](const FakeRequest &request) {
         const int n = pageNumber(request);
         if (n == failing)
             return FakeResponse::json(500, "{\"detail\":\"Caído\"}");
@@ -60,7 +60,7 @@ void servePages(FakeService &service, int count, std::optional<int> total, int f
 QList<int> pagesAsked(const FakeService &service)
 {
     QList<int> out;
-    for (const FakeRequest &r : service.requestsTo("GET", kList))
+    for (const FakeRequest &r : service.requestsTo("GET", kServicios))
         out << pageNumber(r);
     return out;
 }
@@ -158,8 +158,8 @@ void TstServiciosController::repositoryTimeoutTexts()
         times.uploadHead = 250ms;
     Fixture f(deadlines, times);
     const FakeResponse held = FakeResponse::json(200, "{\"id_servicio\":7}").heldBack();
-    f.service.on("GET", "/api/auth/servicios/7", held);
-    f.service.on("POST", "/api/auth/servicios/auto/remitente", held);
+    f.service.on("GET", servicioPath(7), held);
+    f.service.on("POST", kAutoRemitente, held);
     f.service.on("POST", "/api/auth/servicios/7/auto/ticket-peso/confirm",
                  FakeResponse::json(200, "{\"id_servicio\":7}").inSteps(3));
     f.service.on("POST", "/api/auth/servicios/7/adjuntos/otro", held);
@@ -180,7 +180,7 @@ void TstServiciosController::repositoryTimeoutTexts()
 void TstServiciosController::absorbedTimeouts()
 {
     Fixture f(shortStandard());
-    f.service.on("GET", "/api/auth/servicios/catalogo/descripciones-carga", FakeResponse::json(200, "{}").heldBack());
+    f.service.on("GET", kCatalogoCarga, FakeResponse::json(200, "{}").heldBack());
     f.service.on("GET", "/api/auth/servicios/7/archivos/3/download", FakeResponse{200, "pdf", {}}.heldBack());
     QCOMPARE(runTask(f.repository.listDescripcionesCargaCatalogo()), QStringList());
     QCOMPARE(runTask(f.repository.downloadAdjunto(7, 3)), std::nullopt);
@@ -190,8 +190,8 @@ void TstServiciosController::absorbedTimeouts()
 void TstServiciosController::otherFailuresPassUnchanged()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/servicios/catalogo/descripciones-carga", FakeResponse::json(500, "{\"detail\":\"x\"}"));
-    f.service.on("GET", "/api/auth/servicios/7", FakeResponse::json(404, "{\"detail\":\"No existe\"}"));
+    f.service.on("GET", kCatalogoCarga, FakeResponse::json(500, "{\"detail\":\"x\"}"));
+    f.service.on("GET", servicioPath(7), FakeResponse::json(404, "{\"detail\":\"No existe\"}"));
     QCOMPARE(errorMessage(runTaskError(f.repository.getById(7))), QStringLiteral("Obtener servicio falló (404): No existe"));
     QCOMPARE(errorMessage(runTaskError(f.repository.listDescripcionesCargaCatalogo())),
              QStringLiteral("Catálogo descripciones de carga falló (500): x"));
@@ -271,7 +271,7 @@ void TstServiciosController::listAllEndsOnItsOwn()
     QFETCH(int, mostAsked);
     Fixture f;
     f.repository.setFullListCeiling(500);
-    f.service.on("GET", kList, [shape](const FakeRequest &request) {
+    f.service.on("GET", kServicios, [shape](const FakeRequest &request) {
         const int n = pageNumber(request);
         if (shape == 0)
             return FakeResponse::json(200, pageOf(1, 100, std::nullopt));
@@ -299,7 +299,7 @@ void TstServiciosController::pendingCarrierGuideReadsEveryPage()
     Fixture f;
     // The order shifts between pages: a service seen on page 1 comes again on
     // page 2, which also holds service 120 twice.
-    f.service.on("GET", kList, [](const FakeRequest &request) {
+    f.service.on("GET", kServicios, [](const FakeRequest &request) {
         QByteArray second = pageOf(100, 150, 150);
         second.replace("]", "," + servicioRow(120) + "]");
         return FakeResponse::json(200, pageNumber(request) == 1 ? pageOf(1, 100, 150) : second);
@@ -338,7 +338,7 @@ void TstServiciosController::loadHoldsEveryPageAndKeepsListOnFailure()
 void TstServiciosController::loadTimeoutText()
 {
     Fixture f(shortStandard());
-    f.service.on("GET", kList, FakeResponse::json(200, pageOf(1, 3, 3)).heldBack());
+    f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(1, 3, 3)).heldBack());
     ServiciosController controller(f.repository);
     runTask(controller.refresh(true));
     QCOMPARE(controller.error(), std::optional<QString>("Exception: La carga de servicios se demoró demasiado (timeout)."));
@@ -352,18 +352,18 @@ void TstServiciosController::refreshGuardAndForce()
     servePages(f.service, 3, 3);
     ServiciosController controller(f.repository);
     runTask(controller.refresh());
-    QCOMPARE(f.requestsTo("GET", kList), 1);
+    QCOMPARE(f.requestsTo("GET", kServicios), 1);
     f.clock.advanceMs(200);
     QSignalSpy changed(&controller, &RegisterController::changed);
     runTask(controller.refresh());
-    QCOMPARE(f.requestsTo("GET", kList), 1);
+    QCOMPARE(f.requestsTo("GET", kServicios), 1);
     QCOMPARE(changed.count(), 0);
     runTask(controller.refresh(true));
-    QCOMPARE(f.requestsTo("GET", kList), 2);
+    QCOMPARE(f.requestsTo("GET", kServicios), 2);
     QCOMPARE(changed.count(), 2); // load started, load ended
     f.clock.advanceMs(500);
     runTask(controller.refresh());
-    QCOMPARE(f.requestsTo("GET", kList), 3);
+    QCOMPARE(f.requestsTo("GET", kServicios), 3);
 }
 
 // A forced refresh asked while a load that began before a write is running
@@ -372,9 +372,9 @@ void TstServiciosController::refreshGuardAndForce()
 void TstServiciosController::forcedRefreshDuringLoadIsNeverStale()
 {
     Fixture f;
-    f.service.on("GET", kList, QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 2, 2)).heldBack(),
+    f.service.on("GET", kServicios, QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 2, 2)).heldBack(),
                                                    FakeResponse::json(200, pageOf(1, 3, 3))});
-    f.service.on("PUT", "/api/auth/servicios/1", FakeResponse::json(200, "{}"));
+    f.service.on("PUT", servicioPath(1), FakeResponse::json(200, "{}"));
     ServiciosController controller(f.repository);
     QCoro::Task<void> first = controller.refresh(true);
     QSignalSpy held(&f.service, &FakeService::requestHeld);
@@ -389,13 +389,13 @@ void TstServiciosController::forcedRefreshDuringLoadIsNeverStale()
     runTask(std::move(first));
     QCOMPARE(idsOf(controller.items()), QList<qint64>({1, 2, 3}));
     QTRY_VERIFY_WITH_TIMEOUT(!controller.loading(), 5000);
-    QCOMPARE(f.requestsTo("GET", kList), 2);
+    QCOMPARE(f.requestsTo("GET", kServicios), 2);
 }
 
 void TstServiciosController::activeFiltered()
 {
     Fixture f;
-    f.service.on("GET", kList,
+    f.service.on("GET", kServicios,
                  FakeResponse::json(200, listOf({servicioRow(1, "\"codigo\":\"EXP-12\""),
                                                  servicioRow(9, "\"codigo\":\"EXP-120\""),
                                                  servicioRow(4, "\"origen\":\"Almacén exp-12 norte\""),
@@ -435,11 +435,11 @@ void TstServiciosController::writesRefresh()
     QFETCH(int, which);
     QFETCH(bool, awaited);
     Fixture f;
-    f.service.on("GET", kList, QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 2, 2)), FakeResponse::json(200, pageOf(2, 2, 1))});
-    f.service.on("PUT", "/api/auth/servicios/1", FakeResponse::json(200, "{}"));
+    f.service.on("GET", kServicios, QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 2, 2)), FakeResponse::json(200, pageOf(2, 2, 1))});
+    f.service.on("PUT", servicioPath(1), FakeResponse::json(200, "{}"));
     f.service.on("PATCH", "/api/auth/servicios/1/remitente", FakeResponse::json(200, "{}"));
     f.service.on("POST", "/api/auth/servicios/1/virtual/ticket-peso", FakeResponse::json(200, "{\"ok\":true}"));
-    f.service.on("POST", kList, FakeResponse::json(201, "{\"id_servicio\":3}"));
+    f.service.on("POST", kServicios, FakeResponse::json(201, "{\"id_servicio\":3}"));
     f.service.on("PATCH", "/api/auth/servicios/1/status", FakeResponse::json(200, "{}"));
     f.service.on("POST", "/api/auth/servicios/1/confirmar-completo", FakeResponse::json(200, "{}"));
     ServiciosController controller(f.repository);
@@ -458,7 +458,7 @@ void TstServiciosController::writesRefresh()
     else
         QTRY_COMPARE_WITH_TIMEOUT(idsOf(controller.items()), QList<qint64>({2}), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!controller.loading(), 5000);
-    QCOMPARE(f.requestsTo("GET", kList), 2);
+    QCOMPARE(f.requestsTo("GET", kServicios), 2);
 }
 
 void TstServiciosController::failedWriteDoesNotRefresh()
@@ -469,7 +469,7 @@ void TstServiciosController::failedWriteDoesNotRefresh()
     ServiciosController controller(f.repository);
     runTask(controller.refresh(true));
     QCOMPARE(errorMessage(runTaskError(controller.setActive(1))), QStringLiteral("Cambiar estado falló (409): Facturado"));
-    QCOMPARE(f.requestsTo("GET", kList), 1);
+    QCOMPARE(f.requestsTo("GET", kServicios), 1);
 }
 
 void TstServiciosController::autoConfirmAnswerCheck()
@@ -485,9 +485,9 @@ void TstServiciosController::autoConfirmAnswerCheck()
         errorMessage(runTaskError(controller.autoConfirmTransportista("x", "g.pdf", 1, QStringLiteral("V1"), std::nullopt)));
     QCOMPARE(message, QStringLiteral("Respuesta inválida: {estado: completo, ok: true}"));
     test_support::processEventsFor(50);
-    QCOMPARE(f.requestsTo("GET", kList), 1);
+    QCOMPARE(f.requestsTo("GET", kServicios), 1);
     QCOMPARE(runTask(controller.autoConfirmTransportista("x", "g.pdf", 1, QStringLiteral("V1"), std::nullopt)), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kList), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kServicios), 2, 5000);
 }
 
 void TstServiciosController::downloadMemo()
@@ -554,7 +554,7 @@ void TstServiciosController::downloadMemoKeepsOnlyBytes()
 void TstServiciosController::catalogueFetchedOnce()
 {
     Fixture f;
-    const QString path = QStringLiteral("/api/auth/servicios/catalogo/descripciones-carga");
+    const QString path = kCatalogoCarga;
     f.service.on("GET", path, QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"x\"}"),
                                                  FakeResponse::json(200, "{\"items\":[\"Arena\"]}").heldBack(),
                                                  FakeResponse::json(200, "{\"items\":[\"Otra\"]}")});
@@ -581,7 +581,7 @@ void TstServiciosController::catalogueFetchedOnce()
 void TstServiciosController::disposeSilencesRunningLoad()
 {
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, pageOf(1, 2, 2)).heldBack());
+    f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(1, 2, 2)).heldBack());
     ServiciosController controller(f.repository);
     QSignalSpy changed(&controller, &RegisterController::changed);
     QCoro::Task<void> loading = controller.refresh(true);

@@ -19,6 +19,12 @@
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "features/general/ui/expandable_search_toolbar.h"
 #include "register_ui_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/conductores_routes.h"
+#include "routes/ejecutoras_routes.h"
+#include "routes/fletes_routes.h"
+#include "routes/servicios_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/material_icons.h"
@@ -40,12 +46,11 @@
 
 namespace tst_servicios_screen {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kServicios = QStringLiteral("/api/auth/servicios/");
 
 QByteArray servicio(int id, const QByteArray &more = {})
 {
@@ -98,9 +103,9 @@ struct Fixture : RegisterServiceFixture
         provideRegister<VehiculosApi, VehiculosRepository, VehiculosController>();
         provideRegister<FletesApi, FletesRepository, FletesController>();
         provideRegister<EjecutorasApi, EjecutorasRepository, EjecutorasController>();
-        for (const char *path : {"/api/auth/clientes/", "/api/auth/conductores/", "/api/auth/vehiculos/", "/api/auth/fletes/"})
-            service.on("GET", QString::fromLatin1(path), FakeResponse::json(200, listOf({})));
-        service.on("GET", "/api/auth/ejecutoras/",
+        for (const QString &path : {kClientes, kConductores, kVehiculos, kFletes})
+            service.on("GET", path, FakeResponse::json(200, listOf({})));
+        service.on("GET", kEjecutoras,
                    FakeResponse::json(200, listOf({"{\"id_ejecutora\":32,\"nombre\":\"Mina Sur\",\"es_activo\":true}"})));
         service.on("GET", kServicios, FakeResponse::json(200, pageOf(sample())));
         window.layout()->setContentsMargins(0, 0, 0, 0);
@@ -448,7 +453,7 @@ void TstServiciosScreen::unitNamesFollowTheUnits()
     // Unit 32 came with the start-up loads; 31 is not loaded yet.
     QTRY_COMPARE_WITH_TIMEOUT(column(screen, ServiciosListModel::Ejecutora),
                               (QStringList{"Ejecutora #31", "—", "Mina Sur", "—", "—"}), 10000);
-    f.service.on("GET", "/api/auth/ejecutoras/",
+    f.service.on("GET", kEjecutoras,
                  FakeResponse::json(200, listOf({"{\"id_ejecutora\":31,\"nombre\":\" Planta Ica \",\"es_activo\":true}"})));
     runTask(f.providers.get<EjecutorasController>().refresh(true));
     QCOMPARE(column(screen, ServiciosListModel::Ejecutora), (QStringList{"Planta Ica", "—", "Ejecutora #32", "—", "—"}));
@@ -481,10 +486,10 @@ void TstServiciosScreen::autoRefreshCountsFromLoadEnd()
         QCoreApplication::processEvents();
     QCOMPARE(f.loads(), 2);
     // Coming back to the foreground reloads at once, and the freight rates too.
-    const int fletes = f.requestsTo("GET", "/api/auth/fletes/");
+    const int fletes = f.requestsTo("GET", kFletes);
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     QTRY_COMPARE_WITH_TIMEOUT(f.loads(), 3, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", "/api/auth/fletes/"), fletes + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kFletes), fletes + 1, 10000);
 }
 
 void TstServiciosScreen::sheetToasts_data()
