@@ -4,6 +4,8 @@
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "features/modules/gastos/ui/gasto_admin_presupuesto_sheet.h"
 #include "register_ui_test_support.h"
+#include "routes/economicos_routes.h"
+#include "routes/gastos_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -20,12 +22,11 @@
 
 namespace tst_gasto_admin_presupuesto_sheet {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kPresupuesto = QStringLiteral("/api/auth/servicios/gastos-recurrentes-admin/presupuesto");
 
 // 21 and 22 under "Oficina", 23 without a group; 24 is switched off in the
 // catalogue and 25 is an operating concept: neither is offered.
@@ -60,7 +61,7 @@ struct SheetFixture : RegisterServiceFixture
         GastosEventualesApi::Times t;
         t.tokenRetryWait = 5ms;
         api = std::make_unique<GastosEventualesApi>(service.baseUrl(), registerTestToken(), registerTestOrgId(), t);
-        service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogoAdmin()));
+        service.on("GET", kEconomicos, FakeResponse::json(200, catalogoAdmin()));
         pages.window.resize(1280, 900);
         pages.window.show();
     }
@@ -84,7 +85,7 @@ struct SheetFixture : RegisterServiceFixture
 
     QByteArray lastPut() const
     {
-        const QList<FakeRequest> r = service.requestsTo("PUT", kPresupuesto);
+        const QList<FakeRequest> r = service.requestsTo("PUT", kPresupuestoAdmin);
         return r.isEmpty() ? QByteArray("<none>") : r.last().body;
     }
 
@@ -148,11 +149,11 @@ private slots:
 void TstGastoAdminPresupuestoSheet::loadEditAndSave()
 {
     SheetFixture f;
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({linea(21, "1200", "[3,4,5]", 2026)})));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({linea(21, "1200", "[3,4,5]", 2026)})));
     f.open({lineaInicial(21, 1000, {1, 2}), lineaInicial(23, 50, {6})}, 2026);
     GastoAdminPresupuestoSheet *s = f.sheet;
-    QCOMPARE(f.service.requestsTo("GET", kPresupuesto).size(), 1);
-    QCOMPARE(f.service.requestsTo("GET", kPresupuesto).first().query, QStringLiteral("anio=2026"));
+    QCOMPARE(f.service.requestsTo("GET", kPresupuestoAdmin).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kPresupuestoAdmin).first().query, QStringLiteral("anio=2026"));
     // Two classifiers, "Oficina" first; the inactive and operating concepts are not offered.
     QVERIFY(s->grupoBox());
     QCOMPARE(s->grupoBox()->count(), 2);
@@ -179,17 +180,17 @@ void TstGastoAdminPresupuestoSheet::loadEditAndSave()
     s->guardarButton()->click();
     QTRY_VERIFY(lastToast().endsWith(QStringLiteral("» no tiene monto mayor a 0 en el maestro de Económicos; ajústalo allí o edítalo aquí.")));
     QVERIFY(lastToast().startsWith(QStringLiteral("«")));
-    QCOMPARE(f.service.requestsTo("PUT", kPresupuesto).size(), 0);
+    QCOMPARE(f.service.requestsTo("PUT", kPresupuestoAdmin).size(), 0);
 
     QLineEdit *edit = s->montoField(22)->edit();
     edit->setFocus();
     QTest::keyClicks(edit, "1250.5");
     QCOMPARE(edit->text(), QStringLiteral("1,250.5"));
-    f.service.on("PUT", kPresupuesto, FakeResponse::json(200, "{}").heldBack());
+    f.service.on("PUT", kPresupuestoAdmin, FakeResponse::json(200, "{}").heldBack());
     s->guardarButton()->click();
     QTRY_VERIFY(s->guardando());
     QVERIFY(!s->guardarButton()->isEnabled() && !s->cancelarButton()->isEnabled());
-    QTRY_COMPARE(f.service.requestsTo("PUT", kPresupuesto).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("PUT", kPresupuestoAdmin).size(), 1);
     f.service.releaseHeld();
     QTRY_VERIFY(f.closed);
     QCOMPARE(f.result, std::optional<int>(2026));
@@ -213,7 +214,7 @@ void TstGastoAdminPresupuestoSheet::monthsByYear()
     QFETCH(int, anio);
     QFETCH(QList<int>, editable);
     SheetFixture f;
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({linea(21, "900", "[1,2,3,4,5,6,7,8,9,10,11,12]", anio)})));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({linea(21, "900", "[1,2,3,4,5,6,7,8,9,10,11,12]", anio)})));
     f.open({}, anio);
     GastoAdminPresupuestoSheet *s = f.sheet;
     QCOMPARE(editables(s, 21), editable);
@@ -228,11 +229,11 @@ void TstGastoAdminPresupuestoSheet::monthsByYear()
 void TstGastoAdminPresupuestoSheet::failedYearChangeThenRetry()
 {
     SheetFixture f;
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({linea(21, "1200", "[3]", 2026)})));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({linea(21, "1200", "[3]", 2026)})));
     f.open({}, 2026);
     GastoAdminPresupuestoSheet *s = f.sheet;
     QVERIFY(s->guardarButton()->isEnabled());
-    f.service.on("GET", kPresupuesto, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
     f.chooseYear(2027);
     QTRY_VERIFY(!s->form().cargando() && s->footer());
     QTRY_VERIFY(lastToast().contains(QStringLiteral("Listar presupuesto gastos administrativos")));
@@ -242,16 +243,16 @@ void TstGastoAdminPresupuestoSheet::failedYearChangeThenRetry()
     QCOMPARE(s->form().activos(), QList<qint64>{21});
     QVERIFY(!s->guardarButton()->isEnabled());
     s->guardarButton()->click();
-    QCOMPARE(f.service.requestsTo("PUT", kPresupuesto).size(), 0);
+    QCOMPARE(f.service.requestsTo("PUT", kPresupuestoAdmin).size(), 0);
 
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({})));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({})));
     f.chooseYear(2027);
-    QTRY_COMPARE(f.service.requestsTo("GET", kPresupuesto).size(), 3);
+    QTRY_COMPARE(f.service.requestsTo("GET", kPresupuestoAdmin).size(), 3);
     QTRY_VERIFY(!s->form().cargando() && s->form().anioCargado());
-    QCOMPARE(f.service.requestsTo("GET", kPresupuesto).last().query, QStringLiteral("anio=2027"));
+    QCOMPARE(f.service.requestsTo("GET", kPresupuestoAdmin).last().query, QStringLiteral("anio=2027"));
     // The empty year leaves nothing switched in, so no row carries the year.
     QVERIFY(!s->anioBox());
-    f.service.on("PUT", kPresupuesto, FakeResponse::json(200, "{}"));
+    f.service.on("PUT", kPresupuestoAdmin, FakeResponse::json(200, "{}"));
     QTRY_VERIFY(s->guardarButton()->isEnabled());
     s->guardarButton()->click();
     QTRY_VERIFY(f.closed);
@@ -276,11 +277,11 @@ void TstGastoAdminPresupuestoSheet::refusedInSuccess()
     QFETCH(FakeResponse, respuesta);
     QFETCH(QString, toast);
     SheetFixture f;
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({linea(21, "1200", "[3]", 2026)})));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({linea(21, "1200", "[3]", 2026)})));
     f.open({}, 2026);
     GastoAdminPresupuestoSheet *s = f.sheet;
     QTRY_VERIFY(s->guardarButton()->isEnabled());
-    f.service.on("PUT", kPresupuesto, respuesta);
+    f.service.on("PUT", kPresupuestoAdmin, respuesta);
     s->guardarButton()->click();
     QTRY_VERIFY(!lastToast().isEmpty());
     if (!toast.isEmpty()) {
@@ -292,14 +293,14 @@ void TstGastoAdminPresupuestoSheet::refusedInSuccess()
     }
     QTRY_VERIFY(s->guardarButton()->isEnabled());
     QVERIFY(!f.closed);
-    QCOMPARE(f.service.requestsTo("PUT", kPresupuesto).size(), 1);
+    QCOMPARE(f.service.requestsTo("PUT", kPresupuestoAdmin).size(), 1);
 }
 
 // An older load answering last changes nothing.
 void TstGastoAdminPresupuestoSheet::latestLoadWins()
 {
     SheetFixture f;
-    f.service.on("GET", kPresupuesto, QList<FakeResponse>{
+    f.service.on("GET", kPresupuestoAdmin, QList<FakeResponse>{
         FakeResponse::json(200, listOf({linea(22, "70", "[1]", 2026)})).heldBack(),
         FakeResponse::json(200, listOf({linea(21, "800", "[5]", 2027)}))});
     f.open({}, 2026, false);
@@ -320,7 +321,7 @@ void TstGastoAdminPresupuestoSheet::latestLoadWins()
 void TstGastoAdminPresupuestoSheet::refusalsSendNothing()
 {
     SheetFixture f;
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({linea(21, "500", "[4]", 2027)})));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({linea(21, "500", "[4]", 2027)})));
     f.open({}, 2027);
     GastoAdminPresupuestoSheet *s = f.sheet;
     QVERIFY(s->sinMesLabel(21) && !s->sinMesLabel(21)->isVisibleTo(s));
@@ -329,12 +330,12 @@ void TstGastoAdminPresupuestoSheet::refusalsSendNothing()
     QCOMPARE(s->sinMesLabel(21)->text(), QStringLiteral("Elige al menos un mes."));
     s->guardarButton()->click();
     QTRY_VERIFY(lastToast().startsWith(QStringLiteral("Selecciona al menos un mes vigente para «")));
-    QCOMPARE(f.service.requestsTo("PUT", kPresupuesto).size(), 0);
+    QCOMPARE(f.service.requestsTo("PUT", kPresupuestoAdmin).size(), 0);
 
     s->mesChip(21, 7)->click();
-    f.service.on("PUT", kPresupuesto, FakeResponse::json(422, "{\"detail\":\"Año cerrado\"}"));
+    f.service.on("PUT", kPresupuestoAdmin, FakeResponse::json(422, "{\"detail\":\"Año cerrado\"}"));
     s->guardarButton()->click();
-    QTRY_COMPARE(f.service.requestsTo("PUT", kPresupuesto).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("PUT", kPresupuestoAdmin).size(), 1);
     QTRY_VERIFY(!s->guardando());
     QTRY_VERIFY(lastToast().contains(QStringLiteral("Año cerrado")));
     QVERIFY(!f.closed);
@@ -350,8 +351,8 @@ void TstGastoAdminPresupuestoSheet::refusalsSendNothing()
 void TstGastoAdminPresupuestoSheet::oneClassifierNoDropDown()
 {
     SheetFixture f;
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({})));
-    f.service.on("GET", "/api/auth/economicos/",
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({})));
+    f.service.on("GET", kEconomicos,
                  FakeResponse::json(200, listOf({"{\"id_economico\":21,\"frecuencia\":\"recurrente\",\"ambito\":\"administrativo\","
                                                  "\"grupo\":\"Oficina\",\"generica\":\"Alquiler\",\"es_activo\":true}"})));
     f.open({}, 2026);
@@ -362,8 +363,8 @@ void TstGastoAdminPresupuestoSheet::oneClassifierNoDropDown()
     QTRY_VERIFY(f.closed);
 
     SheetFixture g;
-    g.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({})));
-    g.service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, listOf({})));
+    g.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({})));
+    g.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({})));
     g.open({}, 2026, false);
     QTRY_VERIFY(g.sheet->vacioLabel());
     QVERIFY(!g.sheet->footer());
@@ -378,7 +379,7 @@ void TstGastoAdminPresupuestoSheet::snapshots()
         for (const int width : {480, 1280}) {
             SheetFixture f;
             f.pages.window.resize(width, 900);
-            f.service.on("GET", kPresupuesto,
+            f.service.on("GET", kPresupuestoAdmin,
                          FakeResponse::json(200, listOf({linea(21, "1200", "[3,4,5,6]", 2026), linea(22, "0", "[]", 2026)})));
             f.open({}, 2026);
             QTest::qWait(50);

@@ -4,6 +4,7 @@
 #include "fake_service.h"
 #include "manual_task.h"
 #include "manual_timers.h"
+#include "routes/gastos_routes.h"
 #include "task_runner.h"
 #include "register_test_support.h"
 
@@ -13,6 +14,7 @@
 
 namespace tst_gasto_eventual_form {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -42,7 +44,6 @@ GastoEventual gastoForm(const char *json)
 }
 
 const QDate kHoy(2024, 5, 20);
-const QString kLista = QStringLiteral("/api/auth/servicios/gastos-eventuales");
 
 } // namespace
 
@@ -228,15 +229,15 @@ void TstGastoEventualForm::lostCreateIsCheckedNotResent()
     ManualTime time;
     FakeService fake;
     auto guardado = std::make_shared<bool>(false);
-    fake.onCreate("POST", kLista, escenario, "{\"id_gasto\":41}", QStringLiteral("Mes cerrado"), [guardado] { *guardado = true; });
+    fake.onCreate("POST", kGastosEventuales, escenario, "{\"id_gasto\":41}", QStringLiteral("Mes cerrado"), [guardado] { *guardado = true; });
     if (!respuesta.isEmpty()) {
-        fake.on("POST", kLista, [guardado, respuesta](const FakeRequest &) {
+        fake.on("POST", kGastosEventuales, [guardado, respuesta](const FakeRequest &) {
             *guardado = true;
             return FakeResponse::json(200, respuesta);
         });
     }
     auto lecturas = std::make_shared<int>(0);
-    fake.on("GET", kLista, [=](const FakeRequest &) {
+    fake.on("GET", kGastosEventuales, [=](const FakeRequest &) {
         const int n = ++*lecturas;
         if (listaFalla && n >= 2)
             return FakeResponse::json(500, "{\"detail\":\"caído\"}");
@@ -274,8 +275,8 @@ void TstGastoEventualForm::lostCreateIsCheckedNotResent()
     QCOMPARE(r.checkAgain != nullptr, r.end == IssueEnd::unknown);
     QCOMPARE(dicho.isEmpty(), r.answered || r.end == IssueEnd::refused);
     // Sent once, whatever the look-up found; the reads are the expense's month.
-    QCOMPARE(fake.requestsTo("POST", kLista).size(), 1);
-    const QList<FakeRequest> asks = fake.requestsTo("GET", kLista);
+    QCOMPARE(fake.requestsTo("POST", kGastosEventuales).size(), 1);
+    const QList<FakeRequest> asks = fake.requestsTo("GET", kGastosEventuales);
     QVERIFY(!asks.isEmpty());
     QCOMPARE(asks.first().query, QStringLiteral("page=1&page_size=100&fecha_desde=2024-05-01&fecha_hasta=2024-05-31"));
 }

@@ -6,6 +6,9 @@
 #include "features/modules/gastos/ui/gasto_eventual_sheet.h"
 #include "manual_timers.h"
 #include "register_ui_test_support.h"
+#include "routes/economicos_routes.h"
+#include "routes/ejecutoras_routes.h"
+#include "routes/gastos_routes.h"
 #include "services/session/permissions_notifier.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
@@ -25,12 +28,11 @@
 
 namespace tst_gasto_eventual_sheet {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kGastos = QStringLiteral("/api/auth/servicios/gastos-eventuales");
 
 QByteArray catalogoSheet()
 {
@@ -57,15 +59,15 @@ struct SheetFixture
         t.tokenRetryWait = 5ms;
         t.writes = writes;
         api = std::make_unique<GastosEventualesApi>(service.baseUrl(), registerTestToken(), registerTestOrgId(), t);
-        service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogoSheet()));
-        service.on("GET", "/api/auth/ejecutoras/",
+        service.on("GET", kEconomicos, FakeResponse::json(200, catalogoSheet()));
+        service.on("GET", kEjecutoras,
                    FakeResponse::json(200, listOf({"{\"id_ejecutora\":2,\"nombre\":\"Mina Sur\",\"responsable_nombre\":\"Ana\",\"es_activo\":true}",
                                                    "{\"id_ejecutora\":3,\"nombre\":\"Planta Norte\",\"es_activo\":true}",
                                                    "{\"id_ejecutora\":4,\"nombre\":\"Ajena\",\"es_activo\":true}",
                                                    "{\"id_ejecutora\":6,\"nombre\":\"Cerrada\",\"es_activo\":false}"})));
-        service.on("GET", kGastos + "/descripciones", FakeResponse::json(200, "{\"items\":[\"Peaje  Ica\",\"Peaje Lima\"]}"));
+        service.on("GET", kGastosEventuales + "/descripciones", FakeResponse::json(200, "{\"items\":[\"Peaje  Ica\",\"Peaje Lima\"]}"));
         // The month a create reads just before it is sent.
-        service.on("GET", kGastos, FakeResponse::json(200, "{\"items\":[]}"));
+        service.on("GET", kGastosEventuales, FakeResponse::json(200, "{\"items\":[]}"));
         permisos.applyFromMe(QJsonDocument::fromJson("{\"ejecutoras_permitidas\":[2,3,6]}").object());
         runTask(ejecutorasController.refresh(true));
         pages.window.resize(1280, 900);
@@ -212,24 +214,24 @@ void TstGastoEventualSheet::newOperatingStepsAndBody()
     f.choose(s->grupoBox(), QStringLiteral("A"));
     QVERIFY(s->pasoDetalle()->isEnabled());
     // The concept's earlier descriptions are asked once.
-    QTRY_COMPARE(f.requestsTo("GET", kGastos + "/descripciones"), 1);
-    QCOMPARE(f.service.requestsTo("GET", kGastos + "/descripciones").first().query,
+    QTRY_COMPARE(f.requestsTo("GET", kGastosEventuales + "/descripciones"), 1);
+    QCOMPARE(f.service.requestsTo("GET", kGastosEventuales + "/descripciones").first().query,
              QStringLiteral("id_economico=2&limit=200"));
 
     // An amount of 0 is refused with the field's words; nothing is sent.
     f.clickSave();
     QCOMPARE(s->errorDe(s->montoField()), QStringLiteral("Monto no válido"));
-    QCOMPARE(f.requestsTo("POST", kGastos), 0);
+    QCOMPARE(f.requestsTo("POST", kGastosEventuales), 0);
     QTest::keyClicks(s->montoField()->edit(), "1250.5");
     QCOMPARE(s->montoField()->edit()->text(), QStringLiteral("1,250.5"));
     QCOMPARE(s->resumen()->text(), QStringLiteral("✓ Viajes · Peajes\nPlanta Norte • S/ 1,250.5"));
     s->descripcionEdit()->setPlainText(QStringLiteral("  Peaje   Ica "));
-    f.service.on("POST", kGastos, FakeResponse::json(201, "{\"id_gasto\":90}"));
+    f.service.on("POST", kGastosEventuales, FakeResponse::json(201, "{\"id_gasto\":90}"));
     f.clickSave();
     QTRY_VERIFY(f.closed);
     QCOMPARE(f.result, std::optional<bool>(true));
     QCOMPARE(f.mutados, 1);
-    QCOMPARE(f.lastBody("POST", kGastos),
+    QCOMPARE(f.lastBody("POST", kGastosEventuales),
              QByteArray("{\"id_ejecutora\":3,\"id_economico\":2,\"fecha_gasto\":\"2024-05-20\",\"monto\":1250.5,"
                         "\"descripcion\":\"Peaje Ica\"}"));
     QTRY_COMPARE(lastToast(), QStringLiteral("Gasto guardado en borrador."));
@@ -248,13 +250,13 @@ void TstGastoEventualSheet::newAdministrativeBody()
     // One concept for the pair: no group asked.
     QVERIFY(!s->grupoField()->isVisibleTo(s));
     QTest::keyClicks(s->montoField()->edit(), "80");
-    f.service.on("POST", kGastos, FakeResponse::json(500, "{\"detail\":\"sin cupo\"}"));
+    f.service.on("POST", kGastosEventuales, FakeResponse::json(500, "{\"detail\":\"sin cupo\"}"));
     f.clickSave();
     // A refusal is shown and the sheet stays open with what was typed.
     QTRY_COMPARE(lastToast(), QStringLiteral("Registrar gasto eventual falló (500): sin cupo"));
     QVERIFY(!f.closed);
     QTRY_VERIFY(s->guardarButton()->isEnabled());
-    QCOMPARE(f.lastBody("POST", kGastos),
+    QCOMPARE(f.lastBody("POST", kGastosEventuales),
              QByteArray("{\"id_ejecutora\":null,\"id_economico\":5,\"fecha_gasto\":\"2024-05-20\",\"monto\":80}"));
 }
 
@@ -291,7 +293,7 @@ void TstGastoEventualSheet::draftUpdateAndConfirm()
     if (!admin)
         QCOMPARE(s->ejecutoraEdit()->text(), QStringLiteral("Mina Sur"));
     s->descripcionEdit()->clear();
-    const QString path = kGastos + "/8";
+    const QString path = kGastosEventuales + "/8";
     f.service.on("PATCH", path, FakeResponse::json(200, "{}"));
     f.service.on("POST", path + "/confirmar", FakeResponse::json(500, "{\"detail\":\"cerrado\"}"));
     if (confirmar) {
@@ -338,7 +340,7 @@ void TstGastoEventualSheet::confirmRefusedInSuccess()
     f.open(GastosAmbitoModulo::operativo, kBorrador);
     GastoEventualSheet *s = f.sheet;
     QTRY_VERIFY(s->form().paso2Completo());
-    const QString path = kGastos + "/8";
+    const QString path = kGastosEventuales + "/8";
     f.service.on("PATCH", path, FakeResponse::json(200, "{}"));
     f.service.on("POST", path + "/confirmar", respuesta);
     QVERIFY(s->confirmarButton()->isEnabled());
@@ -411,7 +413,7 @@ void TstGastoEventualSheet::readOnlyModes()
         QVERIFY(s->pasoDetalle()->isEnabled() && !s->pasoDetalle()->graphicsEffect());
         QVERIFY(!s->guardarButton() && !s->confirmarButton());
     }
-    QCOMPARE(f.service.requestsTo("GET", kGastos + "/descripciones").size(), 0);
+    QCOMPARE(f.service.requestsTo("GET", kGastosEventuales + "/descripciones").size(), 0);
 }
 
 void TstGastoEventualSheet::lostCreate_data()
@@ -437,11 +439,11 @@ void TstGastoEventualSheet::lostCreate()
     f.choose(s->genericaBox(), QStringLiteral("Oficina"));
     f.choose(s->especificaBox(), QStringLiteral("Útiles"));
     QTest::keyClicks(s->montoField()->edit(), "25");
-    f.service.on("POST", kGastos, FakeResponse::never());
+    f.service.on("POST", kGastosEventuales, FakeResponse::never());
     QList<FakeResponse> respuestas;
     for (const QByteArray &l : listas)
         respuestas << (l == "500" ? FakeResponse::json(500, "{\"detail\":\"caído\"}") : FakeResponse::json(200, l));
-    f.service.on("GET", kGastos, respuestas);
+    f.service.on("GET", kGastosEventuales, respuestas);
     f.clickSave();
     // Locked from the first await: Cancel too, and the sheet is not dismissible.
     QVERIFY(s->saving() && !s->cancelarButton()->isEnabled());
@@ -449,13 +451,13 @@ void TstGastoEventualSheet::lostCreate()
     QVERIFY(dialog && !dialog->dismissible());
     // The clock moves only once the send has reached the service: a deadline
     // passed earlier would abort it before it left, which no user can meet.
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kGastos), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("POST", kGastosEventuales), 1, 10000);
     for (int i = 0; i < 4 && s && s->saving(); ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(!s || !s->saving() || f.time.timers.armedCount() > 0, 10000);
         if (s && s->saving())
             f.time.advance(2000ms);
     }
-    QCOMPARE(f.requestsTo("POST", kGastos), 1);
+    QCOMPARE(f.requestsTo("POST", kGastosEventuales), 1);
     if (estado == int(IssueEnd::issued)) {
         QTRY_VERIFY(f.closed);
         QCOMPARE(f.result, std::optional<bool>(true));
@@ -481,11 +483,11 @@ void TstGastoEventualSheet::lostCreate()
     QVERIFY(s->comprobarButton()->isEnabled() && s->cancelarButton()->isEnabled());
     QVERIFY(dialog->dismissible());
     // The check again finds it: saved, never sent twice.
-    f.service.on("GET", kGastos, FakeResponse::json(200, "{\"items\":[{\"id_gasto\":41,\"id_economico\":5,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}]}"));
+    f.service.on("GET", kGastosEventuales, FakeResponse::json(200, "{\"items\":[{\"id_gasto\":41,\"id_economico\":5,\"fecha_gasto\":\"2024-05-20\",\"monto\":25}]}"));
     s->comprobarButton()->click();
     QTRY_VERIFY(f.closed);
     QCOMPARE(f.result, std::optional<bool>(true));
-    QCOMPARE(f.requestsTo("POST", kGastos), 1);
+    QCOMPARE(f.requestsTo("POST", kGastosEventuales), 1);
 }
 
 void TstGastoEventualSheet::snapshots_data()
@@ -518,8 +520,8 @@ void TstGastoEventualSheet::snapshots()
         f.choose(f.sheet->genericaBox(), QStringLiteral("Viajes"));
         f.choose(f.sheet->especificaBox(), QStringLiteral("Hotel"));
         QTest::keyClicks(f.sheet->montoField()->edit(), "25");
-        f.service.on("POST", kGastos, FakeResponse::never());
-        f.service.on("GET", kGastos, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+        f.service.on("POST", kGastosEventuales, FakeResponse::never());
+        f.service.on("GET", kGastosEventuales, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
         f.clickSave();
         for (int i = 0; i < 4 && f.sheet->saving(); ++i) {
             QTRY_VERIFY_WITH_TIMEOUT(!f.sheet->saving() || f.time.timers.armedCount() > 0, 10000);

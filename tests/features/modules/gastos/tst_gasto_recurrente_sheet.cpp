@@ -8,6 +8,10 @@
 #include "features/modules/gastos/ui/gasto_recurrente_servicio_sheet.h"
 #include "features/modules/servicios/api/servicios_api.h"
 #include "register_ui_test_support.h"
+#include "routes/economicos_routes.h"
+#include "routes/ejecutoras_routes.h"
+#include "routes/gastos_routes.h"
+#include "routes/servicios_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -26,13 +30,14 @@
 
 namespace tst_gasto_recurrente_sheet {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
 
-const QString kServicio = QStringLiteral("/api/auth/servicios/7");
-const QString kRecurrentes = QStringLiteral("/api/auth/servicios/7/gastos-recurrentes");
+const QString kServicio = servicioPath(7);
+const QString kRecurrentes = gastosRecurrentesPath(7);
 
 QByteArray catalogoRecurrente()
 {
@@ -66,7 +71,7 @@ struct RecurrenteFixture
         ServiciosApi::Times st;
         st.tokenRetryWait = 5ms;
         servicios = std::make_unique<ServiciosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId(), st);
-        service.on("GET", "/api/auth/ejecutoras/",
+        service.on("GET", kEjecutoras,
                    FakeResponse::json(200, listOf({"{\"id_ejecutora\":2,\"nombre\":\"Mina Sur\",\"es_activo\":true}"})));
         runTask(ejecutorasController.refresh(true));
         pages.window.resize(1280, 900);
@@ -75,7 +80,7 @@ struct RecurrenteFixture
 
     void catalogo(const QByteArray &rows)
     {
-        service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, rows));
+        service.on("GET", kEconomicos, FakeResponse::json(200, rows));
         runTask(economicosController.refresh(true));
     }
 

@@ -1,6 +1,8 @@
 #include "features/modules/gastos/api/gastos_eventuales_api.h"
 #include "fake_service.h"
 #include "register_test_support.h"
+#include "routes/gastos_routes.h"
+#include "routes/servicios_routes.h"
 #include "task_runner.h"
 
 #include <QTest>
@@ -11,6 +13,7 @@
 
 namespace tst_gastos_eventuales_api {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -70,7 +73,7 @@ std::vector<GastosEndpoint> gastosEndpoints()
         itemRecurrente(1, Decimal()), itemRecurrente(2, Decimal::fromInteger(-5)),
         itemRecurrente(4, Decimal::fromUnits(805000), QStringLiteral("Peajes · Lima"), QStringLiteral("pago_chofer")),
         itemRecurrente(6, Decimal::fromInteger(12), QStringLiteral(""))};
-    const QString s = QStringLiteral("/api/auth/servicios/");
+    const QString s = kServicios;
     return {
         {"list: no dates",
          [](GastosEventualesApi &a) { return ignoringResult(a.listGastosEventuales(std::nullopt, QString(), 1)); },
@@ -226,7 +229,7 @@ void TstGastosEventualesApi::readsEveryPageUpToTotal()
         next += size;
     }
     FakeService fake;
-    fake.onPages("GET", "/api/auth/servicios/gastos-eventuales", pages);
+    fake.onPages("GET", kGastosEventuales, pages);
     GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
     const GastosEventualesLista lista =
         runTask(api.listGastosEventualesTodos(QStringLiteral("2024-02-01"), QStringLiteral("2024-02-29")));
@@ -271,7 +274,7 @@ void TstGastosEventualesApi::ceilingCutsTheRead()
         next += size;
     }
     FakeService fake;
-    fake.onPages("GET", "/api/auth/servicios/gastos-eventuales", pages);
+    fake.onPages("GET", kGastosEventuales, pages);
     GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes(), ceiling);
     const GastosEventualesLista lista = runTask(api.listGastosEventualesTodos(std::nullopt, std::nullopt));
     QCOMPARE(fake.requests().size(), requests);
@@ -285,10 +288,10 @@ void TstGastosEventualesApi::ceilingCutsTheRead()
 void TstGastosEventualesApi::refusalsAndBadRows()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/servicios/gastos-eventuales",
+    fake.on("GET", kGastosEventuales,
             QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"boom\"}"),
                                 FakeResponse::json(200, "{\"items\":[{\"id_gasto\":\"12.5\"}]}")});
-    fake.on("POST", "/api/auth/servicios/gastos-eventuales", FakeResponse::json(200, "{\"ok\":true}"));
+    fake.on("POST", kGastosEventuales, FakeResponse::json(200, "{\"ok\":true}"));
     GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
     QCOMPARE(errorMessage(runTaskError(api.listGastosEventualesTodos(std::nullopt, std::nullopt))),
              QStringLiteral("Listar gastos eventuales falló (500): boom"));
@@ -301,7 +304,7 @@ void TstGastosEventualesApi::refusalsAndBadRows()
 void TstGastosEventualesApi::descriptionsCollapseBlanks()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/servicios/gastos-eventuales/descripciones",
+    fake.on("GET", kGastosEventualesDescripciones,
             FakeResponse::json(200, "{\"items\":[\"Peaje\\t   Lima\",\"   \"]}"));
     GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
     QCOMPARE(runTask(api.listDescripcionesGastosEventuales(9)), QStringList({"Peaje Lima"}));
@@ -310,10 +313,10 @@ void TstGastosEventualesApi::descriptionsCollapseBlanks()
 void TstGastosEventualesApi::recurringItemsTellFractionsPerElement()
 {
     FakeService fake;
-    fake.on("GET", "/api/auth/servicios/7/gastos-recurrentes",
+    fake.on("GET", gastosRecurrentesPath(7),
             FakeResponse::json(200, "{\"items\":[{\"id_economico\":5,\"monto\":120.0},{\"id_economico\":12.0},"
                                     "\"x\",{\"id_economico\":\"7\",\"monto\":\"80.5\"}],\"id_economico\":1.5}"));
-    fake.on("GET", "/api/auth/servicios/8/gastos-recurrentes", FakeResponse::json(200, "{}"));
+    fake.on("GET", gastosRecurrentesPath(8), FakeResponse::json(200, "{}"));
     GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
     const QList<GastoRecurrenteAsignado> items = runTask(api.listGastosRecurrentes(7));
     QCOMPARE(items.size(), 4);
@@ -341,9 +344,9 @@ void TstGastosEventualesApi::recurringRefusalsNameTheCall()
     QFETCH(QString, message);
     const QByteArray refusal = "{\"detail\":[{\"loc\":[\"body\",\"items\",0,\"id_economico\"],\"msg\":\"inválido\"}]}";
     FakeService fake;
-    fake.on("GET", "/api/auth/servicios/7/gastos-recurrentes", FakeResponse::json(422, refusal));
-    fake.on("POST", "/api/auth/servicios/7/gastos-recurrentes", FakeResponse::json(422, refusal));
-    fake.on("POST", "/api/auth/servicios/7/gastos-recurrentes/confirmar", FakeResponse::json(422, refusal));
+    fake.on("GET", gastosRecurrentesPath(7), FakeResponse::json(422, refusal));
+    fake.on("POST", gastosRecurrentesPath(7), FakeResponse::json(422, refusal));
+    fake.on("POST", gastosRecurrentesConfirmarPath(7), FakeResponse::json(422, refusal));
     GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
     QString failure;
     if (which == 0)
@@ -377,7 +380,7 @@ void TstGastosEventualesApi::budgetLines()
     QFETCH(int, status);
     QFETCH(QString, read);
     FakeService fake;
-    fake.on("GET", "/api/auth/servicios/gastos-recurrentes-admin/presupuesto", FakeResponse::json(status, answer));
+    fake.on("GET", kPresupuestoAdmin, FakeResponse::json(status, answer));
     GastosEventualesApi api(fake.baseUrl(), registerTestToken(), registerTestOrgId(), testTimes());
     if (status != 200 || read == "fails") {
         const QString failure = errorMessage(runTaskError(api.listPresupuestoGastosAdmin(2026)));

@@ -16,6 +16,10 @@
 #include "features/modules/gastos/ui/gasto_admin_presupuesto_sheet.h"
 #include "features/modules/gastos/ui/gastos_kpi_strip.h"
 #include "features/modules/gastos/ui/gastos_presupuesto_admin_tab.h"
+#include "routes/economicos_routes.h"
+#include "routes/ejecutoras_routes.h"
+#include "routes/gastos_routes.h"
+#include "routes/servicios_routes.h"
 #include "widgets/financial_kpi_theme.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
@@ -45,14 +49,11 @@
 
 namespace tst_gastos_screen {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-const QString kServicios = QStringLiteral("/api/auth/servicios/");
-const QString kGastos = QStringLiteral("/api/auth/servicios/gastos-eventuales");
-const QString kPresupuesto = QStringLiteral("/api/auth/servicios/gastos-recurrentes-admin/presupuesto");
 
 QByteArray gastoJson(qint64 id, const QByteArray &more = {})
 {
@@ -142,12 +143,12 @@ struct Fixture : RegisterServiceFixture
         provideRegister<EconomicosApi, EconomicosRepository, EconomicosController>();
         provideRegister<EjecutorasApi, EjecutorasRepository, EjecutorasController>();
         service.on("GET", kServicios, FakeResponse::json(200, pageOf({})));
-        service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogo()));
-        service.on("GET", "/api/auth/ejecutoras/",
+        service.on("GET", kEconomicos, FakeResponse::json(200, catalogo()));
+        service.on("GET", kEjecutoras,
                    FakeResponse::json(200, listOf({"{\"id_ejecutora\":2,\"nombre\":\"Mina Sur\",\"es_activo\":true}",
                                                    "{\"id_ejecutora\":3,\"nombre\":\"Planta Norte\",\"es_activo\":true}"})));
-        service.on("GET", kGastos, FakeResponse::json(200, pageOf(muestra())));
-        service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({})));
+        service.on("GET", kGastosEventuales, FakeResponse::json(200, pageOf(muestra())));
+        service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({})));
         if (permisosLeidos)
             leerPermisos();
         window.layout()->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +167,7 @@ struct Fixture : RegisterServiceFixture
     }
 
     int servicioLoads() const { return requestsTo("GET", kServicios); }
-    int gastoLoads() const { return requestsTo("GET", kGastos); }
+    int gastoLoads() const { return requestsTo("GET", kGastosEventuales); }
     ServiciosController &servicios() { return providers.get<ServiciosController>(); }
     EconomicosController &economicos() { return providers.get<EconomicosController>(); }
 
@@ -459,13 +460,13 @@ void TstGastosScreen::periodSendsRange()
     QFETCH(QList<qint64>, ids);
     Fixture f;
     if (meses.size() > 1)
-        f.service.on("GET", kGastos,
+        f.service.on("GET", kGastosEventuales,
                      FakeResponse::json(200, pageOf({gastoJson(21, "\"fecha_gasto\":\"2024-01-15\",\"id_economico\":1,\"id_ejecutora\":2"),
                                                      gastoJson(22, "\"fecha_gasto\":\"2024-02-10\",\"id_economico\":1,\"id_ejecutora\":2"),
                                                      gastoJson(23, "\"fecha_gasto\":\"2024-03-02\",\"id_economico\":1,\"id_ejecutora\":2"),
                                                      gastoJson(24, "\"fecha_gasto\":\"2024-3\",\"id_economico\":1,\"id_ejecutora\":2")})));
     GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, 1200, meses);
-    QCOMPARE(f.service.requestsTo("GET", kGastos).last().query, query);
+    QCOMPARE(f.service.requestsTo("GET", kGastosEventuales).last().query, query);
     QCOMPARE(idsOf(tab->visibles()), ids);
 }
 
@@ -478,7 +479,7 @@ void TstGastosScreen::readsEveryPage()
     for (int i = 1; i <= 150; ++i)
         (i <= 100 ? first : second)
             .append(gastoJson(i, "\"fecha_gasto\":\"2024-05-01\",\"id_economico\":1,\"id_ejecutora\":2"));
-    f.service.onPages("GET", kGastos, {FakeResponse::json(200, pageOf(first, 150)), FakeResponse::json(200, pageOf(second, 150))});
+    f.service.onPages("GET", kGastosEventuales, {FakeResponse::json(200, pageOf(first, 150)), FakeResponse::json(200, pageOf(second, 150))});
     GastosEventualesTab *tab = f.eventualTab();
     QCOMPARE(f.gastoLoads(), 2);
     QCOMPARE(tab->listModel()->rowCount(), 150);
@@ -511,7 +512,7 @@ void TstGastosScreen::cutReadSaysHowMany()
     QByteArray body = listOf(filas);
     if (total)
         body = pageOf(filas, *total);
-    f.service.on("GET", kGastos, FakeResponse::json(200, body));
+    f.service.on("GET", kGastosEventuales, FakeResponse::json(200, body));
     GastosEventualesTab *tab = f.eventualTab(GastosAmbitoModulo::operativo, width);
     QCOMPARE(f.gastoLoads(), 1);
     QCOMPARE(tab->listModel()->rowCount(), 20);
@@ -519,7 +520,7 @@ void TstGastosScreen::cutReadSaysHowMany()
     QCOMPARE(tab->avisoCorte()->text(), aviso);
 
     // A whole list read again takes the notice away.
-    f.service.on("GET", kGastos, FakeResponse::json(200, pageOf(muestra())));
+    f.service.on("GET", kGastosEventuales, FakeResponse::json(200, pageOf(muestra())));
     runTask(f.screen->eventuales().load(std::nullopt));
     QCOMPARE(f.screen->eventuales().loadCount(), 2);
     QVERIFY(!tab->avisoCorte()->isVisible());
@@ -529,7 +530,7 @@ void TstGastosScreen::cutReadSaysHowMany()
 void TstGastosScreen::catalogueAfterRows()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogo()).heldBack());
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, catalogo()).heldBack());
     GastosScreen *screen = new GastosScreen(GastosAmbitoModulo::administrativo, f.providers, nullptr, &f.permisos);
     f.providers.get<FinanzasPeriodoStore>().setMesesMultiPara(gastosModuleId(GastosAmbitoModulo::administrativo), std::nullopt);
     f.pages.host->push(screen);
@@ -551,7 +552,7 @@ void TstGastosScreen::latestLoadWins()
     GastosEventualesTab *tab = f.eventualTab();
     QCOMPARE(idsOf(tab->visibles()), (QList<qint64>{12, 13, 120}));
     const QPersistentModelIndex kept = tab->listModel()->index(0, GastosEventualesListModel::Fecha);
-    f.service.on("GET", kGastos,
+    f.service.on("GET", kGastosEventuales,
                  QList<FakeResponse>{FakeResponse::json(200, pageOf({gastoJson(30, "\"id_economico\":1,\"id_ejecutora\":2")})).heldBack(),
                                      FakeResponse::json(200, pageOf({gastoJson(13, "\"fecha_gasto\":\"2024-05-10\",\"id_economico\":7,\"id_ejecutora\":3"),
                                                                      gastoJson(12, "\"fecha_gasto\":\"2024-05-03\",\"descripcion\":\"Peaje Ica\",\"monto\":\"35.50\",\"id_economico\":1,"
@@ -632,9 +633,9 @@ void TstGastosScreen::bodyStates()
     QFETCH(QString, search);
     QFETCH(int, state);
     Fixture f;
-    f.service.on("GET", kGastos, reply.isEmpty() ? FakeResponse::json(500, "{\"detail\":\"caído\"}") : FakeResponse::json(200, reply));
+    f.service.on("GET", kGastosEventuales, reply.isEmpty() ? FakeResponse::json(500, "{\"detail\":\"caído\"}") : FakeResponse::json(200, reply));
     if (catalogueEmpty)
-        f.service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, listOf({})));
+        f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({})));
     const MesesSeleccion sel = meses.isEmpty() ? MesesSeleccion() : MesesSeleccion(meses);
     GastosScreen *screen = f.open(admin ? GastosAmbitoModulo::administrativo : GastosAmbitoModulo::operativo, 1200, sel);
     screen->setTab(GastosScreen::eventual);
@@ -646,10 +647,10 @@ void TstGastosScreen::bodyStates()
     if (reply.isEmpty()) {
         QCOMPARE(screen->eventualTab()->errorText()->text(), QStringLiteral("Listar gastos eventuales falló (500): caído"));
         // A failed reload over rows keeps them and shows no error.
-        f.service.on("GET", kGastos, FakeResponse::json(200, pageOf(muestra())));
+        f.service.on("GET", kGastosEventuales, FakeResponse::json(200, pageOf(muestra())));
         screen->loadGastosEventuales();
         QTRY_COMPARE_WITH_TIMEOUT(screen->eventualTab()->bodyState(), GastosEventualesTab::BodyState::table, 10000);
-        f.service.on("GET", kGastos, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+        f.service.on("GET", kGastosEventuales, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
         screen->loadGastosEventuales();
         QTRY_VERIFY_WITH_TIMEOUT(screen->eventuales().error().has_value(), 10000);
         settle();
@@ -874,7 +875,7 @@ void TstGastosScreen::recurrenteOneSheet()
 {
     Fixture f;
     f.service.on("GET", kServicios, FakeResponse::json(200, pageOf(serviciosMuestra())));
-    f.service.on("GET", "/api/auth/economicos/",
+    f.service.on("GET", kEconomicos,
                  FakeResponse::json(200, listOf({"{\"id_economico\":7,\"transaccion\":\"Gasto\",\"frecuencia\":\"recurrente\","
                                                  "\"ambito\":\"operativo\",\"grupo\":\"Peajes\",\"generica\":\"Peajes\","
                                                  "\"especifica\":\"Evitamiento\",\"es_activo\":true}"})));
@@ -1013,7 +1014,7 @@ void TstGastosScreen::recurrenteKpiMenus()
 void TstGastosScreen::budgetView()
 {
     Fixture f;
-    f.service.on("GET", kPresupuesto,
+    f.service.on("GET", kPresupuestoAdmin,
                  FakeResponse::json(200, listOf({lineaPresupuesto(7, 3, "\"monto\":100,\"anio\":2025"),
                                                  lineaPresupuesto(8, 17, "\"monto\":50.5,\"anio\":2025,\"meses_vigentes\":[1,2],"
                                                                         "\"economico_grupo\":\" Oficina \",\"economico_detalle\":"
@@ -1024,7 +1025,7 @@ void TstGastosScreen::budgetView()
     QVERIFY(tab);
     QTRY_COMPARE_WITH_TIMEOUT(tab->lineas().size(), 3, 10000);
     settle();
-    QCOMPARE(f.service.requestsTo("GET", kPresupuesto).first().query, QStringLiteral("anio=2024"));
+    QCOMPARE(f.service.requestsTo("GET", kPresupuestoAdmin).first().query, QStringLiteral("anio=2024"));
     QCOMPARE(tab->anio(), 2025);
     QCOMPARE(tab->bodyState(), GastosPresupuestoAdminTab::BodyState::list);
     QCOMPARE(GastosPresupuestoAdminListModel::titulo(tab->visibles().at(0)), QStringLiteral("—"));
@@ -1066,14 +1067,14 @@ void TstGastosScreen::budgetView()
 
     // Reloads ask the year the service gave.
     startDetached(tab->load(), QStringLiteral("[test]"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kPresupuesto).size(), 2, 10000);
-    QCOMPARE(f.service.requestsTo("GET", kPresupuesto).last().query, QStringLiteral("anio=2025"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kPresupuestoAdmin).size(), 2, 10000);
+    QCOMPARE(f.service.requestsTo("GET", kPresupuestoAdmin).last().query, QStringLiteral("anio=2025"));
 }
 
 void TstGastosScreen::budgetFailures()
 {
     Fixture f;
-    f.service.on("GET", kPresupuesto, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
     GastosScreen *screen = f.open(GastosAmbitoModulo::administrativo, 1200);
     GastosPresupuestoAdminTab *tab = screen->presupuestoTab();
     QTRY_VERIFY_WITH_TIMEOUT(tab->error().has_value() && !tab->cargando(), 10000);
@@ -1082,15 +1083,15 @@ void TstGastosScreen::budgetFailures()
     QCOMPARE(tab->errorText()->text(), QStringLiteral("Listar presupuesto gastos administrativos falló (500): caído"));
     // Failure is not zero: the strip shows no figures from it.
     QCOMPARE(stripTitles(screen).at(1), QStringLiteral("Total=—"));
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({})));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({})));
     tab->retryButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(tab->bodyState(), GastosPresupuestoAdminTab::BodyState::sinLineas, 10000);
     QCOMPARE(tab->anio(), 2024);
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({lineaPresupuesto(7, 3, "\"monto\":100,\"anio\":2024")})));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({lineaPresupuesto(7, 3, "\"monto\":100,\"anio\":2024")})));
     startDetached(tab->load(), QStringLiteral("[test]"));
     QTRY_COMPARE_WITH_TIMEOUT(tab->lineas().size(), 1, 10000);
     // A failed reload over lines keeps them and shows no error.
-    f.service.on("GET", kPresupuesto, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
     startDetached(tab->load(), QStringLiteral("[test]"));
     QTRY_VERIFY_WITH_TIMEOUT(tab->error().has_value() && !tab->cargando(), 10000);
     settle();
@@ -1103,13 +1104,13 @@ void TstGastosScreen::budgetFailures()
 void TstGastosScreen::budgetSheetFromScreen()
 {
     Fixture f;
-    f.service.on("GET", kPresupuesto, FakeResponse::json(200, listOf({lineaPresupuesto(7, 5, "\"monto\":100,\"anio\":2024")})));
-    f.service.on("GET", "/api/auth/economicos/",
+    f.service.on("GET", kPresupuestoAdmin, FakeResponse::json(200, listOf({lineaPresupuesto(7, 5, "\"monto\":100,\"anio\":2024")})));
+    f.service.on("GET", kEconomicos,
                  FakeResponse::json(200, listOf({"{\"id_economico\":5,\"frecuencia\":\"recurrente\",\"ambito\":\"administrativo\","
                                                  "\"generica\":\"Alquiler\",\"es_activo\":true}"})));
     GastosScreen *screen = f.open(GastosAmbitoModulo::administrativo, 1200);
     QTRY_COMPARE_WITH_TIMEOUT(screen->presupuestoTab()->lineas().size(), 1, 10000);
-    const int loads = int(f.service.requestsTo("GET", kPresupuesto).size());
+    const int loads = int(f.service.requestsTo("GET", kPresupuestoAdmin).size());
     const auto version = f.providers.get<FinanzasTesoreriaSync>().version();
     QCOMPARE(screen->fab()->label(), QStringLiteral("Presupuesto"));
     screen->fab()->click();
@@ -1124,17 +1125,17 @@ void TstGastosScreen::budgetSheetFromScreen()
     QTRY_VERIFY_WITH_TIMEOUT(!screen->abriendoPresupuesto(), 10000);
     settle();
     // The sheet's own load of the year, and nothing after it closed.
-    QCOMPARE(int(f.service.requestsTo("GET", kPresupuesto).size()), loads + 1);
+    QCOMPARE(int(f.service.requestsTo("GET", kPresupuestoAdmin).size()), loads + 1);
     QCOMPARE(f.providers.get<FinanzasTesoreriaSync>().version(), version);
     QTRY_VERIFY_WITH_TIMEOUT(!f.window.findChild<GastoAdminPresupuestoSheet *>(), 10000);
 
     screen->openPresupuestoAdminSheet();
     QTRY_VERIFY_WITH_TIMEOUT((sheet = f.window.findChild<GastoAdminPresupuestoSheet *>()) && sheet->footer(), 10000);
-    f.service.on("PUT", kPresupuesto, FakeResponse::json(200, "{}"));
+    f.service.on("PUT", kPresupuestoAdmin, FakeResponse::json(200, "{}"));
     QTRY_VERIFY_WITH_TIMEOUT(sheet->guardarButton()->isEnabled(), 10000);
     sheet->guardarButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!screen->abriendoPresupuesto(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.service.requestsTo("GET", kPresupuesto).size()), loads + 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.service.requestsTo("GET", kPresupuestoAdmin).size()), loads + 3, 10000);
     QVERIFY(f.providers.get<FinanzasTesoreriaSync>().version() != version);
 }
 
@@ -1212,13 +1213,13 @@ void TstGastosScreen::snapshots()
             for (int i = 1; i <= 100; ++i)
                 filas.append(gastoJson(i, "\"fecha_gasto\":\"2024-05-01\",\"descripcion\":\"Peaje\",\"monto\":\"12\","
                                           "\"id_economico\":1,\"id_ejecutora\":2,\"ejecutora_nombre\":\"Mina Sur\""));
-            f.service.on("GET", kGastos, FakeResponse::json(200, pageOf(filas, 250)));
+            f.service.on("GET", kGastosEventuales, FakeResponse::json(200, pageOf(filas, 250)));
             f.eventualTab(GastosAmbitoModulo::operativo, width);
             saveSnapshot(&f.window, QStringLiteral("gastos_eventual_cortada_%1%2").arg(width).arg(suffix));
         }
         {
             Fixture f;
-            f.service.on("GET", kGastos, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+            f.service.on("GET", kGastosEventuales, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
             GastosScreen *screen = f.open(GastosAmbitoModulo::administrativo, 1200);
             saveSnapshot(&f.window, QStringLiteral("gastos_admin_recurrente") + suffix);
             screen->setTab(GastosScreen::eventual);
@@ -1228,7 +1229,7 @@ void TstGastosScreen::snapshots()
         }
         for (const int width : {640, 1400}) {
             Fixture f;
-            f.service.on("GET", kPresupuesto,
+            f.service.on("GET", kPresupuestoAdmin,
                          FakeResponse::json(200, listOf({lineaPresupuesto(7, 3, "\"monto\":1800,\"anio\":2024,\"economico_grupo\":\"Oficina\","
                                                                                 "\"economico_detalle\":\"Administración › Oficina › Alquiler\"")
                                                          , lineaPresupuesto(8, 4, "\"monto\":120,\"anio\":2024,\"meses_vigentes\":[3,4],"
@@ -1248,13 +1249,13 @@ void TstGastosScreen::snapshots()
         }
         {
             Fixture f;
-            f.service.on("GET", kGastos, FakeResponse::json(200, pageOf({})));
+            f.service.on("GET", kGastosEventuales, FakeResponse::json(200, pageOf({})));
             f.eventualTab(GastosAmbitoModulo::operativo, 1200, QStringList{"2024-05"});
             saveSnapshot(&f.window, QStringLiteral("gastos_eventual_empty") + suffix);
         }
         {
             Fixture f;
-            f.service.on("GET", "/api/auth/economicos/", FakeResponse::json(200, catalogo()).heldBack());
+            f.service.on("GET", kEconomicos, FakeResponse::json(200, catalogo()).heldBack());
             auto *screen = new GastosScreen(GastosAmbitoModulo::operativo, f.providers, nullptr, &f.permisos);
             f.pages.host->push(screen);
             f.window.resize(1200, 800);
