@@ -1,9 +1,11 @@
 #include "core/errors/app_exception.h"
 #include "core/time/clock.h"
+#include "economicos_test_samples.h"
 #include "fake_service.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
 #include "register_test_support.h"
+#include "routes/economicos_routes.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -12,13 +14,12 @@
 
 namespace tst_economicos {
 
+using namespace economicos_test_samples;
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace economicos_test {
-
-const QString kList = QStringLiteral("/api/auth/economicos/");
-const QString kContexto = QStringLiteral("/api/auth/economicos/por-contexto");
 
 QByteArray row(int id, const QByteArray &generica, const QByteArray &especifica, const QByteArray &extra = {})
 {
@@ -33,11 +34,6 @@ QByteArray pageOf(int first, int count)
     for (int id = first; id < first + count; ++id)
         rows << row(id, "G" + QByteArray::number(id), "E");
     return listOf(rows);
-}
-
-QByteArray contextoOf(const QList<QByteArray> &rows)
-{
-    return "{\"economicos\":[" + rows.join(',') + "]}";
 }
 
 using Fixture = RegisterFixture<EconomicosApi, EconomicosRepository, EconomicosController>;
@@ -158,7 +154,7 @@ void TstEconomicos::readsRecord()
     QFETCH(QByteArray, record);
     QFETCH(QString, expected);
     Fixture f;
-    f.service.on("GET", "/api/auth/economicos/5", FakeResponse::json(200, "{\"data\":" + record + "}"));
+    f.service.on("GET", economicoPath(5), FakeResponse::json(200, "{\"data\":" + record + "}"));
     const auto outcome = runTaskOutcome(f.repository.getById(5));
     if (outcome.error) {
         QVERIFY2(errorAs<DecodeException>(outcome.error), qPrintable(errorMessage(outcome.error)));
@@ -191,7 +187,7 @@ void TstEconomicos::readsContexto()
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, expected);
     Fixture f;
-    f.service.on("GET", kContexto, FakeResponse::json(200, reply));
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, reply));
     const auto outcome = runTaskOutcome(f.repository.getByContexto(QStringLiteral("operativo")));
     if (expected == QStringList{"error"}) {
         QVERIFY(errorAs<DecodeException>(outcome.error));
@@ -212,15 +208,15 @@ void TstEconomicos::requestTexts_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("query");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("page without search") << "" << "list" << QByteArray("GET") << kList
+    QTest::newRow("page without search") << "" << "list" << QByteArray("GET") << kEconomicos
                                          << "include_inactive=false&page=1&page_size=50" << QByteArray();
-    QTest::newRow("search sent with its blanks") << "/api/auth" << "search" << QByteArray("GET") << kList
+    QTest::newRow("search sent with its blanks") << "/api/auth" << "search" << QByteArray("GET") << kEconomicos
                                                  << "search=%20diesel%20&include_inactive=true&page=2&page_size=100"
                                                  << QByteArray();
     QTest::newRow("one concept") << "/api/auth/" << "get" << QByteArray("GET") << "/api/auth/economicos/7" << ""
                                  << QByteArray();
     QTest::newRow("create: blank group left out, Administrativo is operativo")
-        << "" << "create" << QByteArray("POST") << kList << ""
+        << "" << "create" << QByteArray("POST") << kEconomicos << ""
         << QByteArray("{\"transaccion\":\"gasto\",\"frecuencia\":\"recurrente\",\"generica\":\"Combustible\","
                       "\"especifica\":\"Diésel\",\"monto_programado\":1500.5,\"ambito\":\"operativo\"}");
     QTest::newRow("update: administrativo, detail trimmed, no amount")
@@ -229,8 +225,8 @@ void TstEconomicos::requestTexts_data()
     QTest::newRow("deactivate") << "" << "setActive" << QByteArray("PATCH") << "/api/auth/economicos/12/status" << ""
                                 << QByteArray("{\"es_activo\":false}");
     QTest::newRow("context: origen trimmed, blank subtipo left out")
-        << "" << "contexto" << QByteArray("GET") << kContexto << "origen=financiero" << QByteArray();
-    QTest::newRow("context: empty origen still sent") << "" << "contextoVacio" << QByteArray("GET") << kContexto
+        << "" << "contexto" << QByteArray("GET") << kEconomicosPorContexto << "origen=financiero" << QByteArray();
+    QTest::newRow("context: empty origen still sent") << "" << "contextoVacio" << QByteArray("GET") << kEconomicosPorContexto
                                                       << "origen=&subtipo=servicio" << QByteArray();
 }
 
@@ -244,12 +240,12 @@ void TstEconomicos::requestTexts()
     QFETCH(QByteArray, body);
     Fixture f({.baseSuffix = baseSuffix});
     const QByteArray saved = "{\"data\":" + row(7, "G", "E") + "}";
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({})));
-    f.service.on("GET", "/api/auth/economicos/7", FakeResponse::json(200, saved));
-    f.service.on("POST", kList, FakeResponse::json(201, saved));
-    f.service.on("PUT", "/api/auth/economicos/7", FakeResponse::json(200, saved));
-    f.service.on("PATCH", "/api/auth/economicos/12/status", FakeResponse::json(200, "{}"));
-    f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({})));
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({})));
+    f.service.on("GET", economicoPath(7), FakeResponse::json(200, saved));
+    f.service.on("POST", kEconomicos, FakeResponse::json(201, saved));
+    f.service.on("PUT", economicoPath(7), FakeResponse::json(200, saved));
+    f.service.on("PATCH", economicoStatusPath(12), FakeResponse::json(200, "{}"));
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, contextoOf({})));
 
     std::exception_ptr error;
     if (call == QLatin1String("list"))
@@ -303,7 +299,7 @@ void TstEconomicos::contextoSharesOneRequest()
     QFETCH(QStringList, calls);
     QFETCH(QString, query);
     Fixture f;
-    f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({row(1, "G", "E")})));
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, contextoOf({row(1, "G", "E")})));
     for (const QString &call : calls) {
         const QString origen = call.section(QLatin1Char('/'), 0, 0);
         const QString subtipo = call.section(QLatin1Char('/'), 1);
@@ -315,7 +311,7 @@ void TstEconomicos::contextoSharesOneRequest()
         const QList<EconomicoItem> items = runTask(f.repository.getByContexto(origen, sub));
         QCOMPARE(items.size(), 1);
     }
-    QCOMPARE(f.requestsTo("GET", kContexto), 1);
+    QCOMPARE(f.requestsTo("GET", kEconomicosPorContexto), 1);
     QCOMPARE(f.service.requests().first().query, query);
 }
 
@@ -323,7 +319,7 @@ void TstEconomicos::contextoInFlightAndFailures()
 {
     Fixture f;
     // Two callers before the answer: one request, the same list for both.
-    f.service.on("GET", kContexto, QList<FakeResponse>{FakeResponse::json(200, contextoOf({row(1, "G", "E")})).heldBack(),
+    f.service.on("GET", kEconomicosPorContexto, QList<FakeResponse>{FakeResponse::json(200, contextoOf({row(1, "G", "E")})).heldBack(),
                                                         FakeResponse::json(500, "caido"),
                                                         FakeResponse::json(200, contextoOf({row(2, "G", "E")}))});
     QSignalSpy held(&f.service, &FakeService::requestHeld);
@@ -337,7 +333,7 @@ void TstEconomicos::contextoInFlightAndFailures()
     f.service.releaseHeld();
     runTask(std::move(a));
     runTask(std::move(b));
-    QCOMPARE(f.requestsTo("GET", kContexto), 1);
+    QCOMPARE(f.requestsTo("GET", kEconomicosPorContexto), 1);
     QCOMPARE(first.size(), 1);
     QCOMPARE(first, second);
 
@@ -345,17 +341,17 @@ void TstEconomicos::contextoInFlightAndFailures()
     const std::exception_ptr failed = runTaskError(f.repository.getByContexto(QStringLiteral("financiero")));
     QCOMPARE(errorMessage(failed), QStringLiteral("Error listando económicos por contexto (500): caido"));
     QCOMPARE(runTask(f.repository.getByContexto(QStringLiteral("financiero"))).first().idEconomico, qint64(2));
-    QCOMPARE(f.requestsTo("GET", kContexto), 3);
+    QCOMPARE(f.requestsTo("GET", kEconomicosPorContexto), 3);
 
     // A time-out reaches the caller as a time-out and is not kept either.
-    f.service.on("GET", kContexto, QList<FakeResponse>{FakeResponse::never(),
+    f.service.on("GET", kEconomicosPorContexto, QList<FakeResponse>{FakeResponse::never(),
                                                         FakeResponse::json(200, contextoOf({row(3, "G", "E")}))});
     f.repository.setContextoTimeout(50ms);
     const std::exception_ptr late = runTaskError(f.repository.getByContexto(QStringLiteral("ingreso")));
     QVERIFY(errorAs<TimeoutException>(late));
     f.repository.setContextoTimeout(EconomicosRepository::defaultContextoTimeout);
     QCOMPARE(runTask(f.repository.getByContexto(QStringLiteral("ingreso"))).first().idEconomico, qint64(3));
-    QCOMPARE(f.requestsTo("GET", kContexto), 5);
+    QCOMPARE(f.requestsTo("GET", kEconomicosPorContexto), 5);
 }
 
 void TstEconomicos::writesEmptyContextoCache_data()
@@ -377,13 +373,13 @@ void TstEconomicos::writesEmptyContextoCache()
     QFETCH(int, contextRequests);
     Fixture f;
     const QByteArray saved = "{\"data\":" + row(7, "G", "E") + "}";
-    f.service.on("POST", kList, FakeResponse::json(status, saved));
-    f.service.on("PUT", "/api/auth/economicos/7", FakeResponse::json(status, saved));
-    f.service.on("PATCH", "/api/auth/economicos/7/status", FakeResponse::json(status, "{\"detail\":\"no\"}"));
-    f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({row(1, "G", "E")})));
+    f.service.on("POST", kEconomicos, FakeResponse::json(status, saved));
+    f.service.on("PUT", economicoPath(7), FakeResponse::json(status, saved));
+    f.service.on("PATCH", economicoStatusPath(7), FakeResponse::json(status, "{\"detail\":\"no\"}"));
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, contextoOf({row(1, "G", "E")})));
     runTask(f.repository.getByContexto(QStringLiteral("operativo")));
     runTask(f.repository.getByContexto(QStringLiteral("operativo")));
-    QCOMPARE(f.requestsTo("GET", kContexto), 1);
+    QCOMPARE(f.requestsTo("GET", kEconomicosPorContexto), 1);
 
     std::exception_ptr error;
     if (write == QLatin1String("create"))
@@ -397,7 +393,7 @@ void TstEconomicos::writesEmptyContextoCache()
         QCOMPARE(errorMessage(error), QStringLiteral("Error cambiando estado de económico (409): {\"detail\":\"no\"}"));
 
     runTask(f.repository.getByContexto(QStringLiteral("operativo")));
-    QCOMPARE(f.requestsTo("GET", kContexto), contextRequests);
+    QCOMPARE(f.requestsTo("GET", kEconomicosPorContexto), contextRequests);
 }
 
 void TstEconomicos::loadReadsEveryPage_data()
@@ -421,7 +417,7 @@ void TstEconomicos::loadReadsEveryPage()
         answers << FakeResponse::json(200, pageOf(first, count));
         first += count;
     }
-    f.service.onPages("GET", kList, answers);
+    f.service.onPages("GET", kEconomicos, answers);
 
     runTask(f.controller.refresh());
 
@@ -431,7 +427,7 @@ void TstEconomicos::loadReadsEveryPage()
     QCOMPARE(f.controller.loadCount(), 1);
     if (items)
         QCOMPARE(f.controller.items().last().idEconomico, qint64(items)); // in answer order
-    QCOMPARE(pagedRequestsMismatch(f.service.requestsTo("GET", kList), int(pages.size()),
+    QCOMPARE(pagedRequestsMismatch(f.service.requestsTo("GET", kEconomicos), int(pages.size()),
                                    QStringLiteral("include_inactive=true&page=%1&page_size=100")),
              QString());
 }
@@ -458,12 +454,12 @@ void TstEconomicos::loadFailureWording()
     QFETCH(FakeResponse, failing);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "Antes", "E")})));
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({row(1, "Antes", "E")})));
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.items().size(), 1);
 
     f.service.clearRequests();
-    f.service.onPages("GET", kList, QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 100)),
+    f.service.onPages("GET", kEconomicos, QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 100)),
                                                          FakeResponse::json(200, pageOf(101, 100)), failing});
     // Only the page that never comes gets a short limit.
     if (failing.hang)
@@ -476,26 +472,26 @@ void TstEconomicos::loadFailureWording()
     QCOMPARE(displayNames(f.controller.items()), QStringList{"Antes · E"}); // the previous catalogue stays
     QCOMPARE(f.controller.loadCount(), 1);
     // Page 3 failed; pages past it may have gone out (and were aborted).
-    QVERIFY(f.requestsTo("GET", kList) >= 3 && f.requestsTo("GET", kList) <= 2 + pagesInFlight);
+    QVERIFY(f.requestsTo("GET", kEconomicos) >= 3 && f.requestsTo("GET", kEconomicos) <= 2 + pagesInFlight);
     QCOMPARE(notified.size(), 2); // loading, then done
 }
 
 void TstEconomicos::refreshThrottleAndForce()
 {
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "G", "E")})));
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({row(1, "G", "E")})));
     runTask(f.controller.refresh());
-    QCOMPARE(f.requestsTo("GET", kList), 1);
+    QCOMPARE(f.requestsTo("GET", kEconomicos), 1);
     f.clock.advanceMs(200);
     QSignalSpy notified(&f.controller, &EconomicosController::changed);
     runTask(f.controller.refresh());
-    QCOMPARE(f.requestsTo("GET", kList), 1);
+    QCOMPARE(f.requestsTo("GET", kEconomicos), 1);
     QCOMPARE(notified.size(), 0);
     runTask(f.controller.refresh(true));
-    QCOMPARE(f.requestsTo("GET", kList), 2);
+    QCOMPARE(f.requestsTo("GET", kEconomicos), 2);
     f.clock.advanceMs(500);
     runTask(f.controller.refresh());
-    QCOMPARE(f.requestsTo("GET", kList), 3);
+    QCOMPARE(f.requestsTo("GET", kEconomicos), 3);
     QCOMPARE(f.controller.loadCount(), 3);
 }
 
@@ -536,7 +532,7 @@ void TstEconomicos::filters()
     QFETCH(QString, grupo);
     QFETCH(QStringList, expected);
     Fixture f;
-    f.service.on("GET", kList,
+    f.service.on("GET", kEconomicos,
                  FakeResponse::json(200, listOf({row(1, "Combustible", "DIÉSEL", "\"transaccion\":\" Gasto \",\"grupo\":\" Flota \""),
                                                  row(2, "Combustible", "Diesel", "\"transaccion\":\"gastos\",\"grupo\":\"flota\""),
                                                  "{\"id_economico\":3,\"grupo\":\"Peajes\"}",
@@ -594,7 +590,7 @@ void TstEconomicos::cascade()
     QFETCH(QStringList, genericas);
     QFETCH(QStringList, especificas);
     Fixture f;
-    f.service.on("GET", kList,
+    f.service.on("GET", kEconomicos,
                  FakeResponse::json(200, listOf({row(1, "Combustible", "Diésel", "\"grupo\":\"Flota\""),
                                                  row(2, "Llantas", "Diésel", "\"grupo\":\"flota\""),
                                                  row(3, "Oficina", "Papel", "\"grupo\":\" Zona \""),
@@ -632,13 +628,13 @@ void TstEconomicos::cascade()
 void TstEconomicos::localUpkeepAfterWrites()
 {
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "A", "E"), row(2, "B", "E")})));
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({row(1, "A", "E"), row(2, "B", "E")})));
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.loadCount(), 1);
 
     // A create: the concept comes first at once, then one forced reload that is awaited.
-    f.service.on("POST", kList, FakeResponse::json(201, "{\"data\":" + row(9, "Nuevo", "E") + "}"));
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "A", "E")})).heldBack());
+    f.service.on("POST", kEconomicos, FakeResponse::json(201, "{\"data\":" + row(9, "Nuevo", "E") + "}"));
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({row(1, "A", "E")})).heldBack());
     QSignalSpy held(&f.service, &FakeService::requestHeld);
     bool created = false;
     auto creating = [](EconomicosController *c, bool *done) -> QCoro::Task<void> {
@@ -649,7 +645,7 @@ void TstEconomicos::localUpkeepAfterWrites()
     QCOMPARE(displayNames(f.controller.items()), (QStringList{"Nuevo · E", "A · E", "B · E"}));
     QCOMPARE(f.controller.loadCount(), 2);
     QVERIFY(!created);
-    QCOMPARE(f.service.requestsTo("POST", kList).first().body, QByteArray("{\"generica\":\"Nuevo\",\"ambito\":\"operativo\"}"));
+    QCOMPARE(f.service.requestsTo("POST", kEconomicos).first().body, QByteArray("{\"generica\":\"Nuevo\",\"ambito\":\"operativo\"}"));
     f.service.releaseHeld();
     runTask(std::move(creating));
     QVERIFY(created);
@@ -657,10 +653,10 @@ void TstEconomicos::localUpkeepAfterWrites()
     QCOMPARE(f.controller.loadCount(), 3);
 
     // An update replaces the concept where it stands.
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "A", "E"), row(2, "B", "E")})));
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({row(1, "A", "E"), row(2, "B", "E")})));
     runTask(f.controller.refresh(true));
-    f.service.on("PUT", "/api/auth/economicos/1", FakeResponse::json(200, "{\"data\":" + row(1, "Z", "E") + "}"));
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "Z", "E"), row(2, "B", "E")})).heldBack());
+    f.service.on("PUT", economicoPath(1), FakeResponse::json(200, "{\"data\":" + row(1, "Z", "E") + "}"));
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({row(1, "Z", "E"), row(2, "B", "E")})).heldBack());
     auto updating = f.controller.updateEconomico(1, {.ambito = QStringLiteral("operativo")});
     QVERIFY(held.wait(5000));
     QCOMPARE(displayNames(f.controller.items()), (QStringList{"Z · E", "B · E"}));
@@ -668,23 +664,23 @@ void TstEconomicos::localUpkeepAfterWrites()
     runTask(std::move(updating));
 
     // A refused write changes nothing and reloads nothing.
-    const int loads = f.requestsTo("GET", kList);
+    const int loads = f.requestsTo("GET", kEconomicos);
     const int count = f.controller.loadCount();
-    f.service.on("PUT", "/api/auth/economicos/2", FakeResponse::json(409, "{\"detail\":\"repetido\"}"));
+    f.service.on("PUT", economicoPath(2), FakeResponse::json(409, "{\"detail\":\"repetido\"}"));
     QCOMPARE(errorMessage(runTaskError(f.controller.updateEconomico(2, {.ambito = QStringLiteral("operativo")}))),
              QStringLiteral("Error actualizando económico (409): {\"detail\":\"repetido\"}"));
     QCOMPARE(f.controller.loadCount(), count);
-    QCOMPARE(f.requestsTo("GET", kList), loads);
+    QCOMPARE(f.requestsTo("GET", kEconomicos), loads);
 
     // A deactivation, then one awaited reload; a refused one reloads nothing.
-    f.service.on("PATCH", "/api/auth/economicos/2/status", QList<FakeResponse>{FakeResponse::json(200, "{}"),
+    f.service.on("PATCH", economicoStatusPath(2), QList<FakeResponse>{FakeResponse::json(200, "{}"),
                                                                                FakeResponse::json(500, "x")});
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({row(1, "Z", "E")})));
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({row(1, "Z", "E")})));
     runTask(f.controller.setActiveEconomico(2));
-    QCOMPARE(f.requestsTo("GET", kList), loads + 1);
+    QCOMPARE(f.requestsTo("GET", kEconomicos), loads + 1);
     QCOMPARE(displayNames(f.controller.items()), QStringList{"Z · E"});
     QVERIFY(runTaskError(f.controller.setActiveEconomico(2)));
-    QCOMPARE(f.requestsTo("GET", kList), loads + 1);
+    QCOMPARE(f.requestsTo("GET", kEconomicos), loads + 1);
 }
 
 KORVAN_TEST_MAIN(TstEconomicos)

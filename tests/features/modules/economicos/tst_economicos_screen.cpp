@@ -12,6 +12,7 @@
 #include "features/modules/economicos/ui/economicos_screen.h"
 #include "features/modules/economicos/catalogo/ui/overlay_autocomplete_fields.h"
 #include "register_ui_test_support.h"
+#include "routes/economicos_routes.h"
 #include "snapshot.h"
 #include "ui_test_main.h"
 #include "widgets/module_master_choice_chip.h"
@@ -29,11 +30,10 @@
 
 namespace tst_economicos_screen {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kList = QStringLiteral("/api/auth/economicos/");
 
 // "id|ambito|transaccion|frecuencia|grupo|generica|especifica[|activo]"
 QByteArray row(const QString &fields)
@@ -74,7 +74,7 @@ struct Fixture : RegisterFixture<EconomicosApi, EconomicosRepository, Economicos
         QList<QByteArray> list;
         for (const QString &r : rows)
             list << row(r);
-        service.on("GET", kList, FakeResponse::json(200, listOf(list)));
+        service.on("GET", kEconomicos, FakeResponse::json(200, listOf(list)));
     }
     bool loaded()
     {
@@ -358,7 +358,7 @@ void TstEconomicosScreen::heldFilterGoneAfterReload()
     w.window.show();
     QVERIFY(f.loaded());
     f.controller.setFiltroGrupo(QStringLiteral("Combustible"));
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({row("2|operativo|Gasto|Recurrente|Peajes|Peaje|Ancón")})));
+    f.service.on("GET", kEconomicos, FakeResponse::json(200, listOf({row("2|operativo|Gasto|Recurrente|Peajes|Peaje|Ancón")})));
     startDetached(f.controller.refresh(true), QStringLiteral("[test]"));
     QTRY_COMPARE(f.controller.items().size(), 1);
     QTRY_VERIFY(!f.controller.loading());
@@ -404,7 +404,7 @@ void TstEconomicosScreen::emptyStateTexts()
 void TstEconomicosScreen::editFetchFailsFallsBack()
 {
     Fixture f(kCatalogue);
-    f.service.on("GET", "/api/auth/economicos/1", FakeResponse::json(500, "{}"));
+    f.service.on("GET", economicoPath(1), FakeResponse::json(500, "{}"));
     PageHostWindow w;
     auto *screen = new EconomicosScreen(f.controller, f.repository, nullptr);
     w.host->layout()->addWidget(screen);
@@ -464,7 +464,7 @@ void TstEconomicosScreen::saveChecks()
     QFETCH(QString, message);
     QFETCH(double, sent);
     Fixture f;
-    f.service.on("POST", kList, FakeResponse::json(201, "{\"data\":" + row("9|operativo|Gasto|Recurrente|G|A|B") + "}"));
+    f.service.on("POST", kEconomicos, FakeResponse::json(201, "{\"data\":" + row("9|operativo|Gasto|Recurrente|G|A|B") + "}"));
     QVERIFY(f.loaded());
     SheetFixture s(f);
     QVERIFY(s.form->smartMode());
@@ -487,12 +487,12 @@ void TstEconomicosScreen::saveChecks()
         QVERIFY(!s.closed);
         if (area)
             QCOMPARE(s.form->genericaField()->text(), generica); // typed values kept
-        QCOMPARE(f.requestsTo("POST", kList), 0);
+        QCOMPARE(f.requestsTo("POST", kEconomicos), 0);
         return;
     }
     QTRY_VERIFY2(s.closed, qPrintable(s.form ? s.form->errorMessage().value_or("open") : QString()));
     QCOMPARE(s.result, std::optional<bool>(true));
-    const QJsonObject body = lastBody(f, "POST", kList);
+    const QJsonObject body = lastBody(f, "POST", kEconomicos);
     QCOMPARE(body.value("ambito").toString(), QStringLiteral("operativo"));
     QCOMPARE(body.value("grupo").toString(), eventual ? QStringLiteral("Gastos Eventual") : grupo);
     QCOMPARE(body.value("frecuencia").toString(), eventual ? QStringLiteral("Eventual") : QStringLiteral("Recurrente"));
@@ -505,7 +505,7 @@ void TstEconomicosScreen::saveChecks()
 void TstEconomicosScreen::newFromSuggestion()
 {
     Fixture f;
-    f.service.on("POST", kList, FakeResponse::json(201, "{\"data\":" + row("9|administrativo|Gasto|Recurrente|G|A|B") + "}"));
+    f.service.on("POST", kEconomicos, FakeResponse::json(201, "{\"data\":" + row("9|administrativo|Gasto|Recurrente|G|A|B") + "}"));
     QVERIFY(f.loaded());
     SheetFixture s(f);
     QVERIFY(s.form->manualModeButton()->isVisible());
@@ -536,7 +536,7 @@ void TstEconomicosScreen::newFromSuggestion()
     }
     s.save();
     QTRY_VERIFY(s.closed);
-    const QJsonObject body = lastBody(f, "POST", kList);
+    const QJsonObject body = lastBody(f, "POST", kEconomicos);
     QCOMPARE(body.value("generica").toString(), suggestion.generica());
     QCOMPARE(body.value("detalle_auxiliar").toString(), QStringLiteral("luz"));
 }
@@ -574,7 +574,7 @@ void TstEconomicosScreen::editLocksChipsAndSaves()
     QFETCH(int, status);
     QFETCH(QString, message);
     Fixture f;
-    f.service.on("PUT", "/api/auth/economicos/4",
+    f.service.on("PUT", economicoPath(4),
                  FakeResponse::json(status, "{\"data\":" + row("4|administrativo|Ingreso|Eventual|Ingresos Eventual|Venta|Chatarra") + "}"));
     QVERIFY(f.loaded());
     Economico e = economico("4|administrativo|Ingreso|Eventual||Venta|Chatarra");
@@ -593,7 +593,7 @@ void TstEconomicosScreen::editLocksChipsAndSaves()
     s.save();
     if (message.isEmpty()) {
         QTRY_VERIFY(s.closed);
-        const QJsonObject body = lastBody(f, "PUT", "/api/auth/economicos/4");
+        const QJsonObject body = lastBody(f, "PUT", economicoPath(4));
         QCOMPARE(body.value("grupo").toString(), QStringLiteral("Ingresos Eventual"));
         QCOMPARE(body.value("generica").toString(), QStringLiteral("Ventas"));
         QCOMPARE(body.value("detalle_auxiliar").toString(), QStringLiteral("nota"));
@@ -619,7 +619,7 @@ void TstEconomicosScreen::binConfirmedAndDeclined()
     QFETCH(bool, confirm);
     QFETCH(int, status);
     Fixture f({"4|administrativo|Ingreso|Eventual|Ingresos Eventual|Venta|Chatarra"});
-    f.service.on("PATCH", "/api/auth/economicos/4/status", FakeResponse::json(status, "{}"));
+    f.service.on("PATCH", economicoStatusPath(4), FakeResponse::json(status, "{}"));
     QVERIFY(f.loaded());
     SheetFixture s(f, f.controller.items().at(0));
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
@@ -628,10 +628,10 @@ void TstEconomicosScreen::binConfirmedAndDeclined()
     if (!confirm) {
         QTest::qWait(50);
         QVERIFY(!s.closed);
-        QCOMPARE(f.requestsTo("PATCH", "/api/auth/economicos/4/status"), 0);
+        QCOMPARE(f.requestsTo("PATCH", economicoStatusPath(4)), 0);
         return;
     }
-    QTRY_COMPARE(f.requestsTo("PATCH", "/api/auth/economicos/4/status"), 1);
+    QTRY_COMPARE(f.requestsTo("PATCH", economicoStatusPath(4)), 1);
     if (status == 200) {
         QTRY_VERIFY(s.closed);
         QCOMPARE(s.result, std::optional<bool>(true));

@@ -1,7 +1,9 @@
+#include "economicos_test_samples.h"
 #include "fake_service.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
 #include "features/modules/economicos/ui/selector_economico_widget.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
+#include "routes/economicos_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -18,21 +20,16 @@
 
 namespace tst_selector_economico {
 
+using namespace economicos_test_samples;
+using namespace test_routes;
 using namespace test_support;
 
 namespace selector_test {
-
-const QString kContexto = QStringLiteral("/api/auth/economicos/por-contexto");
 
 QByteArray item(int id, const QByteArray &generica, const QByteArray &especifica, const QByteArray &grupo = {})
 {
     return "{\"id_economico\":" + QByteArray::number(id) + ",\"generica\":\"" + generica + "\",\"especifica\":\""
            + especifica + "\",\"grupo\":\"" + grupo + "\"}";
-}
-
-QByteArray contextoOf(const QList<QByteArray> &rows)
-{
-    return "{\"economicos\":[" + rows.join(',') + "]}";
 }
 
 QStringList entries(const QComboBox *box)
@@ -101,7 +98,7 @@ struct Fixture
     {
         return QTest::qWaitFor(
             [&] {
-                return int(service.requestsTo("GET", kContexto).size()) == requests && field && !field->loading()
+                return int(service.requestsTo("GET", kEconomicosPorContexto).size()) == requests && field && !field->loading()
                        && field->view() != SelectorEconomicoWidget::View::loading;
             },
             5000);
@@ -189,7 +186,7 @@ void TstSelectorEconomico::choiceAfterLoad()
     QFETCH(QString, especifica);
     QFETCH(QString, hint);
     Fixture f;
-    f.service.on("GET", kContexto, FakeResponse::json(200, reply));
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, reply));
     SelectorEconomicoInputs in = inputsFor(QStringLiteral("operativo"), QStringLiteral("servicio"));
     if (!initial.isEmpty()) {
         const QStringList p = initial.split('|');
@@ -209,7 +206,7 @@ void TstSelectorEconomico::choiceAfterLoad()
 void TstSelectorEconomico::twoGenericsThenUserChoices()
 {
     Fixture f;
-    f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía"), item(2, "Combustible", "Diésel"),
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía"), item(2, "Combustible", "Diésel"),
                                                                         item(3, "Combustible", "Gasolina")})));
     SelectorEconomicoWidget *w = f.make(inputsFor(QStringLiteral("operativo")));
     QVERIFY(f.loaded());
@@ -230,7 +227,7 @@ void TstSelectorEconomico::twoGenericsThenUserChoices()
 void TstSelectorEconomico::oneGenericTwoSpecifics()
 {
     Fixture f;
-    f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía", "Norte"), item(2, "Peaje", "Puente")})));
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía", "Norte"), item(2, "Peaje", "Puente")})));
     SelectorEconomicoWidget *w = f.make(inputsFor(QStringLiteral("operativo")));
     QVERIFY(f.loaded());
     QCOMPARE(f.calls, QStringList{"none"});
@@ -246,7 +243,7 @@ void TstSelectorEconomico::oneGenericTwoSpecifics()
 void TstSelectorEconomico::segmentDropDown()
 {
     Fixture f;
-    f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({item(1, "Flete", "Carga", "Sur"), item(2, "Flete", "Carga", "Norte"),
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, contextoOf({item(1, "Flete", "Carga", "Sur"), item(2, "Flete", "Carga", "Norte"),
                                                                         item(3, "Flete", "Carga"), item(4, "Flete", "Descarga")})));
     SelectorEconomicoWidget *w = f.make(inputsFor(QStringLiteral("operativo")));
     QVERIFY(f.loaded());
@@ -269,7 +266,7 @@ void TstSelectorEconomico::segmentDropDown()
 void TstSelectorEconomico::requiredValidation()
 {
     Fixture f;
-    f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía"), item(2, "Luz", "Mes")})));
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía"), item(2, "Luz", "Mes")})));
     SelectorEconomicoInputs in = inputsFor(QStringLiteral("financiero"), QStringLiteral("interes"));
     in.required = true;
     SelectorEconomicoWidget *w = f.make(in);
@@ -301,7 +298,7 @@ void TstSelectorEconomico::requiredValidation()
 void TstSelectorEconomico::failedAndEmptyContexts()
 {
     Fixture f;
-    f.service.on("GET", kContexto, QList<FakeResponse>{FakeResponse::json(500, "caido"), FakeResponse::json(200, contextoOf({}))});
+    f.service.on("GET", kEconomicosPorContexto, QList<FakeResponse>{FakeResponse::json(500, "caido"), FakeResponse::json(200, contextoOf({}))});
     SelectorEconomicoInputs in = inputsFor(QStringLiteral("operativo"));
     in.required = true;
     SelectorEconomicoWidget *w = f.make(in);
@@ -327,7 +324,7 @@ void TstSelectorEconomico::failedAndEmptyContexts()
 void TstSelectorEconomico::transferenciaAsksNothing()
 {
     Fixture f;
-    f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía")})));
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía")})));
     SelectorEconomicoWidget *w = f.make(inputsFor(QStringLiteral("financiero"), QStringLiteral(" Transferencia ")));
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     QCOMPARE(w->view(), SelectorEconomicoWidget::View::empty);
@@ -346,7 +343,7 @@ void TstSelectorEconomico::transferenciaAsksNothing()
 void TstSelectorEconomico::newContextClearsTheChoice()
 {
     Fixture f;
-    f.service.on("GET", kContexto, [](const FakeRequest &r) {
+    f.service.on("GET", kEconomicosPorContexto, [](const FakeRequest &r) {
         return r.query.contains("servicio") ? FakeResponse::json(200, contextoOf({item(5, "Flete", "Carga")}))
                                             : FakeResponse::json(200, contextoOf({item(7, "Estiba", "Carga"), item(8, "Estiba", "Peso")}));
     });
@@ -377,7 +374,7 @@ void TstSelectorEconomico::newContextClearsTheChoice()
 void TstSelectorEconomico::lateAnswers()
 {
     Fixture f;
-    f.service.on("GET", kContexto, QList<FakeResponse>{FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía")})).heldBack(),
+    f.service.on("GET", kEconomicosPorContexto, QList<FakeResponse>{FakeResponse::json(200, contextoOf({item(1, "Peaje", "Vía")})).heldBack(),
                                                         FakeResponse::json(200, contextoOf({item(2, "Luz", "Mes")})).heldBack()});
     QSignalSpy held(&f.service, &FakeService::requestHeld);
     SelectorEconomicoWidget *w = f.make(inputsFor(QStringLiteral("operativo"), QStringLiteral("a")));
@@ -393,7 +390,7 @@ void TstSelectorEconomico::lateAnswers()
 
     // The field goes while its answer is on the way: nothing is reported.
     f.calls.clear();
-    f.service.on("GET", kContexto, FakeResponse::json(200, contextoOf({item(3, "Agua", "Mesa")})).heldBack());
+    f.service.on("GET", kEconomicosPorContexto, FakeResponse::json(200, contextoOf({item(3, "Agua", "Mesa")})).heldBack());
     f.make(inputsFor(QStringLiteral("financiero")));
     QVERIFY(held.wait(5000));
     f.window.reset();
@@ -402,7 +399,7 @@ void TstSelectorEconomico::lateAnswers()
     // Joins the query the field started and ends after the field's own wait
     // for it has resumed; the list is kept for the next field of that context.
     QCOMPARE(runTask(f.repository.getByContexto(QStringLiteral("financiero"))).size(), 1);
-    QCOMPARE(f.service.requestsTo("GET", kContexto).size(), 3);
+    QCOMPARE(f.service.requestsTo("GET", kEconomicosPorContexto).size(), 3);
     QCOMPARE(f.calls, QStringList{});
 }
 
@@ -434,7 +431,7 @@ void TstSelectorEconomico::snapshots()
         useTheme(dark);
         const QString tone = dark ? QStringLiteral("dark") : QStringLiteral("light");
         Fixture f;
-        f.service.on("GET", kContexto, [](const FakeRequest &r) {
+        f.service.on("GET", kEconomicosPorContexto, [](const FakeRequest &r) {
             if (r.query.contains("vacio"))
                 return FakeResponse::json(200, contextoOf({}));
             if (r.query.contains("caido"))
