@@ -4,6 +4,8 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
+#include "routes/ingresos_financieros_routes.h"
 #include "task_runner.h"
 
 #include <QSignalSpy>
@@ -13,12 +15,10 @@
 
 namespace tst_ingresos_financieros {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kCobros = QStringLiteral("/api/auth/cobros/");
 
 struct Fixture : RegisterServiceFixture
 {
@@ -77,7 +77,7 @@ void TstIngresosFinancieros::cuentasOperativasYQuery()
     QFETCH(QString, libro);
     QFETCH(QString, cuentaEmpresa);
     Fixture f;
-    f.service.on("GET", kCuentas, FakeResponse::json(200, cuentas));
+    f.service.on("GET", kEmpresaCuentas, FakeResponse::json(200, cuentas));
     QSignalSpy spy(&f.controller, &IngresosFinancierosController::changed);
     runTask(f.controller.loadCuentas());
     QCOMPARE(f.controller.cuentas().size(), operativas);
@@ -114,7 +114,7 @@ void TstIngresosFinancieros::variosMesesFiltraLocalmente()
 void TstIngresosFinancieros::fallaDeCuentasGuardaElTexto()
 {
     Fixture f;
-    f.service.on("GET", kCuentas, FakeResponse::json(500, "caída"));
+    f.service.on("GET", kEmpresaCuentas, FakeResponse::json(500, "caída"));
     runTask(f.controller.loadCuentas());
     QVERIFY(f.controller.error().has_value());
     QVERIFY(!f.controller.error()->startsWith(QLatin1String("Exception: ")));

@@ -8,6 +8,8 @@
 #include "features/modules/ingresos_financieros/ui/registrar_ingreso_financiero_sheet.h"
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
+#include "routes/economicos_routes.h"
+#include "routes/ingresos_financieros_routes.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
 
@@ -17,12 +19,10 @@
 
 namespace tst_ingresos_financieros_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kCobros = QStringLiteral("/api/auth/cobros/");
-const QString kContexto = QStringLiteral("/api/auth/economicos/por-contexto");
 
 // The sheet gets its accounts from its opener; the controller never reads them here.
 class SinCuentas final : public CuentasEmpresaSource
@@ -44,7 +44,7 @@ struct Fixture : RegisterServiceFixture
         : RegisterServiceFixture(QDateTime(QDate(2026, 3, 20), QTime(15, 0), Qt::UTC))
     {
         service.on("GET", kCobros, FakeResponse::json(200, "{\"items\":[]}"));
-        service.on("GET", kContexto,
+        service.on("GET", kEconomicosPorContexto,
                    FakeResponse::json(200, "{\"economicos\":[{\"id_economico\":8,\"generica\":\"Capital\","
                                            "\"especifica\":\"Aportes\",\"grupo\":\"\"}]}"));
         const AbortScope::Push push(login);
