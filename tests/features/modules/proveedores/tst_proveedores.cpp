@@ -4,6 +4,7 @@
 #include "features/modules/proveedores/controllers/proveedores_controller.h"
 #include "features/modules/proveedores/repositories/proveedores_repository.h"
 #include "register_test_support.h"
+#include "routes/proveedores_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 
 namespace tst_proveedores {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -36,8 +38,6 @@ QList<QByteArray> suppliers(int first, int last)
 }
 
 using Fixture = RegisterFixture<ProveedoresApi, ProveedoresRepository, ProveedoresController>;
-
-const QString kList = QStringLiteral("/api/auth/proveedores/");
 
 } // namespace proveedores_test
 
@@ -71,7 +71,7 @@ private slots:
 void TstProveedores::listReadsToTheEnd()
 {
     Fixture f;
-    f.service.onPages("GET", kList,
+    f.service.onPages("GET", kProveedores,
                       QList<FakeResponse>{FakeResponse::json(200, listOf(suppliers(1, 100))),
                                           FakeResponse::json(200, listOf(suppliers(101, 200))),
                                           FakeResponse::json(200, listOf(suppliers(201, 230)))});
@@ -79,7 +79,7 @@ void TstProveedores::listReadsToTheEnd()
     QVERIFY(!f.controller.error());
     QCOMPARE(f.controller.items().size(), 230);
     QCOMPARE(f.controller.activeFiltered().size(), 230);
-    const QList<FakeRequest> sent = f.service.requestsTo("GET", kList);
+    const QList<FakeRequest> sent = f.service.requestsTo("GET", kProveedores);
     QCOMPARE(pagedRequestsMismatch(sent, 3, QStringLiteral("include_inactive=false&page=%1&page_size=100")), QString());
     QCOMPARE(sent.at(0).header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(sent.at(0).header("x-organization-id"), QByteArray("12"));
@@ -99,11 +99,11 @@ void TstProveedores::failedPageKeepsTheList()
     QFETCH(FakeResponse, secondPage);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({supplier(1, "ALFA")})));
+    f.service.on("GET", kProveedores, FakeResponse::json(200, listOf({supplier(1, "ALFA")})));
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.items().size(), 1);
 
-    f.service.on("GET", kList, QList<FakeResponse>{FakeResponse::json(200, listOf(suppliers(1, 100))), secondPage});
+    f.service.on("GET", kProveedores, QList<FakeResponse>{FakeResponse::json(200, listOf(suppliers(1, 100))), secondPage});
     runTask(f.controller.refresh(true));
     QCOMPARE(f.controller.error(), std::optional<QString>(error));
     // Never a partial list: the one before stays.
@@ -113,7 +113,7 @@ void TstProveedores::failedPageKeepsTheList()
 void TstProveedores::onePageForPickers()
 {
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf(suppliers(201, 300))));
+    f.service.on("GET", kProveedores, FakeResponse::json(200, listOf(suppliers(201, 300))));
     const QList<Proveedor> page = runTask(f.repository.list(3, 100));
     QCOMPARE(page.size(), 100);
     QCOMPARE(f.service.requests().size(), 1);
@@ -137,7 +137,7 @@ void TstProveedores::serviceOrderAndSearch()
     QFETCH(QString, search);
     QFETCH(QStringList, expected);
     Fixture f;
-    f.service.on("GET", kList,
+    f.service.on("GET", kProveedores,
                  FakeResponse::json(200, listOf({supplier(3, "ZETA", true, "ventas@zeta.pe"),
                                                  "{\"id_proveedor\":7,\"ruc_proveedor\":\"20100000007\",\"razon_social\":\"\","
                                                  "\"es_activo\":true}",
@@ -195,9 +195,9 @@ void TstProveedores::writesNormalizeOrRefuse()
     QFETCH(QString, ruc);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({})));
-    f.service.on("POST", kList, FakeResponse::json(201, "{\"data\":" + supplier(12, "SUR") + "}"));
-    f.service.on("PUT", "/api/auth/proveedores/12/", FakeResponse::json(200, "{\"data\":" + supplier(12, "SUR") + "}"));
+    f.service.on("GET", kProveedores, FakeResponse::json(200, listOf({})));
+    f.service.on("POST", kProveedores, FakeResponse::json(201, "{\"data\":" + supplier(12, "SUR") + "}"));
+    f.service.on("PUT", proveedorPath(12), FakeResponse::json(200, "{\"data\":" + supplier(12, "SUR") + "}"));
     ProveedorInput input{ruc, QStringLiteral("  transportes   sur "), std::nullopt, QStringLiteral(" av. lima 1 "),
                          QStringLiteral(" (01) 555-1234 "), QStringLiteral(" Ventas@Sur.PE ")};
     const std::exception_ptr failure = create ? runTaskError(f.controller.createProveedor(input))
@@ -208,15 +208,15 @@ void TstProveedores::writesNormalizeOrRefuse()
         return;
     }
     QVERIFY(!failure);
-    const QList<FakeRequest> writes = create ? f.service.requestsTo("POST", kList)
-                                             : f.service.requestsTo("PUT", "/api/auth/proveedores/12/");
+    const QList<FakeRequest> writes = create ? f.service.requestsTo("POST", kProveedores)
+                                             : f.service.requestsTo("PUT", proveedorPath(12));
     QCOMPARE(writes.size(), 1);
     QCOMPARE(writes.first().body, QByteArray("{\"ruc_proveedor\":\"20123456789\",\"razon_social\":\"TRANSPORTES SUR\","
                                              "\"nombre_comercial\":null,\"direccion\":\"AV. LIMA 1\","
                                              "\"telefono\":\"" + TextNormalizers::normPhone(QStringLiteral(" (01) 555-1234 "))->toUtf8()
                                              + "\",\"email\":\"ventas@sur.pe\"}"));
     // One forced reload follows the write.
-    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kList).size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kProveedores).size(), 1, 5000);
 }
 
 void TstProveedores::binIsAStatusChange_data()
@@ -233,22 +233,22 @@ void TstProveedores::binIsAStatusChange()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({supplier(12, "SUR")})));
-    f.service.on("PATCH", "/api/auth/proveedores/12/status/", FakeResponse::json(status, body));
+    f.service.on("GET", kProveedores, FakeResponse::json(200, listOf({supplier(12, "SUR")})));
+    f.service.on("PATCH", proveedorStatusPath(12), FakeResponse::json(status, body));
     const std::exception_ptr failure = runTaskError(f.controller.deactivateProveedor(12));
-    const QList<FakeRequest> patches = f.service.requestsTo("PATCH", "/api/auth/proveedores/12/status/");
+    const QList<FakeRequest> patches = f.service.requestsTo("PATCH", proveedorStatusPath(12));
     QCOMPARE(patches.size(), 1);
     QCOMPARE(patches.first().body, QByteArray("{\"es_activo\":false}"));
     if (status == 200) {
         QVERIFY(!failure);
-        QCOMPARE(f.service.requestsTo("GET", kList).size(), 1); // reloaded before it completed
+        QCOMPARE(f.service.requestsTo("GET", kProveedores).size(), 1); // reloaded before it completed
         return;
     }
     const auto refused = errorAs<ApiException>(failure);
     QVERIFY(refused);
     QCOMPARE(refused->statusCode(), status);
     QCOMPARE(refused->message(), QStringLiteral("Error cambiando estado del proveedor (%1): %2").arg(status).arg(QString::fromUtf8(body)));
-    QCOMPARE(f.service.requestsTo("GET", kList).size(), 0);
+    QCOMPARE(f.service.requestsTo("GET", kProveedores).size(), 0);
 }
 
 void TstProveedores::cuentasList_data()
@@ -278,7 +278,7 @@ void TstProveedores::cuentasList()
     QFETCH(QString, error);
     Fixture f;
     // No final "/" on the account paths.
-    f.service.on("GET", "/api/auth/proveedores/12/cuentas", FakeResponse::json(status, reply));
+    f.service.on("GET", proveedorCuentasPath(12), FakeResponse::json(status, reply));
     const auto outcome = runTaskOutcome(f.repository.listCuentasProveedor(12));
     if (!error.isEmpty()) {
         QCOMPARE(errorMessage(outcome.error), error);
@@ -331,12 +331,12 @@ void TstProveedores::cuentaWrites()
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("POST", "/api/auth/proveedores/12/cuentas", FakeResponse::json(status, reply));
+    f.service.on("POST", proveedorCuentasPath(12), FakeResponse::json(status, reply));
     f.service.on("DELETE", "/api/auth/proveedores/12/cuentas/5", FakeResponse::json(status == 201 ? 204 : status, reply));
     CuentaProveedorInput cuenta{QStringLiteral("BCP"), QStringLiteral("Detracciones"), QStringLiteral("USD"), numero, cci};
     const auto added = runTaskOutcome(f.repository.createCuentaProveedor(12, cuenta));
     const std::exception_ptr deleted = runTaskError(f.repository.deleteCuentaProveedor(12, 5));
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", "/api/auth/proveedores/12/cuentas");
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", proveedorCuentasPath(12));
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.first().body, body);
     QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/proveedores/12/cuentas/5").size(), 1);
@@ -356,9 +356,9 @@ void TstProveedores::cuentaWrites()
 void TstProveedores::createSendsEveryAccount()
 {
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf({})));
-    f.service.on("POST", kList, FakeResponse::json(201, "{\"data\":" + supplier(12, "SUR") + "}"));
-    f.service.on("POST", "/api/auth/proveedores/12/cuentas",
+    f.service.on("GET", kProveedores, FakeResponse::json(200, listOf({})));
+    f.service.on("POST", kProveedores, FakeResponse::json(201, "{\"data\":" + supplier(12, "SUR") + "}"));
+    f.service.on("POST", proveedorCuentasPath(12),
                  QList<FakeResponse>{FakeResponse::json(422, "{\"detail\":\"CCI inválido\"}"),
                                      FakeResponse::json(201, "{\"data\":{\"id_cuenta\":2,\"banco\":\"BBVA Perú\"}}")});
     const QList<CuentaProveedorInput> cuentas{{QStringLiteral("BCP"), QStringLiteral("corriente"), QStringLiteral("PEN"),
@@ -369,7 +369,7 @@ void TstProveedores::createSendsEveryAccount()
         {QStringLiteral("20123456789"), QStringLiteral("sur"), {}, {}, {}, {}}, cuentas));
     QCOMPARE(created.proveedor.idProveedor, qint64(12));
     // The refusal of the first did not stop the second.
-    const QList<FakeRequest> sent = f.service.requestsTo("POST", "/api/auth/proveedores/12/cuentas");
+    const QList<FakeRequest> sent = f.service.requestsTo("POST", proveedorCuentasPath(12));
     QCOMPARE(sent.size(), 2);
     QVERIFY(sent.at(0).body.startsWith("{\"banco\":\"BCP\""));
     QVERIFY(sent.at(1).body.startsWith("{\"banco\":\"BBVA Perú\""));
@@ -397,10 +397,10 @@ void TstProveedores::timeoutsAreWorded()
     // Only the calls whose answers never come get the short limit.
     Fixture f({.timeout = 150ms});
     for (const QByteArray &method : {QByteArray("GET"), QByteArray("POST"), QByteArray("DELETE"), QByteArray("PATCH")}) {
-        f.service.on(method, kList, FakeResponse::never());
-        f.service.on(method, "/api/auth/proveedores/12/cuentas", FakeResponse::never());
+        f.service.on(method, kProveedores, FakeResponse::never());
+        f.service.on(method, proveedorCuentasPath(12), FakeResponse::never());
         f.service.on(method, "/api/auth/proveedores/12/cuentas/5", FakeResponse::never());
-        f.service.on(method, "/api/auth/proveedores/12/status/", FakeResponse::never());
+        f.service.on(method, proveedorStatusPath(12), FakeResponse::never());
     }
     std::exception_ptr failure;
     if (operation == "list")
@@ -423,7 +423,7 @@ void TstProveedores::timeoutsAreWorded()
 void TstProveedores::eachExchangeHasItsOwnDeadline()
 {
     FakeService service;
-    service.on("GET", kList, QList<FakeResponse>{FakeResponse::json(200, listOf(suppliers(1, 100))), FakeResponse::never()});
+    service.on("GET", kProveedores, QList<FakeResponse>{FakeResponse::json(200, listOf(suppliers(1, 100))), FakeResponse::never()});
     RegisterApiTable table = ProveedoresApi::apiTable();
     QCOMPARE(table.exchangeDeadline, std::optional<std::chrono::milliseconds>(12000ms));
     table.exchangeDeadline = 150ms;

@@ -9,6 +9,8 @@
 #include "features/modules/proveedores/ui/proveedor_sheet.h"
 #include "features/modules/proveedores/ui/proveedores_screen.h"
 #include "register_ui_test_support.h"
+#include "routes/lookups_routes.h"
+#include "routes/proveedores_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -34,12 +36,12 @@
 
 namespace tst_proveedores_ui {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
 
-const QString kList = QStringLiteral("/api/auth/proveedores/");
 const QByteArray kSur = "{\"id_proveedor\":12,\"ruc_proveedor\":\"20123456789\",\"razon_social\":\"TRANSPORTES SUR\","
                         "\"es_activo\":true,\"email\":\"ventas@sur.pe\"}";
 const QByteArray kZeta = "{\"id_proveedor\":3,\"ruc_proveedor\":\"20555555555\",\"razon_social\":\"ZETA\",\"es_activo\":true}";
@@ -48,7 +50,7 @@ const QByteArray kNameless = "{\"id_proveedor\":7,\"ruc_proveedor\":\"1045678901
 struct Fixture : RegisterFixture<ProveedoresApi, ProveedoresRepository, ProveedoresController>
 {
     using RegisterFixture::RegisterFixture;
-    int listRequests() const { return requestsTo("GET", kList); }
+    int listRequests() const { return requestsTo("GET", kProveedores); }
 };
 
 // A sheet over a window where toasts show.
@@ -115,7 +117,7 @@ private slots:
 void TstProveedoresUi::listInServiceOrder()
 {
     Fixture f;
-    f.service.on("GET", kList,
+    f.service.on("GET", kProveedores,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kZeta + "," + kSur + "," + kNameless)),
                                      FakeResponse::text(500, "caído")});
     ShownScreen<ProveedoresScreen> screen({390, 700}, f.controller, f.repository, nullptr);
@@ -134,7 +136,7 @@ void TstProveedoresUi::listInServiceOrder()
 void TstProveedoresUi::rebuildChecksAreNotForced()
 {
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf(kZeta)));
+    f.service.on("GET", kProveedores, FakeResponse::json(200, listOf(kZeta)));
     ShownScreen<ProveedoresScreen> screen({390, 700}, f.controller, f.repository, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QCOMPARE(f.listRequests(), 1);
@@ -227,10 +229,10 @@ void TstProveedoresUi::pendingAccounts()
 void TstProveedoresUi::createWithAccountsFromTheScreen()
 {
     Fixture f;
-    f.service.on("GET", kList,
+    f.service.on("GET", kProveedores,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kZeta)), FakeResponse::json(200, listOf(kZeta + "," + kSur)).heldBack()});
-    f.service.on("POST", kList, FakeResponse::json(201, "{\"data\":" + kSur + "}"));
-    f.service.on("POST", "/api/auth/proveedores/12/cuentas",
+    f.service.on("POST", kProveedores, FakeResponse::json(201, "{\"data\":" + kSur + "}"));
+    f.service.on("POST", proveedorCuentasPath(12),
                  QList<FakeResponse>{FakeResponse::json(201, "{\"data\":{\"id_cuenta\":1,\"banco\":\"BCP\"}}"),
                                      FakeResponse::json(409, "{\"detail\":\"CCI duplicado: 0021\"}")});
     PageHostWindow w;
@@ -253,10 +255,10 @@ void TstProveedoresUi::createWithAccountsFromTheScreen()
     f.service.releaseHeld();
     QTRY_COMPARE(lastToast(), QStringLiteral("Proveedor guardado"));
     QCOMPARE(f.listRequests(), 2);
-    const QList<FakeRequest> created = f.service.requestsTo("POST", kList);
+    const QList<FakeRequest> created = f.service.requestsTo("POST", kProveedores);
     QCOMPARE(created.size(), 1);
     QVERIFY(created.first().body.startsWith("{\"ruc_proveedor\":\"20123456789\",\"razon_social\":\"TRANSPORTES SUR\""));
-    const QList<FakeRequest> cuentas = f.service.requestsTo("POST", "/api/auth/proveedores/12/cuentas");
+    const QList<FakeRequest> cuentas = f.service.requestsTo("POST", proveedorCuentasPath(12));
     QCOMPARE(cuentas.size(), 2);
     QVERIFY(cuentas.at(1).body.startsWith("{\"banco\":\"BBVA Perú\""));
 }
@@ -273,9 +275,9 @@ void TstProveedoresUi::closingWhileCreatingStillSendsTheAccounts()
 {
     QFETCH(QString, attempt);
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf("")));
-    f.service.on("POST", kList, FakeResponse::json(201, "{\"data\":" + kSur + "}").heldBack());
-    f.service.on("POST", "/api/auth/proveedores/12/cuentas",
+    f.service.on("GET", kProveedores, FakeResponse::json(200, listOf("")));
+    f.service.on("POST", kProveedores, FakeResponse::json(201, "{\"data\":" + kSur + "}").heldBack());
+    f.service.on("POST", proveedorCuentasPath(12),
                  FakeResponse::json(201, "{\"data\":{\"id_cuenta\":1,\"banco\":\"BCP\"}}"));
     auto s = std::make_unique<SheetFixture>(f);
     QVERIFY(QTest::qWaitForWindowExposed(s->sheet));
@@ -300,7 +302,7 @@ void TstProveedoresUi::closingWhileCreatingStillSendsTheAccounts()
         QVERIFY(s->sheet->isVisible());
     }
     f.service.releaseHeld();
-    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("POST", "/api/auth/proveedores/12/cuentas").size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("POST", proveedorCuentasPath(12)).size(), 2, 5000);
     if (attempt != QLatin1String("destroy")) {
         QTRY_VERIFY_WITH_TIMEOUT(s->closed, 5000);
         QCOMPARE(s->result, std::optional<TerceroSheetResult>(TerceroSheetResult::saved));
@@ -310,7 +312,7 @@ void TstProveedoresUi::closingWhileCreatingStillSendsTheAccounts()
 void TstProveedoresUi::rucPrefill()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ruc/20123456789/",
+    f.service.on("GET", rucLookup("20123456789"),
                  FakeResponse::json(200, "{\"ruc\":\"20123456789\",\"razon_social\":\" SUR SAC \",\"direccion\":\"AV. SOL 1\","
                                          "\"nombre_comercial\":\"SUR\"}"));
     SheetFixture s(f);
@@ -319,7 +321,7 @@ void TstProveedoresUi::rucPrefill()
     QTRY_COMPARE(s.form->razonSocialField()->text(), QStringLiteral("SUR SAC"));
     QCOMPARE(s.form->direccionField()->text(), QStringLiteral("AV. SOL 1"));
     QCOMPARE(s.form->nombreComercialField()->text(), QStringLiteral("YA ESCRITO"));
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/ruc/20123456789/").size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", rucLookup("20123456789")).size(), 1);
 
     // Manual: ten digits are refused before any request.
     s.form->rucField()->setText("2012345678");
@@ -327,7 +329,7 @@ void TstProveedoresUi::rucPrefill()
     QTRY_COMPARE(s.form->rucMessage(), std::optional<QString>("El RUC debe tener 11 dígitos"));
     // A lookup the service refuses shows the controller's text.
     f.clock.advanceMs(1000);
-    f.service.on("GET", "/api/auth/ruc/20999999999/", FakeResponse::text(404, "no"));
+    f.service.on("GET", rucLookup("20999999999"), FakeResponse::text(404, "no"));
     s.form->rucField()->setText("20999999999");
     runTask(s.form->lookupRuc(true));
     QCOMPARE(s.form->rucMessage(), std::optional<QString>("Exception: Error consultando RUC (404): no"));
@@ -357,9 +359,9 @@ void TstProveedoresUi::saveErrors()
     QFETCH(QString, message);
     Fixture f({.timeout = status ? RegisterRepository::defaultTimeout : 150ms});
     const FakeResponse answer = status ? FakeResponse::json(status, body) : FakeResponse::never();
-    f.service.on("POST", kList, answer);
-    f.service.on("PUT", "/api/auth/proveedores/12/", answer);
-    f.service.on("GET", "/api/auth/proveedores/12/cuentas", FakeResponse::json(200, "{\"items\":[]}"));
+    f.service.on("POST", kProveedores, answer);
+    f.service.on("PUT", proveedorPath(12), answer);
+    f.service.on("GET", proveedorCuentasPath(12), FakeResponse::json(200, "{\"items\":[]}"));
     SheetFixture s(f, edit ? std::optional<Proveedor>(sur()) : std::nullopt);
     if (!edit) {
         addPending(s.form, "BCP");
@@ -371,9 +373,9 @@ void TstProveedoresUi::saveErrors()
     QVERIFY(s.sheet->isVisible());
     QVERIFY(!s.form->saving());
     QCOMPARE(s.form->pendingCuentas().size(), edit ? 0 : 1);
-    QVERIFY(f.service.requestsTo("POST", "/api/auth/proveedores/12/cuentas").isEmpty());
+    QVERIFY(f.service.requestsTo("POST", proveedorCuentasPath(12)).isEmpty());
     // A blank e-mail is accepted and sent as null.
-    const QList<FakeRequest> writes = edit ? f.service.requestsTo("PUT", "/api/auth/proveedores/12/") : f.service.requestsTo("POST", kList);
+    const QList<FakeRequest> writes = edit ? f.service.requestsTo("PUT", proveedorPath(12)) : f.service.requestsTo("POST", kProveedores);
     if (!writes.isEmpty())
         QVERIFY(writes.first().body.endsWith("\"email\":null}"));
 }
@@ -381,13 +383,13 @@ void TstProveedoresUi::saveErrors()
 void TstProveedoresUi::storedAccounts()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/proveedores/12/cuentas",
+    f.service.on("GET", proveedorCuentasPath(12),
                  QList<FakeResponse>{FakeResponse::json(200, "{\"items\":[{\"id_cuenta\":5,\"banco\":\"BCP\",\"numero_cuenta\":\"191-1\"},"
                                                              "{\"id_cuenta\":6,\"banco\":\"BanBif\",\"tipo_cuenta\":\"ahorro\","
                                                              "\"moneda\":\"USD\"}]}"),
                                      FakeResponse::json(200, "{\"items\":[{\"id_cuenta\":6,\"banco\":\"BanBif\"}]}")});
     f.service.on("DELETE", "/api/auth/proveedores/12/cuentas/5", FakeResponse::json(204, ""));
-    f.service.on("POST", "/api/auth/proveedores/12/cuentas", FakeResponse::json(422, "{\"detail\":\"Banco desconocido\"}"));
+    f.service.on("POST", proveedorCuentasPath(12), FakeResponse::json(422, "{\"detail\":\"Banco desconocido\"}"));
     SheetFixture s(f, sur());
     QTRY_COMPARE(s.form->storedCuentas().size(), 2);
     QCOMPARE(s.form->cuentasView(), ProveedorSheetForm::CuentasView::body);
@@ -422,7 +424,7 @@ void TstProveedoresUi::storedAccounts()
 void TstProveedoresUi::storedAccountsFailToLoad()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/proveedores/12/cuentas",
+    f.service.on("GET", proveedorCuentasPath(12),
                  QList<FakeResponse>{FakeResponse::text(500, "caído"), FakeResponse::json(200, "{\"items\":null}")});
     SheetFixture s(f, sur());
     QTRY_COMPARE(s.form->cuentasView(), ProveedorSheetForm::CuentasView::error);
@@ -444,9 +446,9 @@ void TstProveedoresUi::sendToTrash()
 {
     QFETCH(int, status);
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf(kSur)));
-    f.service.on("GET", "/api/auth/proveedores/12/cuentas", FakeResponse::json(200, "{\"items\":[]}"));
-    f.service.on("PATCH", "/api/auth/proveedores/12/status/", FakeResponse::json(status, "{\"detail\":\"Con pagos\"}"));
+    f.service.on("GET", kProveedores, FakeResponse::json(200, listOf(kSur)));
+    f.service.on("GET", proveedorCuentasPath(12), FakeResponse::json(200, "{\"items\":[]}"));
+    f.service.on("PATCH", proveedorStatusPath(12), FakeResponse::json(status, "{\"detail\":\"Con pagos\"}"));
     SheetFixture s(f, sur());
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
@@ -477,8 +479,8 @@ void TstProveedoresUi::snapshots()
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
-    f.service.on("GET", kList, FakeResponse::json(200, listOf(kZeta + "," + kSur + "," + kNameless)));
-    f.service.on("GET", "/api/auth/proveedores/12/cuentas",
+    f.service.on("GET", kProveedores, FakeResponse::json(200, listOf(kZeta + "," + kSur + "," + kNameless)));
+    f.service.on("GET", proveedorCuentasPath(12),
                  FakeResponse::json(200, "{\"items\":[{\"id_cuenta\":5,\"banco\":\"BCP\",\"numero_cuenta\":\"191-22334455-0-12\"},"
                                          "{\"id_cuenta\":6,\"banco\":\"Banco de la Nación\",\"tipo_cuenta\":\"Detracciones\"}]}"));
     ShownScreen<ProveedoresScreen> screen({width, 800}, f.controller, f.repository, nullptr);
