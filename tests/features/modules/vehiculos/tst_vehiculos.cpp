@@ -4,6 +4,8 @@
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "register_test_support.h"
+#include "routes/lookups_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -14,6 +16,7 @@
 
 namespace tst_vehiculos {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -153,7 +156,7 @@ void TstVehiculos::listReadsEveryPage()
 {
     QFETCH(QString, baseSuffix);
     Fixture f({.baseSuffix = baseSuffix});
-    f.service.onPages("GET", "/api/auth/vehiculos/",
+    f.service.onPages("GET", kVehiculos,
                       QList<FakeResponse>{FakeResponse::json(200, pageOf(1, 20)), FakeResponse::json(200, pageOf(21, 20)),
                                           FakeResponse::json(200, pageOf(41, 5))});
 
@@ -164,7 +167,7 @@ void TstVehiculos::listReadsEveryPage()
     QCOMPARE(f.controller.items().last().idVehiculo, 45);
     QCOMPARE(f.controller.activeItems().size(), 45);
     QVERIFY(f.controller.hasAnyVehiculo());
-    const QList<FakeRequest> sent = f.service.requestsTo("GET", "/api/auth/vehiculos/");
+    const QList<FakeRequest> sent = f.service.requestsTo("GET", kVehiculos);
     QCOMPARE(pagedRequestsMismatch(sent, 3, QStringLiteral("include_inactive=false&page=%1&page_size=20")), QString());
     QCOMPARE(sent.at(0).header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(sent.at(0).header("x-organization-id"), QByteArray("12"));
@@ -189,11 +192,11 @@ void TstVehiculos::failedLoadKeepsList()
     QFETCH(QList<FakeResponse>, pages);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, pageOf(100, 3)));
+    f.service.on("GET", kVehiculos, FakeResponse::json(200, pageOf(100, 3)));
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.items().size(), 3);
 
-    f.service.on("GET", "/api/auth/vehiculos/", pages);
+    f.service.on("GET", kVehiculos, pages);
     runTask(f.controller.refresh(true));
 
     QCOMPARE(f.controller.error(), std::optional<QString>(error));
@@ -273,7 +276,7 @@ void TstVehiculos::search()
     QFETCH(QString, search);
     QFETCH(QStringList, expected);
     Fixture f;
-    f.service.on("GET", "/api/auth/vehiculos/",
+    f.service.on("GET", kVehiculos,
                  FakeResponse::json(200, listOf({vehicle(1, "ABC123", "TRACTO 1", "\"marca\":\"MERCEDES\""),
                                                  "{\"id_vehiculo\":2,\"placa\":\"XYZ789\",\"marca\":\"VOLVO\",\"modelo\":\"FH\","
                                                  "\"es_activo\":true}",
@@ -337,10 +340,10 @@ void TstVehiculos::writeBodies()
     QFETCH(QString, error);
     QFETCH(QByteArray, body);
     Fixture f;
-    f.service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf({})));
+    f.service.on("GET", kVehiculos, FakeResponse::json(200, listOf({})));
     const QByteArray saved = "{\"data\":" + vehicle(5, "ABC123", "TRACTO UNO") + "}";
-    f.service.on("POST", "/api/auth/vehiculos/", FakeResponse::json(201, saved));
-    f.service.on("PUT", "/api/auth/vehiculos/5/", FakeResponse::json(200, saved));
+    f.service.on("POST", kVehiculos, FakeResponse::json(201, saved));
+    f.service.on("PUT", vehiculoPath(5), FakeResponse::json(200, saved));
 
     const std::exception_ptr failed =
         runTaskError(update ? f.controller.updateVehiculo(5, values) : f.controller.createVehiculo(values));
@@ -350,12 +353,12 @@ void TstVehiculos::writeBodies()
         return;
     }
     QVERIFY(!failed);
-    const QList<FakeRequest> writes = update ? f.service.requestsTo("PUT", "/api/auth/vehiculos/5/")
-                                             : f.service.requestsTo("POST", "/api/auth/vehiculos/");
+    const QList<FakeRequest> writes = update ? f.service.requestsTo("PUT", vehiculoPath(5))
+                                             : f.service.requestsTo("POST", kVehiculos);
     QCOMPARE(writes.size(), 1);
     QCOMPARE(writes.first().body, body);
     // The forced reload the write started.
-    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", "/api/auth/vehiculos/"), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo("GET", kVehiculos), 1, 5000);
 }
 
 void TstVehiculos::deactivate_data()
@@ -378,18 +381,18 @@ void TstVehiculos::deactivate()
     QFETCH(QString, query);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf({})));
-    f.service.on("DELETE", "/api/auth/vehiculos/7/", FakeResponse::json(status, "{\"detail\":\"en uso\"}"));
+    f.service.on("GET", kVehiculos, FakeResponse::json(200, listOf({})));
+    f.service.on("DELETE", vehiculoPath(7), FakeResponse::json(status, "{\"detail\":\"en uso\"}"));
 
     const std::exception_ptr failed = runTaskError(f.controller.deactivateVehiculo(7, fechaBaja));
 
-    const QList<FakeRequest> sent = f.service.requestsTo("DELETE", "/api/auth/vehiculos/7/");
+    const QList<FakeRequest> sent = f.service.requestsTo("DELETE", vehiculoPath(7));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().query, query);
     QCOMPARE(sent.first().body, QByteArray());
     QCOMPARE(errorMessage(failed), error);
     // Completed after its reload; a refusal reloads nothing.
-    QCOMPARE(f.requestsTo("GET", "/api/auth/vehiculos/"), error.isEmpty() ? 1 : 0);
+    QCOMPARE(f.requestsTo("GET", kVehiculos), error.isEmpty() ? 1 : 0);
 }
 
 void TstVehiculos::placaAnswers_data()
@@ -420,7 +423,7 @@ void TstVehiculos::placaAnswers()
     QFETCH(QString, marca);
     QFETCH(bool, mtc);
     Fixture f;
-    f.service.on("GET", "/api/auth/placa/ABC123/", FakeResponse::json(status, reply));
+    f.service.on("GET", placaLookup("ABC123"), FakeResponse::json(status, reply));
 
     const std::optional<PlacaLookupResult> answer = runTask(f.controller.lookupPlaca(QStringLiteral("abc-123")));
 
@@ -461,7 +464,7 @@ void TstVehiculos::mtcAnswers()
     QFETCH(bool, answered);
     QFETCH(QString, nroMtc);
     Fixture f;
-    f.service.on("GET", "/api/auth/mtc-ruc/20123456789/", FakeResponse::json(status, reply));
+    f.service.on("GET", mtcRucLookup("20123456789"), FakeResponse::json(status, reply));
 
     const std::optional<MtcRucLookupResult> answer = runTask(f.repository.lookupMtcPorRuc(QStringLiteral("20123456789")));
 
@@ -487,7 +490,7 @@ void TstVehiculos::lateLookups()
     QFETCH(bool, mtc);
     QFETCH(bool, clientLimit);
     Fixture f;
-    const QString path = mtc ? QStringLiteral("/api/auth/mtc-ruc/20123456789/") : QStringLiteral("/api/auth/placa/ABC123/");
+    const QString path = mtc ? mtcRucLookup("20123456789") : placaLookup("ABC123");
     f.service.on("GET", path,
                  FakeResponse::json(200, "{\"marca\":\"VOLVO\",\"ruc\":\"20123456789\",\"nro_mtc\":\"1523456CNG\"}").heldBack());
     // Only the limit under test is short; the other keeps its production value.
@@ -582,8 +585,8 @@ void TstVehiculos::placaNormalisation()
 void TstVehiculos::lookupsOverlapAndLastToEndWins()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/placa/AAA111/", FakeResponse::json(200, "{\"marca\":\"PRIMERO\"}").heldBack());
-    f.service.on("GET", "/api/auth/placa/BBB222/", FakeResponse::json(200, "{\"marca\":\"SEGUNDO\"}"));
+    f.service.on("GET", placaLookup("AAA111"), FakeResponse::json(200, "{\"marca\":\"PRIMERO\"}").heldBack());
+    f.service.on("GET", placaLookup("BBB222"), FakeResponse::json(200, "{\"marca\":\"SEGUNDO\"}"));
     std::optional<std::optional<PlacaLookupResult>> firstAnswer;
     auto run = [](VehiculosController *c, std::optional<std::optional<PlacaLookupResult>> *out) -> QCoro::Task<void> {
         QCoro::Task<std::optional<PlacaLookupResult>> lookup = c->lookupPlaca(QStringLiteral("AAA111"));
@@ -606,7 +609,7 @@ void TstVehiculos::lookupsOverlapAndLastToEndWins()
 void TstVehiculos::controllerGoesDuringLookup()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/placa/ABC123/", FakeResponse::json(200, "{\"marca\":\"VOLVO\"}").heldBack());
+    f.service.on("GET", placaLookup("ABC123"), FakeResponse::json(200, "{\"marca\":\"VOLVO\"}").heldBack());
     auto *controller = new VehiculosController(f.repository);
     std::optional<std::optional<PlacaLookupResult>> answer;
     auto run = [](VehiculosController *c, std::optional<std::optional<PlacaLookupResult>> *out) -> QCoro::Task<void> {
@@ -626,9 +629,9 @@ void TstVehiculos::controllerGoesDuringLookup()
 void TstVehiculos::debounce()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/placa/ABC123/",
+    f.service.on("GET", placaLookup("ABC123"),
                  QList<FakeResponse>{FakeResponse::json(404, "{}"), FakeResponse::json(200, "{\"data\":{\"marca\":\"VOLVO\"}}")});
-    const auto lookups = [&f] { return f.requestsTo("GET", "/api/auth/placa/ABC123/"); };
+    const auto lookups = [&f] { return f.requestsTo("GET", placaLookup("ABC123")); };
 
     f.controller.onPlacaChanged(QStringLiteral("abc-123"));
     QVERIFY(f.debounce->pending());

@@ -8,6 +8,8 @@
 #include "features/modules/vehiculos/ui/vehiculo_sheet.h"
 #include "features/modules/vehiculos/ui/vehiculos_screen.h"
 #include "register_ui_test_support.h"
+#include "routes/lookups_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -35,6 +37,7 @@
 
 namespace tst_vehiculos_ui {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 using Field = VehiculoSheetForm::Field;
@@ -74,7 +77,7 @@ struct Fixture : RegisterFixture<VehiculosApi, VehiculosRepository, VehiculosCon
     {
     }
 
-    int listRequests() const { return requestsTo("GET", "/api/auth/vehiculos/"); }
+    int listRequests() const { return requestsTo("GET", kVehiculos); }
     int lookups(const QString &placa) const { return requestsTo("GET", "/api/auth/placa/" + placa + "/"); }
 };
 
@@ -187,7 +190,7 @@ void TstVehiculosUi::cardRows()
 void TstVehiculosUi::listShowsThePlateAtTheEndOfTheTitle()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf(kVolvo + "," + kOnlyModel + "," + kBare)));
+    f.service.on("GET", kVehiculos, FakeResponse::json(200, listOf(kVolvo + "," + kOnlyModel + "," + kBare)));
     ShownScreen<VehiculosScreen> screen({390, 700}, f.controller, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     const QAbstractItemModel *model = screen.listView()->model();
@@ -294,10 +297,10 @@ void TstVehiculosUi::storedValuesInTheFields()
 void TstVehiculosUi::prefillKeepsTypedText()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/placa/ABC123/",
+    f.service.on("GET", placaLookup("ABC123"),
                  FakeResponse::json(200, placaAnswer("{\"placa\":\"ABC123\",\"marca\":\"VOLVO\",\"modelo\":\"FH\","
                                                      "\"anio\":2019,\"constancia\":\"15M210456789\"}")));
-    f.service.on("GET", "/api/auth/placa/XYZ987/",
+    f.service.on("GET", placaLookup("XYZ987"),
                  FakeResponse::json(200, placaAnswer("{\"marca\":\"SCANIA\",\"modelo\":\"R450\",\"tipo\":\"TRACTO\"}")));
     SheetFixture s(f);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
@@ -320,9 +323,9 @@ void TstVehiculosUi::prefillKeepsTypedText()
 void TstVehiculosUi::failedLookupTakesBackOnlyPrefilledValues()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/placa/ABC123/",
+    f.service.on("GET", placaLookup("ABC123"),
                  FakeResponse::json(200, placaAnswer("{\"marca\":\"VOLVO\",\"modelo\":\"FH\",\"anio\":2019}")));
-    f.service.on("GET", "/api/auth/placa/ZZZ999/", FakeResponse::json(404, "{\"detail\":\"no encontrada\"}"));
+    f.service.on("GET", placaLookup("ZZZ999"), FakeResponse::json(404, "{\"detail\":\"no encontrada\"}"));
     SheetFixture s(f);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     typePlacaAndLookup(f, s, "abc123");
@@ -348,9 +351,9 @@ void TstVehiculosUi::failedLookupTakesBackOnlyPrefilledValues()
 void TstVehiculosUi::editSheetIgnoresALookupFromBeforeItOpened()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/placa/XYZ987/",
+    f.service.on("GET", placaLookup("XYZ987"),
                  FakeResponse::json(200, placaAnswer("{\"marca\":\"SCANIA\",\"modelo\":\"R450\",\"tipo\":\"TRACTO\"}")));
-    f.service.on("GET", "/api/auth/placa/ABC123/",
+    f.service.on("GET", placaLookup("ABC123"),
                  FakeResponse::json(200, placaAnswer("{\"marca\":\"MERCEDES\",\"modelo\":\"ACTROS\"}")));
     // Another form looked XYZ987 up before this sheet opened.
     runTask(f.controller.lookupPlaca("XYZ987"));
@@ -381,7 +384,7 @@ void TstVehiculosUi::editSheetIgnoresALookupFromBeforeItOpened()
 void TstVehiculosUi::leavingThePlateLooksItUpAgain()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/placa/ABC123/",
+    f.service.on("GET", placaLookup("ABC123"),
                  FakeResponse::json(200, placaAnswer("{\"marca\":\"VOLVO\"}")).heldBack());
     SheetFixture s(f);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
@@ -396,7 +399,7 @@ void TstVehiculosUi::leavingThePlateLooksItUpAgain()
     QTRY_COMPARE(s.at(Field::marca)->text(), QStringLiteral("VOLVO"));
     QVERIFY(!s.form->showsLookupRunning());
     // Leaving the field again looks the plate up again, though its lookup succeeded.
-    f.service.on("GET", "/api/auth/placa/ABC123/", FakeResponse::json(200, placaAnswer("{\"marca\":\"VOLVO\"}")));
+    f.service.on("GET", placaLookup("ABC123"), FakeResponse::json(200, placaAnswer("{\"marca\":\"VOLVO\"}")));
     s.at(Field::placa)->setFocus();
     s.at(Field::nombre)->setFocus();
     QTRY_COMPARE(f.lookups("ABC123"), 2);
@@ -452,7 +455,7 @@ void TstVehiculosUi::saveChecks()
     QFETCH(Entries, typed);
     QFETCH(Entries, errors);
     Fixture f;
-    f.service.on("POST", "/api/auth/vehiculos/", FakeResponse::json(201, "{\"data\":" + kVolvo + "}"));
+    f.service.on("POST", kVehiculos, FakeResponse::json(201, "{\"data\":" + kVolvo + "}"));
     SheetFixture s(f);
     fillValid(s);
     // An error from an earlier attempt is replaced.
@@ -472,7 +475,7 @@ void TstVehiculosUi::saveChecks()
         QCOMPARE(s.error(Field(i)), expected);
     }
     // Nothing sent, the sheet open with the typed data.
-    QVERIFY(f.service.requestsTo("POST", "/api/auth/vehiculos/").isEmpty());
+    QVERIFY(f.service.requestsTo("POST", kVehiculos).isEmpty());
     QVERIFY(s.sheet && s.sheet->isVisible() && !s.closed);
     for (const auto &[field, text] : typed)
         QCOMPARE(s.at(Field(field))->text(), text);
@@ -507,9 +510,9 @@ void TstVehiculosUi::saveSendsConvertedValues()
     QFETCH(Entries, typed);
     QFETCH(QByteArray, body);
     Fixture f;
-    f.service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf(kVolvo)));
-    f.service.on("POST", "/api/auth/vehiculos/", FakeResponse::json(201, "{\"data\":" + kVolvo + "}"));
-    f.service.on("PUT", "/api/auth/vehiculos/7/", FakeResponse::json(200, "{\"data\":" + kDepreciating + "}"));
+    f.service.on("GET", kVehiculos, FakeResponse::json(200, listOf(kVolvo)));
+    f.service.on("POST", kVehiculos, FakeResponse::json(201, "{\"data\":" + kVolvo + "}"));
+    f.service.on("PUT", vehiculoPath(7), FakeResponse::json(200, "{\"data\":" + kDepreciating + "}"));
     SheetFixture s(f, edit ? std::optional<Vehiculo>(vehiculoOf(kDepreciating)) : std::nullopt);
     if (!edit)
         fillValid(s);
@@ -519,7 +522,7 @@ void TstVehiculosUi::saveSendsConvertedValues()
     QTRY_VERIFY(s.closed);
     QCOMPARE(s.result, std::optional<TerceroSheetResult>(edit ? TerceroSheetResult::updated : TerceroSheetResult::saved));
     const QList<FakeRequest> sent = f.service.requestsTo(edit ? "PUT" : "POST",
-                                                        edit ? "/api/auth/vehiculos/7/" : "/api/auth/vehiculos/");
+                                                        edit ? vehiculoPath(7) : kVehiculos);
     QCOMPARE(sent.size(), 1);
     // The values (the data layer's own tests pin the order of the keys).
     QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(), QJsonDocument::fromJson(body).object());
@@ -528,7 +531,7 @@ void TstVehiculosUi::saveSendsConvertedValues()
 void TstVehiculosUi::saveErrorsUseTheKitWording()
 {
     Fixture f;
-    f.service.on("POST", "/api/auth/vehiculos/",
+    f.service.on("POST", kVehiculos,
                  QList<FakeResponse>{FakeResponse::json(400, "{\"detail\":\"La placa ya existe: ABC123\"}").heldBack(),
                                      FakeResponse::text(500, "fallo")});
     SheetFixture s(f);
@@ -595,7 +598,7 @@ void TstVehiculosUi::sendToTrash()
     Fixture f;
     const Vehiculo v = vehiculoOf(json);
     const QString path = QStringLiteral("/api/auth/vehiculos/%1/").arg(v.idVehiculo);
-    f.service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(200, listOf("")));
+    f.service.on("GET", kVehiculos, FakeResponse::json(200, listOf("")));
     f.service.on("DELETE", path, FakeResponse::json(200, "{}"));
     SheetFixture s(f, v);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
@@ -632,10 +635,10 @@ void TstVehiculosUi::sendToTrash()
 void TstVehiculosUi::binFromTheScreen()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/vehiculos/",
+    f.service.on("GET", kVehiculos,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kVolvo + "," + kOnlyModel)),
                                      FakeResponse::json(200, listOf(kOnlyModel))});
-    f.service.on("DELETE", "/api/auth/vehiculos/1/", FakeResponse::json(200, "{}"));
+    f.service.on("DELETE", vehiculoPath(1), FakeResponse::json(200, "{}"));
     // As in the program: the screen is a page of the window's page host, where toasts show.
     PageHostWindow shown;
     auto *screen = &shown.show(new VehiculosScreen(f.controller, nullptr));
@@ -651,7 +654,7 @@ void TstVehiculosUi::binFromTheScreen()
     confirm->click();
     QTRY_COMPARE(lastToast(), QStringLiteral("Vehículo enviado a papelera"));
     QCOMPARE(screen->listModel()->rowCount(), 1);
-    QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/vehiculos/1/").size(), 1);
+    QCOMPARE(f.service.requestsTo("DELETE", vehiculoPath(1)).size(), 1);
 }
 
 void TstVehiculosUi::snapshots_data()
@@ -666,7 +669,7 @@ void TstVehiculosUi::snapshots()
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
-    f.service.on("GET", "/api/auth/vehiculos/",
+    f.service.on("GET", kVehiculos,
                  FakeResponse::json(200, listOf(kVolvo + "," + kOnlyModel + "," + kBare + "," + kDepreciating)));
     ShownScreen<VehiculosScreen> screen({width, 800}, f.controller, nullptr);
     screen.setAutoFillBackground(true);
