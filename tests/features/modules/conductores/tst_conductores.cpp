@@ -4,6 +4,8 @@
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "register_test_support.h"
+#include "routes/conductores_routes.h"
+#include "routes/lookups_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -13,6 +15,7 @@
 
 namespace tst_conductores {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -68,7 +71,7 @@ void TstConductores::listReadsEveryPage()
     QList<QByteArray> second;
     for (int id = 21; id <= 25; ++id)
         second << driver(id, QByteArray::number(10000000 + id), "N" + QByteArray::number(id));
-    f.service.onPages("GET", "/api/auth/conductores/",
+    f.service.onPages("GET", kConductores,
                       QList<FakeResponse>{FakeResponse::json(200, listOf(first)), FakeResponse::json(200, listOf(second))});
 
     runTask(f.controller.refresh());
@@ -76,7 +79,7 @@ void TstConductores::listReadsEveryPage()
     QVERIFY(!f.controller.error());
     QCOMPARE(f.controller.items().size(), 25);
     QVERIFY(f.controller.hasAnyConductor());
-    const QList<FakeRequest> sent = f.service.requestsTo("GET", "/api/auth/conductores/");
+    const QList<FakeRequest> sent = f.service.requestsTo("GET", kConductores);
     QCOMPARE(pagedRequestsMismatch(sent, 2, QStringLiteral("include_inactive=false&page=%1&page_size=20")), QString());
     QCOMPARE(sent.at(0).header("authorization"), QByteArray("Bearer tok"));
 }
@@ -96,7 +99,7 @@ void TstConductores::readingAndSearch()
     QFETCH(QString, search);
     QFETCH(QStringList, expected);
     Fixture f;
-    f.service.on("GET", "/api/auth/conductores/",
+    f.service.on("GET", kConductores,
                  FakeResponse::json(200, listOf({driver(1, "12345678", "ROSA"), driver(2, "11112222", "ANA"),
                                                  "{\"id_conductor\":\"7\",\"dni_conductor\":\"99990000\",\"es_activo\":true}",
                                                  "{\"id_conductor\":8,\"nombre_conductor\":\"AAA TEXTO\",\"es_activo\":\"true\"}",
@@ -131,9 +134,9 @@ void TstConductores::writesNormalizeOrRefuse()
     QFETCH(QString, error);
     QFETCH(QByteArray, body);
     Fixture f;
-    f.service.on("GET", "/api/auth/conductores/", FakeResponse::json(200, listOf({})));
-    f.service.on("POST", "/api/auth/conductores/", FakeResponse::json(201, "{\"data\":" + driver(5, "12345678", "ROSA QUISPE") + "}"));
-    f.service.on("PUT", "/api/auth/conductores/5/", FakeResponse::text(409, "{\"detail\":\"DNI repetido\"}"));
+    f.service.on("GET", kConductores, FakeResponse::json(200, listOf({})));
+    f.service.on("POST", kConductores, FakeResponse::json(201, "{\"data\":" + driver(5, "12345678", "ROSA QUISPE") + "}"));
+    f.service.on("PUT", conductorPath(5), FakeResponse::text(409, "{\"detail\":\"DNI repetido\"}"));
 
     const std::exception_ptr created = runTaskError(f.controller.createConductor(dni, nombre, licencia));
     if (!error.isEmpty()) {
@@ -142,11 +145,11 @@ void TstConductores::writesNormalizeOrRefuse()
         return;
     }
     QVERIFY(!created);
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", "/api/auth/conductores/");
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kConductores);
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.first().body, body);
     // The forced reload the write started.
-    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", "/api/auth/conductores/").size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kConductores).size(), 1, 5000);
 
     QCOMPARE(errorMessage(runTaskError(f.controller.updateConductor(5, dni, nombre, licencia))),
              QStringLiteral("Error actualizando conductor (409): {\"detail\":\"DNI repetido\"}"));
@@ -182,7 +185,7 @@ void TstConductores::dniAnswers()
     QFETCH(QString, nombre);
     QFETCH(QString, dni);
     Fixture f;
-    f.service.on("GET", "/api/auth/dni/12345678/", FakeResponse::json(status, reply));
+    f.service.on("GET", dniLookup("12345678"), FakeResponse::json(status, reply));
 
     const std::optional<DniLookupResult> answer = runTask(f.controller.lookupDni(QStringLiteral(" 12345678 ")));
 
@@ -222,8 +225,8 @@ void TstConductores::dniEntersPathEncoded()
 void TstConductores::lookupsOverlapAndLastToEndWins()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/dni/11111111/", FakeResponse::json(200, "{\"ok\":true,\"nombre\":\"PRIMERO\"}").heldBack());
-    f.service.on("GET", "/api/auth/dni/22222222/", FakeResponse::json(200, "{\"ok\":true,\"nombre\":\"SEGUNDO\"}"));
+    f.service.on("GET", dniLookup("11111111"), FakeResponse::json(200, "{\"ok\":true,\"nombre\":\"PRIMERO\"}").heldBack());
+    f.service.on("GET", dniLookup("22222222"), FakeResponse::json(200, "{\"ok\":true,\"nombre\":\"SEGUNDO\"}"));
     std::optional<std::optional<DniLookupResult>> firstAnswer;
     auto run = [](ConductoresController *c, std::optional<std::optional<DniLookupResult>> *out) -> QCoro::Task<void> {
         QCoro::Task<std::optional<DniLookupResult>> lookup = c->lookupDni(QStringLiteral("11111111"));
@@ -245,9 +248,9 @@ void TstConductores::lookupsOverlapAndLastToEndWins()
 void TstConductores::debounce()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/dni/12345678/",
+    f.service.on("GET", dniLookup("12345678"),
                  QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":false}"), FakeResponse::json(200, "{\"ok\":true,\"nombre\":\"ANA\"}")});
-    const auto lookups = [&f] { return f.service.requestsTo("GET", "/api/auth/dni/12345678/").size(); };
+    const auto lookups = [&f] { return f.service.requestsTo("GET", dniLookup("12345678")).size(); };
 
     f.controller.onDniChanged(QStringLiteral(" 12345678 "));
     QVERIFY(f.debounce->pending());

@@ -9,6 +9,8 @@
 #include "features/modules/conductores/ui/conductor_sheet.h"
 #include "features/modules/conductores/ui/conductores_screen.h"
 #include "register_ui_test_support.h"
+#include "routes/conductores_routes.h"
+#include "routes/lookups_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -32,13 +34,13 @@
 
 namespace tst_conductores_ui {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
 
-const QString kListPath = QStringLiteral("/api/auth/conductores/");
-const QString kDniPath = QStringLiteral("/api/auth/dni/12345678/");
+const QString kDniPath = dniLookup("12345678");
 
 QByteArray driver(int id, const QString &dni, const QString &nombre, const QString &licencia)
 {
@@ -67,7 +69,7 @@ Conductor conductorOf(const QByteArray &json)
 struct Fixture : RegisterFixture<ConductoresApi, ConductoresRepository, ConductoresController>
 {
     using RegisterFixture::RegisterFixture;
-    int listRequests() const { return requestsTo("GET", kListPath); }
+    int listRequests() const { return requestsTo("GET", kConductores); }
     int dniRequests() const { return requestsTo("GET", kDniPath); }
 };
 
@@ -114,7 +116,7 @@ private slots:
 void TstConductoresUi::listRowsAndStates()
 {
     Fixture f;
-    f.service.on("GET", kListPath,
+    f.service.on("GET", kConductores,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kRosa + "," + kLuis + "," + kNameless)),
                                      FakeResponse::text(500, "caído")});
     ShownScreen<ConductoresScreen> screen({390, 700}, f.controller, nullptr);
@@ -157,11 +159,11 @@ void TstConductoresUi::sheetOutcomesFromTheScreen()
     QFETCH(QString, toast);
     QFETCH(int, loads);
     Fixture f;
-    f.service.on("GET", kListPath,
+    f.service.on("GET", kConductores,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kRosa)), FakeResponse::json(200, listOf(kLuis))});
-    f.service.on("POST", kListPath, FakeResponse::json(201, "{\"data\":" + kLuis + "}"));
-    f.service.on("PUT", "/api/auth/conductores/5/", FakeResponse::json(200, "{\"data\":" + kRosa + "}"));
-    f.service.on("DELETE", "/api/auth/conductores/5/", FakeResponse::json(200, "{}"));
+    f.service.on("POST", kConductores, FakeResponse::json(201, "{\"data\":" + kLuis + "}"));
+    f.service.on("PUT", conductorPath(5), FakeResponse::json(200, "{\"data\":" + kRosa + "}"));
+    f.service.on("DELETE", conductorPath(5), FakeResponse::json(200, "{}"));
     // As in the program: the screen is a page of the window's page host, where toasts show.
     PageHostWindow shown;
     auto *screen = &shown.show(new ConductoresScreen(f.controller, nullptr));
@@ -204,7 +206,7 @@ void TstConductoresUi::sheetOutcomesFromTheScreen()
         QCOMPARE(screen->listView()->model()->index(0, 0).data().toString(), QStringLiteral("LUIS PAREDES"));
     }
     if (action == QLatin1String("create"))
-        QCOMPARE(f.service.requestsTo("POST", kListPath).first().body,
+        QCOMPARE(f.service.requestsTo("POST", kConductores).first().body,
                  QByteArray("{\"dni_conductor\":\"87654321\",\"nombre_conductor\":\"LUIS PAREDES\","
                             "\"licencia_conductor\":\"Z87654321\"}"));
 }
@@ -359,9 +361,9 @@ void TstConductoresUi::dniTexts()
     QFETCH(QString, typed);
     QFETCH(bool, valid);
     Fixture f;
-    f.service.on("GET", kListPath, FakeResponse::json(200, listOf("")));
+    f.service.on("GET", kConductores, FakeResponse::json(200, listOf("")));
     f.service.on("GET", kDniPath, FakeResponse::json(200, "{\"ok\":false}"));
-    f.service.on("POST", kListPath, FakeResponse::json(201, "{\"data\":" + kRosa + "}"));
+    f.service.on("POST", kConductores, FakeResponse::json(201, "{\"data\":" + kRosa + "}"));
     SheetFixture s(f);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     s.form->dniField()->setText(typed);
@@ -376,7 +378,7 @@ void TstConductoresUi::dniTexts()
     s.form->licenciaField()->setText("Q1");
     runTask(s.form->save());
     QCOMPARE(s.form->dniMessage(), message);
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", kListPath);
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kConductores);
     QCOMPARE(posts.size(), valid ? 1 : 0);
     if (valid) {
         QVERIFY(posts.first().body.startsWith("{\"dni_conductor\":\"12345678\","));
@@ -416,7 +418,7 @@ void TstConductoresUi::saveChecks()
     QCOMPARE(s.form->dniMessage().value_or(QString()), messages.at(0));
     QCOMPARE(s.form->nombreMessage().value_or(QString()), messages.at(1));
     QCOMPARE(s.form->licenciaMessage().value_or(QString()), messages.at(2));
-    QVERIFY(f.service.requestsTo("POST", kListPath).isEmpty());
+    QVERIFY(f.service.requestsTo("POST", kConductores).isEmpty());
     QVERIFY(s.sheet && s.sheet->isVisible());
     // Typing in a field clears its message.
     QTest::keyClicks(s.form->nombreField(), "x");
@@ -455,7 +457,7 @@ void TstConductoresUi::saveErrors()
     // Only the write that never gets an answer runs on a short deadline.
     Fixture f({.timeout = status ? RegisterRepository::defaultTimeout : 150ms});
     const FakeResponse answer = status ? FakeResponse::json(status, body) : FakeResponse::never();
-    f.service.on(edit ? "PUT" : "POST", edit ? QStringLiteral("/api/auth/conductores/5/") : kListPath, answer);
+    f.service.on(edit ? "PUT" : "POST", edit ? conductorPath(5) : kConductores, answer);
     SheetFixture s(f, edit ? std::optional<Conductor>(conductorOf(kRosa)) : std::nullopt);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     if (!edit) {
@@ -477,8 +479,8 @@ void TstConductoresUi::saveErrors()
 void TstConductoresUi::sheetStaysWhileSaving()
 {
     Fixture f;
-    f.service.on("GET", kListPath, FakeResponse::json(200, listOf(kRosa)));
-    f.service.on("PUT", "/api/auth/conductores/5/", FakeResponse::json(200, "{\"data\":" + kRosa + "}").heldBack());
+    f.service.on("GET", kConductores, FakeResponse::json(200, listOf(kRosa)));
+    f.service.on("PUT", conductorPath(5), FakeResponse::json(200, "{\"data\":" + kRosa + "}").heldBack());
     SheetFixture s(f, conductorOf(kRosa));
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     QCoro::Task<void> saving = s.form->save();
@@ -508,8 +510,8 @@ void TstConductoresUi::sendToTrash()
     QFETCH(int, status);
     QFETCH(bool, confirm);
     Fixture f;
-    f.service.on("GET", kListPath, FakeResponse::json(200, listOf(kRosa)));
-    f.service.on("DELETE", "/api/auth/conductores/5/", FakeResponse::text(status, "en uso").heldBack());
+    f.service.on("GET", kConductores, FakeResponse::json(200, listOf(kRosa)));
+    f.service.on("DELETE", conductorPath(5), FakeResponse::text(status, "en uso").heldBack());
     SheetFixture s(f, conductorOf(kRosa));
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     // The confirmation is awaited: the click returns with it on screen.
@@ -524,7 +526,7 @@ void TstConductoresUi::sendToTrash()
         QTRY_VERIFY(!visibleButton(QStringLiteral("terceroTrashCancel")));
         QVERIFY(!s.form->saving());
         QVERIFY(!s.closed);
-        QVERIFY(f.service.requestsTo("DELETE", "/api/auth/conductores/5/").isEmpty());
+        QVERIFY(f.service.requestsTo("DELETE", conductorPath(5)).isEmpty());
         return;
     }
     QVERIFY(held.wait(5000));
@@ -558,9 +560,9 @@ void TstConductoresUi::snapshots()
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
-    f.service.on("GET", kListPath, FakeResponse::json(200, listOf(kRosa + "," + kLuis + "," + kNameless)));
+    f.service.on("GET", kConductores, FakeResponse::json(200, listOf(kRosa + "," + kLuis + "," + kNameless)));
     f.service.on("GET", kDniPath, FakeResponse::json(200, dniAnswer("ANA TORRES", "A11112222")));
-    f.service.on("PUT", "/api/auth/conductores/5/", FakeResponse::json(409, "{\"detail\":\"DNI ya registrado: 12345678\"}"));
+    f.service.on("PUT", conductorPath(5), FakeResponse::json(409, "{\"detail\":\"DNI ya registrado: 12345678\"}"));
     ShownScreen<ConductoresScreen> screen({width, 800}, f.controller, nullptr);
     screen.setAutoFillBackground(true);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
