@@ -3,6 +3,7 @@
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/repositories/fletes_repository.h"
 #include "register_test_support.h"
+#include "routes/fletes_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 
 namespace tst_fletes {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -171,7 +173,7 @@ void TstFletes::badRowFailsTheLoadAndKeepsTheList()
 {
     QFETCH(QByteArray, row);
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  QList<FakeResponse>{FakeResponse::json(200, listOf({rate(1)})), FakeResponse::json(200, listOf({rate(3), row}))});
     runTask(f.controller.refresh());
     QCOMPARE(f.ids(), QList<qint64>{1});
@@ -188,7 +190,7 @@ void TstFletes::readsEveryPage()
     QList<QByteArray> full;
     for (int id = 1; id <= 50; ++id)
         full << rate(id);
-    f.service.on("GET", "/api/auth/fletes/", [&full](const FakeRequest &r) {
+    f.service.on("GET", kFletes, [&full](const FakeRequest &r) {
         if (r.query.contains(QLatin1String("page=2")))
             return FakeResponse::json(200, listOf({rate(51), rate(52)}));
         return FakeResponse::json(200, listOf(full));
@@ -196,7 +198,7 @@ void TstFletes::readsEveryPage()
     runTask(f.controller.refresh());
     QVERIFY(!f.controller.error());
     QCOMPARE(f.controller.items().size(), 52);
-    QList<FakeRequest> sent = f.service.requestsTo("GET", "/api/auth/fletes/");
+    QList<FakeRequest> sent = f.service.requestsTo("GET", kFletes);
     QCOMPARE(pagedRequestsMismatch(sent, 2, QStringLiteral("page=%1&page_size=50")), QString());
     QCOMPARE(sent.at(0).header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(sent.at(0).header("x-organization-id"), QByteArray("12"));
@@ -207,7 +209,7 @@ void TstFletes::readsEveryPage()
     // after this point, so only the narrowed requests are looked at.
     runTask(f.controller.ensureForCliente(7));
     QList<FakeRequest> narrowed;
-    for (const FakeRequest &request : f.service.requestsTo("GET", "/api/auth/fletes/"))
+    for (const FakeRequest &request : f.service.requestsTo("GET", kFletes))
         if (request.query.startsWith(QLatin1String("id_cliente=")))
             narrowed << request;
     QCOMPARE(pagedRequestsMismatch(narrowed, 2, QStringLiteral("id_cliente=7&page=%1&page_size=50")), QString());
@@ -230,15 +232,15 @@ void TstFletes::tokenWait()
     QFETCH(bool, sent);
     Fixture f;
     f.tokens->answers = answers;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({rate(1)})));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({rate(1)})));
     int asksBeforeSending = -1;
-    f.service.on("POST", "/api/auth/fletes/", [&](const FakeRequest &) {
+    f.service.on("POST", kFletes, [&](const FakeRequest &) {
         asksBeforeSending = f.tokens->asks;
         return FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}");
     });
     const std::exception_ptr error = runTaskError(f.controller.createFlete(nuevo()));
     QCOMPARE(sent ? asksBeforeSending : f.tokens->asks, asks);
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", "/api/auth/fletes/");
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kFletes);
     if (!sent) {
         QCOMPARE(errorMessage(error), QStringLiteral("Sesión no válida: Token de acceso no encontrado."));
         QCOMPARE(describeException(error), QStringLiteral("Exception: Sesión no válida: Token de acceso no encontrado."));
@@ -305,8 +307,8 @@ void TstFletes::createReplies()
     QFETCH(qint64, duplicateOf);
     QFETCH(QString, duplicateMessage);
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
-    f.service.on(method, method == "POST" ? QStringLiteral("/api/auth/fletes/") : QStringLiteral("/api/auth/fletes/12"),
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({})));
+    f.service.on(method, method == "POST" ? kFletes : fletePath(12),
                  FakeResponse::json(status, body));
     QSignalSpy changed(&f.controller, &FletesController::changed);
     const std::exception_ptr failure = method == "POST"
@@ -324,7 +326,7 @@ void TstFletes::createReplies()
     // Listeners hear of the write's start and of its end, whatever happened.
     QVERIFY(changed.size() >= 2);
     // Only a write that went through reloads the list.
-    QTRY_COMPARE(f.service.requestsTo("GET", "/api/auth/fletes/").size(), error.isEmpty() && !duplicateOf ? 1 : 0);
+    QTRY_COMPARE(f.service.requestsTo("GET", kFletes).size(), error.isEmpty() && !duplicateOf ? 1 : 0);
 }
 
 void TstFletes::createChecksBeforeSending_data()
@@ -348,12 +350,12 @@ void TstFletes::createChecksBeforeSending()
     QFETCH(QString, moneda);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
-    f.service.on("POST", "/api/auth/fletes/", FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({})));
+    f.service.on("POST", kFletes, FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
     const std::exception_ptr failure =
         runTaskError(f.controller.createFlete(nuevo(*Decimal::fromString(monto), tipo, moneda)));
     QCOMPARE(errorMessage(failure), error);
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", "/api/auth/fletes/");
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kFletes);
     if (!error.isEmpty()) {
         QVERIFY(f.service.requests().isEmpty());
         return;
@@ -364,27 +366,27 @@ void TstFletes::createChecksBeforeSending()
                         "\"lugar_origen_detalle\":\"AV. LOS OLIVOS 123\",\"lugar_destino_detalle\":null,"
                         "\"tipo_tarifa\":\"tonelada\",\"monto_base\":350.5,\"moneda\":\"USD\"}"));
     // One forced reload follows the write.
-    QTRY_COMPARE(f.service.requestsTo("GET", "/api/auth/fletes/").size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("GET", kFletes).size(), 1);
 }
 
 void TstFletes::updateAndReprice()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({rate(40)})));
-    f.service.on("PUT", "/api/auth/fletes/12", FakeResponse::json(200, "{\"ok\":true,\"id_flete\":12}"));
-    f.service.on("PATCH", "/api/auth/fletes/12/precio",
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({rate(40)})));
+    f.service.on("PUT", fletePath(12), FakeResponse::json(200, "{\"ok\":true,\"id_flete\":12}"));
+    f.service.on("PATCH", fletePrecioPath(12),
                  FakeResponse::json(200, "{\"id_flete_versionado\":40,\"precio_anterior\":400,\"precio_nuevo\":420,"
                                          "\"version_actual\":2}"));
 
     runTask(f.controller.updateFlete(12, QStringLiteral("PEN"), Decimal::fromInteger(350)));
     runTask(f.controller.updateFlete(12, QStringLiteral("PEN")));
-    const QList<FakeRequest> puts = f.service.requestsTo("PUT", "/api/auth/fletes/12");
+    const QList<FakeRequest> puts = f.service.requestsTo("PUT", fletePath(12));
     QCOMPARE(puts.size(), 2);
     QCOMPARE(puts.at(0).body, QByteArray("{\"moneda\":\"PEN\",\"monto_base\":350}"));
     QCOMPARE(puts.at(1).body, QByteArray("{\"moneda\":\"PEN\"}"));
 
     const QJsonObject reply = runTask(f.controller.updatePrecioFlete(12, money("420.25")));
-    const QList<FakeRequest> patches = f.service.requestsTo("PATCH", "/api/auth/fletes/12/precio");
+    const QList<FakeRequest> patches = f.service.requestsTo("PATCH", fletePrecioPath(12));
     QCOMPARE(patches.size(), 1);
     QCOMPARE(patches.at(0).body, QByteArray("{\"nuevo_monto\":420.25,\"motivo_cambio\":null}"));
     QCOMPARE(reply.value("id_flete").toInteger(), 40);
@@ -411,7 +413,7 @@ void TstFletes::repriceFailures()
     QFETCH(int, status);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("PATCH", "/api/auth/fletes/12/precio", FakeResponse::text(status, "boom"));
+    f.service.on("PATCH", fletePrecioPath(12), FakeResponse::text(status, "boom"));
     QCOMPARE(errorMessage(runTaskError(f.controller.updatePrecioFlete(12, *Decimal::fromString(monto)))), error);
     QCOMPARE(f.service.requests().size(), status == 200 ? 0 : 1);
 }
@@ -419,21 +421,21 @@ void TstFletes::repriceFailures()
 void TstFletes::deactivateThenReloads()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
-    f.service.on("PATCH", "/api/auth/fletes/12/status", QList<FakeResponse>{FakeResponse::json(200, ""),
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({})));
+    f.service.on("PATCH", fleteStatusPath(12), QList<FakeResponse>{FakeResponse::json(200, ""),
                                                                            FakeResponse::text(500, "en uso")});
     runTask(f.controller.deactivateFlete(12));
-    QCOMPARE(f.service.requestsTo("PATCH", "/api/auth/fletes/12/status").at(0).body, QByteArray("{\"es_activo\":false}"));
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/fletes/").size(), 1); // awaited before it completed
+    QCOMPARE(f.service.requestsTo("PATCH", fleteStatusPath(12)).at(0).body, QByteArray("{\"es_activo\":false}"));
+    QCOMPARE(f.service.requestsTo("GET", kFletes).size(), 1); // awaited before it completed
     const std::exception_ptr failure = runTaskError(f.controller.deactivateFlete(12));
     QCOMPARE(describeException(failure), QStringLiteral("Exception: Error desactivando flete (500): en uso"));
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/fletes/").size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kFletes).size(), 1);
 }
 
 void TstFletes::mergeOrder()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({rate(1), rate(3, "\"monto_base\":100"), rate(5)})));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({rate(1), rate(3, "\"monto_base\":100"), rate(5)})));
     runTask(f.controller.refresh());
     QSignalSpy changed(&f.controller, &FletesController::changed);
     f.controller.mergeIntoCache({});
@@ -451,7 +453,7 @@ void TstFletes::mergeOrder()
 void TstFletes::ensureForCliente()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", [](const FakeRequest &r) {
+    f.service.on("GET", kFletes, [](const FakeRequest &r) {
         if (r.query.startsWith(QLatin1String("id_cliente=7")))
             return FakeResponse::json(200, listOf({rate(2, "\"id_cliente\":7,\"es_activo\":true"), rate(8)}));
         if (r.query.startsWith(QLatin1String("id_cliente=9")))
@@ -497,7 +499,7 @@ void TstFletes::filtering()
     QFETCH(bool, withMap);
     QFETCH(QList<qint64>, expected);
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  FakeResponse::json(200, listOf({rate(1, "\"es_activo\":true,\"id_cliente\":7,\"tipo_tarifa\":\"tonelada\","
                                                     "\"descripcion_ruta\":\"B RUTA\""),
                                                  rate(2, "\"es_activo\":true,\"descripcion_ruta\":\"C RUTA\","
@@ -530,7 +532,7 @@ void TstFletes::filtering()
 void TstFletes::listTimeout()
 {
     Fixture f(50ms);
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::never());
+    f.service.on("GET", kFletes, FakeResponse::never());
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.error(), std::optional<QString>("Exception: La carga de fletes se demoró demasiado (timeout)."));
 }

@@ -15,6 +15,9 @@
 #include "features/modules/fletes/ui/fletes_screen.h"
 #include "features/lookups/ui/ubigeo_selector.h"
 #include "register_ui_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/fletes_routes.h"
+#include "routes/lookups_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -42,6 +45,7 @@
 
 namespace tst_fletes_ui {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -74,15 +78,15 @@ struct Fixture : RegisterFixture<FletesApi, FletesRepository, FletesController>
         , clientes(service)
         , ubigeos(service.baseUrl(), registerTestToken(), registerTestOrgId())
     {
-        service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf({kAlfa, kSur})));
-        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"JUNIN\",\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA", FakeResponse::json(200, "{\"items\":[\"ATE\",\"SURCO\"]}"));
-        service.on("GET", "/api/auth/ubigeos/resolver-id", [](const FakeRequest &r) {
+        service.on("GET", kClientes, FakeResponse::json(200, listOf({kAlfa, kSur})));
+        service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"JUNIN\",\"LIMA\"]}"));
+        service.on("GET", ubigeosProvincias("LIMA"), FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+        service.on("GET", ubigeosDistritos("LIMA", "LIMA"), FakeResponse::json(200, "{\"items\":[\"ATE\",\"SURCO\"]}"));
+        service.on("GET", kUbigeosResolverId, [](const FakeRequest &r) {
             return FakeResponse::json(200, r.query.contains("distrito=ATE") ? "{\"ok\":true,\"id_ubigeo\":1501}"
                                                                             : "{\"ok\":true,\"id_ubigeo\":1502}");
         });
-        service.on("GET", "/api/auth/ubigeos/por-id", [](const FakeRequest &r) {
+        service.on("GET", kUbigeosPorId, [](const FakeRequest &r) {
             if (r.query.contains("1201"))
                 return FakeResponse::json(200, "{\"id_ubigeo\":1201,\"departamento\":\"JUNIN\",\"provincia\":\"HUANCAYO\","
                                                "\"distrito\":\"EL TAMBO\"}");
@@ -101,7 +105,7 @@ struct Fixture : RegisterFixture<FletesApi, FletesRepository, FletesController>
         (void)QTest::qWaitFor([this] { return service.connectionCount() == 0; }, 5000);
     }
 
-    int rateLoads() const { return requestsTo("GET", "/api/auth/fletes/"); }
+    int rateLoads() const { return requestsTo("GET", kFletes); }
 
     RegisterOf<ClientesApi, ClientesRepository, ClientesController> clientes;
     UbigeosApi ubigeos;
@@ -223,7 +227,7 @@ void TstFletesUi::emptyStates()
     QFETCH(QString, title);
     QFETCH(QString, body);
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf(search.isEmpty() ? QList<QByteArray>{} : QList{kRate12})));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf(search.isEmpty() ? QList<QByteArray>{} : QList{kRate12})));
     ShownScreen<FletesScreen> screen({390, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     QTRY_VERIFY(!f.controller.loading() && f.rateLoads() >= 1);
     screen.searchField()->setText(search);
@@ -237,7 +241,7 @@ void TstFletesUi::emptyStates()
 void TstFletesUi::spinnerOnlyBeforeTheFirstLoad()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12})).heldBack());
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({kRate12})).heldBack());
     ShownScreen<FletesScreen> screen({390, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(f.service.heldCount(), 1);
     QCOMPARE(screen.listState(), RegisterListScreen::ListState::loading);
@@ -256,7 +260,7 @@ void TstFletesUi::spinnerOnlyBeforeTheFirstLoad()
 void TstFletesUi::errorStateOverOldRates()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  QList<FakeResponse>{FakeResponse::json(200, listOf({kRate12})),
                                      FakeResponse::json(200, listOf({"{\"id_flete\":5,\"monto_base\":\"abc\"}"}))});
     ShownScreen<FletesScreen> screen({390, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
@@ -283,7 +287,7 @@ void TstFletesUi::searchFindsCustomerTexts()
     QFETCH(QString, search);
     QFETCH(QList<qint64>, expected);
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12, kRate13})));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({kRate12, kRate13})));
     runTask(f.clientes.controller.refresh());
     ShownScreen<FletesScreen> screen({1280, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
@@ -306,19 +310,19 @@ void TstFletesUi::firstLoadAsksForCustomers()
 {
     QFETCH(bool, customersLoaded);
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12})));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({kRate12})));
     if (customersLoaded)
         runTask(f.clientes.controller.refresh());
     f.service.clearRequests();
     ShownScreen<FletesScreen> screen({390, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     if (!customersLoaded) {
-        QTRY_COMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 1);
+        QTRY_COMPARE(f.service.requestsTo("GET", kClientes).size(), 1);
         // The card names its customer once they are in.
         QTRY_COMPARE(screen.cardAt(0)->cliente, QStringLiteral("TRANSALFA"));
     } else {
         QTRY_VERIFY(!f.controller.loading());
-        QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 0);
+        QCOMPARE(f.service.requestsTo("GET", kClientes).size(), 0);
     }
 }
 
@@ -355,15 +359,15 @@ void TstFletesUi::newRateChecks()
     QFETCH(QByteArray, sentAmount);
     Fixture f;
     runTask(f.clientes.controller.refresh());
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
-    f.service.on("POST", "/api/auth/fletes/", FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({})));
+    f.service.on("POST", kFletes, FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
     SheetFixture s(f);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     s.fillNew(placeFrom, placeTo, toId);
     s.form->montoField()->setText(monto);
     runTask(s.form->save());
     QCOMPARE(s.form ? s.form->montoMessage() : QString(), montoMessage);
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", "/api/auth/fletes/");
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kFletes);
     if (sentAmount.isEmpty()) {
         QCOMPARE(s.form->errorText().value_or(QString()), banner);
         QVERIFY(posts.isEmpty());
@@ -387,8 +391,8 @@ void TstFletesUi::newRateThroughThePicker()
     runTask(f.clientes.controller.refresh());
     // The customers screen's search does not narrow the sheet's drop-down.
     f.clientes.controller.setSearch(QStringLiteral("zzz"));
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
-    f.service.on("POST", "/api/auth/fletes/", FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({})));
+    f.service.on("POST", kFletes, FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
     SheetFixture s(f);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     QTRY_COMPARE(s.form->clienteBox()->count(), 2);
@@ -433,12 +437,12 @@ void TstFletesUi::newRateThroughThePicker()
     s.form->origenPlace()->setText("   ");
     runTask(s.form->save());
     QCOMPARE(s.form->origenSelector()->errorText(), QStringLiteral("Completa Lugar de partida"));
-    QVERIFY(f.service.requestsTo("POST", "/api/auth/fletes/").isEmpty());
+    QVERIFY(f.service.requestsTo("POST", kFletes).isEmpty());
 
     s.form->origenPlace()->setText("Av. Lima 1");
     runTask(s.form->save());
     QTRY_VERIFY(s.closed);
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", "/api/auth/fletes/");
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kFletes);
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.at(0).body, QByteArray("{\"id_cliente\":9,\"id_ubigeo_origen\":1501,\"id_ubigeo_destino\":1201,"
                                           "\"lugar_origen_detalle\":\"AV. LIMA 1\",\"lugar_destino_detalle\":\"MERCADO\","
@@ -466,8 +470,8 @@ void TstFletesUi::rateTypeAndCurrency()
     AjustesLocalizacionNotifier::setInstance(&settings);
     Fixture f;
     runTask(f.clientes.controller.refresh());
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
-    f.service.on("POST", "/api/auth/fletes/", FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({})));
+    f.service.on("POST", kFletes, FakeResponse::json(201, "{\"ok\":true,\"id_flete\":31}"));
     SheetFixture s(f);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     const QString expected = currency.isEmpty() ? QStringLiteral("PEN") : currency.toUpper();
@@ -483,11 +487,11 @@ void TstFletesUi::rateTypeAndCurrency()
     runTask(s.form->save());
     if (!banner.isEmpty()) {
         QCOMPARE(s.form->errorText(), std::optional<QString>(banner));
-        QVERIFY(f.service.requestsTo("POST", "/api/auth/fletes/").isEmpty());
+        QVERIFY(f.service.requestsTo("POST", kFletes).isEmpty());
         QVERIFY(!s.form->saving());
     } else {
         QTRY_VERIFY(s.closed);
-        const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", "/api/auth/fletes/").at(0).body).object();
+        const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kFletes).at(0).body).object();
         QCOMPARE(body.value("tipo_tarifa").toString(), QStringLiteral("tonelada"));
         QCOMPARE(body.value("moneda").toString(), expected);
     }
@@ -509,7 +513,7 @@ void TstFletesUi::duplicateDialog()
     QFETCH(bool, closes);
     Fixture f;
     runTask(f.clientes.controller.refresh());
-    f.service.on("POST", "/api/auth/fletes/",
+    f.service.on("POST", kFletes,
                  FakeResponse::json(422, "{\"detail\":{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":15,"
                                          "\"message\":\"Ya existe\"}}"));
     SheetFixture s(f);
@@ -566,9 +570,9 @@ void TstFletesUi::editing()
     runTask(f.clientes.controller.refresh());
     QByteArray version = kRate12;
     version.replace("\"id_flete\":12", "\"id_flete\":40").replace("\"monto_base\":350", "\"monto_base\":380");
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({reprices ? version : kRate12})));
-    f.service.on("PUT", "/api/auth/fletes/12", FakeResponse::json(200, "{\"ok\":true,\"id_flete\":12}"));
-    f.service.on("PATCH", "/api/auth/fletes/12/precio",
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({reprices ? version : kRate12})));
+    f.service.on("PUT", fletePath(12), FakeResponse::json(200, "{\"ok\":true,\"id_flete\":12}"));
+    f.service.on("PATCH", fletePrecioPath(12),
                  FakeResponse::json(200, "{\"id_flete_versionado\":40,\"precio_anterior\":350,\"precio_nuevo\":380,"
                                          "\"version_actual\":2}"));
     SheetFixture s(f, rateOf(kRate12));
@@ -582,12 +586,12 @@ void TstFletesUi::editing()
     s.form->montoField()->setText(monto);
     runTask(s.form->save());
     QTRY_VERIFY(s.closed);
-    QCOMPARE(f.service.requestsTo("PATCH", "/api/auth/fletes/12/precio").size(), reprices ? 1 : 0);
-    const QList<FakeRequest> puts = f.service.requestsTo("PUT", "/api/auth/fletes/12");
+    QCOMPARE(f.service.requestsTo("PATCH", fletePrecioPath(12)).size(), reprices ? 1 : 0);
+    const QList<FakeRequest> puts = f.service.requestsTo("PUT", fletePath(12));
     QCOMPARE(puts.size(), putBody.isEmpty() ? 0 : 1);
     if (!putBody.isEmpty())
         QCOMPARE(puts.at(0).body, putBody);
-    QVERIFY(f.service.requestsTo("PUT", "/api/auth/fletes/40").isEmpty());
+    QVERIFY(f.service.requestsTo("PUT", fletePath(40)).isEmpty());
     QVERIFY(s.result);
     QCOMPARE(s.result->action, reprices ? FleteSheetAction::precioUpdated : FleteSheetAction::updated);
     QCOMPARE(s.result->flete->idFlete, reprices ? qint64(40) : qint64(12));
@@ -601,10 +605,10 @@ void TstFletesUi::editingCannotChangeTheRate()
 {
     Fixture f;
     // The rate's customer is not among the active ones: no selection, and a price still saves.
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf({kSur})));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf({kSur})));
     runTask(f.clientes.controller.refresh());
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12})));
-    f.service.on("PUT", "/api/auth/fletes/12", FakeResponse::json(200, "{\"ok\":true,\"id_flete\":12}"));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({kRate12})));
+    f.service.on("PUT", fletePath(12), FakeResponse::json(200, "{\"ok\":true,\"id_flete\":12}"));
     SheetFixture s(f, rateOf(kRate12));
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     QVERIFY(!s.form->clienteBox()->isEnabled());
@@ -633,8 +637,8 @@ void TstFletesUi::sendToTrash()
     QFETCH(int, status);
     QFETCH(bool, confirm);
     Fixture f;
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({})));
-    f.service.on("PATCH", "/api/auth/fletes/12/status", FakeResponse::text(status, "en uso"));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({})));
+    f.service.on("PATCH", fleteStatusPath(12), FakeResponse::text(status, "en uso"));
     SheetFixture s(f, rateOf(kRate12));
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
@@ -657,18 +661,18 @@ void TstFletesUi::sendToTrash()
         QTRY_COMPARE(s.form->errorText(), std::optional<QString>("Exception: Error desactivando flete (500): en uso"));
     QVERIFY(!s.closed);
     QTRY_VERIFY(!s.form->saving());
-    QCOMPARE(f.service.requestsTo("PATCH", "/api/auth/fletes/12/status").size(), confirm ? 1 : 0);
+    QCOMPARE(f.service.requestsTo("PATCH", fleteStatusPath(12)).size(), confirm ? 1 : 0);
 }
 
 void TstFletesUi::screenResults()
 {
     Fixture f;
     runTask(f.clientes.controller.refresh());
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12})));
-    f.service.on("POST", "/api/auth/fletes/",
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({kRate12})));
+    f.service.on("POST", kFletes,
                  QList<FakeResponse>{FakeResponse::json(422, "{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":12}"),
                                      FakeResponse::json(422, "{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":99}")});
-    f.service.on("PATCH", "/api/auth/fletes/12/precio", FakeResponse::json(200, "{\"id_flete_versionado\":12}"));
+    f.service.on("PATCH", fletePrecioPath(12), FakeResponse::json(200, "{\"id_flete_versionado\":12}"));
     PageHostWindow shown;
     FletesScreen &screen = shown.show(new FletesScreen(f.controller, f.clientes.controller, f.ubigeos, nullptr));
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
@@ -698,7 +702,7 @@ void TstFletesUi::screenResults()
     // toast and one more reload. That one is held so it is seen running, and it
     // ends before the next rate is tried: a reload asked while it runs would
     // share it and send nothing of its own.
-    f.service.on("GET", "/api/auth/fletes/",
+    f.service.on("GET", kFletes,
                  QList<FakeResponse>{FakeResponse::json(200, listOf({kRate12})),
                                      FakeResponse::json(200, listOf({kRate12})).heldBack(),
                                      FakeResponse::json(200, listOf({kRate12}))});
@@ -751,7 +755,7 @@ void TstFletesUi::snapshots()
     const QByteArray bolsa = "{\"id_flete\":15,\"id_cliente\":21,\"tipo_tarifa\":\"bolsa\",\"monto_base\":2.5,\"es_activo\":true}";
     const QByteArray otro = "{\"id_flete\":16,\"tipo_tarifa\":\"flete\",\"monto_base\":99.9,\"destino_departamento\":\"TACNA\","
                             "\"es_activo\":true}";
-    f.service.on("GET", "/api/auth/fletes/", FakeResponse::json(200, listOf({kRate12, kRate13, hora, bolsa, otro})));
+    f.service.on("GET", kFletes, FakeResponse::json(200, listOf({kRate12, kRate13, hora, bolsa, otro})));
     ShownScreen<FletesScreen> screen({width, 800}, f.controller, f.clientes.controller, f.ubigeos, nullptr);
     screen.setAutoFillBackground(true);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
@@ -767,7 +771,7 @@ void TstFletesUi::snapshots()
         saveSnapshotOver(screen, {over}, name);
     };
     // Editing, with a failure in the banner.
-    f.service.on("PATCH", "/api/auth/fletes/12/precio", FakeResponse::text(500, "{\"detail\":\"sin conexión\"}"));
+    f.service.on("PATCH", fletePrecioPath(12), FakeResponse::text(500, "{\"detail\":\"sin conexión\"}"));
     auto *sheet = openFleteSheet(&screen, f.controller, f.clientes.controller, f.ubigeos, rateOf(kRate12), {});
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     auto *form = sheet->findChild<FleteSheet *>();
@@ -779,7 +783,7 @@ void TstFletesUi::snapshots()
     sheet->reject();
 
     // A new rate refused as a duplicate.
-    f.service.on("POST", "/api/auth/fletes/", FakeResponse::json(422, "{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":12}"));
+    f.service.on("POST", kFletes, FakeResponse::json(422, "{\"codigo\":\"FLETE_DUPLICADO\",\"id_flete_existente\":12}"));
     sheet = openFleteSheet(&screen, f.controller, f.clientes.controller, f.ubigeos, std::nullopt, {});
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     form = sheet->findChild<FleteSheet *>();
