@@ -7,6 +7,9 @@
 #include "features/modules/finanzas/finanzas_saldo_cierre_cuenta.h"
 #include "features/modules/pagos/repositories/pagos_repository.h"
 #include "fake_service.h"
+#include "routes/finanzas_routes.h"
+#include "routes/ingresos_financieros_routes.h"
+#include "routes/pagos_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -17,6 +20,8 @@
 #include "test_metatypes.h"
 
 namespace tst_finanzas_cuentas {
+
+using namespace test_routes;
 
 namespace {
 
@@ -299,10 +304,10 @@ void TstFinanzasCuentas::fetchSaldoCierre_data()
     QTest::addColumn<QString>("expected");   // the balance, or a piece of the failure text
     QTest::addColumn<QStringList>("paths");  // the requests made, in order
 
-    const QString saldo = QStringLiteral("/api/auth/pagos/saldo-instrumento/31");
-    const QString cobros = QStringLiteral("/api/auth/cobros/");
-    const QString pagos = QStringLiteral("/api/auth/pagos/");
-    const QString transf = QStringLiteral("/api/auth/caja-bancos/transferencias");
+    const QString saldo = pagosSaldoInstrumentoPath(31);
+    const QString cobros = kCobros;
+    const QString pagos = kPagos;
+    const QString transf = kTransferencias;
     QTest::newRow("month and instrument: the service's balance") << std::optional<QString>(QStringLiteral(" 2024-02 ")) << true
                                                                   << 200 << 1 << "812.40" << QStringList{saldo};
     QTest::newRow("no month: the ledger of all months") << std::optional<QString>(QStringLiteral("  ")) << true << 200 << 1
@@ -327,18 +332,18 @@ void TstFinanzasCuentas::fetchSaldoCierre()
     QFETCH(QStringList, paths);
 
     FakeService service;
-    service.on("GET", QStringLiteral("/api/auth/pagos/saldo-instrumento/31"),
+    service.on("GET", pagosSaldoInstrumentoPath(31),
                FakeResponse::json(200, "{\"data\":{\"saldo\":\"812,40\"},\"saldo\":1}"));
     const QByteArray oneCobro = "{\"items\":[{\"id_cobro\":1,\"fecha_cobro\":\"2024-02-03\",\"monto\":10}]}";
-    service.on("GET", QStringLiteral("/api/auth/cobros/"),
+    service.on("GET", kCobros,
                FakeResponse::json(200, cobrosCount == 1 ? oneCobro
                                                         : itemsOf(cobrosCount, QStringLiteral("id_cobro"),
                                                                   QStringLiteral("fecha_cobro"))));
-    service.on("GET", QStringLiteral("/api/auth/pagos/"),
+    service.on("GET", kPagos,
                pagosStatus == 200 ? FakeResponse::json(200, "[{\"id_pago\":2,\"fecha_pago\":\"2024-02-04\",\"monto\":15},"
                                                              "{\"id_pago\":\"x\"}, 7]")
                                   : FakeResponse::text(pagosStatus, "boom"));
-    service.on("GET", QStringLiteral("/api/auth/caja-bancos/transferencias"), FakeResponse::json(200, "{\"items\":{}}"));
+    service.on("GET", kTransferencias, FakeResponse::json(200, "{\"items\":{}}"));
 
     const TokenProvider token = [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }(); };
     const OrgIdProvider org = [] { return QStringLiteral("org-1"); };
