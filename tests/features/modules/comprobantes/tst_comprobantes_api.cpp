@@ -2,6 +2,7 @@
 
 #include "fake_service.h"
 #include "multipart_parts.h"
+#include "routes/comprobantes_routes.h"
 #include "task_runner.h"
 
 #include <QTest>
@@ -11,6 +12,7 @@
 
 namespace tst_comprobantes_api {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -108,8 +110,8 @@ void TstComprobantesApi::refusals()
     QFETCH(QString, message);
 
     FakeService fake;
-    fake.on("POST", QStringLiteral("/api/auth/comprobantes/upload-adjunto"), answer);
-    fake.on("POST", QStringLiteral("/api/auth/comprobantes/upload-xml-fiscal"), answer);
+    fake.on("POST", kComprobantesAdjunto, answer);
+    fake.on("POST", kComprobantesXmlFiscal, answer);
     const auto api = client(fake.baseUrl());
     const std::exception_ptr error =
         runTaskError(subir(*api, xml, QByteArray("<a/>"), QStringLiteral("a.xml"), std::nullopt));
@@ -119,7 +121,7 @@ void TstComprobantesApi::refusals()
 void TstComprobantesApi::uploadIsCutByItsDeadline()
 {
     FakeService fake;
-    fake.on("POST", QStringLiteral("/api/auth/comprobantes/upload-adjunto"), FakeResponse::never());
+    fake.on("POST", kComprobantesAdjunto, FakeResponse::never());
     const auto api = client(fake.baseUrl(), std::chrono::milliseconds(300));
     const std::exception_ptr error =
         runTaskError(api->uploadAdjunto(QByteArray("%PDF"), QStringLiteral("a.pdf"), QStringLiteral("application/pdf")));
