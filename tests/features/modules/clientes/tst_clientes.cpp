@@ -3,6 +3,8 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "register_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/lookups_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -13,6 +15,7 @@
 
 namespace tst_clientes {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -101,7 +104,7 @@ void TstClientes::readsRecords()
 void TstClientes::nonIntegerIdFailsTheLoad()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa + ",{\"id_cliente\":\"12a\"}")));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa + ",{\"id_cliente\":\"12a\"}")));
     runTask(f.controller.refresh());
     QVERIFY(f.controller.error().has_value());
     QVERIFY(f.controller.items().isEmpty());
@@ -110,7 +113,7 @@ void TstClientes::nonIntegerIdFailsTheLoad()
 void TstClientes::listWithoutItemsKeepsPreviousList()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/",
+    f.service.on("GET", kClientes,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)), FakeResponse::json(200, "{\"data\":[]}"),
                                      FakeResponse::text(500, "fallo interno")});
     runTask(f.controller.refresh());
@@ -123,7 +126,7 @@ void TstClientes::listWithoutItemsKeepsPreviousList()
     QCOMPARE(f.controller.items().size(), 1);
     QVERIFY(!f.controller.loading());
     // The register headers.
-    const FakeRequest first = f.service.requestsTo("GET", "/api/auth/clientes/").first();
+    const FakeRequest first = f.service.requestsTo("GET", kClientes).first();
     QCOMPARE(first.header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(first.header("x-organization-id"), QByteArray("12"));
     QCOMPARE(first.header("content-type"), QByteArray("application/json"));
@@ -132,18 +135,18 @@ void TstClientes::listWithoutItemsKeepsPreviousList()
 void TstClientes::refreshThrottleAndForce()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa)));
     QSignalSpy spy(&f.controller, &ClientesController::changed);
     runTask(f.controller.refresh());
     f.clock.advanceMs(200);
     runTask(f.controller.refresh());
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kClientes).size(), 1);
     QCOMPARE(spy.count(), 2); // start and end of the one load
     runTask(f.controller.refresh(true));
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", kClientes).size(), 2);
     f.clock.advanceMs(600);
     runTask(f.controller.refresh());
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 3);
+    QCOMPARE(f.service.requestsTo("GET", kClientes).size(), 3);
 }
 
 void TstClientes::forcedRefreshDuringLoad_data()
@@ -159,10 +162,10 @@ void TstClientes::forcedRefreshDuringLoad()
     QFETCH(bool, saveDuringLoad);
     QFETCH(int, loads);
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/",
+    f.service.on("GET", kClientes,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)).heldBack(),
                                      FakeResponse::json(200, listOf(kAlfa + "," + kJose))});
-    f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kJose + "}"));
+    f.service.on("POST", kClientes, FakeResponse::json(201, "{\"data\":" + kJose + "}"));
     QCoro::Task<void> first = f.controller.refresh();
     QCoro::Task<void> plain = f.controller.refresh(); // shares the running load
     if (saveDuringLoad) {
@@ -182,7 +185,7 @@ void TstClientes::forcedRefreshDuringLoad()
     runTask(std::move(forcedB));
     runTask(std::move(first));
     QTRY_VERIFY(!f.controller.loading());
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), loads);
+    QCOMPARE(f.service.requestsTo("GET", kClientes).size(), loads);
 }
 
 void TstClientes::filtering_data()
@@ -203,7 +206,7 @@ void TstClientes::filtering()
     QFETCH(QString, search);
     QFETCH(QStringList, expected);
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/",
+    f.service.on("GET", kClientes,
                  FakeResponse::json(200, listOf(kJose + "," + kInactive + "," + kAlfa + "," + kTextActive)));
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.items().size(), 4);
@@ -217,8 +220,8 @@ void TstClientes::filtering()
 void TstClientes::createNormalisesAndReloads()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
-    f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kJose + "}"));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("POST", kClientes, FakeResponse::json(201, "{\"data\":" + kJose + "}"));
     ClienteInput input;
     input.ruc = QStringLiteral(" 20-123 456-789 ");
     input.razonSocial = QStringLiteral("  transportes   ñandú ");
@@ -226,13 +229,13 @@ void TstClientes::createNormalisesAndReloads()
     input.email = QStringLiteral(" Ventas@Alfa.PE ");
     const Cliente saved = runTask(f.controller.createCliente(input));
     QCOMPARE(saved.idCliente, qint64(2));
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", "/api/auth/clientes/");
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kClientes);
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.first().body,
              QByteArray("{\"ruc_cliente\":\"20123456789\",\"razon_social\":\"TRANSPORTES ÑANDÚ\",\"nombre_comercial\":null,"
                         "\"direccion\":null,\"telefono\":null,\"email\":\"ventas@alfa.pe\"}"));
     // A forced reload follows without being awaited.
-    QTRY_COMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("GET", kClientes).size(), 1);
 
     ClienteInput located = input;
     located.ubicacion = ClienteUbicacionInput{QStringLiteral("150101"), QStringLiteral("LIMA"), std::nullopt, std::nullopt};
@@ -252,20 +255,20 @@ void TstClientes::createWithoutRucSendsNothing()
 void TstClientes::deactivateThenReloads()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
-    f.service.on("DELETE", "/api/auth/clientes/1", FakeResponse::text(200, "ok, no es JSON"));
-    f.service.on("DELETE", "/api/auth/clientes/2", FakeResponse::text(409, "{\"detail\":\"Tiene servicios\"}"));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("DELETE", clientePath(1), FakeResponse::text(200, "ok, no es JSON"));
+    f.service.on("DELETE", clientePath(2), FakeResponse::text(409, "{\"detail\":\"Tiene servicios\"}"));
     runTask(f.controller.deactivateCliente(1));
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 1); // awaited reload
+    QCOMPARE(f.service.requestsTo("GET", kClientes).size(), 1); // awaited reload
     QCOMPARE(errorMessage(runTaskError(f.controller.deactivateCliente(2))),
              QStringLiteral("Error enviando a papelera (409): {\"detail\":\"Tiene servicios\"}"));
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/clientes/").size(), 1); // no reload after a failure
+    QCOMPARE(f.service.requestsTo("GET", kClientes).size(), 1); // no reload after a failure
 }
 
 void TstClientes::rucLookupRules()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ruc/20123456789/",
+    f.service.on("GET", rucLookup("20123456789"),
                  FakeResponse::json(200, "{\"ruc\":\"20123456789\",\"razon_social\":\"  ALFA SAC \",\"distrito\":null}"));
     QSignalSpy spy(&f.controller, &ClientesController::changed);
     const std::optional<RucLookupResult> found = runTask(f.controller.lookupRuc("  20123456789 "));
@@ -287,7 +290,7 @@ void TstClientes::rucLookupRules()
     QCOMPARE(f.service.requests().size(), 1);
 
     f.clock.advanceMs(600);
-    f.service.on("GET", "/api/auth/ruc/20111111111/", FakeResponse::text(404, "no existe"));
+    f.service.on("GET", rucLookup("20111111111"), FakeResponse::text(404, "no existe"));
     QCOMPARE(runTask(f.controller.lookupRuc("20111111111")), std::nullopt);
     QCOMPARE(f.controller.rucError(), std::optional<QString>("Exception: Error consultando RUC (404): no existe"));
 }
@@ -295,7 +298,7 @@ void TstClientes::rucLookupRules()
 void TstClientes::fetchFailureWording()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/5", FakeResponse::text(404, "no encontrado"));
+    f.service.on("GET", clientePath(5), FakeResponse::text(404, "no encontrado"));
     QCOMPARE(errorMessage(runTaskError(f.repository.fetchById(5))), QStringLiteral("Error cargando cliente (404): no encontrado"));
     QCOMPARE(runTask(f.controller.fetchClienteByIdSilently(5)), std::nullopt);
     QVERIFY(!f.controller.error());
@@ -304,7 +307,7 @@ void TstClientes::fetchFailureWording()
 void TstClientes::lateAnswerTimesOut()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/",
+    f.service.on("GET", kClientes,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)), FakeResponse::json(200, listOf(kJose)).heldBack()});
     runTask(f.controller.refresh());
     QCOMPARE(displayNames(f.controller.items()), QStringList{"ALFA BETA"});

@@ -13,6 +13,8 @@
 #include "features/lookups/ubigeos_api.h"
 #include "features/general/ui/module_data_list_search_bar.h"
 #include "register_ui_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/lookups_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -40,6 +42,7 @@
 
 namespace tst_clientes_ui {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -58,13 +61,13 @@ struct Fixture : RegisterFixture<ClientesApi, ClientesRepository, ClientesContro
         : RegisterFixture(setup)
         , ubigeos(service.baseUrl(), registerTestToken(), registerTestOrgId())
     {
-        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"AREQUIPA\",\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\",\"HUAURA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA",
+        service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"AREQUIPA\",\"LIMA\"]}"));
+        service.on("GET", ubigeosProvincias("LIMA"), FakeResponse::json(200, "{\"items\":[\"LIMA\",\"HUAURA\"]}"));
+        service.on("GET", ubigeosDistritos("LIMA", "LIMA"),
                    FakeResponse::json(200, "{\"items\":[\"MIRAFLORES\",\"SAN ISIDRO\"]}"));
     }
 
-    int listRequests() const { return requestsTo("GET", "/api/auth/clientes/"); }
+    int listRequests() const { return requestsTo("GET", kClientes); }
 
     UbigeosApi ubigeos;
 };
@@ -134,7 +137,7 @@ private slots:
 void TstClientesUi::listStates()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/",
+    f.service.on("GET", kClientes,
                  QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)).heldBack(),
                                      FakeResponse::text(500, "caído")});
     ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
@@ -156,7 +159,7 @@ void TstClientesUi::listStates()
     runTask(f.controller.refresh(true));
     QCOMPARE(screen.listState(), RegisterListScreen::ListState::error);
     QCOMPARE(screen.errorText()->text(), QStringLiteral("Exception: Error listando clientes (500): caído"));
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa)));
     QTest::mouseClick(screen.findChild<QPushButton *>("registerRetryButton"), Qt::LeftButton);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QVERIFY(lastToast().isEmpty()); // no toast for load failures
@@ -176,7 +179,7 @@ void TstClientesUi::emptyStates()
     QFETCH(QString, search);
     QFETCH(bool, hint);
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, search.isEmpty() ? listOf("") : listOf(kNoMail)));
+    f.service.on("GET", kClientes, FakeResponse::json(200, search.isEmpty() ? listOf("") : listOf(kNoMail)));
     ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
     QTRY_VERIFY(screen.listState() != RegisterListScreen::ListState::loading && f.listRequests() == 1);
     f.controller.setSearch(search);
@@ -192,7 +195,7 @@ void TstClientesUi::emptyStates()
 void TstClientesUi::autoRefreshCountsFromLoadEnd()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)).heldBack(),
+    f.service.on("GET", kClientes, QList<FakeResponse>{FakeResponse::json(200, listOf(kAlfa)).heldBack(),
                                                                    FakeResponse::json(200, listOf(kAlfa))});
     ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(f.service.heldCount(), 1);
@@ -221,8 +224,8 @@ void TstClientesUi::autoRefreshCountsFromLoadEnd()
 void TstClientesUi::noSelfRefreshUnderASheet()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
-    f.service.on("GET", "/api/auth/ruc/20123456789/", FakeResponse::json(200, "{\"ruc\":\"20123456789\"}"));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("GET", rucLookup("20123456789"), FakeResponse::json(200, "{\"ruc\":\"20123456789\"}"));
     ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QCOMPARE(f.listRequests(), 1);
@@ -252,7 +255,7 @@ void TstClientesUi::currentRowSurvives()
                       .arg(i)
                       .arg(i, 9, 10, QLatin1Char('0'))
                       .toUtf8();
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(rows)));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(rows)));
     ShownScreen<ClientesScreen> screen({390, 700}, f.controller, f.ubigeos, nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
     QListView *list = screen.listView();
@@ -290,7 +293,7 @@ void TstClientesUi::columnWidth()
     QFETCH(int, width);
     QFETCH(int, column);
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa)));
     ShownScreen<ClientesScreen> screen({width, 700}, f.controller, f.ubigeos, nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QTRY_COMPARE(screen.contentColumn()->width(), column);
@@ -301,8 +304,8 @@ void TstClientesUi::columnWidth()
 void TstClientesUi::createFromTheScreen()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
-    f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kNoMail + "}"));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("POST", kClientes, FakeResponse::json(201, "{\"data\":" + kNoMail + "}"));
     // As in the program: the screen is a page of the window's page host, where toasts show.
     PageHostWindow shown;
     ClientesScreen &screen = shown.show(new ClientesScreen(f.controller, f.ubigeos, nullptr));
@@ -315,7 +318,7 @@ void TstClientesUi::createFromTheScreen()
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), QStringLiteral("Cliente guardado"));
     QVERIFY(!screen.findChild<ClienteSheetForm *>());
-    QCOMPARE(f.service.requestsTo("POST", "/api/auth/clientes/").size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kClientes).size(), 1);
     // One fresh load after the save: the screen's refresh shared the one the save started.
     QCOMPARE(f.listRequests(), 2);
 }
@@ -323,10 +326,10 @@ void TstClientesUi::createFromTheScreen()
 void TstClientesUi::rucLookupFillsTheForm()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ruc/20123456789/",
+    f.service.on("GET", rucLookup("20123456789"),
                  FakeResponse::json(200, "{\"ruc\":\"20123456789\",\"razon_social\":\"ALFA SAC\",\"direccion\":\"AV. SOL 1\","
                                          "\"nombre_comercial\":\"ALFA\",\"ubigeo\":\"150122\"}"));
-    f.service.on("GET", "/api/auth/ubigeos/codigo/150122",
+    f.service.on("GET", ubigeosCodigo("150122"),
                  FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
                                          "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}}"));
     SheetFixture s(f);
@@ -345,20 +348,20 @@ void TstClientesUi::rucLookupFillsTheForm()
     QTest::keyClick(s.form->rucField(), Qt::Key_Backspace);
     QTest::keyClicks(s.form->rucField(), "9");
     processEventsFor(80);
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/ruc/20123456789/").size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", rucLookup("20123456789")).size(), 1);
     QTest::mouseClick(s.form->consultarRucButton(), Qt::LeftButton);
-    QTRY_COMPARE(f.service.requestsTo("GET", "/api/auth/ruc/20123456789/").size(), 2);
+    QTRY_COMPARE(f.service.requestsTo("GET", rucLookup("20123456789")).size(), 2);
 }
 
 void TstClientesUi::manualLookupRules()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ruc/20123456789/", FakeResponse::json(200, "{\"ruc\":\"20123456789\"}"));
+    f.service.on("GET", rucLookup("20123456789"), FakeResponse::json(200, "{\"ruc\":\"20123456789\"}"));
     SheetFixture s(f);
     s.form->rucField()->setText("2012345678");
     QTest::mouseClick(s.form->consultarRucButton(), Qt::LeftButton);
     QTRY_COMPARE(s.form->rucMessage(), std::optional<QString>("El RUC debe tener 11 dígitos"));
-    QVERIFY(f.service.requestsTo("GET", "/api/auth/ruc/2012345678/").isEmpty());
+    QVERIFY(f.service.requestsTo("GET", rucLookup("2012345678")).isEmpty());
 
     s.form->rucField()->setText("20123456789");
     runTask(s.form->lookupRuc(true));
@@ -367,7 +370,7 @@ void TstClientesUi::manualLookupRules()
     f.clock.advanceMs(200);
     runTask(s.form->lookupRuc(true));
     QCOMPARE(s.form->rucMessage(), std::optional<QString>("No se pudo consultar el RUC"));
-    QCOMPARE(f.service.requestsTo("GET", "/api/auth/ruc/20123456789/").size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", rucLookup("20123456789")).size(), 1);
 }
 
 void TstClientesUi::saveChecks_data()
@@ -400,7 +403,7 @@ void TstClientesUi::saveChecks()
     runTask(s.form->save());
     QCOMPARE(s.form->rucMessage().value_or(QString()), rucMessage);
     QCOMPARE(s.form->fields()->emailMessage().value_or(QString()), emailMessage);
-    QVERIFY(f.service.requestsTo("POST", "/api/auth/clientes/").isEmpty());
+    QVERIFY(f.service.requestsTo("POST", kClientes).isEmpty());
     QVERIFY(s.sheet && s.sheet->isVisible());
     // Editing a field clears its message.
     QTest::keyClicks(s.form->fields()->email(), "x");
@@ -432,10 +435,10 @@ void TstClientesUi::saveErrorsKeepInput()
     QFETCH(QString, message);
     // Only the save that never gets an answer runs on a short deadline.
     Fixture f({.timeout = status ? RegisterRepository::defaultTimeout : 150ms});
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf("")));
-    f.service.on("POST", "/api/auth/clientes/", status ? FakeResponse::json(status, body).heldBack() : FakeResponse::never());
-    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}"));
-    f.service.on("GET", "/api/auth/ubigeos/por-id",
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf("")));
+    f.service.on("POST", kClientes, status ? FakeResponse::json(status, body).heldBack() : FakeResponse::never());
+    f.service.on("GET", kUbigeosResolverId, FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}"));
+    f.service.on("GET", kUbigeosPorId,
                  FakeResponse::json(200, "{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
                                          "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}"));
     SheetFixture s(f);
@@ -461,7 +464,7 @@ void TstClientesUi::saveErrorsKeepInput()
     QCOMPARE(s.form->rucMessage(), std::optional<QString>(message));
     QCOMPARE(s.form->fields()->razonSocial()->text(), QStringLiteral("Alfa"));
     QVERIFY(s.sheet->isVisible());
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", "/api/auth/clientes/");
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kClientes);
     // On a busy machine the short deadline can abort the request before it arrives.
     if (status)
         QCOMPARE(posts.size(), 1);
@@ -487,10 +490,10 @@ void TstClientesUi::saveHoldsTheSheetFromItsFirstAwait()
 {
     QFETCH(QString, attempt);
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf("")));
-    f.service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":" + kAlfa + "}"));
-    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}").heldBack());
-    f.service.on("GET", "/api/auth/ubigeos/por-id",
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf("")));
+    f.service.on("POST", kClientes, FakeResponse::json(201, "{\"data\":" + kAlfa + "}"));
+    f.service.on("GET", kUbigeosResolverId, FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":1501}").heldBack());
+    f.service.on("GET", kUbigeosPorId,
                  FakeResponse::json(200, "{\"id_ubigeo\":1501,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
                                          "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}"));
     auto s = std::make_unique<SheetFixture>(f);
@@ -517,8 +520,8 @@ void TstClientesUi::saveHoldsTheSheetFromItsFirstAwait()
         QVERIFY(answered.wait(5000));
         // A request sent after the resolution would be under way by now; a fresh round trip shows none was.
         QCOMPARE(runTask(f.ubigeos.getDepartamentos()), QStringList({"AREQUIPA", "LIMA"}));
-        QVERIFY(f.service.requestsTo("GET", "/api/auth/ubigeos/por-id").isEmpty());
-        QVERIFY(f.service.requestsTo("POST", "/api/auth/clientes/").isEmpty());
+        QVERIFY(f.service.requestsTo("GET", kUbigeosPorId).isEmpty());
+        QVERIFY(f.service.requestsTo("POST", kClientes).isEmpty());
         return;
     }
     if (attempt == QLatin1String("cancel"))
@@ -534,7 +537,7 @@ void TstClientesUi::saveHoldsTheSheetFromItsFirstAwait()
     f.service.releaseHeld();
     QTRY_VERIFY_WITH_TIMEOUT(s->closed, 5000);
     QVERIFY(s->result && std::holds_alternative<ClienteSheetSaved>(*s->result));
-    QCOMPARE(f.service.requestsTo("POST", "/api/auth/clientes/").size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kClientes).size(), 1);
 }
 
 void TstClientesUi::editHydratesLocation()
@@ -543,10 +546,10 @@ void TstClientesUi::editHydratesLocation()
     const QByteArray stored = "{\"id_cliente\":7,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"ALFA\",\"es_activo\":true,"
                               "\"fiscal_laravel_avanzado\":{\"departamento\":\"LIMA\",\"provincia\":\"LIMA\","
                               "\"distrito\":\"San Isidro\"}}";
-    f.service.on("GET", "/api/auth/clientes/7", FakeResponse::json(200, "{\"data\":" + stored + "}"));
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(stored)));
-    f.service.on("PUT", "/api/auth/clientes/7", FakeResponse::json(200, "{\"data\":" + stored + "}"));
-    f.service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":false}"));
+    f.service.on("GET", clientePath(7), FakeResponse::json(200, "{\"data\":" + stored + "}"));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(stored)));
+    f.service.on("PUT", clientePath(7), FakeResponse::json(200, "{\"data\":" + stored + "}"));
+    f.service.on("GET", kUbigeosResolverId, FakeResponse::json(200, "{\"ok\":false}"));
     SheetFixture s(f, Cliente::fromJson(QJsonDocument::fromJson(stored).object()));
     QCOMPARE(s.form->fields()->razonSocial()->text(), QStringLiteral("ALFA"));
     QVERIFY(s.form->trashButton());
@@ -559,7 +562,7 @@ void TstClientesUi::editHydratesLocation()
     runTask(s.form->save());
     QCOMPARE(s.form->rucMessage(),
              std::optional<QString>("No se pudo resolver el ubigeo. Revisa departamento, provincia y distrito."));
-    QVERIFY(f.service.requestsTo("PUT", "/api/auth/clientes/7").isEmpty());
+    QVERIFY(f.service.requestsTo("PUT", clientePath(7)).isEmpty());
 }
 
 void TstClientesUi::sendToTrash_data()
@@ -576,9 +579,9 @@ void TstClientesUi::sendToTrash()
     QFETCH(int, status);
     QFETCH(bool, confirm);
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/1", FakeResponse::json(200, "{\"data\":" + kAlfa + "}"));
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa)));
-    f.service.on("DELETE", "/api/auth/clientes/1", FakeResponse::text(status, "en uso"));
+    f.service.on("GET", clientePath(1), FakeResponse::json(200, "{\"data\":" + kAlfa + "}"));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa)));
+    f.service.on("DELETE", clientePath(1), FakeResponse::text(status, "en uso"));
     SheetFixture s(f, Cliente::fromJson(QJsonDocument::fromJson(kAlfa).object()));
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     // The confirmation is awaited: the click returns with it on screen.
@@ -599,7 +602,7 @@ void TstClientesUi::sendToTrash()
         QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 10000);
     }
     QVERIFY(!s.closed);
-    QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/clientes/1").size(), confirm ? 1 : 0);
+    QCOMPARE(f.service.requestsTo("DELETE", clientePath(1)).size(), confirm ? 1 : 0);
     QVERIFY(!s.form->saving());
     QVERIFY(s.form->trashButton()->isEnabled());
 }
@@ -616,7 +619,7 @@ void TstClientesUi::snapshots()
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     useTheme(dark);
     Fixture f;
-    f.service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)));
+    f.service.on("GET", kClientes, FakeResponse::json(200, listOf(kAlfa + "," + kBlankMail + "," + kNoMail)));
     ShownScreen<ClientesScreen> screen({width, 800}, f.controller, f.ubigeos, nullptr);
     screen.setAutoFillBackground(true);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
