@@ -5,6 +5,7 @@
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "register_test_support.h"
+#include "routes/ejecutoras_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 
 namespace tst_ejecutoras {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -51,7 +53,7 @@ QList<int> range(int first, int last)
 struct Fixture : RegisterFixture<EjecutorasApi, EjecutorasRepository, EjecutorasController>
 {
     using RegisterFixture::RegisterFixture;
-    int listRequests() const { return requestsTo("GET", "/api/auth/ejecutoras/"); }
+    int listRequests() const { return requestsTo("GET", kEjecutoras); }
 };
 
 } // namespace ejecutoras_test
@@ -94,7 +96,7 @@ void TstEjecutoras::readsEveryPage()
     QFETCH(int, units);
     QFETCH(int, requests);
     Fixture f({.baseSuffix = baseSuffix});
-    f.service.on("GET", "/api/auth/ejecutoras/", pagedRegister(range(1, units)));
+    f.service.on("GET", kEjecutoras, pagedRegister(range(1, units)));
 
     runTask(f.controller.refresh());
 
@@ -103,7 +105,7 @@ void TstEjecutoras::readsEveryPage()
     QCOMPARE(f.controller.hasAnyEjecutora(), units > 0);
     if (units)
         QCOMPARE(f.controller.items().last().idEjecutora, qint64(units)); // in page order
-    const QList<FakeRequest> sent = f.service.requestsTo("GET", "/api/auth/ejecutoras/");
+    const QList<FakeRequest> sent = f.service.requestsTo("GET", kEjecutoras);
     QCOMPARE(pagedRequestsMismatch(sent, requests, QStringLiteral("include_inactive=true&page=%1&page_size=100")), QString());
     QCOMPARE(sent.first().header("authorization"), QByteArray("Bearer tok"));
     QCOMPARE(sent.first().header("x-organization-id"), QByteArray("12"));
@@ -117,7 +119,7 @@ void TstEjecutoras::repeatedUnitListedOnce()
 {
     Fixture f;
     // The service's order shifted between the pages: unit 100 comes again on page 2.
-    f.service.on("GET", "/api/auth/ejecutoras/", pagedRegister(range(1, 100) + range(100, 149)));
+    f.service.on("GET", kEjecutoras, pagedRegister(range(1, 100) + range(100, 149)));
     runTask(f.controller.refresh());
     QVERIFY(!f.controller.error());
     QCOMPARE(f.controller.items().size(), 149);
@@ -154,12 +156,12 @@ void TstEjecutoras::failedLoadKeepsPreviousList()
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
     Fixture f;
-    f.service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf({unit(1), unit(2)})));
+    f.service.on("GET", kEjecutoras, FakeResponse::json(200, listOf({unit(1), unit(2)})));
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.items().size(), 2);
 
     const FakeService::Handler full = pagedRegister(range(1, 250));
-    f.service.on("GET", "/api/auth/ejecutoras/", [&](const FakeRequest &request) {
+    f.service.on("GET", kEjecutoras, [&](const FakeRequest &request) {
         if (FakeService::pageOf(request) != failingPage)
             return full(request);
         if (status == 0)
@@ -235,7 +237,7 @@ void TstEjecutoras::search()
     QFETCH(QString, search);
     QFETCH(QStringList, expected);
     Fixture f;
-    f.service.on("GET", "/api/auth/ejecutoras/",
+    f.service.on("GET", kEjecutoras,
                  FakeResponse::json(200, listOf({"{\"id_ejecutora\":1,\"area_productiva\":\"MINA\",\"unidad\":\"VOLQUETES\","
                                                  "\"responsable_nombre\":\"ROSA QUISPE\",\"vehiculo_principal_placa\":\"ABC123\","
                                                  "\"es_activo\":true}",
@@ -289,9 +291,9 @@ void TstEjecutoras::writeBodies()
     QFETCH(qint64, secundario);
     QFETCH(QByteArray, body);
     Fixture f;
-    f.service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf({})));
-    f.service.on("POST", "/api/auth/ejecutoras/", FakeResponse::json(201, "{\"data\":" + unit(7) + "}"));
-    f.service.on("PUT", "/api/auth/ejecutoras/7", FakeResponse::json(200, "{\"data\":" + unit(7) + "}"));
+    f.service.on("GET", kEjecutoras, FakeResponse::json(200, listOf({})));
+    f.service.on("POST", kEjecutoras, FakeResponse::json(201, "{\"data\":" + unit(7) + "}"));
+    f.service.on("PUT", ejecutoraPath(7), FakeResponse::json(200, "{\"data\":" + unit(7) + "}"));
     EjecutoraInput input{area, 4, 5, secundario ? std::optional<qint64>(secundario) : std::nullopt,
                          nombre == "-" ? std::nullopt : std::optional<QString>(nombre), unidad};
 
@@ -300,8 +302,8 @@ void TstEjecutoras::writeBodies()
     else
         runTask(f.controller.createEjecutora(input));
 
-    const QList<FakeRequest> sent = update ? f.service.requestsTo("PUT", "/api/auth/ejecutoras/7")
-                                           : f.service.requestsTo("POST", "/api/auth/ejecutoras/");
+    const QList<FakeRequest> sent = update ? f.service.requestsTo("PUT", ejecutoraPath(7))
+                                           : f.service.requestsTo("POST", kEjecutoras);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().body, body);
     // The forced reload the write started, not awaited by it.
@@ -311,8 +313,8 @@ void TstEjecutoras::writeBodies()
 void TstEjecutoras::writeFailuresReachTheCaller()
 {
     Fixture f;
-    f.service.on("POST", "/api/auth/ejecutoras/", FakeResponse::text(409, "{\"detail\":\"Ya existe\"}"));
-    f.service.on("DELETE", "/api/auth/ejecutoras/7", FakeResponse::text(500, "no"));
+    f.service.on("POST", kEjecutoras, FakeResponse::text(409, "{\"detail\":\"Ya existe\"}"));
+    f.service.on("DELETE", ejecutoraPath(7), FakeResponse::text(500, "no"));
     const EjecutoraInput input{QStringLiteral("MINA"), 4, 5, std::nullopt, std::nullopt, QStringLiteral("U1")};
 
     const std::exception_ptr created = runTaskError(f.controller.createEjecutora(input));
@@ -326,15 +328,15 @@ void TstEjecutoras::writeFailuresReachTheCaller()
 void TstEjecutoras::deleteThenReload()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ejecutoras/",
+    f.service.on("GET", kEjecutoras,
                  QList<FakeResponse>{FakeResponse::json(200, listOf({unit(7), unit(8)})), FakeResponse::json(200, listOf({unit(8)}))});
-    f.service.on("DELETE", "/api/auth/ejecutoras/7", FakeResponse::json(200, "{}"));
+    f.service.on("DELETE", ejecutoraPath(7), FakeResponse::json(200, "{}"));
     runTask(f.controller.refresh());
     QCOMPARE(f.controller.items().size(), 2);
     runTask(f.controller.deleteEjecutora(7));
     // Completes only after the forced reload.
     QCOMPARE(displayNames(f.controller.items()), QStringList{"AREA 8 - U8"});
-    QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/ejecutoras/7").size(), 1);
+    QCOMPARE(f.service.requestsTo("DELETE", ejecutoraPath(7)).size(), 1);
 }
 
 KORVAN_TEST_MAIN(TstEjecutoras)

@@ -14,6 +14,9 @@
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 #include "register_ui_test_support.h"
+#include "routes/conductores_routes.h"
+#include "routes/ejecutoras_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/korvan_theme.h"
@@ -35,6 +38,7 @@
 
 namespace tst_ejecutoras_ui {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -67,10 +71,10 @@ struct Fixture : RegisterFixture<EjecutorasApi, EjecutorasRepository, Ejecutoras
         , vehiculos(service)
     {
         KorvanExpertContext::resetForTests();
-        service.on("GET", "/api/auth/conductores/",
+        service.on("GET", kConductores,
                    FakeResponse::json(200, listOf({driver(1, "ROSA QUISPE"), driver(2, "ANA LOPEZ"), driver(3, "VIEJO", false)})));
         // Named so that the name order is the id order.
-        service.on("GET", "/api/auth/vehiculos/",
+        service.on("GET", kVehiculos,
                    FakeResponse::json(200, listOf({vehicle(11, "ABC123", "A TRACTO 1"), vehicle(12, "XYZ789", "B TRACTO 2"),
                                                    vehicle(13, "DEF456", "C FURGÓN"), vehicle(14, "OLD001", "D VIEJO", false)})));
     }
@@ -79,7 +83,7 @@ struct Fixture : RegisterFixture<EjecutorasApi, EjecutorasRepository, Ejecutoras
     {
         return ejecutoraSheetPickers(conductores.controller, vehiculos.controller);
     }
-    int listRequests() const { return requestsTo("GET", "/api/auth/ejecutoras/"); }
+    int listRequests() const { return requestsTo("GET", kEjecutoras); }
     void loadPickers()
     {
         runTask(conductores.controller.refresh(true));
@@ -179,7 +183,7 @@ void TstEjecutorasUi::rows()
     QFETCH(QString, title);
     QFETCH(QStringList, lines);
     Fixture f;
-    f.service.on("GET", "/api/auth/ejecutoras/",
+    f.service.on("GET", kEjecutoras,
                  FakeResponse::json(200, listOf({json, "{\"id_ejecutora\":6,\"nombre\":\"INACTIVA\",\"es_activo\":false}"})));
     ShownScreen<EjecutorasScreen> screen({390, 700}, f.controller, f.pickers(), nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::list);
@@ -192,7 +196,7 @@ void TstEjecutorasUi::rows()
 void TstEjecutorasUi::errorAndSubScreens()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ejecutoras/",
+    f.service.on("GET", kEjecutoras,
                  QList<FakeResponse>{FakeResponse::text(500, "{\"detail\":\"x\"}"), FakeResponse::json(200, listOf({unit(1, "MINA", "U1")}))});
     ShownScreen<EjecutorasScreen> screen({390, 700}, f.controller, f.pickers(), nullptr);
     QTRY_COMPARE(screen.listState(), RegisterListScreen::ListState::error);
@@ -235,7 +239,7 @@ void TstEjecutorasUi::suggestions()
         for (int i = 1; i <= 9; ++i)
             units << unit(10 + i, QStringLiteral("AREA %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8(), "U");
     }
-    f.service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf(units)));
+    f.service.on("GET", kEjecutoras, FakeResponse::json(200, listOf(units)));
     runTask(f.controller.refresh());
     SheetFixture s(f);
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
@@ -257,7 +261,7 @@ void TstEjecutorasUi::suggestions()
 void TstEjecutorasUi::pickingASuggestion()
 {
     Fixture f;
-    f.service.on("GET", "/api/auth/ejecutoras/",
+    f.service.on("GET", kEjecutoras,
                  FakeResponse::json(200, listOf({unit(1, "Mina  Norte", "U1"), unit(2, "MINA SUR", "U2")})));
     runTask(f.controller.refresh());
     SheetFixture s(f);
@@ -307,7 +311,7 @@ void TstEjecutorasUi::suggestionListPlacement()
     QFETCH(int, windowHeight);
     QFETCH(bool, above);
     Fixture f;
-    f.service.on("GET", "/api/auth/ejecutoras/",
+    f.service.on("GET", kEjecutoras,
                  FakeResponse::json(200, listOf({unit(1, "MINA NORTE", "U1"), unit(2, "MINA SUR", "U2")})));
     runTask(f.controller.refresh());
     SheetFixture s(f, std::nullopt, QSize(1280, windowHeight));
@@ -357,7 +361,7 @@ void TstEjecutorasUi::dropDowns()
     QCOMPARE(s.form->secundarioBox()->currentText(), QStringLiteral("Sin secundario"));
 
     // A driver load that lands while the sheet is open is offered at once.
-    f.service.on("GET", "/api/auth/conductores/", FakeResponse::json(200, listOf({driver(4, "LUIS")})));
+    f.service.on("GET", kConductores, FakeResponse::json(200, listOf({driver(4, "LUIS")})));
     s.form->responsableBox()->activated(0);
     QCOMPARE(s.form->chosenResponsable(), std::optional<qint64>(2));
     f.loadPickers();
@@ -371,8 +375,8 @@ void TstEjecutorasUi::editKeepsAnUnlistedDriver()
     Fixture f;
     f.loadPickers();
     const QByteArray stored = unit(7, "MINA", "VOLQUETES", ",\"nombre\":\"FLOTA\",\"id_vehiculo_secundario\":12");
-    f.service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf({stored})));
-    f.service.on("PUT", "/api/auth/ejecutoras/7", FakeResponse::json(200, "{\"data\":" + stored + "}"));
+    f.service.on("GET", kEjecutoras, FakeResponse::json(200, listOf({stored})));
+    f.service.on("PUT", ejecutoraPath(7), FakeResponse::json(200, "{\"data\":" + stored + "}"));
     Ejecutora e = ejecutoraOf(stored);
     e.idResponsable = 3; // a driver that became inactive
     SheetFixture s(f, e);
@@ -385,7 +389,7 @@ void TstEjecutorasUi::editKeepsAnUnlistedDriver()
     runTask(s.form->save());
     QTRY_VERIFY(s.closed);
     QCOMPARE(s.result, std::optional<bool>(true));
-    const QList<FakeRequest> puts = f.service.requestsTo("PUT", "/api/auth/ejecutoras/7");
+    const QList<FakeRequest> puts = f.service.requestsTo("PUT", ejecutoraPath(7));
     QCOMPARE(puts.size(), 1);
     QCOMPARE(puts.first().body, QByteArray("{\"nombre\":\"FLOTA\",\"area_productiva\":\"MINA\",\"unidad\":\"VOLQUETES\","
                                            "\"id_responsable\":3,\"id_vehiculo_principal\":11,\"id_vehiculo_secundario\":null}"));
@@ -424,7 +428,7 @@ void TstEjecutorasUi::saveChecks()
         s.form->choosePrincipal(principal);
     runTask(s.form->save());
     QCOMPARE(s.form->errorText(), std::optional<QString>(error));
-    QVERIFY(f.service.requestsTo("POST", "/api/auth/ejecutoras/").isEmpty());
+    QVERIFY(f.service.requestsTo("POST", kEjecutoras).isEmpty());
     QVERIFY(!s.closed);
 }
 
@@ -455,7 +459,7 @@ void TstEjecutorasUi::saveFailures()
     QFETCH(QString, error);
     // Only the save that never gets an answer runs on a short deadline.
     Fixture f({.timeout = status ? EjecutorasRepository::ejecutorasTimeout : 150ms});
-    f.service.on("POST", "/api/auth/ejecutoras/", status ? FakeResponse::text(status, body) : FakeResponse::never());
+    f.service.on("POST", kEjecutoras, status ? FakeResponse::text(status, body) : FakeResponse::never());
     SheetFixture s(f);
     fillRequired(s.form);
     runTask(s.form->save());
@@ -479,9 +483,9 @@ void TstEjecutorasUi::saveFromTheScreen()
     Fixture f;
     f.loadPickers();
     const QByteArray stored = unit(7, "MINA", "U1");
-    f.service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf({stored})));
-    f.service.on("POST", "/api/auth/ejecutoras/", FakeResponse::json(201, "{\"data\":" + stored + "}"));
-    f.service.on("PUT", "/api/auth/ejecutoras/7", FakeResponse::json(200, "{\"data\":" + stored + "}"));
+    f.service.on("GET", kEjecutoras, FakeResponse::json(200, listOf({stored})));
+    f.service.on("POST", kEjecutoras, FakeResponse::json(201, "{\"data\":" + stored + "}"));
+    f.service.on("PUT", ejecutoraPath(7), FakeResponse::json(200, "{\"data\":" + stored + "}"));
     PageHostWindow shown;
     auto *screen = &shown.show(new EjecutorasScreen(f.controller, f.pickers(), nullptr));
     QTRY_COMPARE(screen->listState(), RegisterListScreen::ListState::list);
@@ -499,7 +503,7 @@ void TstEjecutorasUi::saveFromTheScreen()
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     QTRY_COMPARE(lastToast(), fromRow ? QStringLiteral("Ejecutora actualizada") : QStringLiteral("Ejecutora guardada"));
     QVERIFY(!screen->findChild<EjecutoraSheetForm *>());
-    QCOMPARE(f.service.requestsTo(fromRow ? "PUT" : "POST", fromRow ? "/api/auth/ejecutoras/7" : "/api/auth/ejecutoras/").size(), 1);
+    QCOMPARE(f.service.requestsTo(fromRow ? "PUT" : "POST", fromRow ? ejecutoraPath(7) : kEjecutoras).size(), 1);
     // One fresh load after the save, shared by the screen's refresh.
     QCOMPARE(f.listRequests(), 2);
 }
@@ -521,8 +525,8 @@ void TstEjecutorasUi::sendToTrash()
     QFETCH(QString, error);
     Fixture f;
     const QByteArray stored = unit(7, "MINA", "U1");
-    f.service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf({stored})));
-    f.service.on("DELETE", "/api/auth/ejecutoras/7", FakeResponse::text(status, "{}"));
+    f.service.on("GET", kEjecutoras, FakeResponse::json(200, listOf({stored})));
+    f.service.on("DELETE", ejecutoraPath(7), FakeResponse::text(status, "{}"));
     SheetFixture s(f, ejecutoraOf(stored));
     QVERIFY(QTest::qWaitForWindowExposed(s.sheet));
     QTest::mouseClick(s.form->trashButton(), Qt::LeftButton);
@@ -543,7 +547,7 @@ void TstEjecutorasUi::sendToTrash()
     if (confirm)
         QTRY_VERIFY_WITH_TIMEOUT(!s.form->saving(), 10000);
     QVERIFY(!s.closed);
-    QCOMPARE(f.service.requestsTo("DELETE", "/api/auth/ejecutoras/7").size(), confirm ? 1 : 0);
+    QCOMPARE(f.service.requestsTo("DELETE", ejecutoraPath(7)).size(), confirm ? 1 : 0);
     QCOMPARE(s.form->errorText().value_or(QString()), error);
     QVERIFY(s.form->trashButton()->isEnabled());
 }
@@ -561,7 +565,7 @@ void TstEjecutorasUi::snapshots()
     useTheme(dark);
     Fixture f;
     f.loadPickers();
-    f.service.on("GET", "/api/auth/ejecutoras/",
+    f.service.on("GET", kEjecutoras,
                  FakeResponse::json(200, listOf({unit(1, "MINA NORTE", "VOLQUETES", ",\"responsable_nombre\":\"ROSA QUISPE\""),
                                                  unit(2, "MINA SUR", "CISTERNAS", ",\"responsable_dni\":\"12345678\""),
                                                  unit(3, "CAMPO MILAGRO", ""),
