@@ -10,6 +10,8 @@
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "fake_secure_store.h"
+#include "routes/clientes_routes.h"
+#include "routes/lookups_routes.h"
 #include "services/storage/storage_service.h"
 #include "services/storage/preference_store.h"
 #include "task_runner.h"
@@ -22,6 +24,7 @@
 
 namespace tst_navigation {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -389,9 +392,9 @@ void TstNavigation::disposalEndsTheLoginsRequests()
     Stores stores;
     runTask(StorageService::saveTokens("tok-1", QStringLiteral("ref"), false));
     FakeService service;
-    service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, "{\"items\":[]}").heldBack());
-    service.on("POST", "/api/auth/clientes/", FakeResponse::json(201, "{\"data\":{\"id_cliente\":1}}").heldBack());
-    service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}").heldBack());
+    service.on("GET", kClientes, FakeResponse::json(200, "{\"items\":[]}").heldBack());
+    service.on("POST", kClientes, FakeResponse::json(201, "{\"data\":{\"id_cliente\":1}}").heldBack());
+    service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"LIMA\"]}").heldBack());
     auto providers = std::make_unique<ModulesProviders>(service.baseUrl());
     providers->provide<ClientesRepository>([](ModulesProviders &p) {
         return std::make_unique<ClientesRepository>(std::make_unique<ClientesApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
