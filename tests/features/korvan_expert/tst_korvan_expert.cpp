@@ -5,6 +5,7 @@
 #include "features/korvan_expert/models/korvan_expert_models.h"
 
 #include "fake_service.h"
+#include "routes/korvan_expert_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 
 namespace tst_korvan_expert {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
@@ -25,8 +27,6 @@ Q_DECLARE_METATYPE(QList<KorvanExpertChatMessage>)
 namespace tst_korvan_expert {
 
 namespace {
-
-const QString kPath = QStringLiteral("/api/auth/ayuda/consultar");
 
 // Steps of a context scenario from a fresh start: "sync:<id>" or "sub:<name>".
 void runSteps(const QStringList &steps)
@@ -256,7 +256,7 @@ void TstKorvanExpert::httpErrorTexts()
 void TstKorvanExpert::requestCarriesContextHeadersAndOrder()
 {
     FakeService service;
-    service.on("POST", kPath, FakeResponse::json(200, "{\"mensaje\":\"  Ve a Emitidos. \",\"accion_ui\":null}"));
+    service.on("POST", kAyudaConsultar, FakeResponse::json(200, "{\"mensaje\":\"  Ve a Emitidos. \",\"accion_ui\":null}"));
     syncKorvanExpertFromModuleId(QStringLiteral("fact_facturar"));
     KorvanExpertContext::instance().updateSubpantalla(QStringLiteral("emitidos"));
 
@@ -265,7 +265,7 @@ void TstKorvanExpert::requestCarriesContextHeadersAndOrder()
     const KorvanExpertReply reply = runTask(apiFor(service.baseUrl())->consultar(request));
     QCOMPARE(reply.mensaje, QStringLiteral("Ve a Emitidos."));
 
-    const auto sent = service.requestsTo("POST", kPath);
+    const auto sent = service.requestsTo("POST", kAyudaConsultar);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].header("Authorization"), QByteArray("Bearer tok-1"));
     QCOMPARE(sent[0].header("X-Organization-Id"), QByteArray("77"));
@@ -281,8 +281,8 @@ void TstKorvanExpert::urlJoinAndMissingOrganisation_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("path");
-    QTest::newRow("two trailing slashes") << "//" << kPath;
-    QTest::newRow("base with a path keeps it") << "/svc/" << QString("/svc") + kPath;
+    QTest::newRow("two trailing slashes") << "//" << kAyudaConsultar;
+    QTest::newRow("base with a path keeps it") << "/svc/" << QString("/svc") + kAyudaConsultar;
 }
 
 void TstKorvanExpert::urlJoinAndMissingOrganisation()
@@ -329,18 +329,18 @@ void TstKorvanExpert::failures()
     QFETCH(QString, message);
     QFETCH(bool, sent);
     FakeService service;
-    service.on("POST", kPath, status == 0 ? FakeResponse::never() : FakeResponse{status, body, {}});
+    service.on("POST", kAyudaConsultar, status == 0 ? FakeResponse::never() : FakeResponse{status, body, {}});
     const auto error =
         runTaskError(apiFor(service.baseUrl(), token, QStringLiteral("1"), status == 0 ? 300ms : 45000ms)->consultar(sampleRequest()));
     QCOMPARE(errorMessage(error), message);
     QCOMPARE(status == 0, errorAs<TimeoutException>(error).has_value());
-    QCOMPARE(service.requestsTo("POST", kPath).size(), sent ? 1 : 0);
+    QCOMPARE(service.requestsTo("POST", kAyudaConsultar).size(), sent ? 1 : 0);
 }
 
 void TstKorvanExpert::conversationKeepsFailedQuestionAndSendsItAsHistory()
 {
     FakeService service;
-    service.on("POST", kPath,
+    service.on("POST", kAyudaConsultar,
                QList<FakeResponse>{FakeResponse::json(503, "{}"), FakeResponse::json(200, "{\"mensaje\":\"Listo\"}")});
     KorvanExpertConversation chat(apiFor(service.baseUrl()));
 

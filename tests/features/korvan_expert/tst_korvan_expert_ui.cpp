@@ -4,6 +4,7 @@
 #include "features/korvan_expert/ui/korvan_expert_marks.h"
 #include "features/korvan_expert/ui/korvan_expert_sheet.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
+#include "routes/korvan_expert_routes.h"
 #include "theme/korvan_theme.h"
 #include "widgets/window_resize_watcher.h"
 
@@ -33,12 +34,12 @@
 
 namespace tst_korvan_expert_ui {
 
+using namespace test_routes;
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
 
-const QString kPath = QStringLiteral("/api/auth/ayuda/consultar");
 const QString kToken = QStringLiteral("tok-secreto-9");
 
 struct AppliedTheme
@@ -195,7 +196,7 @@ private slots:
 void TstKorvanExpertUi::askSendsCurrentContextAndShowsAnswer()
 {
     FakeService service;
-    service.on("POST", kPath,
+    service.on("POST", kAyudaConsultar,
                QList<FakeResponse>{FakeResponse::json(200, "{\"mensaje\":\" Abre la pestaña Emitidos. \",\"accion_ui\":"
                                                            "{\"abrir\":\"emitidos\"}}"),
                                    FakeResponse::json(200, "{\"mensaje\":\"Con el botón Reenviar.\"}")});
@@ -212,7 +213,7 @@ void TstKorvanExpertUi::askSendsCurrentContextAndShowsAnswer()
     QVERIFY(!chat.input()->isEnabled());
     QTRY_VERIFY(!chat.thinking());
 
-    const auto sent = service.requestsTo("POST", kPath);
+    const auto sent = service.requestsTo("POST", kAyudaConsultar);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(QString::fromUtf8(sent[0].body),
              QString("{\"pregunta_usuario\":\"¿Dónde veo mis facturas?\",\"contexto_pantalla\":{"
@@ -227,7 +228,7 @@ void TstKorvanExpertUi::askSendsCurrentContextAndShowsAnswer()
     // The next question carries the first turn; Enter in the field sends it too.
     chat.input()->setPlainText(QStringLiteral("¿Y para reenviar?"));
     QTest::keyClick(chat.input(), Qt::Key_Return);
-    QTRY_COMPARE(service.requestsTo("POST", kPath).size(), 2);
+    QTRY_COMPARE(service.requestsTo("POST", kAyudaConsultar).size(), 2);
     QTRY_VERIFY(!chat.thinking());
     const QJsonArray historial =
         QJsonDocument::fromJson(service.requests().last().body).object().value("historial").toArray();
@@ -240,7 +241,7 @@ void TstKorvanExpertUi::askSendsCurrentContextAndShowsAnswer()
 void TstKorvanExpertUi::blankQuestionSendsNothing()
 {
     FakeService service;
-    service.on("POST", kPath, FakeResponse::json(200, "{\"mensaje\":\"x\"}"));
+    service.on("POST", kAyudaConsultar, FakeResponse::json(200, "{\"mensaje\":\"x\"}"));
     ChatWindow chat(apiFor(service));
     chat.ask(QStringLiteral("   \n  "));
     processEventsFor(100);
@@ -273,7 +274,7 @@ void TstKorvanExpertUi::failuresShowTextKeepQuestionAndLogNoQuestion()
     QFETCH(QString, shown);
     QFETCH(QString, logged);
     FakeService service;
-    service.on("POST", kPath, status == 0 ? FakeResponse::never() : FakeResponse::json(status, body));
+    service.on("POST", kAyudaConsultar, status == 0 ? FakeResponse::never() : FakeResponse::json(status, body));
     LogCapture log;
     // Only the time-out row gets a short limit, so slow machines do not time out the others.
     ChatWindow chat(apiFor(service, status == 0 ? 300ms : 45000ms));
@@ -293,7 +294,7 @@ void TstKorvanExpertUi::failuresShowTextKeepQuestionAndLogNoQuestion()
 
     // The error stays until the next question is sent.
     service.clearRoutes();
-    service.on("POST", kPath, FakeResponse::json(200, "{\"mensaje\":\"ok\"}").after(150));
+    service.on("POST", kAyudaConsultar, FakeResponse::json(200, "{\"mensaje\":\"ok\"}").after(150));
     chat.ask(QStringLiteral("otra"));
     QCOMPARE(chat.error(), QString());
     QTRY_VERIFY(!chat.thinking());
@@ -302,12 +303,12 @@ void TstKorvanExpertUi::failuresShowTextKeepQuestionAndLogNoQuestion()
 void TstKorvanExpertUi::closingWhileWaitingDropsTheLateAnswer()
 {
     FakeService service;
-    service.on("POST", kPath, FakeResponse::json(200, "{\"mensaje\":\"tarde\"}").heldBack());
+    service.on("POST", kAyudaConsultar, FakeResponse::json(200, "{\"mensaje\":\"tarde\"}").heldBack());
     LogCapture log;
     auto chat = std::make_unique<ChatWindow>(apiFor(service));
     chat->ask(QStringLiteral("hola"));
     QTRY_COMPARE(service.heldCount(), 1);
-    FinishedReplies replies(kPath);
+    FinishedReplies replies(kAyudaConsultar);
     chat->sheet->findChild<QToolButton *>("korvanExpertClose")->click();
     QTRY_VERIFY(chat->sheet.isNull());
 
@@ -491,7 +492,7 @@ void TstKorvanExpertUi::snapshots()
 
     // The chat after an answer and a failed question.
     FakeService service;
-    service.on("POST", kPath,
+    service.on("POST", kAyudaConsultar,
                QList<FakeResponse>{
                    FakeResponse::json(200, "{\"mensaje\":\"En Facturar, pestaña Emitidos, elige el comprobante y "
                                            "pulsa Descargar. Si no aparece, revisa el filtro del mes.\"}"),
