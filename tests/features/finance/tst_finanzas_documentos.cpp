@@ -13,6 +13,7 @@
 #include "features/finance/ui/finanzas_pdf_merge.h"
 #include "features/general/ui/modal_panel_route.h"
 #include "features/general/ui/pdf_preview_dialog.h"
+#include "routes/finance_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -37,6 +38,8 @@
 #include "test_metatypes.h"
 
 namespace tst_finanzas_documentos {
+
+using namespace test_routes;
 
 namespace {
 
@@ -253,12 +256,12 @@ void TstFinanzasDocumentos::archiveReference()
 void TstFinanzasDocumentos::downloadByReference()
 {
     FakeService service;
-    service.on("GET", QStringLiteral("/api/auth/archivos/45/download"), FakeResponse::text(200, "%PDF-by-id"));
-    service.on("GET", QStringLiteral("/api/auth/archivos/46/download"), FakeResponse::text(200, ""));
-    service.on("GET", QStringLiteral("/api/auth/archivos/47/download"), FakeResponse::text(404, "no"));
+    service.on("GET", archivoDescargaPath(45), FakeResponse::text(200, "%PDF-by-id"));
+    service.on("GET", archivoDescargaPath(46), FakeResponse::text(200, ""));
+    service.on("GET", archivoDescargaPath(47), FakeResponse::text(404, "no"));
     FakeResponse cut = FakeResponse::text(200, "%PDF-partial");
     cut.declaredLength = 5000;
-    service.on("GET", QStringLiteral("/api/auth/archivos/48/download"), cut);
+    service.on("GET", archivoDescargaPath(48), cut);
     const TokenProvider token = [] { return []() -> QCoro::Task<QString> { co_return QStringLiteral("t"); }(); };
     PagosRepository repo(std::make_unique<PagosApi>(service.baseUrl(), token, [] { return QString(); }));
 
@@ -279,7 +282,7 @@ void TstFinanzasDocumentos::downloadByReference()
     // Archive 0 is never asked for.
     QCOMPARE(run(QStringLiteral("archivos/0/download")), std::optional<QByteArray>("by-ref"));
     QCOMPARE(byReference, (QStringList{QStringLiteral("46"), QStringLiteral("47"), QStringLiteral("archivos/0/download")}));
-    QCOMPARE(service.requestsTo("GET", QStringLiteral("/api/auth/archivos/0/download")).size(), 0);
+    QCOMPARE(service.requestsTo("GET", archivoDescargaPath(0)).size(), 0);
     QCOMPARE(run(QStringLiteral("  ")), std::optional<QByteArray>());
     // A transfer that breaks off is a failure, never a short document.
     QVERIFY(test_support::runTaskError(downloadFinanzasDocumentoBytes(QStringLiteral("48"), std::nullopt, porId, porRef)));
