@@ -39,7 +39,6 @@ FacturacionSheetScopeBag captureFacturacionSheetScope(ModulesProviders &p, Shell
         .operacionesController = p.get<OperacionesController>(),
         .emitidosController = p.get<EmitidosController>(),
         .facturacionRepository = p.get<FacturacionRepository>(),
-        .facturacionApi = p.get<FacturacionApi>(),
         .empresaRepository = p.get<EmpresaRepository>(),
         .serviciosRepository = p.get<ServiciosRepository>(),
         .emitidosRepository = p.get<EmitidosRepository>(),
