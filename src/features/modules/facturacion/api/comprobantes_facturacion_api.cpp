@@ -66,8 +66,8 @@ QCoro::Task<QList<FacturacionEmitido>> ComprobantesFacturacionApi::listarRegistr
 }
 
 QCoro::Task<FacturaPreensamblada> ComprobantesFacturacionApi::prepararFactura(qint64 idServicio,
-                                                                  FacturaServicioParametros parametros,
-                                                                  std::chrono::milliseconds deadline)
+                                                                              FacturaServicioParametros parametros,
+                                                                              std::chrono::milliseconds deadline)
 {
     const url_rules::QueryItems query = parametros.toQuery();
     const QString path = FacturacionContracts::prepararFactura(idServicio);
@@ -87,8 +87,9 @@ QCoro::Task<FacturaPreensamblada> ComprobantesFacturacionApi::prepararFactura(qi
     co_return FacturaPreensamblada::fromJson(data.toObject());
 }
 
-QCoro::Task<QJsonObject> ComprobantesFacturacionApi::emitirFacturaServicio(qint64 idServicio, FacturaServicioParametros parametros,
-                                                               std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::emitirFacturaServicio(qint64 idServicio,
+                                                                           FacturaServicioParametros parametros,
+                                                                           std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::emitirFacturaServicio(idServicio)),
                                              parametros.toBody().toJson(), FacturacionDecoder::jsonObject, deadline);
@@ -100,7 +101,7 @@ QCoro::Task<QJsonObject> ComprobantesFacturacionApi::emitirFacturaServicio(qint6
 }
 
 QCoro::Task<QJsonObject> ComprobantesFacturacionApi::crearComprobante(OrderedJsonObject payload, FactDocumentType tipo,
-                                                          std::chrono::milliseconds deadline)
+                                                                      std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::documents(tipo)), payload.toJson(),
                                              FacturacionDecoder::jsonObject, deadline);
@@ -111,7 +112,7 @@ QCoro::Task<QJsonObject> ComprobantesFacturacionApi::crearComprobante(OrderedJso
 }
 
 QCoro::Task<QJsonObject> ComprobantesFacturacionApi::adjuntarPdfServicio(qint64 idServicio, qint64 idArchivo,
-                                                             std::chrono::milliseconds deadline)
+                                                                         std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioAdjuntarPdf(idServicio)),
                                              cuerpoArchivo(idArchivo), FacturacionDecoder::jsonObject, deadline);
@@ -122,7 +123,7 @@ QCoro::Task<QJsonObject> ComprobantesFacturacionApi::adjuntarPdfServicio(qint64 
 }
 
 QCoro::Task<QJsonObject> ComprobantesFacturacionApi::adjuntarXmlServicio(qint64 idServicio, qint64 idArchivo,
-                                                             std::chrono::milliseconds deadline)
+                                                                         std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioAdjuntarXml(idServicio)),
                                              cuerpoArchivo(idArchivo), FacturacionDecoder::jsonObject, deadline);
@@ -132,7 +133,8 @@ QCoro::Task<QJsonObject> ComprobantesFacturacionApi::adjuntarXmlServicio(qint64 
     co_return reply.map;
 }
 
-QCoro::Task<QJsonObject> ComprobantesFacturacionApi::omitirPdfServicio(qint64 idServicio, std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::omitirPdfServicio(qint64 idServicio,
+                                                                       std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioOmitirPdf(idServicio)),
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
@@ -142,8 +144,9 @@ QCoro::Task<QJsonObject> ComprobantesFacturacionApi::omitirPdfServicio(qint64 id
     co_return reply.map;
 }
 
-QCoro::Task<QJsonObject> ComprobantesFacturacionApi::vincularDocumentoSire(qint64 idServicio, DocumentoSireVinculo documento,
-                                                               std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::vincularDocumentoSire(qint64 idServicio,
+                                                                           DocumentoSireVinculo documento,
+                                                                           std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging =
         exchange("POST", urlFor(FacturacionContracts::servicioVincularDocumento(idServicio)),
@@ -155,7 +158,7 @@ QCoro::Task<QJsonObject> ComprobantesFacturacionApi::vincularDocumentoSire(qint6
 }
 
 QCoro::Task<QJsonObject> ComprobantesFacturacionApi::vincularLibroSire(qint64 idServicio, qint64 idRowContaSireVentas,
-                                                           std::chrono::milliseconds deadline)
+                                                                       std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioVincularLibro(idServicio)),
                                              cuerpoFilaLibro(idRowContaSireVentas), FacturacionDecoder::jsonObject,
@@ -167,7 +170,7 @@ QCoro::Task<QJsonObject> ComprobantesFacturacionApi::vincularLibroSire(qint64 id
 }
 
 QCoro::Task<CandidatosLibroServicio> ComprobantesFacturacionApi::listarCandidatosLibroServicio(qint64 idServicio,
-                                                                                   std::chrono::milliseconds deadline)
+                                                                                               std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("GET", urlFor(FacturacionContracts::servicioCandidatosLibro(idServicio)),
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
@@ -181,7 +184,7 @@ QCoro::Task<CandidatosLibroServicio> ComprobantesFacturacionApi::listarCandidato
 }
 
 QCoro::Task<EstadoFiscalServicio> ComprobantesFacturacionApi::obtenerEstadoFiscal(qint64 idServicio,
-                                                                      std::chrono::milliseconds deadline)
+                                                                                  std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("GET", urlFor(FacturacionContracts::servicioEstadoFiscal(idServicio)),
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
@@ -219,7 +222,7 @@ QCoro::Task<QStringList> ComprobantesFacturacionApi::listarDescripcionesHistoric
 // ---- downloads of issued documents and of a service's voucher ----
 
 QCoro::Task<QByteArray> ComprobantesFacturacionApi::downloadBinary(QString formato, qint64 id, FactDocumentType tipo,
-                                                       std::chrono::milliseconds deadline)
+                                                                   std::chrono::milliseconds deadline)
 {
     QString path;
     if (formato == QLatin1String("pdf"))
@@ -235,8 +238,9 @@ QCoro::Task<QByteArray> ComprobantesFacturacionApi::downloadBinary(QString forma
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> ComprobantesFacturacionApi::downloadServicioBinary(qint64 idServicio, QString formato, bool soloXmlSubido,
-                                                               std::chrono::milliseconds deadline)
+QCoro::Task<QByteArray> ComprobantesFacturacionApi::downloadServicioBinary(qint64 idServicio, QString formato,
+                                                                           bool soloXmlSubido,
+                                                                           std::chrono::milliseconds deadline)
 {
     QUrl url;
     if (formato == QLatin1String("pdf"))

@@ -29,7 +29,6 @@ public:
     QCoro::Task<QByteArray> downloadServicioBinary(qint64 idServicio, QString formato, bool soloXmlSubido,
                                                    std::chrono::milliseconds deadline = kDeadline);
 
-
     // ---- issued documents and notes ----
     QCoro::Task<PaginatedResult<SunatDocumento>> listarEmitidosPaginados(DocumentoFiltros filtros);
     QCoro::Task<SunatDocumento> obtenerDocumento(qint64 id, FactDocumentType tipo);

@@ -45,7 +45,8 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionApi::cotizacionObtener(qint64 id
     co_return reply.map;
 }
 
-QCoro::Task<QJsonObject> CotizacionesFacturacionApi::cotizacionCrear(OrderedJsonObject body, std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> CotizacionesFacturacionApi::cotizacionCrear(OrderedJsonObject body,
+                                                                     std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging =
         exchange("POST", urlFor(pathCotizaciones()), body.toJson(), FacturacionDecoder::jsonObject, deadline);
@@ -55,7 +56,7 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionApi::cotizacionCrear(OrderedJson
 }
 
 QCoro::Task<QJsonObject> CotizacionesFacturacionApi::cotizacionActualizarParcial(qint64 id, OrderedJsonObject body,
-                                                                     std::chrono::milliseconds deadline)
+                                                                                 std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("PUT", urlFor(FacturacionContracts::cotizacionById(id)), body.toJson(),
                                              FacturacionDecoder::jsonObject, deadline);
@@ -88,7 +89,7 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionApi::cotizacionRechazar(qint64 i
 }
 
 QCoro::Task<QJsonObject> CotizacionesFacturacionApi::cotizacionActualizarEstado(qint64 id, QString estado,
-                                                                    std::chrono::milliseconds deadline)
+                                                                                std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("PUT", urlFor(FacturacionContracts::cotizacionEstado(id)),
                                              cuerpoEstadoCotizacion(estado), FacturacionDecoder::jsonObject, deadline);
@@ -97,7 +98,7 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionApi::cotizacionActualizarEstado(
 }
 
 QCoro::Task<QJsonObject> CotizacionesFacturacionApi::cotizacionConvertir(OrderedJsonObject body, qint64 id,
-                                                             std::chrono::milliseconds deadline)
+                                                                         std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::cotizacionConvertir(id)),
                                              body.toJson(), FacturacionDecoder::jsonObject, deadline);
@@ -122,4 +123,3 @@ QCoro::Task<QByteArray> CotizacionesFacturacionApi::downloadCotizacionPdf(qint64
     QByteArray bytes = co_await std::move(fetching);
     co_return bytes;
 }
-

@@ -57,7 +57,6 @@ QString sinPrimerException(QString text)
     return text;
 }
 
-
 } // namespace
 
 double FacturacionApi::toDoubleStatic(const QJsonValue &value)

@@ -58,10 +58,10 @@ QJsonObject GuiasFacturacionApi::guiaDetalleDesdeRespuesta(const QJsonObject &un
 }
 
 QCoro::Task<QList<QJsonObject>> GuiasFacturacionApi::listarGuias(std::optional<QString> fechaDesde,
-                                                            std::optional<QString> fechaHasta,
-                                                            std::optional<QString> tipo, int limit,
-                                                            std::optional<QString> sunatStatus,
-                                                            std::chrono::milliseconds deadline)
+                                                                 std::optional<QString> fechaHasta,
+                                                                 std::optional<QString> tipo, int limit,
+                                                                 std::optional<QString> sunatStatus,
+                                                                 std::chrono::milliseconds deadline)
 {
     url_rules::QueryItems query;
     query.append({QStringLiteral("limit"), QString::number(limit)});
@@ -96,7 +96,8 @@ QCoro::Task<QJsonObject> GuiasFacturacionApi::consultarEstadoGuia(qint64 id, std
                                         QStringLiteral("Respuesta inválida al consultar estado de la guía."));
 }
 
-QCoro::Task<QJsonObject> GuiasFacturacionApi::crearGuiaRemision(OrderedJsonObject body, std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> GuiasFacturacionApi::crearGuiaRemision(OrderedJsonObject body,
+                                                                std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting =
         requestAsserted("POST", urlFor(guiasPath()), body.toJson(), FacturacionDecoder::map, deadline);
@@ -105,7 +106,7 @@ QCoro::Task<QJsonObject> GuiasFacturacionApi::crearGuiaRemision(OrderedJsonObjec
 }
 
 QCoro::Task<QJsonObject> GuiasFacturacionApi::crearGuiaTransportista(OrderedJsonObject body,
-                                                                std::chrono::milliseconds deadline)
+                                                                     std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting =
         requestAsserted("POST", urlFor(FacturacionContracts::base() + QStringLiteral("/dispatch-guides-transportista")),
@@ -115,7 +116,7 @@ QCoro::Task<QJsonObject> GuiasFacturacionApi::crearGuiaTransportista(OrderedJson
 }
 
 QCoro::Task<QJsonObject> GuiasFacturacionApi::actualizarGuia(qint64 id, OrderedJsonObject body,
-                                                        std::chrono::milliseconds deadline)
+                                                             std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting = requestAsserted("PUT", urlFor(FacturacionContracts::guiaById(id)),
                                                           body.toJson(), FacturacionDecoder::map, deadline);

@@ -122,7 +122,7 @@ OrderedJsonObject cuerpoResumenAnulacion(const QList<ResumenAnulacionBoleta> &bo
 } // namespace
 
 url_rules::QueryItems OperacionesFacturacionApi::queryPanelPeriodo(const std::optional<QString> &mesReferencia,
-                                                        const std::optional<QString> &mes)
+                                                                   const std::optional<QString> &mes)
 {
     url_rules::QueryItems q;
     const QString mesLimpio = mes.value_or(QString()).trimmed();
@@ -143,8 +143,8 @@ url_rules::QueryItems OperacionesFacturacionApi::queryPanelPeriodo(const std::op
 }
 
 QCoro::Task<QJsonObject> OperacionesFacturacionApi::obtenerPanelLiteRaw(std::optional<QString> mesReferencia,
-                                                             std::optional<QString> mes,
-                                                             std::chrono::milliseconds deadline)
+                                                                        std::optional<QString> mes,
+                                                                        std::chrono::milliseconds deadline)
 {
     const QUrl url = urlFor(rutaOperaciones("/panel"), queryConLite(queryPanelPeriodo(mesReferencia, mes)));
     QCoro::Task<QJsonObject> requesting =
@@ -175,10 +175,11 @@ QCoro::Task<std::optional<QJsonObject>> OperacionesFacturacionApi::obtenerEstado
     co_return payload;
 }
 
-QCoro::Task<QList<QJsonObject>> OperacionesFacturacionApi::listarDocumentosTipoPeriodo(QString fechaDesde, QString fechaHasta,
-                                                                            int porPagina, FactDocumentType tipo,
-                                                                            int pagina,
-                                                                            std::chrono::milliseconds deadline)
+QCoro::Task<QList<QJsonObject>> OperacionesFacturacionApi::listarDocumentosTipoPeriodo(QString fechaDesde,
+                                                                                       QString fechaHasta,
+                                                                                       int porPagina, FactDocumentType tipo,
+                                                                                       int pagina,
+                                                                                       std::chrono::milliseconds deadline)
 {
     const QUrl url =
         urlFor(FacturacionContracts::documents(tipo), queryDocumentosPeriodo(fechaDesde, fechaHasta, porPagina, pagina));
@@ -212,7 +213,7 @@ QCoro::Task<QJsonObject> OperacionesFacturacionApi::obtenerEstadoBaja(qint64 id)
 }
 
 QCoro::Task<QJsonObject> OperacionesFacturacionApi::enviarOperacionUnaVez(QString path, std::optional<QByteArray> body,
-                                                               bool desenvolver)
+                                                                          bool desenvolver)
 {
     QCoro::Task<Reply> exchanging =
         exchange("POST", urlFor(path), std::move(body), FacturacionDecoder::map, kDeadline);
@@ -268,7 +269,7 @@ QCoro::Task<QJsonObject> OperacionesFacturacionApi::crearResumenDiario(QString f
 }
 
 QCoro::Task<QJsonObject> OperacionesFacturacionApi::crearResumenAnulacionBoletas(QList<ResumenAnulacionBoleta> boletas,
-                                                                      QString fechaResumen)
+                                                                                 QString fechaResumen)
 {
     return enviarOperacionUnaVez(rutaOperaciones("/daily-summaries"),
                                  cuerpoResumenAnulacion(boletas, fechaResumen).toJson(), true);
@@ -354,9 +355,10 @@ QCoro::Task<QJsonObject> OperacionesFacturacionApi::reenviarDocumento(qint64 id,
     return enviarEmision(FacturacionContracts::reenviar(tipo, id), QByteArray());
 }
 
-QCoro::Task<void> OperacionesFacturacionApi::crearAlertaAtencionEmision(QString codigo, QString cuerpo, QString externalId,
-                                                             std::optional<qint64> idServicio,
-                                                             QString numeroCompleto, QString titulo)
+QCoro::Task<void> OperacionesFacturacionApi::crearAlertaAtencionEmision(QString codigo, QString cuerpo,
+                                                                        QString externalId,
+                                                                        std::optional<qint64> idServicio,
+                                                                        QString numeroCompleto, QString titulo)
 {
     const QByteArray body = cuerpoAlerta(codigo, cuerpo, externalId, idServicio, numeroCompleto, titulo).toJson();
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(rutaReenvios("/alertas-atencion")), body,
@@ -476,7 +478,7 @@ QCoro::Task<QList<FacturacionWebhook>> OperacionesFacturacionApi::listarWebhooks
 }
 
 QCoro::Task<FacturacionWebhook> OperacionesFacturacionApi::crearWebhook(FacturacionWebhookEntrada entrada,
-                                                             std::chrono::milliseconds deadline)
+                                                                        std::chrono::milliseconds deadline)
 {
     exigirWebhookHttps(entrada.url);
     // A refusal inside a 2xx fails with the service's words: nothing was made.
@@ -486,8 +488,9 @@ QCoro::Task<FacturacionWebhook> OperacionesFacturacionApi::crearWebhook(Facturac
     co_return FacturacionWebhook::fromJson(payload);
 }
 
-QCoro::Task<FacturacionWebhook> OperacionesFacturacionApi::actualizarWebhook(qint64 id, FacturacionWebhookEntrada entrada,
-                                                                  std::chrono::milliseconds deadline)
+QCoro::Task<FacturacionWebhook> OperacionesFacturacionApi::actualizarWebhook(qint64 id,
+                                                                             FacturacionWebhookEntrada entrada,
+                                                                             std::chrono::milliseconds deadline)
 {
     exigirWebhookHttps(entrada.url);
     QCoro::Task<QJsonObject> requesting =
@@ -515,7 +518,7 @@ QCoro::Task<QJsonObject> OperacionesFacturacionApi::probarWebhook(qint64 id, std
 }
 
 QCoro::Task<FacturacionWebhookEntregas> OperacionesFacturacionApi::listarWebhookEntregas(qint64 id,
-                                                                              std::chrono::milliseconds deadline)
+                                                                                         std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting =
         requestObject("GET", urlFor(FacturacionContracts::webhookDeliveries(id), entregasQuery()), std::nullopt,

@@ -62,7 +62,7 @@ ModeloFacturacion modeloDeRespuesta(const QJsonObject &map)
 } // namespace
 
 QCoro::Task<ModeloFacturacion> PlantillasFacturacionApi::crearModeloFacturacion(OrderedJsonObject body,
-                                                                      std::chrono::milliseconds deadline)
+                                                                                std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging =
         exchange("POST", urlFor(pathModelos()), body.toJson(), FacturacionDecoder::jsonObject, deadline);
@@ -76,7 +76,7 @@ QCoro::Task<ModeloFacturacion> PlantillasFacturacionApi::crearModeloFacturacion(
 }
 
 QCoro::Task<ModeloFacturacion> PlantillasFacturacionApi::actualizarModeloFacturacion(qint64 id, OrderedJsonObject body,
-                                                                           std::chrono::milliseconds deadline)
+                                                                                     std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("PUT", urlFor(FacturacionContracts::modeloFacturacionById(id)),
                                              body.toJson(), FacturacionDecoder::jsonObject, deadline);
@@ -96,7 +96,6 @@ QCoro::Task<void> PlantillasFacturacionApi::eliminarModeloFacturacion(qint64 id,
     if (!plantillasEsExito(reply.status))
         throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
 }
-
 
 // ---- the template preview's example trip ----
 
