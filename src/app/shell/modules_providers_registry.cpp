@@ -11,7 +11,11 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/api/guias_facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/api/plantillas_facturacion_api.h"
 #include "features/modules/facturacion/controllers/configuracion_controller.h"
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
@@ -131,17 +135,34 @@ void registerModuleProviders(ModulesProviders &p)
             std::make_unique<EmpresaApi>(p.baseUrl(), p.getToken(), p.getOrgId()));
     });
 
-    // Electronic billing: one client of the billing service for the login.
-    p.provide<FacturacionApi>(
-        [](ModulesProviders &p) { return std::make_unique<FacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
+    // Electronic billing: one client per area of the billing service for the login.
+    p.provide<ComprobantesFacturacionApi>([](ModulesProviders &p) {
+        return std::make_unique<ComprobantesFacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId());
+    });
+    p.provide<GuiasFacturacionApi>([](ModulesProviders &p) {
+        return std::make_unique<GuiasFacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId());
+    });
+    p.provide<OperacionesFacturacionApi>([](ModulesProviders &p) {
+        return std::make_unique<OperacionesFacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId());
+    });
+    p.provide<PlantillasFacturacionApi>([](ModulesProviders &p) {
+        return std::make_unique<PlantillasFacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId());
+    });
+    p.provide<CotizacionesFacturacionApi>([](ModulesProviders &p) {
+        return std::make_unique<CotizacionesFacturacionApi>(p.baseUrl(), p.getToken(), p.getOrgId());
+    });
     // Purchase vouchers: the uploads billing sheets attach to a service's voucher.
     p.provide<ComprobantesApi>(
         [](ModulesProviders &p) { return std::make_unique<ComprobantesApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
     // Issued documents (with their own resend service) and billing operations.
-    p.provide<EmitidosRepository>(
-        [](ModulesProviders &p) { return std::make_unique<EmitidosRepository>(p.get<FacturacionApi>()); });
-    p.provide<OperacionesRepository>(
-        [](ModulesProviders &p) { return std::make_unique<OperacionesRepository>(p.get<FacturacionApi>()); });
+    p.provide<EmitidosRepository>([](ModulesProviders &p) {
+        return std::make_unique<EmitidosRepository>(p.get<ComprobantesFacturacionApi>(),
+                                                    p.get<OperacionesFacturacionApi>());
+    });
+    p.provide<OperacionesRepository>([](ModulesProviders &p) {
+        return std::make_unique<OperacionesRepository>(p.get<OperacionesFacturacionApi>(),
+                                                       p.get<ComprobantesFacturacionApi>(), p.get<GuiasFacturacionApi>());
+    });
     p.provide<EmitidosController>(
         [](ModulesProviders &p) { return std::make_unique<EmitidosController>(p.get<EmitidosRepository>()); });
     p.provide<OperacionesController>(
@@ -153,12 +174,15 @@ void registerModuleProviders(ModulesProviders &p)
         return std::make_unique<ConfiguracionController>();
     });
     // Invoicing: the inboxes (held for the sales-book listener) and the guides with their polling.
-    p.provide<FacturacionRepository>(
-        [](ModulesProviders &p) { return std::make_unique<FacturacionRepository>(p.get<FacturacionApi>()); });
+    p.provide<FacturacionRepository>([](ModulesProviders &p) {
+        return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(),
+                                                       p.get<PlantillasFacturacionApi>(),
+                                                       p.get<CotizacionesFacturacionApi>());
+    });
     p.provide<FacturacionController>(
         [](ModulesProviders &p) { return std::make_unique<FacturacionController>(p.get<FacturacionRepository>()); });
     p.provide<GuiasController>(
-        [](ModulesProviders &p) { return std::make_unique<GuiasController>(p.get<FacturacionApi>()); });
+        [](ModulesProviders &p) { return std::make_unique<GuiasController>(p.get<GuiasFacturacionApi>()); });
     // Quote conversions run past their sheet: held per login, per quote id.
     p.provide<CotizacionConversiones>(
         [](ModulesProviders &p) { return std::make_unique<CotizacionConversiones>(p.get<FacturacionRepository>()); });

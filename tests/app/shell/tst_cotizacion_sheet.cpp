@@ -94,7 +94,8 @@ struct Fixture
         registerModuleProviders(*providers);
         if (limites)
             providers->provide<FacturacionRepository>([l = *limites](ModulesProviders &p) {
-                return std::make_unique<FacturacionRepository>(p.get<FacturacionApi>(), l);
+                return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(), p.get<PlantillasFacturacionApi>(),
+                                                           p.get<CotizacionesFacturacionApi>(), l);
             });
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
     }

@@ -6,7 +6,8 @@
 #include "manual_task.h"
 #include "manual_timers.h"
 #include "features/general/ui/modal_panel_route.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
 #include "features/modules/facturacion/api/facturacion_contracts.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "services/storage/storage_service.h"
@@ -207,7 +208,7 @@ void TstEmitidoDetalleSheet::reenvioSinRespuesta()
     providers.provide<EmitidosRepository>([](ModulesProviders &p) {
         EmitidosRepository::Timeouts limites;
         limites.reenvio = std::chrono::milliseconds(300);
-        return std::make_unique<EmitidosRepository>(p.get<FacturacionApi>(), limites);
+        return std::make_unique<EmitidosRepository>(p.get<ComprobantesFacturacionApi>(), p.get<OperacionesFacturacionApi>(), limites);
     });
     runTask(providers.load());
     ShellVariantNotifier variant;

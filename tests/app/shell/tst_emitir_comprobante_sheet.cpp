@@ -108,7 +108,8 @@ struct WizardFixture
         providers->provide<FacturacionRepository>([limite](ModulesProviders &p) {
             FacturacionRepository::Limites l;
             l.facturacion = limite;
-            return std::make_unique<FacturacionRepository>(p.get<FacturacionApi>(), l);
+            return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(), p.get<PlantillasFacturacionApi>(),
+                                                           p.get<CotizacionesFacturacionApi>(), l);
         });
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
     }

@@ -8,7 +8,7 @@
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/guias_facturacion_api.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
@@ -73,7 +73,7 @@ struct GuiaFixture
         providers->provide<GuiasController>([limiteEmision](ModulesProviders &p) {
             GuiasController::Limites l;
             l.emision = limiteEmision;
-            return std::make_unique<GuiasController>(p.get<FacturacionApi>(), l);
+            return std::make_unique<GuiasController>(p.get<GuiasFacturacionApi>(), l);
         });
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
     }

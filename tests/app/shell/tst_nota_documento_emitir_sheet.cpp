@@ -9,7 +9,8 @@
 #include "ui_test_main.h"
 
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/domain/facturacion_series_lectura.h"
 #include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"
@@ -115,7 +116,7 @@ struct NotaFixture
         providers->provide<EmitidosRepository>([limite](ModulesProviders &p) {
             EmitidosRepository::Timeouts t;
             t.detalle = limite;
-            return std::make_unique<EmitidosRepository>(p.get<FacturacionApi>(), t);
+            return std::make_unique<EmitidosRepository>(p.get<ComprobantesFacturacionApi>(), p.get<OperacionesFacturacionApi>(), t);
         });
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
     }

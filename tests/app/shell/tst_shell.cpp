@@ -1,7 +1,11 @@
 #include "fake_secure_store.h"
 #include "fake_service.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/api/guias_facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/api/plantillas_facturacion_api.h"
 #include "features/modules/facturacion/controllers/configuracion_controller.h"
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
@@ -52,6 +56,17 @@ struct SharedThing
 {
     int value = 7;
 };
+
+// A billing client is one per login: the same object for every lookup, on the
+// login's base URL, and another one for the next login.
+template <typename Client>
+void unClientePorLogin(ModulesProviders &login, ModulesProviders &siguiente)
+{
+    Client &api = login.get<Client>();
+    QCOMPARE(&login.get<Client>(), &api);
+    QCOMPARE(api.baseUrl(), QStringLiteral("http://127.0.0.1:9"));
+    QVERIFY(&siguiente.get<Client>() != &api);
+}
 
 } // namespace
 
@@ -463,13 +478,13 @@ void TstShell::billingClientIsOnePerLogin()
 {
     ModulesProviders login(QStringLiteral("http://127.0.0.1:9"));
     registerModuleProviders(login);
-    FacturacionApi &api = login.get<FacturacionApi>();
-    QCOMPARE(&login.get<FacturacionApi>(), &api);
-    QCOMPARE(api.baseUrl(), QStringLiteral("http://127.0.0.1:9"));
-
     ModulesProviders siguiente(QStringLiteral("http://127.0.0.1:9"));
     registerModuleProviders(siguiente);
-    QVERIFY(&siguiente.get<FacturacionApi>() != &api);
+    unClientePorLogin<ComprobantesFacturacionApi>(login, siguiente);
+    unClientePorLogin<GuiasFacturacionApi>(login, siguiente);
+    unClientePorLogin<OperacionesFacturacionApi>(login, siguiente);
+    unClientePorLogin<PlantillasFacturacionApi>(login, siguiente);
+    unClientePorLogin<CotizacionesFacturacionApi>(login, siguiente);
 }
 
 void TstShell::billingObjectsShareTheLoginClient()
@@ -478,7 +493,7 @@ void TstShell::billingObjectsShareTheLoginClient()
     registerModuleProviders(login);
     OperacionesController &operaciones = login.get<OperacionesController>();
     QCOMPARE(&operaciones.repository(), &login.get<OperacionesRepository>());
-    QCOMPARE(&login.get<OperacionesRepository>().api(), &login.get<FacturacionApi>());
+    QCOMPARE(&login.get<OperacionesRepository>().api(), &login.get<OperacionesFacturacionApi>());
     QVERIFY(&login.get<EmitidosRepository>().reenvioService() != &login.get<OperacionesRepository>().reenvioService());
     // Made without a load: nothing is asked until a screen asks.
     QVERIFY(!login.get<EmitidosController>().loading());
@@ -521,8 +536,10 @@ void TstShell::invoicingObjectsArePerLogin()
         registerModuleProviders(login);
         FacturacionController &facturacion = login.get<FacturacionController>();
         QCOMPARE(&facturacion.repository(), &login.get<FacturacionRepository>());
-        QCOMPARE(&login.get<FacturacionRepository>().api(), &login.get<FacturacionApi>());
-        QCOMPARE(&login.get<GuiasController>().api(), &login.get<FacturacionApi>());
+        QCOMPARE(&login.get<FacturacionRepository>().api(), &login.get<ComprobantesFacturacionApi>());
+        QCOMPARE(&login.get<FacturacionRepository>().plantillasApi(), &login.get<PlantillasFacturacionApi>());
+        QCOMPARE(&login.get<FacturacionRepository>().cotizacionesApi(), &login.get<CotizacionesFacturacionApi>());
+        QCOMPARE(&login.get<GuiasController>().api(), &login.get<GuiasFacturacionApi>());
         QVERIFY(ModuleNavigationBus::hasLibroVentasListener());
     }
     // The login's end lets go of the sales-book listener.

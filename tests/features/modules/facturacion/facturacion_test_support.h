@@ -1,6 +1,10 @@
 #pragma once
 
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/api/guias_facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/api/plantillas_facturacion_api.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
 #include "task_runner.h"
 
@@ -26,10 +30,25 @@ inline QString failureText(const std::exception_ptr &error)
     return error ? test_support::errorMessage(error) : QStringLiteral("<no failure>");
 }
 
-// A client of the fake service with a token and an organisation.
-inline std::unique_ptr<FacturacionApi> billingClient(const QString &base)
+// The billing clients of one login, one per area, against one service.
+struct BillingClients
 {
-    return std::make_unique<FacturacionApi>(
+    BillingClients(const QString &base, const TokenProvider &getToken, const OrgIdProvider &getOrgId)
+        : comprobantes(base, getToken, getOrgId), guias(base, getToken, getOrgId),
+          operaciones(base, getToken, getOrgId), plantillas(base, getToken, getOrgId),
+          cotizaciones(base, getToken, getOrgId) {}
+
+    ComprobantesFacturacionApi comprobantes;
+    GuiasFacturacionApi guias;
+    OperacionesFacturacionApi operaciones;
+    PlantillasFacturacionApi plantillas;
+    CotizacionesFacturacionApi cotizaciones;
+};
+
+// The clients of the fake service with a token and an organisation.
+inline std::unique_ptr<BillingClients> billingClient(const QString &base)
+{
+    return std::make_unique<BillingClients>(
         base, []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, [] { return QStringLiteral("12"); });
 }
 

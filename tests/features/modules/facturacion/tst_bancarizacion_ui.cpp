@@ -1,4 +1,5 @@
 #include "core/time/clock.h"
+#include "facturacion_test_support.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
@@ -52,10 +53,10 @@ struct Fixture
 {
     ManualClock clock{kHoy};
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    OperacionesRepository repository{*api};
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
     OperacionesController controller{repository};
     std::unique_ptr<BancarizacionScreen> screen;
 

@@ -74,7 +74,7 @@ bool esperarConReloj(ManualTime &time, Listo listo)
 struct Escena
 {
     explicit Escena(FakeService &fake, FacturacionRepository::Limites limites = {})
-        : api(billingClient(fake.baseUrl())), repository(*api, limites), conversiones(repository)
+        : api(billingClient(fake.baseUrl())), repository(api->comprobantes, api->plantillas, api->cotizaciones, limites), conversiones(repository)
     {
         auto *layout = new QVBoxLayout(&window);
         pages = new PageHost;
@@ -107,7 +107,7 @@ struct Escena
         return true;
     }
 
-    std::unique_ptr<FacturacionApi> api;
+    std::unique_ptr<facturacion_test::BillingClients> api;
     FacturacionRepository repository;
     CotizacionConversiones conversiones;
     QWidget window;

@@ -88,7 +88,7 @@ void TstCotizacionPanelUi::thumbnailOfFirstPage()
     const QByteArray pdf = cotizacionPdf(QStringLiteral("COTIZACIÓN COT-000007"));
     fake.on("GET", pdfPath(7), pdfResponse(pdf));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     Toques toques;
     CotizacionComprobantePanel panel(7, repository, toques.callback());
     panel.show();
@@ -128,7 +128,7 @@ void TstCotizacionPanelUi::outcomes()
     FakeService fake;
     fake.on("GET", pdfPath(7), response);
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     Toques toques;
     CotizacionComprobantePanel panel(7, repository, toques.callback());
     panel.show();
@@ -144,7 +144,7 @@ void TstCotizacionPanelUi::noQuoteLoadsNothing()
 {
     FakeService fake;
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     Toques toques;
     CotizacionComprobantePanel panel(0, repository, toques.callback());
     panel.show();
@@ -163,7 +163,7 @@ void TstCotizacionPanelUi::newerQuoteWinsOverHeldDownload()
     fake.on("GET", pdfPath(7), pdfResponse(antiguo).heldBack());
     fake.on("GET", pdfPath(8), pdfResponse(nuevo));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     Toques toques;
     CotizacionComprobantePanel panel(7, repository, toques.callback());
     panel.show();
@@ -195,7 +195,7 @@ void TstCotizacionPanelUi::snapshots()
     fake.on("GET", pdfPath(3), FakeResponse::json(404, "{}"));
     fake.on("GET", pdfPath(4), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     for (const bool dark : {false, true}) {
         useTheme(dark);
         QWidget host;

@@ -498,7 +498,7 @@ void TstEmisionPreviewDatos::contextoLeidoPorLaRed()
                   FakeResponse::json(404, "{\"detail\":\"Cliente no encontrado\"}"),
                   FakeResponse{200, QByteArray("<html>"), {}}, FakeResponse::never()});
     auto api = facturacion_test::billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api, facturacion_test::cortos());
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, facturacion_test::cortos());
 
     const PlantillaContextoEjemplo c = runTask(repository.obtenerContextoPlantilla(42));
     QCOMPARE(c.etiquetaFuente().value_or(QString()), QStringLiteral("último servicio del cliente"));

@@ -1,4 +1,5 @@
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
+#include "facturacion_test_support.h"
 
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/api/facturacion_contracts.h"
@@ -109,10 +110,10 @@ std::shared_ptr<Watched<VoidTag>> watchVoid(QCoro::Task<void> task)
 struct Fixture
 {
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    EmitidosRepository repository{*api};
+    EmitidosRepository repository{api->comprobantes, api->operaciones};
     std::unique_ptr<EmitidosController> controller = std::make_unique<EmitidosController>(repository);
 };
 

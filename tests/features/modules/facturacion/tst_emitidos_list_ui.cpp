@@ -1,4 +1,5 @@
 #include "features/modules/facturacion/api/facturacion_api.h"
+#include "facturacion_test_support.h"
 #include "features/modules/facturacion/api/facturacion_contracts.h"
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
@@ -62,11 +63,11 @@ QByteArray emitidosPagina(const QList<QJsonObject> &filas, int actual, int ultim
 struct ListFixture
 {
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    EmitidosRepository repository{*api};
-    FacturacionRepository facturacion{*api};
+    EmitidosRepository repository{api->comprobantes, api->operaciones};
+    FacturacionRepository facturacion{api->comprobantes, api->plantillas, api->cotizaciones};
     std::unique_ptr<EmitidosController> controller = std::make_unique<EmitidosController>(repository);
     QList<qint64> abiertos;
     std::unique_ptr<EmitidosListSection> section;

@@ -26,7 +26,7 @@ struct CatalogosFixture
     CatalogosFixture()
         : empresa(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , api(facturacion_test::billingClient(service.baseUrl()))
-        , facturacion(*api, facturacion_test::cortos())
+        , facturacion(api->comprobantes, api->plantillas, api->cotizaciones, facturacion_test::cortos())
     {
         service.on("GET", kDescripciones, FakeResponse::json(200, R"({"data":[" Flete ","FLETE","Estiba"]})"));
         service.on("GET", kCuentas,
@@ -45,7 +45,7 @@ struct CatalogosFixture
 
     FakeService service;
     EmpresaRepository empresa;
-    std::unique_ptr<FacturacionApi> api;
+    std::unique_ptr<facturacion_test::BillingClients> api;
     FacturacionRepository facturacion;
 };
 

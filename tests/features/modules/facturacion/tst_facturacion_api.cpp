@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
 
 #include "core/api/mensaje_error_amigable.h"
 #include "core/async/abort_scope.h"
@@ -94,10 +94,11 @@ private slots:
     void clientEndStopsRequest();
 
 private:
-    static std::unique_ptr<FacturacionApi> client(const QString &base, QString token = QStringLiteral("tok"),
-                                                  QString org = QStringLiteral("12"))
+    // The shared plumbing is the base's; the invoices client carries it and the downloads.
+    static std::unique_ptr<ComprobantesFacturacionApi> client(const QString &base, QString token = QStringLiteral("tok"),
+                                                              QString org = QStringLiteral("12"))
     {
-        return std::make_unique<FacturacionApi>(
+        return std::make_unique<ComprobantesFacturacionApi>(
             base, [token]() -> QCoro::Task<QString> { co_return token; }, [org] { return org; });
     }
 };
@@ -470,7 +471,7 @@ void TstFacturacionApi::headersPresentAndAbsent()
     fake.on("GET", path, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"items\":[]}}"));
     fake.on("GET", QStringLiteral("/api/v1/facturacion/invoices/1/download-pdf"), FakeResponse::text(200, "%PDF"));
     auto asks = std::make_shared<QStringList>();
-    FacturacionApi api(
+    ComprobantesFacturacionApi api(
         fake.baseUrl(),
         [token, asks]() -> QCoro::Task<QString> {
             asks->append(QStringLiteral("token"));
@@ -714,7 +715,7 @@ void TstFacturacionApi::clientEndStopsRequest()
     const QString path = QStringLiteral("/api/v1/facturacion/emitidos");
     fake.on("GET", path, FakeResponse::json(200, "{\"items\":[{\"id\":1}]}").heldBack());
     auto login = std::make_shared<AbortScope>();
-    std::unique_ptr<FacturacionApi> api;
+    std::unique_ptr<ComprobantesFacturacionApi> api;
     {
         const AbortScope::Push push(login);
         api = client(fake.baseUrl());

@@ -342,7 +342,7 @@ void TstFacturacionArchivosUi::reenvioDesenlaces()
     });
     auto api = billingClient(fake.baseUrl());
     // A short limit only for the answer that never comes.
-    ReenvioService service(*api, escenario == FakeWriteScenario::holdAfterCreate ? 300ms : ReenvioService::kTimeout);
+    ReenvioService service(api->operaciones, api->comprobantes, escenario == FakeWriteScenario::holdAfterCreate ? 300ms : ReenvioService::kTimeout);
     Ventana v;
     int exitos = 0;
     QList<bool> errores;
@@ -408,7 +408,7 @@ void TstFacturacionArchivosUi::reenvioConfirmacion()
     FakeService fake;
     fake.on("POST", QStringLiteral("/api/v1/facturacion/boletas/9/reenviar"), FakeResponse::json(200, "{\"ok\":true}"));
     auto api = billingClient(fake.baseUrl());
-    ReenvioService service(*api);
+    ReenvioService service(api->operaciones, api->comprobantes);
     Ventana v;
     int llamadas = 0;
     auto *boton = new ReenvioOutlinedButton(service, FactDocumentType::boleta, 9, QStringLiteral("B001-00000009"),

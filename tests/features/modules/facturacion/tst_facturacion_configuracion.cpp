@@ -234,7 +234,7 @@ void TstFacturacionConfiguracion::quoteReadErrors()
     FakeService fake;
     fake.on("GET", kBase + QStringLiteral("/cotizaciones/9"), FakeResponse::json(status, body));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.cotizacionObtenerDetalle(9));
     if (failure.isEmpty()) {
         QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
@@ -255,7 +255,7 @@ void TstFacturacionConfiguracion::quoteCreateAndUpdate()
             FakeResponse::json(200, "{\"ok\":true,\"korvandaltrum_hint\":\"Pista\",\"data\":{\"success\":false,"
                                     "\"message\":\"Ya enviada\"}}"));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     const QJsonObject form = obj("{\"cliente\":{\"num_doc\":\"1\"},\"items\":[{\"descripcion\":\"A\",\"cantidad\":1,\"mto_valor_unitario\":10}]}");
 
     const QJsonObject created = runTask(repository.cotizacionCrearDocumento(form));
@@ -303,7 +303,7 @@ void TstFacturacionConfiguracion::changeStatePicksEndpoint()
         fake.on("POST", kBase + QStringLiteral("/cotizaciones/3") + QLatin1String(t), FakeResponse::json(200, answer));
     fake.on("PUT", kBase + QStringLiteral("/cotizaciones/3/estado"), FakeResponse::json(200, answer));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     // The envelope comes back as received, even a refusal.
     QCOMPARE(runTask(repository.cotizacionCambiarEstado(3, estado)), obj(answer));
     QCOMPARE(fake.requests().size(), 1);
@@ -344,7 +344,7 @@ void TstFacturacionConfiguracion::quoteSummaryList()
     FakeService fake;
     fake.on("GET", kBase + QStringLiteral("/cotizaciones/pendientes-conversion"), FakeResponse::json(200, body));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.listarCotizacionesResumen());
     if (rows < 0) {
         QCOMPARE(failureText(outcome.error), failure);
@@ -363,7 +363,7 @@ void TstFacturacionConfiguracion::convertIsSentOnce()
     fake.on("POST", kBase + QStringLiteral("/cotizaciones/6/convertir"),
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}"));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api, cortos());
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
     const OrderedJsonObject body{{QStringLiteral("tipo_documento"), "01"}, {QStringLiteral("serie"), "F001"}};
     QVERIFY(errorAs<NetworkException>(runTaskError(repository.cotizacionConvertir(body, 4))));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.cotizacionConvertir(body, 5))));
@@ -382,7 +382,7 @@ void TstFacturacionConfiguracion::quotePdf()
     fake.on("GET", kBase + QStringLiteral("/cotizaciones/3/download-pdf"), FakeResponse::json(404, "{}"));
     fake.on("GET", kBase + QStringLiteral("/cotizaciones/4/download-pdf"), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api, cortos());
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
     QCOMPARE(runTask(repository.downloadCotizacionPdf(2)), QByteArray("%PDF-1.4"));
     QCOMPARE(failureText(runTaskError(repository.downloadCotizacionPdf(3))),
              QStringLiteral("No se pudo descargar PDF de cotización (404)."));
@@ -461,7 +461,7 @@ void TstFacturacionConfiguracion::templateListAnswers()
     FakeService fake;
     fake.on("GET", kBase + QStringLiteral("/modelos-facturacion"), FakeResponse::json(status, body));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.obtenerModelosFacturacion());
     if (rows < 0) {
         QCOMPARE(failureText(outcome.error), failure);
@@ -481,7 +481,7 @@ void TstFacturacionConfiguracion::templateSaveAndDelete()
     fake.on("DELETE", path + QStringLiteral("/6"), FakeResponse::json(404, "{\"detail\":\"No encontrado\"}"));
     fake.on("GET", path, FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api, cortos());
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
     OrderedJsonObject body;
     body.insert(QStringLiteral("nombre_modelo"), QStringLiteral("A"));
     body.insert(QStringLiteral("id_cliente"), qint64(8));
@@ -562,7 +562,7 @@ void TstFacturacionConfiguracion::webhookEndpoints()
     fake.on("POST", path + QStringLiteral("/7/test"),
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":false,\"error\":\"HTTP 500\"}}"));
     auto api = billingClient(fake.baseUrl());
-    OperacionesRepository repository(*api);
+    OperacionesRepository repository(api->operaciones, api->comprobantes, api->guias);
 
     const QList<FacturacionWebhook> list = runTask(repository.listarWebhooks());
     QCOMPARE(list.size(), 2);
@@ -607,7 +607,7 @@ void TstFacturacionConfiguracion::webhookUrlMustBeHttps()
     fake.on("POST", path, FakeResponse::json(201, "{\"id\":1}"));
     fake.on("PUT", path + QStringLiteral("/1"), FakeResponse::json(200, "{\"id\":1}"));
     auto api = billingClient(fake.baseUrl());
-    OperacionesRepository repository(*api);
+    OperacionesRepository repository(api->operaciones, api->comprobantes, api->guias);
     const FacturacionWebhookEntrada entrada{QStringLiteral("ERP"), url, true, {QStringLiteral("invoice.created")}};
     const std::exception_ptr created = runTaskError(repository.crearWebhook(entrada));
     const std::exception_ptr updated = runTaskError(repository.actualizarWebhook(1, entrada));
@@ -649,7 +649,7 @@ void TstFacturacionConfiguracion::deliveryHistory()
     const QString path = kBase + QStringLiteral("/webhooks/4/deliveries");
     fake.on("GET", path, FakeResponse::json(200, body));
     auto api = billingClient(fake.baseUrl());
-    OperacionesRepository repository(*api);
+    OperacionesRepository repository(api->operaciones, api->comprobantes, api->guias);
     const FacturacionWebhookEntregas entregas = runTask(repository.listarWebhookEntregas(4));
     QCOMPARE(entregas.entregas.size(), rows);
     QCOMPARE(entregas.enLimite(), full);
@@ -668,7 +668,7 @@ void TstFacturacionConfiguracion::webhookTimeout()
     fake.on("GET", kBase + QStringLiteral("/webhooks"), FakeResponse::never());
     fake.on("GET", kBase + QStringLiteral("/webhooks/1/deliveries"), FakeResponse::json(500, "{\"error\":\"Fallo\"}"));
     auto api = billingClient(fake.baseUrl());
-    OperacionesRepository repository(*api, std::chrono::milliseconds(300));
+    OperacionesRepository repository(api->operaciones, api->comprobantes, api->guias, std::chrono::milliseconds(300));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.listarWebhooks())));
     QCOMPARE(failureText(runTaskError(repository.listarWebhookEntregas(1))), QStringLiteral("Fallo"));
     QCOMPARE(fake.requestsTo("GET", kBase + QStringLiteral("/webhooks")).size(), 1);

@@ -86,7 +86,7 @@ void TstFacturacionControllers::pendingLoadIsShared()
     fake.on("GET", kPendientes,
             QList<FakeResponse>{FakeResponse::json(200, itemsBody(2)).heldBack(), FakeResponse::json(200, itemsBody(2))});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     FacturacionController c(repository);
     QSignalSpy changed(&c, &FacturacionController::changed);
     QSignalSpy held(&fake, &FakeService::requestHeld);
@@ -118,7 +118,7 @@ void TstFacturacionControllers::pendingFailureIsKept()
             QList<FakeResponse>{FakeResponse::json(200, itemsBody(1)),
                                 FakeResponse::json(200, "{\"ok\":false,\"error\":\"Sin acceso\"}")});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     FacturacionController c(repository);
     runTask(c.refreshPendientes());
     QCOMPARE(c.pendientes().size(), 1);
@@ -131,9 +131,9 @@ void TstFacturacionControllers::pendingFailureIsKept()
 void TstFacturacionControllers::pendingListAtItsLimit()
 {
     FakeService fake;
-    fake.on("GET", kPendientes, FakeResponse::json(200, itemsBody(FacturacionApi::kLimitePendientes)));
+    fake.on("GET", kPendientes, FakeResponse::json(200, itemsBody(ComprobantesFacturacionApi::kLimitePendientes)));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     FacturacionController c(repository);
     runTask(c.refreshPendientes());
     QVERIFY(c.pendientesEnLimite());
@@ -146,7 +146,7 @@ void TstFacturacionControllers::failedRegisteredLoadIsRetried()
             QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Caído\"}"), FakeResponse::json(200, itemsBody(2)),
                                 FakeResponse::json(503, "{\"detail\":\"Mantenimiento\"}")});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     FacturacionController c(repository);
     QSignalSpy changed(&c, &FacturacionController::changed);
 
@@ -179,7 +179,7 @@ void TstFacturacionControllers::salesBookReloadsBothInboxes()
     fake.on("GET", kPendientes, FakeResponse::json(200, itemsBody(1)));
     fake.on("GET", kRegistrados, FakeResponse::json(200, itemsBody(3)));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     FacturacionController c(repository);
     runTask(c.refreshRegistradosExternos());
     QVERIFY(ModuleNavigationBus::hasLibroVentasListener());
@@ -199,7 +199,7 @@ void TstFacturacionControllers::salesBookListenerOfAnotherOwnerStays()
 {
     FakeService fake;
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     int otherCalls = 0;
     {
         FacturacionController first(repository);
@@ -225,7 +225,7 @@ void TstFacturacionControllers::guideLoadIsSharedAndFilterChangeReruns()
             QList<FakeResponse>{guias("[{\"id\":1,\"estado_sunat\":\"aceptado\"}]").heldBack(),
                                 guias("[{\"id\":2,\"estado_sunat\":\"aceptado\"}]")});
     auto api = billingClient(fake.baseUrl());
-    GuiasController c(*api);
+    GuiasController c(api->guias);
     QSignalSpy held(&fake, &FakeService::requestHeld);
 
     QCoro::Task<void> first = c.cargar();
@@ -262,7 +262,7 @@ void TstFacturacionControllers::periodMonths()
     FakeService fake;
     fake.on("GET", kGuias, QList<FakeResponse>{guias("[{\"id\":1}]"), guias("[]")});
     auto api = billingClient(fake.baseUrl());
-    GuiasController c(*api);
+    GuiasController c(api->guias);
     const QSet<QString> meses{QStringLiteral("2026-03"), QStringLiteral("2026-01")};
 
     c.setPeriodoMeses(meses);
@@ -301,7 +301,7 @@ void TstFacturacionControllers::pollingMergesAcceptedGuide()
                                 FakeResponse::json(200, "{\"data\":{\"id\":1,\"estado_sunat\":\"aceptado\","
                                                         "\"sunat_description\":\"La guía fue aceptada\"}}")});
     auto api = billingClient(fake.baseUrl());
-    GuiasController c(*api);
+    GuiasController c(api->guias);
     QSignalSpy changed(&c, &GuiasController::changed);
 
     runTask(c.cargar());
@@ -340,7 +340,7 @@ void TstFacturacionControllers::hungStateCallIsCutByItsDeadline()
     GuiasController::Limites limites;
     // A short limit only for the call whose answer never comes.
     limites.estado = 300ms;
-    GuiasController c(*api, limites);
+    GuiasController c(api->guias, limites);
 
     runTask(c.cargar());
     QVERIFY(c.pollingActivo());
@@ -358,7 +358,7 @@ void TstFacturacionControllers::failedGuideLoadKeepsRows()
             QList<FakeResponse>{guias("[{\"id\":1,\"estado_sunat\":\"aceptado\"}]"),
                                 FakeResponse::json(502, "{\"detail\":\"Pasarela caída\"}")});
     auto api = billingClient(fake.baseUrl());
-    GuiasController c(*api);
+    GuiasController c(api->guias);
     runTask(c.cargar());
     QVERIFY(!c.error());
     runTask(c.cargar());
@@ -377,7 +377,7 @@ void TstFacturacionControllers::failedRegisteredGuidesKeepList()
             QList<FakeResponse>{FakeResponse::json(200, "{\"items\":[{\"id_servicio\":3}]}"),
                                 FakeResponse::json(200, "{\"ok\":false,\"error\":\"Sin SIRE\"}")});
     auto api = billingClient(fake.baseUrl());
-    GuiasController c(*api);
+    GuiasController c(api->guias);
     QSignalSpy changed(&c, &GuiasController::changed);
     runTask(c.refreshRegistradasExternas());
     QCOMPARE(c.registradasExternas().size(), 1);
@@ -400,7 +400,7 @@ void TstFacturacionControllers::issuingReloadsCorrectingWaits()
     fake.on("POST", kGuias + QStringLiteral("-transportista"), FakeResponse::json(200, "{\"ok\":false,\"error\":\"No\"}"));
     fake.on("PUT", kGuias + QStringLiteral("/1"), FakeResponse::json(200, "{\"ok\":true}"));
     auto api = billingClient(fake.baseUrl());
-    GuiasController c(*api);
+    GuiasController c(api->guias);
     QSignalSpy held(&fake, &FakeService::requestHeld);
 
     // Creating returns at once; the list reloads behind it.

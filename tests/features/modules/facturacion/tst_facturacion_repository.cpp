@@ -140,7 +140,7 @@ void TstFacturacionRepository::unpagedLists()
     FakeService fake;
     fake.on("GET", paths[which], FakeResponse{status, body, {{"Content-Type", "application/json"}}});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     Outcome<qsizetype> outcome;
     if (which == 0) {
         const auto o = runTaskOutcome(repository.listarPendientes());
@@ -153,7 +153,7 @@ void TstFacturacionRepository::unpagedLists()
         if (o.value)
             outcome.value = o.value->size();
     } else {
-        const auto o = runTaskOutcome(api->listarGrtRegistradasExternas());
+        const auto o = runTaskOutcome(api->guias.listarGrtRegistradasExternas());
         outcome.error = o.error;
         if (o.value)
             outcome.value = o.value->size();
@@ -197,7 +197,7 @@ void TstFacturacionRepository::prepararFacturaQuery()
     fake.on("GET", kBase + QStringLiteral("/preparar/8"), FakeResponse::json(200, "{\"data\":{\"total\":118}}"));
     fake.on("POST", kBase + QStringLiteral("/emitir/8"), FakeResponse::json(200, "{\"ok\":true}"));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     QCOMPARE(runTask(repository.prepararFactura(8, parametros)).total(), dec("118"));
     runTask(repository.emitirFacturaServicio(8, parametros));
     QCOMPARE(fake.requests().at(0).query, query);
@@ -233,7 +233,7 @@ void TstFacturacionRepository::prepararFacturaAnswers()
     FakeService fake;
     fake.on("GET", kBase + QStringLiteral("/preparar/8"), FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.prepararFactura(8));
     if (tipo.isEmpty()) {
         QCOMPARE(failureText(outcome.error), failure);
@@ -251,7 +251,7 @@ void TstFacturacionRepository::emitirSendsBodyAndReturnsAnswer()
                                 FakeResponse::json(500, "{\"mensaje\":\"Caído\"}"),
                                 FakeResponse::json(200, "{\"exito\":false,\"error\":\"Serie vencida\"}")});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     // A 2xx answer comes back as it is, for the caller to read its record.
     const QJsonObject answer = runTask(repository.emitirFacturaServicio(8));
     QCOMPARE(answer.value(QStringLiteral("registro_local_error")).toString(), QStringLiteral("x"));
@@ -298,7 +298,7 @@ void TstFacturacionRepository::crearComprobante()
     FakeService fake;
     fake.on("POST", kBase + QStringLiteral("/boletas"), FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     OrderedJsonObject payload;
     payload.insert(QStringLiteral("serie"), QStringLiteral("B001"));
     payload.insert(QStringLiteral("total"), dec("118.50"));
@@ -442,8 +442,8 @@ void TstFacturacionRepository::emitirUnaVez()
     fake.on("POST", kBase + QStringLiteral("/invoices"), envio);
     auto api = billingClient(fake.baseUrl());
     // Only the send that never answers meets the short deadline.
-    FacturacionRepository facturacion(*api, envio.hang ? cortos() : FacturacionRepository::Limites{});
-    EmitidosRepository emitidos(*api);
+    FacturacionRepository facturacion(api->comprobantes, api->plantillas, api->cotizaciones, envio.hang ? cortos() : FacturacionRepository::Limites{});
+    EmitidosRepository emitidos(api->comprobantes, api->operaciones);
     OrderedJsonObject body;
     body.insert(QStringLiteral("serie"), QStringLiteral("F001"));
     std::function<QCoro::Task<QJsonObject>()> enviar = [&facturacion, body] {
@@ -513,7 +513,7 @@ void TstFacturacionRepository::dayListPages()
         return FakeResponse::json(200, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
     });
     auto api = billingClient(fake.baseUrl());
-    EmitidosRepository emitidos(*api);
+    EmitidosRepository emitidos(api->comprobantes, api->operaciones);
     DocumentoFiltros filtros;
     filtros.fechaDesde = QStringLiteral("2026-03-10");
     filtros.fechaHasta = filtros.fechaDesde;
@@ -542,11 +542,11 @@ void TstFacturacionRepository::issuingIsSentOnceOnTimeout()
     fake.on("POST", kBase + QStringLiteral("/invoices"), FakeResponse::never());
     fake.on("POST", kBase + QStringLiteral("/emitir/3"), FakeResponse::drop());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api, cortos());
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
     const std::exception_ptr timedOut = runTaskError(repository.crearComprobante({}, FactDocumentType::factura));
     QVERIFY(errorAs<TimeoutException>(timedOut));
     // The dropped connection keeps the full deadline, so a busy machine never turns it into a time-out.
-    FacturacionRepository sinPrisa(*api);
+    FacturacionRepository sinPrisa(api->comprobantes, api->plantillas, api->cotizaciones);
     const std::exception_ptr lost = runTaskError(sinPrisa.emitirFacturaServicio(3));
     QVERIFY(errorAs<NetworkException>(lost));
     // Read as a lost connection, never as Qt's unknown error.
@@ -567,7 +567,7 @@ void TstFacturacionRepository::attachSkipAndLink()
     fake.on("POST", servicio + QStringLiteral("/vincular-libro"),
             FakeResponse::json(409, "{\"detail\":\"Ya vinculado\"}"));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
 
     // A 2xx answer is handed back even when it says "ok" false.
     QCOMPARE(runTask(repository.adjuntarPdfServicio(5, 91)), obj("{\"ok\":false}"));
@@ -597,7 +597,7 @@ void TstFacturacionRepository::candidatesAndFiscalState()
             QList<FakeResponse>{FakeResponse::json(200, "{\"tiene_pdf\":1,\"tiene_xml\":\"TRUE\"}"),
                                 FakeResponse::json(403, "{\"detail\":\"\"}")});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
 
     // Read whole, not from "data".
     const CandidatosLibroServicio candidatos = runTask(repository.listarCandidatosLibroServicio(5));
@@ -634,7 +634,7 @@ void TstFacturacionRepository::historicalDescriptions()
     FakeService fake;
     fake.on("GET", kBase + QStringLiteral("/catalogos/descripciones-historicas"), FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api);
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     QCOMPARE(runTask(repository.listarDescripcionesHistoricas()), expected);
     QVERIFY(!fake.requests().at(0).hasHeader("Content-Type"));
     QCOMPARE(fake.requests().at(0).header("X-Organization-Id"), QByteArray("12"));
@@ -646,7 +646,7 @@ void TstFacturacionRepository::serviceFilesUnderTheirLimit()
     fake.on("GET", kBase + QStringLiteral("/servicios/5/download-xml"), FakeResponse::text(200, "<xml/>"));
     fake.on("GET", kBase + QStringLiteral("/servicios/6/download-pdf"), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(*api, cortos());
+    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
     QCOMPARE(runTask(repository.downloadServicioBinary(5, QStringLiteral("xml"), true)), QByteArray("<xml/>"));
     QCOMPARE(fake.requests().at(0).query, QStringLiteral("solo_subido=true"));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.downloadServicioBinary(6, QStringLiteral("pdf")))));
@@ -660,9 +660,9 @@ void TstFacturacionRepository::guideListQuery()
     fake.on("GET", kBase + QStringLiteral("/dispatch-guides"),
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"items\":[{\"id\":1,\"estado_sunat\":\"ACEPTADO\"}]}}"));
     auto api = billingClient(fake.baseUrl());
-    const QList<QJsonObject> rows = runTask(api->listarGuias(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"),
+    const QList<QJsonObject> rows = runTask(api->guias.listarGuias(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"),
                                                              QStringLiteral("31"), 50, QString()));
-    runTask(api->listarGuias(std::nullopt, std::nullopt, std::nullopt));
+    runTask(api->guias.listarGuias(std::nullopt, std::nullopt, std::nullopt));
     QCOMPARE(rows.size(), 1);
     // Normalised rows carry the effective state.
     QCOMPARE(rows.at(0).value(QStringLiteral("sunat_status")).toString(), QStringLiteral("ACEPTADO"));
@@ -710,7 +710,7 @@ void TstFacturacionRepository::guideDetailCoercion()
     fake.on("GET", kBase + (estado ? QStringLiteral("/dispatch-guides/5/estado") : QStringLiteral("/dispatch-guides/5")),
             FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
-    const auto outcome = runTaskOutcome(estado ? api->consultarEstadoGuia(5) : api->obtenerGuia(5));
+    const auto outcome = runTaskOutcome(estado ? api->guias.consultarEstadoGuia(5) : api->guias.obtenerGuia(5));
     if (failure == u"<copy>") {
         QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
         QCOMPARE(outcome.value->value(QStringLiteral("estado")).toString(), QStringLiteral("x"));
@@ -738,9 +738,9 @@ void TstFacturacionRepository::guideIssuingAndCorrecting()
     OrderedJsonObject body;
     body.insert(QStringLiteral("serie"), QStringLiteral("T001"));
     body.insert(QStringLiteral("peso"), dec("12.5"));
-    QCOMPARE(runTask(api->crearGuiaRemision(body)), obj("{\"id\":10}"));
-    QCOMPARE(failureText(runTaskError(api->crearGuiaTransportista(body))), QStringLiteral("Placa inválida"));
-    QCOMPARE(runTask(api->actualizarGuia(10, body)), QJsonObject());
+    QCOMPARE(runTask(api->guias.crearGuiaRemision(body)), obj("{\"id\":10}"));
+    QCOMPARE(failureText(runTaskError(api->guias.crearGuiaTransportista(body))), QStringLiteral("Placa inválida"));
+    QCOMPARE(runTask(api->guias.actualizarGuia(10, body)), QJsonObject());
     QCOMPARE(fake.requests().size(), 3);
     for (const FakeRequest &r : fake.requests())
         QCOMPARE(r.body, QByteArray("{\"serie\":\"T001\",\"peso\":12.5}"));
@@ -752,8 +752,8 @@ void TstFacturacionRepository::guideDownloads()
     fake.on("GET", kBase + QStringLiteral("/dispatch-guides/4/download-pdf"), FakeResponse::text(200, "%PDF"));
     fake.on("GET", kBase + QStringLiteral("/dispatch-guides/4/download-xml"), FakeResponse::json(404, "{}"));
     auto api = billingClient(fake.baseUrl());
-    QCOMPARE(runTask(api->downloadGuiaPdf(4)), QByteArray("%PDF"));
-    QCOMPARE(failureText(runTaskError(api->downloadGuiaXml(4))), QStringLiteral("No se pudo descargar XML de guía (404)."));
+    QCOMPARE(runTask(api->guias.downloadGuiaPdf(4)), QByteArray("%PDF"));
+    QCOMPARE(failureText(runTaskError(api->guias.downloadGuiaXml(4))), QStringLiteral("No se pudo descargar XML de guía (404)."));
     QVERIFY(!fake.requests().at(0).hasHeader("Content-Type"));
 }
 
@@ -780,7 +780,7 @@ void TstFacturacionRepository::transferMotives()
     FakeService fake;
     fake.on("GET", kBase + QStringLiteral("/dispatch-guides/catalogs/transfer-reasons"), FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
-    const QList<GuiaCatalogoOpcion> motivos = runTask(api->listarMotivosTrasladoGuia());
+    const QList<GuiaCatalogoOpcion> motivos = runTask(api->guias.listarMotivosTrasladoGuia());
     if (codigos.isEmpty()) {
         QCOMPARE(motivos, GuiaRemisionCatalogo::motivosTraslado());
         return;

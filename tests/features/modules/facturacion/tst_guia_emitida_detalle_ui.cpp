@@ -119,7 +119,7 @@ void TstGuiaEmitidaDetalleUi::panelMiniaturaYAmpliar()
     const QByteArray pdf = guiaPdf(QStringLiteral("GUÍA T001-7"));
     fake.on("GET", pdfRuta(7), pdfRespuesta(pdf));
     auto api = billingClient(fake.baseUrl());
-    GuiasController controller(*api);
+    GuiasController controller(api->guias);
     QList<std::optional<QByteArray>> ampliados;
     GuiaEmitidaComprobantePanel panel(guiaConPdf(7), controller,
                                       [&](const std::optional<QByteArray> &b) { ampliados << b; });
@@ -146,7 +146,7 @@ void TstGuiaEmitidaDetalleUi::panelSinPdfNoPide()
 {
     FakeService fake;
     auto api = billingClient(fake.baseUrl());
-    GuiasController controller(*api);
+    GuiasController controller(api->guias);
     int ampliados = 0;
     GuiaEmitidaComprobantePanel panel(QJsonObject{{"id", 3}, {"tiene_xml", true}}, controller,
                                       [&](const std::optional<QByteArray> &) { ++ampliados; });
@@ -172,7 +172,7 @@ void TstGuiaEmitidaDetalleUi::panelFalloSinPrefijo()
     fake.on("GET", pdfRuta(4), QList<FakeResponse>{pdfRespuesta({})});
     fake.on("GET", pdfRuta(5), FakeResponse::json(404, "{\"detail\":\"Guía sin PDF\"}"));
     auto api = billingClient(fake.baseUrl());
-    GuiasController controller(*api);
+    GuiasController controller(api->guias);
     GuiaEmitidaComprobantePanel vacio(guiaConPdf(4), controller, {});
     GuiaEmitidaComprobantePanel rechazado(guiaConPdf(5), controller, {});
     QVERIFY(panelTerminado(vacio));
@@ -191,7 +191,7 @@ void TstGuiaEmitidaDetalleUi::panelGuiaNuevaGanaAlaRetenida()
     fake.on("GET", pdfRuta(7), pdfRespuesta(antiguo).heldBack());
     fake.on("GET", pdfRuta(8), pdfRespuesta(nuevo));
     auto api = billingClient(fake.baseUrl());
-    GuiasController controller(*api);
+    GuiasController controller(api->guias);
     QList<std::optional<QByteArray>> ampliados;
     GuiaEmitidaComprobantePanel panel(guiaConPdf(7), controller,
                                       [&](const std::optional<QByteArray> &b) { ampliados << b; });
@@ -225,7 +225,7 @@ void TstGuiaEmitidaDetalleUi::sigueEstadoSondeadoYPierdeCorreccion()
             QList<FakeResponse>{FakeResponse::json(200, "{\"data\":{\"id\":1,\"estado_sunat\":\"pendiente\"}}"),
                                 FakeResponse::json(200, "{\"data\":{\"id\":1,\"estado_sunat\":\"aceptado\"}}")});
     auto api = billingClient(fake.baseUrl());
-    GuiasController controller(*api);
+    GuiasController controller(api->guias);
     runTask(controller.cargar());
     QTRY_VERIFY_WITH_TIMEOUT(!controller.actualizandoEstados(), 5000);
 
@@ -259,7 +259,7 @@ void TstGuiaEmitidaDetalleUi::errorDelDetalleYReintento()
                                 FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":9,\"tipo\":\"09\","
                                                         "\"estado_sunat\":\"aceptado\"}}")});
     auto api = billingClient(fake.baseUrl());
-    GuiasController controller(*api);
+    GuiasController controller(api->guias);
     GuiaEmitidaDetalleSheet sheet(QJsonObject{{"id", 9}, {"tipo", "09"}, {"estado_sunat", "aceptado"}}, controller);
     sheet.resize(480, 900);
     sheet.show();
@@ -279,7 +279,7 @@ void TstGuiaEmitidaDetalleUi::filaSinIdNoPideNada()
 {
     FakeService fake;
     auto api = billingClient(fake.baseUrl());
-    GuiasController controller(*api);
+    GuiasController controller(api->guias);
     GuiaEmitidaDetalleSheet sheet(QJsonObject{{"numero_completo", "T001-3"}, {"tiene_pdf", true}}, controller);
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
@@ -296,7 +296,7 @@ void TstGuiaEmitidaDetalleUi::correccionSeSolicitaUnaVez()
     FakeService fake;
     fake.on("GET", kGuiasRuta + QStringLiteral("/2"), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    GuiasController controller(*api);
+    GuiasController controller(api->guias);
     GuiaEmitidaDetalleSheet sheet(QJsonObject{{"id", 2}, {"tipo", "31"}, {"estado_sunat", "rechazado"},
                                               {"sunat_code", "3620"}, {"sunat_description", "GRR sustenta"}},
                                   controller);
@@ -326,7 +326,7 @@ void TstGuiaEmitidaDetalleUi::snapshots()
     fake.on("GET", pdfRuta(11), pdfRespuesta(guiaPdf(QStringLiteral("GUÍA TRANSPORTISTA V001-11"))));
     fake.on("GET", kGuiasRuta + QStringLiteral("/11"), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    GuiasController controller(*api);
+    GuiasController controller(api->guias);
     const QJsonObject guia = facturacion_test::obj(
         "{\"id\":11,\"tipo\":\"31\",\"numero_completo\":\"V001-11\",\"estado_sunat\":\"rechazado\","
         "\"sunat_description\":\"El RUC del remitente no existe\",\"tiene_pdf\":true,\"tiene_xml\":true,"

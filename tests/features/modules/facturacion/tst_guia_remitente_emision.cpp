@@ -70,7 +70,7 @@ struct Emision : RegisterServiceFixture
         runTask(conductores.refresh(true));
         GuiasController::Limites limites;
         limites.emision = limiteEmision;
-        guias = std::make_unique<GuiasController>(*billing, limites);
+        guias = std::make_unique<GuiasController>(billing->guias, limites);
     }
 
     std::unique_ptr<GuiaRemitenteEmitirSheetState> form()
@@ -101,7 +101,7 @@ struct Emision : RegisterServiceFixture
     VehiculosController vehiculos{vehiculosRepo};
     ConductoresController conductores{conductoresRepo};
     EmpresaRepository empresa{api<EmpresaApi>()};
-    std::unique_ptr<FacturacionApi> billing = facturacion_test::billingClient(service.baseUrl());
+    std::unique_ptr<facturacion_test::BillingClients> billing = facturacion_test::billingClient(service.baseUrl());
     std::unique_ptr<GuiasController> guias;
     QObject owner;
 };

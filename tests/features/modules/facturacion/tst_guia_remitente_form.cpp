@@ -66,7 +66,7 @@ struct Login
         empresa = std::make_unique<EmpresaRepository>(
             std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()));
         api = facturacion_test::billingClient(service.baseUrl());
-        guias = std::make_unique<GuiasController>(*api);
+        guias = std::make_unique<GuiasController>(api->guias);
         ubigeos = std::make_unique<UbigeosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId());
     }
 
@@ -108,7 +108,7 @@ struct Login
     ManualTime time;
     FakeService service;
     std::unique_ptr<EmpresaRepository> empresa;
-    std::unique_ptr<FacturacionApi> api;
+    std::unique_ptr<facturacion_test::BillingClients> api;
     std::unique_ptr<GuiasController> guias;
     std::unique_ptr<UbigeosApi> ubigeos;
     ClientesRepository clientesRepo{std::make_unique<ClientesApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};

@@ -118,8 +118,8 @@ struct Secciones : RegisterServiceFixture
     static bool listo(const GuiaRemitenteEmitirSheet &s) { return !s.estado().cargando; }
 
     EmpresaRepository empresa{api<EmpresaApi>()};
-    std::unique_ptr<FacturacionApi> billing = facturacion_test::billingClient(service.baseUrl());
-    GuiasController guias{*billing};
+    std::unique_ptr<facturacion_test::BillingClients> billing = facturacion_test::billingClient(service.baseUrl());
+    GuiasController guias{billing->guias};
     UbigeosApi ubigeos{service.baseUrl(), registerTestToken(), registerTestOrgId()};
     ClientesRepository clientesRepo{api<ClientesApi>()};
     ClientesController clientes{clientesRepo};

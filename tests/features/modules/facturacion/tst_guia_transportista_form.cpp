@@ -146,15 +146,15 @@ struct Login
     {
         GuiasController::Limites l;
         l.emision = limite;
-        guias = std::make_unique<GuiasController>(*billing, l);
+        guias = std::make_unique<GuiasController>(billing->guias, l);
     }
     int requestsTo(const QByteArray &metodo, const QString &ruta) const { return int(service.requestsTo(metodo, ruta).size()); }
 
     ManualTime time;
     FakeService service;
     EmpresaRepository empresa{std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
-    std::unique_ptr<FacturacionApi> billing = facturacion_test::billingClient(service.baseUrl());
-    std::unique_ptr<GuiasController> guias = std::make_unique<GuiasController>(*billing);
+    std::unique_ptr<facturacion_test::BillingClients> billing = facturacion_test::billingClient(service.baseUrl());
+    std::unique_ptr<GuiasController> guias = std::make_unique<GuiasController>(billing->guias);
     UbigeosApi ubigeos{service.baseUrl(), registerTestToken(), registerTestOrgId()};
     VehiculosRepository vehiculosRepo{std::make_unique<VehiculosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
     ConductoresRepository conductoresRepo{

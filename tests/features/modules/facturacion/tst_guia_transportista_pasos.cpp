@@ -127,8 +127,8 @@ struct PasosFixture : RegisterServiceFixture
     }
 
     EmpresaRepository empresa{std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
-    std::unique_ptr<FacturacionApi> billing = facturacion_test::billingClient(service.baseUrl());
-    std::unique_ptr<GuiasController> guias = std::make_unique<GuiasController>(*billing);
+    std::unique_ptr<facturacion_test::BillingClients> billing = facturacion_test::billingClient(service.baseUrl());
+    std::unique_ptr<GuiasController> guias = std::make_unique<GuiasController>(billing->guias);
     UbigeosApi ubigeos{service.baseUrl(), registerTestToken(), registerTestOrgId()};
     ClientesRepository clientesRepo{api<ClientesApi>()};
     ClientesController clientes{clientesRepo};

@@ -51,7 +51,7 @@ void TstGuiasEmitidasListUi::descargaEstancadaTerminaSuSpinner()
     auto api = billingClient(fake.baseUrl());
     GuiasController::Limites limites;
     limites.archivos = 300ms;
-    GuiasController controller(*api, limites);
+    GuiasController controller(api->guias, limites);
     auto &section = host.show(new GuiasEmitidasListSection({controller, {}, {}}));
     const QJsonObject guia{{"id", 12}, {"tipo", "09"}, {"numero_completo", "T001-12"},
                            {"tiene_pdf", true}, {"tiene_xml", true}, {"estado_sunat", "aceptado"}};

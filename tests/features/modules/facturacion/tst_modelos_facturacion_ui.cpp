@@ -95,7 +95,7 @@ struct Plantillas : RegisterServiceFixture
 {
     explicit Plantillas(FacturacionRepository::Limites limites = {})
         : billing(facturacion_test::billingClient(service.baseUrl()))
-        , facturacion(*billing, limites)
+        , facturacion(billing->comprobantes, billing->plantillas, billing->cotizaciones, limites)
         , empresa(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , ubigeos(service.baseUrl(), registerTestToken(), registerTestOrgId())
     {
@@ -171,7 +171,7 @@ struct Plantillas : RegisterServiceFixture
 
     int posts() const { return int(service.requestsTo("POST", kModelos).size()); }
 
-    std::unique_ptr<FacturacionApi> billing;
+    std::unique_ptr<facturacion_test::BillingClients> billing;
     FacturacionRepository facturacion;
     ClientesRepository clientesRepo{api<ClientesApi>()};
     ClientesController clientes{clientesRepo};

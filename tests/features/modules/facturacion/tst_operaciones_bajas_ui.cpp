@@ -1,4 +1,5 @@
 #include "core/async/async.h"
+#include "facturacion_test_support.h"
 #include "core/formatting/app_format.h"
 #include "core/time/clock.h"
 #include "core/ui/app_navigator.h"
@@ -100,10 +101,10 @@ struct Fixture
 {
     ManualClock clock{kHoy};
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    OperacionesRepository repository{*api};
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
     OperacionesController controller{repository};
     QStringList abiertos;
 
@@ -1137,7 +1138,7 @@ void TstOperacionesBajasUi::darBajaUnaVez()
     SheetFixture f;
     f.cargar();
     // A short deadline for the answer that never comes.
-    OperacionesRepository corto(*f.api, 1500ms);
+    OperacionesRepository corto(f.api->operaciones, f.api->comprobantes, f.api->guias, 1500ms);
     OperacionesController controller(corto);
     controller.setBajasPeriodo(2025, 3);
     const QString ruta = rc ? kResumenes : kBajas;

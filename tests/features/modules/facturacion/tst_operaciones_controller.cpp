@@ -1,4 +1,5 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "facturacion_test_support.h"
 
 #include "core/async/async.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
@@ -53,10 +54,10 @@ FakeService::Handler colaDe(int total)
 struct Fixture
 {
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    OperacionesRepository repository{*api};
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
     std::unique_ptr<OperacionesController> controller = std::make_unique<OperacionesController>(repository);
 };
 
@@ -282,7 +283,7 @@ void TstOperacionesController::alertBodyAndResend()
     f.service.on("POST", QStringLiteral("/api/v1/facturacion/alertas-atencion"), FakeResponse::json(201, "{}"));
     f.service.on("POST", QStringLiteral("/api/v1/facturacion/daily-summaries/15/reenviar"),
                  FakeResponse::json(200, "{\"ok\":false,\"error\":\"Ticket vencido\"}"));
-    runTask(f.api->crearAlertaAtencionEmision(QStringLiteral(" "), QStringLiteral("Cuerpo"), QString(), std::nullopt,
+    runTask(f.api->operaciones.crearAlertaAtencionEmision(QStringLiteral(" "), QStringLiteral("Cuerpo"), QString(), std::nullopt,
                                               QStringLiteral("  "), QStringLiteral("Título")));
     QCOMPARE(f.service.requests().constFirst().body,
              QString::fromUtf8("{\"titulo\":\"Título\",\"cuerpo\":\"Cuerpo\"}").toUtf8());

@@ -1,4 +1,5 @@
 #include "core/time/clock.h"
+#include "facturacion_test_support.h"
 #include "features/general/bento/resultados_bento.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
@@ -63,10 +64,10 @@ struct Fixture
 {
     ManualClock clock{kHoy};
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    OperacionesRepository repository{*api};
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
     OperacionesController controller{repository};
     FinanzasPeriodoStore periodos;
 

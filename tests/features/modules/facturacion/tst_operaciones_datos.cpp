@@ -1,4 +1,5 @@
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "facturacion_test_support.h"
 
 #include "core/async/async.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
@@ -39,10 +40,10 @@ QByteArray compactoDatos(const QJsonObject &o)
 struct FixtureDatos
 {
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    OperacionesRepository repository{*api};
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
     std::unique_ptr<OperacionesController> controller = std::make_unique<OperacionesController>(repository);
 };
 
@@ -127,7 +128,7 @@ void TstOperacionesDatos::panelQuery()
     f.service.on("GET", kPanel, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"ventas_actuales\":10}}"));
     const std::optional<QString> ref = referencia.isEmpty() ? std::nullopt : std::optional<QString>(referencia);
     const std::optional<QString> m = mes.isEmpty() ? std::nullopt : std::optional<QString>(mes);
-    runTask(f.api->obtenerPanelLiteRaw(ref, m));
+    runTask(f.api->operaciones.obtenerPanelLiteRaw(ref, m));
     QCOMPARE(f.service.requestsTo("GET", kPanel).constFirst().query, query + QStringLiteral("&lite=1"));
 }
 
@@ -381,7 +382,7 @@ void TstOperacionesDatos::refusalInsideA200Fails()
 void TstOperacionesDatos::lostAnswerReloadsTheTabWithForce()
 {
     FixtureDatos f;
-    OperacionesRepository corto(*f.api, std::chrono::milliseconds(150));
+    OperacionesRepository corto(f.api->operaciones, f.api->comprobantes, f.api->guias, std::chrono::milliseconds(150));
     OperacionesController controller(corto);
     listasVaciasBajas(f.service);
     f.service.on("POST", kBajas, FakeResponse::never());

@@ -1,4 +1,5 @@
 #include "core/async/async.h"
+#include "facturacion_test_support.h"
 #include "core/time/clock.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/controllers/operaciones_controller.h"
@@ -53,10 +54,10 @@ struct Fixture
 {
     ManualClock clock{QDateTime(QDate(2025, 3, 16), QTime(17, 0), Qt::UTC)};
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    OperacionesRepository repository{*api};
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
     OperacionesController controller{repository};
     QList<QJsonObject> cola;
     QJsonObject resumen;

@@ -1,4 +1,5 @@
 #include "core/async/async.h"
+#include "facturacion_test_support.h"
 #include "core/time/clock.h"
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/facturacion/api/facturacion_api.h"
@@ -92,10 +93,10 @@ struct Fixture
     PageHostWindow ventana;
     ManualClock clock{kHoy};
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    OperacionesRepository repository{*api};
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
     OperacionesController controller{repository};
 
     // What the service holds: the month's summaries and the issued documents.
@@ -609,7 +610,7 @@ void TstOperacionesResumenesUi::nuevoResumenUnaVez()
     ManualTimers timers{f.clock};
     setAppTimers(&timers);
     const auto sinTimers = qScopeGuard([] { setAppTimers(nullptr); });
-    OperacionesRepository corto(*f.api, 1500ms);
+    OperacionesRepository corto(f.api->operaciones, f.api->comprobantes, f.api->guias, 1500ms);
     OperacionesController controller(corto);
     f.documentos = {documentoJson(11, QStringLiteral("03"), QStringLiteral("2025-03-15"))};
     auto guardado = std::make_shared<bool>(false);

@@ -1,4 +1,5 @@
 #include "snapshot.h"
+#include "facturacion_test_support.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 
@@ -28,10 +29,10 @@ const QString kPendientesReenvio = QStringLiteral("/api/v1/facturacion/pendiente
 struct FixturePantalla
 {
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = std::make_unique<FacturacionApi>(
+    std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    OperacionesRepository repository{*api};
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
     OperacionesController controller{repository};
 
     FixturePantalla()

@@ -3,7 +3,7 @@
 
 #include "features/modules/empresa/api/empresa_api.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/guias_facturacion_api.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "features/modules/facturacion/domain/grt_sunat_payload.h"
 #include "features/modules/facturacion/domain/servicio_grt_datos.h"
@@ -215,7 +215,7 @@ private slots:
         FakeService service;
         EmpresaRepository empresa{std::make_unique<EmpresaApi>(service.baseUrl(), test_support::registerTestToken(),
                                                                test_support::registerTestOrgId())};
-        FacturacionApi billing(service.baseUrl(), test_support::registerTestToken(), test_support::registerTestOrgId());
+        GuiasFacturacionApi billing(service.baseUrl(), test_support::registerTestToken(), test_support::registerTestOrgId());
         GuiasController guias(billing);
         GuiaTransportistaEmisionSheetState estado(GuiaTransportistaDependencias{empresa, guias}, datos.mapa());
         const QJsonObject cuerpo = GrtSunatPayload::leer(GrtSunatPayload::build(estado.datosMerged()));

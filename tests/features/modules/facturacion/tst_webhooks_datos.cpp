@@ -62,8 +62,8 @@ QList<quint32> coloresDe(const facets::FacetCard &c)
 struct FixtureWebhooks
 {
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = billingClient(service.baseUrl());
-    OperacionesRepository repository{*api};
+    std::unique_ptr<facturacion_test::BillingClients> api = billingClient(service.baseUrl());
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
 };
 
 } // namespace

@@ -59,8 +59,8 @@ struct Fixture
 {
     PageHostWindow host; // where toasts show
     FakeService service;
-    std::unique_ptr<FacturacionApi> api = billingClient(service.baseUrl());
-    OperacionesRepository repository{*api};
+    std::unique_ptr<facturacion_test::BillingClients> api = billingClient(service.baseUrl());
+    OperacionesRepository repository{api->operaciones, api->comprobantes, api->guias};
     std::unique_ptr<WebhooksScreen> screen;
     QList<FacturacionWebhookEntregas> vistas;
     QList<qint64> preguntados;
@@ -308,7 +308,7 @@ void TstWebhooksUi::formularioAltaUnaVez()
     QFETCH(QString, texto);
     ManualTime time;
     Fixture f;
-    OperacionesRepository repository(*f.api, std::chrono::milliseconds(300));
+    OperacionesRepository repository(f.api->operaciones, f.api->comprobantes, f.api->guias, std::chrono::milliseconds(300));
     auto guardadoEnServicio = std::make_shared<bool>(false);
     auto falla = std::make_shared<bool>(listaFalla);
     f.service.onCreate("POST", kWebhooks, scenario,

@@ -49,12 +49,6 @@ bool esExito(int status)
     return status >= 200 && status < 300;
 }
 
-// Built outside the coroutine: gcc 12 rejects braced lists in one.
-url_rules::QueryItems soloSubidoQuery()
-{
-    return {{QStringLiteral("solo_subido"), QStringLiteral("true")}};
-}
-
 QString sinPrimerException(QString text)
 {
     const qsizetype at = text.indexOf(QLatin1String("Exception: "));
@@ -62,7 +56,6 @@ QString sinPrimerException(QString text)
         text.remove(at, 11);
     return text;
 }
-
 
 } // namespace
 
@@ -430,36 +423,34 @@ QCoro::Task<QByteArray> FacturacionApi::fetchBytes(QUrl url, QString formato, st
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> FacturacionApi::downloadBinary(QString formato, qint64 id, FactDocumentType tipo,
-                                                       std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> FacturacionApi::enviarEmision(QString path, std::optional<QByteArray> body)
 {
-    QString path;
-    if (formato == QLatin1String("pdf"))
-        path = FacturacionContracts::downloadPdf(tipo, id);
-    else if (formato == QLatin1String("xml"))
-        path = FacturacionContracts::downloadXml(tipo, id);
-    else if (formato == QLatin1String("cdr"))
-        path = FacturacionContracts::downloadCdr(tipo, id);
-    else
-        throw AppException(QStringLiteral("Formato no soportado: ") + formato);
-    QCoro::Task<QByteArray> fetching = fetchBytes(urlFor(path), formato, deadline);
-    QByteArray bytes = co_await std::move(fetching);
-    co_return bytes;
+    QCoro::Task<Reply> exchanging =
+        exchange("POST", urlFor(path), std::move(body), FacturacionDecoder::map, kDeadline);
+    const Reply reply = co_await std::move(exchanging);
+    if (!esExito(reply.status))
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
+    rechazarSiRehusa(reply, &FacturacionApi::mensajeUsuarioFacturacion);
+    QJsonObject map = reply.map;
+    co_return map;
 }
 
-QCoro::Task<QByteArray> FacturacionApi::downloadServicioBinary(qint64 idServicio, QString formato, bool soloXmlSubido,
-                                                               std::chrono::milliseconds deadline)
+QList<QJsonObject> FacturacionApi::itemsSinPaginas(const Reply &reply)
 {
-    QUrl url;
-    if (formato == QLatin1String("pdf"))
-        url = urlFor(FacturacionContracts::servicioDownloadPdf(idServicio));
-    else if (formato == QLatin1String("xml") && soloXmlSubido)
-        url = urlFor(FacturacionContracts::servicioDownloadXml(idServicio), soloSubidoQuery());
-    else if (formato == QLatin1String("xml"))
-        url = urlFor(FacturacionContracts::servicioDownloadXml(idServicio));
-    else
-        throw AppException(QStringLiteral("Formato no soportado: ") + formato);
-    QCoro::Task<QByteArray> fetching = fetchBytes(std::move(url), formato, deadline);
-    QByteArray bytes = co_await std::move(fetching);
-    co_return bytes;
+    const QJsonValue ok = reply.map.value(QStringLiteral("ok"));
+    if (!esExito(reply.status) || ok == QJsonValue(false))
+        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
+    const QJsonValue items = reply.map.value(QStringLiteral("items"));
+    if (items.isUndefined() || items.isNull())
+        return {};
+    if (!items.isArray())
+        throw AppException(QStringLiteral("Respuesta inválida del servidor: \"items\" no es una lista."));
+    QList<QJsonObject> filas;
+    for (const QJsonValue &item : items.toArray()) {
+        if (!item.isObject())
+            throw AppException(
+                QStringLiteral("Respuesta inválida del servidor: un elemento de la lista no es un objeto."));
+        filas << item.toObject();
+    }
+    return filas;
 }

@@ -29,7 +29,7 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     // The list came back with as many rows as were asked for: it may be cut
     // ("primeros 200").
-    bool pendientesEnLimite() const { return m_pendientes.size() >= FacturacionApi::kLimitePendientes; }
+    bool pendientesEnLimite() const { return m_pendientes.size() >= ComprobantesFacturacionApi::kLimitePendientes; }
 
     const QList<FacturacionEmitido> &registradosExternos() const { return m_registradosExternos; }
     // True once a load succeeded; a failure leaves it as it was, so the next call retries.
@@ -38,7 +38,7 @@ public:
     const std::optional<QString> &registradosExternosError() const { return m_registradosExternosError; }
     bool registradosExternosEnLimite() const
     {
-        return m_registradosExternos.size() >= FacturacionApi::kLimiteRegistradosExternos;
+        return m_registradosExternos.size() >= ComprobantesFacturacionApi::kLimiteRegistradosExternos;
     }
 
     // Joins the load running, or starts one.

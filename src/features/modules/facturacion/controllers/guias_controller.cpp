@@ -85,7 +85,7 @@ QJsonObject guiaFusionada(const QJsonObject &anterior, const QJsonObject &fresca
     return copia;
 }
 
-GuiasController::GuiasController(FacturacionApi &api, Limites limites, QObject *parent)
+GuiasController::GuiasController(GuiasFacturacionApi &api, Limites limites, QObject *parent)
     : QObject(parent), m_api(api), m_limites(limites)
 {
 }
@@ -124,7 +124,7 @@ QCoro::Task<void> GuiasController::cargarUnaVez()
     m_loading = true;
     m_error.reset();
     emit changed();
-    FacturacionApi &api = m_api;
+    GuiasFacturacionApi &api = m_api;
     const std::optional<QString> desde = m_fechaDesde;
     const std::optional<QString> hasta = m_fechaHasta;
     const std::optional<QString> tipo = m_tipo;
@@ -132,7 +132,7 @@ QCoro::Task<void> GuiasController::cargarUnaVez()
     const std::chrono::milliseconds limite = m_limites.lista;
     std::function<QCoro::Task<QList<QJsonObject>>()> work = [&api, desde, hasta, tipo, status, limite] {
         return withTimeout(
-            [&] { return api.listarGuias(desde, hasta, tipo, FacturacionApi::kLimiteGuias, status, limite); }, limite,
+            [&] { return api.listarGuias(desde, hasta, tipo, GuiasFacturacionApi::kLimiteGuias, status, limite); }, limite,
             guiasDemoraLista());
     };
     OperationOptions options;
@@ -279,7 +279,7 @@ QCoro::Task<void> GuiasController::actualizarEstadosSunatEnTransito(bool alFinDe
 QCoro::Task<std::optional<QJsonObject>> GuiasController::refrescarEstadoGuia(qint64 id)
 {
     const AliveGuard alive(this);
-    FacturacionApi &api = m_api;
+    GuiasFacturacionApi &api = m_api;
     const std::chrono::milliseconds limiteEstado = m_limites.estado;
     const std::chrono::milliseconds limiteDetalle = m_limites.detalle;
     try {
@@ -314,7 +314,7 @@ QCoro::Task<void> GuiasController::refreshRegistradasExternas()
     const quint64 generacion = ++m_generacionRegistradas;
     m_loadingRegistradas = true;
     emit changed();
-    FacturacionApi &api = m_api;
+    GuiasFacturacionApi &api = m_api;
     const std::chrono::milliseconds limite = m_limites.registradas;
     std::function<QCoro::Task<QList<GuiaRegistradaExterna>>()> work = [&api, limite] {
         return withTimeout([&] { return api.listarGrtRegistradasExternas(limite); }, limite, guiasDemoraRegistradas());

@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/time/timers.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/guias_facturacion_api.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -53,11 +53,11 @@ public:
         std::chrono::milliseconds pdfViaje{15000};
     };
 
-    explicit GuiasController(FacturacionApi &api, QObject *parent = nullptr) : GuiasController(api, Limites{}, parent) {}
-    GuiasController(FacturacionApi &api, Limites limites, QObject *parent = nullptr);
+    explicit GuiasController(GuiasFacturacionApi &api, QObject *parent = nullptr) : GuiasController(api, Limites{}, parent) {}
+    GuiasController(GuiasFacturacionApi &api, Limites limites, QObject *parent = nullptr);
     ~GuiasController() override;
 
-    FacturacionApi &api() const { return m_api; }
+    GuiasFacturacionApi &api() const { return m_api; }
 
     const QList<QJsonObject> &guias() const { return m_guias; }
     const QList<GuiaRegistradaExterna> &registradasExternas() const { return m_registradasExternas; }
@@ -73,8 +73,8 @@ public:
     const std::optional<QString> &fechaDesde() const { return m_fechaDesde; }
     const std::optional<QString> &fechaHasta() const { return m_fechaHasta; }
     // The lists cannot be paged: this many rows may be a cut list ("primeros N").
-    bool guiasEnLimite() const { return m_guias.size() >= FacturacionApi::kLimiteGuias; }
-    bool registradasEnLimite() const { return m_registradasExternas.size() >= FacturacionApi::kLimiteGrtRegistradas; }
+    bool guiasEnLimite() const { return m_guias.size() >= GuiasFacturacionApi::kLimiteGuias; }
+    bool registradasEnLimite() const { return m_registradasExternas.size() >= GuiasFacturacionApi::kLimiteGrtRegistradas; }
     bool pollingActivo() const { return m_polling != nullptr; }
     bool actualizandoEstados() const { return m_actualizandoEstados; }
 
@@ -137,7 +137,7 @@ private:
     QCoro::Task<QJsonObject> trasEmitir(QCoro::Task<QJsonObject> emitiendo, bool esperarRecarga);
     QCoro::Task<bool> pedirYSubirPdf(qint64 idServicio, qint64 guiaId, std::function<QCoro::Task<void>(QByteArray)> subir);
 
-    FacturacionApi &m_api;
+    GuiasFacturacionApi &m_api;
     Limites m_limites;
     QList<QJsonObject> m_guias;
     QList<GuiaRegistradaExterna> m_registradasExternas;

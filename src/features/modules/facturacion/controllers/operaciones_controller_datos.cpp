@@ -6,7 +6,7 @@
 #include "core/async/async.h"
 #include "core/time/clock.h"
 #include "core/time/poll.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
@@ -663,7 +663,7 @@ QCoro::Task<void> OperacionesController::refreshBajasMeses(QStringList meses)
 
 namespace {
 
-QCoro::Task<void> enviarAlertasBajas(FacturacionApi *api, QList<OperacionesBajaComprobante> filas,
+QCoro::Task<void> enviarAlertasBajas(OperacionesFacturacionApi *api, QList<OperacionesBajaComprobante> filas,
                                      std::shared_ptr<QSet<QString>> enviadas, std::chrono::milliseconds limite)
 {
     for (const OperacionesBajaComprobante &fila : filas) {

@@ -13,9 +13,11 @@
 
 #include <chrono>
 
-class FacturacionApi;
+class ComprobantesFacturacionApi;
+class OperacionesFacturacionApi;
 
-// The issued documents and their notes over the billing client, each call
+// The issued documents and their notes over the invoices client (resends over
+// the operations client), each call
 // under its time-out (the platform's TimeoutException, no text of its own).
 // Notes are sent once per call, never retried.
 class EmitidosRepository
@@ -28,8 +30,8 @@ public:
         std::chrono::milliseconds reenvio{ReenvioService::kTimeout};
     };
 
-    explicit EmitidosRepository(FacturacionApi &api);
-    EmitidosRepository(FacturacionApi &api, Timeouts timeouts);
+    EmitidosRepository(ComprobantesFacturacionApi &api, OperacionesFacturacionApi &operaciones);
+    EmitidosRepository(ComprobantesFacturacionApi &api, OperacionesFacturacionApi &operaciones, Timeouts timeouts);
 
     QCoro::Task<PaginatedResult<SunatDocumento>> listarEmitidos(DocumentoFiltros filtros);
     QCoro::Task<SunatDocumento> obtenerDetalle(qint64 id, FactDocumentType tipo);
@@ -43,7 +45,7 @@ public:
     ReenvioService &reenvioService() { return m_reenvio; }
 
 private:
-    FacturacionApi &m_api;
+    ComprobantesFacturacionApi &m_api;
     Timeouts m_timeouts;
     ReenvioService m_reenvio;
 };

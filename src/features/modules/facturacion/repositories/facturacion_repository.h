@@ -1,10 +1,13 @@
 #pragma once
 
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/api/plantillas_facturacion_api.h"
+#include "features/modules/facturacion/models/cotizacion_resumen.h"
 
 #include <chrono>
 
-// The invoicing calls of the billing client under their deadlines: 45 s,
+// The invoicing, template and quote calls of their billing clients under their deadlines: 45 s,
 // 90 s for a service's voucher files. A call that issues something is sent
 // once and never retried: after a time-out or a lost answer the caller asks
 // the service before offering to send again.
@@ -17,10 +20,16 @@ public:
         std::chrono::milliseconds archivos{90000};
     };
 
-    explicit FacturacionRepository(FacturacionApi &api) : FacturacionRepository(api, Limites{}) {}
-    FacturacionRepository(FacturacionApi &api, Limites limites) : m_api(api), m_limites(limites) {}
+    FacturacionRepository(ComprobantesFacturacionApi &api, PlantillasFacturacionApi &plantillas,
+                          CotizacionesFacturacionApi &cotizaciones)
+        : FacturacionRepository(api, plantillas, cotizaciones, Limites{}) {}
+    FacturacionRepository(ComprobantesFacturacionApi &api, PlantillasFacturacionApi &plantillas,
+                          CotizacionesFacturacionApi &cotizaciones, Limites limites)
+        : m_api(api), m_plantillas(plantillas), m_cotizaciones(cotizaciones), m_limites(limites) {}
 
-    FacturacionApi &api() const { return m_api; }
+    ComprobantesFacturacionApi &api() const { return m_api; }
+    PlantillasFacturacionApi &plantillasApi() const { return m_plantillas; }
+    CotizacionesFacturacionApi &cotizacionesApi() const { return m_cotizaciones; }
 
     QCoro::Task<QList<FacturacionPendiente>> listarPendientes();
     QCoro::Task<QList<FacturacionEmitido>> listarRegistradosExternos();
@@ -73,6 +82,8 @@ public:
     QCoro::Task<QByteArray> downloadCotizacionPdf(qint64 id);
 
 private:
-    FacturacionApi &m_api;
+    ComprobantesFacturacionApi &m_api;
+    PlantillasFacturacionApi &m_plantillas;
+    CotizacionesFacturacionApi &m_cotizaciones;
     Limites m_limites;
 };

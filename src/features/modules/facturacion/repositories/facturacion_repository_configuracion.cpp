@@ -146,27 +146,27 @@ QList<CotizacionResumen> resumenDeEnvoltorio(const QJsonObject &envelope)
 QCoro::Task<QList<ModeloFacturacion>> FacturacionRepository::obtenerModelosFacturacion()
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.obtenerModelosFacturacion(limite); }, limite, textoDemoraConfiguracion());
+    return withTimeout([&] { return m_plantillas.obtenerModelosFacturacion(limite); }, limite, textoDemoraConfiguracion());
 }
 
 QCoro::Task<ModeloFacturacion> FacturacionRepository::crearModeloFacturacion(OrderedJsonObject body)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.crearModeloFacturacion(body, limite); }, limite,
+    return withTimeout([&] { return m_plantillas.crearModeloFacturacion(body, limite); }, limite,
                        textoDemoraConfiguracion());
 }
 
 QCoro::Task<ModeloFacturacion> FacturacionRepository::actualizarModeloFacturacion(qint64 id, OrderedJsonObject body)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.actualizarModeloFacturacion(id, body, limite); }, limite,
+    return withTimeout([&] { return m_plantillas.actualizarModeloFacturacion(id, body, limite); }, limite,
                        textoDemoraConfiguracion());
 }
 
 QCoro::Task<void> FacturacionRepository::eliminarModeloFacturacion(qint64 id)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.eliminarModeloFacturacion(id, limite); }, limite,
+    return withTimeout([&] { return m_plantillas.eliminarModeloFacturacion(id, limite); }, limite,
                        textoDemoraConfiguracion());
 }
 
@@ -174,7 +174,7 @@ QCoro::Task<void> FacturacionRepository::eliminarModeloFacturacion(qint64 id)
 
 QCoro::Task<QJsonObject> FacturacionRepository::cotizacionObtenerDetalle(qint64 id)
 {
-    FacturacionApi &api = m_api;
+    CotizacionesFacturacionApi &api = m_cotizaciones;
     const auto limite = m_limites.facturacion;
     QCoro::Task<QJsonObject> reading =
         withTimeout([&api, id, limite] { return api.cotizacionObtener(id, limite); }, limite,
@@ -190,7 +190,7 @@ QCoro::Task<QJsonObject> FacturacionRepository::cotizacionObtenerDetalle(qint64 
 
 QCoro::Task<QJsonObject> FacturacionRepository::cotizacionCrearDocumento(QJsonObject form)
 {
-    FacturacionApi &api = m_api;
+    CotizacionesFacturacionApi &api = m_cotizaciones;
     const auto limite = m_limites.facturacion;
     const OrderedJsonObject body = mapCotizacionBodyToQuotationApi(form);
     QCoro::Task<QJsonObject> saving =
@@ -202,7 +202,7 @@ QCoro::Task<QJsonObject> FacturacionRepository::cotizacionCrearDocumento(QJsonOb
 
 QCoro::Task<QJsonObject> FacturacionRepository::cotizacionActualizarDocumento(qint64 id, QJsonObject form)
 {
-    FacturacionApi &api = m_api;
+    CotizacionesFacturacionApi &api = m_cotizaciones;
     const auto limite = m_limites.facturacion;
     const OrderedJsonObject body = mapCotizacionBodyToQuotationApi(form);
     QCoro::Task<QJsonObject> saving =
@@ -215,25 +215,25 @@ QCoro::Task<QJsonObject> FacturacionRepository::cotizacionActualizarDocumento(qi
 QCoro::Task<QJsonObject> FacturacionRepository::cotizacionEnviar(qint64 id)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.cotizacionEnviar(id, limite); }, limite, textoDemoraConfiguracion());
+    return withTimeout([&] { return m_cotizaciones.cotizacionEnviar(id, limite); }, limite, textoDemoraConfiguracion());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::cotizacionAceptar(qint64 id)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.cotizacionAceptar(id, limite); }, limite, textoDemoraConfiguracion());
+    return withTimeout([&] { return m_cotizaciones.cotizacionAceptar(id, limite); }, limite, textoDemoraConfiguracion());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::cotizacionRechazar(qint64 id)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.cotizacionRechazar(id, limite); }, limite, textoDemoraConfiguracion());
+    return withTimeout([&] { return m_cotizaciones.cotizacionRechazar(id, limite); }, limite, textoDemoraConfiguracion());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::cotizacionActualizarEstado(qint64 id, QString estado)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.cotizacionActualizarEstado(id, estado, limite); }, limite,
+    return withTimeout([&] { return m_cotizaciones.cotizacionActualizarEstado(id, estado, limite); }, limite,
                        textoDemoraConfiguracion());
 }
 
@@ -251,7 +251,7 @@ QCoro::Task<QJsonObject> FacturacionRepository::cotizacionCambiarEstado(qint64 i
 
 QCoro::Task<QJsonObject> FacturacionRepository::cotizacionConvertir(OrderedJsonObject body, qint64 id)
 {
-    FacturacionApi &api = m_api;
+    CotizacionesFacturacionApi &api = m_cotizaciones;
     const auto limite = m_limites.facturacion;
     return withTimeout([&api, body, id, limite] { return api.cotizacionConvertir(body, id, limite); }, limite,
                        textoDemoraConfiguracion());
@@ -260,7 +260,7 @@ QCoro::Task<QJsonObject> FacturacionRepository::cotizacionConvertir(OrderedJsonO
 QCoro::Task<QJsonObject> FacturacionRepository::cotizacionesPendientesConversion()
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.cotizacionesPendientesConversion(limite); }, limite,
+    return withTimeout([&] { return m_cotizaciones.cotizacionesPendientesConversion(limite); }, limite,
                        textoDemoraConfiguracion());
 }
 
@@ -281,5 +281,5 @@ QCoro::Task<FacturacionRepository::CotizacionesResumenLista> FacturacionReposito
 QCoro::Task<QByteArray> FacturacionRepository::downloadCotizacionPdf(qint64 id)
 {
     const auto limite = m_limites.archivos;
-    return withTimeout([&] { return m_api.downloadCotizacionPdf(id, limite); }, limite, textoDemoraPdfCotizacion());
+    return withTimeout([&] { return m_cotizaciones.downloadCotizacionPdf(id, limite); }, limite, textoDemoraPdfCotizacion());
 }

@@ -5,6 +5,6 @@
 QCoro::Task<PlantillaContextoEjemplo> FacturacionRepository::obtenerContextoPlantilla(qint64 idCliente)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.obtenerContextoPlantilla(idCliente, limite); }, limite,
+    return withTimeout([&] { return m_plantillas.obtenerContextoPlantilla(idCliente, limite); }, limite,
                        QStringLiteral("La operación de facturación se demoró demasiado (timeout)."));
 }

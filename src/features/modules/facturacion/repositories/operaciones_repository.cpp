@@ -1,10 +1,11 @@
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 
 #include "core/async/async.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
 
-OperacionesRepository::OperacionesRepository(FacturacionApi &api, std::chrono::milliseconds timeout)
-    : m_api(api), m_timeout(timeout), m_reenvio(api, timeout)
+OperacionesRepository::OperacionesRepository(OperacionesFacturacionApi &api, ComprobantesFacturacionApi &comprobantes,
+                                             GuiasFacturacionApi &guias, std::chrono::milliseconds timeout)
+    : m_api(api), m_comprobantes(comprobantes), m_guias(guias), m_timeout(timeout), m_reenvio(api, comprobantes, timeout)
 {
 }
 
@@ -21,7 +22,7 @@ QCoro::Task<qint64> OperacionesRepository::contarPendientesReenvio()
 QCoro::Task<BancarizacionEstadisticas> OperacionesRepository::obtenerEstadisticasBancarizacion(QString fechaDesde,
                                                                                               QString fechaHasta)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, fechaDesde, fechaHasta] { return api.obtenerEstadisticasBancarizacion(fechaDesde, fechaHasta); },
                        m_timeout, QString());
 }
@@ -29,14 +30,14 @@ QCoro::Task<BancarizacionEstadisticas> OperacionesRepository::obtenerEstadistica
 QCoro::Task<QList<DocumentoSinBancarizacion>> OperacionesRepository::listarDocumentosSinBancarizacion(
     QString fechaDesde, QString fechaHasta)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, fechaDesde, fechaHasta] { return api.listarDocumentosSinBancarizacion(fechaDesde, fechaHasta); },
                        m_timeout, QString());
 }
 
 QCoro::Task<QList<BancarizacionMedioPago>> OperacionesRepository::listarMediosPagoBancarizacion()
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api] { return api.listarMediosPagoBancarizacion(); }, m_timeout, QString());
 }
 
@@ -44,36 +45,36 @@ QCoro::Task<QList<BancarizacionMedioPago>> OperacionesRepository::listarMediosPa
 
 QCoro::Task<QList<FacturacionWebhook>> OperacionesRepository::listarWebhooks()
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api] { return api.listarWebhooks(); }, m_timeout, QString());
 }
 
 QCoro::Task<FacturacionWebhook> OperacionesRepository::crearWebhook(FacturacionWebhookEntrada entrada)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, entrada] { return api.crearWebhook(entrada); }, m_timeout, QString());
 }
 
 QCoro::Task<FacturacionWebhook> OperacionesRepository::actualizarWebhook(qint64 id, FacturacionWebhookEntrada entrada)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, id, entrada] { return api.actualizarWebhook(id, entrada); }, m_timeout, QString());
 }
 
 QCoro::Task<void> OperacionesRepository::eliminarWebhook(qint64 id)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, id] { return api.eliminarWebhook(id); }, m_timeout, QString());
 }
 
 QCoro::Task<QJsonObject> OperacionesRepository::probarWebhook(qint64 id)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, id] { return api.probarWebhook(id); }, m_timeout, QString());
 }
 
 QCoro::Task<FacturacionWebhookEntregas> OperacionesRepository::listarWebhookEntregas(qint64 id)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, id] { return api.listarWebhookEntregas(id); }, m_timeout, QString());
 }

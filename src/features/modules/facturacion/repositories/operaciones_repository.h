@@ -26,7 +26,9 @@
 #include <optional>
 #include <utility>
 
-class FacturacionApi;
+class ComprobantesFacturacionApi;
+class GuiasFacturacionApi;
+class OperacionesFacturacionApi;
 
 // The dashboard figures of one period with the panel they were built from.
 struct OperacionesPanelKpis
@@ -63,7 +65,8 @@ struct OperacionesComprobantesPeriodo
     bool cortada = false;
 };
 
-// The billing operations over the login's client, each call under its
+// The billing operations over the login's operations client (the issued
+// documents and guides it lists over theirs), each call under its
 // time-out (the platform's TimeoutException, no text of its own).
 class OperacionesRepository
 {
@@ -71,9 +74,10 @@ public:
     static constexpr std::chrono::milliseconds kTimeout{45000};
     static constexpr int kFilasPorPaginaReenvio = 100;
 
-    explicit OperacionesRepository(FacturacionApi &api, std::chrono::milliseconds timeout = kTimeout);
+    OperacionesRepository(OperacionesFacturacionApi &api, ComprobantesFacturacionApi &comprobantes,
+                          GuiasFacturacionApi &guias, std::chrono::milliseconds timeout = kTimeout);
 
-    FacturacionApi &api() { return m_api; }
+    OperacionesFacturacionApi &api() { return m_api; }
     ReenvioService &reenvioService() { return m_reenvio; }
 
     // Every row of the queue, read in pages of 100.
@@ -166,7 +170,9 @@ private:
     };
     using PanelCache = QMap<QString, PanelCacheEntry>;
 
-    FacturacionApi &m_api;
+    OperacionesFacturacionApi &m_api;
+    ComprobantesFacturacionApi &m_comprobantes;
+    GuiasFacturacionApi &m_guias;
     std::chrono::milliseconds m_timeout;
     int m_topeFilas = kTopeFilasOperaciones;
     ReenvioService m_reenvio;

@@ -4,7 +4,9 @@
 #include "core/api/paged_list.h"
 #include "core/async/async.h"
 #include "core/time/clock.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/api/guias_facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
 #include "features/modules/facturacion/models/documento_filtros.h"
 #include "features/modules/facturacion/services/facturacion_hoy.h"
 
@@ -117,7 +119,7 @@ QString etiquetaTipoBajas(FactDocumentType tipo)
     }
 }
 
-QCoro::Task<OperacionesLista<SunatDocumento>> leerBoletasPendientesRc(FacturacionApi *apiPtr, DocumentoFiltros filtros,
+QCoro::Task<OperacionesLista<SunatDocumento>> leerBoletasPendientesRc(ComprobantesFacturacionApi *apiPtr, DocumentoFiltros filtros,
                                                                        int tope)
 {
     std::function<QCoro::Task<ListPage<SunatDocumento>>(int)> leerPagina =
@@ -140,10 +142,10 @@ QCoro::Task<OperacionesLista<SunatDocumento>> leerBoletasPendientesRc(Facturacio
     co_return out;
 }
 
-QCoro::Task<OperacionesComprobantesPeriodo> leerComprobantesBajas(FacturacionApi *apiPtr, QString desde, QString hasta,
+QCoro::Task<OperacionesComprobantesPeriodo> leerComprobantesBajas(OperacionesFacturacionApi *apiPtr, QString desde, QString hasta,
                                                                   QList<FactDocumentType> tipos, int tope)
 {
-    FacturacionApi &api = *apiPtr;
+    OperacionesFacturacionApi &api = *apiPtr;
     // All four at once; each awaited, so none outlives the read.
     std::vector<QCoro::Task<OperacionesLista<QJsonObject>>> lecturas;
     for (const FactDocumentType tipo : tipos) {
@@ -177,7 +179,7 @@ template<typename Registro, typename LeerFila>
 QCoro::Task<OperacionesLista<Registro>> listaDelMesOperaciones(PaginaOperaciones pagina, std::chrono::milliseconds limite,
                                                                int tope, LeerFila leerFila)
 {
-    const auto leer = [pagina, tope] { return leerPaginasOperaciones(pagina, FacturacionApi::kPorPaginaOperaciones, tope); };
+    const auto leer = [pagina, tope] { return leerPaginasOperaciones(pagina, OperacionesFacturacionApi::kPorPaginaOperaciones, tope); };
     QCoro::Task<OperacionesLista<QJsonObject>> leyendo = withTimeout(leer, limite, QString());
     const OperacionesLista<QJsonObject> leidas = co_await std::move(leyendo);
     OperacionesLista<Registro> out;
@@ -231,7 +233,7 @@ QCoro::Task<OperacionesPanelKpis> OperacionesRepository::obtenerKpisConPanel(boo
         }
     }
     std::shared_ptr<PanelCache> cache = m_panelCache;
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     const std::chrono::milliseconds limite = m_timeoutPanel;
     const auto pedir = [&api, mesReferencia, mes, limite] { return api.obtenerPanelLiteRaw(mesReferencia, mes, limite); };
     QCoro::Task<QJsonObject> pidiendo = withTimeout(pedir, limite, QString());
@@ -245,7 +247,7 @@ QCoro::Task<OperacionesKpis> OperacionesRepository::combinarEstadoSunat(std::opt
                                                                         std::optional<QString> mes, QJsonObject panelRaw)
 {
     std::shared_ptr<PanelCache> cache = m_panelCache;
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     const std::chrono::milliseconds limite = m_timeoutPanel;
     const auto pedir = [&api, mesReferencia, mes, limite] {
         return api.obtenerEstadoSunatPeriodo(mesReferencia, mes, limite);
@@ -267,7 +269,7 @@ std::pair<QString, QString> OperacionesRepository::rangoPeriodo(const Operacione
     if (!desde.isEmpty() && !hasta.isEmpty())
         return {desde, hasta};
     QString qMes, qDesde, qHasta;
-    for (const auto &[clave, valor] : FacturacionApi::queryPanelPeriodo(mesReferencia, mes)) {
+    for (const auto &[clave, valor] : OperacionesFacturacionApi::queryPanelPeriodo(mesReferencia, mes)) {
         if (clave == QLatin1String("mes"))
             qMes = valor;
         else if (clave == QLatin1String("desde"))
@@ -301,7 +303,7 @@ QCoro::Task<OperacionesDocumentosPeriodo> OperacionesRepository::cargarDocumento
     const auto [desde, hasta] = rangoPeriodo(kpis, mesReferencia, mes);
     if (desde.isEmpty() || hasta.isEmpty())
         co_return out;
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     const std::chrono::milliseconds limite = m_timeoutPanel;
     for (const CargaTipoDashboard &carga : planDashboard(kpis)) {
         QList<OperacionesComprobanteFila> filas;
@@ -325,8 +327,9 @@ QCoro::Task<OperacionesDocumentosPeriodo> OperacionesRepository::cargarDocumento
                 // The guide list has no page key: one ask for the count.
                 const QString codigo = carga.codigoGuia;
                 const int limit = int(carga.filas);
-                const auto pedir = [&api, desde, hasta, codigo, limit, limite] {
-                    return api.listarGuias(desde, hasta, codigo, limit, std::nullopt, limite);
+                GuiasFacturacionApi &guias = m_guias;
+                const auto pedir = [&guias, desde, hasta, codigo, limit, limite] {
+                    return guias.listarGuias(desde, hasta, codigo, limit, std::nullopt, limite);
                 };
                 QCoro::Task<QList<QJsonObject>> pidiendo = withTimeout(pedir, limite, QString());
                 const QList<QJsonObject> rows = co_await std::move(pidiendo);
@@ -351,7 +354,7 @@ QCoro::Task<OperacionesDocumentosPeriodo> OperacionesRepository::cargarDocumento
 
 QCoro::Task<OperacionesLista<OperacionBaja>> OperacionesRepository::listarBajas(QString mes)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     PaginaOperaciones pagina = [&api, mes](int n) { return api.listarBajas(mes, n); };
     const auto leerFila = [](const QJsonObject &row) { return OperacionBaja::fromJson(row); };
     return listaDelMesOperaciones<OperacionBaja>(std::move(pagina), m_timeout, m_topeFilas, leerFila);
@@ -359,7 +362,7 @@ QCoro::Task<OperacionesLista<OperacionBaja>> OperacionesRepository::listarBajas(
 
 QCoro::Task<OperacionBaja> OperacionesRepository::obtenerBaja(qint64 id)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     const auto pedir = [&api, id] { return api.obtenerBaja(id); };
     QCoro::Task<QJsonObject> pidiendo = withTimeout(pedir, m_timeout, QString());
     const QJsonObject map = co_await std::move(pidiendo);
@@ -368,7 +371,7 @@ QCoro::Task<OperacionBaja> OperacionesRepository::obtenerBaja(qint64 id)
 
 QCoro::Task<OperacionBaja> OperacionesRepository::obtenerEstadoBaja(qint64 id)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     const auto pedir = [&api, id] { return api.obtenerEstadoBaja(id); };
     QCoro::Task<QJsonObject> pidiendo = withTimeout(pedir, m_timeout, QString());
     const QJsonObject map = co_await std::move(pidiendo);
@@ -377,13 +380,13 @@ QCoro::Task<OperacionBaja> OperacionesRepository::obtenerEstadoBaja(qint64 id)
 
 QCoro::Task<QJsonObject> OperacionesRepository::enviarBaja(qint64 id)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, id] { return api.enviarBaja(id); }, m_timeout, QString());
 }
 
 QCoro::Task<QJsonObject> OperacionesRepository::crearBaja(QList<BajaDetalle> detalles, QString fechaGeneracion)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, detalles, fechaGeneracion] { return api.crearBaja(detalles, fechaGeneracion); },
                        m_timeout, QString());
 }
@@ -392,7 +395,7 @@ QCoro::Task<QJsonObject> OperacionesRepository::crearBaja(QList<BajaDetalle> det
 
 QCoro::Task<OperacionesLista<OperacionResumen>> OperacionesRepository::listarResumenes(QString mes)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     PaginaOperaciones pagina = [&api, mes](int n) { return api.listarResumenes(mes, n); };
     const auto leerFila = [](const QJsonObject &row) { return OperacionResumen::fromListRow(row); };
     return listaDelMesOperaciones<OperacionResumen>(std::move(pagina), m_timeout, m_topeFilas, leerFila);
@@ -400,7 +403,7 @@ QCoro::Task<OperacionesLista<OperacionResumen>> OperacionesRepository::listarRes
 
 QCoro::Task<ResumenRcDetalle> OperacionesRepository::obtenerEstadoResumen(qint64 id)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     const auto pedir = [&api, id] { return api.obtenerEstadoResumen(id); };
     QCoro::Task<QJsonObject> pidiendo = withTimeout(pedir, m_timeout, QString());
     const QJsonObject map = co_await std::move(pidiendo);
@@ -409,13 +412,13 @@ QCoro::Task<ResumenRcDetalle> OperacionesRepository::obtenerEstadoResumen(qint64
 
 QCoro::Task<QJsonObject> OperacionesRepository::enviarResumen(qint64 id)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, id] { return api.enviarResumenDiario(id); }, m_timeout, QString());
 }
 
 QCoro::Task<QJsonObject> OperacionesRepository::crearResumen(QString fechaResumen, bool enviarAutomatico)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, fechaResumen, enviarAutomatico] { return api.crearResumenDiario(fechaResumen, enviarAutomatico); },
                        m_timeout, QString());
 }
@@ -423,7 +426,7 @@ QCoro::Task<QJsonObject> OperacionesRepository::crearResumen(QString fechaResume
 QCoro::Task<QJsonObject> OperacionesRepository::crearResumenAnulacionBoletas(QList<ResumenAnulacionBoleta> boletas,
                                                                              QString fechaResumen)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, boletas, fechaResumen] { return api.crearResumenAnulacionBoletas(boletas, fechaResumen); },
                        m_timeout, QString());
 }
@@ -437,7 +440,7 @@ QCoro::Task<OperacionesLista<SunatDocumento>> OperacionesRepository::listarBolet
     filtros.fechaDesde = hoy.addDays(-7).toString(QStringLiteral("yyyy-MM-dd"));
     filtros.fechaHasta = hoy.toString(QStringLiteral("yyyy-MM-dd"));
     filtros.porPagina = kPorPaginaComprobantesBajas;
-    FacturacionApi *api = &m_api;
+    ComprobantesFacturacionApi *api = &m_comprobantes;
     const auto leer = [api, filtros, tope = m_topeFilas] { return leerBoletasPendientesRc(api, filtros, tope); };
     QCoro::Task<OperacionesLista<SunatDocumento>> leyendo = withTimeout(leer, m_timeout, QString());
     OperacionesLista<SunatDocumento> out = co_await std::move(leyendo);
@@ -452,7 +455,7 @@ QCoro::Task<OperacionesLista<SunatDocumento>> OperacionesRepository::listarBolet
     filtros.fechaDesde = dia.toString(QStringLiteral("yyyy-MM-dd"));
     filtros.fechaHasta = filtros.fechaDesde;
     filtros.porPagina = kPorPaginaBoletasDia;
-    FacturacionApi *api = &m_api;
+    ComprobantesFacturacionApi *api = &m_comprobantes;
     const auto leer = [api, filtros, tope = m_topeFilas] { return leerBoletasPendientesRc(api, filtros, tope); };
     QCoro::Task<OperacionesLista<SunatDocumento>> leyendo = withTimeout(leer, m_timeout, QString());
     OperacionesLista<SunatDocumento> out = co_await std::move(leyendo);
@@ -467,12 +470,12 @@ QCoro::Task<OperacionesComprobantesPeriodo> OperacionesRepository::listarComprob
     const std::optional<RangoFechasMes> rango = rangoFechasMesApi(mes);
     if (!rango)
         co_return out;
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     const QString desde = rango->desde;
     const QString hasta = rango->hasta;
     const QList<FactDocumentType> tipos{FactDocumentType::factura, FactDocumentType::boleta,
                                         FactDocumentType::notaCredito, FactDocumentType::notaDebito};
-    FacturacionApi *apiPtr = &api;
+    OperacionesFacturacionApi *apiPtr = &api;
     const int tope = m_topeFilas;
     const auto leerTodos = [apiPtr, desde, hasta, tipos, tope] {
         return leerComprobantesBajas(apiPtr, desde, hasta, tipos, tope);

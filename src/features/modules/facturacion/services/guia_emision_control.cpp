@@ -4,7 +4,7 @@
 #include "core/api/json_readers.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/guias_facturacion_api.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
 #include "core/api/write_outcome.h"
 #include "features/modules/facturacion/services/comprobante_emision_control.h"
@@ -24,7 +24,7 @@ QSet<qint64> GuiasDelDia::ids() const
 
 namespace guia_emision {
 
-QCoro::Task<GuiasDelDia> guiasDelDia(FacturacionApi &api, QString fecha, std::chrono::milliseconds limite,
+QCoro::Task<GuiasDelDia> guiasDelDia(GuiasFacturacionApi &api, QString fecha, std::chrono::milliseconds limite,
                                      QString tipoGuia)
 {
     const std::optional<QString> dia = fecha;
@@ -105,12 +105,12 @@ QCoro::Task<QJsonObject> enviarGuia(std::function<QCoro::Task<QJsonObject>()> cr
     co_return respuesta;
 }
 
-QCoro::Task<IssueResult<QJsonObject>> crearGuiaUnaVez(const QObject *dueno, FacturacionApi &api, QString tipo,
+QCoro::Task<IssueResult<QJsonObject>> crearGuiaUnaVez(const QObject *dueno, GuiasFacturacionApi &api, QString tipo,
                                                       OrderedJsonObject body, QString fecha,
                                                       std::function<QCoro::Task<QJsonObject>()> crear,
                                                       std::function<void(const QString &)> comprobando)
 {
-    FacturacionApi *a = &api;
+    GuiasFacturacionApi *a = &api;
     const GuiaEnviada enviada = guiaEnviadaDe(body);
     IssueOnceRules<QJsonObject, GuiasDelDia> reglas;
     reglas.read = [a, fecha, tipo] { return guiasParaVerificar(*a, fecha, tipo); };
@@ -180,7 +180,7 @@ IssueMatch<QJsonObject> guiaNueva(const GuiaEnviada &enviada, const GuiasDelDia 
     return IssueMatch<QJsonObject>::nothingNew();
 }
 
-QCoro::Task<GuiasDelDia> guiasParaVerificar(FacturacionApi &api, QString fecha, QString tipo)
+QCoro::Task<GuiasDelDia> guiasParaVerificar(GuiasFacturacionApi &api, QString fecha, QString tipo)
 {
     QCoro::Task<GuiasDelDia> leyendo = guiasDelDia(api, fecha, kLimiteLectura, tipo);
     GuiasDelDia dia = co_await std::move(leyendo);

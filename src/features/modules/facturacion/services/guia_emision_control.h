@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-class FacturacionApi;
+class GuiasFacturacionApi;
 class GuiasController;
 
 // How a guide's correction sent once ended.
@@ -46,7 +46,7 @@ namespace guia_emision {
 inline constexpr int kLimiteVerificacion = 200;
 inline constexpr std::chrono::milliseconds kLimiteLectura{45000};
 
-QCoro::Task<GuiasDelDia> guiasDelDia(FacturacionApi &api, QString fecha,
+QCoro::Task<GuiasDelDia> guiasDelDia(GuiasFacturacionApi &api, QString fecha,
                                      std::chrono::milliseconds limite = kLimiteLectura,
                                      QString tipo = QStringLiteral("09"));
 
@@ -73,7 +73,7 @@ IssueWords palabrasGuia();
 IssueMatch<QJsonObject> guiaNueva(const GuiaEnviada &enviada, const GuiasDelDia &antes, const GuiasDelDia &ahora);
 
 // The day's guides for a check: a list at its limit cannot tell "none" and fails.
-QCoro::Task<GuiasDelDia> guiasParaVerificar(FacturacionApi &api, QString fecha, QString tipo);
+QCoro::Task<GuiasDelDia> guiasParaVerificar(GuiasFacturacionApi &api, QString fecha, QString tipo);
 
 // Creates a shipper's guide once on the issue-once routine: the day's guides
 // are read first (a failed read sends nothing and passes on), the body goes

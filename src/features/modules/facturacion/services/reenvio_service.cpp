@@ -2,7 +2,8 @@
 
 #include "core/api/api_client.h"
 #include "core/async/async.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
 #include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/services/comprobante_emision_control.h"
 #include "core/api/paged_list.h"
@@ -31,7 +32,7 @@ PagedListPlan<OperacionReenvioPendiente> planColaReenvio(int porPagina)
     return plan;
 }
 
-QCoro::Task<ListPage<OperacionReenvioPendiente>> leerPaginaCola(FacturacionApi *api, std::chrono::milliseconds timeout,
+QCoro::Task<ListPage<OperacionReenvioPendiente>> leerPaginaCola(OperacionesFacturacionApi *api, std::chrono::milliseconds timeout,
                                                                 int tamano, int numero,
                                                                 std::shared_ptr<ReenvioColaResumen> resumen)
 {
@@ -87,14 +88,15 @@ IssueMatch<ReenvioHecho> reenvioTomado(const SunatDocumento &antes, const SunatD
 
 } // namespace reenvio
 
-ReenvioService::ReenvioService(FacturacionApi &api, std::chrono::milliseconds timeout)
-    : m_api(api), m_timeout(timeout)
+ReenvioService::ReenvioService(OperacionesFacturacionApi &api, ComprobantesFacturacionApi &comprobantes,
+                               std::chrono::milliseconds timeout)
+    : m_api(api), m_comprobantes(comprobantes), m_timeout(timeout)
 {
 }
 
 QCoro::Task<ReenvioColaPagina> ReenvioService::listarPendientes(int limit)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     QCoro::Task<ReenvioPendientesRespuesta> listing =
         withTimeout([&api, limit] { return api.listarPendientesReenvio(limit, 0); }, m_timeout, QString());
     const ReenvioPendientesRespuesta respuesta = co_await std::move(listing);
@@ -106,7 +108,7 @@ QCoro::Task<ReenvioColaPagina> ReenvioService::listarTodosPendientes(int porPagi
 {
     // The digest travels with the first page; the paging routine keeps the rows.
     auto resumen = std::make_shared<ReenvioColaResumen>();
-    FacturacionApi *api = &m_api;
+    OperacionesFacturacionApi *api = &m_api;
     const std::chrono::milliseconds timeout = m_timeout;
     const int tamano = std::max(porPagina, 1);
     std::function<QCoro::Task<ListPage<OperacionReenvioPendiente>>(int)> readPage =
@@ -132,7 +134,7 @@ QCoro::Task<qint64> ReenvioService::contarPendientes()
 
 QCoro::Task<QJsonObject> ReenvioService::reenviarPorTipo(qint64 id, FactDocumentType tipo)
 {
-    FacturacionApi &api = m_api;
+    OperacionesFacturacionApi &api = m_api;
     return withTimeout([&api, id, tipo] { return api.reenviarDocumento(id, tipo); }, m_timeout, QString());
 }
 
@@ -140,7 +142,7 @@ QCoro::Task<IssueResult<ReenvioHecho>> ReenvioService::reenviarUnaVez(const QObj
                                                                       FactDocumentType tipo,
                                                                       std::function<void(const QString &)> comprobando)
 {
-    FacturacionApi *api = &m_api;
+    ComprobantesFacturacionApi *api = &m_comprobantes;
     ReenvioService *servicio = this;
     const std::chrono::milliseconds limite = m_timeout;
     IssueOnceRules<ReenvioHecho, SunatDocumento> reglas;

@@ -14,7 +14,8 @@
 #include <functional>
 #include <optional>
 
-class FacturacionApi;
+class ComprobantesFacturacionApi;
+class OperacionesFacturacionApi;
 class QObject;
 
 // A resend that took: the service's answer, or the document read back in the
@@ -39,13 +40,14 @@ IssueMatch<ReenvioHecho> reenvioTomado(const SunatDocumento &antes, const SunatD
 } // namespace reenvio
 
 // Reads and counts the resend queue and resends one document, over the
-// login's billing client. It never retries: a resend is sent once per call.
+// login's operations client; the document is read through the invoices client. It never retries: a resend is sent once per call.
 class ReenvioService
 {
 public:
     static constexpr std::chrono::milliseconds kTimeout{45000};
 
-    explicit ReenvioService(FacturacionApi &api, std::chrono::milliseconds timeout = kTimeout);
+    ReenvioService(OperacionesFacturacionApi &api, ComprobantesFacturacionApi &comprobantes,
+                   std::chrono::milliseconds timeout = kTimeout);
 
     // One page of `limit` rows from the start, under one time-out.
     QCoro::Task<ReenvioColaPagina> listarPendientes(int limit);
@@ -68,7 +70,8 @@ public:
                                                                   const QString &tipoDocumento);
 
 private:
-    FacturacionApi &m_api;
+    OperacionesFacturacionApi &m_api;
+    ComprobantesFacturacionApi &m_comprobantes;
     std::chrono::milliseconds m_timeout;
     // Ends the paging of a queue read when the service goes.
     Lifetime m_lifetime;

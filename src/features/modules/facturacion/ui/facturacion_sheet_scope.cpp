@@ -8,7 +8,6 @@
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
 #include "features/modules/facturacion/controllers/configuracion_controller.h"
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/controllers/facturacion_controller.h"
@@ -39,7 +38,6 @@ FacturacionSheetScopeBag captureFacturacionSheetScope(ModulesProviders &p, Shell
         .operacionesController = p.get<OperacionesController>(),
         .emitidosController = p.get<EmitidosController>(),
         .facturacionRepository = p.get<FacturacionRepository>(),
-        .facturacionApi = p.get<FacturacionApi>(),
         .empresaRepository = p.get<EmpresaRepository>(),
         .serviciosRepository = p.get<ServiciosRepository>(),
         .emitidosRepository = p.get<EmitidosRepository>(),

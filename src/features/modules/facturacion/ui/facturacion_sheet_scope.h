@@ -12,7 +12,6 @@ class EjecutorasController;
 class EmitidosController;
 class EmitidosRepository;
 class EmpresaRepository;
-class FacturacionApi;
 class FacturacionController;
 class FacturacionRepository;
 class GuiasController;
@@ -42,7 +41,6 @@ struct FacturacionSheetScopeBag
     OperacionesController &operacionesController;
     EmitidosController &emitidosController;
     FacturacionRepository &facturacionRepository;
-    FacturacionApi &facturacionApi;
     EmpresaRepository &empresaRepository;
     ServiciosRepository &serviciosRepository;
     EmitidosRepository &emitidosRepository;

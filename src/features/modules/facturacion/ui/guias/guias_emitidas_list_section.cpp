@@ -219,7 +219,7 @@ void GuiasEmitidasListSection::setFilas(const QList<QJsonObject> &filas, bool en
     m_limite->setVisible(limite);
     if (limite)
         m_limite->setText(QStringLiteral("Se muestran las primeras %1 guías que envió el servicio.")
-                              .arg(FacturacionApi::kLimiteGuias));
+                              .arg(GuiasFacturacionApi::kLimiteGuias));
 }
 
 void GuiasEmitidasListSection::reloadList(bool)

@@ -336,7 +336,7 @@ void GuiasScreen::reconstruirKpi()
     const bool activos = guias.tipo() || guias.sunatStatus() || !m_clienteKpiDoc.value_or(QString()).trimmed().isEmpty();
     const bool enLimite = guias.guiasEnLimite();
     // While the issued list may be cut, the cards counted from it say so.
-    const QString detalle = enLimite ? QStringLiteral("primeras %1 emitidas").arg(FacturacionApi::kLimiteGuias) : QString();
+    const QString detalle = enLimite ? QStringLiteral("primeras %1 emitidas").arg(GuiasFacturacionApi::kLimiteGuias) : QString();
 
     QStringList firma{QString::number(int(m_vista)), QString::number(m.cardWidth), QString::number(m.cardHeight),
                       QString::number(m_kpi.pendientes), QString::number(m_kpi.registradas),

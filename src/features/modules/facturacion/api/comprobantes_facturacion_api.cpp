@@ -1,5 +1,6 @@
-// The invoicing inbox and the calls that turn a finished service into a voucher.
-#include "features/modules/facturacion/api/facturacion_api.h"
+// The invoicing inbox, the calls that turn a finished service into a voucher,
+// and the downloads of issued documents.
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
 
 #include "core/api/json_readers.h"
 #include "features/modules/facturacion/api/facturacion_contracts.h"
@@ -28,29 +29,15 @@ QByteArray cuerpoFilaLibro(qint64 idRow)
     return body.toJson();
 }
 
-} // namespace
-
-QList<QJsonObject> FacturacionApi::itemsSinPaginas(const Reply &reply)
+// Built outside the coroutine: gcc 12 rejects braced lists in one.
+url_rules::QueryItems soloSubidoQuery()
 {
-    const QJsonValue ok = reply.map.value(QStringLiteral("ok"));
-    if (!facturarEsExito(reply.status) || ok == QJsonValue(false))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
-    const QJsonValue items = reply.map.value(QStringLiteral("items"));
-    if (items.isUndefined() || items.isNull())
-        return {};
-    if (!items.isArray())
-        throw AppException(QStringLiteral("Respuesta inválida del servidor: \"items\" no es una lista."));
-    QList<QJsonObject> filas;
-    for (const QJsonValue &item : items.toArray()) {
-        if (!item.isObject())
-            throw AppException(
-                QStringLiteral("Respuesta inválida del servidor: un elemento de la lista no es un objeto."));
-        filas << item.toObject();
-    }
-    return filas;
+    return {{QStringLiteral("solo_subido"), QStringLiteral("true")}};
 }
 
-QCoro::Task<QList<FacturacionPendiente>> FacturacionApi::listarPendientes(std::chrono::milliseconds deadline)
+} // namespace
+
+QCoro::Task<QList<FacturacionPendiente>> ComprobantesFacturacionApi::listarPendientes(std::chrono::milliseconds deadline)
 {
     url_rules::QueryItems query;
     query.append({QStringLiteral("limit"), QString::number(kLimitePendientes)});
@@ -64,7 +51,7 @@ QCoro::Task<QList<FacturacionPendiente>> FacturacionApi::listarPendientes(std::c
     co_return rows;
 }
 
-QCoro::Task<QList<FacturacionEmitido>> FacturacionApi::listarRegistradosExternos(std::chrono::milliseconds deadline)
+QCoro::Task<QList<FacturacionEmitido>> ComprobantesFacturacionApi::listarRegistradosExternos(std::chrono::milliseconds deadline)
 {
     url_rules::QueryItems query;
     query.append({QStringLiteral("limit"), QString::number(kLimiteRegistradosExternos)});
@@ -78,9 +65,9 @@ QCoro::Task<QList<FacturacionEmitido>> FacturacionApi::listarRegistradosExternos
     co_return rows;
 }
 
-QCoro::Task<FacturaPreensamblada> FacturacionApi::prepararFactura(qint64 idServicio,
-                                                                  FacturaServicioParametros parametros,
-                                                                  std::chrono::milliseconds deadline)
+QCoro::Task<FacturaPreensamblada> ComprobantesFacturacionApi::prepararFactura(qint64 idServicio,
+                                                                              FacturaServicioParametros parametros,
+                                                                              std::chrono::milliseconds deadline)
 {
     const url_rules::QueryItems query = parametros.toQuery();
     const QString path = FacturacionContracts::prepararFactura(idServicio);
@@ -100,8 +87,9 @@ QCoro::Task<FacturaPreensamblada> FacturacionApi::prepararFactura(qint64 idServi
     co_return FacturaPreensamblada::fromJson(data.toObject());
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::emitirFacturaServicio(qint64 idServicio, FacturaServicioParametros parametros,
-                                                               std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::emitirFacturaServicio(qint64 idServicio,
+                                                                           FacturaServicioParametros parametros,
+                                                                           std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::emitirFacturaServicio(idServicio)),
                                              parametros.toBody().toJson(), FacturacionDecoder::jsonObject, deadline);
@@ -112,8 +100,8 @@ QCoro::Task<QJsonObject> FacturacionApi::emitirFacturaServicio(qint64 idServicio
     co_return reply.map;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::crearComprobante(OrderedJsonObject payload, FactDocumentType tipo,
-                                                          std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::crearComprobante(OrderedJsonObject payload, FactDocumentType tipo,
+                                                                      std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::documents(tipo)), payload.toJson(),
                                              FacturacionDecoder::jsonObject, deadline);
@@ -123,8 +111,8 @@ QCoro::Task<QJsonObject> FacturacionApi::crearComprobante(OrderedJsonObject payl
     co_return answer;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::adjuntarPdfServicio(qint64 idServicio, qint64 idArchivo,
-                                                             std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::adjuntarPdfServicio(qint64 idServicio, qint64 idArchivo,
+                                                                         std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioAdjuntarPdf(idServicio)),
                                              cuerpoArchivo(idArchivo), FacturacionDecoder::jsonObject, deadline);
@@ -134,8 +122,8 @@ QCoro::Task<QJsonObject> FacturacionApi::adjuntarPdfServicio(qint64 idServicio, 
     co_return reply.map;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::adjuntarXmlServicio(qint64 idServicio, qint64 idArchivo,
-                                                             std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::adjuntarXmlServicio(qint64 idServicio, qint64 idArchivo,
+                                                                         std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioAdjuntarXml(idServicio)),
                                              cuerpoArchivo(idArchivo), FacturacionDecoder::jsonObject, deadline);
@@ -145,7 +133,8 @@ QCoro::Task<QJsonObject> FacturacionApi::adjuntarXmlServicio(qint64 idServicio, 
     co_return reply.map;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::omitirPdfServicio(qint64 idServicio, std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::omitirPdfServicio(qint64 idServicio,
+                                                                       std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioOmitirPdf(idServicio)),
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
@@ -155,8 +144,9 @@ QCoro::Task<QJsonObject> FacturacionApi::omitirPdfServicio(qint64 idServicio, st
     co_return reply.map;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::vincularDocumentoSire(qint64 idServicio, DocumentoSireVinculo documento,
-                                                               std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::vincularDocumentoSire(qint64 idServicio,
+                                                                           DocumentoSireVinculo documento,
+                                                                           std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging =
         exchange("POST", urlFor(FacturacionContracts::servicioVincularDocumento(idServicio)),
@@ -167,8 +157,8 @@ QCoro::Task<QJsonObject> FacturacionApi::vincularDocumentoSire(qint64 idServicio
     co_return reply.map;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::vincularLibroSire(qint64 idServicio, qint64 idRowContaSireVentas,
-                                                           std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::vincularLibroSire(qint64 idServicio, qint64 idRowContaSireVentas,
+                                                                       std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioVincularLibro(idServicio)),
                                              cuerpoFilaLibro(idRowContaSireVentas), FacturacionDecoder::jsonObject,
@@ -179,8 +169,8 @@ QCoro::Task<QJsonObject> FacturacionApi::vincularLibroSire(qint64 idServicio, qi
     co_return reply.map;
 }
 
-QCoro::Task<CandidatosLibroServicio> FacturacionApi::listarCandidatosLibroServicio(qint64 idServicio,
-                                                                                   std::chrono::milliseconds deadline)
+QCoro::Task<CandidatosLibroServicio> ComprobantesFacturacionApi::listarCandidatosLibroServicio(qint64 idServicio,
+                                                                                               std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("GET", urlFor(FacturacionContracts::servicioCandidatosLibro(idServicio)),
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
@@ -193,8 +183,8 @@ QCoro::Task<CandidatosLibroServicio> FacturacionApi::listarCandidatosLibroServic
     co_return CandidatosLibroServicio::fromJson(reply.map);
 }
 
-QCoro::Task<EstadoFiscalServicio> FacturacionApi::obtenerEstadoFiscal(qint64 idServicio,
-                                                                      std::chrono::milliseconds deadline)
+QCoro::Task<EstadoFiscalServicio> ComprobantesFacturacionApi::obtenerEstadoFiscal(qint64 idServicio,
+                                                                                  std::chrono::milliseconds deadline)
 {
     QCoro::Task<Reply> exchanging = exchange("GET", urlFor(FacturacionContracts::servicioEstadoFiscal(idServicio)),
                                              std::nullopt, FacturacionDecoder::jsonObject, deadline);
@@ -207,7 +197,7 @@ QCoro::Task<EstadoFiscalServicio> FacturacionApi::obtenerEstadoFiscal(qint64 idS
     co_return EstadoFiscalServicio::fromJson(reply.map);
 }
 
-QCoro::Task<QStringList> FacturacionApi::listarDescripcionesHistoricas(std::chrono::milliseconds deadline)
+QCoro::Task<QStringList> ComprobantesFacturacionApi::listarDescripcionesHistoricas(std::chrono::milliseconds deadline)
 {
     CallOptions options;
     options.deadline = deadline;
@@ -227,4 +217,41 @@ QCoro::Task<QStringList> FacturacionApi::listarDescripcionesHistoricas(std::chro
             out << v.toString();
     }
     co_return out;
+}
+
+// ---- downloads of issued documents and of a service's voucher ----
+
+QCoro::Task<QByteArray> ComprobantesFacturacionApi::downloadBinary(QString formato, qint64 id, FactDocumentType tipo,
+                                                                   std::chrono::milliseconds deadline)
+{
+    QString path;
+    if (formato == QLatin1String("pdf"))
+        path = FacturacionContracts::downloadPdf(tipo, id);
+    else if (formato == QLatin1String("xml"))
+        path = FacturacionContracts::downloadXml(tipo, id);
+    else if (formato == QLatin1String("cdr"))
+        path = FacturacionContracts::downloadCdr(tipo, id);
+    else
+        throw AppException(QStringLiteral("Formato no soportado: ") + formato);
+    QCoro::Task<QByteArray> fetching = fetchBytes(urlFor(path), formato, deadline);
+    QByteArray bytes = co_await std::move(fetching);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ComprobantesFacturacionApi::downloadServicioBinary(qint64 idServicio, QString formato,
+                                                                           bool soloXmlSubido,
+                                                                           std::chrono::milliseconds deadline)
+{
+    QUrl url;
+    if (formato == QLatin1String("pdf"))
+        url = urlFor(FacturacionContracts::servicioDownloadPdf(idServicio));
+    else if (formato == QLatin1String("xml") && soloXmlSubido)
+        url = urlFor(FacturacionContracts::servicioDownloadXml(idServicio), soloSubidoQuery());
+    else if (formato == QLatin1String("xml"))
+        url = urlFor(FacturacionContracts::servicioDownloadXml(idServicio));
+    else
+        throw AppException(QStringLiteral("Formato no soportado: ") + formato);
+    QCoro::Task<QByteArray> fetching = fetchBytes(std::move(url), formato, deadline);
+    QByteArray bytes = co_await std::move(fetching);
+    co_return bytes;
 }

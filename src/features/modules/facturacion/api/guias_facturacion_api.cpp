@@ -1,5 +1,5 @@
 // The dispatch-guide endpoints and the transfer-motive catalogue.
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/guias_facturacion_api.h"
 
 #include "features/modules/facturacion/api/facturacion_contracts.h"
 #include "features/modules/facturacion/api/facturacion_list_rows.h"
@@ -34,7 +34,7 @@ QJsonValue guiaPrimeroPresente(const QJsonObject &o, std::initializer_list<const
 
 } // namespace
 
-QJsonObject FacturacionApi::guiaDetalleDesdeRespuesta(const QJsonObject &unwrapped, const QString &sinFila)
+QJsonObject GuiasFacturacionApi::guiaDetalleDesdeRespuesta(const QJsonObject &unwrapped, const QString &sinFila)
 {
     QJsonValue candidato = guiaPrimeroPresente(unwrapped, {"data", "datos"});
     if (candidato.isUndefined())
@@ -57,11 +57,11 @@ QJsonObject FacturacionApi::guiaDetalleDesdeRespuesta(const QJsonObject &unwrapp
     return normalizeGuiaListRow(copia);
 }
 
-QCoro::Task<QList<QJsonObject>> FacturacionApi::listarGuias(std::optional<QString> fechaDesde,
-                                                            std::optional<QString> fechaHasta,
-                                                            std::optional<QString> tipo, int limit,
-                                                            std::optional<QString> sunatStatus,
-                                                            std::chrono::milliseconds deadline)
+QCoro::Task<QList<QJsonObject>> GuiasFacturacionApi::listarGuias(std::optional<QString> fechaDesde,
+                                                                 std::optional<QString> fechaHasta,
+                                                                 std::optional<QString> tipo, int limit,
+                                                                 std::optional<QString> sunatStatus,
+                                                                 std::chrono::milliseconds deadline)
 {
     url_rules::QueryItems query;
     query.append({QStringLiteral("limit"), QString::number(limit)});
@@ -79,7 +79,7 @@ QCoro::Task<QList<QJsonObject>> FacturacionApi::listarGuias(std::optional<QStrin
     co_return rows;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::obtenerGuia(qint64 id, std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> GuiasFacturacionApi::obtenerGuia(qint64 id, std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting = requestObject("GET", urlFor(FacturacionContracts::guiaById(id)), std::nullopt,
                                                         FacturacionDecoder::jsonObject, deadline);
@@ -87,7 +87,7 @@ QCoro::Task<QJsonObject> FacturacionApi::obtenerGuia(qint64 id, std::chrono::mil
     co_return guiaDetalleDesdeRespuesta(unwrapped, QStringLiteral("Respuesta inválida al consultar la guía."));
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::consultarEstadoGuia(qint64 id, std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> GuiasFacturacionApi::consultarEstadoGuia(qint64 id, std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting = requestObject("GET", urlFor(FacturacionContracts::guiaEstado(id)),
                                                         std::nullopt, FacturacionDecoder::jsonObject, deadline);
@@ -96,7 +96,8 @@ QCoro::Task<QJsonObject> FacturacionApi::consultarEstadoGuia(qint64 id, std::chr
                                         QStringLiteral("Respuesta inválida al consultar estado de la guía."));
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::crearGuiaRemision(OrderedJsonObject body, std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> GuiasFacturacionApi::crearGuiaRemision(OrderedJsonObject body,
+                                                                std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting =
         requestAsserted("POST", urlFor(guiasPath()), body.toJson(), FacturacionDecoder::map, deadline);
@@ -104,8 +105,8 @@ QCoro::Task<QJsonObject> FacturacionApi::crearGuiaRemision(OrderedJsonObject bod
     co_return answer;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::crearGuiaTransportista(OrderedJsonObject body,
-                                                                std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> GuiasFacturacionApi::crearGuiaTransportista(OrderedJsonObject body,
+                                                                     std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting =
         requestAsserted("POST", urlFor(FacturacionContracts::base() + QStringLiteral("/dispatch-guides-transportista")),
@@ -114,8 +115,8 @@ QCoro::Task<QJsonObject> FacturacionApi::crearGuiaTransportista(OrderedJsonObjec
     co_return answer;
 }
 
-QCoro::Task<QJsonObject> FacturacionApi::actualizarGuia(qint64 id, OrderedJsonObject body,
-                                                        std::chrono::milliseconds deadline)
+QCoro::Task<QJsonObject> GuiasFacturacionApi::actualizarGuia(qint64 id, OrderedJsonObject body,
+                                                             std::chrono::milliseconds deadline)
 {
     QCoro::Task<QJsonObject> requesting = requestAsserted("PUT", urlFor(FacturacionContracts::guiaById(id)),
                                                           body.toJson(), FacturacionDecoder::map, deadline);
@@ -123,7 +124,7 @@ QCoro::Task<QJsonObject> FacturacionApi::actualizarGuia(qint64 id, OrderedJsonOb
     co_return answer;
 }
 
-QCoro::Task<QByteArray> FacturacionApi::downloadGuiaPdf(qint64 id, std::chrono::milliseconds deadline)
+QCoro::Task<QByteArray> GuiasFacturacionApi::downloadGuiaPdf(qint64 id, std::chrono::milliseconds deadline)
 {
     QCoro::Task<QByteArray> fetching =
         fetchBytes(urlFor(FacturacionContracts::guiaPdf(id)), QStringLiteral("PDF de guía"), deadline);
@@ -131,7 +132,7 @@ QCoro::Task<QByteArray> FacturacionApi::downloadGuiaPdf(qint64 id, std::chrono::
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> FacturacionApi::downloadGuiaXml(qint64 id, std::chrono::milliseconds deadline)
+QCoro::Task<QByteArray> GuiasFacturacionApi::downloadGuiaXml(qint64 id, std::chrono::milliseconds deadline)
 {
     QCoro::Task<QByteArray> fetching =
         fetchBytes(urlFor(FacturacionContracts::guiaXml(id)), QStringLiteral("XML de guía"), deadline);
@@ -139,7 +140,7 @@ QCoro::Task<QByteArray> FacturacionApi::downloadGuiaXml(qint64 id, std::chrono::
     co_return bytes;
 }
 
-QCoro::Task<QList<GuiaRegistradaExterna>> FacturacionApi::listarGrtRegistradasExternas(
+QCoro::Task<QList<GuiaRegistradaExterna>> GuiasFacturacionApi::listarGrtRegistradasExternas(
     std::chrono::milliseconds deadline)
 {
     url_rules::QueryItems query;
@@ -155,7 +156,7 @@ QCoro::Task<QList<GuiaRegistradaExterna>> FacturacionApi::listarGrtRegistradasEx
     co_return rows;
 }
 
-QCoro::Task<QList<GuiaCatalogoOpcion>> FacturacionApi::listarCatalogoGuia(std::chrono::milliseconds deadline)
+QCoro::Task<QList<GuiaCatalogoOpcion>> GuiasFacturacionApi::listarCatalogoGuia(std::chrono::milliseconds deadline)
 {
     QList<GuiaCatalogoOpcion> out;
     std::optional<Reply> reply;
@@ -185,7 +186,7 @@ QCoro::Task<QList<GuiaCatalogoOpcion>> FacturacionApi::listarCatalogoGuia(std::c
     co_return out;
 }
 
-QCoro::Task<QList<GuiaCatalogoOpcion>> FacturacionApi::listarMotivosTrasladoGuia(std::chrono::milliseconds deadline)
+QCoro::Task<QList<GuiaCatalogoOpcion>> GuiasFacturacionApi::listarMotivosTrasladoGuia(std::chrono::milliseconds deadline)
 {
     QCoro::Task<QList<GuiaCatalogoOpcion>> listing = listarCatalogoGuia(deadline);
     QList<GuiaCatalogoOpcion> lista = co_await std::move(listing);
