@@ -4,6 +4,7 @@
 #include "manual_timers.h"
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "temp_preferences.h"
 #include "theme_test_support.h"
@@ -77,7 +78,7 @@ const QByteArray kFilaEditable(
     "\"detalles\":[{\"descripcion\":\"Flete Lima - Ica\",\"cantidad\":2,\"mto_valor_unitario\":100,\"unidad\":\"ZZ\","
     "\"codigo\":\"SERV\"}]}");
 
-struct Fixture
+struct Fixture : ProgramProvidersFixture
 {
     explicit Fixture(std::optional<FacturacionRepository::Limites> limites = std::nullopt)
     {
@@ -90,14 +91,12 @@ struct Fixture
         service.on("GET", kPdf, FakeResponse::json(404, "{\"detail\":\"Sin PDF\"}"));
         // What a create reads just before it is sent.
         service.on("GET", kLista, FakeResponse::json(200, R"({"ok":true,"data":{"success":true,"data":[]}})"));
-        providers = std::make_unique<ModulesProviders>(service.baseUrl());
-        registerModuleProviders(*providers);
         if (limites)
-            providers->provide<FacturacionRepository>([l = *limites](ModulesProviders &p) {
+            providers.provide<FacturacionRepository>([l = *limites](ModulesProviders &p) {
                 return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(), p.get<PlantillasFacturacionApi>(),
                                                            p.get<CotizacionesFacturacionApi>(), l);
             });
-        bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
+        bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(providers, variant));
     }
 
     CotizacionSheetForm &abrir(std::optional<qint64> id = std::nullopt, bool dark = false)
@@ -115,10 +114,7 @@ struct Fixture
     }
 
     ManualTime time;
-    TempPreferences prefs;
-    FakeService service;
     ShellVariantNotifier variant;
-    std::unique_ptr<ModulesProviders> providers;
     std::unique_ptr<FacturacionSheetScopeBag> bag;
     PageHostWindow window;
 };

@@ -16,6 +16,7 @@
 #include "register_test_support.h"
 #include "sample_files.h"
 #include "services/storage/storage_service.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -110,11 +111,10 @@ QList<qint64> idsDe(const QList<CotizacionResumen> &list)
     return out;
 }
 
-struct Entorno
+struct Entorno : SignedInScreenFixture
 {
-    TempPreferences prefs;
-    FakeService fake;
-    ModulesProviders providers{fake.baseUrl()};
+    // The fixture's service, by the name these tests give it.
+    FakeService &fake = service;
     ShellVariantNotifier variant;
     QWidget window;
     PageHost *pages = nullptr;
@@ -130,11 +130,6 @@ struct Entorno
 
     Entorno()
     {
-        StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
-        StorageService::resetMemoryForTests();
-        runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-        registerModuleProviders(providers);
-        runTask(providers.load());
         fake.on("GET", kCredenciales, FakeResponse::json(200, kCredencialesListas));
         fake.on("GET", kLista, FakeResponse::json(200, lista(filasBase())));
         fake.on("GET", QStringLiteral("/api/auth/clientes/"), FakeResponse::json(200, listOf(QList<QByteArray>{})));

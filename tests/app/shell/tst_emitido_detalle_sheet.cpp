@@ -16,6 +16,7 @@
 #include "features/modules/facturacion/ui/shared/reenvio_outlined_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "signed_in_screen_fixture.h"
 #include "task_runner.h"
 #include "snapshot.h"
 #include "temp_preferences.h"
@@ -190,11 +191,9 @@ void TstEmitidoDetalleSheet::reenvioSinRespuesta()
     QFETCH(bool, cerrada);
 
     ManualTime time;
-    TempPreferences prefs;
-    StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
-    StorageService::resetMemoryForTests();
-    runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-    FakeService fake;
+    SignedInScreenFixture login;
+    FakeService &fake = login.service;
+    ModulesProviders &providers = login.providers;
     const QString detalle = FacturacionContracts::documentById(FactDocumentType::factura, 5);
     // The sheet's own read, the snapshot before the resend, then the read back.
     fake.on("GET", detalle, QList<FakeResponse>{FakeResponse::json(200, detalleJson("RECHAZADO")),
@@ -202,15 +201,12 @@ void TstEmitidoDetalleSheet::reenvioSinRespuesta()
     const QString reenvio = QStringLiteral("/api/v1/facturacion/invoices/5/reenviar");
     fake.on("POST", reenvio, FakeResponse::never());
 
-    ModulesProviders providers(fake.baseUrl());
-    registerModuleProviders(providers);
     // A short limit for the resend whose answer never comes.
     providers.provide<EmitidosRepository>([](ModulesProviders &p) {
         EmitidosRepository::Timeouts limites;
         limites.reenvio = std::chrono::milliseconds(300);
         return std::make_unique<EmitidosRepository>(p.get<ComprobantesFacturacionApi>(), p.get<OperacionesFacturacionApi>(), limites);
     });
-    runTask(providers.load());
     ShellVariantNotifier variant;
     const FacturacionSheetScopeBag bag = captureFacturacionSheetScope(providers, variant);
 

@@ -2,6 +2,7 @@
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "register_test_support.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "temp_preferences.h"
 #include "theme_test_support.h"
@@ -82,7 +83,7 @@ QByteArray cliente(int id, const char *ruc, const char *razon, bool activo = tru
         .toUtf8();
 }
 
-struct WizardFixture
+struct WizardFixture : ProgramProvidersFixture
 {
     // `descripcionesCuelgan`: the suggestions never answer within their 300 ms.
     // `limite`: the deadline of the billing calls.
@@ -103,15 +104,13 @@ struct WizardFixture
                    FakeResponse::json(200, listOf(QList<QByteArray>{cliente(1, "20100000001", "Zeta Transportes SAC"),
                                                                     cliente(2, "45678912", "Ana Pérez"),
                                                                     cliente(3, "20600000003", "Baja SAC", false)})));
-        providers = std::make_unique<ModulesProviders>(service.baseUrl());
-        registerModuleProviders(*providers);
-        providers->provide<FacturacionRepository>([limite](ModulesProviders &p) {
+        providers.provide<FacturacionRepository>([limite](ModulesProviders &p) {
             FacturacionRepository::Limites l;
             l.facturacion = limite;
             return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(), p.get<PlantillasFacturacionApi>(),
                                                            p.get<CotizacionesFacturacionApi>(), l);
         });
-        bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
+        bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(providers, variant));
     }
 
     std::unique_ptr<EmitirComprobanteSheet> abrir()
@@ -129,10 +128,7 @@ struct WizardFixture
     void reportar() { time.timers.advance(std::chrono::milliseconds(0)); }
 
     ManualTime time;
-    TempPreferences prefs;
-    FakeService service;
     ShellVariantNotifier variant;
-    std::unique_ptr<ModulesProviders> providers;
     std::unique_ptr<FacturacionSheetScopeBag> bag;
 };
 

@@ -2,6 +2,7 @@
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
 #include "manual_timers.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -57,7 +58,7 @@ void completar(GuiaRemitenteEmitirSheetState &s)
     s.transpRazon = QStringLiteral("Trans SAC");
 }
 
-struct GuiaFixture
+struct GuiaFixture : ProgramProvidersFixture
 {
     explicit GuiaFixture(std::chrono::milliseconds limiteEmision = 20000ms)
     {
@@ -68,14 +69,12 @@ struct GuiaFixture
                                            "\"series_guia_remision\":\"T001\"}]}"));
         service.on("GET", kGuias + "/catalogs/transfer-reasons", FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
         service.on("GET", kGuias, FakeResponse::json(200, guiasDelDia({})));
-        providers = std::make_unique<ModulesProviders>(service.baseUrl());
-        registerModuleProviders(*providers);
-        providers->provide<GuiasController>([limiteEmision](ModulesProviders &p) {
+        providers.provide<GuiasController>([limiteEmision](ModulesProviders &p) {
             GuiasController::Limites l;
             l.emision = limiteEmision;
             return std::make_unique<GuiasController>(p.get<GuiasFacturacionApi>(), l);
         });
-        bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
+        bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(providers, variant));
     }
 
     std::unique_ptr<EmitirGuiaSheet> abrir(EmitirGuiaTipo tipo = EmitirGuiaTipo::remitente, EmitirGuiaOpciones op = {},
@@ -92,10 +91,7 @@ struct GuiaFixture
         return s.formRemitente() && !s.formRemitente()->estado().cargando && !s.accionButton()->loading();
     }
 
-    TempPreferences prefs;
-    FakeService service;
     ShellVariantNotifier variant;
-    std::unique_ptr<ModulesProviders> providers;
     std::unique_ptr<FacturacionSheetScopeBag> bag;
 };
 

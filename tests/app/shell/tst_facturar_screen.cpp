@@ -23,6 +23,7 @@
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
 #include "services/storage/storage_service.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -156,11 +157,10 @@ struct Aperturas
 };
 
 // A signed-in login against the fake service, with a window for the screen and the toasts.
-struct Entorno
+struct Entorno : SignedInScreenFixture
 {
-    TempPreferences prefs;
-    FakeService fake;
-    ModulesProviders providers{fake.baseUrl()};
+    // The fixture's service, by the name these tests give it.
+    FakeService &fake = service;
     ShellVariantNotifier variant;
     QWidget window;
     PageHost *pages = nullptr;
@@ -171,11 +171,6 @@ struct Entorno
     {
         ModuleNavigationBus::resetForTests();
         KorvanExpertContext::resetForTests();
-        StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
-        StorageService::resetMemoryForTests();
-        runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-        registerModuleProviders(providers);
-        runTask(providers.load());
         fake.on("GET", kCredenciales, FakeResponse::json(200, kCredencialesListas));
         fake.on("GET", kPendientes,
                 FakeResponse::json(200, items({pendiente(41, "Minera Andes SAC", "20100000001", "2026-02-12"),

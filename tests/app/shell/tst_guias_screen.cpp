@@ -17,6 +17,7 @@
 #include "register_test_support.h"
 #include "services/storage/storage_service.h"
 #include "register_ui_test_support.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -113,11 +114,10 @@ struct Aperturas
 };
 
 // A signed-in login against the fake service, with a window for the screen and the toasts.
-struct Entorno
+struct Entorno : SignedInScreenFixture
 {
-    TempPreferences prefs;
-    FakeService fake;
-    ModulesProviders providers{fake.baseUrl()};
+    // The fixture's service, by the name these tests give it.
+    FakeService &fake = service;
     ShellVariantNotifier variant;
     QWidget window;
     PageHost *pages = nullptr;
@@ -128,11 +128,6 @@ struct Entorno
     {
         ModuleNavigationBus::resetForTests();
         KorvanExpertContext::resetForTests();
-        StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
-        StorageService::resetMemoryForTests();
-        runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-        registerModuleProviders(providers);
-        runTask(providers.load());
         fake.on("GET", kGuiasLista,
                 FakeResponse::json(200, lista({guia(1, "09", "2026-01-10", "aceptado", "20100000001", "Minera Andes SAC"),
                                                guia(2, "31", "2026-02-03", "aceptado", "20100000001", "Minera Andes SAC"),

@@ -2,6 +2,7 @@
 #include "fake_service.h"
 #include "manual_task.h"
 #include "manual_timers.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -99,7 +100,7 @@ SunatDocumento facturaOrigen(Decimal cantidad, Decimal precio)
     return d;
 }
 
-struct NotaFixture
+struct NotaFixture : ProgramProvidersFixture
 {
     // `limite`: the deadline of the motives and the create request.
     explicit NotaFixture(std::chrono::milliseconds limite = std::chrono::milliseconds(20000))
@@ -111,14 +112,12 @@ struct NotaFixture
         service.on("GET", kSeriesNota,
                    FakeResponse::json(200, R"({"items":[{"serie":"FC01","correlativo":5}]})"));
         service.on("GET", kEmitidosNota, FakeResponse::json(200, paginaNotas({})));
-        providers = std::make_unique<ModulesProviders>(service.baseUrl());
-        registerModuleProviders(*providers);
-        providers->provide<EmitidosRepository>([limite](ModulesProviders &p) {
+        providers.provide<EmitidosRepository>([limite](ModulesProviders &p) {
             EmitidosRepository::Timeouts t;
             t.detalle = limite;
             return std::make_unique<EmitidosRepository>(p.get<ComprobantesFacturacionApi>(), p.get<OperacionesFacturacionApi>(), t);
         });
-        bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(*providers, variant));
+        bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(providers, variant));
     }
 
     std::unique_ptr<NotaDocumentoEmitirSheet> abrir(const SunatDocumento &origen, bool credito = true)
@@ -141,10 +140,7 @@ struct NotaFixture
         return n;
     }
 
-    TempPreferences prefs;
-    FakeService service;
     ShellVariantNotifier variant;
-    std::unique_ptr<ModulesProviders> providers;
     std::unique_ptr<FacturacionSheetScopeBag> bag;
 };
 
@@ -533,14 +529,13 @@ void TstNotaDocumentoEmitirSheet::fechaDentroDelRango()
 
 void TstNotaDocumentoEmitirSheet::seriesDeSucursales()
 {
-    TempPreferences prefs;
-    FakeService service;
+    ProgramProvidersFixture login;
+    FakeService &service = login.service;
+    ModulesProviders &providers = login.providers;
     service.on("GET", kSeriesNota, FakeResponse::json(200, R"({"items":[]})"));
     service.on("GET", kSucursalesNota,
                FakeResponse::json(200, R"({"items":[{"series_nota_credito":"fc01, FC012"},)"
                                        R"({"series_nota_credito":["FC01","fc02"]}]})"));
-    ModulesProviders providers(service.baseUrl());
-    registerModuleProviders(providers);
     facturacion_series::CargaSeries carga;
     carga.tipo = QStringLiteral("nota_credito");
     carga.campoSucursal = QStringLiteral("series_nota_credito");

@@ -11,6 +11,7 @@
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
 #include "services/storage/storage_service.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -35,22 +36,16 @@ const QByteArray kServicioJson = "{\"data\":{\"id_servicio\":5,\"id_organizacion
                                  "\"estado_remitente\":\"completo\"}}";
 
 // A signed-in login against the fake service, with the window the sheets open over.
-struct Entorno
+struct Entorno : SignedInScreenFixture
 {
-    TempPreferences prefs;
-    FakeService fake;
-    ModulesProviders providers{fake.baseUrl()};
+    // The fixture's service, by the name these tests give it.
+    FakeService &fake = service;
     ShellVariantNotifier variant;
     QWidget window;
     PageHost *pages = nullptr;
 
     Entorno()
     {
-        StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
-        StorageService::resetMemoryForTests();
-        runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-        registerModuleProviders(providers);
-        runTask(providers.load());
         fake.on("GET", kServicio, FakeResponse::json(200, kServicioJson));
         fake.on("GET", kServicio + "/validaciones", FakeResponse::json(200, "{\"items\":[]}"));
         fake.on("GET", "/api/auth/servicios/catalogo/descripciones-carga", FakeResponse::json(200, "{\"items\":[]}"));

@@ -15,6 +15,7 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "multipart_parts.h"
 #include "services/storage/storage_service.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "temp_preferences.h"
@@ -53,24 +54,18 @@ FakeResponse ok()
 }
 
 // A signed-in login against the fake service, with a window for the toasts.
-struct Entorno
+struct Entorno : SignedInScreenFixture
 {
-    TempPreferences prefs;
-    FakeService fake;
-    ModulesProviders providers{fake.baseUrl()};
+    // The fixture's service, by the name these tests give it.
+    FakeService &fake = service;
     ShellVariantNotifier variant;
     QWidget window;
 
     explicit Entorno(std::chrono::milliseconds plazoSubidas = ComprobantesApi::kDeadline)
     {
-        StorageService::setSecureBackend(std::make_shared<FakeSecureStore>());
-        StorageService::resetMemoryForTests();
-        runTask(StorageService::saveTokens(QStringLiteral("acc"), std::nullopt, false));
-        registerModuleProviders(providers);
         providers.provide<ComprobantesApi>([plazoSubidas](ModulesProviders &p) {
             return std::make_unique<ComprobantesApi>(p.baseUrl(), p.getToken(), p.getOrgId(), plazoSubidas);
         });
-        runTask(providers.load());
         fake.on("GET", QStringLiteral("/api/v1/facturacion/servicios/pendientes"), FakeResponse::json(200, "[]"));
         // The toast host, as the program has it.
         auto *layout = new QVBoxLayout(&window);
