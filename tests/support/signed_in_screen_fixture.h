@@ -2,12 +2,18 @@
 
 #include "fake_service.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "register_test_support.h"
 #include "temp_preferences.h"
 
-// A screen's test environment as the program builds it: every module's
-// objects registered the way the shell registers them, over the fake service,
-// with preferences of the test's own. Tests may replace a registration (a
-// shorter limit, a client of their own) before the first lookup of its type.
+#include <memory>
+#include <type_traits>
+
+// A screen test's login. The fixtures build it as the program does: every
+// module's objects registered the way the shell registers them (link
+// korvan_test_support_screens), over the fake service, with preferences of the
+// test's own. Tests may replace a registration (a shorter limit, a client of
+// their own) before the first lookup of its type. A module's screen tested
+// without the shell registers only what it reads (provideWithTestLogin).
 namespace test_support {
 
 // Nobody is signed in: no token is stored and the providers are not loaded,
@@ -30,5 +36,18 @@ struct SignedInScreenFixture : ProgramProvidersFixture
 {
     SignedInScreenFixture();
 };
+
+// For a module's screen tested without the shell: only the objects it reads,
+// signed in with the test login. Registers the repository over its client at
+// `base` and, when one is named, the controller over that repository.
+template<typename Api, typename Repository, typename Controller = void>
+void provideWithTestLogin(ModulesProviders &providers, const QString &base)
+{
+    providers.provide<Repository>([base](ModulesProviders &) {
+        return std::make_unique<Repository>(std::make_unique<Api>(base, registerTestToken(), registerTestOrgId()));
+    });
+    if constexpr (!std::is_void_v<Controller>)
+        providers.provide<Controller>([](ModulesProviders &p) { return std::make_unique<Controller>(p.get<Repository>()); });
+}
 
 } // namespace test_support

@@ -20,6 +20,7 @@
 #include "routes/ejecutoras_routes.h"
 #include "routes/gastos_routes.h"
 #include "routes/servicios_routes.h"
+#include "signed_in_screen_fixture.h"
 #include "widgets/financial_kpi_theme.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
@@ -140,8 +141,8 @@ struct Fixture : RegisterServiceFixture
             t.tokenRetryWait = 5ms;
             return std::make_unique<GastosEventualesApi>(base, registerTestToken(), registerTestOrgId(), t, topeGastos);
         });
-        provideRegister<EconomicosApi, EconomicosRepository, EconomicosController>();
-        provideRegister<EjecutorasApi, EjecutorasRepository, EjecutorasController>();
+        provideWithTestLogin<EconomicosApi, EconomicosRepository, EconomicosController>(providers, base);
+        provideWithTestLogin<EjecutorasApi, EjecutorasRepository, EjecutorasController>(providers, base);
         service.on("GET", kServicios, FakeResponse::json(200, pageOf({})));
         service.on("GET", kEconomicos, FakeResponse::json(200, catalogo()));
         service.on("GET", kEjecutoras,
@@ -155,16 +156,6 @@ struct Fixture : RegisterServiceFixture
     }
 
     void leerPermisos() { permisos.applyFromMe(QJsonDocument::fromJson("{\"ejecutoras_permitidas\":[2,3,9]}").object()); }
-
-    template<typename Api, typename Repository, typename Controller>
-    void provideRegister()
-    {
-        const QString base = service.baseUrl();
-        providers.provide<Repository>([base](ModulesProviders &) {
-            return std::make_unique<Repository>(std::make_unique<Api>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<Controller>([](ModulesProviders &p) { return std::make_unique<Controller>(p.get<Repository>()); });
-    }
 
     int servicioLoads() const { return requestsTo("GET", kServicios); }
     int gastoLoads() const { return requestsTo("GET", kGastosEventuales); }

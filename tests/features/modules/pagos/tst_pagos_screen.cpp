@@ -19,6 +19,7 @@
 #include "routes/empresa_routes.h"
 #include "routes/pagos_routes.h"
 #include "services/session/permissions_notifier.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "widgets/financial_kpi_theme.h"
 
@@ -69,12 +70,8 @@ struct Fixture
         const QString base = service.baseUrl();
         providers.provide<FinanzasPeriodoStore>([](ModulesProviders &) { return std::make_unique<FinanzasPeriodoStore>(); });
         providers.provide<FinanzasTesoreriaSync>([](ModulesProviders &) { return std::make_unique<FinanzasTesoreriaSync>(); });
-        providers.provide<PagosRepository>([base](ModulesProviders &) {
-            return std::make_unique<PagosRepository>(std::make_unique<PagosApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<EmpresaRepository>([base](ModulesProviders &) {
-            return std::make_unique<EmpresaRepository>(std::make_unique<EmpresaApi>(base, registerTestToken(), registerTestOrgId()));
-        });
+        provideWithTestLogin<PagosApi, PagosRepository>(providers, base);
+        provideWithTestLogin<EmpresaApi, EmpresaRepository>(providers, base);
         providers.provide<PagosController>([](ModulesProviders &p) {
             return std::make_unique<PagosController>(p.get<PagosRepository>(), p.get<EmpresaRepository>(),
                                                      p.get<FinanzasPeriodoStore>(), p.get<FinanzasTesoreriaSync>());

@@ -22,6 +22,7 @@
 #include "routes/pagos_routes.h"
 #include "sample_files.h"
 #include "services/session/permissions_notifier.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "widgets/financial_kpi_theme.h"
 #include "widgets/finanzas_sheet_views.h"
@@ -69,14 +70,6 @@ RegistrarPagoSheet *sheetAbierto()
     return nullptr;
 }
 
-template <class Repo, class Api>
-void proveer(ModulesProviders &providers, const QString &base)
-{
-    providers.provide<Repo>([base](ModulesProviders &) {
-        return std::make_unique<Repo>(std::make_unique<Api>(base, registerTestToken(), registerTestOrgId()));
-    });
-}
-
 // The login's objects over the fake service, with what the payment sheet reads.
 struct Fixture
 {
@@ -88,12 +81,12 @@ struct Fixture
         const QString base = service.baseUrl();
         providers.provide<FinanzasPeriodoStore>([](ModulesProviders &) { return std::make_unique<FinanzasPeriodoStore>(); });
         providers.provide<FinanzasTesoreriaSync>([](ModulesProviders &) { return std::make_unique<FinanzasTesoreriaSync>(); });
-        proveer<PagosRepository, PagosApi>(providers, base);
-        proveer<EmpresaRepository, EmpresaApi>(providers, base);
-        proveer<CobrosRepository, CobrosApi>(providers, base);
-        proveer<CajaBancosRepository, CajaBancosApi>(providers, base);
-        proveer<EconomicosRepository, EconomicosApi>(providers, base);
-        proveer<ProveedoresRepository, ProveedoresApi>(providers, base);
+        provideWithTestLogin<PagosApi, PagosRepository>(providers, base);
+        provideWithTestLogin<EmpresaApi, EmpresaRepository>(providers, base);
+        provideWithTestLogin<CobrosApi, CobrosRepository>(providers, base);
+        provideWithTestLogin<CajaBancosApi, CajaBancosRepository>(providers, base);
+        provideWithTestLogin<EconomicosApi, EconomicosRepository>(providers, base);
+        provideWithTestLogin<ProveedoresApi, ProveedoresRepository>(providers, base);
         providers.provide<PagosController>([](ModulesProviders &p) {
             return std::make_unique<PagosController>(p.get<PagosRepository>(), p.get<EmpresaRepository>(),
                                                      p.get<FinanzasPeriodoStore>(), p.get<FinanzasTesoreriaSync>());

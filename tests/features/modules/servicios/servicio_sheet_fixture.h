@@ -23,6 +23,7 @@
 #include "routes/servicios_routes.h"
 #include "routes/vehiculos_routes.h"
 #include "sample_files.h"
+#include "signed_in_screen_fixture.h"
 #include "task_runner.h"
 
 #include <QBuffer>
@@ -182,30 +183,10 @@ struct Fixture : RegisterServiceFixture
         });
         providers.provide<ServiciosController>(
             [](ModulesProviders &p) { return std::make_unique<ServiciosController>(p.get<ServiciosRepository>()); });
-        providers.provide<FletesRepository>([base](ModulesProviders &) {
-            return std::make_unique<FletesRepository>(
-                std::make_unique<FletesApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<FletesController>(
-            [](ModulesProviders &p) { return std::make_unique<FletesController>(p.get<FletesRepository>()); });
-        providers.provide<ClientesRepository>([base](ModulesProviders &) {
-            return std::make_unique<ClientesRepository>(
-                std::make_unique<ClientesApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<ClientesController>(
-            [](ModulesProviders &p) { return std::make_unique<ClientesController>(p.get<ClientesRepository>()); });
-        providers.provide<ConductoresRepository>([base](ModulesProviders &) {
-            return std::make_unique<ConductoresRepository>(
-                std::make_unique<ConductoresApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<ConductoresController>(
-            [](ModulesProviders &p) { return std::make_unique<ConductoresController>(p.get<ConductoresRepository>()); });
-        providers.provide<VehiculosRepository>([base](ModulesProviders &) {
-            return std::make_unique<VehiculosRepository>(
-                std::make_unique<VehiculosApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<VehiculosController>(
-            [](ModulesProviders &p) { return std::make_unique<VehiculosController>(p.get<VehiculosRepository>()); });
+        provideWithTestLogin<FletesApi, FletesRepository, FletesController>(providers, base);
+        provideWithTestLogin<ClientesApi, ClientesRepository, ClientesController>(providers, base);
+        provideWithTestLogin<ConductoresApi, ConductoresRepository, ConductoresController>(providers, base);
+        provideWithTestLogin<VehiculosApi, VehiculosRepository, VehiculosController>(providers, base);
         service.on("GET", kServicios, FakeResponse::json(200, listOf({})));
         service.on("GET", kFletes, FakeResponse::json(200, listOf({})));
         // The cargo field asks for it in every shipper's form; a failed answer would be asked again each time.
@@ -239,12 +220,7 @@ struct Fixture : RegisterServiceFixture
     void provideEjecutoras(const QList<QByteArray> &ejecutoras)
     {
         const QString base = service.baseUrl();
-        providers.provide<EjecutorasRepository>([base](ModulesProviders &) {
-            return std::make_unique<EjecutorasRepository>(
-                std::make_unique<EjecutorasApi>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<EjecutorasController>(
-            [](ModulesProviders &p) { return std::make_unique<EjecutorasController>(p.get<EjecutorasRepository>()); });
+        provideWithTestLogin<EjecutorasApi, EjecutorasRepository, EjecutorasController>(providers, base);
         service.on("GET", kEjecutoras, FakeResponse::json(200, listOf(ejecutoras)));
         runTask(providers.get<EjecutorasController>().refresh(true));
     }

@@ -25,6 +25,7 @@
 #include "routes/fletes_routes.h"
 #include "routes/servicios_routes.h"
 #include "routes/vehiculos_routes.h"
+#include "signed_in_screen_fixture.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme/material_icons.h"
@@ -98,27 +99,17 @@ struct Fixture : RegisterServiceFixture
         });
         providers.provide<ServiciosController>(
             [](ModulesProviders &p) { return std::make_unique<ServiciosController>(p.get<ServiciosRepository>()); });
-        provideRegister<ClientesApi, ClientesRepository, ClientesController>();
-        provideRegister<ConductoresApi, ConductoresRepository, ConductoresController>();
-        provideRegister<VehiculosApi, VehiculosRepository, VehiculosController>();
-        provideRegister<FletesApi, FletesRepository, FletesController>();
-        provideRegister<EjecutorasApi, EjecutorasRepository, EjecutorasController>();
+        provideWithTestLogin<ClientesApi, ClientesRepository, ClientesController>(providers, base);
+        provideWithTestLogin<ConductoresApi, ConductoresRepository, ConductoresController>(providers, base);
+        provideWithTestLogin<VehiculosApi, VehiculosRepository, VehiculosController>(providers, base);
+        provideWithTestLogin<FletesApi, FletesRepository, FletesController>(providers, base);
+        provideWithTestLogin<EjecutorasApi, EjecutorasRepository, EjecutorasController>(providers, base);
         for (const QString &path : {kClientes, kConductores, kVehiculos, kFletes})
             service.on("GET", path, FakeResponse::json(200, listOf({})));
         service.on("GET", kEjecutoras,
                    FakeResponse::json(200, listOf({"{\"id_ejecutora\":32,\"nombre\":\"Mina Sur\",\"es_activo\":true}"})));
         service.on("GET", kServicios, FakeResponse::json(200, pageOf(sample())));
         window.layout()->setContentsMargins(0, 0, 0, 0);
-    }
-
-    template<typename Api, typename Repository, typename Controller>
-    void provideRegister()
-    {
-        const QString base = service.baseUrl();
-        providers.provide<Repository>([base](ModulesProviders &) {
-            return std::make_unique<Repository>(std::make_unique<Api>(base, registerTestToken(), registerTestOrgId()));
-        });
-        providers.provide<Controller>([](ModulesProviders &p) { return std::make_unique<Controller>(p.get<Repository>()); });
     }
 
     ServiciosController &controller() { return providers.get<ServiciosController>(); }
