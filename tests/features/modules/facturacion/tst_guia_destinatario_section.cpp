@@ -11,6 +11,7 @@
 #include "features/modules/facturacion/domain/guia_party_lookup.h"
 #include "features/modules/facturacion/ui/guias/guia_destinatario_section.h"
 #include "features/registers/ui/register_lookup_button.h"
+#include "routes/clientes_routes.h"
 #include "widgets/module_sheet_fields.h"
 
 #include <QComboBox>
@@ -22,6 +23,7 @@
 
 namespace tst_guia_destinatario_section {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
@@ -50,7 +52,7 @@ struct DestinatarioFixture : RegisterServiceFixture
 
     DestinatarioFixture()
     {
-        service.on("GET", "/api/auth/clientes/",
+        service.on("GET", kClientes,
                    FakeResponse::json(200, listOf(QList<QByteArray>{
                        "{\"id_cliente\":7,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"Zeta Minera SAC\",\"es_activo\":true}",
                        "{\"id_cliente\":8,\"ruc_cliente\":\"44556677\",\"razon_social\":\"Juan Ocho\",\"es_activo\":true}",

@@ -1,6 +1,7 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "routes/facturacion_routes.h"
 #include "sample_files.h"
 #include "register_ui_test_support.h"
 #include "snapshot.h"
@@ -22,17 +23,16 @@
 
 namespace tst_guia_emitida_detalle_ui {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace facturacion_test;
 using namespace std::chrono_literals;
 
 namespace {
 
-const QString kGuiasRuta = QStringLiteral("/api/v1/facturacion/dispatch-guides");
-
 QString pdfRuta(qint64 id)
 {
-    return kGuiasRuta + QStringLiteral("/%1/download-pdf").arg(id);
+    return kFacturacionGuias + QStringLiteral("/%1/download-pdf").arg(id);
 }
 
 QByteArray guiaPdf(const QString &titulo)
@@ -216,11 +216,11 @@ void TstGuiaEmitidaDetalleUi::sigueEstadoSondeadoYPierdeCorreccion()
 {
     ManualTime time;
     FakeService fake;
-    fake.on("GET", kGuiasRuta, listaGuias("[{\"id\":1,\"tipo\":\"31\",\"estado_sunat\":\"pendiente\"}]"));
-    fake.on("GET", kGuiasRuta + QStringLiteral("/1"),
+    fake.on("GET", kFacturacionGuias, listaGuias("[{\"id\":1,\"tipo\":\"31\",\"estado_sunat\":\"pendiente\"}]"));
+    fake.on("GET", kFacturacionGuias + QStringLiteral("/1"),
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":1,\"tipo\":\"31\",\"numero_completo\":\"V001-1\","
                                     "\"estado_sunat\":\"pendiente\",\"observacion\":\"Carga frágil\"}}"));
-    const QString estado = kGuiasRuta + QStringLiteral("/1/estado");
+    const QString estado = kFacturacionGuias + QStringLiteral("/1/estado");
     fake.on("GET", estado,
             QList<FakeResponse>{FakeResponse::json(200, "{\"data\":{\"id\":1,\"estado_sunat\":\"pendiente\"}}"),
                                 FakeResponse::json(200, "{\"data\":{\"id\":1,\"estado_sunat\":\"aceptado\"}}")});
@@ -254,7 +254,7 @@ void TstGuiaEmitidaDetalleUi::sigueEstadoSondeadoYPierdeCorreccion()
 void TstGuiaEmitidaDetalleUi::errorDelDetalleYReintento()
 {
     FakeService fake;
-    fake.on("GET", kGuiasRuta + QStringLiteral("/9"),
+    fake.on("GET", kFacturacionGuias + QStringLiteral("/9"),
             QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"),
                                 FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":9,\"tipo\":\"09\","
                                                         "\"estado_sunat\":\"aceptado\"}}")});
@@ -294,7 +294,7 @@ void TstGuiaEmitidaDetalleUi::filaSinIdNoPideNada()
 void TstGuiaEmitidaDetalleUi::correccionSeSolicitaUnaVez()
 {
     FakeService fake;
-    fake.on("GET", kGuiasRuta + QStringLiteral("/2"), FakeResponse::never());
+    fake.on("GET", kFacturacionGuias + QStringLiteral("/2"), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
     GuiasController controller(api->guias);
     GuiaEmitidaDetalleSheet sheet(QJsonObject{{"id", 2}, {"tipo", "31"}, {"estado_sunat", "rechazado"},
@@ -324,7 +324,7 @@ void TstGuiaEmitidaDetalleUi::snapshots()
     ManualTime time;
     FakeService fake;
     fake.on("GET", pdfRuta(11), pdfRespuesta(guiaPdf(QStringLiteral("GUÍA TRANSPORTISTA V001-11"))));
-    fake.on("GET", kGuiasRuta + QStringLiteral("/11"), FakeResponse::never());
+    fake.on("GET", kFacturacionGuias + QStringLiteral("/11"), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
     GuiasController controller(api->guias);
     const QJsonObject guia = facturacion_test::obj(
