@@ -62,6 +62,16 @@ inline QString bajaPath(qint64 id)
     return QStringLiteral("/api/v1/facturacion/voided-documents/") + QString::number(id);
 }
 
+inline QString bajaEstadoPath(qint64 id)
+{
+    return QStringLiteral("/api/v1/facturacion/voided-documents/") + QString::number(id) + QStringLiteral("/estado");
+}
+
+inline QString bajaEnviarPath(qint64 id)
+{
+    return QStringLiteral("/api/v1/facturacion/voided-documents/") + QString::number(id) + QStringLiteral("/enviar");
+}
+
 inline QString bajaCdrPath(qint64 id)
 {
     return QStringLiteral("/api/v1/facturacion/voided-documents/") + QString::number(id) + QStringLiteral("/download-cdr");
@@ -70,6 +80,11 @@ inline QString bajaCdrPath(qint64 id)
 inline QString resumenEstadoPath(qint64 id)
 {
     return QStringLiteral("/api/v1/facturacion/daily-summaries/") + QString::number(id) + QStringLiteral("/estado");
+}
+
+inline QString resumenEnviarPath(qint64 id)
+{
+    return QStringLiteral("/api/v1/facturacion/daily-summaries/") + QString::number(id) + QStringLiteral("/enviar");
 }
 
 inline QString resumenReenviarPath(qint64 id)
@@ -119,6 +134,11 @@ inline QString servicioFacturacionXmlPath(qint64 id)
     return QStringLiteral("/api/v1/facturacion/servicios/") + QString::number(id) + QStringLiteral("/download-xml");
 }
 
+inline QString modeloFacturacionPath(qint64 id)
+{
+    return QStringLiteral("/api/v1/facturacion/modelos-facturacion/") + QString::number(id);
+}
+
 inline QString cotizacionPath(qint64 id)
 {
     return QStringLiteral("/api/v1/facturacion/cotizaciones/") + QString::number(id);
@@ -137,6 +157,11 @@ inline QString cotizacionEstadoPath(qint64 id)
 inline QString cotizacionPdfPath(qint64 id)
 {
     return QStringLiteral("/api/v1/facturacion/cotizaciones/") + QString::number(id) + QStringLiteral("/download-pdf");
+}
+
+inline QString webhookPath(qint64 id)
+{
+    return QStringLiteral("/api/v1/facturacion/webhooks/") + QString::number(id);
 }
 
 inline QString webhookEntregasPath(qint64 id)

@@ -391,24 +391,24 @@ void TstGuiaRemitenteEmision::emisionUnaVez()
 void TstGuiaRemitenteEmision::correccionTiempoAgotadoRelee()
 {
     Emision e(300ms);
-    e.service.on("PUT", kFacturacionGuias + "/31", FakeResponse::never());
-    e.service.on("GET", kFacturacionGuias + "/31",
+    e.service.on("PUT", guiaPath(31), FakeResponse::never());
+    e.service.on("GET", guiaPath(31),
                  FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":31,\"serie\":\"T001\",\"sunat_status\":\"RECHAZADO\"}}"));
     const GuiaEnvioResultado r = runTask(guia_emision::actualizarGuiaUnaVez(*e.guias, 31, e.cuerpo()));
     QCOMPARE(r.estado, GuiaEnvioEstado::noEmitida);
     QCOMPARE(r.respuesta.value("sunat_status").toString(), QStringLiteral("RECHAZADO"));
-    QCOMPARE(e.requestsTo("PUT", kFacturacionGuias + "/31"), 1);
-    QCOMPARE(e.requestsTo("GET", kFacturacionGuias + "/31"), 1);
+    QCOMPARE(e.requestsTo("PUT", guiaPath(31)), 1);
+    QCOMPARE(e.requestsTo("GET", guiaPath(31)), 1);
 }
 
 void TstGuiaRemitenteEmision::correccionTiempoAgotadoSinLectura()
 {
     Emision e(300ms);
-    e.service.on("PUT", kFacturacionGuias + "/31", FakeResponse::drop());
-    e.service.on("GET", kFacturacionGuias + "/31", FakeResponse::json(503, "{}"));
+    e.service.on("PUT", guiaPath(31), FakeResponse::drop());
+    e.service.on("GET", guiaPath(31), FakeResponse::json(503, "{}"));
     const GuiaEnvioResultado r = runTask(guia_emision::actualizarGuiaUnaVez(*e.guias, 31, e.cuerpo()));
     QCOMPARE(r.estado, GuiaEnvioEstado::desconocida);
-    QCOMPARE(e.requestsTo("PUT", kFacturacionGuias + "/31"), 1);
+    QCOMPARE(e.requestsTo("PUT", guiaPath(31)), 1);
 }
 
 KORVAN_TEST_MAIN(TstGuiaRemitenteEmision)

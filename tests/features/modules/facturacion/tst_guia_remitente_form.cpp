@@ -97,11 +97,11 @@ struct Login
 
     void empresaConSucursales(const QJsonArray &items, const char *datos = nullptr)
     {
-        service.on("GET", kEmpresa + "/datos",
+        service.on("GET", kEmpresaDatos,
                    FakeResponse::json(200, datos ? QByteArray(datos)
                                                  : QByteArray("{\"data\":{\"ruc\":\"20100070970\",\"razon_social\":"
                                                               "\"Transportes Sur SAC\"}}")));
-        service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, jsonDe(QJsonObject{{"items", items}})));
+        service.on("GET", kEmpresaBranches, FakeResponse::json(200, jsonDe(QJsonObject{{"items", items}})));
         service.on("GET", kFacturacionMotivosTraslado,
                    FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
     }
@@ -593,14 +593,14 @@ void TstGuiaRemitenteForm::cargaInicial()
     QCOMPARE(form->empresaRuc, kRucEmpresa);
     QCOMPARE(form->empresaNombre, QStringLiteral("Transportes Sur SAC"));
     // Branches read their series: the fallback list is not asked.
-    QCOMPARE(login.service.requestsTo("GET", kEmpresa + "/laravel/series-guia-remision").size(), 0);
+    QCOMPARE(login.service.requestsTo("GET", kEmpresaSeriesGuiaRemision).size(), 0);
 }
 
 void TstGuiaRemitenteForm::seriesDeReserva()
 {
     Login login;
     login.empresaConSucursales(QJsonArray{QJsonObject{{"codigo", "0000"}}});
-    login.service.on("GET", kEmpresa + "/laravel/series-guia-remision",
+    login.service.on("GET", kEmpresaSeriesGuiaRemision,
                      FakeResponse::json(200, "{\"items\":[\"t002\",\"T01\",\" t001 \"]}"));
     auto form = login.form();
     runTask(form->inicializarFormulario());
@@ -612,7 +612,7 @@ void TstGuiaRemitenteForm::cerrarDuranteLaCargaNoCambiaNada()
 {
     Login login;
     login.empresaConSucursales(QJsonArray{QJsonObject{{"codigo", "0000"}, {"series_guia_remision", "T001"}}});
-    login.service.on("GET", kEmpresa + "/datos", FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\"}}").heldBack());
+    login.service.on("GET", kEmpresaDatos, FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\"}}").heldBack());
     auto form = login.form();
     QSignalSpy held(&login.service, &FakeService::requestHeld);
     QCoro::Task<void> cargando = form->inicializarFormulario();

@@ -81,7 +81,7 @@ struct Secciones : RegisterServiceFixture
         service.on("GET", kEmpresaDatos,
                    FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\",\"razon_social\":\"Transportes Sur SAC\"}}"));
         service.on("GET", kEmpresaBranches, FakeResponse::json(200, sucursales));
-        service.on("GET", kFacturacionGuias + "/catalogs/transfer-reasons", FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
+        service.on("GET", kFacturacionMotivosTraslado, FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
         service.on("GET", kFacturacionGuias,
                    FakeResponse::json(200, "{\"ok\":true,\"data\":{\"items\":[]}}"));
         service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"ICA\",\"LIMA\"]}"));

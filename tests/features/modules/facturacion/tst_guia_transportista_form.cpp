@@ -99,11 +99,11 @@ struct Login
 
     void sucursales(const QByteArray &cuerpo, int estado = 200)
     {
-        service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(estado, cuerpo));
+        service.on("GET", kEmpresaBranches, FakeResponse::json(estado, cuerpo));
     }
     void series(const QByteArray &cuerpo, int estado = 200)
     {
-        service.on("GET", kEmpresa + "/laravel/series-guia-transportista", FakeResponse::json(estado, cuerpo));
+        service.on("GET", kEmpresaSeriesGuiaTransportista, FakeResponse::json(estado, cuerpo));
     }
     void cargarRegistros()
     {
@@ -143,7 +143,7 @@ struct Login
     bool abierto(const Estado &f)
     {
         time.advance(0ms);
-        return requestsTo("GET", kEmpresa + "/laravel/branches") > 0 && !f.cargando && !f.resolviendoUbigeos;
+        return requestsTo("GET", kEmpresaBranches) > 0 && !f.cargando && !f.resolviendoUbigeos;
     }
     void flush() { time.advance(0ms); }
     // Guides whose send gives up after `limite` (the service may still store them).
@@ -668,9 +668,9 @@ void TstGuiaTransportistaForm::cerrarDuranteLaCargaNoCambiaNada()
 {
     Login login;
     login.sucursales("{\"items\":[{\"series_guia_transportista\":\"V001\"}]}");
-    login.service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, "{\"items\":[]}").heldBack());
+    login.service.on("GET", kEmpresaBranches, FakeResponse::json(200, "{\"items\":[]}").heldBack());
     auto f = login.form(QJsonObject{{"punto_partida", "Av. Uno - San Isidro - Lima - Lima"}});
-    QTRY_VERIFY_WITH_TIMEOUT((login.flush(), login.requestsTo("GET", kEmpresa + "/laravel/branches") == 1), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((login.flush(), login.requestsTo("GET", kEmpresaBranches) == 1), 5000);
     QVERIFY(f->cargando);
     f->cerrar();
     login.service.releaseHeld();
@@ -1031,7 +1031,7 @@ void TstGuiaTransportistaForm::emision_data()
     QTest::addColumn<QStringList>("avisos");
 
     const QString exito = QStringLiteral("success: Guía transportista creada y enviada a SUNAT");
-    const QString pdf42 = kFacturacionGuias + "/42/download-pdf";
+    const QString pdf42 = guiaDescargaPath(42, QStringLiteral("pdf"));
     const QList<FakeResponse> vacioVacioBytes{FakeResponse::json(200, ""), FakeResponse::json(200, ""),
                                               FakeResponse::text(200, kPdf)};
     QTest::newRow("viaje en texto, pdf vacío, vacío y bytes")
@@ -1045,7 +1045,7 @@ void TstGuiaTransportistaForm::emision_data()
                        exito};
     QTest::newRow("sin numero_completo: serie y correlativo, id_guia en texto")
         << QJsonValue(42) << QByteArray("{\"ok\":true,\"data\":{\"id_guia\":\"43\",\"serie\":\"V001\",\"correlativo\":\"43\"}}")
-        << vacioVacioBytes << "V001-43" << kFacturacionGuias + "/43/download-pdf" << 3 << "guia_transportista_V001-43.pdf"
+        << vacioVacioBytes << "V001-43" << guiaDescargaPath(43, QStringLiteral("pdf")) << 3 << "guia_transportista_V001-43.pdf"
         << QStringList{exito};
     QTest::newRow("ningún número: ni viaje ni pdf")
         << QJsonValue(42) << QByteArray("{\"ok\":true,\"data\":{\"id\":42}}") << vacioVacioBytes << QString() << pdf42 << 0
@@ -1102,7 +1102,7 @@ void TstGuiaTransportistaForm::emision()
 void TstGuiaTransportistaForm::pdfEsperaTrasCadaFallo()
 {
     Login login;
-    const QString pdf = kFacturacionGuias + "/42/download-pdf";
+    const QString pdf = guiaDescargaPath(42, QStringLiteral("pdf"));
     login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
     login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada));
     login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{\"ok\":true}"));
@@ -1145,7 +1145,7 @@ void TstGuiaTransportistaForm::pasoFallidoSeReintentaSinOtraGuia()
 {
     QFETCH(bool, fallaSubida);
     Login login;
-    const QString pdf = kFacturacionGuias + "/42/download-pdf";
+    const QString pdf = guiaDescargaPath(42, QStringLiteral("pdf"));
     login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
     login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada));
     const FakeResponse ok = FakeResponse::json(200, "{\"ok\":true}");
@@ -1235,7 +1235,7 @@ void TstGuiaTransportistaForm::creacionSinRespuesta()
         return FakeResponse::json(200, guiasDelDiaGrt(filas));
     });
     login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{\"ok\":true}"));
-    login.service.on("GET", kFacturacionGuias + "/42/download-pdf", FakeResponse::text(200, kPdf));
+    login.service.on("GET", guiaDescargaPath(42, QStringLiteral("pdf")), FakeResponse::text(200, kPdf));
     login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{}"));
     Emisor e(login);
     QVERIFY(e.pulsarConLaHora());
@@ -1280,7 +1280,7 @@ void TstGuiaTransportistaForm::comprobarDeNuevoSigueConElViaje()
         return FakeResponse::json(200, guiasDelDiaGrt(filas));
     });
     login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{\"ok\":true}"));
-    login.service.on("GET", kFacturacionGuias + "/42/download-pdf", FakeResponse::text(200, kPdf));
+    login.service.on("GET", guiaDescargaPath(42, QStringLiteral("pdf")), FakeResponse::text(200, kPdf));
     login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{}"));
     Emisor e(login);
     // The look-up fails through the whole window: nobody knows.
@@ -1331,7 +1331,7 @@ void TstGuiaTransportistaForm::rechazoDentroDeUn2xx()
 void TstGuiaTransportistaForm::otroFormularioDelViajeRetomaLosPasos()
 {
     Login login;
-    const QString pdf = kFacturacionGuias + "/42/download-pdf";
+    const QString pdf = guiaDescargaPath(42, QStringLiteral("pdf"));
     login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
     login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada));
     login.service.on("PATCH", servicioTransportistaPath(42),
@@ -1372,7 +1372,7 @@ void TstGuiaTransportistaForm::otroFormularioDelViajeRetomaLosPasos()
 void TstGuiaTransportistaForm::cerrarTrasRegistrarElViajeDejaElPdfAlControlador()
 {
     Login login;
-    const QString pdf = kFacturacionGuias + "/42/download-pdf";
+    const QString pdf = guiaDescargaPath(42, QStringLiteral("pdf"));
     login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
     login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada));
     login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{}"));
@@ -1403,7 +1403,7 @@ void TstGuiaTransportistaForm::segundaPulsacionNoEnviaOtra()
     login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
     login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada).heldBack());
     login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{}"));
-    login.service.on("GET", kFacturacionGuias + "/42/download-pdf", FakeResponse::text(200, kPdf));
+    login.service.on("GET", guiaDescargaPath(42, QStringLiteral("pdf")), FakeResponse::text(200, kPdf));
     login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{}"));
     Emisor e(login);
     QSignalSpy avisosShell(e.form.get(), &Estado::cambioCargaOEnvio);
@@ -1451,8 +1451,8 @@ void TstGuiaTransportistaForm::correccion()
     QFETCH(QString, aviso);
     Login login;
     login.limiteEmision(1500ms);
-    login.service.on("PUT", kFacturacionGuias + "/31", put);
-    login.service.on("GET", kFacturacionGuias + "/31", lectura);
+    login.service.on("PUT", guiaPath(31), put);
+    login.service.on("GET", guiaPath(31), lectura);
     login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
     GuiaCorreccionEntrada correccion;
     correccion.guiaId = 31;
@@ -1467,11 +1467,11 @@ void TstGuiaTransportistaForm::correccion()
     QCOMPARE(e.avisos.last(), aviso);
     QCOMPARE(e.terminadas, terminadas);
     QCOMPARE(e.form->envioBloqueado(), bloqueada);
-    QCOMPARE(e.requests("PUT", kFacturacionGuias + "/31"), 1);
+    QCOMPARE(e.requests("PUT", guiaPath(31)), 1);
     // A correction never creates, patches the trip or fetches a PDF.
     QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 0);
     QCOMPARE(e.requests("PATCH", servicioTransportistaPath(42)), 0);
-    QCOMPARE(e.requests("GET", kFacturacionGuias + "/31/download-pdf"), 0);
+    QCOMPARE(e.requests("GET", guiaDescargaPath(31, QStringLiteral("pdf"))), 0);
 }
 
 void TstGuiaTransportistaForm::sustitucion_data()

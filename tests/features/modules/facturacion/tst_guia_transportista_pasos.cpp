@@ -87,8 +87,8 @@ struct PasosFixture : RegisterServiceFixture
                                                "\"Ana Pérez\",\"licencia_conductor\":\"Q44556677\",\"es_activo\":true}"})));
         service.on("GET", kEjecutoras, FakeResponse::json(200, listOf(QList<QByteArray>{})));
         service.on("GET", kClientes, FakeResponse::json(200, listOf(QList<QByteArray>{})));
-        service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, "{\"items\":[]}"));
-        service.on("GET", kEmpresa + "/laravel/series-guia-transportista",
+        service.on("GET", kEmpresaBranches, FakeResponse::json(200, "{\"items\":[]}"));
+        service.on("GET", kEmpresaSeriesGuiaTransportista,
                    FakeResponse::json(200, "{\"items\":[\"V001\"]}"));
         service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}"));
     }

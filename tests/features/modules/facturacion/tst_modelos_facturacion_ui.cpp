@@ -266,7 +266,7 @@ void TstModelosFacturacionUi::nuevoModeloEnviaPost()
 void TstModelosFacturacionUi::edicionEnviaPut()
 {
     Plantillas f;
-    f.service.on("PUT", kFacturacionModelos + QStringLiteral("/5"),
+    f.service.on("PUT", modeloFacturacionPath(5),
                  FakeResponse::json(200, "{\"id_modelo\":5,\"id_cliente\":7,\"nombre_modelo\":\"b mensual\"}"));
     ModeloFacturacionEditorScreen *e = f.editor({f.cliente(7), f.modelo(5), std::nullopt, {}});
     QCOMPARE(e->tituloView()->text(), QStringLiteral("Editar modelo"));
@@ -279,7 +279,7 @@ void TstModelosFacturacionUi::edicionEnviaPut()
     QTest::mouseClick(e->guardarButton(), Qt::LeftButton);
     QVERIFY(guardado.wait(5000));
     QCOMPARE(f.posts(), 0);
-    const QByteArray body = f.service.requestsTo("PUT", kFacturacionModelos + QStringLiteral("/5")).value(0).body;
+    const QByteArray body = f.service.requestsTo("PUT", modeloFacturacionPath(5)).value(0).body;
     QVERIFY(body.contains("\"id_cliente\":7"));
     QVERIFY(body.contains("\"nombre_modelo\":\"b mensual\""));
 }
@@ -640,7 +640,7 @@ void TstModelosFacturacionUi::pantallaDeModelos()
 void TstModelosFacturacionUi::eliminarPreguntaAntes()
 {
     Plantillas f;
-    f.service.on("DELETE", kFacturacionModelos + QStringLiteral("/5"), FakeResponse{204, QByteArray(), {}});
+    f.service.on("DELETE", modeloFacturacionPath(5), FakeResponse{204, QByteArray(), {}});
     auto *screen = new ModelosFacturacionScreen(f.deps(), &f.ventana);
     f.contenido->layout()->addWidget(screen);
     f.ventana.show();
@@ -659,11 +659,11 @@ void TstModelosFacturacionUi::eliminarPreguntaAntes()
                           Qt::LeftButton);
         if (!confirmar) {
             QTRY_VERIFY(!boton("EliminarModeloPreguntaCancel"));
-            QCOMPARE(f.service.requestsTo("DELETE", kFacturacionModelos + QStringLiteral("/5")).size(), 0);
+            QCOMPARE(f.service.requestsTo("DELETE", modeloFacturacionPath(5)).size(), 0);
         }
     }
     QTRY_COMPARE_WITH_TIMEOUT(toastActual(), QStringLiteral("Modelo eliminado"), 5000);
-    QCOMPARE(f.service.requestsTo("DELETE", kFacturacionModelos + QStringLiteral("/5")).size(), 1);
+    QCOMPARE(f.service.requestsTo("DELETE", modeloFacturacionPath(5)).size(), 1);
 }
 
 void TstModelosFacturacionUi::dialogoDeClonListaTodos()

@@ -1172,9 +1172,9 @@ void TstOperacionesBajasUi::darBajaUnaVez()
         return FakeResponse::json(200, QJsonDocument(QJsonObject{{"items", filas}}).toJson(QJsonDocument::Compact));
     });
     // The RC made elsewhere holds another boleta; this send's holds B001-7.
-    f.service.on("GET", kFacturacionResumenes + QStringLiteral("/41/estado"),
+    f.service.on("GET", resumenEstadoPath(41),
                  FakeResponse::json(200, "{\"id\":41,\"sunat_status\":\"pendiente\",\"documentos\":[{\"id\":8,\"numero_completo\":\"B001-8\"}]}"));
-    f.service.on("GET", kFacturacionResumenes + QStringLiteral("/31/estado"),
+    f.service.on("GET", resumenEstadoPath(31),
                  FakeResponse::json(200, "{\"id\":31,\"identifier\":\"RC-20250309-3\",\"sunat_status\":\"aceptado\","
                                          "\"documentos\":[{\"id\":7,\"numero_completo\":\"B001-7\"}]}"));
     f.service.on("GET", bajaPath(31) + QStringLiteral("/estado"),

@@ -365,7 +365,7 @@ void TstOperacionesDatos::fiveCharacterSeriesSendsNothing()
 void TstOperacionesDatos::refusalInsideA200Fails()
 {
     FixtureDatos f;
-    f.service.on("POST", kFacturacionBajas + QStringLiteral("/9/enviar"),
+    f.service.on("POST", bajaEnviarPath(9),
                  FakeResponse::json(200, "{\"ok\":false,\"mensaje\":\"Comunicación ya enviada\"}"));
     const Outcome<void> sent = runTaskOutcome(f.controller->enviarBaja(9));
     QVERIFY(sent.error);
@@ -478,8 +478,8 @@ void TstOperacionesDatos::waitsEndOnTheManualClock()
 {
     ManualTime time;
     FixtureDatos f;
-    f.service.on("GET", kFacturacionBajas + QStringLiteral("/4/estado"), FakeResponse::json(200, "{\"id\":4,\"estado\":\"pendiente\"}"));
-    f.service.on("GET", kFacturacionResumenes + QStringLiteral("/5/estado"),
+    f.service.on("GET", bajaEstadoPath(4), FakeResponse::json(200, "{\"id\":4,\"estado\":\"pendiente\"}"));
+    f.service.on("GET", resumenEstadoPath(5),
                  QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":5,\"estado\":\"en proceso\"}}"),
                                      FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":5,\"estado\":\"aceptado\"}}")});
     std::optional<std::optional<OperacionBaja>> baja;
@@ -509,13 +509,13 @@ void TstOperacionesDatos::waitsEndOnTheManualClock()
         resumen = co_await f.controller->esperarEstadoFinalResumen(5, nullptr);
     };
     startDetached(esperarRc(), QStringLiteral("[test]"));
-    QTRY_COMPARE(f.service.requestsTo("GET", kFacturacionResumenes + QStringLiteral("/5/estado")).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("GET", resumenEstadoPath(5)).size(), 1);
     QTRY_VERIFY(time.timers.armedCount() > 0);
     time.advance(std::chrono::milliseconds(2000));
     QTRY_VERIFY(resumen.has_value());
     QVERIFY(resumen->has_value());
     QCOMPARE((*resumen)->estado, QStringLiteral("aceptado"));
-    QCOMPARE(f.service.requestsTo("GET", kFacturacionResumenes + QStringLiteral("/5/estado")).size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", resumenEstadoPath(5)).size(), 2);
 }
 
 KORVAN_TEST_MAIN(TstOperacionesDatos)

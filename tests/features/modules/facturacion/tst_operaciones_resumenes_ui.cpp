@@ -137,7 +137,7 @@ struct Fixture
             return creaciones.size() > 1 ? creaciones.takeFirst() : creaciones.first();
         });
         for (qint64 id = 1; id <= 5; ++id) {
-            service.on("POST", kFacturacionResumenes + QStringLiteral("/%1/enviar").arg(id), [this, id](const FakeRequest &) {
+            service.on("POST", resumenEnviarPath(id), [this, id](const FakeRequest &) {
                 QList<FakeResponse> &cola = envios[id];
                 const FakeResponse r = cola.isEmpty() ? FakeResponse::json(200, "{\"ok\":true}")
                                        : cola.size() > 1 ? cola.takeFirst()
@@ -155,7 +155,7 @@ struct Fixture
     }
     ~Fixture() { setAppClock(nullptr); }
 
-    int enviosA(qint64 id) const { return int(service.requestsTo("POST", kFacturacionResumenes + QStringLiteral("/%1/enviar").arg(id)).size()); }
+    int enviosA(qint64 id) const { return int(service.requestsTo("POST", resumenEnviarPath(id)).size()); }
     QList<qint64> ordenEnvios() const
     {
         QList<qint64> out;

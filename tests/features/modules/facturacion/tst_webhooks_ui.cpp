@@ -183,7 +183,7 @@ void TstWebhooksUi::pruebaEntregasYBorrado()
     WebhooksScreen &s = f.pantalla(1280);
     f.cargar();
     const FacturacionWebhook erp = s.webhooks().constFirst();
-    const QString base = kFacturacionWebhooks + QStringLiteral("/3");
+    const QString base = webhookPath(3);
 
     // The test's outcome, then a reload for the new counters.
     f.service.on("POST", base + QStringLiteral("/test"), QList<FakeResponse>{
@@ -221,7 +221,7 @@ void TstWebhooksUi::pruebaEntregasYBorrado()
     QCOMPARE(s.webhooks().size(), 1);
 
     // A failed delete keeps the list and says why.
-    f.service.on("DELETE", kFacturacionWebhooks + QStringLiteral("/9"), FakeResponse::json(409, "{\"detail\":\"Webhook en uso\"}"));
+    f.service.on("DELETE", webhookPath(9), FakeResponse::json(409, "{\"detail\":\"Webhook en uso\"}"));
     runTask(s.eliminar(s.webhooks().constFirst()));
     QTRY_COMPARE(lastToast(), QStringLiteral("Webhook en uso"));
     QCOMPARE(s.webhooks().size(), 1);
