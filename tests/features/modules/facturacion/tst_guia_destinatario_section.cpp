@@ -6,6 +6,7 @@
 #include "ui_test_main.h"
 
 #include "core/api/http.h"
+#include "facturacion_test_samples.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/facturacion/domain/guia_party_lookup.h"
@@ -23,6 +24,7 @@
 
 namespace tst_guia_destinatario_section {
 
+using namespace facturacion_test_samples;
 using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -56,7 +58,7 @@ struct DestinatarioFixture : RegisterServiceFixture
                    FakeResponse::json(200, listOf(QList<QByteArray>{
                        "{\"id_cliente\":7,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"Zeta Minera SAC\",\"es_activo\":true}",
                        "{\"id_cliente\":8,\"ruc_cliente\":\"44556677\",\"razon_social\":\"Juan Ocho\",\"es_activo\":true}",
-                       "{\"id_cliente\":9,\"ruc_cliente\":\"20999999999\",\"razon_social\":\"Baja SAC\",\"es_activo\":false}"})));
+                       kClienteDeBaja})));
         runTask(clientes.refresh(true));
         services.ruc = [](QString ruc) { return destinatarioRuc(std::move(ruc)); };
         services.dni = [](QString dni) { return destinatarioDni(std::move(dni)); };

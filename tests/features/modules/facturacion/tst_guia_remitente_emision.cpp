@@ -1,3 +1,4 @@
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
@@ -36,6 +37,7 @@ Q_DECLARE_METATYPE(tst_guia_remitente_emision::Otra)
 
 namespace tst_guia_remitente_emision {
 
+using namespace facturacion_test_samples;
 using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -66,9 +68,7 @@ struct Emision : RegisterServiceFixture
                    FakeResponse::json(200, listOf(QList<QByteArray>{"{\"id_vehiculo\":5,\"placa\":\"ABC-123\","
                                                                     "\"es_activo\":true,\"constancia\":\"151001\"}"})));
         service.on("GET", kConductores,
-                   FakeResponse::json(200, listOf(QList<QByteArray>{
-                                               "{\"id_conductor\":7,\"dni_conductor\":\"44556677\",\"nombre_conductor\":"
-                                               "\"Ana María Pérez Ruiz\",\"licencia_conductor\":\"Q44556677\",\"es_activo\":true}"})));
+                   FakeResponse::json(200, listOf(QList<QByteArray>{kConductorAnaMaria})));
         runTask(vehiculos.refresh(true));
         runTask(conductores.refresh(true));
         GuiasController::Limites limites;
@@ -244,7 +244,7 @@ void TstGuiaRemitenteEmision::cuerpos()
     Emision e;
     e.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDe({})));
     e.service.on("POST", kFacturacionGuias,
-                 FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":42,\"numero_completo\":\"T001-00000042\"}}"));
+                 FakeResponse::json(200, kGuiaRemitenteCreada));
     auto form = e.form();
     preparar(*form);
     const GuiaRemitentePayload p = form->buildPayload();

@@ -1,3 +1,4 @@
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
@@ -26,6 +27,7 @@
 
 namespace tst_guia_remitente_form {
 
+using namespace facturacion_test_samples;
 using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -99,8 +101,7 @@ struct Login
     {
         service.on("GET", kEmpresaDatos,
                    FakeResponse::json(200, datos ? QByteArray(datos)
-                                                 : QByteArray("{\"data\":{\"ruc\":\"20100070970\",\"razon_social\":"
-                                                              "\"Transportes Sur SAC\"}}")));
+                                                 : kEmpresaTransportesSur));
         service.on("GET", kEmpresaBranches, FakeResponse::json(200, jsonDe(QJsonObject{{"items", items}})));
         service.on("GET", kFacturacionMotivosTraslado,
                    FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));

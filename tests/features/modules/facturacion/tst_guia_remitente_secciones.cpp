@@ -1,3 +1,4 @@
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
@@ -51,6 +52,7 @@
 
 namespace tst_guia_remitente_secciones {
 
+using namespace facturacion_test_samples;
 using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -79,7 +81,7 @@ struct Secciones : RegisterServiceFixture
     explicit Secciones(const QByteArray &sucursales = kUnaSucursal)
     {
         service.on("GET", kEmpresaDatos,
-                   FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\",\"razon_social\":\"Transportes Sur SAC\"}}"));
+                   FakeResponse::json(200, kEmpresaTransportesSur));
         service.on("GET", kEmpresaBranches, FakeResponse::json(200, sucursales));
         service.on("GET", kFacturacionMotivosTraslado, FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
         service.on("GET", kFacturacionGuias,
@@ -480,7 +482,7 @@ void TstGuiaRemitenteSecciones::cuerpoTecleadoEnLasSecciones()
                  FakeResponse::json(200, "{\"ruc\":\"20600000001\",\"razon_social\":\"Trans SAC\"}"));
     f.service.on("GET", mtcRucLookup("20600000001"), FakeResponse::json(200, "{\"nro_mtc\":\" MTC-1 \"}"));
     f.service.on("POST", kFacturacionGuias,
-                 FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":42,\"numero_completo\":\"T001-00000042\"}}"));
+                 FakeResponse::json(200, kGuiaRemitenteCreada));
     auto sheet = f.abrir();
     QTRY_VERIFY_WITH_TIMEOUT(Secciones::listo(*sheet), 5000);
     GuiaRemitenteEmitirSheet *form = sheet.get();

@@ -1,4 +1,5 @@
 #include "core/api/http.h"
+#include "facturacion_test_samples.h"
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "routes/lookups_routes.h"
@@ -23,6 +24,7 @@
 
 namespace tst_guia_ruta_punto_field {
 
+using namespace facturacion_test_samples;
 using namespace test_routes;
 using namespace test_support;
 
@@ -44,14 +46,13 @@ struct RutaFixture
         service.on("GET", kUbigeosResolverId, [](const FakeRequest &r) {
             if (r.query.contains("distrito=MIRAFLORES"))
                 return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1222\"}").heldBack();
-            return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1231\"}");
+            return FakeResponse::json(200, kUbigeoSanIsidroResuelto);
         });
         service.on("GET", kUbigeosPorId, [](const FakeRequest &r) {
             if (r.query == "id_ubigeo=1222")
                 return FakeResponse::json(200, "{\"id_ubigeo\":1222,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
                                                "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}");
-            return FakeResponse::json(200, "{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":\"LIMA\","
-                                           "\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}");
+            return FakeResponse::json(200, kUbigeoSanIsidro);
         });
     }
     ~RutaFixture()

@@ -1,3 +1,4 @@
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "manual_timers.h"
@@ -41,6 +42,7 @@ Q_DECLARE_METATYPE(GrtPreparar)
 
 namespace tst_guia_transportista_form {
 
+using namespace facturacion_test_samples;
 using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -75,16 +77,12 @@ struct Login
                    FakeResponse::json(200, listOf(QList<QByteArray>{"{\"id_vehiculo\":5,\"placa\":\"ABC123\","
                                                                     "\"es_activo\":true,\"constancia\":\"151001\"}"})));
         service.on("GET", kConductores,
-                   FakeResponse::json(200, listOf(QList<QByteArray>{
-                                               "{\"id_conductor\":7,\"dni_conductor\":\"44556677\",\"nombre_conductor\":"
-                                               "\"Ana María Pérez Ruiz\",\"licencia_conductor\":\"Q44556677\",\"es_activo\":true}"})));
-        service.on("GET", kUbigeosResolverId, FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1231\"}"));
+                   FakeResponse::json(200, listOf(QList<QByteArray>{kConductorAnaMaria})));
+        service.on("GET", kUbigeosResolverId, FakeResponse::json(200, kUbigeoSanIsidroResuelto));
         service.on("GET", kUbigeosPorId,
-                   FakeResponse::json(200, "{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":\"LIMA\","
-                                           "\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}"));
+                   FakeResponse::json(200, kUbigeoSanIsidro));
         service.on("GET", ubigeosCodigo("150131"),
-                   FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":"
-                                           "\"LIMA\",\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}}"));
+                   FakeResponse::json(200, kUbigeoSanIsidroPorCodigo));
         service.on("GET", ubigeosCodigo("040101"),
                    FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":400,\"codigo_ubigeo\":\"040101\",\"departamento\":"
                                            "\"AREQUIPA\",\"provincia\":\"AREQUIPA\",\"distrito\":\"AREQUIPA\"}}"));

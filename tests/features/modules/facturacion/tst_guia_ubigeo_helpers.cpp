@@ -1,4 +1,5 @@
 #include "core/api/http.h"
+#include "facturacion_test_samples.h"
 #include "fake_service.h"
 #include "routes/lookups_routes.h"
 #include "task_runner.h"
@@ -11,6 +12,7 @@
 
 namespace tst_guia_ubigeo_helpers {
 
+using namespace facturacion_test_samples;
 using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -30,17 +32,15 @@ struct HelpersFixture
                 return FakeResponse::json(404, "{\"detail\":\"no\"}");
             if (r.query.contains("distrito=ROTO"))
                 return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"99\"}");
-            return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1231\"}");
+            return FakeResponse::json(200, kUbigeoSanIsidroResuelto);
         });
         service.on("GET", kUbigeosPorId, [](const FakeRequest &r) {
             if (r.query == "id_ubigeo=99")
                 return FakeResponse::json(500, "{\"detail\":\"caido\"}");
-            return FakeResponse::json(200, "{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":\"LIMA\","
-                                           "\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}");
+            return FakeResponse::json(200, kUbigeoSanIsidro);
         });
         service.on("GET", ubigeosCodigo("150131"),
-                   FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\","
-                                           "\"departamento\":\"LIMA\",\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}}"));
+                   FakeResponse::json(200, kUbigeoSanIsidroPorCodigo));
         service.on("GET", ubigeosCodigo("999999"), FakeResponse::json(404, "{\"detail\":\"no\"}"));
         service.on("GET", ubigeosCodigo("500500"), FakeResponse::json(500, "caido"));
         service.on("GET", ubigeosCodigo("777777"), FakeResponse::never());

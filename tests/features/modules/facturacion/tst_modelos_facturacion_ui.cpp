@@ -2,6 +2,7 @@
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/mireth_toast.h"
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "manual_task.h"
@@ -52,6 +53,7 @@
 
 namespace tst_modelos_facturacion_ui {
 
+using namespace facturacion_test_samples;
 using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -106,7 +108,7 @@ struct Plantillas : RegisterServiceFixture
                        "\"direccion\":\"Av. Central 100\",\"es_activo\":true}",
                        "{\"id_cliente\":8,\"ruc_cliente\":\"20555555551\",\"razon_social\":\"Beta Logística SAC\","
                        "\"es_activo\":true}",
-                       "{\"id_cliente\":9,\"ruc_cliente\":\"20999999999\",\"razon_social\":\"Baja SAC\",\"es_activo\":false}"})));
+                       kClienteDeBaja})));
         service.on("GET", kFacturacionModelos, FakeResponse::json(200, listaModelos({kModeloA, kModeloB})));
         service.on("GET", kFacturacionContextoPlantilla, [](const FakeRequest &r) {
             const QByteArray origen = r.query.contains(QStringLiteral("id_cliente=8")) ? "Arequipa" : "Lima";
