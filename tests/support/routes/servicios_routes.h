@@ -19,4 +19,14 @@ inline QString servicioPath(qint64 id)
     return QStringLiteral("/api/auth/servicios/") + QString::number(id);
 }
 
+inline QString servicioTransportistaPath(qint64 id)
+{
+    return QStringLiteral("/api/auth/servicios/") + QString::number(id) + QStringLiteral("/transportista");
+}
+
+inline QString servicioAdjuntoPath(qint64 id, const QString &tipo)
+{
+    return QStringLiteral("/api/auth/servicios/") + QString::number(id) + QStringLiteral("/adjuntos/") + tipo;
+}
+
 } // namespace test_routes

@@ -7,6 +7,7 @@
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "routes/facturacion_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -22,13 +23,10 @@
 
 namespace tst_bancarizacion_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kEstadisticas = QStringLiteral("/api/v1/facturacion/bancarizacion/estadisticas");
-const QString kSinBancarizacion = QStringLiteral("/api/v1/facturacion/bancarizacion/reportes/sin-bancarizacion");
-const QString kMedios = QStringLiteral("/api/v1/facturacion/bancarizacion/medios-pago");
 
 // 2025-03-12 at noon in Lima.
 const QDateTime kHoy(QDate(2025, 3, 12), QTime(17, 0), Qt::UTC);
@@ -64,9 +62,9 @@ struct Fixture
     {
         setAppClock(&clock);
         controller.setBancarizacionPeriodo(2025, 3);
-        service.on("GET", kEstadisticas, FakeResponse::json(200, kStats));
-        service.on("GET", kSinBancarizacion, FakeResponse::json(200, kDocs));
-        service.on("GET", kMedios, FakeResponse::json(200, kMediosJson));
+        service.on("GET", kFacturacionBancarizacionEstadisticas, FakeResponse::json(200, kStats));
+        service.on("GET", kFacturacionSinBancarizacion, FakeResponse::json(200, kDocs));
+        service.on("GET", kFacturacionMediosPago, FakeResponse::json(200, kMediosJson));
     }
     ~Fixture()
     {
@@ -136,7 +134,7 @@ void TstBancarizacionUi::dosPasosYRecarga()
     f.cargar();
     QCOMPARE(s.seccion(), BancarizacionScreen::Seccion::listo);
     QVERIFY(!s.resultadoVisible());
-    QCOMPARE(f.service.requestsTo("GET", kEstadisticas).size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBancarizacionEstadisticas).size(), 2);
 }
 
 void TstBancarizacionUi::filtrosSobreLaListaTenida()
@@ -190,8 +188,8 @@ void TstBancarizacionUi::periodoYDias()
     s.periodoButton()->click();
     QCOMPARE(f.controller.bancarizacionMesYyyyMm(), QStringLiteral("2024-02"));
     QCOMPARE(s.diasEnMenu(), 29);
-    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kEstadisticas).size(), 2, 10000);
-    QCOMPARE(f.service.requestsTo("GET", kEstadisticas).constLast().query,
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kFacturacionBancarizacionEstadisticas).size(), 2, 10000);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBancarizacionEstadisticas).constLast().query,
              QStringLiteral("fecha_desde=2024-02-01&fecha_hasta=2024-02-29"));
     QVERIFY(!s.resultadoVisible());
     QTRY_COMPARE_WITH_TIMEOUT(s.seccion(), BancarizacionScreen::Seccion::listo, 10000);
@@ -200,15 +198,15 @@ void TstBancarizacionUi::periodoYDias()
     s.aplicarPeriodo(QStringLiteral("2024"));
     s.aplicarPeriodo(std::nullopt);
     QCOMPARE(f.controller.bancarizacionMesYyyyMm(), QStringLiteral("2024-02"));
-    QCOMPARE(f.service.requestsTo("GET", kEstadisticas).size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBancarizacionEstadisticas).size(), 2);
 }
 
 void TstBancarizacionUi::sinSujetosYError()
 {
     {
         Fixture f;
-        f.service.on("GET", kEstadisticas, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"total_sujetos\":0}}"));
-        f.service.on("GET", kSinBancarizacion, FakeResponse::json(200, "{\"items\":[]}"));
+        f.service.on("GET", kFacturacionBancarizacionEstadisticas, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"total_sujetos\":0}}"));
+        f.service.on("GET", kFacturacionSinBancarizacion, FakeResponse::json(200, "{\"items\":[]}"));
         BancarizacionScreen &s = f.pantalla(1280);
         f.cargar();
         QCOMPARE(s.seccion(), BancarizacionScreen::Seccion::sinSujetos);
@@ -218,7 +216,7 @@ void TstBancarizacionUi::sinSujetosYError()
     }
     {
         Fixture f;
-        f.service.on("GET", kEstadisticas, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
+        f.service.on("GET", kFacturacionBancarizacionEstadisticas, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
         BancarizacionScreen &s = f.pantalla(1280);
         f.cargar();
         QCOMPARE(s.seccion(), BancarizacionScreen::Seccion::error);

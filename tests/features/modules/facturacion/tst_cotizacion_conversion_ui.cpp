@@ -5,6 +5,7 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "manual_task.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 #include "ui_test_main.h"
 
@@ -23,13 +24,11 @@
 
 namespace tst_cotizacion_conversion_ui {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace facturacion_test;
 
 namespace {
-
-const QString kConvertir = QStringLiteral("/api/v1/facturacion/cotizaciones/7/convertir");
-const QString kDetalle = QStringLiteral("/api/v1/facturacion/cotizaciones/7");
 
 QString textoToastActual()
 {
@@ -156,29 +155,29 @@ void TstCotizacionConversionUi::replies()
     QFETCH(QString, toast);
     QFETCH(bool, converted);
     FakeService fake;
-    fake.on("POST", kConvertir, FakeResponse::json(200, reply));
-    fake.on("GET", kDetalle, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true,\"data\":{\"id\":7}}}"));
+    fake.on("POST", cotizacionConvertirPath(7), FakeResponse::json(200, reply));
+    fake.on("GET", cotizacionPath(7), FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true,\"data\":{\"id\":7}}}"));
     Escena escena(fake);
     QVERIFY(escena.convertir(QStringLiteral("convertirFactura")));
     QTRY_COMPARE(textoToastActual(), toast);
-    QCOMPARE(fake.requestsTo("POST", kConvertir).value(0).body,
+    QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(7)).value(0).body,
              QByteArray("{\"tipo_documento\":\"01\",\"serie\":\"F001\",\"enviar_sunat\":false}"));
     QTRY_COMPARE(escena.recargas, converted ? 1 : 0);
     // A non-success reads the detail again before the conversion is offered again.
     QTRY_VERIFY(escena.conversiones.puedeOfrecer(7));
     // The detail read just before the send, and again after anything but a success.
-    QCOMPARE(fake.requestsTo("GET", kDetalle).size(), converted ? 1 : 2);
+    QCOMPARE(fake.requestsTo("GET", cotizacionPath(7)).size(), converted ? 1 : 2);
 }
 
 void TstCotizacionConversionUi::boletaBody()
 {
     FakeService fake;
-    fake.on("POST", kConvertir, FakeResponse::json(200, "{\"ok\":false}"));
-    fake.on("GET", kDetalle, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true,\"data\":{\"id\":7}}}"));
+    fake.on("POST", cotizacionConvertirPath(7), FakeResponse::json(200, "{\"ok\":false}"));
+    fake.on("GET", cotizacionPath(7), FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true,\"data\":{\"id\":7}}}"));
     Escena escena(fake);
     QVERIFY(escena.convertir(QStringLiteral("convertirBoleta")));
     QTRY_COMPARE(textoToastActual(), QStringLiteral("Error de conexión con el servidor."));
-    QCOMPARE(fake.requestsTo("POST", kConvertir).value(0).body,
+    QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(7)).value(0).body,
              QByteArray("{\"tipo_documento\":\"03\",\"serie\":\"B001\",\"enviar_sunat\":false}"));
     QCOMPARE(escena.recargas, 0);
 }
@@ -220,10 +219,10 @@ void TstCotizacionConversionUi::conversionSentOnce()
     auto convertida = std::make_shared<bool>(false);
     auto lecturasTras = std::make_shared<int>(0);
     auto falla = std::make_shared<bool>(lecturaFalla);
-    fake.onCreate("POST", kConvertir, scenario, R"({"ok":true,"data":{"success":true,"message":"F001-9 creada"}})",
+    fake.onCreate("POST", cotizacionConvertirPath(7), scenario, R"({"ok":true,"data":{"success":true,"message":"F001-9 creada"}})",
                   QStringLiteral("Serie cerrada"), [convertida] { *convertida = true; });
-    fake.on("GET", kDetalle, [&fake, convertida, lecturasTras, falla, convertidaDesde](const FakeRequest &) {
-        const bool trasEnvio = !fake.requestsTo("POST", kConvertir).isEmpty();
+    fake.on("GET", cotizacionPath(7), [&fake, convertida, lecturasTras, falla, convertidaDesde](const FakeRequest &) {
+        const bool trasEnvio = !fake.requestsTo("POST", cotizacionConvertirPath(7)).isEmpty();
         if (trasEnvio && *falla)
             return FakeResponse::json(503, "");
         if (trasEnvio)
@@ -238,19 +237,19 @@ void TstCotizacionConversionUi::conversionSentOnce()
     fila.puedeConvertirse = true;
     auto *sheet = new CotizacionDetalleSheet(escena.repository, &escena.conversiones, 7, fila);
     escena.pages->push(sheet);
-    QTRY_VERIFY(!sheet->cargando() && sheet->detalle() && fake.requestsTo("GET", kDetalle).size() == 1);
+    QTRY_VERIFY(!sheet->cargando() && sheet->detalle() && fake.requestsTo("GET", cotizacionPath(7)).size() == 1);
     QVERIFY(sheet->conversionAbierta());
     QTest::mouseClick(sheet->convertirButton(), Qt::LeftButton);
     QTRY_VERIFY(botonDeHoja(QStringLiteral("convertirFactura")));
     QTest::mouseClick(botonDeHoja(QStringLiteral("convertirFactura")), Qt::LeftButton);
-    QVERIFY(esperarConReloj(time, [&] { return fake.requestsTo("POST", kConvertir).size() == 1; }));
+    QVERIFY(esperarConReloj(time, [&] { return fake.requestsTo("POST", cotizacionConvertirPath(7)).size() == 1; }));
     const bool conocida = fin != int(IssueEnd::unknown);
     QVERIFY2(esperarConReloj(time, [&] {
                  return !escena.conversiones.enCurso(7) && textoToastActual() == toast && !sheet->cargando()
                         && escena.conversiones.lecturaPendiente(7) != conocida;
              }),
              qPrintable(textoToastActual()));
-    QCOMPARE(fake.requestsTo("POST", kConvertir).size(), 1);
+    QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(7)).size(), 1);
     const bool esConvertida = fin == int(IssueEnd::issued);
     QCOMPARE(sheet->doc().estado, esConvertida ? QStringLiteral("convertida") : QStringLiteral("aceptada"));
     // Offered again only when the service's detail says it may be converted.
@@ -268,14 +267,14 @@ void TstCotizacionConversionUi::conversionSentOnce()
     QTRY_COMPARE(sheet->doc().estado, QStringLiteral("convertida"));
     QVERIFY(!sheet->convertirButton());
     QVERIFY(!sheet->conversionAbierta());
-    QCOMPARE(fake.requestsTo("POST", kConvertir).size(), 1);
+    QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(7)).size(), 1);
 }
 
 void TstCotizacionConversionUi::viewClosedDuringCall()
 {
     FakeService fake;
-    fake.on("POST", kConvertir, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}").heldBack());
-    fake.on("GET", kDetalle, FakeResponse::json(200, detalleEnvuelto(false)));
+    fake.on("POST", cotizacionConvertirPath(7), FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}").heldBack());
+    fake.on("GET", cotizacionPath(7), FakeResponse::json(200, detalleEnvuelto(false)));
     Escena escena(fake);
     QVERIFY(escena.convertir(QStringLiteral("convertirFactura")));
     QTRY_COMPARE(fake.heldCount(), 1);
@@ -291,7 +290,7 @@ void TstCotizacionConversionUi::viewClosedDuringCall()
     QTest::qWait(50);
     QCOMPARE(textoToastActual(), QString());
     QCOMPARE(escena.recargas, 0);
-    QCOMPARE(fake.requestsTo("POST", kConvertir).size(), 1);
+    QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(7)).size(), 1);
 }
 
 void TstCotizacionConversionUi::replyReading_data()

@@ -1,5 +1,6 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
+#include "routes/facturacion_routes.h"
 #include "sample_files.h"
 #include "snapshot.h"
 #include "theme_test_support.h"
@@ -17,15 +18,11 @@
 
 namespace tst_cotizacion_panel_ui {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace facturacion_test;
 
 namespace {
-
-QString pdfPath(qint64 id)
-{
-    return QStringLiteral("/api/v1/facturacion/cotizaciones/%1/download-pdf").arg(id);
-}
 
 QByteArray cotizacionPdf(const QString &titulo)
 {
@@ -86,7 +83,7 @@ void TstCotizacionPanelUi::thumbnailOfFirstPage()
 {
     FakeService fake;
     const QByteArray pdf = cotizacionPdf(QStringLiteral("COTIZACIÓN COT-000007"));
-    fake.on("GET", pdfPath(7), pdfResponse(pdf));
+    fake.on("GET", cotizacionPdfPath(7), pdfResponse(pdf));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     Toques toques;
@@ -105,7 +102,7 @@ void TstCotizacionPanelUi::thumbnailOfFirstPage()
     pulsarTile(panel);
     QCOMPARE(toques.veces, 1);
     QCOMPARE(toques.bytes, pdf);
-    QCOMPARE(fake.requestsTo("GET", pdfPath(7)).size(), 1);
+    QCOMPARE(fake.requestsTo("GET", cotizacionPdfPath(7)).size(), 1);
 }
 
 void TstCotizacionPanelUi::outcomes_data()
@@ -126,7 +123,7 @@ void TstCotizacionPanelUi::outcomes()
     QFETCH(QString, error);
     QFETCH(bool, bytesKept);
     FakeService fake;
-    fake.on("GET", pdfPath(7), response);
+    fake.on("GET", cotizacionPdfPath(7), response);
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     Toques toques;
@@ -160,8 +157,8 @@ void TstCotizacionPanelUi::newerQuoteWinsOverHeldDownload()
     FakeService fake;
     const QByteArray antiguo = cotizacionPdf(QStringLiteral("COT-000007"));
     const QByteArray nuevo = cotizacionPdf(QStringLiteral("COT-000008"));
-    fake.on("GET", pdfPath(7), pdfResponse(antiguo).heldBack());
-    fake.on("GET", pdfPath(8), pdfResponse(nuevo));
+    fake.on("GET", cotizacionPdfPath(7), pdfResponse(antiguo).heldBack());
+    fake.on("GET", cotizacionPdfPath(8), pdfResponse(nuevo));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     Toques toques;
@@ -190,10 +187,10 @@ void TstCotizacionPanelUi::newerQuoteWinsOverHeldDownload()
 void TstCotizacionPanelUi::snapshots()
 {
     FakeService fake;
-    fake.on("GET", pdfPath(1), pdfResponse(cotizacionPdf(QStringLiteral("COTIZACIÓN COT-000001"))));
-    fake.on("GET", pdfPath(2), pdfResponse(QByteArray("%PDF-1.4 roto")));
-    fake.on("GET", pdfPath(3), FakeResponse::json(404, "{}"));
-    fake.on("GET", pdfPath(4), FakeResponse::never());
+    fake.on("GET", cotizacionPdfPath(1), pdfResponse(cotizacionPdf(QStringLiteral("COTIZACIÓN COT-000001"))));
+    fake.on("GET", cotizacionPdfPath(2), pdfResponse(QByteArray("%PDF-1.4 roto")));
+    fake.on("GET", cotizacionPdfPath(3), FakeResponse::json(404, "{}"));
+    fake.on("GET", cotizacionPdfPath(4), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     for (const bool dark : {false, true}) {

@@ -9,6 +9,7 @@
 
 #include "fake_service.h"
 #include "facturacion_test_support.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
@@ -489,9 +490,10 @@ void TstEmisionPreviewDatos::contextoEjemplo()
 
 void TstEmisionPreviewDatos::contextoLeidoPorLaRed()
 {
+    using namespace test_routes;
     using namespace test_support;
     FakeService fake;
-    const QString path = QStringLiteral("/api/v1/facturacion/modelos-facturacion/contexto-plantilla");
+    const QString path = kFacturacionContextoPlantilla;
     fake.on("GET", path,
                  {FakeResponse::json(200, "{\"contexto\":{\"origen\":\"Lima\"},\"id_servicio_ejemplo\":null}"),
                   FakeResponse::json(200, "{\"contexto\":{},\"id_servicio_ejemplo\":\"12\"}"),

@@ -7,6 +7,7 @@
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -22,11 +23,10 @@
 namespace tst_emitidos_controller {
 
 using namespace std::chrono_literals;
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kEmitidos = QStringLiteral("/api/v1/facturacion/emitidos");
 
 QJsonObject fila(qint64 id, const char *tipo, const char *estado, const char *numDoc = "20100000001",
                  const char *fecha = "2026-01-10")
@@ -143,7 +143,7 @@ private slots:
 void TstEmitidosController::listQueryCarriesPagingAndServiceFilters()
 {
     Fixture f;
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, pagina({})));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, pagina({})));
     DocumentoFiltros filtros;
     filtros.tipoDocumento = FactDocumentType::boleta;
     filtros.clienteNumDoc = QStringLiteral("20100000001");
@@ -153,7 +153,7 @@ void TstEmitidosController::listQueryCarriesPagingAndServiceFilters()
     runTask(f.controller->actualizarFiltros(filtros));
     filtros.pagina = 3;
     runTask(f.repository.listarEmitidos(filtros));
-    const QList<FakeRequest> sent = f.service.requestsTo("GET", kEmitidos);
+    const QList<FakeRequest> sent = f.service.requestsTo("GET", kFacturacionEmitidos);
     QCOMPARE(sent.size(), 2);
     // Type and client stay on the client; page 1 starts at 0, page 3 of 20 at 40.
     QCOMPARE(sent.at(0).query, QStringLiteral("limit=20&offset=0&sunat_status=aceptado&search=F001+9"));
@@ -177,7 +177,7 @@ void TstEmitidosController::replyWithoutPagination()
     QList<QJsonObject> filas;
     for (int i = 1; i <= rows; ++i)
         filas << fila(i, "01", "ACEPTADO");
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, pagina(filas, QJsonObject())));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, pagina(filas, QJsonObject())));
     DocumentoFiltros filtros;
     filtros.pagina = 3;
     const PaginatedResult<SunatDocumento> page = runTask(f.repository.listarEmitidos(filtros));
@@ -188,7 +188,7 @@ void TstEmitidosController::replyWithoutPagination()
 void TstEmitidosController::paginationTotalAsTextFailsTheLoad()
 {
     Fixture f;
-    f.service.on("GET", kEmitidos,
+    f.service.on("GET", kFacturacionEmitidos,
                  QList<FakeResponse>{FakeResponse::json(200, pagina({fila(1, "01", "ACEPTADO")}, meta(1, 1, 1))),
                                      FakeResponse::json(200, pagina({fila(2, "01", "ACEPTADO")},
                                                                     QJsonObject{{"total", "12"}}))});
@@ -207,7 +207,7 @@ void TstEmitidosController::passTurnsPendingIntoAccepted()
 {
     ManualTime time;
     Fixture f;
-    f.service.on("GET", kEmitidos,
+    f.service.on("GET", kFacturacionEmitidos,
                  FakeResponse::json(200, pagina({fila(5, "01", "PENDIENTE"), fila(0, "01", "Enviado")}, meta(1, 1, 2))));
     const QString path = detallePath(FactDocumentType::factura, 5);
     f.service.on("GET", path,
@@ -310,7 +310,7 @@ void TstEmitidosController::finalWait()
 void TstEmitidosController::answerAfterNewerLoadIsDropped()
 {
     Fixture f;
-    f.service.on("GET", kEmitidos, [](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionEmitidos, [](const FakeRequest &r) {
         if (r.query.contains(QLatin1String("search=F001-1")))
             return FakeResponse::json(200, pagina({fila(1, "01", "ACEPTADO")}, meta(1, 9, 90))).heldBack();
         return FakeResponse::json(200, pagina({fila(2, "01", "ACEPTADO")}, meta(1, 1, 1)));
@@ -337,7 +337,7 @@ void TstEmitidosController::answerAfterNewerLoadIsDropped()
 void TstEmitidosController::localFiltersReadOnToALaterPage()
 {
     Fixture f;
-    f.service.on("GET", kEmitidos, [](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionEmitidos, [](const FakeRequest &r) {
         const int offset = QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt();
         if (offset == 0)
             return FakeResponse::json(200, pagina({fila(1, "01", "ACEPTADO")}, meta(1, 4, 61)));
@@ -352,7 +352,7 @@ void TstEmitidosController::localFiltersReadOnToALaterPage()
         emptyAndIdle << (f.controller->documentos().isEmpty() && !f.controller->loading());
     });
     runTask(f.controller->actualizarFiltros(filtros));
-    const QList<FakeRequest> sent = f.service.requestsTo("GET", kEmitidos);
+    const QList<FakeRequest> sent = f.service.requestsTo("GET", kFacturacionEmitidos);
     QCOMPARE(sent.size(), 3);
     QVERIFY(sent.at(2).query.startsWith(QLatin1String("limit=20&offset=40")));
     QCOMPARE(f.controller->documentos().size(), 1);
@@ -387,7 +387,7 @@ void TstEmitidosController::localFiltersStopAtThePageCeiling()
     QFETCH(int, revisadas);
     Fixture f;
     f.controller->setLimitePaginasSinFilas(3);
-    f.service.on("GET", kEmitidos, [ultima, paginaBoleta](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionEmitidos, [ultima, paginaBoleta](const FakeRequest &r) {
         const int n = QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt() / 20 + 1;
         const char *tipo = n == paginaBoleta ? "03" : "01";
         return FakeResponse::json(200, pagina({fila(2 * n, "01", "ACEPTADO"), fila(2 * n + 1, tipo, "ACEPTADO")},
@@ -397,13 +397,13 @@ void TstEmitidosController::localFiltersStopAtThePageCeiling()
     if (filtroTipo)
         filtros.tipoDocumento = FactDocumentType::boleta;
     runTask(f.controller->actualizarFiltros(filtros));
-    QCOMPARE(f.service.requestsTo("GET", kEmitidos).size(), pedidas);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionEmitidos).size(), pedidas);
     QCOMPARE(f.controller->lecturaCortada(), cortada);
     QCOMPARE(f.controller->filasRevisadas(), revisadas);
     QVERIFY(!f.controller->error());
 
     // A load from page 1 starts uncut.
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, pagina({fila(1, "03", "ACEPTADO")}, meta(1, 1, 1))));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, pagina({fila(1, "03", "ACEPTADO")}, meta(1, 1, 1))));
     runTask(f.controller->refresh());
     QVERIFY(!f.controller->lecturaCortada());
     QCOMPARE(f.controller->documentos().size(), 1);
@@ -412,29 +412,29 @@ void TstEmitidosController::localFiltersStopAtThePageCeiling()
 void TstEmitidosController::noteRefusedInsideSuccess()
 {
     Fixture f;
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, pagina({})));
-    f.service.on("POST", QStringLiteral("/api/v1/facturacion/credit-notes"),
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, pagina({})));
+    f.service.on("POST", kFacturacionNotasCredito,
                  FakeResponse::json(200, "{\"ok\":false,\"public_error\":\"Serie no autorizada\"}"));
-    f.service.on("POST", QStringLiteral("/api/v1/facturacion/debit-notes"),
+    f.service.on("POST", kFacturacionNotasDebito,
                  FakeResponse::json(201, "{\"ok\":true,\"data\":{\"id\":77}}"));
     const OrderedJsonObject body{{QStringLiteral("serie"), QStringLiteral("FC01")}};
     const std::exception_ptr refused = runTaskError(f.controller->crearNotaCredito(body));
     QCOMPARE(errorMessage(refused), QStringLiteral("Serie no autorizada"));
     // Sent once, and no reload after a refusal.
-    QCOMPARE(f.service.requestsTo("POST", QStringLiteral("/api/v1/facturacion/credit-notes")).size(), 1);
-    QCOMPARE(f.service.requestsTo("POST", QStringLiteral("/api/v1/facturacion/credit-notes")).constFirst().body,
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionNotasCredito).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionNotasCredito).constFirst().body,
              QByteArray("{\"serie\":\"FC01\"}"));
-    QCOMPARE(f.service.requestsTo("GET", kEmitidos).size(), 0);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionEmitidos).size(), 0);
 
     const QJsonObject accepted = runTask(f.controller->crearNotaDebito(body));
     QCOMPARE(accepted.value("data").toObject().value("id").toInt(), 77);
-    QCOMPARE(f.service.requestsTo("GET", kEmitidos).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionEmitidos).size(), 1);
 }
 
 void TstEmitidosController::aplicarDetalleMatchesTypeFirst()
 {
     Fixture f;
-    f.service.on("GET", kEmitidos,
+    f.service.on("GET", kFacturacionEmitidos,
                  FakeResponse::json(200, pagina({fila(4, "01", "ACEPTADO", "1", "2026-01-11"),
                                                  fila(4, "07", "ACEPTADO", "1", "2026-01-10")},
                                                 meta(1, 1, 2))));
@@ -459,7 +459,7 @@ void TstEmitidosController::disposeDuringPass()
 {
     ManualTime time;
     Fixture f;
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, pagina({fila(5, "01", "PENDIENTE")}, meta(1, 1, 1))));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, pagina({fila(5, "01", "PENDIENTE")}, meta(1, 1, 1))));
     const QString path = detallePath(FactDocumentType::factura, 5);
     f.service.on("GET", path, FakeResponse::json(200, detalle(5, "01", "ACEPTADO")).heldBack());
     runTask(f.controller->cargar());
@@ -479,7 +479,7 @@ void TstEmitidosController::disposeDuringPass()
     QCOMPARE(f.service.requestsTo("GET", path).size(), 1);
     // A load after dispose sends nothing.
     runTask(f.controller->cargar());
-    QCOMPARE(f.service.requestsTo("GET", kEmitidos).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionEmitidos).size(), 1);
 }
 
 void TstEmitidosController::disposeDuringWait()

@@ -9,6 +9,7 @@
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "routes/facturacion_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -29,11 +30,10 @@
 namespace tst_emitidos_list_ui {
 
 using namespace std::chrono_literals;
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kEmitidosPath = QStringLiteral("/api/v1/facturacion/emitidos");
 
 QJsonObject emitidoFila(qint64 id, const char *estado, const char *forma = "Contado")
 {
@@ -112,7 +112,7 @@ void TstEmitidosListUi::layoutByWidth()
     QFETCH(int, width);
     QFETCH(bool, cards);
     ListFixture f;
-    f.service.on("GET", kEmitidosPath,
+    f.service.on("GET", kFacturacionEmitidos,
                  FakeResponse::json(200, emitidosPagina({emitidoFila(1, "ACEPTADO"), emitidoFila(2, "RECHAZADO")}, 1,
                                                         1, 2)));
     runTask(f.controller->cargar());
@@ -141,7 +141,7 @@ void TstEmitidosListUi::cargarMasInBothLayouts()
 {
     QFETCH(int, width);
     ListFixture f;
-    f.service.on("GET", kEmitidosPath,
+    f.service.on("GET", kFacturacionEmitidos,
                  QList<FakeResponse>{
                      FakeResponse::json(200, emitidosPagina({emitidoFila(3, "ACEPTADO"), emitidoFila(2, "ACEPTADO")}, 1,
                                                             2, 3)),
@@ -154,7 +154,7 @@ void TstEmitidosListUi::cargarMasInBothLayouts()
     QTest::mouseClick(f.section->cargarMasButton(), Qt::LeftButton);
     QTRY_COMPARE(f.section->listModel()->rowCount(), 3);
     QTRY_VERIFY(!f.controller->loadingMore());
-    QCOMPARE(QUrlQuery(f.service.requestsTo("GET", kEmitidosPath).last().query).queryItemValue("offset"),
+    QCOMPARE(QUrlQuery(f.service.requestsTo("GET", kFacturacionEmitidos).last().query).queryItemValue("offset"),
              QStringLiteral("20"));
     QCOMPARE(f.section->conteoLabel()->text(), QStringLiteral("3 de 3"));
     QVERIFY(!f.section->cargarMasButton()->isVisible());
@@ -164,7 +164,7 @@ void TstEmitidosListUi::pollingPassKeepsTheCurrentRow()
 {
     ManualTime time;
     ListFixture f;
-    f.service.on("GET", kEmitidosPath,
+    f.service.on("GET", kFacturacionEmitidos,
                  FakeResponse::json(200, emitidosPagina({emitidoFila(9, "ACEPTADO"), emitidoFila(8, "PENDIENTE"),
                                                          emitidoFila(7, "ACEPTADO")},
                                                         1, 1, 3)));
@@ -201,7 +201,7 @@ void TstEmitidosListUi::pollingPassKeepsTheCurrentRow()
 void TstEmitidosListUi::emptyAndErrorStates()
 {
     ListFixture f;
-    f.service.on("GET", kEmitidosPath,
+    f.service.on("GET", kFacturacionEmitidos,
                  QList<FakeResponse>{FakeResponse::json(200, emitidosPagina({}, 1, 1, 0)),
                                      FakeResponse::json(500, "{\"detail\":\"caído\"}"),
                                      FakeResponse::json(200, emitidosPagina({emitidoFila(4, "ACEPTADO")}, 1, 1, 1)),
@@ -232,7 +232,7 @@ void TstEmitidosListUi::emptyAndErrorStates()
 static void cargarSinBoletas(ListFixture &f, int width)
 {
     f.controller->setLimitePaginasSinFilas(4);
-    f.service.on("GET", kEmitidosPath, [](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionEmitidos, [](const FakeRequest &r) {
         const int n = QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt() / 20 + 1;
         return FakeResponse::json(200, emitidosPagina({emitidoFila(3 * n, "ACEPTADO"), emitidoFila(3 * n + 1, "ACEPTADO"),
                                                        emitidoFila(3 * n + 2, "ACEPTADO")},
@@ -248,7 +248,7 @@ void TstEmitidosListUi::readingCutAtTheCeilingSaysSo()
 {
     ListFixture f;
     cargarSinBoletas(f, 1000);
-    QCOMPARE(f.service.requestsTo("GET", kEmitidosPath).size(), 4);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionEmitidos).size(), 4);
     QTRY_VERIFY(f.section->estadoPanel());
     QCOMPARE(f.section->estadoPanel()->tituloMostrado(), QStringLiteral("Sin resultados"));
     QVERIFY(f.section->avisoLimite()->isVisible());
@@ -256,7 +256,7 @@ void TstEmitidosListUi::readingCutAtTheCeilingSaysSo()
              QStringLiteral("Se muestran los resultados de los primeros 12 comprobantes que envió el servicio; puede haber más."));
 
     // A filter that finds rows on the first page is no cut list.
-    f.service.on("GET", kEmitidosPath, FakeResponse::json(200, emitidosPagina({emitidoFila(4, "ACEPTADO")}, 1, 1, 1)));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, emitidosPagina({emitidoFila(4, "ACEPTADO")}, 1, 1, 1)));
     runTask(f.controller->actualizarFiltros(DocumentoFiltros{}));
     QTRY_COMPARE(f.section->listState(), RecordListScreen::ListState::list);
     QVERIFY(!f.section->avisoLimite()->isVisible());
@@ -271,7 +271,7 @@ void TstEmitidosListUi::cellTexts()
     cero.insert("totales", QJsonObject{{"subtotal", 0}, {"igv", 0}, {"total", 0}});
     cero.remove("cliente");
     cero.insert("forma_pago", "");
-    f.service.on("GET", kEmitidosPath, FakeResponse::json(200, emitidosPagina({credito, cero}, 1, 1, 2)));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, emitidosPagina({credito, cero}, 1, 1, 2)));
     runTask(f.controller->cargar());
     f.crear(1200);
     QTRY_COMPARE(f.section->listModel()->rowCount(), 2);
@@ -300,7 +300,7 @@ void TstEmitidosListUi::snapshots()
             ListFixture f;
             QJsonObject det = emitidoFila(12, "PENDIENTE", "Crédito");
             det.insert("detraccion", QJsonObject{{"porcentaje", 12}, {"monto", 14.16}});
-            f.service.on("GET", kEmitidosPath,
+            f.service.on("GET", kFacturacionEmitidos,
                          FakeResponse::json(200, emitidosPagina({emitidoFila(14, "ACEPTADO"), emitidoFila(13, "RECHAZADO"),
                                                                  det, emitidoFila(11, "ANULADO")},
                                                                 1, 3, 60)));

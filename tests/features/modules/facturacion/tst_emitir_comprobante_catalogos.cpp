@@ -1,6 +1,8 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 
 #include "features/modules/empresa/api/empresa_api.h"
@@ -12,14 +14,10 @@
 
 namespace tst_emitir_comprobante_catalogos {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kSeries = QStringLiteral("/api/auth/empresa/laravel/series-comprobantes");
-const QString kSucursales = QStringLiteral("/api/auth/empresa/laravel/branches");
-const QString kDescripciones = QStringLiteral("/api/v1/facturacion/catalogos/descripciones-historicas");
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
 
 struct CatalogosFixture
 {
@@ -28,8 +26,8 @@ struct CatalogosFixture
         , api(facturacion_test::billingClient(service.baseUrl()))
         , facturacion(api->comprobantes, api->plantillas, api->cotizaciones, facturacion_test::cortos())
     {
-        service.on("GET", kDescripciones, FakeResponse::json(200, R"({"data":[" Flete ","FLETE","Estiba"]})"));
-        service.on("GET", kCuentas,
+        service.on("GET", kFacturacionDescripcionesHistoricas, FakeResponse::json(200, R"({"data":[" Flete ","FLETE","Estiba"]})"));
+        service.on("GET", kEmpresaCuentas,
                    FakeResponse::json(200, R"({"data":[{"id_cuenta":1,"tipo_cuenta":"corriente","numero_cuenta":"191"},)"
                                            R"({"id_cuenta":2,"tipo_cuenta":"detracciones","numero_cuenta":" 00-123 "}]})"));
     }
@@ -38,7 +36,7 @@ struct CatalogosFixture
     // default series answer apart.
     void series(const QByteArray &forzada, const QByteArray &asegurada)
     {
-        service.on("GET", kSeries, [forzada, asegurada](const FakeRequest &r) {
+        service.on("GET", kEmpresaSeriesComprobantes, [forzada, asegurada](const FakeRequest &r) {
             return FakeResponse::json(200, r.query.contains(QLatin1String("ensure=true")) ? asegurada : forzada);
         });
     }
@@ -97,15 +95,15 @@ void TstEmitirComprobanteCatalogos::cadenaDeSeries()
     QFETCH(int, pedidosSucursales);
     CatalogosFixture f;
     f.series(forzada, asegurada);
-    f.service.on("GET", kSucursales, FakeResponse::json(200, sucursales));
+    f.service.on("GET", kEmpresaBranches, FakeResponse::json(200, sucursales));
     const FactDocumentType tipo = boleta ? FactDocumentType::boleta : FactDocumentType::factura;
     const EmitirComprobanteCatalogos c = runTask(cargarCatalogosEmision(f.empresa, f.facturacion, tipo));
     QCOMPARE(c.registro.series, series);
     QCOMPARE(c.registro.numeros.value(series.first()), numero);
-    const QList<FakeRequest> pedidos = f.service.requestsTo("GET", kSeries);
+    const QList<FakeRequest> pedidos = f.service.requestsTo("GET", kEmpresaSeriesComprobantes);
     QCOMPARE(int(pedidos.size()), pedidosSeries);
     QVERIFY(pedidos.first().query.contains(boleta ? QLatin1String("tipo=boleta") : QLatin1String("tipo=factura")));
-    QCOMPARE(int(f.service.requestsTo("GET", kSucursales).size()), pedidosSucursales);
+    QCOMPARE(int(f.service.requestsTo("GET", kEmpresaBranches).size()), pedidosSucursales);
     QCOMPARE(c.descripciones.value_or(QStringList()), (QStringList{" Flete ", "FLETE", "Estiba"}));
     QCOMPARE(c.cuentaBn, QStringLiteral("00-123"));
 }
@@ -116,7 +114,7 @@ void TstEmitirComprobanteCatalogos::descripcionesFallidas()
     // still read, and the form keeps all of it with the message.
     CatalogosFixture f;
     f.series(R"({"items":[{"serie":"F002","correlativo":9}]})", R"({"items":[]})");
-    f.service.on("GET", kDescripciones, FakeResponse::json(200, "{}").heldBack());
+    f.service.on("GET", kFacturacionDescripcionesHistoricas, FakeResponse::json(200, "{}").heldBack());
     const EmitirComprobanteCatalogos c =
         runTask(cargarCatalogosEmision(f.empresa, f.facturacion, FactDocumentType::factura));
     QVERIFY(!c.descripciones);

@@ -5,6 +5,7 @@
 #include "core/async/async_result.h"
 #include "features/modules/facturacion/api/facturacion_contracts.h"
 #include "fake_service.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -18,6 +19,7 @@
 
 namespace tst_facturacion_api {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -165,7 +167,7 @@ void TstFacturacionApi::paths_data()
     using T = FactDocumentType;
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    const QString b = QStringLiteral("/api/v1/facturacion");
+    const QString b = kFacturacion;
     QTest::newRow("documents") << C::documents(T::factura) << b + "/invoices";
     QTest::newRow("documentById of a summary") << C::documentById(T::resumenDiario, 15) << b + "/daily-summaries/15";
     QTest::newRow("downloadPdf") << C::downloadPdf(T::notaDebito, 3) << b + "/debit-notes/3/download-pdf";
@@ -467,9 +469,9 @@ void TstFacturacionApi::headersPresentAndAbsent()
     QFETCH(QString, token);
     QFETCH(QString, org);
     FakeService fake;
-    const QString path = QStringLiteral("/api/v1/facturacion/emitidos");
+    const QString path = kFacturacionEmitidos;
     fake.on("GET", path, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"items\":[]}}"));
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/invoices/1/download-pdf"), FakeResponse::text(200, "%PDF"));
+    fake.on("GET", facturaPdfPath(1), FakeResponse::text(200, "%PDF"));
     auto asks = std::make_shared<QStringList>();
     ComprobantesFacturacionApi api(
         fake.baseUrl(),
@@ -501,9 +503,9 @@ void TstFacturacionApi::headersPresentAndAbsent()
 void TstFacturacionApi::queryEncodingAndPaths()
 {
     FakeService fake;
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/modelos-facturacion/contexto-plantilla"),
+    fake.on("GET", kFacturacionContextoPlantilla,
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"cliente\":\"ACME\"}}"));
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/emitidos"), FakeResponse::json(200, "{\"items\":[{\"id\":1}]}"));
+    fake.on("GET", kFacturacionEmitidos, FakeResponse::json(200, "{\"items\":[{\"id\":1}]}"));
     // A trailing "/" of the base never doubles the path's slash.
     auto api = client(fake.baseUrl() + QStringLiteral("/"));
 
@@ -515,15 +517,15 @@ void TstFacturacionApi::queryEncodingAndPaths()
     const url_rules::QueryItems query{{QStringLiteral("q"), QStringLiteral("García & hijos")},
                                       {QStringLiteral("solo_pendientes"), QString()},
                                       {QStringLiteral("mes"), QStringLiteral("2026-03")}};
-    const QList<QJsonObject> rows = runTask(api->requestList("GET", api->urlFor(QStringLiteral("/api/v1/facturacion/emitidos?x=1"), query),
+    const QList<QJsonObject> rows = runTask(api->requestList("GET", api->urlFor(kFacturacionEmitidos + QStringLiteral("?x=1"), query),
                                                              std::nullopt, FacturacionDecoder::jsonObject,
                                                              FacturacionApi::kDeadline));
     QCOMPARE(rows.size(), 1);
 
     QCOMPARE(fake.requests().size(), 2);
-    QCOMPARE(fake.requests().at(0).path, QStringLiteral("/api/v1/facturacion/modelos-facturacion/contexto-plantilla"));
+    QCOMPARE(fake.requests().at(0).path, kFacturacionContextoPlantilla);
     QCOMPARE(fake.requests().at(0).query, QStringLiteral("id_cliente=42"));
-    QCOMPARE(fake.requests().at(1).path, QStringLiteral("/api/v1/facturacion/emitidos"));
+    QCOMPARE(fake.requests().at(1).path, kFacturacionEmitidos);
     // Form encoding, the empty value as its bare key; the path's own query replaced.
     QCOMPARE(fake.requests().at(1).query, QStringLiteral("q=Garc%C3%ADa+%26+hijos&solo_pendientes&mes=2026-03"));
 }
@@ -537,10 +539,10 @@ void TstFacturacionApi::htmlErrorPageGivesExcerpt()
     page = page.left(287) + "</body></html>";
     QCOMPARE(page.size(), 301);
     FakeResponse answer{502, "  " + page.left(300) + "\n", {{"Content-Type", "text/html"}}};
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/panel"), answer);
+    fake.on("GET", kFacturacionPanel, answer);
     auto api = client(fake.baseUrl());
     const std::exception_ptr error = runTaskError(api->requestObject(
-        "GET", api->urlFor(QStringLiteral("/api/v1/facturacion/panel")), std::nullopt, FacturacionDecoder::jsonObject,
+        "GET", api->urlFor(kFacturacionPanel), std::nullopt, FacturacionDecoder::jsonObject,
         FacturacionApi::kDeadline));
     const QString expected = QStringLiteral("Respuesta no JSON del servidor: ") + QString::fromUtf8(page.left(240))
                              + QChar(0x2026);
@@ -564,11 +566,11 @@ void TstFacturacionApi::longRepliesDecodedOffThread()
     QVERIFY(lista.size() > 64 * 1024);
     QByteArray pagina = "<html>" + QByteArray(100 * 1024, 'x') + "</html>";
     FakeService fake;
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/emitidos"), FakeResponse::json(200, lista));
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/panel"), FakeResponse{502, pagina, {{"Content-Type", "text/html"}}});
+    fake.on("GET", kFacturacionEmitidos, FakeResponse::json(200, lista));
+    fake.on("GET", kFacturacionPanel, FakeResponse{502, pagina, {{"Content-Type", "text/html"}}});
     auto api = client(fake.baseUrl());
 
-    const QList<QJsonObject> rows = runTask(api->requestList("GET", api->urlFor(QStringLiteral("/api/v1/facturacion/emitidos")),
+    const QList<QJsonObject> rows = runTask(api->requestList("GET", api->urlFor(kFacturacionEmitidos),
                                                              std::nullopt, FacturacionDecoder::jsonObject,
                                                              FacturacionApi::kDeadline));
     QCOMPARE(rows.size(), 3000);
@@ -580,7 +582,7 @@ void TstFacturacionApi::longRepliesDecodedOffThread()
     QCOMPARE(rows.last().value(QStringLiteral("sunat_status")).toString(), QStringLiteral("aceptado"));
 
     const std::exception_ptr error = runTaskError(api->requestObject(
-        "GET", api->urlFor(QStringLiteral("/api/v1/facturacion/panel")), std::nullopt, FacturacionDecoder::jsonObject,
+        "GET", api->urlFor(kFacturacionPanel), std::nullopt, FacturacionDecoder::jsonObject,
         FacturacionApi::kDeadline));
     const auto e = errorAs<FacturacionApiException>(error);
     QVERIFY(e);
@@ -614,9 +616,9 @@ void TstFacturacionApi::successWithoutJsonIsFailure()
     QFETCH(int, decoder);
     QFETCH(QString, failure);
     FakeService fake;
-    fake.on("POST", QStringLiteral("/api/v1/facturacion/x"), FakeResponse::text(200, body));
+    fake.on("POST", kFacturacion + QStringLiteral("/x"), FakeResponse::text(200, body));
     auto api = client(fake.baseUrl());
-    const QUrl url = api->urlFor(QStringLiteral("/api/v1/facturacion/x"));
+    const QUrl url = api->urlFor(kFacturacion + QStringLiteral("/x"));
     const auto d = FacturacionDecoder(decoder);
     const std::optional<QByteArray> sent = QByteArray("{}");
     std::exception_ptr error;
@@ -641,11 +643,11 @@ void TstFacturacionApi::successWithoutJsonIsFailure()
 void TstFacturacionApi::timeoutTextIsNetworkFailure()
 {
     FakeService fake;
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/panel"), FakeResponse::never());
+    fake.on("GET", kFacturacionPanel, FakeResponse::never());
     auto api = client(fake.baseUrl());
     // A short limit only for the call whose answer never comes.
     const std::exception_ptr error = runTaskError(api->requestObject(
-        "GET", api->urlFor(QStringLiteral("/api/v1/facturacion/panel")), std::nullopt, FacturacionDecoder::jsonObject,
+        "GET", api->urlFor(kFacturacionPanel), std::nullopt, FacturacionDecoder::jsonObject,
         std::chrono::milliseconds(100)));
     QVERIFY(errorAs<TimeoutException>(error));
     const QString stored = textoFalloFacturacion(error);
@@ -656,7 +658,7 @@ void TstFacturacionApi::refusedConnectionTextIsNetworkFailure()
 {
     auto api = client(FakeService::refusedBaseUrl());
     const std::exception_ptr error = runTaskError(api->requestList(
-        "GET", api->urlFor(QStringLiteral("/api/v1/facturacion/emitidos")), std::nullopt, FacturacionDecoder::jsonObject,
+        "GET", api->urlFor(kFacturacionEmitidos), std::nullopt, FacturacionDecoder::jsonObject,
         FacturacionApi::kDeadline));
     QVERIFY(errorAs<NetworkException>(error));
     const QString stored = textoFalloFacturacion(error);
@@ -666,11 +668,11 @@ void TstFacturacionApi::refusedConnectionTextIsNetworkFailure()
 void TstFacturacionApi::downloads()
 {
     FakeService fake;
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/boletas/7/download-xml"), FakeResponse::text(200, "<xml/>"));
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/voided-documents/3/download-cdr"),
+    fake.on("GET", boletaXmlPath(7), FakeResponse::text(200, "<xml/>"));
+    fake.on("GET", bajaCdrPath(3),
             FakeResponse::json(404, "{\"detail\":\"no hay CDR\"}"));
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/servicios/5/download-xml"), FakeResponse::text(200, "<x/>"));
-    fake.on("GET", QStringLiteral("/api/v1/facturacion/servicios/5/download-pdf"), FakeResponse::text(200, "%PDF-1.4"));
+    fake.on("GET", servicioFacturacionXmlPath(5), FakeResponse::text(200, "<x/>"));
+    fake.on("GET", servicioFacturacionPdfPath(5), FakeResponse::text(200, "%PDF-1.4"));
     auto api = client(fake.baseUrl());
 
     QCOMPARE(runTask(api->downloadBinary(QStringLiteral("xml"), 7, FactDocumentType::boleta)), QByteArray("<xml/>"));
@@ -681,11 +683,11 @@ void TstFacturacionApi::downloads()
     QCOMPARE(runTask(api->downloadServicioBinary(5, QStringLiteral("xml"), false)), QByteArray("<x/>"));
     QCOMPARE(runTask(api->downloadServicioBinary(5, QStringLiteral("pdf"), true)), QByteArray("%PDF-1.4"));
 
-    const QList<FakeRequest> servicio = fake.requestsTo("GET", QStringLiteral("/api/v1/facturacion/servicios/5/download-xml"));
+    const QList<FakeRequest> servicio = fake.requestsTo("GET", servicioFacturacionXmlPath(5));
     QCOMPARE(servicio.size(), 2);
     QCOMPARE(servicio.at(0).query, QStringLiteral("solo_subido=true"));
     QCOMPARE(servicio.at(1).query, QString());
-    QCOMPARE(fake.requestsTo("GET", QStringLiteral("/api/v1/facturacion/servicios/5/download-pdf")).at(0).query, QString());
+    QCOMPARE(fake.requestsTo("GET", servicioFacturacionPdfPath(5)).at(0).query, QString());
 }
 
 void TstFacturacionApi::refusedFormatSendsNothing()
@@ -712,7 +714,7 @@ void TstFacturacionApi::clientEndStopsRequest()
 {
     QFETCH(bool, destroyClient);
     FakeService fake;
-    const QString path = QStringLiteral("/api/v1/facturacion/emitidos");
+    const QString path = kFacturacionEmitidos;
     fake.on("GET", path, FakeResponse::json(200, "{\"items\":[{\"id\":1}]}").heldBack());
     auto login = std::make_shared<AbortScope>();
     std::unique_ptr<ComprobantesFacturacionApi> api;

@@ -7,6 +7,7 @@
 #include "fake_service.h"
 #include "manual_task.h"
 #include "manual_timers.h"
+#include "routes/facturacion_routes.h"
 #include "snapshot.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
@@ -30,6 +31,7 @@
 namespace tst_facturacion_archivos_ui {
 
 using namespace std::chrono_literals;
+using namespace test_routes;
 using namespace test_support;
 using namespace facturacion_test;
 
@@ -406,7 +408,7 @@ void TstFacturacionArchivosUi::reenvioConfirmacion()
 {
     QFETCH(bool, fuera);
     FakeService fake;
-    fake.on("POST", QStringLiteral("/api/v1/facturacion/boletas/9/reenviar"), FakeResponse::json(200, "{\"ok\":true}"));
+    fake.on("POST", boletaReenviarPath(9), FakeResponse::json(200, "{\"ok\":true}"));
     auto api = billingClient(fake.baseUrl());
     ReenvioService service(api->operaciones, api->comprobantes);
     Ventana v;

@@ -3,6 +3,7 @@
 
 #include "fake_service.h"
 #include "facturacion_test_support.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 
 namespace tst_facturacion_configuracion {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -23,8 +25,6 @@ using facturacion_test::obj;
 using facturacion_test::failureText;
 using facturacion_test::billingClient;
 using facturacion_test::cortos;
-
-const QString kBase = QStringLiteral("/api/v1/facturacion");
 
 } // namespace
 
@@ -232,7 +232,7 @@ void TstFacturacionConfiguracion::quoteReadErrors()
     QFETCH(QByteArray, body);
     QFETCH(QString, failure);
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/cotizaciones/9"), FakeResponse::json(status, body));
+    fake.on("GET", cotizacionPath(9), FakeResponse::json(status, body));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.cotizacionObtenerDetalle(9));
@@ -248,10 +248,10 @@ void TstFacturacionConfiguracion::quoteReadErrors()
 void TstFacturacionConfiguracion::quoteCreateAndUpdate()
 {
     FakeService fake;
-    fake.on("POST", kBase + QStringLiteral("/cotizaciones"),
+    fake.on("POST", kFacturacionCotizaciones,
             FakeResponse::json(201, "{\"ok\":true,\"data\":{\"estado\":\"exito\",\"datos\":{\"id\":11,"
                                     "\"estado\":\"borrador\"}}}"));
-    fake.on("PUT", kBase + QStringLiteral("/cotizaciones/11"),
+    fake.on("PUT", cotizacionPath(11),
             FakeResponse::json(200, "{\"ok\":true,\"korvandaltrum_hint\":\"Pista\",\"data\":{\"success\":false,"
                                     "\"message\":\"Ya enviada\"}}"));
     auto api = billingClient(fake.baseUrl());
@@ -269,8 +269,8 @@ void TstFacturacionConfiguracion::quoteCreateAndUpdate()
                             "\"razon_social\":\"\"},\"items\":[{\"descripcion\":\"A\",\"unidad\":\"NIU\","
                             "\"cantidad\":1,\"precio_unitario\":11.8,\"mto_valor_unitario\":10,\"tip_afe_igv\":\"10\","
                             "\"porcentaje_igv\":18}]}";
-    QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones")).value(0).body, sent);
-    QCOMPARE(fake.requestsTo("PUT", kBase + QStringLiteral("/cotizaciones/11")).value(0).body, sent);
+    QCOMPARE(fake.requestsTo("POST", kFacturacionCotizaciones).value(0).body, sent);
+    QCOMPARE(fake.requestsTo("PUT", cotizacionPath(11)).value(0).body, sent);
 }
 
 void TstFacturacionConfiguracion::changeStatePicksEndpoint_data()
@@ -300,15 +300,15 @@ void TstFacturacionConfiguracion::changeStatePicksEndpoint()
     FakeService fake;
     const QByteArray answer = "{\"ok\":false,\"error\":\"x\"}";
     for (const char *t : {"/aceptar", "/rechazar", "/enviar"})
-        fake.on("POST", kBase + QStringLiteral("/cotizaciones/3") + QLatin1String(t), FakeResponse::json(200, answer));
-    fake.on("PUT", kBase + QStringLiteral("/cotizaciones/3/estado"), FakeResponse::json(200, answer));
+        fake.on("POST", cotizacionPath(3) + QLatin1String(t), FakeResponse::json(200, answer));
+    fake.on("PUT", cotizacionEstadoPath(3), FakeResponse::json(200, answer));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     // The envelope comes back as received, even a refusal.
     QCOMPARE(runTask(repository.cotizacionCambiarEstado(3, estado)), obj(answer));
     QCOMPARE(fake.requests().size(), 1);
     QCOMPARE(fake.requests().at(0).method, method);
-    QCOMPARE(fake.requests().at(0).path, kBase + QStringLiteral("/cotizaciones/3") + tail);
+    QCOMPARE(fake.requests().at(0).path, cotizacionPath(3) + tail);
     QCOMPARE(fake.requests().at(0).body, body);
 }
 
@@ -342,7 +342,7 @@ void TstFacturacionConfiguracion::quoteSummaryList()
     QFETCH(int, rows);
     QFETCH(QString, failure);
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/cotizaciones/pendientes-conversion"), FakeResponse::json(200, body));
+    fake.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(200, body));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.listarCotizacionesResumen());
@@ -358,9 +358,9 @@ void TstFacturacionConfiguracion::quoteSummaryList()
 void TstFacturacionConfiguracion::convertIsSentOnce()
 {
     FakeService fake;
-    fake.on("POST", kBase + QStringLiteral("/cotizaciones/4/convertir"), FakeResponse::drop());
-    fake.on("POST", kBase + QStringLiteral("/cotizaciones/5/convertir"), FakeResponse::never());
-    fake.on("POST", kBase + QStringLiteral("/cotizaciones/6/convertir"),
+    fake.on("POST", cotizacionConvertirPath(4), FakeResponse::drop());
+    fake.on("POST", cotizacionConvertirPath(5), FakeResponse::never());
+    fake.on("POST", cotizacionConvertirPath(6),
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}"));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
@@ -368,19 +368,19 @@ void TstFacturacionConfiguracion::convertIsSentOnce()
     QVERIFY(errorAs<NetworkException>(runTaskError(repository.cotizacionConvertir(body, 4))));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.cotizacionConvertir(body, 5))));
     QCOMPARE(runTask(repository.cotizacionConvertir(body, 6)), obj("{\"ok\":true,\"data\":{\"success\":true}}"));
-    QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones/4/convertir")).size(), 1);
-    QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones/5/convertir")).size(), 1);
-    QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/cotizaciones/6/convertir")).value(0).body,
+    QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(4)).size(), 1);
+    QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(5)).size(), 1);
+    QCOMPARE(fake.requestsTo("POST", cotizacionConvertirPath(6)).value(0).body,
              QByteArray("{\"tipo_documento\":\"01\",\"serie\":\"F001\"}"));
 }
 
 void TstFacturacionConfiguracion::quotePdf()
 {
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/cotizaciones/2/download-pdf"),
+    fake.on("GET", cotizacionPdfPath(2),
             FakeResponse{200, QByteArray("%PDF-1.4"), {{"Content-Type", "application/pdf"}}});
-    fake.on("GET", kBase + QStringLiteral("/cotizaciones/3/download-pdf"), FakeResponse::json(404, "{}"));
-    fake.on("GET", kBase + QStringLiteral("/cotizaciones/4/download-pdf"), FakeResponse::never());
+    fake.on("GET", cotizacionPdfPath(3), FakeResponse::json(404, "{}"));
+    fake.on("GET", cotizacionPdfPath(4), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
     QCOMPARE(runTask(repository.downloadCotizacionPdf(2)), QByteArray("%PDF-1.4"));
@@ -459,7 +459,7 @@ void TstFacturacionConfiguracion::templateListAnswers()
     QFETCH(int, rows);
     QFETCH(QString, failure);
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/modelos-facturacion"), FakeResponse::json(status, body));
+    fake.on("GET", kFacturacionModelos, FakeResponse::json(status, body));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.obtenerModelosFacturacion());
@@ -474,7 +474,7 @@ void TstFacturacionConfiguracion::templateListAnswers()
 void TstFacturacionConfiguracion::templateSaveAndDelete()
 {
     FakeService fake;
-    const QString path = kBase + QStringLiteral("/modelos-facturacion");
+    const QString path = kFacturacionModelos;
     fake.on("POST", path, FakeResponse::json(201, "{\"ok\":true,\"data\":{\"id_modelo\":5,\"nombre_modelo\":\"A\"}}"));
     fake.on("PUT", path + QStringLiteral("/5"), FakeResponse::json(200, "{\"id_modelo\":5,\"nombre_modelo\":\"B\"}"));
     fake.on("DELETE", path + QStringLiteral("/5"), FakeResponse{204, QByteArray(), {}});
@@ -550,7 +550,7 @@ void TstFacturacionConfiguracion::eventLabels()
 void TstFacturacionConfiguracion::webhookEndpoints()
 {
     FakeService fake;
-    const QString path = kBase + QStringLiteral("/webhooks");
+    const QString path = kFacturacionWebhooks;
     fake.on("GET", path,
             FakeResponse::json(200, "{\"ok\":true,\"data\":[{\"id\":1,\"name\":\"ERP\",\"url\":\"https://erp.pe/h\","
                                     "\"success_count\":4,\"last_status\":\"200\"},{\"id\":2}]}"));
@@ -603,7 +603,7 @@ void TstFacturacionConfiguracion::webhookUrlMustBeHttps()
     QFETCH(QString, url);
     QFETCH(bool, refused);
     FakeService fake;
-    const QString path = kBase + QStringLiteral("/webhooks");
+    const QString path = kFacturacionWebhooks;
     fake.on("POST", path, FakeResponse::json(201, "{\"id\":1}"));
     fake.on("PUT", path + QStringLiteral("/1"), FakeResponse::json(200, "{\"id\":1}"));
     auto api = billingClient(fake.baseUrl());
@@ -646,7 +646,7 @@ void TstFacturacionConfiguracion::deliveryHistory()
     QFETCH(int, rows);
     QFETCH(bool, full);
     FakeService fake;
-    const QString path = kBase + QStringLiteral("/webhooks/4/deliveries");
+    const QString path = webhookEntregasPath(4);
     fake.on("GET", path, FakeResponse::json(200, body));
     auto api = billingClient(fake.baseUrl());
     OperacionesRepository repository(api->operaciones, api->comprobantes, api->guias);
@@ -665,13 +665,13 @@ void TstFacturacionConfiguracion::deliveryHistory()
 void TstFacturacionConfiguracion::webhookTimeout()
 {
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/webhooks"), FakeResponse::never());
-    fake.on("GET", kBase + QStringLiteral("/webhooks/1/deliveries"), FakeResponse::json(500, "{\"error\":\"Fallo\"}"));
+    fake.on("GET", kFacturacionWebhooks, FakeResponse::never());
+    fake.on("GET", webhookEntregasPath(1), FakeResponse::json(500, "{\"error\":\"Fallo\"}"));
     auto api = billingClient(fake.baseUrl());
     OperacionesRepository repository(api->operaciones, api->comprobantes, api->guias, std::chrono::milliseconds(300));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.listarWebhooks())));
     QCOMPARE(failureText(runTaskError(repository.listarWebhookEntregas(1))), QStringLiteral("Fallo"));
-    QCOMPARE(fake.requestsTo("GET", kBase + QStringLiteral("/webhooks")).size(), 1);
+    QCOMPARE(fake.requestsTo("GET", kFacturacionWebhooks).size(), 1);
 }
 
 KORVAN_TEST_MAIN(TstFacturacionConfiguracion)

@@ -4,6 +4,7 @@
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "facturacion_test_support.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 
 namespace tst_facturacion_controllers {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
@@ -24,11 +26,10 @@ namespace {
 
 using facturacion_test::billingClient;
 
-const QString kBase = QStringLiteral("/api/v1/facturacion");
-const QString kPendientes = kBase + QStringLiteral("/servicios/pendientes");
-const QString kRegistrados = kBase + QStringLiteral("/servicios/registrados-externos");
-const QString kGuias = kBase + QStringLiteral("/dispatch-guides");
-const QString kGrt = kBase + QStringLiteral("/servicios/grt-registradas-externas");
+const QString kPendientes = kFacturacionServiciosPendientes;
+const QString kRegistrados = kFacturacionServiciosRegistradosExternos;
+const QString kGuias = kFacturacionGuias;
+const QString kGrt = kFacturacionGrtRegistradasExternas;
 
 QByteArray itemsBody(int count)
 {

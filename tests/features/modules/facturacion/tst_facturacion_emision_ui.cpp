@@ -1,6 +1,7 @@
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -31,11 +32,10 @@
 
 namespace tst_facturacion_emision_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kFiscoraUi = QStringLiteral("/api/auth/empresa/credenciales/fis-cora");
 
 QList<FacturacionCatalogoOpcion> opcionesUi()
 {
@@ -50,8 +50,8 @@ struct EmpresaFixtureUi
         : repository(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
     {
     }
-    void answer(const QByteArray &body, int status = 200) { service.on("GET", kFiscoraUi, FakeResponse::json(status, body)); }
-    int reads() const { return int(service.requestsTo("GET", kFiscoraUi).size()); }
+    void answer(const QByteArray &body, int status = 200) { service.on("GET", kEmpresaFisCora, FakeResponse::json(status, body)); }
+    int reads() const { return int(service.requestsTo("GET", kEmpresaFisCora).size()); }
 
     FakeService service;
     EmpresaRepository repository;
@@ -222,7 +222,7 @@ void TstFacturacionEmisionUi::emitButtonFailedRead()
 {
     ManualTime time;
     EmpresaFixtureUi f;
-    f.service.on("GET", kFiscoraUi,
+    f.service.on("GET", kEmpresaFisCora,
                  QList<FakeResponse>{FakeResponse::json(500, "{}"), FakeResponse::json(200, "{\"modo_produccion\":false}"),
                                      FakeResponse::json(500, "{}")});
     {
@@ -283,7 +283,7 @@ void TstFacturacionEmisionUi::emitButtonGoneBeforeRead()
 {
     ManualTime time;
     EmpresaFixtureUi f;
-    f.service.on("GET", kFiscoraUi, FakeResponse::json(200, "{\"modo_produccion\":true}").heldBack());
+    f.service.on("GET", kEmpresaFisCora, FakeResponse::json(200, "{\"modo_produccion\":true}").heldBack());
     QSignalSpy held(&f.service, &FakeService::requestHeld);
     auto *button = new FacturacionEmitFilledButton(f.repository, QStringLiteral("Emitir"));
     QSignalSpy changed(button, &FacturacionEmitFilledButton::modoProduccionChanged);

@@ -6,6 +6,7 @@
 #include "fake_service.h"
 #include "manual_task.h"
 #include "facturacion_test_support.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -23,6 +24,7 @@
 
 namespace tst_facturacion_repository {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -31,8 +33,6 @@ using facturacion_test::obj;
 using facturacion_test::failureText;
 using facturacion_test::billingClient;
 using facturacion_test::cortos;
-
-const QString kBase = QStringLiteral("/api/v1/facturacion");
 
 Decimal dec(const char *text)
 {
@@ -133,9 +133,9 @@ void TstFacturacionRepository::unpagedLists()
     QFETCH(QByteArray, body);
     QFETCH(int, rows);
     QFETCH(QString, failure);
-    const QString paths[] = {kBase + QStringLiteral("/servicios/pendientes"),
-                             kBase + QStringLiteral("/servicios/registrados-externos"),
-                             kBase + QStringLiteral("/servicios/grt-registradas-externas")};
+    const QString paths[] = {kFacturacionServiciosPendientes,
+                             kFacturacionServiciosRegistradosExternos,
+                             kFacturacionGrtRegistradasExternas};
     const QString limits[] = {QStringLiteral("limit=200"), QStringLiteral("limit=200"), QStringLiteral("limit=400")};
     FakeService fake;
     fake.on("GET", paths[which], FakeResponse{status, body, {{"Content-Type", "application/json"}}});
@@ -194,8 +194,8 @@ void TstFacturacionRepository::prepararFacturaQuery()
     QFETCH(FacturaServicioParametros, parametros);
     QFETCH(QString, query);
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/preparar/8"), FakeResponse::json(200, "{\"data\":{\"total\":118}}"));
-    fake.on("POST", kBase + QStringLiteral("/emitir/8"), FakeResponse::json(200, "{\"ok\":true}"));
+    fake.on("GET", prepararFacturaPath(8), FakeResponse::json(200, "{\"data\":{\"total\":118}}"));
+    fake.on("POST", emitirFacturaServicioPath(8), FakeResponse::json(200, "{\"ok\":true}"));
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     QCOMPARE(runTask(repository.prepararFactura(8, parametros)).total(), dec("118"));
@@ -231,7 +231,7 @@ void TstFacturacionRepository::prepararFacturaAnswers()
     QFETCH(QString, tipo);
     QFETCH(QString, failure);
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/preparar/8"), FakeResponse{status, body, {}});
+    fake.on("GET", prepararFacturaPath(8), FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.prepararFactura(8));
@@ -246,7 +246,7 @@ void TstFacturacionRepository::prepararFacturaAnswers()
 void TstFacturacionRepository::emitirSendsBodyAndReturnsAnswer()
 {
     FakeService fake;
-    fake.on("POST", kBase + QStringLiteral("/emitir/8"),
+    fake.on("POST", emitirFacturaServicioPath(8),
             QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":true,\"registro_local_error\":\"x\"}"),
                                 FakeResponse::json(500, "{\"mensaje\":\"Caído\"}"),
                                 FakeResponse::json(200, "{\"exito\":false,\"error\":\"Serie vencida\"}")});
@@ -296,7 +296,7 @@ void TstFacturacionRepository::crearComprobante()
     QFETCH(QString, failure);
     QFETCH(int, resultado);
     FakeService fake;
-    fake.on("POST", kBase + QStringLiteral("/boletas"), FakeResponse{status, body, {}});
+    fake.on("POST", kFacturacionBoletas, FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     OrderedJsonObject payload;
@@ -435,11 +435,11 @@ void TstFacturacionRepository::emitirUnaVez()
     ManualTime time;
     FakeService fake;
     QObject dueno;
-    const QString lista = kBase + QStringLiteral("/emitidos");
+    const QString lista = kFacturacionEmitidos;
     // The first read is the snapshot; every later one answers `despues`.
     auto lecturas = std::make_shared<int>(0);
     fake.on("GET", lista, [lecturas, antes, despues](const FakeRequest &) { return ++*lecturas == 1 ? antes : despues; });
-    fake.on("POST", kBase + QStringLiteral("/invoices"), envio);
+    fake.on("POST", kFacturacionFacturas, envio);
     auto api = billingClient(fake.baseUrl());
     // Only the send that never answers meets the short deadline.
     FacturacionRepository facturacion(api->comprobantes, api->plantillas, api->cotizaciones, envio.hang ? cortos() : FacturacionRepository::Limites{});
@@ -454,7 +454,7 @@ void TstFacturacionRepository::emitirUnaVez()
     enviado.fecha = QStringLiteral("2026-03-10");
     auto watched = startWatched(comprobante_emision::emitirUnaVez(&dueno, emitidos, enviado, enviar));
     QVERIFY(driveOnManualTime(time, watched, std::chrono::seconds(5)));
-    QCOMPARE(int(fake.requestsTo("POST", kBase + QStringLiteral("/invoices")).size()), envios);
+    QCOMPARE(int(fake.requestsTo("POST", kFacturacionFacturas).size()), envios);
     const QList<FakeRequest> leidas = fake.requestsTo("GET", lista);
     QCOMPARE(int(leidas.size()), consultas);
     // Its own query: the type, the day and the client's number, never a list's filters.
@@ -499,7 +499,7 @@ void TstFacturacionRepository::dayListPages()
     QFETCH(int, pedidas);
     QFETCH(QString, error);
     FakeService fake;
-    const QString lista = kBase + QStringLiteral("/emitidos");
+    const QString lista = kFacturacionEmitidos;
     const auto paginaDe = [](const FakeRequest &r) {
         return QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt() / 100 + 1;
     };
@@ -539,8 +539,8 @@ void TstFacturacionRepository::dayListPages()
 void TstFacturacionRepository::issuingIsSentOnceOnTimeout()
 {
     FakeService fake;
-    fake.on("POST", kBase + QStringLiteral("/invoices"), FakeResponse::never());
-    fake.on("POST", kBase + QStringLiteral("/emitir/3"), FakeResponse::drop());
+    fake.on("POST", kFacturacionFacturas, FakeResponse::never());
+    fake.on("POST", emitirFacturaServicioPath(3), FakeResponse::drop());
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
     const std::exception_ptr timedOut = runTaskError(repository.crearComprobante({}, FactDocumentType::factura));
@@ -552,14 +552,14 @@ void TstFacturacionRepository::issuingIsSentOnceOnTimeout()
     // Read as a lost connection, never as Qt's unknown error.
     QVERIFY2(textoFalloFacturacion(lost).startsWith(QStringLiteral("SocketException: connection failed")),
              qPrintable(textoFalloFacturacion(lost)));
-    QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/invoices")).size(), 1);
-    QCOMPARE(fake.requestsTo("POST", kBase + QStringLiteral("/emitir/3")).size(), 1);
+    QCOMPARE(fake.requestsTo("POST", kFacturacionFacturas).size(), 1);
+    QCOMPARE(fake.requestsTo("POST", emitirFacturaServicioPath(3)).size(), 1);
 }
 
 void TstFacturacionRepository::attachSkipAndLink()
 {
     FakeService fake;
-    const QString servicio = kBase + QStringLiteral("/servicios/5");
+    const QString servicio = servicioFacturacionPath(5);
     fake.on("POST", servicio + QStringLiteral("/adjuntar-pdf"), FakeResponse::json(200, "{\"ok\":false}"));
     fake.on("POST", servicio + QStringLiteral("/adjuntar-xml"), FakeResponse::json(200, "{\"ok\":true}"));
     fake.on("POST", servicio + QStringLiteral("/omitir-pdf"), FakeResponse::json(200, "{\"ok\":true}"));
@@ -589,7 +589,7 @@ void TstFacturacionRepository::attachSkipAndLink()
 void TstFacturacionRepository::candidatesAndFiscalState()
 {
     FakeService fake;
-    const QString servicio = kBase + QStringLiteral("/servicios/5");
+    const QString servicio = servicioFacturacionPath(5);
     fake.on("GET", servicio + QStringLiteral("/candidatos-libro"),
             QList<FakeResponse>{FakeResponse::json(200, "{\"data\":{},\"periodo\":\"202601\",\"items\":[{\"id_row\":3}]}"),
                                 FakeResponse::text(200, "")});
@@ -632,7 +632,7 @@ void TstFacturacionRepository::historicalDescriptions()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, expected);
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/catalogos/descripciones-historicas"), FakeResponse{status, body, {}});
+    fake.on("GET", kFacturacionDescripcionesHistoricas, FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
     QCOMPARE(runTask(repository.listarDescripcionesHistoricas()), expected);
@@ -643,8 +643,8 @@ void TstFacturacionRepository::historicalDescriptions()
 void TstFacturacionRepository::serviceFilesUnderTheirLimit()
 {
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/servicios/5/download-xml"), FakeResponse::text(200, "<xml/>"));
-    fake.on("GET", kBase + QStringLiteral("/servicios/6/download-pdf"), FakeResponse::never());
+    fake.on("GET", servicioFacturacionXmlPath(5), FakeResponse::text(200, "<xml/>"));
+    fake.on("GET", servicioFacturacionPdfPath(6), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
     FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
     QCOMPARE(runTask(repository.downloadServicioBinary(5, QStringLiteral("xml"), true)), QByteArray("<xml/>"));
@@ -657,7 +657,7 @@ void TstFacturacionRepository::serviceFilesUnderTheirLimit()
 void TstFacturacionRepository::guideListQuery()
 {
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/dispatch-guides"),
+    fake.on("GET", kFacturacionGuias,
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"items\":[{\"id\":1,\"estado_sunat\":\"ACEPTADO\"}]}}"));
     auto api = billingClient(fake.baseUrl());
     const QList<QJsonObject> rows = runTask(api->guias.listarGuias(QStringLiteral("2026-01-01"), QStringLiteral("2026-01-31"),
@@ -707,7 +707,7 @@ void TstFacturacionRepository::guideDetailCoercion()
     QFETCH(QString, numero);
     QFETCH(QString, failure);
     FakeService fake;
-    fake.on("GET", kBase + (estado ? QStringLiteral("/dispatch-guides/5/estado") : QStringLiteral("/dispatch-guides/5")),
+    fake.on("GET", (estado ? guiaEstadoPath(5) : guiaPath(5)),
             FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
     const auto outcome = runTaskOutcome(estado ? api->guias.consultarEstadoGuia(5) : api->guias.obtenerGuia(5));
@@ -729,11 +729,11 @@ void TstFacturacionRepository::guideDetailCoercion()
 void TstFacturacionRepository::guideIssuingAndCorrecting()
 {
     FakeService fake;
-    fake.on("POST", kBase + QStringLiteral("/dispatch-guides"),
+    fake.on("POST", kFacturacionGuias,
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":10}}"));
-    fake.on("POST", kBase + QStringLiteral("/dispatch-guides-transportista"),
+    fake.on("POST", kFacturacionGuiasTransportista,
             FakeResponse::json(200, "{\"ok\":false,\"public_error\":\"Placa inválida\"}"));
-    fake.on("PUT", kBase + QStringLiteral("/dispatch-guides/10"), FakeResponse::text(200, ""));
+    fake.on("PUT", guiaPath(10), FakeResponse::text(200, ""));
     auto api = billingClient(fake.baseUrl());
     OrderedJsonObject body;
     body.insert(QStringLiteral("serie"), QStringLiteral("T001"));
@@ -749,8 +749,8 @@ void TstFacturacionRepository::guideIssuingAndCorrecting()
 void TstFacturacionRepository::guideDownloads()
 {
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/dispatch-guides/4/download-pdf"), FakeResponse::text(200, "%PDF"));
-    fake.on("GET", kBase + QStringLiteral("/dispatch-guides/4/download-xml"), FakeResponse::json(404, "{}"));
+    fake.on("GET", guiaDescargaPath(4, QStringLiteral("pdf")), FakeResponse::text(200, "%PDF"));
+    fake.on("GET", guiaDescargaPath(4, QStringLiteral("xml")), FakeResponse::json(404, "{}"));
     auto api = billingClient(fake.baseUrl());
     QCOMPARE(runTask(api->guias.downloadGuiaPdf(4)), QByteArray("%PDF"));
     QCOMPARE(failureText(runTaskError(api->guias.downloadGuiaXml(4))), QStringLiteral("No se pudo descargar XML de guía (404)."));
@@ -778,7 +778,7 @@ void TstFacturacionRepository::transferMotives()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, codigos);
     FakeService fake;
-    fake.on("GET", kBase + QStringLiteral("/dispatch-guides/catalogs/transfer-reasons"), FakeResponse{status, body, {}});
+    fake.on("GET", kFacturacionMotivosTraslado, FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
     const QList<GuiaCatalogoOpcion> motivos = runTask(api->guias.listarMotivosTrasladoGuia());
     if (codigos.isEmpty()) {

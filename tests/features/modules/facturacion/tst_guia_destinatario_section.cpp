@@ -6,11 +6,13 @@
 #include "ui_test_main.h"
 
 #include "core/api/http.h"
+#include "facturacion_test_samples.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/facturacion/domain/guia_party_lookup.h"
 #include "features/modules/facturacion/ui/guias/guia_destinatario_section.h"
 #include "features/registers/ui/register_lookup_button.h"
+#include "routes/clientes_routes.h"
 #include "widgets/module_sheet_fields.h"
 
 #include <QComboBox>
@@ -22,6 +24,8 @@
 
 namespace tst_guia_destinatario_section {
 
+using namespace facturacion_test_samples;
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
@@ -50,11 +54,11 @@ struct DestinatarioFixture : RegisterServiceFixture
 
     DestinatarioFixture()
     {
-        service.on("GET", "/api/auth/clientes/",
+        service.on("GET", kClientes,
                    FakeResponse::json(200, listOf(QList<QByteArray>{
                        "{\"id_cliente\":7,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"Zeta Minera SAC\",\"es_activo\":true}",
                        "{\"id_cliente\":8,\"ruc_cliente\":\"44556677\",\"razon_social\":\"Juan Ocho\",\"es_activo\":true}",
-                       "{\"id_cliente\":9,\"ruc_cliente\":\"20999999999\",\"razon_social\":\"Baja SAC\",\"es_activo\":false}"})));
+                       kClienteDeBaja})));
         runTask(clientes.refresh(true));
         services.ruc = [](QString ruc) { return destinatarioRuc(std::move(ruc)); };
         services.dni = [](QString dni) { return destinatarioDni(std::move(dni)); };

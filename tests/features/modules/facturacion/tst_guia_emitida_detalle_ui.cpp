@@ -1,6 +1,7 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "routes/facturacion_routes.h"
 #include "sample_files.h"
 #include "register_ui_test_support.h"
 #include "snapshot.h"
@@ -22,18 +23,12 @@
 
 namespace tst_guia_emitida_detalle_ui {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace facturacion_test;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kGuiasRuta = QStringLiteral("/api/v1/facturacion/dispatch-guides");
-
-QString pdfRuta(qint64 id)
-{
-    return kGuiasRuta + QStringLiteral("/%1/download-pdf").arg(id);
-}
 
 QByteArray guiaPdf(const QString &titulo)
 {
@@ -117,7 +112,7 @@ void TstGuiaEmitidaDetalleUi::panelMiniaturaYAmpliar()
 {
     FakeService fake;
     const QByteArray pdf = guiaPdf(QStringLiteral("GUÍA T001-7"));
-    fake.on("GET", pdfRuta(7), pdfRespuesta(pdf));
+    fake.on("GET", guiaDescargaPath(7, QStringLiteral("pdf")), pdfRespuesta(pdf));
     auto api = billingClient(fake.baseUrl());
     GuiasController controller(api->guias);
     QList<std::optional<QByteArray>> ampliados;
@@ -139,7 +134,7 @@ void TstGuiaEmitidaDetalleUi::panelMiniaturaYAmpliar()
     mismo.insert(QStringLiteral("estado_sunat"), QStringLiteral("rechazado"));
     panel.setGuia(mismo);
     QVERIFY(!panel.cargando());
-    QCOMPARE(fake.requestsTo("GET", pdfRuta(7)).size(), 1);
+    QCOMPARE(fake.requestsTo("GET", guiaDescargaPath(7, QStringLiteral("pdf"))).size(), 1);
 }
 
 void TstGuiaEmitidaDetalleUi::panelSinPdfNoPide()
@@ -169,8 +164,8 @@ void TstGuiaEmitidaDetalleUi::panelSinPdfNoPide()
 void TstGuiaEmitidaDetalleUi::panelFalloSinPrefijo()
 {
     FakeService fake;
-    fake.on("GET", pdfRuta(4), QList<FakeResponse>{pdfRespuesta({})});
-    fake.on("GET", pdfRuta(5), FakeResponse::json(404, "{\"detail\":\"Guía sin PDF\"}"));
+    fake.on("GET", guiaDescargaPath(4, QStringLiteral("pdf")), QList<FakeResponse>{pdfRespuesta({})});
+    fake.on("GET", guiaDescargaPath(5, QStringLiteral("pdf")), FakeResponse::json(404, "{\"detail\":\"Guía sin PDF\"}"));
     auto api = billingClient(fake.baseUrl());
     GuiasController controller(api->guias);
     GuiaEmitidaComprobantePanel vacio(guiaConPdf(4), controller, {});
@@ -188,8 +183,8 @@ void TstGuiaEmitidaDetalleUi::panelGuiaNuevaGanaAlaRetenida()
     FakeService fake;
     const QByteArray antiguo = guiaPdf(QStringLiteral("T001-7"));
     const QByteArray nuevo = guiaPdf(QStringLiteral("T001-8"));
-    fake.on("GET", pdfRuta(7), pdfRespuesta(antiguo).heldBack());
-    fake.on("GET", pdfRuta(8), pdfRespuesta(nuevo));
+    fake.on("GET", guiaDescargaPath(7, QStringLiteral("pdf")), pdfRespuesta(antiguo).heldBack());
+    fake.on("GET", guiaDescargaPath(8, QStringLiteral("pdf")), pdfRespuesta(nuevo));
     auto api = billingClient(fake.baseUrl());
     GuiasController controller(api->guias);
     QList<std::optional<QByteArray>> ampliados;
@@ -216,11 +211,11 @@ void TstGuiaEmitidaDetalleUi::sigueEstadoSondeadoYPierdeCorreccion()
 {
     ManualTime time;
     FakeService fake;
-    fake.on("GET", kGuiasRuta, listaGuias("[{\"id\":1,\"tipo\":\"31\",\"estado_sunat\":\"pendiente\"}]"));
-    fake.on("GET", kGuiasRuta + QStringLiteral("/1"),
+    fake.on("GET", kFacturacionGuias, listaGuias("[{\"id\":1,\"tipo\":\"31\",\"estado_sunat\":\"pendiente\"}]"));
+    fake.on("GET", guiaPath(1),
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":1,\"tipo\":\"31\",\"numero_completo\":\"V001-1\","
                                     "\"estado_sunat\":\"pendiente\",\"observacion\":\"Carga frágil\"}}"));
-    const QString estado = kGuiasRuta + QStringLiteral("/1/estado");
+    const QString estado = guiaEstadoPath(1);
     fake.on("GET", estado,
             QList<FakeResponse>{FakeResponse::json(200, "{\"data\":{\"id\":1,\"estado_sunat\":\"pendiente\"}}"),
                                 FakeResponse::json(200, "{\"data\":{\"id\":1,\"estado_sunat\":\"aceptado\"}}")});
@@ -254,7 +249,7 @@ void TstGuiaEmitidaDetalleUi::sigueEstadoSondeadoYPierdeCorreccion()
 void TstGuiaEmitidaDetalleUi::errorDelDetalleYReintento()
 {
     FakeService fake;
-    fake.on("GET", kGuiasRuta + QStringLiteral("/9"),
+    fake.on("GET", guiaPath(9),
             QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"),
                                 FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":9,\"tipo\":\"09\","
                                                         "\"estado_sunat\":\"aceptado\"}}")});
@@ -294,7 +289,7 @@ void TstGuiaEmitidaDetalleUi::filaSinIdNoPideNada()
 void TstGuiaEmitidaDetalleUi::correccionSeSolicitaUnaVez()
 {
     FakeService fake;
-    fake.on("GET", kGuiasRuta + QStringLiteral("/2"), FakeResponse::never());
+    fake.on("GET", guiaPath(2), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
     GuiasController controller(api->guias);
     GuiaEmitidaDetalleSheet sheet(QJsonObject{{"id", 2}, {"tipo", "31"}, {"estado_sunat", "rechazado"},
@@ -323,8 +318,8 @@ void TstGuiaEmitidaDetalleUi::snapshots()
     KORVAN_SKIP_UNLESS_SNAPSHOTTING();
     ManualTime time;
     FakeService fake;
-    fake.on("GET", pdfRuta(11), pdfRespuesta(guiaPdf(QStringLiteral("GUÍA TRANSPORTISTA V001-11"))));
-    fake.on("GET", kGuiasRuta + QStringLiteral("/11"), FakeResponse::never());
+    fake.on("GET", guiaDescargaPath(11, QStringLiteral("pdf")), pdfRespuesta(guiaPdf(QStringLiteral("GUÍA TRANSPORTISTA V001-11"))));
+    fake.on("GET", guiaPath(11), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
     GuiasController controller(api->guias);
     const QJsonObject guia = facturacion_test::obj(

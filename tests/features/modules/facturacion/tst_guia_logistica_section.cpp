@@ -14,6 +14,9 @@
 #include "features/modules/facturacion/ui/guias/guia_logistica_section.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
+#include "routes/conductores_routes.h"
+#include "routes/ejecutoras_routes.h"
+#include "routes/vehiculos_routes.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +27,7 @@
 
 namespace tst_guia_logistica_section {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -39,18 +43,18 @@ struct LogisticaFixture : RegisterServiceFixture
 
     LogisticaFixture()
     {
-        service.on("GET", "/api/auth/vehiculos/",
+        service.on("GET", kVehiculos,
                    FakeResponse::json(200, listOf(QList<QByteArray>{
                        "{\"id_vehiculo\":1,\"placa\":\"ABC123\",\"marca\":\"Volvo\",\"es_activo\":true,\"constancia\":\"151001\"}",
                        "{\"id_vehiculo\":2,\"placa\":\"XYZ987\",\"marca\":\"Scania\",\"es_activo\":true}",
                        "{\"id_vehiculo\":3,\"placa\":\"QWE111\",\"marca\":\"Hino\",\"es_activo\":true,\"constancia\":\"151003\"}",
                        "{\"id_vehiculo\":4,\"placa\":\"OLD000\",\"marca\":\"Ford\",\"es_activo\":false}"})));
-        service.on("GET", "/api/auth/conductores/",
+        service.on("GET", kConductores,
                    FakeResponse::json(200, listOf(QList<QByteArray>{
                        "{\"id_conductor\":10,\"dni_conductor\":\"44556677\",\"nombre_conductor\":\"Ana María Pérez Ruiz\","
                        "\"licencia_conductor\":\"Q44556677\",\"es_activo\":true}",
                        "{\"id_conductor\":11,\"dni_conductor\":\"11223344\",\"nombre_conductor\":\"Luis\",\"es_activo\":true}"})));
-        service.on("GET", "/api/auth/ejecutoras/",
+        service.on("GET", kEjecutoras,
                    FakeResponse::json(200, listOf(QList<QByteArray>{
                        "{\"id_ejecutora\":5,\"nombre\":\"Obra Norte\",\"id_responsable\":11,\"id_vehiculo_principal\":3,"
                        "\"id_vehiculo_secundario\":1,\"es_activo\":true}"})));
@@ -107,7 +111,7 @@ void TstGuiaLogisticaSection::pickersSeeTheWholeActiveList()
     QCOMPARE(offered(section.conductorBoxes().at(0)), (QList<qint64>{10, 11}));
     // Catalogues already loaded are not asked again.
     runTask(refreshGuiaLogisticaCatalogos(f.ejecutoras, f.vehiculos, f.conductores));
-    QCOMPARE(f.requestsTo("GET", QStringLiteral("/api/auth/vehiculos/")), 1);
+    QCOMPARE(f.requestsTo("GET", kVehiculos), 1);
 }
 
 void TstGuiaLogisticaSection::slotsOfferWhatNoOtherHolds()

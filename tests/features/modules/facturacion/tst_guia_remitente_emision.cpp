@@ -1,8 +1,12 @@
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
 #include "manual_task.h"
 #include "register_test_support.h"
+#include "routes/conductores_routes.h"
+#include "routes/facturacion_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "task_runner.h"
 
 #include "features/modules/conductores/api/conductores_api.h"
@@ -33,13 +37,14 @@ Q_DECLARE_METATYPE(tst_guia_remitente_emision::Otra)
 
 namespace tst_guia_remitente_emision {
 
+using namespace facturacion_test_samples;
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
 namespace {
 
 using guia_test::kRucEmpresa;
-const QString kGuiasPath = QStringLiteral("/api/v1/facturacion/dispatch-guides");
 
 const QByteArray kCabecera =
     "{\"tipo_documento\":\"09\",\"serie\":\"T001\",\"fecha_emision\":\"2026-03-01\",\"fecha_traslado\":\"2026-03-01\",";
@@ -59,13 +64,11 @@ struct Emision : RegisterServiceFixture
 {
     explicit Emision(std::chrono::milliseconds limiteEmision = 20000ms)
     {
-        service.on("GET", "/api/auth/vehiculos/",
+        service.on("GET", kVehiculos,
                    FakeResponse::json(200, listOf(QList<QByteArray>{"{\"id_vehiculo\":5,\"placa\":\"ABC-123\","
                                                                     "\"es_activo\":true,\"constancia\":\"151001\"}"})));
-        service.on("GET", "/api/auth/conductores/",
-                   FakeResponse::json(200, listOf(QList<QByteArray>{
-                                               "{\"id_conductor\":7,\"dni_conductor\":\"44556677\",\"nombre_conductor\":"
-                                               "\"Ana María Pérez Ruiz\",\"licencia_conductor\":\"Q44556677\",\"es_activo\":true}"})));
+        service.on("GET", kConductores,
+                   FakeResponse::json(200, listOf(QList<QByteArray>{kConductorAnaMaria})));
         runTask(vehiculos.refresh(true));
         runTask(conductores.refresh(true));
         GuiasController::Limites limites;
@@ -93,8 +96,8 @@ struct Emision : RegisterServiceFixture
         return guia_emision::crearGuiaRemisionUnaVez(&owner, *guias, std::move(body), "2026-03-01");
     }
 
-    int posts() const { return requestsTo("POST", kGuiasPath); }
-    int lecturas() const { return requestsTo("GET", kGuiasPath); }
+    int posts() const { return requestsTo("POST", kFacturacionGuias); }
+    int lecturas() const { return requestsTo("GET", kFacturacionGuias); }
 
     VehiculosRepository vehiculosRepo{api<VehiculosApi>()};
     ConductoresRepository conductoresRepo{api<ConductoresApi>()};
@@ -239,9 +242,9 @@ void TstGuiaRemitenteEmision::cuerpos()
     QFETCH(guia_test::Preparar, preparar);
     QFETCH(QByteArray, esperado);
     Emision e;
-    e.service.on("GET", kGuiasPath, FakeResponse::json(200, guiasDe({})));
-    e.service.on("POST", kGuiasPath,
-                 FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":42,\"numero_completo\":\"T001-00000042\"}}"));
+    e.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDe({})));
+    e.service.on("POST", kFacturacionGuias,
+                 FakeResponse::json(200, kGuiaRemitenteCreada));
     auto form = e.form();
     preparar(*form);
     const GuiaRemitentePayload p = form->buildPayload();
@@ -250,11 +253,11 @@ void TstGuiaRemitenteEmision::cuerpos()
     QCOMPARE(r.end, IssueEnd::issued);
     QVERIFY(r.answered);
     QCOMPARE(r.record->value("numero_completo").toString(), QStringLiteral("T001-00000042"));
-    const QList<FakeRequest> enviados = e.service.requestsTo("POST", kGuiasPath);
+    const QList<FakeRequest> enviados = e.service.requestsTo("POST", kFacturacionGuias);
     QCOMPARE(enviados.size(), 1);
     QCOMPARE(enviados.first().body, esperado);
     // The day's own read: its date, type 09 and limit, never a hub's filters.
-    const QList<FakeRequest> leidas = e.service.requestsTo("GET", kGuiasPath);
+    const QList<FakeRequest> leidas = e.service.requestsTo("GET", kFacturacionGuias);
     QCOMPARE(leidas.size(), 1);
     QCOMPARE(leidas.first().query, QStringLiteral("limit=200&tipo=09&fecha_desde=2026-03-01&fecha_hasta=2026-03-01"));
 }
@@ -276,8 +279,8 @@ void TstGuiaRemitenteEmision::rechazoDentroDeUn2xx()
     QFETCH(QByteArray, respuesta);
     QFETCH(QString, texto);
     Emision e;
-    e.service.on("GET", kGuiasPath, FakeResponse::json(200, guiasDe({})));
-    e.service.on("POST", kGuiasPath, FakeResponse::json(200, respuesta));
+    e.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDe({})));
+    e.service.on("POST", kFacturacionGuias, FakeResponse::json(200, respuesta));
     const IssueResult<QJsonObject> r = runTask(e.crear(e.cuerpo()));
     QCOMPARE(r.end, IssueEnd::refused);
     QCOMPARE(r.message, texto);
@@ -289,8 +292,8 @@ void TstGuiaRemitenteEmision::rechazoDentroDeUn2xx()
 void TstGuiaRemitenteEmision::sinLecturaPreviaNoSeEnvia()
 {
     Emision e;
-    e.service.on("GET", kGuiasPath, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
-    e.service.on("POST", kGuiasPath, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":1}}"));
+    e.service.on("GET", kFacturacionGuias, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    e.service.on("POST", kFacturacionGuias, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":1}}"));
     const auto outcome = runTaskOutcome(e.crear(e.cuerpo()));
     QVERIFY(outcome.error);
     QCOMPARE(e.posts(), 0);
@@ -340,12 +343,12 @@ void TstGuiaRemitenteEmision::emisionUnaVez()
     ManualTime time;
     time.clock.set(registerTestNow());
     auto stored = std::make_shared<bool>(false);
-    e.service.onCreate("POST", kGuiasPath, escenario,
+    e.service.onCreate("POST", kFacturacionGuias, escenario,
                        "{\"ok\":true,\"data\":{\"id\":9,\"numero_completo\":\"T001-00000009\"}}",
                        QStringLiteral("Serie no autorizada"), [stored] { *stored = true; });
     FakeService *service = &e.service;
-    e.service.onLaggingList("GET", kGuiasPath, 1, [=](bool) {
-        const int lecturas = int(service->requestsTo("GET", kGuiasPath).size());
+    e.service.onLaggingList("GET", kFacturacionGuias, 1, [=](bool) {
+        const int lecturas = int(service->requestsTo("GET", kFacturacionGuias).size());
         QJsonArray filas{filaGuia(3)};
         if (lecturas >= 2 && otra == Otra::listaLlena) {
             for (int i = 0; i < guia_emision::kLimiteVerificacion; ++i)
@@ -388,24 +391,24 @@ void TstGuiaRemitenteEmision::emisionUnaVez()
 void TstGuiaRemitenteEmision::correccionTiempoAgotadoRelee()
 {
     Emision e(300ms);
-    e.service.on("PUT", kGuiasPath + "/31", FakeResponse::never());
-    e.service.on("GET", kGuiasPath + "/31",
+    e.service.on("PUT", guiaPath(31), FakeResponse::never());
+    e.service.on("GET", guiaPath(31),
                  FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":31,\"serie\":\"T001\",\"sunat_status\":\"RECHAZADO\"}}"));
     const GuiaEnvioResultado r = runTask(guia_emision::actualizarGuiaUnaVez(*e.guias, 31, e.cuerpo()));
     QCOMPARE(r.estado, GuiaEnvioEstado::noEmitida);
     QCOMPARE(r.respuesta.value("sunat_status").toString(), QStringLiteral("RECHAZADO"));
-    QCOMPARE(e.requestsTo("PUT", kGuiasPath + "/31"), 1);
-    QCOMPARE(e.requestsTo("GET", kGuiasPath + "/31"), 1);
+    QCOMPARE(e.requestsTo("PUT", guiaPath(31)), 1);
+    QCOMPARE(e.requestsTo("GET", guiaPath(31)), 1);
 }
 
 void TstGuiaRemitenteEmision::correccionTiempoAgotadoSinLectura()
 {
     Emision e(300ms);
-    e.service.on("PUT", kGuiasPath + "/31", FakeResponse::drop());
-    e.service.on("GET", kGuiasPath + "/31", FakeResponse::json(503, "{}"));
+    e.service.on("PUT", guiaPath(31), FakeResponse::drop());
+    e.service.on("GET", guiaPath(31), FakeResponse::json(503, "{}"));
     const GuiaEnvioResultado r = runTask(guia_emision::actualizarGuiaUnaVez(*e.guias, 31, e.cuerpo()));
     QCOMPARE(r.estado, GuiaEnvioEstado::desconocida);
-    QCOMPARE(e.requestsTo("PUT", kGuiasPath + "/31"), 1);
+    QCOMPARE(e.requestsTo("PUT", guiaPath(31)), 1);
 }
 
 KORVAN_TEST_MAIN(TstGuiaRemitenteEmision)

@@ -1,8 +1,12 @@
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
 #include "manual_timers.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
+#include "routes/lookups_routes.h"
 #include "task_runner.h"
 
 #include "features/lookups/ubigeos_api.h"
@@ -23,13 +27,14 @@
 
 namespace tst_guia_remitente_form {
 
+using namespace facturacion_test_samples;
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
 namespace {
 
 using guia_test::kRucEmpresa;
-const QString kEmpresa = QStringLiteral("/api/auth/empresa");
 
 QByteArray jsonDe(const QJsonObject &o)
 {
@@ -90,16 +95,15 @@ struct Login
         return f;
     }
 
-    int consultas(const char *ruta) const { return int(service.requestsTo("GET", QString::fromLatin1(ruta)).size()); }
+    int consultas(const QString &ruta) const { return int(service.requestsTo("GET", ruta).size()); }
 
     void empresaConSucursales(const QJsonArray &items, const char *datos = nullptr)
     {
-        service.on("GET", kEmpresa + "/datos",
+        service.on("GET", kEmpresaDatos,
                    FakeResponse::json(200, datos ? QByteArray(datos)
-                                                 : QByteArray("{\"data\":{\"ruc\":\"20100070970\",\"razon_social\":"
-                                                              "\"Transportes Sur SAC\"}}")));
-        service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, jsonDe(QJsonObject{{"items", items}})));
-        service.on("GET", "/api/v1/facturacion/dispatch-guides/catalogs/transfer-reasons",
+                                                 : kEmpresaTransportesSur));
+        service.on("GET", kEmpresaBranches, FakeResponse::json(200, jsonDe(QJsonObject{{"items", items}})));
+        service.on("GET", kFacturacionMotivosTraslado,
                    FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
     }
 
@@ -114,9 +118,6 @@ struct Login
     ClientesRepository clientesRepo{std::make_unique<ClientesApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
     VehiculosRepository vehiculosRepo{std::make_unique<VehiculosApi>(service.baseUrl(), registerTestToken(), registerTestOrgId())};
 };
-
-const char *const kRucTransportista = "/api/auth/ruc/20600000001/";
-const char *const kMtcTransportista = "/api/auth/mtc-ruc/20600000001/";
 
 } // namespace
 
@@ -434,7 +435,7 @@ void TstGuiaRemitenteForm::presetsDeMotivo()
 void TstGuiaRemitenteForm::rellenoTardioDeSucursalSeDescarta()
 {
     Login login;
-    login.service.on("GET", "/api/auth/ubigeos/codigo/150101",
+    login.service.on("GET", ubigeosCodigo("150101"),
                      {FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1,\"codigo_ubigeo\":\"150101\",\"departamento\":"
                                               "\"LIMA\",\"provincia\":\"LIMA\",\"distrito\":\"LIMA\"}}")
                           .heldBack(),
@@ -573,7 +574,7 @@ void TstGuiaRemitenteForm::cargaInicial()
     QFETCH(QStringList, codigos);
     Login login;
     login.empresaConSucursales(sucursales);
-    login.service.on("GET", "/api/v1/facturacion/dispatch-guides/catalogs/transfer-reasons",
+    login.service.on("GET", kFacturacionMotivosTraslado,
                      FakeResponse::json(200, motivos));
     GuiaCorreccionEntrada correccion;
     if (!serieFila.isEmpty()) {
@@ -593,14 +594,14 @@ void TstGuiaRemitenteForm::cargaInicial()
     QCOMPARE(form->empresaRuc, kRucEmpresa);
     QCOMPARE(form->empresaNombre, QStringLiteral("Transportes Sur SAC"));
     // Branches read their series: the fallback list is not asked.
-    QCOMPARE(login.service.requestsTo("GET", kEmpresa + "/laravel/series-guia-remision").size(), 0);
+    QCOMPARE(login.service.requestsTo("GET", kEmpresaSeriesGuiaRemision).size(), 0);
 }
 
 void TstGuiaRemitenteForm::seriesDeReserva()
 {
     Login login;
     login.empresaConSucursales(QJsonArray{QJsonObject{{"codigo", "0000"}}});
-    login.service.on("GET", kEmpresa + "/laravel/series-guia-remision",
+    login.service.on("GET", kEmpresaSeriesGuiaRemision,
                      FakeResponse::json(200, "{\"items\":[\"t002\",\"T01\",\" t001 \"]}"));
     auto form = login.form();
     runTask(form->inicializarFormulario());
@@ -612,7 +613,7 @@ void TstGuiaRemitenteForm::cerrarDuranteLaCargaNoCambiaNada()
 {
     Login login;
     login.empresaConSucursales(QJsonArray{QJsonObject{{"codigo", "0000"}, {"series_guia_remision", "T001"}}});
-    login.service.on("GET", kEmpresa + "/datos", FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\"}}").heldBack());
+    login.service.on("GET", kEmpresaDatos, FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\"}}").heldBack());
     auto form = login.form();
     QSignalSpy held(&login.service, &FakeService::requestHeld);
     QCoro::Task<void> cargando = form->inicializarFormulario();
@@ -632,10 +633,10 @@ void TstGuiaRemitenteForm::correccionDesdeDetalle()
 {
     Login login;
     login.empresaConSucursales(QJsonArray{QJsonObject{{"codigo", "0000"}, {"series_guia_remision", "T001"}}});
-    login.service.on("GET", "/api/auth/ubigeos/codigo/150101",
+    login.service.on("GET", ubigeosCodigo("150101"),
                      FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1,\"codigo_ubigeo\":\"150101\",\"departamento\":"
                                              "\"LIMA\",\"provincia\":\"LIMA\",\"distrito\":\"LIMA\"}}"));
-    login.service.on("GET", "/api/auth/ubigeos/codigo/110101", FakeResponse::json(404, "{}"));
+    login.service.on("GET", ubigeosCodigo("110101"), FakeResponse::json(404, "{}"));
     GuiaCorreccionEntrada correccion;
     correccion.guiaId = 31;
     correccion.inicial = QJsonObject{{"id", 31}, {"serie", "T001"}, {"destinatario_doc", "20512345678"}};
@@ -968,8 +969,8 @@ void TstGuiaRemitenteForm::consultaTransportista()
     QFETCH(QString, mtcTecleado);
     QFETCH(QStringList, esperado);
     Login login;
-    login.service.on("GET", kRucTransportista, ruc);
-    login.service.on("GET", kMtcTransportista, mtc);
+    login.service.on("GET", rucLookup("20600000001"), ruc);
+    login.service.on("GET", mtcRucLookup("20600000001"), mtc);
     auto form = login.formTransportista();
     form->onTransportistaNumDocChanged(QStringLiteral("20600000001"));
     if (!nombreTecleado.isEmpty())
@@ -985,16 +986,16 @@ void TstGuiaRemitenteForm::consultaTransportista()
                             form->transpRucConsultado.value_or(QString())};
     QCOMPARE(visto, esperado);
     QCOMPARE(form->transpRuc, QStringLiteral("20600000001"));
-    QCOMPARE(login.consultas(kRucTransportista), 1);
+    QCOMPARE(login.consultas(rucLookup("20600000001")), 1);
     // A typed MTC number is final: no MTC step at all.
-    QCOMPARE(login.consultas(kMtcTransportista), mtcTecleado.isEmpty() ? 1 : 0);
+    QCOMPARE(login.consultas(mtcRucLookup("20600000001")), mtcTecleado.isEmpty() ? 1 : 0);
 }
 
 void TstGuiaRemitenteForm::pausaYErroresDelTransportista()
 {
     Login login;
-    login.service.on("GET", kRucTransportista, FakeResponse::json(404, "{}"));
-    login.service.on("GET", kMtcTransportista, FakeResponse::json(200, "{\"nro_mtc\":\"M-1\"}"));
+    login.service.on("GET", rucLookup("20600000001"), FakeResponse::json(404, "{}"));
+    login.service.on("GET", mtcRucLookup("20600000001"), FakeResponse::json(200, "{\"nro_mtc\":\"M-1\"}"));
     auto form = login.formTransportista();
 
     // The company's own RUC: its text, and no look-up scheduled.
@@ -1004,7 +1005,7 @@ void TstGuiaRemitenteForm::pausaYErroresDelTransportista()
     QVERIFY(form->transpRucError->startsWith(QStringLiteral("El transportista no puede ser la misma empresa emisora")));
     QVERIFY(!form->transpRucTimer->pending());
     login.time.advance(1000ms);
-    QCOMPARE(login.consultas("/api/auth/ruc/20100070970/"), 0);
+    QCOMPARE(login.consultas(rucLookup("20100070970")), 0);
 
     // Another number: that text goes; the look-up comes 500 ms after the last keystroke.
     form->onTransportistaNumDocChanged(QStringLiteral("2060000000"));
@@ -1012,7 +1013,7 @@ void TstGuiaRemitenteForm::pausaYErroresDelTransportista()
     QVERIFY(!form->transpRucError);
     form->onTransportistaNumDocChanged(QStringLiteral("20600000001"));
     login.time.advance(499ms);
-    QCOMPARE(login.consultas(kRucTransportista), 0);
+    QCOMPARE(login.consultas(rucLookup("20600000001")), 0);
     login.time.advance(1ms);
     QTRY_VERIFY_WITH_TIMEOUT((login.flush(), form->transpRucConsultado && !form->transpRucLoading), 10000);
     // From the pause a failure shows nothing; the MTC step still ran.
@@ -1022,13 +1023,13 @@ void TstGuiaRemitenteForm::pausaYErroresDelTransportista()
     form->onTransportistaNumDocChanged(QStringLiteral("20600000001"));
     login.time.advance(600ms);
     login.flush();
-    QCOMPARE(login.consultas(kRucTransportista), 1);
+    QCOMPARE(login.consultas(rucLookup("20600000001")), 1);
 
     // The button looks up again and, with no name, says it was not found.
     runTask(form->consultarRucTransportista(true, true));
     for (int i = 0; i < 3; ++i)
         login.flush();
-    QCOMPARE(login.consultas(kRucTransportista), 2);
+    QCOMPARE(login.consultas(rucLookup("20600000001")), 2);
     QCOMPARE(form->transpRucError.value_or(QString()), GuiaRemitenteEmitirSheetState::rucTransportistaNoEncontrado);
     // A typed name clears it.
     form->onTransportistaRazonChanged(QStringLiteral("Trans SAC"));
@@ -1040,7 +1041,7 @@ void TstGuiaRemitenteForm::pausaYErroresDelTransportista()
     runTask(form->consultarRucTransportista(true, true));
     login.flush();
     QCOMPARE(form->transpRucError.value_or(QString()), GuiaRemitenteEmitirSheetState::rucTransportistaInvalido);
-    QCOMPARE(login.consultas(kRucTransportista), 2);
+    QCOMPARE(login.consultas(rucLookup("20600000001")), 2);
 
     // The private mode resets the carrier: look-ups replace name and MTC again.
     form->aplicarModoTransporte(QStringLiteral("02"));

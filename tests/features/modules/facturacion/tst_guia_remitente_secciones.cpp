@@ -1,8 +1,12 @@
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
 #include "label_colours.h"
 #include "register_test_support.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
+#include "routes/lookups_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -48,12 +52,12 @@
 
 namespace tst_guia_remitente_secciones {
 
+using namespace facturacion_test_samples;
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kGuias = QStringLiteral("/api/v1/facturacion/dispatch-guides");
 
 const QByteArray kUnaSucursal =
     "{\"items\":[{\"codigo\":\"0000\",\"direccion\":\"Av. Sede 1\",\"series_guia_remision\":\"T001\"}]}";
@@ -76,18 +80,18 @@ struct Secciones : RegisterServiceFixture
 {
     explicit Secciones(const QByteArray &sucursales = kUnaSucursal)
     {
-        service.on("GET", "/api/auth/empresa/datos",
-                   FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\",\"razon_social\":\"Transportes Sur SAC\"}}"));
-        service.on("GET", "/api/auth/empresa/laravel/branches", FakeResponse::json(200, sucursales));
-        service.on("GET", kGuias + "/catalogs/transfer-reasons", FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
-        service.on("GET", kGuias,
+        service.on("GET", kEmpresaDatos,
+                   FakeResponse::json(200, kEmpresaTransportesSur));
+        service.on("GET", kEmpresaBranches, FakeResponse::json(200, sucursales));
+        service.on("GET", kFacturacionMotivosTraslado, FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
+        service.on("GET", kFacturacionGuias,
                    FakeResponse::json(200, "{\"ok\":true,\"data\":{\"items\":[]}}"));
-        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"ICA\",\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/ICA", FakeResponse::json(200, "{\"items\":[\"ICA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/distritos/ICA/ICA", FakeResponse::json(200, "{\"items\":[\"ICA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/codigo/110101", ubigeoPorCodigo(2, "110101", "ICA", "ICA"));
+        service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"ICA\",\"LIMA\"]}"));
+        service.on("GET", ubigeosProvincias("LIMA"), FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+        service.on("GET", ubigeosProvincias("ICA"), FakeResponse::json(200, "{\"items\":[\"ICA\"]}"));
+        service.on("GET", ubigeosDistritos("LIMA", "LIMA"), FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+        service.on("GET", ubigeosDistritos("ICA", "ICA"), FakeResponse::json(200, "{\"items\":[\"ICA\"]}"));
+        service.on("GET", ubigeosCodigo("110101"), ubigeoPorCodigo(2, "110101", "ICA", "ICA"));
     }
     ~Secciones()
     {
@@ -217,7 +221,7 @@ void TstGuiaRemitenteSecciones::emisionYTraslado()
 {
     // No series anywhere: the box is off and says so, the note only once loaded.
     Secciones vacia("{\"items\":[{\"codigo\":\"0000\"}]}");
-    vacia.service.on("GET", "/api/auth/empresa/laravel/series-guia-remision", FakeResponse::json(200, "{\"items\":[]}"));
+    vacia.service.on("GET", kEmpresaSeriesGuiaRemision, FakeResponse::json(200, "{\"items\":[]}"));
     auto sinSeries = vacia.abrir();
     GuiaRemitenteEmisionSection *em = sinSeries->emisionSection();
     QVERIFY(!em->sinSeriesLabel()->isVisibleTo(em));
@@ -296,7 +300,7 @@ void TstGuiaRemitenteSecciones::rutaConEstablecimientos()
     QFETCH(QString, motivo);
     const bool es04 = motivo == QLatin1String("04");
     Secciones f(kDosSucursales);
-    f.service.on("GET", "/api/auth/ubigeos/codigo/150101", ubigeoPorCodigo(1, "150101", "LIMA", "LIMA"));
+    f.service.on("GET", ubigeosCodigo("150101"), ubigeoPorCodigo(1, "150101", "LIMA", "LIMA"));
     auto sheet = f.abrir();
     QTRY_VERIFY_WITH_TIMEOUT(Secciones::listo(*sheet), 5000);
     GuiaRemitenteEmitirSheet *form = sheet.get();
@@ -359,7 +363,7 @@ void TstGuiaRemitenteSecciones::rutaConEstablecimientos()
 void TstGuiaRemitenteSecciones::cambioDeMotivoDuranteElRelleno()
 {
     Secciones f(kDosSucursales);
-    f.service.on("GET", "/api/auth/ubigeos/codigo/150101", ubigeoPorCodigo(1, "150101", "LIMA", "LIMA").heldBack());
+    f.service.on("GET", ubigeosCodigo("150101"), ubigeoPorCodigo(1, "150101", "LIMA", "LIMA").heldBack());
     auto sheet = f.abrir();
     QTRY_VERIFY_WITH_TIMEOUT(Secciones::listo(*sheet), 5000);
     GuiaRemitenteEmitirSheetState &e = sheet->estado();
@@ -412,8 +416,8 @@ void TstGuiaRemitenteSecciones::transporteEnSusTresFormas()
 void TstGuiaRemitenteSecciones::transportistaRucYMtc()
 {
     Secciones f;
-    const QString rucPath = QStringLiteral("/api/auth/ruc/20600000001/");
-    const QString mtcPath = QStringLiteral("/api/auth/mtc-ruc/20600000001/");
+    const QString rucPath = rucLookup("20600000001");
+    const QString mtcPath = mtcRucLookup("20600000001");
     f.service.on("GET", rucPath, FakeResponse::json(404, "{\"detail\":\"No encontrado\"}"));
     f.service.on("GET", mtcPath, FakeResponse::json(200, "{\"nro_mtc\":\"MTC-77\"}"));
     auto sheet = f.abrir();
@@ -466,19 +470,19 @@ void TstGuiaRemitenteSecciones::transportistaRucYMtc()
     QTest::keyClicks(t->rucField(), QStringLiteral("20100070970"));
     QTRY_VERIFY_WITH_TIMEOUT(t->rucWrap()->errorText().startsWith(QStringLiteral("El transportista no puede ser la misma")),
                              5000);
-    QCOMPARE(f.service.requestsTo("GET", QStringLiteral("/api/auth/ruc/20100070970/")).size(), qsizetype(0));
+    QCOMPARE(f.service.requestsTo("GET", rucLookup("20100070970")).size(), qsizetype(0));
 }
 
 void TstGuiaRemitenteSecciones::cuerpoTecleadoEnLasSecciones()
 {
     Secciones f;
-    f.service.on("GET", "/api/auth/ruc/20512345678/",
+    f.service.on("GET", rucLookup("20512345678"),
                  FakeResponse::json(200, "{\"ruc\":\"20512345678\",\"razon_social\":\" Cliente SAC \"}"));
-    f.service.on("GET", "/api/auth/ruc/20600000001/",
+    f.service.on("GET", rucLookup("20600000001"),
                  FakeResponse::json(200, "{\"ruc\":\"20600000001\",\"razon_social\":\"Trans SAC\"}"));
-    f.service.on("GET", "/api/auth/mtc-ruc/20600000001/", FakeResponse::json(200, "{\"nro_mtc\":\" MTC-1 \"}"));
-    f.service.on("POST", kGuias,
-                 FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":42,\"numero_completo\":\"T001-00000042\"}}"));
+    f.service.on("GET", mtcRucLookup("20600000001"), FakeResponse::json(200, "{\"nro_mtc\":\" MTC-1 \"}"));
+    f.service.on("POST", kFacturacionGuias,
+                 FakeResponse::json(200, kGuiaRemitenteCreada));
     auto sheet = f.abrir();
     QTRY_VERIFY_WITH_TIMEOUT(Secciones::listo(*sheet), 5000);
     GuiaRemitenteEmitirSheet *form = sheet.get();
@@ -534,7 +538,7 @@ void TstGuiaRemitenteSecciones::cuerpoTecleadoEnLasSecciones()
     QSignalSpy emitida(sheet.get(), &GuiaRemitenteEmitirSheet::terminada);
     runTask(sheet->submit());
     QCOMPARE(emitida.size(), 1);
-    const QList<FakeRequest> enviados = f.service.requestsTo("POST", kGuias);
+    const QList<FakeRequest> enviados = f.service.requestsTo("POST", kFacturacionGuias);
     QCOMPARE(enviados.size(), 1);
     QCOMPARE(enviados.first().body, guia_test::kCuerpoPublicoTipeado);
 }

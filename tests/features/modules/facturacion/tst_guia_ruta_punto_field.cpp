@@ -1,6 +1,8 @@
 #include "core/api/http.h"
+#include "facturacion_test_samples.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "routes/lookups_routes.h"
 #include "snapshot.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
@@ -22,6 +24,8 @@
 
 namespace tst_guia_ruta_punto_field {
 
+using namespace facturacion_test_samples;
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -34,22 +38,21 @@ struct RutaFixture
 
     RutaFixture()
     {
-        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/LIMA", FakeResponse::json(200, "{\"items\":[\"HUAURA\",\"LIMA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/provincias/CUSCO", FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"URUBAMBA\"]}"));
-        service.on("GET", "/api/auth/ubigeos/distritos/LIMA/LIMA",
+        service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}"));
+        service.on("GET", ubigeosProvincias("LIMA"), FakeResponse::json(200, "{\"items\":[\"HUAURA\",\"LIMA\"]}"));
+        service.on("GET", ubigeosProvincias("CUSCO"), FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"URUBAMBA\"]}"));
+        service.on("GET", ubigeosDistritos("LIMA", "LIMA"),
                    FakeResponse::json(200, "{\"items\":[\"MIRAFLORES\",\"SAN ISIDRO\"]}"));
-        service.on("GET", "/api/auth/ubigeos/resolver-id", [](const FakeRequest &r) {
+        service.on("GET", kUbigeosResolverId, [](const FakeRequest &r) {
             if (r.query.contains("distrito=MIRAFLORES"))
                 return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1222\"}").heldBack();
-            return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1231\"}");
+            return FakeResponse::json(200, kUbigeoSanIsidroResuelto);
         });
-        service.on("GET", "/api/auth/ubigeos/por-id", [](const FakeRequest &r) {
+        service.on("GET", kUbigeosPorId, [](const FakeRequest &r) {
             if (r.query == "id_ubigeo=1222")
                 return FakeResponse::json(200, "{\"id_ubigeo\":1222,\"codigo_ubigeo\":\"150122\",\"departamento\":\"LIMA\","
                                                "\"provincia\":\"LIMA\",\"distrito\":\"MIRAFLORES\"}");
-            return FakeResponse::json(200, "{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":\"LIMA\","
-                                           "\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}");
+            return FakeResponse::json(200, kUbigeoSanIsidro);
         });
     }
     ~RutaFixture()
@@ -238,7 +241,7 @@ void TstGuiaRutaPuntoField::vanishedProvinceClearedSilently()
     QTRY_VERIFY(!lists->chosen(UbigeoCascade::Level::provincia));
     QCOMPARE(lists->chosen(UbigeoCascade::Level::departamento), std::optional<QString>(QStringLiteral("LIMA")));
     QCOMPARE(lists->distritoBox()->count(), 0);
-    QVERIFY(f.service.requestsTo("GET", QStringLiteral("/api/auth/ubigeos/distritos/LIMA/HUARAL")).isEmpty());
+    QVERIFY(f.service.requestsTo("GET", ubigeosDistritos("LIMA", "HUARAL")).isEmpty());
     time.advance(std::chrono::milliseconds(0));
     QVERIFY(reports.isEmpty());
     field.reset();
@@ -441,7 +444,7 @@ void TstGuiaRutaPuntoField::choiceReportedAfterTheEventStaleDropped()
     QCOMPARE(f.service.releaseHeld(), 1);
     QVERIFY(arrived.wait(5000));
     QCoreApplication::processEvents();
-    QCOMPARE(int(f.service.requestsTo("GET", QStringLiteral("/api/auth/ubigeos/por-id")).size()), 1);
+    QCOMPARE(int(f.service.requestsTo("GET", kUbigeosPorId).size()), 1);
     time.advance(std::chrono::milliseconds(0));
     QCOMPARE(reported.size(), 1);
     QCOMPARE(field->value()->distrito(), QStringLiteral("SAN ISIDRO"));
@@ -452,7 +455,7 @@ void TstGuiaRutaPuntoField::staleProvinceListDropped()
 {
     ManualTime time;
     RutaFixture f;
-    f.service.on("GET", "/api/auth/ubigeos/provincias/LIMA",
+    f.service.on("GET", ubigeosProvincias("LIMA"),
                  FakeResponse::json(200, "{\"items\":[\"HUAURA\",\"LIMA\"]}").heldBack());
     GuiaRutaPuntoFieldOptions options;
     options.title = QStringLiteral("Ubigeo destino");

@@ -1,9 +1,16 @@
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "manual_task.h"
 #include "multipart_parts.h"
 #include "register_test_support.h"
+#include "routes/conductores_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
+#include "routes/lookups_routes.h"
+#include "routes/servicios_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "task_runner.h"
 
 #include "core/api/http.h"
@@ -35,14 +42,14 @@ Q_DECLARE_METATYPE(GrtPreparar)
 
 namespace tst_guia_transportista_form {
 
+using namespace facturacion_test_samples;
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 using facturacion_test::obj;
 using Estado = GuiaTransportistaEmisionSheetState;
 
 namespace {
-
-const QString kEmpresa = QStringLiteral("/api/auth/empresa");
 
 // Everything a carrier's guide needs, with a shipper's guide that can stand in for it.
 const char *const kCompleta =
@@ -66,21 +73,17 @@ struct Login
 {
     Login()
     {
-        service.on("GET", "/api/auth/vehiculos/",
+        service.on("GET", kVehiculos,
                    FakeResponse::json(200, listOf(QList<QByteArray>{"{\"id_vehiculo\":5,\"placa\":\"ABC123\","
                                                                     "\"es_activo\":true,\"constancia\":\"151001\"}"})));
-        service.on("GET", "/api/auth/conductores/",
-                   FakeResponse::json(200, listOf(QList<QByteArray>{
-                                               "{\"id_conductor\":7,\"dni_conductor\":\"44556677\",\"nombre_conductor\":"
-                                               "\"Ana María Pérez Ruiz\",\"licencia_conductor\":\"Q44556677\",\"es_activo\":true}"})));
-        service.on("GET", "/api/auth/ubigeos/resolver-id", FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1231\"}"));
-        service.on("GET", "/api/auth/ubigeos/por-id",
-                   FakeResponse::json(200, "{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":\"LIMA\","
-                                           "\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}"));
-        service.on("GET", "/api/auth/ubigeos/codigo/150131",
-                   FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":"
-                                           "\"LIMA\",\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}}"));
-        service.on("GET", "/api/auth/ubigeos/codigo/040101",
+        service.on("GET", kConductores,
+                   FakeResponse::json(200, listOf(QList<QByteArray>{kConductorAnaMaria})));
+        service.on("GET", kUbigeosResolverId, FakeResponse::json(200, kUbigeoSanIsidroResuelto));
+        service.on("GET", kUbigeosPorId,
+                   FakeResponse::json(200, kUbigeoSanIsidro));
+        service.on("GET", ubigeosCodigo("150131"),
+                   FakeResponse::json(200, kUbigeoSanIsidroPorCodigo));
+        service.on("GET", ubigeosCodigo("040101"),
                    FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":400,\"codigo_ubigeo\":\"040101\",\"departamento\":"
                                            "\"AREQUIPA\",\"provincia\":\"AREQUIPA\",\"distrito\":\"AREQUIPA\"}}"));
         sucursales("{\"items\":[]}");
@@ -94,11 +97,11 @@ struct Login
 
     void sucursales(const QByteArray &cuerpo, int estado = 200)
     {
-        service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(estado, cuerpo));
+        service.on("GET", kEmpresaBranches, FakeResponse::json(estado, cuerpo));
     }
     void series(const QByteArray &cuerpo, int estado = 200)
     {
-        service.on("GET", kEmpresa + "/laravel/series-guia-transportista", FakeResponse::json(estado, cuerpo));
+        service.on("GET", kEmpresaSeriesGuiaTransportista, FakeResponse::json(estado, cuerpo));
     }
     void cargarRegistros()
     {
@@ -138,7 +141,7 @@ struct Login
     bool abierto(const Estado &f)
     {
         time.advance(0ms);
-        return requestsTo("GET", kEmpresa + "/laravel/branches") > 0 && !f.cargando && !f.resolviendoUbigeos;
+        return requestsTo("GET", kEmpresaBranches) > 0 && !f.cargando && !f.resolviendoUbigeos;
     }
     void flush() { time.advance(0ms); }
     // Guides whose send gives up after `limite` (the service may still store them).
@@ -603,7 +606,7 @@ void TstGuiaTransportistaForm::aperturaCargaSeriesYUbigeos()
     QCOMPARE(f->partidaPick->lugar(), QStringLiteral("Av. Uno 100 - San Isidro - Lima - Lima"));
     QCOMPARE(f->llegadaUbigeo.value_or(QString()), QStringLiteral("040101"));
     QVERIFY(f->llegadaPick.has_value());
-    QCOMPARE(login.requestsTo("GET", "/api/auth/ubigeos/codigo/040101"), 1);
+    QCOMPARE(login.requestsTo("GET", ubigeosCodigo("040101")), 1);
     // The wizard waits for the transport step before it asks for its resources.
     QCOMPARE(login.catalogosPedidos, 0);
     QCOMPARE(login.descripcionesPedidas, 0);
@@ -634,7 +637,7 @@ void TstGuiaTransportistaForm::aperturaRapidaPideLosRecursosAlInstante()
     QCOMPARE(f->logistica.idVehiculo, std::optional<qint64>(5));
     QCOMPARE(f->logistica.idConductor, std::optional<qint64>(7));
     // Both points had their codes: each is looked up by it.
-    QCOMPARE(login.requestsTo("GET", "/api/auth/ubigeos/codigo/040101"), 1);
+    QCOMPARE(login.requestsTo("GET", ubigeosCodigo("040101")), 1);
 }
 
 void TstGuiaTransportistaForm::recursosDelPasoTransporte()
@@ -663,9 +666,9 @@ void TstGuiaTransportistaForm::cerrarDuranteLaCargaNoCambiaNada()
 {
     Login login;
     login.sucursales("{\"items\":[{\"series_guia_transportista\":\"V001\"}]}");
-    login.service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, "{\"items\":[]}").heldBack());
+    login.service.on("GET", kEmpresaBranches, FakeResponse::json(200, "{\"items\":[]}").heldBack());
     auto f = login.form(QJsonObject{{"punto_partida", "Av. Uno - San Isidro - Lima - Lima"}});
-    QTRY_VERIFY_WITH_TIMEOUT((login.flush(), login.requestsTo("GET", kEmpresa + "/laravel/branches") == 1), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((login.flush(), login.requestsTo("GET", kEmpresaBranches) == 1), 5000);
     QVERIFY(f->cargando);
     f->cerrar();
     login.service.releaseHeld();
@@ -673,7 +676,7 @@ void TstGuiaTransportistaForm::cerrarDuranteLaCargaNoCambiaNada()
     login.flush();
     QVERIFY(f->cargando);
     QVERIFY(f->series.isEmpty());
-    QCOMPARE(login.requestsTo("GET", "/api/auth/ubigeos/resolver-id"), 0);
+    QCOMPARE(login.requestsTo("GET", kUbigeosResolverId), 0);
 }
 
 void TstGuiaTransportistaForm::aperturaDesdeGuiaCorregida()
@@ -925,10 +928,6 @@ void TstGuiaTransportistaForm::cargaAplicaLaGuiaCorregida()
 
 namespace {
 
-const QString kGuiasGrt = QStringLiteral("/api/v1/facturacion/dispatch-guides");
-const QString kCrearGrt = QStringLiteral("/api/v1/facturacion/dispatch-guides-transportista");
-const QString kViaje42 = QStringLiteral("/api/auth/servicios/42/transportista");
-const QString kAdjunto42 = QStringLiteral("/api/auth/servicios/42/adjuntos/guia_transportista");
 const QByteArray kCreada = "{\"ok\":true,\"data\":{\"id\":42,\"numero_completo\":\"V001-00000042\"}}";
 const QByteArray kPdf = "%PDF-1.4 guía";
 
@@ -1030,7 +1029,7 @@ void TstGuiaTransportistaForm::emision_data()
     QTest::addColumn<QStringList>("avisos");
 
     const QString exito = QStringLiteral("success: Guía transportista creada y enviada a SUNAT");
-    const QString pdf42 = kGuiasGrt + "/42/download-pdf";
+    const QString pdf42 = guiaDescargaPath(42, QStringLiteral("pdf"));
     const QList<FakeResponse> vacioVacioBytes{FakeResponse::json(200, ""), FakeResponse::json(200, ""),
                                               FakeResponse::text(200, kPdf)};
     QTest::newRow("viaje en texto, pdf vacío, vacío y bytes")
@@ -1044,7 +1043,7 @@ void TstGuiaTransportistaForm::emision_data()
                        exito};
     QTest::newRow("sin numero_completo: serie y correlativo, id_guia en texto")
         << QJsonValue(42) << QByteArray("{\"ok\":true,\"data\":{\"id_guia\":\"43\",\"serie\":\"V001\",\"correlativo\":\"43\"}}")
-        << vacioVacioBytes << "V001-43" << kGuiasGrt + "/43/download-pdf" << 3 << "guia_transportista_V001-43.pdf"
+        << vacioVacioBytes << "V001-43" << guiaDescargaPath(43, QStringLiteral("pdf")) << 3 << "guia_transportista_V001-43.pdf"
         << QStringList{exito};
     QTest::newRow("ningún número: ni viaje ni pdf")
         << QJsonValue(42) << QByteArray("{\"ok\":true,\"data\":{\"id\":42}}") << vacioVacioBytes << QString() << pdf42 << 0
@@ -1068,31 +1067,31 @@ void TstGuiaTransportistaForm::emision()
     QFETCH(QString, archivo);
     QFETCH(QStringList, avisos);
     Login login;
-    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
-    login.service.on("POST", kCrearGrt, FakeResponse::json(200, creada));
-    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, creada));
+    login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{\"ok\":true}"));
     login.service.on("GET", rutaPdf, pdf);
-    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{\"ok\":true}"));
+    login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{\"ok\":true}"));
     Emisor e(login, viajeSinGrr(idServicio));
     QVERIFY(e.pulsar());
     QCOMPARE(e.avisos, avisos);
     QCOMPARE(e.terminadas, 1);
     QVERIFY(!e.form->enviando);
-    QCOMPARE(e.requests("POST", kCrearGrt), 1);
-    const QList<FakeRequest> enviada = login.service.requestsTo("POST", kCrearGrt);
+    QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 1);
+    const QList<FakeRequest> enviada = login.service.requestsTo("POST", kFacturacionGuiasTransportista);
     QCOMPARE(QJsonDocument::fromJson(enviada.first().body).object().value("serie").toString(), QStringLiteral("V001"));
     // The day's own read, of carrier's guides.
-    const QList<FakeRequest> leidas = login.service.requestsTo("GET", kGuiasGrt);
+    const QList<FakeRequest> leidas = login.service.requestsTo("GET", kFacturacionGuias);
     QVERIFY(!leidas.isEmpty());
     QVERIFY2(leidas.first().query.contains(QStringLiteral("tipo=31")), qPrintable(leidas.first().query));
-    const QList<FakeRequest> patches = login.service.requestsTo("PATCH", kViaje42);
+    const QList<FakeRequest> patches = login.service.requestsTo("PATCH", servicioTransportistaPath(42));
     QCOMPARE(patches.size(), numeroViaje.isEmpty() ? 0 : 1);
     if (!numeroViaje.isEmpty())
         QCOMPARE(QJsonDocument::fromJson(patches.first().body).object(),
                  (QJsonObject{{"numero_guia_transportista", numeroViaje}, {"estado_transportista", "completo"},
                               {"modo_transportista", "automatico"}}));
     QCOMPARE(e.requests("GET", rutaPdf), descargas);
-    const QList<FakeRequest> subidas = login.service.requestsTo("POST", kAdjunto42);
+    const QList<FakeRequest> subidas = login.service.requestsTo("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")));
     QCOMPARE(subidas.size(), archivo.isEmpty() ? 0 : 1);
     if (!archivo.isEmpty())
         QCOMPARE(multipartParts(subidas.first()), QStringList{"file=" + archivo + " (application/pdf)"});
@@ -1101,14 +1100,14 @@ void TstGuiaTransportistaForm::emision()
 void TstGuiaTransportistaForm::pdfEsperaTrasCadaFallo()
 {
     Login login;
-    const QString pdf = kGuiasGrt + "/42/download-pdf";
-    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
-    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
-    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
+    const QString pdf = guiaDescargaPath(42, QStringLiteral("pdf"));
+    login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada));
+    login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{\"ok\":true}"));
     login.service.on("GET", pdf,
                      {FakeResponse::json(503, "{}"), FakeResponse::json(503, "{}"), FakeResponse::json(503, "{}"),
                       FakeResponse::text(200, kPdf)});
-    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{\"ok\":true}"));
+    login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{\"ok\":true}"));
     Emisor e(login);
     auto hecho = std::make_shared<bool>(false);
     startDetached(
@@ -1128,7 +1127,7 @@ void TstGuiaTransportistaForm::pdfEsperaTrasCadaFallo()
     }
     QTRY_VERIFY_WITH_TIMEOUT((login.flush(), *hecho), 5000);
     QCOMPARE(e.requests("GET", pdf), 4);
-    QCOMPARE(multipartParts(login.service.requestsTo("POST", kAdjunto42).first()),
+    QCOMPARE(multipartParts(login.service.requestsTo("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista"))).first()),
              QStringList{"file=guia_transportista_V001-00000042.pdf (application/pdf)"});
     QCOMPARE(e.avisos, QStringList{"success: Guía transportista creada y enviada a SUNAT"});
 }
@@ -1144,14 +1143,14 @@ void TstGuiaTransportistaForm::pasoFallidoSeReintentaSinOtraGuia()
 {
     QFETCH(bool, fallaSubida);
     Login login;
-    const QString pdf = kGuiasGrt + "/42/download-pdf";
-    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
-    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
+    const QString pdf = guiaDescargaPath(42, QStringLiteral("pdf"));
+    login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada));
     const FakeResponse ok = FakeResponse::json(200, "{\"ok\":true}");
     const FakeResponse caido = FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}");
-    login.service.on("PATCH", kViaje42, fallaSubida ? QList<FakeResponse>{ok} : QList<FakeResponse>{caido, ok});
+    login.service.on("PATCH", servicioTransportistaPath(42), fallaSubida ? QList<FakeResponse>{ok} : QList<FakeResponse>{caido, ok});
     login.service.on("GET", pdf, FakeResponse::text(200, kPdf));
-    login.service.on("POST", kAdjunto42, fallaSubida ? QList<FakeResponse>{caido, FakeResponse::json(201, "{}")}
+    login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), fallaSubida ? QList<FakeResponse>{caido, FakeResponse::json(201, "{}")}
                                                      : QList<FakeResponse>{FakeResponse::json(201, "{}")});
     Emisor e(login);
     QVERIFY(e.pulsar());
@@ -1166,10 +1165,10 @@ void TstGuiaTransportistaForm::pasoFallidoSeReintentaSinOtraGuia()
     e.form->serie.reset();
     QVERIFY(e.pulsar());
     QCOMPARE(e.terminadas, 1);
-    QCOMPARE(e.requests("POST", kCrearGrt), 1);
-    QCOMPARE(e.requests("PATCH", kViaje42), fallaSubida ? 1 : 2);
+    QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 1);
+    QCOMPARE(e.requests("PATCH", servicioTransportistaPath(42)), fallaSubida ? 1 : 2);
     QCOMPARE(e.requests("GET", pdf), fallaSubida ? 2 : 1);
-    QCOMPARE(e.requests("POST", kAdjunto42), fallaSubida ? 2 : 1);
+    QCOMPARE(e.requests("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista"))), fallaSubida ? 2 : 1);
     QCOMPARE(e.avisos.last(), QStringLiteral("success: Guía transportista creada y enviada a SUNAT"));
 }
 
@@ -1216,11 +1215,11 @@ void TstGuiaTransportistaForm::creacionSinRespuesta()
     // Long enough for the send to reach the service on a loaded machine.
     login.limiteEmision(1500ms);
     auto stored = std::make_shared<bool>(false);
-    login.service.onCreate("POST", kCrearGrt, escenario, kCreada, QStringLiteral("Serie V001 no autorizada"),
+    login.service.onCreate("POST", kFacturacionGuiasTransportista, escenario, kCreada, QStringLiteral("Serie V001 no autorizada"),
                            [stored] { *stored = true; });
     FakeService *service = &login.service;
-    login.service.onLaggingList("GET", kGuiasGrt, 1, [=](bool) {
-        const int lecturas = int(service->requestsTo("GET", kGuiasGrt).size());
+    login.service.onLaggingList("GET", kFacturacionGuias, 1, [=](bool) {
+        const int lecturas = int(service->requestsTo("GET", kFacturacionGuias).size());
         QJsonArray filas{filaGrt(3)};
         if (lecturas >= 2 && otra == 1)
             filas << filaGrt(8, QStringLiteral("20999999999"));
@@ -1233,9 +1232,9 @@ void TstGuiaTransportistaForm::creacionSinRespuesta()
         }
         return FakeResponse::json(200, guiasDelDiaGrt(filas));
     });
-    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
-    login.service.on("GET", kGuiasGrt + "/42/download-pdf", FakeResponse::text(200, kPdf));
-    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("GET", guiaDescargaPath(42, QStringLiteral("pdf")), FakeResponse::text(200, kPdf));
+    login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{}"));
     Emisor e(login);
     QVERIFY(e.pulsarConLaHora());
     const bool emitidaAqui = aviso.startsWith("success");
@@ -1243,12 +1242,12 @@ void TstGuiaTransportistaForm::creacionSinRespuesta()
     QCOMPARE(e.terminadas, emitidaAqui ? 1 : 0);
     QCOMPARE(e.form->envioBloqueado(), bloqueada);
     QCOMPARE(e.form->puedeComprobarDeNuevo(), bloqueada);
-    QCOMPARE(e.requests("POST", kCrearGrt), 1);
-    QCOMPARE(e.requests("PATCH", kViaje42), emitidaAqui ? 1 : 0);
-    QCOMPARE(e.requests("POST", kAdjunto42), emitidaAqui ? 1 : 0);
+    QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 1);
+    QCOMPARE(e.requests("PATCH", servicioTransportistaPath(42)), emitidaAqui ? 1 : 0);
+    QCOMPARE(e.requests("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista"))), emitidaAqui ? 1 : 0);
     if (emitidaAqui) {
         // The trip records this send's guide, never the one made meanwhile.
-        const QList<FakeRequest> patches = login.service.requestsTo("PATCH", kViaje42);
+        const QList<FakeRequest> patches = login.service.requestsTo("PATCH", servicioTransportistaPath(42));
         QCOMPARE(QJsonDocument::fromJson(patches.first().body).object().value("numero_guia_transportista").toString(),
                  QStringLiteral("V001-00000042"));
     }
@@ -1256,7 +1255,7 @@ void TstGuiaTransportistaForm::creacionSinRespuesta()
         QCOMPARE("error: " + e.form->avisoEnvio(), aviso);
         // The action stays closed: a press sends nothing.
         QVERIFY(e.pulsarConLaHora());
-        QCOMPARE(e.requests("POST", kCrearGrt), 1);
+        QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 1);
     }
 }
 
@@ -1266,11 +1265,11 @@ void TstGuiaTransportistaForm::comprobarDeNuevoSigueConElViaje()
     login.limiteEmision(1500ms);
     auto stored = std::make_shared<bool>(false);
     auto listaCaida = std::make_shared<bool>(false);
-    login.service.onCreate("POST", kCrearGrt, FakeWriteScenario::dropAfterCreate, kCreada, QString(),
+    login.service.onCreate("POST", kFacturacionGuiasTransportista, FakeWriteScenario::dropAfterCreate, kCreada, QString(),
                            [stored] { *stored = true; });
     FakeService *service = &login.service;
-    login.service.onLaggingList("GET", kGuiasGrt, 1, [=](bool) {
-        const int lecturas = int(service->requestsTo("GET", kGuiasGrt).size());
+    login.service.onLaggingList("GET", kFacturacionGuias, 1, [=](bool) {
+        const int lecturas = int(service->requestsTo("GET", kFacturacionGuias).size());
         if (lecturas >= 2 && *listaCaida)
             return FakeResponse::json(502, "{}");
         QJsonArray filas{filaGrt(3)};
@@ -1278,9 +1277,9 @@ void TstGuiaTransportistaForm::comprobarDeNuevoSigueConElViaje()
             filas << filaGrt(42);
         return FakeResponse::json(200, guiasDelDiaGrt(filas));
     });
-    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
-    login.service.on("GET", kGuiasGrt + "/42/download-pdf", FakeResponse::text(200, kPdf));
-    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("GET", guiaDescargaPath(42, QStringLiteral("pdf")), FakeResponse::text(200, kPdf));
+    login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{}"));
     Emisor e(login);
     // The look-up fails through the whole window: nobody knows.
     *listaCaida = true;
@@ -1293,8 +1292,8 @@ void TstGuiaTransportistaForm::comprobarDeNuevoSigueConElViaje()
     QCOMPARE(e.avisos.last(), QStringLiteral("success: Guía transportista creada y enviada a SUNAT"));
     QCOMPARE(e.terminadas, 1);
     QVERIFY(!e.form->envioBloqueado());
-    QCOMPARE(e.requests("POST", kCrearGrt), 1);
-    QCOMPARE(e.requests("PATCH", kViaje42), 1);
+    QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 1);
+    QCOMPARE(e.requests("PATCH", servicioTransportistaPath(42)), 1);
 }
 
 void TstGuiaTransportistaForm::rechazoDentroDeUn2xx_data()
@@ -1314,29 +1313,29 @@ void TstGuiaTransportistaForm::rechazoDentroDeUn2xx()
     QFETCH(QByteArray, respuesta);
     QFETCH(QString, texto);
     Login login;
-    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
-    login.service.on("POST", kCrearGrt, FakeResponse::json(200, respuesta));
+    login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, respuesta));
     Emisor e(login);
     QVERIFY(e.pulsar());
     QCOMPARE(e.avisos, QStringList{"error: " + texto});
     QCOMPARE(e.terminadas, 0);
     QVERIFY(!e.form->guiaCreada());
     QVERIFY(!e.form->envioBloqueado());
-    QCOMPARE(e.requests("PATCH", kViaje42), 0);
+    QCOMPARE(e.requests("PATCH", servicioTransportistaPath(42)), 0);
     // A refusal is known: the day is not read again.
-    QCOMPARE(e.requests("GET", kGuiasGrt), 1);
+    QCOMPARE(e.requests("GET", kFacturacionGuias), 1);
 }
 
 void TstGuiaTransportistaForm::otroFormularioDelViajeRetomaLosPasos()
 {
     Login login;
-    const QString pdf = kGuiasGrt + "/42/download-pdf";
-    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
-    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
-    login.service.on("PATCH", kViaje42,
+    const QString pdf = guiaDescargaPath(42, QStringLiteral("pdf"));
+    login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada));
+    login.service.on("PATCH", servicioTransportistaPath(42),
                      {FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"), FakeResponse::json(200, "{}")});
     login.service.on("GET", pdf, FakeResponse::text(200, kPdf));
-    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{}"));
     {
         Emisor primero(login);
         QVERIFY(primero.pulsar());
@@ -1354,14 +1353,14 @@ void TstGuiaTransportistaForm::otroFormularioDelViajeRetomaLosPasos()
     QCOMPARE(segundo.avisos.last(), QStringLiteral("success: Guía transportista creada y enviada a SUNAT"));
     QCOMPARE(segundo.terminadas, 1);
     // No second guide; the trip patched again, then the PDF.
-    QCOMPARE(login.requestsTo("POST", kCrearGrt), 1);
-    QCOMPARE(login.requestsTo("PATCH", kViaje42), 2);
-    QCOMPARE(QJsonDocument::fromJson(login.service.requestsTo("PATCH", kViaje42).last().body)
+    QCOMPARE(login.requestsTo("POST", kFacturacionGuiasTransportista), 1);
+    QCOMPARE(login.requestsTo("PATCH", servicioTransportistaPath(42)), 2);
+    QCOMPARE(QJsonDocument::fromJson(login.service.requestsTo("PATCH", servicioTransportistaPath(42)).last().body)
                  .object()
                  .value("numero_guia_transportista")
                  .toString(),
              QStringLiteral("V001-00000042"));
-    QCOMPARE(login.requestsTo("POST", kAdjunto42), 1);
+    QCOMPARE(login.requestsTo("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista"))), 1);
     QVERIFY(!login.guias->guiaPendienteDelViaje(42));
     // Done: a third form for the trip issues anew.
     Emisor tercero(login);
@@ -1371,13 +1370,13 @@ void TstGuiaTransportistaForm::otroFormularioDelViajeRetomaLosPasos()
 void TstGuiaTransportistaForm::cerrarTrasRegistrarElViajeDejaElPdfAlControlador()
 {
     Login login;
-    const QString pdf = kGuiasGrt + "/42/download-pdf";
-    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
-    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada));
-    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{}"));
+    const QString pdf = guiaDescargaPath(42, QStringLiteral("pdf"));
+    login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada));
+    login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{}"));
     // Not ready at first: the poll waits 2 s on the manual clock.
     login.service.on("GET", pdf, {FakeResponse::json(503, "{}"), FakeResponse::text(200, kPdf)});
-    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{}"));
     auto e = std::make_unique<Emisor>(login);
     startDetached(e->form->crear(), QStringLiteral("test"));
     QTRY_VERIFY_WITH_TIMEOUT((login.flush(), login.requestsTo("GET", pdf) == 1 && login.time.timers.armedCount() > 0),
@@ -1385,25 +1384,25 @@ void TstGuiaTransportistaForm::cerrarTrasRegistrarElViajeDejaElPdfAlControlador(
     // The trip is patched: the form may close, telling so.
     QVERIFY(!e->form->enviando);
     QCOMPARE(e->form->avisoEnvio(), QStringLiteral("El PDF se adjuntará cuando esté disponible"));
-    QCOMPARE(login.requestsTo("PATCH", kViaje42), 1);
+    QCOMPARE(login.requestsTo("PATCH", servicioTransportistaPath(42)), 1);
     e->form->cerrar();
     e.reset();
     login.time.advance(2s);
-    QTRY_COMPARE_WITH_TIMEOUT((login.flush(), login.requestsTo("POST", kAdjunto42)), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT((login.flush(), login.requestsTo("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")))), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!login.guias->guiaPendienteDelViaje(42), 5000);
-    QCOMPARE(multipartParts(login.service.requestsTo("POST", kAdjunto42).first()),
+    QCOMPARE(multipartParts(login.service.requestsTo("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista"))).first()),
              QStringList{"file=guia_transportista_V001-00000042.pdf (application/pdf)"});
-    QCOMPARE(login.requestsTo("POST", kCrearGrt), 1);
+    QCOMPARE(login.requestsTo("POST", kFacturacionGuiasTransportista), 1);
 }
 
 void TstGuiaTransportistaForm::segundaPulsacionNoEnviaOtra()
 {
     Login login;
-    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
-    login.service.on("POST", kCrearGrt, FakeResponse::json(200, kCreada).heldBack());
-    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{}"));
-    login.service.on("GET", kGuiasGrt + "/42/download-pdf", FakeResponse::text(200, kPdf));
-    login.service.on("POST", kAdjunto42, FakeResponse::json(201, "{}"));
+    login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("POST", kFacturacionGuiasTransportista, FakeResponse::json(200, kCreada).heldBack());
+    login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{}"));
+    login.service.on("GET", guiaDescargaPath(42, QStringLiteral("pdf")), FakeResponse::text(200, kPdf));
+    login.service.on("POST", servicioAdjuntoPath(42, QStringLiteral("guia_transportista")), FakeResponse::json(201, "{}"));
     Emisor e(login);
     QSignalSpy avisosShell(e.form.get(), &Estado::cambioCargaOEnvio);
     QSignalSpy held(&login.service, &FakeService::requestHeld);
@@ -1413,10 +1412,10 @@ void TstGuiaTransportistaForm::segundaPulsacionNoEnviaOtra()
     QVERIFY(!avisosShell.isEmpty());
     QVERIFY(login.service.heldCount() == 1 || held.wait(5000));
     QVERIFY(e.pulsar());
-    QCOMPARE(e.requests("POST", kCrearGrt), 1);
+    QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 1);
     login.service.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT((login.flush(), e.terminadas), 1, 5000);
-    QCOMPARE(e.requests("POST", kCrearGrt), 1);
+    QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 1);
 }
 
 void TstGuiaTransportistaForm::correccion_data()
@@ -1450,9 +1449,9 @@ void TstGuiaTransportistaForm::correccion()
     QFETCH(QString, aviso);
     Login login;
     login.limiteEmision(1500ms);
-    login.service.on("PUT", kGuiasGrt + "/31", put);
-    login.service.on("GET", kGuiasGrt + "/31", lectura);
-    login.service.on("GET", kGuiasGrt, FakeResponse::json(200, guiasDelDiaGrt({})));
+    login.service.on("PUT", guiaPath(31), put);
+    login.service.on("GET", guiaPath(31), lectura);
+    login.service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDiaGrt({})));
     GuiaCorreccionEntrada correccion;
     correccion.guiaId = 31;
     correccion.inicial = obj(
@@ -1466,11 +1465,11 @@ void TstGuiaTransportistaForm::correccion()
     QCOMPARE(e.avisos.last(), aviso);
     QCOMPARE(e.terminadas, terminadas);
     QCOMPARE(e.form->envioBloqueado(), bloqueada);
-    QCOMPARE(e.requests("PUT", kGuiasGrt + "/31"), 1);
+    QCOMPARE(e.requests("PUT", guiaPath(31)), 1);
     // A correction never creates, patches the trip or fetches a PDF.
-    QCOMPARE(e.requests("POST", kCrearGrt), 0);
-    QCOMPARE(e.requests("PATCH", kViaje42), 0);
-    QCOMPARE(e.requests("GET", kGuiasGrt + "/31/download-pdf"), 0);
+    QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 0);
+    QCOMPARE(e.requests("PATCH", servicioTransportistaPath(42)), 0);
+    QCOMPARE(e.requests("GET", guiaDescargaPath(31, QStringLiteral("pdf"))), 0);
 }
 
 void TstGuiaTransportistaForm::sustitucion_data()
@@ -1509,8 +1508,8 @@ void TstGuiaTransportistaForm::sustitucion()
     QFETCH(QString, aviso);
     QFETCH(int, patches);
     Login login;
-    login.service.on("PATCH", kViaje42, FakeResponse::json(200, "{\"ok\":true}"));
-    login.service.on("GET", "/api/auth/servicios/", FakeResponse::json(200, "[]"));
+    login.service.on("PATCH", servicioTransportistaPath(42), FakeResponse::json(200, "{\"ok\":true}"));
+    login.service.on("GET", kServicios, FakeResponse::json(200, "[]"));
     Emisor e(login, datos);
     preparar(*e.form);
     QVERIFY(e.form->modoGrrSustituta());
@@ -1518,12 +1517,12 @@ void TstGuiaTransportistaForm::sustitucion()
     QVERIFY(e.pulsar());
     QCOMPARE(e.avisos, QStringList{aviso});
     QCOMPARE(e.terminadas, patches);
-    const QList<FakeRequest> enviados = login.service.requestsTo("PATCH", kViaje42);
+    const QList<FakeRequest> enviados = login.service.requestsTo("PATCH", servicioTransportistaPath(42));
     QCOMPARE(enviados.size(), patches);
     if (patches)
         QCOMPARE(QJsonDocument::fromJson(enviados.first().body).object(),
                  (QJsonObject{{"estado_transportista", "no_aplica"}, {"modo_transportista", "sustituida_por_grr"}}));
-    QCOMPARE(login.requestsTo("POST", kCrearGrt), 0);
+    QCOMPARE(login.requestsTo("POST", kFacturacionGuiasTransportista), 0);
 }
 
 KORVAN_TEST_MAIN(TstGuiaTransportistaForm)

@@ -1,6 +1,12 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "register_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/conductores_routes.h"
+#include "routes/ejecutoras_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/lookups_routes.h"
+#include "routes/vehiculos_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -42,14 +48,13 @@
 
 namespace tst_guia_transportista_pasos {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 using facturacion_test::obj;
 using Estado = GuiaTransportistaEmisionSheetState;
 
 namespace {
-
-const QString kEmpresa = QStringLiteral("/api/auth/empresa");
 
 // A trip whose shipper's guide lacks the driver: a carrier's guide citing it.
 const char *const kSinConductor =
@@ -73,19 +78,19 @@ struct PasosFixture : RegisterServiceFixture
 {
     PasosFixture()
     {
-        service.on("GET", "/api/auth/vehiculos/",
+        service.on("GET", kVehiculos,
                    FakeResponse::json(200, listOf(QList<QByteArray>{"{\"id_vehiculo\":5,\"placa\":\"ABC123\","
                                                                     "\"es_activo\":true}"})));
-        service.on("GET", "/api/auth/conductores/",
+        service.on("GET", kConductores,
                    FakeResponse::json(200, listOf(QList<QByteArray>{
                                                "{\"id_conductor\":7,\"dni_conductor\":\"44556677\",\"nombre_conductor\":"
                                                "\"Ana Pérez\",\"licencia_conductor\":\"Q44556677\",\"es_activo\":true}"})));
-        service.on("GET", "/api/auth/ejecutoras/", FakeResponse::json(200, listOf(QList<QByteArray>{})));
-        service.on("GET", "/api/auth/clientes/", FakeResponse::json(200, listOf(QList<QByteArray>{})));
-        service.on("GET", kEmpresa + "/laravel/branches", FakeResponse::json(200, "{\"items\":[]}"));
-        service.on("GET", kEmpresa + "/laravel/series-guia-transportista",
+        service.on("GET", kEjecutoras, FakeResponse::json(200, listOf(QList<QByteArray>{})));
+        service.on("GET", kClientes, FakeResponse::json(200, listOf(QList<QByteArray>{})));
+        service.on("GET", kEmpresaBranches, FakeResponse::json(200, "{\"items\":[]}"));
+        service.on("GET", kEmpresaSeriesGuiaTransportista,
                    FakeResponse::json(200, "{\"items\":[\"V001\"]}"));
-        service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}"));
+        service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"CUSCO\",\"LIMA\"]}"));
     }
     ~PasosFixture()
     {
@@ -386,7 +391,7 @@ void TstGuiaTransportistaPasos::subcontractingOffEmptiesThePayer()
 void TstGuiaTransportistaPasos::failedCatalogueOffersRetry()
 {
     PasosFixture f;
-    f.service.on("GET", "/api/auth/vehiculos/", FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
+    f.service.on("GET", kVehiculos, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
     GuiaTransportistaOpciones op;
     op.forzarEmisionGrt = true;
     auto sheet = f.abrir(completa(), op, 2);
@@ -396,7 +401,7 @@ void TstGuiaTransportistaPasos::failedCatalogueOffersRetry()
     QVERIFY(!b->cargaBar()->isVisibleTo(b));
     QCOMPARE(b->reintentarButton()->text(), QStringLiteral("Reintentar"));
     QVERIFY(!b->errorLabel()->text().isEmpty());
-    f.service.on("GET", "/api/auth/vehiculos/",
+    f.service.on("GET", kVehiculos,
                  FakeResponse::json(200, listOf(QList<QByteArray>{"{\"id_vehiculo\":5,\"placa\":\"ABC123\","
                                                                   "\"es_activo\":true}"})));
     b->reintentarButton()->click();

@@ -11,6 +11,7 @@
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "features/modules/servicios/models/servicio.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"
+#include "routes/servicios_routes.h"
 #include "widgets/module_list_card.h"
 
 #include <QJsonDocument>
@@ -23,12 +24,11 @@
 
 namespace tst_guia_transportista_screen {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kServicios = QStringLiteral("/api/auth/servicios/");
 
 GrtPendienteItem itemDe(const QByteArray &campos)
 {
@@ -313,7 +313,7 @@ void TstGuiaTransportistaScreen::openReadsTheTripAgainAndReloadsAfterAnIssue()
     ManualTime time;
     PendientesFixture f;
     f.serveList({trip(4, "EXP-4", "2026-03-05", "1")});
-    f.service.on("GET", QStringLiteral("/api/auth/servicios/4"),
+    f.service.on("GET", servicioPath(4),
                  FakeResponse::json(200, "{\"data\":" + trip(4, "EXP-4", "2026-03-05", "1", "\"descripcion_carga\":\"Fresco\"")
                                              + "}"));
     GuiaTransportistaScreen screen(f.deps());
@@ -337,7 +337,7 @@ void TstGuiaTransportistaScreen::openReadsTheTripAgainAndReloadsAfterAnIssue()
     QCOMPARE(f.bandeja, 3);
 
     // A trip that cannot be read again opens with the listed data.
-    f.service.on("GET", QStringLiteral("/api/auth/servicios/4"), FakeResponse::json(500, "{}"));
+    f.service.on("GET", servicioPath(4), FakeResponse::json(500, "{}"));
     f.emitir = false;
     runTask(screen.abrir(item));
     QCOMPARE(f.abiertos.size(), 3);

@@ -1,5 +1,7 @@
 #include "core/api/http.h"
+#include "facturacion_test_samples.h"
 #include "fake_service.h"
+#include "routes/lookups_routes.h"
 #include "task_runner.h"
 
 #include "features/lookups/ubigeos_api.h"
@@ -10,6 +12,8 @@
 
 namespace tst_guia_ubigeo_helpers {
 
+using namespace facturacion_test_samples;
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
@@ -23,25 +27,23 @@ struct HelpersFixture
 
     HelpersFixture()
     {
-        service.on("GET", "/api/auth/ubigeos/resolver-id", [](const FakeRequest &r) {
+        service.on("GET", kUbigeosResolverId, [](const FakeRequest &r) {
             if (r.query.contains("distrito=NINGUNO"))
                 return FakeResponse::json(404, "{\"detail\":\"no\"}");
             if (r.query.contains("distrito=ROTO"))
                 return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"99\"}");
-            return FakeResponse::json(200, "{\"ok\":true,\"id_ubigeo\":\"1231\"}");
+            return FakeResponse::json(200, kUbigeoSanIsidroResuelto);
         });
-        service.on("GET", "/api/auth/ubigeos/por-id", [](const FakeRequest &r) {
+        service.on("GET", kUbigeosPorId, [](const FakeRequest &r) {
             if (r.query == "id_ubigeo=99")
                 return FakeResponse::json(500, "{\"detail\":\"caido\"}");
-            return FakeResponse::json(200, "{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\",\"departamento\":\"LIMA\","
-                                           "\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}");
+            return FakeResponse::json(200, kUbigeoSanIsidro);
         });
-        service.on("GET", "/api/auth/ubigeos/codigo/150131",
-                   FakeResponse::json(200, "{\"data\":{\"id_ubigeo\":1231,\"codigo_ubigeo\":\"150131\","
-                                           "\"departamento\":\"LIMA\",\"provincia\":\"LIMA\",\"distrito\":\"SAN ISIDRO\"}}"));
-        service.on("GET", "/api/auth/ubigeos/codigo/999999", FakeResponse::json(404, "{\"detail\":\"no\"}"));
-        service.on("GET", "/api/auth/ubigeos/codigo/500500", FakeResponse::json(500, "caido"));
-        service.on("GET", "/api/auth/ubigeos/codigo/777777", FakeResponse::never());
+        service.on("GET", ubigeosCodigo("150131"),
+                   FakeResponse::json(200, kUbigeoSanIsidroPorCodigo));
+        service.on("GET", ubigeosCodigo("999999"), FakeResponse::json(404, "{\"detail\":\"no\"}"));
+        service.on("GET", ubigeosCodigo("500500"), FakeResponse::json(500, "caido"));
+        service.on("GET", ubigeosCodigo("777777"), FakeResponse::never());
     }
     ~HelpersFixture()
     {
@@ -154,7 +156,7 @@ void TstGuiaUbigeoHelpers::codigoDesdePick()
     QCOMPARE(runTask(guiaUbigeoCodigoDesdePick(f.api, ok)), std::optional<QString>(QStringLiteral("150131")));
     const UbigeoPick roto(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"), QString(), 99);
     QCOMPARE(runTask(guiaUbigeoCodigoDesdePick(f.api, roto)), std::optional<QString>());
-    QCOMPARE(f.service.requestsTo("GET", QStringLiteral("/api/auth/ubigeos/por-id")).size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", kUbigeosPorId).size(), 2);
 }
 
 KORVAN_TEST_MAIN(TstGuiaUbigeoHelpers)

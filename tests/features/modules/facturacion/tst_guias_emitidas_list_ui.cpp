@@ -1,6 +1,7 @@
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "register_ui_test_support.h"
+#include "routes/facturacion_routes.h"
 #include "ui_test_main.h"
 
 #include "features/modules/facturacion/controllers/guias_controller.h"
@@ -13,6 +14,7 @@
 
 namespace tst_guias_emitidas_list_ui {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace facturacion_test;
 using namespace std::chrono_literals;
@@ -46,7 +48,7 @@ void TstGuiasEmitidasListUi::descargaEstancadaTerminaSuSpinner()
     QFETCH(QString, prefijo);
     PageHostWindow host;
     FakeService fake;
-    const QString ruta = QStringLiteral("/api/v1/facturacion/dispatch-guides/12/download-") + formato;
+    const QString ruta = guiaDescargaPath(12, formato);
     fake.on("GET", ruta, FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
     GuiasController::Limites limites;

@@ -2,10 +2,14 @@
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/mireth_toast.h"
+#include "facturacion_test_samples.h"
 #include "facturacion_test_support.h"
 #include "fake_service.h"
 #include "manual_task.h"
 #include "register_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -49,13 +53,12 @@
 
 namespace tst_modelos_facturacion_ui {
 
+using namespace facturacion_test_samples;
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kModelos = QStringLiteral("/api/v1/facturacion/modelos-facturacion");
-const QString kContexto = QStringLiteral("/api/v1/facturacion/modelos-facturacion/contexto-plantilla");
 
 QByteArray listaModelos(const QList<QByteArray> &filas)
 {
@@ -99,19 +102,19 @@ struct Plantillas : RegisterServiceFixture
         , empresa(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , ubigeos(service.baseUrl(), registerTestToken(), registerTestOrgId())
     {
-        service.on("GET", "/api/auth/clientes/",
+        service.on("GET", kClientes,
                    FakeResponse::json(200, listOf(QList<QByteArray>{
                        "{\"id_cliente\":7,\"ruc_cliente\":\"20123456789\",\"razon_social\":\"Zeta Minera SAC\","
                        "\"direccion\":\"Av. Central 100\",\"es_activo\":true}",
                        "{\"id_cliente\":8,\"ruc_cliente\":\"20555555551\",\"razon_social\":\"Beta Logística SAC\","
                        "\"es_activo\":true}",
-                       "{\"id_cliente\":9,\"ruc_cliente\":\"20999999999\",\"razon_social\":\"Baja SAC\",\"es_activo\":false}"})));
-        service.on("GET", kModelos, FakeResponse::json(200, listaModelos({kModeloA, kModeloB})));
-        service.on("GET", kContexto, [](const FakeRequest &r) {
+                       kClienteDeBaja})));
+        service.on("GET", kFacturacionModelos, FakeResponse::json(200, listaModelos({kModeloA, kModeloB})));
+        service.on("GET", kFacturacionContextoPlantilla, [](const FakeRequest &r) {
             const QByteArray origen = r.query.contains(QStringLiteral("id_cliente=8")) ? "Arequipa" : "Lima";
             return FakeResponse::json(200, "{\"contexto\":{\"origen\":\"" + origen + "\"},\"id_servicio_ejemplo\":null}");
         });
-        service.on("GET", "/api/auth/empresa/cuentas", FakeResponse::json(200, "{\"items\":[]}"));
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, "{\"items\":[]}"));
         runTask(clientes.refresh(true));
         ventana.resize(900, 820);
         auto *layout = new QVBoxLayout(&ventana);
@@ -165,11 +168,11 @@ struct Plantillas : RegisterServiceFixture
         if (!QTest::qWaitForWindowExposed(&ventana))
             qWarning("window not exposed");
         if (esperarCargas)
-            (void)QTest::qWaitFor([&] { return service.requestsTo("GET", QStringLiteral("/api/auth/empresa/cuentas")).size() >= 1 && e->contexto().has_value(); }, 5000);
+            (void)QTest::qWaitFor([&] { return service.requestsTo("GET", kEmpresaCuentas).size() >= 1 && e->contexto().has_value(); }, 5000);
         return e;
     }
 
-    int posts() const { return int(service.requestsTo("POST", kModelos).size()); }
+    int posts() const { return int(service.requestsTo("POST", kFacturacionModelos).size()); }
 
     std::unique_ptr<facturacion_test::BillingClients> billing;
     FacturacionRepository facturacion;
@@ -230,7 +233,7 @@ private slots:
 void TstModelosFacturacionUi::nuevoModeloEnviaPost()
 {
     Plantillas f;
-    f.service.on("POST", kModelos, FakeResponse::json(201, "{\"ok\":true,\"data\":{\"id_modelo\":11,\"id_cliente\":7,"
+    f.service.on("POST", kFacturacionModelos, FakeResponse::json(201, "{\"ok\":true,\"data\":{\"id_modelo\":11,\"id_cliente\":7,"
                                                            "\"nombre_modelo\":\"Mensual\"}}"));
     ModeloFacturacionEditorScreen *e = f.editor({f.cliente(7), std::nullopt, std::nullopt, {}});
     QCOMPARE(e->tituloView()->text(), QStringLiteral("Nuevo modelo"));
@@ -258,14 +261,14 @@ void TstModelosFacturacionUi::nuevoModeloEnviaPost()
     QVERIFY(!e->guardarButton()->isEnabled());
     QVERIFY(guardado.wait(5000));
     QCOMPARE(f.posts(), 1);
-    QCOMPARE(f.service.requestsTo("POST", kModelos).value(0).body, esperado.toPayloadJson(7));
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionModelos).value(0).body, esperado.toPayloadJson(7));
     QCOMPARE(saving.value(0).value(0).toBool(), true);
 }
 
 void TstModelosFacturacionUi::edicionEnviaPut()
 {
     Plantillas f;
-    f.service.on("PUT", kModelos + QStringLiteral("/5"),
+    f.service.on("PUT", modeloFacturacionPath(5),
                  FakeResponse::json(200, "{\"id_modelo\":5,\"id_cliente\":7,\"nombre_modelo\":\"b mensual\"}"));
     ModeloFacturacionEditorScreen *e = f.editor({f.cliente(7), f.modelo(5), std::nullopt, {}});
     QCOMPARE(e->tituloView()->text(), QStringLiteral("Editar modelo"));
@@ -278,7 +281,7 @@ void TstModelosFacturacionUi::edicionEnviaPut()
     QTest::mouseClick(e->guardarButton(), Qt::LeftButton);
     QVERIFY(guardado.wait(5000));
     QCOMPARE(f.posts(), 0);
-    const QByteArray body = f.service.requestsTo("PUT", kModelos + QStringLiteral("/5")).value(0).body;
+    const QByteArray body = f.service.requestsTo("PUT", modeloFacturacionPath(5)).value(0).body;
     QVERIFY(body.contains("\"id_cliente\":7"));
     QVERIFY(body.contains("\"nombre_modelo\":\"b mensual\""));
 }
@@ -287,12 +290,12 @@ void TstModelosFacturacionUi::clonAOtroClienteDescartaContextoViejo()
 {
     Plantillas f;
     // The first target's example trip is held back until the second one's came.
-    f.service.on("GET", kContexto, [](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionContextoPlantilla, [](const FakeRequest &r) {
         if (r.query.contains(QStringLiteral("id_cliente=7")))
             return FakeResponse::json(200, "{\"contexto\":{\"origen\":\"Lima\"}}").heldBack();
         return FakeResponse::json(200, "{\"contexto\":{\"origen\":\"Arequipa\"}}");
     });
-    f.service.on("POST", kModelos, FakeResponse::json(201, "{\"ok\":true,\"data\":{\"id_modelo\":12,\"id_cliente\":8}}"));
+    f.service.on("POST", kFacturacionModelos, FakeResponse::json(201, "{\"ok\":true,\"data\":{\"id_modelo\":12,\"id_cliente\":8}}"));
     ModeloFacturacionEditorScreen *e =
         f.editor({f.cliente(7), std::nullopt, ModeloFacturacionDraft::clonarDesde(f.modelo(5)), {}}, false);
     QCOMPARE(e->tituloView()->text(), QStringLiteral("Clonar modelo"));
@@ -325,7 +328,7 @@ void TstModelosFacturacionUi::clonAOtroClienteDescartaContextoViejo()
     QSignalSpy guardado(e, &ModeloFacturacionEditorScreen::guardado);
     QTest::mouseClick(e->guardarButton(), Qt::LeftButton);
     QVERIFY(guardado.wait(5000));
-    const QByteArray body = f.service.requestsTo("POST", kModelos).value(0).body;
+    const QByteArray body = f.service.requestsTo("POST", kFacturacionModelos).value(0).body;
     QCOMPARE(body, e->draft().toPayloadJson(8));
     QVERIFY(body.contains("\"id_cliente\":8"));
 }
@@ -333,7 +336,7 @@ void TstModelosFacturacionUi::clonAOtroClienteDescartaContextoViejo()
 void TstModelosFacturacionUi::nombreDuplicado()
 {
     Plantillas f;
-    f.service.on("POST", kModelos,
+    f.service.on("POST", kFacturacionModelos,
                  FakeResponse::json(409, "{\"detail\":\"duplicate key value violates unique constraint\"}"));
     ModeloFacturacionEditorScreen *e = f.editor({f.cliente(7), std::nullopt, std::nullopt, {}});
     irAlUltimoPanel(e);
@@ -394,14 +397,14 @@ void TstModelosFacturacionUi::altaUnaVez()
     auto guardado = std::make_shared<bool>(false);
     auto lecturasTras = std::make_shared<int>(0);
     auto falla = std::make_shared<bool>(listaFalla);
-    f.service.onCreate("POST", kModelos, scenario,
+    f.service.onCreate("POST", kFacturacionModelos, scenario,
                        "{\"ok\":true,\"data\":{\"id_modelo\":13,\"id_cliente\":7,\"nombre_modelo\":\"Nuevo\"}}",
                        QStringLiteral("Plantilla inválida"), [guardado] { *guardado = true; });
     // Made elsewhere meanwhile: the same name for another client (12), another name for this one (14).
     FakeService *service = &f.service;
-    f.service.on("GET", kModelos, [service, guardado, lecturasTras, falla, listaDesde](const FakeRequest &) {
+    f.service.on("GET", kFacturacionModelos, [service, guardado, lecturasTras, falla, listaDesde](const FakeRequest &) {
         QList<QByteArray> filas{kModeloA, kModeloB};
-        if (!service->requestsTo("POST", kModelos).isEmpty()) {
+        if (!service->requestsTo("POST", kFacturacionModelos).isEmpty()) {
             if (*falla)
                 return FakeResponse::json(503, "");
             ++*lecturasTras;
@@ -628,7 +631,7 @@ void TstModelosFacturacionUi::pantallaDeModelos()
     QVERIFY(screen->accordion(8)->crearButton()->isVisible());
 
     // A failed reload shows its error with a retry.
-    f.service.on("GET", kModelos, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
+    f.service.on("GET", kFacturacionModelos, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
     runTask(screen->cargarModelos());
     QVERIFY2(screen->errorModelosTexto()->text().contains(QStringLiteral("Servicio caído")),
              qPrintable(screen->errorModelosTexto()->text()));
@@ -639,7 +642,7 @@ void TstModelosFacturacionUi::pantallaDeModelos()
 void TstModelosFacturacionUi::eliminarPreguntaAntes()
 {
     Plantillas f;
-    f.service.on("DELETE", kModelos + QStringLiteral("/5"), FakeResponse{204, QByteArray(), {}});
+    f.service.on("DELETE", modeloFacturacionPath(5), FakeResponse{204, QByteArray(), {}});
     auto *screen = new ModelosFacturacionScreen(f.deps(), &f.ventana);
     f.contenido->layout()->addWidget(screen);
     f.ventana.show();
@@ -658,11 +661,11 @@ void TstModelosFacturacionUi::eliminarPreguntaAntes()
                           Qt::LeftButton);
         if (!confirmar) {
             QTRY_VERIFY(!boton("EliminarModeloPreguntaCancel"));
-            QCOMPARE(f.service.requestsTo("DELETE", kModelos + QStringLiteral("/5")).size(), 0);
+            QCOMPARE(f.service.requestsTo("DELETE", modeloFacturacionPath(5)).size(), 0);
         }
     }
     QTRY_COMPARE_WITH_TIMEOUT(toastActual(), QStringLiteral("Modelo eliminado"), 5000);
-    QCOMPARE(f.service.requestsTo("DELETE", kModelos + QStringLiteral("/5")).size(), 1);
+    QCOMPARE(f.service.requestsTo("DELETE", modeloFacturacionPath(5)).size(), 1);
 }
 
 void TstModelosFacturacionUi::dialogoDeClonListaTodos()

@@ -27,6 +27,7 @@
 #include "manual_timers.h"
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
+#include "routes/facturacion_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -55,16 +56,10 @@
 
 namespace tst_operaciones_bajas_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kBajas = QStringLiteral("/api/v1/facturacion/voided-documents");
-const QString kResumenes = QStringLiteral("/api/v1/facturacion/daily-summaries");
-const QString kFacturas = QStringLiteral("/api/v1/facturacion/invoices");
-const QString kBoletas = QStringLiteral("/api/v1/facturacion/boletas");
-const QString kNotasCredito = QStringLiteral("/api/v1/facturacion/credit-notes");
-const QString kNotasDebito = QStringLiteral("/api/v1/facturacion/debit-notes");
 
 // 2025-03-12 at noon in Lima.
 const QDateTime kHoy(QDate(2025, 3, 12), QTime(17, 0), Qt::UTC);
@@ -111,11 +106,11 @@ struct Fixture
     Fixture()
     {
         setAppClock(&clock);
-        service.on("GET", kBajas, FakeResponse::json(200, kBajasMes));
-        service.on("GET", kResumenes, FakeResponse::json(200, kResumenesMes));
-        service.on("GET", kFacturas, FakeResponse::json(200, kFacturasMes));
-        service.on("GET", kBoletas, FakeResponse::json(200, kBoletasMes));
-        for (const QString &path : {kNotasCredito, kNotasDebito})
+        service.on("GET", kFacturacionBajas, FakeResponse::json(200, kBajasMes));
+        service.on("GET", kFacturacionResumenes, FakeResponse::json(200, kResumenesMes));
+        service.on("GET", kFacturacionFacturas, FakeResponse::json(200, kFacturasMes));
+        service.on("GET", kFacturacionBoletas, FakeResponse::json(200, kBoletasMes));
+        for (const QString &path : {kFacturacionNotasCredito, kFacturacionNotasDebito})
             service.on("GET", path, FakeResponse::json(200, "{\"items\":[]}"));
         controller.setBajasPeriodo(2025, 3);
     }
@@ -436,7 +431,7 @@ void TstOperacionesBajasUi::errorSobreFilasReintentaSoloComprobantes()
     f.cargar();
     auto s = f.candidatos(900);
     // A reload in which the boletas fail: the facturas stay, the error floats over them.
-    f.service.on("GET", kBoletas, QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"caído\"}"),
+    f.service.on("GET", kFacturacionBoletas, QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"caído\"}"),
                                                       FakeResponse::json(200, kBoletasMes)});
     runTask(f.controller.refreshComprobantesBajas(true));
     QCOMPARE(s->listState(), RecordListScreen::ListState::error);
@@ -447,16 +442,16 @@ void TstOperacionesBajasUi::errorSobreFilasReintentaSoloComprobantes()
     QCOMPARE(s->errorBanner()->geometry().topLeft(), QPoint(16, 8));
     QVERIFY(s->errorBannerText()->text().contains(QStringLiteral("No se pudieron cargar")));
 
-    const qsizetype bajasAntes = f.service.requestsTo("GET", kBajas).size();
-    const qsizetype boletasAntes = f.service.requestsTo("GET", kBoletas).size();
+    const qsizetype bajasAntes = f.service.requestsTo("GET", kFacturacionBajas).size();
+    const qsizetype boletasAntes = f.service.requestsTo("GET", kFacturacionBoletas).size();
     auto *reintentar = s->errorBanner()->findChild<QPushButton *>(QStringLiteral("recordListBannerRetry"));
     QVERIFY(reintentar);
     QTest::mouseClick(reintentar, Qt::LeftButton);
     QTRY_COMPARE(s->listModel()->rowCount(), 4);
     QCOMPARE(s->listState(), RecordListScreen::ListState::list);
     QVERIFY(!s->errorBanner()->isVisible());
-    QCOMPARE(f.service.requestsTo("GET", kBoletas).size(), boletasAntes + 1);
-    QCOMPARE(f.service.requestsTo("GET", kBajas).size(), bajasAntes);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBoletas).size(), boletasAntes + 1);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBajas).size(), bajasAntes);
 }
 
 void TstOperacionesBajasUi::errorSinFilas()
@@ -755,14 +750,14 @@ void TstOperacionesBajasUi::tabAvisoDeCorte()
     TabFixture f;
     f.repository.setTopeFilas(tope);
     // Every page answers alike past the first when the list ends there.
-    f.service.on("GET", kBajas, [ras](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionBajas, [ras](const FakeRequest &r) {
         const bool primera = QUrlQuery(r.query).queryItemValue(QStringLiteral("pagina")) == QLatin1String("1");
         return FakeResponse::json(200, primera ? paginaDe(ras, [](int i) {
             return QStringLiteral("{\"id\":%1,\"identifier\":\"RA-20250311-%1\",\"sunat_status\":\"aceptado\","
                                   "\"fecha_generacion\":\"2025-03-11\"}").arg(i);
         }) : QByteArray("{\"items\":[]}"));
     });
-    f.service.on("GET", kFacturas, [facturas](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionFacturas, [facturas](const FakeRequest &r) {
         const bool primera = QUrlQuery(r.query).queryItemValue(QStringLiteral("pagina")) == QLatin1String("1");
         return FakeResponse::json(200, primera ? paginaDe(facturas, [](int i) {
             return QStringLiteral("{\"id\":%1,\"tipo_documento\":\"01\",\"serie\":\"F001\",\"correlativo\":\"%1\","
@@ -790,7 +785,7 @@ void TstOperacionesBajasUi::tabVistasYErrores()
 {
     TabFixture f;
     // The first load fails: the error panel under the bar, no strip.
-    f.service.on("GET", kBajas, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
+    f.service.on("GET", kFacturacionBajas, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
     f.crear();
     f.cargar();
     QVERIFY(f.tab->panelError());
@@ -798,7 +793,7 @@ void TstOperacionesBajasUi::tabVistasYErrores()
     QVERIFY(!f.tab->kpiToolbar() || !f.tab->kpiToolbar()->isVisible());
     QVERIFY(f.tab->barra()->isVisible());
     // Its retry reloads with force; the lists come.
-    f.service.on("GET", kBajas, FakeResponse::json(200, kBajasMes));
+    f.service.on("GET", kFacturacionBajas, FakeResponse::json(200, kBajasMes));
     f.tab->panelError()->reintentar()->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.controller.bajasLoaded() && !f.controller.loadingComprobantesBajas(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!f.tab->panelError(), 10000);
@@ -823,7 +818,7 @@ void TstOperacionesBajasUi::tabVistasYErrores()
 
     // A failed silent reload leaves the lists as they were.
     const int antes = int(f.tab->comprobantesVisibles().size());
-    f.service.on("GET", kBajas, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
+    f.service.on("GET", kFacturacionBajas, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
     runTask(f.controller.refreshBajas(true, true));
     QVERIFY(!f.tab->panelError());
     QCOMPARE(int(f.tab->comprobantesVisibles().size()), antes);
@@ -846,10 +841,10 @@ void TstOperacionesBajasUi::tabToques()
     QCOMPARE(f.tab->vista(), int(OperacionesBajasTab::comprobantes));
     // With a void created: the communications view and a silent reload.
     f.respuestaSheet = OperacionesDarBajaResultado{OperacionBaja{}, std::nullopt};
-    const qsizetype lecturas = f.service.requestsTo("GET", kBajas).size();
+    const qsizetype lecturas = f.service.requestsTo("GET", kFacturacionBajas).size();
     runTask(f.tab->onTapComprobante(f.fila(QStringLiteral("F001-45"))));
     QCOMPARE(f.tab->vista(), int(OperacionesBajasTab::comunicaciones));
-    QTRY_VERIFY_WITH_TIMEOUT(f.service.requestsTo("GET", kBajas).size() > lecturas, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.service.requestsTo("GET", kFacturacionBajas).size() > lecturas, 10000);
     QVERIFY(!f.tab->panelError());
 
     // Communications: RA and RC details; a second tap while one opens is ignored.
@@ -867,22 +862,20 @@ void TstOperacionesBajasUi::tabPeriodo()
     QCOMPARE(f.controller.bajasMesYyyyMm(), QStringLiteral("2025-03"));
     QTRY_VERIFY_WITH_TIMEOUT(!f.controller.loadingBajas(), 10000);
     bool enero = false;
-    for (const FakeRequest &r : f.service.requestsTo("GET", kBajas))
+    for (const FakeRequest &r : f.service.requestsTo("GET", kFacturacionBajas))
         enero = enero || r.query.contains(QStringLiteral("2025-01"));
     QVERIFY(enero);
     QCOMPARE(f.tab->mesesSeleccionados(), MesesSeleccion(QStringList{QStringLiteral("2025-03"), QStringLiteral("2025-01")}));
     // Emptied: the tab's month alone, reloaded.
-    const qsizetype lecturas = f.service.requestsTo("GET", kBajas).size();
+    const qsizetype lecturas = f.service.requestsTo("GET", kFacturacionBajas).size();
     f.tab->aplicarPeriodo(QStringList{});
     QCOMPARE(f.tab->mesesSeleccionados(), MesesSeleccion(QStringList{QStringLiteral("2025-03")}));
-    QTRY_VERIFY_WITH_TIMEOUT(f.service.requestsTo("GET", kBajas).size() > lecturas, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.service.requestsTo("GET", kFacturacionBajas).size() > lecturas, 10000);
 }
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const QString kBajaCreada = QStringLiteral("/api/v1/facturacion/voided-documents/31");
 
 // The voids fixture with its timers on the manual clock, the company's
 // environment for the send buttons and a window for the toasts.
@@ -999,13 +992,13 @@ void TstOperacionesBajasUi::darBajaResultado()
     SheetFixture f;
     f.cargar();
     const bool rc = numero.startsWith(u'B');
-    const QString crear = rc ? kResumenes : kBajas;
+    const QString crear = rc ? kFacturacionResumenes : kFacturacionBajas;
     f.service.on("POST", crear, FakeResponse::json(201, creada));
     QList<FakeResponse> respuestas;
     for (const QByteArray &e : estados)
         respuestas << FakeResponse::json(200, e);
     if (!respuestas.isEmpty())
-        f.service.on("GET", (rc ? kResumenes : kBajas) + QStringLiteral("/31/estado"), respuestas);
+        f.service.on("GET", (rc ? kFacturacionResumenes : kFacturacionBajas) + QStringLiteral("/31/estado"), respuestas);
 
     auto h = f.hoja(numero);
     QList<OperacionesDarBajaResultado> terminado;
@@ -1038,19 +1031,19 @@ void TstOperacionesBajasUi::darBajaValidacionYDobleEnvio()
 {
     SheetFixture f;
     f.cargar();
-    f.service.on("POST", kBajas, FakeResponse::json(201, "{\"identifier\":\"RA-9\",\"sunat_status\":\"pendiente\"}"));
+    f.service.on("POST", kFacturacionBajas, FakeResponse::json(201, "{\"identifier\":\"RA-9\",\"sunat_status\":\"pendiente\"}"));
     auto h = f.hoja(QStringLiteral("F001-45"));
     // A blank motive: the warning and the line under the field, nothing sent.
     h->motivo()->setText(QStringLiteral("   "));
     runTask(h->crearYContinuar());
     QCOMPARE(h->errorLabel()->text(), QStringLiteral("Indique el motivo de baja."));
-    QVERIFY(f.service.requestsTo("POST", kBajas).isEmpty());
+    QVERIFY(f.service.requestsTo("POST", kFacturacionBajas).isEmpty());
     // Two quick keyboard submits send once.
     h->motivo()->setText(QStringLiteral("Duplicado"));
     QTest::keyClick(h->motivo(), Qt::Key_Return);
     QTest::keyClick(h->motivo(), Qt::Key_Return);
     QVERIFY(f.avanzarHasta([&] { return h->enResultado(); }));
-    QCOMPARE(f.service.requestsTo("POST", kBajas).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionBajas).size(), 1);
 }
 
 void TstOperacionesBajasUi::darBajaEsperasDelEstado()
@@ -1058,12 +1051,12 @@ void TstOperacionesBajasUi::darBajaEsperasDelEstado()
     SheetFixture f;
     f.cargar();
     const QByteArray pendiente = "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\"}";
-    f.service.on("POST", kBajas, FakeResponse::json(201, pendiente));
+    f.service.on("POST", kFacturacionBajas, FakeResponse::json(201, pendiente));
     // Four pending answers, a rate-limited refusal, one more pending, then accepted.
     QList<FakeResponse> estados(4, FakeResponse::json(200, pendiente));
     estados << FakeResponse::json(429, "{\"detail\":\"Demasiadas solicitudes\"}") << FakeResponse::json(200, pendiente)
             << FakeResponse::json(200, "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"aceptado\"}");
-    const QString estado = kBajaCreada + QStringLiteral("/estado");
+    const QString estado = bajaPath(31) + QStringLiteral("/estado");
     f.service.on("GET", estado, estados);
     const auto preguntas = [&] { return f.service.requestsTo("GET", estado).size(); };
 
@@ -1141,7 +1134,7 @@ void TstOperacionesBajasUi::darBajaUnaVez()
     OperacionesRepository corto(f.api->operaciones, f.api->comprobantes, f.api->guias, 1500ms);
     OperacionesController controller(corto);
     controller.setBajasPeriodo(2025, 3);
-    const QString ruta = rc ? kResumenes : kBajas;
+    const QString ruta = rc ? kFacturacionResumenes : kFacturacionBajas;
     auto guardado = std::make_shared<bool>(false);
     f.service.onCreate("POST", ruta, escenario,
                        rc ? QByteArray("{\"id\":31,\"tipo\":\"anulacion\",\"identifier\":\"RC-20250309-3\",\"sunat_status\":\"pendiente\"}")
@@ -1179,12 +1172,12 @@ void TstOperacionesBajasUi::darBajaUnaVez()
         return FakeResponse::json(200, QJsonDocument(QJsonObject{{"items", filas}}).toJson(QJsonDocument::Compact));
     });
     // The RC made elsewhere holds another boleta; this send's holds B001-7.
-    f.service.on("GET", kResumenes + QStringLiteral("/41/estado"),
+    f.service.on("GET", resumenEstadoPath(41),
                  FakeResponse::json(200, "{\"id\":41,\"sunat_status\":\"pendiente\",\"documentos\":[{\"id\":8,\"numero_completo\":\"B001-8\"}]}"));
-    f.service.on("GET", kResumenes + QStringLiteral("/31/estado"),
+    f.service.on("GET", resumenEstadoPath(31),
                  FakeResponse::json(200, "{\"id\":31,\"identifier\":\"RC-20250309-3\",\"sunat_status\":\"aceptado\","
                                          "\"documentos\":[{\"id\":7,\"numero_completo\":\"B001-7\"}]}"));
-    f.service.on("GET", kBajaCreada + QStringLiteral("/estado"),
+    f.service.on("GET", bajaPath(31) + QStringLiteral("/estado"),
                  FakeResponse::json(200, "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"aceptado\"}"));
 
     auto h = std::make_unique<OperacionesBajasDarBajaSheet>(f.fila(rc ? QStringLiteral("B001-7") : QStringLiteral("F001-45")),
@@ -1246,7 +1239,7 @@ void TstOperacionesBajasUi::darBajaRechazoEn2xx()
     QFETCH(QByteArray, respuesta);
     SheetFixture f;
     f.cargar();
-    f.service.on("POST", kBajas, FakeResponse::json(200, respuesta));
+    f.service.on("POST", kFacturacionBajas, FakeResponse::json(200, respuesta));
     auto h = f.hoja(QStringLiteral("F001-45"));
     h->motivo()->setText(QStringLiteral("Duplicado"));
     runTask(h->crearYContinuar());
@@ -1282,7 +1275,7 @@ void TstOperacionesBajasUi::detalleUnaAccion()
     QFETCH(QString, ticket);
     QFETCH(QString, accion);
     SheetFixture f;
-    f.service.on("GET", kBajaCreada, FakeResponse::json(404, "{}"));
+    f.service.on("GET", bajaPath(31), FakeResponse::json(404, "{}"));
     std::unique_ptr<OperacionesComunicacionDetalleSheet> h;
     if (resumen) {
         OperacionResumen r;
@@ -1311,9 +1304,9 @@ void TstOperacionesBajasUi::detalleEnvioIncierto()
     OperacionBaja b;
     b.id = 31;
     b.identifier = QStringLiteral("RA-20250312-1");
-    f.service.on("GET", kBajaCreada, FakeResponse::json(200, "{\"id\":31,\"sunat_status\":\"pendiente\"}"));
-    f.service.on("POST", kBajaCreada + QStringLiteral("/enviar"), FakeResponse::drop());
-    f.service.on("GET", kBajaCreada + QStringLiteral("/estado"),
+    f.service.on("GET", bajaPath(31), FakeResponse::json(200, "{\"id\":31,\"sunat_status\":\"pendiente\"}"));
+    f.service.on("POST", bajaPath(31) + QStringLiteral("/enviar"), FakeResponse::drop());
+    f.service.on("GET", bajaPath(31) + QStringLiteral("/estado"),
                  QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Caído\"}"),
                                      FakeResponse::json(200, "{\"id\":31,\"sunat_status\":\"enviado\",\"ticket\":\"T-9\"}")});
     OperacionesBajaDetalleSheet h(b, f.controller, f.empresa);
@@ -1325,7 +1318,7 @@ void TstOperacionesBajasUi::detalleEnvioIncierto()
     QVERIFY(!h.botonEnviar());
     QVERIFY(h.botonConsultar());
     QVERIFY(h.findChild<QLabel *>(QStringLiteral("OperacionesDetalleEnvioIncierto")));
-    QCOMPARE(f.service.requestsTo("POST", kBajaCreada + QStringLiteral("/enviar")).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", bajaPath(31) + QStringLiteral("/enviar")).size(), 1);
     // The state answers: dispatched, so still only the ask.
     runTask(h.consultarEstado());
     QTRY_COMPARE(toast(), QStringLiteral("Estado actualizado."));
@@ -1349,8 +1342,8 @@ void TstOperacionesBajasUi::snapshotsPestanaYHojas()
         }
         SheetFixture f;
         f.cargar();
-        f.service.on("POST", kBajas, FakeResponse::json(201, "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\"}"));
-        f.service.on("GET", kBajaCreada + QStringLiteral("/estado"),
+        f.service.on("POST", kFacturacionBajas, FakeResponse::json(201, "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"pendiente\"}"));
+        f.service.on("GET", bajaPath(31) + QStringLiteral("/estado"),
                      FakeResponse::json(200, "{\"id\":31,\"identifier\":\"RA-20250312-1\",\"sunat_status\":\"aceptado\"}"));
         auto h = f.hoja(QStringLiteral("F001-45"));
         h->motivo()->setText(QStringLiteral("Error en el RUC del cliente"));
@@ -1361,13 +1354,13 @@ void TstOperacionesBajasUi::snapshotsPestanaYHojas()
         saveSnapshot(h.get(), QStringLiteral("operaciones_bajas_dar_baja_resultado_%1").arg(tema));
 
         const OperacionBaja ra = f.controller.bajas().constFirst();
-        f.service.on("GET", QStringLiteral("/api/v1/facturacion/voided-documents/9"), FakeResponse::json(200, "{\"id\":9}"));
+        f.service.on("GET", bajaPath(9), FakeResponse::json(200, "{\"id\":9}"));
         OperacionesBajaDetalleSheet detalleRa(ra, f.controller, f.empresa);
         Fixture::mostrar(&detalleRa, 700);
         QTRY_VERIFY_WITH_TIMEOUT(!detalleRa.cargando(), 10000);
         saveSnapshot(&detalleRa, QStringLiteral("operaciones_bajas_detalle_ra_%1").arg(tema));
         const OperacionResumen rc = f.controller.rcAnulaciones().constFirst();
-        f.service.on("GET", QStringLiteral("/api/v1/facturacion/daily-summaries/5/estado"),
+        f.service.on("GET", resumenEstadoPath(5),
                      FakeResponse::json(200, "{\"id\":5,\"tipo\":\"anulacion\",\"sunat_status\":\"aceptado\"}"));
         ResumenRcDetalleSheet detalleRc(rc, f.controller, f.empresa);
         Fixture::mostrar(&detalleRc, 700);

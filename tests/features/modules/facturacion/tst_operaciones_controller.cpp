@@ -6,6 +6,7 @@
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -20,14 +21,10 @@
 
 namespace tst_operaciones_controller {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kPendientes = QStringLiteral("/api/v1/facturacion/pendientes-reenvio");
-const QString kEstadisticas = QStringLiteral("/api/v1/facturacion/bancarizacion/estadisticas");
-const QString kSinBancarizacion = QStringLiteral("/api/v1/facturacion/bancarizacion/reportes/sin-bancarizacion");
-const QString kMedios = QStringLiteral("/api/v1/facturacion/bancarizacion/medios-pago");
 
 QByteArray compacto(const QJsonObject &o)
 {
@@ -71,9 +68,9 @@ void servirBancarizacion(FakeService &service, bool retener)
         docs.heldBack();
         medios.heldBack();
     }
-    service.on("GET", kEstadisticas, QList<FakeResponse>{stats, FakeResponse::json(200, "{\"total_sujetos\":9}")});
-    service.on("GET", kSinBancarizacion, QList<FakeResponse>{docs, FakeResponse::json(200, "{\"items\":[]}")});
-    service.on("GET", kMedios,
+    service.on("GET", kFacturacionBancarizacionEstadisticas, QList<FakeResponse>{stats, FakeResponse::json(200, "{\"total_sujetos\":9}")});
+    service.on("GET", kFacturacionSinBancarizacion, QList<FakeResponse>{docs, FakeResponse::json(200, "{\"items\":[]}")});
+    service.on("GET", kFacturacionMediosPago,
                QList<FakeResponse>{medios, FakeResponse::json(200, "{\"items\":[{\"codigo\":\"003\"}]}")});
 }
 
@@ -136,20 +133,20 @@ void TstOperacionesController::ensureTabLoadedIgnoresOtherTabs()
 void TstOperacionesController::resendQueueReadsEveryPage()
 {
     Fixture f;
-    f.service.on("GET", kPendientes, colaDe(250));
+    f.service.on("GET", kFacturacionPendientesReenvio, colaDe(250));
     runTask(f.controller->ensureTabLoaded(1));
     QCOMPARE(f.controller->reenvios().size(), 250);
     QCOMPARE(f.controller->reenvios().last().numeroCompleto, QStringLiteral("F001-250"));
     QCOMPARE(f.controller->reenvioColaResumen().totalAccionables, 250);
     QVERIFY(f.controller->reenviosLoaded());
     QStringList queries;
-    for (const FakeRequest &r : f.service.requestsTo("GET", kPendientes))
+    for (const FakeRequest &r : f.service.requestsTo("GET", kFacturacionPendientesReenvio))
         queries << r.query;
     queries.sort();
     QCOMPARE(queries, (QStringList{"limit=100&offset=0", "limit=100&offset=100", "limit=100&offset=200"}));
     // Loaded: a second look at the tab asks nothing.
     runTask(f.controller->ensureTabLoaded(1));
-    QCOMPARE(f.service.requestsTo("GET", kPendientes).size(), 3);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionPendientesReenvio).size(), 3);
 }
 
 void TstOperacionesController::queueTotal_data()
@@ -168,7 +165,7 @@ void TstOperacionesController::queueTotal()
     QFETCH(QByteArray, reply);
     QFETCH(qint64, total);
     Fixture f;
-    f.service.on("GET", kPendientes, FakeResponse::json(200, reply));
+    f.service.on("GET", kFacturacionPendientesReenvio, FakeResponse::json(200, reply));
     QCOMPARE(runTask(f.repository.contarPendientesReenvio()), total);
     QCOMPARE(f.service.requests().constFirst().query, QStringLiteral("limit=1&offset=0"));
 }
@@ -176,7 +173,7 @@ void TstOperacionesController::queueTotal()
 void TstOperacionesController::forcedRefreshesDuringAListingRunOnce()
 {
     Fixture f;
-    f.service.on("GET", kPendientes,
+    f.service.on("GET", kFacturacionPendientesReenvio,
                  QList<FakeResponse>{FakeResponse::json(200, "{\"items\":[{\"id\":1}]}").heldBack(),
                                      FakeResponse::json(200, "{\"items\":[{\"id\":1},{\"id\":2}]}")});
     startDetached(f.controller->refreshReenvios(), QStringLiteral("[test]"));
@@ -189,14 +186,14 @@ void TstOperacionesController::forcedRefreshesDuringAListingRunOnce()
     QTRY_COMPARE(f.controller->reenvios().size(), 2);
     QTRY_VERIFY(!f.controller->loadingReenvios());
     processEventsFor(50);
-    QCOMPARE(f.service.requestsTo("GET", kPendientes).size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionPendientesReenvio).size(), 2);
     QVERIFY(!f.controller->reenviosRecargaPendiente());
 }
 
 void TstOperacionesController::failedListingEmptiesAndAllowsAnotherLoad()
 {
     Fixture f;
-    f.service.on("GET", kPendientes,
+    f.service.on("GET", kFacturacionPendientesReenvio,
                  QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"), FakeResponse::json(200, "{\"items\":[{\"id\":1},{\"id\":2},{\"id\":3}]}")});
     runTask(f.controller->refreshReenvios());
     QCOMPARE(f.controller->errorReenvios(), std::optional<QString>(QStringLiteral("Servicio caído")));
@@ -214,17 +211,17 @@ void TstOperacionesController::bancarizacionRangeOfTheCurrentMonth()
     Fixture f;
     servirBancarizacion(f.service, false);
     runTask(f.controller->ensureTabLoaded(4));
-    QCOMPARE(f.service.requestsTo("GET", kEstadisticas).constFirst().query,
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBancarizacionEstadisticas).constFirst().query,
              QStringLiteral("fecha_desde=2026-03-01&fecha_hasta=2026-03-07"));
-    QCOMPARE(f.service.requestsTo("GET", kSinBancarizacion).constFirst().query,
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionSinBancarizacion).constFirst().query,
              QStringLiteral("tipo_documento=todos&fecha_desde=2026-03-01&fecha_hasta=2026-03-07"));
-    QCOMPARE(f.service.requestsTo("GET", kMedios).constFirst().query, QString());
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionMediosPago).constFirst().query, QString());
     QVERIFY(f.controller->bancarizacionLoaded());
     QCOMPARE(f.controller->bancarizacionEstadisticas()->totalSujetos, 5);
     QCOMPARE(f.controller->documentosSinBancarizacion().constFirst().monto, Decimal::fromInteger(2500));
     QCOMPARE(f.controller->mediosPagoBancarizacion().constFirst().descripcion, QStringLiteral("Depósito"));
     runTask(f.controller->refreshBancarizacion());
-    QCOMPARE(f.service.requestsTo("GET", kEstadisticas).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBancarizacionEstadisticas).size(), 1);
 }
 
 void TstOperacionesController::monthChangeDuringBancarizacionLoad()
@@ -239,9 +236,9 @@ void TstOperacionesController::monthChangeDuringBancarizacionLoad()
     runTask(f.controller->refreshBancarizacion(true));
     f.service.releaseHeld();
     // March's answer is not stored for February; the remembered rerun loads February.
-    QTRY_COMPARE(f.service.requestsTo("GET", kEstadisticas).size(), 2);
+    QTRY_COMPARE(f.service.requestsTo("GET", kFacturacionBancarizacionEstadisticas).size(), 2);
     QTRY_VERIFY(f.controller->bancarizacionLoaded());
-    QCOMPARE(f.service.requestsTo("GET", kEstadisticas).at(1).query,
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBancarizacionEstadisticas).at(1).query,
              QStringLiteral("fecha_desde=2024-02-01&fecha_hasta=2024-02-29"));
     QCOMPARE(f.controller->bancarizacionEstadisticas()->totalSujetos, 9);
     QVERIFY(f.controller->documentosSinBancarizacion().isEmpty());
@@ -258,7 +255,7 @@ void TstOperacionesController::sameMonthForcedDuringLoadDoesNothing()
     f.service.releaseHeld();
     QTRY_VERIFY(f.controller->bancarizacionLoaded());
     processEventsFor(50);
-    QCOMPARE(f.service.requestsTo("GET", kEstadisticas).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBancarizacionEstadisticas).size(), 1);
     QCOMPARE(f.controller->bancarizacionEstadisticas()->totalSujetos, 5);
 }
 
@@ -268,7 +265,7 @@ void TstOperacionesController::oneFailedBancarizacionRequestStoresNothing()
     servirBancarizacion(f.service, false);
     runTask(f.controller->refreshBancarizacion());
     QCOMPARE(f.controller->bancarizacionEstadisticas()->totalSujetos, 5);
-    f.service.on("GET", kMedios, FakeResponse::json(500, "{\"detail\":\"Sin medios\"}"));
+    f.service.on("GET", kFacturacionMediosPago, FakeResponse::json(500, "{\"detail\":\"Sin medios\"}"));
     runTask(f.controller->refreshBancarizacion(true));
     QCOMPARE(f.controller->errorBancarizacion(), std::optional<QString>(QStringLiteral("Sin medios")));
     // All or nothing: the second statistics answer (9) was not stored.
@@ -280,8 +277,8 @@ void TstOperacionesController::oneFailedBancarizacionRequestStoresNothing()
 void TstOperacionesController::alertBodyAndResend()
 {
     Fixture f;
-    f.service.on("POST", QStringLiteral("/api/v1/facturacion/alertas-atencion"), FakeResponse::json(201, "{}"));
-    f.service.on("POST", QStringLiteral("/api/v1/facturacion/daily-summaries/15/reenviar"),
+    f.service.on("POST", kFacturacionAlertas, FakeResponse::json(201, "{}"));
+    f.service.on("POST", resumenReenviarPath(15),
                  FakeResponse::json(200, "{\"ok\":false,\"error\":\"Ticket vencido\"}"));
     runTask(f.api->operaciones.crearAlertaAtencionEmision(QStringLiteral(" "), QStringLiteral("Cuerpo"), QString(), std::nullopt,
                                               QStringLiteral("  "), QStringLiteral("Título")));
@@ -290,7 +287,7 @@ void TstOperacionesController::alertBodyAndResend()
     const std::exception_ptr refused =
         runTaskError(f.repository.reenvioService().reenviarPorTipo(15, FactDocumentType::resumenDiario));
     QCOMPARE(errorMessage(refused), QStringLiteral("Ticket vencido"));
-    QCOMPARE(f.service.requestsTo("POST", QStringLiteral("/api/v1/facturacion/daily-summaries/15/reenviar")).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", resumenReenviarPath(15)).size(), 1);
 }
 
 KORVAN_TEST_MAIN(TstOperacionesController)

@@ -11,6 +11,7 @@
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "routes/facturacion_routes.h"
 #include "snapshot.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
@@ -22,12 +23,10 @@
 
 namespace tst_operaciones_dashboard_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kPanel = QStringLiteral("/api/v1/facturacion/panel");
-const QString kEstadoSunat = QStringLiteral("/api/v1/facturacion/panel/estado-sunat");
 
 // 2025-03-12 at noon in Lima.
 const QDateTime kHoy(QDate(2025, 3, 12), QTime(17, 0), Qt::UTC);
@@ -75,8 +74,8 @@ struct Fixture
     {
         setAppClock(&clock);
         ModuleNavigationBus::resetForTests();
-        service.on("GET", kPanel, FakeResponse::json(200, kPanelMes));
-        service.on("GET", kEstadoSunat, FakeResponse::json(200, estados));
+        service.on("GET", kFacturacionPanel, FakeResponse::json(200, kPanelMes));
+        service.on("GET", kFacturacionPanelEstadoSunat, FakeResponse::json(200, estados));
     }
     ~Fixture()
     {
@@ -105,7 +104,7 @@ ResultadosBentoKpiTileView *tile(const OperacionesDashboardTab &tab, const QStri
 QStringList queries(const FakeService &service)
 {
     QStringList out;
-    for (const FakeRequest &r : service.requestsTo("GET", kEstadoSunat))
+    for (const FakeRequest &r : service.requestsTo("GET", kFacturacionPanelEstadoSunat))
         out << r.query;
     return out;
 }
@@ -135,9 +134,9 @@ void TstOperacionesDashboardUi::periodoDelMesCompartido()
     QCOMPARE(queries(f.service), QStringList{QStringLiteral("mes=2025-03")});
 
     // Two months ask for the year so far instead.
-    const int antes = int(f.service.requestsTo("GET", kEstadoSunat).size());
+    const int antes = int(f.service.requestsTo("GET", kFacturacionPanelEstadoSunat).size());
     f.periodos.setMesesMultiPara(OperacionesDashboardTab::kScope, QStringList{QStringLiteral("2025-01"), QStringLiteral("2025-03")});
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.service.requestsTo("GET", kEstadoSunat).size()), antes + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.service.requestsTo("GET", kFacturacionPanelEstadoSunat).size()), antes + 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!f.controller.loadingDashboard() && tab.vista() == OperacionesDashboardTab::Vista::contenido, 10000);
     QTest::qWait(200);
     const QString varios = queries(f.service).constLast();
@@ -146,13 +145,13 @@ void TstOperacionesDashboardUi::periodoDelMesCompartido()
     QTRY_VERIFY_WITH_TIMEOUT(!f.controller.loadingDashboard(), 10000);
 
     // Another module's month changes the store, not this key: nothing is asked.
-    const int panelAntes = int(f.service.requestsTo("GET", kPanel).size());
-    const int estadoAntes = int(f.service.requestsTo("GET", kEstadoSunat).size());
+    const int panelAntes = int(f.service.requestsTo("GET", kFacturacionPanel).size());
+    const int estadoAntes = int(f.service.requestsTo("GET", kFacturacionPanelEstadoSunat).size());
     f.periodos.setMesPara(QStringLiteral("fina_pagos"), QStringLiteral("2024-11"));
     f.periodos.setMesesMultiPara(OperacionesDashboardTab::kScope, QStringList{QStringLiteral("2025-03"), QStringLiteral("2025-01")});
     QTest::qWait(300);
-    QCOMPARE(int(f.service.requestsTo("GET", kPanel).size()), panelAntes);
-    QCOMPARE(int(f.service.requestsTo("GET", kEstadoSunat).size()), estadoAntes);
+    QCOMPARE(int(f.service.requestsTo("GET", kFacturacionPanel).size()), panelAntes);
+    QCOMPARE(int(f.service.requestsTo("GET", kFacturacionPanelEstadoSunat).size()), estadoAntes);
     QCOMPARE(tab.vista(), OperacionesDashboardTab::Vista::contenido);
 }
 
@@ -217,7 +216,7 @@ void TstOperacionesDashboardUi::errorYVacio()
 {
     {
         Fixture f;
-        f.service.on("GET", kPanel, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+        f.service.on("GET", kFacturacionPanel, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
         OperacionesDashboardTab tab(f.controller, f.periodos);
         Fixture::mostrar(&tab, 900);
         QTRY_COMPARE_WITH_TIMEOUT(tab.vista(), OperacionesDashboardTab::Vista::error, 10000);
@@ -225,7 +224,7 @@ void TstOperacionesDashboardUi::errorYVacio()
         QVERIFY(tab.panelError()->isVisible());
 
         // The user's refresh (F5) tries again and shows the month.
-        f.service.on("GET", kPanel, FakeResponse::json(200, kPanelMes));
+        f.service.on("GET", kFacturacionPanel, FakeResponse::json(200, kPanelMes));
         tab.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&tab));
         tab.setFocus();
@@ -234,7 +233,7 @@ void TstOperacionesDashboardUi::errorYVacio()
     }
     {
         Fixture f(QByteArray("{\"ok\":true,\"data\":{}}"));
-        f.service.on("GET", kPanel, FakeResponse::json(200, "{\"ok\":true,\"data\":{}}"));
+        f.service.on("GET", kFacturacionPanel, FakeResponse::json(200, "{\"ok\":true,\"data\":{}}"));
         OperacionesDashboardTab tab(f.controller, f.periodos);
         Fixture::mostrar(&tab, 900);
         // A month with nothing shows its figures as dashes, not an error.

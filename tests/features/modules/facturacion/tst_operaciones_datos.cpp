@@ -7,6 +7,7 @@
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "fake_service.h"
 #include "manual_timers.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -21,16 +22,10 @@
 
 namespace tst_operaciones_datos {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kPanel = QStringLiteral("/api/v1/facturacion/panel");
-const QString kEstadoSunat = QStringLiteral("/api/v1/facturacion/panel/estado-sunat");
-const QString kBajas = QStringLiteral("/api/v1/facturacion/voided-documents");
-const QString kResumenes = QStringLiteral("/api/v1/facturacion/daily-summaries");
-const QString kEmitidos = QStringLiteral("/api/v1/facturacion/emitidos");
-const QString kAlertas = QStringLiteral("/api/v1/facturacion/alertas-atencion");
 
 QByteArray compactoDatos(const QJsonObject &o)
 {
@@ -50,10 +45,10 @@ struct FixtureDatos
 // Every other list of the voids tab answers empty.
 void listasVaciasBajas(FakeService &service)
 {
-    for (const QString &path : {kBajas, kResumenes})
+    for (const QString &path : {kFacturacionBajas, kFacturacionResumenes})
         service.on("GET", path, FakeResponse::json(200, "{\"items\":[]}"));
     for (const char *seg : {"invoices", "boletas", "credit-notes", "debit-notes"})
-        service.on("GET", QStringLiteral("/api/v1/facturacion/") + QLatin1String(seg), FakeResponse::json(200, "{\"items\":[]}"));
+        service.on("GET", kFacturacion + QLatin1Char('/') + QLatin1String(seg), FakeResponse::json(200, "{\"items\":[]}"));
 }
 
 QString segmentoDe(FactDocumentType t)
@@ -125,11 +120,11 @@ void TstOperacionesDatos::panelQuery()
     // 02:00 UTC on 1 April is still 31 March in Lima.
     time.clock.set(QDateTime(QDate(2026, 4, 1), QTime(2, 0), Qt::UTC));
     FixtureDatos f;
-    f.service.on("GET", kPanel, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"ventas_actuales\":10}}"));
+    f.service.on("GET", kFacturacionPanel, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"ventas_actuales\":10}}"));
     const std::optional<QString> ref = referencia.isEmpty() ? std::nullopt : std::optional<QString>(referencia);
     const std::optional<QString> m = mes.isEmpty() ? std::nullopt : std::optional<QString>(mes);
     runTask(f.api->operaciones.obtenerPanelLiteRaw(ref, m));
-    QCOMPARE(f.service.requestsTo("GET", kPanel).constFirst().query, query + QStringLiteral("&lite=1"));
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionPanel).constFirst().query, query + QStringLiteral("&lite=1"));
 }
 
 void TstOperacionesDatos::panelCacheBoundary()
@@ -137,7 +132,7 @@ void TstOperacionesDatos::panelCacheBoundary()
     ManualTime time;
     time.clock.set(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC));
     FixtureDatos f;
-    f.service.on("GET", kPanel, FakeResponse::json(200, "{\"ok\":true,\"data\":{}}"));
+    f.service.on("GET", kFacturacionPanel, FakeResponse::json(200, "{\"ok\":true,\"data\":{}}"));
     const std::optional<QString> mes = QStringLiteral("2026-03");
     QVERIFY(!runTask(f.repository.obtenerKpisConPanel(true, mes, mes)).fromCache);
     time.clock.set(time.clock.nowUtc().addSecs(300));
@@ -145,20 +140,20 @@ void TstOperacionesDatos::panelCacheBoundary()
     time.clock.set(time.clock.nowUtc().addSecs(1));
     QVERIFY(!f.repository.tryPanelCache(mes, mes));
     QVERIFY(!runTask(f.repository.obtenerKpisConPanel(true, mes, mes)).fromCache);
-    QCOMPARE(f.service.requestsTo("GET", kPanel).size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionPanel).size(), 2);
 }
 
 void TstOperacionesDatos::periodChangeDuringLoadRerunsTheLatest()
 {
     FixtureDatos f;
-    f.service.on("GET", kPanel, [](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionPanel, [](const FakeRequest &r) {
         FakeResponse resp = FakeResponse::json(200, compactoDatos(QJsonObject{{"periodo_label", r.query}}));
         if (r.query.contains(QStringLiteral("2026-01")))
             resp.heldBack();
         return resp;
     });
-    f.service.on("GET", kEstadoSunat, FakeResponse::json(404, "{}"));
-    f.service.on("GET", QStringLiteral("/api/v1/facturacion/pendientes-reenvio"), FakeResponse::json(200, "{\"items\":[]}"));
+    f.service.on("GET", kFacturacionPanelEstadoSunat, FakeResponse::json(404, "{}"));
+    f.service.on("GET", kFacturacionPendientesReenvio, FakeResponse::json(200, "{\"items\":[]}"));
     startDetached(f.controller->refreshDashboard(false, QStringLiteral("2026-01"), QStringLiteral("2026-01")),
                   QStringLiteral("[test]"));
     QTRY_COMPARE(f.service.heldCount(), 1);
@@ -169,7 +164,7 @@ void TstOperacionesDatos::periodChangeDuringLoadRerunsTheLatest()
     QTRY_VERIFY(!f.controller->loadingDashboard());
     processEventsFor(50);
     QStringList meses;
-    for (const FakeRequest &r : f.service.requestsTo("GET", kPanel))
+    for (const FakeRequest &r : f.service.requestsTo("GET", kFacturacionPanel))
         meses << QUrlQuery(r.query).queryItemValue(QStringLiteral("mes"));
     QCOMPARE(meses, (QStringList{"2026-01", "2026-03"}));
     QCOMPARE(f.controller->dashboardMesReferencia(), std::optional<QString>(QStringLiteral("2026-03")));
@@ -222,7 +217,7 @@ void TstOperacionesDatos::pagingStops()
     QFETCH(int, pedidas);
     QFETCH(bool, cortada);
     FixtureDatos f;
-    f.service.on("GET", kBajas, [total, ignoraPagina](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionBajas, [total, ignoraPagina](const FakeRequest &r) {
         const QUrlQuery q(r.query);
         const int pagina = ignoraPagina ? 1 : q.queryItemValue(QStringLiteral("pagina")).toInt();
         const int porPagina = q.queryItemValue(QStringLiteral("por_pagina")).toInt();
@@ -234,7 +229,7 @@ void TstOperacionesDatos::pagingStops()
     const OperacionesLista<OperacionBaja> lista = runTask(f.repository.listarBajas(QStringLiteral("2024-02")));
     QCOMPARE(lista.items.size(), filas);
     QCOMPARE(lista.cortada, cortada);
-    const QList<FakeRequest> requests = f.service.requestsTo("GET", kBajas);
+    const QList<FakeRequest> requests = f.service.requestsTo("GET", kFacturacionBajas);
     QCOMPARE(requests.size(), pedidas);
     QCOMPARE(requests.constFirst().query,
              QStringLiteral("fecha_desde=2024-02-01&fecha_hasta=2024-02-29&por_pagina=100&pagina=1"));
@@ -244,7 +239,7 @@ void TstOperacionesDatos::failingMonthEmptiesTheWholeLoad()
 {
     FixtureDatos f;
     listasVaciasBajas(f.service);
-    f.service.on("GET", kBajas, [](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionBajas, [](const FakeRequest &r) {
         if (r.query.contains(QStringLiteral("2025-04")))
             return FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}");
         return FakeResponse::json(200, "{\"items\":[{\"id\":1,\"fecha_comunicacion\":\"2025-03-02\"}]}");
@@ -256,7 +251,7 @@ void TstOperacionesDatos::failingMonthEmptiesTheWholeLoad()
     QVERIFY(!f.controller->bajasLoaded());
     QVERIFY(!f.controller->loadingBajas() && !f.controller->loadingComprobantesBajas());
 
-    f.service.on("GET", kBajas, FakeResponse::json(200, "{\"items\":[{\"id\":1}]}"));
+    f.service.on("GET", kFacturacionBajas, FakeResponse::json(200, "{\"items\":[{\"id\":1}]}"));
     runTask(f.controller->refreshBajasMeses({QStringLiteral("2025-03"), QStringLiteral(" "), QStringLiteral("2025-04")}));
     QCOMPARE(f.controller->bajas().size(), 2);
     QCOMPARE(f.controller->bajasMesYyyyMm(), QStringLiteral("2025-04"));
@@ -267,7 +262,7 @@ void TstOperacionesDatos::summaryTypedOnlyByAccionReachesTheVoidsTab()
 {
     FixtureDatos f;
     listasVaciasBajas(f.service);
-    f.service.on("GET", kResumenes,
+    f.service.on("GET", kFacturacionResumenes,
                  FakeResponse::json(200, "{\"items\":[{\"id\":5,\"accion\":\"anulacion\",\"fecha_resumen\":\"2025-03-05\"},"
                                          "{\"id\":6,\"accion\":\"envio\"}]}"));
     runTask(f.controller->ensureTabLoaded(3));
@@ -297,13 +292,13 @@ void TstOperacionesDatos::pendingBoletasCountsBoletasOnly()
     ManualTime time;
     time.clock.set(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC));
     FixtureDatos f;
-    f.service.on("GET", kEmitidos,
+    f.service.on("GET", kFacturacionEmitidos,
                  FakeResponse::json(200, "{\"items\":[{\"id\":1,\"tipo_documento\":\"03\"},{\"id\":2,\"tipo_documento\":\"01\"},"
                                          "{\"id\":3,\"tipo_documento\":\"03\"}],\"paginacion\":{\"total\":90}}"));
     runTask(f.controller->refreshBoletasPendientesResumenCount());
     QCOMPARE(f.controller->boletasPendientesResumenCount(), 2);
     QCOMPARE(f.controller->boletasPendientesRc().size(), 2);
-    const QUrlQuery q(f.service.requestsTo("GET", kEmitidos).constFirst().query);
+    const QUrlQuery q(f.service.requestsTo("GET", kFacturacionEmitidos).constFirst().query);
     QCOMPARE(q.queryItemValue(QStringLiteral("fecha_desde")), QStringLiteral("2026-03-03"));
     QCOMPARE(q.queryItemValue(QStringLiteral("fecha_hasta")), QStringLiteral("2026-03-10"));
     QCOMPARE(q.queryItemValue(QStringLiteral("limit")), QStringLiteral("200"));
@@ -332,7 +327,7 @@ void TstOperacionesDatos::pendingBoletasPagingStops()
     QFETCH(int, pedidas);
     QFETCH(bool, cortada);
     FixtureDatos f;
-    f.service.on("GET", kEmitidos, [total, ignoraPagina](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionEmitidos, [total, ignoraPagina](const FakeRequest &r) {
         const QUrlQuery q(r.query);
         const int porPagina = q.queryItemValue(QStringLiteral("limit")).toInt();
         const int desde = ignoraPagina ? 0 : q.queryItemValue(QStringLiteral("offset")).toInt();
@@ -345,7 +340,7 @@ void TstOperacionesDatos::pendingBoletasPagingStops()
     QCOMPARE(lista.items.size(), boletas);
     QCOMPARE(lista.cortada, cortada);
     QList<int> offsets;
-    for (const FakeRequest &r : f.service.requestsTo("GET", kEmitidos))
+    for (const FakeRequest &r : f.service.requestsTo("GET", kFacturacionEmitidos))
         offsets << QUrlQuery(r.query).queryItemValue(QStringLiteral("offset")).toInt();
     QList<int> enOrden;
     for (int n = 0; n < pedidas; ++n)
@@ -370,7 +365,7 @@ void TstOperacionesDatos::fiveCharacterSeriesSendsNothing()
 void TstOperacionesDatos::refusalInsideA200Fails()
 {
     FixtureDatos f;
-    f.service.on("POST", kBajas + QStringLiteral("/9/enviar"),
+    f.service.on("POST", bajaEnviarPath(9),
                  FakeResponse::json(200, "{\"ok\":false,\"mensaje\":\"Comunicación ya enviada\"}"));
     const Outcome<void> sent = runTaskOutcome(f.controller->enviarBaja(9));
     QVERIFY(sent.error);
@@ -385,15 +380,15 @@ void TstOperacionesDatos::lostAnswerReloadsTheTabWithForce()
     OperacionesRepository corto(f.api->operaciones, f.api->comprobantes, f.api->guias, std::chrono::milliseconds(150));
     OperacionesController controller(corto);
     listasVaciasBajas(f.service);
-    f.service.on("POST", kBajas, FakeResponse::never());
+    f.service.on("POST", kFacturacionBajas, FakeResponse::never());
     OperacionesBajaComprobante fila;
     fila.documento = facturaDe(QStringLiteral("F001"), QStringLiteral("2026-03-09"));
     const Outcome<OperacionBaja> created = runTaskOutcome(controller.crearBajaRaComprobante(fila, QStringLiteral("Error")));
     QVERIFY(created.error);
-    QCOMPARE(f.service.requestsTo("POST", kBajas).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionBajas).size(), 1);
     // The service's lists decide what is offered again.
-    QCOMPARE(f.service.requestsTo("GET", kBajas).size(), 1);
-    QCOMPARE(f.service.requestsTo("GET", kResumenes).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionBajas).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionResumenes).size(), 1);
     QVERIFY(controller.bajasLoaded());
 }
 
@@ -402,20 +397,20 @@ void TstOperacionesDatos::createBodiesInOrder()
     ManualTime time;
     time.clock.set(QDateTime(QDate(2026, 3, 11), QTime(3, 0), Qt::UTC));
     FixtureDatos f;
-    f.service.on("POST", kBajas, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":77,\"estado\":\"pendiente\"}}"));
-    f.service.on("POST", kResumenes, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":78}}"));
+    f.service.on("POST", kFacturacionBajas, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":77,\"estado\":\"pendiente\"}}"));
+    f.service.on("POST", kFacturacionResumenes, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":78}}"));
     OperacionesBajaComprobante fila;
     fila.documento = facturaDe(QStringLiteral(" F001 "), QStringLiteral("2026-03-09T10:00:00"));
     const OperacionBaja nueva = runTask(f.controller->crearBajaRaComprobante(fila, QStringLiteral("Error")));
     QCOMPARE(nueva.id, std::optional<qint64>(77));
     QCOMPARE(f.controller->bajas().size(), 1);
-    QCOMPARE(f.service.requestsTo("POST", kBajas).constFirst().body,
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionBajas).constFirst().body,
              QByteArray("{\"fecha_generacion\":\"2026-03-09\",\"fecha_comunicacion\":\"2026-03-10\",\"enviar_automatico\":true,"
                         "\"detalles\":[{\"tipo_documento\":\"01\",\"serie\":\"F001\",\"correlativo\":\"12\",\"motivo\":\"Error\"}]}"));
     fila.documento.tipoDocumento = FactDocumentType::boleta;
     const OperacionResumen rc = runTask(f.controller->crearRcAnulacionComprobante(fila, QStringLiteral("Error")));
     QCOMPARE(rc.id, std::optional<qint64>(78));
-    QCOMPARE(f.service.requestsTo("POST", kResumenes).constFirst().body,
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionResumenes).constFirst().body,
              QByteArray("{\"fecha_resumen\":\"2026-03-09\",\"anular\":[{\"id\":41,\"motivo\":\"Error\",\"tipo_documento\":\"03\"}],"
                         "\"enviar_automatico\":true}"));
 }
@@ -424,15 +419,15 @@ void TstOperacionesDatos::alertBody()
 {
     FixtureDatos f;
     listasVaciasBajas(f.service);
-    f.service.on("POST", kAlertas, FakeResponse::json(201, "{}"));
+    f.service.on("POST", kFacturacionAlertas, FakeResponse::json(201, "{}"));
     f.service.on("GET", segmentoDe(FactDocumentType::factura),
                  FakeResponse::json(200, "{\"items\":[{\"id\":3,\"tipo_documento\":\"01\",\"serie\":\"F001\",\"correlativo\":\"3\","
                                          "\"numero_completo\":\"F001-3\",\"fecha_emision\":\"2025-03-04\","
                                          "\"sunat_status\":\"observado\",\"sunat\":{\"descripcion\":\"Revisar RUC\"}}]}"));
     f.controller->setBajasPeriodo(2025, 3);
     runTask(f.controller->refreshBajas());
-    QTRY_COMPARE(f.service.requestsTo("POST", kAlertas).size(), 1);
-    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kAlertas).constFirst().body).object();
+    QTRY_COMPARE(f.service.requestsTo("POST", kFacturacionAlertas).size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kFacturacionAlertas).constFirst().body).object();
     QCOMPARE(body.value("titulo").toString(), QStringLiteral("Atención: comprobante con observación SUNAT"));
     QCOMPARE(body.value("codigo").toString(), QStringLiteral("sunat_observacion"));
     QCOMPARE(body.value("numero_completo").toString(), QStringLiteral("F001-3"));
@@ -446,21 +441,21 @@ void TstOperacionesDatos::alertPostedOncePerLogin()
     FixtureDatos f;
     listasVaciasBajas(f.service);
     // The first post fails, so the next load may post it again.
-    f.service.on("POST", kAlertas, QList<FakeResponse>{FakeResponse::json(500, "{}"), FakeResponse::json(201, "{}")});
+    f.service.on("POST", kFacturacionAlertas, QList<FakeResponse>{FakeResponse::json(500, "{}"), FakeResponse::json(201, "{}")});
     f.service.on("GET", segmentoDe(FactDocumentType::factura),
                  FakeResponse::json(200, "{\"items\":[{\"id\":3,\"tipo_documento\":\"01\",\"serie\":\"F001\",\"correlativo\":\"3\","
                                          "\"numero_completo\":\"F001-3\",\"fecha_emision\":\"2025-03-04\","
                                          "\"sunat_status\":\"observado\"}]}"));
     f.controller->setBajasPeriodo(2025, 3);
     runTask(f.controller->refreshBajas());
-    QTRY_COMPARE(f.service.requestsTo("POST", kAlertas).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("POST", kFacturacionAlertas).size(), 1);
     // Reloads until the failure has been read back; then it is posted once more.
     const auto recargarYContar = [&f] {
         runTask(f.controller->refreshBajas(true));
-        return f.service.requestsTo("POST", kAlertas).size();
+        return f.service.requestsTo("POST", kFacturacionAlertas).size();
     };
     QTRY_VERIFY_WITH_TIMEOUT(recargarYContar() == 2, 10000);
-    QTRY_COMPARE(f.service.requestsTo("POST", kAlertas).size(), 2);
+    QTRY_COMPARE(f.service.requestsTo("POST", kFacturacionAlertas).size(), 2);
     // Posted: neither a forced reload nor another month and back posts it again.
     runTask(f.controller->refreshBajas(true));
     f.controller->setBajasPeriodo(2025, 4);
@@ -472,10 +467,10 @@ void TstOperacionesDatos::alertPostedOncePerLogin()
     f.controller = std::make_unique<OperacionesController>(f.repository);
     f.controller->setBajasPeriodo(2025, 3);
     runTask(f.controller->refreshBajas());
-    QTRY_COMPARE(f.service.requestsTo("POST", kAlertas).size(), 3);
+    QTRY_COMPARE(f.service.requestsTo("POST", kFacturacionAlertas).size(), 3);
     processEventsFor(100);
-    QCOMPARE(f.service.requestsTo("POST", kAlertas).size(), 3);
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", kAlertas);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionAlertas).size(), 3);
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kFacturacionAlertas);
     QCOMPARE(posts.last().body, posts.first().body);
 }
 
@@ -483,8 +478,8 @@ void TstOperacionesDatos::waitsEndOnTheManualClock()
 {
     ManualTime time;
     FixtureDatos f;
-    f.service.on("GET", kBajas + QStringLiteral("/4/estado"), FakeResponse::json(200, "{\"id\":4,\"estado\":\"pendiente\"}"));
-    f.service.on("GET", kResumenes + QStringLiteral("/5/estado"),
+    f.service.on("GET", bajaEstadoPath(4), FakeResponse::json(200, "{\"id\":4,\"estado\":\"pendiente\"}"));
+    f.service.on("GET", resumenEstadoPath(5),
                  QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":5,\"estado\":\"en proceso\"}}"),
                                      FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":5,\"estado\":\"aceptado\"}}")});
     std::optional<std::optional<OperacionBaja>> baja;
@@ -514,13 +509,13 @@ void TstOperacionesDatos::waitsEndOnTheManualClock()
         resumen = co_await f.controller->esperarEstadoFinalResumen(5, nullptr);
     };
     startDetached(esperarRc(), QStringLiteral("[test]"));
-    QTRY_COMPARE(f.service.requestsTo("GET", kResumenes + QStringLiteral("/5/estado")).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("GET", resumenEstadoPath(5)).size(), 1);
     QTRY_VERIFY(time.timers.armedCount() > 0);
     time.advance(std::chrono::milliseconds(2000));
     QTRY_VERIFY(resumen.has_value());
     QVERIFY(resumen->has_value());
     QCOMPARE((*resumen)->estado, QStringLiteral("aceptado"));
-    QCOMPARE(f.service.requestsTo("GET", kResumenes + QStringLiteral("/5/estado")).size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", resumenEstadoPath(5)).size(), 2);
 }
 
 KORVAN_TEST_MAIN(TstOperacionesDatos)

@@ -9,6 +9,7 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 #include "fake_service.h"
+#include "routes/facturacion_routes.h"
 #include "widgets/financial_kpi_theme.h"
 #include "snapshot.h"
 #include "task_runner.h"
@@ -29,11 +30,10 @@
 
 namespace tst_operaciones_reenvios_ui {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kCola = QStringLiteral("/api/v1/facturacion/pendientes-reenvio");
 
 QJsonObject filaJson(const QJsonValue &id, const QString &tipo, const QString &numero, const QString &accion,
                      const QString &estado = QStringLiteral("rechazado"), const QString &fecha = QStringLiteral("2025-03-10"))
@@ -70,7 +70,7 @@ struct Fixture
     Fixture()
     {
         setAppClock(&clock);
-        service.on("GET", kCola, [this](const FakeRequest &) {
+        service.on("GET", kFacturacionPendientesReenvio, [this](const FakeRequest &) {
             if (forzada)
                 return *forzada;
             QJsonArray a;
@@ -98,7 +98,7 @@ struct Fixture
     }
     ~Fixture() { setAppClock(nullptr); }
     static QCoro::Task<void> nada() { co_return; }
-    int lecturas() const { return int(service.requestsTo("GET", kCola).size()); }
+    int lecturas() const { return int(service.requestsTo("GET", kFacturacionPendientesReenvio).size()); }
 };
 
 struct TabFixture : Fixture

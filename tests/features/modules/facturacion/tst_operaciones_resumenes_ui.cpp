@@ -15,6 +15,7 @@
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "register_ui_test_support.h"
+#include "routes/facturacion_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -41,13 +42,11 @@
 
 namespace tst_operaciones_resumenes_ui {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kResumenes = QStringLiteral("/api/v1/facturacion/daily-summaries");
-const QString kEmitidos = QStringLiteral("/api/v1/facturacion/emitidos");
 
 // 2025-03-16 at noon in Lima.
 const QDateTime kHoy(QDate(2025, 3, 16), QTime(17, 0), Qt::UTC);
@@ -113,12 +112,12 @@ struct Fixture
     {
         setAppClock(&clock);
         controller.setResumenesPeriodo(2025, 3);
-        service.on("GET", kResumenes, [this](const FakeRequest &) {
+        service.on("GET", kFacturacionResumenes, [this](const FakeRequest &) {
             if (listaForzada)
                 return *listaForzada;
             return lista(resumenes);
         });
-        service.on("GET", kEmitidos, [this](const FakeRequest &r) {
+        service.on("GET", kFacturacionEmitidos, [this](const FakeRequest &r) {
             const QUrlQuery q(r.query);
             const int limit = q.queryItemValue(QStringLiteral("limit")).toInt();
             const int offset = q.queryItemValue(QStringLiteral("offset")).toInt();
@@ -132,13 +131,13 @@ struct Fixture
             }
             return lista(enRango.mid(offset, limit));
         });
-        service.on("POST", kResumenes, [this](const FakeRequest &) {
+        service.on("POST", kFacturacionResumenes, [this](const FakeRequest &) {
             if (creadoAlCrear)
                 resumenes << *creadoAlCrear;
             return creaciones.size() > 1 ? creaciones.takeFirst() : creaciones.first();
         });
         for (qint64 id = 1; id <= 5; ++id) {
-            service.on("POST", kResumenes + QStringLiteral("/%1/enviar").arg(id), [this, id](const FakeRequest &) {
+            service.on("POST", resumenEnviarPath(id), [this, id](const FakeRequest &) {
                 QList<FakeResponse> &cola = envios[id];
                 const FakeResponse r = cola.isEmpty() ? FakeResponse::json(200, "{\"ok\":true}")
                                        : cola.size() > 1 ? cola.takeFirst()
@@ -156,7 +155,7 @@ struct Fixture
     }
     ~Fixture() { setAppClock(nullptr); }
 
-    int enviosA(qint64 id) const { return int(service.requestsTo("POST", kResumenes + QStringLiteral("/%1/enviar").arg(id)).size()); }
+    int enviosA(qint64 id) const { return int(service.requestsTo("POST", resumenEnviarPath(id)).size()); }
     QList<qint64> ordenEnvios() const
     {
         QList<qint64> out;
@@ -304,12 +303,12 @@ void TstOperacionesResumenesUi::marcasYFechasMezcladas()
 
     f.tab->toggleBoleta(f.boleta(11));
     f.tab->toggleBoleta(f.boleta(13));
-    const int lecturas = int(f.service.requestsTo("GET", kResumenes).size());
+    const int lecturas = int(f.service.requestsTo("GET", kFacturacionResumenes).size());
     QTest::mouseClick(f.tab->botonCrearRc(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(f.abiertos, QStringList{"nuevo 2025-03-15"}, 5000);
     // Closing the sheet empties the ticks and reloads.
     QTRY_VERIFY_WITH_TIMEOUT(f.tab->boletasSeleccionadas().isEmpty(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(f.service.requestsTo("GET", kResumenes).size() > lecturas, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.service.requestsTo("GET", kFacturacionResumenes).size() > lecturas, 5000);
 }
 
 void TstOperacionesResumenesUi::enviosSeDetienenEnElFallo()
@@ -419,7 +418,7 @@ void TstOperacionesResumenesUi::nuevoResumenEnvioAutomatico()
     QSignalSpy creado(&sheet, &NuevoResumenRcSheet::creado);
     QTest::mouseClick(sheet.botonCrear(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(creado.count(), 1, 5000);
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", kResumenes);
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kFacturacionResumenes);
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.first().body, enviar ? QByteArray("{\"fecha_resumen\":\"2025-03-14\",\"enviar_automatico\":true}")
                                         : QByteArray("{\"fecha_resumen\":\"2025-03-14\",\"enviar_automatico\":false}"));
@@ -447,7 +446,7 @@ void TstOperacionesResumenesUi::nuevoResumenLeeTodasLasPaginas()
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando(), 5000);
     QCOMPARE(sheet.boletas().size(), 30);
     QVERIFY(sheet.botonCrear()->isEnabled());
-    const QList<FakeRequest> pedidos = f.service.requestsTo("GET", kEmitidos);
+    const QList<FakeRequest> pedidos = f.service.requestsTo("GET", kFacturacionEmitidos);
     QCOMPARE(pedidos.size(), 2);
     QCOMPARE(QUrlQuery(pedidos.at(0).query).queryItemValue(QStringLiteral("offset")), QStringLiteral("0"));
     QCOMPARE(QUrlQuery(pedidos.at(1).query).queryItemValue(QStringLiteral("offset")), QStringLiteral("100"));
@@ -548,7 +547,7 @@ void TstOperacionesResumenesUi::nuevoResumenDiaMientrasCarga()
     f.documentos = {documentoJson(11, QStringLiteral("03"), QStringLiteral("2025-03-14")),
                     documentoJson(12, QStringLiteral("03"), QStringLiteral("2025-03-15")),
                     documentoJson(13, QStringLiteral("03"), QStringLiteral("2025-03-15"))};
-    f.service.on("GET", kEmitidos, QList<FakeResponse>{lista({f.documentos.at(0)}).heldBack(),
+    f.service.on("GET", kFacturacionEmitidos, QList<FakeResponse>{lista({f.documentos.at(0)}).heldBack(),
                                                       lista({f.documentos.at(1), f.documentos.at(2)})});
     NuevoResumenRcSheet sheet(f.controller, QStringLiteral("2025-03-14"));
     QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 5000);
@@ -557,13 +556,13 @@ void TstOperacionesResumenesUi::nuevoResumenDiaMientrasCarga()
     QCOMPARE(sheet.boletas().size(), 2);
     f.service.releaseHeld();
     // The older day's answer arrives and changes nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.service.requestsTo("GET", kEmitidos).size()), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.service.requestsTo("GET", kFacturacionEmitidos).size()), 2, 5000);
     QTest::qWait(50);
     QCOMPARE(sheet.boletas().size(), 2);
     QCOMPARE(sheet.fecha(), QDate(2025, 3, 15));
 
     // While a day loads, nothing can be created.
-    f.service.on("GET", kEmitidos, lista({f.documentos.at(0)}).heldBack());
+    f.service.on("GET", kFacturacionEmitidos, lista({f.documentos.at(0)}).heldBack());
     sheet.elegirFecha(QDate(2025, 3, 14));
     QTRY_COMPARE_WITH_TIMEOUT(f.service.heldCount(), 1, 5000);
     QVERIFY(sheet.cargando());
@@ -614,11 +613,11 @@ void TstOperacionesResumenesUi::nuevoResumenUnaVez()
     OperacionesController controller(corto);
     f.documentos = {documentoJson(11, QStringLiteral("03"), QStringLiteral("2025-03-15"))};
     auto guardado = std::make_shared<bool>(false);
-    f.service.onCreate("POST", kResumenes, escenario, "{\"ok\":true,\"data\":{\"id\":9,\"tipo\":\"envio\"}}",
+    f.service.onCreate("POST", kFacturacionResumenes, escenario, "{\"ok\":true,\"data\":{\"id\":9,\"tipo\":\"envio\"}}",
                        QStringLiteral("Fecha fuera de plazo"), [guardado] { *guardado = true; });
     auto lecturas = std::make_shared<int>(0);
     auto vista = std::make_shared<QPointer<QWidget>>();
-    f.service.on("GET", kResumenes, [=](const FakeRequest &) {
+    f.service.on("GET", kFacturacionResumenes, [=](const FakeRequest &) {
         const int n = ++*lecturas;
         if (listaFalla && n == 2 && *vista)
             saveSnapshotsInThemes(*vista, QStringLiteral("resumen_comprobando"), {390, 700, 1280}, 640);
@@ -647,7 +646,7 @@ void TstOperacionesResumenesUi::nuevoResumenUnaVez()
     };
     startDetached(sheet.crear(), QStringLiteral("[test]"));
     QVERIFY(hastaLibre());
-    QCOMPARE(f.service.requestsTo("POST", kResumenes).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionResumenes).size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(lastToast(), texto, 5000);
     QCOMPARE(creado.count(), fin == int(IssueEnd::issued) ? 1 : 0);
     QCOMPARE(sheet.resultadoIncierto(), fin == int(IssueEnd::unknown));
@@ -665,7 +664,7 @@ void TstOperacionesResumenesUi::nuevoResumenUnaVez()
     // Pressed again: a new create only where the state is known.
     QTest::mouseClick(sheet.botonCrear(), Qt::LeftButton);
     QVERIFY(hastaLibre());
-    QCOMPARE(f.service.requestsTo("POST", kResumenes).size(), reabre ? 2 : 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionResumenes).size(), reabre ? 2 : 1);
 }
 
 // A failed preview of a newly picked day leaves nothing to create: not the
@@ -679,14 +678,14 @@ void TstOperacionesResumenesUi::nuevoResumenPreviewFallidaDeOtroDia()
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando(), 5000);
     QVERIFY(sheet.botonCrear()->isEnabled());
     QCOMPARE(sheet.botonCrear()->text(), QStringLiteral("Crear resumen (2 boleta(s))"));
-    f.service.on("GET", kEmitidos, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(500, "{\"detail\":\"Caído\"}"));
     sheet.elegirFecha(QDate(2025, 3, 15));
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.cargando(), 5000);
     QVERIFY(sheet.error());
     QVERIFY(!sheet.botonCrear()->isEnabled());
     QCOMPARE(sheet.botonCrear()->text(), QStringLiteral("Crear resumen (0 boleta(s))"));
     runTask(sheet.crear());
-    QVERIFY(f.service.requestsTo("POST", kResumenes).isEmpty());
+    QVERIFY(f.service.requestsTo("POST", kFacturacionResumenes).isEmpty());
     QVERIFY2(!sheet.error()->contains(QStringLiteral("Exception")), qPrintable(*sheet.error()));
 }
 

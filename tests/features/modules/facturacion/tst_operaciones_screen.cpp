@@ -10,6 +10,7 @@
 #include "features/modules/facturacion/repositories/operaciones_repository.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
+#include "routes/facturacion_routes.h"
 
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -20,11 +21,10 @@
 
 namespace tst_operaciones_screen {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
-
-const QString kPendientesReenvio = QStringLiteral("/api/v1/facturacion/pendientes-reenvio");
 
 struct FixturePantalla
 {
@@ -37,11 +37,10 @@ struct FixturePantalla
 
     FixturePantalla()
     {
-        service.on("GET", kPendientesReenvio, FakeResponse::json(200, "{\"items\":[]}"));
-        for (const char *path : {"/api/v1/facturacion/voided-documents", "/api/v1/facturacion/daily-summaries",
-                                 "/api/v1/facturacion/invoices", "/api/v1/facturacion/boletas",
-                                 "/api/v1/facturacion/credit-notes", "/api/v1/facturacion/debit-notes"})
-            service.on("GET", QString::fromLatin1(path), FakeResponse::json(200, "{\"items\":[]}"));
+        service.on("GET", kFacturacionPendientesReenvio, FakeResponse::json(200, "{\"items\":[]}"));
+        for (const QString &path : {kFacturacionBajas, kFacturacionResumenes, kFacturacionFacturas, kFacturacionBoletas,
+                                    kFacturacionNotasCredito, kFacturacionNotasDebito})
+            service.on("GET", path, FakeResponse::json(200, "{\"items\":[]}"));
     }
 };
 
@@ -185,7 +184,7 @@ void TstOperacionesScreen::reselectingLoadsOnce()
     QTest::mouseClick(reenvios, Qt::LeftButton);
     QCOMPARE(screen.currentStackIndex(), 1);
     QTRY_VERIFY(!f.controller.loadingReenvios());
-    QCOMPARE(f.service.requestsTo("GET", kPendientesReenvio).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionPendientesReenvio).size(), 1);
 }
 
 void TstOperacionesScreen::compactStripBelow500()

@@ -4,6 +4,7 @@
 
 #include "fake_service.h"
 #include "facturacion_test_support.h"
+#include "routes/facturacion_routes.h"
 #include "task_runner.h"
 #include "test_main.h"
 
@@ -16,13 +17,12 @@ Q_DECLARE_METATYPE(QList<FacturacionWebhook>)
 
 namespace tst_webhooks_datos {
 
+using namespace test_routes;
 using namespace test_support;
 using facturacion_test::billingClient;
 using facturacion_test::failureText;
 
 namespace {
-
-const QString kWebhooks = QStringLiteral("/api/v1/facturacion/webhooks");
 
 FacturacionWebhook webhookDe(qint64 id, bool activo, const char *status, QStringList eventos = {})
 {
@@ -277,21 +277,21 @@ void TstWebhooksDatos::nadaSaleSinListaNiConHttp()
 {
     FixtureWebhooks f;
     QObject dueno;
-    f.service.on("GET", kWebhooks, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
-    f.service.on("POST", kWebhooks, FakeResponse::json(201, "{\"id\":3}"));
+    f.service.on("GET", kFacturacionWebhooks, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    f.service.on("POST", kFacturacionWebhooks, FakeResponse::json(201, "{\"id\":3}"));
     const FacturacionWebhookEntrada e{QStringLiteral("ERP"), QStringLiteral("https://erp.pe/h"), true,
                                       {QStringLiteral("invoice.created")}};
     // The list just before the send cannot be read: nothing is sent.
     QVERIFY(runTaskError(crearWebhookUnaVez(&dueno, f.repository, e)));
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionWebhooks).size(), 0);
     // An http target is refused before anything is sent.
-    f.service.on("GET", kWebhooks, FakeResponse::json(200, "{\"items\":[]}"));
+    f.service.on("GET", kFacturacionWebhooks, FakeResponse::json(200, "{\"items\":[]}"));
     const FacturacionWebhookEntrada http{QStringLiteral("ERP"), QStringLiteral("http://erp.pe/h"), true,
                                          {QStringLiteral("invoice.created")}};
     const IssueResult<FacturacionWebhook> r = runTask(crearWebhookUnaVez(&dueno, f.repository, http));
     QCOMPARE(int(r.end), int(IssueEnd::refused));
     QCOMPARE(r.message, QStringLiteral("La URL del webhook debe usar https://."));
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionWebhooks).size(), 0);
 }
 
 KORVAN_TEST_MAIN(TstWebhooksDatos)

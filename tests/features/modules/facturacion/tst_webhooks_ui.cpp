@@ -8,6 +8,7 @@
 #include "manual_task.h"
 #include "facturacion_test_support.h"
 #include "register_ui_test_support.h"
+#include "routes/facturacion_routes.h"
 #include "snapshot.h"
 #include "task_runner.h"
 #include "theme_test_support.h"
@@ -28,12 +29,11 @@
 
 namespace tst_webhooks_ui {
 
+using namespace test_routes;
 using namespace test_support;
 using facturacion_test::billingClient;
 
 namespace {
-
-const QString kWebhooks = QStringLiteral("/api/v1/facturacion/webhooks");
 
 const char *const kDos =
     "{\"items\":["
@@ -66,7 +66,7 @@ struct Fixture
     QList<qint64> preguntados;
     bool confirmar = true;
 
-    Fixture() { service.on("GET", kWebhooks, FakeResponse::json(200, kDos)); }
+    Fixture() { service.on("GET", kFacturacionWebhooks, FakeResponse::json(200, kDos)); }
 
     WebhooksScreen &pantalla(int width)
     {
@@ -147,14 +147,14 @@ void TstWebhooksUi::listaPorAnchoYFiltros()
 
     // A reload that fails keeps the rows and says why; none listed shows the
     // empty page; a failure with none held shows the error page.
-    f.service.on("GET", kWebhooks, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
+    f.service.on("GET", kFacturacionWebhooks, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
     f.cargar();
     QCOMPARE(s.vista(), WebhooksScreen::Vista::tarjetas);
     QTRY_COMPARE(lastToast(), QStringLiteral("Servicio caído"));
-    f.service.on("GET", kWebhooks, FakeResponse::json(200, "{\"items\":[]}"));
+    f.service.on("GET", kFacturacionWebhooks, FakeResponse::json(200, "{\"items\":[]}"));
     f.cargar();
     QCOMPARE(s.vista(), WebhooksScreen::Vista::vacio);
-    f.service.on("GET", kWebhooks, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
+    f.service.on("GET", kFacturacionWebhooks, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
     f.cargar();
     QCOMPARE(s.vista(), WebhooksScreen::Vista::error);
     QVERIFY(s.panelError()->isVisible());
@@ -164,7 +164,7 @@ void TstWebhooksUi::respuestaViejaSeDescarta()
 {
     Fixture f;
     // The first load's answer waits; the second answers at once.
-    f.service.on("GET", kWebhooks, QList<FakeResponse>{FakeResponse::json(200, kUno).heldBack(), FakeResponse::json(200, kDos)});
+    f.service.on("GET", kFacturacionWebhooks, QList<FakeResponse>{FakeResponse::json(200, kUno).heldBack(), FakeResponse::json(200, kDos)});
     WebhooksScreen &s = f.pantalla(1280);
     startDetached(s.cargar(), QStringLiteral("[test]"));
     QTRY_COMPARE(f.service.heldCount(), 1);
@@ -183,16 +183,16 @@ void TstWebhooksUi::pruebaEntregasYBorrado()
     WebhooksScreen &s = f.pantalla(1280);
     f.cargar();
     const FacturacionWebhook erp = s.webhooks().constFirst();
-    const QString base = kWebhooks + QStringLiteral("/3");
+    const QString base = webhookPath(3);
 
     // The test's outcome, then a reload for the new counters.
     f.service.on("POST", base + QStringLiteral("/test"), QList<FakeResponse>{
         FakeResponse::json(200, "{\"success\":true,\"status_code\":200}"),
         FakeResponse::json(200, "{\"success\":false,\"error\":\"El destino respondió 503\"}")});
-    const int listas = int(f.service.requestsTo("GET", kWebhooks).size());
+    const int listas = int(f.service.requestsTo("GET", kFacturacionWebhooks).size());
     runTask(s.probar(erp));
     QTRY_COMPARE(lastToast(), QStringLiteral("Webhook probado correctamente."));
-    QCOMPARE(int(f.service.requestsTo("GET", kWebhooks).size()), listas + 1);
+    QCOMPARE(int(f.service.requestsTo("GET", kFacturacionWebhooks).size()), listas + 1);
     runTask(s.probar(erp));
     QTRY_COMPARE(lastToast(), QStringLiteral("El destino respondió 503"));
     QCOMPARE(f.service.requestsTo("POST", base + QStringLiteral("/test")).size(), 2);
@@ -213,7 +213,7 @@ void TstWebhooksUi::pruebaEntregasYBorrado()
     runTask(s.eliminar(erp));
     QCOMPARE(f.service.requestsTo("DELETE", base).size(), 0);
     f.confirmar = true;
-    f.service.on("GET", kWebhooks, FakeResponse::json(200, kUno));
+    f.service.on("GET", kFacturacionWebhooks, FakeResponse::json(200, kUno));
     runTask(s.eliminar(erp));
     QCOMPARE(f.preguntados, (QList<qint64>{3, 3}));
     QCOMPARE(f.service.requestsTo("DELETE", base).size(), 1);
@@ -221,7 +221,7 @@ void TstWebhooksUi::pruebaEntregasYBorrado()
     QCOMPARE(s.webhooks().size(), 1);
 
     // A failed delete keeps the list and says why.
-    f.service.on("DELETE", kWebhooks + QStringLiteral("/9"), FakeResponse::json(409, "{\"detail\":\"Webhook en uso\"}"));
+    f.service.on("DELETE", webhookPath(9), FakeResponse::json(409, "{\"detail\":\"Webhook en uso\"}"));
     runTask(s.eliminar(s.webhooks().constFirst()));
     QTRY_COMPARE(lastToast(), QStringLiteral("Webhook en uso"));
     QCOMPARE(s.webhooks().size(), 1);
@@ -244,7 +244,7 @@ void TstWebhooksUi::formularioValidaYNoEnviaHttp()
     sheet.eventoCheck(QStringLiteral("invoice.created"))->setChecked(true);
     runTask(sheet.guardar());
     QTRY_COMPARE(lastToast(), QStringLiteral("La URL del webhook debe usar https://."));
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionWebhooks).size(), 0);
     QCOMPARE(guardado.size(), 0);
     QVERIFY(!sheet.saving());
 }
@@ -252,7 +252,7 @@ void TstWebhooksUi::formularioValidaYNoEnviaHttp()
 void TstWebhooksUi::formularioGuardaUnaVez()
 {
     Fixture f;
-    f.service.on("POST", kWebhooks, FakeResponse::json(201, "{\"id\":10,\"name\":\"ERP principal\"}").heldBack());
+    f.service.on("POST", kFacturacionWebhooks, FakeResponse::json(201, "{\"id\":10,\"name\":\"ERP principal\"}").heldBack());
     WebhookFormSheet sheet(f.repository, std::nullopt);
     sheet.show();
     QSignalSpy guardado(&sheet, &WebhookFormSheet::guardado);
@@ -272,7 +272,7 @@ void TstWebhooksUi::formularioGuardaUnaVez()
     f.service.releaseHeld();
     QTRY_COMPARE(guardado.size(), 1);
     QVERIFY(!sheet.saving());
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", kWebhooks);
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kFacturacionWebhooks);
     QCOMPARE(posts.size(), 1);
     QCOMPARE(cuerpo(posts.constFirst()),
              QStringLiteral("{\"name\":\"ERP principal\",\"url\":\"https://erp.example.com/webhook\",\"method\":\"POST\","
@@ -311,12 +311,12 @@ void TstWebhooksUi::formularioAltaUnaVez()
     OperacionesRepository repository(f.api->operaciones, f.api->comprobantes, f.api->guias, std::chrono::milliseconds(300));
     auto guardadoEnServicio = std::make_shared<bool>(false);
     auto falla = std::make_shared<bool>(listaFalla);
-    f.service.onCreate("POST", kWebhooks, scenario,
+    f.service.onCreate("POST", kFacturacionWebhooks, scenario,
                        "{\"id\":11,\"name\":\"ERP principal\",\"url\":\"https://erp.example.com/webhook\"}",
                        QStringLiteral("Destino rechazado"), [guardadoEnServicio] { *guardadoEnServicio = true; });
     // Known before: 3; made elsewhere meanwhile, same name to another URL: 12; this send's: 11.
-    f.service.onLaggingList("GET", kWebhooks, listaDesde > 0 ? listaDesde : 1000, [&f, guardadoEnServicio, falla](bool muestra) {
-        const int lecturas = int(f.service.requestsTo("GET", kWebhooks).size());
+    f.service.onLaggingList("GET", kFacturacionWebhooks, listaDesde > 0 ? listaDesde : 1000, [&f, guardadoEnServicio, falla](bool muestra) {
+        const int lecturas = int(f.service.requestsTo("GET", kFacturacionWebhooks).size());
         if (*falla && lecturas >= 2)
             return FakeResponse::json(500, "");
         QByteArray items = "{\"id\":3,\"name\":\"ERP principal\",\"url\":\"https://erp.example.com/otro\"}";
@@ -336,13 +336,13 @@ void TstWebhooksUi::formularioAltaUnaVez()
     sheet.saveButton()->click();
     QVERIFY(sheet.saving());
     QVERIFY(esperarConReloj(time, [&] { return !sheet.saving(); }));
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionWebhooks).size(), 1);
     QCOMPARE(guardado.size(), fin == int(IssueEnd::issued) ? 1 : 0);
     if (fin == int(IssueEnd::issued)) {
         QCOMPARE(sheet.creado()->id, 11); // never the one made elsewhere meanwhile
         QVERIFY(!sheet.avisoIncierto()->isVisible());
         if (listaDesde == 3)
-            QCOMPARE(f.service.requestsTo("GET", kWebhooks).size(), 3);
+            QCOMPARE(f.service.requestsTo("GET", kFacturacionWebhooks).size(), 3);
         return;
     }
     QVERIFY(!sheet.creado());
@@ -364,7 +364,7 @@ void TstWebhooksUi::formularioAltaUnaVez()
     sheet.saveButton()->click();
     QVERIFY(esperarConReloj(time, [&] { return guardado.size() == 1; }));
     QCOMPARE(sheet.creado()->id, 11);
-    QCOMPARE(f.service.requestsTo("POST", kWebhooks).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionWebhooks).size(), 1);
 }
 
 void TstWebhooksUi::snapshots()
