@@ -13,6 +13,7 @@ inline const QString kFacturacionPanelEstadoSunat = QStringLiteral("/api/v1/fact
 inline const QString kFacturacionFacturas = QStringLiteral("/api/v1/facturacion/invoices");
 inline const QString kFacturacionBoletas = QStringLiteral("/api/v1/facturacion/boletas");
 inline const QString kFacturacionNotasCredito = QStringLiteral("/api/v1/facturacion/credit-notes");
+inline const QString kFacturacionMotivosNotaCredito = QStringLiteral("/api/v1/facturacion/credit-notes/catalogs/motivos");
 inline const QString kFacturacionNotasDebito = QStringLiteral("/api/v1/facturacion/debit-notes");
 inline const QString kFacturacionBajas = QStringLiteral("/api/v1/facturacion/voided-documents");
 inline const QString kFacturacionResumenes = QStringLiteral("/api/v1/facturacion/daily-summaries");
@@ -41,6 +42,16 @@ inline const QString kFacturacionServiciosRegistradosExternos =
     QStringLiteral("/api/v1/facturacion/servicios/registrados-externos");
 inline const QString kFacturacionGrtRegistradasExternas =
     QStringLiteral("/api/v1/facturacion/servicios/grt-registradas-externas");
+
+inline QString facturaPath(qint64 id)
+{
+    return QStringLiteral("/api/v1/facturacion/invoices/") + QString::number(id);
+}
+
+inline QString facturaReenviarPath(qint64 id)
+{
+    return QStringLiteral("/api/v1/facturacion/invoices/") + QString::number(id) + QStringLiteral("/reenviar");
+}
 
 inline QString facturaPdfPath(qint64 id)
 {
@@ -152,6 +163,16 @@ inline QString cotizacionConvertirPath(qint64 id)
 inline QString cotizacionEstadoPath(qint64 id)
 {
     return QStringLiteral("/api/v1/facturacion/cotizaciones/") + QString::number(id) + QStringLiteral("/estado");
+}
+
+inline QString cotizacionEnviarPath(qint64 id)
+{
+    return QStringLiteral("/api/v1/facturacion/cotizaciones/") + QString::number(id) + QStringLiteral("/enviar");
+}
+
+inline QString cotizacionAceptarPath(qint64 id)
+{
+    return QStringLiteral("/api/v1/facturacion/cotizaciones/") + QString::number(id) + QStringLiteral("/aceptar");
 }
 
 inline QString cotizacionPdfPath(qint64 id)

@@ -1,4 +1,3 @@
-#include "app/shell/modules_providers_registry.h"
 #include "fake_service.h"
 #include "manual_task.h"
 #include "manual_timers.h"
@@ -19,6 +18,9 @@
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/registers/ui/register_commercial_fields.h"
+#include "routes/clientes_routes.h"
+#include "routes/facturacion_routes.h"
+#include "routes/lookups_routes.h"
 #include "widgets/anchored_option_list.h"
 #include "widgets/finanzas_sheet_views.h"
 #include "widgets/korvan_number_fields.h"
@@ -42,18 +44,11 @@
 
 namespace tst_cotizacion_sheet {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kDescripciones = QStringLiteral("/api/v1/facturacion/catalogos/descripciones-historicas");
-const QString kClientes = QStringLiteral("/api/auth/clientes/");
-const QString kCotizaciones = QStringLiteral("/api/v1/facturacion/cotizaciones");
-const QString kDetalle = QStringLiteral("/api/v1/facturacion/cotizaciones/41");
-const QString kPdf = QStringLiteral("/api/v1/facturacion/cotizaciones/41/download-pdf");
-const QString kEnviar = QStringLiteral("/api/v1/facturacion/cotizaciones/41/enviar");
-const QString kAceptar = QStringLiteral("/api/v1/facturacion/cotizaciones/41/aceptar");
-const QString kLista = QStringLiteral("/api/v1/facturacion/cotizaciones/pendientes-conversion");
 
 QByteArray clienteJson(int id, const char *ruc, const char *razon, bool activo = true)
 {
@@ -83,14 +78,14 @@ struct Fixture : ProgramProvidersFixture
     explicit Fixture(std::optional<FacturacionRepository::Limites> limites = std::nullopt)
     {
         time.clock.set(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC));
-        service.on("GET", kDescripciones, FakeResponse::json(200, "{\"data\":[\"Flete Lima - Ica\",\"Estiba\",\"Flete Ica - Nazca\"]}"));
+        service.on("GET", kFacturacionDescripcionesHistoricas, FakeResponse::json(200, "{\"data\":[\"Flete Lima - Ica\",\"Estiba\",\"Flete Ica - Nazca\"]}"));
         service.on("GET", kClientes,
                    FakeResponse::json(200, listOf(QList<QByteArray>{clienteJson(1, "20100000001", "Zeta Transportes SAC"),
                                                                     clienteJson(2, "20600000002", "Alfa Carga SAC"),
                                                                     clienteJson(3, "20600000003", "Baja SAC", false)})));
-        service.on("GET", kPdf, FakeResponse::json(404, "{\"detail\":\"Sin PDF\"}"));
+        service.on("GET", cotizacionPdfPath(41), FakeResponse::json(404, "{\"detail\":\"Sin PDF\"}"));
         // What a create reads just before it is sent.
-        service.on("GET", kLista, FakeResponse::json(200, R"({"ok":true,"data":{"success":true,"data":[]}})"));
+        service.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(200, R"({"ok":true,"data":{"success":true,"data":[]}})"));
         if (limites)
             providers.provide<FacturacionRepository>([l = *limites](ModulesProviders &p) {
                 return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(), p.get<PlantillasFacturacionApi>(),
@@ -226,7 +221,7 @@ private slots:
 void TstCotizacionSheet::newQuoteCreated()
 {
     Fixture f;
-    f.service.on("POST", kCotizaciones, FakeResponse::json(200, detalle("{\"id\":90}")));
+    f.service.on("POST", kFacturacionCotizaciones, FakeResponse::json(200, detalle("{\"id\":90}")));
     CotizacionSheetForm &s = f.abrir();
     QCOMPARE(s.state().serie, QStringLiteral("COT1"));
     QVERIFY(!s.pdfSection());
@@ -252,7 +247,7 @@ void TstCotizacionSheet::newQuoteCreated()
     QTest::mouseClick(s.guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(guardado.size(), 1);
     QTRY_COMPARE(lastToast(), QStringLiteral("Cotización creada."));
-    QCOMPARE(cuerpo(f.service, "POST", kCotizaciones),
+    QCOMPARE(cuerpo(f.service, "POST", kFacturacionCotizaciones),
              QByteArray("{\"fecha_emision\":\"2026-03-10\",\"fecha_vencimiento\":\"2026-03-25\",\"tipo_moneda\":\"PEN\","
                         "\"cliente\":{\"tipo_doc\":\"6\",\"num_doc\":\"20100000001\",\"razon_social\":\"Zeta Transportes SAC\"},"
                         "\"items\":[{\"descripcion\":\"Flete\",\"unidad\":\"NIU\",\"cantidad\":2,\"precio_unitario\":118,"
@@ -291,12 +286,12 @@ void TstCotizacionSheet::createSentOnce()
     Fixture f(limites);
     auto guardada = std::make_shared<bool>(false);
     auto falla = std::make_shared<bool>(listaFalla);
-    f.service.onCreate("POST", kCotizaciones, scenario, detalle(filaLista(90, 236)),
+    f.service.onCreate("POST", kFacturacionCotizaciones, scenario, detalle(filaLista(90, 236)),
                        QStringLiteral("Serie sin correlativo"), [guardada] { *guardada = true; });
     // Listed before: 80, alike; made elsewhere meanwhile for the client: 85, another total; this send's: 90.
     FakeService *service = &f.service;
-    f.service.onLaggingList("GET", kLista, listaDesde > 0 ? listaDesde : 1000, [service, guardada, falla](bool muestra) {
-        const int lecturas = int(service->requestsTo("GET", kLista).size());
+    f.service.onLaggingList("GET", kFacturacionCotizacionesPorConvertir, listaDesde > 0 ? listaDesde : 1000, [service, guardada, falla](bool muestra) {
+        const int lecturas = int(service->requestsTo("GET", kFacturacionCotizacionesPorConvertir).size());
         if (*falla && lecturas >= 2)
             return FakeResponse::json(503, "");
         QList<QByteArray> filas{filaLista(80, 236)};
@@ -313,13 +308,13 @@ void TstCotizacionSheet::createSentOnce()
     QTest::mouseClick(s.guardarButton(), Qt::LeftButton);
     QVERIFY(s.state().guardando());
     QVERIFY(esperarConReloj(f.time, [&] { return !s.state().guardando(); }));
-    QCOMPARE(f.service.requestsTo("POST", kCotizaciones).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionCotizaciones).size(), 1);
     if (fin == int(IssueEnd::issued)) {
         QCOMPARE(guardado.size(), 1);
         QCOMPARE(s.state().cotizacionCreada(), std::optional<qint64>(90)); // never 85, made elsewhere meanwhile
         QTRY_COMPARE(lastToast(), QStringLiteral("Cotización creada."));
         if (listaDesde == 3)
-            QCOMPARE(f.service.requestsTo("GET", kLista).size(), 3);
+            QCOMPARE(f.service.requestsTo("GET", kFacturacionCotizacionesPorConvertir).size(), 3);
         return;
     }
     QCOMPARE(guardado.size(), 0);
@@ -337,7 +332,7 @@ void TstCotizacionSheet::createSentOnce()
     QTest::mouseClick(s.guardarButton(), Qt::LeftButton);
     QVERIFY(esperarConReloj(f.time, [&] { return guardado.size() == 1; }));
     QCOMPARE(s.state().cotizacionCreada(), std::optional<qint64>(90));
-    QCOMPARE(f.service.requestsTo("POST", kCotizaciones).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionCotizaciones).size(), 1);
 }
 
 void TstCotizacionSheet::validationStopsTheSave()
@@ -355,16 +350,16 @@ void TstCotizacionSheet::validationStopsTheSave()
     QCOMPARE(s.errorGuardadoView()->text(), QStringLiteral("Línea 1: Precio no válido."));
     // The refused price shows its own message under the field.
     QCOMPARE(s.precioField(0)->errorText(), QStringLiteral("Precio no válido."));
-    QCOMPARE(f.service.requestsTo("POST", kCotizaciones).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionCotizaciones).size(), 0);
 }
 
 void TstCotizacionSheet::failedLoadThenRetryThenSave()
 {
     Fixture f;
-    f.service.on("GET", kDetalle,
+    f.service.on("GET", cotizacionPath(41),
                  QList<FakeResponse>{FakeResponse::json(200, "{\"ok\":false,\"error\":\"Fiscora no responde\"}"),
                                      FakeResponse::json(200, detalle(kFilaEditable))});
-    f.service.on("PUT", kDetalle, FakeResponse::json(200, detalle("{\"id\":41}")));
+    f.service.on("PUT", cotizacionPath(41), FakeResponse::json(200, detalle("{\"id\":41}")));
     CotizacionSheetForm &s = f.abrir(41);
     QCOMPARE(s.guardarButton()->text(), QStringLiteral("Guardar cambios"));
     QTRY_VERIFY(s.errorCargaView()->isVisible());
@@ -389,7 +384,7 @@ void TstCotizacionSheet::failedLoadThenRetryThenSave()
     QTest::mouseClick(s.guardarButton(), Qt::LeftButton);
     QTRY_COMPARE(guardado.size(), 1);
     QTRY_COMPARE(lastToast(), QStringLiteral("Cotización actualizada."));
-    const QByteArray body = cuerpo(f.service, "PUT", kDetalle);
+    const QByteArray body = cuerpo(f.service, "PUT", cotizacionPath(41));
     QVERIFY2(body.contains("\"cantidad\":3,\"precio_unitario\":118,\"mto_valor_unitario\":100,\"tip_afe_igv\":\"10\""),
              body.constData());
     QVERIFY2(body.contains("\"fecha_vencimiento\":\"2026-03-12\""), body.constData());
@@ -398,8 +393,8 @@ void TstCotizacionSheet::failedLoadThenRetryThenSave()
 void TstCotizacionSheet::saveAfterReopenKeepsTexts()
 {
     Fixture f;
-    f.service.on("GET", kDetalle, FakeResponse::json(200, detalle(kFilaEditable)));
-    f.service.on("PUT", kDetalle, FakeResponse::json(200, detalle("{\"id\":41}")));
+    f.service.on("GET", cotizacionPath(41), FakeResponse::json(200, detalle(kFilaEditable)));
+    f.service.on("PUT", cotizacionPath(41), FakeResponse::json(200, detalle("{\"id\":41}")));
     for (int vez = 0; vez < 2; ++vez) {
         CotizacionSheetForm &s = f.abrir(41);
         QTRY_VERIFY(s.state().detalleLeido());
@@ -408,7 +403,7 @@ void TstCotizacionSheet::saveAfterReopenKeepsTexts()
         QSignalSpy guardado(&s, &CotizacionSheetForm::guardado);
         QTest::mouseClick(s.guardarButton(), Qt::LeftButton);
         QTRY_COMPARE(guardado.size(), 1);
-        const QByteArray body = f.service.requestsTo("PUT", kDetalle).value(vez).body;
+        const QByteArray body = f.service.requestsTo("PUT", cotizacionPath(41)).value(vez).body;
         QVERIFY2(body.contains("\"observacion\":\"Pago contra entrega\\nContacto: Luis\""), body.constData());
     }
 }
@@ -417,7 +412,7 @@ void TstCotizacionSheet::clientCreatedOnTheSpot()
 {
     Fixture f;
     const QByteArray nuevo = clienteJson(8, "20555555555", "Carga Sur SAC");
-    f.service.on("GET", "/api/auth/ubigeos/departamentos", FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
+    f.service.on("GET", kUbigeosDepartamentos, FakeResponse::json(200, "{\"items\":[\"LIMA\"]}"));
     f.service.on("POST", kClientes, FakeResponse::json(201, "{\"data\":" + nuevo + "}"));
     CotizacionSheetForm &s = f.abrir();
     QTRY_VERIFY(s.clientesBox()->count() >= 3);
@@ -476,12 +471,12 @@ void TstCotizacionSheet::sendThenAccept()
     Fixture f;
     QByteArray enviada = kFilaEditable;
     enviada.replace("\"puede_enviarse\":true,\"puede_aceptarse\":false", "\"puede_enviarse\":false,\"puede_aceptarse\":true");
-    f.service.on("GET", kDetalle,
+    f.service.on("GET", cotizacionPath(41),
                  QList<FakeResponse>{FakeResponse::json(200, detalle(kFilaEditable)), FakeResponse::json(200, detalle(enviada))});
-    f.service.on("POST", kEnviar,
+    f.service.on("POST", cotizacionEnviarPath(41),
                  FakeResponse::json(200, "{\"ok\":true,\"data\":{\"estado\":\"exito\",\"mensaje\":\"Enviada al cliente\"}}")
                      .heldBack());
-    f.service.on("POST", kAceptar, FakeResponse::text(200, "<html>Bad gateway</html>"));
+    f.service.on("POST", cotizacionAceptarPath(41), FakeResponse::text(200, "<html>Bad gateway</html>"));
     CotizacionSheetForm &s = f.abrir(41);
     QTRY_VERIFY(s.enviarButton()->isEnabled());
     QVERIFY(!s.aceptarButton()->isVisible());
@@ -492,7 +487,7 @@ void TstCotizacionSheet::sendThenAccept()
     QVERIFY(!s.guardarButton()->isEnabled());
     f.service.releaseHeld();
     QTRY_COMPARE(lastToast(), QStringLiteral("Enviada al cliente"));
-    QTRY_COMPARE(f.service.requestsTo("GET", kDetalle).size(), 2);
+    QTRY_COMPARE(f.service.requestsTo("GET", cotizacionPath(41)).size(), 2);
     QTRY_VERIFY(s.aceptarButton()->isEnabled());
     QVERIFY(!s.enviarButton()->isVisible());
     QVERIFY(s.cancelarButton()->isEnabled());
@@ -500,7 +495,7 @@ void TstCotizacionSheet::sendThenAccept()
     QTest::mouseClick(s.aceptarButton(), Qt::LeftButton);
     QTRY_VERIFY(lastToast().startsWith(QStringLiteral("Respuesta no JSON del servidor")));
     QTRY_VERIFY(s.aceptarButton()->isEnabled());
-    QCOMPARE(f.service.requestsTo("GET", kDetalle).size(), 2);
+    QCOMPARE(f.service.requestsTo("GET", cotizacionPath(41)).size(), 2);
 }
 
 void TstCotizacionSheet::readOnly()
@@ -508,7 +503,7 @@ void TstCotizacionSheet::readOnly()
     Fixture f;
     QByteArray fila = kFilaEditable;
     fila.replace("\"puede_editarse\":true", "\"puede_editarse\":false");
-    f.service.on("GET", kDetalle, FakeResponse::json(200, detalle(fila)));
+    f.service.on("GET", cotizacionPath(41), FakeResponse::json(200, detalle(fila)));
     CotizacionSheetForm &s = f.abrir(41);
     QTRY_VERIFY(s.state().detalleLeido());
     QVERIFY(s.soloLecturaView()->isVisible());
@@ -548,7 +543,7 @@ void TstCotizacionSheet::snapshots()
     }
     {
         Fixture f;
-        f.service.on("GET", kDetalle, FakeResponse::json(200, detalle(kFilaEditable)).heldBack());
+        f.service.on("GET", cotizacionPath(41), FakeResponse::json(200, detalle(kFilaEditable)).heldBack());
         CotizacionSheetForm &s = f.abrir(41, dark);
         QTRY_COMPARE(f.service.heldCount(), 1);
         foto(&s, QStringLiteral("cotizacion_cargando") + tema);
@@ -562,7 +557,7 @@ void TstCotizacionSheet::snapshots()
         Fixture f;
         QByteArray fila = kFilaEditable;
         fila.replace("\"puede_editarse\":true", "\"puede_editarse\":false");
-        f.service.on("GET", kDetalle, FakeResponse::json(200, detalle(fila)));
+        f.service.on("GET", cotizacionPath(41), FakeResponse::json(200, detalle(fila)));
         CotizacionSheetForm &s = f.abrir(41, dark);
         QTRY_VERIFY(s.state().detalleLeido());
         foto(&s, QStringLiteral("cotizacion_solo_lectura") + tema);

@@ -1,9 +1,8 @@
-#include "app/shell/modules_providers_registry.h"
+#include "core/async/async.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/mireth_toast.h"
 #include "core/ui/save_file_dialog.h"
-#include "fake_secure_store.h"
 #include "fake_service.h"
 #include "features/general/ui/modal_panel_route.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_detalle_sheet.h"
@@ -14,6 +13,9 @@
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "register_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
 #include "sample_files.h"
 #include "services/storage/storage_service.h"
 #include "signed_in_screen_fixture.h"
@@ -43,13 +45,11 @@
 
 namespace tst_cotizaciones_screen {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kCredenciales = QStringLiteral("/api/auth/empresa/credenciales/fis-cora");
-const QString kLista = QStringLiteral("/api/v1/facturacion/cotizaciones/pendientes-conversion");
-const QString kBase = QStringLiteral("/api/v1/facturacion/cotizaciones/");
 const char *kCredencialesListas = R"({"fiscora_company_id":3,"fiscora_branch_id":4,"fiscora_serie_cotizacion":"CT01"})";
 
 QByteArray fila(int id, const char *estado, const char *fecha, const char *doc, const char *razon, double total = 118,
@@ -130,9 +130,9 @@ struct Entorno : SignedInScreenFixture
 
     Entorno()
     {
-        fake.on("GET", kCredenciales, FakeResponse::json(200, kCredencialesListas));
-        fake.on("GET", kLista, FakeResponse::json(200, lista(filasBase())));
-        fake.on("GET", QStringLiteral("/api/auth/clientes/"), FakeResponse::json(200, listOf(QList<QByteArray>{})));
+        fake.on("GET", kEmpresaFisCora, FakeResponse::json(200, kCredencialesListas));
+        fake.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(200, lista(filasBase())));
+        fake.on("GET", kClientes, FakeResponse::json(200, listOf(QList<QByteArray>{})));
         // Every month, so the fixed dates count whatever today is.
         providers.get<FinanzasPeriodoStore>().setMesesMultiPara(CotizacionesScreen::moduleId, std::nullopt);
         auto *layout = new QVBoxLayout(&window);
@@ -223,7 +223,7 @@ private slots:
 void TstCotizacionesScreen::carga()
 {
     Entorno e;
-    e.fake.on("GET", kLista, FakeResponse::json(200, lista(filasBase(), R"(,"total":9)")));
+    e.fake.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(200, lista(filasBase(), R"(,"total":9)")));
     CotizacionesScreen &s = e.abrir();
     // The service's order, converted quotes out.
     QCOMPARE(idsDe(s.filtradas()), (QList<qint64>{41, 42, 44, 45}));
@@ -240,14 +240,14 @@ void TstCotizacionesScreen::carga()
     QVERIFY(s.avisoTotal()->text().startsWith(QStringLiteral("5 de 9")));
     QCOMPARE(s.valorMetrica(QStringLiteral("Activas")), QStringLiteral("4"));
     QCOMPARE(s.valorMetrica(QStringLiteral("Facturadas")), QStringLiteral("1"));
-    QCOMPARE(e.pedidos("GET", kLista), 1);
+    QCOMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), 1);
     // F5 reloads, and reads the set-up again.
     e.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&e.window));
     s.buscador()->setFocus();
     QTest::keyClick(s.buscador(), Qt::Key_F5);
-    QTRY_COMPARE(e.pedidos("GET", kLista), 2);
-    QTRY_COMPARE(e.pedidos("GET", kCredenciales), 2);
+    QTRY_COMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), 2);
+    QTRY_COMPARE(e.pedidos("GET", kEmpresaFisCora), 2);
 }
 
 void TstCotizacionesScreen::fallaTrasExito()
@@ -255,7 +255,7 @@ void TstCotizacionesScreen::fallaTrasExito()
     Entorno e;
     CotizacionesScreen &s = e.abrir();
     QCOMPARE(s.filtradas().size(), 4);
-    e.fake.on("GET", kLista, FakeResponse::json(200, R"({"ok":true,"data":{"success":false,"message":"Servicio caído"}})"));
+    e.fake.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(200, R"({"ok":true,"data":{"success":false,"message":"Servicio caído"}})"));
     runTask(s.loadCotizaciones());
     QCOMPARE(s.listState(), RecordListScreen::ListState::error);
     QVERIFY(s.cotizaciones().isEmpty());
@@ -266,7 +266,7 @@ void TstCotizacionesScreen::fallaTrasExito()
     QVERIFY(panel->esError());
     QVERIFY(s.loadError()->contains(QStringLiteral("Servicio caído")));
     // "Reintentar" loads again.
-    e.fake.on("GET", kLista, FakeResponse::json(200, lista(filasBase())));
+    e.fake.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(200, lista(filasBase())));
     QVERIFY(panel->reintentar());
     QTest::mouseClick(panel->reintentar(), Qt::LeftButton);
     QTRY_COMPARE(s.filtradas().size(), 4);
@@ -278,12 +278,12 @@ void TstCotizacionesScreen::cargaViejaRetenida()
     Entorno e;
     CotizacionesScreen &s = e.abrir();
     // The first reload waits; a second one answers first.
-    e.fake.on("GET", kLista, QList<FakeResponse>{FakeResponse::json(200, lista({filasBase().at(0)})).heldBack(),
+    e.fake.on("GET", kFacturacionCotizacionesPorConvertir, QList<FakeResponse>{FakeResponse::json(200, lista({filasBase().at(0)})).heldBack(),
                                                  FakeResponse::json(200, lista({filasBase().at(1)}))});
     startDetached(s.loadCotizaciones(), QStringLiteral("test"));
-    QTRY_COMPARE(e.pedidos("GET", kLista), 2);
+    QTRY_COMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), 2);
     startDetached(s.loadCotizaciones(), QStringLiteral("test"));
-    QTRY_COMPARE(e.pedidos("GET", kLista), 3);
+    QTRY_COMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), 3);
     QTRY_VERIFY(!s.loading());
     QCOMPARE(idsDe(s.filtradas()), QList<qint64>{42});
     // The older answer arrives last and changes nothing.
@@ -297,7 +297,7 @@ void TstCotizacionesScreen::busquedaMesesYFiltros()
 {
     Entorno e;
     CotizacionesScreen &s = e.abrir();
-    const int cargas = e.pedidos("GET", kLista);
+    const int cargas = e.pedidos("GET", kFacturacionCotizacionesPorConvertir);
     QTest::keyClicks(s.buscador(), QStringLiteral("AGRO"));
     QCOMPARE(idsDe(s.filtradas()), (QList<qint64>{42, 44}));
     s.buscador()->setText(QStringLiteral("zzz"));
@@ -330,7 +330,7 @@ void TstCotizacionesScreen::busquedaMesesYFiltros()
     QCOMPARE(s.buscador()->text(), QStringLiteral("cot"));
     QCOMPARE(idsDe(s.filtradas()), (QList<qint64>{41, 42, 45}));
     QVERIFY(!s.kpiToolbar()->filtrosActivos());
-    QCOMPARE(e.pedidos("GET", kLista), cargas);
+    QCOMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), cargas);
 }
 
 void TstCotizacionesScreen::ancho_data()
@@ -354,10 +354,10 @@ void TstCotizacionesScreen::ancho()
 void TstCotizacionesScreen::sinAltaFiscal()
 {
     Entorno e;
-    e.fake.on("GET", kCredenciales, FakeResponse::json(200, R"({"fiscora_company_id":0,"fiscora_branch_id":4})"));
+    e.fake.on("GET", kEmpresaFisCora, FakeResponse::json(200, R"({"fiscora_company_id":0,"fiscora_branch_id":4})"));
     CotizacionesScreen &s = e.abrir(1280, false);
     QTRY_VERIFY(!s.loading());
-    QTRY_COMPARE(e.pedidos("GET", kCredenciales), 1);
+    QTRY_COMPARE(e.pedidos("GET", kEmpresaFisCora), 1);
     QCOMPARE(s.filtradas().size(), 4);
     QTest::qWait(20);
     QVERIFY(!s.emision().lista());
@@ -372,22 +372,22 @@ void TstCotizacionesScreen::abrirSegunEstado()
 {
     Entorno e;
     CotizacionesScreen &s = e.abrir();
-    const int cargas = e.pedidos("GET", kLista);
+    const int cargas = e.pedidos("GET", kFacturacionCotizacionesPorConvertir);
     // Editable states open the editor; a save reloads.
     e.respuestaEditor = true;
     s.abrirCotizacion(s.filtradas().at(0));
     QCOMPARE(e.editores, (QList<std::optional<qint64>>{41}));
-    QTRY_COMPARE(e.pedidos("GET", kLista), cargas + 1);
+    QTRY_COMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), cargas + 1);
     QTRY_VERIFY(!s.loading());
     e.respuestaEditor = std::nullopt;
     QTest::mouseClick(s.botonNueva(), Qt::LeftButton);
     QCOMPARE(e.editores.last(), std::nullopt);
     QTest::qWait(20);
-    QCOMPARE(e.pedidos("GET", kLista), cargas + 1);
+    QCOMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), cargas + 1);
     // Other states open the detail; closing it reloads whatever happened.
     s.abrirCotizacion(s.filtradas().at(1));
     QCOMPARE(e.detalles, QList<qint64>{42});
-    QTRY_COMPARE(e.pedidos("GET", kLista), cargas + 2);
+    QTRY_COMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), cargas + 2);
     // A row tap in the table opens it too.
     QTRY_VERIFY(!s.loading());
     const QRect r = s.table()->visualRect(s.listModel()->index(1, CotizacionesListModel::Numero));
@@ -399,7 +399,7 @@ void TstCotizacionesScreen::pdfYCompartir()
 {
     Entorno e;
     const QByteArray pdf = pdfDrawn([](QPainter &p) { p.drawText(100, 100, QStringLiteral("COT-000041")); });
-    e.fake.on("GET", kBase + QStringLiteral("41/download-pdf"), FakeResponse{200, pdf, {{"Content-Type", "application/pdf"}}});
+    e.fake.on("GET", cotizacionPdfPath(41), FakeResponse{200, pdf, {{"Content-Type", "application/pdf"}}});
     CotizacionesScreen &s = e.abrir();
     s.abrirPdfCotizacion(s.filtradas().at(0));
     QCOMPARE(s.marcaPdf(), QStringLiteral("41-pdf"));
@@ -449,10 +449,10 @@ void TstCotizacionesScreen::enviar()
     QFETCH(QString, texto);
     QFETCH(bool, recarga);
     Entorno e;
-    const QString path = kBase + QStringLiteral("41/enviar");
+    const QString path = cotizacionEnviarPath(41);
     e.fake.on("POST", path, FakeResponse::json(200, reply));
     CotizacionesScreen &s = e.abrir();
-    const int cargas = e.pedidos("GET", kLista);
+    const int cargas = e.pedidos("GET", kFacturacionCotizacionesPorConvertir);
     // A "no" sends nothing.
     e.respuesta = false;
     s.enviarCotizacion(s.filtradas().at(0));
@@ -474,7 +474,7 @@ void TstCotizacionesScreen::enviar()
     QCOMPARE(e.fake.requestsTo("POST", path).at(0).body, QByteArray("{}"));
     QTRY_COMPARE(toast(), texto);
     QTRY_VERIFY(s.marcaEnvio().isEmpty());
-    QCOMPARE(e.pedidos("GET", kLista), cargas + (recarga ? 1 : 0));
+    QCOMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), cargas + (recarga ? 1 : 0));
 }
 
 void TstCotizacionesScreen::cambiarEstado_data()
@@ -497,10 +497,10 @@ void TstCotizacionesScreen::cambiarEstado()
     QFETCH(QString, ruta);
     QFETCH(QByteArray, cuerpo);
     Entorno e;
-    const QString path = kBase + ruta;
+    const QString path = kFacturacionCotizaciones + QLatin1Char('/') + ruta;
     e.fake.on(metodo, path, FakeResponse::json(200, R"({"ok":true,"data":{"success":true}})").heldBack());
     CotizacionesScreen &s = e.abrir();
-    const int cargas = e.pedidos("GET", kLista);
+    const int cargas = e.pedidos("GET", kFacturacionCotizacionesPorConvertir);
     s.cambiarEstadoCotizacion(s.filtradas().at(0), destino);
     QTRY_COMPARE(e.pedidos(metodo, path), 1);
     QCOMPARE(e.preguntas.at(0).title, QStringLiteral("Cambiar estado"));
@@ -515,14 +515,14 @@ void TstCotizacionesScreen::cambiarEstado()
     QTRY_COMPARE(toast(), QStringLiteral("Estado actualizado."));
     QTRY_VERIFY(!s.marcaEstado());
     QCOMPARE(e.fake.requestsTo(metodo, path).at(0).body, cuerpo);
-    QCOMPARE(e.pedidos("GET", kLista), cargas + 1);
+    QCOMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), cargas + 1);
 }
 
 void TstCotizacionesScreen::detalleConConversion()
 {
     Entorno e;
     e.realDetalle = true;
-    const QString detalle = kBase + QStringLiteral("42");
+    const QString detalle = cotizacionPath(42);
     const QByteArray convertible =
         R"({"ok":true,"data":{"success":true,"data":{"id":42,"numero_completo":"COT-000001-000042","estado":"aceptada",)"
         R"("fecha_emision":"2026-03-05","puede_convertirse":true,"moneda":"PEN","totales":{"mto_oper_gravadas":100,"mto_igv":18,"mto_imp_venta":118},)"
@@ -538,7 +538,7 @@ void TstCotizacionesScreen::detalleConConversion()
     e.fake.on("POST", detalle + QStringLiteral("/convertir"),
               FakeResponse::json(200, R"({"ok":true,"data":{"success":true,"message":"F001-9 creada"}})"));
     CotizacionesScreen &s = e.abrir();
-    const int cargas = e.pedidos("GET", kLista);
+    const int cargas = e.pedidos("GET", kFacturacionCotizacionesPorConvertir);
     s.abrirCotizacion(s.filtradas().at(1));
     CotizacionDetalleSheet *sheet = nullptr;
     QTRY_VERIFY((sheet = abierto<CotizacionDetalleSheet>()));
@@ -559,9 +559,9 @@ void TstCotizacionesScreen::detalleConConversion()
     QTRY_COMPARE(e.pedidos("GET", detalle), 3);
     QTRY_VERIFY(!sheet->cargando() && !sheet->convertirButton());
     QCOMPARE(sheet->doc().estado, QStringLiteral("convertida"));
-    QCOMPARE(e.pedidos("GET", kLista), cargas);
+    QCOMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), cargas);
     QTest::mouseClick(sheet->cerrarButton(), Qt::LeftButton);
-    QTRY_COMPARE(e.pedidos("GET", kLista), cargas + 1);
+    QTRY_COMPARE(e.pedidos("GET", kFacturacionCotizacionesPorConvertir), cargas + 1);
 }
 
 void TstCotizacionesScreen::fotos_data()
@@ -592,13 +592,13 @@ void TstCotizacionesScreen::fotos()
     }
     {
         Entorno e;
-        e.fake.on("GET", kLista, FakeResponse::json(200, lista({})));
+        e.fake.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(200, lista({})));
         e.abrir(1300);
         foto(&e.window, QStringLiteral("cotizaciones_vacia_") + tema);
     }
     {
         Entorno e;
-        e.fake.on("GET", kLista, FakeResponse::json(500, R"({"detail":"boom"})"));
+        e.fake.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(500, R"({"detail":"boom"})"));
         CotizacionesScreen &s = e.abrir(1300, false);
         QTRY_COMPARE(s.listState(), RecordListScreen::ListState::error);
         foto(&e.window, QStringLiteral("cotizaciones_error_") + tema);
@@ -606,18 +606,18 @@ void TstCotizacionesScreen::fotos()
     {
         Entorno e;
         e.realDetalle = true;
-        e.fake.on("GET", kBase + QStringLiteral("42"),
+        e.fake.on("GET", cotizacionPath(42),
                   FakeResponse::json(200, R"({"ok":true,"data":{"success":true,"data":{"id":42,"numero_completo":"COT-000001-000042",)"
                                           R"("estado":"aceptada","fecha_emision":"2026-03-05","dias_validez":15,"puede_convertirse":true,)"
                                           R"("totales":{"mto_oper_gravadas":100,"mto_igv":18,"mto_imp_venta":118},"notas":"Pago a 30 días",)"
                                           R"("contacto":{"nombre":"Ana","email":"ana@agro.pe"},"detalles":[{"descripcion":"Flete Lima - Ica"}],)"
                                           R"("cliente":{"numero_documento":"20600000002","razon_social":"Agro Norte EIRL","direccion":"Av. Perú 123"}}}})"));
-        e.fake.on("GET", kBase + QStringLiteral("42/download-pdf"), FakeResponse::json(404, R"({"detail":"Sin PDF"})"));
+        e.fake.on("GET", cotizacionPdfPath(42), FakeResponse::json(404, R"({"detail":"Sin PDF"})"));
         CotizacionesScreen &s = e.abrir(1300);
         s.abrirCotizacion(s.filtradas().at(1));
         CotizacionDetalleSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = abierto<CotizacionDetalleSheet>()));
-        QTRY_COMPARE(e.pedidos("GET", kBase + QStringLiteral("42")), 1);
+        QTRY_COMPARE(e.pedidos("GET", cotizacionPath(42)), 1);
         QTRY_VERIFY(!sheet->cargando() && sheet->secciones().contains(QStringLiteral("Contacto")));
         QTest::qWait(300);
         foto(sheet->window(), QStringLiteral("cotizaciones_detalle_") + tema);

@@ -1,7 +1,6 @@
 #include "app/shell/modules_providers_registry.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_toast.h"
-#include "fake_secure_store.h"
 #include "fake_service.h"
 #include "manual_task.h"
 #include "manual_timers.h"
@@ -16,6 +15,7 @@
 #include "features/modules/facturacion/ui/shared/reenvio_outlined_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "routes/facturacion_routes.h"
 #include "signed_in_screen_fixture.h"
 #include "task_runner.h"
 #include "snapshot.h"
@@ -36,6 +36,7 @@
 namespace tst_emitido_detalle_sheet {
 
 using namespace std::chrono_literals;
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -198,7 +199,7 @@ void TstEmitidoDetalleSheet::reenvioSinRespuesta()
     // The sheet's own read, the snapshot before the resend, then the read back.
     fake.on("GET", detalle, QList<FakeResponse>{FakeResponse::json(200, detalleJson("RECHAZADO")),
                                                 FakeResponse::json(200, detalleJson("RECHAZADO")), relectura});
-    const QString reenvio = QStringLiteral("/api/v1/facturacion/invoices/5/reenviar");
+    const QString reenvio = facturaReenviarPath(5);
     fake.on("POST", reenvio, FakeResponse::never());
 
     // A short limit for the resend whose answer never comes.

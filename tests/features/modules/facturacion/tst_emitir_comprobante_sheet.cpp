@@ -1,4 +1,3 @@
-#include "app/shell/modules_providers_registry.h"
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "register_test_support.h"
@@ -23,6 +22,9 @@
 #include "features/modules/facturacion/ui/shared/facturacion_opcion_cards.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "routes/clientes_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
 #include "widgets/anchored_option_list.h"
 #include "widgets/finanzas_sheet_views.h"
 #include "widgets/korvan_number_fields.h"
@@ -51,6 +53,7 @@
 
 namespace tst_emitir_comprobante_sheet {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
@@ -70,10 +73,6 @@ bool desplegada(const FacturacionOpcionAcordeonCard *card)
            !card->contentBlock()->graphicsEffect();
 }
 
-const QString kSeries = QStringLiteral("/api/auth/empresa/laravel/series-comprobantes");
-const QString kDescripciones = QStringLiteral("/api/v1/facturacion/catalogos/descripciones-historicas");
-const QString kCuentas = QStringLiteral("/api/auth/empresa/cuentas");
-const QString kClientes = QStringLiteral("/api/auth/clientes/");
 
 QByteArray cliente(int id, const char *ruc, const char *razon, bool activo = true)
 {
@@ -91,15 +90,15 @@ struct WizardFixture : ProgramProvidersFixture
                            std::chrono::milliseconds limite = std::chrono::milliseconds(300))
     {
         time.clock.set(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC));
-        service.on("GET", kSeries, [](const FakeRequest &r) {
+        service.on("GET", kEmpresaSeriesComprobantes, [](const FakeRequest &r) {
             const bool boleta = r.query.contains(QLatin1String("tipo=boleta"));
             return FakeResponse::json(200, boleta ? R"({"items":[{"serie":"B001","correlativo":3}]})"
                                                   : R"({"items":[{"serie":"F001","correlativo":41},{"serie":"F002"}]})");
         });
         FakeResponse descripciones = FakeResponse::json(200, R"({"data":["Flete Lima - Ica","Estiba","Flete Ica - Nazca"]})");
         descripciones.hang = descripcionesCuelgan;
-        service.on("GET", kDescripciones, descripciones);
-        service.on("GET", kCuentas, FakeResponse::json(200, R"({"data":[{"id_cuenta":2,"tipo_cuenta":"detracciones","numero_cuenta":"00-123"}]})"));
+        service.on("GET", kFacturacionDescripcionesHistoricas, descripciones);
+        service.on("GET", kEmpresaCuentas, FakeResponse::json(200, R"({"data":[{"id_cuenta":2,"tipo_cuenta":"detracciones","numero_cuenta":"00-123"}]})"));
         service.on("GET", kClientes,
                    FakeResponse::json(200, listOf(QList<QByteArray>{cliente(1, "20100000001", "Zeta Transportes SAC"),
                                                                     cliente(2, "45678912", "Ana Pérez"),
@@ -154,10 +153,8 @@ QStringList clientesOfrecidos(const EmitirComprobanteSheet &s)
     return out;
 }
 
-const QString kEmitidos = QStringLiteral("/api/v1/facturacion/emitidos");
 // Billing calls that answer keep a long deadline; only a send that never answers gets a short one.
 constexpr std::chrono::milliseconds kLimiteLargo{20000};
-const QString kFacturas = QStringLiteral("/api/v1/facturacion/invoices");
 
 // The day's issued documents of the client, one page.
 QByteArray paginaEmitidos(const QList<qint64> &ids)
@@ -239,8 +236,6 @@ private slots:
 
 namespace {
 
-const QString kPreparar = QStringLiteral("/api/v1/facturacion/preparar/9");
-const QString kEmitirServicio = QStringLiteral("/api/v1/facturacion/emitir/9");
 
 // Two templates; the answer names the one asked for (1 when none).
 FakeResponse preparada(const FakeRequest &r)
@@ -302,10 +297,10 @@ bool avanzarHasta(WizardFixture &f, Pred done)
 void TstEmitirComprobanteSheet::emiteTrasPreflightYEspera()
 {
     WizardFixture f(false, kLimiteLargo);
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({7})));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, paginaEmitidos({7})));
     // The id as a text is followed like the number.
-    f.service.on("POST", kFacturas, FakeResponse::json(201, R"({"id":"501","numero_completo":"F001-00000042"})"));
-    f.service.on("GET", kFacturas + QStringLiteral("/501"),
+    f.service.on("POST", kFacturacionFacturas, FakeResponse::json(201, R"({"id":"501","numero_completo":"F001-00000042"})"));
+    f.service.on("GET", facturaPath(501),
                  QList<FakeResponse>{FakeResponse::json(200, detalle("PENDIENTE")), FakeResponse::json(200, detalle("PENDIENTE")),
                                      FakeResponse::json(200, detalle("ACEPTADO"))});
     auto sheet = listoParaEmitir(f, QString(501, QLatin1Char('x')));
@@ -316,25 +311,25 @@ void TstEmitirComprobanteSheet::emiteTrasPreflightYEspera()
     sheet->emitir();
     QCOMPARE(sheet->errorEmisionView()->text(), QStringLiteral("Ítem 1: descripción > 500 caracteres."));
     QVERIFY(sheet->errorEmisionView()->isVisible());
-    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionFacturas).size(), 0);
 
     sheet->descripcionEdit(0)->setPlainText(QStringLiteral("Flete Lima - Ica"));
     sheet->emitir();
-    QTRY_COMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
-    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kFacturas).at(0).body).object();
+    QTRY_COMPARE(f.service.requestsTo("POST", kFacturacionFacturas).size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kFacturacionFacturas).at(0).body).object();
     QCOMPARE(body.value("items").toArray().at(0).toObject().value("cantidad").toDouble(), 2.5);
     QCOMPARE(body.value("cliente").toObject().value("num_doc").toString(), QStringLiteral("20100000001"));
     // The day's documents of the client were noted before the send.
-    const FakeRequest antes = f.service.requestsTo("GET", kEmitidos).at(0);
+    const FakeRequest antes = f.service.requestsTo("GET", kFacturacionEmitidos).at(0);
     QVERIFY2(antes.query.contains(QStringLiteral("fecha_desde=2026-03-10")), qPrintable(antes.query));
     QVERIFY2(antes.query.contains(QStringLiteral("search=20100000001")), qPrintable(antes.query));
-    QTRY_COMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("GET", facturaPath(501)).size(), 1);
     QVERIFY(sheet->busy());
     QTRY_COMPARE(sheet->mensajeProgreso(), QStringLiteral("Estado SUNAT: PENDIENTE…"));
     QVERIFY(!sheet->bottomNav()->isVisible());
     foto(sheet.get(), QStringLiteral("emitir_emitiendo"));
     QVERIFY(avanzarHasta(f, [&] { return sheet->numeroEmitido().has_value(); }));
-    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 3);
+    QCOMPARE(f.service.requestsTo("GET", facturaPath(501)).size(), 3);
     QCOMPARE(*sheet->numeroEmitido(), QStringLiteral("F001-00000042"));
     QCOMPARE(sheet->estadoEmitido(), QStringLiteral("ACEPTADO"));
     QCOMPARE(sheet->titleView()->text(), QStringLiteral("Resultado de emisión"));
@@ -349,14 +344,14 @@ void TstEmitirComprobanteSheet::emiteTrasPreflightYEspera()
     QCOMPARE(emitido.count(), 0);
     f.time.timers.advance(std::chrono::milliseconds(100));
     QTRY_COMPARE(emitido.count(), 1);
-    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionFacturas).size(), 1);
 }
 
 void TstEmitirComprobanteSheet::respuestaOkFalsa()
 {
     WizardFixture f(false, kLimiteLargo);
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
-    f.service.on("POST", kFacturas, FakeResponse::json(200, R"({"ok":false,"error":"Serie no autorizada"})"));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", kFacturacionFacturas, FakeResponse::json(200, R"({"ok":false,"error":"Serie no autorizada"})"));
     auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
     sheet->emitir();
     QTRY_COMPARE(sheet->errorEmisionView()->text(), QStringLiteral("Serie no autorizada"));
@@ -364,12 +359,11 @@ void TstEmitirComprobanteSheet::respuestaOkFalsa()
     QVERIFY(!sheet->numeroEmitido());
     QVERIFY(!sheet->resultadoView());
     QVERIFY(sheet->emitButton()->isEnabled());
-    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 0);
+    QCOMPARE(f.service.requestsTo("GET", facturaPath(501)).size(), 0);
 }
 
 namespace {
 
-const QString kBoletas = QStringLiteral("/api/v1/facturacion/boletas");
 const QString kComprobando = QStringLiteral("No llegó la respuesta. Estamos comprobando si el comprobante se registró…");
 const QString kNoFigura = QStringLiteral("El comprobante no figura en Emitidos: podés emitirlo otra vez.");
 const QString kNoSabemos =
@@ -410,8 +404,8 @@ struct DiaDeEmision
     {
         const DiaDeEmision d = *this;
         FakeService *svc = &service;
-        service.onLaggingList("GET", kEmitidos, desde > 0 ? desde : 1000000, [d, svc, progreso](bool muestra) {
-            const int lecturas = int(svc->requestsTo("GET", kEmitidos).size());
+        service.onLaggingList("GET", kFacturacionEmitidos, desde > 0 ? desde : 1000000, [d, svc, progreso](bool muestra) {
+            const int lecturas = int(svc->requestsTo("GET", kFacturacionEmitidos).size());
             d.mostrado->append(progreso());
             if (d.falla && lecturas >= 2)
                 return FakeResponse::json(500, "");
@@ -511,7 +505,7 @@ void TstEmitirComprobanteSheet::emisionUnaVez()
         dia.cliente = QStringLiteral("00000000");
         dia.guardadoComo = QStringLiteral("-");
     }
-    const QString crear = boleta ? kBoletas : kFacturas;
+    const QString crear = boleta ? kFacturacionBoletas : kFacturacionFacturas;
     QPointer<EmitirComprobanteSheet> vista;
     dia.instalar(f.service, [&vista, falla, m = dia.mostrado] {
         if (falla && vista && m->size() == 1)
@@ -530,7 +524,7 @@ void TstEmitirComprobanteSheet::emisionUnaVez()
     QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
     QCOMPARE(f.service.requestsTo("POST", crear).size(), 1);
     // A client without a number is looked up by the day alone.
-    const QString consulta = f.service.requestsTo("GET", kEmitidos).at(0).query;
+    const QString consulta = f.service.requestsTo("GET", kFacturacionEmitidos).at(0).query;
     QVERIFY2(consulta.contains(QStringLiteral("search=")) != boleta, qPrintable(consulta));
     // While looking the sheet says so.
     if (!fake_write::answers(scenario))
@@ -576,16 +570,16 @@ void TstEmitirComprobanteSheet::desconocidaComprobarDeNuevo()
     dia.falla = true;
     QPointer<EmitirComprobanteSheet> vista;
     dia.instalar(f.service, [&vista] { return vista ? vista->mensajeProgreso() : QString(); });
-    f.service.onCreate("POST", kFacturas, FakeWriteScenario::dropAfterCreate, {}, {}, [g = dia.guardado] { *g = true; });
-    f.service.on("GET", kFacturas + QStringLiteral("/501"), FakeResponse::json(200, detalleDe(501, "01", "ACEPTADO")));
+    f.service.onCreate("POST", kFacturacionFacturas, FakeWriteScenario::dropAfterCreate, {}, {}, [g = dia.guardado] { *g = true; });
+    f.service.on("GET", facturaPath(501), FakeResponse::json(200, detalleDe(501, "01", "ACEPTADO")));
     auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
     vista = sheet.get();
     sheet->emitir();
-    QTRY_COMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("POST", kFacturacionFacturas).size(), 1);
     QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
     QCOMPARE(sheet->errorEmisionView()->text(), kNoSabemos);
     QVERIFY(sheet->comprobarButton()->isVisible());
-    const int lecturas = int(f.service.requestsTo("GET", kEmitidos).size());
+    const int lecturas = int(f.service.requestsTo("GET", kFacturacionEmitidos).size());
 
     // The list answers again: one read, and the voucher is this send's.
     DiaDeEmision sana = dia;
@@ -595,12 +589,12 @@ void TstEmitirComprobanteSheet::desconocidaComprobarDeNuevo()
     sana.instalar(f.service, [&vista] { return vista ? vista->mensajeProgreso() : QString(); });
     QTest::mouseClick(sheet->comprobarButton(), Qt::LeftButton);
     QVERIFY(avanzarHasta(f, [&] { return sheet->numeroEmitido().has_value(); }));
-    QCOMPARE(int(f.service.requestsTo("GET", kEmitidos).size()), lecturas + 1);
+    QCOMPARE(int(f.service.requestsTo("GET", kFacturacionEmitidos).size()), lecturas + 1);
     QCOMPARE(sana.mostrado->value(0), kComprobando);
     QCOMPARE(*sheet->numeroEmitido(), QStringLiteral("F001-00000501"));
     QCOMPARE(sheet->estadoEmitido(), QStringLiteral("ACEPTADO"));
     QVERIFY(!sheet->envioIncierto());
-    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionFacturas).size(), 1);
 }
 
 // The day cannot be read before the send: nothing leaves, the user reads
@@ -608,15 +602,15 @@ void TstEmitirComprobanteSheet::desconocidaComprobarDeNuevo()
 void TstEmitirComprobanteSheet::consultaPreviaFallidaNoEnvia()
 {
     WizardFixture f(false, kLimiteLargo);
-    f.service.on("GET", kEmitidos, FakeResponse::drop());
-    f.service.on("POST", kFacturas, FakeResponse::json(201, R"({"id":501})"));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::drop());
+    f.service.on("POST", kFacturacionFacturas, FakeResponse::json(201, R"({"id":501})"));
     auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
     sheet->emitir();
     QTRY_VERIFY(!sheet->errorEmisionView()->text().isEmpty());
     QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
     const QString texto = sheet->errorEmisionView()->text();
     QVERIFY2(!texto.contains(QStringLiteral("Exception")), qPrintable(texto));
-    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionFacturas).size(), 0);
     QVERIFY(sheet->emitButton()->isEnabled());
     QVERIFY(!sheet->envioIncierto());
 }
@@ -624,11 +618,11 @@ void TstEmitirComprobanteSheet::consultaPreviaFallidaNoEnvia()
 void TstEmitirComprobanteSheet::previewRepreparaYEmite()
 {
     WizardFixture f(false, kLimiteLargo);
-    f.service.on("GET", kPreparar, [](const FakeRequest &r) { return preparada(r); });
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
-    f.service.on("POST", kEmitirServicio,
+    f.service.on("GET", prepararFacturaPath(9), [](const FakeRequest &r) { return preparada(r); });
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", emitirFacturaServicioPath(9),
                  FakeResponse::json(200, R"({"ok":true,"registro_local":{"external_id":"501","numero_completo":"F001-00000042","tipo_doc":"01"}})"));
-    f.service.on("GET", kFacturas + QStringLiteral("/501"), FakeResponse::json(200, detalle("ACEPTADO")));
+    f.service.on("GET", facturaPath(501), FakeResponse::json(200, detalle("ACEPTADO")));
     auto sheet = abrirPreview(f);
     QSignalSpy emitido(sheet.get(), &PrevisualizarFacturaScreen::emitido);
     QTRY_VERIFY(sheet->form().factura());
@@ -646,26 +640,26 @@ void TstEmitirComprobanteSheet::previewRepreparaYEmite()
     sheet->emitir();
     sheet->modeloBox()->setCurrentIndex(0);
     emit sheet->modeloBox()->activated(0);
-    QTRY_COMPARE(f.service.requestsTo("GET", kPreparar).size(), 3);
+    QTRY_COMPARE(f.service.requestsTo("GET", prepararFacturaPath(9)).size(), 3);
     QVERIFY(!sheet->emitButton()->isEnabled());
     QCOMPARE(f.service.releaseHeld(), 1);
     QTRY_VERIFY(!sheet->form().preparando());
     QCOMPARE(sheet->form().idModelo, std::optional<qint64>(1));
     QCOMPARE(sheet->modeloBox()->currentText(), QStringLiteral("Contado"));
     QVERIFY(sheet->emitButton()->isEnabled());
-    QCOMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 0);
 
     // The advance typed with a decimal comma goes as 1.5 with the template on screen.
     sheet->adelantoField()->edit()->setFocus();
     QTest::keyClicks(sheet->adelantoField()->edit(), QStringLiteral("1,5"));
     sheet->emitButton()->setFocus();
-    QTRY_COMPARE(f.service.requestsTo("GET", kPreparar).size(), 4);
-    QVERIFY(f.service.requestsTo("GET", kPreparar).at(3).query.contains(QStringLiteral("adelanto=1.5")));
+    QTRY_COMPARE(f.service.requestsTo("GET", prepararFacturaPath(9)).size(), 4);
+    QVERIFY(f.service.requestsTo("GET", prepararFacturaPath(9)).at(3).query.contains(QStringLiteral("adelanto=1.5")));
     QTRY_VERIFY(sheet->emitButton()->isEnabled());
     QCOMPARE(sheet->adelantoField()->edit()->text(), QStringLiteral("1.50"));
     sheet->emitir();
-    QTRY_COMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
-    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", kEmitirServicio).at(0).body).object();
+    QTRY_COMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).at(0).body).object();
     QCOMPARE(body.value("id_modelo").toInteger(), qint64(1));
     QCOMPARE(body.value("adelanto").toDouble(), 1.5);
     QVERIFY(avanzarHasta(f, [&] { return sheet->form().emisionCompletada(); }));
@@ -681,22 +675,22 @@ void TstEmitirComprobanteSheet::previewRepreparaYEmite()
 void TstEmitirComprobanteSheet::previewOkComoTexto()
 {
     WizardFixture f(false, kLimiteLargo);
-    f.service.on("GET", kPreparar, FakeResponse::json(200, R"({"data":{"tipo_comprobante":"01","total":118}})"));
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
-    f.service.on("POST", kEmitirServicio, FakeResponse::json(200, R"({"ok":"true","id":501})"));
+    f.service.on("GET", prepararFacturaPath(9), FakeResponse::json(200, R"({"data":{"tipo_comprobante":"01","total":118}})"));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", emitirFacturaServicioPath(9), FakeResponse::json(200, R"({"ok":"true","id":501})"));
     auto sheet = abrirPreview(f);
     QTRY_VERIFY(sheet->emitButton()->isEnabled());
     // No template choice and no data to ask: no adjustments at all.
     QVERIFY(!sheet->ajustesSection());
-    f.service.on("GET", kFacturas + QStringLiteral("/501"), FakeResponse::json(200, detalle("ACEPTADO")));
+    f.service.on("GET", facturaPath(501), FakeResponse::json(200, detalle("ACEPTADO")));
     sheet->emitir();
-    QTRY_COMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 1);
     // Only a false "ok" refuses: the text "true" is an answer, and what it
     // names is followed, never offered to be issued again.
     QVERIFY(avanzarHasta(f, [&] { return sheet->form().emisionCompletada(); }));
     QCOMPARE(*sheet->form().estadoSunat, QStringLiteral("ACEPTADO"));
-    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 1);
-    QCOMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", facturaPath(501)).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 1);
 }
 
 void TstEmitirComprobanteSheet::previewUnaVez_data()
@@ -725,19 +719,19 @@ void TstEmitirComprobanteSheet::previewUnaVez()
         dia.cliente = QString();
         dia.guardadoComo = QStringLiteral("-");
     }
-    const QString detalles = boleta ? kBoletas : kFacturas;
+    const QString detalles = boleta ? kFacturacionBoletas : kFacturacionFacturas;
     QPointer<PrevisualizarFacturaScreen> vista;
     dia.instalar(f.service, [&vista, falla, m = dia.mostrado] {
         if (falla && vista && m->size() == 1)
             saveSnapshotsInThemes(vista, QStringLiteral("preview_comprobando"));
         return vista ? vista->form().mensajeProgreso : QString();
     });
-    f.service.on("GET", kPreparar,
+    f.service.on("GET", prepararFacturaPath(9),
                  FakeResponse::json(200, QStringLiteral(R"({"data":{"tipo_comprobante":"%1","total":295}})")
                                              .arg(QLatin1String(dia.tipo))
                                              .toUtf8()));
     f.service.onCreate(
-        "POST", kEmitirServicio, scenario,
+        "POST", emitirFacturaServicioPath(9), scenario,
         QStringLiteral(R"({"ok":true,"registro_local":{"external_id":"502","numero_completo":"F001-00000042","tipo_doc":"%1"}})")
             .arg(QLatin1String(dia.tipo))
             .toUtf8(),
@@ -748,10 +742,10 @@ void TstEmitirComprobanteSheet::previewUnaVez()
     vista = sheet.get();
     QTRY_VERIFY(sheet->emitButton()->isEnabled());
     sheet->emitir();
-    QTRY_COMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 1);
     QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo; }));
-    QCOMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
-    const QString consulta = f.service.requestsTo("GET", kEmitidos).at(0).query;
+    QCOMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 1);
+    const QString consulta = f.service.requestsTo("GET", kFacturacionEmitidos).at(0).query;
     QVERIFY2(consulta.contains(QStringLiteral("search=")) != boleta, qPrintable(consulta));
     if (!fake_write::answers(scenario))
         QCOMPARE(dia.mostrado->value(1), kComprobando);
@@ -776,22 +770,22 @@ void TstEmitirComprobanteSheet::previewUnaVez()
                                                     : QStringLiteral("preview_rechazada"));
     sheet->emitir();
     if (abierta) {
-        QTRY_COMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 2);
+        QTRY_COMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 2);
         QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo; }));
     } else {
         QCoreApplication::processEvents();
-        QCOMPARE(f.service.requestsTo("POST", kEmitirServicio).size(), 1);
+        QCOMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 1);
     }
 }
 
 void TstEmitirComprobanteSheet::cerradaMientrasEspera()
 {
     WizardFixture f(false, kLimiteLargo);
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
-    f.service.on("POST", kFacturas, FakeResponse::json(201, R"({"id":501,"numero_completo":"F001-00000042"})"));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", kFacturacionFacturas, FakeResponse::json(201, R"({"id":501,"numero_completo":"F001-00000042"})"));
     FakeResponse retenida = FakeResponse::json(200, detalle("ACEPTADO"));
     retenida.heldBack();
-    f.service.on("GET", kFacturas + QStringLiteral("/501"), retenida);
+    f.service.on("GET", facturaPath(501), retenida);
     auto sheet = listoParaEmitir(f, QStringLiteral("Flete"));
     sheet->emitir();
     QTRY_COMPARE(f.service.heldCount(), 1);
@@ -801,7 +795,7 @@ void TstEmitirComprobanteSheet::cerradaMientrasEspera()
     f.time.timers.advance(std::chrono::milliseconds(5000));
     QCoreApplication::processEvents();
     // Nothing resumed into the gone sheet: no further ask.
-    QCOMPARE(f.service.requestsTo("GET", kFacturas + QStringLiteral("/501")).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", facturaPath(501)).size(), 1);
 }
 
 void TstEmitirComprobanteSheet::tresPasos()
@@ -927,17 +921,17 @@ void TstEmitirComprobanteSheet::clienteManualYCambioDeTipo()
     QCOMPARE(campoDe(sheet->numDocEdit())->errorText(), QString());
     QTRY_VERIFY(!sheet->form().cargando());
     QCOMPARE(sheet->form().serie().value_or(QString()), QStringLiteral("F001"));
-    const int pedidos = int(f.service.requestsTo("GET", kSeries).size());
+    const int pedidos = int(f.service.requestsTo("GET", kEmpresaSeriesComprobantes).size());
     QTest::mouseClick(sheet->tipoButton(FactDocumentType::factura), Qt::LeftButton); // already chosen
     QVERIFY(!sheet->form().cargando());
-    QCOMPARE(int(f.service.requestsTo("GET", kSeries).size()), pedidos);
+    QCOMPARE(int(f.service.requestsTo("GET", kEmpresaSeriesComprobantes).size()), pedidos);
 }
 
 void TstEmitirComprobanteSheet::descripcionesFallidasConservanSeries()
 {
     WizardFixture f(true);
     auto sheet = f.abrir();
-    QTRY_COMPARE(f.service.requestsTo("GET", kDescripciones).size(), 1);
+    QTRY_COMPARE(f.service.requestsTo("GET", kFacturacionDescripcionesHistoricas).size(), 1);
     f.vencerPlazos();
     QTRY_VERIFY(!sheet->form().cargando());
     QVERIFY(sheet->errorCatalogosView()->isVisible());
@@ -989,7 +983,7 @@ void TstEmitirComprobanteSheet::descripcionesRecientesYSugerencias()
 void TstEmitirComprobanteSheet::tarjetasPorTipo()
 {
     WizardFixture f;
-    f.service.on("GET", kCuentas, FakeResponse::json(200, R"({"data":[]})"));
+    f.service.on("GET", kEmpresaCuentas, FakeResponse::json(200, R"({"data":[]})"));
     auto sheet = f.abrir();
     QTRY_VERIFY(!sheet->form().cargando());
     elegirCliente(*sheet, 1);
@@ -1062,8 +1056,8 @@ void TstEmitirComprobanteSheet::entradasRechazadas()
     QFETCH(QString, dias);
     QFETCH(QString, mensaje);
     WizardFixture f(false, kLimiteLargo);
-    f.service.on("GET", kEmitidos, FakeResponse::json(200, paginaEmitidos({})));
-    f.service.on("POST", kFacturas, FakeResponse::json(201, R"({"id":501,"numero_completo":"F001-00000042"})"));
+    f.service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, paginaEmitidos({})));
+    f.service.on("POST", kFacturacionFacturas, FakeResponse::json(201, R"({"id":501,"numero_completo":"F001-00000042"})"));
     auto sheet = f.abrir();
     QTRY_VERIFY(!sheet->form().cargando());
     if (boleta) {
@@ -1109,8 +1103,8 @@ void TstEmitirComprobanteSheet::entradasRechazadas()
                                                                 : QStringLiteral("emitir_ruc_largo"),
                           {390, 700, 1280}, 1100);
     QCoreApplication::processEvents();
-    QCOMPARE(f.service.requestsTo("POST", kFacturas).size(), 0);
-    QCOMPARE(f.service.requestsTo("POST", kBoletas).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionFacturas).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionBoletas).size(), 0);
     QVERIFY(!sheet->busy());
 }
 

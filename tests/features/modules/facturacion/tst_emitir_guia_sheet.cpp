@@ -1,4 +1,3 @@
-#include "app/shell/modules_providers_registry.h"
 #include "fake_service.h"
 #include "guia_remitente_test_data.h"
 #include "manual_timers.h"
@@ -20,6 +19,8 @@
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
 #include "widgets/dual_pill_toggle.h"
 #include "widgets/sheet_step_footer.h"
 
@@ -37,12 +38,12 @@
 
 namespace tst_emitir_guia_sheet {
 
+using namespace test_routes;
 using namespace test_support;
 using namespace std::chrono_literals;
 
 namespace {
 
-const QString kGuias = QStringLiteral("/api/v1/facturacion/dispatch-guides");
 
 QByteArray guiasDelDia(const QJsonArray &filas)
 {
@@ -62,13 +63,13 @@ struct GuiaFixture : ProgramProvidersFixture
 {
     explicit GuiaFixture(std::chrono::milliseconds limiteEmision = 20000ms)
     {
-        service.on("GET", "/api/auth/empresa/datos",
+        service.on("GET", kEmpresaDatos,
                    FakeResponse::json(200, "{\"data\":{\"ruc\":\"20100070970\",\"razon_social\":\"Transportes Sur SAC\"}}"));
-        service.on("GET", "/api/auth/empresa/laravel/branches",
+        service.on("GET", kEmpresaBranches,
                    FakeResponse::json(200, "{\"items\":[{\"codigo\":\"0000\",\"direccion\":\"Av. Sede 1\","
                                            "\"series_guia_remision\":\"T001\"}]}"));
-        service.on("GET", kGuias + "/catalogs/transfer-reasons", FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
-        service.on("GET", kGuias, FakeResponse::json(200, guiasDelDia({})));
+        service.on("GET", kFacturacionMotivosTraslado, FakeResponse::json(200, "{\"ok\":true,\"data\":[]}"));
+        service.on("GET", kFacturacionGuias, FakeResponse::json(200, guiasDelDia({})));
         providers.provide<GuiasController>([limiteEmision](ModulesProviders &p) {
             GuiasController::Limites l;
             l.emision = limiteEmision;
@@ -259,7 +260,7 @@ void TstEmitirGuiaSheet::tituloPropioEnBlanco()
 void TstEmitirGuiaSheet::cancelarRechazadoMientrasEnvia()
 {
     GuiaFixture f;
-    f.service.on("POST", kGuias,
+    f.service.on("POST", kFacturacionGuias,
                  FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":42,\"numero_completo\":\"T001-00000042\"}}")
                      .heldBack());
     auto sheet = f.abrir();
@@ -291,7 +292,7 @@ void TstEmitirGuiaSheet::cancelarRechazadoMientrasEnvia()
     QTest::mouseClick(sheet->accionButton(), Qt::LeftButton);
     f.service.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT(emitida.size(), 1, 5000);
-    QCOMPARE(f.service.requestsTo("POST", kGuias).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionGuias).size(), 1);
     QCOMPARE(sheet->formRemitente()->ultimoMensaje(),
              QStringLiteral("Guía T001-00000042 registrada. El envío a SUNAT continúa en segundo plano."));
 }
@@ -301,8 +302,8 @@ void TstEmitirGuiaSheet::creacionSinRespuestaQuedaBloqueada()
     // Long enough for the send to reach the service on a loaded machine
     // before the time-out gives up on it.
     GuiaFixture f(2500ms);
-    f.service.on("GET", kGuias, {FakeResponse::json(200, guiasDelDia({})), FakeResponse::json(502, "{}")});
-    f.service.on("POST", kGuias, FakeResponse::never());
+    f.service.on("GET", kFacturacionGuias, {FakeResponse::json(200, guiasDelDia({})), FakeResponse::json(502, "{}")});
+    f.service.on("POST", kFacturacionGuias, FakeResponse::never());
     auto sheet = f.abrir();
     QTRY_VERIFY_WITH_TIMEOUT(GuiaFixture::listo(*sheet), 5000);
     completar(sheet->formRemitente()->estado());
@@ -325,7 +326,7 @@ void TstEmitirGuiaSheet::creacionSinRespuestaQuedaBloqueada()
     QTest::mouseClick(sheet->accionButton(), Qt::LeftButton);
     sheet->siguiente();
     QTest::qWait(0);
-    QCOMPARE(f.service.requestsTo("POST", kGuias).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionGuias).size(), 1);
     QCOMPARE(emitida.size(), 0);
     fotografiar(sheet.get(), QStringLiteral("emitir_guia_bloqueada"));
     saveSnapshotsInThemes(sheet.get(), QStringLiteral("guia_remitente_sin_confirmar"));
@@ -334,7 +335,7 @@ void TstEmitirGuiaSheet::creacionSinRespuestaQuedaBloqueada()
 void TstEmitirGuiaSheet::rechazoEn2xxMantieneElFormulario()
 {
     GuiaFixture f;
-    f.service.on("POST", kGuias, FakeResponse::json(200, "{\"ok\":false,\"public_error\":\"Serie T001 no autorizada\"}"));
+    f.service.on("POST", kFacturacionGuias, FakeResponse::json(200, "{\"ok\":false,\"public_error\":\"Serie T001 no autorizada\"}"));
     auto sheet = f.abrir();
     QTRY_VERIFY_WITH_TIMEOUT(GuiaFixture::listo(*sheet), 5000);
     completar(sheet->formRemitente()->estado());
@@ -350,13 +351,13 @@ void TstEmitirGuiaSheet::rechazoEn2xxMantieneElFormulario()
     QVERIFY(sheet->accionButton()->isEnabled());
     saveSnapshotsInThemes(sheet.get(), QStringLiteral("guia_remitente_rechazada"));
     // A refusal is known: no second read of the day.
-    QCOMPARE(f.service.requestsTo("GET", kGuias).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionGuias).size(), 1);
 }
 
 void TstEmitirGuiaSheet::creadaSinNumeroNombraLaSerie()
 {
     GuiaFixture f;
-    f.service.on("POST", kGuias, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":42}}"));
+    f.service.on("POST", kFacturacionGuias, FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":42}}"));
     auto sheet = f.abrir();
     QTRY_VERIFY_WITH_TIMEOUT(GuiaFixture::listo(*sheet), 5000);
     completar(sheet->formRemitente()->estado());
@@ -370,7 +371,7 @@ void TstEmitirGuiaSheet::creadaSinNumeroNombraLaSerie()
 void TstEmitirGuiaSheet::correccionEnviaSuPut()
 {
     GuiaFixture f;
-    f.service.on("PUT", kGuias + "/31",
+    f.service.on("PUT", guiaPath(31),
                  FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":31,\"numero_completo\":\"T001-00000031\"}}"));
     EmitirGuiaOpciones op;
     op.correccionGuiaId = 31;
@@ -397,7 +398,7 @@ void TstEmitirGuiaSheet::correccionEnviaSuPut()
     QSignalSpy emitida(sheet.get(), &EmitirGuiaSheet::emitida);
     runTask(sheet->enviar());
     QCOMPARE(emitida.size(), 1);
-    const QList<FakeRequest> puts = f.service.requestsTo("PUT", kGuias + "/31");
+    const QList<FakeRequest> puts = f.service.requestsTo("PUT", guiaPath(31));
     QCOMPARE(puts.size(), 1);
     const QJsonObject cuerpo = QJsonDocument::fromJson(puts.first().body).object();
     QCOMPARE(cuerpo.value("fecha_emision").toString(), QStringLiteral("2026-01-10"));
@@ -405,7 +406,7 @@ void TstEmitirGuiaSheet::correccionEnviaSuPut()
     QCOMPARE(cuerpo.value("transportista").toObject().value("num_doc").toString(), QStringLiteral("20600000001"));
     QCOMPARE(cuerpo.value("items").toArray().first().toObject().value("descripcion").toString(), QStringLiteral("Cemento"));
     // A correction never creates.
-    QCOMPARE(f.service.requestsTo("POST", kGuias).size(), 0);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionGuias).size(), 0);
     QCOMPARE(sheet->formRemitente()->ultimoMensaje(),
              QStringLiteral("Guía T001-00000031 corregida y enviada a SUNAT. Revisa el estado en el listado en unos segundos."));
 }
@@ -415,8 +416,8 @@ void TstEmitirGuiaSheet::correccionSinRespuestaReleeAntesDeDevolverElBoton()
     // Long enough for the send to reach the service on a loaded machine
     // before the time-out gives up on it.
     GuiaFixture f(2500ms);
-    f.service.on("PUT", kGuias + "/31", FakeResponse::never());
-    f.service.on("GET", kGuias + "/31",
+    f.service.on("PUT", guiaPath(31), FakeResponse::never());
+    f.service.on("GET", guiaPath(31),
                  FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":31,\"serie\":\"T001\",\"sunat_status\":\"PENDIENTE\"}}")
                      .heldBack());
     EmitirGuiaOpciones op;
@@ -436,8 +437,8 @@ void TstEmitirGuiaSheet::correccionSinRespuestaReleeAntesDeDevolverElBoton()
     QVERIFY(!sheet->formRemitente()->envioBloqueado());
     QVERIFY(sheet->formRemitente()->ultimoMensaje().contains(QStringLiteral("PENDIENTE")));
     QVERIFY(sheet->accionButton()->isEnabled());
-    QCOMPARE(f.service.requestsTo("PUT", kGuias + "/31").size(), 1);
-    QCOMPARE(f.service.requestsTo("GET", kGuias + "/31").size(), 1);
+    QCOMPARE(f.service.requestsTo("PUT", guiaPath(31)).size(), 1);
+    QCOMPARE(f.service.requestsTo("GET", guiaPath(31)).size(), 1);
 }
 
 namespace {
@@ -568,7 +569,7 @@ void TstEmitirGuiaSheet::correccionFlujo()
     QFETCH(QString, titulo);
     QFETCH(bool, transportista);
     GuiaFixture f;
-    f.service.on("GET", kGuias + "/6",
+    f.service.on("GET", guiaPath(6),
                  FakeResponse::json(200, "{\"ok\":true,\"data\":{\"id\":6,\"tipo\":\"31\",\"serie\":\"V001\","
                                          "\"remitente\":{\"num_doc\":\"20100070970\",\"razon_social\":"
                                          "\"Minera Detalle SAC\"}}}"));
@@ -582,7 +583,7 @@ void TstEmitirGuiaSheet::correccionFlujo()
         QCOMPARE(estado->resultado, std::nullopt);
         QVERIFY(!ventana.findChild<EmitirGuiaSheet *>());
         QTest::qWait(0);
-        QCOMPARE(f.service.requestsTo("GET", kGuias + "/6").size(), 0);
+        QCOMPARE(f.service.requestsTo("GET", guiaPath(6)).size(), 0);
         return;
     }
     EmitirGuiaSheet *sheet = ventana.findChild<EmitirGuiaSheet *>();
@@ -592,14 +593,14 @@ void TstEmitirGuiaSheet::correccionFlujo()
     QVERIFY(!sheet->selectorVisible());
     QCOMPARE(sheet->tipo(), transportista ? EmitirGuiaTipo::transportista : EmitirGuiaTipo::remitente);
     // The detail is read while the sheet is open; the carrier's form takes it over the row.
-    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", kGuias + "/6").size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.service.requestsTo("GET", guiaPath(6)).size(), 1, 5000);
     if (transportista) {
         QTRY_COMPARE_WITH_TIMEOUT(sheet->formTransportista()->estado().remitente().nombre(),
                                   QStringLiteral("Minera Detalle SAC"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->formTransportista()->estado().cargando, 5000);
         fotografiar(sheet, QStringLiteral("correccion_flujo_transportista"));
     }
-    const qsizetype listas = f.service.requestsTo("GET", kGuias).size();
+    const qsizetype listas = f.service.requestsTo("GET", kFacturacionGuias).size();
     QVERIFY(!estado->terminado);
     if (guardar) {
         emit sheet->emitida();
@@ -611,7 +612,7 @@ void TstEmitirGuiaSheet::correccionFlujo()
     QTRY_VERIFY_WITH_TIMEOUT(estado->terminado, 5000);
     QCOMPARE(estado->resultado, guardar ? std::optional<bool>(true) : std::nullopt);
     // Only a saved correction reloads the list, before the flow answers.
-    QCOMPARE(f.service.requestsTo("GET", kGuias).size(), listas + (guardar ? 1 : 0));
+    QCOMPARE(f.service.requestsTo("GET", kFacturacionGuias).size(), listas + (guardar ? 1 : 0));
 }
 
 KORVAN_UI_TEST_MAIN(TstEmitirGuiaSheet)

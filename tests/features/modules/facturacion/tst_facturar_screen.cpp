@@ -1,10 +1,8 @@
 #include "app/shell/module_content.h"
-#include "app/shell/modules_providers_registry.h"
 #include "core/formatting/app_format.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/mireth_toast.h"
-#include "fake_secure_store.h"
 #include "fake_service.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
@@ -22,6 +20,9 @@
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "register_test_support.h"
 #include "register_ui_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
 #include "services/storage/storage_service.h"
 #include "signed_in_screen_fixture.h"
 #include "snapshot.h"
@@ -44,15 +45,11 @@
 
 namespace tst_facturar_screen {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kCredenciales = QStringLiteral("/api/auth/empresa/credenciales/fis-cora");
-const QString kPendientes = QStringLiteral("/api/v1/facturacion/servicios/pendientes");
-const QString kRegistrados = QStringLiteral("/api/v1/facturacion/servicios/registrados-externos");
-const QString kEmitidos = QStringLiteral("/api/v1/facturacion/emitidos");
-const QString kClientes = QStringLiteral("/api/auth/clientes/");
 const char *kCredencialesListas = "{\"tiene_credenciales\":true,\"fiscora_company_id\":3,\"fiscora_branch_id\":4}";
 
 QByteArray items(const QList<QByteArray> &filas)
@@ -171,16 +168,16 @@ struct Entorno : SignedInScreenFixture
     {
         ModuleNavigationBus::resetForTests();
         KorvanExpertContext::resetForTests();
-        fake.on("GET", kCredenciales, FakeResponse::json(200, kCredencialesListas));
-        fake.on("GET", kPendientes,
+        fake.on("GET", kEmpresaFisCora, FakeResponse::json(200, kCredencialesListas));
+        fake.on("GET", kFacturacionServiciosPendientes,
                 FakeResponse::json(200, items({pendiente(41, "Minera Andes SAC", "20100000001", "2026-02-12"),
                                                pendiente(42, "Agro Norte EIRL", "20600000002", "2026-02-20"),
                                                pendiente(43, "Minera Andes SAC", "20100000001", "2026-01-05")})));
-        fake.on("GET", kRegistrados,
+        fake.on("GET", kFacturacionServiciosRegistradosExternos,
                 FakeResponse::json(200, items({registrado(7, "F001-00000045", "20100000001", "2026-02-11",
                                                           ",\"tiene_pdf\":true"),
                                                registrado(8, "F001-00000046", "20600000002", "2026-02-14", "")})));
-        fake.on("GET", kEmitidos,
+        fake.on("GET", kFacturacionEmitidos,
                 FakeResponse::json(200, pagina({emitido(1, "ACEPTADO", "20100000001"),
                                                 emitido(2, "RECHAZADO", "20600000002")},
                                                2)));
@@ -312,7 +309,7 @@ void TstFacturarScreen::configuracion()
     QFETCH(QString, inicioMensaje);
     QFETCH(QString, titulo);
     Entorno env;
-    env.fake.on("GET", kCredenciales, FakeResponse::json(status, respuesta));
+    env.fake.on("GET", kEmpresaFisCora, FakeResponse::json(status, respuesta));
     FacturarScreen &s = env.abrir();
     env.esperarInicio();
     ModuleCreateFab *fab = s.botonEmitir();
@@ -342,7 +339,7 @@ void TstFacturarScreen::configuracion()
     QCOMPARE(s.cuerpo()->currentWidget(), s.seccionEmitidos());
     // Its retry checks again.
     s.cambiarVista(FacturarVista::porFacturar);
-    env.fake.on("GET", kCredenciales, FakeResponse::json(200, kCredencialesListas));
+    env.fake.on("GET", kEmpresaFisCora, FakeResponse::json(200, kCredencialesListas));
     QTRY_VERIFY(s.panelConfiguracion());
     s.panelConfiguracion()->reintentar()->click();
     QTRY_VERIFY(s.contextoEmision().completo());
@@ -372,7 +369,7 @@ void TstFacturarScreen::lecturaFallidaYReintento()
     Entorno env;
     const FakeResponse listas = FakeResponse::json(200, kCredencialesListas);
     // Qt sends a GET once more on a dropped connection.
-    env.fake.on("GET", kCredenciales,
+    env.fake.on("GET", kEmpresaFisCora,
                 status == 0 ? QList<FakeResponse>{FakeResponse::drop(), FakeResponse::drop(), listas}
                             : QList<FakeResponse>{FakeResponse::text(status, cuerpo), listas});
     FacturarScreen &s = env.abrir();
@@ -412,11 +409,11 @@ void TstFacturarScreen::busquedaYCambioDeVista()
     // The register's trade name shows once the customers have loaded (their
     // read may end after the lists').
     QTRY_COMPARE_WITH_TIMEOUT(s.pendientesMostrados().first().clienteDisplayTabla(), QStringLiteral("MINANDES"), 10000);
-    const int emitidosAntes = env.pedidos(kEmitidos);
+    const int emitidosAntes = env.pedidos(kFacturacionEmitidos);
     QTest::keyClicks(s.buscador(), QStringLiteral("agro"));
     QCOMPARE(ids(s.pendientesMostrados()), (QList<qint64>{42}));
     // Local views ask the service nothing per keystroke.
-    QCOMPARE(env.pedidos(kEmitidos), emitidosAntes);
+    QCOMPARE(env.pedidos(kFacturacionEmitidos), emitidosAntes);
 
     s.cambiarVista(FacturarVista::registrados);
     QVERIFY(s.buscador()->text().isEmpty());
@@ -424,12 +421,12 @@ void TstFacturarScreen::busquedaYCambioDeVista()
 
     s.cambiarVista(FacturarVista::emitidos);
     QTest::keyClicks(s.buscador(), QStringLiteral("abc"));
-    QTRY_VERIFY(env.ultimaConsulta(kEmitidos).contains(QStringLiteral("search=abc")));
+    QTRY_VERIFY(env.ultimaConsulta(kFacturacionEmitidos).contains(QStringLiteral("search=abc")));
     QCOMPARE(env.providers.get<EmitidosController>().filtros().search, std::optional<QString>("abc"));
     s.cambiarVista(FacturarVista::porFacturar);
     QVERIFY(s.buscador()->text().isEmpty());
     QCOMPARE(env.providers.get<EmitidosController>().filtros().search, std::nullopt);
-    QTRY_VERIFY(!env.ultimaConsulta(kEmitidos).contains(QStringLiteral("search=")));
+    QTRY_VERIFY(!env.ultimaConsulta(kFacturacionEmitidos).contains(QStringLiteral("search=")));
     QCOMPARE(ids(s.pendientesMostrados()), (QList<qint64>{41, 42}));
 }
 
@@ -471,7 +468,7 @@ void TstFacturarScreen::filtrosKpi()
     QVERIFY(s.kpi().estados.isEmpty());
     // While the issued list is incomplete the cards say how much of it is here.
     QCOMPARE(s.detalleMetrica(QStringLiteral("Aceptadas")), QString());
-    env.fake.on("GET", kEmitidos, FakeResponse::json(200, pagina({emitido(1, "ACEPTADO", "20100000001")}, 250)));
+    env.fake.on("GET", kFacturacionEmitidos, FakeResponse::json(200, pagina({emitido(1, "ACEPTADO", "20100000001")}, 250)));
     runTask(env.providers.get<EmitidosController>().refresh());
     QTRY_COMPARE(s.detalleMetrica(QStringLiteral("Aceptadas")), QStringLiteral("1 de 250 emitidos"));
 }
@@ -481,13 +478,13 @@ void TstFacturarScreen::periodo()
     Entorno env;
     FacturarScreen &s = env.abrir();
     env.esperarInicio();
-    QTRY_VERIFY(env.ultimaConsulta(kEmitidos).contains(QStringLiteral("fecha_desde=2026-02-01")));
+    QTRY_VERIFY(env.ultimaConsulta(kFacturacionEmitidos).contains(QStringLiteral("fecha_desde=2026-02-01")));
     env.aperturas.meses = QStringList{"2025-11"};
     s.abrirPeriodo();
     QCOMPARE(env.providers.get<FinanzasPeriodoStore>().mesesMultiYyyyMmPara(FacturarScreen::moduleId),
              MesesSeleccion(QStringList{"2025-11"}));
-    QTRY_VERIFY(env.ultimaConsulta(kEmitidos).contains(QStringLiteral("fecha_desde=2025-11-01")));
-    QVERIFY(env.ultimaConsulta(kEmitidos).contains(QStringLiteral("fecha_hasta=2025-11-30")));
+    QTRY_VERIFY(env.ultimaConsulta(kFacturacionEmitidos).contains(QStringLiteral("fecha_desde=2025-11-01")));
+    QVERIFY(env.ultimaConsulta(kFacturacionEmitidos).contains(QStringLiteral("fecha_hasta=2025-11-30")));
     // Pending services all outside the months: the banner says so, without "Todo al día".
     QTRY_VERIFY(s.bannerPendientes());
     QCOMPARE(s.bannerPendientes()->mensajeLabel()->text(),
@@ -496,14 +493,14 @@ void TstFacturarScreen::periodo()
 
     // A change made elsewhere reaches the screen too; all months clear the dates.
     env.providers.get<FinanzasPeriodoStore>().setMesesMultiPara(FacturarScreen::moduleId, std::nullopt);
-    QTRY_VERIFY(!env.ultimaConsulta(kEmitidos).contains(QStringLiteral("fecha_desde")));
+    QTRY_VERIFY(!env.ultimaConsulta(kFacturacionEmitidos).contains(QStringLiteral("fecha_desde")));
     QTRY_COMPARE(s.pendientesMostrados().size(), 3);
 }
 
 void TstFacturarScreen::registradosFallidosYReintento()
 {
     Entorno env;
-    env.fake.on("GET", kRegistrados, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
+    env.fake.on("GET", kFacturacionServiciosRegistradosExternos, FakeResponse::json(500, "{\"detail\":\"caído\"}"));
     FacturarScreen &s = env.abrir();
     QTRY_VERIFY(env.providers.get<FacturacionController>().registradosExternosError());
     s.cambiarVista(FacturarVista::registrados);
@@ -513,7 +510,7 @@ void TstFacturarScreen::registradosFallidosYReintento()
     QVERIFY(seccion->estadoPanel()->esError());
     QVERIFY(!seccion->estadoPanel()->mensajeMostrado().contains(QStringLiteral("No hay comprobantes registrados")));
     QVERIFY(seccion->estadoPanel()->reintentar());
-    env.fake.on("GET", kRegistrados,
+    env.fake.on("GET", kFacturacionServiciosRegistradosExternos,
                 FakeResponse::json(200, items({registrado(7, "F001-00000045", "20100000001", "2026-02-11", "")})));
     // A retry that meets a load still running shares its answer: it is pressed again while the error stays.
     QTRY_VERIFY([&] {
@@ -527,7 +524,7 @@ void TstFacturarScreen::registradosFallidosYReintento()
 void TstFacturarScreen::vinculacionDescartada()
 {
     Entorno env;
-    env.fake.on("GET", kPendientes,
+    env.fake.on("GET", kFacturacionServiciosPendientes,
                 FakeResponse::json(200, items({pendiente(41, "Minera Andes SAC", "20100000001", "2026-02-12", kConCandidatos)})));
     FacturarScreen &s = env.abrir();
     env.esperarInicio();
@@ -549,12 +546,12 @@ void TstFacturarScreen::vinculacionDescartada()
 
     // Linked complete later: the exception goes once both lists are back.
     env.aperturas.respuestaVinculo = VincularComprobanteResult::completo();
-    const int pendientesAntes = env.pedidos(kPendientes);
-    const int registradosAntes = env.pedidos(kRegistrados);
+    const int pendientesAntes = env.pedidos(kFacturacionServiciosPendientes);
+    const int registradosAntes = env.pedidos(kFacturacionServiciosRegistradosExternos);
     s.abrirRegistroExterno(p);
     QTRY_VERIFY(!s.vinculacionesDescartadas().contains(41));
-    QVERIFY(env.pedidos(kPendientes) > pendientesAntes);
-    QVERIFY(env.pedidos(kRegistrados) > registradosAntes);
+    QVERIFY(env.pedidos(kFacturacionServiciosPendientes) > pendientesAntes);
+    QVERIFY(env.pedidos(kFacturacionServiciosRegistradosExternos) > registradosAntes);
 
     // A sheet closed without an answer changes nothing.
     env.aperturas.respuestaVinculo.reset();
@@ -579,13 +576,13 @@ void TstFacturarScreen::registradoAbreDetalleOVinculo()
     QVERIFY(env.aperturas.vinculos.first().registroExterno->vinculado);
 
     QTRY_VERIFY(!env.providers.get<FacturacionController>().registradosExternosCargados() ||
-                env.pedidos(kRegistrados) > 0);
-    const int antes = env.pedidos(kRegistrados);
+                env.pedidos(kFacturacionServiciosRegistradosExternos) > 0);
+    const int antes = env.pedidos(kFacturacionServiciosRegistradosExternos);
     env.aperturas.respuestaDetalle = true;
     s.abrirRegistradoExterno(conPdf);
     QCOMPARE(env.aperturas.detalles, QList<qint64>{7});
     // A change in the detail reloads the list although it was loaded before.
-    QTRY_COMPARE(env.pedidos(kRegistrados), antes + 1);
+    QTRY_COMPARE(env.pedidos(kFacturacionServiciosRegistradosExternos), antes + 1);
 }
 
 void TstFacturarScreen::trasEmisionRecarga()
@@ -595,17 +592,17 @@ void TstFacturarScreen::trasEmisionRecarga()
     env.esperarInicio();
     QTRY_COMPARE(s.pendientesMostrados().size(), 2);
     QTest::qWait(0);
-    const int pendientes = env.pedidos(kPendientes);
-    const int emitidos = env.pedidos(kEmitidos);
-    const int registrados = env.pedidos(kRegistrados);
+    const int pendientes = env.pedidos(kFacturacionServiciosPendientes);
+    const int emitidos = env.pedidos(kFacturacionEmitidos);
+    const int registrados = env.pedidos(kFacturacionServiciosRegistradosExternos);
     env.aperturas.respuestaEmision = true;
     s.abrirEmision(s.pendientesMostrados().first());
     QCOMPARE(env.aperturas.emisiones, QList<qint64>{41});
     // Both lists are asked again; on a slow machine a load the start left
     // pending can add one more, so only "at least again" is certain.
-    QTRY_VERIFY(env.pedidos(kPendientes) > pendientes);
-    QTRY_VERIFY(env.pedidos(kEmitidos) > emitidos);
-    QCOMPARE(env.pedidos(kRegistrados), registrados);
+    QTRY_VERIFY(env.pedidos(kFacturacionServiciosPendientes) > pendientes);
+    QTRY_VERIFY(env.pedidos(kFacturacionEmitidos) > emitidos);
+    QCOMPARE(env.pedidos(kFacturacionServiciosRegistradosExternos), registrados);
 }
 
 void TstFacturarScreen::seccionRegistrados_data()
@@ -671,7 +668,7 @@ void TstFacturarScreen::seccionRegistrados()
     QVERIFY(qobject_cast<FacturacionArchivoTablaCelda *>(seccion.celda(0, C::Pdf))->tappable());
 
     // While a PDF opens only its own cell is busy.
-    env.fake.on("GET", QStringLiteral("/api/v1/facturacion/servicios/107/download-pdf"),
+    env.fake.on("GET", servicioFacturacionPdfPath(107),
                 FakeResponse::json(404, "{\"detail\":\"no\"}").heldBack());
     seccion.abrirPdf(conPdf);
     QCOMPARE(m->ocupado(), QStringLiteral("107-pdf"));
@@ -737,7 +734,7 @@ void TstFacturarScreen::snapshots()
     {
         useTheme(false);
         Entorno env;
-        env.fake.on("GET", kCredenciales, FakeResponse::json(200, "{\"tiene_credenciales\":true,\"fiscora_company_id\":0}"));
+        env.fake.on("GET", kEmpresaFisCora, FakeResponse::json(200, "{\"tiene_credenciales\":true,\"fiscora_company_id\":0}"));
         FacturarScreen &s = env.abrir(false, 1100);
         QTRY_VERIFY(s.panelConfiguracion());
         QTest::qWait(50);
@@ -745,7 +742,7 @@ void TstFacturarScreen::snapshots()
     }
     {
         Entorno env;
-        env.fake.on("GET", kCredenciales, FakeResponse::json(500, "{\"detail\":\"Servicio en mantenimiento\"}"));
+        env.fake.on("GET", kEmpresaFisCora, FakeResponse::json(500, "{\"detail\":\"Servicio en mantenimiento\"}"));
         FacturarScreen &s = env.abrir();
         QTRY_VERIFY(s.panelConfiguracion());
         QTest::qWait(50);

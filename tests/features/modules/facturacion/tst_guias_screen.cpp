@@ -1,8 +1,6 @@
 #include "app/shell/module_content.h"
-#include "app/shell/modules_providers_registry.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/mireth_feedback.h"
-#include "fake_secure_store.h"
 #include "fake_service.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
 #include "features/modules/facturacion/controllers/guias_controller.h"
@@ -15,6 +13,9 @@
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "register_test_support.h"
+#include "routes/clientes_routes.h"
+#include "routes/facturacion_routes.h"
+#include "routes/servicios_routes.h"
 #include "services/storage/storage_service.h"
 #include "register_ui_test_support.h"
 #include "signed_in_screen_fixture.h"
@@ -35,14 +36,11 @@
 
 namespace tst_guias_screen {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kGuiasLista = QStringLiteral("/api/v1/facturacion/dispatch-guides");
-const QString kRegistradas = QStringLiteral("/api/v1/facturacion/servicios/grt-registradas-externas");
-const QString kServicios = QStringLiteral("/api/auth/servicios/");
-const QString kClientesRuta = QStringLiteral("/api/auth/clientes/");
 
 QByteArray guia(int id, const char *tipo, const char *fecha, const char *estado, const char *doc, const char *nombre)
 {
@@ -128,19 +126,19 @@ struct Entorno : SignedInScreenFixture
     {
         ModuleNavigationBus::resetForTests();
         KorvanExpertContext::resetForTests();
-        fake.on("GET", kGuiasLista,
+        fake.on("GET", kFacturacionGuias,
                 FakeResponse::json(200, lista({guia(1, "09", "2026-01-10", "aceptado", "20100000001", "Minera Andes SAC"),
                                                guia(2, "31", "2026-02-03", "aceptado", "20100000001", "Minera Andes SAC"),
                                                guia(3, "09", "2026-03-05", "rechazado", "20600000002", "Agro Norte EIRL"),
                                                guia(4, "31", "2026-03-06", "aceptado", "20600000002", "Agro Norte EIRL")})));
-        fake.on("GET", kRegistradas,
+        fake.on("GET", kFacturacionGrtRegistradasExternas,
                 FakeResponse::json(200, lista({registrada(7, "V009-1", "2026-01-20", "20100000001", true),
                                                registrada(8, "V009-2", "2026-03-21", "20700000003", false),
                                                registrada(9, "V009-3", "2026-02-21", "20700000003", false)})));
         fake.on("GET", kServicios,
                 FakeResponse::json(200, listOf(QList<QByteArray>{viaje(51, "2026-01-04", "20100000001"),
                                                                  viaje(52, "2026-02-04", "20100000001")})));
-        fake.on("GET", kClientesRuta, FakeResponse::json(200, listOf(QByteArray())));
+        fake.on("GET", kClientes, FakeResponse::json(200, listOf(QByteArray())));
         providers.get<FinanzasPeriodoStore>().setMesesMultiPara(GuiasScreen::moduleId,
                                                                 QStringList{"2026-01", "2026-03"});
         auto *layout = new QVBoxLayout(&window);
@@ -215,8 +213,8 @@ void TstGuiasScreen::eneroYMarzo()
     env.esperarInicio();
     QCOMPARE(KorvanExpertContext::instance().subpantalla(), std::optional<QString>("emitidas"));
     // The service is asked for January to March, but February is neither listed nor counted.
-    QVERIFY(env.ultimaConsulta(kGuiasLista).contains(QStringLiteral("fecha_desde=2026-01-01")));
-    QVERIFY(env.ultimaConsulta(kGuiasLista).contains(QStringLiteral("fecha_hasta=2026-03-31")));
+    QVERIFY(env.ultimaConsulta(kFacturacionGuias).contains(QStringLiteral("fecha_desde=2026-01-01")));
+    QVERIFY(env.ultimaConsulta(kFacturacionGuias).contains(QStringLiteral("fecha_hasta=2026-03-31")));
     QTRY_COMPARE(idsDe(s.emitidasMostradas()), (QList<qint64>{1, 3, 4}));
     QCOMPARE(s.cuerpo()->currentWidget(), s.seccionEmitidas());
     QCOMPARE(s.valorMetrica(QStringLiteral("Comprobantes")), QStringLiteral("5"));
@@ -229,7 +227,7 @@ void TstGuiasScreen::eneroYMarzo()
     // All months: nothing is left out.
     env.aperturas.meses = std::nullopt;
     s.abrirPeriodo();
-    QTRY_VERIFY(!env.ultimaConsulta(kGuiasLista).contains(QStringLiteral("fecha_desde")));
+    QTRY_VERIFY(!env.ultimaConsulta(kFacturacionGuias).contains(QStringLiteral("fecha_desde")));
     QTRY_COMPARE(s.emitidasMostradas().size(), 4);
     QTRY_COMPARE(s.kpi().pendientes, 2);
 }
@@ -246,11 +244,11 @@ void TstGuiasScreen::filtrosKpiYVistas()
     // A state chosen outside the issued view moves to it and reloads with that state.
     s.onKpiEstadoChanged(QStringLiteral("rechazado"));
     QCOMPARE(s.vista(), GuiasVista::emitidas);
-    QTRY_VERIFY(env.ultimaConsulta(kGuiasLista).contains(QStringLiteral("sunat_status=rechazado")));
+    QTRY_VERIFY(env.ultimaConsulta(kFacturacionGuias).contains(QStringLiteral("sunat_status=rechazado")));
     QVERIFY(s.kpiToolbar()->filtrosActivos());
     // "Todos" in the same card clears only that filter and stays.
     s.onKpiTipoChanged(QStringLiteral("09"));
-    QTRY_VERIFY(env.ultimaConsulta(kGuiasLista).contains(QStringLiteral("tipo=09")));
+    QTRY_VERIFY(env.ultimaConsulta(kFacturacionGuias).contains(QStringLiteral("tipo=09")));
     s.onKpiEstadoChanged(std::nullopt);
     QCOMPARE(env.guias().tipo(), std::optional<QString>("09"));
     QVERIFY(!env.guias().sunatStatus());
@@ -262,7 +260,7 @@ void TstGuiasScreen::filtrosKpiYVistas()
     QVERIFY(s.buscador()->text().isEmpty());
     QVERIFY(!s.clienteKpi());
     QVERIFY(!env.guias().tipo());
-    QTRY_VERIFY(!env.ultimaConsulta(kGuiasLista).contains(QStringLiteral("tipo=")));
+    QTRY_VERIFY(!env.ultimaConsulta(kFacturacionGuias).contains(QStringLiteral("tipo=")));
 
     // The client filter narrows the registered guides; the clear action leaves the search alone.
     s.onClienteKpiChanged(QStringLiteral("20700000003 "));
@@ -291,7 +289,7 @@ void TstGuiasScreen::vistaPorEmitir()
     QCOMPARE(pendientes->entradas().mesesFiltro, std::optional<QSet<QString>>({"2026-01", "2026-03"}));
     QTRY_VERIFY(!pendientes->loading() && pendientes->listModel()->rowCount() == 1);
     // Its good load tells the hub, which counts the pending trips and reads the registered guides again.
-    QTRY_VERIFY(env.fake.requestsTo("GET", kRegistradas).size() >= 2);
+    QTRY_VERIFY(env.fake.requestsTo("GET", kFacturacionGrtRegistradasExternas).size() >= 2);
     // The search box is handed to it, which asks the service after its pause.
     s.buscador()->setText(QStringLiteral("SRV-51"));
     QCOMPARE(pendientes->entradas().busqueda, QStringLiteral("SRV-51"));
@@ -319,7 +317,7 @@ void TstGuiasScreen::vaciosYBusqueda()
     QCOMPARE(s.panelEmitidas()->tituloMostrado(), QStringLiteral("Sin resultados"));
     s.buscador()->clear();
     // All the returned guides from February: the period's own text.
-    env.fake.on("GET", kGuiasLista,
+    env.fake.on("GET", kFacturacionGuias,
                 FakeResponse::json(200, lista({guia(2, "31", "2026-02-03", "aceptado", "20100000001", "Minera")})));
     runTask(s.refresh());
     QTRY_VERIFY(s.panelEmitidas());
@@ -329,7 +327,7 @@ void TstGuiasScreen::vaciosYBusqueda()
         visto = visto || l->text() == QStringLiteral("No hay guías emitidas en el período seleccionado.");
     QVERIFY(visto);
     // A failed load with nothing to show: the error panel with its retry.
-    env.fake.on("GET", kGuiasLista, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
+    env.fake.on("GET", kFacturacionGuias, FakeResponse::json(500, "{\"detail\":\"Servicio caído\"}"));
     env.guias().limpiarFiltros();
     QTRY_VERIFY(env.guias().error().has_value() && !env.guias().loading());
     QCOMPARE(env.guias().guias().size(), 1);
@@ -352,15 +350,15 @@ void TstGuiasScreen::nuevaGuiaRecarga()
     Entorno env;
     GuiasScreen &s = env.abrir();
     env.esperarInicio();
-    const qsizetype antes = env.fake.requestsTo("GET", kGuiasLista).size();
+    const qsizetype antes = env.fake.requestsTo("GET", kFacturacionGuias).size();
     s.nuevaGuia();
     processEventsFor(50);
     QCOMPARE(env.aperturas.nuevas, 1);
-    QCOMPARE(env.fake.requestsTo("GET", kGuiasLista).size(), antes);
+    QCOMPARE(env.fake.requestsTo("GET", kFacturacionGuias).size(), antes);
     env.aperturas.respuestaNueva = true;
     const qsizetype viajes = env.fake.requestsTo("GET", kServicios).size();
     s.nuevaGuia();
-    QTRY_COMPARE(env.fake.requestsTo("GET", kGuiasLista).size(), antes + 1);
+    QTRY_COMPARE(env.fake.requestsTo("GET", kFacturacionGuias).size(), antes + 1);
     QTRY_VERIFY(env.fake.requestsTo("GET", kServicios).size() > viajes);
     QVERIFY(s.botonNuevaGuia()->isVisible());
     s.cambiarVista(GuiasVista::registradas);
@@ -373,11 +371,11 @@ void TstGuiasScreen::listaLlenaDiceCorte()
     QList<QByteArray> filas;
     for (int i = 1; i <= 50; ++i)
         filas << guia(i, "09", "2026-01-10", "aceptado", "20100000001", "Minera");
-    env.fake.on("GET", kGuiasLista, FakeResponse::json(200, lista(filas)));
+    env.fake.on("GET", kFacturacionGuias, FakeResponse::json(200, lista(filas)));
     QList<QByteArray> regs;
     for (int i = 1; i <= 400; ++i)
         regs << registrada(i, "V1", "2026-01-20", "1", false);
-    env.fake.on("GET", kRegistradas, FakeResponse::json(200, lista(regs)));
+    env.fake.on("GET", kFacturacionGrtRegistradasExternas, FakeResponse::json(200, lista(regs)));
     GuiasScreen &s = env.abrir();
     env.esperarInicio();
     QTRY_VERIFY(s.seccionEmitidas()->avisoLimite()->isVisibleTo(&s));

@@ -1,4 +1,3 @@
-#include "app/shell/modules_providers_registry.h"
 #include "fake_service.h"
 #include "manual_task.h"
 #include "manual_timers.h"
@@ -19,6 +18,8 @@
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
+#include "routes/empresa_routes.h"
+#include "routes/facturacion_routes.h"
 #include "widgets/korvan_number_fields.h"
 
 #include <QCoreApplication>
@@ -37,15 +38,11 @@
 namespace tst_nota_documento_emitir_sheet {
 
 using namespace std::chrono_literals;
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kNotasCredito = QStringLiteral("/api/v1/facturacion/credit-notes");
-const QString kMotivosCredito = QStringLiteral("/api/v1/facturacion/credit-notes/catalogs/motivos");
-const QString kEmitidosNota = QStringLiteral("/api/v1/facturacion/emitidos");
-const QString kSeriesNota = QStringLiteral("/api/auth/empresa/laravel/series-comprobantes");
-const QString kSucursalesNota = QStringLiteral("/api/auth/empresa/laravel/branches");
 
 QByteArray jsonNota(const QJsonObject &o)
 {
@@ -105,13 +102,13 @@ struct NotaFixture : ProgramProvidersFixture
     // `limite`: the deadline of the motives and the create request.
     explicit NotaFixture(std::chrono::milliseconds limite = std::chrono::milliseconds(20000))
     {
-        service.on("GET", kMotivosCredito,
+        service.on("GET", kFacturacionMotivosNotaCredito,
                    FakeResponse::json(200, R"({"ok":true,"data":[{"codigo":"01","descripcion":"Anulación de la operación"},)"
                                            R"({"codigo":"05","descripcion":"Descuento por ítem"},)"
                                            R"({"codigo":"07","descripcion":"Devolución por ítem"}]})"));
-        service.on("GET", kSeriesNota,
+        service.on("GET", kEmpresaSeriesComprobantes,
                    FakeResponse::json(200, R"({"items":[{"serie":"FC01","correlativo":5}]})"));
-        service.on("GET", kEmitidosNota, FakeResponse::json(200, paginaNotas({})));
+        service.on("GET", kFacturacionEmitidos, FakeResponse::json(200, paginaNotas({})));
         providers.provide<EmitidosRepository>([limite](ModulesProviders &p) {
             EmitidosRepository::Timeouts t;
             t.detalle = limite;
@@ -135,7 +132,7 @@ struct NotaFixture : ProgramProvidersFixture
     int lecturasDelDia() const
     {
         int n = 0;
-        for (const FakeRequest &r : service.requestsTo("GET", kEmitidosNota))
+        for (const FakeRequest &r : service.requestsTo("GET", kFacturacionEmitidos))
             n += r.query.contains(QStringLiteral("search=20100000001")) ? 1 : 0;
         return n;
     }
@@ -207,8 +204,8 @@ void TstNotaDocumentoEmitirSheet::cuerpoEnviado()
     ManualTime time;
     time.clock.set(QDateTime(QDate(2026, 1, 10), QTime(9, 30)));
     NotaFixture f;
-    f.service.on("GET", kMotivosCredito, FakeResponse::json(500, "{}"));
-    f.service.on("POST", kNotasCredito, FakeResponse::json(200, R"({"ok":true,"data":{"id":99}})"));
+    f.service.on("GET", kFacturacionMotivosNotaCredito, FakeResponse::json(500, "{}"));
+    f.service.on("POST", kFacturacionNotasCredito, FakeResponse::json(200, R"({"ok":true,"data":{"id":99}})"));
     auto sheet = f.abrir(facturaOrigen(Decimal::fromInteger(2), Decimal::fromInteger(59)));
     QTRY_VERIFY(NotaFixture::listo(*sheet));
     sheet->elegirMotivo(motivo);
@@ -218,7 +215,7 @@ void TstNotaDocumentoEmitirSheet::cuerpoEnviado()
     sheet->emitir();
     QTRY_COMPARE(terminada.count(), 1);
     QCOMPARE(terminada.at(0).at(0).toBool(), true);
-    const QList<FakeRequest> posts = f.service.requestsTo("POST", kNotasCredito);
+    const QList<FakeRequest> posts = f.service.requestsTo("POST", kFacturacionNotasCredito);
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.at(0).body, cuerpo);
     QCOMPARE(sheet->ultimoMensaje(), QStringLiteral("Nota de crédito emitida y enviada a SUNAT"));
@@ -242,10 +239,10 @@ void TstNotaDocumentoEmitirSheet::motivosDeRespaldo()
     NotaFixture f(std::chrono::milliseconds(agotado ? 2500 : 20000));
     FakeResponse motivos = FakeResponse::json(500, "{}");
     motivos.hang = agotado;
-    f.service.on("GET", kMotivosCredito, motivos);
+    f.service.on("GET", kFacturacionMotivosNotaCredito, motivos);
     auto sheet = f.abrir(facturaOrigen(Decimal::fromInteger(1), Decimal::fromInteger(118)));
     if (agotado) {
-        QTRY_COMPARE(f.service.requestsTo("GET", kMotivosCredito).size(), 1);
+        QTRY_COMPARE(f.service.requestsTo("GET", kFacturacionMotivosNotaCredito).size(), 1);
         QVERIFY(sheet->loading());
     }
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->loading(), 15000);
@@ -260,7 +257,7 @@ void TstNotaDocumentoEmitirSheet::motivosDeRespaldo()
         sheet->emitir();
         QCOMPARE(sheet->ultimoMensaje(),
                  QStringLiteral("No hay serie de nota de crédito en Empresa › Sucursales fiscales."));
-        QVERIFY(f.service.requestsTo("POST", kNotasCredito).isEmpty());
+        QVERIFY(f.service.requestsTo("POST", kFacturacionNotasCredito).isEmpty());
     }
 }
 
@@ -268,7 +265,7 @@ void TstNotaDocumentoEmitirSheet::rechazoConOkFalso()
 {
     ManualTime time;
     NotaFixture f;
-    f.service.on("POST", kNotasCredito,
+    f.service.on("POST", kFacturacionNotasCredito,
                  FakeResponse::json(200, R"({"ok":false,"error":"La serie FC01 no está autorizada"})"));
     auto sheet = f.abrir(facturaOrigen(Decimal::fromInteger(10), Decimal::fromInteger(5)));
     QTRY_VERIFY(NotaFixture::listo(*sheet));
@@ -332,11 +329,11 @@ void TstNotaDocumentoEmitirSheet::emisionUnaVez()
     // Short for the create that never answers, long enough for the motives.
     NotaFixture f(escenario == FakeWriteScenario::holdAfterCreate ? 1000ms : 20000ms);
     auto guardada = std::make_shared<bool>(false);
-    f.service.onCreate("POST", kNotasCredito, escenario, R"({"ok":true,"data":{"id":8}})",
+    f.service.onCreate("POST", kFacturacionNotasCredito, escenario, R"({"ok":true,"data":{"id":8}})",
                        QStringLiteral("La serie FC01 no está autorizada"), [guardada] { *guardada = true; });
     QStringList mostradoAlMirar;
     NotaDocumentoEmitirSheet *vista = nullptr;
-    f.service.on("GET", kEmitidosNota, [&](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionEmitidos, [&](const FakeRequest &r) {
         if (!r.query.contains(QStringLiteral("search=")))
             return FakeResponse::json(200, paginaNotas({7}));
         const int lectura = f.lecturasDelDia(); // this one included
@@ -366,12 +363,12 @@ void TstNotaDocumentoEmitirSheet::emisionUnaVez()
     QVERIFY(!sheet->cancelButton()->isEnabled());
     QVERIFY(avanzarHasta(time, [&] { return !sheet->emitiendo(); }));
 
-    QCOMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionNotasCredito).size(), 1);
     QCOMPARE(sheet->ultimoMensaje(), texto);
     QCOMPARE(terminada.count(), emitida ? 1 : 0);
     QCOMPARE(emitida ? lecturasAlTerminar : f.lecturasDelDia(), lecturas);
     // The snapshot asks for that day's credit notes, never the list's filters.
-    const FakeRequest antes = f.service.requestsTo("GET", kEmitidosNota).at(0);
+    const FakeRequest antes = f.service.requestsTo("GET", kFacturacionEmitidos).at(0);
     QVERIFY2(antes.query.contains(QStringLiteral("fecha_desde=2026-01-10")), qPrintable(antes.query));
     QVERIFY2(antes.query.contains(QStringLiteral("fecha_hasta=2026-01-10")), qPrintable(antes.query));
     const bool buscada = !fake_write::answers(escenario);
@@ -399,11 +396,11 @@ void TstNotaDocumentoEmitirSheet::emisionUnaVez()
     QVERIFY(sheet->cancelButton()->isEnabled());
     sheet->emitir();
     if (abierta) {
-        QTRY_COMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 2);
+        QTRY_COMPARE(f.service.requestsTo("POST", kFacturacionNotasCredito).size(), 2);
     } else {
         QCOMPARE(sheet->ultimoMensaje(), texto);
         QTest::qWait(20);
-        QCOMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 1);
+        QCOMPARE(f.service.requestsTo("POST", kFacturacionNotasCredito).size(), 1);
     }
 }
 
@@ -414,10 +411,10 @@ void TstNotaDocumentoEmitirSheet::comprobarDeNuevo()
     ManualTime time;
     time.clock.set(QDateTime(QDate(2026, 1, 10), QTime(9, 30)));
     NotaFixture f;
-    f.service.onCreate("POST", kNotasCredito, FakeWriteScenario::dropAfterCreate, {}, {});
+    f.service.onCreate("POST", kFacturacionNotasCredito, FakeWriteScenario::dropAfterCreate, {}, {});
     // The look-up fails until the list recovers.
     auto recuperada = std::make_shared<bool>(false);
-    f.service.on("GET", kEmitidosNota, [&, recuperada](const FakeRequest &r) {
+    f.service.on("GET", kFacturacionEmitidos, [&, recuperada](const FakeRequest &r) {
         const bool delDia = r.query.contains(QStringLiteral("search="));
         if (delDia && f.lecturasDelDia() >= 2 && !*recuperada)
             return FakeResponse::json(500, "");
@@ -441,7 +438,7 @@ void TstNotaDocumentoEmitirSheet::comprobarDeNuevo()
     QCOMPARE(f.lecturasDelDia(), antes + 1);
     QCOMPARE(sheet->emitida()->documento->id, qint64(8));
     QCOMPARE(sheet->ultimoMensaje(), QStringLiteral("Nota de crédito emitida y enviada a SUNAT"));
-    QCOMPARE(f.service.requestsTo("POST", kNotasCredito).size(), 1);
+    QCOMPARE(f.service.requestsTo("POST", kFacturacionNotasCredito).size(), 1);
 }
 
 void TstNotaDocumentoEmitirSheet::motivo07LimitaLaCantidad()
@@ -488,7 +485,7 @@ void TstNotaDocumentoEmitirSheet::destruidaMientrasEnvia()
     NotaFixture f;
     FakeResponse retenida = FakeResponse::json(200, R"({"ok":true,"data":{"id":99}})");
     retenida.heldBack();
-    f.service.on("POST", kNotasCredito, retenida);
+    f.service.on("POST", kFacturacionNotasCredito, retenida);
     auto sheet = f.abrir(facturaOrigen(Decimal::fromInteger(1), Decimal::fromInteger(118)));
     QTRY_VERIFY(NotaFixture::listo(*sheet));
     QSignalSpy terminada(sheet.get(), &NotaDocumentoEmitirSheet::terminada);
@@ -500,7 +497,7 @@ void TstNotaDocumentoEmitirSheet::destruidaMientrasEnvia()
     sheet.reset();
     QCOMPARE(f.service.releaseHeld(), 1);
     // The reload the controller starts after the answer still runs.
-    QTRY_VERIFY(f.service.requestsTo("GET", kEmitidosNota).size() >= 2);
+    QTRY_VERIFY(f.service.requestsTo("GET", kFacturacionEmitidos).size() >= 2);
 }
 
 void TstNotaDocumentoEmitirSheet::fechaDentroDelRango_data()
@@ -532,8 +529,8 @@ void TstNotaDocumentoEmitirSheet::seriesDeSucursales()
     ProgramProvidersFixture login;
     FakeService &service = login.service;
     ModulesProviders &providers = login.providers;
-    service.on("GET", kSeriesNota, FakeResponse::json(200, R"({"items":[]})"));
-    service.on("GET", kSucursalesNota,
+    service.on("GET", kEmpresaSeriesComprobantes, FakeResponse::json(200, R"({"items":[]})"));
+    service.on("GET", kEmpresaBranches,
                FakeResponse::json(200, R"({"items":[{"series_nota_credito":"fc01, FC012"},)"
                                        R"({"series_nota_credito":["FC01","fc02"]}]})"));
     facturacion_series::CargaSeries carga;
@@ -543,7 +540,7 @@ void TstNotaDocumentoEmitirSheet::seriesDeSucursales()
     const SeriesComprobanteRegistro r =
         runTask(facturacion_series::cargarSeries(providers.get<EmpresaRepository>(), carga));
     QCOMPARE(r.series, (QStringList{"FC01", "FC02"}));
-    const QList<FakeRequest> pedidos = service.requestsTo("GET", kSeriesNota);
+    const QList<FakeRequest> pedidos = service.requestsTo("GET", kEmpresaSeriesComprobantes);
     QCOMPARE(pedidos.size(), 2);
     QVERIFY2(!pedidos.at(0).query.contains(QStringLiteral("ensure")), qPrintable(pedidos.at(0).query));
     QVERIFY2(pedidos.at(1).query.contains(QStringLiteral("ensure=true")), qPrintable(pedidos.at(1).query));

@@ -1,6 +1,4 @@
-#include "app/shell/modules_providers_registry.h"
 #include "core/ui/app_navigator.h"
-#include "fake_secure_store.h"
 #include "fake_service.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_emision_sheet.h"
@@ -10,6 +8,7 @@
 #include "features/modules/servicios/ui/servicio_sheet.h"
 #include "features/modules/servicios/ui/servicio_sheet_flow_choice.h"
 #include "features/modules/servicios/ui/servicio_sheet_transportista.h"
+#include "routes/servicios_routes.h"
 #include "services/storage/storage_service.h"
 #include "signed_in_screen_fixture.h"
 #include "snapshot.h"
@@ -21,16 +20,17 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 namespace tst_servicio_sheet_guias {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kServicio = QStringLiteral("/api/auth/servicios/5");
 const QByteArray kServicioJson = "{\"data\":{\"id_servicio\":5,\"id_organizacion\":1,\"codigo\":\"EXP-EG07-5\","
                                  "\"numero_guia_remision\":\"EG07-5\",\"fecha_guia_remision\":\"2026-03-20\","
                                  "\"estado_remitente\":\"completo\"}}";
@@ -46,9 +46,9 @@ struct Entorno : SignedInScreenFixture
 
     Entorno()
     {
-        fake.on("GET", kServicio, FakeResponse::json(200, kServicioJson));
-        fake.on("GET", kServicio + "/validaciones", FakeResponse::json(200, "{\"items\":[]}"));
-        fake.on("GET", "/api/auth/servicios/catalogo/descripciones-carga", FakeResponse::json(200, "{\"items\":[]}"));
+        fake.on("GET", servicioPath(5), FakeResponse::json(200, kServicioJson));
+        fake.on("GET", servicioPath(5) + "/validaciones", FakeResponse::json(200, "{\"items\":[]}"));
+        fake.on("GET", kCatalogoCarga, FakeResponse::json(200, "{\"items\":[]}"));
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         pages = new PageHost;

@@ -1,10 +1,8 @@
-#include "app/shell/modules_providers_registry.h"
 #include "core/formatting/app_format.h"
 #include "core/ui/app_navigator.h"
 #include "core/ui/local_document_picker.h"
 #include "core/ui/mireth_feedback.h"
 #include "core/ui/mireth_toast.h"
-#include "fake_secure_store.h"
 #include "fake_service.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
 #include "features/modules/facturacion/ui/emision/vincular_comprobante_servicio_sheet.h"
@@ -14,6 +12,8 @@
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "multipart_parts.h"
+#include "routes/comprobantes_routes.h"
+#include "routes/facturacion_routes.h"
 #include "services/storage/storage_service.h"
 #include "signed_in_screen_fixture.h"
 #include "snapshot.h"
@@ -40,13 +40,12 @@
 
 namespace tst_vincular_comprobante_sheet {
 
+using namespace test_routes;
 using namespace test_support;
 
 namespace {
 
-const QString kServicio = QStringLiteral("/api/v1/facturacion/servicios/41");
-const QString kSubirAdjunto = QStringLiteral("/api/auth/comprobantes/upload-adjunto");
-const QString kSubirXml = QStringLiteral("/api/auth/comprobantes/upload-xml-fiscal");
+const QString kServicio = servicioFacturacionPath(41);
 
 FakeResponse ok()
 {
@@ -66,7 +65,7 @@ struct Entorno : SignedInScreenFixture
         providers.provide<ComprobantesApi>([plazoSubidas](ModulesProviders &p) {
             return std::make_unique<ComprobantesApi>(p.baseUrl(), p.getToken(), p.getOrgId(), plazoSubidas);
         });
-        fake.on("GET", QStringLiteral("/api/v1/facturacion/servicios/pendientes"), FakeResponse::json(200, "[]"));
+        fake.on("GET", kFacturacionServiciosPendientes, FakeResponse::json(200, "[]"));
         // The toast host, as the program has it.
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -194,9 +193,9 @@ void TstVincularComprobanteSheet::vinculaAdjuntaYCompleta()
     Entorno env;
     env.fake.on("GET", kServicio + QStringLiteral("/candidatos-libro"), FakeResponse::json(200, kUnCandidato));
     env.fake.on("POST", kServicio + QStringLiteral("/vincular-libro"), ok());
-    env.fake.on("POST", kSubirAdjunto, FakeResponse::json(200, "{\"id_archivo\":31}").heldBack());
+    env.fake.on("POST", kComprobantesAdjunto, FakeResponse::json(200, "{\"id_archivo\":31}").heldBack());
     env.fake.on("POST", kServicio + QStringLiteral("/adjuntar-pdf"), ok());
-    env.fake.on("POST", kSubirXml, FakeResponse::json(200, "{\"id_archivo\":32.0}"));
+    env.fake.on("POST", kComprobantesXmlFiscal, FakeResponse::json(200, "{\"id_archivo\":32.0}"));
     env.fake.on("POST", kServicio + QStringLiteral("/adjuntar-xml"), ok());
 
     std::optional<std::optional<VincularComprobanteResult>> respuesta;
@@ -231,8 +230,8 @@ void TstVincularComprobanteSheet::vinculaAdjuntaYCompleta()
     QCOMPARE(*respuesta, std::optional<VincularComprobanteResult>(VincularComprobanteResult::completo()));
     QTRY_COMPARE_WITH_TIMEOUT(toast(), QStringLiteral("Comprobante vinculado con PDF y XML."), 10000);
 
-    QCOMPARE(env.posts(), (QList<QString>{kServicio + QStringLiteral("/vincular-libro"), kSubirAdjunto,
-                                          kServicio + QStringLiteral("/adjuntar-pdf"), kSubirXml,
+    QCOMPARE(env.posts(), (QList<QString>{kServicio + QStringLiteral("/vincular-libro"), kComprobantesAdjunto,
+                                          kServicio + QStringLiteral("/adjuntar-pdf"), kComprobantesXmlFiscal,
                                           kServicio + QStringLiteral("/adjuntar-xml")}));
     QCOMPARE(cuerpo(env.fake.requestsTo("POST", kServicio + QStringLiteral("/vincular-libro")).first()),
              (QJsonObject{{"id_row_conta_sire_ventas", 7}}));
@@ -241,7 +240,7 @@ void TstVincularComprobanteSheet::vinculaAdjuntaYCompleta()
     QCOMPARE(cuerpo(env.fake.requestsTo("POST", kServicio + QStringLiteral("/adjuntar-xml")).first()),
              (QJsonObject{{"id_archivo", 32}}));
     // The picture went up as a one-page PDF under a name of its own; the XML as picked.
-    const FakeRequest pdf = env.fake.requestsTo("POST", kSubirAdjunto).first();
+    const FakeRequest pdf = env.fake.requestsTo("POST", kComprobantesAdjunto).first();
     const QStringList partes = multipartParts(pdf);
     QCOMPARE(partes.size(), 1);
     QVERIFY2(QRegularExpression(QStringLiteral("^file=comprobante_\\d{13}\\.pdf \\(application/pdf\\)$"))
@@ -249,7 +248,7 @@ void TstVincularComprobanteSheet::vinculaAdjuntaYCompleta()
                  .hasMatch(),
              qPrintable(partes.first()));
     QVERIFY(pdf.body.contains("%PDF-"));
-    const FakeRequest xml = env.fake.requestsTo("POST", kSubirXml).first();
+    const FakeRequest xml = env.fake.requestsTo("POST", kComprobantesXmlFiscal).first();
     QCOMPARE(multipartParts(xml), QStringList{QStringLiteral("file=factura.xml (application/xml)")});
     QVERIFY(xml.body.contains(xmlBytes()));
     QCOMPARE(xml.header("authorization"), QByteArray("Bearer acc"));
@@ -293,9 +292,9 @@ void TstVincularComprobanteSheet::falloTrasElVinculo()
     Entorno env(conPlazoCorto ? std::chrono::milliseconds(2500) : ComprobantesApi::kDeadline);
     env.fake.on("GET", kServicio + QStringLiteral("/candidatos-libro"), FakeResponse::json(200, kUnCandidato));
     env.fake.on("POST", kServicio + QStringLiteral("/vincular-libro"), ok());
-    env.fake.on("POST", kSubirAdjunto, pdf);
+    env.fake.on("POST", kComprobantesAdjunto, pdf);
     env.fake.on("POST", kServicio + QStringLiteral("/adjuntar-pdf"), ok());
-    env.fake.on("POST", kSubirXml, xmlSubida);
+    env.fake.on("POST", kComprobantesXmlFiscal, xmlSubida);
     env.fake.on("POST", kServicio + QStringLiteral("/adjuntar-xml"), ok());
 
     std::optional<std::optional<VincularComprobanteResult>> respuesta;
@@ -326,7 +325,7 @@ void TstVincularComprobanteSheet::falloTrasElVinculo()
     QTRY_VERIFY_WITH_TIMEOUT(respuesta.has_value(), 10000);
     QCOMPARE(*respuesta, std::optional<VincularComprobanteResult>(VincularComprobanteResult::completo()));
     QCOMPARE(env.fake.requestsTo("POST", kServicio + QStringLiteral("/vincular-libro")).size(), 1);
-    QCOMPARE(env.fake.requestsTo("POST", kSubirAdjunto).size(), 2);
+    QCOMPARE(env.fake.requestsTo("POST", kComprobantesAdjunto).size(), 2);
     QCOMPARE(env.fake.requestsTo("POST", kServicio + QStringLiteral("/adjuntar-pdf")).size(),
              pdfAdjuntadosAlFallar + 1);
     QCOMPARE(env.fake.requestsTo("POST", kServicio + QStringLiteral("/adjuntar-xml")).size(), 1);
@@ -432,7 +431,7 @@ void TstVincularComprobanteSheet::detalleSincronizaYSubeXml()
     const FakeResponse sinArchivos = FakeResponse::json(200, "{\"tiene_pdf\":false,\"tiene_xml\":false}");
     env.fake.on("GET", kServicio + QStringLiteral("/estado-fiscal"),
                 QList<FakeResponse>{sinArchivos, FakeResponse::json(200, estadoTrasSubir)});
-    env.fake.on("POST", kSubirXml, FakeResponse::json(200, "{\"id_archivo\":55}"));
+    env.fake.on("POST", kComprobantesXmlFiscal, FakeResponse::json(200, "{\"id_archivo\":55}"));
     env.fake.on("POST", kServicio + QStringLiteral("/adjuntar-xml"), ok());
 
     FacturacionEmitido e;
@@ -458,7 +457,7 @@ void TstVincularComprobanteSheet::detalleSincronizaYSubeXml()
     elegirArchivo(QStringLiteral("F001-45.xml"), utf16);
     sheet->adjuntarXml();
     QTRY_COMPARE(toast(), mensaje);
-    const FakeRequest subida = env.fake.requestsTo("POST", kSubirXml).first();
+    const FakeRequest subida = env.fake.requestsTo("POST", kComprobantesXmlFiscal).first();
     QVERIFY(subida.body.contains(texto.toUtf8()));
     QVERIFY(!subida.body.contains(QByteArray("\xFF\xFE", 2)));
     QCOMPARE(cuerpo(env.fake.requestsTo("POST", kServicio + QStringLiteral("/adjuntar-xml")).first()),
@@ -498,7 +497,7 @@ void TstVincularComprobanteSheet::snapshots()
                 FakeResponse::json(200, "{\"periodo\":\"202601\",\"items\":[{\"id_row\":5,\"serie\":\"F001\","
                                         "\"numero\":\"44\",\"total\":590,\"fecha_emision\":\"2026-01-14\"},"
                                         "{\"id_row\":6,\"serie\":\"F001\",\"numero\":\"45\",\"total\":1180}]}"));
-    env.fake.on("GET", QStringLiteral("/api/v1/facturacion/servicios/42/candidatos-libro"),
+    env.fake.on("GET", servicioFacturacionPath(42) + QStringLiteral("/candidatos-libro"),
                 FakeResponse::json(200, "{\"periodo\":\"202601\",\"items\":[]}"));
     env.fake.on("GET", kServicio + QStringLiteral("/estado-fiscal"),
                 FakeResponse::json(200, "{\"tiene_pdf\":false,\"tiene_xml\":true}"));
