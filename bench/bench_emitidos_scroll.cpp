@@ -1,6 +1,9 @@
 #include "bench_scroll.h"
 #include "fake_service.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/api/plantillas_facturacion_api.h"
 #include "features/modules/facturacion/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/repositories/facturacion_repository.h"
@@ -64,11 +67,14 @@ private slots:
     {
         benchUseLightTheme();
         m_service.on("GET", QStringLiteral("/api/v1/facturacion/emitidos"), FakeResponse::json(200, paginaCompleta()));
-        m_api = std::make_unique<FacturacionApi>(
-            m_service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
-            [] { return QStringLiteral("7"); });
-        m_repository = std::make_unique<EmitidosRepository>(*m_api);
-        m_facturacion = std::make_unique<FacturacionRepository>(*m_api);
+        const TokenProvider token = []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); };
+        const OrgIdProvider org = [] { return QStringLiteral("7"); };
+        m_api = std::make_unique<ComprobantesFacturacionApi>(m_service.baseUrl(), token, org);
+        m_operaciones = std::make_unique<OperacionesFacturacionApi>(m_service.baseUrl(), token, org);
+        m_plantillas = std::make_unique<PlantillasFacturacionApi>(m_service.baseUrl(), token, org);
+        m_cotizaciones = std::make_unique<CotizacionesFacturacionApi>(m_service.baseUrl(), token, org);
+        m_repository = std::make_unique<EmitidosRepository>(*m_api, *m_operaciones);
+        m_facturacion = std::make_unique<FacturacionRepository>(*m_api, *m_plantillas, *m_cotizaciones);
         m_controller = std::make_unique<EmitidosController>(*m_repository);
     }
 
@@ -124,7 +130,10 @@ private slots:
 
 private:
     FakeService m_service;
-    std::unique_ptr<FacturacionApi> m_api;
+    std::unique_ptr<ComprobantesFacturacionApi> m_api;
+    std::unique_ptr<OperacionesFacturacionApi> m_operaciones;
+    std::unique_ptr<PlantillasFacturacionApi> m_plantillas;
+    std::unique_ptr<CotizacionesFacturacionApi> m_cotizaciones;
     std::unique_ptr<EmitidosRepository> m_repository;
     std::unique_ptr<FacturacionRepository> m_facturacion;
     std::unique_ptr<EmitidosController> m_controller;
