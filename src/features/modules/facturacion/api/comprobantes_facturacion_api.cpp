@@ -111,62 +111,51 @@ QCoro::Task<QJsonObject> ComprobantesFacturacionApi::crearComprobante(OrderedJso
     co_return answer;
 }
 
-QCoro::Task<QJsonObject> ComprobantesFacturacionApi::adjuntarPdfServicio(qint64 idServicio, qint64 idArchivo,
-                                                                         std::chrono::milliseconds deadline)
+// A service's voucher action: the map of a success, the service's words otherwise.
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::accionServicio(QUrl url, std::optional<QByteArray> body,
+                                                                    std::chrono::milliseconds deadline)
 {
-    QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioAdjuntarPdf(idServicio)),
-                                             cuerpoArchivo(idArchivo), FacturacionDecoder::jsonObject, deadline);
+    QCoro::Task<Reply> exchanging =
+        exchange("POST", std::move(url), std::move(body), FacturacionDecoder::jsonObject, deadline);
     const Reply reply = co_await std::move(exchanging);
     if (!facturarEsExito(reply.status))
         throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
     co_return reply.map;
+}
+
+QCoro::Task<QJsonObject> ComprobantesFacturacionApi::adjuntarPdfServicio(qint64 idServicio, qint64 idArchivo,
+                                                                         std::chrono::milliseconds deadline)
+{
+    return accionServicio(urlFor(FacturacionContracts::servicioAdjuntarPdf(idServicio)),
+                          cuerpoArchivo(idArchivo), deadline);
 }
 
 QCoro::Task<QJsonObject> ComprobantesFacturacionApi::adjuntarXmlServicio(qint64 idServicio, qint64 idArchivo,
                                                                          std::chrono::milliseconds deadline)
 {
-    QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioAdjuntarXml(idServicio)),
-                                             cuerpoArchivo(idArchivo), FacturacionDecoder::jsonObject, deadline);
-    const Reply reply = co_await std::move(exchanging);
-    if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
-    co_return reply.map;
+    return accionServicio(urlFor(FacturacionContracts::servicioAdjuntarXml(idServicio)),
+                          cuerpoArchivo(idArchivo), deadline);
 }
 
 QCoro::Task<QJsonObject> ComprobantesFacturacionApi::omitirPdfServicio(qint64 idServicio,
                                                                        std::chrono::milliseconds deadline)
 {
-    QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioOmitirPdf(idServicio)),
-                                             std::nullopt, FacturacionDecoder::jsonObject, deadline);
-    const Reply reply = co_await std::move(exchanging);
-    if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
-    co_return reply.map;
+    return accionServicio(urlFor(FacturacionContracts::servicioOmitirPdf(idServicio)), std::nullopt, deadline);
 }
 
 QCoro::Task<QJsonObject> ComprobantesFacturacionApi::vincularDocumentoSire(qint64 idServicio,
                                                                            DocumentoSireVinculo documento,
                                                                            std::chrono::milliseconds deadline)
 {
-    QCoro::Task<Reply> exchanging =
-        exchange("POST", urlFor(FacturacionContracts::servicioVincularDocumento(idServicio)),
-                 documento.toBody().toJson(), FacturacionDecoder::jsonObject, deadline);
-    const Reply reply = co_await std::move(exchanging);
-    if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
-    co_return reply.map;
+    return accionServicio(urlFor(FacturacionContracts::servicioVincularDocumento(idServicio)),
+                          documento.toBody().toJson(), deadline);
 }
 
 QCoro::Task<QJsonObject> ComprobantesFacturacionApi::vincularLibroSire(qint64 idServicio, qint64 idRowContaSireVentas,
                                                                        std::chrono::milliseconds deadline)
 {
-    QCoro::Task<Reply> exchanging = exchange("POST", urlFor(FacturacionContracts::servicioVincularLibro(idServicio)),
-                                             cuerpoFilaLibro(idRowContaSireVentas), FacturacionDecoder::jsonObject,
-                                             deadline);
-    const Reply reply = co_await std::move(exchanging);
-    if (!facturarEsExito(reply.status))
-        throw FacturacionApiException(reply.status, errorFromResponse(reply.status, reply.map), reply.hechos());
-    co_return reply.map;
+    return accionServicio(urlFor(FacturacionContracts::servicioVincularLibro(idServicio)),
+                          cuerpoFilaLibro(idRowContaSireVentas), deadline);
 }
 
 QCoro::Task<CandidatosLibroServicio> ComprobantesFacturacionApi::listarCandidatosLibroServicio(qint64 idServicio,

@@ -77,4 +77,8 @@ public:
     // Suggestions: any answer that holds no list gives an empty one; only a
     // broken transfer or the deadline fails.
     QCoro::Task<QStringList> listarDescripcionesHistoricas(std::chrono::milliseconds deadline = kDeadline);
+
+private:
+    QCoro::Task<QJsonObject> accionServicio(QUrl url, std::optional<QByteArray> body,
+                                            std::chrono::milliseconds deadline);
 };
