@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QTest>
 #include "test_main.h"
+#include "features/modules/facturacion/forms/emitir_comprobante_envio.h"
 
 #include <functional>
 
@@ -89,6 +90,8 @@ class TstEmitirComprobanteForm : public QObject
 {
     Q_OBJECT
 private slots:
+    void emisionSegunSunat_data();
+    void emisionSegunSunat();
     void paso0_data();
     void paso0();
     void paso1_data();
@@ -1231,6 +1234,34 @@ void TstEmitirComprobanteForm::previewErrores()
     QFETCH(QString, texto);
     QFETCH(QString, esperado);
     QCOMPARE(PrevisualizarFacturaForm::humanizarErrorApi(texto), esperado);
+}
+
+void TstEmitirComprobanteForm::emisionSegunSunat_data()
+{
+    QTest::addColumn<int>("fin");
+    QTest::addColumn<QString>("estado");
+    QTest::addColumn<bool>("rechazado");
+    QTest::addColumn<bool>("aceptado");
+    const int emitido = int(IssueEnd::issued);
+    QTest::newRow("aceptado") << emitido << "ACEPTADO" << false << true;
+    QTest::newRow("rechazado") << emitido << "Rechazado" << true << false;
+    QTest::newRow("en camino") << emitido << "enviado" << false << false;
+    QTest::newRow("sin estado") << emitido << "" << false << false;
+    QTest::newRow("no emitido, aunque diga rechazado") << int(IssueEnd::refused) << "rechazado" << false << false;
+    QTest::newRow("sin confirmar") << int(IssueEnd::unknown) << "aceptado" << false << false;
+}
+
+void TstEmitirComprobanteForm::emisionSegunSunat()
+{
+    QFETCH(int, fin);
+    QFETCH(QString, estado);
+    QFETCH(bool, rechazado);
+    QFETCH(bool, aceptado);
+    EmisionComprobante e;
+    e.fin = IssueEnd(fin);
+    e.estado = estado;
+    QCOMPARE(e.rechazadoPorSunat(), rechazado);
+    QCOMPARE(e.aceptadoPorSunat(), aceptado);
 }
 
 KORVAN_TEST_MAIN(TstEmitirComprobanteForm)

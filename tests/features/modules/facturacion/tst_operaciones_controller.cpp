@@ -92,6 +92,8 @@ private slots:
     void sameMonthForcedDuringLoadDoesNothing();
     void oneFailedBancarizacionRequestStoresNothing();
     void alertBodyAndResend();
+    void communicationSendEnds_data();
+    void communicationSendEnds();
 };
 
 void TstOperacionesController::defaultsAndPeriods()
@@ -288,6 +290,57 @@ void TstOperacionesController::alertBodyAndResend()
         runTaskError(f.repository.reenvioService().reenviarPorTipo(15, FactDocumentType::resumenDiario));
     QCOMPARE(errorMessage(refused), QStringLiteral("Ticket vencido"));
     QCOMPARE(f.service.requestsTo("POST", resumenReenviarPath(15)).size(), 1);
+}
+
+void TstOperacionesController::communicationSendEnds_data()
+{
+    QTest::addColumn<QString>("send");  // ok, lost, refused
+    QTest::addColumn<QString>("state"); // the state read after it; "!" fails
+    QTest::addColumn<int>("end");       // -1: the refusal passes on
+    QTest::addColumn<QString>("notice");
+    using Fin = OperacionesController::EnvioComunicacion::Fin;
+    const QString incierto = OperacionesController::textoEnvioIncierto();
+    QTest::newRow("accepted") << "ok" << " Aceptado " << int(Fin::aceptada) << "";
+    QTest::newRow("rejected") << "ok" << "rejected" << int(Fin::rechazada) << "";
+    QTest::newRow("still pending") << "ok" << "enviado" << int(Fin::pendiente) << "";
+    QTest::newRow("lost answer, state read") << "lost" << "ACEPTADO" << int(Fin::aceptada) << "";
+    QTest::newRow("lost answer, state fails") << "lost" << "!" << int(Fin::sinConfirmar) << incierto;
+    QTest::newRow("answered, state fails") << "ok" << "!" << int(Fin::sinConfirmar)
+                                           << "No se pudo leer el estado de la comunicación.";
+    QTest::newRow("refused") << "refused" << "aceptado" << -1 << "";
+}
+
+void TstOperacionesController::communicationSendEnds()
+{
+    QFETCH(QString, send);
+    QFETCH(QString, state);
+    QFETCH(int, end);
+    QFETCH(QString, notice);
+    int stateReads = 0;
+    std::function<QCoro::Task<void>()> envio = [send]() -> QCoro::Task<void> {
+        if (send == QLatin1String("lost"))
+            throw TimeoutException(QStringLiteral("sin respuesta"));
+        if (send == QLatin1String("refused"))
+            throw FacturacionApiException(409, QStringLiteral("Ya fue enviada."));
+        co_return;
+    };
+    std::function<QCoro::Task<QString>()> estado = [state, &stateReads]() -> QCoro::Task<QString> {
+        ++stateReads;
+        if (state == QLatin1String("!"))
+            throw AppException(QStringLiteral("No se pudo leer el estado de la comunicación."));
+        co_return state;
+    };
+    if (end < 0) {
+        QVERIFY_THROWS_EXCEPTION(FacturacionApiException,
+                                 runTask(OperacionesController::enviarComunicacion(envio, estado)));
+        QCOMPARE(stateReads, 0);
+        return;
+    }
+    const OperacionesController::EnvioComunicacion e = runTask(OperacionesController::enviarComunicacion(envio, estado));
+    QCOMPARE(int(e.fin()), end);
+    QCOMPARE(e.sinConfirmar(), end == int(OperacionesController::EnvioComunicacion::Fin::sinConfirmar));
+    QCOMPARE(e.aviso, notice);
+    QCOMPARE(stateReads, 1);
 }
 
 KORVAN_TEST_MAIN(TstOperacionesController)

@@ -201,15 +201,21 @@ public:
     // ended, with its state read after it.
     struct EnvioComunicacion
     {
+        // Where the send ended: SUNAT's answer in the state read after it, or
+        // no state (sending stays closed until the state is asked again).
+        enum class Fin { aceptada, rechazada, pendiente, sinConfirmar };
+
         // The send's answer came (false: it was lost, the service may have it).
         bool respondio = true;
         // The state read after the send.
         std::optional<QString> estado;
-        // No state: sending stays closed until the state is asked again.
         bool sinConfirmar() const { return !estado.has_value(); }
+        Fin fin() const;
         // No state: what the user reads.
         QString aviso;
     };
+    // What a sheet says while a send's outcome is unknown.
+    static QString textoEnvioIncierto();
     // Sends once through `envio` and then asks `estado`; a refusal passes on
     // as it came, a lost answer or a failed state read ends without a state.
     static QCoro::Task<EnvioComunicacion> enviarComunicacion(std::function<QCoro::Task<void>()> envio,

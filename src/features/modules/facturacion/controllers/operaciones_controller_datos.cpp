@@ -1196,8 +1196,24 @@ OperacionesController::enviarComunicacion(std::function<QCoro::Task<void>()> env
         out.aviso = out.respondio ? textoUsuario(std::current_exception()) : QString();
     }
     if (!out.estado && !out.respondio)
-        out.aviso = QStringLiteral("No se sabe si el envío llegó a SUNAT. Consultá el estado antes de enviar de nuevo.");
+        out.aviso = textoEnvioIncierto();
     co_return out;
+}
+
+OperacionesController::EnvioComunicacion::Fin OperacionesController::EnvioComunicacion::fin() const
+{
+    if (!estado)
+        return Fin::sinConfirmar;
+    if (operacionSunatAceptada(*estado))
+        return Fin::aceptada;
+    if (operacionSunatRechazada(*estado))
+        return Fin::rechazada;
+    return Fin::pendiente;
+}
+
+QString OperacionesController::textoEnvioIncierto()
+{
+    return QStringLiteral("No se sabe si el envío llegó a SUNAT. Consultá el estado antes de enviar de nuevo.");
 }
 
 QCoro::Task<int> OperacionesController::enviarResumenesUnaVez(QList<qint64> ids)

@@ -3,6 +3,7 @@
 #include "core/api/issue_once.h"
 #include "core/api/ordered_json.h"
 #include "features/modules/facturacion/models/factura_servicio_parametros.h"
+#include "features/modules/facturacion/models/sunat_estados.h"
 #include "features/modules/facturacion/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/services/fact_document_type.h"
 
@@ -43,6 +44,9 @@ struct EmisionComprobante
     bool puedeReenviar() const { return fin == IssueEnd::refused || fin == IssueEnd::notIssued; }
     // Nobody knows yet: the emit action stays closed and only "Comprobar de nuevo" is offered.
     bool sinConfirmar() const { return fin == IssueEnd::unknown; }
+    // Issued, and SUNAT's state says it rejected or accepted the voucher.
+    bool rechazadoPorSunat() const { return emitido() && claveEstadoSunat(estado) == QLatin1String("rechazado"); }
+    bool aceptadoPorSunat() const { return emitido() && claveEstadoSunat(estado) == QLatin1String("aceptado"); }
 };
 
 namespace emitir_comprobante {

@@ -913,8 +913,8 @@ QCoro::Task<void> EmitirComprobanteSheet::mostrarEmision(std::function<QCoro::Ta
     const QString etiqueta = tipo.etiqueta();
     m_numeroEmitido = numero.isEmpty() ? etiqueta + QStringLiteral(" emitida") : numero;
     m_estadoEmitido = emision.estado.isEmpty() ? QStringLiteral("Enviado") : emision.estado;
-    mostrarResultado();
-    if (claveEstadoSunat(emision.estado) == QLatin1String("rechazado"))
+    mostrarResultado(emision);
+    if (emision.rechazadoPorSunat())
         MirethFeedback::error(numero.isEmpty()
                                   ? etiqueta + QStringLiteral(" rechazada por SUNAT")
                                   : etiqueta + QStringLiteral(" ") + numero + QStringLiteral(" rechazada por SUNAT"));
@@ -949,11 +949,10 @@ void EmitirComprobanteSheet::mostrarErrorEmision(const QString &texto)
     refrescarCabecera();
 }
 
-void EmitirComprobanteSheet::mostrarResultado()
+void EmitirComprobanteSheet::mostrarResultado(const EmisionComprobante &emision)
 {
     const QString estado = m_estadoEmitido.trimmed();
-    const QString clave = estado.isEmpty() ? QString() : claveEstadoSunat(estado);
-    const bool rechazado = clave == QLatin1String("rechazado");
+    const bool rechazado = emision.rechazadoPorSunat();
     auto *contenido = columna(nullptr, 12);
     auto *fila = new QWidget(contenido);
     auto *filaLayout = new QHBoxLayout(fila);
@@ -970,7 +969,7 @@ void EmitirComprobanteSheet::mostrarResultado()
         filaLayout->addWidget(new FacturacionSunatEstadoActual(estado, false, false, true, fila));
     contenido->layout()->addWidget(fila);
     const QString mensaje = rechazado ? QStringLiteral("SUNAT rechazó el comprobante. Revisá el detalle en Emitidos.")
-                            : clave == QLatin1String("aceptado")
+                            : emision.aceptadoPorSunat()
                                 ? QStringLiteral("SUNAT aceptó el comprobante.")
                                 : QStringLiteral("Comprobante registrado. Revisá el estado en Emitidos.");
     auto *texto = emitir_vistas::textoChico(mensaje, contenido);

@@ -145,7 +145,7 @@ private:
     void setEmitiendo(bool on);
     void setProgreso(const QString &texto);
     void mostrarErrorEmision(const QString &texto);
-    void mostrarResultado();
+    void mostrarResultado(const EmisionComprobante &emision);
     QCoro::Task<void> pickFecha();
     QWidget *construirPaso0();
     QWidget *construirPaso1();

@@ -276,7 +276,7 @@ void OperacionesComunicacionDetalleSheet::reconstruir()
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
         if (m_incierto) {
-            auto *aviso = operacionesEtiqueta(QStringLiteral("No se sabe si el envío llegó a SUNAT. Consultá el estado antes de enviar de nuevo."),
+            auto *aviso = operacionesEtiqueta(OperacionesController::textoEnvioIncierto(),
                                 [](const QWidget *c) { return KorvanTheme::cardMetaStyle(c); });
             aviso->setObjectName(QStringLiteral("OperacionesDetalleEnvioIncierto"));
             col->addWidget(aviso);
@@ -360,20 +360,24 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()
     const OperationOutcome<OperacionesController::EnvioComunicacion> fin = co_await std::move(operando);
     if (!alive || !fin.done())
         co_return;
+    using Fin = OperacionesController::EnvioComunicacion::Fin;
     const OperacionesController::EnvioComunicacion &e = *fin.value;
     m_incierto = e.sinConfirmar();
-    if (e.sinConfirmar()) {
+    switch (e.fin()) {
+    case Fin::sinConfirmar:
         MirethFeedback::error(e.aviso);
-        reconstruir();
-        co_return;
-    }
-    if (operacionSunatAceptada(*e.estado)) {
+        break;
+    case Fin::aceptada:
         MirethFeedback::success(textoAceptado());
-    } else if (operacionSunatRechazada(*e.estado)) {
+        break;
+    case Fin::rechazada: {
         const std::optional<QString> d = descripcionSunat();
         MirethFeedback::error(!textoEnBlanco(d) ? d->trimmed() : textoRechazado());
-    } else {
+        break;
+    }
+    case Fin::pendiente:
         MirethFeedback::success(QStringLiteral("Enviado a SUNAT. Usá «Consultar estado» si sigue pendiente."));
+        break;
     }
     reconstruir();
 }
