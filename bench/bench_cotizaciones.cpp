@@ -3,8 +3,8 @@
 // bytes, and against reading each row after copying and normalising it), the list folded into its search index once per load, and the rows
 // chosen per keystroke (months, both KPI filters, the search scan) with the
 // strip's figures and "Estado" card, as the screen runs them on every rebuild.
-#include "features/modules/facturacion/domain/cotizaciones_listado.h"
-#include "features/modules/facturacion/models/cotizacion_resumen.h"
+#include "features/modules/facturacion/cotizaciones/domain/cotizaciones_listado.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 
 #include "bench_cifras.h"
 

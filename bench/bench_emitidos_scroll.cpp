@@ -1,12 +1,13 @@
 #include "bench_scroll.h"
 #include "fake_service.h"
-#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
-#include "features/modules/facturacion/api/cotizaciones_facturacion_api.h"
-#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
-#include "features/modules/facturacion/api/plantillas_facturacion_api.h"
-#include "features/modules/facturacion/controllers/emitidos_controller.h"
-#include "features/modules/facturacion/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/cotizaciones/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/plantillas/api/plantillas_facturacion_api.h"
+#include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
+#include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/ui/emitidos/emitidos_list_model.h"
 #include "features/modules/facturacion/ui/emitidos/emitidos_list_section.h"
 #include "task_runner.h"
@@ -73,7 +74,7 @@ private slots:
         m_operaciones = std::make_unique<OperacionesFacturacionApi>(m_service.baseUrl(), token, org);
         m_plantillas = std::make_unique<PlantillasFacturacionApi>(m_service.baseUrl(), token, org);
         m_cotizaciones = std::make_unique<CotizacionesFacturacionApi>(m_service.baseUrl(), token, org);
-        m_repository = std::make_unique<EmitidosRepository>(*m_api, *m_operaciones);
+        m_repository = std::make_unique<EmitidosRepository>(*m_api, std::make_unique<ReenvioService>(*m_operaciones, *m_api));
         m_facturacion = std::make_unique<FacturacionRepository>(*m_api, *m_plantillas, *m_cotizaciones);
         m_controller = std::make_unique<EmitidosController>(*m_repository);
     }

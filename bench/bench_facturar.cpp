@@ -5,7 +5,7 @@
 // commercial-name map with its fingerprint, all as the screen runs them on
 // every rebuild. The once-per-load costs (the pending list's index, the
 // issued rows of the months in order and the strip's figures) apart.
-#include "features/modules/facturacion/domain/facturar_vistas.h"
+#include "features/modules/facturacion/comprobantes/domain/facturar_vistas.h"
 
 #include "bench_cifras.h"
 

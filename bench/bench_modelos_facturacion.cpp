@@ -3,7 +3,7 @@
 // (the active clients filtered and the card rows synced in place, each
 // card's count read from the groups).
 #include "features/modules/clientes/controllers/clientes_controller.h"
-#include "features/modules/facturacion/domain/modelo_editor_reglas.h"
+#include "features/modules/facturacion/plantillas/domain/modelo_editor_reglas.h"
 #include "features/modules/facturacion/ui/plantillas/modelos_facturacion_screen.h"
 #include "features/registers/register_store.h"
 

@@ -5,9 +5,9 @@
 // ones; the same test scanning the lines; and a keystroke of the tab's
 // search (the rows' folded texts scanned, the eligibility filter, the KPI
 // figures) over the 10,000 rows.
-#include "features/modules/facturacion/domain/operaciones_baja_reglas.h"
-#include "features/modules/facturacion/domain/operaciones_bajas_kpi.h"
-#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_baja_reglas.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_bajas_kpi.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_list_models.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_sections.h"
 

@@ -3,7 +3,7 @@
 // read), then each keystroke of a typed word and of its clearing: the search
 // scan, the month filter, the three KPI filters and the three donut cards
 // over the rows the strip counts.
-#include "features/modules/facturacion/domain/operaciones_reenvios_kpi.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_reenvios_kpi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

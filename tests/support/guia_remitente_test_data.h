@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/forms/guia_remitente_emitir_state.h"
+#include "features/modules/facturacion/guias/forms/guia_remitente_emitir_state.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -12,7 +12,7 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
 #include "features/lookups/ubigeos_api.h"
-#include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/operaciones/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizaciones_screen.h"
 #include "features/modules/facturacion/ui/facturar/facturar_screen.h"
 #include "features/modules/facturacion/ui/guias/guias_screen.h"
@@ -24,8 +24,8 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_tab.h"
 #include "features/modules/finanzas/finanzas_periodo_store.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "features/modules/facturacion/ui/plantillas/modelos_facturacion_screen.h"
+#include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_modelos_tab.h"
 #include "features/modules/fletes/controllers/fletes_controller.h"
 #include "features/modules/fletes/ui/fletes_screen.h"
 #include "features/modules/gastos/ui/gastos_screen.h"
@@ -155,7 +155,7 @@ const QHash<QString, ScreenBuilder> &moduleScreens()
                                                             : OperacionesReenvioDetalleAperturas());
              registrarOperacionesResumenesTab();
              registrarBancarizacionTab();
-             registrarModelosFacturacionTab({.facturacion = p.get<FacturacionRepository>(),
+             registrarModelosFacturacionTab({.facturacion = p.get<PlantillasFacturacionRepository>(),
                                              .empresa = p.get<EmpresaRepository>(),
                                              .clientes = p.get<ClientesController>(),
                                              .ubigeos = p.get<UbigeosApi>(),

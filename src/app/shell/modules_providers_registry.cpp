@@ -11,20 +11,24 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/comprobantes/api/comprobantes_api.h"
-#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
-#include "features/modules/facturacion/api/cotizaciones_facturacion_api.h"
-#include "features/modules/facturacion/api/guias_facturacion_api.h"
-#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
-#include "features/modules/facturacion/api/plantillas_facturacion_api.h"
-#include "features/modules/facturacion/controllers/configuracion_controller.h"
-#include "features/modules/facturacion/controllers/emitidos_controller.h"
-#include "features/modules/facturacion/controllers/operaciones_controller.h"
-#include "features/modules/facturacion/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/repositories/operaciones_repository.h"
-#include "features/modules/facturacion/controllers/facturacion_controller.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
-#include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/cotizaciones/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
+#include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/plantillas/api/plantillas_facturacion_api.h"
+#include "features/modules/facturacion/base/controllers/configuracion_controller.h"
+#include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
+#include "features/modules/facturacion/operaciones/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/comprobantes/controllers/facturacion_controller.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
+#include "features/modules/facturacion/cotizaciones/controllers/cotizacion_conversiones.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/cotizaciones/repositories/cotizaciones_facturacion_repository.h"
+#include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
+#include "features/modules/facturacion/ui/facturacion_sheet_scope_source.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
 #include "features/modules/economicos/controllers/economicos_controller.h"
 #include "features/modules/economicos/repositories/economicos_repository.h"
@@ -156,8 +160,9 @@ void registerModuleProviders(ModulesProviders &p)
         [](ModulesProviders &p) { return std::make_unique<ComprobantesApi>(p.baseUrl(), p.getToken(), p.getOrgId()); });
     // Issued documents (with their own resend service) and billing operations.
     p.provide<EmitidosRepository>([](ModulesProviders &p) {
-        return std::make_unique<EmitidosRepository>(p.get<ComprobantesFacturacionApi>(),
-                                                    p.get<OperacionesFacturacionApi>());
+        return std::make_unique<EmitidosRepository>(
+            p.get<ComprobantesFacturacionApi>(),
+            std::make_unique<ReenvioService>(p.get<OperacionesFacturacionApi>(), p.get<ComprobantesFacturacionApi>()));
     });
     p.provide<OperacionesRepository>([](ModulesProviders &p) {
         return std::make_unique<OperacionesRepository>(p.get<OperacionesFacturacionApi>(),
@@ -175,9 +180,13 @@ void registerModuleProviders(ModulesProviders &p)
     });
     // Invoicing: the inboxes (held for the sales-book listener) and the guides with their polling.
     p.provide<FacturacionRepository>([](ModulesProviders &p) {
-        return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(),
-                                                       p.get<PlantillasFacturacionApi>(),
-                                                       p.get<CotizacionesFacturacionApi>());
+        return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>());
+    });
+    p.provide<PlantillasFacturacionRepository>([](ModulesProviders &p) {
+        return std::make_unique<PlantillasFacturacionRepository>(p.get<PlantillasFacturacionApi>());
+    });
+    p.provide<CotizacionesFacturacionRepository>([](ModulesProviders &p) {
+        return std::make_unique<CotizacionesFacturacionRepository>(p.get<CotizacionesFacturacionApi>());
     });
     p.provide<FacturacionController>(
         [](ModulesProviders &p) { return std::make_unique<FacturacionController>(p.get<FacturacionRepository>()); });
@@ -185,7 +194,9 @@ void registerModuleProviders(ModulesProviders &p)
         [](ModulesProviders &p) { return std::make_unique<GuiasController>(p.get<GuiasFacturacionApi>()); });
     // Quote conversions run past their sheet: held per login, per quote id.
     p.provide<CotizacionConversiones>(
-        [](ModulesProviders &p) { return std::make_unique<CotizacionConversiones>(p.get<FacturacionRepository>()); });
+        [](ModulesProviders &p) { return std::make_unique<CotizacionConversiones>(p.get<CotizacionesFacturacionRepository>()); });
+    // What a billing sheet works with, looked up once per sheet.
+    provideFacturacionSheetScope(p);
 
     // Administrative and financial income: collections of origin "financiero".
     p.provide<CobrosRepository>([](ModulesProviders &p) {

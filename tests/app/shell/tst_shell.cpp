@@ -1,25 +1,27 @@
 #include "fake_secure_store.h"
 #include "fake_service.h"
 #include "features/modules/empresa/ui/empresa_screen.h"
-#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
-#include "features/modules/facturacion/api/cotizaciones_facturacion_api.h"
-#include "features/modules/facturacion/api/guias_facturacion_api.h"
-#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
-#include "features/modules/facturacion/api/plantillas_facturacion_api.h"
-#include "features/modules/facturacion/controllers/configuracion_controller.h"
-#include "features/modules/facturacion/controllers/emitidos_controller.h"
-#include "features/modules/facturacion/controllers/operaciones_controller.h"
-#include "features/modules/facturacion/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/repositories/operaciones_repository.h"
-#include "features/modules/facturacion/controllers/facturacion_controller.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/cotizaciones/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
+#include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/plantillas/api/plantillas_facturacion_api.h"
+#include "features/modules/facturacion/base/controllers/configuracion_controller.h"
+#include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
+#include "features/modules/facturacion/operaciones/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/comprobantes/controllers/facturacion_controller.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/cotizaciones/repositories/cotizaciones_facturacion_repository.h"
+#include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "app/shell/module_content.h"
 #include "app/shell/modules_providers_registry.h"
-#include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
+#include "features/modules/facturacion/cotizaciones/controllers/cotizacion_conversiones.h"
 #include "app/shell/modern_shell.h"
 #include "app/shell/modules_shell.h"
 #include "app/shell/shell_switcher.h"
@@ -537,8 +539,8 @@ void TstShell::invoicingObjectsArePerLogin()
         FacturacionController &facturacion = login.get<FacturacionController>();
         QCOMPARE(&facturacion.repository(), &login.get<FacturacionRepository>());
         QCOMPARE(&login.get<FacturacionRepository>().api(), &login.get<ComprobantesFacturacionApi>());
-        QCOMPARE(&login.get<FacturacionRepository>().plantillasApi(), &login.get<PlantillasFacturacionApi>());
-        QCOMPARE(&login.get<FacturacionRepository>().cotizacionesApi(), &login.get<CotizacionesFacturacionApi>());
+        QCOMPARE(&login.get<PlantillasFacturacionRepository>().api(), &login.get<PlantillasFacturacionApi>());
+        QCOMPARE(&login.get<CotizacionesFacturacionRepository>().api(), &login.get<CotizacionesFacturacionApi>());
         QCOMPARE(&login.get<GuiasController>().api(), &login.get<GuiasFacturacionApi>());
         QVERIFY(ModuleNavigationBus::hasLibroVentasListener());
     }

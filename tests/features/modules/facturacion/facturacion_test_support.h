@@ -1,11 +1,13 @@
 #pragma once
 
-#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
-#include "features/modules/facturacion/api/cotizaciones_facturacion_api.h"
-#include "features/modules/facturacion/api/guias_facturacion_api.h"
-#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
-#include "features/modules/facturacion/api/plantillas_facturacion_api.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/cotizaciones/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
+#include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/plantillas/api/plantillas_facturacion_api.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/cotizaciones/repositories/cotizaciones_facturacion_repository.h"
+#include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
 #include "task_runner.h"
 
 #include <QByteArray>
@@ -53,11 +55,13 @@ inline std::unique_ptr<BillingClients> billingClient(const QString &base)
 }
 
 // A short limit only for the calls whose answer never comes.
-inline FacturacionRepository::Limites cortos()
+template<typename Repository = FacturacionRepository>
+typename Repository::Limites cortos()
 {
-    FacturacionRepository::Limites l;
+    typename Repository::Limites l;
     l.facturacion = std::chrono::milliseconds(300);
-    l.archivos = std::chrono::milliseconds(300);
+    if constexpr (requires { l.archivos; })
+        l.archivos = std::chrono::milliseconds(300);
     return l;
 }
 

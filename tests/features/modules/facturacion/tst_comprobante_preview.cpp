@@ -1,6 +1,6 @@
-#include "features/modules/facturacion/domain/comprobante_emision_secciones.h"
-#include "features/modules/facturacion/models/comprobante_emision_preview.h"
-#include "features/modules/facturacion/models/factura_preensamblada.h"
+#include "features/modules/facturacion/base/domain/comprobante_emision_secciones.h"
+#include "features/modules/facturacion/base/models/comprobante_emision_preview.h"
+#include "features/modules/facturacion/base/models/factura_preensamblada.h"
 
 #include "core/formatting/app_format.h"
 

@@ -9,7 +9,7 @@
 #include "task_runner.h"
 #include "ui_test_main.h"
 
-#include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
+#include "features/modules/facturacion/cotizaciones/controllers/cotizacion_conversiones.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_convertir_sheet.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_detalle_sheet.h"
 
@@ -72,8 +72,8 @@ bool esperarConReloj(ManualTime &time, Listo listo)
 // A window with the toast host and a view that asks for the conversion.
 struct Escena
 {
-    explicit Escena(FakeService &fake, FacturacionRepository::Limites limites = {})
-        : api(billingClient(fake.baseUrl())), repository(api->comprobantes, api->plantillas, api->cotizaciones, limites), conversiones(repository)
+    explicit Escena(FakeService &fake, CotizacionesFacturacionRepository::Limites limites = {})
+        : api(billingClient(fake.baseUrl())), repository(api->cotizaciones, limites), conversiones(repository)
     {
         auto *layout = new QVBoxLayout(&window);
         pages = new PageHost;
@@ -107,7 +107,7 @@ struct Escena
     }
 
     std::unique_ptr<facturacion_test::BillingClients> api;
-    FacturacionRepository repository;
+    CotizacionesFacturacionRepository repository;
     CotizacionConversiones conversiones;
     QWidget window;
     PageHost *pages = nullptr;
@@ -230,7 +230,7 @@ void TstCotizacionConversionUi::conversionSentOnce()
         const bool muestra = *convertida && convertidaDesde > 0 && *lecturasTras >= convertidaDesde;
         return FakeResponse::json(200, detalleEnvuelto(muestra));
     });
-    Escena escena(fake, cortos());
+    Escena escena(fake, cortos<CotizacionesFacturacionRepository>());
     CotizacionResumen fila;
     fila.id = 7;
     fila.estado = QStringLiteral("aceptada");

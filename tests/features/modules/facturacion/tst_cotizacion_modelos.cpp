@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/models/cotizacion_resumen.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 
 #include "core/api/api_client.h"
 

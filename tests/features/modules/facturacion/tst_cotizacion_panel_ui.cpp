@@ -85,7 +85,7 @@ void TstCotizacionPanelUi::thumbnailOfFirstPage()
     const QByteArray pdf = cotizacionPdf(QStringLiteral("COTIZACIÓN COT-000007"));
     fake.on("GET", cotizacionPdfPath(7), pdfResponse(pdf));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    CotizacionesFacturacionRepository repository(api->cotizaciones);
     Toques toques;
     CotizacionComprobantePanel panel(7, repository, toques.callback());
     panel.show();
@@ -125,7 +125,7 @@ void TstCotizacionPanelUi::outcomes()
     FakeService fake;
     fake.on("GET", cotizacionPdfPath(7), response);
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    CotizacionesFacturacionRepository repository(api->cotizaciones);
     Toques toques;
     CotizacionComprobantePanel panel(7, repository, toques.callback());
     panel.show();
@@ -141,7 +141,7 @@ void TstCotizacionPanelUi::noQuoteLoadsNothing()
 {
     FakeService fake;
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    CotizacionesFacturacionRepository repository(api->cotizaciones);
     Toques toques;
     CotizacionComprobantePanel panel(0, repository, toques.callback());
     panel.show();
@@ -160,7 +160,7 @@ void TstCotizacionPanelUi::newerQuoteWinsOverHeldDownload()
     fake.on("GET", cotizacionPdfPath(7), pdfResponse(antiguo).heldBack());
     fake.on("GET", cotizacionPdfPath(8), pdfResponse(nuevo));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    CotizacionesFacturacionRepository repository(api->cotizaciones);
     Toques toques;
     CotizacionComprobantePanel panel(7, repository, toques.callback());
     panel.show();
@@ -192,7 +192,7 @@ void TstCotizacionPanelUi::snapshots()
     fake.on("GET", cotizacionPdfPath(3), FakeResponse::json(404, "{}"));
     fake.on("GET", cotizacionPdfPath(4), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    CotizacionesFacturacionRepository repository(api->cotizaciones);
     for (const bool dark : {false, true}) {
         useTheme(dark);
         QWidget host;

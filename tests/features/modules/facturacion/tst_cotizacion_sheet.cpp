@@ -12,9 +12,10 @@
 #include "core/formatting/app_format.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/ui/cliente_sheet.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "features/modules/facturacion/ui/cotizacion_sheet.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/cotizaciones/repositories/cotizaciones_facturacion_repository.h"
+#include "features/modules/facturacion/ui/cotizaciones/cotizacion_sheet.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 #include "features/registers/ui/register_commercial_fields.h"
@@ -75,7 +76,7 @@ const QByteArray kFilaEditable(
 
 struct Fixture : ProgramProvidersFixture
 {
-    explicit Fixture(std::optional<FacturacionRepository::Limites> limites = std::nullopt)
+    explicit Fixture(std::optional<CotizacionesFacturacionRepository::Limites> limites = std::nullopt)
     {
         time.clock.set(QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC));
         service.on("GET", kFacturacionDescripcionesHistoricas, FakeResponse::json(200, "{\"data\":[\"Flete Lima - Ica\",\"Estiba\",\"Flete Ica - Nazca\"]}"));
@@ -87,9 +88,8 @@ struct Fixture : ProgramProvidersFixture
         // What a create reads just before it is sent.
         service.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(200, R"({"ok":true,"data":{"success":true,"data":[]}})"));
         if (limites)
-            providers.provide<FacturacionRepository>([l = *limites](ModulesProviders &p) {
-                return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(), p.get<PlantillasFacturacionApi>(),
-                                                           p.get<CotizacionesFacturacionApi>(), l);
+            providers.provide<CotizacionesFacturacionRepository>([l = *limites](ModulesProviders &p) {
+                return std::make_unique<CotizacionesFacturacionRepository>(p.get<CotizacionesFacturacionApi>(), l);
             });
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(providers, variant));
     }
@@ -281,7 +281,7 @@ void TstCotizacionSheet::createSentOnce()
     QFETCH(bool, listaFalla);
     QFETCH(int, fin);
     QFETCH(QString, texto);
-    FacturacionRepository::Limites limites;
+    CotizacionesFacturacionRepository::Limites limites;
     limites.facturacion = std::chrono::milliseconds(300);
     Fixture f(limites);
     auto guardada = std::make_shared<bool>(false);

@@ -1,5 +1,5 @@
-#include "features/modules/facturacion/forms/cotizacion_sheet_state.h"
-#include "features/modules/facturacion/models/cotizacion_resumen.h"
+#include "features/modules/facturacion/cotizaciones/forms/cotizacion_sheet_state.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 
 #include "facturacion_test_support.h"
 

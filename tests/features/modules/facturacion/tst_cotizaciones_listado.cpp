@@ -1,8 +1,8 @@
 #include "core/errors/app_exception.h"
-#include "features/modules/facturacion/domain/cotizacion_detalle_reglas.h"
-#include "features/modules/facturacion/domain/cotizaciones_listado.h"
-#include "features/modules/facturacion/domain/facturacion_kpi_donuts.h"
-#include "features/modules/facturacion/models/cotizacion_resumen.h"
+#include "features/modules/facturacion/cotizaciones/domain/cotizacion_detalle_reglas.h"
+#include "features/modules/facturacion/cotizaciones/domain/cotizaciones_listado.h"
+#include "features/modules/facturacion/base/domain/facturacion_kpi_donuts.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 
 #include "test_main.h"
 

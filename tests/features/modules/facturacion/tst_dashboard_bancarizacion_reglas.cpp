@@ -1,5 +1,5 @@
-#include "features/modules/facturacion/domain/bancarizacion_filtros.h"
-#include "features/modules/facturacion/domain/operaciones_dashboard_reglas.h"
+#include "features/modules/facturacion/operaciones/domain/bancarizacion_filtros.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_dashboard_reglas.h"
 
 #include <QTest>
 #include "test_main.h"

@@ -1,6 +1,6 @@
-#include "features/modules/facturacion/domain/facturacion_detalle_catalogo.h"
-#include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
-#include "features/modules/facturacion/forms/emitir_comprobante_avanzado_controller.h"
+#include "features/modules/facturacion/base/domain/facturacion_detalle_catalogo.h"
+#include "features/modules/facturacion/base/domain/facturacion_detraccion_catalogo.h"
+#include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_avanzado_controller.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/facturacion/domain/emision_preview_secciones.h"
-#include "features/modules/facturacion/domain/guia_logistica_models.h"
-#include "features/modules/facturacion/models/comprobante_emision_preview.h"
-#include "features/modules/facturacion/models/guia_grt_preview_snapshot.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
-#include "features/modules/facturacion/models/modelo_plantilla_engine.h"
+#include "features/modules/facturacion/base/domain/emision_preview_secciones.h"
+#include "features/modules/facturacion/guias/domain/guia_logistica_models.h"
+#include "features/modules/facturacion/base/models/comprobante_emision_preview.h"
+#include "features/modules/facturacion/guias/models/guia_grt_preview_snapshot.h"
+#include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/plantillas/models/modelo_plantilla_engine.h"
 
 #include "fake_service.h"
 #include "facturacion_test_support.h"
@@ -500,7 +500,7 @@ void TstEmisionPreviewDatos::contextoLeidoPorLaRed()
                   FakeResponse::json(404, "{\"detail\":\"Cliente no encontrado\"}"),
                   FakeResponse{200, QByteArray("<html>"), {}}, FakeResponse::never()});
     auto api = facturacion_test::billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, facturacion_test::cortos());
+    PlantillasFacturacionRepository repository(api->plantillas, facturacion_test::cortos<PlantillasFacturacionRepository>());
 
     const PlantillaContextoEjemplo c = runTask(repository.obtenerContextoPlantilla(42));
     QCOMPARE(c.etiquetaFuente().value_or(QString()), QStringLiteral("último servicio del cliente"));

@@ -4,7 +4,7 @@
 #include "ui_test_main.h"
 
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_emision_preview.h"
 #include "features/modules/facturacion/ui/shared/emision_preview_cards.h"
 #include "widgets/module_master_choice_chip.h"

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/domain/emitido_detalle_reglas.h"
+#include "features/modules/facturacion/comprobantes/domain/emitido_detalle_reglas.h"
 
 #include "core/formatting/app_format.h"
 

@@ -5,10 +5,11 @@
 #include "manual_task.h"
 #include "manual_timers.h"
 #include "features/general/ui/modal_panel_route.h"
-#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
-#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
-#include "features/modules/facturacion/api/facturacion_contracts.h"
-#include "features/modules/facturacion/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/base/api/facturacion_contracts.h"
+#include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
 #include "services/storage/storage_service.h"
 #include "features/modules/facturacion/ui/emitidos/emitido_detalle_sheet.h"
 #include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"
@@ -204,9 +205,10 @@ void TstEmitidoDetalleSheet::reenvioSinRespuesta()
 
     // A short limit for the resend whose answer never comes.
     providers.provide<EmitidosRepository>([](ModulesProviders &p) {
-        EmitidosRepository::Timeouts limites;
-        limites.reenvio = std::chrono::milliseconds(300);
-        return std::make_unique<EmitidosRepository>(p.get<ComprobantesFacturacionApi>(), p.get<OperacionesFacturacionApi>(), limites);
+        return std::make_unique<EmitidosRepository>(
+            p.get<ComprobantesFacturacionApi>(),
+            std::make_unique<ReenvioService>(p.get<OperacionesFacturacionApi>(), p.get<ComprobantesFacturacionApi>(),
+                                             std::chrono::milliseconds(300)));
     });
     ShellVariantNotifier variant;
     const FacturacionSheetScopeBag bag = captureFacturacionSheetScope(providers, variant);

@@ -1,10 +1,10 @@
-#include "features/modules/facturacion/controllers/emitidos_controller.h"
+#include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
 #include "facturacion_test_support.h"
 
-#include "features/modules/facturacion/api/facturacion_api.h"
-#include "features/modules/facturacion/api/facturacion_contracts.h"
-#include "features/modules/facturacion/models/sunat_estados.h"
-#include "features/modules/facturacion/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/base/api/facturacion_contracts.h"
+#include "features/modules/facturacion/base/models/sunat_estados.h"
+#include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "routes/facturacion_routes.h"
@@ -113,7 +113,7 @@ struct Fixture
     std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    EmitidosRepository repository{api->comprobantes, api->operaciones};
+    EmitidosRepository repository{api->comprobantes, std::make_unique<ReenvioService>(api->operaciones, api->comprobantes)};
     std::unique_ptr<EmitidosController> controller = std::make_unique<EmitidosController>(repository);
 };
 

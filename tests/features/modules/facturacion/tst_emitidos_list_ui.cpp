@@ -1,9 +1,9 @@
-#include "features/modules/facturacion/api/facturacion_api.h"
+#include "features/modules/facturacion/base/api/facturacion_api.h"
 #include "facturacion_test_support.h"
-#include "features/modules/facturacion/api/facturacion_contracts.h"
-#include "features/modules/facturacion/controllers/emitidos_controller.h"
-#include "features/modules/facturacion/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/base/api/facturacion_contracts.h"
+#include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
+#include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/ui/emitidos/emitidos_list_model.h"
 #include "features/modules/facturacion/ui/emitidos/emitidos_list_section.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
@@ -66,8 +66,8 @@ struct ListFixture
     std::unique_ptr<facturacion_test::BillingClients> api = std::make_unique<facturacion_test::BillingClients>(
         service.baseUrl(), []() -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
         [] { return QStringLiteral("7"); });
-    EmitidosRepository repository{api->comprobantes, api->operaciones};
-    FacturacionRepository facturacion{api->comprobantes, api->plantillas, api->cotizaciones};
+    EmitidosRepository repository{api->comprobantes, std::make_unique<ReenvioService>(api->operaciones, api->comprobantes)};
+    FacturacionRepository facturacion{api->comprobantes};
     std::unique_ptr<EmitidosController> controller = std::make_unique<EmitidosController>(repository);
     QList<qint64> abiertos;
     std::unique_ptr<EmitidosListSection> section;

@@ -7,7 +7,7 @@
 
 #include "features/modules/empresa/api/empresa_api.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/forms/emitir_comprobante_catalogos.h"
+#include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_catalogos.h"
 
 #include <QTest>
 #include "test_main.h"
@@ -24,7 +24,7 @@ struct CatalogosFixture
     CatalogosFixture()
         : empresa(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , api(facturacion_test::billingClient(service.baseUrl()))
-        , facturacion(api->comprobantes, api->plantillas, api->cotizaciones, facturacion_test::cortos())
+        , facturacion(api->comprobantes, facturacion_test::cortos())
     {
         service.on("GET", kFacturacionDescripcionesHistoricas, FakeResponse::json(200, R"({"data":[" Flete ","FLETE","Estiba"]})"));
         service.on("GET", kEmpresaCuentas,

@@ -1,13 +1,13 @@
-#include "features/modules/facturacion/domain/facturacion_plazo_emision.h"
-#include "features/modules/facturacion/forms/emitir_comprobante_form.h"
-#include "features/modules/facturacion/forms/emitir_comprobante_preflight.h"
-#include "features/modules/facturacion/forms/previsualizar_factura_form.h"
+#include "features/modules/facturacion/base/domain/facturacion_plazo_emision.h"
+#include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_form.h"
+#include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_preflight.h"
+#include "features/modules/facturacion/comprobantes/forms/previsualizar_factura_form.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include "test_main.h"
-#include "features/modules/facturacion/forms/emitir_comprobante_envio.h"
+#include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_envio.h"
 
 #include <functional>
 

@@ -8,13 +8,13 @@
 #include "ui_test_main.h"
 
 #include "features/modules/clientes/controllers/clientes_controller.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_opciones_avanzadas_panel.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_sheet.h"
 #include "features/modules/facturacion/ui/facturar/facturacion_opciones_acordeon_lista.h"
 #include "features/modules/facturacion/ui/facturar/previsualizar_factura_screen.h"
-#include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
+#include "features/modules/facturacion/base/domain/facturacion_detraccion_catalogo.h"
 #include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
 #include "features/modules/facturacion/ui/shared/facturacion_detraccion_form.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
@@ -106,8 +106,7 @@ struct WizardFixture : ProgramProvidersFixture
         providers.provide<FacturacionRepository>([limite](ModulesProviders &p) {
             FacturacionRepository::Limites l;
             l.facturacion = limite;
-            return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(), p.get<PlantillasFacturacionApi>(),
-                                                           p.get<CotizacionesFacturacionApi>(), l);
+            return std::make_unique<FacturacionRepository>(p.get<ComprobantesFacturacionApi>(), l);
         });
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(providers, variant));
     }

@@ -8,9 +8,9 @@
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 
-#include "features/modules/facturacion/api/guias_facturacion_api.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
 #include "features/modules/facturacion/ui/guias/guia_emitida_correccion_flow.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"

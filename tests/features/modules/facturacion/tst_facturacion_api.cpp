@@ -1,9 +1,9 @@
-#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
 
 #include "core/api/mensaje_error_amigable.h"
 #include "core/async/abort_scope.h"
 #include "core/async/async_result.h"
-#include "features/modules/facturacion/api/facturacion_contracts.h"
+#include "features/modules/facturacion/base/api/facturacion_contracts.h"
 #include "fake_service.h"
 #include "routes/facturacion_routes.h"
 #include "task_runner.h"

@@ -1,5 +1,6 @@
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "features/modules/facturacion/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/cotizaciones/repositories/cotizaciones_facturacion_repository.h"
+#include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
+#include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
 
 #include "fake_service.h"
 #include "facturacion_test_support.h"
@@ -234,7 +235,7 @@ void TstFacturacionConfiguracion::quoteReadErrors()
     FakeService fake;
     fake.on("GET", cotizacionPath(9), FakeResponse::json(status, body));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    CotizacionesFacturacionRepository repository(api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.cotizacionObtenerDetalle(9));
     if (failure.isEmpty()) {
         QVERIFY2(!outcome.error, qPrintable(failureText(outcome.error)));
@@ -255,7 +256,7 @@ void TstFacturacionConfiguracion::quoteCreateAndUpdate()
             FakeResponse::json(200, "{\"ok\":true,\"korvandaltrum_hint\":\"Pista\",\"data\":{\"success\":false,"
                                     "\"message\":\"Ya enviada\"}}"));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    CotizacionesFacturacionRepository repository(api->cotizaciones);
     const QJsonObject form = obj("{\"cliente\":{\"num_doc\":\"1\"},\"items\":[{\"descripcion\":\"A\",\"cantidad\":1,\"mto_valor_unitario\":10}]}");
 
     const QJsonObject created = runTask(repository.cotizacionCrearDocumento(form));
@@ -303,7 +304,7 @@ void TstFacturacionConfiguracion::changeStatePicksEndpoint()
         fake.on("POST", cotizacionPath(3) + QLatin1String(t), FakeResponse::json(200, answer));
     fake.on("PUT", cotizacionEstadoPath(3), FakeResponse::json(200, answer));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    CotizacionesFacturacionRepository repository(api->cotizaciones);
     // The envelope comes back as received, even a refusal.
     QCOMPARE(runTask(repository.cotizacionCambiarEstado(3, estado)), obj(answer));
     QCOMPARE(fake.requests().size(), 1);
@@ -344,7 +345,7 @@ void TstFacturacionConfiguracion::quoteSummaryList()
     FakeService fake;
     fake.on("GET", kFacturacionCotizacionesPorConvertir, FakeResponse::json(200, body));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    CotizacionesFacturacionRepository repository(api->cotizaciones);
     const auto outcome = runTaskOutcome(repository.listarCotizacionesResumen());
     if (rows < 0) {
         QCOMPARE(failureText(outcome.error), failure);
@@ -363,7 +364,7 @@ void TstFacturacionConfiguracion::convertIsSentOnce()
     fake.on("POST", cotizacionConvertirPath(6),
             FakeResponse::json(200, "{\"ok\":true,\"data\":{\"success\":true}}"));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
+    CotizacionesFacturacionRepository repository(api->cotizaciones, cortos<CotizacionesFacturacionRepository>());
     const OrderedJsonObject body{{QStringLiteral("tipo_documento"), "01"}, {QStringLiteral("serie"), "F001"}};
     QVERIFY(errorAs<NetworkException>(runTaskError(repository.cotizacionConvertir(body, 4))));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.cotizacionConvertir(body, 5))));
@@ -382,7 +383,7 @@ void TstFacturacionConfiguracion::quotePdf()
     fake.on("GET", cotizacionPdfPath(3), FakeResponse::json(404, "{}"));
     fake.on("GET", cotizacionPdfPath(4), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
+    CotizacionesFacturacionRepository repository(api->cotizaciones, cortos<CotizacionesFacturacionRepository>());
     QCOMPARE(runTask(repository.downloadCotizacionPdf(2)), QByteArray("%PDF-1.4"));
     QCOMPARE(failureText(runTaskError(repository.downloadCotizacionPdf(3))),
              QStringLiteral("No se pudo descargar PDF de cotización (404)."));
@@ -461,7 +462,7 @@ void TstFacturacionConfiguracion::templateListAnswers()
     FakeService fake;
     fake.on("GET", kFacturacionModelos, FakeResponse::json(status, body));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    PlantillasFacturacionRepository repository(api->plantillas);
     const auto outcome = runTaskOutcome(repository.obtenerModelosFacturacion());
     if (rows < 0) {
         QCOMPARE(failureText(outcome.error), failure);
@@ -481,7 +482,7 @@ void TstFacturacionConfiguracion::templateSaveAndDelete()
     fake.on("DELETE", path + QStringLiteral("/6"), FakeResponse::json(404, "{\"detail\":\"No encontrado\"}"));
     fake.on("GET", path, FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
+    PlantillasFacturacionRepository repository(api->plantillas, cortos<PlantillasFacturacionRepository>());
     OrderedJsonObject body;
     body.insert(QStringLiteral("nombre_modelo"), QStringLiteral("A"));
     body.insert(QStringLiteral("id_cliente"), qint64(8));

@@ -1,5 +1,5 @@
-#include "features/modules/facturacion/controllers/facturacion_controller.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/comprobantes/controllers/facturacion_controller.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
 
 #include "fake_service.h"
 #include "manual_timers.h"
@@ -87,7 +87,7 @@ void TstFacturacionControllers::pendingLoadIsShared()
     fake.on("GET", kPendientes,
             QList<FakeResponse>{FakeResponse::json(200, itemsBody(2)).heldBack(), FakeResponse::json(200, itemsBody(2))});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     FacturacionController c(repository);
     QSignalSpy changed(&c, &FacturacionController::changed);
     QSignalSpy held(&fake, &FakeService::requestHeld);
@@ -119,7 +119,7 @@ void TstFacturacionControllers::pendingFailureIsKept()
             QList<FakeResponse>{FakeResponse::json(200, itemsBody(1)),
                                 FakeResponse::json(200, "{\"ok\":false,\"error\":\"Sin acceso\"}")});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     FacturacionController c(repository);
     runTask(c.refreshPendientes());
     QCOMPARE(c.pendientes().size(), 1);
@@ -134,7 +134,7 @@ void TstFacturacionControllers::pendingListAtItsLimit()
     FakeService fake;
     fake.on("GET", kPendientes, FakeResponse::json(200, itemsBody(ComprobantesFacturacionApi::kLimitePendientes)));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     FacturacionController c(repository);
     runTask(c.refreshPendientes());
     QVERIFY(c.pendientesEnLimite());
@@ -147,7 +147,7 @@ void TstFacturacionControllers::failedRegisteredLoadIsRetried()
             QList<FakeResponse>{FakeResponse::json(500, "{\"detail\":\"Caído\"}"), FakeResponse::json(200, itemsBody(2)),
                                 FakeResponse::json(503, "{\"detail\":\"Mantenimiento\"}")});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     FacturacionController c(repository);
     QSignalSpy changed(&c, &FacturacionController::changed);
 
@@ -180,7 +180,7 @@ void TstFacturacionControllers::salesBookReloadsBothInboxes()
     fake.on("GET", kPendientes, FakeResponse::json(200, itemsBody(1)));
     fake.on("GET", kRegistrados, FakeResponse::json(200, itemsBody(3)));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     FacturacionController c(repository);
     runTask(c.refreshRegistradosExternos());
     QVERIFY(ModuleNavigationBus::hasLibroVentasListener());
@@ -200,7 +200,7 @@ void TstFacturacionControllers::salesBookListenerOfAnotherOwnerStays()
 {
     FakeService fake;
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     int otherCalls = 0;
     {
         FacturacionController first(repository);

@@ -1,6 +1,6 @@
 #include "core/errors/app_exception.h"
-#include "features/modules/facturacion/models/documento_filtros.h"
-#include "features/modules/facturacion/models/sunat_estados.h"
+#include "features/modules/facturacion/base/models/documento_filtros.h"
+#include "features/modules/facturacion/base/models/sunat_estados.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 #include "snapshot.h"
 #include "theme_test_support.h"
 #include "ui_test_main.h"
-#include "features/modules/facturacion/domain/facturacion_sunat_vocabulario.h"
+#include "features/modules/facturacion/base/domain/facturacion_sunat_vocabulario.h"
 #include "features/modules/facturacion/ui/shared/facturacion_estado_chips.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
 #include "theme/korvan_theme.h"

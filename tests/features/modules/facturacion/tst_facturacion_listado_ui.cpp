@@ -3,7 +3,7 @@
 #include "ui_test_main.h"
 #include "core/formatting/app_format.h"
 #include "features/general/ui/expandable_search_toolbar.h"
-#include "features/modules/facturacion/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/base/domain/facturacion_listado_textos.h"
 #include "features/modules/facturacion/ui/facturar/facturacion_pendientes_list.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "widgets/module_list_card.h"

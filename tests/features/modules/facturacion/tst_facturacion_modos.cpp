@@ -1,5 +1,5 @@
-#include "features/modules/facturacion/domain/facturacion_modos.h"
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/plantillas/domain/facturacion_modos.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
 
 #include <QJsonDocument>
 #include <QTest>

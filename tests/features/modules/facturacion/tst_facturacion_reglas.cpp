@@ -1,12 +1,12 @@
 #include "core/api/api_client.h"
 #include "core/time/clock.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
-#include "features/modules/facturacion/models/bancarizacion.h"
-#include "features/modules/facturacion/models/nota_documento.h"
-#include "features/modules/facturacion/models/reenvio_cola.h"
-#include "features/modules/facturacion/services/facturacion_hoy.h"
-#include "features/modules/facturacion/services/facturacion_poll.h"
-#include "features/modules/facturacion/services/reenvio_service.h"
+#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/operaciones/models/bancarizacion.h"
+#include "features/modules/facturacion/comprobantes/models/nota_documento.h"
+#include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
+#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/services/facturacion_poll.h"
+#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

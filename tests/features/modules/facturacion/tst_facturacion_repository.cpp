@@ -1,7 +1,8 @@
 #include "core/api/write_outcome.h"
-#include "features/modules/facturacion/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "features/modules/facturacion/services/comprobante_emision_control.h"
+#include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/comprobantes/services/comprobante_emision_control.h"
 
 #include "fake_service.h"
 #include "manual_task.h"
@@ -140,7 +141,7 @@ void TstFacturacionRepository::unpagedLists()
     FakeService fake;
     fake.on("GET", paths[which], FakeResponse{status, body, {{"Content-Type", "application/json"}}});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     Outcome<qsizetype> outcome;
     if (which == 0) {
         const auto o = runTaskOutcome(repository.listarPendientes());
@@ -197,7 +198,7 @@ void TstFacturacionRepository::prepararFacturaQuery()
     fake.on("GET", prepararFacturaPath(8), FakeResponse::json(200, "{\"data\":{\"total\":118}}"));
     fake.on("POST", emitirFacturaServicioPath(8), FakeResponse::json(200, "{\"ok\":true}"));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     QCOMPARE(runTask(repository.prepararFactura(8, parametros)).total(), dec("118"));
     runTask(repository.emitirFacturaServicio(8, parametros));
     QCOMPARE(fake.requests().at(0).query, query);
@@ -233,7 +234,7 @@ void TstFacturacionRepository::prepararFacturaAnswers()
     FakeService fake;
     fake.on("GET", prepararFacturaPath(8), FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     const auto outcome = runTaskOutcome(repository.prepararFactura(8));
     if (tipo.isEmpty()) {
         QCOMPARE(failureText(outcome.error), failure);
@@ -251,7 +252,7 @@ void TstFacturacionRepository::emitirSendsBodyAndReturnsAnswer()
                                 FakeResponse::json(500, "{\"mensaje\":\"Caído\"}"),
                                 FakeResponse::json(200, "{\"exito\":false,\"error\":\"Serie vencida\"}")});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     // A 2xx answer comes back as it is, for the caller to read its record.
     const QJsonObject answer = runTask(repository.emitirFacturaServicio(8));
     QCOMPARE(answer.value(QStringLiteral("registro_local_error")).toString(), QStringLiteral("x"));
@@ -298,7 +299,7 @@ void TstFacturacionRepository::crearComprobante()
     FakeService fake;
     fake.on("POST", kFacturacionBoletas, FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     OrderedJsonObject payload;
     payload.insert(QStringLiteral("serie"), QStringLiteral("B001"));
     payload.insert(QStringLiteral("total"), dec("118.50"));
@@ -442,8 +443,8 @@ void TstFacturacionRepository::emitirUnaVez()
     fake.on("POST", kFacturacionFacturas, envio);
     auto api = billingClient(fake.baseUrl());
     // Only the send that never answers meets the short deadline.
-    FacturacionRepository facturacion(api->comprobantes, api->plantillas, api->cotizaciones, envio.hang ? cortos() : FacturacionRepository::Limites{});
-    EmitidosRepository emitidos(api->comprobantes, api->operaciones);
+    FacturacionRepository facturacion(api->comprobantes, envio.hang ? cortos() : FacturacionRepository::Limites{});
+    EmitidosRepository emitidos(api->comprobantes, std::make_unique<ReenvioService>(api->operaciones, api->comprobantes));
     OrderedJsonObject body;
     body.insert(QStringLiteral("serie"), QStringLiteral("F001"));
     std::function<QCoro::Task<QJsonObject>()> enviar = [&facturacion, body] {
@@ -513,7 +514,7 @@ void TstFacturacionRepository::dayListPages()
         return FakeResponse::json(200, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
     });
     auto api = billingClient(fake.baseUrl());
-    EmitidosRepository emitidos(api->comprobantes, api->operaciones);
+    EmitidosRepository emitidos(api->comprobantes, std::make_unique<ReenvioService>(api->operaciones, api->comprobantes));
     DocumentoFiltros filtros;
     filtros.fechaDesde = QStringLiteral("2026-03-10");
     filtros.fechaHasta = filtros.fechaDesde;
@@ -542,11 +543,11 @@ void TstFacturacionRepository::issuingIsSentOnceOnTimeout()
     fake.on("POST", kFacturacionFacturas, FakeResponse::never());
     fake.on("POST", emitirFacturaServicioPath(3), FakeResponse::drop());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
+    FacturacionRepository repository(api->comprobantes, cortos());
     const std::exception_ptr timedOut = runTaskError(repository.crearComprobante({}, FactDocumentType::factura));
     QVERIFY(errorAs<TimeoutException>(timedOut));
     // The dropped connection keeps the full deadline, so a busy machine never turns it into a time-out.
-    FacturacionRepository sinPrisa(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository sinPrisa(api->comprobantes);
     const std::exception_ptr lost = runTaskError(sinPrisa.emitirFacturaServicio(3));
     QVERIFY(errorAs<NetworkException>(lost));
     // Read as a lost connection, never as Qt's unknown error.
@@ -567,7 +568,7 @@ void TstFacturacionRepository::attachSkipAndLink()
     fake.on("POST", servicio + QStringLiteral("/vincular-libro"),
             FakeResponse::json(409, "{\"detail\":\"Ya vinculado\"}"));
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
 
     // A 2xx answer is handed back even when it says "ok" false.
     QCOMPARE(runTask(repository.adjuntarPdfServicio(5, 91)), obj("{\"ok\":false}"));
@@ -597,7 +598,7 @@ void TstFacturacionRepository::candidatesAndFiscalState()
             QList<FakeResponse>{FakeResponse::json(200, "{\"tiene_pdf\":1,\"tiene_xml\":\"TRUE\"}"),
                                 FakeResponse::json(403, "{\"detail\":\"\"}")});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
 
     // Read whole, not from "data".
     const CandidatosLibroServicio candidatos = runTask(repository.listarCandidatosLibroServicio(5));
@@ -634,7 +635,7 @@ void TstFacturacionRepository::historicalDescriptions()
     FakeService fake;
     fake.on("GET", kFacturacionDescripcionesHistoricas, FakeResponse{status, body, {}});
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones);
+    FacturacionRepository repository(api->comprobantes);
     QCOMPARE(runTask(repository.listarDescripcionesHistoricas()), expected);
     QVERIFY(!fake.requests().at(0).hasHeader("Content-Type"));
     QCOMPARE(fake.requests().at(0).header("X-Organization-Id"), QByteArray("12"));
@@ -646,7 +647,7 @@ void TstFacturacionRepository::serviceFilesUnderTheirLimit()
     fake.on("GET", servicioFacturacionXmlPath(5), FakeResponse::text(200, "<xml/>"));
     fake.on("GET", servicioFacturacionPdfPath(6), FakeResponse::never());
     auto api = billingClient(fake.baseUrl());
-    FacturacionRepository repository(api->comprobantes, api->plantillas, api->cotizaciones, cortos());
+    FacturacionRepository repository(api->comprobantes, cortos());
     QCOMPARE(runTask(repository.downloadServicioBinary(5, QStringLiteral("xml"), true)), QByteArray("<xml/>"));
     QCOMPARE(fake.requests().at(0).query, QStringLiteral("solo_subido=true"));
     QVERIFY(errorAs<TimeoutException>(runTaskError(repository.downloadServicioBinary(6, QStringLiteral("pdf")))));

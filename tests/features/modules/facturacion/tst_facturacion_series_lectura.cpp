@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/domain/facturacion_series_lectura.h"
+#include "features/modules/facturacion/base/domain/facturacion_series_lectura.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "core/errors/app_exception.h"
 #include "core/formatting/app_format.h"
-#include "features/modules/facturacion/domain/emitidos_filas.h"
-#include "features/modules/facturacion/domain/facturar_vistas.h"
+#include "features/modules/facturacion/comprobantes/domain/emitidos_filas.h"
+#include "features/modules/facturacion/comprobantes/domain/facturar_vistas.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/domain/grt_caso_flujo.h"
+#include "features/modules/facturacion/guias/domain/grt_caso_flujo.h"
 
 #include "facturacion_test_support.h"
 

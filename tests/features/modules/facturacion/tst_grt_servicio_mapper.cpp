@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/domain/grt_servicio_mapper.h"
+#include "features/modules/facturacion/guias/domain/grt_servicio_mapper.h"
 
 #include "features/modules/servicios/models/servicio.h"
 

@@ -1,7 +1,7 @@
 #include "facturacion_test_support.h"
 #include "manual_timers.h"
 
-#include "features/modules/facturacion/domain/grt_sunat_payload.h"
+#include "features/modules/facturacion/guias/domain/grt_sunat_payload.h"
 
 #include <QJsonObject>
 #include <QTest>

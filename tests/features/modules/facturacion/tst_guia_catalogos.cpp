@@ -1,5 +1,5 @@
-#include "features/modules/facturacion/models/guia_catalogos.h"
-#include "features/modules/facturacion/models/guia_registrada_externa.h"
+#include "features/modules/facturacion/guias/models/guia_catalogos.h"
+#include "features/modules/facturacion/guias/models/guia_registrada_externa.h"
 
 #include "core/errors/app_exception.h"
 #include "facturacion_test_support.h"

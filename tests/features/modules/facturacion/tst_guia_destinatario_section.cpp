@@ -9,7 +9,7 @@
 #include "facturacion_test_samples.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
-#include "features/modules/facturacion/domain/guia_party_lookup.h"
+#include "features/modules/facturacion/guias/domain/guia_party_lookup.h"
 #include "features/modules/facturacion/ui/guias/guia_destinatario_section.h"
 #include "features/registers/ui/register_lookup_button.h"
 #include "routes/clientes_routes.h"

@@ -1,6 +1,6 @@
 #include "facturacion_test_support.h"
 
-#include "features/modules/facturacion/domain/guia_emitida_datos.h"
+#include "features/modules/facturacion/guias/domain/guia_emitida_datos.h"
 
 #include <QTest>
 #include "test_main.h"

@@ -8,7 +8,7 @@
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 
-#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/facturacion/ui/guias/guia_emitida_comprobante_panel.h"
 #include "features/modules/facturacion/ui/guias/guia_emitida_detalle_sheet.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"

@@ -1,5 +1,5 @@
-#include "features/modules/facturacion/domain/grt_map_helpers.h"
-#include "features/modules/facturacion/domain/guia_emitida_lectura.h"
+#include "features/modules/facturacion/guias/domain/grt_map_helpers.h"
+#include "features/modules/facturacion/guias/domain/guia_emitida_lectura.h"
 
 #include "facturacion_test_support.h"
 

@@ -2,8 +2,8 @@
 #include "theme_test_support.h"
 #include "ui_test_main.h"
 
-#include "features/modules/facturacion/domain/grt_map_helpers.h"
-#include "features/modules/facturacion/domain/grt_sustituta_vista.h"
+#include "features/modules/facturacion/guias/domain/grt_map_helpers.h"
+#include "features/modules/facturacion/guias/domain/grt_sustituta_vista.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/guias/guia_grt_caso_ui.h"
 #include "widgets/korvan_panels.h"

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/domain/guia_lineas_bienes.h"
+#include "features/modules/facturacion/guias/domain/guia_lineas_bienes.h"
 
 #include <QTest>
 #include "test_main.h"

@@ -3,7 +3,7 @@
 #include "ui_test_main.h"
 
 #include "features/general/ui/material_descripcion_field.h"
-#include "features/modules/facturacion/domain/guia_lineas_bienes.h"
+#include "features/modules/facturacion/guias/domain/guia_lineas_bienes.h"
 #include "features/modules/facturacion/ui/guias/guia_lineas_bienes_section.h"
 #include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
 #include "theme/korvan_theme.h"

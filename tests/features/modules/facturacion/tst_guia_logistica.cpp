@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/domain/guia_logistica_models.h"
+#include "features/modules/facturacion/guias/domain/guia_logistica_models.h"
 
 #include "facturacion_test_support.h"
 

@@ -10,7 +10,7 @@
 #include "features/modules/conductores/repositories/conductores_repository.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
 #include "features/modules/ejecutoras/repositories/ejecutoras_repository.h"
-#include "features/modules/facturacion/domain/guia_logistica_models.h"
+#include "features/modules/facturacion/guias/domain/guia_logistica_models.h"
 #include "features/modules/facturacion/ui/guias/guia_logistica_section.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"

@@ -1,5 +1,5 @@
-#include "features/modules/facturacion/domain/guia_party_lookup.h"
-#include "features/modules/facturacion/domain/guia_post_frame_queue.h"
+#include "features/modules/facturacion/guias/domain/guia_party_lookup.h"
+#include "features/modules/facturacion/base/domain/guia_post_frame_queue.h"
 
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"

@@ -12,8 +12,8 @@
 #include "features/lookups/ubigeos_api.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
-#include "features/modules/facturacion/forms/guia_remitente_emitir_state.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
+#include "features/modules/facturacion/guias/forms/guia_remitente_emitir_state.h"
 #include "features/modules/vehiculos/repositories/vehiculos_repository.h"
 
 #include <QJsonArray>

@@ -8,7 +8,7 @@
 #include "ui_test_main.h"
 
 #include "features/lookups/ubigeos_api.h"
-#include "features/modules/facturacion/ui/guias/guia_ruta_punto_field.h"
+#include "features/modules/facturacion/ui/shared/guia_ruta_punto_field.h"
 #include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
 #include "features/modules/facturacion/ui/shared/facturacion_detraccion_form.h"
 #include "features/registers/ui/register_ubigeo_fields.h"

@@ -4,7 +4,7 @@
 #include "ui_test_main.h"
 
 #include "core/errors/app_exception.h"
-#include "features/modules/facturacion/domain/guia_transportista_logistica_manual.h"
+#include "features/modules/facturacion/guias/domain/guia_transportista_logistica_manual.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_logistica_manual_section.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/domain/guia_transportista_logistica_manual.h"
+#include "features/modules/facturacion/guias/domain/guia_transportista_logistica_manual.h"
 
 #include "facturacion_test_support.h"
 

@@ -6,7 +6,7 @@
 #include "ui_test_main.h"
 
 #include "core/api/http.h"
-#include "features/modules/facturacion/domain/grt_pendientes_vista.h"
+#include "features/modules/facturacion/guias/domain/grt_pendientes_vista.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_screen.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "features/modules/servicios/models/servicio.h"

@@ -5,7 +5,7 @@
 #include "task_runner.h"
 
 #include "features/lookups/ubigeos_api.h"
-#include "features/modules/facturacion/domain/guia_ubigeo_helpers.h"
+#include "features/modules/facturacion/guias/domain/guia_ubigeo_helpers.h"
 
 #include <QTest>
 #include "test_main.h"

@@ -4,7 +4,7 @@
 #include "routes/facturacion_routes.h"
 #include "ui_test_main.h"
 
-#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/facturacion/ui/guias/guias_emitidas_list_section.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
 

@@ -1,6 +1,6 @@
-#include "features/modules/facturacion/domain/facturacion_cliente_kpi.h"
-#include "features/modules/facturacion/domain/guia_detalle_secciones.h"
-#include "features/modules/facturacion/domain/guias_hub.h"
+#include "features/modules/facturacion/base/domain/facturacion_cliente_kpi.h"
+#include "features/modules/facturacion/guias/domain/guia_detalle_secciones.h"
+#include "features/modules/facturacion/guias/domain/guias_hub.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

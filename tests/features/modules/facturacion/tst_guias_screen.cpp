@@ -3,7 +3,7 @@
 #include "core/ui/mireth_feedback.h"
 #include "fake_service.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/facturacion/ui/guias/guias_emitidas_list_section.h"
 #include "features/modules/facturacion/ui/guias/guias_registradas_externas_list_section.h"
 #include "features/modules/facturacion/ui/guias/guias_screen.h"

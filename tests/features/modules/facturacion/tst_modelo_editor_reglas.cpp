@@ -1,7 +1,7 @@
 #include "test_main.h"
 
-#include "features/modules/facturacion/domain/modelo_editor_reglas.h"
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/plantillas/domain/modelo_editor_reglas.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
 
 #include "facturacion_test_support.h"
 

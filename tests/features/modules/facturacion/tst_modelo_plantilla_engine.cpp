@@ -1,6 +1,6 @@
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/facturacion/models/modelo_plantilla_engine.h"
-#include "features/modules/facturacion/services/modelo_asistente_local.h"
+#include "features/modules/facturacion/plantillas/models/modelo_plantilla_engine.h"
+#include "features/modules/facturacion/plantillas/services/modelo_asistente_local.h"
 
 #include <QTest>
 #include "test_main.h"

@@ -3,8 +3,8 @@
 #include "ui_test_main.h"
 
 #include "features/general/ui/modal_panel_route.h"
-#include "features/modules/facturacion/domain/facturacion_modos.h"
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/plantillas/domain/facturacion_modos.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_credito_card.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_emision_seccion.h"
 #include "features/modules/facturacion/ui/plantillas/plantilla_variable_menu_button.h"

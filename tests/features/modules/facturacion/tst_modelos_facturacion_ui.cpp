@@ -20,7 +20,7 @@
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/clientes/repositories/clientes_repository.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/services/modelo_asistente_local.h"
+#include "features/modules/facturacion/plantillas/services/modelo_asistente_local.h"
 #include "features/modules/facturacion/ui/plantillas/clonar_modelo_cliente_dialog.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_config_sections.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_editor_screen.h"
@@ -96,9 +96,9 @@ QString toastActual()
 
 struct Plantillas : RegisterServiceFixture
 {
-    explicit Plantillas(FacturacionRepository::Limites limites = {})
+    explicit Plantillas(PlantillasFacturacionRepository::Limites limites = {})
         : billing(facturacion_test::billingClient(service.baseUrl()))
-        , facturacion(billing->comprobantes, billing->plantillas, billing->cotizaciones, limites)
+        , facturacion(billing->plantillas, limites)
         , empresa(std::make_unique<EmpresaApi>(service.baseUrl(), registerTestToken(), registerTestOrgId()))
         , ubigeos(service.baseUrl(), registerTestToken(), registerTestOrgId())
     {
@@ -175,7 +175,7 @@ struct Plantillas : RegisterServiceFixture
     int posts() const { return int(service.requestsTo("POST", kFacturacionModelos).size()); }
 
     std::unique_ptr<facturacion_test::BillingClients> billing;
-    FacturacionRepository facturacion;
+    PlantillasFacturacionRepository facturacion;
     ClientesRepository clientesRepo{api<ClientesApi>()};
     ClientesController clientes{clientesRepo};
     EmpresaRepository empresa;
@@ -390,7 +390,7 @@ void TstModelosFacturacionUi::altaUnaVez()
     QFETCH(int, fin);
     QFETCH(QString, toast);
     ManualTime time;
-    FacturacionRepository::Limites limites;
+    PlantillasFacturacionRepository::Limites limites;
     limites.facturacion = 300ms;
     Plantillas f(limites);
     setAppClock(&time.clock); // the look-up's window runs on the manual clock, not the fixture's fixed one

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/domain/nota_detalle_reglas.h"
+#include "features/modules/facturacion/comprobantes/domain/nota_detalle_reglas.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -9,12 +9,13 @@
 #include "ui_test_main.h"
 
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/api/comprobantes_facturacion_api.h"
-#include "features/modules/facturacion/api/operaciones_facturacion_api.h"
-#include "features/modules/facturacion/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/domain/facturacion_series_lectura.h"
+#include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
+#include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
+#include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/base/domain/facturacion_series_lectura.h"
 #include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "features/modules/navigation/controllers/shell_variant_notifier.h"
 #include "features/modules/navigation/providers/modules_providers.h"
@@ -112,7 +113,10 @@ struct NotaFixture : ProgramProvidersFixture
         providers.provide<EmitidosRepository>([limite](ModulesProviders &p) {
             EmitidosRepository::Timeouts t;
             t.detalle = limite;
-            return std::make_unique<EmitidosRepository>(p.get<ComprobantesFacturacionApi>(), p.get<OperacionesFacturacionApi>(), t);
+            return std::make_unique<EmitidosRepository>(
+                p.get<ComprobantesFacturacionApi>(),
+                std::make_unique<ReenvioService>(p.get<OperacionesFacturacionApi>(), p.get<ComprobantesFacturacionApi>()),
+                t);
         });
         bag = std::make_unique<FacturacionSheetScopeBag>(captureFacturacionSheetScope(providers, variant));
     }

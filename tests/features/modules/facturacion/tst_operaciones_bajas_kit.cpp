@@ -1,7 +1,7 @@
 #include "ui_test_main.h"
 
-#include "features/modules/facturacion/domain/operaciones_bajas_textos.h"
-#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_bajas_textos.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_celdas.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_tabla_kit.h"
 

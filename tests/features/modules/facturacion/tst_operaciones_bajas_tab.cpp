@@ -1,5 +1,5 @@
-#include "features/modules/facturacion/domain/operaciones_bajas_kpi.h"
-#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_bajas_kpi.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 
 #include <QTest>
 #include "test_main.h"

@@ -1,9 +1,9 @@
-#include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/operaciones/controllers/operaciones_controller.h"
 #include "facturacion_test_support.h"
 
 #include "core/async/async.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
-#include "features/modules/facturacion/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "routes/facturacion_routes.h"

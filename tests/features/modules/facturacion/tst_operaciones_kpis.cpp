@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/models/operaciones_kpis.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_kpis.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "features/modules/facturacion/api/facturacion_list_rows.h"
-#include "features/modules/facturacion/models/operacion_baja.h"
-#include "features/modules/facturacion/models/operacion_resumen.h"
+#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/operaciones/models/operacion_baja.h"
+#include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "features/modules/facturacion/domain/facturacion_kpi_donuts.h"
-#include "features/modules/facturacion/domain/operaciones_reenvio_detalle.h"
-#include "features/modules/facturacion/domain/operaciones_reenvios_kpi.h"
-#include "features/modules/facturacion/domain/operaciones_resumenes_kpi.h"
+#include "features/modules/facturacion/base/domain/facturacion_kpi_donuts.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_reenvio_detalle.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_reenvios_kpi.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_resumenes_kpi.h"
 
 #include <QJsonObject>
 #include <QTest>

@@ -5,9 +5,9 @@
 
 #include "fake_service.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
-#include "features/modules/facturacion/controllers/operaciones_controller.h"
-#include "features/modules/facturacion/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/operaciones/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "routes/facturacion_routes.h"

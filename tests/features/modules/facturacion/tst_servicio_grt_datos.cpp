@@ -3,11 +3,11 @@
 
 #include "features/modules/empresa/api/empresa_api.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/api/guias_facturacion_api.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
-#include "features/modules/facturacion/domain/grt_sunat_payload.h"
-#include "features/modules/facturacion/domain/servicio_grt_datos.h"
-#include "features/modules/facturacion/forms/guia_transportista_emision_state.h"
+#include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
+#include "features/modules/facturacion/guias/domain/grt_sunat_payload.h"
+#include "features/modules/facturacion/guias/domain/servicio_grt_datos.h"
+#include "features/modules/facturacion/guias/forms/guia_transportista_emision_state.h"
 #include "features/modules/servicios/forms/servicio_form.h"
 #include "ui_test_main.h"
 

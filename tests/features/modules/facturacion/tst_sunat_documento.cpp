@@ -1,5 +1,5 @@
-#include "features/modules/facturacion/models/sunat_documento.h"
-#include "features/modules/facturacion/models/sunat_documentos_tabla.h"
+#include "features/modules/facturacion/base/models/sunat_documento.h"
+#include "features/modules/facturacion/base/models/sunat_documentos_tabla.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

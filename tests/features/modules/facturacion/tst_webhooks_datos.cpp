@@ -1,6 +1,6 @@
-#include "features/modules/facturacion/domain/webhooks_kpi.h"
-#include "features/modules/facturacion/forms/webhook_form.h"
-#include "features/modules/facturacion/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/operaciones/domain/webhooks_kpi.h"
+#include "features/modules/facturacion/operaciones/forms/webhook_form.h"
+#include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
 
 #include "fake_service.h"
 #include "facturacion_test_support.h"

@@ -1,6 +1,6 @@
 #include "core/async/async.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
-#include "features/modules/facturacion/repositories/operaciones_repository.h"
+#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
 #include "features/modules/facturacion/ui/operaciones/webhook_form_sheet.h"
 #include "features/modules/facturacion/ui/operaciones/webhooks_screen.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"

@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/cotizaciones/repositories/cotizaciones_facturacion_repository.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -77,7 +77,7 @@ QString panelCotTextoFallo(const std::exception_ptr &error)
 
 } // namespace
 
-CotizacionComprobantePanel::CotizacionComprobantePanel(qint64 cotizacionId, FacturacionRepository &repository,
+CotizacionComprobantePanel::CotizacionComprobantePanel(qint64 cotizacionId, CotizacionesFacturacionRepository &repository,
                                                        std::function<void(const QByteArray &)> onAmpliar,
                                                        QWidget *parent)
     : QWidget(parent)

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class FacturacionRepository;
+class CotizacionesFacturacionRepository;
 
 // The PDF tile of a saved quote: downloads the PDF, shows a thumbnail of its
 // first page and hands the bytes to `onAmpliar` on a tap. It loads once per
@@ -20,7 +20,7 @@ class CotizacionComprobantePanel : public QWidget
 {
     Q_OBJECT
 public:
-    CotizacionComprobantePanel(qint64 cotizacionId, FacturacionRepository &repository,
+    CotizacionComprobantePanel(qint64 cotizacionId, CotizacionesFacturacionRepository &repository,
                                std::function<void(const QByteArray &)> onAmpliar, QWidget *parent = nullptr);
 
     // Another quote: what was shown is cleared and its PDF is loaded.
@@ -42,7 +42,7 @@ private:
     QWidget *contenidoMiniatura();
 
     qint64 m_cotizacionId;
-    FacturacionRepository &m_repository;
+    CotizacionesFacturacionRepository &m_repository;
     std::function<void(const QByteArray &)> m_onAmpliar;
     FacturacionPdfMiniatura m_pdf;
     FacturacionComprobanteArchivoMiniatura *m_tile = nullptr;

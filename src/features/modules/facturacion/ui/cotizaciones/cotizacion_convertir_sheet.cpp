@@ -4,7 +4,7 @@
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
-#include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
+#include "features/modules/facturacion/cotizaciones/controllers/cotizacion_conversiones.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/sheet_flow.h"

@@ -5,9 +5,9 @@
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
 #include "core/ui/mireth_feedback.h"
-#include "features/modules/facturacion/controllers/cotizacion_conversiones.h"
-#include "features/modules/facturacion/domain/cotizacion_detalle_reglas.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/cotizaciones/controllers/cotizacion_conversiones.h"
+#include "features/modules/facturacion/cotizaciones/domain/cotizacion_detalle_reglas.h"
+#include "features/modules/facturacion/cotizaciones/repositories/cotizaciones_facturacion_repository.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_comprobante_panel.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_convertir_sheet.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_estado_visuals.h"
@@ -88,7 +88,7 @@ QWidget *cotdCuerpoDeFilas(QWidget *context, const QList<CotizacionDetalleFila> 
 
 } // namespace
 
-CotizacionDetalleSheet::CotizacionDetalleSheet(FacturacionRepository &repository, CotizacionConversiones *conversiones,
+CotizacionDetalleSheet::CotizacionDetalleSheet(CotizacionesFacturacionRepository &repository, CotizacionConversiones *conversiones,
                                                qint64 cotizacionId, const CotizacionResumen &fila, QWidget *parent)
     : FacturacionEmisionSheetShell(fila.codigoDisplay(), parent)
     , m_repository(repository)
@@ -173,7 +173,7 @@ QCoro::Task<void> CotizacionDetalleSheet::cargar()
     m_cargando = true;
     m_error.reset();
     reconstruir();
-    FacturacionRepository &repository = m_repository;
+    CotizacionesFacturacionRepository &repository = m_repository;
     const qint64 id = m_id;
     std::optional<QString> fallo;
     QJsonObject respuesta;
@@ -360,7 +360,7 @@ QCoro::Task<void> CotizacionDetalleSheet::convertirTask()
 
 QCoro::Task<void> CotizacionDetalleSheet::ampliarPdf(QByteArray bytes)
 {
-    FacturacionRepository *repository = &m_repository;
+    CotizacionesFacturacionRepository *repository = &m_repository;
     const qint64 id = m_id;
     const QString nombre = doc().codigoDisplay();
     FacturacionArchivoLoader loader = [repository, id] { return repository->downloadCotizacionPdf(id); };
@@ -375,7 +375,7 @@ QCoro::Task<void> showCotizacionDetalleSheet(QWidget *context, FacturacionSheetS
     FacturacionEmisionSheetShell::Heights heights;
     heights.initial = heights.maximum;
     auto make = [&](ModuleSheet<bool> &sheet) {
-        auto *content = new CotizacionDetalleSheet(bag.facturacionRepository, conversiones, cotizacionId, fila);
+        auto *content = new CotizacionDetalleSheet(bag.cotizacionesRepository, conversiones, cotizacionId, fila);
         QObject::connect(content, &CotizacionDetalleSheet::cerrarSolicitado, &sheet, [s = &sheet] { s->closeWith(true); });
         closeFacturacionSheetWithScope(&sheet, bag);
         return content;

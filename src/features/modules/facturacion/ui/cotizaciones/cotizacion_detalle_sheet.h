@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/modules/facturacion/models/cotizacion_resumen.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 
 #include <QJsonObject>
@@ -15,7 +15,7 @@
 class CotizacionComprobantePanel;
 class CotizacionConversiones;
 class FacturacionListadoEstadoPanel;
-class FacturacionRepository;
+class CotizacionesFacturacionRepository;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -27,7 +27,7 @@ class CotizacionDetalleSheet : public FacturacionEmisionSheetShell
 {
     Q_OBJECT
 public:
-    CotizacionDetalleSheet(FacturacionRepository &repository, CotizacionConversiones *conversiones, qint64 cotizacionId,
+    CotizacionDetalleSheet(CotizacionesFacturacionRepository &repository, CotizacionConversiones *conversiones, qint64 cotizacionId,
                            const CotizacionResumen &fila, QWidget *parent = nullptr);
 
     QCoro::Task<void> cargar();
@@ -65,7 +65,7 @@ private:
     QCoro::Task<void> convertirTask();
     QCoro::Task<void> comprobarConversion();
 
-    FacturacionRepository &m_repository;
+    CotizacionesFacturacionRepository &m_repository;
     CotizacionConversiones *m_conversiones;
     qint64 m_id;
     std::optional<QJsonObject> m_detalle;

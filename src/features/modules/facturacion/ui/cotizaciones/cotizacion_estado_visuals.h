@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/models/cotizacion_resumen.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 #include "features/modules/facturacion/ui/shared/facturacion_estado_chips.h"
 
 #include <QColor>

@@ -10,10 +10,10 @@
 #include "features/general/ui/korvan_periodo_picker_dialog.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/domain/facturacion_cliente_kpi.h"
-#include "features/modules/facturacion/domain/facturacion_listado_textos.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "features/modules/facturacion/ui/cotizacion_sheet.h"
+#include "features/modules/facturacion/base/domain/facturacion_cliente_kpi.h"
+#include "features/modules/facturacion/base/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/cotizaciones/repositories/cotizaciones_facturacion_repository.h"
+#include "features/modules/facturacion/ui/cotizaciones/cotizacion_sheet.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_detalle_sheet.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_estado_visuals.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
@@ -735,9 +735,9 @@ QCoro::Task<void> CotizacionesScreen::loadCotizaciones()
     m_error.reset();
     reconstruir();
     startDetached(leerCredenciales(), cotsKTag);
-    FacturacionRepository &repository = m_bag.facturacionRepository;
+    CotizacionesFacturacionRepository &repository = m_bag.cotizacionesRepository;
     std::exception_ptr fallo;
-    FacturacionRepository::CotizacionesResumenLista lista;
+    CotizacionesFacturacionRepository::CotizacionesResumenLista lista;
     try {
         lista = co_await repository.listarCotizacionesResumenConTotal();
     } catch (const CancelledException &) {
@@ -840,7 +840,7 @@ QCoro::Task<void> CotizacionesScreen::archivoTask(CotizacionResumen c, bool comp
 {
     const AliveGuard alive(this);
     const QString marca = QString::number(c.id) + (compartir ? QStringLiteral("-compartir") : QStringLiteral("-pdf"));
-    FacturacionRepository *repository = &m_bag.facturacionRepository;
+    CotizacionesFacturacionRepository *repository = &m_bag.cotizacionesRepository;
     const qint64 id = c.id;
     const QString codigo = c.codigoDisplay();
     FacturacionArchivoLoader loader = [repository, id] { return repository->downloadCotizacionPdf(id); };
@@ -900,7 +900,7 @@ QCoro::Task<void> CotizacionesScreen::enviarTask(CotizacionResumen c)
     if (!alive || !si)
         co_return;
     const QString marca = QString::number(c.id) + QStringLiteral("-enviar");
-    FacturacionRepository *repository = &m_bag.facturacionRepository;
+    CotizacionesFacturacionRepository *repository = &m_bag.cotizacionesRepository;
     const qint64 id = c.id;
     std::function<QCoro::Task<void>()> work = [this, repository, id] {
         return pedirAccion([repository, id] { return repository->cotizacionEnviar(id); },
@@ -937,7 +937,7 @@ QCoro::Task<void> CotizacionesScreen::cambiarEstadoTask(CotizacionResumen c, QSt
                              QStringLiteral("Confirmar")));
     if (!alive || !si)
         co_return;
-    FacturacionRepository *repository = &m_bag.facturacionRepository;
+    CotizacionesFacturacionRepository *repository = &m_bag.cotizacionesRepository;
     const qint64 id = c.id;
     std::function<QCoro::Task<void>()> work = [this, repository, id, estado] {
         return pedirAccion([repository, id, estado] { return repository->cotizacionCambiarEstado(id, estado); },

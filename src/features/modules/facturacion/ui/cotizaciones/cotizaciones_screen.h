@@ -3,8 +3,8 @@
 #include "features/general/record_list_model.h"
 #include "features/general/ui/glass_panel_dialog.h"
 #include "features/general/ui/record_list_screen.h"
-#include "features/modules/facturacion/domain/cotizaciones_listado.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/cotizaciones/domain/cotizaciones_listado.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 
 #include <QPointer>

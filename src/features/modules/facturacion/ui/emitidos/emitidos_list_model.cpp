@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/ui/emitidos/emitidos_list_model.h"
 
-#include "features/modules/facturacion/domain/emitidos_filas.h"
-#include "features/modules/facturacion/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/comprobantes/domain/emitidos_filas.h"
+#include "features/modules/facturacion/base/domain/facturacion_listado_textos.h"
 #include "features/modules/facturacion/ui/shared/facturacion_estado_chips.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
 #include "theme/korvan_theme.h"

@@ -3,7 +3,7 @@
 #include "theme/material_icon_cache.h"
 
 #include "features/general/record_list_model.h"
-#include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/base/models/sunat_documento.h"
 #include "features/modules/facturacion/ui/shared/facturacion_comprobante_columnas.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/general/ui/record_list_screen.h"
-#include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/base/models/sunat_documento.h"
 
 #include <functional>
 #include <optional>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/api/issue_once.h"
-#include "features/modules/facturacion/domain/facturacion_series_lectura.h"
-#include "features/modules/facturacion/domain/nota_detalle_reglas.h"
-#include "features/modules/facturacion/models/nota_documento.h"
-#include "features/modules/facturacion/models/sunat_documento.h"
-#include "features/modules/facturacion/services/comprobante_emision_control.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/base/domain/facturacion_series_lectura.h"
+#include "features/modules/facturacion/comprobantes/domain/nota_detalle_reglas.h"
+#include "features/modules/facturacion/comprobantes/models/nota_documento.h"
+#include "features/modules/facturacion/base/models/sunat_documento.h"
+#include "features/modules/facturacion/comprobantes/services/comprobante_emision_control.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 #include "widgets/korvan_number_fields.h"
 
@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QString>
 

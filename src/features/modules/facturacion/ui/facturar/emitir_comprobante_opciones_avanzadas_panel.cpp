@@ -3,7 +3,7 @@
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/formatting/app_format.h"
-#include "features/modules/facturacion/forms/emitir_comprobante_avanzado_controller.h"
+#include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_avanzado_controller.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_vistas.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"

@@ -2,8 +2,8 @@
 
 #include "features/general/record_list_model.h"
 #include "features/general/ui/record_list_screen.h"
-#include "features/modules/facturacion/domain/registro_externo_presentacion.h"
-#include "features/modules/facturacion/models/facturacion_pendiente.h"
+#include "features/modules/facturacion/base/domain/registro_externo_presentacion.h"
+#include "features/modules/facturacion/base/models/facturacion_pendiente.h"
 
 #include <QPointer>
 

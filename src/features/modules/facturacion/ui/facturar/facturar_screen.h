@@ -2,10 +2,10 @@
 
 #include "features/general/periodo_filtro_utils.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
-#include "features/modules/facturacion/domain/facturar_vistas.h"
-#include "features/modules/facturacion/forms/vincular_comprobante_form.h"
-#include "features/modules/facturacion/models/documento_filtros.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/comprobantes/domain/facturar_vistas.h"
+#include "features/modules/facturacion/comprobantes/forms/vincular_comprobante_form.h"
+#include "features/modules/facturacion/base/models/documento_filtros.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/modules/facturacion/forms/emitir_comprobante_envio.h"
-#include "features/modules/facturacion/forms/previsualizar_factura_form.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_envio.h"
+#include "features/modules/facturacion/comprobantes/forms/previsualizar_factura_form.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 
 #include <QPointer>

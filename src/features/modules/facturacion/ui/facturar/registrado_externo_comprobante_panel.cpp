@@ -2,8 +2,8 @@
 
 #include "core/async/alive_guard.h"
 #include "features/general/media/ui/pdf_page_thumbnail.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/models/facturacion_emitido.h"
+#include "features/modules/facturacion/base/models/facturacion_emitido.h"
 
 #include <QByteArray>
 #include <QString>

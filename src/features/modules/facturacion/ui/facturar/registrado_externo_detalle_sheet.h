@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/modules/facturacion/models/facturacion_emitido.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/base/models/facturacion_emitido.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 
 #include <QByteArray>

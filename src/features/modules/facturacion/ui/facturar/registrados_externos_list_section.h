@@ -2,7 +2,7 @@
 
 #include "features/general/record_list_model.h"
 #include "features/general/ui/record_list_screen.h"
-#include "features/modules/facturacion/models/facturacion_emitido.h"
+#include "features/modules/facturacion/base/models/facturacion_emitido.h"
 #include "features/modules/facturacion/ui/shared/facturacion_comprobante_columnas.h"
 
 #include <QHash>

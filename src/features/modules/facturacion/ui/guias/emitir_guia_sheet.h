@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/async_result.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_tipo.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/async/async.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
-#include "features/modules/facturacion/domain/guia_party_lookup.h"
-#include "features/modules/facturacion/models/guia_catalogos.h"
+#include "features/modules/facturacion/guias/domain/guia_party_lookup.h"
+#include "features/modules/facturacion/guias/models/guia_catalogos.h"
 #include "features/registers/ui/register_lookup_button.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

@@ -2,9 +2,9 @@
 
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
-#include "features/modules/facturacion/api/facturacion_api.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
-#include "features/modules/facturacion/domain/guia_emitida_lectura.h"
+#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
+#include "features/modules/facturacion/guias/domain/guia_emitida_lectura.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
 
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "core/async/async.h"
 #include "core/ui/dialog_wait.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
-#include "features/modules/facturacion/domain/guia_emitida_datos.h"
-#include "features/modules/facturacion/domain/guia_emitida_lectura.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
+#include "features/modules/facturacion/guias/domain/guia_emitida_datos.h"
+#include "features/modules/facturacion/guias/domain/guia_emitida_lectura.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 

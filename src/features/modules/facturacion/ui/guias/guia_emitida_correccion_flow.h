@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 
 #include <QJsonObject>
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,6 @@
 #include "features/modules/facturacion/ui/guias/guia_grt_caso_ui.h"
 
-#include "features/modules/facturacion/domain/grt_sustituta_vista.h"
+#include "features/modules/facturacion/guias/domain/grt_sustituta_vista.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "features/modules/facturacion/ui/shared/emision_preview_cards.h"
 #include "theme/korvan_color_scheme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/domain/grt_caso_flujo.h"
+#include "features/modules/facturacion/guias/domain/grt_caso_flujo.h"
 
 #include <QJsonObject>
 #include <QLayout>

@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/ui/guias/guia_lineas_bienes_section.h"
 
 #include "features/general/ui/material_descripcion_field.h"
-#include "features/modules/facturacion/domain/guia_lineas_bienes.h"
+#include "features/modules/facturacion/guias/domain/guia_lineas_bienes.h"
 #include "features/modules/facturacion/ui/shared/facturacion_unidad_selector.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

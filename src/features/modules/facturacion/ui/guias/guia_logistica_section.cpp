@@ -3,7 +3,7 @@
 #include "core/async/async.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/ejecutoras/controllers/ejecutoras_controller.h"
-#include "features/modules/facturacion/domain/guia_logistica_models.h"
+#include "features/modules/facturacion/guias/domain/guia_logistica_models.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

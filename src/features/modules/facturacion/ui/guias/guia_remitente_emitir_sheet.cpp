@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
-#include "features/modules/facturacion/controllers/guias_controller.h"
+#include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/facturacion/ui/guias/guia_destinatario_section.h"
 #include "features/modules/facturacion/ui/guias/guia_lineas_bienes_section.h"

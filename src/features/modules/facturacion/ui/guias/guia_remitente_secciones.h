@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/domain/facturacion_catalogo_opcion.h"
+#include "features/modules/facturacion/base/domain/facturacion_catalogo_opcion.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_logistica_manual_section.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "features/modules/facturacion/ui/guias/guia_transportista_emision_preview.h"
 
-#include "features/modules/facturacion/domain/emision_preview_secciones.h"
+#include "features/modules/facturacion/base/domain/emision_preview_secciones.h"
 #include "features/modules/facturacion/ui/shared/emision_preview_cards.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/models/guia_grt_preview_snapshot.h"
+#include "features/modules/facturacion/guias/models/guia_grt_preview_snapshot.h"
 
 #include <QFrame>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "core/ui/mireth_feedback.h"
-#include "features/modules/facturacion/domain/grt_map_helpers.h"
+#include "features/modules/facturacion/guias/domain/grt_map_helpers.h"
 #include "features/modules/facturacion/ui/guias/emitir_guia_sheet.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_pasos.h"
 #include "theme/korvan_theme.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/modules/facturacion/forms/guia_transportista_emision_state.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/guias/forms/guia_transportista_emision_state.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 
 #include <QJsonObject>

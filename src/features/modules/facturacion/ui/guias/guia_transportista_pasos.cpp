@@ -1,8 +1,8 @@
 #include "features/modules/facturacion/ui/guias/guia_transportista_pasos.h"
 
-#include "features/modules/facturacion/domain/guia_emitida_lectura.h"
-#include "features/modules/facturacion/domain/guia_party_lookup.h"
-#include "features/modules/facturacion/forms/guia_transportista_emision_state.h"
+#include "features/modules/facturacion/guias/domain/guia_emitida_lectura.h"
+#include "features/modules/facturacion/guias/domain/guia_party_lookup.h"
+#include "features/modules/facturacion/guias/forms/guia_transportista_emision_state.h"
 #include "features/modules/facturacion/ui/guias/guia_destinatario_section.h"
 #include "features/modules/facturacion/ui/guias/guia_form_piezas.h"
 #include "features/modules/facturacion/ui/guias/guia_grt_caso_ui.h"

@@ -6,7 +6,7 @@
 #include "core/errors/app_exception.h"
 #include "core/time/timers.h"
 #include "core/ui/mireth_feedback.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_emision_sheet.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "features/modules/servicios/repositories/servicios_repository.h"

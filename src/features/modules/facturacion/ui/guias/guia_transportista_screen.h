@@ -2,7 +2,7 @@
 
 #include "features/general/record_list_model.h"
 #include "features/general/ui/record_list_screen.h"
-#include "features/modules/facturacion/domain/grt_pendientes_vista.h"
+#include "features/modules/facturacion/guias/domain/grt_pendientes_vista.h"
 
 #include <QJsonObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "features/general/record_list_model.h"
 #include "features/general/ui/record_list_screen.h"
-#include "features/modules/facturacion/models/guia_registrada_externa.h"
+#include "features/modules/facturacion/guias/models/guia_registrada_externa.h"
 
 #include <QPointer>
 #include <qcoro/qcorotask.h>

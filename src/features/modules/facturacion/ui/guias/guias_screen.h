@@ -2,8 +2,8 @@
 
 #include "features/general/periodo_filtro_utils.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
-#include "features/modules/facturacion/domain/guias_hub.h"
-#include "features/modules/facturacion/ui/facturacion_sheet_scope.h"
+#include "features/modules/facturacion/guias/domain/guias_hub.h"
+#include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"
 #include "features/modules/facturacion/ui/guias/guia_transportista_screen.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"

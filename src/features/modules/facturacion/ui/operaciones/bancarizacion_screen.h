@@ -2,8 +2,8 @@
 
 #include "features/modules/facturacion/ui/operaciones/operaciones_paginas_estado.h"
 #include "features/general/record_list_model.h"
-#include "features/modules/facturacion/domain/bancarizacion_filtros.h"
-#include "features/modules/facturacion/models/bancarizacion.h"
+#include "features/modules/facturacion/operaciones/domain/bancarizacion_filtros.h"
+#include "features/modules/facturacion/operaciones/models/bancarizacion.h"
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>

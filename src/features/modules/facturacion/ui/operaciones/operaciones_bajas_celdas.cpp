@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_celdas.h"
 
-#include "features/modules/facturacion/domain/operaciones_bajas_textos.h"
-#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_bajas_textos.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 #include "theme/korvan_theme.h"
 
 OperacionesCeldaTexto operacionesBajasCeldaElegibilidad(const QWidget *context, const OperacionesBajaComprobante &fila)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/api/issue_once.h"
-#include "features/modules/facturacion/models/operacion_baja.h"
-#include "features/modules/facturacion/models/operacion_resumen.h"
-#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/operaciones/models/operacion_baja.h"
+#include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>

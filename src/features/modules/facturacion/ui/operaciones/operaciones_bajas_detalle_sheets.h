@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/modules/facturacion/models/operacion_baja.h"
-#include "features/modules/facturacion/models/operacion_resumen.h"
+#include "features/modules/facturacion/operaciones/models/operacion_baja.h"
+#include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
 
 #include <QFrame>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_kpi_ui.h"
 
-#include "features/modules/facturacion/domain/operaciones_bajas_kpi.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_bajas_kpi.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
 #include "theme/korvan_theme.h"

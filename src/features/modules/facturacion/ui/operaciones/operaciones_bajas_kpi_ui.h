@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 
 #include <QList>
 #include <QString>

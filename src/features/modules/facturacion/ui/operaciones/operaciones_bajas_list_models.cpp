@@ -1,9 +1,9 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_list_models.h"
 
 #include "core/formatting/app_format.h"
-#include "features/modules/facturacion/domain/facturacion_listado_textos.h"
-#include "features/modules/facturacion/domain/operaciones_bajas_textos.h"
-#include "features/modules/facturacion/models/sunat_estados.h"
+#include "features/modules/facturacion/base/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_bajas_textos.h"
+#include "features/modules/facturacion/base/models/sunat_estados.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_celdas.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
 #include "theme/korvan_theme.h"

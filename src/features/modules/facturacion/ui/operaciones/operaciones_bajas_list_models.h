@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/general/record_list_model.h"
-#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/general/ui/record_list_screen.h"
-#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 
 #include <functional>
 #include <optional>

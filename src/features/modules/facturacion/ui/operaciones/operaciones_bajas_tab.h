@@ -3,8 +3,8 @@
 #include "features/general/periodo_filtro_utils.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_tab_partes.h"
 #include "features/general/record_search_index.h"
-#include "features/modules/facturacion/domain/operaciones_bajas_kpi.h"
-#include "features/modules/facturacion/models/operaciones_bajas_tab.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_bajas_kpi.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_dar_baja_sheet.h"
 
 #include <QWidget>

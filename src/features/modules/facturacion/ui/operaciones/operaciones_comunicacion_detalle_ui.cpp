@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_comunicacion_detalle_ui.h"
 
 #include "core/formatting/app_format.h"
-#include "features/modules/facturacion/domain/operaciones_bajas_textos.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_bajas_textos.h"
 #include "features/modules/facturacion/ui/guias/guia_estado_aviso_banner.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

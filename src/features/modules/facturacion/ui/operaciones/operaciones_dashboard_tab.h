@@ -2,7 +2,7 @@
 
 #include "features/modules/facturacion/ui/operaciones/operaciones_paginas_estado.h"
 #include "features/general/periodo_filtro_utils.h"
-#include "features/modules/facturacion/models/operaciones_kpis.h"
+#include "features/modules/facturacion/operaciones/models/operaciones_kpis.h"
 
 #include <QSet>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/api/issue_once.h"
-#include "features/modules/facturacion/models/operacion_resumen.h"
-#include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
+#include "features/modules/facturacion/base/models/sunat_documento.h"
 
 #include <QDate>
 #include <QList>

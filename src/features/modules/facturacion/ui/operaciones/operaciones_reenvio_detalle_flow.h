@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/modules/facturacion/models/reenvio_cola.h"
-#include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
+#include "features/modules/facturacion/base/models/sunat_documento.h"
 
 #include <QJsonObject>
 #include <QWidget>

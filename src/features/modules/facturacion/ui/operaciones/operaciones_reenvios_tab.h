@@ -3,8 +3,8 @@
 #include "features/general/periodo_filtro_utils.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_tab_partes.h"
 #include "features/general/record_list_model.h"
-#include "features/modules/facturacion/domain/operaciones_reenvios_kpi.h"
-#include "features/modules/facturacion/models/reenvio_cola.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_reenvios_kpi.h"
+#include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_sections.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_reenvio_detalle_flow.h"
 

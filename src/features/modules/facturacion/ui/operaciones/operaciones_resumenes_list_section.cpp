@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_list_section.h"
 
 #include "core/formatting/app_format.h"
-#include "features/modules/facturacion/domain/operaciones_resumenes_kpi.h"
+#include "features/modules/facturacion/operaciones/domain/operaciones_resumenes_kpi.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_tabla_kit.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/general/record_list_model.h"
-#include "features/modules/facturacion/models/operacion_resumen.h"
-#include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
+#include "features/modules/facturacion/base/models/sunat_documento.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_sections.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/modules/facturacion/models/operacion_resumen.h"
-#include "features/modules/facturacion/models/sunat_documento.h"
+#include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
+#include "features/modules/facturacion/base/models/sunat_documento.h"
 
 #include <QList>
 #include <QSet>

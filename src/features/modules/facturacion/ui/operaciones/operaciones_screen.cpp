@@ -2,7 +2,7 @@
 
 #include "core/async/async.h"
 #include "features/korvan_expert/domain/korvan_expert_context.h"
-#include "features/modules/facturacion/controllers/operaciones_controller.h"
+#include "features/modules/facturacion/operaciones/controllers/operaciones_controller.h"
 #include "features/modules/navigation/domain/module_navigation_bus.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
@@ -60,44 +60,7 @@ bool operacionesTabSeleccionable(int stackIndex)
     return stackIndex >= 0 && stackIndex <= 5 && stackIndex != 2 && stackIndex != 5;
 }
 
-OperacionesTabNavigation::OperacionesTabNavigation(std::function<void(int)> navigate, QObject *parent)
-    : QObject(parent), m_navigate(std::move(navigate))
-{
-}
 
-void OperacionesTabNavigation::setCurrentIndex(int index)
-{
-    if (index == m_currentIndex)
-        return;
-    m_currentIndex = index;
-    emit currentIndexChanged(index);
-}
-
-OperacionesTabNavigation *OperacionesTabNavigation::maybeOf(const QWidget *widget)
-{
-    const OperacionesScreen *screen = operacionesScreenDe(widget);
-    return screen ? screen->navigation() : nullptr;
-}
-
-void OperacionesEmbeddedTabState::attachEmbeddedTab(QWidget *host)
-{
-    if (OperacionesTabNavigation *nav = OperacionesTabNavigation::maybeOf(host))
-        QObject::connect(nav, &OperacionesTabNavigation::currentIndexChanged, host,
-                         [this, host] { scheduleEmbeddedLoad(host); });
-    scheduleEmbeddedLoad(host);
-}
-
-void OperacionesEmbeddedTabState::scheduleEmbeddedLoad(QWidget *host)
-{
-    if (m_embeddedLoadScheduled)
-        return;
-    const OperacionesTabNavigation *nav = OperacionesTabNavigation::maybeOf(host);
-    if (!nav || nav->currentIndex() != embeddedTabIndex())
-        return;
-    m_embeddedLoadScheduled = true;
-    // The timer belongs to the host: a tab gone before the loop turns loads nothing.
-    QTimer::singleShot(0, host, [this] { loadEmbedded(); });
-}
 
 void OperacionesTabFactory::setBuilder(int stackIndex, Builder builder)
 {

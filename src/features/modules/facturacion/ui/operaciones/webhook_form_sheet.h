@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/forms/webhook_form.h"
+#include "features/modules/facturacion/operaciones/forms/webhook_form.h"
 #include "features/registers/ui/register_sheet_frame.h"
 
 #include <QList>

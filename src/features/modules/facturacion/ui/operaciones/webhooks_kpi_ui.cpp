@@ -1,6 +1,6 @@
 #include "features/modules/facturacion/ui/operaciones/webhooks_kpi_ui.h"
 
-#include "features/modules/facturacion/domain/webhooks_kpi.h"
+#include "features/modules/facturacion/operaciones/domain/webhooks_kpi.h"
 #include "features/modules/facturacion/ui/shared/facturacion_kpi_ui.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/models/facturacion_webhook.h"
+#include "features/modules/facturacion/operaciones/models/facturacion_webhook.h"
 #include "widgets/financial_kpi_theme.h"
 
 #include <QList>

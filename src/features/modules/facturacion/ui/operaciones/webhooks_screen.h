@@ -2,7 +2,7 @@
 
 #include "features/modules/facturacion/ui/operaciones/operaciones_paginas_estado.h"
 #include "features/general/record_list_model.h"
-#include "features/modules/facturacion/models/facturacion_webhook.h"
+#include "features/modules/facturacion/operaciones/models/facturacion_webhook.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 #include "core/ui/dialog_wait.h"
 #include "features/general/ui/modal_panel_route.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
-#include "features/modules/facturacion/domain/modelo_editor_reglas.h"
+#include "features/modules/facturacion/plantillas/domain/modelo_editor_reglas.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"

@@ -1,9 +1,9 @@
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_config_sections.h"
 
-#include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
-#include "features/modules/facturacion/models/modelo_plantilla_engine.h"
-#include "features/modules/facturacion/ui/guias/guia_ruta_punto_field.h"
+#include "features/modules/facturacion/base/domain/facturacion_detraccion_catalogo.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/plantillas/models/modelo_plantilla_engine.h"
+#include "features/modules/facturacion/ui/shared/guia_ruta_punto_field.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_credito_card.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_emision_seccion.h"
 #include "features/modules/facturacion/ui/plantillas/plantilla_variable_menu_button.h"

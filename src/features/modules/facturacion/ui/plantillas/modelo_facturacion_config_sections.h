@@ -2,7 +2,7 @@
 
 #include "features/lookups/ubigeo_pick.h"
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/facturacion/domain/modelo_editor_reglas.h"
+#include "features/modules/facturacion/plantillas/domain/modelo_editor_reglas.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_credito_card.h"
 
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"

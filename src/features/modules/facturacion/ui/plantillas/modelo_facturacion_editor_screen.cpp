@@ -7,15 +7,15 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
-#include "features/modules/facturacion/services/facturacion_alta_control.h"
-#include "features/modules/facturacion/services/modelo_asistente_local.h"
+#include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
+#include "features/modules/facturacion/plantillas/services/modelo_alta_control.h"
+#include "features/modules/facturacion/plantillas/services/modelo_asistente_local.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_config_sections.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_panel_content.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emision_sheet.h"
 #include "features/modules/finanzas/finanzas_cuenta_filters.h"
 #include "features/modules/navigation/providers/modules_providers.h"
-#include "features/modules/facturacion/models/modelo_plantilla_engine.h"
+#include "features/modules/facturacion/plantillas/models/modelo_plantilla_engine.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -590,7 +590,7 @@ QCoro::Task<void> ModeloFacturacionEditorScreen::guardar()
     const qint64 idCliente = clienteActivo().idCliente;
     const QString nombre = m_draft.nombre_modelo;
     OrderedJsonObject body = m_draft.toPayload(idCliente);
-    FacturacionRepository *repo = &m_deps.facturacion;
+    PlantillasFacturacionRepository *repo = &m_deps.facturacion;
     if (!m_inputs.modelo) {
         const QPointer<ModeloFacturacionEditorScreen> self(this);
         std::function<void(const QString &)> comprobando = [self](const QString &texto) {

@@ -2,10 +2,10 @@
 
 #include "core/api/issue_once.h"
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/facturacion/domain/modelo_editor_reglas.h"
-#include "features/modules/facturacion/models/modelo_facturacion.h"
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
-#include "features/modules/facturacion/models/plantilla_contexto_ejemplo.h"
+#include "features/modules/facturacion/plantillas/domain/modelo_editor_reglas.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/base/models/plantilla_contexto_ejemplo.h"
 #include "features/modules/navigation/providers/modules_providers.h"
 
 #include <QMap>
@@ -23,7 +23,7 @@ class ClientesController;
 class EmpresaRepository;
 class FacturacionEmisionWizardStepHeader;
 class FacturacionEmisionWizardStepIndicator;
-class FacturacionRepository;
+class PlantillasFacturacionRepository;
 class ModeloFacturacionPanelContent;
 class ModeloOpcionSquareTile;
 class ModuleMasterSheetSaveButton;
@@ -40,7 +40,7 @@ class UbigeosApi;
 // What the template screens work with, taken from the login's objects.
 struct ModeloFacturacionDeps
 {
-    FacturacionRepository &facturacion;
+    PlantillasFacturacionRepository &facturacion;
     EmpresaRepository &empresa;
     ClientesController &clientes;
     UbigeosApi &ubigeos;

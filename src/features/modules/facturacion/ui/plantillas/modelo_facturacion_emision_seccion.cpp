@@ -1,8 +1,8 @@
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_emision_seccion.h"
 
-#include "features/modules/facturacion/domain/facturacion_detalle_catalogo.h"
-#include "features/modules/facturacion/domain/facturacion_modos.h"
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/base/domain/facturacion_detalle_catalogo.h"
+#include "features/modules/facturacion/plantillas/domain/facturacion_modos.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
 #include "features/modules/facturacion/ui/shared/facturacion_unidad_selector.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_panel_content.h"
 
-#include "features/modules/facturacion/models/modelo_facturacion_draft.h"
-#include "features/modules/facturacion/models/modelo_plantilla_engine.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion_draft.h"
+#include "features/modules/facturacion/plantillas/models/modelo_plantilla_engine.h"
 #include "features/modules/facturacion/ui/plantillas/plantilla_variable_menu_button.h"
 #include "widgets/finanzas_sheet_theme.h"
 

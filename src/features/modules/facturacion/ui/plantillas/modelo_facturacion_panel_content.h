@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/modules/facturacion/models/comprobante_emision_preview.h"
-#include "features/modules/facturacion/models/plantilla_contexto_ejemplo.h"
+#include "features/modules/facturacion/base/models/comprobante_emision_preview.h"
+#include "features/modules/facturacion/base/models/plantilla_contexto_ejemplo.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_config_sections.h"
 #include "features/modules/facturacion/ui/shared/emision_preview_cards.h"
 #include "features/modules/facturacion/ui/shared/facturacion_opcion_cards.h"

@@ -7,8 +7,8 @@
 #include "core/ui/mireth_feedback.h"
 #include "features/general/ui/glass_panel_dialog.h"
 #include "features/modules/clientes/controllers/clientes_controller.h"
-#include "features/modules/facturacion/domain/modelo_editor_reglas.h"
-#include "features/modules/facturacion/repositories/facturacion_repository.h"
+#include "features/modules/facturacion/plantillas/domain/modelo_editor_reglas.h"
+#include "features/modules/facturacion/plantillas/repositories/plantillas_facturacion_repository.h"
 #include "features/modules/facturacion/ui/plantillas/clonar_modelo_cliente_dialog.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"
@@ -734,11 +734,4 @@ QCoro::Task<void> ModelosFacturacionScreen::eliminar(ModeloFacturacion modelo)
 QWidget *ModelosScreen::build(ModeloFacturacionDeps deps, QWidget *parent)
 {
     return new ModelosFacturacionScreen(deps, parent);
-}
-
-void registrarModelosFacturacionTab(ModeloFacturacionDeps deps)
-{
-    OperacionesTabFactory::setBuilder(0, [deps](OperacionesController &, QWidget *parent) -> QWidget * {
-        return ModelosScreen::build(deps, parent);
-    });
 }

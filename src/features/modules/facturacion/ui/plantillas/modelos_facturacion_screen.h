@@ -2,9 +2,9 @@
 
 #include "features/general/record_list_model.h"
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/facturacion/models/modelo_facturacion.h"
-#include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
+#include "features/modules/facturacion/plantillas/models/modelo_facturacion.h"
 #include "features/modules/facturacion/ui/plantillas/modelo_facturacion_editor_screen.h"
+#include "features/modules/facturacion/ui/shared/operaciones_tab_navigation.h"
 
 #include <QFrame>
 #include <QHash>
@@ -200,5 +200,3 @@ public:
     static QWidget *build(ModeloFacturacionDeps deps, QWidget *parent);
 };
 
-// Registers the tab with the operations screen.
-void registrarModelosFacturacionTab(ModeloFacturacionDeps deps);

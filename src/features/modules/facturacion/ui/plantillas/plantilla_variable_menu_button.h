@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/general/ui/modal_panel_route.h"
-#include "features/modules/facturacion/models/modelo_plantilla_engine.h"
+#include "features/modules/facturacion/plantillas/models/modelo_plantilla_engine.h"
 
 #include <QMap>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "features/modules/facturacion/ui/shared/comprobante_emision_sheet_sections.h"
 
-#include "features/modules/facturacion/domain/comprobante_emision_secciones.h"
+#include "features/modules/facturacion/base/domain/comprobante_emision_secciones.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "widgets/finanzas_sheet_theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/models/comprobante_emision_preview.h"
+#include "features/modules/facturacion/base/models/comprobante_emision_preview.h"
 
 #include <QList>
 

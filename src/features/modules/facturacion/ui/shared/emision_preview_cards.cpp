@@ -2,8 +2,8 @@
 
 #include "core/formatting/app_format.h"
 #include "core/time/timers.h"
-#include "features/modules/facturacion/domain/emision_preview_secciones.h"
-#include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
+#include "features/modules/facturacion/base/domain/emision_preview_secciones.h"
+#include "features/modules/facturacion/base/domain/facturacion_detraccion_catalogo.h"
 #include "features/modules/facturacion/ui/shared/facturacion_opcion_cards.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

@@ -1,8 +1,8 @@
 #include "features/modules/facturacion/ui/shared/facturacion_detraccion_form.h"
 
 #include "core/time/timers.h"
-#include "features/modules/facturacion/domain/facturacion_detraccion_catalogo.h"
-#include "features/modules/facturacion/ui/guias/guia_ruta_punto_field.h"
+#include "features/modules/facturacion/base/domain/facturacion_detraccion_catalogo.h"
+#include "features/modules/facturacion/ui/shared/guia_ruta_punto_field.h"
 #include "features/modules/facturacion/ui/shared/facturacion_catalogo_selector.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_theme.h"

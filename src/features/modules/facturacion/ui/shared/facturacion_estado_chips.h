@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/domain/registro_externo_presentacion.h"
+#include "features/modules/facturacion/base/domain/registro_externo_presentacion.h"
 #include "widgets/korvan_panels.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/general/facet_engine.h"
-#include "features/modules/facturacion/domain/facturacion_cliente_kpi.h"
-#include "features/modules/facturacion/domain/facturacion_kpi_donuts.h"
+#include "features/modules/facturacion/base/domain/facturacion_cliente_kpi.h"
+#include "features/modules/facturacion/base/domain/facturacion_kpi_donuts.h"
 #include "widgets/financial_kpi_theme.h"
 
 #include <QColor>

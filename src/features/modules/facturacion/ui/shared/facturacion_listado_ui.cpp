@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
 
 #include "features/general/ui/expandable_search_toolbar.h"
-#include "features/modules/facturacion/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/base/domain/facturacion_listado_textos.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
 #include "theme/korvan_color_scheme.h"
 #include "theme/korvan_style_hooks.h"

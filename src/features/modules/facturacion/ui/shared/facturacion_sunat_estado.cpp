@@ -2,8 +2,8 @@
 
 #include "core/time/clock.h"
 #include "core/time/timers.h"
-#include "features/modules/facturacion/domain/facturacion_sunat_vocabulario.h"
-#include "features/modules/facturacion/models/sunat_estados.h"
+#include "features/modules/facturacion/base/domain/facturacion_sunat_vocabulario.h"
+#include "features/modules/facturacion/base/models/sunat_estados.h"
 #include "theme/korvan_theme.h"
 #include "theme/material_icons.h"
 #include "widgets/korvan_panels.h"

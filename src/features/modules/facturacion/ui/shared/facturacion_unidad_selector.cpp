@@ -1,6 +1,6 @@
 #include "features/modules/facturacion/ui/shared/facturacion_unidad_selector.h"
 
-#include "features/modules/facturacion/domain/facturacion_detalle_catalogo.h"
+#include "features/modules/facturacion/base/domain/facturacion_detalle_catalogo.h"
 
 void FacturacionUnidadSelector::setUnidadInputs(const Inputs &inputs)
 {

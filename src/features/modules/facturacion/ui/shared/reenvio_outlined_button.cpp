@@ -3,7 +3,6 @@
 #include "core/api/operation.h"
 #include "core/async/async.h"
 #include "features/general/ui/glass_panel_dialog.h"
-#include "features/modules/facturacion/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
@@ -28,7 +27,7 @@ QCoro::Task<std::optional<bool>> showReenvioConfirmDialog(QWidget *context, QStr
     co_return out;
 }
 
-ReenvioOutlinedButton::ReenvioOutlinedButton(ReenvioService &service, FactDocumentType tipo, qint64 id,
+ReenvioOutlinedButton::ReenvioOutlinedButton(ReenvioUnDocumento &service, FactDocumentType tipo, qint64 id,
                                              QString numeroCompleto, std::function<void()> onSuccess,
                                              std::function<void(const QString &, bool)> onAviso,
                                              EmpresaRepository *empresa, QWidget *parent)
@@ -135,7 +134,7 @@ QCoro::Task<void> ReenvioOutlinedButton::ejecutar()
         actualizar();
         co_return;
     }
-    ReenvioService &service = m_service;
+    ReenvioUnDocumento &service = m_service;
     const qint64 id = m_id;
     const FactDocumentType tipo = m_tipo;
     const QObject *dueno = this;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/api/issue_once.h"
-#include "features/modules/facturacion/services/fact_document_type.h"
-#include "features/modules/facturacion/services/reenvio_service.h"
+#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/services/reenvio_documento.h"
 
 #include <QPushButton>
 #include <QString>
@@ -29,7 +29,7 @@ class ReenvioOutlinedButton : public QPushButton
 public:
     // `onAviso(texto, error)`: a text the holder shows (the look-up under way,
     // a refusal, not resent, unknown).
-    ReenvioOutlinedButton(ReenvioService &service, FactDocumentType tipo, qint64 id, QString numeroCompleto,
+    ReenvioOutlinedButton(ReenvioUnDocumento &service, FactDocumentType tipo, qint64 id, QString numeroCompleto,
                           std::function<void()> onSuccess, std::function<void(const QString &, bool)> onAviso,
                           EmpresaRepository *empresa = nullptr, QWidget *parent = nullptr);
 
@@ -54,7 +54,7 @@ private:
     void setBusy(bool busy);
     void actualizar();
 
-    ReenvioService &m_service;
+    ReenvioUnDocumento &m_service;
     FactDocumentType m_tipo;
     qint64 m_id;
     QString m_numero;

@@ -1,0 +1,1 @@
+#include "features/modules/facturacion/base/controllers/configuracion_controller.h"

@@ -1,1 +1,0 @@
-#include "features/modules/facturacion/controllers/configuracion_controller.h"
