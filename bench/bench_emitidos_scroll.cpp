@@ -6,7 +6,7 @@
 #include "features/modules/facturacion/plantillas/api/plantillas_facturacion_api.h"
 #include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/ui/emitidos/emitidos_list_model.h"
 #include "features/modules/facturacion/ui/emitidos/emitidos_list_section.h"

@@ -4,7 +4,7 @@
 // The rows are normalised and read on every core, as the client does.
 //   build/bench/bench_facturacion
 
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 #include "features/modules/facturacion/base/models/sunat_documento.h"
 #include "core/async/worker.h"
 

@@ -20,7 +20,7 @@
 #include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/operaciones/controllers/operaciones_controller.h"
 #include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 #include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
 #include "features/modules/facturacion/comprobantes/controllers/facturacion_controller.h"
 #include "features/modules/facturacion/guias/controllers/guias_controller.h"

@@ -9,7 +9,7 @@
 #include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
 #include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 #include "services/storage/storage_service.h"
 #include "features/modules/facturacion/ui/emitidos/emitido_detalle_sheet.h"
 #include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"

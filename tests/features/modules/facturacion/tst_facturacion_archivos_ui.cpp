@@ -13,7 +13,7 @@
 #include "ui_test_main.h"
 #include "features/general/ui/modal_panel_route.h"
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
 #include "features/modules/facturacion/ui/shared/facturacion_estado_chips.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

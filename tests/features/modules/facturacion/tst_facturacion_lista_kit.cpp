@@ -12,7 +12,7 @@
 #include "features/modules/facturacion/base/domain/facturacion_sunat_vocabulario.h"
 #include "features/modules/facturacion/base/domain/registro_externo_presentacion.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "manual_timers.h"
 
 #include <QTest>

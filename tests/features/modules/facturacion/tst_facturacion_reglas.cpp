@@ -4,9 +4,9 @@
 #include "features/modules/facturacion/operaciones/models/bancarizacion.h"
 #include "features/modules/facturacion/comprobantes/models/nota_documento.h"
 #include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/base/services/facturacion_poll.h"
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "core/api/write_outcome.h"
 #include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/comprobantes/services/comprobante_emision_control.h"
 

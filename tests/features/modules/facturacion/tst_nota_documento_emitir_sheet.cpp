@@ -12,7 +12,7 @@
 #include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
 #include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
 #include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 #include "features/modules/facturacion/base/domain/facturacion_series_lectura.h"
 #include "features/modules/facturacion/ui/emitidos/nota_documento_emitir_sheet.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sheet_scope.h"

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 #include "features/modules/facturacion/operaciones/models/operacion_baja.h"
 #include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
 

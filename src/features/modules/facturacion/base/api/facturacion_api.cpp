@@ -1,9 +1,10 @@
 #include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 
 #include "core/api/json_readers.h"
 #include "core/async/worker.h"
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -58,28 +59,6 @@ QString sinPrimerException(QString text)
 }
 
 } // namespace
-
-double FacturacionApi::toDoubleStatic(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return std::isfinite(value.toDouble()) ? value.toDouble() : 0.0;
-    bool ok = false;
-    // QString::toDouble reads the C locale and takes no grouping.
-    const double d = json::text(value).trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0.0;
-}
-
-Decimal FacturacionApi::toDecimalStatic(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return Decimal::fromDouble(toDoubleStatic(value));
-    if (value.isString()) {
-        // Exact when the text is a plain decimal; an exponent form goes through the double.
-        if (const std::optional<Decimal> exacto = Decimal::fromString(value.toString().trimmed()))
-            return *exacto;
-    }
-    return Decimal::fromDouble(toDoubleStatic(value));
-}
 
 QString textoFalloFacturacion(const std::exception_ptr &error)
 {
@@ -207,16 +186,19 @@ QList<QJsonObject> FacturacionApi::coerceMapList(const QJsonValue &value, const 
     return worker::mapInOrder(objetos, normalize);
 }
 
+double FacturacionApi::toDoubleStatic(const QJsonValue &value)
+{
+    return parseApiDouble(value);
+}
+
+Decimal FacturacionApi::toDecimalStatic(const QJsonValue &value)
+{
+    return parseApiDecimal(value);
+}
+
 std::optional<QJsonObject> FacturacionApi::coerceJsonMap(const QJsonValue &value)
 {
-    if (value.isObject())
-        return value.toObject();
-    if (!value.isString() || value.toString().trimmed().isEmpty())
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8());
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    return parseApiJsonMap(value);
 }
 
 // ---- failures ----

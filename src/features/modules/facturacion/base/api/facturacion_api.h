@@ -76,14 +76,9 @@ public:
     // The sentence for a failed emission.
     static QString mensajeUsuarioFacturacion(const QJsonObject &map);
 
-    // A number's value; any other value's text (none: ""), blanks around it
-    // allowed, read in the C locale ("," is no decimal point); 0 when it does
-    // not read or is not finite.
+    // The records' readers (facturacion_api_parsers.h), for the client's callers.
     static double toDoubleStatic(const QJsonValue &value);
-    // The same rule into a decimal (ten-thousandths), for amounts.
     static Decimal toDecimalStatic(const QJsonValue &value);
-    // A value read as an object: an object, or a text that decodes to one
-    // (nested objects sometimes travel as JSON text); anything else is none.
     static std::optional<QJsonObject> coerceJsonMap(const QJsonValue &value);
 
 protected:

@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/base/models/comprobante_emision_preview.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 #include "features/modules/facturacion/base/models/factura_preensamblada.h"
 
 #include <QJsonArray>
@@ -33,12 +33,12 @@ std::optional<QString> textoNoVacioPreview(const QJsonObject &o, const char *cla
 
 Decimal montoPreview(const QJsonObject &o, const char *clave)
 {
-    return FacturacionApi::toDecimalStatic(o.value(QLatin1String(clave)));
+    return parseApiDecimal(o.value(QLatin1String(clave)));
 }
 
 double realPreview(const QJsonObject &o, const char *clave)
 {
-    return FacturacionApi::toDoubleStatic(o.value(QLatin1String(clave)));
+    return parseApiDouble(o.value(QLatin1String(clave)));
 }
 
 QStringList textosPreview(const QJsonObject &o, const char *clave)

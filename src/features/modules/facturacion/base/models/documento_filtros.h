@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <QJsonObject>
 #include <QList>

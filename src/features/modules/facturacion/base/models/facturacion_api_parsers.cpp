@@ -4,6 +4,8 @@
 #include "core/errors/app_exception.h"
 #include "features/modules/facturacion/base/models/sunat_documento_lectura.h"
 
+#include <QJsonDocument>
+
 #include <cmath>
 #include <limits>
 
@@ -91,4 +93,38 @@ std::optional<qint64> idEnteroApi(const QJsonObject &row, const QString &key)
     if (d <= -9.2e18)
         return std::numeric_limits<qint64>::min();
     return qint64(d);
+}
+
+double parseApiDouble(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return std::isfinite(value.toDouble()) ? value.toDouble() : 0.0;
+    bool ok = false;
+    // QString::toDouble reads the C locale and takes no grouping.
+    const double d = json::text(value).trimmed().toDouble(&ok);
+    return ok && std::isfinite(d) ? d : 0.0;
+}
+
+Decimal parseApiDecimal(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return Decimal::fromDouble(parseApiDouble(value));
+    if (value.isString()) {
+        // Exact when the text is a plain decimal; an exponent form goes through the double.
+        if (const std::optional<Decimal> exacto = Decimal::fromString(value.toString().trimmed()))
+            return *exacto;
+    }
+    return Decimal::fromDouble(parseApiDouble(value));
+}
+
+std::optional<QJsonObject> parseApiJsonMap(const QJsonValue &value)
+{
+    if (value.isObject())
+        return value.toObject();
+    if (!value.isString() || value.toString().trimmed().isEmpty())
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(value.toString().toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    return doc.object();
 }

@@ -11,6 +11,16 @@
 // The small readers that the registered-voucher and registered-guide rows
 // share. They never fail, except the strict id reader.
 
+// A number's value; any other value's text (none: ""), blanks around it
+// allowed, read in the C locale ("," is no decimal point); 0 when it does
+// not read or is not finite.
+double parseApiDouble(const QJsonValue &value);
+// The same rule into a decimal (ten-thousandths), for amounts.
+Decimal parseApiDecimal(const QJsonValue &value);
+// A value read as an object: an object, or a text that decodes to one
+// (nested objects sometimes travel as JSON text); anything else is none.
+std::optional<QJsonObject> parseApiJsonMap(const QJsonValue &value);
+
 // True for the literal true, the number 1 and the texts "true" and "1" (any
 // case, blanks around); false for everything else.
 bool parseApiBool(const QJsonValue &v);

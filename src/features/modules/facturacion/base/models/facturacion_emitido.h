@@ -2,7 +2,7 @@
 
 #include "core/formatting/decimal.h"
 #include "features/modules/facturacion/base/models/facturacion_pendiente.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/formatting/decimal.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <QJsonObject>
 #include <QString>

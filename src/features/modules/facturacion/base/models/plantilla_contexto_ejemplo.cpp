@@ -1,7 +1,6 @@
 #include "features/modules/facturacion/base/models/plantilla_contexto_ejemplo.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
 #include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 
 const ServicioImportesEjemplo &ServicioImportesEjemplo::vacio()
@@ -18,9 +17,9 @@ ServicioImportesEjemplo ServicioImportesEjemplo::fromApi(const std::optional<QJs
     ServicioImportesEjemplo imp;
     const QJsonValue peso = m.value(QStringLiteral("peso_ticket"));
     imp.pesoTicket = peso.isDouble() ? std::optional<double>(peso.toDouble()) : json::number(peso);
-    imp.baseImponible = FacturacionApi::toDecimalStatic(m.value(QStringLiteral("base_imponible")));
-    imp.totalFactura = FacturacionApi::toDecimalStatic(m.value(QStringLiteral("total_factura")));
-    imp.detraccion = FacturacionApi::toDecimalStatic(m.value(QStringLiteral("detraccion")));
+    imp.baseImponible = parseApiDecimal(m.value(QStringLiteral("base_imponible")));
+    imp.totalFactura = parseApiDecimal(m.value(QStringLiteral("total_factura")));
+    imp.detraccion = parseApiDecimal(m.value(QStringLiteral("detraccion")));
     imp.unidadTicket =
         json::optText(m.value(QStringLiteral("unidad_ticket"))).value_or(QStringLiteral("TN")).trimmed().toUpper();
     return imp;

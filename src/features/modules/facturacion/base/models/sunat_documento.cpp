@@ -2,7 +2,6 @@
 
 #include "core/api/json_readers.h"
 #include "core/async/worker.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
 #include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 #include "features/modules/facturacion/base/models/sunat_documento_lectura.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
@@ -52,7 +51,7 @@ DetraccionRegistrada docLeerDetraccion(const QJsonObject &row, Decimal total)
     QJsonValue raw = oAlterno(row, "detraccion", "servicio_detraccion_monto");
     // Some endpoints send the detraction object as JSON text.
     if (raw.isString()) {
-        if (const std::optional<QJsonObject> objeto = FacturacionApi::coerceJsonMap(raw))
+        if (const std::optional<QJsonObject> objeto = parseApiJsonMap(raw))
             raw = *objeto;
     }
     return parseDetraccionRegistrado(raw, QJsonValue(), total);

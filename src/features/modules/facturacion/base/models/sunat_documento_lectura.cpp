@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/base/models/sunat_documento_lectura.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 
 #include <cmath>
 #include <limits>
@@ -15,7 +15,7 @@ std::optional<QString> texto(const QJsonValue &v)
 
 Decimal numero(const QJsonValue &v)
 {
-    return FacturacionApi::toDecimalStatic(v);
+    return parseApiDecimal(v);
 }
 
 qint64 entero(const QJsonValue &v)

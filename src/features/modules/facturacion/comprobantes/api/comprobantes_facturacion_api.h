@@ -11,7 +11,7 @@
 #include "features/modules/facturacion/base/models/facturacion_pendiente.h"
 #include "features/modules/facturacion/comprobantes/models/nota_documento.h"
 #include "features/modules/facturacion/base/models/sunat_documento.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 // The billing client of invoices and notes: issuing from a service, the
 // issued documents, their notes and downloads, and a service's linked voucher.

@@ -3,7 +3,7 @@
 
 #include "core/api/json_readers.h"
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 
 #include <QJsonArray>
 

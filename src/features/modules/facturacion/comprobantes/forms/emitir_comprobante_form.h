@@ -8,7 +8,7 @@
 #include "features/modules/facturacion/base/domain/facturacion_series_lectura.h"
 #include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_avanzado_controller.h"
 #include "features/modules/facturacion/comprobantes/services/comprobante_emision_control.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <QDate>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "features/modules/facturacion/base/models/factura_preensamblada.h"
 #include "features/modules/facturacion/comprobantes/models/factura_servicio_parametros.h"
 #include "features/modules/facturacion/comprobantes/services/comprobante_emision_control.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -4,7 +4,7 @@
 #include "features/modules/facturacion/base/models/documento_filtros.h"
 #include "features/modules/facturacion/comprobantes/models/nota_documento.h"
 #include "features/modules/facturacion/base/models/sunat_documento.h"
-#include "features/modules/facturacion/base/services/reenvio_documento.h"
+#include "features/modules/facturacion/base/domain/reenvio_documento.h"
 
 #include <QByteArray>
 #include <QJsonObject>

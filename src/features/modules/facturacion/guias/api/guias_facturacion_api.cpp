@@ -2,7 +2,7 @@
 #include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
 
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 
 #include <QJsonArray>
 

@@ -2,7 +2,7 @@
 
 #include "core/api/json_readers.h"
 #include "core/api/operation.h"
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 #include "features/modules/facturacion/base/models/documento_filtros.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
 #include "core/async/alive_guard.h"

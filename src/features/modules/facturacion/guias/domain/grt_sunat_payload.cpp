@@ -5,7 +5,7 @@
 #include "features/modules/facturacion/guias/domain/grt_map_helpers.h"
 #include "features/modules/facturacion/guias/domain/guia_logistica_models.h"
 #include "features/modules/facturacion/guias/models/guia_catalogos.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/servicios/domain/servicios_unidad_peso.h"
 
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 
 #include "core/api/json_readers.h"
 #include "features/general/text_normalizers.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 #include "features/modules/facturacion/guias/domain/grt_map_helpers.h"
 #include "features/modules/facturacion/guias/models/guia_catalogos.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
@@ -28,7 +28,7 @@ bool presente(const QJsonValue &v)
 // Parties may come as objects or as JSON text.
 std::optional<QJsonObject> mapaDe(const QJsonValue &v)
 {
-    return FacturacionApi::coerceJsonMap(v);
+    return parseApiJsonMap(v);
 }
 
 std::optional<QString> etiquetaParte(const std::optional<QJsonObject> &parte)

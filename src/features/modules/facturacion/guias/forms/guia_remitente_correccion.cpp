@@ -5,7 +5,7 @@
 #include "core/errors/app_exception.h"
 #include "features/modules/facturacion/guias/domain/grt_map_helpers.h"
 #include "features/modules/facturacion/guias/domain/guia_ubigeo_helpers.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -12,7 +12,7 @@
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/facturacion/guias/domain/guia_ubigeo_helpers.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/guias/services/guia_emision_control.h"
 #include "core/api/operation.h"
 

@@ -8,7 +8,7 @@
 #include "core/time/timers.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/facturacion/base/domain/facturacion_detalle_catalogo.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 
 #include <QJsonArray>

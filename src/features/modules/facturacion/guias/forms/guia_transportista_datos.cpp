@@ -9,7 +9,7 @@
 #include "features/modules/facturacion/base/domain/facturacion_detalle_catalogo.h"
 #include "features/modules/facturacion/guias/domain/grt_map_helpers.h"
 #include "features/modules/facturacion/guias/domain/grt_sunat_payload.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/servicios/domain/servicios_unidad_peso.h"
 #include "features/modules/vehiculos/controllers/vehiculos_controller.h"
 

@@ -12,7 +12,7 @@
 #include "features/modules/facturacion/guias/domain/grt_sunat_payload.h"
 #include "features/modules/facturacion/guias/domain/guia_emitida_lectura.h"
 #include "features/modules/facturacion/guias/domain/guia_ubigeo_helpers.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/guias/services/guia_emision_control.h"
 #include "features/modules/servicios/controllers/servicios_controller.h"
 #include "features/modules/servicios/models/servicio_inputs.h"

@@ -13,7 +13,7 @@
 #include "features/modules/facturacion/guias/domain/grt_sunat_payload.h"
 #include "features/modules/facturacion/guias/domain/guia_emitida_datos.h"
 #include "features/modules/facturacion/guias/domain/guia_ubigeo_helpers.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 
 #include <QJsonArray>
 #include <QSet>

@@ -5,8 +5,8 @@
 #include "core/api/json_readers.h"
 
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 
 #include <QDate>
 #include <QJsonArray>

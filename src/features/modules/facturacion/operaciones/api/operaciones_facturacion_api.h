@@ -7,7 +7,7 @@
 #include "features/modules/facturacion/operaciones/models/operacion_baja.h"
 #include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
 #include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 // The billing client of operations: the dashboard, voiding communications and
 // daily summaries, resends and attention alerts, bancarización and webhooks.

@@ -4,7 +4,7 @@
 #include "core/async/async.h"
 #include "features/modules/facturacion/base/api/facturacion_api.h"
 #include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 
 #include <functional>
 

@@ -9,7 +9,7 @@
 #include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
 #include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/base/services/facturacion_poll.h"
 #include "core/api/api_client.h"
 

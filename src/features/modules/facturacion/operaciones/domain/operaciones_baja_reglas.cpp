@@ -2,7 +2,7 @@
 
 #include "features/modules/facturacion/operaciones/models/operaciones_bajas_tab.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 
 #include <QRegularExpression>
 

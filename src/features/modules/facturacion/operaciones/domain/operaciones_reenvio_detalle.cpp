@@ -1,6 +1,5 @@
 #include "features/modules/facturacion/operaciones/domain/operaciones_reenvio_detalle.h"
 
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
 
 SerieCorrelativo serieCorrelativoDesdeNumero(const QString &numeroCompleto)
 {
@@ -13,7 +12,7 @@ SerieCorrelativo serieCorrelativoDesdeNumero(const QString &numeroCompleto)
 
 std::optional<FactDocumentType> tipoDocumentoReenvio(const OperacionReenvioPendiente &fila)
 {
-    if (const std::optional<FactDocumentType> t = ReenvioService::documentTypeFromRecurso(fila.tipoRecurso, fila.tipoCodigo))
+    if (const std::optional<FactDocumentType> t = FactDocumentType::desdeRecurso(fila.tipoRecurso, fila.tipoCodigo))
         return t;
     return FactDocumentType::desdeCodigo(fila.tipoCodigo);
 }

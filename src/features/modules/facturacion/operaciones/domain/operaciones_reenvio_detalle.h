@@ -2,7 +2,7 @@
 
 #include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
 #include "features/modules/facturacion/base/models/sunat_documento.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -20,7 +20,7 @@ struct SerieCorrelativo
 // serie and the whole trimmed number as correlativo.
 SerieCorrelativo serieCorrelativoDesdeNumero(const QString &numeroCompleto);
 
-// The row's type: its resource kind, else its code (ReenvioService), else the code as a SUNAT code.
+// The row's type: its resource kind, else its code (FactDocumentType::desdeRecurso), else the code as a SUNAT code.
 std::optional<FactDocumentType> tipoDocumentoReenvio(const OperacionReenvioPendiente &fila);
 
 // The row in the shape of an issued-guide row, for the guide sheets.

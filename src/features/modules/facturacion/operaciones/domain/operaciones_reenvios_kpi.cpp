@@ -4,7 +4,7 @@
 #include "features/modules/facturacion/base/domain/facturacion_kpi_donuts.h"
 #include "features/modules/facturacion/base/models/documento_filtros.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/operaciones/models/operacion_baja.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 #include "features/modules/facturacion/operaciones/models/operaciones_kpis.h"
 
 #include <QJsonArray>
@@ -96,7 +96,7 @@ std::optional<Decimal> total(const QJsonObject &o)
         v = o.value(QLatin1String("mto_imp_venta"));
     else
         return std::nullopt;
-    return FacturacionApi::toDecimalStatic(v);
+    return parseApiDecimal(v);
 }
 
 } // namespace operaciones_lectura

@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 #include "features/modules/facturacion/operaciones/models/operacion_baja.h"
 #include "features/modules/facturacion/operaciones/models/operaciones_kpis.h"
 
@@ -136,7 +136,7 @@ ResumenRcDocumento ResumenRcDocumento::fromJson(const QJsonObject &json)
         numero = serie + u'-' + correlativo;
     d.numero = numero.isEmpty() ? QStringLiteral("—") : numero;
     d.id = jsonInt(json.value(QLatin1String("id"))).value_or(0);
-    d.total = FacturacionApi::toDecimalStatic(json.value(QLatin1String("total")));
+    d.total = parseApiDecimal(json.value(QLatin1String("total")));
     d.estadoSunat = primerTexto(json, {"estado_sunat", "sunat_status"}).value_or(QStringLiteral("pendiente"));
     d.cliente = operaciones_lectura::cliente(json);
     d.clienteDocumento = operaciones_lectura::clienteDocumento(json);

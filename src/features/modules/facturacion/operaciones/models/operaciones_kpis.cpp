@@ -1,7 +1,7 @@
 #include "features/modules/facturacion/operaciones/models/operaciones_kpis.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 #include "features/modules/facturacion/base/models/sunat_documento_lectura.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
 
@@ -53,7 +53,7 @@ QJsonValue kpisPrimero(std::initializer_list<std::pair<const QJsonObject *, cons
 
 Decimal kpisMonto(const QJsonValue &v)
 {
-    return FacturacionApi::toDecimalStatic(v);
+    return parseApiDecimal(v);
 }
 
 std::optional<Decimal> kpisMontoOpcional(const QJsonValue &v)
@@ -61,7 +61,7 @@ std::optional<Decimal> kpisMontoOpcional(const QJsonValue &v)
     if (!kpisPresente(v))
         return std::nullopt;
     if (v.isDouble())
-        return FacturacionApi::toDecimalStatic(v);
+        return parseApiDecimal(v);
     const QString texto = json::text(v).trimmed();
     if (const std::optional<Decimal> exacto = Decimal::fromString(texto))
         return exacto;

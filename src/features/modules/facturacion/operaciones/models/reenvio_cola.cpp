@@ -1,8 +1,8 @@
 #include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <cmath>
 
@@ -112,7 +112,7 @@ OperacionReenvioPendiente OperacionReenvioPendiente::fromJson(const QJsonObject 
     r.sunatDescripcion = textoReenvio(reenvioPrimero(o, {"sunat_descripcion", "sunat_description"}));
     r.sunatCode = textoReenvio(reenvioPrimero(o, {"sunat_code", "codigo_sunat"}));
     if (reenvioPresente(v("total"))) {
-        const Decimal total = FacturacionApi::toDecimalStatic(v("total"));
+        const Decimal total = parseApiDecimal(v("total"));
         if (total > Decimal())
             r.total = total;
     }

@@ -5,7 +5,7 @@
 #include "features/modules/facturacion/operaciones/models/bancarizacion.h"
 #include "features/modules/facturacion/operaciones/models/facturacion_webhook.h"
 #include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 #include "features/modules/facturacion/operaciones/models/operacion_baja.h"
 #include "features/modules/facturacion/operaciones/models/operacion_resumen.h"
 #include "features/modules/facturacion/operaciones/models/operaciones_kpis.h"

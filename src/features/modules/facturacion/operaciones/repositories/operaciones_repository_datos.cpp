@@ -8,7 +8,7 @@
 #include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
 #include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
 #include "features/modules/facturacion/base/models/documento_filtros.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/api/json_readers.h"
 #include "features/modules/clientes/models/cliente.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 #include "features/modules/facturacion/base/domain/facturacion_detalle_catalogo.h"
 #include "features/modules/facturacion/base/domain/facturacion_detraccion_catalogo.h"
 
@@ -111,7 +111,7 @@ ModeloCuotaPagoRegla ModeloCuotaPagoRegla::fromJson(const QJsonObject &json)
     if (const std::optional<QString> modo = json::optText(json.value(QStringLiteral("modo"))))
         regla.modo = *modo;
     if (const std::optional<double> valor = json::number(json.value(QStringLiteral("valor"))))
-        regla.valor = FacturacionApi::toDecimalStatic(json.value(QStringLiteral("valor")));
+        regla.valor = parseApiDecimal(json.value(QStringLiteral("valor")));
     return regla;
 }
 
@@ -172,7 +172,7 @@ ModeloFacturacionDraft::ModeloFacturacionDraft(const QJsonObject &c)
     observacion_defecto = json::optText(c.value(QStringLiteral("observacion_defecto")));
     sujeta_detraccion = activo("sujeta_detraccion");
     codigo_detraccion = texto("codigo_detraccion");
-    porcentaje_detraccion = FacturacionApi::toDecimalStatic(c.value(QStringLiteral("porcentaje_detraccion")));
+    porcentaje_detraccion = parseApiDecimal(c.value(QStringLiteral("porcentaje_detraccion")));
     tipo_item = texto("tipo_item");
     unidad_medida = texto("unidad_medida");
     detalle_item_literal = json::optText(c.value(QStringLiteral("detalle_item_literal")));
@@ -197,7 +197,7 @@ ModeloFacturacionDraft::ModeloFacturacionDraft(const QJsonObject &c)
         if (v.isObject())
             cuotas_pago << ModeloCuotaPagoRegla::fromJson(v.toObject());
     }
-    adelanto_monto = FacturacionApi::toDecimalStatic(c.value(QStringLiteral("adelanto_monto")));
+    adelanto_monto = parseApiDecimal(c.value(QStringLiteral("adelanto_monto")));
     componentes.descripcion_glosa = literalComponenteDraft(c, "descripcion_glosa");
     componentes.item_catalogo = literalComponenteDraft(c, "item_catalogo");
     componentes.observaciones_texto = literalComponenteDraft(c, "observaciones_texto");

@@ -13,7 +13,7 @@
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/cotizaciones/repositories/cotizaciones_facturacion_repository.h"
 #include "features/modules/facturacion/cotizaciones/services/cotizacion_alta_control.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_comprobante_panel.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_vistas.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"

@@ -19,7 +19,7 @@
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/comprobantes/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/ui/shared/facturacion_sunat_estado.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_opciones_avanzadas_panel.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_vistas.h"
 #include "features/modules/facturacion/ui/facturar/facturacion_opciones_acordeon_lista.h"

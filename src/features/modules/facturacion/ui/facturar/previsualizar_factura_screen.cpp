@@ -16,7 +16,7 @@
 #include "features/modules/facturacion/comprobantes/repositories/facturacion_repository.h"
 #include "features/modules/facturacion/comprobantes/services/comprobante_emision_control.h"
 #include "features/modules/facturacion/comprobantes/forms/emitir_comprobante_envio.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_vistas.h"
 #include "features/modules/facturacion/ui/shared/comprobante_emision_sheet_sections.h"
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"

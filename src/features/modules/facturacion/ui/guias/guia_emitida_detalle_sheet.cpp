@@ -5,7 +5,7 @@
 #include "core/errors/app_exception.h"
 #include "core/formatting/app_format.h"
 #include "features/modules/facturacion/base/api/facturacion_api.h"
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 #include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/facturacion/guias/domain/guia_detalle_secciones.h"
 #include "features/modules/facturacion/guias/domain/guia_emitida_lectura.h"

@@ -8,7 +8,7 @@
 #include "features/modules/facturacion/operaciones/domain/operaciones_resumenes_kpi.h"
 #include "features/modules/facturacion/operaciones/repositories/operaciones_repository.h"
 #include "core/api/operation.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_list_section.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"

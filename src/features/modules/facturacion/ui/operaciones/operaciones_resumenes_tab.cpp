@@ -7,7 +7,7 @@
 #include "features/modules/facturacion/base/domain/facturacion_kpi_donuts.h"
 #include "features/modules/facturacion/operaciones/domain/operaciones_resumenes_kpi.h"
 #include "core/api/operation.h"
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_detalle_sheets.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_nuevo_resumen_sheet.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_list_section.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/api/issue_once.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
-#include "features/modules/facturacion/base/services/reenvio_documento.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
+#include "features/modules/facturacion/base/domain/reenvio_documento.h"
 
 #include <QPushButton>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <iterator>
 
@@ -80,4 +80,31 @@ std::optional<FactDocumentType> FactDocumentType::desdeCodigo(const std::optiona
             return type;
     }
     return std::nullopt;
+}
+
+std::optional<FactDocumentType> FactDocumentType::desdeTexto(const QString &texto)
+{
+    const QString limpio = texto.trimmed();
+    if (limpio.isEmpty())
+        return std::nullopt;
+    if (const std::optional<FactDocumentType> porCodigo = desdeCodigo(limpio))
+        return porCodigo;
+    const QString bajo = limpio.toLower();
+    for (const FactDocumentType tipo : values()) {
+        if (bajo.compare(tipo.nombre(), Qt::CaseInsensitive) == 0
+            || bajo.compare(tipo.segmento(), Qt::CaseInsensitive) == 0
+            || bajo.compare(tipo.etiqueta(), Qt::CaseInsensitive) == 0)
+            return tipo;
+    }
+    return std::nullopt;
+}
+
+std::optional<FactDocumentType> FactDocumentType::desdeRecurso(const std::optional<QString> &tipoRecurso,
+                                                              const QString &tipoDocumento)
+{
+    if (tipoRecurso && !tipoRecurso->trimmed().isEmpty()) {
+        if (const std::optional<FactDocumentType> tipo = desdeTexto(*tipoRecurso))
+            return tipo;
+    }
+    return desdeTexto(tipoDocumento);
 }

@@ -2,9 +2,9 @@
 
 #include "core/api/issue_once.h"
 #include "core/async/alive_guard.h"
-#include "features/modules/facturacion/base/services/reenvio_documento.h"
+#include "features/modules/facturacion/base/domain/reenvio_documento.h"
 #include "features/modules/facturacion/operaciones/models/reenvio_cola.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <QJsonObject>
 #include <QString>

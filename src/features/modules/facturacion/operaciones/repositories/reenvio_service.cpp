@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/operaciones/services/reenvio_service.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 
 #include "core/api/api_client.h"
 #include "core/async/async.h"
@@ -134,27 +134,11 @@ QCoro::Task<IssueResult<ReenvioHecho>> ReenvioService::reenviarUnaVez(const QObj
 
 std::optional<FactDocumentType> ReenvioService::documentTypeFrom(const QString &texto)
 {
-    const QString limpio = texto.trimmed();
-    if (limpio.isEmpty())
-        return std::nullopt;
-    if (const std::optional<FactDocumentType> porCodigo = FactDocumentType::desdeCodigo(limpio))
-        return porCodigo;
-    const QString bajo = limpio.toLower();
-    for (const FactDocumentType tipo : FactDocumentType::values()) {
-        if (bajo.compare(tipo.nombre(), Qt::CaseInsensitive) == 0
-            || bajo.compare(tipo.segmento(), Qt::CaseInsensitive) == 0
-            || bajo.compare(tipo.etiqueta(), Qt::CaseInsensitive) == 0)
-            return tipo;
-    }
-    return std::nullopt;
+    return FactDocumentType::desdeTexto(texto);
 }
 
 std::optional<FactDocumentType> ReenvioService::documentTypeFromRecurso(const std::optional<QString> &tipoRecurso,
                                                                         const QString &tipoDocumento)
 {
-    if (tipoRecurso && !tipoRecurso->trimmed().isEmpty()) {
-        if (const std::optional<FactDocumentType> tipo = documentTypeFrom(*tipoRecurso))
-            return tipo;
-    }
-    return documentTypeFrom(tipoDocumento);
+    return FactDocumentType::desdeRecurso(tipoRecurso, tipoDocumento);
 }

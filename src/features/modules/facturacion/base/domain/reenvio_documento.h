@@ -2,7 +2,7 @@
 
 #include "core/api/issue_once.h"
 #include "features/modules/facturacion/base/models/sunat_documento.h"
-#include "features/modules/facturacion/base/services/fact_document_type.h"
+#include "features/modules/facturacion/base/models/fact_document_type.h"
 
 #include <QJsonObject>
 #include <QString>

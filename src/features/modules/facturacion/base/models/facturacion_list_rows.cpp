@@ -1,7 +1,7 @@
-#include "features/modules/facturacion/base/api/facturacion_list_rows.h"
+#include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 
 #include "core/api/json_readers.h"
-#include "features/modules/facturacion/base/api/facturacion_api.h"
+#include "features/modules/facturacion/base/models/facturacion_api_parsers.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
 
 #include <QJsonArray>
@@ -250,13 +250,13 @@ QJsonObject normalizeGuiaListRow(const QJsonObject &raw)
         put("conductor_nombre", conductores.join(QStringLiteral(", ")));
 
     // Carrier and issuer.
-    if (const std::optional<QJsonObject> transportista = FacturacionApi::coerceJsonMap(val("transportista"))) {
+    if (const std::optional<QJsonObject> transportista = parseApiJsonMap(val("transportista"))) {
         const QString nombre = filaPrimerNoVacio(*transportista, {"razon_social", "nombre"});
         if (!nombre.isEmpty())
             put("transportista_nombre", nombre);
         put("transportista", *transportista);
     }
-    if (const std::optional<QJsonObject> emisor = FacturacionApi::coerceJsonMap(val("emisor"))) {
+    if (const std::optional<QJsonObject> emisor = parseApiJsonMap(val("emisor"))) {
         put("emisor", *emisor);
         const QString razon = json::text(emisor->value(QLatin1String("razon_social"))).trimmed();
         const QString ruc = json::text(emisor->value(QLatin1String("ruc"))).trimmed();

@@ -41,6 +41,12 @@ public:
     static const QList<FactDocumentType> &values();
     // The first kind whose code equals `codigo` exactly (case and blanks count).
     static std::optional<FactDocumentType> desdeCodigo(const std::optional<QString> &codigo);
+    // A SUNAT or service code first, then a kind's name, segment or label
+    // (any case), in the kinds' order; none for a blank or unknown text.
+    static std::optional<FactDocumentType> desdeTexto(const QString &texto);
+    // The resource kind when it reads as a kind, else the type text.
+    static std::optional<FactDocumentType> desdeRecurso(const std::optional<QString> &tipoRecurso,
+                                                        const QString &tipoDocumento);
 
 private:
     Value m_value;

@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/base/services/facturacion_hoy.h"
+#include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 
 #include "core/time/clock.h"
 

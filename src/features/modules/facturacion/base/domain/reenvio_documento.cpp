@@ -1,4 +1,4 @@
-#include "features/modules/facturacion/base/services/reenvio_documento.h"
+#include "features/modules/facturacion/base/domain/reenvio_documento.h"
 
 #include "features/modules/facturacion/base/models/sunat_estados.h"
 
