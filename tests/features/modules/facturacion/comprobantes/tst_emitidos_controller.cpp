@@ -5,6 +5,7 @@
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
 #include "features/modules/facturacion/base/models/sunat_estados.h"
 #include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "routes/facturacion_routes.h"

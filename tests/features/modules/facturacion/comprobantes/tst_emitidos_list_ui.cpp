@@ -7,6 +7,7 @@
 #include "features/modules/facturacion/ui/emitidos/emitidos_list_model.h"
 #include "features/modules/facturacion/ui/emitidos/emitidos_list_section.h"
 #include "features/modules/facturacion/ui/shared/facturacion_listado_ui.h"
+#include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
 #include "fake_service.h"
 #include "manual_timers.h"
 #include "routes/facturacion_routes.h"
