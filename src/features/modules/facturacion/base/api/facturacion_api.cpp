@@ -186,6 +186,16 @@ QList<QJsonObject> FacturacionApi::coerceMapList(const QJsonValue &value, const 
     return worker::mapInOrder(objetos, normalize);
 }
 
+QString FacturacionApi::textoDemora()
+{
+    return QStringLiteral("La operación de facturación se demoró demasiado (timeout).");
+}
+
+QString FacturacionApi::textoDemoraArchivo()
+{
+    return QStringLiteral("La descarga del archivo se demoró demasiado (timeout).");
+}
+
 double FacturacionApi::toDoubleStatic(const QJsonValue &value)
 {
     return parseApiDouble(value);

@@ -73,6 +73,10 @@ public:
     // cuts the caller's time-out short.
     static constexpr std::chrono::milliseconds kDeadline{60000};
 
+    // What a billing repository says when a call's deadline passes, and when a file's does.
+    static QString textoDemora();
+    static QString textoDemoraArchivo();
+
     // The sentence for a failed emission.
     static QString mensajeUsuarioFacturacion(const QJsonObject &map);
 

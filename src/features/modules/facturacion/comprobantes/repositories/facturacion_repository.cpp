@@ -2,30 +2,16 @@
 
 #include "core/async/async.h"
 
-namespace {
-
-QString textoDemoraFacturacion()
-{
-    return QStringLiteral("La operación de facturación se demoró demasiado (timeout).");
-}
-
-QString textoDemoraArchivo()
-{
-    return QStringLiteral("La descarga del archivo se demoró demasiado (timeout).");
-}
-
-} // namespace
-
 QCoro::Task<QList<FacturacionPendiente>> FacturacionRepository::listarPendientes()
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.listarPendientes(limite); }, limite, textoDemoraFacturacion());
+    return withTimeout([&] { return m_api.listarPendientes(limite); }, limite, FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QList<FacturacionEmitido>> FacturacionRepository::listarRegistradosExternos()
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.listarRegistradosExternos(limite); }, limite, textoDemoraFacturacion());
+    return withTimeout([&] { return m_api.listarRegistradosExternos(limite); }, limite, FacturacionApi::textoDemora());
 }
 
 QCoro::Task<FacturaPreensamblada> FacturacionRepository::prepararFactura(qint64 idServicio,
@@ -33,7 +19,7 @@ QCoro::Task<FacturaPreensamblada> FacturacionRepository::prepararFactura(qint64 
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.prepararFactura(idServicio, parametros, limite); }, limite,
-                       textoDemoraFacturacion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::emitirFacturaServicio(qint64 idServicio,
@@ -41,68 +27,68 @@ QCoro::Task<QJsonObject> FacturacionRepository::emitirFacturaServicio(qint64 idS
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.emitirFacturaServicio(idServicio, parametros, limite); }, limite,
-                       textoDemoraFacturacion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::crearComprobante(OrderedJsonObject payload, FactDocumentType tipo)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.crearComprobante(payload, tipo, limite); }, limite,
-                       textoDemoraFacturacion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::adjuntarPdfServicio(qint64 idServicio, qint64 idArchivo)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.adjuntarPdfServicio(idServicio, idArchivo, limite); }, limite,
-                       textoDemoraFacturacion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::adjuntarXmlServicio(qint64 idServicio, qint64 idArchivo)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.adjuntarXmlServicio(idServicio, idArchivo, limite); }, limite,
-                       textoDemoraFacturacion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::omitirPdfServicio(qint64 idServicio)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.omitirPdfServicio(idServicio, limite); }, limite, textoDemoraFacturacion());
+    return withTimeout([&] { return m_api.omitirPdfServicio(idServicio, limite); }, limite, FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::vincularDocumentoSire(qint64 idServicio, DocumentoSireVinculo documento)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.vincularDocumentoSire(idServicio, documento, limite); }, limite,
-                       textoDemoraFacturacion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> FacturacionRepository::vincularLibroSire(qint64 idServicio, qint64 idRowContaSireVentas)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.vincularLibroSire(idServicio, idRowContaSireVentas, limite); }, limite,
-                       textoDemoraFacturacion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<CandidatosLibroServicio> FacturacionRepository::listarCandidatosLibroServicio(qint64 idServicio)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.listarCandidatosLibroServicio(idServicio, limite); }, limite,
-                       textoDemoraFacturacion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<EstadoFiscalServicio> FacturacionRepository::obtenerEstadoFiscal(qint64 idServicio)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.obtenerEstadoFiscal(idServicio, limite); }, limite,
-                       textoDemoraFacturacion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QStringList> FacturacionRepository::listarDescripcionesHistoricas()
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.listarDescripcionesHistoricas(limite); }, limite, textoDemoraFacturacion());
+    return withTimeout([&] { return m_api.listarDescripcionesHistoricas(limite); }, limite, FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QByteArray> FacturacionRepository::downloadServicioBinary(qint64 idServicio, QString formato,
@@ -110,5 +96,5 @@ QCoro::Task<QByteArray> FacturacionRepository::downloadServicioBinary(qint64 idS
 {
     const auto limite = m_limites.archivos;
     return withTimeout([&] { return m_api.downloadServicioBinary(idServicio, formato, soloXmlSubido, limite); },
-                       limite, textoDemoraArchivo());
+                       limite, FacturacionApi::textoDemoraArchivo());
 }

@@ -9,16 +9,6 @@
 
 namespace {
 
-QString textoDemoraConfiguracion()
-{
-    return QStringLiteral("La operación de facturación se demoró demasiado (timeout).");
-}
-
-QString textoDemoraPdfCotizacion()
-{
-    return QStringLiteral("La descarga del archivo se demoró demasiado (timeout).");
-}
-
 std::optional<QString> textoSiPresente(const QJsonObject &map, const char *key)
 {
     const QJsonValue value = map.value(QLatin1String(key));
@@ -146,7 +136,7 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionObtenerDet
     const auto limite = m_limites.facturacion;
     QCoro::Task<QJsonObject> reading =
         withTimeout([&api, id, limite] { return api.cotizacionObtener(id, limite); }, limite,
-                    textoDemoraConfiguracion());
+                    FacturacionApi::textoDemora());
     const QJsonObject envelope = co_await std::move(reading);
     // Only locals from here: the repository may be gone.
     const QJsonObject answer = comoMapaDeTexto(envelope.value(QStringLiteral("data")));
@@ -163,7 +153,7 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionCrearDocum
     const OrderedJsonObject body = mapCotizacionBodyToQuotationApi(form);
     QCoro::Task<QJsonObject> saving =
         withTimeout([&api, body, limite] { return api.cotizacionCrear(body, limite); }, limite,
-                    textoDemoraConfiguracion());
+                    FacturacionApi::textoDemora());
     const QJsonObject envelope = co_await std::move(saving);
     co_return cotizacionDeEnvoltorio(envelope, std::nullopt);
 }
@@ -175,7 +165,7 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionActualizar
     const OrderedJsonObject body = mapCotizacionBodyToQuotationApi(form);
     QCoro::Task<QJsonObject> saving =
         withTimeout([&api, id, body, limite] { return api.cotizacionActualizarParcial(id, body, limite); }, limite,
-                    textoDemoraConfiguracion());
+                    FacturacionApi::textoDemora());
     const QJsonObject envelope = co_await std::move(saving);
     co_return cotizacionDeEnvoltorio(envelope, std::nullopt);
 }
@@ -183,26 +173,26 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionActualizar
 QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionEnviar(qint64 id)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.cotizacionEnviar(id, limite); }, limite, textoDemoraConfiguracion());
+    return withTimeout([&] { return m_api.cotizacionEnviar(id, limite); }, limite, FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionAceptar(qint64 id)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.cotizacionAceptar(id, limite); }, limite, textoDemoraConfiguracion());
+    return withTimeout([&] { return m_api.cotizacionAceptar(id, limite); }, limite, FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionRechazar(qint64 id)
 {
     const auto limite = m_limites.facturacion;
-    return withTimeout([&] { return m_api.cotizacionRechazar(id, limite); }, limite, textoDemoraConfiguracion());
+    return withTimeout([&] { return m_api.cotizacionRechazar(id, limite); }, limite, FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionActualizarEstado(qint64 id, QString estado)
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.cotizacionActualizarEstado(id, estado, limite); }, limite,
-                       textoDemoraConfiguracion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionCambiarEstado(qint64 id, QString estado)
@@ -222,14 +212,14 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionConvertir(
     CotizacionesFacturacionApi &api = m_api;
     const auto limite = m_limites.facturacion;
     return withTimeout([&api, body, id, limite] { return api.cotizacionConvertir(body, id, limite); }, limite,
-                       textoDemoraConfiguracion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionesPendientesConversion()
 {
     const auto limite = m_limites.facturacion;
     return withTimeout([&] { return m_api.cotizacionesPendientesConversion(limite); }, limite,
-                       textoDemoraConfiguracion());
+                       FacturacionApi::textoDemora());
 }
 
 QCoro::Task<QList<CotizacionResumen>> CotizacionesFacturacionRepository::listarCotizacionesResumen()
@@ -249,5 +239,5 @@ QCoro::Task<CotizacionesFacturacionRepository::CotizacionesResumenLista> Cotizac
 QCoro::Task<QByteArray> CotizacionesFacturacionRepository::downloadCotizacionPdf(qint64 id)
 {
     const auto limite = m_limites.archivos;
-    return withTimeout([&] { return m_api.downloadCotizacionPdf(id, limite); }, limite, textoDemoraPdfCotizacion());
+    return withTimeout([&] { return m_api.downloadCotizacionPdf(id, limite); }, limite, FacturacionApi::textoDemoraArchivo());
 }
