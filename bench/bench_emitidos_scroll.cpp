@@ -1,9 +1,7 @@
 #include "bench_scroll.h"
 #include "fake_service.h"
 #include "features/modules/facturacion/comprobantes/api/comprobantes_facturacion_api.h"
-#include "features/modules/facturacion/cotizaciones/api/cotizaciones_facturacion_api.h"
 #include "features/modules/facturacion/operaciones/api/operaciones_facturacion_api.h"
-#include "features/modules/facturacion/plantillas/api/plantillas_facturacion_api.h"
 #include "features/modules/facturacion/comprobantes/controllers/emitidos_controller.h"
 #include "features/modules/facturacion/comprobantes/repositories/emitidos_repository.h"
 #include "features/modules/facturacion/operaciones/repositories/reenvio_service.h"
@@ -72,10 +70,8 @@ private slots:
         const OrgIdProvider org = [] { return QStringLiteral("7"); };
         m_api = std::make_unique<ComprobantesFacturacionApi>(m_service.baseUrl(), token, org);
         m_operaciones = std::make_unique<OperacionesFacturacionApi>(m_service.baseUrl(), token, org);
-        m_plantillas = std::make_unique<PlantillasFacturacionApi>(m_service.baseUrl(), token, org);
-        m_cotizaciones = std::make_unique<CotizacionesFacturacionApi>(m_service.baseUrl(), token, org);
         m_repository = std::make_unique<EmitidosRepository>(*m_api, std::make_unique<ReenvioService>(*m_operaciones, *m_api));
-        m_facturacion = std::make_unique<FacturacionRepository>(*m_api, *m_plantillas, *m_cotizaciones);
+        m_facturacion = std::make_unique<FacturacionRepository>(*m_api);
         m_controller = std::make_unique<EmitidosController>(*m_repository);
     }
 
@@ -133,8 +129,6 @@ private:
     FakeService m_service;
     std::unique_ptr<ComprobantesFacturacionApi> m_api;
     std::unique_ptr<OperacionesFacturacionApi> m_operaciones;
-    std::unique_ptr<PlantillasFacturacionApi> m_plantillas;
-    std::unique_ptr<CotizacionesFacturacionApi> m_cotizaciones;
     std::unique_ptr<EmitidosRepository> m_repository;
     std::unique_ptr<FacturacionRepository> m_facturacion;
     std::unique_ptr<EmitidosController> m_controller;
