@@ -84,6 +84,7 @@ QCoro::Task<OperationOutcome<T>> runOperation(AliveGuard alive, OperationOptions
             outcome.value = co_await work();
         }
     } catch (const CancelledException &) {
+        // Own catch: the one cancel rule every operation stands on.
         cancelled = true;
     } catch (...) {
         error = std::current_exception();

@@ -45,6 +45,7 @@ WriteOutcome writeOutcome(const std::exception_ptr &failure)
     } catch (const DecodeException &) {
         return WriteOutcome::unknown;
     } catch (const CancelledException &) {
+        // Own catch: the outcome rule classifies a stop itself.
         return WriteOutcome::unknown;
     } catch (const AppException &) {
         return WriteOutcome::refused;

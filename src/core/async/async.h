@@ -89,6 +89,7 @@ inline void startDetached(QCoro::Task<void> task, const QString &tag)
         try {
             co_await std::move(t);
         } catch (const CancelledException &) {
+            // Own catch: the detached runner, where a stop is not logged.
         } catch (...) {
             korvan::async::detail::logDetachedFailure(tagText, std::current_exception());
         }

@@ -15,6 +15,7 @@ bool isCancellation(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const CancelledException &) {
+        // Own catch: the test for a stop itself.
         return true;
     } catch (...) {
     }

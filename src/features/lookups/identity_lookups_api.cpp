@@ -88,8 +88,7 @@ QCoro::Task<std::optional<QJsonValue>> IdentityLookupsApi::lookupJson(QString pa
         if (response.isSuccess())
             decoded = decodeJson(response.body);
     } catch (const CancelledException &) {
-        // A failed lookup is no record; a stop stays a stop.
-        throw;
+        throw; // A failed lookup is no record; a stop stays a stop.
     } catch (...) {
         decoded.reset();
     }

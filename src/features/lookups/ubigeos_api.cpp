@@ -107,8 +107,7 @@ QCoro::Task<std::optional<qint64>> UbigeosApi::resolverUbigeoId(QString departam
         if (e.statusCode() != 404)
             qDebug().noquote() << "[UBIGEO-RESOLVE] Error:" << e.message();
     } catch (const CancelledException &) {
-        // A stop, not an unknown place: the caller stops too.
-        throw;
+        throw; // A stop, not an unknown place: the caller stops too.
     } catch (...) {
         qDebug().noquote() << "[UBIGEO-RESOLVE] Error:" << describeException(std::current_exception());
     }

@@ -192,6 +192,7 @@ RecordOutcome addPdfRecord(MergeTarget &target, const RecordJob &job, const std:
             }
         }
     } catch (const CancelledException &) {
+        // Own catch: a worker off the UI thread; its outcome carries the stop.
         outcome.cancelled = true;
     } catch (const AppException &e) {
         logMerge(job.etiquetaLog, QStringLiteral("PDF ") + job.id + QStringLiteral(": ") + e.message());

@@ -180,8 +180,7 @@ QCoro::Task<Decimal> fetchSaldoCierreComoCajaBancos(CajaBancosRepository &cajaBa
         checkNotCut(cobros, QStringLiteral("cobros"));
         cobrosLoad.ok = true;
     } catch (const CancelledException &) {
-        // A stop is not a ledger that failed to load.
-        throw;
+        throw; // A stop is not a ledger that failed to load.
     } catch (...) {
         cobrosLoad.error = describeException(std::current_exception());
     }

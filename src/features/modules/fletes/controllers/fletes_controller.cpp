@@ -151,8 +151,7 @@ QCoro::Task<QJsonObject> FletesController::updatePrecioFlete(qint64 idFlete, Dec
         QCoro::Task<QJsonObject> write = repository().updatePrecio(idFlete, nuevoMonto);
         reply = co_await std::move(write);
     } catch (const CancelledException &) {
-        // Still a stop for the caller's operation, never a worded failure.
-        throw;
+        throw; // Still a stop for the caller's operation, never a worded failure.
     } catch (...) {
         throw AppException(QStringLiteral("Error actualizando precio: ") + describeException(std::current_exception()));
     }

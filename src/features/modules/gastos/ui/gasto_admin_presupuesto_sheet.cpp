@@ -183,25 +183,20 @@ QCoro::Task<void> GastoAdminPresupuestoSheet::bootstrap()
     m_ultimaCarga = carga;
     const int anio = m_form.anio();
     refresh();
-    std::exception_ptr failure;
-    QList<GastoAdminPresupuestoLinea> lineas;
-    try {
-        QCoro::Task<QList<GastoAdminPresupuestoLinea>> reading = m_api.listPresupuestoGastosAdmin(anio);
-        lineas = co_await std::move(reading);
-    } catch (const CancelledException &) {
+    const std::function<QCoro::Task<QList<GastoAdminPresupuestoLinea>>()> reading = [this, anio] {
+        return m_api.listPresupuestoGastosAdmin(anio);
+    };
+    const OperationOutcome<QList<GastoAdminPresupuestoLinea>> lineas =
+        co_await runOperation<QList<GastoAdminPresupuestoLinea>>(alive, {}, reading);
+    if (lineas.stopped())
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
+    if (lineas.failed()) {
         m_form.fallarCarga(carga);
         // Only the latest load speaks; an older one's failure changes nothing.
         if (carga == m_ultimaCarga)
-            MirethFeedback::error(sinPrefijoException(failure));
+            MirethFeedback::error(sinPrefijoException(lineas.exception));
     } else {
-        m_form.aplicarCarga(carga, lineas);
+        m_form.aplicarCarga(carga, *lineas.value);
     }
     refresh();
 }

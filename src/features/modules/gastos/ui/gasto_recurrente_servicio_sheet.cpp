@@ -193,42 +193,35 @@ QCoro::Task<void> GastoRecurrenteServicioSheet::cargar()
     const qint64 id = m_form.servicio().idServicio;
     auto items = std::make_shared<QList<GastoRecurrenteAsignado>>();
     auto servicio = std::make_shared<std::optional<Servicio>>();
-    bool combinada = false;
-    try {
+    const std::function<QCoro::Task<void>()> ambas = [this, id, items, servicio] {
         std::vector<QCoro::Task<void>> both;
         both.push_back(leerItemsRecurrentes(m_api, id, items));
         both.push_back(leerServicioRecurrente(m_servicios, id, servicio));
-        QCoro::Task<void> all = whenAll(std::move(both));
-        co_await std::move(all);
-        combinada = servicio->has_value();
-    } catch (const CancelledException &) {
+        return whenAll(std::move(both));
+    };
+    const OperationOutcome<void> leidas = co_await runOperation<void>(alive, {}, ambas);
+    if (leidas.stopped())
         co_return;
-    } catch (...) {
-        combinada = false;
-    }
-    if (!alive)
-        co_return;
-    if (combinada) {
+    // A failed pair falls back to the items alone.
+    if (leidas.done() && servicio->has_value()) {
         m_form.aplicarCarga(**servicio, *items);
         refresh();
         co_return;
     }
     // The items alone, for the service as it was opened.
-    std::optional<QString> fallo;
-    try {
-        QCoro::Task<QList<GastoRecurrenteAsignado>> reading = m_api.listGastosRecurrentes(m_form.servicio().idServicio);
-        *items = co_await std::move(reading);
-    } catch (const CancelledException &) {
+    OperationOptions opciones;
+    opciones.words = [](const std::exception_ptr &e) { return textoFalloRecurrente(e, operationFriendlyText(e)); };
+    const std::function<QCoro::Task<QList<GastoRecurrenteAsignado>>()> reading = [this] {
+        return m_api.listGastosRecurrentes(m_form.servicio().idServicio);
+    };
+    const OperationOutcome<QList<GastoRecurrenteAsignado>> solos =
+        co_await runOperation<QList<GastoRecurrenteAsignado>>(alive, opciones, reading);
+    if (solos.stopped())
         co_return;
-    } catch (...) {
-        fallo = textoFalloRecurrente(std::current_exception(), operationFriendlyText(std::current_exception()));
-    }
-    if (!alive)
-        co_return;
-    if (fallo)
-        m_form.fallarCarga(*fallo);
+    if (solos.failed())
+        m_form.fallarCarga(solos.error);
     else
-        m_form.aplicarCargaItems(*items);
+        m_form.aplicarCargaItems(*solos.value);
     refresh();
 }
 

@@ -81,7 +81,7 @@ QCoro::Task<void> IngresosFinancierosController::loadCuentas()
         }
         ok = true;
     } catch (const CancelledException &) {
-        // A stop is no error state: what was loaded stays, the load only ends.
+        // Own catch: a count of loads running, not a busy mark; what was loaded stays.
         if (alive) {
             --m_loadsRunning;
             emit changed();
@@ -131,7 +131,7 @@ QCoro::Task<void> IngresosFinancierosController::loadIngresos()
             m_ingresos = kept;
         }
     } catch (const CancelledException &) {
-        // A stop is no error state: what was loaded stays, the load only ends.
+        // Own catch: a count of loads running, not a busy mark; what was loaded stays.
         if (alive) {
             --m_loadsRunning;
             emit changed();

@@ -1,5 +1,6 @@
 #include "features/modules/pagos/controllers/pagos_controller.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -264,28 +265,26 @@ QCoro::Task<void> PagosController::loadCuentas()
     m_error.reset();
     m_cargando = true;
     emit changed();
-    try {
-        QCoro::Task<QList<CuentaBancaria>> lectura =
-            withTimeout([this] { return m_empresa.listCuentas(); }, m_limites.cuentas, demora("La carga de cuentas"));
-        const QList<CuentaBancaria> todas = co_await std::move(lectura);
-        if (!alive)
-            co_return;
-        m_cuentaDetracciones = FinanzasCuentaFilters::cuentaDetracciones(todas);
-        m_cuentas = FinanzasCuentaFilters::cuentasOperativas(todas);
+    const std::function<QCoro::Task<QList<CuentaBancaria>>()> lectura = [this] {
+        return withTimeout([this] { return m_empresa.listCuentas(); }, m_limites.cuentas, demora("La carga de cuentas"));
+    };
+    const OperationOutcome<QList<CuentaBancaria>> todas = co_await runOperation<QList<CuentaBancaria>>(alive, {}, lectura);
+    if (!alive)
+        co_return;
+    if (todas.stopped()) {
+        m_cargando = false;
+        emit changed();
+        co_return;
+    }
+    if (todas.done()) {
+        m_cuentaDetracciones = FinanzasCuentaFilters::cuentaDetracciones(*todas.value);
+        m_cuentas = FinanzasCuentaFilters::cuentasOperativas(*todas.value);
         if (m_cuentas.isEmpty())
             m_idCuentaSeleccionada.reset();
         else if (!cuentaSeleccionada())
             m_idCuentaSeleccionada = m_cuentas.first().idCuenta;
-    } catch (const CancelledException &) {
-        if (!alive)
-            co_return;
-        m_cargando = false;
-        emit changed();
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        m_error = textoSinException(std::current_exception());
+    } else {
+        m_error = textoSinException(todas.exception);
         m_cuentas.clear();
         m_cuentaDetracciones.reset();
         m_idCuentaSeleccionada.reset();

@@ -49,6 +49,7 @@ QCoro::Task<std::optional<QByteArray>> miniaturaDeGrupo(QPointer<PagosController
         try {
             bytes = co_await controller->repository().downloadVoucher(ref.fileId, ref.nombre, grupo.pago.idPago);
         } catch (const CancelledException &) {
+            // Own catch: a data routine that returns a value; a stop gives none.
             co_return std::nullopt;
         } catch (...) {
             bytes.reset();

@@ -953,9 +953,15 @@ QCoro::Task<void> RegistrarPagoSheet::uploadVoucherBytes(QByteArray bytes, QStri
                                                          std::optional<QByteArray> thumbnailBytes)
 {
     const AliveGuard alive(this);
-    m_subiendoVoucher = true;
-    refrescar();
-    try {
+    OperationOptions opciones;
+    opciones.busy = [this](bool on) {
+        m_subiendoVoucher = on;
+        refrescar();
+    };
+    opciones.words = [](const std::exception_ptr &e) { return textoSinException(e); };
+    opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    const std::function<QCoro::Task<void>()> subir = [this, alive, bytes, nombre,
+                                                      thumbnailBytes]() -> QCoro::Task<void> {
         QCoro::Task<VoucherSubido> subida = m_deps.controller->uploadVoucherPago(nombre, bytes);
         const VoucherSubido r = co_await std::move(subida);
         if (!alive)
@@ -971,20 +977,8 @@ QCoro::Task<void> RegistrarPagoSheet::uploadVoucherBytes(QByteArray bytes, QStri
         const QString devuelto = r.nombrePdfVoucher.trimmed();
         if (!fileId.isEmpty())
             m_form.agregarVoucher({fileId, devuelto.isEmpty() ? nombre : devuelto, miniatura.value_or(QByteArray())});
-        m_subiendoVoucher = false;
-        refrescar();
-    } catch (const CancelledException &) {
-        if (alive) {
-            m_subiendoVoucher = false;
-            refrescar();
-        }
-    } catch (...) {
-        if (!alive)
-            co_return;
-        m_subiendoVoucher = false;
-        refrescar();
-        MirethFeedback::error(textoSinException(std::current_exception()));
-    }
+    };
+    co_await runOperation<void>(alive, opciones, subir);
 }
 
 QCoro::Task<void> RegistrarPagoSheet::abrirVouchersConsulta()
@@ -1324,24 +1318,15 @@ QCoro::Task<void> RegistrarPagoSheet::confirmarBorradorDesdeEdicion()
         }
     }
     // The draft holds the form now; the exception and the confirmation follow.
-    setConfirmando(true);
-    bool seguir = false;
-    try {
-        QCoro::Task<bool> excepcion = aplicarExcepcionTesoreriaSiNecesaria(idPago);
-        seguir = co_await std::move(excepcion);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (!alive)
-            co_return;
-        setConfirmando(false);
-        MirethFeedback::error(mensajeDe(std::current_exception()));
-        co_return;
-    }
-    if (!alive)
-        co_return;
-    setConfirmando(false);
-    if (!seguir)
+    OperationOptions opciones;
+    opciones.busy = [this](bool b) { setConfirmando(b); };
+    opciones.words = [](const std::exception_ptr &e) { return mensajeDe(e); };
+    opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    const std::function<QCoro::Task<bool>()> excepcion = [this, idPago] {
+        return aplicarExcepcionTesoreriaSiNecesaria(idPago);
+    };
+    const OperationOutcome<bool> seguir = co_await runOperation<bool>(alive, opciones, excepcion);
+    if (!seguir.done() || !*seguir.value)
         co_return;
     QCoro::Task<void> confirmando = confirmarYCerrar(idPago, !reintento);
     co_await std::move(confirmando);
@@ -1378,18 +1363,14 @@ QCoro::Task<void> RegistrarPagoSheet::confirmarYCerrar(qint64 idPago, bool reint
             MirethFeedback::error(error);
             co_return;
         }
-        bool seguir = false;
-        try {
-            QCoro::Task<bool> excepcion = aplicarExcepcionTesoreriaSiNecesaria(idPago);
-            seguir = co_await std::move(excepcion);
-        } catch (const CancelledException &) {
-            co_return;
-        } catch (...) {
-            if (alive)
-                MirethFeedback::error(mensajeDe(std::current_exception()));
-            co_return;
-        }
-        if (!alive || !seguir)
+        OperationOptions avisos;
+        avisos.words = [](const std::exception_ptr &e) { return mensajeDe(e); };
+        avisos.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+        const std::function<QCoro::Task<bool>()> excepcion = [this, idPago] {
+            return aplicarExcepcionTesoreriaSiNecesaria(idPago);
+        };
+        const OperationOutcome<bool> seguir = co_await runOperation<bool>(alive, avisos, excepcion);
+        if (!seguir.done() || !*seguir.value)
             co_return;
     }
 }

@@ -42,8 +42,7 @@ QCoro::Task<ProveedorCreado> ProveedoresController::createProveedor(ProveedorInp
             QCoro::Task<CuentaBancaria> adding = repo->createCuentaProveedor(created.proveedor.idProveedor, cuenta);
             co_await std::move(adding);
         } catch (const CancelledException &) {
-            // A stop ends the creation; only a refused account is kept for the caller.
-            throw;
+            throw; // A stop ends the creation; only a refused account is kept for the caller.
         } catch (...) {
             if (!created.cuentaFallida)
                 created.cuentaFallida = std::current_exception();

@@ -59,7 +59,7 @@ QCoro::Task<void> fillAdjThumb(QString key, quint64 serial, AdjThumbResult resul
     try {
         thumb = co_await std::move(making);
     } catch (const CancelledException &) {
-        // Not logged: the login ended. Like a failure, it leaves nothing cached.
+        // Own catch: the cache keeps nothing for a stop and logs none.
         thumb.reset();
     } catch (...) {
         qDebug().noquote() << QStringLiteral("[AdjuntoThumbnail] ") + key.section(QChar(0x1f), 1) + QStringLiteral(": ")

@@ -54,8 +54,7 @@ QCoro::Task<std::optional<QByteArray>> adjPdfCargar(QPointer<ServiciosController
     try {
         bytes = co_await servicios->downloadAdjunto(idServicio, idArchivo);
     } catch (const CancelledException &) {
-        // The login ended: the merge stops with it rather than go on without the file.
-        throw;
+        throw; // The login ended: the merge stops with it rather than go on without the file.
     } catch (...) {
         qDebug().noquote() << kAdjPdfTag << "descarga adj" << idArchivo << ":"
                            << describeException(std::current_exception());

@@ -1,5 +1,6 @@
 #include "features/modules/servicios/ui/servicio_sheet_material_field.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -55,19 +56,23 @@ QPlainTextEdit *MaterialDescripcionConCatalogoField::editor() const
 QCoro::Task<void> MaterialDescripcionConCatalogoField::load(ServiciosController &controller)
 {
     const AliveGuard alive(this);
-    std::optional<QStringList> catalogo;
-    try {
-        catalogo = co_await controller.listDescripcionesCargaCatalogo();
-    } catch (const CancelledException &) {
-        // The login ended: the field goes with it. Any other failure falls back to the plain field.
-        co_return;
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "[MaterialDescripcionConCatalogoField] catálogo:" << e.what();
-    } catch (...) {
-        qWarning("[MaterialDescripcionConCatalogoField] catálogo falló");
+    const std::function<QCoro::Task<QStringList>()> leer = [&controller] {
+        return controller.listDescripcionesCargaCatalogo();
+    };
+    const OperationOutcome<QStringList> leido = co_await runOperation<QStringList>(alive, {}, leer);
+    if (leido.exception) {
+        try {
+            std::rethrow_exception(leido.exception);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "[MaterialDescripcionConCatalogoField] catálogo:" << e.what();
+        } catch (...) {
+            qWarning("[MaterialDescripcionConCatalogoField] catálogo falló");
+        }
     }
-    if (!alive)
+    // The login ended: the field goes with it. Any other failure falls back to the plain field.
+    if (leido.stopped())
         co_return;
+    const std::optional<QStringList> catalogo = leido.value;
     if (catalogo) {
         MaterialDescripcionCatalogoOverlayField::Options options = m_options;
         if (catalogo->isEmpty() && !options.hintTextCatalogoVacio.isEmpty())

@@ -99,20 +99,15 @@ QCoro::Task<std::optional<ServicioSheet::MarcaGuardando>> ServicioSheet::asegura
     const AliveGuard alive(this);
     // Up before the creation's first wait, so no second service can be created meanwhile.
     std::optional<MarcaGuardando> marca(std::in_place, this);
-    std::optional<QString> fallo;
-    try {
-        QCoro::Task<qint64> creating = ensureServiceExists();
-        co_await std::move(creating);
-    } catch (const CancelledException &) {
+    OperationOptions opciones;
+    opciones.words = [](const std::exception_ptr &e) { return servicioFriendlyErrorText(servicioErrorMessage(e)); };
+    const std::function<QCoro::Task<qint64>()> creating = [this] { return ensureServiceExists(); };
+    const OperationOutcome<qint64> creado = co_await runOperation<qint64>(alive, opciones, creating);
+    if (creado.stopped())
         co_return std::nullopt;
-    } catch (...) {
-        fallo = servicioFriendlyErrorText(servicioErrorMessage(std::current_exception()));
-    }
-    if (!alive)
-        co_return std::nullopt;
-    if (fallo) {
+    if (creado.failed()) {
         if (isVisible())
-            MirethFeedback::error(*fallo);
+            MirethFeedback::error(creado.error);
         co_return std::nullopt;
     }
     if (!m_form->idServicio())
@@ -167,21 +162,17 @@ QCoro::Task<void> ServicioSheet::abrirEmisionGrtElectronica(bool faltabanDatosLo
     ServiciosController *servicios = &m_servicios;
     QJsonObject datos = datosGrtDesdeServicioActual();
     datos.insert(QStringLiteral("id_servicio"), id);
-    try {
-        QCoro::Task<Servicio> reading = servicios->getById(id);
-        const Servicio fresco = co_await std::move(reading);
-        if (alive && isVisible() && m_deps.guias.datosGrtDeServicio) {
-            datos = m_deps.guias.datosGrtDeServicio(fresco);
-            datos.insert(QStringLiteral("id_servicio"), fresco.idServicio);
-        }
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        // The sheet's own data serve when the service cannot be read now.
+    const std::function<QCoro::Task<Servicio>()> reading = [servicios, id] { return servicios->getById(id); };
+    const OperationOutcome<Servicio> fresco = co_await runOperation<Servicio>(alive, {}, reading);
+    // The sheet's own data serve when the service cannot be read now.
+    if (fresco.exception)
         qDebug().noquote() << kSunatTag << "the service could not be read before issuing; the sheet's data are used";
-    }
-    if (!alive || !isVisible())
+    if (fresco.stopped() || !isVisible())
         co_return;
+    if (fresco.done() && m_deps.guias.datosGrtDeServicio) {
+        datos = m_deps.guias.datosGrtDeServicio(*fresco.value);
+        datos.insert(QStringLiteral("id_servicio"), fresco.value->idServicio);
+    }
     // A shipper's guide that could stand in is cited by the guide the user chose to issue.
     const bool emisionRapida = !faltabanDatosLocales && !faltanDatosGrt(m_deps.guias, datos);
     QCoro::Task<std::optional<bool>> issuing = m_deps.guias.abrirEmisionGrt(this, datos, emisionRapida, true);
@@ -201,7 +192,7 @@ QCoro::Task<void> ServicioSheet::abrirEmisionGrtElectronica(bool faltabanDatosLo
     if (!isVisible())
         co_return;
     // The issuing sheet recorded the guide on the service; the sheet only reads it back.
-    try {
+    const std::function<QCoro::Task<void>()> releyendo = [this, alive, servicios, id]() -> QCoro::Task<void> {
         QCoro::Task<Servicio> reading = servicios->getById(id);
         const Servicio leido = co_await std::move(reading);
         if (!alive)
@@ -220,13 +211,14 @@ QCoro::Task<void> ServicioSheet::abrirEmisionGrtElectronica(bool faltabanDatosLo
         co_await std::move(loading);
         if (alive && isVisible())
             MirethFeedback::success(QStringLiteral("Guía transportista emitida y adjuntada al servicio."));
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (alive && isVisible())
-            MirethFeedback::warning(QStringLiteral("Guía emitida; actualiza el servicio para ver el detalle: ")
-                                    + textoAmigable(std::current_exception()));
-    }
+    };
+    OperationOptions opciones;
+    opciones.words = [](const std::exception_ptr &e) { return textoAmigable(e); };
+    opciones.showFailure = [this](const QString &texto) {
+        if (isVisible())
+            MirethFeedback::warning(QStringLiteral("Guía emitida; actualiza el servicio para ver el detalle: ") + texto);
+    };
+    co_await runOperation<void>(alive, opciones, releyendo);
 }
 
 // ---- The shipper's guide standing in for the carrier's ----

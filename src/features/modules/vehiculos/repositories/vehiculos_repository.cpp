@@ -13,8 +13,7 @@ QCoro::Task<std::optional<Result>> neverFailing(Start start, std::chrono::millis
         QCoro::Task<std::optional<Result>> asking = withTimeout(start, limit, lookupLimit);
         found = co_await std::move(asking);
     } catch (const CancelledException &) {
-        // A failed lookup is no record; a stop stays a stop.
-        throw;
+        throw; // A failed lookup is no record; a stop stays a stop.
     } catch (...) {
         found.reset();
     }

@@ -106,7 +106,7 @@ QCoro::Task<void> EmitidosController::cargar(bool reset)
         QCoro::Task<PaginatedResult<SunatDocumento>> listing = bajoAlcance(start);
         page.emplace(co_await std::move(listing));
     } catch (const CancelledException &) {
-        // A stop, not a failure: no error text.
+        // Own catch: a newer load from page 1 supersedes this one; a stop is no error.
     } catch (...) {
         failure = std::current_exception();
     }
@@ -144,6 +144,7 @@ QCoro::Task<void> EmitidosController::cargar(bool reset)
                 QCoro::Task<PaginatedResult<SunatDocumento>> listing = bajoAlcance(start);
                 siguiente.emplace(co_await std::move(listing));
             } catch (const CancelledException &) {
+                // Own catch: the page walk ends under its own generation; a stop is no error.
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -1,5 +1,6 @@
 #include "features/modules/facturacion/guias/domain/guia_party_lookup.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -293,29 +294,25 @@ QCoro::Task<void> PartyLookup::consultarRuc(bool pedido, bool force)
     if (!force && n == m_rucConsultado)
         co_return;
     m_docError.reset();
-    m_rucLoading = true;
-    emit changed();
-
     const AliveGuard alive(this);
-    std::optional<RucLookupResult> answer;
-    std::exception_ptr failure;
-    try {
-        RucLookupResult found = co_await m_services.ruc(n);
-        answer = std::move(found);
-    } catch (const CancelledException &) {
-        // The login ended: nothing to tell.
-        if (alive) {
-            m_rucLoading = false;
+    OperationOptions options;
+    // Lowered without a signal: each end below tells it with its own state.
+    options.busy = [this](bool on) {
+        m_rucLoading = on;
+        if (on)
             emit changed();
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    };
+    const std::function<QCoro::Task<RucLookupResult>()> asking = [this, n] { return m_services.ruc(n); };
+    const OperationOutcome<RucLookupResult> outcome = co_await runOperation<RucLookupResult>(alive, options, asking);
     if (!alive)
         co_return;
-    if (failure) {
-        m_rucLoading = false;
+    // The login ended: nothing to tell.
+    if (outcome.stopped()) {
+        emit changed();
+        co_return;
+    }
+    const std::optional<RucLookupResult> &answer = outcome.value;
+    if (const std::exception_ptr failure = outcome.exception) {
         m_rucConsultado.reset();
         if (m_options.nombreDeConsulta)
             m_nombre.clear();
@@ -325,14 +322,12 @@ QCoro::Task<void> PartyLookup::consultarRuc(bool pedido, bool force)
         co_return;
     }
     if (m_numero.trimmed() != n) {
-        m_rucLoading = false;
         emit changed();
         co_return;
     }
     QString nombre = answer->razonSocial.trimmed();
     if (nombre.isEmpty())
         nombre = answer->nombreComercial.trimmed();
-    m_rucLoading = false;
     m_docError.reset();
     m_clienteId.reset();
     m_tipoDoc = tipoRuc;
@@ -360,41 +355,36 @@ QCoro::Task<void> PartyLookup::consultarDni(bool pedido, bool force)
         co_return;
     m_docError.reset();
     m_dniInfo.reset();
-    m_dniLoading = true;
-    emit changed();
-
     const AliveGuard alive(this);
-    std::optional<DniLookupResult> answer;
-    bool failed = false;
-    try {
-        std::optional<DniLookupResult> found = co_await m_services.dni(n);
-        answer = std::move(found);
-    } catch (const CancelledException &) {
-        if (alive) {
-            m_dniLoading = false;
+    OperationOptions options;
+    // Lowered without a signal: each end below tells it with its own state.
+    options.busy = [this](bool on) {
+        m_dniLoading = on;
+        if (on)
             emit changed();
-        }
-        co_return;
-    } catch (...) {
-        failed = true;
-    }
+    };
+    const std::function<QCoro::Task<std::optional<DniLookupResult>>()> asking = [this, n] { return m_services.dni(n); };
+    const OperationOutcome<std::optional<DniLookupResult>> outcome =
+        co_await runOperation<std::optional<DniLookupResult>>(alive, options, asking);
     if (!alive)
         co_return;
-    if (failed) {
-        m_dniLoading = false;
+    if (outcome.stopped()) {
+        emit changed();
+        co_return;
+    }
+    if (outcome.failed()) {
         m_dniConsultado.reset();
         m_dniInfo = registerLookupNotFoundMessage;
         emit changed();
         co_return;
     }
     if (m_numero.trimmed() != n) {
-        m_dniLoading = false;
         emit changed();
         co_return;
     }
     // This call's own answer: another party's look-up cannot have replaced it.
+    const std::optional<DniLookupResult> &answer = *outcome.value;
     const QString nombre = answer ? answer->nombre.trimmed() : QString();
-    m_dniLoading = false;
     m_clienteId.reset();
     if (!nombre.isEmpty()) {
         m_nombre = nombre;

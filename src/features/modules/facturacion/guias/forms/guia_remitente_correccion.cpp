@@ -1,6 +1,7 @@
 // The shipper-guide form filled from an issued guide that is being corrected.
 #include "features/modules/facturacion/guias/forms/guia_remitente_emitir_state.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/errors/app_exception.h"
 #include "features/modules/facturacion/guias/domain/grt_map_helpers.h"
@@ -187,18 +188,16 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::aplicarCorreccionInicial(QJsonO
         const QString codigo = esPartida ? ubiPartida : ubiLlegada;
         if (!m_deps.ubigeos || codigo.size() != 6)
             continue;
-        std::optional<GuiaUbigeoResultado> resultado;
-        try {
-            QCoro::Task<std::optional<GuiaUbigeoResultado>> buscando =
-                guiaUbigeoFromCodigo(*m_deps.ubigeos, codigo, esPartida ? partidaDireccion : llegadaDireccion);
-            resultado = co_await std::move(buscando);
-        } catch (const CancelledException &) {
+        const QString direccion = esPartida ? partidaDireccion : llegadaDireccion;
+        const std::function<QCoro::Task<std::optional<GuiaUbigeoResultado>>()> buscando = [this, codigo, direccion] {
+            return guiaUbigeoFromCodigo(*m_deps.ubigeos, codigo, direccion);
+        };
+        const OperationOutcome<std::optional<GuiaUbigeoResultado>> buscado =
+            co_await runOperation<std::optional<GuiaUbigeoResultado>>(alive, {}, buscando);
+        if (buscado.stopped() || !activo())
             co_return;
-        } catch (...) {
-            // The place is asked again on the route step.
-        }
-        if (!activo())
-            co_return;
+        // A failed look-up leaves the place to the route step.
+        const std::optional<GuiaUbigeoResultado> resultado = buscado.done() ? *buscado.value : std::nullopt;
         if (resultado) {
             (esPartida ? partidaPick : llegadaPick) = resultado->pick;
             (esPartida ? partidaUbigeo : llegadaUbigeo) = resultado->codigo;

@@ -230,6 +230,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::inicializarFormulario()
                 co_return;
         }
     } catch (const CancelledException &) {
+        // Own catch: a form opened again supersedes this load; a stop still closes it.
         if (!alive)
             co_return;
     } catch (...) {

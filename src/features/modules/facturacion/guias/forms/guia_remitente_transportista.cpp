@@ -111,7 +111,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::consultarRucTransportista(bool 
         QCoro::Task<RucLookupResult> buscando = m_deps.partes.ruc(n);
         respuesta = co_await std::move(buscando);
     } catch (const CancelledException &) {
-        // The login ended: nothing to tell.
+        // Own catch: the login ended; only the form still open lowers its mark.
         if (alive && sigueActivo(generacion))
             postFrameSetState([this] { transpRucLoading = false; });
         co_return;

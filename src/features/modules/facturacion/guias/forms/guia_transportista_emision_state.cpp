@@ -234,6 +234,7 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::inicializarFormulario()
             aplicarCorreccionDesdeGuia(registro);
         emit changed();
     } catch (const CancelledException &) {
+        // Own catch: a form opened again supersedes this load; a stop still closes it.
         if (!activo())
             co_return;
     } catch (...) {

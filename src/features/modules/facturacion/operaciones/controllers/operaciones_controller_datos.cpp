@@ -684,6 +684,7 @@ QCoro::Task<void> enviarAlertasBajas(OperacionesFacturacionApi *api, QList<Opera
             QCoro::Task<void> enviando = withTimeout(enviar, limite, QString());
             co_await std::move(enviando);
         } catch (const CancelledException &) {
+            // Own catch: a stop ends the remaining alerts of this load.
             co_return;
         } catch (...) {
             // An alert never fails the load; one that did not reach the

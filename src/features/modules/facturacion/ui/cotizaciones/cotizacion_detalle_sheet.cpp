@@ -170,30 +170,37 @@ CotizacionDocumento CotizacionDetalleSheet::doc() const
 QCoro::Task<void> CotizacionDetalleSheet::cargar()
 {
     const AliveGuard alive(this);
-    m_cargando = true;
     m_error.reset();
-    reconstruir();
     CotizacionesFacturacionRepository &repository = m_repository;
     const qint64 id = m_id;
-    std::optional<QString> fallo;
-    QJsonObject respuesta;
-    try {
-        respuesta = co_await repository.cotizacionObtenerDetalle(id);
-        fallo = cotizacionDetalleRechazo(respuesta, id);
-    } catch (const CancelledException &) {
+    OperationOptions opciones;
+    // Lowered without a redraw: the one below shows the answer with it.
+    opciones.busy = [this](bool on) {
+        m_cargando = on;
+        if (on)
+            reconstruir();
+    };
+    opciones.words = [](const std::exception_ptr &e) -> QString {
+        try {
+            std::rethrow_exception(e);
+        } catch (const AppException &a) {
+            return a.message();
+        } catch (const std::exception &s) {
+            return QString::fromUtf8(s.what());
+        }
+    };
+    const std::function<QCoro::Task<QJsonObject>()> leer = [&repository, id] {
+        return repository.cotizacionObtenerDetalle(id);
+    };
+    const OperationOutcome<QJsonObject> respuesta = co_await runOperation<QJsonObject>(alive, opciones, leer);
+    if (respuesta.stopped())
         co_return;
-    } catch (const AppException &e) {
-        fallo = e.message();
-    } catch (const std::exception &e) {
-        fallo = QString::fromUtf8(e.what());
-    }
-    if (!alive)
-        co_return;
+    const std::optional<QString> fallo =
+        respuesta.done() ? cotizacionDetalleRechazo(*respuesta.value, id) : std::optional<QString>(respuesta.error);
     if (fallo)
         m_error = cotdSinPrimeraExcepcion(*fallo);
     else
-        m_detalle = respuesta;
-    m_cargando = false;
+        m_detalle = *respuesta.value;
     reconstruir();
 }
 

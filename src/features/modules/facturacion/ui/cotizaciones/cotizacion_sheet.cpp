@@ -690,20 +690,16 @@ void CotizacionSheetForm::reintentarCarga()
 QCoro::Task<void> CotizacionSheetForm::cargarDescripcionesHistoricas()
 {
     const AliveGuard alive(this);
-    QStringList leidas;
-    try {
-        QCoro::Task<QStringList> lectura = m_deps.facturacionRepository.listarDescripcionesHistoricas();
-        leidas = co_await std::move(lectura);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
+    const std::function<QCoro::Task<QStringList>()> lectura = [this] {
+        return m_deps.facturacionRepository.listarDescripcionesHistoricas();
+    };
+    const OperationOutcome<QStringList> leidas = co_await runOperation<QStringList>(alive, {}, lectura);
+    if (leidas.exception)
         qDebug().noquote() << QStringLiteral("Error silencioso al cargar descripciones históricas: ") +
-                                  describeException(std::current_exception());
+                                  describeException(leidas.exception);
+    if (!leidas.done() || leidas.value->isEmpty())
         co_return;
-    }
-    if (!alive || leidas.isEmpty())
-        co_return;
-    m_state.agregarDescripcionesHistoricas(leidas);
+    m_state.agregarDescripcionesHistoricas(*leidas.value);
 }
 
 // ---- What the user does

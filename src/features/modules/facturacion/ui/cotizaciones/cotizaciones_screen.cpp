@@ -731,34 +731,35 @@ QCoro::Task<void> CotizacionesScreen::loadCotizaciones()
 {
     const AliveGuard alive(this);
     const quint64 generacion = ++m_cargaGeneracion;
-    m_loading = true;
     m_error.reset();
-    reconstruir();
-    startDetached(leerCredenciales(), cotsKTag);
+    using Lista = CotizacionesFacturacionRepository::CotizacionesResumenLista;
+    OperationOptions opciones;
+    // Only the newest load lowers the mark; the redraw below shows its end.
+    opciones.busy = [this, generacion](bool on) {
+        if (on || generacion == m_cargaGeneracion)
+            m_loading = on;
+        if (on)
+            reconstruir();
+    };
     CotizacionesFacturacionRepository &repository = m_bag.cotizacionesRepository;
-    std::exception_ptr fallo;
-    CotizacionesFacturacionRepository::CotizacionesResumenLista lista;
-    try {
-        lista = co_await repository.listarCotizacionesResumenConTotal();
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        fallo = std::current_exception();
-    }
+    const std::function<QCoro::Task<Lista>()> leer = [this, &repository] {
+        startDetached(leerCredenciales(), cotsKTag);
+        return repository.listarCotizacionesResumenConTotal();
+    };
+    OperationOutcome<Lista> lista = co_await runOperation<Lista>(alive, opciones, leer);
     // A load started later decides the list.
-    if (!alive || generacion != m_cargaGeneracion)
+    if (lista.stopped() || generacion != m_cargaGeneracion)
         co_return;
-    if (fallo) {
-        m_error = mensajeErrorFacturacionAmigable(cotsTextoFallo(fallo));
+    if (lista.failed()) {
+        m_error = mensajeErrorFacturacionAmigable(cotsTextoFallo(lista.exception));
         m_listado.setCotizaciones({});
         m_total.reset();
         qWarning().noquote() << cotsKTag << "load failed:" << *m_error;
     } else {
-        m_listado.setCotizaciones(std::move(lista.cotizaciones));
-        m_total = lista.total;
+        m_listado.setCotizaciones(std::move(lista.value->cotizaciones));
+        m_total = lista.value->total;
         m_error.reset();
     }
-    m_loading = false;
     reconstruir();
 }
 

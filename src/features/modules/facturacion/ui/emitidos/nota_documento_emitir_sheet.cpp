@@ -191,37 +191,50 @@ void NotaDocumentoEmitirSheet::mostrar(const QString &mensaje, bool error)
 QCoro::Task<void> NotaDocumentoEmitirSheet::cargarCatalogos()
 {
     const AliveGuard alive(this);
-    m_cargando = true;
     m_errorCarga.clear();
-    setLoading(true);
     EmitidosRepository &emitidos = m_bag.emitidosRepository;
     EmpresaRepository &empresa = m_bag.empresaRepository;
     facturacion_series::CargaSeries carga;
     carga.tipo = m_credito ? QStringLiteral("nota_credito") : QStringLiteral("nota_debito");
     carga.campoSucursal = m_credito ? QStringLiteral("series_nota_credito") : QStringLiteral("series_nota_debito");
     carga.modo = SeriesDeSucursales::todasEnMayusculas;
-    // Both start here and run together.
-    QCoro::Task<QList<NotaMotivoCatalogo>> leyendoMotivos = emitidos.listarMotivosNota(m_credito);
-    QCoro::Task<SeriesComprobanteRegistro> leyendoSeries = facturacion_series::cargarSeries(empresa, carga);
-    std::optional<QList<NotaMotivoCatalogo>> leidos;
-    std::exception_ptr error;
-    try {
-        leidos = co_await std::move(leyendoMotivos);
-    } catch (const CancelledException &) {
+    struct Catalogos
+    {
+        std::optional<QList<NotaMotivoCatalogo>> motivos;
+        // The reasons' failure: the sheet falls back to its own list.
+        std::exception_ptr error;
+        SeriesComprobanteRegistro registro;
+    };
+    const std::function<QCoro::Task<Catalogos>()> leer = [&emitidos, &empresa, carga,
+                                                         credito = m_credito]() -> QCoro::Task<Catalogos> {
+        // Both start here and run together.
+        QCoro::Task<QList<NotaMotivoCatalogo>> leyendoMotivos = emitidos.listarMotivosNota(credito);
+        QCoro::Task<SeriesComprobanteRegistro> leyendoSeries = facturacion_series::cargarSeries(empresa, carga);
+        Catalogos leidos;
+        try {
+            leidos.motivos = co_await std::move(leyendoMotivos);
+        } catch (...) {
+            leidos.error = std::current_exception();
+        }
+        if (isCancellation(leidos.error))
+            std::rethrow_exception(leidos.error);
+        leidos.registro = co_await std::move(leyendoSeries);
+        co_return leidos;
+    };
+    OperationOptions opciones;
+    opciones.busy = [this](bool on) {
+        m_cargando = on;
+        setLoading(on);
+    };
+    OperationOutcome<Catalogos> catalogos = co_await runOperation<Catalogos>(alive, opciones, leer);
+    // A failed read of the series stays the detached task's to log.
+    if (catalogos.exception)
+        std::rethrow_exception(catalogos.exception);
+    if (!catalogos.done())
         co_return;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    SeriesComprobanteRegistro registro;
-    try {
-        registro = co_await std::move(leyendoSeries);
-    } catch (const CancelledException &) {
-        co_return;
-    }
-    if (!alive)
-        co_return;
+    const std::optional<QList<NotaMotivoCatalogo>> leidos = std::move(catalogos.value->motivos);
+    const std::exception_ptr error = catalogos.value->error;
+    const SeriesComprobanteRegistro registro = std::move(catalogos.value->registro);
     if (leidos) {
         std::optional<NotaMotivoCatalogo> inicial;
         for (const NotaMotivoCatalogo &m : *leidos) {
@@ -245,8 +258,6 @@ QCoro::Task<void> NotaDocumentoEmitirSheet::cargarCatalogos()
         m_errorCarga = clientRefusalText(error);
     }
     m_glosaTexto = m_motivo->descripcion;
-    m_cargando = false;
-    setLoading(false);
     reconstruir();
 }
 

@@ -737,21 +737,22 @@ QCoro::Task<void> EmitirComprobanteSheet::cargarCatalogos()
     const AliveGuard alive(this);
     m_form.iniciarCargaCatalogos();
     refrescar();
-    std::optional<EmitirComprobanteCatalogos> leidos;
-    try {
-        QCoro::Task<EmitirComprobanteCatalogos> carga =
-            cargarCatalogosEmision(m_bag.empresaRepository, m_bag.facturacionRepository, m_form.tipo());
-        leidos = co_await std::move(carga);
-    } catch (const CancelledException &) {
-    }
+    const std::function<QCoro::Task<EmitirComprobanteCatalogos>()> leer = [this] {
+        return cargarCatalogosEmision(m_bag.empresaRepository, m_bag.facturacionRepository, m_form.tipo());
+    };
+    const OperationOutcome<EmitirComprobanteCatalogos> leidos =
+        co_await runOperation<EmitirComprobanteCatalogos>(alive, {}, leer);
+    // Any failure but a stop stays the detached task's to log.
+    if (leidos.exception)
+        std::rethrow_exception(leidos.exception);
     if (!alive)
         co_return;
-    if (!leidos) {
+    if (!leidos.done()) {
         m_form.terminarCargaCatalogos();
         refrescar();
         co_return;
     }
-    m_form.aplicarCatalogos(*leidos);
+    m_form.aplicarCatalogos(*leidos.value);
     refrescar();
     // The catalogue shows current clients: the register reloads after this frame.
     QPointer<EmitirComprobanteSheet> self(this);

@@ -186,22 +186,21 @@ QCoro::Task<void> PrevisualizarFacturaScreen::prepararTask(bool silent)
     FacturacionRepository &repositorio = m_bag.facturacionRepository;
     const qint64 id = m_form.idServicio();
     const FacturaServicioParametros parametros = m_form.parametros();
-    std::optional<FacturaPreensamblada> factura;
-    QString fallo;
-    try {
-        QCoro::Task<FacturaPreensamblada> preparando = repositorio.prepararFactura(id, parametros);
-        factura = co_await std::move(preparando);
-    } catch (const CancelledException &) {
+    const std::function<QCoro::Task<FacturaPreensamblada>()> preparando = [&repositorio, id, parametros] {
+        return repositorio.prepararFactura(id, parametros);
+    };
+    OperationOptions opciones;
+    opciones.words = [](const std::exception_ptr &e) {
+        return PrevisualizarFacturaForm::humanizarErrorApi(textoFalloFacturacion(e));
+    };
+    const OperationOutcome<FacturaPreensamblada> factura =
+        co_await runOperation<FacturaPreensamblada>(alive, opciones, preparando);
+    if (factura.stopped())
         co_return;
-    } catch (...) {
-        fallo = PrevisualizarFacturaForm::humanizarErrorApi(textoFalloFacturacion(std::current_exception()));
-    }
-    if (!alive)
-        co_return;
-    if (factura) {
+    if (factura.done()) {
         const bool conFoco = m_adelanto && m_adelanto->edit()->hasFocus();
-        m_form.aplicarPreparacion(generacion, *factura, silent, conFoco);
-    } else if (const std::optional<QString> toast = m_form.fallarPreparacion(generacion, fallo, silent)) {
+        m_form.aplicarPreparacion(generacion, *factura.value, silent, conFoco);
+    } else if (const std::optional<QString> toast = m_form.fallarPreparacion(generacion, factura.error, silent)) {
         MirethFeedback::error(*toast);
     }
     refrescar();

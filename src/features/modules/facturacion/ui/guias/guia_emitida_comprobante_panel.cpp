@@ -69,13 +69,9 @@ QCoro::Task<void> GuiaEmitidaComprobantePanel::cargar()
         this, m_pdf, [this, id = *id] { return m_controller.descargarPdf(id); }, kGuiaThumbAncho, kGuiaThumbAlto,
         [this] { reconstruir(); },
         [](const std::exception_ptr &fallo) -> std::optional<QString> {
-            try {
-                std::rethrow_exception(fallo);
-            } catch (const CancelledException &) {
-                // A clean stop: nothing to tell, only the spinner goes.
+            // A clean stop: nothing to tell, only the spinner goes.
+            if (isCancellation(fallo))
                 return std::nullopt;
-            } catch (...) {
-            }
             return guiaPanelSinException(textoFalloFacturacion(fallo));
         });
 }

@@ -1,5 +1,6 @@
 #include "features/modules/facturacion/ui/guias/guia_emitida_detalle_sheet.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -127,27 +128,23 @@ QCoro::Task<void> GuiaEmitidaDetalleSheet::cargarDetalle()
     if (!id)
         co_return;
     const AliveGuard alive(this);
-    m_cargando = true;
     m_error.reset();
-    reconstruir();
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<QJsonObject> leyendo = m_controller.obtenerGuia(*id);
-        QJsonObject detalle = co_await std::move(leyendo);
-        if (!alive)
-            co_return;
-        m_detalle = std::move(detalle);
-    } catch (const CancelledException &) {
-        if (!alive)
-            co_return;
-    } catch (...) {
-        fallo = std::current_exception();
-    }
+    OperationOptions opciones;
+    // Lowered without a redraw: the one below shows the answer with it.
+    opciones.busy = [this](bool on) {
+        m_cargando = on;
+        if (on)
+            reconstruir();
+    };
+    opciones.words = [](const std::exception_ptr &e) { return guiaDetalleSinException(textoFalloFacturacion(e)); };
+    const std::function<QCoro::Task<QJsonObject>()> leer = [this, id = *id] { return m_controller.obtenerGuia(id); };
+    OperationOutcome<QJsonObject> leido = co_await runOperation<QJsonObject>(alive, opciones, leer);
     if (!alive)
         co_return;
-    if (fallo)
-        m_error = guiaDetalleSinException(textoFalloFacturacion(fallo));
-    m_cargando = false;
+    if (leido.done())
+        m_detalle = std::move(*leido.value);
+    else if (leido.failed())
+        m_error = leido.error;
     reconstruir();
 }
 

@@ -1,5 +1,6 @@
 #include "features/modules/facturacion/ui/guias/guia_transportista_screen.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/async/async_result.h"
@@ -260,6 +261,7 @@ QCoro::Task<void> GuiaTransportistaScreen::cargar()
         for (const Servicio &s : page.items)
             leidos << grtPendienteFromServicio(s);
     } catch (const CancelledException &) {
+        // Own catch: a newer load supersedes this one.
         cancelado = true;
     } catch (...) {
         fallo = std::current_exception();
@@ -348,19 +350,17 @@ QCoro::Task<void> GuiaTransportistaScreen::abrir(GrtPendienteItem item)
     const qint64 id = item.idServicio.toLongLong(&ok);
     if (ok) {
         ServiciosRepository &servicios = m_deps.servicios;
-        try {
-            QCoro::Task<Servicio> leyendo = servicios.getById(id);
-            const Servicio fresco = co_await std::move(leyendo);
-            datos = grtPendienteFromServicio(fresco).datos.mapa();
-        } catch (const CancelledException &) {
-            if (alive)
-                m_abriendo = false;
-            co_return;
-        } catch (...) {
-            // The listed data serve.
-        }
+        const std::function<QCoro::Task<Servicio>()> leer = [&servicios, id] { return servicios.getById(id); };
+        const OperationOutcome<Servicio> leido = co_await runOperation<Servicio>(alive, {}, leer);
         if (!alive)
             co_return;
+        if (leido.stopped()) {
+            m_abriendo = false;
+            co_return;
+        }
+        // A failed read leaves the listed data to serve.
+        if (leido.done())
+            datos = grtPendienteFromServicio(*leido.value).datos.mapa();
     }
     const AbrirEmision abrirEmision = m_deps.abrirEmision;
     QCoro::Task<bool> abierta = abrirEmision(std::move(datos));

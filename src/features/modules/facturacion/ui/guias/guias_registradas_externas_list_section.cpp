@@ -1,8 +1,8 @@
 #include "features/modules/facturacion/ui/guias/guias_registradas_externas_list_section.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
-#include "core/api/operation.h"
 #include "core/errors/app_exception.h"
 #include "core/formatting/app_format.h"
 #include "core/ui/mireth_feedback.h"
@@ -306,33 +306,30 @@ QCoro::Task<void> GuiasRegistradasExternasListSection::abrirPdf(GuiaRegistradaEx
     }
     const AliveGuard alive(this);
     const QString clave = GuiasRegistradasListModel::claveArchivo(g);
-    m_model->setOcupado(clave);
-    syncCeldas();
-    std::optional<QString> error;
-    try {
+    OperationOptions opciones;
+    opciones.busy = [this, clave](bool on) {
+        // A later fetch owns the mark once it took it.
+        if (!on && m_model->ocupado() != clave)
+            return;
+        m_model->setOcupado(on ? clave : QString());
+        syncCeldas();
+    };
+    opciones.showFailure = [](const QString &texto) {
+        MirethFeedback::error(QStringLiteral("No se pudo abrir el PDF: ") + texto);
+    };
+    const std::function<QCoro::Task<void>()> abrir = [this, alive, g]() -> QCoro::Task<void> {
         QCoro::Task<std::optional<QByteArray>> descarga = m_servicios.downloadAdjunto(g.idServicio, *g.idArchivo);
         const std::optional<QByteArray> bytes = co_await std::move(descarga);
         if (!alive)
             co_return;
         if (!bytes || bytes->isEmpty()) {
             MirethFeedback::error(QStringLiteral("No se pudo descargar el PDF."));
-        } else {
-            const QByteArray pdf = *bytes;
-            const QString numero = g.numeroDisplay();
-            const FacturacionArchivoLoader loader = [pdf]() -> QCoro::Task<QByteArray> { co_return pdf; };
-            co_await abrirPreviewPdfComprobanteSunat(this, numero, loader, numero, pdf);
+            co_return;
         }
-    } catch (const CancelledException &) {
-    } catch (...) {
-        error = operationFailureText(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    if (error)
-        MirethFeedback::error(QStringLiteral("No se pudo abrir el PDF: ") + *error);
-    // A later fetch owns the mark now.
-    if (m_model->ocupado() == clave) {
-        m_model->setOcupado(QString());
-        syncCeldas();
-    }
+        const QByteArray pdf = *bytes;
+        const QString numero = g.numeroDisplay();
+        const FacturacionArchivoLoader loader = [pdf]() -> QCoro::Task<QByteArray> { co_return pdf; };
+        co_await abrirPreviewPdfComprobanteSunat(this, numero, loader, numero, pdf);
+    };
+    co_await runOperation<void>(alive, opciones, abrir);
 }

@@ -309,22 +309,16 @@ QCoro::Task<void> OperacionesComunicacionDetalleSheet::cargarDetalle()
     if (!actual)
         co_return;
     const AliveGuard alive(this);
-    m_cargando = true;
     m_error.reset();
-    reconstruir();
-    try {
-        QCoro::Task<void> pidiendo = pedirDetalle(*actual, false);
-        co_await std::move(pidiendo);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (alive)
-            m_error = OperacionesController::textoUsuario(std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    m_cargando = false;
-    reconstruir();
+    OperationOptions opciones;
+    opciones.busy = [this](bool on) {
+        m_cargando = on;
+        reconstruir();
+    };
+    opciones.words = &OperacionesController::textoUsuario;
+    opciones.showFailure = [this](const QString &texto) { m_error = texto; };
+    const std::function<QCoro::Task<void>()> pidiendo = [this, idActual = *actual] { return pedirDetalle(idActual, false); };
+    co_await runOperation<void>(alive, opciones, pidiendo);
 }
 
 QCoro::Task<void> OperacionesComunicacionDetalleSheet::enviar()

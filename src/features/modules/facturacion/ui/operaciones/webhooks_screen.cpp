@@ -429,29 +429,27 @@ QCoro::Task<void> WebhooksScreen::cargar()
 {
     const AliveGuard alive(this);
     const quint64 generacion = ++m_generacion;
-    m_loading = true;
     m_error.reset();
-    reconstruir();
+    OperationOptions opciones;
+    // Only the newest load lowers the mark; the redraw below shows its end.
+    opciones.busy = [this, generacion](bool on) {
+        if (on || generacion == m_generacion)
+            m_loading = on;
+        if (on)
+            reconstruir();
+    };
     OperacionesRepository *repo = &m_repository;
-    std::optional<QList<FacturacionWebhook>> lista;
-    std::exception_ptr fallo;
-    try {
-        QCoro::Task<QList<FacturacionWebhook>> leyendo = repo->listarWebhooks();
-        lista = co_await std::move(leyendo);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        fallo = std::current_exception();
-    }
+    const std::function<QCoro::Task<QList<FacturacionWebhook>>()> leer = [repo] { return repo->listarWebhooks(); };
+    OperationOutcome<QList<FacturacionWebhook>> lista =
+        co_await runOperation<QList<FacturacionWebhook>>(alive, opciones, leer);
     // Only the newest load writes: an older answer that ends later changes nothing.
-    if (!alive || generacion != m_generacion)
+    if (lista.stopped() || generacion != m_generacion)
         co_return;
-    m_loading = false;
-    if (lista) {
-        m_webhooks = *lista;
+    if (lista.done()) {
+        m_webhooks = std::move(*lista.value);
         m_cargadaUnaVez = true;
     } else {
-        m_error = webhooksSinPrefijo(fallo);
+        m_error = webhooksSinPrefijo(lista.exception);
         // The rows held stay on screen; the failed reload is still told.
         if (!m_webhooks.isEmpty())
             MirethFeedback::error(*m_error);

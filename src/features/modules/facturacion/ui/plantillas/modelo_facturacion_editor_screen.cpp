@@ -514,6 +514,7 @@ QCoro::Task<void> ModeloFacturacionEditorScreen::cargarContextoPlantilla()
         PlantillaContextoEjemplo contexto = co_await std::move(cargando);
         leido = std::move(contexto);
     } catch (const CancelledException &) {
+        // Own catch: the target asked last supersedes this read.
         co_return;
     } catch (...) {
         leido.reset();
@@ -530,19 +531,15 @@ QCoro::Task<void> ModeloFacturacionEditorScreen::cargarContextoPlantilla()
 QCoro::Task<void> ModeloFacturacionEditorScreen::cargarCuentasEmpresa()
 {
     const AliveGuard alive(this);
-    QList<CuentaBancaria> cuentas;
-    try {
-        QCoro::Task<QList<CuentaBancaria>> cargando = withTimeout(
-            m_deps.empresa.listCuentas(), kCuentasEmpresaLimite,
-            QStringLiteral("La carga de las cuentas de la empresa se demoró demasiado."));
-        cuentas = co_await std::move(cargando);
-    } catch (const CancelledException &) {
+    const std::function<QCoro::Task<QList<CuentaBancaria>>()> leer = [this] {
+        return withTimeout(m_deps.empresa.listCuentas(), kCuentasEmpresaLimite,
+                           QStringLiteral("La carga de las cuentas de la empresa se demoró demasiado."));
+    };
+    const OperationOutcome<QList<CuentaBancaria>> leido = co_await runOperation<QList<CuentaBancaria>>(alive, {}, leer);
+    if (leido.stopped())
         co_return;
-    } catch (...) {
-        cuentas.clear();
-    }
-    if (!alive)
-        co_return;
+    // A failed read is no account at all.
+    const QList<CuentaBancaria> cuentas = leido.value.value_or(QList<CuentaBancaria>());
     m_cuentaBn = FinanzasCuentaFilters::numeroCuentaDetraccionesBn(cuentas);
     m_valoresCuentas = mapaCuentasEditor(FinanzasCuentaFilters::contextoPlantillaCuentasCobro(cuentas));
     refreshPanel();

@@ -647,30 +647,29 @@ QCoro::Task<void> ModelosFacturacionScreen::cargarModelos()
 {
     const AliveGuard alive(this);
     const int generacion = ++m_cargaGen;
-    m_cargando = true;
     m_error.reset();
-    syncBody();
-    std::optional<QList<ModeloFacturacion>> leidos;
-    std::optional<QString> error;
-    try {
-        QCoro::Task<QList<ModeloFacturacion>> leyendo = m_deps.facturacion.obtenerModelosFacturacion();
-        QList<ModeloFacturacion> lista = co_await std::move(leyendo);
-        leidos = std::move(lista);
-    } catch (const CancelledException &) {
+    OperationOptions opciones;
+    // Only the newest load lowers the mark; the redraw below shows its end.
+    opciones.busy = [this, generacion](bool on) {
+        if (on || generacion == m_cargaGen)
+            m_cargando = on;
+        if (on)
+            syncBody();
+    };
+    const std::function<QCoro::Task<QList<ModeloFacturacion>>()> leer = [this] {
+        return m_deps.facturacion.obtenerModelosFacturacion();
+    };
+    OperationOutcome<QList<ModeloFacturacion>> leido =
+        co_await runOperation<QList<ModeloFacturacion>>(alive, opciones, leer);
+    if (leido.stopped() || generacion != m_cargaGen)
         co_return;
-    } catch (...) {
-        error = operationFailureText(std::current_exception());
-    }
-    if (!alive || generacion != m_cargaGen)
-        co_return;
-    m_cargando = false;
-    if (leidos) {
-        m_modelos = *leidos;
+    if (leido.done()) {
+        m_modelos = std::move(*leido.value);
         // Grouped once per load: a keystroke in the search only reads the groups.
         m_grupos = agruparModelosPorCliente(m_modelos);
         m_modelo->setGrupos(&m_grupos);
     } else {
-        m_error = error;
+        m_error = leido.error;
     }
     syncAccordions();
     syncBody();
@@ -715,17 +714,13 @@ QCoro::Task<void> ModelosFacturacionScreen::eliminar(ModeloFacturacion modelo)
     const bool si = co_await std::move(preguntando);
     if (!alive || !si)
         co_return;
-    try {
-        QCoro::Task<void> eliminando = m_deps.facturacion.eliminarModeloFacturacion(modelo.idModelo);
-        co_await std::move(eliminando);
-    } catch (const CancelledException &) {
-        co_return;
-    } catch (...) {
-        if (alive)
-            MirethFeedback::error(operationFailureText(std::current_exception()));
-        co_return;
-    }
-    if (!alive)
+    OperationOptions opciones;
+    opciones.showFailure = [](const QString &texto) { MirethFeedback::error(texto); };
+    const std::function<QCoro::Task<void>()> eliminando = [this, id = modelo.idModelo] {
+        return m_deps.facturacion.eliminarModeloFacturacion(id);
+    };
+    const OperationOutcome<void> hecho = co_await runOperation<void>(alive, opciones, eliminando);
+    if (!hecho.done())
         co_return;
     MirethFeedback::success(QStringLiteral("Modelo eliminado"));
     startDetached(cargarModelos(), kEtiquetaModelos);

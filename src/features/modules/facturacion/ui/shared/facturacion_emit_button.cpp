@@ -1,5 +1,6 @@
 #include "features/modules/facturacion/ui/shared/facturacion_emit_button.h"
 
+#include "core/api/operation.h"
 #include "core/async/alive_guard.h"
 #include "core/async/async.h"
 #include "core/errors/app_exception.h"
@@ -74,14 +75,14 @@ FacturacionEmitFilledButton::FacturacionEmitFilledButton(EmpresaRepository &empr
 QCoro::Task<void> FacturacionEmitFilledButton::leerModo(EmpresaRepository &empresa)
 {
     const AliveGuard alive(this);
-    bool produccion = true;
-    try {
-        produccion = co_await facturacionEsModoProduccion(empresa);
-    } catch (const CancelledException &) {
+    const std::function<QCoro::Task<bool>()> leer = [&empresa] { return facturacionEsModoProduccion(empresa); };
+    const OperationOutcome<bool> leido = co_await runOperation<bool>(alive, {}, leer);
+    // A failed read stays the detached task's to log.
+    if (leido.exception)
+        std::rethrow_exception(leido.exception);
+    if (!leido.done())
         co_return;
-    }
-    if (!alive)
-        co_return;
+    const bool produccion = *leido.value;
     if (m_produccion == produccion)
         co_return;
     m_produccion = produccion;

@@ -474,6 +474,7 @@ QCoro::Task<void> GuiaRutaPuntoField::commitUbigeo(int generation, QString depar
             resolver.recordOf(departamento, provincia, distrito, stillWanted);
         record = co_await std::move(resolving);
     } catch (const CancelledException &) {
+        // Own catch: a newer choice supersedes this resolve, and a time-out is told apart.
         co_return;
     } catch (const TimeoutException &e) {
         failure = e.message();
