@@ -77,7 +77,7 @@ Facet facetOpciones(const QString &key, const QString &label, const QList<Opcion
     Facet f;
     f.key = key;
     f.label = label;
-    f.palette = {opciones.first().color};
+    f.palette = {opciones.first().color}; // the accent while nothing leads
     f.todosValue = 0;
     f.keyOf = std::move(keyOf);
     f.labelOf = [opcion](const QString &k, const GastoPendiente *) { return opcion(k).etiqueta; };
@@ -91,7 +91,8 @@ Facet facetOpciones(const QString &key, const QString &label, const QList<Opcion
     return f;
 }
 
-// Whether some row of the base has `pred`: a card of one option, chosen.
+// An option whose rows may have other options too: its rows (`pred`) under
+// its key, the rest under none; its share is drawn in `colorPorcion`.
 Facet facetUnaOpcion(const QString &key, const QString &label, const Opcion &o, bool (*pred)(const GastoPendiente &),
                      Argb colorPorcion)
 {
@@ -177,7 +178,7 @@ FacetCard pagosCardEstado(const PagosSlice &base, qsizetype lineasPagadas, Pagos
             return int(PagosListadoVista::porPagar);
         if (g.estadoPagoTesoreriaParcial())
             return int(PagosListadoVista::parcial);
-        return g.estadoPagoTesoreriaPagado() ? int(PagosListadoVista::pagados) : int(PagosListadoVista::todos);
+        return g.estadoPagoTesoreriaPagado() ? int(PagosListadoVista::pagados) : -1;
     };
     f.labelOf = [](const int &e, const GastoPendiente *) {
         switch (PagosListadoVista(e)) {
@@ -219,7 +220,9 @@ FacetCard pagosCardAmbito(const PagosSlice &base, const std::optional<QString> &
     const Facet f = facetOpciones(QStringLiteral("ambito"), QStringLiteral("Ámbito"),
                                   {{ops, QStringLiteral("Operaciones"), 1, kCielo, kCielo},
                                    {adm, QStringLiteral("Administración"), 2, kVioleta, kVioleta}},
-                                  [adm, ops](const GastoPendiente &g) { return normal(g.economicoAmbito) == adm ? adm : ops; });
+                                  [adm, ops](const GastoPendiente &g) {
+                                      return normal(g.economicoAmbito) == adm ? adm : ops;
+                                  });
     const std::optional<QString> filtro = sel ? std::optional(*sel == adm ? adm : ops) : std::nullopt;
     return sinDatosSiVacia(facets::card(f, base, filtro, colores.neutral));
 }
