@@ -1,5 +1,7 @@
 #include "features/general/facet_engine.h"
 
+#include <algorithm>
+
 namespace facets {
 
 namespace {
@@ -30,6 +32,12 @@ int sharePercent(Decimal part, Decimal whole)
 double sharePct(Decimal part, Decimal whole)
 {
     return whole > Decimal() ? double(part.units()) * 100.0 / double(whole.units()) : 0.0;
+}
+
+QList<Segment> againstRest(Argb color, Decimal part, Decimal whole, Argb neutral)
+{
+    const double pct = sharePct(part, whole);
+    return {{color, pct}, {neutral, std::max(0.0, 100.0 - pct)}};
 }
 
 } // namespace facets

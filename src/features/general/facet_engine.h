@@ -48,6 +48,9 @@ int sharePercent(qsizetype k, qsizetype n);
 int sharePercent(Decimal part, Decimal whole);
 // The unrounded percentage a donut slice is drawn with.
 double sharePct(Decimal part, Decimal whole);
+// A share drawn against the rest: `part` of `whole` in `color`, then what is
+// left in `neutral`, never below 0 (a part counted elsewhere may pass the whole).
+QList<Segment> againstRest(Argb color, Decimal part, Decimal whole, Argb neutral);
 
 // Records are pointed at, never copied: a slice lives no longer than its list.
 template<typename R>
@@ -129,6 +132,17 @@ struct Facet
     // A found key's slice colour, in place of the palette's by position; the
     // slices are then not limited by the palette's length.
     std::function<Argb(const K &)> sliceColorOf;
+    // Colours by rank: each drawn slice takes the palette colour of its place
+    // in the slices' order, the groups past the palette (or `sliceLimit`) are
+    // left out rather than summed, and a filtered slice takes its key's rank
+    // colour round the palette (the first when no record has the key). The
+    // card's tint is unchanged.
+    bool rankColors = false;
+    // Unfiltered, the card takes the `sliceColorOf` colour of its leading key
+    // (the palette's first while nothing leads).
+    bool tintFollowsLeader = false;
+    // A filtered slice's colour; none: the card's tint.
+    std::function<Argb(const K &)> filterColorOf;
 
     Argb tint(const std::optional<K> &filter) const
     {
@@ -264,6 +278,28 @@ QString labelOf(const Facet<R, K> &f, const K &k, const Group<R, K> *g, bool byL
     return f.labelOf(k, g ? (byLast ? g->last : g->first) : nullptr);
 }
 
+// The heaviest group of an unfiltered slice, by `known` when the facet has
+// categories; none when nothing weighs above 0.
+template<typename R, typename K>
+const Group<R, K> *heaviest(const Facet<R, K> &f, const Groups<R, K> &g)
+{
+    const Group<R, K> *best = nullptr;
+    if (!f.known.isEmpty()) {
+        for (const K &k : f.known) {
+            const Group<R, K> *x = g.find(k);
+            if (x && x->weight > Decimal() && (!best || x->weight > best->weight))
+                best = x;
+        }
+        return best;
+    }
+    for (const Group<R, K> &x : g.list) {
+        if (!best || x.weight > best->weight
+            || (x.weight == best->weight && f.leadsBefore && f.leadsBefore(x.key, best->key)))
+            best = &x;
+    }
+    return best && best->weight > Decimal() ? best : nullptr;
+}
+
 template<typename R, typename K>
 std::optional<Leader> leader(const Facet<R, K> &f, const Groups<R, K> &g, const std::optional<K> &filter)
 {
@@ -288,25 +324,24 @@ std::optional<Leader> leader(const Facet<R, K> &f, const Groups<R, K> &g, const 
         const K &k = f.known.first();
         return Leader{labelOf(f, k, g.find(k)), sharePercent(g.weight(k), g.whole)};
     }
-    const Group<R, K> *best = nullptr;
-    if (!f.known.isEmpty()) {
-        for (const K &k : f.known) {
-            const Group<R, K> *x = g.find(k);
-            if (x && x->weight > Decimal() && (!best || x->weight > best->weight))
-                best = x;
-        }
-    } else {
-        for (const Group<R, K> &x : g.list) {
-            if (!best || x.weight > best->weight
-                || (x.weight == best->weight && f.leadsBefore && f.leadsBefore(x.key, best->key)))
-                best = &x;
-        }
-        if (best && !(best->weight > Decimal()))
-            best = nullptr;
-    }
+    const Group<R, K> *best = heaviest(f, g);
     if (!best)
         return std::nullopt;
     return Leader{labelOf(f, best->key, best, f.leaderNamedByLast), sharePercent(best->weight, g.whole)};
+}
+
+// The colour of the filtered slice.
+template<typename R, typename K>
+Argb filterColor(const Facet<R, K> &f, const Groups<R, K> &g, const K &filter)
+{
+    if (f.rankColors && !f.palette.isEmpty()) {
+        const auto sorted = ordered(f, g);
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            if (sorted[i]->key == filter)
+                return f.palette[qsizetype(i) % f.palette.size()];
+        return f.palette.first();
+    }
+    return f.filterColorOf ? f.filterColorOf(filter) : f.tint(filter);
 }
 
 template<typename R, typename K>
@@ -317,7 +352,7 @@ std::optional<QList<Segment>> segments(const Facet<R, K> &f, const Groups<R, K> 
         return std::nullopt;
     if (filter) {
         const double pct = sharePct(g.weight(*filter), g.whole);
-        return QList<Segment>{{f.tint(filter), pct}, {neutral, 100.0 - pct}};
+        return QList<Segment>{{filterColor(f, g, *filter), pct}, {neutral, 100.0 - pct}};
     }
     const qsizetype colours = f.palette.size();
     QList<Segment> out;
@@ -341,7 +376,7 @@ std::optional<QList<Segment>> segments(const Facet<R, K> &f, const Groups<R, K> 
             else
                 rest += sorted[i]->weight;
         }
-        if (qsizetype(sorted.size()) > limit)
+        if (qsizetype(sorted.size()) > limit && !f.rankColors)
             out.append({neutral, sharePct(rest, g.whole)});
     }
     if (out.isEmpty())
@@ -390,6 +425,9 @@ FacetCard cardOf(const Facet<R, K> &f, qsizetype n, const Groups<R, K> &g, const
     c.key = f.key;
     c.label = f.label;
     c.tint = f.tint(filter);
+    if (!filter && f.tintFollowsLeader && f.sliceColorOf)
+        if (const Group<R, K> *lead = heaviest(f, g))
+            c.tint = f.sliceColorOf(lead->key);
     c.filterActive = filter.has_value();
     c.filterValue = filter ? f.menuValue(*filter) : f.todosValue;
     c.n = f.counted ? g.counted : n;
@@ -407,6 +445,13 @@ template<typename R, typename K>
 FacetCard card(const Facet<R, K> &f, const Slice<R> &slice, const std::optional<K> &filter, Argb neutral)
 {
     return detail::cardOf(f, slice.size(), detail::group(f, slice), filter, neutral);
+}
+
+// The weight of the records of `slice` whose key is `key`.
+template<typename R, typename K>
+Decimal keyWeight(const Facet<R, K> &f, const Slice<R> &slice, const K &key)
+{
+    return detail::group(f, slice).weight(key);
 }
 
 // A facet's key of every record of a list, in the list's order: read once

@@ -125,6 +125,9 @@ private slots:
     void leaders();
     void segments_data();
     void segments();
+    void chosenColours_data();
+    void chosenColours();
+    void againstRestAndKeyWeight();
     void menus_data();
     void menus();
     void filterValue();
@@ -289,6 +292,71 @@ void TstFacetEngine::segments()
     QCOMPARE(tst_facet_engine::pcts(c.segments), pcts);
     QCOMPARE(tst_facet_engine::colours(c.segments), colours);
     QCOMPARE(c.tint, colours.isEmpty() ? f.palette.first() : colours.first());
+}
+
+void TstFacetEngine::chosenColours_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<double>>("pcts");
+    QTest::addColumn<QList<Argb>>("colours");
+    QTest::addColumn<Argb>("tint");
+    const QList<Argb> p = palette(3);
+    constexpr Argb chosen = 0xFF00FF00;
+    // By weight: d 3, b 2, then a, c and e 1 each in order of appearance.
+    QTest::newRow("rank colours: only as many groups as colours, no rest")
+        << "rank" << "" << QList<double>{37.5, 25, 12.5} << QList<Argb>{p[0], p[1], p[2]} << p[0];
+    QTest::newRow("rank colours: a chosen key past the palette goes round it")
+        << "rank" << "e" << QList<double>{12.5, 87.5} << QList<Argb>{p[1], kRest} << p[0];
+    QTest::newRow("rank colours: a chosen key no record has takes the first")
+        << "rank" << "z" << QList<double>{0, 100} << QList<Argb>{p[0], kRest} << p[0];
+    QTest::newRow("chosen slice in its own colour, the tint stays")
+        << "filterColor" << "b" << QList<double>{25, 75} << QList<Argb>{chosen, kRest} << p[0];
+    QTest::newRow("tint follows the leader's slice")
+        << "leaderTint" << "" << QList<double>{37.5, 25, 12.5, 12.5, 12.5}
+        << QList<Argb>{0xFF0000D0, 0xFF0000B0, 0xFF0000A0, 0xFF0000C0, 0xFF0000E0} << Argb(0xFF0000D0);
+    QTest::newRow("tint follows the leader: a chosen key's tint is its own")
+        << "leaderTint" << "b" << QList<double>{25, 75} << QList<Argb>{chosen, kRest} << chosen;
+}
+
+void TstFacetEngine::chosenColours()
+{
+    QFETCH(QString, rule);
+    QFETCH(QString, filter);
+    QFETCH(QList<double>, pcts);
+    QFETCH(QList<Argb>, colours);
+    QFETCH(Argb, tint);
+    ClientFacet f = clientFacet();
+    f.rankColors = rule == QLatin1String("rank");
+    if (rule == QLatin1String("filterColor"))
+        f.filterColorOf = [](const QString &) { return Argb(0xFF00FF00); };
+    if (rule == QLatin1String("leaderTint")) {
+        f.tintFollowsLeader = true;
+        f.sliceColorOf = [](const QString &k) { return Argb(0xFF000000u + quint32(k.at(0).unicode() - u'a' + 0xA) * 16); };
+        f.tintOf = [](const QString &) { return Argb(0xFF00FF00); };
+    }
+    const QList<Row> list = rows({"a/1", "b/2", "b/3", "c/4", "d/5", "d/6", "d/7", "e/8"});
+    const FacetCard c = card(f, pointersOf(list), textOrNone(filter), kRest);
+    QCOMPARE(tst_facet_engine::pcts(c.segments), pcts);
+    QCOMPARE(tst_facet_engine::colours(c.segments), colours);
+    QCOMPARE(c.tint, tint);
+}
+
+void TstFacetEngine::againstRestAndKeyWeight()
+{
+    // A part counted elsewhere may pass the whole: the rest stops at 0.
+    const QList<Segment> over = againstRest(0xFF0000FF, Decimal::fromInteger(5), Decimal::fromInteger(3), kRest);
+    QCOMPARE(over.size(), 2);
+    QCOMPARE(std::round(over.first().pct), 167.0);
+    QCOMPARE(over.last(), (Segment{kRest, 0.0}));
+    QCOMPARE(pcts(againstRest(0xFF0000FF, Decimal::fromInteger(1), Decimal::fromInteger(4), kRest)),
+             (QList<double>{25, 75}));
+
+    const QList<Row> list = rows({"a/1/2.5", "b/2", "a/3/1.25"});
+    ClientFacet f = clientFacet();
+    f.weightOf = [](const Row &r) { return r.amount; };
+    QCOMPARE(keyWeight(f, pointersOf(list), QStringLiteral("a")), Decimal::fromString(QStringLiteral("3.75")).value());
+    QCOMPARE(keyWeight(f, pointersOf(list), QStringLiteral("z")), Decimal());
 }
 
 void TstFacetEngine::menus_data()

@@ -2,7 +2,6 @@
 
 #include "core/formatting/app_format.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -26,64 +25,102 @@ constexpr Argb kRojo = 0xFFFF0000;
 
 const QString kGuionKpi = QStringLiteral("—");
 
+using Facet = facets::Facet<GastoPendiente, QString>;
+
 QString normal(const QString &s)
 {
     return s.trimmed().toLower();
-}
-
-double pct(qsizetype k, qsizetype n)
-{
-    return n > 0 ? double(k) * 100.0 / double(n) : 0.0;
-}
-
-// The selected option's share in its colour against the rest in grey.
-QList<Segment> contraElResto(Argb color, qsizetype k, qsizetype n, Argb neutral)
-{
-    const double p = pct(k, n);
-    return {{color, p}, {neutral, std::max(0.0, 100.0 - p)}};
-}
-
-QList<Segment> desglose(const QList<std::pair<Argb, qsizetype>> &partes, qsizetype n)
-{
-    QList<Segment> out;
-    for (const auto &[color, k] : partes)
-        if (k > 0)
-            out.append({color, pct(k, n)});
-    return out;
-}
-
-FacetCard tarjeta(const QString &key, const QString &label, qsizetype n)
-{
-    FacetCard c;
-    c.key = key;
-    c.label = label;
-    c.n = n;
-    c.whole = Decimal::fromInteger(n);
-    return c;
-}
-
-// An empty base: no slices, "—" at 0.
-void sinDatos(FacetCard &c)
-{
-    c.segments = QList<Segment>{};
-    c.leader = Leader{kGuionKpi, 0};
-}
-
-void menuEntrada(FacetCard &c, const QString &label, const QVariant &value, bool checked)
-{
-    c.menu.append(MenuEntry{label, value, checked});
-}
-
-template<typename Pred>
-qsizetype contar(const PagosSlice &base, Pred pred)
-{
-    return std::count_if(base.cbegin(), base.cend(), [&](const GastoPendiente *g) { return pred(*g); });
 }
 
 bool esPen(const GastoPendiente &g)
 {
     return g.moneda.trimmed().toUpper() == QLatin1String("PEN");
 }
+
+// An empty base: no slices, "—" at 0.
+FacetCard sinDatosSiVacia(FacetCard c)
+{
+    if (c.n == 0) {
+        c.segments = QList<Segment>{};
+        c.leader = Leader{kGuionKpi, 0};
+    }
+    return c;
+}
+
+// One option of a card of fixed options: its key, label, menu value and
+// colours (in the breakdown, and as the accent while it is chosen).
+struct Opcion
+{
+    QString clave;
+    QString etiqueta;
+    int valor = 0;
+    Argb color = 0;
+    Argb colorSeleccion = 0;
+};
+
+// A card of fixed options in their order: the breakdown and the menu show the
+// options some row has, a tie goes to the earlier option, the accent is the
+// leader's colour (the chosen option's while one is chosen).
+Facet facetOpciones(const QString &key, const QString &label, const QList<Opcion> &opciones,
+                    std::function<QString(const GastoPendiente &)> keyOf)
+{
+    const auto lugar = [opciones](const QString &k) {
+        for (qsizetype i = 0; i < opciones.size(); ++i)
+            if (opciones.at(i).clave == k)
+                return i;
+        return opciones.size();
+    };
+    const auto opcion = [opciones, lugar](const QString &k) {
+        const qsizetype i = lugar(k);
+        return i < opciones.size() ? opciones.at(i) : Opcion{};
+    };
+    Facet f;
+    f.key = key;
+    f.label = label;
+    f.palette = {opciones.first().color}; // the accent while nothing leads
+    f.todosValue = 0;
+    f.keyOf = std::move(keyOf);
+    f.labelOf = [opcion](const QString &k, const GastoPendiente *) { return opcion(k).etiqueta; };
+    f.orderBefore = [lugar](const QString &a, Decimal, const QString &b, Decimal) { return lugar(a) < lugar(b); };
+    f.leadsBefore = [lugar](const QString &a, const QString &b) { return lugar(a) < lugar(b); };
+    f.sliceColorOf = [opcion](const QString &k) { return opcion(k).color; };
+    f.tintFollowsLeader = true;
+    f.tintOf = [opcion](const QString &k) { return opcion(k).colorSeleccion; };
+    f.filterLeadsAtZero = true;
+    f.valueOf = [opcion](const QString &k) { return QVariant(opcion(k).valor); };
+    return f;
+}
+
+// An option whose rows may have other options too: its rows (`pred`) under
+// its key, the rest under none; its share is drawn in `colorPorcion`.
+Facet facetUnaOpcion(const QString &key, const QString &label, const Opcion &o, bool (*pred)(const GastoPendiente &),
+                     Argb colorPorcion)
+{
+    Facet f;
+    f.key = key;
+    f.label = label;
+    f.palette = {o.colorSeleccion};
+    f.todosValue = 0;
+    f.keyOf = [o, pred](const GastoPendiente &g) { return pred(g) ? o.clave : QString(); };
+    f.labelOf = [o](const QString &, const GastoPendiente *) { return o.etiqueta; };
+    f.filterColorOf = [colorPorcion](const QString &) { return colorPorcion; };
+    f.filterLeadsAtZero = true;
+    f.valueOf = [o](const QString &) { return QVariant(o.valor); };
+    return f;
+}
+
+QString nombreEjecutoraEnBase(const PagosSlice &base, qint64 id)
+{
+    for (const GastoPendiente *g : base)
+        if (g->idEjecutora == id) {
+            const QString nombre = g->ejecutoraNombre.value_or(QString()).trimmed();
+            if (!nombre.isEmpty())
+                return nombre;
+        }
+    return QString();
+}
+
+constexpr qint64 kSinEjecutora = -1;
 
 } // namespace
 
@@ -123,365 +160,243 @@ qsizetype conteoLineasAplicacionPagadosEnBase(const PagosCtrlLookup &ctrl, const
 FacetCard pagosCardEstado(const PagosSlice &base, qsizetype lineasPagadas, PagosListadoVista vista,
                           const PagosKpiColores &colores)
 {
-    const qsizetype n = base.size();
-    FacetCard c = tarjeta(QStringLiteral("estado"), QStringLiteral("Estado"), n);
+    // The listing states in their menu order; rows in none count in the whole.
+    const QList<PagosListadoVista> estados{PagosListadoVista::porPagar, PagosListadoVista::parcial,
+                                           PagosListadoVista::pagados};
+    const QList<Argb> paleta{kNaranja, kAzul, kVerde};
+    facets::Facet<GastoPendiente, int> f;
+    f.key = QStringLiteral("estado");
+    f.label = QStringLiteral("Estado");
+    f.palette = paleta;
+    f.todosValue = int(PagosListadoVista::todos);
+    for (PagosListadoVista e : estados)
+        f.known.append(int(e));
+    f.colorByKnownPlace = true;
+    f.filterLeadsAtZero = true;
+    f.keyOf = [](const GastoPendiente &g) {
+        if (g.estadoPagoTesoreriaPorPagar())
+            return int(PagosListadoVista::porPagar);
+        if (g.estadoPagoTesoreriaParcial())
+            return int(PagosListadoVista::parcial);
+        return g.estadoPagoTesoreriaPagado() ? int(PagosListadoVista::pagados) : -1;
+    };
+    f.labelOf = [](const int &e, const GastoPendiente *) {
+        switch (PagosListadoVista(e)) {
+        case PagosListadoVista::porPagar:
+            return QStringLiteral("Por pagar");
+        case PagosListadoVista::parcial:
+            return QStringLiteral("Parcial");
+        case PagosListadoVista::pagados:
+            return QStringLiteral("Pagados");
+        case PagosListadoVista::todos:
+            break;
+        }
+        return QStringLiteral("Todos");
+    };
+    f.tintOf = [paleta, known = f.known](const int &e) { return paleta.value(known.indexOf(e), paleta.first()); };
+    const std::optional<int> filtro =
+        vista == PagosListadoVista::todos ? std::nullopt : std::optional<int>(int(vista));
+    FacetCard c = facets::card(f, base, filtro, colores.neutral);
+    // The default state is "Por pagar", so every other one is the chosen look.
     c.filterActive = vista != PagosListadoVista::porPagar;
-    c.filterValue = int(vista);
-    const qsizetype porPagar = contar(base, [](const GastoPendiente &g) { return g.estadoPagoTesoreriaPorPagar(); });
-    const qsizetype parcial = contar(base, [](const GastoPendiente &g) { return g.estadoPagoTesoreriaParcial(); });
-    const qsizetype liquidados = contar(base, [](const GastoPendiente &g) { return g.estadoPagoTesoreriaPagado(); });
-    switch (vista) {
-    case PagosListadoVista::todos:
+    if (vista == PagosListadoVista::todos) {
         c.tint = colores.primary;
-        c.segments = desglose({{kNaranja, porPagar}, {kAzul, parcial}, {kVerde, liquidados}}, n);
         c.leader = Leader{QStringLiteral("Todos"), 100};
-        break;
-    case PagosListadoVista::porPagar:
-        c.tint = kNaranja;
-        c.segments = contraElResto(kNaranja, porPagar, n, colores.neutral);
-        c.leader = Leader{QStringLiteral("Por pagar"), facets::sharePercent(porPagar, n)};
-        break;
-    case PagosListadoVista::parcial:
-        c.tint = kAzul;
-        c.segments = contraElResto(kAzul, parcial, n, colores.neutral);
-        c.leader = Leader{QStringLiteral("Parcial"), facets::sharePercent(parcial, n)};
-        break;
-    case PagosListadoVista::pagados:
+        // Rows in no state still give the (empty) breakdown.
+        c.segments = c.segments.value_or(QList<Segment>{});
+    } else if (vista == PagosListadoVista::pagados) {
         // The paid lines of every operation of the base's expenses: may pass 100.
-        c.tint = kVerde;
-        c.segments = contraElResto(kVerde, lineasPagadas, n, colores.neutral);
-        c.leader = Leader{QStringLiteral("Pagados"), facets::sharePercent(lineasPagadas, n)};
-        break;
+        const Decimal lineas = Decimal::fromInteger(lineasPagadas);
+        c.segments = facets::againstRest(kVerde, lineas, c.whole, colores.neutral);
+        c.leader = Leader{QStringLiteral("Pagados"), facets::sharePercent(lineas, c.whole)};
     }
-    if (n == 0)
-        sinDatos(c);
-    const QList<std::pair<QString, PagosListadoVista>> opciones{{QStringLiteral("Todos"), PagosListadoVista::todos},
-                                                               {QStringLiteral("Por pagar"), PagosListadoVista::porPagar},
-                                                               {QStringLiteral("Parcial"), PagosListadoVista::parcial},
-                                                               {QStringLiteral("Pagados"), PagosListadoVista::pagados}};
-    for (const auto &[label, v] : opciones)
-        menuEntrada(c, label, int(v), v == vista);
-    return c;
+    return sinDatosSiVacia(c);
 }
 
 FacetCard pagosCardAmbito(const PagosSlice &base, const std::optional<QString> &sel, const PagosKpiColores &colores)
 {
-    const qsizetype n = base.size();
-    FacetCard c = tarjeta(QStringLiteral("ambito"), QStringLiteral("Ámbito"), n);
-    const qsizetype adm =
-        contar(base, [](const GastoPendiente &g) { return normal(g.economicoAmbito) == QLatin1String("administrativo"); });
-    const qsizetype ops = n - adm;
-    c.filterActive = sel.has_value();
-    c.filterValue = !sel ? 0 : (*sel == QLatin1String("administrativo") ? 2 : 1);
-    if (sel == QStringLiteral("administrativo")) {
-        c.tint = kVioleta;
-        c.segments = contraElResto(kVioleta, adm, n, colores.neutral);
-        c.leader = Leader{QStringLiteral("Administración"), facets::sharePercent(adm, n)};
-    } else if (sel) {
-        c.tint = kCielo;
-        c.segments = contraElResto(kCielo, ops, n, colores.neutral);
-        c.leader = Leader{QStringLiteral("Operaciones"), facets::sharePercent(ops, n)};
-    } else {
-        const bool administracion = adm > ops;
-        c.tint = administracion ? kVioleta : kCielo;
-        c.segments = desglose({{kCielo, ops}, {kVioleta, adm}}, n);
-        c.leader = administracion ? Leader{QStringLiteral("Administración"), facets::sharePercent(adm, n)}
-                                  : Leader{QStringLiteral("Operaciones"), facets::sharePercent(ops, n)};
-    }
-    if (n == 0)
-        sinDatos(c);
-    menuEntrada(c, QStringLiteral("Todos"), 0, !sel);
-    if (ops > 0)
-        menuEntrada(c, QStringLiteral("Operaciones"), 1, c.filterValue == 1);
-    if (adm > 0)
-        menuEntrada(c, QStringLiteral("Administración"), 2, c.filterValue == 2);
-    return c;
+    const QString adm = QStringLiteral("administrativo");
+    const QString ops = QStringLiteral("operativo");
+    const Facet f = facetOpciones(QStringLiteral("ambito"), QStringLiteral("Ámbito"),
+                                  {{ops, QStringLiteral("Operaciones"), 1, kCielo, kCielo},
+                                   {adm, QStringLiteral("Administración"), 2, kVioleta, kVioleta}},
+                                  [adm, ops](const GastoPendiente &g) {
+                                      return normal(g.economicoAmbito) == adm ? adm : ops;
+                                  });
+    const std::optional<QString> filtro = sel ? std::optional(*sel == adm ? adm : ops) : std::nullopt;
+    return sinDatosSiVacia(facets::card(f, base, filtro, colores.neutral));
 }
 
 FacetCard pagosCardTipo(const PagosSlice &base, const std::optional<QString> &sel, const PagosKpiColores &colores)
 {
-    const qsizetype rec = contar(base, [](const GastoPendiente &g) { return normal(g.tipoGasto) == QLatin1String("recurrente"); });
-    const qsizetype ev = contar(base, [](const GastoPendiente &g) { return normal(g.tipoGasto) == QLatin1String("eventual"); });
+    const QString rec = QStringLiteral("recurrente");
+    const QString ev = QStringLiteral("eventual");
+    Facet f = facetOpciones(QStringLiteral("tipo"), QStringLiteral("Tipo"),
+                            {{rec, QStringLiteral("Recurrente"), 1, kIndigo, kIndigo},
+                             {ev, QStringLiteral("Eventual"), 2, kAmbar, kAmbar}},
+                            [](const GastoPendiente &g) { return normal(g.tipoGasto); });
     // Shares of the two kinds, not of the base.
-    const qsizetype suma = rec + ev;
-    FacetCard c = tarjeta(QStringLiteral("tipo"), QStringLiteral("Tipo"), suma);
-    c.filterActive = sel.has_value();
-    c.filterValue = !sel ? 0 : (*sel == QLatin1String("eventual") ? 2 : 1);
-    if (sel == QStringLiteral("eventual")) {
-        c.tint = kAmbar;
-        c.segments = contraElResto(kAmbar, ev, suma, colores.neutral);
-        c.leader = Leader{QStringLiteral("Eventual"), facets::sharePercent(ev, suma)};
-    } else if (sel) {
-        c.tint = kIndigo;
-        c.segments = contraElResto(kIndigo, rec, suma, colores.neutral);
-        c.leader = Leader{QStringLiteral("Recurrente"), facets::sharePercent(rec, suma)};
-    } else {
-        const bool eventual = ev > rec;
-        c.tint = eventual ? kAmbar : kIndigo;
-        c.segments = desglose({{kIndigo, rec}, {kAmbar, ev}}, suma);
-        c.leader = eventual ? Leader{QStringLiteral("Eventual"), facets::sharePercent(ev, suma)}
-                            : Leader{QStringLiteral("Recurrente"), facets::sharePercent(rec, suma)};
-    }
-    if (suma == 0)
-        sinDatos(c);
-    menuEntrada(c, QStringLiteral("Todos"), 0, !sel);
-    if (rec > 0)
-        menuEntrada(c, QStringLiteral("Recurrente"), 1, c.filterValue == 1);
-    if (ev > 0)
-        menuEntrada(c, QStringLiteral("Eventual"), 2, c.filterValue == 2);
-    return c;
+    f.counted = [rec, ev](const QString &k) { return k == rec || k == ev; };
+    const std::optional<QString> filtro = sel ? std::optional(*sel == ev ? ev : rec) : std::nullopt;
+    return sinDatosSiVacia(facets::card(f, base, filtro, colores.neutral));
 }
-
-namespace {
-
-QString nombreEjecutoraEnBase(const PagosSlice &base, qint64 id)
-{
-    for (const GastoPendiente *g : base)
-        if (g->idEjecutora == id) {
-            const QString nombre = g->ejecutoraNombre.value_or(QString()).trimmed();
-            if (!nombre.isEmpty())
-                return nombre;
-        }
-    return QString();
-}
-
-} // namespace
 
 FacetCard pagosCardEjecutor(const PagosSlice &base, const std::optional<qint64> &sel,
                             const EjecutorasPermitidas &permitidas, const PagosKpiColores &colores)
 {
-    const qsizetype n = base.size();
-    FacetCard c = tarjeta(QStringLiteral("ejecutor"), QStringLiteral("Ejecutor"), n);
-    c.tint = kRojo;
-    c.filterActive = sel.has_value();
-    c.filterValue = sel ? QVariant(*sel) : QVariant(kPagosEjecutoraTodos);
-    const qsizetype sin = contar(base, [](const GastoPendiente &g) { return !g.idEjecutora; });
-    const qsizetype con = n - sin;
-    if (sel == qint64(-1)) {
-        c.segments = contraElResto(colores.neutral, sin, n, colores.neutral);
-        c.leader = Leader{QStringLiteral("Sin ejecutora"), facets::sharePercent(sin, n)};
-    } else if (sel) {
-        const qsizetype k = contar(base, [&](const GastoPendiente &g) { return g.idEjecutora == *sel; });
-        const QString nombre = nombreEjecutoraEnBase(base, *sel);
-        c.segments = contraElResto(kRojo, k, n, colores.neutral);
-        c.leader = Leader{nombre.isEmpty() ? QStringLiteral("Ejecutora") : nombre, facets::sharePercent(k, n)};
-    } else {
-        c.segments = desglose({{colores.neutral, sin}, {kRojo, con}}, n);
-        c.leader = con < sin ? Leader{QStringLiteral("Sin ejecutora"), facets::sharePercent(sin, n)}
-                             : Leader{QStringLiteral("Con ejecutora"), facets::sharePercent(con, n)};
-    }
-    if (n == 0)
-        sinDatos(c);
-    menuEntrada(c, QStringLiteral("Todos"), kPagosEjecutoraTodos, !sel);
-    // Rows without a unit are offered only to users who see every unit.
-    if (!permitidas && sin > 0)
-        menuEntrada(c, QStringLiteral("Sin ejecutora"), qint64(-1), sel == qint64(-1));
+    // The breakdown is with and without a unit; a chosen unit's share and the
+    // menu are by unit, the rows without one under -1.
+    facets::Facet<GastoPendiente, bool> conSin;
+    conSin.key = QStringLiteral("ejecutor");
+    conSin.label = QStringLiteral("Ejecutor");
+    conSin.palette = {kRojo};
+    conSin.todosValue = kPagosEjecutoraTodos;
+    conSin.keyOf = [](const GastoPendiente &g) { return g.idEjecutora.has_value(); };
+    conSin.labelOf = [](const bool &con, const GastoPendiente *) {
+        return con ? QStringLiteral("Con ejecutora") : QStringLiteral("Sin ejecutora");
+    };
+    conSin.orderBefore = [](const bool &a, Decimal, const bool &b, Decimal) { return !a && b; };
+    conSin.leadsBefore = [](const bool &a, const bool &b) { return a && !b; };
+    conSin.sliceColorOf = [neutral = colores.neutral](const bool &con) { return con ? kRojo : neutral; };
+    conSin.filterColorOf = conSin.sliceColorOf;
+    conSin.filterLeadsAtZero = true;
+    conSin.valueOf = [](const bool &) { return QVariant(kSinEjecutora); };
+
+    facets::Facet<GastoPendiente, qint64> porId;
+    porId.key = conSin.key;
+    porId.label = conSin.label;
+    porId.palette = {kRojo};
+    porId.todosValue = kPagosEjecutoraTodos;
+    porId.keyOf = [](const GastoPendiente &g) { return g.idEjecutora.value_or(kSinEjecutora); };
+    porId.labelOf = [base](const qint64 &id, const GastoPendiente *) {
+        if (id == kSinEjecutora)
+            return QStringLiteral("Sin ejecutora");
+        const QString nombre = nombreEjecutoraEnBase(base, id);
+        return nombre.isEmpty() ? QStringLiteral("Ejecutora") : nombre;
+    };
+    porId.filterLeadsAtZero = true;
+
+    const FacetCard porUnidad = facets::card(porId, base, sel, colores.neutral);
+    FacetCard c = sel && *sel != kSinEjecutora
+                      ? porUnidad
+                      : facets::card(conSin, base, sel ? std::optional(false) : std::nullopt, colores.neutral);
+    // Rows without a unit are offered only to users who see every unit; the
+    // units are the user's, each named as in the base.
+    c.menu = {porUnidad.menu.first()};
     QList<qint64> ids;
-    for (const GastoPendiente *g : base)
-        if (g->idEjecutora)
-            ids.append(*g->idEjecutora);
+    for (const MenuEntry &e : porUnidad.menu.mid(1)) {
+        const qint64 id = e.value.toLongLong();
+        if (id != kSinEjecutora)
+            ids.append(id);
+        else if (!permitidas)
+            c.menu.append(e);
+    }
     for (qint64 id : EjecutoraScope::ejecutorasParaKpi(ids, permitidas)) {
         const QString nombre = nombreEjecutoraEnBase(base, id);
-        menuEntrada(c, nombre.isEmpty() ? QStringLiteral("Ejecutora #") + QString::number(id) : nombre, id, sel == id);
+        c.menu.append({nombre.isEmpty() ? QStringLiteral("Ejecutora #") + QString::number(id) : nombre, id, sel == id});
     }
-    return c;
+    return sinDatosSiVacia(c);
 }
-
-namespace {
-
-struct Ranking
-{
-    QString clave;
-    QString todos;
-    QString sinClave;
-    QString sinEtiqueta;
-    QList<Argb> paleta;
-    QString (*keyOf)(const GastoPendiente &);
-    const std::optional<QString> GastoPendiente::*texto;
-};
-
-Ranking rankingDe(PagosKpiRanking dim)
-{
-    switch (dim) {
-    case PagosKpiRanking::grupo:
-        return {QStringLiteral("Grupo"), QStringLiteral("__todos_grupo__"), QStringLiteral("__sin_grupo__"),
-                QStringLiteral("Sin grupo"), {0xFFA855F7, 0xFF10B981, 0xFFFB7185, 0xFFF97316}, pagarGrupoKey,
-                &GastoPendiente::economicoGrupo};
-    case PagosKpiRanking::generica:
-        return {QStringLiteral("Genérica"), QStringLiteral("__todos_generica__"), QStringLiteral("__sin__"),
-                QStringLiteral("Sin genérica"), {0xFFEC4899, 0xFF0EA5E9, 0xFF8B5CF6, 0xFFF59E0B}, pagarGenericaKey,
-                &GastoPendiente::economicoGenerica};
-    case PagosKpiRanking::especifica:
-        break;
-    }
-    return {QStringLiteral("Específica"), QStringLiteral("__todos_especifica__"), QStringLiteral("__sin_esp__"),
-            QStringLiteral("Sin específica"), {0xFF06B6D4, 0xFF14B8A6, 0xFF2DD4BF, 0xFF0891B2}, pagarEspecificaKey,
-            &GastoPendiente::economicoEspecifica};
-}
-
-} // namespace
 
 FacetCard pagosCardRanking(PagosKpiRanking dim, const PagosSlice &base, const std::optional<QString> &sel,
                            const PagosKpiColores &colores)
 {
-    const Ranking r = rankingDe(dim);
-    const qsizetype n = base.size();
-    FacetCard c = tarjeta(r.clave.toLower(), r.clave, n);
-    c.tint = r.paleta.first();
-    c.filterActive = sel.has_value();
-    c.filterValue = sel ? *sel : r.todos;
-
-    // Keys by count, largest first; equal counts keep their first appearance.
-    struct Clave
+    struct Ranking
     {
-        QString key;
-        qsizetype n = 0;
-        QString etiqueta;
+        QString titulo;
+        QString todos;
+        QString sinClave;
+        QString sinEtiqueta;
+        QList<Argb> paleta;
+        QString (*keyOf)(const GastoPendiente &);
+        const std::optional<QString> GastoPendiente::*texto;
     };
-    QList<Clave> claves;
-    QHash<QString, qsizetype> lugar;
-    for (const GastoPendiente *g : base) {
-        const QString k = r.keyOf(*g);
-        const auto it = lugar.constFind(k);
-        if (it != lugar.cend()) {
-            ++claves[*it].n;
-            continue;
+    const Ranking r = [dim]() -> Ranking {
+        switch (dim) {
+        case PagosKpiRanking::grupo:
+            return {QStringLiteral("Grupo"), QStringLiteral("__todos_grupo__"), QStringLiteral("__sin_grupo__"),
+                    QStringLiteral("Sin grupo"), {0xFFA855F7, 0xFF10B981, 0xFFFB7185, 0xFFF97316}, pagarGrupoKey,
+                    &GastoPendiente::economicoGrupo};
+        case PagosKpiRanking::generica:
+            return {QStringLiteral("Genérica"), QStringLiteral("__todos_generica__"), QStringLiteral("__sin__"),
+                    QStringLiteral("Sin genérica"), {0xFFEC4899, 0xFF0EA5E9, 0xFF8B5CF6, 0xFFF59E0B},
+                    pagarGenericaKey, &GastoPendiente::economicoGenerica};
+        case PagosKpiRanking::especifica:
+            break;
         }
-        lugar.insert(k, claves.size());
-        const QString texto = (g->*r.texto).value_or(QString()).trimmed();
-        claves.append({k, 1, k == r.sinClave ? r.sinEtiqueta : (texto.isEmpty() ? k : texto)});
-    }
-    std::stable_sort(claves.begin(), claves.end(), [](const Clave &a, const Clave &b) { return a.n > b.n; });
-    const auto color = [&](qsizetype rango) { return r.paleta.at(rango % r.paleta.size()); };
-
-    if (sel) {
-        qsizetype rango = -1;
-        for (qsizetype i = 0; i < claves.size(); ++i)
-            if (claves.at(i).key == *sel)
-                rango = i;
-        const qsizetype k = rango >= 0 ? claves.at(rango).n : 0;
-        const QString etiqueta = rango >= 0 ? claves.at(rango).etiqueta : (*sel == r.sinClave ? r.sinEtiqueta : *sel);
-        c.segments = contraElResto(rango >= 0 ? color(rango) : r.paleta.first(), k, n, colores.neutral);
-        c.leader = Leader{etiqueta, facets::sharePercent(k, n)};
-    } else if (!claves.isEmpty()) {
-        QList<Segment> s;
-        for (qsizetype i = 0; i < std::min<qsizetype>(4, claves.size()); ++i)
-            s.append({color(i), pct(claves.at(i).n, n)});
-        c.segments = s;
-        c.leader = Leader{claves.first().etiqueta, facets::sharePercent(claves.first().n, n)};
-    }
-    if (n == 0)
-        sinDatos(c);
-    menuEntrada(c, QStringLiteral("Todos"), r.todos, !sel);
-    for (qsizetype i = 0; i < std::min<qsizetype>(12, claves.size()); ++i)
-        menuEntrada(c, claves.at(i).etiqueta, claves.at(i).key, sel == claves.at(i).key);
-    return c;
+        return {QStringLiteral("Específica"), QStringLiteral("__todos_especifica__"), QStringLiteral("__sin_esp__"),
+                QStringLiteral("Sin específica"), {0xFF06B6D4, 0xFF14B8A6, 0xFF2DD4BF, 0xFF0891B2}, pagarEspecificaKey,
+                &GastoPendiente::economicoEspecifica};
+    }();
+    // Keys by count, largest first, ties by first appearance; each named by
+    // its first row.
+    Facet f;
+    f.key = r.titulo.toLower();
+    f.label = r.titulo;
+    f.palette = r.paleta;
+    f.rankColors = true;
+    f.todosValue = r.todos;
+    f.keyOf = r.keyOf;
+    f.labelOf = [r](const QString &k, const GastoPendiente *lender) {
+        if (k == r.sinClave)
+            return r.sinEtiqueta;
+        const QString texto = lender ? (lender->*r.texto).value_or(QString()).trimmed() : QString();
+        return texto.isEmpty() ? k : texto;
+    };
+    f.filterLeadsAtZero = true;
+    f.menuOrder = Facet::MenuOrder::byWeight;
+    f.menuLimit = 12;
+    return sinDatosSiVacia(facets::card(f, base, sel, colores.neutral));
 }
 
 FacetCard pagosCardComprobante(const PagosSlice &base, const std::optional<QString> &sel,
                                const PagosKpiColores &colores)
 {
-    const qsizetype n = base.size();
-    FacetCard c = tarjeta(QStringLiteral("comprobante"), QStringLiteral("Comprobante"), n);
-    const qsizetype con = contar(base, [](const GastoPendiente &g) { return g.sustentoSegunPagoFiltroConComprobante(); });
-    const qsizetype sin = contar(base, [](const GastoPendiente &g) { return g.sustentoSegunPagoFiltroSinComprobante(); });
-    const qsizetype pd = contar(base, [](const GastoPendiente &g) { return !g.requiereComprobanteDefinido; });
-    struct Opcion
-    {
-        QString valor;
-        QString etiqueta;
-        qsizetype n;
-        Argb color;
-        Argb colorSeleccion;
-    };
-    const QList<Opcion> opciones{
-        {QStringLiteral("con_comprobante"), QStringLiteral("Con comprobante"), con, kAmbar, kAmbar},
-        {QStringLiteral("sin_comprobante"), QStringLiteral("Sin comprobante"), sin, colores.neutral, colores.outline},
-        {QStringLiteral("por_definir"), QStringLiteral("Por definir"), pd, colores.pending, colores.pending},
-    };
-    c.filterActive = sel.has_value();
-    c.filterValue = 0;
-    if (sel) {
-        for (qsizetype i = 0; i < opciones.size(); ++i)
-            if (opciones.at(i).valor == *sel) {
-                const Opcion &o = opciones.at(i);
-                c.filterValue = int(i + 1);
-                c.tint = o.colorSeleccion;
-                c.segments = contraElResto(o.colorSeleccion, o.n, n, colores.neutral);
-                c.leader = Leader{o.etiqueta, facets::sharePercent(o.n, n)};
-            }
-    } else {
-        // The largest count leads; ties go to the earlier option.
-        const Opcion *lider = &opciones.first();
-        for (const Opcion &o : opciones)
-            if (o.n > lider->n)
-                lider = &o;
-        c.tint = lider->color;
-        c.segments = desglose({{kAmbar, con}, {colores.neutral, sin}, {colores.pending, pd}}, n);
-        c.leader = Leader{lider->etiqueta, facets::sharePercent(lider->n, n)};
-    }
-    if (n == 0)
-        sinDatos(c);
-    menuEntrada(c, QStringLiteral("Todos"), 0, !sel);
-    for (qsizetype i = 0; i < opciones.size(); ++i)
-        if (opciones.at(i).n > 0)
-            menuEntrada(c, opciones.at(i).etiqueta, int(i + 1), c.filterValue == int(i + 1));
-    return c;
+    const Facet f = facetOpciones(
+        QStringLiteral("comprobante"), QStringLiteral("Comprobante"),
+        {{QStringLiteral("con_comprobante"), QStringLiteral("Con comprobante"), 1, kAmbar, kAmbar},
+         {QStringLiteral("sin_comprobante"), QStringLiteral("Sin comprobante"), 2, colores.neutral, colores.outline},
+         {QStringLiteral("por_definir"), QStringLiteral("Por definir"), 3, colores.pending, colores.pending}},
+        [](const GastoPendiente &g) {
+            if (g.sustentoSegunPagoFiltroConComprobante())
+                return QStringLiteral("con_comprobante");
+            return g.sustentoSegunPagoFiltroSinComprobante() ? QStringLiteral("sin_comprobante")
+                                                             : QStringLiteral("por_definir");
+        });
+    return sinDatosSiVacia(facets::card(f, base, sel, colores.neutral));
 }
 
 FacetCard pagosCardOperacion(const PagosSlice &base, const std::optional<QString> &sel, const PagosKpiColores &colores)
 {
-    const qsizetype n = base.size();
-    FacetCard c = tarjeta(QStringLiteral("operacion"), QStringLiteral("Operación"), n);
-    const auto grupo = [&](const char *k) {
-        return contar(base, [k](const GastoPendiente &g) { return operacionTesoreriaGrupoKey(g) == QLatin1String(k); });
-    };
-    const qsizetype bor = grupo("bor");
-    const qsizetype fir = grupo("fir");
-    const qsizetype nin = grupo("nin");
-    const qsizetype enBorrador = contar(base, gastoTieneMontoEnBorrador);
-    const qsizetype confirmado = contar(base, gastoTieneMontoConfirmadoEnTesoreria);
-    const qsizetype sinOperacion = contar(base, gastoSinOperacionTesoreria);
-    c.filterActive = sel.has_value();
-    c.filterValue = 0;
-    if (sel == QStringLiteral("borrador")) {
-        c.filterValue = 1;
-        c.tint = kAzul;
-        c.segments = contraElResto(kAzul, enBorrador, n, colores.neutral);
-        c.leader = Leader{QStringLiteral("Borrador"), facets::sharePercent(enBorrador, n)};
-    } else if (sel == QStringLiteral("confirmado")) {
-        c.filterValue = 2;
-        c.tint = kVerde;
-        c.segments = contraElResto(kVerde, confirmado, n, colores.neutral);
-        c.leader = Leader{QStringLiteral("Confirmado"), facets::sharePercent(confirmado, n)};
-    } else if (sel) {
-        c.filterValue = 3;
-        c.tint = colores.pending;
-        c.segments = contraElResto(colores.neutral, sinOperacion, n, colores.neutral);
-        c.leader = Leader{QStringLiteral("Por definir"), facets::sharePercent(sinOperacion, n)};
-    } else {
-        c.segments = desglose({{kAzul, bor}, {kVerde, fir}, {colores.neutral, nin}}, n);
-        if (bor >= fir && bor >= nin && bor >= 1) {
-            c.tint = kAzul;
-            c.leader = Leader{QStringLiteral("Borrador"), facets::sharePercent(bor, n)};
-        } else if (fir >= nin && fir >= 1) {
-            c.tint = kVerde;
-            c.leader = Leader{QStringLiteral("Confirmado"), facets::sharePercent(fir, n)};
-        } else {
-            c.tint = colores.neutral;
-            c.leader = Leader{QStringLiteral("Por definir"), facets::sharePercent(nin, n)};
-        }
-    }
-    if (n == 0)
-        sinDatos(c);
-    menuEntrada(c, QStringLiteral("Todos"), 0, !sel);
-    if (enBorrador > 0)
-        menuEntrada(c, QStringLiteral("Borrador"), 1, c.filterValue == 1);
-    if (confirmado > 0)
-        menuEntrada(c, QStringLiteral("Confirmado"), 2, c.filterValue == 2);
-    if (sinOperacion > 0)
-        menuEntrada(c, QStringLiteral("Por definir"), 3, c.filterValue == 3);
-    return c;
+    const QString key = QStringLiteral("operacion");
+    const QString label = QStringLiteral("Operación");
+    // The breakdown is by each row's operation group; a choice and the menu
+    // look at the row's amounts, which may be in draft and confirmed at once.
+    const Opcion borrador{QStringLiteral("borrador"), QStringLiteral("Borrador"), 1, kAzul, kAzul};
+    const Opcion confirmado{QStringLiteral("confirmado"), QStringLiteral("Confirmado"), 2, kVerde, kVerde};
+    const Opcion porDefinir{QStringLiteral("por_definir"), QStringLiteral("Por definir"), 3, colores.neutral,
+                            colores.pending};
+    Facet grupos = facetOpciones(key, label,
+                                 {{QStringLiteral("bor"), borrador.etiqueta, 0, kAzul, kAzul},
+                                  {QStringLiteral("fir"), confirmado.etiqueta, 0, kVerde, kVerde},
+                                  {QStringLiteral("nin"), porDefinir.etiqueta, 0, colores.neutral, colores.neutral}},
+                                 operacionTesoreriaGrupoKey);
+    grupos.palette = {colores.neutral};
+    const QList<Facet> opciones{facetUnaOpcion(key, label, borrador, gastoTieneMontoEnBorrador, kAzul),
+                                facetUnaOpcion(key, label, confirmado, gastoTieneMontoConfirmadoEnTesoreria, kVerde),
+                                facetUnaOpcion(key, label, porDefinir, gastoSinOperacionTesoreria, colores.neutral)};
+    const QList<Opcion> claves{borrador, confirmado, porDefinir};
+    qsizetype elegida = -1;
+    if (sel)
+        elegida = *sel == borrador.clave ? 0 : *sel == confirmado.clave ? 1 : 2;
+    FacetCard c = elegida < 0 ? facets::card(grupos, base, std::optional<QString>(), colores.neutral)
+                              : facets::card(opciones.at(elegida), base, std::optional(claves.at(elegida).clave),
+                                             colores.neutral);
+    c.menu = {MenuEntry{QStringLiteral("Todos"), 0, !sel}};
+    for (qsizetype i = 0; i < claves.size(); ++i)
+        if (facets::keyWeight(opciones.at(i), base, claves.at(i).clave) > Decimal())
+            c.menu.append({claves.at(i).etiqueta, claves.at(i).valor, elegida == i});
+    return sinDatosSiVacia(c);
 }
 
 void aplicarSeleccionKpi(PagosKpiDonut donut, const QVariant &valor, PagosFiltros &f)

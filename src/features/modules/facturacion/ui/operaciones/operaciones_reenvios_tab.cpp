@@ -8,6 +8,7 @@
 #include "features/modules/facturacion/guias/domain/guias_hub.h"
 #include "features/modules/facturacion/base/domain/facturacion_kpi_donuts.h"
 #include "features/modules/facturacion/base/domain/facturacion_listado_textos.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_reenvios_kpi_ui.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_tab_partes.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_tabla_kit.h"
@@ -312,21 +313,20 @@ void OperacionesReenviosTab::reconstruirKpi(const ReenviosBusqueda::Resultado &r
         facturacionKpiGlassMetric(this, m.compact, QStringLiteral("build_outlined"), QColor::fromRgba(kReenviosColorCorregir),
                                   QStringLiteral("Corregir"), resumenesKpiConteo(r.corregir), m.cardWidth, m.cardHeight,
                                   r.corregir > 0)};
-    const facets::Argb gris = facturacionKpiDonutGray(this).rgba();
     const QPointer<OperacionesReenviosTab> self(this);
-    const auto colorDe = [self](const QString &k) { return colorEstadoSunat(self.data(), k).rgba(); };
-    const auto donut = [&](const facets::FacetCard &card, void (OperacionesReenviosTab::*setter)(const std::optional<QString> &)) {
-        return facturacionKpiDonutFilter(this, facturacionKpiDonutFields(card, m.compact, m.cardWidth, m.cardHeight, false,
-                                                                         [self, setter](const QVariant &v) {
-                                                                             if (self)
-                                                                                 (self.data()->*setter)(
-                                                                                     reenviosFiltroDesdeMenu(v.toString()));
-                                                                         }));
+    const auto setter = [self](void (OperacionesReenviosTab::*set)(const std::optional<QString> &)) {
+        return [self, set](const std::optional<QString> &v) {
+            if (self)
+                (self.data()->*set)(v);
+        };
     };
-    const QList<QWidget *> filtros{
-        donut(reenviosAccionKpiCard(r.claves.acciones, m_filtroAccion, gris), &OperacionesReenviosTab::setFiltroAccion),
-        donut(reenviosTipoKpiCard(r.claves.tipos, m_filtroTipo, gris), &OperacionesReenviosTab::setFiltroTipo),
-        donut(reenviosEstadoKpiCard(r.claves.estados, m_filtroEstado, colorDe, gris), &OperacionesReenviosTab::setFiltroEstado)};
+    QList<QWidget *> filtros;
+    for (QWidget *card : buildReenviosFiltroKpiChildren(m.compact, this, m_filtroAccion, m_filtroEstado, m_filtroTipo,
+                                                        r.claves, m.cardWidth, m.cardHeight,
+                                                        setter(&OperacionesReenviosTab::setFiltroAccion),
+                                                        setter(&OperacionesReenviosTab::setFiltroEstado),
+                                                        setter(&OperacionesReenviosTab::setFiltroTipo)))
+        filtros << card;
     m_kpi = reemplazarFacturacionKpiToolbar(m_kpi, m_kpiLayout, facturacionKpiRowChildren(filtros, metricas, m.gap),
                                             m_filtroAccion || m_filtroEstado || m_filtroTipo,
                                             [self] {

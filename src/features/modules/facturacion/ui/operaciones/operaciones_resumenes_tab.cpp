@@ -10,6 +10,7 @@
 #include "features/modules/facturacion/base/domain/facturacion_hoy.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_bajas_detalle_sheets.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_nuevo_resumen_sheet.h"
+#include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_kpi_ui.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_resumenes_list_section.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_screen.h"
 #include "features/modules/facturacion/ui/operaciones/operaciones_tab_partes.h"
@@ -322,20 +323,18 @@ void OperacionesResumenesTab::reconstruirKpi()
             self->cambiarVista(v);
     })};
     if (m_vista == resumenesRc) {
-        const facets::Argb gris = facturacionKpiDonutGray(this).rgba();
-        const auto colorDe = [self](const QString &k) { return colorEstadoSunat(self.data(), k).rgba(); };
-        filtros << facturacionKpiDonutFilter(
-            this, facturacionKpiDonutFields(resumenesRcEstadoKpiCard(resumenes, m_filtroEstado, colorDe, gris), m.compact,
-                                            m.cardWidth, m.cardHeight, false, [self](const QVariant &v) {
-                                                if (self)
-                                                    self->setFiltroEstado(facturacionEstadoSunatDesdeMenu(v.toString()));
-                                            }));
-        filtros << facturacionKpiDonutFilter(
-            this, facturacionKpiDonutFields(resumenesRcTipoKpiCard(resumenes, m_filtroTipo, gris), m.compact, m.cardWidth,
-                                            m.cardHeight, false, [self](const QVariant &v) {
-                                                if (self)
-                                                    self->setFiltroTipo(resumenRcTipoDesdeMenu(v.toString()));
-                                            }));
+        for (QWidget *card : buildResumenesRcFiltroKpiChildren(
+                 m.compact, this, m_filtroEstado, m_filtroTipo,
+                 [self](const std::optional<QString> &estado) {
+                     if (self)
+                         self->setFiltroEstado(estado);
+                 },
+                 [self](const std::optional<ResumenRcTipo> &tipo) {
+                     if (self)
+                         self->setFiltroTipo(tipo);
+                 },
+                 m.cardWidth, m.cardHeight, resumenes))
+            filtros << card;
     }
     m_kpi = reemplazarFacturacionKpiToolbar(m_kpi, m_kpiLayout, facturacionKpiRowChildren(filtros, metricas, m.gap),
                                             m_filtroEstado || m_filtroTipo,
