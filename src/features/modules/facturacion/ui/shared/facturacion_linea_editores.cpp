@@ -70,10 +70,6 @@ QList<std::pair<QString, QVariant>> itemsDeModos(const QStringList &etiquetas)
 
 } // namespace
 
-struct FacturacionLineasEditor::Linea : FacturacionLineaEditores
-{
-};
-
 FacturacionLineasEditor::FacturacionLineasEditor(FacturacionLineasOpciones opciones, QWidget *parent)
     : QWidget(parent)
     , m_opciones(std::move(opciones))
@@ -86,7 +82,7 @@ FacturacionLineasEditor::FacturacionLineasEditor(FacturacionLineasOpciones opcio
 FacturacionLineasEditor::~FacturacionLineasEditor()
 {
     // The option lists are children of the window, not of their fields.
-    for (const std::shared_ptr<Linea> &l : m_lineas)
+    for (const std::shared_ptr<FacturacionLineaEditores> &l : m_lineas)
         delete l->lista.data();
 }
 
@@ -97,8 +93,8 @@ const FacturacionLineaEditores *FacturacionLineasEditor::linea(int indice) const
 
 void FacturacionLineasEditor::agregar()
 {
-    auto v = std::make_shared<Linea>();
-    std::weak_ptr<Linea> weak = v;
+    auto v = std::make_shared<FacturacionLineaEditores>();
+    std::weak_ptr<FacturacionLineaEditores> weak = v;
     v->card = new QWidget;
     auto *card = new QVBoxLayout(v->card);
     card->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +168,7 @@ void FacturacionLineasEditor::agregar()
 
     // Each view finds its line by its place, which removals change.
     const auto indiceDe = [this, weak]() -> int {
-        const std::shared_ptr<Linea> self = weak.lock();
+        const std::shared_ptr<FacturacionLineaEditores> self = weak.lock();
         for (int i = 0; i < m_lineas.size(); ++i)
             if (m_lineas[i] == self)
                 return i;
@@ -214,7 +210,7 @@ void FacturacionLineasEditor::agregar()
     m_lineas.append(v);
 }
 
-void FacturacionLineasEditor::soltar(const std::shared_ptr<Linea> &linea)
+void FacturacionLineasEditor::soltar(const std::shared_ptr<FacturacionLineaEditores> &linea)
 {
     delete linea->lista.data();
     // The card may hold the focus or the press that asked for this: it goes after the event.
@@ -252,7 +248,7 @@ void FacturacionLineasEditor::mostrar(const QList<FacturacionLineaEstado> &linea
     while (m_lineas.size() > lineas.size())
         soltar(m_lineas.takeLast());
     for (int i = 0; i < lineas.size(); ++i) {
-        Linea &v = *m_lineas[i];
+        FacturacionLineaEditores &v = *m_lineas[i];
         const FacturacionLineaEstado &l = lineas[i];
         v.divisor->setVisible(i > 0);
         v.titulo->setText(m_opciones.titulo.arg(i + 1));
@@ -285,7 +281,7 @@ void FacturacionLineasEditor::mostrar(const QList<FacturacionLineaEstado> &linea
 
 void FacturacionLineasEditor::abrirSugerencias(int indice)
 {
-    Linea &v = *m_lineas[indice];
+    FacturacionLineaEditores &v = *m_lineas[indice];
     const QStringList sugerencias =
         m_opciones.sugerencias ? m_opciones.sugerencias(v.descripcion->toPlainText()) : QStringList();
     v.sugerencias->setStringList(sugerencias);

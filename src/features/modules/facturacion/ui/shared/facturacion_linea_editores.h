@@ -122,14 +122,13 @@ signals:
     void codigoEscrito(int linea, const QString &texto);
 
 private:
-    struct Linea;
     void agregar();
-    void soltar(const std::shared_ptr<Linea> &linea);
+    void soltar(const std::shared_ptr<FacturacionLineaEditores> &linea);
     void abrirSugerencias(int indice);
 
     FacturacionLineasOpciones m_opciones;
     QVBoxLayout *m_columna = nullptr;
-    QList<std::shared_ptr<Linea>> m_lineas;
+    QList<std::shared_ptr<FacturacionLineaEditores>> m_lineas;
     bool m_mostrando = false;
 };
 
