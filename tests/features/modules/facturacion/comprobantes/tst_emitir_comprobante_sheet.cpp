@@ -841,6 +841,8 @@ void TstEmitirComprobanteSheet::tresPasos()
     sheet->nextStep(); // the unreadable quantity of item 2 stops the step
     QCOMPARE(sheet->pasos()->currentIndex(), 1);
     QCOMPARE(sheet->ultimoAviso(), QStringLiteral("Ítem 2: cantidad debe ser > 0."));
+    QCoreApplication::processEvents(); // new cards show after the event
+    saveSnapshotsInThemes(sheet.get(), QStringLiteral("emitir_paso1_dos_items"));
     QTest::mouseClick(sheet->quitarButton(1), Qt::LeftButton);
     QCOMPARE(sheet->lineaCount(), 1);
     QVERIFY(sheet->quitarButton(0)->isHidden());

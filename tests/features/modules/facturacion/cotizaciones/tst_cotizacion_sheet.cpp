@@ -442,6 +442,8 @@ void TstCotizacionSheet::linesAddedAndRemoved()
     escribirLinea(s, 0, QStringLiteral("Estiba"), QStringLiteral("1"), QStringLiteral("11,8"));
     escribirLinea(s, 1, QStringLiteral("Flete"), QStringLiteral("1,250"), QStringLiteral("1,18"));
     QCOMPARE(s.state().baseImponibleEstimada(), Decimal::fromInteger(1260));
+    QCoreApplication::processEvents(); // new cards show after the event
+    saveSnapshotsInThemes(&s, QStringLiteral("cotizacion_dos_lineas"));
     QTest::mouseClick(s.quitarLineaButton(0), Qt::LeftButton);
     QCOMPARE(s.lineasMostradas(), 1);
     QCOMPARE(s.lineaTitulo(0)->text(), QStringLiteral("Línea 1"));

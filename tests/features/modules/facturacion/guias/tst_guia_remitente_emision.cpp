@@ -12,6 +12,7 @@
 #include "features/modules/conductores/api/conductores_api.h"
 #include "features/modules/conductores/controllers/conductores_controller.h"
 #include "features/modules/conductores/repositories/conductores_repository.h"
+#include "core/api/api_client.h"
 #include "features/modules/empresa/repositories/empresa_repository.h"
 #include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/facturacion/guias/forms/guia_remitente_emitir_state.h"
@@ -28,12 +29,14 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace tst_guia_remitente_emision {
 // Who else made a guide of the series between the snapshot and the look-up.
 enum class Otra { ninguna, otroDestinatario, otroPeso, gemela, listaLlena };
 }
 Q_DECLARE_METATYPE(tst_guia_remitente_emision::Otra)
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace tst_guia_remitente_emision {
 
@@ -139,6 +142,8 @@ private slots:
     void emisionUnaVez();
     void correccionTiempoAgotadoRelee();
     void correccionTiempoAgotadoSinLectura();
+    void textoDeFallo_data();
+    void textoDeFallo();
 };
 
 void TstGuiaRemitenteEmision::cuerpos_data()
@@ -409,6 +414,29 @@ void TstGuiaRemitenteEmision::correccionTiempoAgotadoSinLectura()
     const GuiaEnvioResultado r = runTask(guia_emision::actualizarGuiaUnaVez(*e.guias, 31, e.cuerpo()));
     QCOMPARE(r.estado, GuiaEnvioEstado::desconocida);
     QCOMPARE(e.requestsTo("PUT", guiaPath(31)), 1);
+}
+
+void TstGuiaRemitenteEmision::textoDeFallo_data()
+{
+    QTest::addColumn<std::exception_ptr>("fallo");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("the service's words") << std::make_exception_ptr(ApiException(422, "{}", QStringLiteral("La serie no existe")))
+                                          << QStringLiteral("La serie no existe");
+    QTest::newRow("wrapped once") << std::make_exception_ptr(AppException(QStringLiteral("Exception: Serie inválida")))
+                                  << QStringLiteral("Serie inválida");
+    QTest::newRow("only the first") << std::make_exception_ptr(AppException(QStringLiteral("Fallo: Exception: Exception: x")))
+                                    << QStringLiteral("Fallo: Exception: x");
+    QTest::newRow("a standard error") << std::make_exception_ptr(std::runtime_error("sin datos"))
+                                      << QStringLiteral("sin datos");
+    QTest::newRow("anything else") << std::make_exception_ptr(42) << QStringLiteral("Error desconocido.");
+}
+
+// Every guide form shows a failed call's text through this one rule.
+void TstGuiaRemitenteEmision::textoDeFallo()
+{
+    QFETCH(std::exception_ptr, fallo);
+    QFETCH(QString, texto);
+    QCOMPARE(textoFalloGuia(fallo), texto);
 }
 
 KORVAN_TEST_MAIN(TstGuiaRemitenteEmision)

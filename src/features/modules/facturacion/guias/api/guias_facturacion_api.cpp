@@ -1,6 +1,7 @@
 // The dispatch-guide endpoints and the transfer-motive catalogue.
 #include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
 
+#include "core/errors/app_exception.h"
 #include "features/modules/facturacion/base/api/facturacion_contracts.h"
 #include "features/modules/facturacion/base/models/facturacion_list_rows.h"
 
@@ -33,6 +34,25 @@ QJsonValue guiaPrimeroPresente(const QJsonObject &o, std::initializer_list<const
 }
 
 } // namespace
+
+QString textoFalloGuia(const std::exception_ptr &fallo)
+{
+    QString texto;
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const AppException &e) {
+        texto = e.message();
+    } catch (const std::exception &e) {
+        texto = QString::fromUtf8(e.what());
+    } catch (...) {
+        texto = QStringLiteral("Error desconocido.");
+    }
+    const QString prefijo = QStringLiteral("Exception: ");
+    const qsizetype at = texto.indexOf(prefijo);
+    if (at >= 0)
+        texto.remove(at, prefijo.size());
+    return texto;
+}
 
 QJsonObject GuiasFacturacionApi::guiaDetalleDesdeRespuesta(const QJsonObject &unwrapped, const QString &sinFila)
 {

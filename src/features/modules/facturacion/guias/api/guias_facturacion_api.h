@@ -6,6 +6,10 @@
 #include "features/modules/facturacion/guias/models/guia_catalogos.h"
 #include "features/modules/facturacion/guias/models/guia_registrada_externa.h"
 
+// The text a guide form shows for a failed call: the error's own message
+// without its first "Exception: ".
+QString textoFalloGuia(const std::exception_ptr &fallo);
+
 // The billing client of dispatch guides (sender and carrier).
 class GuiasFacturacionApi : public FacturacionApi
 {

@@ -28,25 +28,6 @@ const QString kGuiaRemitenteTag = QStringLiteral("guia.remitente");
 
 } // namespace
 
-QString GuiaRemitenteEmitirSheetState::textoFallo(const std::exception_ptr &error)
-{
-    QString texto;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        texto = e.message();
-    } catch (const std::exception &e) {
-        texto = QString::fromUtf8(e.what());
-    } catch (...) {
-        texto = QStringLiteral("Error desconocido.");
-    }
-    const QString prefijo = QStringLiteral("Exception: ");
-    const qsizetype at = texto.indexOf(prefijo);
-    if (at >= 0)
-        texto.remove(at, prefijo.size());
-    return texto;
-}
-
 namespace {
 
 QStringList seriesOrdenadas(const QSet<QString> &set)
@@ -239,7 +220,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::inicializarFormulario()
     if (!alive)
         co_return;
     if (fallo && m_activo) {
-        errorCarga = textoFallo(fallo);
+        errorCarga = textoFalloGuia(fallo);
         series.clear();
         serie.reset();
     }
@@ -462,7 +443,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::crear()
     const QString serieEnviada = serie.value_or(QString()).trimmed();
     OperationOptions options;
     options.busy = [this](bool valor) { setEnviando(valor); };
-    options.words = &GuiaRemitenteEmitirSheetState::textoFallo;
+    options.words = &textoFalloGuia;
     options.showFailure = [this](const QString &texto) { emit mensaje(texto, true); };
     if (const std::optional<qint64> guiaId = m_correccion.guiaId) {
         // A correction changes a record and may go again: its answer read back as such.
@@ -519,7 +500,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::comprobarDeNuevo()
     auto comprobar = m_comprobarDeNuevo;
     OperationOptions options;
     options.busy = [this](bool valor) { setEnviando(valor); };
-    options.words = &GuiaRemitenteEmitirSheetState::textoFallo;
+    options.words = &textoFalloGuia;
     options.showFailure = [this](const QString &texto) { emit mensaje(texto, true); };
     std::function<QCoro::Task<IssueResult<QJsonObject>>()> work = [this, comprobar] { return comprobar(this); };
     const OperationOutcome<IssueResult<QJsonObject>> outcome =

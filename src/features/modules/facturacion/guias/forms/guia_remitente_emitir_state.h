@@ -202,9 +202,6 @@ public:
     // A text set by the program (a prefill) only while the form is open.
     void asignarTexto(QString &campo, const QString &texto);
 
-    // A failure's text without its first "Exception: ".
-    static QString textoFallo(const std::exception_ptr &fallo);
-
     // The series of a branch field (a list, or comma-separated text), read
     // by the company's own readers, keeping those of exactly 4 characters.
     static QStringList parseSeriesField(const QJsonValue &valor);

@@ -7,6 +7,7 @@
 #include "core/errors/app_exception.h"
 #include "core/time/timers.h"
 #include "features/general/text_normalizers.h"
+#include "features/modules/facturacion/guias/api/guias_facturacion_api.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool esRucTransportista(const QString &texto)
 
 QString GuiaRemitenteEmitirSheetState::mensajeLookupRuc(const std::exception_ptr &fallo)
 {
-    const QString texto = textoFallo(fallo);
+    const QString texto = textoFalloGuia(fallo);
     if (texto.contains(QLatin1String("404")))
         return rucTransportistaNoEncontrado;
     return texto;

@@ -24,11 +24,6 @@ namespace {
 
 const QString kRutaIncompletaGrt = QStringLiteral("Seleccioná departamento, provincia y distrito de partida y llegada.");
 
-std::function<QString(const std::exception_ptr &)> textoFalloGrt()
-{
-    return [](const std::exception_ptr &e) { return GuiaRemitenteEmitirSheetState::textoFallo(e); };
-}
-
 } // namespace
 
 // ---- readers of the answers ----
@@ -159,7 +154,7 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::emitir(bool comprobar)
     // Busy from the first await: a second press, "Cancelar" and closing wait.
     OperationOptions options;
     options.busy = [this](bool valor) { setEnviando(valor); };
-    options.words = textoFalloGrt();
+    options.words = &textoFalloGuia;
     options.showFailure = [this](const QString &texto) { avisar(Aviso::error, texto); };
     std::function<QCoro::Task<PasoEnvio>()> work = [this, comprobar] { return pasosEmision(comprobar); };
     const OperationOutcome<PasoEnvio> outcome = co_await runOperation<PasoEnvio>(alive, options, work);
@@ -316,7 +311,7 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::adjuntarPdf(qint64 viaje)
     notifyEmbeddedParent();
     GuiasController *guias = &m_deps.guias;
     OperationOptions options;
-    options.words = textoFalloGrt();
+    options.words = &textoFalloGuia;
     options.showFailure = [this](const QString &texto) { avisar(Aviso::error, texto); };
     std::function<QCoro::Task<bool>()> work = [guias, viaje, subir] { return guias->adjuntarPdfPendiente(viaje, subir); };
     const OperationOutcome<bool> outcome = co_await runOperation<bool>(alive, options, work);
@@ -356,7 +351,7 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::confirmarGrrSustituta()
     OperationOptions options;
     // The shell's action closes too while the trip is patched.
     options.busy = [this](bool valor) { setEnviando(valor); };
-    options.words = textoFalloGrt();
+    options.words = &textoFalloGuia;
     options.showFailure = [this](const QString &texto) { avisar(Aviso::error, texto); };
     std::function<QCoro::Task<void>()> work = [servicios, id] {
         ServicioTransportistaPatch patch;

@@ -245,7 +245,7 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::inicializarFormulario()
     if (fallo) {
         series.clear();
         serie.reset();
-        errorCarga = GuiaRemitenteEmitirSheetState::textoFallo(fallo);
+        errorCarga = textoFalloGuia(fallo);
     }
     cargando = false;
     emit changed();

@@ -17,13 +17,11 @@
 #include "features/modules/facturacion/ui/cotizaciones/cotizacion_comprobante_panel.h"
 #include "features/modules/facturacion/ui/facturar/emitir_comprobante_vistas.h"
 #include "features/modules/facturacion/ui/shared/facturacion_archivos_ui.h"
-#include "features/modules/facturacion/ui/shared/facturacion_unidad_selector.h"
 #include "features/modules/facturacion/ui/facturar/registro_externo_subidas.h"
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
 #include "theme/material_icons.h"
-#include "widgets/anchored_option_list.h"
 #include "widgets/combo_items.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/finanzas_sheet_views.h"
@@ -42,12 +40,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStringListModel>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kAlturaSugerenciasCotizacion = 200;
 const char kTagCotizacion[] = "[CotizacionSheet]";
 
 QWidget *cotFila(QWidget *a, QWidget *b, int estirarA = 1, int estirarB = 1)
@@ -152,19 +148,6 @@ CotizacionSheetDeps cotizacionSheetDepsOf(const FacturacionSheetScopeBag &bag)
     return {bag.cotizacionesRepository, bag.facturacionRepository, bag.clientesController, bag.ubigeosApi};
 }
 
-struct CotizacionSheetForm::LineaDetalleEditors : FacturacionLineaEditores
-{
-    QPushButton *quitar = nullptr;
-    QComboBox *modo = nullptr;
-    QWidget *codigoField = nullptr;
-    QLineEdit *codigo = nullptr;
-};
-
-const FacturacionLineaEditores *CotizacionSheetForm::lineaEditores(int linea) const
-{
-    return lineaDe(m_lineas, linea);
-}
-
 CotizacionSheetForm::CotizacionSheetForm(CotizacionSheetDeps deps, const CotizacionSheetState::Entradas &entradas,
                                          QWidget *parent)
     : FacturacionEmisionSheetShell(entradas.cotizacionId ? QStringLiteral("Editar cotización")
@@ -247,7 +230,6 @@ CotizacionSheetForm::CotizacionSheetForm(CotizacionSheetDeps deps, const Cotizac
     setBody(body);
 
     connect(&m_deps.clientesController, &ClientesController::changed, this, [this] { llenarClientes(); });
-    reconstruirLineas();
     llenarClientes();
     refrescar();
 
@@ -265,12 +247,6 @@ CotizacionSheetForm::CotizacionSheetForm(CotizacionSheetDeps deps, const Cotizac
             },
             Qt::QueuedConnection);
     }
-}
-
-CotizacionSheetForm::~CotizacionSheetForm()
-{
-    for (const std::shared_ptr<LineaDetalleEditors> &l : m_lineas)
-        delete l->lista.data();
 }
 
 // ---- Building
@@ -413,10 +389,53 @@ QWidget *CotizacionSheetForm::construirContacto()
 
 QWidget *CotizacionSheetForm::construirLineas()
 {
-    auto *lineas = new QWidget;
-    m_lineasColumna = new QVBoxLayout(lineas);
-    m_lineasColumna->setContentsMargins(0, 0, 0, 0);
-    m_lineasColumna->setSpacing(12);
+    FacturacionLineasOpciones o;
+    o.titulo = QStringLiteral("Línea %1");
+    o.quitarTexto = QStringLiteral("Quitar línea");
+    o.modosCodigo = CotizacionLineaDetalle::etiquetasModo();
+    o.descripcionEtiqueta = QStringLiteral("Descripción del ítem");
+    o.descripcionPista = QStringLiteral("Escribe para autocompletar…");
+    o.precioEtiqueta = QStringLiteral("Precio unit. (incl. IGV)");
+    o.reglaCantidad = CotizacionSheetState::reglaCantidad();
+    o.reglaPrecio = CotizacionSheetState::reglaPrecio();
+    o.sugerencias = [this](const QString &texto) {
+        return m_state.controles().textosEscribibles ? m_state.sugerenciasDescripcion(texto) : QStringList();
+    };
+    m_lineasEditor = new FacturacionLineasEditor(std::move(o));
+    auto *lineas = m_lineasEditor;
+    connect(lineas, &FacturacionLineasEditor::quitarPedido, this, [this](int i) { quitarLinea(i); });
+    connect(lineas, &FacturacionLineasEditor::modoElegido, this, [this](int i, int modo) {
+        if (!m_state.controles().selectoresLinea)
+            return;
+        m_state.lineas[i].aplicarCodigoModoYUnidad(modo);
+        refrescar();
+    });
+    connect(lineas, &FacturacionLineasEditor::unidadElegida, this, [this](int i, const QString &unidad) {
+        if (!m_state.controles().selectoresLinea)
+            return;
+        m_state.lineas[i].setUnidad(unidad);
+        refrescar();
+    });
+    connect(lineas, &FacturacionLineasEditor::codigoEscrito, this,
+            [this](int i, const QString &t) { m_state.lineas[i].codigo = t; });
+    connect(lineas, &FacturacionLineasEditor::descripcionEscrita, this, [this](int i, const QString &t) {
+        m_state.lineas[i].descripcion = t;
+        refrescarResumen();
+    });
+    connect(lineas, &FacturacionLineasEditor::sugerenciaElegida, this, [this](int i, const QString &t) {
+        if (!m_state.controles().textosEscribibles)
+            return;
+        m_state.lineas[i].descripcion = t;
+        refrescar();
+    });
+    connect(lineas, &FacturacionLineasEditor::cantidadEscrita, this, [this](int i, const QString &t) {
+        m_state.lineas[i].cantidad = t;
+        refrescarResumen();
+    });
+    connect(lineas, &FacturacionLineasEditor::precioEscrito, this, [this](int i, const QString &t) {
+        m_state.lineas[i].precio = t;
+        refrescarResumen();
+    });
     m_agregarLinea = cotBotonTexto(QStringLiteral("Línea"), QStringLiteral("add"));
     connect(m_agregarLinea, &QPushButton::clicked, this, [this] { agregarLinea(); });
     return FinanzasSheetTheme::groupedSection(this, lineas, QStringLiteral("inventory_2"),
@@ -512,135 +531,6 @@ QWidget *CotizacionSheetForm::construirPie()
     return pie;
 }
 
-void CotizacionSheetForm::agregarLineaView(int indice)
-{
-    auto v = std::make_shared<LineaDetalleEditors>();
-    std::weak_ptr<LineaDetalleEditors> weak = v;
-    v->card = cotColumna(8);
-    v->divisor = dividerLine(v->card);
-    v->card->layout()->addWidget(v->divisor);
-    auto *cabecera = new QWidget(v->card);
-    auto *cab = new QHBoxLayout(cabecera);
-    cab->setContentsMargins(0, 0, 0, 0);
-    v->titulo = new QLabel(cabecera);
-    QFont bold = v->titulo->font();
-    bold.setBold(true);
-    v->titulo->setFont(bold);
-    cab->addWidget(v->titulo, 1);
-    v->quitar = new QPushButton(cabecera);
-    v->quitar->setToolTip(QStringLiteral("Quitar línea"));
-    v->quitar->setAccessibleName(QStringLiteral("Quitar línea"));
-    v->quitar->setFlat(true);
-    followKorvanTheme(v->quitar, [b = v->quitar] {
-        b->setIcon(MaterialIcons::icon(QStringLiteral("delete_outline"), KorvanTheme::of(b).scheme.error));
-    });
-    cab->addWidget(v->quitar);
-    v->card->layout()->addWidget(cabecera);
-
-    v->modo = new QComboBox;
-    QList<std::pair<QString, QVariant>> modos;
-    const QStringList etiquetas = CotizacionLineaDetalle::etiquetasModo();
-    for (int i = 0; i < etiquetas.size(); ++i)
-        modos.append({etiquetas[i], i});
-    fillCombo(v->modo, modos, 0);
-    v->card->layout()->addWidget(moduleMasterSheetDropdownDecoration(v->modo, QStringLiteral("Tipo SUNAT"), QString()));
-    v->codigo = cotCampo(QStringLiteral("Código manual SUNAT"), v->codigoField);
-    v->card->layout()->addWidget(v->codigoField);
-    v->unidad = new FacturacionUnidadSelector;
-    v->card->layout()->addWidget(v->unidad);
-
-    v->descripcion = cotTextoLargo(3);
-    v->descripcion->setPlaceholderText(QStringLiteral("Escribe para autocompletar…"));
-    auto *descripcionField = new KorvanLabeledField(v->descripcion);
-    descripcionField->setLabelText(QStringLiteral("Descripción del ítem"));
-    v->card->layout()->addWidget(descripcionField);
-    v->sugerencias = new QStringListModel(v->card);
-    AnchoredOptionListSizes sizes;
-    sizes.rowHeight = emitir_vistas::SugerenciaDescripcionDelegate::kAlto;
-    sizes.minHeight = emitir_vistas::SugerenciaDescripcionDelegate::kAlto;
-    sizes.maxHeight = kAlturaSugerenciasCotizacion;
-    v->lista = new AnchoredOptionList(v->descripcion, descripcionField, sizes, v->sugerencias,
-                                      new emitir_vistas::SugerenciaDescripcionDelegate(v->card));
-    v->cantidad = emitir_vistas::campoMonto(QStringLiteral("Cantidad"), CotizacionSheetState::reglaCantidad());
-    v->precio = emitir_vistas::campoMonto(QStringLiteral("Precio unit. (incl. IGV)"), CotizacionSheetState::reglaPrecio());
-    v->card->layout()->addWidget(cotFila(v->cantidad, v->precio, 2, 3));
-    m_lineasColumna->insertWidget(indice, v->card);
-
-    // Each view finds its line by its place, which removals change.
-    const auto indiceDe = [this, weak]() -> int {
-        const std::shared_ptr<LineaDetalleEditors> self = weak.lock();
-        for (int i = 0; i < m_lineas.size(); ++i)
-            if (m_lineas[i] == self)
-                return i;
-        return -1;
-    };
-    connect(v->quitar, &QPushButton::clicked, this, [this, indiceDe] { quitarLinea(indiceDe()); });
-    connect(v->modo, &QComboBox::activated, this, [this, indiceDe](int row) {
-        const int i = indiceDe();
-        if (i < 0 || !m_state.controles().selectoresLinea)
-            return;
-        m_state.lineas[i].aplicarCodigoModoYUnidad(m_lineas[i]->modo->itemData(row).toInt());
-        refrescar();
-    });
-    v->unidad->setOnChanged([this, indiceDe](const QString &unidad) {
-        const int i = indiceDe();
-        if (i < 0 || !m_state.controles().selectoresLinea)
-            return;
-        m_state.lineas[i].setUnidad(unidad);
-        refrescar();
-    });
-    connect(v->codigo, &QLineEdit::textEdited, this, [this, indiceDe](const QString &t) {
-        if (const int i = indiceDe(); i >= 0)
-            m_state.lineas[i].codigo = t;
-    });
-    connect(v->descripcion, &QPlainTextEdit::textChanged, this, [this, indiceDe] {
-        const int i = indiceDe();
-        if (m_refrescando || i < 0)
-            return;
-        m_state.lineas[i].descripcion = m_lineas[i]->descripcion->toPlainText();
-        abrirSugerencias(i);
-        refrescarResumen();
-    });
-    connect(v->lista, &AnchoredOptionList::picked, this, [this, indiceDe](int row) {
-        const int i = indiceDe();
-        if (i < 0)
-            return;
-        m_lineas[i]->lista->dismiss();
-        if (!m_state.controles().textosEscribibles)
-            return;
-        m_state.lineas[i].descripcion = m_lineas[i]->sugerencias->index(row).data().toString();
-        refrescar();
-    });
-    connect(v->lista, &AnchoredOptionList::pressedOutside, v->lista, &AnchoredOptionList::dismiss);
-    connect(v->cantidad->edit(), &QLineEdit::textEdited, this, [this, indiceDe](const QString &t) {
-        if (const int i = indiceDe(); i >= 0) {
-            m_state.lineas[i].cantidad = t;
-            refrescarResumen();
-        }
-    });
-    connect(v->precio->edit(), &QLineEdit::textEdited, this, [this, indiceDe](const QString &t) {
-        if (const int i = indiceDe(); i >= 0) {
-            m_state.lineas[i].precio = t;
-            refrescarResumen();
-        }
-    });
-    connect(v->cantidad->edit(), &QLineEdit::editingFinished, v->cantidad, [c = v->cantidad] { c->check(); });
-    connect(v->precio->edit(), &QLineEdit::editingFinished, v->precio, [p = v->precio] { p->check(); });
-    m_lineas.insert(indice, v);
-}
-
-void CotizacionSheetForm::reconstruirLineas()
-{
-    while (!m_lineas.isEmpty()) {
-        const std::shared_ptr<LineaDetalleEditors> v = m_lineas.takeLast();
-        delete v->lista.data();
-        v->card->hide();
-        v->card->deleteLater();
-    }
-    for (int i = 0; i < m_state.lineas.size(); ++i)
-        agregarLineaView(i);
-}
-
 // ---- Loading
 
 QCoro::Task<void> CotizacionSheetForm::cargarDetalle()
@@ -667,7 +557,8 @@ QCoro::Task<void> CotizacionSheetForm::cargarDetalle()
         co_return;
     }
     m_state.aplicarDetalle(*detalle);
-    reconstruirLineas();
+    m_lineasEditor->vaciar();
+    refrescarLineas();
     try {
         QCoro::Task<void> clientes = m_deps.clientesController.refresh(true);
         co_await std::move(clientes);
@@ -754,7 +645,6 @@ void CotizacionSheetForm::agregarLinea()
     if (!m_state.controles().agregarLineaVisible || !m_state.controles().agregarLinea)
         return;
     m_state.agregarLinea();
-    agregarLineaView(int(m_state.lineas.size()) - 1);
     refrescar();
 }
 
@@ -762,11 +652,7 @@ void CotizacionSheetForm::quitarLinea(int indice)
 {
     if (!m_state.controles().quitarLinea || !m_state.quitarLinea(indice))
         return;
-    const std::shared_ptr<LineaDetalleEditors> v = m_lineas.takeAt(indice);
-    delete v->lista.data();
-    // The card may hold the focus or the press that asked for this: it goes after the event.
-    v->card->hide();
-    v->card->deleteLater();
+    m_lineasEditor->quitar(indice);
     refrescar();
 }
 
@@ -774,10 +660,8 @@ void CotizacionSheetForm::guardar()
 {
     if (const std::optional<QString> mensaje = m_state.validar()) {
         m_state.setErrorGuardado(mensaje);
-        if (const std::optional<int> i = m_state.lineaConError(); i && *i < m_lineas.size()) {
-            m_lineas[*i]->cantidad->check();
-            m_lineas[*i]->precio->check();
-        }
+        if (const std::optional<int> i = m_state.lineaConError())
+            m_lineasEditor->marcarErrores(*i);
         refrescar();
         return;
     }
@@ -944,19 +828,6 @@ void CotizacionSheetForm::llenarClientes()
     fillCombo(m_clientes, items, elegido);
 }
 
-void CotizacionSheetForm::abrirSugerencias(int linea)
-{
-    if (linea < 0 || linea >= m_lineas.size())
-        return;
-    LineaDetalleEditors &v = *m_lineas[linea];
-    const QStringList sugerencias = m_state.sugerenciasDescripcion(v.descripcion->toPlainText());
-    v.sugerencias->setStringList(sugerencias);
-    if (sugerencias.isEmpty() || !v.descripcion->hasFocus() || !m_state.controles().textosEscribibles)
-        v.lista->dismiss();
-    else
-        v.lista->open();
-}
-
 void CotizacionSheetForm::refrescar()
 {
     m_refrescando = true;
@@ -1064,34 +935,26 @@ void CotizacionSheetForm::refrescarLineas()
     const CotizacionSheetControles c = m_state.controles();
     m_agregarLinea->setVisible(c.agregarLineaVisible);
     m_agregarLinea->setEnabled(c.agregarLinea);
-    for (int i = 0; i < m_lineas.size() && i < m_state.lineas.size(); ++i) {
-        LineaDetalleEditors &v = *m_lineas[i];
-        const CotizacionLineaDetalle &l = m_state.lineas[i];
-        v.divisor->setVisible(i > 0);
-        v.titulo->setText(QStringLiteral("Línea %1").arg(i + 1));
-        v.quitar->setVisible(c.quitarLinea);
-        QList<std::pair<QString, QVariant>> modos;
-        const QStringList etiquetas = CotizacionLineaDetalle::etiquetasModo();
-        for (int m = 0; m < etiquetas.size(); ++m)
-            modos.append({etiquetas[m], m});
-        fillCombo(v.modo, modos, l.codigoModo());
-        v.modo->setEnabled(c.selectoresLinea);
-        v.codigoField->setVisible(l.codigoModo() == CotizacionLineaDetalle::manual);
-        emitir_vistas::ponerTexto(v.codigo, l.codigo);
-        v.codigo->setReadOnly(!c.textosEscribibles);
-        FacturacionUnidadSelector::Inputs u;
-        u.tipoItem = l.tipoItem();
-        u.unidad = l.unidad;
-        u.label = QStringLiteral("Unidad de medida");
-        u.enabled = c.selectoresLinea;
-        v.unidad->setUnidadInputs(u);
-        cotPonerTextoLargo(v.descripcion, l.descripcion);
-        v.descripcion->setReadOnly(!c.textosEscribibles);
-        emitir_vistas::ponerTexto(v.cantidad->edit(), l.cantidad);
-        emitir_vistas::ponerTexto(v.precio->edit(), l.precio);
-        v.cantidad->edit()->setReadOnly(!c.textosEscribibles);
-        v.precio->edit()->setReadOnly(!c.textosEscribibles);
+    QList<FacturacionLineaEstado> lineas;
+    for (const CotizacionLineaDetalle &l : m_state.lineas) {
+        FacturacionLineaEstado e;
+        e.descripcion = l.descripcion;
+        e.unidad.tipoItem = l.tipoItem();
+        e.unidad.unidad = l.unidad;
+        e.unidad.label = QStringLiteral("Unidad de medida");
+        e.unidad.enabled = c.selectoresLinea;
+        e.cantidad = l.cantidad;
+        e.precio = l.precio;
+        e.codigoModo = l.codigoModo();
+        e.codigoVisible = l.codigoModo() == CotizacionLineaDetalle::manual;
+        e.codigo = l.codigo;
+        lineas.append(e);
     }
+    FacturacionLineasControles controles;
+    controles.escribibles = c.textosEscribibles;
+    controles.selectores = c.selectoresLinea;
+    controles.quitarVisible = c.quitarLinea;
+    m_lineasEditor->mostrar(lineas, controles);
 }
 
 void CotizacionSheetForm::refrescarResumen()
@@ -1128,17 +991,17 @@ QLabel *CotizacionSheetForm::numDocLabel() const
 
 QPushButton *CotizacionSheetForm::quitarLineaButton(int linea) const
 {
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->quitar : nullptr;
+    return qobject_cast<QPushButton *>(campo(linea, &FacturacionLineaEditores::quitar));
 }
 
 QComboBox *CotizacionSheetForm::modoBox(int linea) const
 {
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->modo : nullptr;
+    return campo(linea, &FacturacionLineaEditores::modo);
 }
 
 QLineEdit *CotizacionSheetForm::codigoManualEdit(int linea) const
 {
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->codigo : nullptr;
+    return campo(linea, &FacturacionLineaEditores::codigo);
 }
 
 QLabel *CotizacionSheetForm::resumenValor(int fila) const

@@ -11,10 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
-class AnchoredOptionList;
 class ClientesController;
 class CotizacionComprobantePanel;
 class FinanzasChoiceChip;
@@ -25,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QVBoxLayout;
 class UbigeosApi;
 
 // What the quote editor works with, taken once when it opens.
@@ -48,7 +45,6 @@ class CotizacionSheetForm : public FacturacionEmisionSheetShell, public Facturac
 public:
     CotizacionSheetForm(CotizacionSheetDeps deps, const CotizacionSheetState::Entradas &entradas,
                         QWidget *parent = nullptr);
-    ~CotizacionSheetForm() override;
 
     const CotizacionSheetState &state() const { return m_state; }
 
@@ -86,7 +82,7 @@ public:
     QLineEdit *contactoNombreEdit() const { return m_contactoNombre; }
     QLineEdit *contactoEmailEdit() const { return m_contactoEmail; }
     QPushButton *agregarLineaButton() const { return m_agregarLinea; }
-    int lineasMostradas() const { return int(m_lineas.size()); }
+    int lineasMostradas() const { return m_lineasEditor->cantidadLineas(); }
     QPushButton *quitarLineaButton(int linea) const;
     QComboBox *modoBox(int linea) const;
     QLineEdit *codigoManualEdit(int linea) const;
@@ -106,8 +102,7 @@ signals:
     void guardado();
 
 private:
-    struct LineaDetalleEditors;
-    const FacturacionLineaEditores *lineaEditores(int linea) const override;
+    const FacturacionLineasEditor *lineasEditor() const override { return m_lineasEditor; }
 
     QWidget *construirEmision();
     QWidget *construirCliente();
@@ -116,10 +111,7 @@ private:
     QWidget *construirResumen();
     QWidget *construirInformacion();
     QWidget *construirPie();
-    void agregarLineaView(int indice);
-    void reconstruirLineas();
     void llenarClientes();
-    void abrirSugerencias(int linea);
     void refrescar();
     void refrescarLineas();
     void refrescarResumen();
@@ -169,8 +161,7 @@ private:
     QLineEdit *m_contactoTelefono = nullptr;
     QLineEdit *m_contactoEmail = nullptr;
     QPushButton *m_agregarLinea = nullptr;
-    QVBoxLayout *m_lineasColumna = nullptr;
-    QList<std::shared_ptr<LineaDetalleEditors>> m_lineas;
+    FacturacionLineasEditor *m_lineasEditor = nullptr;
     QWidget *m_resumenSection = nullptr;
     QList<QLabel *> m_resumenValores;
     QList<FinanzasChoiceChip *> m_chips;

@@ -31,7 +31,6 @@
 #include "theme/korvan_style_hooks.h"
 #include "theme/korvan_theme.h"
 #include "theme/korvan_theme_binding.h"
-#include "widgets/anchored_option_list.h"
 #include "widgets/combo_items.h"
 #include "widgets/finanzas_sheet_theme.h"
 #include "widgets/korvan_date_picker.h"
@@ -52,8 +51,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStringListModel>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,7 +59,6 @@
 namespace {
 
 constexpr int kPasos = 3;
-constexpr int kAlturaSugerencias = 160;
 
 QWidget *fila(QWidget *a, QWidget *b, QWidget *c = nullptr)
 {
@@ -111,16 +107,6 @@ QString dinero(Decimal d, const QString &moneda)
 
 } // namespace
 
-
-struct EmitirComprobanteSheet::LineaViews : FacturacionLineaEditores
-{
-    QToolButton *quitar = nullptr;
-};
-
-const FacturacionLineaEditores *EmitirComprobanteSheet::lineaEditores(int linea) const
-{
-    return lineaDe(m_lineas, linea);
-}
 
 struct EmitirComprobanteSheet::CuotaViews
 {
@@ -204,13 +190,6 @@ EmitirComprobanteSheet::EmitirComprobanteSheet(const FacturacionSheetScopeBag &b
     llenarClientes();
     refrescar();
     startDetached(cargarCatalogos(), QStringLiteral("[EmitirComprobante]"));
-}
-
-EmitirComprobanteSheet::~EmitirComprobanteSheet()
-{
-    // The lines' option lists are children of the window, not of their fields.
-    for (const std::shared_ptr<LineaViews> &l : m_lineas)
-        delete l->lista.data();
 }
 
 // ---- Building
@@ -381,10 +360,44 @@ QWidget *EmitirComprobanteSheet::construirPaso1()
     new KorvanFlowLayout(m_recientesChips, 6, 6);
     m_recientes->layout()->addWidget(m_recientesChips);
     detalle->layout()->addWidget(m_recientes);
-    auto *lineas = new QWidget(detalle);
-    m_lineasColumna = new QVBoxLayout(lineas);
-    m_lineasColumna->setContentsMargins(0, 0, 0, 0);
-    m_lineasColumna->setSpacing(10);
+    FacturacionLineasOpciones o;
+    o.titulo = QStringLiteral("Ítem %1");
+    o.espacio = 10;
+    o.quitarConIcono = false;
+    o.quitarTexto = QStringLiteral("Quitar");
+    o.descripcionEtiqueta = QStringLiteral("Descripción");
+    o.descripcionPista = QStringLiteral("Servicio o producto");
+    o.descripcionRenglones = 2;
+    o.cursorAlFinal = true;
+    o.alturaSugerencias = 160;
+    o.unidadEnFila = true;
+    o.precioEtiqueta = QStringLiteral("Precio c/ IGV");
+    o.reglaCantidad = EmitirComprobanteForm::reglaCantidad();
+    o.reglaPrecio = EmitirComprobanteForm::reglaPrecio();
+    o.sugerencias = [this](const QString &texto) { return m_form.sugerenciasDescripcion(texto); };
+    m_lineasEditor = new FacturacionLineasEditor(std::move(o), detalle);
+    auto *lineas = m_lineasEditor;
+    connect(lineas, &FacturacionLineasEditor::quitarPedido, this, [this](int i) { quitarLinea(i); });
+    connect(lineas, &FacturacionLineasEditor::descripcionEscrita, this, [this](int i, const QString &t) {
+        m_form.setDescripcion(i, t);
+        refrescarTotales();
+    });
+    connect(lineas, &FacturacionLineasEditor::sugerenciaElegida, this, [this](int i, const QString &t) {
+        m_form.setDescripcion(i, t);
+        refrescar();
+    });
+    connect(lineas, &FacturacionLineasEditor::unidadElegida, this, [this](int i, const QString &unidad) {
+        m_form.setUnidad(i, unidad);
+        refrescar();
+    });
+    connect(lineas, &FacturacionLineasEditor::cantidadEscrita, this, [this](int i, const QString &t) {
+        m_form.setCantidad(i, t);
+        refrescarTotales();
+    });
+    connect(lineas, &FacturacionLineasEditor::precioEscrito, this, [this](int i, const QString &t) {
+        m_form.setPrecioConIgv(i, t);
+        refrescarTotales();
+    });
     detalle->layout()->addWidget(lineas);
 
     m_agregarLinea = botonTexto(QStringLiteral("Línea"), nullptr);
@@ -579,109 +592,11 @@ QWidget *EmitirComprobanteSheet::construirPaso2()
     return paso;
 }
 
-void EmitirComprobanteSheet::agregarLineaView(int indice)
-{
-    auto v = std::make_shared<LineaViews>();
-    std::weak_ptr<LineaViews> weak = v;
-    v->card = columna(nullptr, 8);
-    if (indice > 0) {
-        v->divisor = dividerLine(v->card);
-        v->card->layout()->addWidget(v->divisor);
-    }
-    auto *cabecera = new QWidget(v->card);
-    auto *cab = new QHBoxLayout(cabecera);
-    cab->setContentsMargins(0, 0, 0, 0);
-    v->titulo = new QLabel(cabecera);
-    QFont bold = v->titulo->font();
-    bold.setBold(true);
-    v->titulo->setFont(bold);
-    cab->addWidget(v->titulo, 1);
-    v->quitar = new QToolButton(cabecera);
-    v->quitar->setText(QStringLiteral("✕"));
-    v->quitar->setToolTip(QStringLiteral("Quitar"));
-    v->quitar->setAccessibleName(QStringLiteral("Quitar"));
-    cab->addWidget(v->quitar);
-    v->card->layout()->addWidget(cabecera);
-
-    v->descripcion = new QPlainTextEdit;
-    v->descripcion->setPlaceholderText(QStringLiteral("Servicio o producto"));
-    const int renglon = v->descripcion->fontMetrics().lineSpacing();
-    v->descripcion->setMinimumHeight(renglon * 2 + 18);
-    v->descripcion->setMaximumHeight(renglon * 3 + 18);
-    v->descripcion->setTabChangesFocus(true);
-    auto *descripcionField = new KorvanLabeledField(v->descripcion);
-    descripcionField->setLabelText(QStringLiteral("Descripción"));
-    v->card->layout()->addWidget(descripcionField);
-    v->sugerencias = new QStringListModel(v->card);
-    AnchoredOptionListSizes sizes;
-    sizes.rowHeight = emitir_vistas::SugerenciaDescripcionDelegate::kAlto;
-    sizes.minHeight = emitir_vistas::SugerenciaDescripcionDelegate::kAlto;
-    sizes.maxHeight = kAlturaSugerencias;
-    v->lista = new AnchoredOptionList(v->descripcion, descripcionField, sizes, v->sugerencias,
-                                      new emitir_vistas::SugerenciaDescripcionDelegate(v->card));
-
-    v->unidad = new FacturacionUnidadSelector;
-    v->cantidad = emitir_vistas::campoMonto(QStringLiteral("Cantidad"), EmitirComprobanteForm::reglaCantidad());
-    v->cantidad->edit()->setAlignment(Qt::AlignCenter);
-    v->precio = emitir_vistas::campoMonto(QStringLiteral("Precio c/ IGV"), EmitirComprobanteForm::reglaPrecio());
-    v->card->layout()->addWidget(fila(v->unidad, v->cantidad, v->precio));
-    m_lineasColumna->insertWidget(indice, v->card);
-
-    // Each view finds its line by its place in the list, which removals change.
-    const auto indiceDe = [this, weak]() -> int {
-        const std::shared_ptr<LineaViews> self = weak.lock();
-        for (int i = 0; i < m_lineas.size(); ++i)
-            if (m_lineas[i] == self)
-                return i;
-        return -1;
-    };
-    connect(v->quitar, &QToolButton::clicked, this, [this, indiceDe] { quitarLinea(indiceDe()); });
-    connect(v->descripcion, &QPlainTextEdit::textChanged, this, [this, indiceDe] {
-        if (m_refrescando)
-            return;
-        const int i = indiceDe();
-        if (i < 0)
-            return;
-        m_form.setDescripcion(i, m_lineas[i]->descripcion->toPlainText());
-        abrirSugerencias(i);
-        refrescarTotales();
-    });
-    connect(v->lista, &AnchoredOptionList::picked, this, [this, indiceDe](int row) {
-        const int i = indiceDe();
-        if (i < 0)
-            return;
-        const QString elegida = m_lineas[i]->sugerencias->index(row).data().toString();
-        m_lineas[i]->lista->dismiss();
-        m_form.setDescripcion(i, elegida);
-        refrescar();
-    });
-    connect(v->lista, &AnchoredOptionList::pressedOutside, v->lista, &AnchoredOptionList::dismiss);
-    v->unidad->setOnChanged([this, indiceDe](const QString &unidad) {
-        m_form.setUnidad(indiceDe(), unidad);
-        refrescar();
-    });
-    connect(v->cantidad->edit(), &QLineEdit::textEdited, this, [this, indiceDe](const QString &t) {
-        m_form.setCantidad(indiceDe(), t);
-        refrescarTotales();
-    });
-    connect(v->precio->edit(), &QLineEdit::textEdited, this, [this, indiceDe](const QString &t) {
-        m_form.setPrecioConIgv(indiceDe(), t);
-        refrescarTotales();
-    });
-    connect(v->cantidad->edit(), &QLineEdit::editingFinished, v->cantidad, [c = v->cantidad] { c->check(); });
-    connect(v->precio->edit(), &QLineEdit::editingFinished, v->precio, [p = v->precio] { p->check(); });
-    m_lineas.insert(indice, v);
-}
-
 void EmitirComprobanteSheet::quitarLinea(int indice)
 {
     if (indice < 0 || !m_form.quitarLinea(indice))
         return;
-    const std::shared_ptr<LineaViews> v = m_lineas.takeAt(indice);
-    delete v->lista.data();
-    // The card may hold the focus or the press that asked for this: it goes later.
-    v->card->hide();
-    v->card->deleteLater();
+    m_lineasEditor->quitar(indice);
     refrescar();
 }
 
@@ -1010,19 +925,6 @@ void EmitirComprobanteSheet::alInicio()
     scrollArea()->verticalScrollBar()->setValue(0);
 }
 
-void EmitirComprobanteSheet::abrirSugerencias(int linea)
-{
-    if (linea < 0 || linea >= m_lineas.size())
-        return;
-    LineaViews &v = *m_lineas[linea];
-    const QStringList sugerencias = m_form.sugerenciasDescripcion(v.descripcion->toPlainText());
-    v.sugerencias->setStringList(sugerencias);
-    if (sugerencias.isEmpty() || !v.descripcion->hasFocus())
-        v.lista->dismiss();
-    else
-        v.lista->open();
-}
-
 // ---- Bringing the views in line
 
 void EmitirComprobanteSheet::llenarClientes()
@@ -1136,39 +1038,25 @@ void EmitirComprobanteSheet::refrescarPaso0()
 void EmitirComprobanteSheet::refrescarLineas()
 {
     const QList<EmitirLineaItem> &lineas = m_form.lineas();
-    while (m_lineas.size() < lineas.size())
-        agregarLineaView(int(m_lineas.size()));
-    while (m_lineas.size() > lineas.size()) {
-        const std::shared_ptr<LineaViews> v = m_lineas.takeLast();
-        delete v->lista.data();
-        v->card->hide();
-        v->card->deleteLater();
-    }
     const bool emitiendo = m_form.emitiendo();
-    for (int i = 0; i < lineas.size(); ++i) {
-        LineaViews &v = *m_lineas[i];
-        if (v.divisor)
-            v.divisor->setVisible(i > 0);
-        v.titulo->setText(QStringLiteral("Ítem %1").arg(i + 1));
-        v.quitar->setVisible(lineas.size() >= 2);
-        v.quitar->setEnabled(!emitiendo);
-        if (v.descripcion->toPlainText() != lineas[i].descripcion) {
-            v.descripcion->setPlainText(lineas[i].descripcion);
-            v.descripcion->moveCursor(QTextCursor::End);
-        }
-        v.descripcion->setEnabled(!emitiendo);
-        FacturacionUnidadSelector::Inputs u;
-        u.tipoItem = m_form.tipoItem();
-        u.unidad = lineas[i].unidad;
-        u.label = QStringLiteral("Unidad");
-        u.enabled = !emitiendo;
-        u.codeOnly = true;
-        v.unidad->setUnidadInputs(u);
-        emitir_vistas::ponerTexto(v.cantidad->edit(), lineas[i].cantidad);
-        emitir_vistas::ponerTexto(v.precio->edit(), lineas[i].precioConIgv);
-        v.cantidad->setEnabled(!emitiendo);
-        v.precio->setEnabled(!emitiendo);
+    QList<FacturacionLineaEstado> estados;
+    for (const EmitirLineaItem &l : lineas) {
+        FacturacionLineaEstado e;
+        e.descripcion = l.descripcion;
+        e.unidad.tipoItem = m_form.tipoItem();
+        e.unidad.unidad = l.unidad;
+        e.unidad.label = QStringLiteral("Unidad");
+        e.unidad.enabled = !emitiendo;
+        e.unidad.codeOnly = true;
+        e.cantidad = l.cantidad;
+        e.precio = l.precioConIgv;
+        estados.append(e);
     }
+    FacturacionLineasControles controles;
+    controles.habilitadas = !emitiendo;
+    controles.quitarVisible = lineas.size() >= 2;
+    controles.quitarHabilitado = !emitiendo;
+    m_lineasEditor->mostrar(estados, controles);
     m_agregarLinea->setEnabled(!emitiendo);
 
     // Recent descriptions: the chips change only with the list.
@@ -1354,12 +1242,12 @@ QList<FinanzasChoiceChip *> EmitirComprobanteSheet::recientesChips() const
 
 FacturacionUnidadSelector *EmitirComprobanteSheet::unidadSelector(int linea) const
 {
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->unidad : nullptr;
+    return campo(linea, &FacturacionLineaEditores::unidad);
 }
 
 QToolButton *EmitirComprobanteSheet::quitarButton(int linea) const
 {
-    return linea >= 0 && linea < m_lineas.size() ? m_lineas[linea]->quitar : nullptr;
+    return qobject_cast<QToolButton *>(campo(linea, &FacturacionLineaEditores::quitar));
 }
 
 QLabel *EmitirComprobanteSheet::totalView(int paso) const

@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class AnchoredOptionList;
 class FacturacionDetraccionForm;
 class FacturacionEmitFilledButton;
 class FacturacionEmisionWizardBottomNav;
@@ -33,7 +32,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QStringListModel;
 class QToolButton;
 class QVBoxLayout;
 
@@ -47,7 +45,6 @@ class EmitirComprobanteSheet : public FacturacionEmisionSheetShell, public Factu
 public:
     EmitirComprobanteSheet(const FacturacionSheetScopeBag &bag, qint64 idEmpresa, qint64 idSucursal,
                            const QString &monedaInicial = QStringLiteral("PEN"), QWidget *parent = nullptr);
-    ~EmitirComprobanteSheet() override;
 
     // "emitir_" + company + "_" + branch: a sheet of another company or
     // branch never shares a state.
@@ -102,7 +99,7 @@ public:
     // Step 1
     QPushButton *agregarLineaButton() const { return m_agregarLinea; }
     QList<FinanzasChoiceChip *> recientesChips() const;
-    int lineaCount() const { return int(m_lineas.size()); }
+    int lineaCount() const { return m_lineasEditor->cantidadLineas(); }
     FacturacionUnidadSelector *unidadSelector(int linea) const;
     QToolButton *quitarButton(int linea) const;
     // The totals of steps 1 and 2: base, IGV, total and the detraction row.
@@ -134,8 +131,7 @@ signals:
     void emitido();
 
 private:
-    struct LineaViews;
-    const FacturacionLineaEditores *lineaEditores(int linea) const override;
+    const FacturacionLineasEditor *lineasEditor() const override { return m_lineasEditor; }
     struct CuotaViews;
 
     QCoro::Task<void> cargarCatalogos();
@@ -152,7 +148,6 @@ private:
     QWidget *construirPaso2();
     QWidget *construirTotales(int paso);
     QWidget *construirCredito();
-    void agregarLineaView(int indice);
     void agregarCuotaView(int indice);
     void quitarLinea(int indice);
     void aplicarCliente(qint64 id);
@@ -165,7 +160,6 @@ private:
     void refrescarTotales();
     void refrescarOpciones();
     void refrescarCuotas();
-    void abrirSugerencias(int linea);
 
     const FacturacionSheetScopeBag m_bag;
     const qint64 m_idEmpresa;
@@ -223,8 +217,7 @@ private:
     QWidget *m_recientes = nullptr;
     QWidget *m_recientesChips = nullptr;
     QStringList m_recientesMostradas;
-    QVBoxLayout *m_lineasColumna = nullptr;
-    QList<std::shared_ptr<LineaViews>> m_lineas;
+    FacturacionLineasEditor *m_lineasEditor = nullptr;
     struct TotalesViews
     {
         QLabel *base = nullptr;

@@ -7,7 +7,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyledItemDelegate>
 
 // Small views the direct wizard's sheet and its advanced panel share.
 namespace emitir_vistas {
@@ -43,17 +42,5 @@ inline KorvanMoneyField *campoMonto(const QString &label, const NumberFieldRule 
         o.suffixIcon = new QLabel(sufijo);
     return new KorvanMoneyField(o);
 }
-
-// One suggestion a row, at the row height the description lists are placed for.
-class SugerenciaDescripcionDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    static constexpr int kAlto = 36;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kAlto};
-    }
-};
 
 } // namespace emitir_vistas
