@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "core/api/ordered_json.h"
 #include "core/formatting/decimal.h"
 #include "core/formatting/number_field_rule.h"
@@ -91,10 +92,11 @@ public:
     std::optional<QString> validar(QDate hoy) const;
 
     bool cargando() const { return m_cargando; }
-    bool emitiendo() const { return m_emitiendo; }
-    void setEmitiendo(bool on) { m_emitiendo = on; }
+    bool emitiendo() const { return m_busy.saving(); }
+    void setEmitiendo(bool on) { m_busy.setSaving(on); }
+    const FormBusy &busy() const { return m_busy; }
     // Controls are closed while the catalogues load or a voucher is sent.
-    bool bloqueado() const { return m_cargando || m_emitiendo; }
+    bool bloqueado() const { return m_cargando || m_busy.saving(); }
 
     // ---- Catalogues, series and date
     void iniciarCargaCatalogos();
@@ -287,7 +289,7 @@ private:
     QString m_lugarDestinoDet;
     EmitirComprobanteAvanzadoController m_avanzado;
     bool m_cargando = true;
-    bool m_emitiendo = false;
+    FormBusy m_busy;
     std::optional<QString> m_errorCatalogos;
     QStringList m_descripcionesHistoricas;
     EmitirComprobantePaso m_paso = EmitirComprobantePaso::clienteYEmision;

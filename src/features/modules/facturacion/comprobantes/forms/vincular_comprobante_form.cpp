@@ -127,7 +127,7 @@ bool VincularComprobanteForm::modoManual() const
 
 bool VincularComprobanteForm::puedeConfirmar() const
 {
-    if (m_cargando || m_ocupado)
+    if (m_cargando || m_busy.saving())
         return false;
     if (m_yaVinculado)
         return true;
@@ -202,11 +202,11 @@ VincularCamposErrores VincularComprobanteForm::validarCampos() const
     VincularCamposErrores e;
     const QString requerido = QStringLiteral("Requerido");
     if (m_serie.trimmed().isEmpty())
-        e.serie = requerido;
+        e.set(VincularCampo::serie, requerido);
     if (m_numero.trimmed().isEmpty())
-        e.numero = requerido;
+        e.set(VincularCampo::numero, requerido);
     if (!vincularPeriodoValido(m_periodo.trimmed()))
-        e.periodo = QStringLiteral("Use formato AAAAMM");
+        e.set(VincularCampo::periodo, QStringLiteral("Use formato AAAAMM"));
     return e;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "core/api/issue_once.h"
 #include "core/api/ordered_json.h"
 #include "core/async/async_result.h"
@@ -185,7 +186,8 @@ public:
     // ---- lifecycle ----
     bool cargando = true;
     std::optional<QString> errorCarga;
-    bool enviando = false;
+    bool enviando() const { return m_busy.saving(); }
+    const FormBusy &busy() const { return m_busy; }
     bool logisticaCatalogosSolicitados = false;
     bool descripcionesSolicitadas = false;
 
@@ -296,6 +298,8 @@ public:
     QCoro::Task<void> aplicarCorreccionInicial(QJsonObject registro);
     // Closing: nothing changes any more; timers stop.
     void cerrar();
+    // The sending mark; every change is told.
+    void setEnviando(bool valor);
 
 signals:
     // Any change to show; `cambioCargaOEnvio` when loading or sending changed.
@@ -307,7 +311,6 @@ signals:
     void terminada();
 
 private:
-    void setEnviando(bool valor);
     void alResultado(const IssueResult<QJsonObject> &r, const QString &serie);
     void leerSeriesDeReserva();
     bool sigueActivo(int generacion) const { return m_activo && m_generacion == generacion; }
@@ -323,4 +326,5 @@ private:
     bool m_bloqueado = false;
     QString m_avisoEnvio;
     std::function<QCoro::Task<IssueResult<QJsonObject>>(const QObject *)> m_comprobarDeNuevo;
+    FormBusy m_busy;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/facturacion/guias/domain/grt_caso_flujo.h"
 #include "features/modules/facturacion/guias/forms/guia_remitente_emitir_state.h"
@@ -54,7 +55,8 @@ public:
     QDate fechaTraslado;
     bool cargando = false;
     std::optional<QString> errorCarga;
-    bool enviando = false;
+    bool enviando() const { return m_busy.saving(); }
+    const FormBusy &busy() const { return m_busy; }
 
     // ---- related document ----
     QString docRelTipo = QStringLiteral("01");
@@ -277,4 +279,5 @@ private:
     bool m_bloqueado = false;
     QString m_avisoEnvio;
     std::function<QCoro::Task<IssueResult<QJsonObject>>(const QObject *)> m_comprobarDeNuevo;
+    FormBusy m_busy;
 };
