@@ -26,6 +26,10 @@ enum class FormStage {
 class FormBusy
 {
 public:
+    FormBusy() = default;
+    // A form that opens reading its data starts loading.
+    explicit FormBusy(FormStage start) : m_stage(start) {}
+
     FormStage stage() const { return m_stage; }
     bool busy() const { return m_stage != FormStage::idle; }
     bool loading() const { return m_stage == FormStage::loading; }

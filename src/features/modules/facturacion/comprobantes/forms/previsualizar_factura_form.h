@@ -49,7 +49,7 @@ public:
     // silent one's toast (a visible one sets error()).
     std::optional<QString> fallarPreparacion(int generacion, const QString &mensaje, bool silent);
     bool preparando() const { return m_enCurso > 0; }
-    bool cargando() const { return m_cargando; }
+    bool cargando() const { return m_busy.loading(); }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<FacturaPreensamblada> &factura() const { return m_factura; }
     // The emit button acts only now.
@@ -91,10 +91,9 @@ private:
     void syncCamposDinamicos(const FacturaPreensamblada &factura);
 
     qint64 m_idServicio;
-    FormBusy m_busy;
+    FormBusy m_busy{FormStage::loading};
     int m_generacion = 0;
     int m_enCurso = 0;
-    bool m_cargando = true;
     std::optional<QString> m_error;
     std::optional<FacturaPreensamblada> m_factura;
     FacturaServicioParametros m_parametrosEnviados;

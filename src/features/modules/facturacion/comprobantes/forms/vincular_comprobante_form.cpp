@@ -71,7 +71,7 @@ VincularComprobanteForm::VincularComprobanteForm(FacturacionPendiente servicio) 
 
 void VincularComprobanteForm::empezarCarga()
 {
-    m_cargando = true;
+    m_busy.setLoading(true);
     m_errorCarga.reset();
 }
 
@@ -94,13 +94,13 @@ void VincularComprobanteForm::aplicarCandidatos(const CandidatosLibroServicio &r
         if (!m_seleccion->periodo.value_or(QString()).isEmpty())
             m_periodo = *m_seleccion->periodo;
     }
-    m_cargando = false;
+    m_busy.setLoading(false);
 }
 
 void VincularComprobanteForm::falloCarga(const QString &texto)
 {
     m_errorCarga = texto;
-    m_cargando = false;
+    m_busy.setLoading(false);
 }
 
 void VincularComprobanteForm::seleccionar(qint64 idRow)
@@ -127,7 +127,7 @@ bool VincularComprobanteForm::modoManual() const
 
 bool VincularComprobanteForm::puedeConfirmar() const
 {
-    if (m_cargando || m_busy.saving())
+    if (m_busy.busy())
         return false;
     if (m_yaVinculado)
         return true;

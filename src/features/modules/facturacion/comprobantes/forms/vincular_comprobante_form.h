@@ -61,7 +61,7 @@ public:
     void empezarCarga();
     void aplicarCandidatos(const CandidatosLibroServicio &respuesta);
     void falloCarga(const QString &texto);
-    bool cargando() const { return m_cargando; }
+    bool cargando() const { return m_busy.loading(); }
     const std::optional<QString> &errorCarga() const { return m_errorCarga; }
     const std::optional<CandidatosLibroServicio> &candidatos() const { return m_candidatos; }
     int cantidadCandidatos() const { return m_candidatos ? int(m_candidatos->items.size()) : 0; }
@@ -110,8 +110,7 @@ private:
     QString m_serie;
     QString m_numero;
     QString m_tipo = QStringLiteral("01");
-    bool m_cargando = true;
-    FormBusy m_busy;
+    FormBusy m_busy{FormStage::loading};
     bool m_yaVinculado = false;
     std::optional<QString> m_errorCarga;
     std::optional<CandidatosLibroServicio> m_candidatos;

@@ -116,7 +116,7 @@ public:
     // The end of a good load: the shown flags, the catalogue entry of the document.
     void terminarCarga(const QList<Cliente> &clientes);
     void fallarCarga(const QString &mensaje);
-    bool cargando() const { return m_cargando; }
+    bool cargando() const { return m_busy.loading(); }
     // An existing quote can be saved or moved only once its detail was read.
     bool detalleLeido() const { return m_detalleLeido; }
     const std::optional<QString> &errorCarga() const { return m_errorCarga; }
@@ -134,7 +134,7 @@ public:
     void setGuardando(bool on) { m_busy.setSaving(on); }
     void setAccionEnCurso(bool on) { m_busy.setWorking(on); }
     const FormBusy &busy() const { return m_busy; }
-    bool ocupado() const { return m_cargando || m_busy.writing(); }
+    bool ocupado() const { return m_busy.busy(); }
     CotizacionSheetControles controles() const;
     QString numeroCompleto() const { return m_numeroCompleto; }
     // The name of the quote's PDF: its display number, else "cotizacion-" and the id.
@@ -216,7 +216,6 @@ public:
 private:
     Entradas m_entradas;
     QDate m_hoy;
-    bool m_cargando = false;
     bool m_detalleLeido = false;
     FormBusy m_busy;
     bool m_editable = true;
