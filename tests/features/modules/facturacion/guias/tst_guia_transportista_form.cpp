@@ -806,15 +806,15 @@ void TstGuiaTransportistaForm::numeroCanonicoAlValidar()
     Login login;
     auto f = login.form(sinGrr());
     f->docRelNumero = QStringLiteral(" f001 15 ");
-    f->docRelNumeroError = QStringLiteral("viejo");
+    f->campos.set(GuiaTransportistaCampo::docRelNumero, QStringLiteral("viejo"));
     QCOMPARE(f->validarDocumentoRelacionado(), std::nullopt);
     QCOMPARE(f->docRelNumero, QStringLiteral("F001-15"));
     // A success leaves the shown error to the field.
-    QCOMPARE(f->docRelNumeroError, std::optional<QString>(QStringLiteral("viejo")));
+    QCOMPARE(f->docRelNumeroError(), std::optional<QString>(QStringLiteral("viejo")));
     f->docRelTipo = QStringLiteral("50");
     f->docRelNumero = QStringLiteral("118-2026");
     QCOMPARE(f->validarDocumentoRelacionado(), std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
-    QCOMPARE(f->docRelNumeroError, std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
+    QCOMPARE(f->docRelNumeroError(), std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
 }
 
 namespace {

@@ -116,6 +116,9 @@ struct GuiaRellenoSucursal
 // steps show and edit, the start-up load, the motive and mode rules, the
 // checks, the body and the correction prefill. Changes requested by fields
 // run after the current frame (`postFrame`) and only while the form is open.
+// The fields whose message shows under them.
+enum class GuiaRemitenteCampo { transpRuc };
+
 class GuiaRemitenteEmitirSheetState : public QObject
 {
     Q_OBJECT
@@ -136,7 +139,9 @@ public:
     QString transpMtc;
     std::optional<QString> transpRucConsultado;
     bool transpRucLoading = false;
-    std::optional<QString> transpRucError;
+    // The field messages (the carrier's RUC).
+    FieldChecks<GuiaRemitenteCampo> campos;
+    std::optional<QString> transpRucError() const { return campos.problem(GuiaRemitenteCampo::transpRuc); }
     bool transpRazonManual = false;
     bool transpMtcManual = false;
     std::unique_ptr<OneShotTimer> transpRucTimer;

@@ -33,6 +33,9 @@ struct GuiaTransportistaOpciones
 // widgets: the fields, the case of the trip and the mode it gives, the
 // start-up load, the filling from flat guide data and the two flat maps
 // built from the fields. Every continuation asks that the form is still open.
+// The fields whose message shows under them.
+enum class GuiaTransportistaCampo { docRelNumero };
+
 class GuiaTransportistaEmisionSheetState : public QObject
 {
     Q_OBJECT
@@ -62,7 +65,9 @@ public:
     QString docRelTipo = QStringLiteral("01");
     QString docRelNumero;
     bool docRelEmisorEsRemitente = true;
-    std::optional<QString> docRelNumeroError;
+    // The field messages (the related document's number).
+    FieldChecks<GuiaTransportistaCampo> campos;
+    std::optional<QString> docRelNumeroError() const { return campos.problem(GuiaTransportistaCampo::docRelNumero); }
 
     // ---- parties: shipper, consignee, the related document's issuer ----
     PartyLookup &remitente() { return *m_remitente; }

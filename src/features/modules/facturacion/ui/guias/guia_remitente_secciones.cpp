@@ -702,7 +702,7 @@ void GuiaRemitenteTransporteSection::sync()
     guia_piezas::mostrarTexto(m_ruc, e.transpRuc);
     guia_piezas::mostrarTexto(m_razon, e.transpRazon);
     guia_piezas::mostrarTexto(m_mtc, e.transpMtc);
-    m_rucWrap->setErrorText(e.transpRucError.value_or(QString()));
+    m_rucWrap->setErrorText(e.transpRucError().value_or(QString()));
     m_contador->setText(QStringLiteral("%1/11").arg(m_ruc->text().size()));
     m_ruc->setEnabled(!e.enviando() && !e.transpRucLoading);
     m_razon->setEnabled(!e.enviando() && !e.transpRucLoading);

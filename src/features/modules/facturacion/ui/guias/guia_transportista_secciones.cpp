@@ -283,7 +283,7 @@ void GuiaTransportistaDocRelSection::sync()
     guia_piezas::mostrarTexto(m_numero, e.docRelNumero);
     m_numero->setPlaceholderText(GuiaGrtCatalogo::hintNumeroDocRelacionado(e.docRelTipo));
     m_numero->setEnabled(!e.enviando());
-    m_numeroWrap->setErrorText(e.docRelNumeroError.value_or(QString()));
+    m_numeroWrap->setErrorText(e.docRelNumeroError().value_or(QString()));
     const bool requiereEmisor = GuiaGrtCatalogo::docRelTipoRequiereRucEmisor(e.docRelTipo);
     m_emisorBlock->setVisible(requiereEmisor);
     guia_piezas::marcar(m_emisorSwitch, e.docRelEmisorEsRemitente, !e.enviando());
