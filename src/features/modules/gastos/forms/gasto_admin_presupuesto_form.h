@@ -38,6 +38,8 @@ public:
     int anio() const { return m_anio; }
     bool cargando() const { return m_busy.loading(); }
     const FormBusy &busy() const { return m_busy; }
+    bool guardando() const { return m_busy.saving(); }
+    void setGuardando(bool on) { m_busy.setSaving(on); }
     // Whether the year shown was read from the service.
     bool anioCargado() const { return m_anioCargado; }
     // A load of the year starts; its number tells its answer apart from older ones.

@@ -46,6 +46,11 @@ public:
     GastoRecurrenteEtapa etapa() const;
     bool cargando() const { return m_busy.loading(); }
     const FormBusy &busy() const { return m_busy; }
+    // The save and the confirmation, the sheet's two writes.
+    bool guardando() const { return m_busy.saving(); }
+    bool confirmando() const { return m_busy.working(); }
+    void setGuardando(bool on) { m_busy.setSaving(on); }
+    void setConfirmando(bool on) { m_busy.setWorking(on); }
     const std::optional<QString> &errorCarga() const { return m_errorCarga; }
     // The combined load: the service read again and its saved items.
     void aplicarCarga(const Servicio &recargado, const QList<GastoRecurrenteAsignado> &items);
