@@ -39,8 +39,8 @@ PagoRegistro registro()
     p.idInstrumentoLibro = 4;
     p.monto = *Decimal::fromString(u"150.5");
     p.metodo = QStringLiteral("deposito");
-    p.items = {QJsonDocument::fromJson(R"({"requiere_comprobante":true,"monto_aplicado":"100,5","id_gasto":7})").object(),
-               QJsonDocument::fromJson(R"({"id_tercero":3,"id_gasto":8,"monto_aplicado":50})").object()};
+    p.items = {{7, *Decimal::fromString(u"100.5"), true, std::nullopt},
+               {8, Decimal::fromInteger(50), std::nullopt, 3}};
     return p;
 }
 

@@ -451,7 +451,7 @@ PagoRegistro registroDe(QList<QPair<int, int>> aplicados)
     r.idInstrumentoLibro = 40;
     r.monto = Decimal::fromInteger(100);
     for (const auto &[id, monto] : aplicados)
-        r.items << QJsonObject{{QStringLiteral("id_gasto"), id}, {QStringLiteral("monto_aplicado"), monto}};
+        r.items << PagoItemAplicado{id, Decimal::fromInteger(monto), std::nullopt, std::nullopt};
     return r;
 }
 

@@ -24,22 +24,40 @@ OrderedJsonObject ComprobanteAplicacionSnapshot::toJson() const
                              {QStringLiteral("monto_aplicado"), montoAplicado}};
 }
 
+namespace {
+
+QList<ComprobanteAplicacionPedida> pedidasDeItems(const QList<QJsonObject> &items)
+{
+    QList<ComprobanteAplicacionPedida> out;
+    for (const QJsonObject &item : items)
+        out.append({json::integer(item.value(QStringLiteral("id_gasto"))).value_or(0),
+                    json::decimalOr0(item.value(QStringLiteral("monto_aplicado")))});
+    return out;
+}
+
+} // namespace
+
+QList<ComprobanteAplicacionSnapshot> snapshotComprobanteAplicaciones(const QList<GastoPendiente> &gastos,
+                                                                     const QList<ComprobanteAplicacionPedida> &items)
+{
+    QList<ComprobanteAplicacionSnapshot> out;
+    for (const ComprobanteAplicacionPedida &item : items) {
+        const qint64 id = item.idGasto;
+        if (id <= 0 || item.monto <= Decimal())
+            continue;
+        const auto gasto =
+            std::find_if(gastos.cbegin(), gastos.cend(), [id](const GastoPendiente &g) { return g.idGasto == id; });
+        if (gasto == gastos.cend())
+            continue;
+        out.append({id, gasto->idEconomico, item.monto});
+    }
+    return out;
+}
+
 QList<ComprobanteAplicacionSnapshot> snapshotComprobanteAplicacionesDesdeItems(const QList<GastoPendiente> &gastos,
                                                                                const QList<QJsonObject> &items)
 {
-    QList<ComprobanteAplicacionSnapshot> out;
-    for (const QJsonObject &item : items) {
-        const std::optional<qint64> id = json::integer(item.value(QStringLiteral("id_gasto")));
-        const Decimal monto = json::decimalOr0(item.value(QStringLiteral("monto_aplicado")));
-        if (!id || *id <= 0 || monto <= Decimal())
-            continue;
-        const auto gasto = std::find_if(gastos.cbegin(), gastos.cend(),
-                                        [&id](const GastoPendiente &g) { return g.idGasto == *id; });
-        if (gasto == gastos.cend())
-            continue;
-        out.append({*id, gasto->idEconomico, monto});
-    }
-    return out;
+    return snapshotComprobanteAplicaciones(gastos, pedidasDeItems(items));
 }
 
 std::optional<OrderedJsonObject> buildMetaJsonRegistrarPago(bool unComprobantePorGasto,
@@ -48,13 +66,23 @@ std::optional<OrderedJsonObject> buildMetaJsonRegistrarPago(bool unComprobantePo
                                                             const QList<QJsonObject> &items, bool agrupacionLibre,
                                                             bool unSoloGasto)
 {
+    return buildMetaJsonRegistrarPago(unComprobantePorGasto, gastos, grupos, pedidasDeItems(items), agrupacionLibre,
+                                      unSoloGasto);
+}
+
+std::optional<OrderedJsonObject> buildMetaJsonRegistrarPago(bool unComprobantePorGasto,
+                                                            const QList<GastoPendiente> &gastos,
+                                                            const std::optional<QList<ComprobanteGrupoAgrupacion>> &grupos,
+                                                            const QList<ComprobanteAplicacionPedida> &items,
+                                                            bool agrupacionLibre, bool unSoloGasto)
+{
     const QString modo = QStringLiteral("comprobante_modo");
     const QString snapshotKey = QStringLiteral("comprobante_aplicaciones_snapshot");
     if (unSoloGasto)
         return std::nullopt;
     if (unComprobantePorGasto && !agrupacionLibre)
         return OrderedJsonObject{{modo, QStringLiteral("por_gasto")}};
-    const QList<ComprobanteAplicacionSnapshot> snapshot = snapshotComprobanteAplicacionesDesdeItems(gastos, items);
+    const QList<ComprobanteAplicacionSnapshot> snapshot = snapshotComprobanteAplicaciones(gastos, items);
     if (snapshot.isEmpty())
         return std::nullopt;
     if (agrupacionLibre) {

@@ -29,6 +29,17 @@ struct ComprobanteAplicacionSnapshot
 QList<ComprobanteAplicacionSnapshot> snapshotComprobanteAplicacionesDesdeItems(const QList<GastoPendiente> &gastos,
                                                                                const QList<QJsonObject> &items);
 
+// An expense and the amount a payment applies to it.
+struct ComprobanteAplicacionPedida
+{
+    qint64 idGasto = 0;
+    Decimal monto;
+};
+
+// The same from typed items.
+QList<ComprobanteAplicacionSnapshot> snapshotComprobanteAplicaciones(const QList<GastoPendiente> &gastos,
+                                                                     const QList<ComprobanteAplicacionPedida> &items);
+
 // The voucher part of a new payment's `meta_json`: none for a single
 // expense; "por_gasto" alone for one voucher per expense; with free
 // grouping the snapshot and the groups; otherwise "para_todos" with the
@@ -38,3 +49,8 @@ std::optional<OrderedJsonObject> buildMetaJsonRegistrarPago(bool unComprobantePo
                                                             const std::optional<QList<ComprobanteGrupoAgrupacion>> &grupos,
                                                             const QList<QJsonObject> &items, bool agrupacionLibre,
                                                             bool unSoloGasto);
+std::optional<OrderedJsonObject> buildMetaJsonRegistrarPago(bool unComprobantePorGasto,
+                                                            const QList<GastoPendiente> &gastos,
+                                                            const std::optional<QList<ComprobanteGrupoAgrupacion>> &grupos,
+                                                            const QList<ComprobanteAplicacionPedida> &items,
+                                                            bool agrupacionLibre, bool unSoloGasto);

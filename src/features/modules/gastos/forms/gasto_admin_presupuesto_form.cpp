@@ -39,7 +39,7 @@ GastoAdminPresupuestoForm::GastoAdminPresupuestoForm(const QList<GastoAdminPresu
 
 int GastoAdminPresupuestoForm::iniciarCarga()
 {
-    m_cargando = true;
+    m_busy.setLoading(true);
     return ++m_carga;
 }
 
@@ -51,7 +51,7 @@ bool GastoAdminPresupuestoForm::cambiarAnio(int anio)
         return true;
     }
     // The same year again retries a load that failed.
-    return !m_anioCargado && !m_cargando;
+    return !m_anioCargado && !m_busy.loading();
 }
 
 void GastoAdminPresupuestoForm::aplicarCarga(int carga, const QList<GastoAdminPresupuestoLinea> &lineas)
@@ -59,7 +59,7 @@ void GastoAdminPresupuestoForm::aplicarCarga(int carga, const QList<GastoAdminPr
     if (carga != m_carga)
         return;
     aplicarLineas(lineas);
-    m_cargando = false;
+    m_busy.setLoading(false);
     m_anioCargado = true;
 }
 
@@ -68,7 +68,7 @@ void GastoAdminPresupuestoForm::fallarCarga(int carga)
     if (carga != m_carga)
         return;
     // The selection stays as it was; the year stays unsaved until it loads.
-    m_cargando = false;
+    m_busy.setLoading(false);
 }
 
 void GastoAdminPresupuestoForm::aplicarLineas(const QList<GastoAdminPresupuestoLinea> &lineas)
@@ -217,7 +217,7 @@ GastoAdminPresupuestoGuardado GastoAdminPresupuestoForm::prepararGuardado()
 {
     GastoAdminPresupuestoGuardado g;
     g.anio = m_anio;
-    if (m_catalogoCargando || m_cargando) {
+    if (m_catalogoCargando || m_busy.loading()) {
         g.error = QStringLiteral("Espera a que carguen los conceptos.");
         return g;
     }

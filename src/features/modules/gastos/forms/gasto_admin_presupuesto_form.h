@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "features/modules/economicos/models/economico.h"
 #include "features/modules/gastos/forms/concepto_monto_campos.h"
 #include "features/modules/gastos/models/gasto_admin_presupuesto_linea.h"
@@ -35,7 +36,10 @@ public:
 
     // ---- year and load ----
     int anio() const { return m_anio; }
-    bool cargando() const { return m_cargando; }
+    bool cargando() const { return m_busy.loading(); }
+    const FormBusy &busy() const { return m_busy; }
+    bool guardando() const { return m_busy.saving(); }
+    void setGuardando(bool on) { m_busy.setSaving(on); }
     // Whether the year shown was read from the service.
     bool anioCargado() const { return m_anioCargado; }
     // A load of the year starts; its number tells its answer apart from older ones.
@@ -83,7 +87,7 @@ public:
     std::optional<Decimal> montoGuardado(qint64 id) const;
 
     // ---- save ----
-    bool puedeGuardar() const { return !m_cargando && m_anioCargado && !m_catalogoCargando; }
+    bool puedeGuardar() const { return !m_busy.loading() && m_anioCargado && !m_catalogoCargando; }
     // The checks in order and the items; copies the fields into the amounts.
     GastoAdminPresupuestoGuardado prepararGuardado();
 
@@ -91,7 +95,7 @@ private:
     void aplicarLineas(const QList<GastoAdminPresupuestoLinea> &lineas);
 
     int m_anio;
-    bool m_cargando = true;
+    FormBusy m_busy{FormStage::loading};
     bool m_anioCargado = false;
     int m_carga = 0;
     QList<qint64> m_activos;

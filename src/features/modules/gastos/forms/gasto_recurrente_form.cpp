@@ -54,7 +54,7 @@ GastoRecurrenteForm::GastoRecurrenteForm(Servicio abierto)
 
 GastoRecurrenteEtapa GastoRecurrenteForm::etapa() const
 {
-    if (m_cargando)
+    if (m_busy.loading())
         return GastoRecurrenteEtapa::cargando;
     if (m_errorCarga)
         return GastoRecurrenteEtapa::errorCarga;
@@ -67,10 +67,10 @@ GastoRecurrenteEtapa GastoRecurrenteForm::etapa() const
 
 void GastoRecurrenteForm::aplicarCarga(const Servicio &recargado, const QList<GastoRecurrenteAsignado> &items)
 {
-    if (!m_cargando)
+    if (!m_busy.loading())
         return;
     m_cargado = recargado;
-    m_cargando = false;
+    m_busy.setLoading(false);
     m_errorCarga.reset();
     aplicarItems(items);
     m_tieneAsignacion = !m_seleccionados.isEmpty() || !items.isEmpty()
@@ -79,9 +79,9 @@ void GastoRecurrenteForm::aplicarCarga(const Servicio &recargado, const QList<Ga
 
 void GastoRecurrenteForm::aplicarCargaItems(const QList<GastoRecurrenteAsignado> &items)
 {
-    if (!m_cargando)
+    if (!m_busy.loading())
         return;
-    m_cargando = false;
+    m_busy.setLoading(false);
     m_errorCarga.reset();
     aplicarItems(items);
     m_tieneAsignacion = !m_seleccionados.isEmpty() || !items.isEmpty()
@@ -90,9 +90,9 @@ void GastoRecurrenteForm::aplicarCargaItems(const QList<GastoRecurrenteAsignado>
 
 void GastoRecurrenteForm::fallarCarga(const QString &error)
 {
-    if (!m_cargando)
+    if (!m_busy.loading())
         return;
-    m_cargando = false;
+    m_busy.setLoading(false);
     m_errorCarga = error;
 }
 
@@ -100,7 +100,7 @@ void GastoRecurrenteForm::reintentarCarga()
 {
     if (etapa() == GastoRecurrenteEtapa::errorCarga) {
         m_errorCarga.reset();
-        m_cargando = true;
+        m_busy.setLoading(true);
     }
 }
 
@@ -280,7 +280,7 @@ void GastoRecurrenteForm::alCambiarClasificador(const std::optional<QString> &cl
 
 std::optional<QString> GastoRecurrenteForm::clasificadorAutomatico() const
 {
-    if (m_cargando || m_errorCarga || !usarClasificadorDropdown() || m_clasificadorSel || !catalogoListo())
+    if (m_busy.loading() || m_errorCarga || !usarClasificadorDropdown() || m_clasificadorSel || !catalogoListo())
         return std::nullopt;
     const QStringList todos = clasificadoresParaSheet();
     if (todos.size() != 1)
@@ -321,7 +321,7 @@ bool GastoRecurrenteForm::grupoTodosSeleccionados(const QList<Economico> &concep
 
 bool GastoRecurrenteForm::pasoPorDefectoPendiente() const
 {
-    return !m_cargando && !m_errorCarga && !soloLectura() && !m_seleccionPorDefectoAplicada && catalogoListo()
+    return !m_busy.loading() && !m_errorCarga && !soloLectura() && !m_seleccionPorDefectoAplicada && catalogoListo()
         && !recurrentes().isEmpty();
 }
 
@@ -473,12 +473,12 @@ int GastoRecurrenteForm::cantidadConceptosAsignados() const
 
 bool GastoRecurrenteForm::mostrarConfirmar() const
 {
-    return !soloLectura() && !m_cargando && !m_errorCarga && m_tieneAsignacion;
+    return !soloLectura() && !m_busy.loading() && !m_errorCarga && m_tieneAsignacion;
 }
 
 bool GastoRecurrenteForm::puedeGuardar() const
 {
-    return !m_cargando && !m_errorCarga && !soloLectura();
+    return !m_busy.loading() && !m_errorCarga && !soloLectura();
 }
 
 GastoRecurrenteGuardado GastoRecurrenteForm::prepararGuardado()

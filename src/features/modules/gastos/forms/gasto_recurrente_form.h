@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "features/modules/economicos/models/economico.h"
 #include "features/modules/gastos/forms/concepto_monto_campos.h"
 #include "features/modules/gastos/models/gasto_recurrente_item.h"
@@ -43,7 +44,13 @@ public:
 
     // ---- load ----
     GastoRecurrenteEtapa etapa() const;
-    bool cargando() const { return m_cargando; }
+    bool cargando() const { return m_busy.loading(); }
+    const FormBusy &busy() const { return m_busy; }
+    // The save and the confirmation, the sheet's two writes.
+    bool guardando() const { return m_busy.saving(); }
+    bool confirmando() const { return m_busy.working(); }
+    void setGuardando(bool on) { m_busy.setSaving(on); }
+    void setConfirmando(bool on) { m_busy.setWorking(on); }
     const std::optional<QString> &errorCarga() const { return m_errorCarga; }
     // The combined load: the service read again and its saved items.
     void aplicarCarga(const Servicio &recargado, const QList<GastoRecurrenteAsignado> &items);
@@ -141,7 +148,7 @@ private:
 
     Servicio m_abierto;
     std::optional<Servicio> m_cargado;
-    bool m_cargando = true;
+    FormBusy m_busy{FormStage::loading};
     std::optional<QString> m_errorCarga;
     bool m_tieneAsignacion = false;
     bool m_seleccionPorDefectoAplicada = false;

@@ -203,7 +203,7 @@ QCoro::Task<void> GastoAdminPresupuestoSheet::bootstrap()
 
 void GastoAdminPresupuestoSheet::cambiarAnio(int anio)
 {
-    if (m_guardando || !m_form.cambiarAnio(anio))
+    if (m_form.guardando() || !m_form.cambiarAnio(anio))
         return;
     startDetached(bootstrap(), kTagPresupuesto);
 }
@@ -278,7 +278,7 @@ void GastoAdminPresupuestoSheet::rebuild()
         b->setIcon(MaterialIcons::icon(QStringLiteral("close"), KorvanTheme::of(b).scheme.onSurfaceVariant));
     });
     connect(m_cerrar, &QPushButton::clicked, this, [this] {
-        if (!m_guardando)
+        if (!m_form.guardando())
             emit cerrar(std::nullopt);
     });
     header->addWidget(m_cerrar, 0, Qt::AlignTop);
@@ -349,7 +349,7 @@ void GastoAdminPresupuestoSheet::rebuild()
         m_cancelar->setObjectName(QStringLiteral("gastoAdminPresupuestoCancelar"));
         setKorvanStyleVariant(m_cancelar, KorvanStyleVariant::textButton);
         connect(m_cancelar, &QPushButton::clicked, this, [this] {
-            if (!m_guardando)
+            if (!m_form.guardando())
                 emit cerrar(std::nullopt);
         });
         row->addWidget(m_cancelar, 1);
@@ -460,50 +460,50 @@ void GastoAdminPresupuestoSheet::updateInPlace()
         const qint64 id = f.concepto.idEconomico;
         const bool activo = m_form.activo(id);
         f.sw->setChecked(activo);
-        f.sw->setEnabled(!m_guardando);
+        f.sw->setEnabled(!m_form.guardando());
         QLineEdit *edit = f.monto->edit();
         m_form.prepararCampoParaFila(f.concepto);
         mostrarTextoCampo(edit, m_form.textoCampo(f.concepto));
         const QColor color = activo ? t.scheme.onSurface
                                     : (t.dark ? korvan_color::withAlpha(t.scheme.onSurface, 0.72) : t.scheme.onSurfaceVariant);
         t.text.bodySmall.withWeight(600).withSize(12.5).withColor(color).applyTo(edit);
-        edit->setReadOnly(m_guardando);
+        edit->setReadOnly(m_form.guardando());
         if (f.meses.isEmpty())
             continue;
         const QList<int> meses = m_form.mesesDe(id);
         for (int mes = 1; mes <= 12; ++mes) {
             QPushButton *chip = f.meses.at(mes - 1);
             chip->setChecked(meses.contains(mes));
-            chip->setEnabled(!m_guardando && m_form.mesEditable(mes, today));
+            chip->setEnabled(!m_form.guardando() && m_form.mesEditable(mes, today));
         }
         f.sinMes->setVisible(meses.isEmpty());
     }
     if (m_anioBox)
-        m_anioBox->setEnabled(!m_guardando && !m_form.cargando());
+        m_anioBox->setEnabled(!m_form.guardando() && !m_form.cargando());
     if (m_grupoBox)
-        m_grupoBox->setEnabled(!m_guardando);
+        m_grupoBox->setEnabled(!m_form.guardando());
     if (m_guardar) {
-        m_guardar->setBusy(m_guardando);
+        m_guardar->setBusy(m_form.guardando());
         // A year that did not load is never saved over what the service holds.
-        const bool puede = !m_guardando && m_form.puedeGuardar();
+        const bool puede = !m_form.guardando() && m_form.puedeGuardar();
         m_guardar->setAction(puede ? std::function<void()>([this] { startDetached(guardar(), kTagPresupuesto); })
                                    : std::function<void()>());
     }
     if (m_cancelar)
-        m_cancelar->setEnabled(!m_guardando);
+        m_cancelar->setEnabled(!m_form.guardando());
 }
 
 void GastoAdminPresupuestoSheet::setGuardando(bool on)
 {
-    m_guardando = on;
-    emit savingChanged(on);
+    m_form.setGuardando(on);
+    emit savingChanged(m_form.guardando());
     refresh();
 }
 
 QCoro::Task<void> GastoAdminPresupuestoSheet::guardar()
 {
     const AliveGuard alive(this);
-    if (m_guardando)
+    if (m_form.guardando())
         co_return;
     const GastoAdminPresupuestoGuardado guardado = m_form.prepararGuardado();
     refresh();

@@ -37,7 +37,7 @@ public:
     ~GastoAdminPresupuestoSheet() override;
 
     const GastoAdminPresupuestoForm &form() const { return m_form; }
-    bool guardando() const { return m_guardando; }
+    bool guardando() const { return m_form.guardando(); }
 
     QComboBox *grupoBox() const { return m_grupoBox; }
     QComboBox *anioBox() const { return m_anioBox; }
@@ -87,7 +87,6 @@ private:
     EconomicosController &m_economicos;
     GastosEventualesApi &m_api;
     GastoAdminPresupuestoForm m_form;
-    bool m_guardando = false;
     bool m_bootstrapped = false;
     int m_ultimaCarga = 0;
     QString m_estructura;

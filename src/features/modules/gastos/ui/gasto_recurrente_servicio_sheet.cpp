@@ -140,7 +140,7 @@ GastoRecurrenteServicioSheet::~GastoRecurrenteServicioSheet() = default;
 
 bool GastoRecurrenteServicioSheet::ocupado() const
 {
-    return m_guardando || m_confirmando || m_form.cargando() || m_economicos.loading();
+    return m_form.busy().busy() || m_economicos.loading();
 }
 
 QCheckBox *GastoRecurrenteServicioSheet::conceptoSwitch(qint64 id) const
@@ -428,7 +428,7 @@ QWidget *GastoRecurrenteServicioSheet::buildHeader()
         close->setIcon(MaterialIcons::icon(QStringLiteral("close"), KorvanTheme::of(close).scheme.onSurfaceVariant));
     });
     connect(close, &QPushButton::clicked, this, [this] {
-        if (!m_guardando && !m_confirmando)
+        if (!m_form.guardando() && !m_form.confirmando())
             emit cerrar(false);
     });
     row->addWidget(close, 0, Qt::AlignTop);
@@ -791,12 +791,12 @@ void GastoRecurrenteServicioSheet::updateInPlace()
         m_totalTexto->setText(formatAppCurrency(m_form.totalAsignado(), m_form.moneda()));
     const bool puede = m_form.puedeGuardar() && !busy;
     if (m_guardar) {
-        m_guardar->setBusy(m_guardando);
+        m_guardar->setBusy(m_form.guardando());
         m_guardar->setAction(puede ? std::function<void()>([this] { startDetached(guardar(), kTagRecurrenteSheet); })
                                    : std::function<void()>());
     }
     if (m_confirmar) {
-        m_confirmar->setBusy(m_confirmando);
+        m_confirmar->setBusy(m_form.confirmando());
         m_confirmar->setEnabled(m_form.mostrarConfirmar() && !busy);
     }
     if (m_cancelar)
@@ -805,15 +805,15 @@ void GastoRecurrenteServicioSheet::updateInPlace()
 
 void GastoRecurrenteServicioSheet::setGuardando(bool on)
 {
-    m_guardando = on;
-    emit savingChanged(m_guardando || m_confirmando);
+    m_form.setGuardando(on);
+    emit savingChanged(m_form.busy().writing());
     refresh();
 }
 
 void GastoRecurrenteServicioSheet::setConfirmando(bool on)
 {
-    m_confirmando = on;
-    emit savingChanged(m_guardando || m_confirmando);
+    m_form.setConfirmando(on);
+    emit savingChanged(m_form.busy().writing());
     refresh();
 }
 

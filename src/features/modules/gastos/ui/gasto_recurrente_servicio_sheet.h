@@ -39,8 +39,8 @@ public:
     ~GastoRecurrenteServicioSheet() override;
 
     const GastoRecurrenteForm &form() const { return m_form; }
-    bool guardando() const { return m_guardando; }
-    bool confirmando() const { return m_confirmando; }
+    bool guardando() const { return m_form.guardando(); }
+    bool confirmando() const { return m_form.confirmando(); }
     // Busy as the footer reads it: an action or a load running.
     bool ocupado() const;
 
@@ -116,8 +116,6 @@ private:
     GastoRecurrenteForm m_form;
     ConceptoMontoFoco *m_foco = nullptr;
 
-    bool m_guardando = false;
-    bool m_confirmando = false;
     bool m_cargaIniciada = false;
     bool m_diferidoPendiente = false;
     QString m_estructura;

@@ -89,21 +89,16 @@ std::optional<QString> noVacio(const std::optional<QString> &text, bool lower = 
     return lower ? t.toLower() : t;
 }
 
-OrderedJsonArray itemsJson(const QList<QJsonObject> &items)
+OrderedJsonArray itemsJson(const QList<PagoItemAplicado> &items)
 {
     OrderedJsonArray out;
-    for (const QJsonObject &item : items) {
-        OrderedJsonObject o;
-        for (const QString &key : {QStringLiteral("id_gasto"), QStringLiteral("monto_aplicado"),
-                                   QStringLiteral("requiere_comprobante"), QStringLiteral("id_tercero")}) {
-            const QJsonValue v = item.value(key);
-            if (v.isUndefined())
-                continue;
-            if (key == QLatin1String("monto_aplicado") && json::decimal(v))
-                o.insert(key, *json::decimal(v));
-            else
-                o.insert(key, v);
-        }
+    for (const PagoItemAplicado &item : items) {
+        OrderedJsonObject o{{QStringLiteral("id_gasto"), item.idGasto},
+                            {QStringLiteral("monto_aplicado"), item.montoAplicado}};
+        if (item.requiereComprobante)
+            o.insert(QStringLiteral("requiere_comprobante"), *item.requiereComprobante);
+        if (item.idTercero)
+            o.insert(QStringLiteral("id_tercero"), *item.idTercero);
         out.append(o);
     }
     return out;

@@ -45,9 +45,19 @@ struct GastosListQuery
     bool pendienteComprobante = false;
 };
 
-// A new draft payment, as the payment sheet prepares it. `items` are the
-// application lines (`id_gasto`, `monto_aplicado`, `requiere_comprobante`
-// and, where a supplier is named, `id_tercero`).
+// One application line of a payment: the expense, the amount applied to it,
+// whether it needs a voucher and, where a supplier is named, that supplier.
+// The client writes it as `id_gasto`, `monto_aplicado`, `requiere_comprobante`
+// and `id_tercero`, in that order, leaving out what is none.
+struct PagoItemAplicado
+{
+    qint64 idGasto = 0;
+    Decimal montoAplicado;
+    std::optional<bool> requiereComprobante;
+    std::optional<qint64> idTercero;
+};
+
+// A new draft payment, as the payment sheet prepares it.
 struct PagoRegistro
 {
     QDate fechaPago;
@@ -55,7 +65,7 @@ struct PagoRegistro
     Decimal monto;
     QString moneda = QStringLiteral("PEN");
     QString metodo = QStringLiteral("transferencia");
-    QList<QJsonObject> items;
+    QList<PagoItemAplicado> items;
     std::optional<QString> referencia;
     std::optional<QString> nombrePdfVoucher;
     std::optional<QString> pagoFileId;

@@ -49,19 +49,12 @@ QString confirmacionDesconocidaTexto()
     return QStringLiteral("No se pudo comprobar si el pago se confirmó. Comprueba de nuevo antes de volver a confirmar.");
 }
 
-qint64 idGastoDe(const QJsonObject &item)
-{
-    return item.value(QStringLiteral("id_gasto")).toVariant().toLongLong();
-}
-
-// What a create sends per expense: its id and, when given, its amount.
+// What a create sends per expense: its id and its amount.
 QHash<qint64, std::optional<Decimal>> aplicadosEnviados(const PagoRegistro &pago)
 {
     QHash<qint64, std::optional<Decimal>> out;
-    for (const QJsonObject &item : pago.items) {
-        // The amount goes as text or number, as the form wrote it.
-        out.insert(idGastoDe(item), json::decimal(item.value(QStringLiteral("monto_aplicado"))));
-    }
+    for (const PagoItemAplicado &item : pago.items)
+        out.insert(item.idGasto, item.montoAplicado);
     return out;
 }
 
@@ -516,8 +509,8 @@ QCoro::Task<IssueResult<Pago>> PagosController::registrarPagoUnaVez(const QObjec
 {
     const AliveGuard alive(this);
     QList<qint64> ids;
-    for (const QJsonObject &item : std::as_const(pago.items))
-        ids << idGastoDe(item);
+    for (const PagoItemAplicado &item : std::as_const(pago.items))
+        ids << item.idGasto;
     const QPointer<PagosController> self(this);
     IssueOnceRules<Pago, BorradoresListados> reglas;
     reglas.read = [self, ids] { return leerBorradores(self, ids); };

@@ -105,7 +105,7 @@ bool RegistrarPagoForm::camposOperacionHabilitados() const
 
 bool RegistrarPagoForm::interaccionBloqueada() const
 {
-    return m_guardando || m_confirmando || !camposOperacionHabilitados();
+    return m_busy.writing() || !camposOperacionHabilitados();
 }
 
 bool RegistrarPagoForm::hayPagoParcialPrevioEnGastos() const

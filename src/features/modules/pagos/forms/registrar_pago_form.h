@@ -13,6 +13,7 @@
 #include "features/modules/proveedores/models/proveedor.h"
 #include "features/finance/domain/excepcion_tesoreria.h"
 #include "core/api/ordered_json.h"
+#include "features/general/form_state.h"
 
 #include <QJsonObject>
 
@@ -60,9 +61,7 @@ enum class RegistrarPagoDestino { ninguno, billeteras, cuentasBancarias };
 struct RegistrarPagoPreparado
 {
     qint64 idLibro = 0;
-    // `id_gasto`, `monto_aplicado` (Decimal text), `requiere_comprobante`
-    // and, for a named supplier, `id_tercero`.
-    QList<QJsonObject> items;
+    QList<PagoItemAplicado> items;
     QString moneda;
     Decimal total;
 };
@@ -115,8 +114,10 @@ public:
     void verificacionFallida();
     bool camposOperacionHabilitados() const;
     bool interaccionBloqueada() const;
-    void setGuardando(bool v) { m_guardando = v; }
-    void setConfirmando(bool v) { m_confirmando = v; }
+    // Saving is the form's write, confirming the other one.
+    void setGuardando(bool v) { m_busy.setSaving(v); }
+    void setConfirmando(bool v) { m_busy.setWorking(v); }
+    const FormBusy &busy() const { return m_busy; }
     bool hayPagoParcialPrevioEnGastos() const;
     // Restores the sheet from the fetched stored payment.
     void aplicarBorradorInicial(const PagoConItemsDetalle &detalle);
@@ -157,9 +158,9 @@ public:
 
     // Saving.
     bool requiereComprobanteParaItem(qint64 idGasto) const;
-    QList<QJsonObject> items() const;
-    static Decimal sumMontoItems(const QList<QJsonObject> &items);
-    std::optional<OrderedJsonObject> metaJsonParaGuardar(const QList<QJsonObject> &items) const;
+    QList<PagoItemAplicado> items() const;
+    static Decimal sumMontoItems(const QList<PagoItemAplicado> &items);
+    std::optional<OrderedJsonObject> metaJsonParaGuardar(const QList<PagoItemAplicado> &items) const;
     // None: no commission key; `ceroSiNoAplica` gives 0 instead.
     std::optional<Decimal> comisionBancariaParaApi(bool ceroSiNoAplica) const;
     // What the controller is handed for a create; an update states the
@@ -329,8 +330,7 @@ private:
     QString m_comisionTexto;
     bool m_comisionActiva = false;
     QString m_referencia;
-    bool m_guardando = false;
-    bool m_confirmando = false;
+    FormBusy m_busy;
     std::optional<QDate> m_fechaPago;
     QString m_medio = QStringLiteral("transferencia");
     QHash<qint64, QString> m_lineas;

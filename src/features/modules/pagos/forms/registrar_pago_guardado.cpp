@@ -161,21 +161,18 @@ bool RegistrarPagoForm::requiereComprobanteParaItem(qint64 idGasto) const
     return requiereComprobante(idGasto);
 }
 
-QList<QJsonObject> RegistrarPagoForm::items() const
+QList<PagoItemAplicado> RegistrarPagoForm::items() const
 {
-    QList<QJsonObject> out;
+    QList<PagoItemAplicado> out;
     for (const GastoPendiente &g : m_gastos) {
         const Decimal monto = unGasto() ? montoTotalHero() : leerMonto(m_lineas.value(g.idGasto));
         if (monto <= kUnCentavo)
             continue;
-        QJsonObject item{{QStringLiteral("id_gasto"), g.idGasto},
-                         {QStringLiteral("monto_aplicado"), monto.toString()}};
-        const bool requiere = requiereComprobanteParaItem(g.idGasto);
-        item.insert(QStringLiteral("requiere_comprobante"), requiere);
-        if (!requiere) {
+        PagoItemAplicado item{g.idGasto, monto, requiereComprobanteParaItem(g.idGasto), std::nullopt};
+        if (!*item.requiereComprobante) {
             const std::optional<Proveedor> p = proveedorElegido(g.idGasto);
             if (p && !p->esSinteticoLibro && p->idProveedor > 0)
-                item.insert(QStringLiteral("id_tercero"), p->idProveedor);
+                item.idTercero = p->idProveedor;
         }
         out.append(item);
         if (unGasto())
@@ -184,25 +181,26 @@ QList<QJsonObject> RegistrarPagoForm::items() const
     return out;
 }
 
-Decimal RegistrarPagoForm::sumMontoItems(const QList<QJsonObject> &items)
+Decimal RegistrarPagoForm::sumMontoItems(const QList<PagoItemAplicado> &items)
 {
     Decimal s;
-    for (const QJsonObject &item : items) {
-        const Decimal v = json::decimal(item.value(QStringLiteral("monto_aplicado"))).value_or(Decimal());
-        if (v > Decimal())
-            s += v;
-    }
+    for (const PagoItemAplicado &item : items)
+        if (item.montoAplicado > Decimal())
+            s += item.montoAplicado;
     return s;
 }
 
-std::optional<OrderedJsonObject> RegistrarPagoForm::metaJsonParaGuardar(const QList<QJsonObject> &items) const
+std::optional<OrderedJsonObject> RegistrarPagoForm::metaJsonParaGuardar(const QList<PagoItemAplicado> &items) const
 {
+    QList<ComprobanteAplicacionPedida> pedidas;
+    for (const PagoItemAplicado &item : items)
+        pedidas.append({item.idGasto, item.montoAplicado});
     // Groups keep only the expenses this payment pays; an emptied group goes.
     std::optional<QList<ComprobanteGrupoAgrupacion>> grupos;
     if (m_grupos) {
         QSet<qint64> pagados;
-        for (const QJsonObject &item : items)
-            pagados.insert(json::integer(item.value(QStringLiteral("id_gasto"))).value_or(0));
+        for (const PagoItemAplicado &item : items)
+            pagados.insert(item.idGasto);
         grupos.emplace();
         for (ComprobanteGrupoAgrupacion g : *m_grupos) {
             g.idsGasto.removeIf([&](qint64 id) { return !pagados.contains(id); });
@@ -211,7 +209,7 @@ std::optional<OrderedJsonObject> RegistrarPagoForm::metaJsonParaGuardar(const QL
         }
     }
     const std::optional<OrderedJsonObject> parte =
-        buildMetaJsonRegistrarPago(m_comprobantePorGasto, m_gastos, grupos, items, m_agrupacionLibre, unGasto());
+        buildMetaJsonRegistrarPago(m_comprobantePorGasto, m_gastos, grupos, pedidas, m_agrupacionLibre, unGasto());
     QList<PagoVoucherRef> refs;
     for (const RegistrarPagoVoucherLocal &v : m_vouchers)
         refs.append({v.fileId, v.nombre});
@@ -293,7 +291,7 @@ RegistrarPagoPreparacion RegistrarPagoForm::prepararDatosPagoSinSaldo()
     const Decimal total = totalAplicado();
     if (total <= Decimal())
         return rechazo(QStringLiteral("Indica el monto a pagar."));
-    const QList<QJsonObject> lineas = items();
+    const QList<PagoItemAplicado> lineas = items();
     if (lineas.isEmpty())
         return rechazo(QStringLiteral("Indica un monto mayor a 0."));
     if (!m_complemento)

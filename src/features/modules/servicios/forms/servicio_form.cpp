@@ -147,10 +147,8 @@ QStringList ServicioForm::faltantesParaVirtual() const
 
 void ServicioForm::setGuardando(bool guardando)
 {
-    if (m_guardando == guardando)
-        return;
-    m_guardando = guardando;
-    emit guardandoChanged(guardando);
+    if (m_busy.setSaving(guardando))
+        emit guardandoChanged(guardando);
 }
 
 ServicioGeneralInput ServicioForm::generalInput(bool nuevo, bool omiteDescripcionCarga,

@@ -2,6 +2,7 @@
 
 #include "features/modules/servicios/forms/servicio_text_controller.h"
 #include "features/modules/servicios/models/servicio.h"
+#include "features/general/form_state.h"
 #include "features/modules/servicios/models/servicio_etapa.h"
 #include "features/modules/servicios/models/servicio_inputs.h"
 
@@ -138,7 +139,8 @@ public:
     void markClean() { m_dirty = false; }
 
     // A save or another operation of the form is under way (the busy mark of its operation).
-    bool guardando() const { return m_guardando; }
+    bool guardando() const { return m_busy.saving(); }
+    const FormBusy &busy() const { return m_busy; }
     void setGuardando(bool guardando);
 
     // The service's data for a creation (`nuevo`) or a whole update. A new
@@ -186,5 +188,5 @@ private:
     std::optional<QDate> m_fechaGuiaTransportista;
     std::optional<qint64> m_idCliente, m_idConductor, m_idVehiculo, m_idVehiculoSecundario, m_idFlete, m_idEjecutora;
     bool m_dirty = false;
-    bool m_guardando = false;
+    FormBusy m_busy;
 };

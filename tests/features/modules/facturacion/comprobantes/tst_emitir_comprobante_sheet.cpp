@@ -742,7 +742,7 @@ void TstEmitirComprobanteSheet::previewUnaVez()
     QTRY_VERIFY(sheet->emitButton()->isEnabled());
     sheet->emitir();
     QTRY_COMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 1);
-    QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo; }));
+    QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
     QCOMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 1);
     const QString consulta = f.service.requestsTo("GET", kFacturacionEmitidos).at(0).query;
     QVERIFY2(consulta.contains(QStringLiteral("search=")) != boleta, qPrintable(consulta));
@@ -770,7 +770,7 @@ void TstEmitirComprobanteSheet::previewUnaVez()
     sheet->emitir();
     if (abierta) {
         QTRY_COMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 2);
-        QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo; }));
+        QVERIFY(avanzarHasta(f, [&] { return !sheet->form().emitiendo(); }));
     } else {
         QCoreApplication::processEvents();
         QCOMPARE(f.service.requestsTo("POST", emitirFacturaServicioPath(9)).size(), 1);

@@ -381,7 +381,7 @@ void TstGuiaRemitenteEmision::emisionUnaVez()
     QVERIFY(!watched->error);
     QCOMPARE(e.posts(), 1);
     QCOMPARE(mensajes.last(), texto);
-    QCOMPARE(!form->envioBloqueado() && !form->enviando, abierta);
+    QCOMPARE(!form->envioBloqueado() && !form->enviando(), abierta);
     QCOMPARE(terminada.size(), texto.startsWith("Guía T001") ? 1 : 0);
     if (form->envioBloqueado()) {
         QCOMPARE(form->avisoEnvio(), texto);

@@ -982,7 +982,7 @@ void TstGuiaRemitenteForm::consultaTransportista()
     for (int i = 0; i < 3; ++i)
         login.flush();
     QVERIFY(!form->transpRucLoading);
-    const QStringList visto{form->transpRazon, form->transpMtc, form->transpRucError.value_or(QString()),
+    const QStringList visto{form->transpRazon, form->transpMtc, form->transpRucError().value_or(QString()),
                             form->transpRucConsultado.value_or(QString())};
     QCOMPARE(visto, esperado);
     QCOMPARE(form->transpRuc, QStringLiteral("20600000001"));
@@ -1001,8 +1001,8 @@ void TstGuiaRemitenteForm::pausaYErroresDelTransportista()
     // The company's own RUC: its text, and no look-up scheduled.
     form->onTransportistaNumDocChanged(kRucEmpresa);
     login.flush();
-    QCOMPARE(form->transpRucError, form->validarTransportistaDistintoEmisor());
-    QVERIFY(form->transpRucError->startsWith(QStringLiteral("El transportista no puede ser la misma empresa emisora")));
+    QCOMPARE(form->transpRucError(), form->validarTransportistaDistintoEmisor());
+    QVERIFY(form->transpRucError()->startsWith(QStringLiteral("El transportista no puede ser la misma empresa emisora")));
     QVERIFY(!form->transpRucTimer->pending());
     login.time.advance(1000ms);
     QCOMPARE(login.consultas(rucLookup("20100070970")), 0);
@@ -1010,14 +1010,14 @@ void TstGuiaRemitenteForm::pausaYErroresDelTransportista()
     // Another number: that text goes; the look-up comes 500 ms after the last keystroke.
     form->onTransportistaNumDocChanged(QStringLiteral("2060000000"));
     login.flush();
-    QVERIFY(!form->transpRucError);
+    QVERIFY(!form->transpRucError());
     form->onTransportistaNumDocChanged(QStringLiteral("20600000001"));
     login.time.advance(499ms);
     QCOMPARE(login.consultas(rucLookup("20600000001")), 0);
     login.time.advance(1ms);
     QTRY_VERIFY_WITH_TIMEOUT((login.flush(), form->transpRucConsultado && !form->transpRucLoading), 10000);
     // From the pause a failure shows nothing; the MTC step still ran.
-    QVERIFY(!form->transpRucError);
+    QVERIFY(!form->transpRucError());
     QCOMPARE(form->transpMtc, QStringLiteral("M-1"));
     // The same RUC is not looked up again by the pause.
     form->onTransportistaNumDocChanged(QStringLiteral("20600000001"));
@@ -1030,24 +1030,24 @@ void TstGuiaRemitenteForm::pausaYErroresDelTransportista()
     for (int i = 0; i < 3; ++i)
         login.flush();
     QCOMPARE(login.consultas(rucLookup("20600000001")), 2);
-    QCOMPARE(form->transpRucError.value_or(QString()), GuiaRemitenteEmitirSheetState::rucTransportistaNoEncontrado);
+    QCOMPARE(form->transpRucError().value_or(QString()), GuiaRemitenteEmitirSheetState::rucTransportistaNoEncontrado);
     // A typed name clears it.
     form->onTransportistaRazonChanged(QStringLiteral("Trans SAC"));
     login.flush();
-    QVERIFY(!form->transpRucError);
+    QVERIFY(!form->transpRucError());
 
     // A wrong length on the button.
     form->onTransportistaNumDocChanged(QStringLiteral("2060 00"));
     runTask(form->consultarRucTransportista(true, true));
     login.flush();
-    QCOMPARE(form->transpRucError.value_or(QString()), GuiaRemitenteEmitirSheetState::rucTransportistaInvalido);
+    QCOMPARE(form->transpRucError().value_or(QString()), GuiaRemitenteEmitirSheetState::rucTransportistaInvalido);
     QCOMPARE(login.consultas(rucLookup("20600000001")), 2);
 
     // The private mode resets the carrier: look-ups replace name and MTC again.
     form->aplicarModoTransporte(QStringLiteral("02"));
     form->aplicarModoTransporte(QStringLiteral("01"));
     QVERIFY(form->transpRuc.isEmpty() && form->transpRazon.isEmpty() && form->transpMtc.isEmpty());
-    QVERIFY(!form->transpRazonManual && !form->transpMtcManual && !form->transpRucConsultado && !form->transpRucError);
+    QVERIFY(!form->transpRazonManual && !form->transpMtcManual && !form->transpRucConsultado && !form->transpRucError());
 }
 
 KORVAN_TEST_MAIN(TstGuiaRemitenteForm)

@@ -272,14 +272,14 @@ void TstGuiaRemitenteSecciones::emisionYTraslado()
     QTRY_VERIFY_WITH_TIMEOUT(tr->nota04()->isVisibleTo(tr), 5000);
 
     // While sending every input is off.
-    e.enviando = true;
+    e.setEnviando(true);
     emit e.changed();
     QVERIFY(!em->serieBox()->isEnabled());
     QVERIFY(!tr->pesoField()->isEnabled() && !tr->bultosField()->isEnabled() && !tr->unidadBox()->isEnabled());
     QVERIFY(!tr->m1lSwitch()->isEnabled() && !tr->motivoSelector()->combo()->isEnabled());
     QVERIFY(tr->modoButtons()->busy());
     QVERIFY(!form->observacionesSection()->observacionField()->isEnabled());
-    e.enviando = false;
+    e.setEnviando(false);
     emit e.changed();
 
     // A step beyond the last shows none.

@@ -806,15 +806,15 @@ void TstGuiaTransportistaForm::numeroCanonicoAlValidar()
     Login login;
     auto f = login.form(sinGrr());
     f->docRelNumero = QStringLiteral(" f001 15 ");
-    f->docRelNumeroError = QStringLiteral("viejo");
+    f->campos.set(GuiaTransportistaCampo::docRelNumero, QStringLiteral("viejo"));
     QCOMPARE(f->validarDocumentoRelacionado(), std::nullopt);
     QCOMPARE(f->docRelNumero, QStringLiteral("F001-15"));
     // A success leaves the shown error to the field.
-    QCOMPARE(f->docRelNumeroError, std::optional<QString>(QStringLiteral("viejo")));
+    QCOMPARE(f->docRelNumeroError(), std::optional<QString>(QStringLiteral("viejo")));
     f->docRelTipo = QStringLiteral("50");
     f->docRelNumero = QStringLiteral("118-2026");
     QCOMPARE(f->validarDocumentoRelacionado(), std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
-    QCOMPARE(f->docRelNumeroError, std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
+    QCOMPARE(f->docRelNumeroError(), std::optional<QString>(QStringLiteral("DAM: use formato 118-2026-10-001234.")));
 }
 
 namespace {
@@ -1076,7 +1076,7 @@ void TstGuiaTransportistaForm::emision()
     QVERIFY(e.pulsar());
     QCOMPARE(e.avisos, avisos);
     QCOMPARE(e.terminadas, 1);
-    QVERIFY(!e.form->enviando);
+    QVERIFY(!e.form->enviando());
     QCOMPARE(e.requests("POST", kFacturacionGuiasTransportista), 1);
     const QList<FakeRequest> enviada = login.service.requestsTo("POST", kFacturacionGuiasTransportista);
     QCOMPARE(QJsonDocument::fromJson(enviada.first().body).object().value("serie").toString(), QStringLiteral("V001"));
@@ -1159,7 +1159,7 @@ void TstGuiaTransportistaForm::pasoFallidoSeReintentaSinOtraGuia()
                                                : "error: Actualizar transportista falló (500): Servicio caído"});
     QVERIFY(e.form->guiaCreada());
     QCOMPARE(e.form->guiaCreada()->numero, QStringLiteral("V001-00000042"));
-    QVERIFY(!e.form->enviando);
+    QVERIFY(!e.form->enviando());
     QVERIFY(!e.form->envioBloqueado());
     // The next press runs only what is missing for that guide.
     e.form->serie.reset();
@@ -1382,7 +1382,7 @@ void TstGuiaTransportistaForm::cerrarTrasRegistrarElViajeDejaElPdfAlControlador(
     QTRY_VERIFY_WITH_TIMEOUT((login.flush(), login.requestsTo("GET", pdf) == 1 && login.time.timers.armedCount() > 0),
                              5000);
     // The trip is patched: the form may close, telling so.
-    QVERIFY(!e->form->enviando);
+    QVERIFY(!e->form->enviando());
     QCOMPARE(e->form->avisoEnvio(), QStringLiteral("El PDF se adjuntará cuando esté disponible"));
     QCOMPARE(login.requestsTo("PATCH", servicioTransportistaPath(42)), 1);
     e->form->cerrar();
@@ -1408,7 +1408,7 @@ void TstGuiaTransportistaForm::segundaPulsacionNoEnviaOtra()
     QSignalSpy held(&login.service, &FakeService::requestHeld);
     startDetached(e.form->crear(), QStringLiteral("test"));
     // Busy before the first answer, for the shell's action, "Cancelar" and closing.
-    QVERIFY(e.form->enviando);
+    QVERIFY(e.form->enviando());
     QVERIFY(!avisosShell.isEmpty());
     QVERIFY(login.service.heldCount() == 1 || held.wait(5000));
     QVERIFY(e.pulsar());

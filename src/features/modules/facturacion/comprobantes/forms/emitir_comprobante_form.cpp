@@ -287,7 +287,7 @@ std::optional<QString> EmitirComprobanteForm::validarPagoYDocumentos() const
 
 void EmitirComprobanteForm::iniciarCargaCatalogos()
 {
-    m_cargando = true;
+    m_busy.setLoading(true);
     m_errorCatalogos.reset();
 }
 
@@ -306,7 +306,7 @@ void EmitirComprobanteForm::aplicarCatalogos(const EmitirComprobanteCatalogos &c
         m_errorCatalogos = c.errorDescripciones;
     }
     m_cuentaBnDetraccion = c.cuentaBn;
-    m_cargando = false;
+    m_busy.setLoading(false);
 }
 
 QString EmitirComprobanteForm::serieDefault() const
@@ -322,7 +322,7 @@ void EmitirComprobanteForm::setSerie(const QString &serie)
 
 QString EmitirComprobanteForm::previewNumeroComprobante() const
 {
-    return facturacion_series::previewNumeroComprobante(m_cargando, m_serie.value_or(QString()), m_registro);
+    return facturacion_series::previewNumeroComprobante(m_busy.loading(), m_serie.value_or(QString()), m_registro);
 }
 
 QString EmitirComprobanteForm::fechaIso() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "core/api/ordered_json.h"
 #include "core/formatting/decimal.h"
 #include "core/formatting/number_field_rule.h"
@@ -90,17 +91,18 @@ public:
     std::optional<QString> validarPagoYDocumentos() const;
     std::optional<QString> validar(QDate hoy) const;
 
-    bool cargando() const { return m_cargando; }
-    bool emitiendo() const { return m_emitiendo; }
-    void setEmitiendo(bool on) { m_emitiendo = on; }
+    bool cargando() const { return m_busy.loading(); }
+    bool emitiendo() const { return m_busy.saving(); }
+    void setEmitiendo(bool on) { m_busy.setSaving(on); }
+    const FormBusy &busy() const { return m_busy; }
     // Controls are closed while the catalogues load or a voucher is sent.
-    bool bloqueado() const { return m_cargando || m_emitiendo; }
+    bool bloqueado() const { return m_busy.busy(); }
 
     // ---- Catalogues, series and date
     void iniciarCargaCatalogos();
     void aplicarCatalogos(const EmitirComprobanteCatalogos &catalogos);
     // A load that ended without an answer (a cancellation): only the mark goes.
-    void terminarCargaCatalogos() { m_cargando = false; }
+    void terminarCargaCatalogos() { m_busy.setLoading(false); }
     const std::optional<QString> &errorCatalogos() const { return m_errorCatalogos; }
     QString serieDefault() const;
     const QStringList &series() const { return m_registro.series; }
@@ -286,8 +288,7 @@ private:
     QString m_lugarOrigenDet;
     QString m_lugarDestinoDet;
     EmitirComprobanteAvanzadoController m_avanzado;
-    bool m_cargando = true;
-    bool m_emitiendo = false;
+    FormBusy m_busy{FormStage::loading};
     std::optional<QString> m_errorCatalogos;
     QStringList m_descripcionesHistoricas;
     EmitirComprobantePaso m_paso = EmitirComprobantePaso::clienteYEmision;

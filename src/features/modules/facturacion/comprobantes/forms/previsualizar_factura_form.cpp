@@ -61,7 +61,7 @@ FacturaServicioParametros PrevisualizarFacturaForm::parametros() const
 int PrevisualizarFacturaForm::iniciarPreparacion(bool silent)
 {
     if (!silent) {
-        m_cargando = true;
+        m_busy.setLoading(true);
         m_error.reset();
     }
     ++m_enCurso;
@@ -88,7 +88,7 @@ bool PrevisualizarFacturaForm::aplicarPreparacion(int generacion, const FacturaP
     syncCamposDinamicos(factura);
     m_factura = factura;
     idModelo = modelo;
-    m_cargando = false;
+    m_busy.setLoading(false);
     m_parametrosMostrados = m_parametrosEnviados;
     return true;
 }
@@ -101,7 +101,7 @@ std::optional<QString> PrevisualizarFacturaForm::fallarPreparacion(int generacio
     if (silent)
         return QStringLiteral("No se pudo actualizar la vista: ") + mensaje;
     m_error = mensaje;
-    m_cargando = false;
+    m_busy.setLoading(false);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "features/modules/facturacion/base/models/factura_preensamblada.h"
 #include "features/modules/facturacion/comprobantes/models/factura_servicio_parametros.h"
 #include "features/modules/facturacion/comprobantes/services/comprobante_emision_control.h"
@@ -48,11 +49,11 @@ public:
     // silent one's toast (a visible one sets error()).
     std::optional<QString> fallarPreparacion(int generacion, const QString &mensaje, bool silent);
     bool preparando() const { return m_enCurso > 0; }
-    bool cargando() const { return m_cargando; }
+    bool cargando() const { return m_busy.loading(); }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<FacturaPreensamblada> &factura() const { return m_factura; }
     // The emit button acts only now.
-    bool puedeEmitir() const { return m_factura && !m_error && !preparando() && !emitiendo && !emisionCompletada(); }
+    bool puedeEmitir() const { return m_factura && !m_error && !preparando() && !emitiendo() && !emisionCompletada(); }
 
     // What the voucher on screen carries for the look-up after a lost
     // answer: its type, series when given, `fecha`, the client and its total.
@@ -62,7 +63,9 @@ public:
     std::optional<QString> faltaRequerido() const;
 
     // ---- Emission
-    bool emitiendo = false;
+    bool emitiendo() const { return m_busy.saving(); }
+    void setEmitiendo(bool on) { m_busy.setSaving(on); }
+    const FormBusy &busy() const { return m_busy; }
     bool cerrando = false;
     // The send's outcome is unknown: emitting stays closed.
     bool incierto = false;
@@ -88,9 +91,9 @@ private:
     void syncCamposDinamicos(const FacturaPreensamblada &factura);
 
     qint64 m_idServicio;
+    FormBusy m_busy{FormStage::loading};
     int m_generacion = 0;
     int m_enCurso = 0;
-    bool m_cargando = true;
     std::optional<QString> m_error;
     std::optional<FacturaPreensamblada> m_factura;
     FacturaServicioParametros m_parametrosEnviados;

@@ -71,7 +71,7 @@ VincularComprobanteForm::VincularComprobanteForm(FacturacionPendiente servicio) 
 
 void VincularComprobanteForm::empezarCarga()
 {
-    m_cargando = true;
+    m_busy.setLoading(true);
     m_errorCarga.reset();
 }
 
@@ -94,13 +94,13 @@ void VincularComprobanteForm::aplicarCandidatos(const CandidatosLibroServicio &r
         if (!m_seleccion->periodo.value_or(QString()).isEmpty())
             m_periodo = *m_seleccion->periodo;
     }
-    m_cargando = false;
+    m_busy.setLoading(false);
 }
 
 void VincularComprobanteForm::falloCarga(const QString &texto)
 {
     m_errorCarga = texto;
-    m_cargando = false;
+    m_busy.setLoading(false);
 }
 
 void VincularComprobanteForm::seleccionar(qint64 idRow)
@@ -127,7 +127,7 @@ bool VincularComprobanteForm::modoManual() const
 
 bool VincularComprobanteForm::puedeConfirmar() const
 {
-    if (m_cargando || m_ocupado)
+    if (m_busy.busy())
         return false;
     if (m_yaVinculado)
         return true;
@@ -202,11 +202,11 @@ VincularCamposErrores VincularComprobanteForm::validarCampos() const
     VincularCamposErrores e;
     const QString requerido = QStringLiteral("Requerido");
     if (m_serie.trimmed().isEmpty())
-        e.serie = requerido;
+        e.set(VincularCampo::serie, requerido);
     if (m_numero.trimmed().isEmpty())
-        e.numero = requerido;
+        e.set(VincularCampo::numero, requerido);
     if (!vincularPeriodoValido(m_periodo.trimmed()))
-        e.periodo = QStringLiteral("Use formato AAAAMM");
+        e.set(VincularCampo::periodo, QStringLiteral("Use formato AAAAMM"));
     return e;
 }
 

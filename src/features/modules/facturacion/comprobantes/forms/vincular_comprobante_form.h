@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "features/modules/facturacion/base/domain/registro_externo_presentacion.h"
 #include "features/modules/facturacion/comprobantes/models/candidatos_libro_servicio.h"
 #include "features/modules/facturacion/comprobantes/models/factura_servicio_parametros.h"
@@ -42,14 +43,9 @@ struct VinculoComprobante
     DocumentoSireVinculo documento;
 };
 
-// The messages under the manual fields; none where the field is right.
-struct VincularCamposErrores
-{
-    std::optional<QString> serie;
-    std::optional<QString> numero;
-    std::optional<QString> periodo;
-    bool ok() const { return !serie && !numero && !periodo; }
-};
+// The manual fields; their messages go under them.
+enum class VincularCampo { serie, numero, periodo };
+using VincularCamposErrores = FieldChecks<VincularCampo>;
 
 // The link sheet's state without its widgets: the service, the candidates of
 // the sales register, the choice and the three typed fields. The sheet
@@ -65,7 +61,7 @@ public:
     void empezarCarga();
     void aplicarCandidatos(const CandidatosLibroServicio &respuesta);
     void falloCarga(const QString &texto);
-    bool cargando() const { return m_cargando; }
+    bool cargando() const { return m_busy.loading(); }
     const std::optional<QString> &errorCarga() const { return m_errorCarga; }
     const std::optional<CandidatosLibroServicio> &candidatos() const { return m_candidatos; }
     int cantidadCandidatos() const { return m_candidatos ? int(m_candidatos->items.size()) : 0; }
@@ -84,8 +80,9 @@ public:
     const QString &tipo() const { return m_tipo; }
 
     // ---- the confirmation
-    void setOcupado(bool ocupado) { m_ocupado = ocupado; }
-    bool ocupado() const { return m_ocupado; }
+    void setOcupado(bool ocupado) { m_busy.setSaving(ocupado); }
+    bool ocupado() const { return m_busy.saving(); }
+    const FormBusy &busy() const { return m_busy; }
     // A link made stays made: from then on only the documents step remains.
     void marcarVinculado() { m_yaVinculado = true; }
     bool yaVinculado() const { return m_yaVinculado; }
@@ -113,8 +110,7 @@ private:
     QString m_serie;
     QString m_numero;
     QString m_tipo = QStringLiteral("01");
-    bool m_cargando = true;
-    bool m_ocupado = false;
+    FormBusy m_busy{FormStage::loading};
     bool m_yaVinculado = false;
     std::optional<QString> m_errorCarga;
     std::optional<CandidatosLibroServicio> m_candidatos;

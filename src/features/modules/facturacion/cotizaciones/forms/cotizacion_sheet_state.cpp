@@ -283,7 +283,7 @@ CotizacionSheetState::CotizacionSheetState(const Entradas &entradas, QDate hoy)
 
 void CotizacionSheetState::iniciarCarga()
 {
-    m_cargando = true;
+    m_busy.setLoading(true);
     m_errorCarga.reset();
 }
 
@@ -350,13 +350,13 @@ void CotizacionSheetState::terminarCarga(const QList<Cliente> &clientes)
     notasVisible = !notas.trimmed().isEmpty();
     observacionesVisible = !observaciones.trimmed().isEmpty();
     sincronizarSeleccionDropdownConRuc(clientes);
-    m_cargando = false;
+    m_busy.setLoading(false);
     m_detalleLeido = true;
 }
 
 void CotizacionSheetState::fallarCarga(const QString &mensaje)
 {
-    m_cargando = false;
+    m_busy.setLoading(false);
     m_errorCarga = mensaje;
 }
 

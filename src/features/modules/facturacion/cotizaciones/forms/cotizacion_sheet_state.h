@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "core/api/issue_once.h"
 #include "core/api/ordered_json.h"
 #include "core/formatting/decimal.h"
@@ -115,7 +116,7 @@ public:
     // The end of a good load: the shown flags, the catalogue entry of the document.
     void terminarCarga(const QList<Cliente> &clientes);
     void fallarCarga(const QString &mensaje);
-    bool cargando() const { return m_cargando; }
+    bool cargando() const { return m_busy.loading(); }
     // An existing quote can be saved or moved only once its detail was read.
     bool detalleLeido() const { return m_detalleLeido; }
     const std::optional<QString> &errorCarga() const { return m_errorCarga; }
@@ -128,11 +129,12 @@ public:
     bool editable() const { return m_editable; }
     bool enviable() const { return m_enviable; }
     bool aceptable() const { return m_aceptable; }
-    bool guardando() const { return m_guardando; }
-    bool accionEnCurso() const { return m_accion; }
-    void setGuardando(bool on) { m_guardando = on; }
-    void setAccionEnCurso(bool on) { m_accion = on; }
-    bool ocupado() const { return m_cargando || m_guardando || m_accion; }
+    bool guardando() const { return m_busy.saving(); }
+    bool accionEnCurso() const { return m_busy.working(); }
+    void setGuardando(bool on) { m_busy.setSaving(on); }
+    void setAccionEnCurso(bool on) { m_busy.setWorking(on); }
+    const FormBusy &busy() const { return m_busy; }
+    bool ocupado() const { return m_busy.busy(); }
     CotizacionSheetControles controles() const;
     QString numeroCompleto() const { return m_numeroCompleto; }
     // The name of the quote's PDF: its display number, else "cotizacion-" and the id.
@@ -214,10 +216,8 @@ public:
 private:
     Entradas m_entradas;
     QDate m_hoy;
-    bool m_cargando = false;
     bool m_detalleLeido = false;
-    bool m_guardando = false;
-    bool m_accion = false;
+    FormBusy m_busy;
     bool m_editable = true;
     bool m_enviable = false;
     bool m_aceptable = false;

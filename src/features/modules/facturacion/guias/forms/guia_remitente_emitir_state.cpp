@@ -392,7 +392,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::aplicarSucursalARuta(QString co
 
 void GuiaRemitenteEmitirSheetState::setEnviando(bool valor)
 {
-    enviando = valor;
+    m_busy.setSaving(valor);
     emit changed();
     emit cambioCargaOEnvio();
 }
@@ -430,7 +430,7 @@ void GuiaRemitenteEmitirSheetState::alResultado(const IssueResult<QJsonObject> &
 
 QCoro::Task<void> GuiaRemitenteEmitirSheetState::crear()
 {
-    if (enviando || m_bloqueado || !m_activo)
+    if (enviando() || m_bloqueado || !m_activo)
         co_return;
     const GuiaRemitentePayload payload = buildPayload();
     if (!payload.body) {
@@ -493,7 +493,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::crear()
 
 QCoro::Task<void> GuiaRemitenteEmitirSheetState::comprobarDeNuevo()
 {
-    if (enviando || !m_comprobarDeNuevo || !m_activo)
+    if (enviando() || !m_comprobarDeNuevo || !m_activo)
         co_return;
     const AliveGuard alive(this);
     const QString serieEnviada = serie.value_or(QString()).trimmed();

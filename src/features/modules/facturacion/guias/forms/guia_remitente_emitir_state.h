@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "core/api/issue_once.h"
 #include "core/api/ordered_json.h"
 #include "core/async/async_result.h"
@@ -115,6 +116,9 @@ struct GuiaRellenoSucursal
 // steps show and edit, the start-up load, the motive and mode rules, the
 // checks, the body and the correction prefill. Changes requested by fields
 // run after the current frame (`postFrame`) and only while the form is open.
+// The fields whose message shows under them.
+enum class GuiaRemitenteCampo { transpRuc };
+
 class GuiaRemitenteEmitirSheetState : public QObject
 {
     Q_OBJECT
@@ -135,7 +139,9 @@ public:
     QString transpMtc;
     std::optional<QString> transpRucConsultado;
     bool transpRucLoading = false;
-    std::optional<QString> transpRucError;
+    // The field messages (the carrier's RUC).
+    FieldChecks<GuiaRemitenteCampo> campos;
+    std::optional<QString> transpRucError() const { return campos.problem(GuiaRemitenteCampo::transpRuc); }
     bool transpRazonManual = false;
     bool transpMtcManual = false;
     std::unique_ptr<OneShotTimer> transpRucTimer;
@@ -185,7 +191,8 @@ public:
     // ---- lifecycle ----
     bool cargando = true;
     std::optional<QString> errorCarga;
-    bool enviando = false;
+    bool enviando() const { return m_busy.saving(); }
+    const FormBusy &busy() const { return m_busy; }
     bool logisticaCatalogosSolicitados = false;
     bool descripcionesSolicitadas = false;
 
@@ -293,6 +300,8 @@ public:
     QCoro::Task<void> aplicarCorreccionInicial(QJsonObject registro);
     // Closing: nothing changes any more; timers stop.
     void cerrar();
+    // The sending mark; every change is told.
+    void setEnviando(bool valor);
 
 signals:
     // Any change to show; `cambioCargaOEnvio` when loading or sending changed.
@@ -304,7 +313,6 @@ signals:
     void terminada();
 
 private:
-    void setEnviando(bool valor);
     void alResultado(const IssueResult<QJsonObject> &r, const QString &serie);
     void leerSeriesDeReserva();
     bool sigueActivo(int generacion) const { return m_activo && m_generacion == generacion; }
@@ -320,4 +328,5 @@ private:
     bool m_bloqueado = false;
     QString m_avisoEnvio;
     std::function<QCoro::Task<IssueResult<QJsonObject>>(const QObject *)> m_comprobarDeNuevo;
+    FormBusy m_busy;
 };

@@ -439,7 +439,7 @@ void GuiaRemitenteEmitirSheetState::limpiarDatosTransportista()
     transpRazon.clear();
     transpMtc.clear();
     transpRucConsultado.reset();
-    transpRucError.reset();
+    campos.clear(GuiaRemitenteCampo::transpRuc);
     transpRucLoading = false;
     transpRazonManual = false;
     transpMtcManual = false;

@@ -37,20 +37,20 @@ void GuiaRemitenteEmitirSheetState::onTransportistaNumDocChanged(const QString &
     const std::optional<QString> errorPropio = validarTransportistaDistintoEmisor();
     const bool olvidar = transpRucConsultado && v != *transpRucConsultado;
     // The own-RUC text belongs to the number that caused it.
-    const bool errorPropioViejo = !errorPropio && transpRucError
-                                  && transpRucError->startsWith(QLatin1String("El transportista no puede ser"));
+    const bool errorPropioViejo = !errorPropio && transpRucError()
+                                  && transpRucError()->startsWith(QLatin1String("El transportista no puede ser"));
     if (olvidar || errorPropioViejo) {
         postFrameSetState([this, olvidar] {
             if (olvidar)
                 transpRucConsultado.reset();
-            transpRucError.reset();
+            campos.clear(GuiaRemitenteCampo::transpRuc);
         });
     }
     if (transpRucTimer)
         transpRucTimer->cancel();
     if (v.size() == 11) {
         if (errorPropio) {
-            postFrameSetState([this, errorPropio] { transpRucError = errorPropio; });
+            postFrameSetState([this, errorPropio] { campos.set(GuiaRemitenteCampo::transpRuc, errorPropio); });
         } else if (transpRucTimer) {
             transpRucTimer->start(GuiaLookupPausas::rucTransportista, [this] {
                 if (!m_activo)
@@ -72,8 +72,8 @@ void GuiaRemitenteEmitirSheetState::onTransportistaRazonChanged(const QString &t
     // Final from the first keystroke: an answer arriving in this frame keeps it too.
     transpRazonManual = true;
     postFrameSetState([this] {
-        if (transpRucError && !transpRazon.trimmed().isEmpty())
-            transpRucError.reset();
+        if (transpRucError() && !transpRazon.trimmed().isEmpty())
+            campos.clear(GuiaRemitenteCampo::transpRuc);
     });
 }
 
@@ -92,7 +92,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::consultarRucTransportista(bool 
     const QString n = transpRuc.trimmed();
     if (!esRucTransportista(n)) {
         if (pedido)
-            postFrameSetState([this] { transpRucError = rucTransportistaInvalido; });
+            postFrameSetState([this] { campos.set(GuiaRemitenteCampo::transpRuc, rucTransportistaInvalido); });
         co_return;
     }
     if (!force && transpRucConsultado && n == *transpRucConsultado)
@@ -100,7 +100,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::consultarRucTransportista(bool 
     if (!m_deps.partes.ruc)
         co_return;
     postFrameSetState([this] {
-        transpRucError.reset();
+        campos.clear(GuiaRemitenteCampo::transpRuc);
         transpRucLoading = true;
     });
 
@@ -132,7 +132,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::consultarRucTransportista(bool 
             nombre = respuesta->nombreComercial.trimmed();
         const QString ruc = respuesta->ruc.trimmed().isEmpty() ? n : respuesta->ruc.trimmed();
         postFrameSetState([this, n, ruc, nombre] {
-            transpRucError.reset();
+            campos.clear(GuiaRemitenteCampo::transpRuc);
             transpTipoDoc = QStringLiteral("6");
             transpRuc = ruc;
             if (!transpRazonManual && !nombre.isEmpty())
@@ -146,7 +146,7 @@ QCoro::Task<void> GuiaRemitenteEmitirSheetState::consultarRucTransportista(bool 
                                                  : std::nullopt;
         postFrameSetState([this, n, error] {
             transpRucConsultado = n;
-            transpRucError = error;
+            campos.set(GuiaRemitenteCampo::transpRuc, error);
         });
     }
 

@@ -11,7 +11,7 @@ void GuiaTransportistaEmisionSheetState::elegirDocRelTipo(const QString &codigo)
     if (!m_activo)
         return;
     docRelTipo = GuiaGrtCatalogo::normalizarCodigoDocRelacionado(codigo);
-    docRelNumeroError.reset();
+    campos.clear(GuiaTransportistaCampo::docRelNumero);
     emit changed();
 }
 
@@ -20,8 +20,8 @@ void GuiaTransportistaEmisionSheetState::editarDocRelNumero(const QString &texto
     if (!m_activo)
         return;
     docRelNumero = texto;
-    if (docRelNumeroError) {
-        docRelNumeroError.reset();
+    if (docRelNumeroError()) {
+        campos.clear(GuiaTransportistaCampo::docRelNumero);
         emit changed();
     }
 }
@@ -32,8 +32,8 @@ void GuiaTransportistaEmisionSheetState::validarDocRelNumeroEnCampo()
         return;
     applyDocRelNumeroCanonical();
     const std::optional<QString> error = docRelNumeroFormatoError();
-    if (error != docRelNumeroError) {
-        docRelNumeroError = error;
+    if (error != docRelNumeroError()) {
+        campos.set(GuiaTransportistaCampo::docRelNumero, error);
         emit changed();
     }
 }

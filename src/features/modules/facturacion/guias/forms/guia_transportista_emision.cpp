@@ -114,7 +114,7 @@ void GuiaTransportistaEmisionSheetState::avisar(Aviso tipo, const QString &texto
 
 void GuiaTransportistaEmisionSheetState::setEnviando(bool valor)
 {
-    enviando = valor;
+    m_busy.setSaving(valor);
     emit changed();
     notifyEmbeddedParent();
 }
@@ -142,7 +142,7 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::comprobarDeNuevo()
 
 QCoro::Task<void> GuiaTransportistaEmisionSheetState::emitir(bool comprobar)
 {
-    if (enviando || m_esperandoPdf || !m_activo)
+    if (enviando() || m_esperandoPdf || !m_activo)
         co_return;
     if (!m_creada && !comprobar) {
         if (const std::optional<QString> problema = validarEmisionCompleta()) {
@@ -334,7 +334,7 @@ QCoro::Task<void> GuiaTransportistaEmisionSheetState::adjuntarPdf(qint64 viaje)
 
 QCoro::Task<void> GuiaTransportistaEmisionSheetState::confirmarGrrSustituta()
 {
-    if (enviando || !m_activo)
+    if (enviando() || !m_activo)
         co_return;
     if (!reevaluar().puedeConfirmarGrrSustituta()) {
         avisar(Aviso::warning, QStringLiteral("La GRR no cumple los requisitos SUNAT para sustituir la GRT."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/general/form_state.h"
 #include "features/modules/facturacion/guias/controllers/guias_controller.h"
 #include "features/modules/facturacion/guias/domain/grt_caso_flujo.h"
 #include "features/modules/facturacion/guias/forms/guia_remitente_emitir_state.h"
@@ -32,6 +33,9 @@ struct GuiaTransportistaOpciones
 // widgets: the fields, the case of the trip and the mode it gives, the
 // start-up load, the filling from flat guide data and the two flat maps
 // built from the fields. Every continuation asks that the form is still open.
+// The fields whose message shows under them.
+enum class GuiaTransportistaCampo { docRelNumero };
+
 class GuiaTransportistaEmisionSheetState : public QObject
 {
     Q_OBJECT
@@ -54,13 +58,16 @@ public:
     QDate fechaTraslado;
     bool cargando = false;
     std::optional<QString> errorCarga;
-    bool enviando = false;
+    bool enviando() const { return m_busy.saving(); }
+    const FormBusy &busy() const { return m_busy; }
 
     // ---- related document ----
     QString docRelTipo = QStringLiteral("01");
     QString docRelNumero;
     bool docRelEmisorEsRemitente = true;
-    std::optional<QString> docRelNumeroError;
+    // The field messages (the related document's number).
+    FieldChecks<GuiaTransportistaCampo> campos;
+    std::optional<QString> docRelNumeroError() const { return campos.problem(GuiaTransportistaCampo::docRelNumero); }
 
     // ---- parties: shipper, consignee, the related document's issuer ----
     PartyLookup &remitente() { return *m_remitente; }
@@ -277,4 +284,5 @@ private:
     bool m_bloqueado = false;
     QString m_avisoEnvio;
     std::function<QCoro::Task<IssueResult<QJsonObject>>(const QObject *)> m_comprobarDeNuevo;
+    FormBusy m_busy;
 };

@@ -122,7 +122,7 @@ std::optional<QString> GuiaTransportistaEmisionSheetState::validarDocumentoRelac
     applyDocRelNumeroCanonical();
     if (const std::optional<QString> formato = docRelNumeroFormatoError()) {
         if (m_activo) {
-            docRelNumeroError = formato;
+            campos.set(GuiaTransportistaCampo::docRelNumero, formato);
             emit changed();
         }
         return formato;

@@ -323,9 +323,9 @@ QCoro::Task<void> VincularComprobanteServicioSheet::vincularYCompletar()
         co_return;
     if (!m_form.yaVinculado() && m_form.modoManual()) {
         const VincularCamposErrores errores = m_form.validarCampos();
-        m_serieCampo->setErrorText(errores.serie.value_or(QString()));
-        m_numeroCampo->setErrorText(errores.numero.value_or(QString()));
-        m_periodoCampo->setErrorText(errores.periodo.value_or(QString()));
+        m_serieCampo->setErrorText(errores.problem(VincularCampo::serie).value_or(QString()));
+        m_numeroCampo->setErrorText(errores.problem(VincularCampo::numero).value_or(QString()));
+        m_periodoCampo->setErrorText(errores.problem(VincularCampo::periodo).value_or(QString()));
         if (!errores.ok())
             co_return;
     }

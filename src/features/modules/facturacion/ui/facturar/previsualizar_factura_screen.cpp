@@ -239,14 +239,14 @@ void PrevisualizarFacturaScreen::refrescar()
     m_accion->setCurrentWidget(m_form.error()                       ? static_cast<QWidget *>(m_reintentar)
                                : m_form.incierto && m_comprobacion ? static_cast<QWidget *>(m_comprobar)
                                                                    : m_emitButton);
-    m_comprobar->setEnabled(!m_form.emitiendo);
+    m_comprobar->setEnabled(!m_form.emitiendo());
     m_reintentar->setEnabled(!m_form.cargando());
     // What is issued is what was reviewed: no emission while a preparation runs.
     m_emitButton->setAction(m_form.puedeEmitir() && !m_form.incierto ? std::function<void()>([this] { emitir(); })
                                                                      : std::function<void()>());
-    m_emitButton->setBusy(m_form.emitiendo);
-    m_nav->setVisible(!completada && !m_form.emitiendo && (m_form.factura() || m_form.error()));
-    setBusy(m_form.emitiendo, m_form.mensajeProgreso);
+    m_emitButton->setBusy(m_form.emitiendo());
+    m_nav->setVisible(!completada && !m_form.emitiendo() && (m_form.factura() || m_form.error()));
+    setBusy(m_form.emitiendo(), m_form.mensajeProgreso);
     m_refrescando = false;
 }
 
@@ -283,7 +283,7 @@ void PrevisualizarFacturaScreen::construirContenido()
     for (QWidget *s : ComprobanteEmisionSheetSections::build(this, ComprobanteEmisionPreviewData::fromFactura(factura)))
         m_secciones->layout()->addWidget(s);
     m_formColumna->addWidget(m_secciones);
-    m_formPage->setEnabled(!m_form.emitiendo);
+    m_formPage->setEnabled(!m_form.emitiendo());
 }
 
 void PrevisualizarFacturaScreen::construirAjustes()
@@ -411,7 +411,7 @@ void PrevisualizarFacturaScreen::emitir()
 void PrevisualizarFacturaScreen::setProgreso(const QString &texto)
 {
     m_form.mensajeProgreso = texto;
-    if (m_form.emitiendo)
+    if (m_form.emitiendo())
         setBusy(true, texto);
 }
 
@@ -439,7 +439,7 @@ QCoro::Task<void> PrevisualizarFacturaScreen::enviar(FacturaServicioParametros p
 
 void PrevisualizarFacturaScreen::comprobarDeNuevo()
 {
-    if (!m_comprobacion || m_form.emitiendo || !m_form.factura())
+    if (!m_comprobacion || m_form.emitiendo() || !m_form.factura())
         return;
     EmitidosController &controller = m_bag.emitidosController;
     const QString codigo = m_form.factura()->tipoComprobanteCodigo();
@@ -467,7 +467,7 @@ QCoro::Task<void> PrevisualizarFacturaScreen::mostrarEmision(std::function<QCoro
     mostrarAviso(QString());
     OperationOptions options;
     options.busy = [this](bool on) {
-        m_form.emitiendo = on;
+        m_form.setEmitiendo(on);
         refrescar();
     };
     // A failure before anything left (the day's snapshot): the user's words, never the exception's.

@@ -148,7 +148,7 @@ void GuiaRemitenteEmitirSheet::refrescar()
     m_avisoBloqueo->setVisible(!e.avisoEnvio().isEmpty());
     m_avisoBloqueo->setText(e.avisoEnvio());
     m_comprobar->setVisible(e.puedeComprobarDeNuevo());
-    m_comprobar->setEnabled(!e.enviando);
+    m_comprobar->setEnabled(!e.enviando());
     for (int i = 0; i < m_pasos.size(); ++i)
         m_pasos[i]->setVisible(i == m_step);
     m_emision->sync();
@@ -159,9 +159,9 @@ void GuiaRemitenteEmitirSheet::refrescar()
             m_motivoMostrado = e.motivo;
             m_destinatario->setMotivo(e.motivo);
         }
-        if (e.enviando != m_enviandoMostrado) {
-            m_enviandoMostrado = e.enviando;
-            m_destinatario->setEnviando(e.enviando);
+        if (e.enviando() != m_enviandoMostrado) {
+            m_enviandoMostrado = e.enviando();
+            m_destinatario->setEnviando(e.enviando());
         }
         if (e.compradorActivo && !m_destinatario->compradorActivo())
             m_destinatario->activarComprador();
@@ -173,7 +173,7 @@ void GuiaRemitenteEmitirSheet::refrescar()
         m_catalogoMostrado = e.descripcionesCarga;
         m_lineas->setCatalogo(e.descripcionesCarga);
     }
-    m_lineas->setEnviando(e.enviando);
+    m_lineas->setEnviando(e.enviando());
     m_observaciones->sync();
 }
 

@@ -36,7 +36,7 @@ public:
 
     std::optional<QString> validateWizardStep(int step) const { return m_estado->validateWizardStep(step); }
     QCoro::Task<void> submit();
-    bool enviando() const { return m_estado->enviando; }
+    bool enviando() const { return m_estado->enviando(); }
     // A send whose outcome is unknown: the action stays closed.
     bool envioBloqueado() const { return m_estado->envioBloqueado(); }
     void setStep(int step);

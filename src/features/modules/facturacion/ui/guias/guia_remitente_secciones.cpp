@@ -202,12 +202,12 @@ void GuiaRemitenteEmisionSection::sync()
     const GuiaRemitenteEmitirSheetState &e = m_estado;
     const QString serie = e.serie.value_or(QString());
     guia_piezas::mostrarSeries(m_serie, m_serieKey, e.series, serie);
-    m_serie->setEnabled(!e.enviando && !e.cargando && !e.series.isEmpty());
+    m_serie->setEnabled(!e.enviando() && !e.cargando && !e.series.isEmpty());
     m_sinSeriesBlock->setVisible(e.series.isEmpty() && !e.cargando);
     m_emision->setFecha(e.fechaEmision);
     m_traslado->setFecha(e.fechaTraslado);
     m_entrega->setFecha(e.fechaEntregaBienes);
-    const bool interactivo = !e.enviando && !e.cargando;
+    const bool interactivo = !e.enviando() && !e.cargando;
     for (GuiaFechaField *f : {m_emision, m_traslado, m_entrega})
         f->setInteractivo(interactivo);
     m_entregaBlock->setVisible(e.esTransportePublico() && !e.indicadorM1L);
@@ -215,7 +215,7 @@ void GuiaRemitenteEmisionSection::sync()
 
 QCoro::Task<void> GuiaRemitenteEmisionSection::pickFecha(Fecha fecha)
 {
-    if (m_estado.enviando || m_estado.cargando)
+    if (m_estado.enviando() || m_estado.cargando)
         co_return;
     const QDate actual = fecha == Fecha::entrega    ? m_estado.fechaEntregaBienes
                          : fecha == Fecha::traslado ? m_estado.fechaTraslado
@@ -357,7 +357,7 @@ void GuiaRemitenteTrasladoSection::sync()
         inputs.opciones << guiaEtiquetaMotivo(m);
     inputs.seleccionado = e.motivo;
     inputs.label = QStringLiteral("Motivo de traslado");
-    inputs.enabled = !e.enviando && !e.cargando;
+    inputs.enabled = !e.enviando() && !e.cargando;
     m_motivo->setInputs(inputs);
     // Long motive names must not widen a narrow sheet.
     if (QComboBox *combo = m_motivo->combo()) {
@@ -365,20 +365,20 @@ void GuiaRemitenteTrasladoSection::sync()
         combo->setMinimumContentsLength(12);
     }
     m_modo->setSelected(e.modo);
-    m_modo->setBusy(e.enviando);
-    guia_piezas::marcar(m_transbordo, e.indicadorTransbordo, !e.enviando);
-    guia_piezas::marcar(m_m1l, e.indicadorM1L, !e.enviando);
-    guia_piezas::marcar(m_retorno, e.indicadorRetornoEnvases, !e.enviando);
+    m_modo->setBusy(e.enviando());
+    guia_piezas::marcar(m_transbordo, e.indicadorTransbordo, !e.enviando());
+    guia_piezas::marcar(m_m1l, e.indicadorM1L, !e.enviando());
+    guia_piezas::marcar(m_retorno, e.indicadorRetornoEnvases, !e.enviando());
     m_m1lNotaBlock->setVisible(e.indicadorM1L);
     guia_piezas::mostrarTexto(m_peso, e.peso);
-    m_peso->setEnabled(!e.enviando);
+    m_peso->setEnabled(!e.enviando());
     {
         const QSignalBlocker blocker(m_unidad);
         m_unidad->setCurrentIndex(m_unidad->findData(e.unidadPeso));
     }
-    m_unidad->setEnabled(!e.enviando);
+    m_unidad->setEnabled(!e.enviando());
     guia_piezas::mostrarTexto(m_bultos, e.bultos);
-    m_bultos->setEnabled(!e.enviando);
+    m_bultos->setEnabled(!e.enviando());
     m_nota04Block->setVisible(e.esTrasladoEntreEstablecimientos());
 }
 
@@ -415,7 +415,7 @@ GuiaRemitenteObservacionesSection::GuiaRemitenteObservacionesSection(GuiaRemiten
 void GuiaRemitenteObservacionesSection::sync()
 {
     guia_piezas::mostrarTexto(m_texto, m_estado.observacion);
-    m_texto->setEnabled(!m_estado.enviando);
+    m_texto->setEnabled(!m_estado.enviando());
 }
 
 // ---- "Ruta" ----
@@ -477,7 +477,7 @@ GuiaRutaPuntoField *GuiaRemitenteRutaSection::crearPunto(bool partida)
     o.title = partida ? QStringLiteral("Partida") : QStringLiteral("Llegada");
     o.placeController = partida ? m_partidaDireccion : m_llegadaDireccion;
     o.value = partida ? e.partidaPick : e.llegadaPick;
-    o.enabled = !e.enviando;
+    o.enabled = !e.enviando();
     o.onUbigeoChanged = [this, partida](const std::optional<UbigeoPick> &pick, const std::optional<QString> &codigo) {
         m_estado.onRutaUbigeoChanged(codigo, partida, pick);
     };
@@ -550,8 +550,8 @@ void GuiaRemitenteRutaSection::sync()
     }
     m_partida->setValue(e.partidaPick);
     m_llegada->setValue(e.llegadaPick);
-    m_partida->setFieldEnabled(!e.enviando);
-    m_llegada->setFieldEnabled(!e.enviando);
+    m_partida->setFieldEnabled(!e.enviando());
+    m_llegada->setFieldEnabled(!e.enviando());
     if (m_partida->establecimiento()) {
         m_partida->setCodLocalOpciones(e.codigosSucursal);
         m_partida->setRazonSocial(e.empresaNombre.trimmed());
@@ -668,7 +668,7 @@ GuiaRemitenteTransporteSection::GuiaRemitenteTransporteSection(GuiaRemitenteEmit
 
 void GuiaRemitenteTransporteSection::consultar()
 {
-    if (!m_estado.enviando)
+    if (!m_estado.enviando())
         startDetached(m_estado.consultarRucTransportista(true, true), kGrrSeccionesTag);
 }
 
@@ -688,12 +688,12 @@ void GuiaRemitenteTransporteSection::sync()
     if (m_manual) {
         if ((publico && !m_publicoVisto) || cargaTerminada)
             m_manual->refresh();
-        m_manual->setSectionEnabled(!e.enviando);
+        m_manual->setSectionEnabled(!e.enviando());
     }
     if (m_logistica) {
         if ((privado && !m_privadoVisto) || cargaTerminada)
             m_logistica->refresh();
-        m_logistica->setSectionEnabled(!e.enviando);
+        m_logistica->setSectionEnabled(!e.enviando());
     }
     m_publicoVisto = publico;
     m_privadoVisto = privado;
@@ -702,11 +702,11 @@ void GuiaRemitenteTransporteSection::sync()
     guia_piezas::mostrarTexto(m_ruc, e.transpRuc);
     guia_piezas::mostrarTexto(m_razon, e.transpRazon);
     guia_piezas::mostrarTexto(m_mtc, e.transpMtc);
-    m_rucWrap->setErrorText(e.transpRucError.value_or(QString()));
+    m_rucWrap->setErrorText(e.transpRucError().value_or(QString()));
     m_contador->setText(QStringLiteral("%1/11").arg(m_ruc->text().size()));
-    m_ruc->setEnabled(!e.enviando && !e.transpRucLoading);
-    m_razon->setEnabled(!e.enviando && !e.transpRucLoading);
-    m_mtc->setEnabled(!e.enviando);
+    m_ruc->setEnabled(!e.enviando() && !e.transpRucLoading);
+    m_razon->setEnabled(!e.enviando() && !e.transpRucLoading);
+    m_mtc->setEnabled(!e.enviando());
     m_lookup->setLoading(e.transpRucLoading);
-    m_lookup->setEnabled(!e.enviando);
+    m_lookup->setEnabled(!e.enviando());
 }

@@ -99,14 +99,14 @@ void GuiaTransportistaEmisionSheet::refrescar()
     QString aviso;
     if (!e.avisoEnvio().isEmpty())
         aviso = e.avisoEnvio();
-    else if (e.guiaCreada() && !e.enviando)
+    else if (e.guiaCreada() && !e.enviando())
         aviso = QStringLiteral("La guía %1 ya se emitió; falta registrarla en el servicio. Vuelve a pulsar «Emitir "
                                "guía» para completarlo: no se emite otra.")
                     .arg(e.guiaCreada()->numero);
     m_avisoEnvio->setVisible(!aviso.isEmpty());
     m_avisoEnvio->setText(aviso);
     m_comprobar->setVisible(e.puedeComprobarDeNuevo());
-    m_comprobar->setEnabled(!e.enviando);
+    m_comprobar->setEnabled(!e.enviando());
     m_vista->setStep(m_step);
 }
 

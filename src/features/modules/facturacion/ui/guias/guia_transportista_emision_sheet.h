@@ -34,7 +34,7 @@ public:
     int wizardStepCount() const { return m_estado->wizardStepCount(); }
     std::optional<QString> validateWizardStep(int step) { return m_estado->validateWizardStep(step); }
     bool modoGrrSustituta() const { return m_estado->modoGrrSustituta(); }
-    bool enviando() const { return m_estado->enviando; }
+    bool enviando() const { return m_estado->enviando(); }
     // A send whose outcome nobody knows: the shell keeps its action closed.
     bool envioBloqueado() const { return m_estado->envioBloqueado(); }
     // The shell's action; never fails (problems go to the toasts).

@@ -156,7 +156,7 @@ void GuiaTransportistaPasosView::syncSustituta()
 {
     const QJsonObject datos = m_estado.datosMergedBase();
     const GrtCasoEvaluacion evaluacion = m_estado.reevaluar();
-    const QString key = grtPasosClave(datos) + QString::number(int(m_estado.enviando));
+    const QString key = grtPasosClave(datos) + QString::number(int(m_estado.enviando()));
     if (key == m_panelKey && m_panel)
         return;
     m_panelKey = key;
@@ -165,7 +165,7 @@ void GuiaTransportistaPasosView::syncSustituta()
         m_panel->hide();
         m_panel->deleteLater();
     }
-    m_panel = new GuiaGrrSustitutaPanel(evaluacion, datos, m_estado.enviando, [this] {
+    m_panel = new GuiaGrrSustitutaPanel(evaluacion, datos, m_estado.enviando(), [this] {
         if (m_confirmar)
             m_confirmar();
     });
@@ -248,10 +248,10 @@ void GuiaTransportistaPasosView::syncSecciones()
         m_docRel->sync();
     }
     // The party fields make their catalogue anew on new options: only when sending starts or ends.
-    if (m_remitente && m_destinatario && e.enviando != m_enviandoVisto) {
-        m_enviandoVisto = e.enviando;
-        m_remitente->setOptions({QStringLiteral("Otro remitente"), false, e.enviando});
-        m_destinatario->setOptions({QStringLiteral("Otro destinatario"), false, e.enviando});
+    if (m_remitente && m_destinatario && e.enviando() != m_enviandoVisto) {
+        m_enviandoVisto = e.enviando();
+        m_remitente->setOptions({QStringLiteral("Otro remitente"), false, e.enviando()});
+        m_destinatario->setOptions({QStringLiteral("Otro destinatario"), false, e.enviando()});
     }
     if (m_traslado)
         m_traslado->sync();
@@ -261,7 +261,7 @@ void GuiaTransportistaPasosView::syncSecciones()
         m_logistica->sync();
     if (m_lineas) {
         m_lineas->setCatalogo(e.descripcionesCarga);
-        m_lineas->setEnviando(e.enviando);
+        m_lineas->setEnviando(e.enviando());
     }
     if (m_indicadores)
         m_indicadores->sync();

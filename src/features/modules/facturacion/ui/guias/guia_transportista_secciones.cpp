@@ -189,17 +189,17 @@ void GuiaTransportistaEmisionSection::sync()
     guia_piezas::mostrarTexto(m_numero, numeroGrt);
     const QString serie = e.serie.value_or(QString());
     guia_piezas::mostrarSeries(m_serie, m_serieKey, e.series, serie);
-    m_serie->setEnabled(!e.esCorreccionGrt() && !e.enviando && !e.cargando && !e.series.isEmpty());
+    m_serie->setEnabled(!e.esCorreccionGrt() && !e.enviando() && !e.cargando && !e.series.isEmpty());
     m_sinSeries->setVisible(e.series.isEmpty() && !e.cargando);
     m_emision->setFecha(e.fechaEmision);
     m_traslado->setFecha(e.fechaTraslado);
-    m_emision->setInteractivo(!e.enviando && !e.cargando);
-    m_traslado->setInteractivo(!e.enviando && !e.cargando);
+    m_emision->setInteractivo(!e.enviando() && !e.cargando);
+    m_traslado->setInteractivo(!e.enviando() && !e.cargando);
 }
 
 QCoro::Task<void> GuiaTransportistaEmisionSection::pickFecha(bool traslado)
 {
-    if (m_estado.enviando || m_estado.cargando)
+    if (m_estado.enviando() || m_estado.cargando)
         co_return;
     const QDate actual = traslado ? m_estado.fechaTraslado : m_estado.fechaEmision;
     const auto [primero, ultimo] = guiaRangoPickerFecha(actual);
@@ -278,17 +278,17 @@ void GuiaTransportistaDocRelSection::sync()
         inputs.opciones << guiaEtiquetaMotivo(o);
     inputs.seleccionado = e.docRelTipo;
     inputs.label = QStringLiteral("Tipo de documento");
-    inputs.enabled = !e.enviando;
+    inputs.enabled = !e.enviando();
     m_tipo->setInputs(inputs);
     guia_piezas::mostrarTexto(m_numero, e.docRelNumero);
     m_numero->setPlaceholderText(GuiaGrtCatalogo::hintNumeroDocRelacionado(e.docRelTipo));
-    m_numero->setEnabled(!e.enviando);
-    m_numeroWrap->setErrorText(e.docRelNumeroError.value_or(QString()));
+    m_numero->setEnabled(!e.enviando());
+    m_numeroWrap->setErrorText(e.docRelNumeroError().value_or(QString()));
     const bool requiereEmisor = GuiaGrtCatalogo::docRelTipoRequiereRucEmisor(e.docRelTipo);
     m_emisorBlock->setVisible(requiereEmisor);
-    guia_piezas::marcar(m_emisorSwitch, e.docRelEmisorEsRemitente, !e.enviando);
+    guia_piezas::marcar(m_emisorSwitch, e.docRelEmisorEsRemitente, !e.enviando());
     m_emisor->setVisible(requiereEmisor && !e.docRelEmisorEsRemitente);
-    m_emisor->setEnviando(e.enviando);
+    m_emisor->setEnviando(e.enviando());
 }
 
 // ---- "Traslado" ----
@@ -344,8 +344,8 @@ void GuiaTransportistaTrasladoSection::sync()
         const QSignalBlocker blocker(m_unidad);
         m_unidad->setCurrentIndex(e.unidadPeso == GuiaTransportistaEmisionSheetState::UnidadPeso::ton ? 1 : 0);
     }
-    m_peso->setEnabled(!e.enviando);
-    m_unidad->setEnabled(!e.enviando);
+    m_peso->setEnabled(!e.enviando());
+    m_unidad->setEnabled(!e.enviando());
 }
 
 // ---- "Ruta" ----
@@ -401,8 +401,8 @@ void GuiaTransportistaRutaSection::sync()
     guia_piezas::mostrarTexto(m_llegadaDireccion, e.llegadaDireccion);
     m_partida->setValue(e.partidaPick);
     m_llegada->setValue(e.llegadaPick);
-    m_partida->setFieldEnabled(!e.enviando && !e.resolviendoUbigeos);
-    m_llegada->setFieldEnabled(!e.enviando && !e.resolviendoUbigeos);
+    m_partida->setFieldEnabled(!e.enviando() && !e.resolviendoUbigeos);
+    m_llegada->setFieldEnabled(!e.enviando() && !e.resolviendoUbigeos);
 }
 
 // ---- "Vehículo y conductor" ----
@@ -442,10 +442,10 @@ void GuiaTransportistaLogisticaBlock::sync()
     m_barra->setVisible(e.logisticaCatalogosSolicitados && !e.logisticaHidratada && !error);
     m_errorBlock->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
-    m_reintentar->setEnabled(!e.enviando);
+    m_reintentar->setEnabled(!e.enviando());
     if (!m_seccion)
         return;
-    m_seccion->setSectionEnabled(!e.enviando);
+    m_seccion->setSectionEnabled(!e.enviando());
     // Laid out anew when the fleet was filled, so typing elsewhere keeps the focus here.
     if (e.logisticaHidratada && !m_hidratadaVista)
         m_seccion->refresh();
@@ -498,17 +498,17 @@ GuiaTransportistaIndicadoresSection::GuiaTransportistaIndicadoresSection(GuiaTra
 void GuiaTransportistaIndicadoresSection::sync()
 {
     const GuiaTransportistaEmisionSheetState &e = m_estado;
-    guia_piezas::marcar(m_subSwitch, e.subcontratado, !e.enviando);
-    guia_piezas::marcar(m_transbordo, e.indicadorTransbordo, !e.enviando);
+    guia_piezas::marcar(m_subSwitch, e.subcontratado, !e.enviando());
+    guia_piezas::marcar(m_transbordo, e.indicadorTransbordo, !e.enviando());
     m_subBlock->setVisible(e.subcontratado);
-    m_sub->setEnviando(e.enviando);
+    m_sub->setEnviando(e.enviando());
     {
         const QSignalBlocker blocker(m_pagador);
         m_pagador->setCurrentIndex(int(e.pagadorFleteTipo));
     }
-    m_pagador->setEnabled(!e.enviando);
+    m_pagador->setEnabled(!e.enviando());
     m_pagadorFields->setVisible(e.pagadorFleteTipo == GuiaTransportistaEmisionSheetState::PagadorFlete::tercero);
-    m_pagadorFields->setEnviando(e.enviando);
+    m_pagadorFields->setEnviando(e.enviando());
 }
 
 // ---- "Observaciones" ----
@@ -538,5 +538,5 @@ GuiaTransportistaObservacionesSection::GuiaTransportistaObservacionesSection(
 void GuiaTransportistaObservacionesSection::sync()
 {
     guia_piezas::mostrarTexto(m_texto, m_estado.observacion);
-    m_texto->setEnabled(!m_estado.enviando);
+    m_texto->setEnabled(!m_estado.enviando());
 }
