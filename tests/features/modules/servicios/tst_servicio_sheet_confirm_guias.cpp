@@ -157,7 +157,7 @@ KorvanDatePicker *openPicker()
 }
 
 // Taps the identification row's date and answers the calendar with `date` (none: cancel).
-void pickFecha(InlineGuiaConfirmForm *form, std::optional<QDate> date, QDate expectedInitial)
+void pickFecha(InlineGuiaConfirmPanel *form, std::optional<QDate> date, QDate expectedInitial)
 {
     QWidget *fecha = form->identificacionRow()->cell(2);
     QTest::mouseClick(fecha, Qt::LeftButton, {}, QPoint(10, 10));

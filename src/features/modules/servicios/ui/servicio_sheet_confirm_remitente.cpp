@@ -19,7 +19,7 @@
 
 InlineConfirmPanelRemitenteExt::InlineConfirmPanelRemitenteExt(InlineConfirmPanel &panel, ServicioSheet &sheet,
                                                                QWidget *parent)
-    : InlineGuiaConfirmForm(panel, sheet, parent)
+    : InlineGuiaConfirmPanel(panel, sheet, parent)
 {
     setObjectName(QStringLiteral("inlineFormRemitente"));
     if (manual())

@@ -8,7 +8,7 @@ class MaterialDescripcionConCatalogoField;
 // cargo (when the guide was attached without extraction), client and rate,
 // executing unit. "Continuar" creates or updates the service and confirms the
 // stage with the uploaded file.
-class InlineConfirmPanelRemitenteExt : public InlineGuiaConfirmForm
+class InlineConfirmPanelRemitenteExt : public InlineGuiaConfirmPanel
 {
     Q_OBJECT
 public:

@@ -568,7 +568,7 @@ QCoro::Task<void> InlineConfirmShared::pickManualFechaGuiaTransportista(InlineCo
 
 // ---- the form both guides share ----
 
-InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, ServicioSheet &sheet, QWidget *parent)
+InlineGuiaConfirmPanel::InlineGuiaConfirmPanel(InlineConfirmPanel &panel, ServicioSheet &sheet, QWidget *parent)
     : QWidget(parent)
     , m_panel(panel)
     , m_sheet(sheet)
@@ -650,7 +650,7 @@ InlineGuiaConfirmForm::InlineGuiaConfirmForm(InlineConfirmPanel &panel, Servicio
     ev->addWidget(m_logisticsHost);
 }
 
-QVBoxLayout *InlineGuiaConfirmForm::column(QWidget *w, int spacing)
+QVBoxLayout *InlineGuiaConfirmPanel::column(QWidget *w, int spacing)
 {
     auto *layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -658,7 +658,7 @@ QVBoxLayout *InlineGuiaConfirmForm::column(QWidget *w, int spacing)
     return layout;
 }
 
-QWidget *InlineGuiaConfirmForm::section(const QString &icon, const QString &title, QWidget *body)
+QWidget *InlineGuiaConfirmPanel::section(const QString &icon, const QString &title, QWidget *body)
 {
     auto *box = new QWidget(this);
     QVBoxLayout *v = column(box, 8);
@@ -667,12 +667,12 @@ QWidget *InlineGuiaConfirmForm::section(const QString &icon, const QString &titl
     return box;
 }
 
-QString InlineGuiaConfirmForm::fechaTexto(const QDate &date) const
+QString InlineGuiaConfirmPanel::fechaTexto(const QDate &date) const
 {
     return m_row->fechaLarga() ? inline_confirm::fmtDateLong(date) : inline_confirm::fmtDateShort(date);
 }
 
-void InlineGuiaConfirmForm::refreshExpedienteYFecha(const QString &fechaLabel, const QString &fecha,
+void InlineGuiaConfirmPanel::refreshExpedienteYFecha(const QString &fechaLabel, const QString &fecha,
                                                     std::function<void()> onTap)
 {
     const QString codigo = m_sheet.codigoCtrl().text().trimmed();
@@ -694,7 +694,7 @@ void InlineGuiaConfirmForm::refreshExpedienteYFecha(const QString &fechaLabel, c
     }
 }
 
-void InlineGuiaConfirmForm::refreshGuiaCell(const std::optional<QString> &valor, ServicioTextController *ctrl,
+void InlineGuiaConfirmPanel::refreshGuiaCell(const std::optional<QString> &valor, ServicioTextController *ctrl,
                                             const QString &label, const QString &hint)
 {
     if (ctrl) {
@@ -735,7 +735,7 @@ void InlineGuiaConfirmForm::refreshGuiaCell(const std::optional<QString> &valor,
     m_row->setCell(1, g);
 }
 
-void InlineGuiaConfirmForm::refreshClienteCombo(const QString &label, std::optional<qint64> elegido)
+void InlineGuiaConfirmPanel::refreshClienteCombo(const QString &label, std::optional<qint64> elegido)
 {
     QList<std::pair<QString, qint64>> items;
     for (const Cliente &c : InlineConfirmShared::clientesActivos(m_sheet))
@@ -745,7 +745,7 @@ void InlineGuiaConfirmForm::refreshClienteCombo(const QString &label, std::optio
     m_clienteField->setErrorText(m_panel.mostrarRequeridos() && !elegido ? QStringLiteral("Requerido") : QString());
 }
 
-void InlineGuiaConfirmForm::refreshFleteCombo(const QList<Flete> &delCliente, std::optional<qint64> elegido,
+void InlineGuiaConfirmPanel::refreshFleteCombo(const QList<Flete> &delCliente, std::optional<qint64> elegido,
                                               bool habilitado)
 {
     QList<std::pair<QString, qint64>> items;
@@ -764,7 +764,7 @@ void InlineGuiaConfirmForm::refreshFleteCombo(const QList<Flete> &delCliente, st
     m_fleteField->setErrorText(m_panel.mostrarRequeridos() && !elegido ? QStringLiteral("Requerido") : QString());
 }
 
-void InlineGuiaConfirmForm::refreshEjecutoraCombo(const QList<Ejecutora> &ejecutoras, std::optional<qint64> elegido)
+void InlineGuiaConfirmPanel::refreshEjecutoraCombo(const QList<Ejecutora> &ejecutoras, std::optional<qint64> elegido)
 {
     QList<std::pair<QString, qint64>> items;
     for (const Ejecutora &e : ejecutoras)
@@ -777,7 +777,7 @@ void InlineGuiaConfirmForm::refreshEjecutoraCombo(const QList<Ejecutora> &ejecut
     m_ejecutoraField->setErrorText(m_panel.mostrarRequeridos() && !elegido ? QStringLiteral("Requerido") : QString());
 }
 
-void InlineGuiaConfirmForm::replaceHost(QWidget *host, QString &lastKey, const QString &key,
+void InlineGuiaConfirmPanel::replaceHost(QWidget *host, QString &lastKey, const QString &key,
                                         const std::function<QWidget *()> &make)
 {
     host->setVisible(!key.isEmpty());
@@ -796,7 +796,7 @@ void InlineGuiaConfirmForm::replaceHost(QWidget *host, QString &lastKey, const Q
     w->show();
 }
 
-void InlineGuiaConfirmForm::refreshCallout(inline_confirm::RutaEstado estado, int fletes)
+void InlineGuiaConfirmPanel::refreshCallout(inline_confirm::RutaEstado estado, int fletes)
 {
     const std::optional<inline_confirm::RutaCallout> c = inline_confirm::rutaCallout(estado, fletes);
     m_calloutKey = c ? c->title : QString();
@@ -812,7 +812,7 @@ void InlineGuiaConfirmForm::refreshCallout(inline_confirm::RutaEstado estado, in
     });
 }
 
-void InlineGuiaConfirmForm::refreshFleteCard(const std::optional<Flete> &flete)
+void InlineGuiaConfirmPanel::refreshFleteCard(const std::optional<Flete> &flete)
 {
     const QJsonObject extra = m_panel.extra().isEmpty()
                                   ? ServicioSheetAutofill::mapExtraidosFromGuia(m_panel.extracted())
@@ -828,7 +828,7 @@ void InlineGuiaConfirmForm::refreshFleteCard(const std::optional<Flete> &flete)
     });
 }
 
-void InlineGuiaConfirmForm::refreshLogistics(std::optional<qint64> idEjecutora, std::optional<qint64> idConductor,
+void InlineGuiaConfirmPanel::refreshLogistics(std::optional<qint64> idEjecutora, std::optional<qint64> idConductor,
                                              std::optional<qint64> idVehiculo,
                                              std::optional<qint64> idVehiculoSecundario)
 {
@@ -846,7 +846,7 @@ void InlineGuiaConfirmForm::refreshLogistics(std::optional<qint64> idEjecutora, 
     });
 }
 
-void InlineGuiaConfirmForm::elegirCliente(std::optional<qint64> id, bool conFleteUnico)
+void InlineGuiaConfirmPanel::elegirCliente(std::optional<qint64> id, bool conFleteUnico)
 {
     m_panel.setMostrarRequeridos(false);
     m_panel.idCliente = id;

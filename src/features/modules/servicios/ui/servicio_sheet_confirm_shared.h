@@ -160,11 +160,11 @@ struct InlineConfirmShared
 // What the two guide forms show alike: the identification row, the client,
 // rate and unit drop-downs with their callout and cards. The views are made
 // once and refilled on every build of the panel, so typing keeps its focus.
-class InlineGuiaConfirmForm : public QWidget
+class InlineGuiaConfirmPanel : public QWidget
 {
     Q_OBJECT
 public:
-    InlineGuiaConfirmForm(InlineConfirmPanel &panel, ServicioSheet &sheet, QWidget *parent);
+    InlineGuiaConfirmPanel(InlineConfirmPanel &panel, ServicioSheet &sheet, QWidget *parent);
     // Fills empty choices, brings the views in line and sets what "Continuar" may run.
     virtual void build() = 0;
 

@@ -12,7 +12,7 @@
 
 InlineConfirmPanelTransportistaExt::InlineConfirmPanelTransportistaExt(InlineConfirmPanel &panel,
                                                                        ServicioSheet &sheet, QWidget *parent)
-    : InlineGuiaConfirmForm(panel, sheet, parent)
+    : InlineGuiaConfirmPanel(panel, sheet, parent)
     , m_fechaServicioInicial(sheet.fechaServicio())
 {
     setObjectName(QStringLiteral("inlineFormTransportista"));

@@ -5,7 +5,7 @@
 // The carrier's guide form of the inline confirmation. The client, rate and
 // unit the sheet already has are shown read-only; only what it lacks is
 // chosen. A carrier's guide citing another shipper's guide cannot be confirmed.
-class InlineConfirmPanelTransportistaExt : public InlineGuiaConfirmForm
+class InlineConfirmPanelTransportistaExt : public InlineGuiaConfirmPanel
 {
     Q_OBJECT
 public:
