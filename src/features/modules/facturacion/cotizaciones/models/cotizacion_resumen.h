@@ -37,6 +37,8 @@ std::optional<QDate> fechaIso(const QString &text);
 
 } // namespace cotizacion_lectura
 
+struct CotizacionFormulario;
+
 struct CotizacionCliente
 {
     QString tipoDocumento;
@@ -263,3 +265,5 @@ QJsonObject cotizacionMapDesdeResumen(const CotizacionResumen &r);
 
 // The quote form's body as the upstream quotation API takes it.
 OrderedJsonObject mapCotizacionBodyToQuotationApi(const QJsonObject &form);
+// The editor's values written straight to that body.
+OrderedJsonObject mapCotizacionBodyToQuotationApi(const CotizacionFormulario &form);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/api/ordered_json.h"
+#include "core/formatting/decimal.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A quoted line as the editor sends it. The value without IGV is held as the
+// service takes it: unrounded for a taxed line, the typed price otherwise.
+struct CotizacionFormularioLinea
+{
+    QString codigo;      // trimmed, possibly empty
+    QString descripcion; // trimmed
+    QString unidad;
+    Decimal cantidad = Decimal::fromInteger(1);
+    double valorUnitario = 0;
+    QString tipAfeIgv = QStringLiteral("10");
+    Decimal porcentajeIgv = Decimal::fromInteger(18);
+
+    // The line in the editor's own body.
+    OrderedJsonObject toJson() const;
+};
+
+struct CotizacionFormularioCliente
+{
+    QString tipoDocumento = QStringLiteral("6");
+    QString numeroDocumento;
+    QString razonSocial;
+    std::optional<QString> direccion;
+    std::optional<QString> email;
+    std::optional<QString> telefono;
+};
+
+// The single instalment a credit quote carries.
+struct CotizacionFormularioCuota
+{
+    QString moneda;
+    Decimal monto;
+    QString fechaPago; // "yyyy-MM-dd"
+};
+
+// The quote editor's values as saved: texts trimmed, blanks left out, hidden
+// optional texts absent. The quotes client writes the upstream body from it.
+struct CotizacionFormulario
+{
+    // A new quote only.
+    std::optional<qint64> companyId;
+    std::optional<qint64> branchId;
+    std::optional<QString> tipoOperacion;
+
+    QString serie;
+    QString fechaEmision;
+    qint64 diasValidez = 15;
+    QString moneda = QStringLiteral("PEN");
+    QString formaPago = QStringLiteral("Contado");
+    std::optional<CotizacionFormularioCuota> cuota;
+    CotizacionFormularioCliente cliente;
+    std::optional<QString> contactoNombre;
+    std::optional<QString> contactoTelefono;
+    std::optional<QString> contactoEmail;
+    // Described lines only.
+    QList<CotizacionFormularioLinea> detalles;
+    std::optional<QString> condiciones;
+    std::optional<QString> notas;
+    std::optional<QString> observaciones;
+
+    // The editor's own body, in the order its keys have always had.
+    OrderedJsonObject toJson() const;
+};
