@@ -89,7 +89,7 @@ struct CotizacionSheetControles
 
 // The quote editor apart from its widgets: every field as typed, the lines,
 // the flags of a loaded quote and the rules (loading a detail, the client
-// catalogue, the summary, the checks, the form body). Today is handed in.
+// catalogue, the summary, the checks, the saved values). Today is handed in.
 class CotizacionSheetState
 {
 public:

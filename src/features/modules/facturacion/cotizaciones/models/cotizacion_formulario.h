@@ -20,7 +20,7 @@ struct CotizacionFormularioLinea
     QString tipAfeIgv = QStringLiteral("10");
     Decimal porcentajeIgv = Decimal::fromInteger(18);
 
-    // The line in the editor's own body.
+    // The line as a row of CotizacionFormulario::toJson.
     OrderedJsonObject toJson() const;
 };
 
@@ -67,6 +67,7 @@ struct CotizacionFormulario
     std::optional<QString> notas;
     std::optional<QString> observaciones;
 
-    // The editor's own body, in the order its keys have always had.
+    // The values as a form map, keys in the editor's order; the map form
+    // of mapCotizacionBodyToQuotationApi reads the same upstream body from it.
     OrderedJsonObject toJson() const;
 };
