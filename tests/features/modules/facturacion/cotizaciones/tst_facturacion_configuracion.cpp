@@ -261,7 +261,7 @@ void TstFacturacionConfiguracion::quoteCreateAndUpdate()
     form.cliente.numeroDocumento = QStringLiteral("1");
     CotizacionFormularioLinea linea;
     linea.descripcion = QStringLiteral("A");
-    linea.valorUnitario = 10;
+    linea.precio = Decimal::fromInteger(10);
     form.detalles << linea;
 
     const QJsonObject created = runTask(repository.cotizacionCrearDocumento(form));

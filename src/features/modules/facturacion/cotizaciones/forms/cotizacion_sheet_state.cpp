@@ -239,8 +239,9 @@ CotizacionFormularioLinea CotizacionLineaDetalle::detalle() const
     l.cantidad = readMontoField(cantidad, CotizacionSheetState::reglaCantidad()).value.value_or(Decimal::fromInteger(1));
     const Decimal precioIgv = precioConIgvIngresado();
     // The service takes the value without IGV unrounded; only a taxed line carries IGV in its price.
-    l.valorUnitario = tipAfeIgv == QLatin1String("10") ? precioIgv.toDouble() / cotFactor(porcentajeIgv).toDouble()
-                                                        : precioIgv.toDouble();
+    l.precio = precioIgv;
+    if (tipAfeIgv == QLatin1String("10"))
+        l.divisorIgv = cotFactor(porcentajeIgv);
     l.tipAfeIgv = tipAfeIgv;
     l.porcentajeIgv = porcentajeIgv;
     return l;

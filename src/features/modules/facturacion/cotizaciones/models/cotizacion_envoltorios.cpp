@@ -491,7 +491,7 @@ OrderedJsonObject mapCotizacionBodyToQuotationApi(const CotizacionFormulario &fo
     for (const CotizacionFormularioLinea &l : form.detalles) {
         if (const std::optional<OrderedJsonObject> item =
                 envItemCuerpo(l.codigo, l.descripcion.trimmed(), l.unidad, l.cantidad.toDouble(), std::nullopt,
-                              l.valorUnitario, l.tipAfeIgv, l.porcentajeIgv.toDouble()))
+                              l.valorUnitarioNumero(), l.tipAfeIgv, l.porcentajeIgv.toDouble()))
             c.items.append(*item);
     }
     c.observaciones = envObservacionLineas(

@@ -1,5 +1,15 @@
 #include "features/modules/facturacion/cotizaciones/models/cotizacion_formulario.h"
 
+OrderedJsonValue CotizacionFormularioLinea::valorUnitario() const
+{
+    return divisorIgv ? OrderedJsonValue::unroundedQuotient(precio, *divisorIgv) : OrderedJsonValue(precio);
+}
+
+double CotizacionFormularioLinea::valorUnitarioNumero() const
+{
+    return divisorIgv ? precio.toDouble() / divisorIgv->toDouble() : precio.toDouble();
+}
+
 OrderedJsonObject CotizacionFormularioLinea::toJson() const
 {
     OrderedJsonObject o;
@@ -7,7 +17,7 @@ OrderedJsonObject CotizacionFormularioLinea::toJson() const
     o.insert(QStringLiteral("descripcion"), descripcion);
     o.insert(QStringLiteral("unidad"), unidad);
     o.insert(QStringLiteral("cantidad"), cantidad);
-    o.insert(QStringLiteral("mto_valor_unitario"), valorUnitario);
+    o.insert(QStringLiteral("mto_valor_unitario"), valorUnitario());
     o.insert(QStringLiteral("tip_afe_igv"), tipAfeIgv);
     o.insert(QStringLiteral("porcentaje_igv"), porcentajeIgv);
     return o;

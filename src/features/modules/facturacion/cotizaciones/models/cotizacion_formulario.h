@@ -8,18 +8,22 @@
 
 #include <optional>
 
-// A quoted line as the editor sends it. The value without IGV is held as the
-// service takes it: unrounded for a taxed line, the typed price otherwise.
+// A quoted line as the editor sends it.
 struct CotizacionFormularioLinea
 {
     QString codigo;      // trimmed, possibly empty
     QString descripcion; // trimmed
     QString unidad;
     Decimal cantidad = Decimal::fromInteger(1);
-    double valorUnitario = 0;
+    // The value without IGV: the typed price, or on a line typed with IGV that
+    // price over the IGV factor (`divisorIgv`), which the service takes unrounded.
+    Decimal precio;
+    std::optional<Decimal> divisorIgv;
     QString tipAfeIgv = QStringLiteral("10");
     Decimal porcentajeIgv = Decimal::fromInteger(18);
 
+    OrderedJsonValue valorUnitario() const;
+    double valorUnitarioNumero() const;
     // The line as a row of CotizacionFormulario::toJson.
     OrderedJsonObject toJson() const;
 };
