@@ -86,6 +86,8 @@ private slots:
     void summary();
     void formBody_data();
     void formBody();
+    void upstreamFromValues_data();
+    void upstreamFromValues();
     void detailLoad();
     void failedLoadCannotSave();
     void controls();
@@ -228,7 +230,7 @@ void TstCotizacionSheetState::lineaFromMap()
     const CotizacionLineaDetalle l = CotizacionLineaDetalle::fromMap(QJsonDocument::fromJson(row).object());
     QCOMPARE(l.codigoModo(), modo);
     QCOMPARE(l.precio, precio);
-    QCOMPARE(l.toDetalleJson().toJson(), detalle);
+    QCOMPARE(l.detalle().toJson().toJson(), detalle);
 }
 
 void TstCotizacionSheetState::modeAndUnitSwitches()
@@ -341,10 +343,64 @@ void TstCotizacionSheetState::formBody()
     s.observacionesVisible = chips;
     s.condicionesVisible = chips;
     QVERIFY(!s.validar());
-    QCOMPARE(s.formBody().toJson(), body);
-    // The repository takes the same body as an object.
-    QCOMPARE(QJsonDocument(s.formBodyObject()).toJson(QJsonDocument::Compact),
-             QJsonDocument::fromJson(body).toJson(QJsonDocument::Compact));
+    QCOMPARE(s.formulario().toJson().toJson(), body);
+    // The repository writes from the values the body it would write from this form body.
+    QCOMPARE(mapCotizacionBodyToQuotationApi(s.formulario()).toJson(),
+             mapCotizacionBodyToQuotationApi(QJsonDocument::fromJson(body).object()).toJson());
+}
+
+void TstCotizacionSheetState::upstreamFromValues_data()
+{
+    // Lines written "description|quantity|price|IGV code|rate|code|unit".
+    QTest::addColumn<QStringList>("lineas");
+    QTest::addColumn<QString>("fecha");
+    QTest::addColumn<QString>("dias");
+    QTest::addColumn<bool>("visibles");
+    QTest::newRow("exempt line, fractions, zero days")
+        << QStringList{QStringLiteral("Flete|2.5|100.1234|20|0|SERV|ZZ")} << "2026-03-10" << " 0 " << false;
+    QTest::newRow("taxed odd price, code and unit kept")
+        << QStringList{QStringLiteral(" Estiba |3|59.99|10|18| P1 |KGM"), QStringLiteral("Carga|0.333|0.07|10|10||")}
+        << "2026-01-31" << "30" << true;
+    QTest::newRow("unreadable texts, bad date, blank line skipped")
+        << QStringList{QStringLiteral("A|x|abc|10|18||"), QStringLiteral("  |1|5|10|18||"),
+                       QStringLiteral("B||12.5|30|18|ZZ|")}
+        << "2026-02-30" << "abc" << true;
+}
+
+// The upstream body written from the values is the one the editor's body maps to.
+void TstCotizacionSheetState::upstreamFromValues()
+{
+    QFETCH(QStringList, lineas);
+    QFETCH(QString, fecha);
+    QFETCH(QString, dias);
+    QFETCH(bool, visibles);
+    CotizacionSheetState s = nueva();
+    s.fechaEmision = fecha;
+    s.diasValidez = dias;
+    ponerCliente(s);
+    s.telefono = QStringLiteral(" 999 ");
+    s.lineas.clear();
+    for (const QString &l : lineas) {
+        const QStringList p = l.split(QLatin1Char('|'));
+        CotizacionLineaDetalle linea(p.value(1), QString(), CotizacionLineaDetalle::manual, p.value(0), p.value(2));
+        linea.codigo = p.value(5);
+        linea.unidad = p.value(6);
+        linea.tipAfeIgv = p.value(3);
+        linea.porcentajeIgv = Decimal::fromInteger(p.value(4).toInt());
+        s.lineas.append(linea);
+    }
+    s.contactoNombre = QStringLiteral(" Luis ");
+    s.contactoTelefono = QStringLiteral("987");
+    s.condiciones = QStringLiteral(" Sin estiba ");
+    s.notas = QStringLiteral("N");
+    s.contactoVisible = visibles;
+    s.condicionesVisible = visibles;
+    s.notasVisible = visibles;
+    const CotizacionFormulario f = s.formulario();
+    const QByteArray escrito = mapCotizacionBodyToQuotationApi(f).toJson();
+    QCOMPARE(escrito, mapCotizacionBodyToQuotationApi(QJsonDocument::fromJson(f.toJson().toJson()).object()).toJson());
+    QVERIFY2(escrito.contains("\"items\":[{"), escrito.constData());
+    QCOMPARE(escrito.contains("\"observacion\":\"Sin estiba\\nN\\nContacto: Luis\\nTel. contacto: 987\""), visibles);
 }
 
 void TstCotizacionSheetState::detailLoad()

@@ -257,7 +257,12 @@ void TstFacturacionConfiguracion::quoteCreateAndUpdate()
                                     "\"message\":\"Ya enviada\"}}"));
     auto api = billingClient(fake.baseUrl());
     CotizacionesFacturacionRepository repository(api->cotizaciones);
-    const QJsonObject form = obj("{\"cliente\":{\"num_doc\":\"1\"},\"items\":[{\"descripcion\":\"A\",\"cantidad\":1,\"mto_valor_unitario\":10}]}");
+    CotizacionFormulario form;
+    form.cliente.numeroDocumento = QStringLiteral("1");
+    CotizacionFormularioLinea linea;
+    linea.descripcion = QStringLiteral("A");
+    linea.precio = Decimal::fromInteger(10);
+    form.detalles << linea;
 
     const QJsonObject created = runTask(repository.cotizacionCrearDocumento(form));
     QCOMPARE(created.value(QStringLiteral("id")).toInt(), 11);

@@ -6,7 +6,6 @@
 #include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocale>
 
 #include <algorithm>
@@ -231,23 +230,21 @@ std::optional<QString> CotizacionLineaDetalle::errorPrecio() const
     return tieneDescripcion() ? cotRechazo(precio, CotizacionSheetState::reglaPrecio()) : std::nullopt;
 }
 
-OrderedJsonObject CotizacionLineaDetalle::toDetalleJson() const
+CotizacionFormularioLinea CotizacionLineaDetalle::detalle() const
 {
-    const Decimal cant =
-        readMontoField(cantidad, CotizacionSheetState::reglaCantidad()).value.value_or(Decimal::fromInteger(1));
+    CotizacionFormularioLinea l;
+    l.codigo = codigo.trimmed();
+    l.descripcion = descripcion.trimmed();
+    l.unidad = unidad;
+    l.cantidad = readMontoField(cantidad, CotizacionSheetState::reglaCantidad()).value.value_or(Decimal::fromInteger(1));
     const Decimal precioIgv = precioConIgvIngresado();
-    OrderedJsonObject o;
-    o.insert(QStringLiteral("codigo"), codigo.trimmed());
-    o.insert(QStringLiteral("descripcion"), descripcion.trimmed());
-    o.insert(QStringLiteral("unidad"), unidad);
-    o.insert(QStringLiteral("cantidad"), cant);
     // The service takes the value without IGV unrounded; only a taxed line carries IGV in its price.
-    o.insert(QStringLiteral("mto_valor_unitario"),
-             tipAfeIgv == QLatin1String("10") ? OrderedJsonValue::unroundedQuotient(precioIgv, cotFactor(porcentajeIgv))
-                                              : OrderedJsonValue(precioIgv));
-    o.insert(QStringLiteral("tip_afe_igv"), tipAfeIgv);
-    o.insert(QStringLiteral("porcentaje_igv"), porcentajeIgv);
-    return o;
+    l.precio = precioIgv;
+    if (tipAfeIgv == QLatin1String("10"))
+        l.divisorIgv = cotFactor(porcentajeIgv);
+    l.tipAfeIgv = tipAfeIgv;
+    l.porcentajeIgv = porcentajeIgv;
+    return l;
 }
 
 // ---- The editor
@@ -559,85 +556,55 @@ std::optional<QString> CotizacionSheetState::validar() const
     return std::nullopt;
 }
 
-std::optional<OrderedJsonObject> CotizacionSheetState::cuotaCreditoPorDefecto() const
+std::optional<CotizacionFormularioCuota> CotizacionSheetState::cuotaCreditoPorDefecto() const
 {
     const Decimal total = totalConIgvEstimado();
     if (total < kCotCentavo)
         return std::nullopt;
     const QDate base = cl::fechaIso(fechaEmision.trimmed()).value_or(m_hoy);
-    OrderedJsonObject cuota;
-    cuota.insert(QStringLiteral("moneda"), moneda);
-    cuota.insert(QStringLiteral("monto"), total.roundedToCents());
-    cuota.insert(QStringLiteral("fecha_pago"), base.addDays(kCotDiasCuotaCredito).toString(QStringLiteral("yyyy-MM-dd")));
-    return cuota;
+    return CotizacionFormularioCuota{moneda, total.roundedToCents(),
+                                     base.addDays(kCotDiasCuotaCredito).toString(QStringLiteral("yyyy-MM-dd"))};
 }
 
-OrderedJsonObject CotizacionSheetState::clienteJson() const
+CotizacionFormulario CotizacionSheetState::formulario() const
 {
-    OrderedJsonObject c;
-    c.insert(QStringLiteral("tipo_documento"), cotNoVacio(tipoDoc).value_or(QStringLiteral("6")));
-    c.insert(QStringLiteral("numero_documento"), numDoc.trimmed());
-    c.insert(QStringLiteral("razon_social"), razonSocial.trimmed());
-    if (const std::optional<QString> v = cotNoVacio(direccion))
-        c.insert(QStringLiteral("direccion"), *v);
-    if (const std::optional<QString> v = cotNoVacio(email))
-        c.insert(QStringLiteral("email"), *v);
-    if (const std::optional<QString> v = cotNoVacio(telefono))
-        c.insert(QStringLiteral("telefono"), *v);
-    return c;
-}
-
-OrderedJsonArray CotizacionSheetState::detallesPayload() const
-{
-    OrderedJsonArray filas;
-    for (const CotizacionLineaDetalle &l : lineas) {
-        if (l.tieneDescripcion())
-            filas.append(l.toDetalleJson());
-    }
-    return filas;
-}
-
-OrderedJsonObject CotizacionSheetState::formBody() const
-{
-    OrderedJsonObject body;
+    CotizacionFormulario f;
     if (!esEdicion()) {
-        body.insert(QStringLiteral("company_id"), m_entradas.companyId);
-        body.insert(QStringLiteral("branch_id"), m_entradas.branchId);
+        f.companyId = m_entradas.companyId;
+        f.branchId = m_entradas.branchId;
+        f.tipoOperacion = QStringLiteral("0101");
     }
-    body.insert(QStringLiteral("serie"), serie.trimmed());
-    body.insert(QStringLiteral("fecha_emision"), fechaEmision.trimmed());
+    f.serie = serie.trimmed();
+    f.fechaEmision = fechaEmision.trimmed();
     bool ok = false;
     const qint64 dias = diasValidez.trimmed().toLongLong(&ok);
-    body.insert(QStringLiteral("dias_validez"), ok ? dias : qint64(kCotDiasPorDefecto));
-    body.insert(QStringLiteral("moneda"), moneda);
-    if (!esEdicion())
-        body.insert(QStringLiteral("tipo_operacion"), QStringLiteral("0101"));
-    body.insert(QStringLiteral("forma_pago_tipo"), formaPago);
-    if (esCredito()) {
-        if (const std::optional<OrderedJsonObject> cuota = cuotaCreditoPorDefecto())
-            body.insert(QStringLiteral("forma_pago_cuotas"), OrderedJsonArray{OrderedJsonValue(*cuota)});
-    }
-    body.insert(QStringLiteral("client"), clienteJson());
+    f.diasValidez = ok ? dias : qint64(kCotDiasPorDefecto);
+    f.moneda = moneda;
+    f.formaPago = formaPago;
+    if (esCredito())
+        f.cuota = cuotaCreditoPorDefecto();
+    f.cliente.tipoDocumento = cotNoVacio(tipoDoc).value_or(QStringLiteral("6"));
+    f.cliente.numeroDocumento = numDoc.trimmed();
+    f.cliente.razonSocial = razonSocial.trimmed();
+    f.cliente.direccion = cotNoVacio(direccion);
+    f.cliente.email = cotNoVacio(email);
+    f.cliente.telefono = cotNoVacio(telefono);
     if (contactoVisible) {
-        if (const std::optional<QString> v = cotNoVacio(contactoNombre))
-            body.insert(QStringLiteral("contacto_cliente"), *v);
-        if (const std::optional<QString> v = cotNoVacio(contactoTelefono))
-            body.insert(QStringLiteral("telefono_contacto"), *v);
-        if (const std::optional<QString> v = cotNoVacio(contactoEmail))
-            body.insert(QStringLiteral("email_contacto"), *v);
+        f.contactoNombre = cotNoVacio(contactoNombre);
+        f.contactoTelefono = cotNoVacio(contactoTelefono);
+        f.contactoEmail = cotNoVacio(contactoEmail);
     }
-    body.insert(QStringLiteral("detalles"), detallesPayload());
-    const std::pair<const char *, std::pair<bool, const QString *>> textos[] = {
-        {"condiciones", {condicionesVisible, &condiciones}},
-        {"notas", {notasVisible, &notas}},
-        {"observaciones", {observacionesVisible, &observaciones}}};
-    for (const auto &[clave, valor] : textos) {
-        if (!valor.first)
-            continue;
-        if (const std::optional<QString> v = cotNoVacio(*valor.second))
-            body.insert(QLatin1String(clave), *v);
+    for (const CotizacionLineaDetalle &l : lineas) {
+        if (l.tieneDescripcion())
+            f.detalles.append(l.detalle());
     }
-    return body;
+    if (condicionesVisible)
+        f.condiciones = cotNoVacio(condiciones);
+    if (notasVisible)
+        f.notas = cotNoVacio(notas);
+    if (observacionesVisible)
+        f.observaciones = cotNoVacio(observaciones);
+    return f;
 }
 
 bool CotizacionSheetState::tomarAlta(const IssueResult<CotizacionResumen> &resultado)
@@ -650,9 +617,4 @@ bool CotizacionSheetState::tomarAlta(const IssueResult<CotizacionResumen> &resul
     }
     m_errorGuardado = resultado.message;
     return false;
-}
-
-QJsonObject CotizacionSheetState::formBodyObject() const
-{
-    return QJsonDocument::fromJson(formBody().toJson()).object();
 }

@@ -2,10 +2,10 @@
 
 #include "features/general/form_state.h"
 #include "core/api/issue_once.h"
-#include "core/api/ordered_json.h"
 #include "core/formatting/decimal.h"
 #include "core/formatting/number_field_rule.h"
 #include "features/modules/clientes/models/cliente.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_formulario.h"
 #include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 
 #include <QDate>
@@ -50,7 +50,8 @@ struct CotizacionLineaDetalle
     std::optional<QString> errorCantidad() const;
     std::optional<QString> errorPrecio() const;
 
-    OrderedJsonObject toDetalleJson() const;
+    // The line as saved; described lines only are sent.
+    CotizacionFormularioLinea detalle() const;
 
     QString codigo;
     QString descripcion;
@@ -88,7 +89,7 @@ struct CotizacionSheetControles
 
 // The quote editor apart from its widgets: every field as typed, the lines,
 // the flags of a loaded quote and the rules (loading a detail, the client
-// catalogue, the summary, the checks, the form body). Today is handed in.
+// catalogue, the summary, the checks, the saved values). Today is handed in.
 class CotizacionSheetState
 {
 public:
@@ -192,12 +193,9 @@ public:
     std::optional<QString> validar() const;
     // The line whose quantity or price the last validar() refused; none otherwise.
     std::optional<int> lineaConError() const;
-    std::optional<OrderedJsonObject> cuotaCreditoPorDefecto() const;
-    OrderedJsonObject clienteJson() const;
-    OrderedJsonArray detallesPayload() const;
-    OrderedJsonObject formBody() const;
-    // The same body for the repository, which maps it to the upstream one.
-    QJsonObject formBodyObject() const;
+    std::optional<CotizacionFormularioCuota> cuotaCreditoPorDefecto() const;
+    // The values as saved; the repository writes the upstream body from them.
+    CotizacionFormulario formulario() const;
     const std::optional<QString> &errorGuardado() const { return m_errorGuardado; }
     void setErrorGuardado(std::optional<QString> mensaje) { m_errorGuardado = std::move(mensaje); }
     // How a create ended: true when the quote is there (answered or found).

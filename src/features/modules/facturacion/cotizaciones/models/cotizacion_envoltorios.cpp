@@ -1,9 +1,11 @@
 #include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 
 #include "core/api/json_readers.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_formulario.h"
 
 #include <QJsonArray>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -287,6 +289,37 @@ namespace {
 
 // The line of the upstream body, or none when it cannot be sent (no
 // description, or neither a price with IGV nor a value without it).
+std::optional<OrderedJsonObject> envItemCuerpo(const std::optional<QString> &codigo, const QString &descripcion,
+                                               const std::optional<QString> &unidad, double cantidad,
+                                               std::optional<double> precio, std::optional<double> valor,
+                                               const QString &afectacion, double tasa)
+{
+    if (descripcion.isEmpty())
+        return std::nullopt;
+    double unitario = 0;
+    if (precio && *precio > 0)
+        unitario = *precio;
+    else if (!valor)
+        return std::nullopt;
+    else
+        unitario = afectacion == QLatin1String("10") ? *valor * (1 + tasa / 100) : *valor;
+
+    OrderedJsonObject item;
+    if (codigo && !codigo->trimmed().isEmpty())
+        item.insert(QStringLiteral("codigo"), *codigo);
+    item.insert(QStringLiteral("descripcion"), descripcion);
+    item.insert(QStringLiteral("unidad"),
+                unidad && !unidad->trimmed().isEmpty() ? *unidad : QStringLiteral("NIU"));
+    item.insert(QStringLiteral("cantidad"), cantidad);
+    // Rounded to ten-thousandths; Decimal holds exactly those places.
+    item.insert(QStringLiteral("precio_unitario"), Decimal::fromDouble(unitario));
+    if (valor)
+        item.insert(QStringLiteral("mto_valor_unitario"), *valor);
+    item.insert(QStringLiteral("tip_afe_igv"), afectacion);
+    item.insert(QStringLiteral("porcentaje_igv"), tasa);
+    return item;
+}
+
 std::optional<OrderedJsonObject> envItem(const QJsonObject &line)
 {
     const QString descripcion = json::text(line.value(QStringLiteral("descripcion"))).trimmed();
@@ -302,35 +335,29 @@ std::optional<OrderedJsonObject> envItem(const QJsonObject &line)
         if (ok && std::isfinite(d))
             cantidad = d;
     }
-    const std::optional<double> valor = cl::dobleONulo(cl::primero(line, {"mto_valor_unitario", "valor_unitario"}));
-    const std::optional<double> precio = cl::dobleONulo(cl::primero(line, {"mto_precio_unitario", "precio_unitario"}));
-    const QString afectacion = cl::texto(cl::primero(line, {"tip_afe_igv"})).value_or(QStringLiteral("10"));
-    const double tasa = cl::dobleONulo(line.value(QStringLiteral("porcentaje_igv"))).value_or(18.0);
+    return envItemCuerpo(cl::texto(line.value(QStringLiteral("codigo"))), descripcion,
+                         cl::texto(line.value(QStringLiteral("unidad"))), cantidad,
+                         cl::dobleONulo(cl::primero(line, {"mto_precio_unitario", "precio_unitario"})),
+                         cl::dobleONulo(cl::primero(line, {"mto_valor_unitario", "valor_unitario"})),
+                         cl::texto(cl::primero(line, {"tip_afe_igv"})).value_or(QStringLiteral("10")),
+                         cl::dobleONulo(line.value(QStringLiteral("porcentaje_igv"))).value_or(18.0));
+}
 
-    double unitario = 0;
-    if (precio && *precio > 0)
-        unitario = *precio;
-    else if (!valor)
-        return std::nullopt;
-    else
-        unitario = afectacion == QLatin1String("10") ? *valor * (1 + tasa / 100) : *valor;
-
-    OrderedJsonObject item;
-    const std::optional<QString> codigo = cl::texto(line.value(QStringLiteral("codigo")));
-    if (codigo && !codigo->trimmed().isEmpty())
-        item.insert(QStringLiteral("codigo"), *codigo);
-    item.insert(QStringLiteral("descripcion"), descripcion);
-    const std::optional<QString> unidad = cl::texto(line.value(QStringLiteral("unidad")));
-    item.insert(QStringLiteral("unidad"),
-                unidad && !unidad->trimmed().isEmpty() ? *unidad : QStringLiteral("NIU"));
-    item.insert(QStringLiteral("cantidad"), cantidad);
-    // Rounded to ten-thousandths; Decimal holds exactly those places.
-    item.insert(QStringLiteral("precio_unitario"), Decimal::fromDouble(unitario));
-    if (valor)
-        item.insert(QStringLiteral("mto_valor_unitario"), *valor);
-    item.insert(QStringLiteral("tip_afe_igv"), afectacion);
-    item.insert(QStringLiteral("porcentaje_igv"), tasa);
-    return item;
+// The client block: the document type, number and name as given; the
+// address, e-mail and phone only when not blank.
+OrderedJsonObject envClienteCuerpo(const QString &tipo, const QString &numero, const QString &razon,
+                                   const std::array<QString, 3> &datos)
+{
+    OrderedJsonObject out;
+    out.insert(QStringLiteral("tipo_doc"), tipo);
+    out.insert(QStringLiteral("num_doc"), numero);
+    out.insert(QStringLiteral("razon_social"), razon);
+    const char *claves[] = {"direccion", "email", "telefono"};
+    for (std::size_t i = 0; i < datos.size(); ++i) {
+        if (!datos[i].trimmed().isEmpty())
+            out.insert(QLatin1String(claves[i]), datos[i]);
+    }
+    return out;
 }
 
 std::optional<OrderedJsonObject> envCliente(const QJsonObject &form)
@@ -339,39 +366,47 @@ std::optional<OrderedJsonObject> envCliente(const QJsonObject &form)
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject c = value.toObject();
-    OrderedJsonObject out;
-    out.insert(QStringLiteral("tipo_doc"),
-               cl::texto(cl::primero(c, {"tipo_documento", "tipo_doc"})).value_or(QStringLiteral("6")));
-    out.insert(QStringLiteral("num_doc"), cl::texto(cl::primero(c, {"numero_documento", "num_doc"})).value_or(QString()));
-    out.insert(QStringLiteral("razon_social"), cl::texto(c.value(QStringLiteral("razon_social"))).value_or(QString()));
-    for (const char *key : {"direccion", "email", "telefono"}) {
-        const std::optional<QString> v = cl::texto(c.value(QLatin1String(key)));
-        if (v && !v->trimmed().isEmpty())
-            out.insert(QLatin1String(key), *v);
-    }
-    return out;
+    std::array<QString, 3> datos;
+    const char *claves[] = {"direccion", "email", "telefono"};
+    for (std::size_t i = 0; i < datos.size(); ++i)
+        datos[i] = cl::texto(c.value(QLatin1String(claves[i]))).value_or(QString());
+    return envClienteCuerpo(cl::texto(cl::primero(c, {"tipo_documento", "tipo_doc"})).value_or(QStringLiteral("6")),
+                            cl::texto(cl::primero(c, {"numero_documento", "num_doc"})).value_or(QString()),
+                            cl::texto(c.value(QStringLiteral("razon_social"))).value_or(QString()), datos);
 }
 
-QStringList envObservaciones(const QJsonObject &form)
+// The observation's lines: the texts, then the contact (name, phone, e-mail)
+// each under its label; blanks left out.
+QStringList envObservacionLineas(const QStringList &textos, const std::array<QString, 3> &contacto)
 {
     QStringList lines;
-    for (const char *key : {"condiciones", "notas", "observaciones", "observacion"}) {
-        const QString v = json::text(form.value(QLatin1String(key))).trimmed();
+    for (const QString &t : textos) {
+        const QString v = t.trimmed();
         if (!v.isEmpty())
             lines << v;
     }
-    const std::pair<const char *, const char *> contacto[] = {{"contacto_cliente", "Contacto"},
-                                                              {"telefono_contacto", "Tel. contacto"},
-                                                              {"email_contacto", "Email contacto"}};
-    for (const auto &[key, label] : contacto) {
-        const QString v = json::text(form.value(QLatin1String(key))).trimmed();
+    const char *etiquetas[] = {"Contacto", "Tel. contacto", "Email contacto"};
+    for (std::size_t i = 0; i < contacto.size(); ++i) {
+        const QString v = contacto[i].trimmed();
         if (!v.isEmpty())
-            lines << QString::fromUtf8(label) + QStringLiteral(": ") + v;
+            lines << QString::fromUtf8(etiquetas[i]) + QStringLiteral(": ") + v;
     }
     return lines;
 }
 
-std::optional<QString> envVencimientoCalculado(const QJsonObject &form, const QString &emision)
+QStringList envObservaciones(const QJsonObject &form)
+{
+    QStringList textos;
+    for (const char *key : {"condiciones", "notas", "observaciones", "observacion"})
+        textos << json::text(form.value(QLatin1String(key)));
+    std::array<QString, 3> contacto;
+    const char *claves[] = {"contacto_cliente", "telefono_contacto", "email_contacto"};
+    for (std::size_t i = 0; i < contacto.size(); ++i)
+        contacto[i] = json::text(form.value(QLatin1String(claves[i])));
+    return envObservacionLineas(textos, contacto);
+}
+
+qint64 envDiasValidez(const QJsonObject &form)
 {
     const QJsonValue diasValue = form.value(QStringLiteral("dias_validez"));
     qint64 dias = 15;
@@ -384,47 +419,84 @@ std::optional<QString> envVencimientoCalculado(const QJsonObject &form, const QS
         if (ok)
             dias = n;
     }
-    if (dias <= 0)
-        return std::nullopt;
-    const std::optional<QDate> desde = cl::fechaIso(emision.left(10));
-    if (!desde)
-        return std::nullopt;
-    return desde->addDays(dias).toString(Qt::ISODate).left(10);
+    return dias;
+}
+
+// What the upstream body is written from, however the form came.
+struct EnvCuerpo
+{
+    QString emision;     // its first ten characters
+    QString vencimiento; // given; when empty, the issue day plus the days
+    qint64 dias = 15;
+    QString moneda;
+    std::optional<OrderedJsonObject> cliente;
+    OrderedJsonArray items;
+    QStringList observaciones;
+};
+
+OrderedJsonObject envEscribir(const EnvCuerpo &c)
+{
+    OrderedJsonObject body;
+    if (!c.emision.isEmpty())
+        body.insert(QStringLiteral("fecha_emision"), c.emision);
+    if (!c.vencimiento.isEmpty()) {
+        body.insert(QStringLiteral("fecha_vencimiento"), c.vencimiento);
+    } else if (!c.emision.isEmpty() && c.dias > 0) {
+        if (const std::optional<QDate> desde = cl::fechaIso(c.emision))
+            body.insert(QStringLiteral("fecha_vencimiento"), desde->addDays(c.dias).toString(Qt::ISODate).left(10));
+    }
+    body.insert(QStringLiteral("tipo_moneda"), c.moneda);
+    if (c.cliente)
+        body.insert(QStringLiteral("cliente"), *c.cliente);
+    if (c.items.size() > 0)
+        body.insert(QStringLiteral("items"), c.items);
+    if (!c.observaciones.isEmpty())
+        body.insert(QStringLiteral("observacion"), c.observaciones.join(QLatin1Char('\n')));
+    return body;
 }
 
 } // namespace
 
 OrderedJsonObject mapCotizacionBodyToQuotationApi(const QJsonObject &form)
 {
-    OrderedJsonObject body;
-    const QString emision = json::text(form.value(QStringLiteral("fecha_emision"))).left(10);
-    const QString vencimiento = json::text(form.value(QStringLiteral("fecha_vencimiento"))).left(10);
-    if (!emision.isEmpty())
-        body.insert(QStringLiteral("fecha_emision"), emision);
-    if (!vencimiento.isEmpty()) {
-        body.insert(QStringLiteral("fecha_vencimiento"), vencimiento);
-    } else if (!emision.isEmpty()) {
-        if (const std::optional<QString> calculado = envVencimientoCalculado(form, emision))
-            body.insert(QStringLiteral("fecha_vencimiento"), *calculado);
-    }
-    body.insert(QStringLiteral("tipo_moneda"),
-                cl::texto(cl::primero(form, {"moneda", "tipo_moneda"})).value_or(QStringLiteral("PEN")));
-    if (const std::optional<OrderedJsonObject> cliente = envCliente(form))
-        body.insert(QStringLiteral("cliente"), *cliente);
+    EnvCuerpo c;
+    c.emision = json::text(form.value(QStringLiteral("fecha_emision"))).left(10);
+    c.vencimiento = json::text(form.value(QStringLiteral("fecha_vencimiento"))).left(10);
+    c.dias = envDiasValidez(form);
+    c.moneda = cl::texto(cl::primero(form, {"moneda", "tipo_moneda"})).value_or(QStringLiteral("PEN"));
+    c.cliente = envCliente(form);
     const QJsonValue lineas = cl::primero(form, {"detalles", "items"});
     if (lineas.isArray()) {
-        OrderedJsonArray items;
         for (const QJsonValue &line : lineas.toArray()) {
             if (!line.isObject())
                 continue;
             if (const std::optional<OrderedJsonObject> item = envItem(line.toObject()))
-                items.append(*item);
+                c.items.append(*item);
         }
-        if (items.size() > 0)
-            body.insert(QStringLiteral("items"), items);
     }
-    const QStringList observaciones = envObservaciones(form);
-    if (!observaciones.isEmpty())
-        body.insert(QStringLiteral("observacion"), observaciones.join(QLatin1Char('\n')));
-    return body;
+    c.observaciones = envObservaciones(form);
+    return envEscribir(c);
+}
+
+OrderedJsonObject mapCotizacionBodyToQuotationApi(const CotizacionFormulario &form)
+{
+    EnvCuerpo c;
+    c.emision = form.fechaEmision.left(10);
+    c.dias = form.diasValidez;
+    c.moneda = form.moneda;
+    const CotizacionFormularioCliente &cliente = form.cliente;
+    c.cliente = envClienteCuerpo(cliente.tipoDocumento, cliente.numeroDocumento, cliente.razonSocial,
+                                 {cliente.direccion.value_or(QString()), cliente.email.value_or(QString()),
+                                  cliente.telefono.value_or(QString())});
+    for (const CotizacionFormularioLinea &l : form.detalles) {
+        if (const std::optional<OrderedJsonObject> item =
+                envItemCuerpo(l.codigo, l.descripcion.trimmed(), l.unidad, l.cantidad.toDouble(), std::nullopt,
+                              l.valorUnitarioNumero(), l.tipAfeIgv, l.porcentajeIgv.toDouble()))
+            c.items.append(*item);
+    }
+    c.observaciones = envObservacionLineas(
+        {form.condiciones.value_or(QString()), form.notas.value_or(QString()), form.observaciones.value_or(QString())},
+        {form.contactoNombre.value_or(QString()), form.contactoTelefono.value_or(QString()),
+         form.contactoEmail.value_or(QString())});
+    return envEscribir(c);
 }

@@ -37,6 +37,8 @@ std::optional<QDate> fechaIso(const QString &text);
 
 } // namespace cotizacion_lectura
 
+struct CotizacionFormulario;
+
 struct CotizacionCliente
 {
     QString tipoDocumento;
@@ -261,5 +263,7 @@ QJsonObject normalizeCotizacionRow(QJsonObject row);
 // A list row back as a normalised row map (the detail's first view).
 QJsonObject cotizacionMapDesdeResumen(const CotizacionResumen &r);
 
-// The quote form's body as the upstream quotation API takes it.
+// A quote form map (either spelling of its keys) as the upstream quotation API takes it.
 OrderedJsonObject mapCotizacionBodyToQuotationApi(const QJsonObject &form);
+// The editor's values written to that body by the same rules: what the repository sends.
+OrderedJsonObject mapCotizacionBodyToQuotationApi(const CotizacionFormulario &form);

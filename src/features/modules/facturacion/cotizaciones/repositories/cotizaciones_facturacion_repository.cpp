@@ -146,7 +146,7 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionObtenerDet
     co_return cotizacionDeEnvoltorio(envelope, principal);
 }
 
-QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionCrearDocumento(QJsonObject form)
+QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionCrearDocumento(CotizacionFormulario form)
 {
     CotizacionesFacturacionApi &api = m_api;
     const auto limite = m_limites.facturacion;
@@ -158,7 +158,7 @@ QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionCrearDocum
     co_return cotizacionDeEnvoltorio(envelope, std::nullopt);
 }
 
-QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionActualizarDocumento(qint64 id, QJsonObject form)
+QCoro::Task<QJsonObject> CotizacionesFacturacionRepository::cotizacionActualizarDocumento(qint64 id, CotizacionFormulario form)
 {
     CotizacionesFacturacionApi &api = m_api;
     const auto limite = m_limites.facturacion;

@@ -2,6 +2,7 @@
 
 #include "core/api/ordered_json.h"
 #include "features/modules/facturacion/cotizaciones/api/cotizaciones_facturacion_api.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_formulario.h"
 #include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 
 #include <QByteArray>
@@ -33,8 +34,8 @@ public:
     // A quote as a normalised row; a refused relay or answer fails with the
     // service's hint, an empty line, then the refusal's own text.
     QCoro::Task<QJsonObject> cotizacionObtenerDetalle(qint64 id);
-    QCoro::Task<QJsonObject> cotizacionCrearDocumento(QJsonObject form);
-    QCoro::Task<QJsonObject> cotizacionActualizarDocumento(qint64 id, QJsonObject form);
+    QCoro::Task<QJsonObject> cotizacionCrearDocumento(CotizacionFormulario form);
+    QCoro::Task<QJsonObject> cotizacionActualizarDocumento(qint64 id, CotizacionFormulario form);
     // These hand the relay envelope back as received, for the caller to judge.
     QCoro::Task<QJsonObject> cotizacionEnviar(qint64 id);
     QCoro::Task<QJsonObject> cotizacionAceptar(qint64 id);

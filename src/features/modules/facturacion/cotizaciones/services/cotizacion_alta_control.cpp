@@ -7,12 +7,9 @@
 
 #include <algorithm>
 
-CotizacionEnviada CotizacionEnviada::deFormulario(const QJsonObject &form, Decimal total)
+CotizacionEnviada CotizacionEnviada::deFormulario(const CotizacionFormulario &form, Decimal total)
 {
-    const QJsonObject cliente = form.value(QStringLiteral("client")).toObject();
-    return {cliente.value(QStringLiteral("numero_documento")).toString().trimmed(),
-            form.value(QStringLiteral("moneda")).toString().trimmed(),
-            form.value(QStringLiteral("fecha_emision")).toString().trimmed().left(10), total};
+    return {form.cliente.numeroDocumento.trimmed(), form.moneda.trimmed(), form.fechaEmision.trimmed().left(10), total};
 }
 
 IssueWords palabrasCotizacion()
@@ -46,7 +43,7 @@ IssueMatch<CotizacionResumen> cotizacionNueva(const CotizacionEnviada &enviada, 
 
 namespace {
 
-QCoro::Task<CotizacionResumen> enviarCotizacion(CotizacionesFacturacionRepository *repositorio, QJsonObject form)
+QCoro::Task<CotizacionResumen> enviarCotizacion(CotizacionesFacturacionRepository *repositorio, CotizacionFormulario form)
 {
     QCoro::Task<QJsonObject> creando = repositorio->cotizacionCrearDocumento(form);
     const QJsonObject fila = co_await std::move(creando);
@@ -59,7 +56,7 @@ QCoro::Task<CotizacionResumen> enviarCotizacion(CotizacionesFacturacionRepositor
 } // namespace
 
 QCoro::Task<IssueResult<CotizacionResumen>> crearCotizacionUnaVez(const QObject *dueno, CotizacionesFacturacionRepository &repositorio,
-                                                                 QJsonObject form, CotizacionEnviada enviada,
+                                                                 CotizacionFormulario form, CotizacionEnviada enviada,
                                                                  std::function<void(const QString &)> comprobando)
 {
     CotizacionesFacturacionRepository *repo = &repositorio;

@@ -2,6 +2,7 @@
 
 #include "core/api/issue_once.h"
 #include "core/formatting/decimal.h"
+#include "features/modules/facturacion/cotizaciones/models/cotizacion_formulario.h"
 #include "features/modules/facturacion/cotizaciones/models/cotizacion_resumen.h"
 
 #include <QJsonObject>
@@ -22,8 +23,8 @@ struct CotizacionEnviada
     QString fechaEmision; // "yyyy-MM-dd"
     Decimal total;
 
-    // Read from the editor's form body; the total is the editor's own estimate.
-    static CotizacionEnviada deFormulario(const QJsonObject &form, Decimal total);
+    // Read from the editor's values; the total is the editor's own estimate.
+    static CotizacionEnviada deFormulario(const CotizacionFormulario &form, Decimal total);
 };
 
 IssueWords palabrasCotizacion();
@@ -37,5 +38,5 @@ IssueMatch<CotizacionResumen> cotizacionNueva(const CotizacionEnviada &enviada, 
 // Creates the quote once on the issue-once routine: the quotes listed just
 // before, the create, and after a lost answer the list read again.
 QCoro::Task<IssueResult<CotizacionResumen>> crearCotizacionUnaVez(const QObject *dueno, CotizacionesFacturacionRepository &repositorio,
-                                                                 QJsonObject form, CotizacionEnviada enviada,
+                                                                 CotizacionFormulario form, CotizacionEnviada enviada,
                                                                  std::function<void(const QString &)> comprobando = {});

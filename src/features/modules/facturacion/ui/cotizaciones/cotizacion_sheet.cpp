@@ -685,7 +685,7 @@ QCoro::Task<void> CotizacionSheetForm::guardarAhora()
 {
     const AliveGuard alive(this);
     m_state.setErrorGuardado(std::nullopt);
-    const QJsonObject body = m_state.formBodyObject();
+    const CotizacionFormulario body = m_state.formulario();
     const std::optional<qint64> id = m_state.cotizacionId();
     CotizacionesFacturacionRepository *repository = &m_deps.cotizacionesRepository;
     if (!id) {
@@ -708,7 +708,7 @@ QCoro::Task<void> CotizacionSheetForm::guardarAhora()
 }
 
 // A create goes out once; a lost answer is looked up before anything more is offered.
-QCoro::Task<void> CotizacionSheetForm::crearAhora(QJsonObject body)
+QCoro::Task<void> CotizacionSheetForm::crearAhora(CotizacionFormulario body)
 {
     const AliveGuard alive(this);
     CotizacionesFacturacionRepository *repository = &m_deps.cotizacionesRepository;

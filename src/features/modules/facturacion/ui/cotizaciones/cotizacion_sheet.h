@@ -121,7 +121,7 @@ private:
     QCoro::Task<void> elegirFecha();
     QCoro::Task<void> abrirNuevoClienteMaestro();
     QCoro::Task<void> guardarAhora();
-    QCoro::Task<void> crearAhora(QJsonObject body);
+    QCoro::Task<void> crearAhora(CotizacionFormulario body);
     void comprobarAlta();
     QCoro::Task<void> tomarAlta(std::function<QCoro::Task<IssueResult<CotizacionResumen>>()> work);
     QCoro::Task<void> accionDeFlujo(bool enviar);
