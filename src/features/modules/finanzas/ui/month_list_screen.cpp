@@ -56,68 +56,86 @@ void PeriodoFiltroButton::refresh()
     setText(fontMetrics().elidedText(label, Qt::ElideRight, room > 0 ? room : 400));
 }
 
-MonthListScreen::MonthListScreen(FinanzasPeriodoStore *store, QString scope, QWidget *parent)
-    : RecordListScreen(parent)
+MonthListChrome::MonthListChrome(QWidget *host, FinanzasPeriodoStore *store, QString scope)
+    : m_host(host)
     , m_store(store)
     , m_scope(std::move(scope))
-    , m_picker([this](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> chosen) {
-        showKorvanPeriodoPickerMultiDialog(this, anchor, meses, std::move(chosen));
+    , m_picker([host](QWidget *anchor, const MesesSeleccion &meses, std::function<void(const MesesSeleccion &)> chosen) {
+        showKorvanPeriodoPickerMultiDialog(host, anchor, meses, std::move(chosen));
     })
 {
 }
 
-MesesSeleccion MonthListScreen::mesesFiltro() const
+MonthListChrome::~MonthListChrome() = default;
+
+MesesSeleccion MonthListChrome::mesesFiltro() const
 {
     return m_store ? m_store->mesesMultiYyyyMmPara(m_scope) : std::nullopt;
 }
 
-PeriodoFiltroButton *MonthListScreen::createPeriodoButton(const QString &objectName, PeriodoFiltroButton::Look look,
+PeriodoFiltroButton *MonthListChrome::createPeriodoButton(const QString &objectName, PeriodoFiltroButton::Look look,
                                                           QWidget *parent)
 {
     m_periodoButton = new PeriodoFiltroButton(m_store, m_scope, std::move(look), parent);
     m_periodoButton->setObjectName(objectName);
-    connect(m_periodoButton, &QPushButton::clicked, this, &MonthListScreen::abrirPeriodo);
+    QObject::connect(m_periodoButton, &QPushButton::clicked, m_host, [this] { abrirPeriodo(); });
     return m_periodoButton;
 }
 
-void MonthListScreen::refreshPeriodoButton()
+void MonthListChrome::refreshPeriodoButton()
 {
     if (m_periodoButton)
         m_periodoButton->refresh();
 }
 
-QWidget *MonthListScreen::periodoAnchor() const
+QWidget *MonthListChrome::periodoAnchor() const
 {
     return m_periodoButton;
 }
 
-void MonthListScreen::abrirPeriodo()
+void MonthListChrome::abrirPeriodo()
 {
     if (!m_picker)
         return;
     QWidget *anchor = periodoAnchor();
-    const QPointer<MonthListScreen> self(this);
-    m_picker(anchor ? anchor : this, mesesFiltro(), [self](const MesesSeleccion &meses) {
-        if (!self || !self->m_store)
+    // The chrome is part of its host: the host alive, it is too.
+    const QPointer<QWidget> host(m_host);
+    m_picker(anchor ? anchor : m_host, mesesFiltro(), [this, host](const MesesSeleccion &meses) {
+        if (!host || !m_store)
             return;
-        self->m_store->setMesesMultiPara(self->m_scope, meses);
-        self->periodoElegido(meses);
+        periodoPorGuardar(meses);
+        m_store->setMesesMultiPara(m_scope, meses);
+        periodoElegido(meses);
     });
 }
 
-void MonthListScreen::limpiarFiltrosKpi()
+void MonthListChrome::limpiarFiltrosKpi()
 {
     resetKpiFilters();
     kpiFiltersCleared();
 }
 
-void MonthListScreen::placeFab()
+void MonthListChrome::placeFab()
 {
     for (QWidget *fab : std::as_const(m_fabs)) {
         const QSize size = fab->sizeHint();
-        fab->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
+        fab->setGeometry(m_host->width() - size.width() - 16, m_host->height() - size.height() - 16, size.width(),
+                         size.height());
         fab->raise();
     }
+}
+
+void MonthListChrome::followWidth()
+{
+    placeFab();
+    refreshPeriodoButton();
+    widthChanged();
+}
+
+MonthListScreen::MonthListScreen(FinanzasPeriodoStore *store, QString scope, QWidget *parent)
+    : RecordListScreen(parent)
+    , MonthListChrome(this, store, std::move(scope))
+{
 }
 
 void MonthListScreen::showEvent(QShowEvent *event)
@@ -129,7 +147,5 @@ void MonthListScreen::showEvent(QShowEvent *event)
 void MonthListScreen::resizeEvent(QResizeEvent *event)
 {
     RecordListScreen::resizeEvent(event);
-    placeFab();
-    refreshPeriodoButton();
-    widthChanged();
+    followWidth();
 }

@@ -44,12 +44,12 @@ private:
     QPointer<QWidget> m_row;
 };
 
-// The base of the month-list screens: a record list over one scope of the
-// months store, with the period picker, the clearing of the KPI filters, the
-// floating create buttons at the bottom right, and the rebuild on width.
-class MonthListScreen : public RecordListScreen
+// The month chrome of a screen: one scope of the months store, the period
+// picker, the clearing of the KPI filters, the floating create buttons at the
+// bottom right and what follows the width. A screen that is not a record
+// list takes it beside QWidget; record lists take MonthListScreen.
+class MonthListChrome
 {
-    Q_OBJECT
 public:
     // Opens a month picker at `anchor` with the months shown; `chosen` gets the choice.
     using PeriodoPicker = std::function<void(QWidget *anchor, const MesesSeleccion &meses,
@@ -57,14 +57,16 @@ public:
 
     // The scope's months; none for all months (or with no store).
     MesesSeleccion mesesFiltro() const;
-    // The picker at the period anchor; the choice goes to the store, then to periodoElegido().
+    // The picker at the period anchor; the choice goes to the store, between
+    // periodoPorGuardar() and periodoElegido().
     void abrirPeriodo();
     // Every KPI filter off, then the screen redrawn.
     void limpiarFiltrosKpi();
     QPushButton *periodoButton() const { return m_periodoButton; }
 
 protected:
-    MonthListScreen(FinanzasPeriodoStore *store, QString scope, QWidget *parent = nullptr);
+    MonthListChrome(QWidget *host, FinanzasPeriodoStore *store, QString scope);
+    virtual ~MonthListChrome();
 
     FinanzasPeriodoStore *periodoStore() const { return m_store; }
     const QString &periodoScope() const { return m_scope; }
@@ -78,7 +80,9 @@ protected:
     void setPeriodoPicker(PeriodoPicker picker) { m_picker = std::move(picker); }
     // Where the picker opens: by default the period button, else the screen.
     virtual QWidget *periodoAnchor() const;
-    // After a choice reached the store (the same months again do not notify it).
+    // Just before a choice reaches the store, and after it did (the same
+    // months again do not notify the store).
+    virtual void periodoPorGuardar(const MesesSeleccion &) {}
     virtual void periodoElegido(const MesesSeleccion &) {}
 
     // The KPI filters of the screen, reset; and the redraw after a clearing.
@@ -89,18 +93,29 @@ protected:
     void setFabs(QList<QWidget *> fabs) { m_fabs = std::move(fabs); }
     // Every floating button 16 px in from the bottom right corner, at its own size, on top.
     void placeFab();
-    // After each resize, once the buttons and the period button followed it.
+    // The host's resize: the buttons placed, the period button again, then widthChanged().
+    void followWidth();
     virtual void widthChanged() {}
 
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
+    QWidget *m_host;
     QPointer<FinanzasPeriodoStore> m_store;
     QString m_scope;
     PeriodoPicker m_picker;
     PeriodoFiltroButton *m_periodoButton = nullptr;
     QList<QWidget *> m_fabs;
+};
+
+// The base of the month-list screens: a record list with the month chrome,
+// its buttons placed on show and followed on resize.
+class MonthListScreen : public RecordListScreen, public MonthListChrome
+{
+    Q_OBJECT
+protected:
+    MonthListScreen(FinanzasPeriodoStore *store, QString scope, QWidget *parent = nullptr);
+
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 // The base with its list data read from a controller that has loading(),

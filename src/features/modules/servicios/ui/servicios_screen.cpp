@@ -163,7 +163,7 @@ void ServiciosScreen::buildStates()
     followKorvanTheme(clear, [clear] {
         clear->setIcon(MaterialIcons::icon(QStringLiteral("filter_alt_off_outlined"), KorvanTheme::of(clear).scheme.primary));
     });
-    connect(clear, &QPushButton::clicked, this, &ServiciosScreen::limpiarFiltrosKpi);
+    connect(clear, &QPushButton::clicked, this, [this] { limpiarFiltrosKpi(); });
     m_kpiEmptyPage = statePage({stateIcon(QStringLiteral("filter_alt_off_outlined"), emptyIconColor),
                                 centredThemedLabel(QStringLiteral("Ningún servicio coincide con los filtros del resumen"), title),
                                 centredThemedLabel(QStringLiteral("Ajusta confirmación, tarifa, ejecutora o cliente, o limpia los filtros."),
