@@ -85,9 +85,10 @@ protected:
     virtual void periodoPorGuardar(const MesesSeleccion &) {}
     virtual void periodoElegido(const MesesSeleccion &) {}
 
-    // The KPI filters of the screen, reset; and the redraw after a clearing.
-    virtual void resetKpiFilters() = 0;
-    virtual void kpiFiltersCleared() = 0;
+    // The KPI filters of the screen, reset; and the redraw after a clearing
+    // (a screen without KPI filters has nothing to clear).
+    virtual void resetKpiFilters() {}
+    virtual void kpiFiltersCleared() {}
 
     // The floating buttons, each placed by placeFab().
     void setFabs(QList<QWidget *> fabs) { m_fabs = std::move(fabs); }
