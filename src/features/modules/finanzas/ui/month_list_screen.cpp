@@ -101,12 +101,20 @@ void MonthListChrome::abrirPeriodo()
     // The chrome is part of its host: the host alive, it is too.
     const QPointer<QWidget> host(m_host);
     m_picker(anchor ? anchor : m_host, mesesFiltro(), [this, host](const MesesSeleccion &meses) {
-        if (!host || !m_store)
+        if (!host)
             return;
         periodoPorGuardar(meses);
-        m_store->setMesesMultiPara(m_scope, meses);
-        periodoElegido(meses);
+        if (guardarPeriodo(meses))
+            periodoElegido(meses);
     });
+}
+
+bool MonthListChrome::guardarPeriodo(const MesesSeleccion &meses)
+{
+    if (!m_store)
+        return false;
+    m_store->setMesesMultiPara(m_scope, meses);
+    return true;
 }
 
 void MonthListChrome::limpiarFiltrosKpi()

@@ -55,8 +55,8 @@ public:
     using PeriodoPicker = std::function<void(QWidget *anchor, const MesesSeleccion &meses,
                                              std::function<void(const MesesSeleccion &)> chosen)>;
 
-    // The scope's months; none for all months (or with no store).
-    MesesSeleccion mesesFiltro() const;
+    // The months in force: by default the store scope's; none for all months (or with no store).
+    virtual MesesSeleccion mesesFiltro() const;
     // The picker at the period anchor; the choice goes to the store, between
     // periodoPorGuardar() and periodoElegido().
     void abrirPeriodo();
@@ -80,10 +80,14 @@ protected:
     void setPeriodoPicker(PeriodoPicker picker) { m_picker = std::move(picker); }
     // Where the picker opens: by default the period button, else the screen.
     virtual QWidget *periodoAnchor() const;
-    // Just before a choice reaches the store, and after it did (the same
-    // months again do not notify the store).
+    // Just before a choice is kept, and after it was (the same months again
+    // do not notify the store).
     virtual void periodoPorGuardar(const MesesSeleccion &) {}
     virtual void periodoElegido(const MesesSeleccion &) {}
+    // Keeps a choice: by default in the store's scope; false when there is
+    // nowhere to keep it. A screen that keeps its months itself says so here
+    // and in mesesFiltro().
+    virtual bool guardarPeriodo(const MesesSeleccion &meses);
 
     // The KPI filters of the screen, reset; and the redraw after a clearing
     // (a screen without KPI filters has nothing to clear).
